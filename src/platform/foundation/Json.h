@@ -1,0 +1,25 @@
+#pragma once
+// JSON text to QVariant (QVariantMap / QVariantList / numbers / texts / null) and back.
+// Integers that fit in 64 bits stay integers; null stays a null QVariant of nullptr type.
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+
+#include <optional>
+
+namespace platform::Json {
+
+enum class Format { Compact, Pretty };
+
+// An invalid QVariant when the text is not JSON; error (when given) says why.
+QVariant parse(const QByteArray& text, QString* error = nullptr);
+std::optional<QVariantMap> parseObject(const QByteArray& text);
+std::optional<QVariantList> parseArray(const QByteArray& text);
+
+QByteArray serialize(const QVariant& value, Format format = Format::Compact);
+QString toText(const QVariant& value, Format format = Format::Compact);
+
+// True for a JSON null as parsed (or a QVariant holding nullptr).
+bool isNull(const QVariant& v);
+
+}  // namespace platform::Json

@@ -1,0 +1,44 @@
+#include "TestHelpers.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QThread>
+#include <QtWidgets/QWidget>
+
+namespace testsupport {
+
+bool waitUntil(const std::function<bool()>& pred, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!pred()) {
+        if (t.elapsed() > timeoutMs) return pred();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+void spin(int ms) {
+    QElapsedTimer t;
+    t.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    } while (t.elapsed() < ms);
+}
+
+QString renderToPng(QWidget* widget, const QString& name) {
+    QString dir = qEnvironmentVariable("PELLION_RENDER_DIR");
+    if (dir.isEmpty()) dir = QStringLiteral(PELLION_SOURCE_DIR "/build/test-renders");
+    QDir().mkpath(dir);
+    const QString path = dir + u'/' + name + QStringLiteral(".png");
+    if (!widget->isVisible()) {
+        widget->ensurePolished();
+        widget->adjustSize();
+    }
+    widget->grab().save(path);
+    return path;
+}
+
+}  // namespace testsupport
