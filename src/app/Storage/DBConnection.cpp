@@ -1,0 +1,293 @@
+#include "DBConnection.h"
+
+#include <sqlite3.h>
+
+#include <QtCore/QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcDatabase, "pellion.database")
+
+namespace {
+
+// How long a statement waits for the other connection's lock on the same file before it
+// gives up (the per-user file has two connections).
+constexpr int kBusyTimeoutMs = 5000;
+
+bool bindValue(sqlite3_stmt* stmt, int index, const QVariant& value) {
+    if (!value.isValid() || value.isNull()) return sqlite3_bind_null(stmt, index) == SQLITE_OK;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return sqlite3_bind_int64(stmt, index, value.toBool() ? 1 : 0) == SQLITE_OK;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return sqlite3_bind_int64(stmt, index, value.toLongLong()) == SQLITE_OK;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return sqlite3_bind_double(stmt, index, value.toDouble()) == SQLITE_OK;
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        return sqlite3_bind_blob64(stmt, index, bytes.constData(), bytes.size(),
+                                   SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    default: {
+        const QByteArray text = value.toString().toUtf8();
+        return sqlite3_bind_text64(stmt, index, text.constData(), text.size(), SQLITE_TRANSIENT,
+                                   SQLITE_UTF8) == SQLITE_OK;
+    }
+    }
+}
+
+QVariant columnValue(sqlite3_stmt* stmt, int i) {
+    switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qint64>(sqlite3_column_int64(stmt, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, i));
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(
+            reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
+            sqlite3_column_bytes(stmt, i)));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)),
+                                   sqlite3_column_bytes(stmt, i)));
+    default:
+        return QVariant();
+    }
+}
+
+}  // namespace
+
+DBConnection::DBConnection(QString path) : path_(std::move(path)) {}
+
+DBConnection::~DBConnection() { close(); }
+
+bool DBConnection::open() {
+    std::lock_guard lock(mutex_);
+    if (db_) return true;
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path_.toUtf8().constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
+                                       SQLITE_OPEN_FULLMUTEX,
+                                   nullptr);
+    if (rc != SQLITE_OK) {
+        qCWarning(lcDatabase) << "cannot open" << path_ << (db ? sqlite3_errmsg(db) : "");
+        if (db) sqlite3_close_v2(db);
+        return false;
+    }
+    db_ = db;
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    return true;
+}
+
+void DBConnection::close() {
+    std::lock_guard lock(mutex_);
+    if (!db_) return;
+    finalizeAll();
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+}
+
+bool DBConnection::isOpen() const {
+    std::lock_guard lock(mutex_);
+    return db_ != nullptr;
+}
+
+void DBConnection::setShouldCacheStatements(bool on) {
+    std::lock_guard lock(mutex_);
+    cacheStatements_ = on;
+    if (!on) finalizeAll();
+}
+
+void DBConnection::finalizeAll() {
+    for (sqlite3_stmt* stmt : std::as_const(cache_)) sqlite3_finalize(stmt);
+    cache_.clear();
+}
+
+sqlite3_stmt* DBConnection::prepare(const QString& sql) {
+    if (!db_) return nullptr;
+    if (cacheStatements_) {
+        const auto it = cache_.constFind(sql);
+        if (it != cache_.constEnd()) {
+            sqlite3_stmt* cached = *it;
+            cache_.erase(it);  // checked out while in use; release() puts it back
+            return cached;
+        }
+    }
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &stmt, nullptr) !=
+        SQLITE_OK) {
+        qCDebug(lcDatabase) << "prepare failed:" << sqlite3_errmsg(db_);
+        sqlite3_finalize(stmt);
+        return nullptr;
+    }
+    return stmt;
+}
+
+void DBConnection::release(const QString& sql, sqlite3_stmt* stmt) {
+    if (!stmt) return;
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (cacheStatements_ && db_ && !cache_.contains(sql)) {
+        cache_.insert(sql, stmt);
+    } else {
+        sqlite3_finalize(stmt);
+    }
+}
+
+bool DBConnection::bindList(sqlite3_stmt* stmt, const QVariantList& params) {
+    if (sqlite3_bind_parameter_count(stmt) != params.size()) {
+        qCDebug(lcDatabase) << "value count" << params.size() << "differs from places"
+                            << sqlite3_bind_parameter_count(stmt);
+        return false;
+    }
+    for (int i = 0; i < params.size(); ++i) {
+        if (!bindValue(stmt, i + 1, params.at(i))) return false;
+    }
+    return true;
+}
+
+void DBConnection::bindNamed(sqlite3_stmt* stmt, const QVariantMap& params) {
+    const int count = sqlite3_bind_parameter_count(stmt);
+    for (int i = 1; i <= count; ++i) {
+        const char* name = sqlite3_bind_parameter_name(stmt, i);
+        if (!name || !*name) continue;
+        const QString key = QString::fromUtf8(name + 1);  // drop the ':', '@' or '$'
+        const auto it = params.constFind(key);
+        bindValue(stmt, i, it == params.constEnd() ? QVariant() : *it);
+    }
+}
+
+bool DBConnection::stepUpdate(sqlite3_stmt* stmt, const QString& sql) {
+    int rc;
+    do {
+        rc = sqlite3_step(stmt);
+    } while (rc == SQLITE_ROW);
+    if (rc != SQLITE_DONE) {
+        qCDebug(lcDatabase) << "statement failed:" << sqlite3_errmsg(db_) << sql.left(80);
+        return false;
+    }
+    return true;
+}
+
+QVariantList DBConnection::readRows(sqlite3_stmt* stmt, bool* ok) {
+    QVariantList rows;
+    const int columns = sqlite3_column_count(stmt);
+    QStringList names;
+    names.reserve(columns);
+    for (int i = 0; i < columns; ++i) names << QString::fromUtf8(sqlite3_column_name(stmt, i));
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        QVariantMap row;
+        for (int i = 0; i < columns; ++i) row.insert(names.at(i), columnValue(stmt, i));
+        rows.append(row);
+    }
+    const bool done = rc == SQLITE_DONE;
+    if (!done) qCDebug(lcDatabase) << "query failed:" << sqlite3_errmsg(db_);
+    if (ok) *ok = done;
+    return done ? rows : QVariantList();
+}
+
+bool DBConnection::tableExists(const QString& name) {
+    const QVariantList rows = executeQuery(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND lower(name)=?"),
+        {name.toLower()});
+    return !rows.isEmpty();
+}
+
+bool DBConnection::executeUpdate(const QString& sql, const QVariantList& params) {
+    std::lock_guard lock(mutex_);
+    sqlite3_stmt* stmt = prepare(sql);
+    if (!stmt) return false;
+    const bool ok = bindList(stmt, params) && stepUpdate(stmt, sql);
+    release(sql, stmt);
+    return ok;
+}
+
+bool DBConnection::executeUpdateNamed(const QString& sql, const QVariantMap& params) {
+    std::lock_guard lock(mutex_);
+    sqlite3_stmt* stmt = prepare(sql);
+    if (!stmt) return false;
+    bindNamed(stmt, params);
+    const bool ok = stepUpdate(stmt, sql);
+    release(sql, stmt);
+    return ok;
+}
+
+QVariantList DBConnection::executeQuery(const QString& sql, const QVariantList& params,
+                                        bool* ok) {
+    std::lock_guard lock(mutex_);
+    if (ok) *ok = false;
+    sqlite3_stmt* stmt = prepare(sql);
+    if (!stmt) return {};
+    QVariantList rows;
+    if (bindList(stmt, params)) rows = readRows(stmt, ok);
+    release(sql, stmt);
+    return rows;
+}
+
+QVariantList DBConnection::executeQueryNamed(const QString& sql, const QVariantMap& params,
+                                             bool* ok) {
+    std::lock_guard lock(mutex_);
+    if (ok) *ok = false;
+    sqlite3_stmt* stmt = prepare(sql);
+    if (!stmt) return {};
+    bindNamed(stmt, params);
+    const QVariantList rows = readRows(stmt, ok);
+    release(sql, stmt);
+    return rows;
+}
+
+QVariant DBConnection::executeScalar(const QString& sql, const QVariantList& params) {
+    std::lock_guard lock(mutex_);
+    sqlite3_stmt* stmt = prepare(sql);
+    if (!stmt) return {};
+    QVariant value;
+    if (bindList(stmt, params) && sqlite3_column_count(stmt) > 0 &&
+        sqlite3_step(stmt) == SQLITE_ROW) {
+        value = columnValue(stmt, 0);
+    }
+    release(sql, stmt);
+    return value;
+}
+
+bool DBConnection::executeScript(const QString& sql) {
+    std::lock_guard lock(mutex_);
+    if (!db_) return false;
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        qCWarning(lcDatabase) << "script failed:" << (error ? error : "");
+        sqlite3_free(error);
+        return false;
+    }
+    return true;
+}
+
+qint64 DBConnection::lastInsertRowId() {
+    std::lock_guard lock(mutex_);
+    return db_ ? sqlite3_last_insert_rowid(db_) : 0;
+}
+
+int DBConnection::changes() {
+    std::lock_guard lock(mutex_);
+    return db_ ? sqlite3_changes(db_) : 0;
+}
+
+QString DBConnection::lastErrorMessage() {
+    std::lock_guard lock(mutex_);
+    return db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString();
+}
+
+bool DBConnection::beginTransaction() { return executeUpdate(QStringLiteral("BEGIN")); }
+bool DBConnection::commit() { return executeUpdate(QStringLiteral("COMMIT")); }
+bool DBConnection::rollback() { return executeUpdate(QStringLiteral("ROLLBACK")); }

@@ -1,0 +1,80 @@
+#pragma once
+// One open SQLite connection with the conveniences the table stores expect: prepared
+// statements cached by their text, values bound to "?" or named places, rows read back as
+// dictionaries from column name to value. Every value goes in through a bound parameter.
+//
+// A connection may be used from several threads: each call holds the connection's own lock
+// from preparing to the last row, so statements never interleave on it.
+#include <QtCore/QHash>
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+
+#include <mutex>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// One statement with the values for its "?" places, for batches.
+struct DBStatement {
+    QString sql;
+    QVariantList params;
+};
+
+class DBConnection {
+public:
+    explicit DBConnection(QString path);
+    ~DBConnection();
+    DBConnection(const DBConnection&) = delete;
+    DBConnection& operator=(const DBConnection&) = delete;
+
+    const QString& path() const { return path_; }
+
+    // Opens the file (creating it when missing) in WAL mode; an open connection answers YES
+    // at once. A closed connection may be opened again.
+    bool open();
+    void close();
+    bool isOpen() const;
+    void setShouldCacheStatements(bool on);
+
+    bool tableExists(const QString& name);
+
+    // Runs one statement with its "?" values bound in order. NO when it cannot be prepared,
+    // when the number of values differs from the number of places (then nothing runs), or
+    // when stepping fails.
+    bool executeUpdate(const QString& sql, const QVariantList& params = {});
+    // The same with named places (":name", "@name", "$name"); a name missing from the
+    // dictionary binds NULL.
+    bool executeUpdateNamed(const QString& sql, const QVariantMap& params);
+    // Every row as a dictionary, in the order the database returns them; empty on failure.
+    QVariantList executeQuery(const QString& sql, const QVariantList& params = {},
+                              bool* ok = nullptr);
+    QVariantList executeQueryNamed(const QString& sql, const QVariantMap& params,
+                                   bool* ok = nullptr);
+    // The first column of the first row; an invalid value when there is no row.
+    QVariant executeScalar(const QString& sql, const QVariantList& params = {});
+    // Runs a script of several statements without values (schema files).
+    bool executeScript(const QString& sql);
+
+    qint64 lastInsertRowId();
+    int changes();
+    QString lastErrorMessage();
+
+    bool beginTransaction();
+    bool commit();
+    bool rollback();
+
+private:
+    sqlite3_stmt* prepare(const QString& sql);
+    void release(const QString& sql, sqlite3_stmt* stmt);
+    bool bindList(sqlite3_stmt* stmt, const QVariantList& params);
+    void bindNamed(sqlite3_stmt* stmt, const QVariantMap& params);
+    bool stepUpdate(sqlite3_stmt* stmt, const QString& sql);
+    QVariantList readRows(sqlite3_stmt* stmt, bool* ok);
+    void finalizeAll();
+
+    QString path_;
+    sqlite3* db_ = nullptr;
+    bool cacheStatements_ = false;
+    QHash<QString, sqlite3_stmt*> cache_;
+    mutable std::recursive_mutex mutex_;
+};

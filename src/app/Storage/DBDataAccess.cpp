@@ -1,0 +1,68 @@
+#include "DBDataAccess.h"
+
+#include "DB.h"
+#include "DBConnection.h"
+
+namespace {
+std::mutex gMutex;
+std::shared_ptr<DBDataAccess> gShared;
+}  // namespace
+
+std::shared_ptr<DBDataAccess> DBDataAccess::shareInstance() {
+    std::lock_guard lock(gMutex);
+    if (!gShared) gShared = std::shared_ptr<DBDataAccess>(new DBDataAccess);
+    if (!gShared->database_ || !gShared->database_->open()) gShared->InitDatabase();
+    return gShared;
+}
+
+void DBDataAccess::releaseInstance() {
+    std::lock_guard lock(gMutex);
+    if (!gShared) return;
+    gShared->CloseDatabase();
+    gShared.reset();
+}
+
+bool DBDataAccess::InitDatabase() {
+    database_ = DB::getInstance();
+    return hasHandle();
+}
+
+void DBDataAccess::CloseDatabase() {
+    if (database_) database_->close();
+    database_.reset();
+}
+
+bool DBDataAccess::hasHandle() const { return database_ && database_->isOpen(); }
+
+QVariantList DBDataAccess::ExecuteQuery(const QString& sql) {
+    return hasHandle() ? database_->executeQuery(sql) : QVariantList();
+}
+
+qint64 DBDataAccess::ExecuteScaler(const QString& sql) {
+    return hasHandle() ? database_->executeScalar(sql).toLongLong() : 0;
+}
+
+QVariantList DBDataAccess::ExecuteQueryWithParam(const QString& sql, const QVariantList& params) {
+    return hasHandle() ? database_->executeQuery(sql, params) : QVariantList();
+}
+
+QVariantList DBDataAccess::ExecuteQueryWithDictionary(const QString& sql,
+                                                      const QVariantMap& params) {
+    return hasHandle() ? database_->executeQueryNamed(sql, params) : QVariantList();
+}
+
+bool DBDataAccess::ExecuteUpdate(const QString& sql) {
+    return hasHandle() && database_->executeUpdate(sql);
+}
+
+bool DBDataAccess::ExecuteUpdateWithArray(const QString& sql, const QVariantList& params) {
+    return hasHandle() && database_->executeUpdate(sql, params);
+}
+
+bool DBDataAccess::ExecuteUpdateWithDictionary(const QString& sql, const QVariantMap& params) {
+    return hasHandle() && database_->executeUpdateNamed(sql, params);
+}
+
+bool DBDataAccess::UseTransaction() { return hasHandle() && database_->beginTransaction(); }
+bool DBDataAccess::Commit() { return hasHandle() && database_->commit(); }
+bool DBDataAccess::Rollback() { return hasHandle() && database_->rollback(); }

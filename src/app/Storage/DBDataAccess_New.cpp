@@ -1,0 +1,240 @@
+#include "DBDataAccess_New.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QRegularExpression>
+
+#include "DBSerialQueue.h"
+#include "StorageSession.h"
+#include "foundation/Paths.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
+
+namespace {
+
+std::mutex gSharedMutex;
+std::shared_ptr<DBDataAccess_New> gShared;
+std::mutex gTemplateMutex;
+
+const QString kSqliteExtension = QStringLiteral("sqlite");
+
+QString templateSqlPath() {
+    return QStringLiteral(PELLION_RESOURCES_DIR) + QStringLiteral("/sql/Pellion2.sql");
+}
+
+// The uid names a file: only letters, digits, '_' and '-' are accepted.
+bool isUsableUid(const QString& uid) {
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]+$"));
+    return pattern.match(uid).hasMatch();
+}
+
+void removeWithJournal(const QString& path) {
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-wal"));
+    QFile::remove(path + QStringLiteral("-shm"));
+}
+
+}  // namespace
+
+DBDataAccess_New::DBDataAccess_New() : callbackQueue_(DBSerialQueue::create("com.db.callback")) {}
+
+DBDataAccess_New::~DBDataAccess_New() { close(); }
+
+std::shared_ptr<DBDataAccess_New> DBDataAccess_New::shareInstance() {
+    std::lock_guard lock(gSharedMutex);
+    if (!gShared) {
+        gShared = std::shared_ptr<DBDataAccess_New>(new DBDataAccess_New);
+        gShared->initWithDB();
+    } else {
+        const auto connection = gShared->plain();
+        if (!connection || !connection->open()) gShared->initWithDB();
+    }
+    return gShared;
+}
+
+QString DBDataAccess_New::templatePath() {
+    std::lock_guard lock(gTemplateMutex);
+    const QString path = platform::Paths::caches() + QStringLiteral("/Pellion2.sqlite");
+    if (QFile::exists(path)) return path;
+
+    QFile sqlFile(templateSqlPath());
+    if (!sqlFile.open(QIODevice::ReadOnly)) {
+        qCWarning(lcDatabase) << "the template's SQL is missing:" << templateSqlPath();
+        return path;
+    }
+    const QString sql = QString::fromUtf8(sqlFile.readAll());
+    // Built beside its final name and renamed, so that a half-built template is never
+    // copied.
+    const QString building = path + QStringLiteral(".building");
+    removeWithJournal(building);
+    bool built = false;
+    {
+        DBConnection connection(building);
+        built = connection.open() &&
+                connection.executeScript(QStringLiteral("PRAGMA journal_mode=DELETE;")) &&
+                connection.executeScript(sql);
+    }
+    if (built && QFile::rename(building, path)) return path;
+    qCWarning(lcDatabase) << "cannot build the template database";
+    removeWithJournal(building);
+    return path;
+}
+
+void DBDataAccess_New::initWithDB() {
+    const QString uid = StorageSession::myUid();
+    const QString source = templatePath();
+    QString dest;
+    if (isUsableUid(uid)) {
+        dest = platform::Paths::documents() + QStringLiteral("/%1.sqlite").arg(uid);
+    } else {
+        qCWarning(lcDatabase) << "no usable uid: the per-user database stays closed";
+    }
+    std::shared_ptr<DBConnection> queue;
+    std::shared_ptr<DBConnection> plainConnection;
+    if (!dest.isEmpty()) {
+        if (!QFile::exists(dest)) QFile::copy(source, dest);  // a failed copy opens empty
+        queue = std::make_shared<DBConnection>(dest);
+        queue->open();
+        plainConnection = std::make_shared<DBConnection>(dest);
+        if (plainConnection->open()) plainConnection->setShouldCacheStatements(true);
+    }
+    {
+        std::lock_guard lock(queueMutex_);
+        if (queue_) queue_->close();
+        queue_ = queue;
+    }
+    std::lock_guard lock(stateMutex_);
+    if (database_) database_->close();
+    sourceDataBaseFilePath_ = source;
+    destDataBaseFilePath_ = dest;
+    database_ = plainConnection;
+}
+
+void DBDataAccess_New::close() {
+    {
+        std::lock_guard lock(queueMutex_);
+        if (queue_) queue_->close();
+        queue_.reset();
+    }
+    std::lock_guard lock(stateMutex_);
+    if (database_) database_->close();
+    database_.reset();
+}
+
+void DBDataAccess_New::deleteAllDBFiles() {
+    shareInstance()->close();
+    const QDir documents(platform::Paths::documents());
+    const QFileInfoList entries = documents.entryInfoList(QDir::Files | QDir::Hidden);
+    for (const QFileInfo& entry : entries) {
+        if (entry.suffix() == kSqliteExtension) removeWithJournal(entry.absoluteFilePath());
+    }
+}
+
+std::shared_ptr<DBConnection> DBDataAccess_New::database() const { return plain(); }
+
+std::shared_ptr<DBConnection> DBDataAccess_New::plain() const {
+    std::lock_guard lock(stateMutex_);
+    return database_;
+}
+
+qint64 DBDataAccess_New::getCountBySql(const QString& sql) {
+    const auto connection = plain();
+    return connection ? connection->executeScalar(sql).toLongLong() : 0;
+}
+
+QVariantList DBDataAccess_New::ExecuteQuery(const QString& sql) {
+    const auto connection = plain();
+    return connection ? connection->executeQuery(sql) : QVariantList();
+}
+
+QVariantList DBDataAccess_New::ExecuteQueryWithParam(const QString& sql,
+                                                     const QVariantList& params) {
+    const auto connection = plain();
+    return connection ? connection->executeQuery(sql, params) : QVariantList();
+}
+
+bool DBDataAccess_New::ExecuteUpdate(const QString& sql) {
+    const auto connection = plain();
+    return connection && connection->executeUpdate(sql);
+}
+
+bool DBDataAccess_New::ExecuteUpdateWithArray(const QString& sql, const QVariantList& params) {
+    const auto connection = plain();
+    return connection && connection->executeUpdate(sql, params);
+}
+
+void DBDataAccess_New::inQueue(const std::function<void(DBConnection*)>& work) {
+    std::lock_guard lock(queueMutex_);
+    work(queue_ && queue_->isOpen() ? queue_.get() : nullptr);
+}
+
+void DBDataAccess_New::deliver(std::function<void()> callbackCall) {
+    callbackQueue_->async(std::move(callbackCall));
+}
+
+void DBDataAccess_New::getCountBySql(const QString& sql, CountCallback callback) {
+    getCountBySql(sql, {}, std::move(callback));
+}
+
+void DBDataAccess_New::getCountBySql(const QString& sql, const QVariantList& params,
+                                     CountCallback callback) {
+    qint64 count = 0;
+    inQueue([&](DBConnection* db) {
+        if (db) count = db->executeScalar(sql, params).toLongLong();
+    });
+    if (callback) deliver([callback = std::move(callback), count] { callback(count); });
+}
+
+void DBDataAccess_New::ExecuteQuery(const QString& sql, RowsCallback callback) {
+    ExecuteQueryWithParam(sql, {}, std::move(callback));
+}
+
+void DBDataAccess_New::ExecuteQueryWithParam(const QString& sql, const QVariantList& params,
+                                             RowsCallback callback) {
+    QVariantList rows;
+    inQueue([&](DBConnection* db) {
+        if (db) rows = db->executeQuery(sql, params);
+    });
+    if (callback) deliver([callback = std::move(callback), rows] { callback(rows); });
+}
+
+void DBDataAccess_New::ExecuteUpdate(const QString& sql, SuccessCallback callback) {
+    ExecuteUpdateWithArray(sql, {}, std::move(callback));
+}
+
+void DBDataAccess_New::ExecuteUpdateWithArray(const QString& sql, const QVariantList& params,
+                                              SuccessCallback callback) {
+    bool ok = false;
+    inQueue([&](DBConnection* db) { ok = db && db->executeUpdate(sql, params); });
+    if (callback) deliver([callback = std::move(callback), ok] { callback(ok); });
+}
+
+void DBDataAccess_New::ExecuteUpdateWithDictionary(const QString& sql, const QVariantMap& params,
+                                                   SuccessCallback callback) {
+    bool ok = false;
+    inQueue([&](DBConnection* db) { ok = db && db->executeUpdateNamed(sql, params); });
+    if (callback) deliver([callback = std::move(callback), ok] { callback(ok); });
+}
+
+void DBDataAccess_New::ExecuteUpdateUseTransaction(const QList<DBStatement>& statements,
+                                                   DoneCallback callback) {
+    inQueue([&](DBConnection* db) {
+        if (!db) return;
+        db->beginTransaction();
+        for (const DBStatement& statement : statements) {
+            db->executeUpdate(statement.sql, statement.params);
+        }
+        db->commit();
+    });
+    if (callback) deliver(std::move(callback));
+}
+
+void DBDataAccess_New::ExecuteUpdateUseTransaction(const QStringList& statements,
+                                                   DoneCallback callback) {
+    QList<DBStatement> list;
+    list.reserve(statements.size());
+    for (const QString& sql : statements) list.append(DBStatement{sql, {}});
+    ExecuteUpdateUseTransaction(list, std::move(callback));
+}

@@ -1,0 +1,89 @@
+#pragma once
+// The signed-in user's own database: Documents/<uid>.sqlite, started as a copy of the
+// database shipped with the app ("Pellion2", built from resources/sql/Pellion2.sql). It
+// holds the conversation list, the tag, map attention, discussion-group and industry tables.
+//
+// Two connections to the one file: the plain connection runs the synchronous operations on
+// the calling thread; the queue connection runs the operations that take a callback, one at
+// a time in the order they are submitted, while the caller waits. Their results are then
+// handed to the callbacks on the serial queue "com.db.callback", in the same order.
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QVariant>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "DBConnection.h"
+
+class DBSerialQueue;
+
+class DBDataAccess_New {
+public:
+    using CountCallback = std::function<void(qint64)>;
+    using RowsCallback = std::function<void(const QVariantList&)>;
+    using SuccessCallback = std::function<void(bool)>;
+    using DoneCallback = std::function<void()>;
+
+    // The shared object; the first call opens the file of the uid signed in at that moment,
+    // and a later call opens it again when the plain connection is closed.
+    static std::shared_ptr<DBDataAccess_New> shareInstance();
+    // Closes the shared object's connections, then deletes every plain file of the documents
+    // folder whose extension is exactly "sqlite" (with its journal files).
+    static void deleteAllDBFiles();
+    // The shipped template; built from the SQL resource when it is missing.
+    static QString templatePath();
+
+    ~DBDataAccess_New();
+
+    void initWithDB();
+    void close();
+
+    const QString& sourceDataBaseFilePath() const { return sourceDataBaseFilePath_; }
+    const QString& destDataBaseFilePath() const { return destDataBaseFilePath_; }
+    // The plain connection (its last insert row id is read right after an insert); null
+    // while closed.
+    std::shared_ptr<DBConnection> database() const;
+
+    // Synchronous, on the plain connection.
+    qint64 getCountBySql(const QString& sql);
+    QVariantList ExecuteQuery(const QString& sql);
+    QVariantList ExecuteQueryWithParam(const QString& sql, const QVariantList& params);
+    bool ExecuteUpdate(const QString& sql);
+    bool ExecuteUpdateWithArray(const QString& sql, const QVariantList& params);
+
+    // On the queue connection; the callback gets the result on "com.db.callback" (also when
+    // the file is closed: then 0, no rows or NO).
+    void getCountBySql(const QString& sql, CountCallback callback);
+    void getCountBySql(const QString& sql, const QVariantList& params, CountCallback callback);
+    void ExecuteQuery(const QString& sql, RowsCallback callback);
+    void ExecuteQueryWithParam(const QString& sql, const QVariantList& params,
+                               RowsCallback callback);
+    void ExecuteUpdate(const QString& sql, SuccessCallback callback);
+    void ExecuteUpdateWithArray(const QString& sql, const QVariantList& params,
+                                SuccessCallback callback);
+    void ExecuteUpdateWithDictionary(const QString& sql, const QVariantMap& params,
+                                     SuccessCallback callback);
+    // Runs every statement in order inside one transaction on the queue connection; a
+    // statement that fails is skipped and the others are committed. Then the callback, when
+    // given.
+    void ExecuteUpdateUseTransaction(const QList<DBStatement>& statements,
+                                     DoneCallback callback = {});
+    void ExecuteUpdateUseTransaction(const QStringList& statements, DoneCallback callback = {});
+
+private:
+    DBDataAccess_New();
+    std::shared_ptr<DBConnection> plain() const;
+    // Runs the work on the queue connection (null when closed), one caller at a time.
+    void inQueue(const std::function<void(DBConnection*)>& work);
+    void deliver(std::function<void()> callbackCall);
+
+    mutable std::mutex stateMutex_;
+    std::mutex queueMutex_;
+    std::shared_ptr<DBConnection> queue_;
+    std::shared_ptr<DBSerialQueue> callbackQueue_;
+    QString sourceDataBaseFilePath_;
+    QString destDataBaseFilePath_;
+    std::shared_ptr<DBConnection> database_;
+};

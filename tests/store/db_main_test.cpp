@@ -1,0 +1,198 @@
+// The main database: schema creation, the maintenance flag and the shared access object.
+#include <gtest/gtest.h>
+
+#include <QtCore/QFile>
+
+#include "Storage/DB.h"
+#include "Storage/DBConfigureFlag.h"
+#include "Storage/DBConnection.h"
+#include "Storage/DBDataAccess.h"
+
+namespace {
+
+// A configuration file as the app shell leaves it, with the given maintenance value.
+void writeConfigure(int flag) {
+    QFile file(DBConfigureFlag::filePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+<key>Version</key><string>1.0</string>
+<key>ManageDataBase</key><integer>%1</integer>
+</dict></plist>)")
+                   .arg(flag)
+                   .toUtf8());
+}
+
+QString configureVersion() {
+    QFile file(DBConfigureFlag::filePath());
+    file.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(file.readAll()).contains(QLatin1String("<string>1.0</string>"))
+               ? QStringLiteral("1.0")
+               : QString();
+}
+
+int rowCount(DBConnection& db, const QString& table) {
+    return db.executeScalar(QStringLiteral("select count(*) from %1").arg(table)).toInt();
+}
+
+// One row in every table, with the values the columns need.
+void fillEveryTable(DBConnection& db) {
+    for (const QString& table : DB::tableNames()) {
+        ASSERT_TRUE(db.executeUpdate(
+            QStringLiteral("insert into %1 default values").arg(table)))
+            << table.toStdString();
+    }
+}
+
+class MainDatabase : public testing::Test {
+protected:
+    void TearDown() override {
+        DBDataAccess::releaseInstance();
+        DB::close();
+    }
+};
+
+TEST_F(MainDatabase, FreshInstallCreatesTwentyTablesInWalMode) {
+    auto db = DB::getInstance();
+    ASSERT_TRUE(db && db->isOpen());
+    EXPECT_TRUE(QFile::exists(DB::filePath()));
+    ASSERT_EQ(DB::tableNames().size(), 20);
+    for (const QString& table : DB::tableNames()) EXPECT_TRUE(db->tableExists(table)) << table.toStdString();
+    EXPECT_EQ(db->executeScalar(QStringLiteral("PRAGMA journal_mode")).toString(), "wal");
+    // A second call answers the same open handle.
+    EXPECT_EQ(DB::getInstance().get(), db.get());
+}
+
+TEST_F(MainDatabase, FlagTwoEmptiesFifteenTablesAndKeepsFive) {
+    {
+        auto db = DB::getInstance();
+        fillEveryTable(*db);
+    }
+    DB::close();
+    writeConfigure(2);
+
+    auto db = DB::getInstance();
+    const QStringList emptied = DB::tablesEmptiedByMaintenance();
+    ASSERT_EQ(emptied.size(), 15);
+    for (const QString& table : DB::tableNames()) {
+        EXPECT_EQ(rowCount(*db, table), emptied.contains(table) ? 0 : 1) << table.toStdString();
+    }
+    EXPECT_EQ(DBConfigureFlag::getDBManagerValue(), -1);
+    EXPECT_EQ(configureVersion(), "1.0");  // the rest of the file is kept
+}
+
+TEST_F(MainDatabase, FlagOneReplacesTheFileWithAnEmptyOne) {
+    {
+        auto db = DB::getInstance();
+        fillEveryTable(*db);
+    }
+    DB::close();
+    writeConfigure(1);
+
+    auto db = DB::getInstance();
+    for (const QString& table : DB::tableNames()) {
+        EXPECT_TRUE(db->tableExists(table));
+        EXPECT_EQ(rowCount(*db, table), 0) << table.toStdString();
+    }
+    EXPECT_EQ(DBConfigureFlag::getDBManagerValue(), -1);
+}
+
+TEST_F(MainDatabase, OtherFlagValuesChangeNothing) {
+    for (int flag : {-1, 0, 3}) {
+        {
+            auto db = DB::getInstance();
+            db->executeUpdate(QStringLiteral("insert into Paper (id, myUid) values (?, ?)"),
+                              {QString::number(flag), "u"});
+        }
+        DB::close();
+        writeConfigure(flag);
+        auto db = DB::getInstance();
+        EXPECT_GE(rowCount(*db, "Paper"), 1) << flag;
+        EXPECT_EQ(DBConfigureFlag::getDBManagerValue(), flag);
+        DB::close();
+    }
+}
+
+TEST_F(MainDatabase, SettingTheFlagWithoutAFileWritesNothing) {
+    DBConfigureFlag::setDBManagerValue(1);
+    EXPECT_FALSE(QFile::exists(DBConfigureFlag::filePath()));
+    EXPECT_EQ(DBConfigureFlag::getDBManagerValue(), 0);
+}
+
+TEST_F(MainDatabase, ObsoleteCityInfoIsDroppedAndOtherRowsKept) {
+    {
+        DBConnection raw(DB::filePath());
+        ASSERT_TRUE(raw.open());
+        ASSERT_TRUE(raw.executeUpdate(QStringLiteral("create table CityInfo (id)")));
+        ASSERT_TRUE(raw.executeUpdate(QStringLiteral(
+            "CREATE TABLE Announcement ('notice_board_id' VARCHAR, 'myUid' VARCHAR)")));
+        ASSERT_TRUE(raw.executeUpdate(
+            QStringLiteral("insert into Announcement values (?, ?)"), {"n1", "u1"}));
+    }
+    auto db = DB::getInstance();
+    EXPECT_FALSE(db->tableExists("CityInfo"));
+    EXPECT_EQ(rowCount(*db, "Announcement"), 1);
+}
+
+TEST_F(MainDatabase, DeleteDBFileRemovesTheFileAndItsJournal) {
+    DB::getInstance();
+    EXPECT_TRUE(DB::deleteDBFile());
+    EXPECT_FALSE(QFile::exists(DB::filePath()));
+    EXPECT_FALSE(QFile::exists(DB::filePath() + "-wal"));
+    EXPECT_TRUE(DB::deleteDBFile());  // nothing left: still YES
+}
+
+TEST_F(MainDatabase, AccessObjectQueriesAndReopensAfterRelease) {
+    auto access = DBDataAccess::shareInstance();
+    EXPECT_EQ(access->ExecuteScaler(QStringLiteral("select count(*) from UserChat where myUid='x'")), 0);
+    EXPECT_EQ(access->ExecuteScaler(QStringLiteral("select messageSeq from UserChat")), 0);
+    EXPECT_TRUE(access->ExecuteQuery(QStringLiteral("select * from UserChat")).isEmpty());
+
+    const QString quoted = QStringLiteral("it's \"quoted\"; drop table UserChat; --");
+    EXPECT_TRUE(access->ExecuteUpdateWithArray(
+        QStringLiteral("insert into UserChat (messageId, myUid, textContent, messageSeq, "
+                       "msgTimestamp, isRead) values (?,?,?,?,?,?)"),
+        {"m1", "u1", quoted, 7, 1.5, true}));
+    EXPECT_TRUE(access->ExecuteUpdateWithDictionary(
+        QStringLiteral("update UserChat set audioText = :text where messageId = :id"),
+        {{"text", quoted}, {"id", "m1"}}));
+    const QVariantList rows = access->ExecuteQueryWithParam(
+        QStringLiteral("select * from UserChat where messageId = ?"), {"m1"});
+    ASSERT_EQ(rows.size(), 1);
+    const QVariantMap row = rows.first().toMap();
+    EXPECT_EQ(row.value("textContent").toString(), quoted);
+    EXPECT_EQ(row.value("audioText").toString(), quoted);
+    EXPECT_EQ(row.value("messageSeq").toLongLong(), 7);
+    EXPECT_DOUBLE_EQ(row.value("msgTimestamp").toDouble(), 1.5);
+    EXPECT_EQ(row.value("isRead").toLongLong(), 1);
+    EXPECT_TRUE(row.value("file_url").isNull());
+    EXPECT_EQ(access->ExecuteQueryWithDictionary(
+                      QStringLiteral("select * from UserChat where myUid = :uid"), {{"uid", "u1"}})
+                  .size(),
+              1);
+    // A value count that differs from the places runs nothing.
+    EXPECT_FALSE(access->ExecuteUpdateWithArray(
+        QStringLiteral("delete from UserChat where messageId = ?"), {"m1", "extra"}));
+    EXPECT_EQ(access->ExecuteScaler(QStringLiteral("select count(*) from UserChat")), 1);
+
+    // A rolled back transaction leaves nothing.
+    EXPECT_TRUE(access->UseTransaction());
+    EXPECT_TRUE(access->ExecuteUpdate(QStringLiteral("delete from UserChat")));
+    EXPECT_TRUE(access->Rollback());
+    EXPECT_EQ(access->ExecuteScaler(QStringLiteral("select count(*) from UserChat")), 1);
+
+    DBDataAccess::releaseInstance();
+    auto again = DBDataAccess::shareInstance();
+    EXPECT_EQ(again->ExecuteScaler(QStringLiteral("select count(*) from UserChat")), 1);
+}
+
+TEST_F(MainDatabase, OperationsAnswerNothingWithoutAFile) {
+    auto access = DBDataAccess::shareInstance();
+    access->database()->close();  // as after a forced logout's close, before reopening
+    EXPECT_TRUE(access->ExecuteQuery(QStringLiteral("select 1")).isEmpty());
+    EXPECT_EQ(access->ExecuteScaler(QStringLiteral("select 1")), 0);
+    EXPECT_FALSE(access->ExecuteUpdate(QStringLiteral("delete from Paper")));
+    EXPECT_FALSE(access->UseTransaction());
+}
+
+}  // namespace
