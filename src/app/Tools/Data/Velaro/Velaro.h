@@ -1,0 +1,130 @@
+#pragma once
+// The client end of the push link: one websocket to the session's socket host carrying JSON
+// frames by route (requests with replies matched by id, one-way notifies, server pushes),
+// and the HTTP POST calls of the server protocol as class operations.
+//
+// Threads: the socket and every event (open, message, failure, close, pong), reply callback
+// and delegate call live on the main thread. Requests and notifies may be sent from any
+// thread; the frame is handed to the socket's thread. A request that gets no reply within
+// kRequestTimeoutSeconds (platform clock) is reported to the delegate only; its callback is
+// never called and a late reply is dropped.
+#include <QtCore/QHash>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "VelaroDelegate.h"
+
+class QWebSocket;
+namespace platform {
+class Timer;
+}
+
+// A callback with one object argument: a reply's "body", the connect result (1 opened,
+// 0 failed), or nothing (disconnect).
+using VelaroCallback = std::function<void(const QVariant&)>;
+// Upload or download progress: the fraction done, 0 to 1.
+using VelaroProgress = std::function<void(double)>;
+
+class Velaro : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qint64 kRequestTimeoutSeconds = 30;
+    static constexpr qint64 kHttpTimeoutSeconds = 10;
+    // The route that opens a session; a send of it on a link that is not open does not ask
+    // the session to repair the link.
+    static inline const QString kConnectRoute = QStringLiteral("connector.entryHandler.connect");
+    static inline const QString kPushRoute = QStringLiteral("PushMsg");
+    static inline const QString kConnectCallbackKey = QStringLiteral("__connectCallback__");
+    // The centre toast shown when the link closes without the owner asking.
+    static inline const QString kDisconnectedToast = QStringLiteral("连接已断开");
+
+    // Socket states as getSocketStatus answers them.
+    enum SocketStatus { Connecting = 0, Open = 1, Closing = 2, Closed = 3 };
+
+    explicit Velaro(VelaroDelegate* delegate, QObject* parent = nullptr);
+    ~Velaro() override;
+
+    VelaroDelegate* delegate() const { return delegate_; }
+    void setDelegate(VelaroDelegate* delegate) { delegate_ = delegate; }
+
+    // Opens "ws://host:port". A given callback replaces the pending connect callback; it is
+    // called once with 1 when the socket opens or 0 when it fails. A socket from an earlier
+    // connect is dropped without a close and no longer heard. Main thread.
+    void connectToHost(const QString& host, int port, VelaroCallback callback = {});
+    // Marks the close as the owner's, calls the callback at once (no argument), then closes
+    // the socket. Main thread.
+    void disconnectWithCallback(VelaroCallback callback = {});
+    // Sends a request; the reply's "body" goes to the callback. Without a callback it is a
+    // notify. An empty params map sends no "body". Any thread.
+    void requestWithRoute(const QString& route, const QVariantMap& params, VelaroCallback callback);
+    // Sends a frame with id 0; nothing is kept and no time-out is armed. Any thread.
+    void notifyWithRoute(const QString& route, const QVariantMap& params);
+    // Records lastPingTime and sends a ping with no payload. Any thread.
+    void sendPing();
+    // 0 connecting (also before the first connect), 1 open, 2 closing, 3 closed. Any thread.
+    int getSocketStatus() const { return socketStatus_.load(); }
+    // Seconds since 1970 on the platform clock; 0 until the first ping or pong.
+    double lastPingTime() const { return lastPingTime_.load(); }
+    double lastPongTime() const { return lastPongTime_.load(); }
+
+    // The last request id handed out (0 before the first request).
+    qint64 reqId() const;
+
+    // --- HTTP calls (any thread) ---
+    // POST of params as pretty JSON to http://host:port/route with "application/pn-json",
+    // gzipped as "application/pn-gzip-json" from 250 characters; session headers; 10 s.
+    // The callback runs on a pool thread with the parsed reply, or nothing on a transport
+    // failure or a body that is not JSON.
+    static void requestWithHttp(const QString& host, int port, const QString& route,
+                                const QVariantMap& params, VelaroCallback callback);
+    // The same, reporting progress; the progress callbacks (each optional) and the result
+    // callback run on the main thread, and on completion upload 1, download 1, then result.
+    static void requestWithHttp(const QString& host, int port, const QString& route,
+                                const QVariantMap& params, VelaroCallback callback,
+                                VelaroProgress uploadProgress, VelaroProgress downloadProgress);
+    // The main form with "application/json" / "application/gzip-json"; main thread callback.
+    static void requestHttpNonePNWithHost(const QString& host, int port, const QString& route,
+                                          const QVariantMap& params, VelaroCallback action);
+    // Uncompressed "application/json" without session headers, with the caller's time-out
+    // in whole seconds. On a transport failure the callback gets {"code": "-1001",
+    // "error_string": description}. Callback on a pool thread.
+    static void requestWithHttpAndTimeout(const QString& host, int port, const QString& route,
+                                          const QVariantMap& params, int timeoutSeconds,
+                                          VelaroCallback callback);
+
+private:
+    bool sendMessageWithReqId(qint64 reqId, const QString& route, const QVariantMap& msg);
+    void requestTimeout(const QString& key, const QString& route);
+    void detachSocket();
+    void onOpened(quint64 generation);
+    void onMessage(quint64 generation, const QByteArray& data, bool binary);
+    void scheduleEnd(quint64 generation);
+    void onEnded(quint64 generation);
+    void dispatchFrame(const QVariantMap& frame);
+
+    QPointer<QWebSocket> webSocket_;
+    // Bumped for every new socket, so that work queued for an older one is ignored.
+    std::atomic<quint64> generation_{0};
+    std::atomic<int> socketStatus_{Connecting};
+    std::atomic<double> lastPingTime_{0};
+    std::atomic<double> lastPongTime_{0};
+    VelaroDelegate* delegate_ = nullptr;
+    bool bLogout_ = false;
+    // The current socket: whether it opened, whether its end report is queued, its error.
+    bool opened_ = false;
+    bool endScheduled_ = false;
+    std::optional<VelaroError> endError_;
+
+    // idLock guards the counter, both tables, the time-out timers and the send step.
+    mutable std::mutex idLock_;
+    qint64 reqId_ = 0;
+    QHash<QString, VelaroCallback> callbacks_;
+    QHash<QString, bool> allowCallbacks_;
+    QHash<QString, std::shared_ptr<platform::Timer>> timeouts_;
+};

@@ -1,0 +1,141 @@
+#include "VelaroFrameCodec.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QJsonValue>
+#include <cmath>
+
+#include "foundation/Gzip.h"
+#include "foundation/Json.h"
+
+namespace {
+
+// Converts parsed JSON straight into the app's variant form, leaving nulls out on the way, so
+// that a received frame is walked once rather than converted and then cleaned.
+QVariant toVariantWithoutNulls(const QJsonValue& v);
+
+QVariantMap objectWithoutNulls(const QJsonObject& o) {
+    QVariantMap map;
+    for (auto it = o.constBegin(); it != o.constEnd(); ++it) {
+        const QJsonValue value = it.value();
+        if (value.isNull() || value.isUndefined()) continue;
+        map.insert(it.key(), toVariantWithoutNulls(value));
+    }
+    return map;
+}
+
+QVariantList arrayWithoutNulls(const QJsonArray& a) {
+    QVariantList list;
+    list.reserve(a.size());
+    for (const QJsonValue& value : a) {
+        if (value.isNull() || value.isUndefined()) continue;
+        list.append(toVariantWithoutNulls(value));
+    }
+    return list;
+}
+
+QVariant toVariantWithoutNulls(const QJsonValue& v) {
+    switch (v.type()) {
+        case QJsonValue::Object:
+            return objectWithoutNulls(v.toObject());
+        case QJsonValue::Array:
+            return arrayWithoutNulls(v.toArray());
+        default:
+            return v.toVariant();
+    }
+}
+
+}  // namespace
+
+QByteArray VelaroFrameCodec::frameJson(qint64 reqId, const QString& route,
+                                       const QVariantMap& body) {
+    QJsonObject frame;
+    frame.insert(QStringLiteral("id"), QString::number(reqId));
+    frame.insert(QStringLiteral("route"), route);
+    if (!body.isEmpty()) frame.insert(QStringLiteral("body"), QJsonObject::fromVariantMap(body));
+    return QJsonDocument(frame).toJson(QJsonDocument::Compact);
+}
+
+VelaroMessage VelaroFrameCodec::encode(qint64 reqId, const QString& route,
+                                       const QVariantMap& body) {
+    QByteArray json = frameJson(reqId, route, body);
+    if (shouldCompress(json)) return {platform::Gzip::compress(json), true};
+    return {std::move(json), false};
+}
+
+qsizetype VelaroFrameCodec::utf16Length(const QByteArray& utf8) {
+    // Every byte that starts a character counts one unit; a four-byte sequence (outside the
+    // Basic Multilingual Plane) is a surrogate pair and counts two.
+    qsizetype units = 0;
+    for (const char c : utf8) {
+        const auto b = quint8(c);
+        if ((b & 0xC0) != 0x80) ++units;
+        if (b >= 0xF0) ++units;
+    }
+    return units;
+}
+
+std::optional<QVariantMap> VelaroFrameCodec::decodeJson(const QByteArray& utf8) {
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(utf8, &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
+    return objectWithoutNulls(doc.object());
+}
+
+std::optional<QVariantMap> VelaroFrameCodec::decodeText(const QString& text) {
+    return decodeJson(text.toUtf8());
+}
+
+std::optional<QVariantMap> VelaroFrameCodec::decodeBinary(const QByteArray& data) {
+    const auto inflated = platform::Gzip::inflate(data);
+    if (!inflated) return std::nullopt;
+    // The JSON reader refuses malformed UTF-8 inside strings and any stray byte outside them,
+    // so text that is not UTF-8 is dropped here as well.
+    return decodeJson(*inflated);
+}
+
+QVariant VelaroFrameCodec::removeNulls(const QVariant& value) {
+    switch (value.typeId()) {
+        case QMetaType::QVariantMap: {
+            QVariantMap out;
+            const QVariantMap in = value.toMap();
+            for (auto it = in.constBegin(); it != in.constEnd(); ++it) {
+                if (platform::Json::isNull(it.value())) continue;
+                out.insert(it.key(), removeNulls(it.value()));
+            }
+            return out;
+        }
+        case QMetaType::QVariantList: {
+            QVariantList out;
+            for (const QVariant& v : value.toList()) {
+                if (!platform::Json::isNull(v)) out.append(removeNulls(v));
+            }
+            return out;
+        }
+        default:
+            return value;
+    }
+}
+
+std::optional<QString> VelaroFrameCodec::idKey(const QVariant& id) {
+    switch (id.typeId()) {
+        case QMetaType::QString:
+            return id.toString();
+        case QMetaType::LongLong:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+            return QString::number(id.toLongLong());
+        case QMetaType::Double: {
+            // The reader keeps integers beyond 2^53 as doubles; only whole numbers well inside
+            // the 64-bit range can name a request.
+            const double d = id.toDouble();
+            if (!std::isfinite(d) || d != std::floor(d) || std::fabs(d) >= 9.0e18)
+                return std::nullopt;
+            return QString::number(qint64(d));
+        }
+        default:
+            return std::nullopt;
+    }
+}

@@ -1,0 +1,183 @@
+// The HTTP calls of the server protocol: POST of the params as pretty-printed JSON to the
+// route used as the path. One network manager on the main thread carries them all; each form
+// then answers on the thread its callers expect.
+#include <QtCore/QCoreApplication>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QPointer>
+#include <QtCore/QUrl>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QNetworkRequest>
+
+#include "Velaro.h"
+#include "VelaroFrameCodec.h"
+#include "VelaroHooks.h"
+#include "foundation/Dispatch.h"
+#include "foundation/Gzip.h"
+#include "foundation/Json.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcPushLink)
+
+namespace {
+
+// The text of the failure record of the form with a caller's time-out.
+const QString kTransportFailureCode = QStringLiteral("-1001");
+const QString kTimedOutDescription = QStringLiteral("The request timed out.");
+
+struct HttpForm {
+    QByteArray plainType;
+    QByteArray gzipType;  // empty: never compressed
+    bool sessionHeaders = true;
+};
+
+struct HttpOutcome {
+    bool transportFailed = false;
+    QString failureDescription;
+    QByteArray body;
+};
+
+struct HttpProgress {
+    VelaroProgress upload;
+    VelaroProgress download;
+};
+
+QNetworkAccessManager* manager() {
+    Q_ASSERT(platform::isMainThread());
+    static QPointer<QNetworkAccessManager> nam;
+    if (!nam) nam = new QNetworkAccessManager(QCoreApplication::instance());
+    return nam;
+}
+
+void reportFraction(const VelaroProgress& progress, qint64 done, qint64 total) {
+    // A transfer of unknown length reports nothing until its end.
+    if (progress && total > 0) progress(std::clamp(double(done) / double(total), 0.0, 1.0));
+}
+
+// Builds and starts the request on the main thread; done runs there with the outcome.
+void startHttp(const QString& host, int port, const QString& route, const QVariantMap& params,
+               const HttpForm& form, qint64 timeoutMs, HttpProgress progress,
+               std::function<void(const HttpOutcome&)> done) {
+    const QByteArray json = platform::Json::serialize(params, platform::Json::Format::Pretty);
+    const bool compress = !form.gzipType.isEmpty() && VelaroFrameCodec::shouldCompress(json);
+    QNetworkRequest request(QUrl(QStringLiteral("http://%1:%2/%3").arg(host).arg(port).arg(route)));
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setRawHeader("Content-Type", compress ? form.gzipType : form.plainType);
+    if (form.sessionHeaders) {
+        const VelaroHooks hooks = VelaroHooks::current();
+        const QString token = hooks.httpToken();
+        const QString uid = hooks.myUid();
+        if (!token.isEmpty()) request.setRawHeader("x-access-token", token.toUtf8());
+        if (!uid.isEmpty()) request.setRawHeader("my_uid", uid.toUtf8());
+    }
+    QByteArray body = compress ? platform::Gzip::compress(json) : json;
+
+    platform::runOnMainOrNow([request, body = std::move(body), timeoutMs, route,
+                              progress = std::move(progress), done = std::move(done)] {
+        QNetworkReply* reply = manager()->post(request, body);
+        auto timedOut = std::make_shared<bool>(false);
+        platform::TimerPtr timer;
+        if (timeoutMs > 0) {
+            QPointer<QNetworkReply> guard(reply);
+            timer = platform::runOnMainAfter(timeoutMs, [guard, timedOut] {
+                if (!guard || guard->isFinished()) return;
+                *timedOut = true;
+                guard->abort();
+            });
+        }
+        if (progress.upload) {
+            QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
+                             [up = progress.upload](qint64 sent, qint64 total) {
+                                 reportFraction(up, sent, total);
+                             });
+        }
+        if (progress.download) {
+            QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                             [down = progress.download](qint64 got, qint64 total) {
+                                 reportFraction(down, got, total);
+                             });
+        }
+        QObject::connect(
+            reply, &QNetworkReply::finished, reply, [reply, timer, timedOut, route, done] {
+                if (timer) timer->invalidate();
+                HttpOutcome outcome;
+                outcome.body = reply->readAll();
+                // An answer with any HTTP status is an answer; only a request
+                // that got none (or was cut by its time-out) failed.
+                const bool answered =
+                    reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+                if (*timedOut || !answered) {
+                    outcome.transportFailed = true;
+                    outcome.failureDescription =
+                        *timedOut ? kTimedOutDescription : reply->errorString();
+                    qCDebug(lcPushLink)
+                        << "HTTP" << route << "failed:" << outcome.failureDescription;
+                }
+                reply->deleteLater();
+                done(outcome);
+            });
+    });
+}
+
+QVariant parsed(const QByteArray& body) {
+    return body.isEmpty() ? QVariant() : platform::Json::parse(body);
+}
+
+const HttpForm kPnForm{"application/pn-json", "application/pn-gzip-json", true};
+const HttpForm kGenericForm{"application/json", "application/gzip-json", true};
+const HttpForm kPlainForm{"application/json", QByteArray(), false};
+
+}  // namespace
+
+void Velaro::requestWithHttp(const QString& host, int port, const QString& route,
+                             const QVariantMap& params, VelaroCallback callback) {
+    startHttp(host, port, route, params, kPnForm, kHttpTimeoutSeconds * 1000, {},
+              [callback = std::move(callback)](const HttpOutcome& outcome) {
+                  if (!callback) return;
+                  const QVariant result =
+                      outcome.transportFailed ? QVariant() : parsed(outcome.body);
+                  platform::runInPool([callback, result] { callback(result); });
+              });
+}
+
+void Velaro::requestWithHttp(const QString& host, int port, const QString& route,
+                             const QVariantMap& params, VelaroCallback callback,
+                             VelaroProgress uploadProgress, VelaroProgress downloadProgress) {
+    HttpProgress progress{uploadProgress, downloadProgress};
+    startHttp(host, port, route, params, kPnForm, kHttpTimeoutSeconds * 1000, progress,
+              [callback = std::move(callback), progress](const HttpOutcome& outcome) {
+                  if (progress.upload) progress.upload(1.0);
+                  if (progress.download) progress.download(1.0);
+                  if (callback) callback(parsed(outcome.body));
+              });
+}
+
+void Velaro::requestHttpNonePNWithHost(const QString& host, int port, const QString& route,
+                                       const QVariantMap& params, VelaroCallback action) {
+    startHttp(host, port, route, params, kGenericForm, kHttpTimeoutSeconds * 1000, {},
+              [action = std::move(action)](const HttpOutcome& outcome) {
+                  if (action) action(outcome.transportFailed ? QVariant() : parsed(outcome.body));
+              });
+}
+
+void Velaro::requestWithHttpAndTimeout(const QString& host, int port, const QString& route,
+                                       const QVariantMap& params, int timeoutSeconds,
+                                       VelaroCallback callback) {
+    Q_ASSERT(callback);
+    startHttp(host, port, route, params, kPlainForm, qint64(timeoutSeconds) * 1000, {},
+              [callback = std::move(callback)](const HttpOutcome& outcome) {
+                  if (!callback) return;
+                  QVariant result;
+                  if (outcome.transportFailed) {
+                      if (!outcome.failureDescription.isNull()) {
+                          result = QVariantMap{
+                              {QStringLiteral("code"), kTransportFailureCode},
+                              {QStringLiteral("error_string"), outcome.failureDescription}};
+                      }
+                  } else {
+                      result = parsed(outcome.body);
+                  }
+                  platform::runInPool([callback, result] { callback(result); });
+              });
+}

@@ -1,0 +1,78 @@
+#pragma once
+// Shared pieces of the push-link tests: a delegate and session hooks that record what they
+// are told, in one ordered log.
+#include <QtCore/QStringList>
+#include <QtCore/QVariant>
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <ostream>
+
+#include "Tools/Data/Velaro/Velaro.h"
+#include "Tools/Data/Velaro/VelaroHooks.h"
+
+// Readable QString and QStringList values in test failures.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) {
+    *os << '[' << l.join(QStringLiteral(", ")).toStdString() << ']';
+}
+
+namespace nettest {
+
+struct Recorder : VelaroDelegate {
+    QStringList log;  // "connect", "disconnect", "failed", "push", "timeout:<route>", ...
+    QList<QVariantMap> pushes;
+    QList<std::optional<VelaroError>> disconnects;
+    QStringList timeouts;
+    QStringList toasts;
+    QList<bool> logoutFailed;
+    std::atomic<int> ensureCalls{0};
+    QString myUid;
+    QString token;
+    std::mutex sessionMutex;
+
+    Recorder() {
+        VelaroHooks hooks;
+        hooks.ensureSocketStatus = [this] { ++ensureCalls; };
+        hooks.setIsLogoutFailed = [this](bool v) {
+            logoutFailed.append(v);
+            log.append(QStringLiteral("logoutFailed:%1").arg(v));
+        };
+        hooks.notifyCenterWithText = [this](const QString& t) {
+            toasts.append(t);
+            log.append(QStringLiteral("toast:") + t);
+        };
+        hooks.myUid = [this] {
+            std::lock_guard lock(sessionMutex);
+            return myUid;
+        };
+        hooks.httpToken = [this] {
+            std::lock_guard lock(sessionMutex);
+            return token;
+        };
+        VelaroHooks::install(hooks);
+    }
+    ~Recorder() override { VelaroHooks::reset(); }
+
+    void setSession(const QString& uid, const QString& tok) {
+        std::lock_guard lock(sessionMutex);
+        myUid = uid;
+        token = tok;
+    }
+
+    void VelaroDidConnect(Velaro*) override { log.append(QStringLiteral("connect")); }
+    void VelaroDidDisconnect(Velaro*, const std::optional<VelaroError>& error) override {
+        disconnects.append(error);
+        log.append(error ? QStringLiteral("failed") : QStringLiteral("disconnect"));
+    }
+    void VelaroDidReceiveMessage(Velaro*, const QVariantMap& body) override {
+        pushes.append(body);
+        log.append(QStringLiteral("push"));
+    }
+    void VelaroWithTimeout(Velaro*, const QString& route) override {
+        timeouts.append(route);
+        log.append(QStringLiteral("timeout:") + route);
+    }
+};
+
+}  // namespace nettest
