@@ -1,0 +1,165 @@
+#include "AppCore/PNViewExtensions.h"
+
+#include <QtGui/QGuiApplication>
+#include <QtGui/QResizeEvent>
+#include <QtGui/QScreen>
+#include <QtWidgets/QWidget>
+
+#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNColor.h"
+
+namespace {
+
+constexpr const char* kTagProperty = "pn_tag";
+constexpr double kLineThickness = 0.5;
+constexpr double kMinimumScale = 0.00001;
+
+// Keeps the top and bottom lines of a view along its edges as the view changes size (the
+// lines' flexible width, and the bottom line's flexible top margin).
+class EdgeLineKeeper : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize) {
+            auto* view = static_cast<QWidget*>(watched);
+            const auto* resize = static_cast<QResizeEvent*>(event);
+            if (resize->oldSize().isValid()) follow(view, resize->size() - resize->oldSize());
+        }
+        return false;
+    }
+
+private:
+    static void follow(QWidget* view, const QSize& delta) {
+        using namespace PNView;
+        for (QWidget* child : view->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            const qint64 t = PNView::tag(child);
+            if (t != kPNTopLineTag && t != kPNBottomLineTag) continue;
+            QRectF f = frame(child);
+            f.setWidth(f.width() + delta.width());
+            if (t == kPNBottomLineTag) f.moveTop(f.y() + delta.height());
+            setFrame(child, f);
+        }
+    }
+};
+
+void keepEdgeLines(QWidget* view) {
+    if (view->findChild<EdgeLineKeeper*>(QString(), Qt::FindDirectChildrenOnly)) return;
+    view->installEventFilter(new EdgeLineKeeper(view));
+}
+
+QColor cellLineColor() {
+    // TODO(seam): the app's hex-colour parser once it is in the tree.
+    QString hex = PNColor::c()->pn_cell_line().trimmed();
+    if (hex.startsWith(u'#')) hex.remove(0, 1);
+    return QColor::fromRgb(QRgb(0xFF000000u | hex.toUInt(nullptr, 16)));
+}
+
+QWidget* edgeLine(QWidget* view, qint64 lineTag, const QPointF& point) {
+    if (QWidget* existing = PNView::viewWithTag(view, lineTag); existing && existing != view)
+        return existing;
+    QWidget* line = PNView::attachTableViewLine(view, point, PNView::width(view));
+    PNView::setTag(line, lineTag);
+    keepEdgeLines(view);
+    return line;
+}
+
+double screenScale() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->devicePixelRatio() : 1.0;
+}
+
+}  // namespace
+
+namespace PNView {
+
+qint64 tag(const QWidget* view) { return view->property(kTagProperty).toLongLong(); }
+void setTag(QWidget* view, qint64 t) { view->setProperty(kTagProperty, t); }
+
+QWidget* viewWithTag(QWidget* view, qint64 t) {
+    if (!view) return nullptr;
+    if (tag(view) == t) return view;
+    for (QWidget* child : view->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (QWidget* found = viewWithTag(child, t)) return found;
+    return nullptr;
+}
+
+QWidget* initWithSize(QWidget* view, const QSizeF& size) {
+    PNView::setFrame(view, QRectF(QPointF(0, 0), size));
+    return view;
+}
+
+void removeAllSubviews(QWidget* view) {
+    for (QWidget* child : view->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        child->hide();
+        child->setParent(nullptr);
+        child->deleteLater();
+    }
+}
+
+void removeSubviewByTag(QWidget* view, qint64 t) {
+    QWidget* found = viewWithTag(view, t);
+    if (!found || found == view) return;
+    found->hide();
+    found->setParent(nullptr);
+    found->deleteLater();
+}
+
+QWidget* attachLine(QWidget* view, const QRectF& frame, const QColor& color) {
+    auto* line = new QWidget(view);
+    line->setAttribute(Qt::WA_TransparentForMouseEvents);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, color);
+    line->setPalette(palette);
+    PNView::setFrame(line, frame);
+    line->raise();
+    line->show();
+    return line;
+}
+
+QWidget* attachTableViewLine(QWidget* view, const QPointF& point, double width, const QColor& color) {
+    // The width is a 32-bit float on the platform.
+    return attachLine(view, QRectF(point.x(), point.y() - kLineThickness, double(float(width)), kLineThickness), color);
+}
+
+QWidget* attachTableViewLine(QWidget* view, const QPointF& point, double width) {
+    return attachTableViewLine(view, point, width, cellLineColor());
+}
+
+QWidget* attachTopLine(QWidget* view) { return edgeLine(view, kPNTopLineTag, QPointF(0, kLineThickness)); }
+
+QWidget* attachBottomLine(QWidget* view) {
+    return edgeLine(view, kPNBottomLineTag, QPointF(0, PNView::height(view)));
+}
+
+}  // namespace PNView
+
+namespace PNView {
+
+QImage screenImage(QWidget* view) {
+    const double scale = screenScale();
+    QImage image(view->size() * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    view->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+QImage screenImageWithRect(QWidget* view, const QRectF& rect) {
+    const QImage whole = screenImage(view);
+    const double scale = screenScale();
+    const QRect pixels = scale < kMinimumScale
+                             ? QRect()
+                             : QRectF(rect.x() * scale, rect.y() * scale, rect.width() * scale,
+                                      rect.height() * scale)
+                                   .toRect();
+    QImage part = whole.copy(pixels);
+    part.setDevicePixelRatio(whole.devicePixelRatio());
+    return part;
+}
+
+ImageOrientation imageOrientationWithScreenOrientation() { return Up; }
+
+}  // namespace PNView
