@@ -93,7 +93,17 @@ bool isJsonWritable(const QVariant& v) {
     }
 }
 
-QString describe(const QVariant& v) {
+QString membersText(const QMetaObject& mo, const std::function<QVariant(const QMetaProperty&)>& read) {
+    QString text = QStringLiteral("%1\n{\n").arg(QLatin1String(mo.className()));
+    for (const auto& f : PNPropertyAccess::ownFields(mo))
+        text += QStringLiteral("[%1: %2] ").arg(f.name, description(read(f.property)));
+    text += QStringLiteral("\n}\n");
+    return text;
+}
+
+}  // namespace
+
+QString description(const QVariant& v) {
     if (!v.isValid()) return QStringLiteral("(null)");
     if (Json::isNull(v)) return QStringLiteral("<null>");
     if (platform::TextValue::isText(v)) return v.toString();
@@ -102,16 +112,6 @@ QString describe(const QVariant& v) {
     if (v.canConvert<QString>()) return v.toString();
     return QString::fromLatin1(v.typeName());
 }
-
-QString membersText(const QMetaObject& mo, const std::function<QVariant(const QMetaProperty&)>& read) {
-    QString text = QStringLiteral("%1\n{\n").arg(QLatin1String(mo.className()));
-    for (const auto& f : PNPropertyAccess::ownFields(mo))
-        text += QStringLiteral("[%1: %2] ").arg(f.name, describe(read(f.property)));
-    text += QStringLiteral("\n}\n");
-    return text;
-}
-
-}  // namespace
 
 QStringList propertyNames(const QMetaObject& mo) {
     QStringList names;

@@ -48,6 +48,10 @@ void setVariableValuesWithDictionaryWithout(Gadget& g, const QVariantMap& dict,
     setVariableValuesWithDictionaryWithout(Gadget::staticMetaObject, &g, dict, without);
 }
 
+// The text a value shows as: a text itself, a number its decimal text ("5", "2.5", booleans
+// "1" / "0"), a list or dictionary its compact JSON, nil "(null)", the null value "<null>".
+QString description(const QVariant& value);
+
 // The JSON parser's result (an invalid QVariant and the reason in *error on failure).
 QVariant objectWithJSONData(const QByteArray& data, QString* error = nullptr);
 // Compact JSON of a dictionary or list made of texts, numbers, booleans, nulls, lists and
