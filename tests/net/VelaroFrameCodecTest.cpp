@@ -1,0 +1,81 @@
+// The frame codec on its own: the size count, the id keys, and null removal on values that
+// did not come from the wire.
+#include <gtest/gtest.h>
+
+#include "Tools/Data/Velaro/VelaroFrameCodec.h"
+#include "foundation/Gzip.h"
+
+namespace {
+
+TEST(VelaroFrameCodec, CountsUtf16UnitsOfUtf8Text) {
+    struct Case {
+        const char* utf8;
+        qsizetype units;
+    };
+    const Case cases[] = {
+        {"", 0}, {"abc", 3}, {"\xE4\xB8\xAD\xE6\x96\x87", 2},  // two Chinese characters
+        {"\xC3\xA9", 1},                                      // two-byte character
+        {"a\xF0\x9F\x98\x80", 3},                             // outside the BMP: a pair
+    };
+    for (const Case& c : cases) {
+        const QByteArray text(c.utf8);
+        EXPECT_EQ(VelaroFrameCodec::utf16Length(text), c.units) << c.utf8;
+        EXPECT_EQ(VelaroFrameCodec::utf16Length(text), QString::fromUtf8(text).size());
+    }
+}
+
+TEST(VelaroFrameCodec, EncodesCompactFramesAndGzipsFrom250) {
+    const VelaroMessage small = VelaroFrameCodec::encode(0, QStringLiteral("a.b"), {});
+    EXPECT_FALSE(small.binary);
+    EXPECT_EQ(small.data, R"({"id":"0","route":"a.b"})");
+
+    const QVariantMap body{{QStringLiteral("t"), QString(300, 'x')}};
+    const VelaroMessage big = VelaroFrameCodec::encode(12, QStringLiteral("a.b"), body);
+    ASSERT_TRUE(big.binary);
+    const auto inflated = platform::Gzip::inflate(big.data);
+    ASSERT_TRUE(inflated);
+    EXPECT_EQ(*inflated, VelaroFrameCodec::frameJson(12, QStringLiteral("a.b"), body));
+    const auto back = VelaroFrameCodec::decodeBinary(big.data);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->value("id"), "12");
+    EXPECT_EQ(back->value("body").toMap(), body);
+}
+
+TEST(VelaroFrameCodec, IdKeysAcceptTextAndWholeNumbersOnly) {
+    struct Case {
+        QVariant id;
+        std::optional<QString> key;
+    };
+    const Case cases[] = {
+        {QStringLiteral("17"), QStringLiteral("17")},
+        {QVariant(qint64(17)), QStringLiteral("17")},
+        {QVariant(17.0), QStringLiteral("17")},
+        {QVariant(qint64(9007199254740993LL)), QStringLiteral("9007199254740993")},
+        {QVariant(17.5), std::nullopt},
+        {QVariant(1e30), std::nullopt},
+        {QVariant(true), std::nullopt},
+        {QVariant(QVariantList{17}), std::nullopt},
+        {QVariant(), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(VelaroFrameCodec::idKey(c.id), c.key) << c.id.toString().toStdString();
+    }
+}
+
+TEST(VelaroFrameCodec, RemovesNullsAtEveryDepth) {
+    const QVariant null = QVariant::fromValue(nullptr);
+    const QVariantMap in{{"a", null},
+                         {"b", QVariantList{null, 1, QVariantMap{{"x", null}, {"y", 2}}, null}},
+                         {"c", QVariantMap{{"d", null}}},
+                         {"e", QString()}};
+    const QVariantMap expected{{"b", QVariantList{1, QVariantMap{{"y", 2}}}},
+                               {"c", QVariantMap{}},
+                               {"e", QString()}};
+    EXPECT_EQ(VelaroFrameCodec::removeNulls(in).toMap(), expected);
+    const auto decoded = VelaroFrameCodec::decodeJson(
+        R"({"a":null,"b":[null,1,{"x":null,"y":2},null],"c":{"d":null},"e":""})");
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(*decoded, expected);
+}
+
+}  // namespace
