@@ -13,9 +13,11 @@ TEST(VelaroFrameCodec, CountsUtf16UnitsOfUtf8Text) {
         qsizetype units;
     };
     const Case cases[] = {
-        {"", 0}, {"abc", 3}, {"\xE4\xB8\xAD\xE6\x96\x87", 2},  // two Chinese characters
-        {"\xC3\xA9", 1},                                      // two-byte character
-        {"a\xF0\x9F\x98\x80", 3},                             // outside the BMP: a pair
+        {"", 0},
+        {"abc", 3},
+        {"\xE4\xB8\xAD\xE6\x96\x87", 2},  // two Chinese characters
+        {"\xC3\xA9", 1},                  // two-byte character
+        {"a\xF0\x9F\x98\x80", 3},         // outside the BMP: a pair
     };
     for (const Case& c : cases) {
         const QByteArray text(c.utf8);
@@ -68,9 +70,8 @@ TEST(VelaroFrameCodec, RemovesNullsAtEveryDepth) {
                          {"b", QVariantList{null, 1, QVariantMap{{"x", null}, {"y", 2}}, null}},
                          {"c", QVariantMap{{"d", null}}},
                          {"e", QString()}};
-    const QVariantMap expected{{"b", QVariantList{1, QVariantMap{{"y", 2}}}},
-                               {"c", QVariantMap{}},
-                               {"e", QString()}};
+    const QVariantMap expected{
+        {"b", QVariantList{1, QVariantMap{{"y", 2}}}}, {"c", QVariantMap{}}, {"e", QString()}};
     EXPECT_EQ(VelaroFrameCodec::removeNulls(in).toMap(), expected);
     const auto decoded = VelaroFrameCodec::decodeJson(
         R"({"a":null,"b":[null,1,{"x":null,"y":2},null],"c":{"d":null},"e":""})");

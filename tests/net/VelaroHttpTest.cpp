@@ -138,10 +138,10 @@ TEST_F(VelaroHttpTest, AnyParsableBodyIsHandedOverWhateverTheStatus) {
         Result main, generic, timed;
         Velaro::requestWithHttp(server.host(), server.httpPort(), QStringLiteral("r"), {},
                                 main.callback());
-        Velaro::requestHttpNonePNWithHost(server.host(), server.httpPort(), QStringLiteral("r"),
-                                          {}, generic.callback());
-        Velaro::requestWithHttpAndTimeout(server.host(), server.httpPort(), QStringLiteral("r"),
-                                          {}, 60, timed.callback());
+        Velaro::requestHttpNonePNWithHost(server.host(), server.httpPort(), QStringLiteral("r"), {},
+                                          generic.callback());
+        Velaro::requestWithHttpAndTimeout(server.host(), server.httpPort(), QStringLiteral("r"), {},
+                                          60, timed.callback());
         ASSERT_TRUE(main.wait() && generic.wait() && timed.wait());
         EXPECT_EQ(main.get(), c.expected) << c.reply.body.toStdString();
         EXPECT_EQ(generic.get(), c.expected);
@@ -191,8 +191,8 @@ TEST_F(VelaroHttpTest, TimeOutsRunOnThePlatformClock) {
     Result main, timed;
     Velaro::requestWithHttp(server.host(), server.httpPort(), QStringLiteral("slow"), {},
                             main.callback());
-    Velaro::requestWithHttpAndTimeout(server.host(), server.httpPort(), QStringLiteral("slow"),
-                                      {}, 60, timed.callback());
+    Velaro::requestWithHttpAndTimeout(server.host(), server.httpPort(), QStringLiteral("slow"), {},
+                                      60, timed.callback());
     ASSERT_TRUE(server.waitForHttp(QStringLiteral("slow")));
     ASSERT_TRUE(server.waitForHttp(QStringLiteral("slow")));
     clock.advance(Velaro::kHttpTimeoutSeconds * 1000 - 1);
@@ -275,9 +275,8 @@ TEST_F(VelaroHttpTest, ProgressFormReportsFractionsThenOneOneAndResultOnMain) {
 }
 
 TEST_F(VelaroHttpTest, CallsFromPoolThreadsAreCarried) {
-    server.onHttp(QStringLiteral("r"), [](const testsupport::HttpRequestRecord& r) {
-        return HttpReply::json(r.json);
-    });
+    server.onHttp(QStringLiteral("r"),
+                  [](const testsupport::HttpRequestRecord& r) { return HttpReply::json(r.json); });
     constexpr int kCount = 8;
     std::atomic<int> matched{0};
     for (int i = 0; i < kCount; ++i) {

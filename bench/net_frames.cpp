@@ -1,0 +1,159 @@
+// Push-link frames: encode and decode 100,000 realistic chat pushes (half of them at or over
+// the 250-character compression threshold). Prints frames per second and the ratio of the
+// link's decode (inflate, JSON, conversion with null removal) to a bare inflate plus Qt JSON
+// parse of the same bytes.
+#include <benchmark/benchmark.h>
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QJsonDocument>
+#include <cstdio>
+#include <vector>
+
+#include "Tools/Data/Velaro/VelaroFrameCodec.h"
+#include "foundation/Gzip.h"
+
+namespace {
+
+constexpr int kFrames = 100000;
+
+QVariantMap chatPush(int i) {
+    const bool longOne = i % 2 == 1;
+    QString text = QStringLiteral("好的，明天见 %1").arg(i);
+    if (longOne) {
+        text = QStringLiteral(
+                   "关于明天上午九点在三楼会议室召开的季度工作会议，请各位提前准备好本部门的"
+                   "工作总结和下季度计划，会议预计持续两个小时。Please bring the "
+                   "printed report, item %1.")
+                   .arg(i);
+    }
+    if (!longOne) {
+        // A short reply-sized push: a few members, well under the threshold.
+        return {{QStringLiteral("type"), QStringLiteral("notify_text_msg")},
+                {QStringLiteral("ack_id"), QStringLiteral("ack%1").arg(i)},
+                {QStringLiteral("content"),
+                 QVariantMap{{QStringLiteral("my_uid"), QStringLiteral("100%1").arg(i % 97)},
+                             {QStringLiteral("text"), text},
+                             {QStringLiteral("time"), 1700000000000.0 + i},
+                             {QStringLiteral("image_url"), QVariant::fromValue(nullptr)}}}};
+    }
+    const QVariantMap content{
+        {QStringLiteral("msg_id"), QStringLiteral("5f1c%1a9").arg(i, 8, 10, QChar(u'0'))},
+        {QStringLiteral("msg_seq"), i},
+        {QStringLiteral("my_uid"), QStringLiteral("100%1").arg(i % 97)},
+        {QStringLiteral("opt_uid"), QStringLiteral("20031")},
+        {QStringLiteral("name"), QStringLiteral("张伟")},
+        {QStringLiteral("text"), text},
+        {QStringLiteral("color"), QStringLiteral("#333333")},
+        {QStringLiteral("time"), 1700000000000.0 + i},
+        {QStringLiteral("msg_unread_count"), i % 5},
+        {QStringLiteral("image_url"), QVariant::fromValue(nullptr)},
+    };
+    return {{QStringLiteral("type"), QStringLiteral("notify_text_msg")},
+            {QStringLiteral("ack_id"), QStringLiteral("ack%1").arg(i)},
+            {QStringLiteral("content"), content}};
+}
+
+const std::vector<QVariantMap>& bodies() {
+    static const std::vector<QVariantMap> all = [] {
+        std::vector<QVariantMap> v;
+        v.reserve(kFrames);
+        for (int i = 0; i < kFrames; ++i) v.push_back(chatPush(i));
+        return v;
+    }();
+    return all;
+}
+
+const std::vector<VelaroMessage>& messages() {
+    static const std::vector<VelaroMessage> all = [] {
+        std::vector<VelaroMessage> v;
+        v.reserve(kFrames);
+        const auto& b = bodies();
+        for (int i = 0; i < kFrames; ++i) {
+            v.push_back(VelaroFrameCodec::encode(i + 1, QStringLiteral("PushMsg"), b[size_t(i)]));
+        }
+        return v;
+    }();
+    return all;
+}
+
+int decodeAll() {
+    int ok = 0;
+    for (const VelaroMessage& m : messages()) {
+        const auto frame = m.binary ? VelaroFrameCodec::decodeBinary(m.data)
+                                    : VelaroFrameCodec::decodeJson(m.data);
+        ok += frame ? 1 : 0;
+    }
+    return ok;
+}
+
+int bareDecodeAll() {
+    int ok = 0;
+    for (const VelaroMessage& m : messages()) {
+        QByteArray text = m.data;
+        if (m.binary) text = platform::Gzip::inflate(m.data).value_or(QByteArray());
+        ok += QJsonDocument::fromJson(text).isObject() ? 1 : 0;
+    }
+    return ok;
+}
+
+void BM_Encode(benchmark::State& state) {
+    const auto& b = bodies();
+    for (auto _ : state) {
+        for (int i = 0; i < kFrames; ++i) {
+            benchmark::DoNotOptimize(
+                VelaroFrameCodec::encode(i + 1, QStringLiteral("PushMsg"), b[size_t(i)]));
+        }
+    }
+    state.counters["frames/s"] =
+        benchmark::Counter(double(kFrames) * state.iterations(), benchmark::Counter::kIsRate);
+}
+
+void BM_Decode(benchmark::State& state) {
+    messages();
+    for (auto _ : state) benchmark::DoNotOptimize(decodeAll());
+    state.counters["frames/s"] =
+        benchmark::Counter(double(kFrames) * state.iterations(), benchmark::Counter::kIsRate);
+}
+
+void BM_BareInflateAndParse(benchmark::State& state) {
+    messages();
+    for (auto _ : state) benchmark::DoNotOptimize(bareDecodeAll());
+    state.counters["frames/s"] =
+        benchmark::Counter(double(kFrames) * state.iterations(), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_Encode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareInflateAndParse)->Unit(benchmark::kMillisecond);
+
+// Best of several alternating rounds, so both sides see the same machine state.
+void printRatio() {
+    qint64 best = -1, bestBare = -1;
+    for (int round = 0; round < 5; ++round) {
+        QElapsedTimer t;
+        t.start();
+        benchmark::DoNotOptimize(decodeAll());
+        const qint64 ours = t.nsecsElapsed();
+        t.restart();
+        benchmark::DoNotOptimize(bareDecodeAll());
+        const qint64 bare = t.nsecsElapsed();
+        if (best < 0 || ours < best) best = ours;
+        if (bestBare < 0 || bare < bestBare) bestBare = bare;
+    }
+    int binary = 0;
+    for (const auto& m : messages()) binary += m.binary ? 1 : 0;
+    std::printf("frames: %d (%d compressed)\n", kFrames, binary);
+    std::printf("decode: %.0f frames/s, bare inflate+parse: %.0f frames/s\n",
+                kFrames / (double(best) / 1e9), kFrames / (double(bestBare) / 1e9));
+    std::printf("decode / bare ratio: %.2f (goal 1.30 or less)\n", double(best) / double(bestBare));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    printRatio();
+    return 0;
+}
