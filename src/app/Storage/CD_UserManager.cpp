@@ -1,0 +1,124 @@
+#include "CD_UserManager.h"
+
+#include "CD_User.h"
+#include "CD_User_AuthrizeManageInfo.h"
+#include "CD_User_ConfigInfo.h"
+#include "CD_User_ManageAuthority.h"
+#include "CD_User_MapInfo.h"
+#include "CD_User_OrgManageInfo.h"
+#include "CD_User_UserCreateInfo.h"
+#include "foundation/TextValue.h"
+#include "store/ObjectStore.h"
+
+namespace store = platform::store;
+
+namespace {
+
+std::shared_ptr<CD_User> newUserWithParts() {
+    auto user = store::create<CD_User>();
+    if (!user) return nullptr;
+    user->setAuthrizeManagInfo(store::create<CD_User_AuthrizeManageInfo>());
+    user->setManageAuthority(store::create<CD_User_ManageAuthority>());
+    user->setMapInfo(store::create<CD_User_MapInfo>());
+    user->setOrgManageInfo(store::create<CD_User_OrgManageInfo>());
+    user->setUserCreateInfo(store::create<CD_User_UserCreateInfo>());
+    user->setUserConfigInfo(store::create<CD_User_ConfigInfo>());
+    return user;
+}
+
+double doubleOf(const QVariant& v) {
+    if (platform::TextValue::isText(v)) return platform::TextValue::doubleValue(v.toString());
+    return platform::TextValue::isNumber(v) ? v.toDouble() : 0.0;
+}
+
+void fillMapInfo(CD_User_MapInfo& map, const QVariantMap& dic) {
+    if (CoreDataModelManagerBase::isValidSubDictionary(dic, QStringLiteral("map_info"))) {
+        const QVariantMap info = dic.value(QStringLiteral("map_info")).toMap();
+        map.setCoreDataValueWithDictionary(info);
+        const QVariantList gps = info.value(QStringLiteral("gps")).toList();
+        map.setLat(gps.size() > 0 ? doubleOf(gps[0]) : 0.0);
+        map.setLng(gps.size() > 1 ? doubleOf(gps[1]) : 0.0);
+        return;
+    }
+    map.setCoreDataValueWithDictionary(dic);
+    map.setCid(CoreDataModelManagerBase::textOf(dic.value(QStringLiteral("city_id"))));
+    map.setCname(CoreDataModelManagerBase::textOf(dic.value(QStringLiteral("city_name"))));
+    const QVariant time = dic.value(QStringLiteral("map_time"));
+    const QVariant number = platform::TextValue::isText(time)
+                                ? QVariant(platform::TextValue::doubleValue(time.toString()))
+                                : (platform::TextValue::isNumber(time) ? time : QVariant());
+    map.setValue(CD_User_MapInfo::f_create_time, number);
+    map.setValue(CD_User_MapInfo::f_modify_time, number);
+    for (const auto& [key, field] : {std::pair{QStringLiteral("lat"), CD_User_MapInfo::f_lat},
+                                     std::pair{QStringLiteral("lng"), CD_User_MapInfo::f_lng}}) {
+        const QString text = CoreDataModelManagerBase::textOf(dic.value(key));
+        map.setValue(field, text.isEmpty() ? 0.0 : platform::TextValue::doubleValue(text));
+    }
+}
+
+}  // namespace
+
+void CD_UserManager::fillUser(const std::shared_ptr<CD_User>& user, const QVariantMap& dic) {
+    user->setCoreDataValueWithDictionary(dic);
+    if (auto part = user->authrizeManagInfo())
+        part->setCoreDataValueWithDictionary(subDictionaryOr(dic, QStringLiteral("authrize_manage_info")));
+    if (auto part = user->manageAuthority())
+        part->setCoreDataValueWithDictionary(subDictionaryOr(dic, QStringLiteral("manage_authority")));
+    if (auto part = user->mapInfo()) fillMapInfo(*part, dic);
+    if (auto part = user->orgManageInfo()) {
+        if (isValidSubDictionary(dic, QStringLiteral("org_manage_info")))
+            part->setCoreDataValueWithDictionary(dic.value(QStringLiteral("org_manage_info")).toMap());
+        else
+            part->setCoreDataValueWithDictionary(subDictionaryOr(dic, QStringLiteral("user_industry_relation")));
+    }
+    if (auto part = user->userCreateInfo())
+        part->setCoreDataValueWithDictionary(subDictionaryOr(dic, QStringLiteral("user_create_info")));
+    if (isValidSubDictionary(dic, QStringLiteral("user_config_info"))) {
+        if (auto part = user->userConfigInfo())
+            part->setCoreDataValueWithDictionary(dic.value(QStringLiteral("user_config_info")).toMap());
+    }
+}
+
+std::shared_ptr<CD_User> CD_UserManager::createNoProtectWithDictionary(const QVariantMap& dic) {
+    QVariantMap d = dic;
+    if (resolveUid(d, false).isEmpty()) return nullptr;
+    auto user = newUserWithParts();
+    if (user) fillUser(user, d);
+    return user;
+}
+
+std::shared_ptr<CD_User> CD_UserManager::createWithDictionary(const QVariantMap& dic) {
+    QVariantMap d = dic;
+    const QString uid = resolveUid(d, false);
+    if (uid.isEmpty()) return nullptr;
+    auto user = store::findFirstByAttribute<CD_User>(QStringLiteral("uid"), uid);
+    if (!user) user = newUserWithParts();
+    if (user) fillUser(user, d);
+    return user;
+}
+
+std::shared_ptr<CD_User> CD_UserManager::saveWithDictionary(const QVariantMap& dic) {
+    if (!store::ObjectStore::defaultContext()) return nullptr;
+    auto user = createWithDictionary(dic);
+    if (user) user->save();
+    return user;
+}
+
+std::shared_ptr<CD_User> CD_UserManager::getUserByUid(const QString& uid) {
+    if (!store::ObjectStore::defaultContext()) return nullptr;
+    return store::findFirstByAttribute<CD_User>(QStringLiteral("uid"), uid);
+}
+
+std::shared_ptr<CD_User> CD_UserManager::getUserByMobileNo(const QString& mobileNo) {
+    if (!store::ObjectStore::defaultContext()) return nullptr;
+    return store::findFirstByAttribute<CD_User>(QStringLiteral("mobile_no"), mobileNo);
+}
+
+QList<std::shared_ptr<CD_User>> CD_UserManager::getAllUser() { return store::findAll<CD_User>(); }
+
+void CD_UserManager::deleteAllModel() {
+    deleteAllModelNoSave();
+    store::saveAndWait();
+}
+
+void CD_UserManager::deleteAllModelNoSave() { store::deleteAllMatching<CD_User>(); }

@@ -1,0 +1,32 @@
+#pragma once
+// Creates, updates and finds persons (CD_User) with their six parts, filled from server
+// dictionaries.
+#include <QtCore/QList>
+#include <QtCore/QVariant>
+
+#include <memory>
+
+#include "CoreDataModelManagerBase.h"
+
+class CD_User;
+
+class CD_UserManager : public CoreDataModelManagerBase {
+public:
+    // A new person with six new parts, filled; nullptr without a usable uid or an open
+    // store. Not saved.
+    static std::shared_ptr<CD_User> createNoProtectWithDictionary(const QVariantMap& dic);
+    // The stored person of the dictionary's uid (its parts as they are), or a new one with six
+    // new parts; filled. Not saved.
+    static std::shared_ptr<CD_User> createWithDictionary(const QVariantMap& dic);
+    // createWithDictionary and save; nullptr when no store is open.
+    static std::shared_ptr<CD_User> saveWithDictionary(const QVariantMap& dic);
+    static std::shared_ptr<CD_User> getUserByUid(const QString& uid);
+    static std::shared_ptr<CD_User> getUserByMobileNo(const QString& mobileNo);
+    static QList<std::shared_ptr<CD_User>> getAllUser();
+    // Deletes every person and saves to the store, waiting.
+    static void deleteAllModel();
+    static void deleteAllModelNoSave();
+
+    // Fills a person and its parts from a dictionary that carries its uid.
+    static void fillUser(const std::shared_ptr<CD_User>& user, const QVariantMap& dic);
+};

@@ -1,0 +1,32 @@
+#pragma once
+// What every person row answers: a person record itself, or a member row of a friend group,
+// organisation, qun or activity that points at the person.
+#include <QtCore/QString>
+
+#include <memory>
+
+class CD_User;
+
+class CD_User_Protocol {
+public:
+    // userType of the rows: 0 a person, 1 friend, 2 organisation member, 3 qun member,
+    // 4 activity member.
+    enum UserType { kUserTypeUser = 0, kUserTypeFriend = 1, kUserTypeOrganization = 2,
+                    kUserTypeQun = 3, kUserTypeActivity = 4 };
+
+    virtual ~CD_User_Protocol() = default;
+    virtual int userType() const = 0;
+    virtual QString uid() const = 0;
+    virtual std::shared_ptr<CD_User> user() const = 0;
+    virtual QString displayName() const = 0;
+    // The container's id (gid, org_id, qid, activity_id); empty for a person.
+    virtual QString belongId() const = 0;
+    virtual bool online() const = 0;
+    virtual QString pinyin() const = 0;
+    // A name a screen may set on the row and read back; kept in memory only.
+    QString customName() const { return customName_; }
+    void setCustomName(const QString& name) { customName_ = name; }
+
+private:
+    QString customName_;
+};

@@ -1,0 +1,378 @@
+#include "Entity.h"
+
+#include <cmath>
+
+#include "ObjectStore.h"
+#include "StorePrivate.h"
+#include "foundation/Json.h"
+#include "foundation/TextValue.h"
+
+namespace platform::store {
+
+namespace {
+
+bool isNullValue(const QVariant& v) { return !v.isValid() || Json::isNull(v); }
+
+// A number made from a double: whole values stay integers, as the platform keeps them.
+QVariant numberFromDouble(double d) {
+    if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e15) return qint64(d);
+    return d;
+}
+
+bool isContainer(const QVariant& v) {
+    const int t = v.typeId();
+    return t == QMetaType::QVariantList || t == QMetaType::QVariantMap ||
+           t == QMetaType::QVariantHash || t == QMetaType::QStringList;
+}
+
+QString textOf(const QVariant& v) {
+    if (v.typeId() == QMetaType::QString) return v.toString();
+    if (TextValue::isNumber(v)) return TextValue::numberText(v);
+    if (isContainer(v)) return Json::toText(v);
+    return v.toString();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- EntityInfo
+
+EntityInfo::EntityInfo(const char* entityName, std::initializer_list<FieldSpec> specs,
+                       std::initializer_list<const char*> indexList, ObjectPtr (*maker)())
+    : name(QString::fromUtf8(entityName)), fields(specs), make(maker) {
+    for (int i = 0; i < int(fields.size()); ++i) {
+        fieldNames << QString::fromUtf8(fields[size_t(i)].name);
+        index_.insert(fieldNames.last(), i);
+    }
+    for (const char* ix : indexList) indexes << QString::fromUtf8(ix);
+}
+
+int EntityInfo::fieldIndex(QStringView n) const { return index_.value(n.toString(), -1); }
+
+int EntityInfo::inverseIndex(int field) const {
+    const FieldSpec& s = fields[size_t(field)];
+    if (!s.target || !s.inverse || !*s.inverse) return -1;
+    return s.target().fieldIndex(QString::fromUtf8(s.inverse));
+}
+
+bool EntityInfo::isInverseToMany(int field) const {
+    if (fields[size_t(field)].kind != Kind::ToMany) return false;
+    const int inv = inverseIndex(field);
+    return inv >= 0 && target(field).fields[size_t(inv)].kind == Kind::ToOne;
+}
+
+QString typeText(const EntityInfo& e, int field) {
+    switch (e.fields[size_t(field)].kind) {
+    case Kind::Text: return QStringLiteral("NSString");
+    case Kind::Int:
+    case Kind::Double:
+    case Kind::Bool: return QStringLiteral("NSNumber");
+    case Kind::List: return QStringLiteral("NSArray");
+    case Kind::Map: return QStringLiteral("NSDictionary");
+    case Kind::ToOne: return e.target(field).name;
+    case Kind::ToMany: return QStringLiteral("NSSet");
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------- ManagedObject
+
+ManagedObject::~ManagedObject() = default;
+
+void ManagedObject::initFields(int count) {
+    values_.resize(size_t(count));
+}
+
+Context* ManagedObject::context() const {
+    auto h = context_.lock();
+    return h ? h->context : nullptr;
+}
+
+QVariant ManagedObject::value(int field) const {
+    return field >= 0 && size_t(field) < values_.size() ? values_[size_t(field)] : QVariant();
+}
+
+void ManagedObject::setValue(int field, const QVariant& v) {
+    if (field < 0 || size_t(field) >= values_.size() || !entity().isAttribute(field)) return;
+    values_[size_t(field)] = v;
+    markChanged();
+}
+
+QVariant ManagedObject::valueForKey(QStringView name) const {
+    const int f = entity().fieldIndex(name);
+    return f >= 0 && entity().isAttribute(f) ? value(f) : QVariant();
+}
+
+bool ManagedObject::setValueForKey(QStringView name, const QVariant& v) {
+    const int f = entity().fieldIndex(name);
+    if (f < 0 || !entity().isAttribute(f)) return false;
+    setValue(f, v);
+    return true;
+}
+
+void ManagedObject::markChanged() {
+    if (state_ != State::Persisted || dirty_) return;
+    Context* c = context();
+    if (!c) return;
+    dirty_ = true;
+    c->d()->noteUpdated(shared_from_this());
+}
+
+QString ManagedObject::textAt(int f) const {
+    const QVariant& v = values_[size_t(f)];
+    if (isNullValue(v)) return {};
+    return textOf(v);
+}
+
+qint64 ManagedObject::intAt(int f) const {
+    const QVariant& v = values_[size_t(f)];
+    switch (v.typeId()) {
+    case QMetaType::UnknownType:
+    case QMetaType::Nullptr: return 0;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        if (!std::isfinite(d)) return 0;
+        if (d >= 9.2e18) return std::numeric_limits<qint64>::max();
+        if (d <= -9.2e18) return std::numeric_limits<qint64>::min();
+        return qint64(d);  // truncates, as the platform's integer value of a number
+    }
+    case QMetaType::QString: return TextValue::integerValue(v.toString());
+    default: return v.toLongLong();
+    }
+}
+
+double ManagedObject::doubleAt(int f) const {
+    const QVariant& v = values_[size_t(f)];
+    if (isNullValue(v)) return 0.0;
+    if (v.typeId() == QMetaType::QString) return TextValue::doubleValue(v.toString());
+    return v.toDouble();
+}
+
+bool ManagedObject::boolAt(int f) const {
+    const QVariant& v = values_[size_t(f)];
+    if (isNullValue(v)) return false;
+    if (v.typeId() == QMetaType::QString) return TextValue::boolValue(v.toString());
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) return v.toDouble() != 0.0;
+    return v.toLongLong() != 0;
+}
+
+QVariantList ManagedObject::listAt(int f) const {
+    const QVariant& v = values_[size_t(f)];
+    return v.typeId() == QMetaType::QVariantList || v.typeId() == QMetaType::QStringList
+               ? v.toList()
+               : QVariantList();
+}
+
+QVariantMap ManagedObject::mapAt(int f) const {
+    const QVariant& v = values_[size_t(f)];
+    return v.typeId() == QMetaType::QVariantMap || v.typeId() == QMetaType::QVariantHash
+               ? v.toMap()
+               : QVariantMap();
+}
+
+ObjectPtr ManagedObject::toOneAt(int f) const {
+    const QVariant& v = values_[size_t(f)];
+    if (isNullValue(v)) return nullptr;
+    const qint64 pk = v.toLongLong();
+    if (toOneCache_.size() < values_.size()) toOneCache_.resize(values_.size());
+    if (ObjectPtr cached = toOneCache_[size_t(f)].lock(); cached && cached->pk_ == pk)
+        return cached->isDeleted() ? nullptr : cached;
+    Context* c = context();
+    if (!c) return nullptr;
+    TableState* t = c->d()->table(entity().target(f));
+    ObjectPtr o = t ? c->d()->objectWithId(*t, pk) : nullptr;
+    toOneCache_[size_t(f)] = o;
+    return o;
+}
+
+// Sets a to-one link; a one-to-one inverse follows (a to-many inverse is read through this
+// very key, so it follows by itself).
+void ManagedObject::setToOneAt(int f, const ObjectPtr& target) {
+    if (size_t(f) >= values_.size() || entity().fields[size_t(f)].kind != Kind::ToOne) return;
+    if (toOneCache_.size() < values_.size()) toOneCache_.resize(values_.size());
+    const int inv = entity().inverseIndex(f);
+    const bool oneToOne = inv >= 0 && entity().target(f).fields[size_t(inv)].kind == Kind::ToOne;
+    ObjectPtr old = oneToOne ? toOneAt(f) : nullptr;
+    if (old == target && (target || isNullValue(values_[size_t(f)]))) return;
+    values_[size_t(f)] = target ? QVariant(target->pk_) : QVariant();
+    toOneCache_[size_t(f)] = target;
+    markChanged();
+    if (!oneToOne) return;
+    ObjectPtr self = shared_from_this();
+    if (old && old.get() != target.get() && old->toOneAt(inv) == self) old->setToOneAt(inv, nullptr);
+    if (target && target->toOneAt(inv) != self) target->setToOneAt(inv, self);
+}
+
+QList<ObjectPtr> ManagedObject::toManyAt(int f) const {
+    Context* c = context();
+    if (!c || state_ == State::Deleted || state_ == State::Detached) return {};
+    const EntityInfo& e = entity();
+    if (e.isInverseToMany(f)) {
+        const int inv = e.inverseIndex(f);
+        return c->fetch(e.target(f), Attr(e.target(f).fieldNames[inv]) == QVariant(pk_));
+    }
+    QList<ObjectPtr> out;
+    TableState* t = c->d()->table(e.target(f));
+    if (!t) return out;
+    for (qint64 pk : c->d()->linkTargets(e, f, pk_))
+        if (ObjectPtr o = c->d()->objectWithId(*t, pk)) out.append(o);
+    return out;
+}
+
+void ManagedObject::addToManyAt(int f, const ObjectPtr& target) {
+    if (!target || entity().fields[size_t(f)].kind != Kind::ToMany) return;
+    const EntityInfo& e = entity();
+    const int inv = e.inverseIndex(f);
+    if (e.isInverseToMany(f)) {
+        target->setToOneAt(inv, shared_from_this());
+        return;
+    }
+    Context* c = context();
+    if (!c) return;
+    c->d()->noteLink({&e, f, pk_, target->pk_, true});
+    if (inv >= 0) c->d()->noteLink({&e.target(f), inv, target->pk_, pk_, true});
+}
+
+void ManagedObject::removeToManyAt(int f, const ObjectPtr& target) {
+    if (!target || entity().fields[size_t(f)].kind != Kind::ToMany) return;
+    const EntityInfo& e = entity();
+    const int inv = e.inverseIndex(f);
+    if (e.isInverseToMany(f)) {
+        if (target->value(inv).toLongLong() == pk_ && !isNullValue(target->values_[size_t(inv)]))
+            target->setToOneAt(inv, nullptr);
+        return;
+    }
+    Context* c = context();
+    if (!c) return;
+    c->d()->noteLink({&e, f, pk_, target->pk_, false});
+    if (inv >= 0) c->d()->noteLink({&e.target(f), inv, target->pk_, pk_, false});
+}
+
+// ---- Filling ----
+
+QStringList ManagedObject::propertyNames() const { return entity().fieldNames; }
+
+QVariantMap ManagedObject::propertyNamesForAttributes() const {
+    QVariantMap out;
+    const EntityInfo& e = entity();
+    for (int f = 0; f < int(e.fields.size()); ++f) out.insert(e.fieldNames[f], typeText(e, f));
+    return out;
+}
+
+// One value of the fill walk. Links are never taken from a server dictionary: a key named
+// like a link would hand it a raw value.
+void ManagedObject::fillField(int f, const QVariant& v, bool asText) {
+    if (isNullValue(v) || !entity().isAttribute(f)) return;
+    const Kind kind = entity().fields[size_t(f)].kind;
+    if (asText) {
+        setValue(f, textOf(v));
+        return;
+    }
+    if (TextValue::isText(v)) {
+        setValue(f, numberFromDouble(TextValue::doubleValue(v.toString())));
+        return;
+    }
+    // A number field keeps numbers only: an array or dictionary there would not be a number
+    // the callers can read.
+    if ((kind == Kind::Int || kind == Kind::Double || kind == Kind::Bool) && !TextValue::isNumber(v))
+        return;
+    setValue(f, v);
+}
+
+void ManagedObject::setCoreDataValueWithDictionary(const QVariantMap& dic) {
+    if (dic.isEmpty()) return;
+    const EntityInfo& e = entity();
+    // Walk the smaller side: the dictionary's keys against the field index, or the fields.
+    if (dic.size() < int(e.fields.size())) {
+        for (auto it = dic.constBegin(); it != dic.constEnd(); ++it) {
+            const int f = e.fieldIndex(it.key());
+            if (f >= 0) fillField(f, it.value(), e.fields[size_t(f)].kind == Kind::Text);
+        }
+        return;
+    }
+    for (int f = 0; f < int(e.fields.size()); ++f) {
+        if (!e.isAttribute(f)) continue;
+        const auto it = dic.constFind(e.fieldNames[f]);
+        if (it != dic.constEnd()) fillField(f, it.value(), e.fields[size_t(f)].kind == Kind::Text);
+    }
+}
+
+void ManagedObject::setCoreDataValueWithDictionary(const QVariantMap& dic,
+                                                   const QStringList& properties,
+                                                   const QVariantMap& dicAttribute) {
+    const EntityInfo& e = entity();
+    for (const QString& name : properties) {
+        const auto it = dic.constFind(name);
+        if (it == dic.constEnd()) continue;
+        const int f = e.fieldIndex(name);
+        if (f < 0) continue;
+        fillField(f, it.value(), dicAttribute.value(name).toString().contains(u"NSString"));
+    }
+}
+
+void ManagedObject::clearCoreDataValue() {
+    const EntityInfo& e = entity();
+    for (int f = 0; f < int(e.fields.size()); ++f) {
+        switch (e.fields[size_t(f)].kind) {
+        case Kind::Text: setValue(f, QString(u""_qs)); break;
+        case Kind::Int:
+        case Kind::Double:
+        case Kind::Bool: setValue(f, qint64(0)); break;
+        default: break;
+        }
+    }
+}
+
+void ManagedObject::clearCoreDataValueWithProperties(const QStringList& properties,
+                                                     const QVariantMap& dicAttribute) {
+    const EntityInfo& e = entity();
+    for (const QString& name : properties) {
+        const int f = e.fieldIndex(name);
+        if (f < 0 || !e.isAttribute(f)) continue;
+        const QString type = dicAttribute.value(name).toString();
+        if (type.contains(u"NSString")) setValue(f, QString(u""_qs));
+        else if (type.contains(u"NSNumber")) setValue(f, qint64(0));
+    }
+}
+
+void ManagedObject::setStringNotNil(const QVariant& v, const QString& key) {
+    if (isNullValue(v)) return;
+    setValueForKey(key, textOf(v));
+}
+
+void ManagedObject::setNumberNotNil(const QVariant& v, const QString& key) {
+    if (isNullValue(v)) return;
+    const double d = TextValue::isText(v) ? TextValue::doubleValue(v.toString()) : v.toDouble();
+    setValueForKey(key, numberFromDouble(d));
+}
+
+void ManagedObject::setStringNotNilFromDictionary(const QVariantMap& dic, const QString& key) {
+    setStringNotNil(dic.value(key), key);
+}
+
+void ManagedObject::setNumberNotNilFromDictionary(const QVariantMap& dic, const QString& key) {
+    setNumberNotNil(dic.value(key), key);
+}
+
+// ---- Saving ----
+
+void ManagedObject::save() {
+    if (Context* c = context()) c->saveToPersistentStoreAndWait();
+}
+
+void ManagedObject::deleteObject() {
+    Context* c = context();
+    if (!c) return;
+    c->deleteObject(shared_from_this());
+    c->saveToPersistentStoreAndWait();
+}
+
+void ManagedObject::saveWithBlock(std::function<void(const QVariant&)> block) {
+    Context* c = context();
+    if (!c) return;
+    c->saveOnlySelf([block = std::move(block)](bool) {
+        if (block) block(QVariant());
+    });
+}
+
+}  // namespace platform::store

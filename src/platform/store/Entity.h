@@ -1,0 +1,266 @@
+#pragma once
+// The object-graph store's model: entity descriptions and the managed object base.
+//
+// An entity is a class derived from ManagedObject whose stored fields are listed once, in a
+// field table macro, in declaration order:
+//
+//   #define CD_Thing_FIELDS(F)        (each line ends in a backslash)
+//       F(Text, thing_id, Thing_id)
+//       F(Int, create_time, Create_time)
+//       F(Double, money, Money)
+//       F(Bool, is_delete, Is_delete)
+//       F(List, item_ids, Item_ids)
+//       F(ToOne, owner, Owner, CD_Owner, things)
+//       F(ToMany, parts, Parts, CD_Part, thing)
+//
+//   class CD_Thing : public platform::store::ManagedObject {
+//       PN_ENTITY(CD_Thing, CD_Thing_FIELDS)
+//   public:
+//       ...operations of the entity...
+//   };
+//
+// and in CD_Thing.cpp (which includes the headers of CD_Owner and CD_Part):
+//
+//   PN_ENTITY_IMPL(CD_Thing, CD_Thing_FIELDS, "thing_id")   // then the indexed columns
+//
+// Each field gets a getter named as the field and a setter named "set" + the third argument
+// (`thing_id()`, `setThing_id()`); a to-one gets `owner()` / `setOwner()`, a to-many `parts()`,
+// `addPartsObject()` and `removePartsObject()`. The fourth and fifth arguments of a
+// relationship name the target entity and the inverse relationship on it (may be empty).
+//
+// Kinds: Text (text), Int / Double / Bool (numbers: one stored kind, the getter converts),
+// List / Map (arrays and dictionaries, stored as JSON text), ToOne (stored as the target's
+// key), ToMany (with a to-one inverse: read through that inverse's key; without one: a link
+// table). Every model object lives in the store's one context, on the main thread.
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QVariant>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace platform::store {
+
+class Context;
+class ManagedObject;
+struct ContextHandle;
+using ObjectPtr = std::shared_ptr<ManagedObject>;
+
+enum class Kind : quint8 { Text, Int, Double, Bool, List, Map, ToOne, ToMany };
+
+struct EntityInfo;
+using EntityInfoFn = const EntityInfo& (*)();
+
+struct FieldSpec {
+    const char* name;
+    Kind kind;
+    EntityInfoFn target = nullptr;  // relationships only
+    const char* inverse = "";       // relationships only; "" for none
+};
+
+// The description of one entity: its name, fields in declaration order and indexes. Built
+// once per entity class and shared by every context.
+struct EntityInfo {
+    EntityInfo(const char* name, std::initializer_list<FieldSpec> fields,
+               std::initializer_list<const char*> indexes, ObjectPtr (*make)());
+
+    QString name;
+    std::vector<FieldSpec> fields;
+    QStringList fieldNames;
+    QStringList indexes;  // each a column or a comma-separated list of columns
+    ObjectPtr (*make)();
+
+    int fieldIndex(QStringView name) const;  // -1 when the entity has no such field
+    bool isAttribute(int field) const { return fields[size_t(field)].kind < Kind::ToOne; }
+    bool isStored(int field) const { return fields[size_t(field)].kind != Kind::ToMany; }
+    const EntityInfo& target(int field) const { return fields[size_t(field)].target(); }
+    // The index of the inverse relationship on the target, or -1.
+    int inverseIndex(int field) const;
+    // A to-many read through its inverse to-one key (no link table of its own).
+    bool isInverseToMany(int field) const;
+
+private:
+    QHash<QString, int> index_;
+};
+
+// The type text of a field as the fill rules read it: "NSString", "NSNumber", "NSArray",
+// "NSDictionary", or the target entity's name ("NSSet" for a to-many).
+QString typeText(const EntityInfo& entity, int field);
+
+class ManagedObject : public std::enable_shared_from_this<ManagedObject> {
+public:
+    enum class State : quint8 { Detached, Inserted, Persisted, Deleted };
+
+    ManagedObject() = default;
+    virtual ~ManagedObject();
+    ManagedObject(const ManagedObject&) = delete;
+    ManagedObject& operator=(const ManagedObject&) = delete;
+
+    virtual const EntityInfo& entity() const = 0;
+
+    // The object's key in its entity's table; 0 for an object never inserted.
+    qint64 objectId() const { return pk_; }
+    State state() const { return state_; }
+    bool isDeleted() const { return state_ == State::Deleted; }
+    bool isInserted() const { return state_ == State::Inserted; }
+    // The context the object lives in; nullptr once the store has been torn down.
+    Context* context() const;
+
+    // Raw values: a null QVariant when never set. Attributes only.
+    QVariant value(int field) const;
+    void setValue(int field, const QVariant& value);
+    QVariant valueForKey(QStringView name) const;
+    bool setValueForKey(QStringView name, const QVariant& value);
+
+    // --- Filling from server dictionaries ---
+    // The entity's stored attribute names in declaration order, and each one's type text.
+    QStringList propertyNames() const;
+    QVariantMap propertyNamesForAttributes() const;
+    // Fills every attribute whose name is a key of the dictionary: a missing key or a null
+    // value leaves it unchanged; a text attribute takes a text (numbers as their text); a
+    // number attribute takes a number (a text as its double value, "abc" as 0); an array or
+    // dictionary attribute takes its value (a text as its double value). Saves nothing.
+    void setCoreDataValueWithDictionary(const QVariantMap& dic);
+    void setCoreDataValueWithDictionary(const QVariantMap& dic, const QStringList& properties,
+                                        const QVariantMap& dicAttribute);
+    // Text attributes become "", number attributes 0; arrays, dictionaries and links stay.
+    void clearCoreDataValue();
+    void clearCoreDataValueWithProperties(const QStringList& properties,
+                                          const QVariantMap& dicAttribute);
+    void setStringNotNil(const QVariant& value, const QString& key);
+    void setNumberNotNil(const QVariant& value, const QString& key);
+    void setStringNotNilFromDictionary(const QVariantMap& dic, const QString& key);
+    void setNumberNotNilFromDictionary(const QVariantMap& dic, const QString& key);
+
+    // --- Saving and deleting ---
+    // Saves the object's context to the store and waits; nothing when the store is closed.
+    void save();
+    // Deletes the object from its context, then save().
+    void deleteObject();
+    // When the store is open: saves later on the main thread, then calls the block with a
+    // null argument. Nothing when the store is closed.
+    void saveWithBlock(std::function<void(const QVariant&)> block);
+
+protected:
+    void initFields(int count);
+    QString textAt(int field) const;
+    qint64 intAt(int field) const;
+    double doubleAt(int field) const;
+    bool boolAt(int field) const;
+    QVariantList listAt(int field) const;
+    QVariantMap mapAt(int field) const;
+    ObjectPtr toOneAt(int field) const;
+    void setToOneAt(int field, const ObjectPtr& target);
+    QList<ObjectPtr> toManyAt(int field) const;
+    void addToManyAt(int field, const ObjectPtr& target);
+    void removeToManyAt(int field, const ObjectPtr& target);
+
+    template <class T>
+    static QList<std::shared_ptr<T>> castList(const QList<ObjectPtr>& list) {
+        QList<std::shared_ptr<T>> out;
+        out.reserve(list.size());
+        for (const auto& o : list) out.append(std::static_pointer_cast<T>(o));
+        return out;
+    }
+
+private:
+    friend class Context;
+    friend class ContextPrivate;
+    void markChanged();
+    void fillField(int field, const QVariant& v, bool asText);
+
+    std::vector<QVariant> values_;
+    mutable std::vector<std::weak_ptr<ManagedObject>> toOneCache_;
+    std::weak_ptr<ContextHandle> context_;
+    qint64 pk_ = 0;
+    State state_ = State::Detached;
+    bool dirty_ = false;
+};
+
+}  // namespace platform::store
+
+// ---- Field-table macros (see the top of this file) ----
+
+#define PN_FIELD_ENUM(kind, name, ...) f_##name,
+
+#define PN_DECL_Text(name, Cap)                                \
+    QString name() const { return textAt(f_##name); }          \
+    void set##Cap(const QString& v) { setValue(f_##name, v); }
+#define PN_DECL_Int(name, Cap)                                 \
+    qint64 name() const { return intAt(f_##name); }            \
+    void set##Cap(qint64 v) { setValue(f_##name, v); }
+#define PN_DECL_Double(name, Cap)                              \
+    double name() const { return doubleAt(f_##name); }         \
+    void set##Cap(double v) { setValue(f_##name, v); }
+#define PN_DECL_Bool(name, Cap)                                \
+    bool name() const { return boolAt(f_##name); }             \
+    void set##Cap(bool v) { setValue(f_##name, v); }
+#define PN_DECL_List(name, Cap)                                \
+    QVariantList name() const { return listAt(f_##name); }     \
+    void set##Cap(const QVariantList& v) { setValue(f_##name, v); }
+#define PN_DECL_Map(name, Cap)                                 \
+    QVariantMap name() const { return mapAt(f_##name); }       \
+    void set##Cap(const QVariantMap& v) { setValue(f_##name, v); }
+// Relationship accessors are templates so that a header may name its targets by a forward
+// declaration; they are instantiated where the caller has the target's header.
+#define PN_DECL_ToOne(name, Cap, Target, Inverse)                          \
+    template <class T = Target>                                            \
+    std::shared_ptr<T> name() const {                                      \
+        return std::static_pointer_cast<T>(toOneAt(f_##name));             \
+    }                                                                      \
+    template <class T = Target>                                            \
+    void set##Cap(const std::shared_ptr<T>& v) {                           \
+        setToOneAt(f_##name, v);                                           \
+    }                                                                      \
+    void set##Cap(std::nullptr_t) { setToOneAt(f_##name, nullptr); }
+#define PN_DECL_ToMany(name, Cap, Target, Inverse)                         \
+    template <class T = Target>                                            \
+    QList<std::shared_ptr<T>> name() const {                               \
+        return castList<T>(toManyAt(f_##name));                            \
+    }                                                                      \
+    template <class T = Target>                                            \
+    void add##Cap##Object(const std::shared_ptr<T>& v) {                   \
+        addToManyAt(f_##name, v);                                          \
+    }                                                                      \
+    template <class T = Target>                                            \
+    void remove##Cap##Object(const std::shared_ptr<T>& v) {                \
+        removeToManyAt(f_##name, v);                                       \
+    }
+#define PN_FIELD_DECL(kind, ...) PN_DECL_##kind(__VA_ARGS__)
+
+#define PN_ENTITY(Class, FIELDS)                                                  \
+public:                                                                           \
+    enum Field { FIELDS(PN_FIELD_ENUM) kFieldCount };                             \
+    using Ptr = std::shared_ptr<Class>;                                           \
+    Class() { initFields(kFieldCount); }                                          \
+    static const ::platform::store::EntityInfo& staticEntity();                   \
+    const ::platform::store::EntityInfo& entity() const override { return staticEntity(); } \
+    FIELDS(PN_FIELD_DECL)                                                         \
+                                                                                  \
+private:
+
+#define PN_SPEC_Text(name, Cap) {#name, ::platform::store::Kind::Text},
+#define PN_SPEC_Int(name, Cap) {#name, ::platform::store::Kind::Int},
+#define PN_SPEC_Double(name, Cap) {#name, ::platform::store::Kind::Double},
+#define PN_SPEC_Bool(name, Cap) {#name, ::platform::store::Kind::Bool},
+#define PN_SPEC_List(name, Cap) {#name, ::platform::store::Kind::List},
+#define PN_SPEC_Map(name, Cap) {#name, ::platform::store::Kind::Map},
+#define PN_SPEC_ToOne(name, Cap, Target, Inverse) \
+    {#name, ::platform::store::Kind::ToOne, &Target::staticEntity, #Inverse},
+#define PN_SPEC_ToMany(name, Cap, Target, Inverse) \
+    {#name, ::platform::store::Kind::ToMany, &Target::staticEntity, #Inverse},
+#define PN_FIELD_SPEC(kind, ...) PN_SPEC_##kind(__VA_ARGS__)
+
+// Defines the description of an entity, in its .cpp (which includes the headers of the
+// relationship targets). The extra arguments name the columns, or comma-separated column
+// lists, to index: the entity's keys and the attributes its look-ups compare.
+#define PN_ENTITY_IMPL(Class, FIELDS, ...)                                                \
+    const ::platform::store::EntityInfo& Class::staticEntity() {                          \
+        static const ::platform::store::EntityInfo info(                                  \
+            #Class, {FIELDS(PN_FIELD_SPEC)}, {__VA_ARGS__},                               \
+            []() -> ::platform::store::ObjectPtr { return std::make_shared<Class>(); });  \
+        return info;                                                                      \
+    }

@@ -1,0 +1,993 @@
+#include "ObjectStore.h"
+
+#include <sqlite3.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QMetaObject>
+#include <QtCore/QThread>
+
+#include <algorithm>
+
+#include "StorePrivate.h"
+#include "foundation/Dispatch.h"
+#include "foundation/Json.h"
+#include "foundation/Paths.h"
+#include "foundation/TextValue.h"
+
+Q_LOGGING_CATEGORY(lcStore, "pellion.store")
+
+namespace platform::store {
+
+namespace {
+
+constexpr int kStatementCacheLimit = 256;
+constexpr int kBusyTimeoutMs = 5000;
+const QByteArray kSequenceTable = "\"_store_sequence\"";
+
+QByteArray columnType(Kind k) {
+    switch (k) {
+    case Kind::Text:
+    case Kind::List:
+    case Kind::Map: return "TEXT";
+    case Kind::Int:
+    case Kind::Double:
+    case Kind::Bool: return "NUMERIC";
+    case Kind::ToOne: return "INTEGER";
+    case Kind::ToMany: break;
+    }
+    return {};
+}
+
+// Binds a value of a condition by its own kind; the column's affinity does the rest, as the
+// platform's predicates compare a text key with a number.
+void bindValue(sqlite3_stmt* st, int i, const QVariant& v, std::vector<QByteArray>& scratch) {
+    if (!v.isValid() || Json::isNull(v)) {
+        sqlite3_bind_null(st, i);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool: sqlite3_bind_int(st, i, v.toBool() ? 1 : 0); return;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar: sqlite3_bind_int64(st, i, v.toLongLong()); return;
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: sqlite3_bind_int64(st, i, qint64(v.toULongLong())); return;
+    case QMetaType::Double:
+    case QMetaType::Float: sqlite3_bind_double(st, i, v.toDouble()); return;
+    default: break;
+    }
+    scratch.push_back(v.toString().toUtf8());
+    sqlite3_bind_text(st, i, scratch.back().constData(), int(scratch.back().size()), SQLITE_STATIC);
+}
+
+bool isNullValue(const QVariant& v) { return !v.isValid() || Json::isNull(v); }
+
+// Turns a condition into SQL over aliases t0, t1, ... with its values bound in order.
+class SqlBuilder {
+public:
+    explicit SqlBuilder(ContextPrivate& d) : d_(d) {}
+
+    bool ok = true;
+    QString error;
+    QVariantList binds;
+
+    QByteArray where(const EntityInfo& e, const QByteArray& alias, const Predicate& p) {
+        const auto& n = p.node();
+        switch (n.op) {
+        case Op::True: return "1";
+        case Op::And:
+        case Op::Or: {
+            QByteArray out = "(";
+            for (int i = 0; i < n.children.size(); ++i) {
+                if (i) out += n.op == Op::And ? " AND " : " OR ";
+                out += where(e, alias, n.children[i]);
+            }
+            return out + ")";
+        }
+        case Op::Not: return "NOT (" + where(e, alias, n.children.value(0)) + ")";
+        case Op::Any: return any(e, alias, n);
+        default: break;
+        }
+        Kind kind{};
+        const QByteArray col = column(e, alias, n.key, &kind);
+        if (!ok) return "0";
+        if (kind == Kind::ToMany || kind == Kind::List || kind == Kind::Map) {
+            if (!(n.op == Op::Eq || n.op == Op::Ne) || !isNullValue(n.value) ||
+                kind == Kind::ToMany) {
+                fail(QStringLiteral("operator does not fit the field %1").arg(n.key));
+                return "0";
+            }
+        }
+        switch (n.op) {
+        case Op::Eq:
+            if (isNullValue(n.value)) return col + " IS NULL";
+            binds << n.value;
+            return col + " = ?";
+        case Op::Ne:
+            if (isNullValue(n.value)) return col + " IS NOT NULL";
+            binds << n.value;
+            return col + " IS NOT ?";
+        case Op::Lt: binds << n.value; return col + " < ?";
+        case Op::Le: binds << n.value; return col + " <= ?";
+        case Op::Gt: binds << n.value; return col + " > ?";
+        case Op::Ge: binds << n.value; return col + " >= ?";
+        case Op::In: {
+            const QVariantList list = n.value.toList();
+            if (list.isEmpty()) return "0";
+            QByteArray out = col + " IN (";
+            for (int i = 0; i < list.size(); ++i) {
+                out += i ? ",?" : "?";
+                binds << list[i];
+            }
+            return out + ")";
+        }
+        case Op::Contains:
+            binds << n.value;
+            return "instr(" + col + ", ?) > 0";
+        case Op::ContainsIgnoringCase:
+            binds << n.value;
+            return "instr(lower(" + col + "), lower(?)) > 0";
+        case Op::BeginsWith:
+            binds << n.value << n.value;
+            return "substr(" + col + ", 1, length(?)) = ?";
+        case Op::EndsWith:
+            if (n.value.toString().isEmpty()) return col + " IS NOT NULL";
+            binds << n.value << n.value;
+            return "substr(" + col + ", -length(?)) = ?";
+        default: break;
+        }
+        fail(QStringLiteral("unknown operator"));
+        return "0";
+    }
+
+    // The SQL expression of an attribute path; hops through to-one links become sub-selects.
+    QByteArray column(const EntityInfo& e, const QByteArray& alias, const QString& path,
+                      Kind* kind) {
+        const qsizetype dot = path.indexOf(u'.');
+        const QString head = dot < 0 ? path : path.left(dot);
+        const int f = e.fieldIndex(head);
+        if (f < 0) {
+            fail(QStringLiteral("%1 has no field %2").arg(e.name, head));
+            return "NULL";
+        }
+        const FieldSpec& spec = e.fields[size_t(f)];
+        if (dot < 0) {
+            *kind = spec.kind;
+            return alias + "." + ContextPrivate::quoted(e.fieldNames[f]);
+        }
+        if (spec.kind != Kind::ToOne) {
+            fail(QStringLiteral("%1.%2 is not a to-one link").arg(e.name, head));
+            return "NULL";
+        }
+        const EntityInfo& target = spec.target();
+        TableState* t = d_.table(target);
+        if (!t) {
+            fail(QStringLiteral("table of %1 unavailable").arg(target.name));
+            return "NULL";
+        }
+        const QByteArray inner = nextAlias();
+        const QByteArray rest = column(target, inner, path.mid(dot + 1), kind);
+        return "(SELECT " + rest + " FROM " + t->table + " " + inner + " WHERE " + inner +
+               ".\"_pk\" = " + alias + "." + ContextPrivate::quoted(e.fieldNames[f]) + ")";
+    }
+
+    QByteArray orderBy(const EntityInfo& e, const SortOrder& order) {
+        QByteArray out;
+        for (const auto& s : order) {
+            Kind kind{};
+            const QByteArray col = column(e, "t0", s.key, &kind);
+            if (kind == Kind::ToMany) fail(QStringLiteral("cannot sort by %1").arg(s.key));
+            out += col + (s.ascending ? " ASC, " : " DESC, ");
+        }
+        return " ORDER BY " + out + "t0.\"_pk\"";
+    }
+
+    QByteArray nextAlias() { return "t" + QByteArray::number(++aliases_); }
+
+private:
+    QByteArray any(const EntityInfo& e, const QByteArray& alias, const Predicate::Node& n) {
+        const int f = e.fieldIndex(n.key);
+        if (f < 0 || e.fields[size_t(f)].kind != Kind::ToMany) {
+            fail(QStringLiteral("%1 has no to-many %2").arg(e.name, n.key));
+            return "0";
+        }
+        const EntityInfo& target = e.target(f);
+        TableState* t = d_.table(target);
+        if (!t) {
+            fail(QStringLiteral("table of %1 unavailable").arg(target.name));
+            return "0";
+        }
+        const QByteArray b = nextAlias();
+        const QByteArray sub = where(target, b, n.children.value(0));
+        if (e.isInverseToMany(f)) {
+            const int inv = e.inverseIndex(f);
+            return "EXISTS (SELECT 1 FROM " + t->table + " " + b + " WHERE " + b + "." +
+                   ContextPrivate::quoted(target.fieldNames[inv]) + " = " + alias +
+                   ".\"_pk\" AND " + sub + ")";
+        }
+        if (!d_.ensureLinkTable(e, f)) {
+            fail(QStringLiteral("link table unavailable"));
+            return "0";
+        }
+        const QByteArray l = nextAlias();
+        return "EXISTS (SELECT 1 FROM " + ContextPrivate::linkTableName(e, f) + " " + l +
+               " JOIN " + t->table + " " + b + " ON " + b + ".\"_pk\" = " + l +
+               ".\"target\" WHERE " + l + ".\"owner\" = " + alias + ".\"_pk\" AND " + sub + ")";
+    }
+
+    void fail(const QString& why) {
+        if (ok) error = why;
+        ok = false;
+    }
+
+    ContextPrivate& d_;
+    int aliases_ = 0;
+};
+
+struct Statement {
+    sqlite3_stmt* st;
+    explicit Statement(sqlite3_stmt* s) : st(s) {}
+    ~Statement() {
+        if (st) {
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+        }
+    }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- ContextPrivate
+
+ContextPrivate::ContextPrivate(sqlite3* database, QString filePath)
+    : db(database), path(std::move(filePath)), handle(std::make_shared<ContextHandle>()) {}
+
+ContextPrivate::~ContextPrivate() {
+    if (inTxn_) exec("ROLLBACK");
+    for (auto& [info, t] : tables_) {
+        sqlite3_finalize(t->insertStmt);
+        sqlite3_finalize(t->updateStmt);
+        sqlite3_finalize(t->deleteStmt);
+    }
+    for (auto* st : std::as_const(cache_)) sqlite3_finalize(st);
+    sqlite3_close_v2(db);
+}
+
+QByteArray ContextPrivate::quoted(const QString& name) {
+    QByteArray out = name.toUtf8();
+    out.replace('"', "\"\"");
+    return '"' + out + '"';
+}
+
+QByteArray ContextPrivate::linkTableName(const EntityInfo& owner, int field) {
+    return quoted(QStringLiteral("lk_") + owner.name + u'_' + owner.fieldNames[field]);
+}
+
+sqlite3_stmt* ContextPrivate::prepare(const QByteArray& sql) {
+    if (sqlite3_stmt* st = cache_.value(sql)) return st;
+    if (cache_.size() >= kStatementCacheLimit) {
+        for (auto* st : std::as_const(cache_)) sqlite3_finalize(st);
+        cache_.clear();
+    }
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v3(db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &st,
+                           nullptr) != SQLITE_OK) {
+        qCWarning(lcStore) << "prepare failed:" << sqlite3_errmsg(db) << sql;
+        sqlite3_finalize(st);
+        return nullptr;
+    }
+    cache_.insert(sql, st);
+    return st;
+}
+
+bool ContextPrivate::exec(const QByteArray& sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        qCWarning(lcStore) << "statement failed:" << (err ? err : "") << sql;
+        sqlite3_free(err);
+        return false;
+    }
+    return true;
+}
+
+bool ContextPrivate::begin() {
+    if (inTxn_) return true;
+    if (!exec("BEGIN IMMEDIATE")) return false;
+    inTxn_ = true;
+    return true;
+}
+
+TableState* ContextPrivate::table(const EntityInfo& info) {
+    auto it = tables_.find(&info);
+    TableState* t;
+    if (it == tables_.end()) {
+        auto made = std::make_unique<TableState>();
+        t = made.get();
+        t->info = &info;
+        t->table = quoted(info.name);
+        QByteArray cols = "t0.\"_pk\"";
+        for (int f = 0; f < int(info.fields.size()); ++f) {
+            if (!info.isStored(f)) continue;
+            t->stored.push_back(f);
+            cols += ", t0." + quoted(info.fieldNames[f]);
+        }
+        t->selectList = cols;
+        tables_.emplace(&info, std::move(made));
+        order_.push_back(t);
+    } else {
+        t = it->second.get();
+    }
+    if (!t->ensured && !ensureTable(*t)) return nullptr;
+    return t;
+}
+
+// Creates the table when missing and adds the columns the model gained since the file was
+// written; indexes the declared keys and every to-one column.
+bool ContextPrivate::ensureTable(TableState& t) {
+    const EntityInfo& info = *t.info;
+    const bool ownTxn = !inTxn_;
+    if (ownTxn && !exec("BEGIN IMMEDIATE")) return false;
+    auto finish = [&](bool ok) {
+        if (ownTxn) exec(ok ? "COMMIT" : "ROLLBACK");
+        return ok;
+    };
+    QByteArray create = "CREATE TABLE IF NOT EXISTS " + t.table + " (\"_pk\" INTEGER PRIMARY KEY";
+    for (int f : t.stored)
+        create += ", " + quoted(info.fieldNames[f]) + " " + columnType(info.fields[size_t(f)].kind);
+    create += ")";
+    if (!exec(create)) return finish(false);
+
+    QSet<QString> existing;
+    {
+        sqlite3_stmt* st = nullptr;
+        const QByteArray sql = "PRAGMA table_info(" + t.table + ")";
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(st);
+            return finish(false);
+        }
+        while (sqlite3_step(st) == SQLITE_ROW)
+            existing.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))));
+        sqlite3_finalize(st);
+    }
+    for (int f : t.stored) {
+        if (existing.contains(info.fieldNames[f])) continue;
+        if (!exec("ALTER TABLE " + t.table + " ADD COLUMN " + quoted(info.fieldNames[f]) + " " +
+                  columnType(info.fields[size_t(f)].kind)))
+            return finish(false);
+    }
+    QStringList indexes = info.indexes;
+    for (int f : t.stored)
+        if (info.fields[size_t(f)].kind == Kind::ToOne) indexes << info.fieldNames[f];
+    for (const QString& spec : std::as_const(indexes)) {
+        QByteArray cols;
+        // Names of SQLite objects ignore case: the prefixes keep indexes and link tables
+        // apart from entity tables ("CD_User" + "_manageAuthority").
+        QString name = QStringLiteral("ix_") + info.name;
+        bool valid = true;
+        for (const QString& c : spec.split(u',')) {
+            const QString col = c.trimmed();
+            const int f = info.fieldIndex(col);
+            if (f < 0 || !info.isStored(f)) valid = false;
+            cols += (cols.isEmpty() ? "" : ", ") + quoted(col);
+            name += u'_' + col;
+        }
+        if (!valid) {
+            qCWarning(lcStore) << "index on unknown columns skipped:" << info.name << spec;
+            continue;
+        }
+        if (!exec("CREATE INDEX IF NOT EXISTS " + quoted(name) + " ON " + t.table + " (" + cols + ")"))
+            return finish(false);
+    }
+
+    qint64 last = 0;
+    {
+        sqlite3_stmt* st = nullptr;
+        const QByteArray sql = "SELECT max(coalesce((SELECT last_pk FROM " + kSequenceTable +
+                               " WHERE entity = ?), 0), coalesce((SELECT max(\"_pk\") FROM " +
+                               t.table + "), 0))";
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(st);
+            return finish(false);
+        }
+        const QByteArray name = info.name.toUtf8();
+        sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_STATIC);
+        if (sqlite3_step(st) == SQLITE_ROW) last = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+    }
+    t.nextPk = std::max(t.nextPk, last + 1);
+
+    QByteArray cols = "\"_pk\"", marks = "?", sets;
+    for (int f : t.stored) {
+        cols += ", " + quoted(info.fieldNames[f]);
+        marks += ", ?";
+        sets += (sets.isEmpty() ? "" : ", ") + quoted(info.fieldNames[f]) + " = ?";
+    }
+    sqlite3_finalize(t.insertStmt);
+    sqlite3_finalize(t.updateStmt);
+    sqlite3_finalize(t.deleteStmt);
+    t.insertStmt = t.updateStmt = t.deleteStmt = nullptr;
+    const QByteArray ins = "INSERT INTO " + t.table + " (" + cols + ") VALUES (" + marks + ")";
+    const QByteArray upd = sets.isEmpty() ? QByteArray("SELECT 1 WHERE ? IS NULL")
+                                          : "UPDATE " + t.table + " SET " + sets + " WHERE \"_pk\" = ?";
+    const QByteArray del = "DELETE FROM " + t.table + " WHERE \"_pk\" = ?";
+    if (sqlite3_prepare_v3(db, ins.constData(), -1, SQLITE_PREPARE_PERSISTENT, &t.insertStmt, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v3(db, upd.constData(), -1, SQLITE_PREPARE_PERSISTENT, &t.updateStmt, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v3(db, del.constData(), -1, SQLITE_PREPARE_PERSISTENT, &t.deleteStmt, nullptr) != SQLITE_OK) {
+        qCWarning(lcStore) << "prepare failed:" << sqlite3_errmsg(db);
+        return finish(false);
+    }
+    // Statements cached before a column was added would miss it.
+    for (auto* st : std::as_const(cache_)) sqlite3_finalize(st);
+    cache_.clear();
+    t.ensured = true;
+    return finish(true);
+}
+
+bool ContextPrivate::ensureLinkTable(const EntityInfo& owner, int field) {
+    const QByteArray name = linkTableName(owner, field);
+    if (ensuredLinks_.value(name)) return true;
+    if (!exec("CREATE TABLE IF NOT EXISTS " + name +
+              " (\"owner\" INTEGER NOT NULL, \"target\" INTEGER NOT NULL, "
+              "PRIMARY KEY (\"owner\", \"target\")) WITHOUT ROWID") ||
+        !exec("CREATE INDEX IF NOT EXISTS " + quoted(QStringLiteral("ix_lk_") + owner.name + u'_' +
+                                                     owner.fieldNames[field] + QStringLiteral("_target")) +
+              " ON " + name + " (\"target\")"))
+        return false;
+    ensuredLinks_.insert(name, true);
+    return true;
+}
+
+void ContextPrivate::registerLive(TableState& t, const ObjectPtr& o) {
+    if (t.live.size() >= t.sweepAt) {
+        for (auto it = t.live.begin(); it != t.live.end();)
+            it = it->second.expired() ? t.live.erase(it) : std::next(it);
+        t.sweepAt = std::max<size_t>(4096, t.live.size() * 2);
+    }
+    t.live[o->pk_] = o;
+}
+
+ObjectPtr ContextPrivate::create(const EntityInfo& info) {
+    TableState* t = table(info);
+    if (!t) return nullptr;
+    ObjectPtr o = info.make();
+    o->context_ = handle;
+    o->pk_ = t->nextPk++;
+    o->state_ = ManagedObject::State::Inserted;
+    t->sequenceDirty = true;
+    t->inserted.push_back(o);
+    registerLive(*t, o);
+    pending_ = true;
+    return o;
+}
+
+void ContextPrivate::noteUpdated(const ObjectPtr& o) {
+    if (TableState* t = table(o->entity())) {
+        t->updated.push_back(o);
+        pending_ = true;
+    }
+}
+
+void ContextPrivate::noteLink(const LinkOp& op) {
+    links_.push_back(op);
+    pending_ = true;
+}
+
+void ContextPrivate::deleteObject(const ObjectPtr& o) {
+    if (!o || o->context() != q) return;
+    TableState* t = table(o->entity());
+    if (!t) return;
+    if (o->state_ == ManagedObject::State::Persisted) t->deleted.push_back(o->pk_);
+    if (o->state_ != ManagedObject::State::Detached) o->state_ = ManagedObject::State::Deleted;
+    o->dirty_ = false;
+    pending_ = true;
+}
+
+bool ContextPrivate::stepDone(sqlite3_stmt* st, const char* what) {
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        qCWarning(lcStore) << what << "failed:" << sqlite3_errmsg(db);
+        return false;
+    }
+    return true;
+}
+
+// Binds the stored columns of an object from parameter `first` on.
+bool ContextPrivate::bindRow(sqlite3_stmt* st, TableState& t, const ManagedObject& o, int first,
+                             std::vector<QByteArray>& scratch) {
+    int i = first;
+    for (int f : t.stored) {
+        const QVariant& v = o.values_[size_t(f)];
+        if (isNullValue(v)) {
+            sqlite3_bind_null(st, i++);
+            continue;
+        }
+        switch (t.info->fields[size_t(f)].kind) {
+        case Kind::Text:
+            if (v.typeId() == QMetaType::QString) {
+                scratch.push_back(v.toString().toUtf8());
+                sqlite3_bind_text(st, i, scratch.back().constData(), int(scratch.back().size()),
+                                  SQLITE_STATIC);
+            } else {
+                scratch.push_back(o.textAt(f).toUtf8());
+                sqlite3_bind_text(st, i, scratch.back().constData(), int(scratch.back().size()),
+                                  SQLITE_STATIC);
+            }
+            break;
+        case Kind::Int:
+        case Kind::Double:
+        case Kind::Bool:
+            switch (v.typeId()) {
+            case QMetaType::Double:
+            case QMetaType::Float: sqlite3_bind_double(st, i, v.toDouble()); break;
+            case QMetaType::Bool: sqlite3_bind_int(st, i, v.toBool() ? 1 : 0); break;
+            case QMetaType::QString: sqlite3_bind_double(st, i, TextValue::doubleValue(v.toString())); break;
+            default: sqlite3_bind_int64(st, i, v.toLongLong()); break;
+            }
+            break;
+        case Kind::List:
+        case Kind::Map:
+            scratch.push_back(Json::serialize(v));
+            sqlite3_bind_text(st, i, scratch.back().constData(), int(scratch.back().size()),
+                              SQLITE_STATIC);
+            break;
+        case Kind::ToOne: sqlite3_bind_int64(st, i, v.toLongLong()); break;
+        case Kind::ToMany: break;
+        }
+        ++i;
+    }
+    return true;
+}
+
+bool ContextPrivate::flush() {
+    if (!pending_) return true;
+    if (!begin()) return false;
+    std::vector<QByteArray> scratch;
+    scratch.reserve(64);
+    bool ok = true;
+    for (TableState* t : order_) {
+        if (!t->ensured && !ensureTable(*t)) {
+            ok = false;
+            break;
+        }
+        for (const ObjectPtr& o : t->inserted) {
+            if (o->state_ != ManagedObject::State::Inserted) continue;
+            sqlite3_bind_int64(t->insertStmt, 1, o->pk_);
+            bindRow(t->insertStmt, *t, *o, 2, scratch);
+            if (!stepDone(t->insertStmt, "insert")) {
+                ok = false;
+                break;
+            }
+            scratch.clear();
+            o->state_ = ManagedObject::State::Persisted;
+            o->dirty_ = false;
+            jInserted_.push_back(o);
+        }
+        if (!ok) break;
+        t->inserted.clear();
+    }
+    for (TableState* t : order_) {
+        if (!ok) break;
+        for (const ObjectPtr& o : t->updated) {
+            if (o->state_ != ManagedObject::State::Persisted || !o->dirty_) continue;
+            bindRow(t->updateStmt, *t, *o, 1, scratch);
+            sqlite3_bind_int64(t->updateStmt, int(t->stored.size()) + 1, o->pk_);
+            if (!stepDone(t->updateStmt, "update")) {
+                ok = false;
+                break;
+            }
+            scratch.clear();
+            o->dirty_ = false;
+            jUpdated_.push_back(o);
+        }
+        if (ok) t->updated.clear();
+    }
+    if (ok) {
+        for (const LinkOp& op : links_) {
+            if (!ensureLinkTable(*op.owner, op.field)) {
+                ok = false;
+                break;
+            }
+            const QByteArray name = linkTableName(*op.owner, op.field);
+            sqlite3_stmt* st = prepare(op.add ? "INSERT OR IGNORE INTO " + name +
+                                                    " (\"owner\", \"target\") VALUES (?, ?)"
+                                              : "DELETE FROM " + name +
+                                                    " WHERE \"owner\" = ? AND \"target\" = ?");
+            if (!st) {
+                ok = false;
+                break;
+            }
+            sqlite3_bind_int64(st, 1, op.ownerPk);
+            sqlite3_bind_int64(st, 2, op.targetPk);
+            if (!stepDone(st, "link")) {
+                ok = false;
+                break;
+            }
+            jLinks_.push_back(op);
+        }
+        if (ok) links_.clear();
+    }
+    for (TableState* t : order_) {
+        if (!ok) break;
+        for (qint64 pk : t->deleted) {
+            sqlite3_bind_int64(t->deleteStmt, 1, pk);
+            if (!stepDone(t->deleteStmt, "delete")) {
+                ok = false;
+                break;
+            }
+            for (int f = 0; f < int(t->info->fields.size()); ++f) {
+                if (t->info->fields[size_t(f)].kind != Kind::ToMany || t->info->isInverseToMany(f))
+                    continue;
+                if (!ensureLinkTable(*t->info, f)) continue;
+                sqlite3_stmt* st = prepare("DELETE FROM " + linkTableName(*t->info, f) +
+                                           " WHERE \"owner\" = ?");
+                if (!st) continue;
+                sqlite3_bind_int64(st, 1, pk);
+                stepDone(st, "delete links");
+            }
+            jDeleted_.emplace_back(t, pk);
+        }
+        if (ok) t->deleted.clear();
+    }
+    if (!ok) {
+        rollbackAndRestore();
+        return false;
+    }
+    pending_ = false;
+    return true;
+}
+
+bool ContextPrivate::writeSequences() {
+    sqlite3_stmt* st = prepare("INSERT OR REPLACE INTO " + kSequenceTable +
+                               " (entity, last_pk) VALUES (?, ?)");
+    if (!st) return false;
+    for (TableState* t : order_) {
+        if (!t->sequenceDirty) continue;
+        const QByteArray name = t->info->name.toUtf8();
+        sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(st, 2, t->nextPk - 1);
+        if (!stepDone(st, "sequence")) return false;
+        t->sequenceDirty = false;
+    }
+    return true;
+}
+
+bool ContextPrivate::save() {
+    if (!pending_ && !inTxn_) return true;
+    if (!flush()) return false;
+    if (!writeSequences() || !exec("COMMIT")) {
+        rollbackAndRestore();
+        return false;
+    }
+    inTxn_ = false;
+    jInserted_.clear();
+    jUpdated_.clear();
+    jDeleted_.clear();
+    jLinks_.clear();
+    return true;
+}
+
+// A failed write rolls the whole transaction back; what it had written becomes pending
+// again so that the next save tries it anew.
+void ContextPrivate::rollbackAndRestore() {
+    if (inTxn_) exec("ROLLBACK");
+    inTxn_ = false;
+    for (const ObjectPtr& o : jInserted_) {
+        if (o->state_ == ManagedObject::State::Persisted) {
+            o->state_ = ManagedObject::State::Inserted;
+            if (TableState* t = tables_[&o->entity()].get()) t->inserted.push_back(o);
+        }
+    }
+    for (const ObjectPtr& o : jUpdated_) {
+        if (o->state_ == ManagedObject::State::Persisted && !o->dirty_) {
+            o->dirty_ = true;
+            tables_[&o->entity()]->updated.push_back(o);
+        }
+    }
+    for (const auto& [t, pk] : jDeleted_) t->deleted.push_back(pk);
+    links_.insert(links_.begin(), jLinks_.begin(), jLinks_.end());
+    jInserted_.clear();
+    jUpdated_.clear();
+    jDeleted_.clear();
+    jLinks_.clear();
+    for (TableState* t : order_) {
+        t->ensured = false;  // its DDL may have been undone
+        t->sequenceDirty = true;
+    }
+    ensuredLinks_.clear();
+    pending_ = true;
+}
+
+ObjectPtr ContextPrivate::materialize(TableState& t, sqlite3_stmt* st) {
+    const qint64 pk = sqlite3_column_int64(st, 0);
+    if (auto it = t.live.find(pk); it != t.live.end()) {
+        if (ObjectPtr o = it->second.lock()) return o;
+    }
+    ObjectPtr o = t.info->make();
+    o->context_ = handle;
+    o->pk_ = pk;
+    o->state_ = ManagedObject::State::Persisted;
+    int col = 1;
+    for (int f : t.stored) {
+        QVariant& v = o->values_[size_t(f)];
+        const int type = sqlite3_column_type(st, col);
+        if (type == SQLITE_NULL) {
+            ++col;
+            continue;
+        }
+        switch (t.info->fields[size_t(f)].kind) {
+        case Kind::Text:
+            if (type == SQLITE_INTEGER) v = QString::number(sqlite3_column_int64(st, col));
+            else if (type == SQLITE_FLOAT) v = TextValue::numberText(sqlite3_column_double(st, col));
+            else v = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, col)),
+                                       sqlite3_column_bytes(st, col));
+            break;
+        case Kind::Int:
+        case Kind::Double:
+        case Kind::Bool:
+        case Kind::ToOne:
+            if (type == SQLITE_INTEGER) v = qint64(sqlite3_column_int64(st, col));
+            else if (type == SQLITE_FLOAT) v = sqlite3_column_double(st, col);
+            else v = TextValue::doubleValue(QString::fromUtf8(
+                         reinterpret_cast<const char*>(sqlite3_column_text(st, col))));
+            break;
+        case Kind::List:
+        case Kind::Map:
+            v = Json::parse(QByteArray(reinterpret_cast<const char*>(sqlite3_column_blob(st, col)),
+                                       sqlite3_column_bytes(st, col)));
+            break;
+        case Kind::ToMany: break;
+        }
+        ++col;
+    }
+    registerLive(t, o);
+    return o;
+}
+
+ObjectPtr ContextPrivate::objectWithId(TableState& t, qint64 pk) {
+    if (auto it = t.live.find(pk); it != t.live.end()) {
+        if (ObjectPtr o = it->second.lock()) return o->isDeleted() ? nullptr : o;
+    }
+    if (!flush()) return nullptr;
+    sqlite3_stmt* st = prepare("SELECT " + t.selectList + " FROM " + t.table + " t0 WHERE t0.\"_pk\" = ?");
+    if (!st) return nullptr;
+    Statement guard(st);
+    sqlite3_bind_int64(st, 1, pk);
+    return sqlite3_step(st) == SQLITE_ROW ? materialize(t, st) : nullptr;
+}
+
+QList<qint64> ContextPrivate::linkTargets(const EntityInfo& owner, int field, qint64 ownerPk) {
+    QList<qint64> out;
+    if (!flush() || !ensureLinkTable(owner, field)) return out;
+    sqlite3_stmt* st = prepare("SELECT \"target\" FROM " + linkTableName(owner, field) +
+                               " WHERE \"owner\" = ? ORDER BY \"target\"");
+    if (!st) return out;
+    Statement guard(st);
+    sqlite3_bind_int64(st, 1, ownerPk);
+    while (sqlite3_step(st) == SQLITE_ROW) out << sqlite3_column_int64(st, 0);
+    return out;
+}
+
+QList<ObjectPtr> ContextPrivate::fetch(const EntityInfo& info, const Predicate& where,
+                                       const SortOrder& order, int limit) {
+    QList<ObjectPtr> out;
+    TableState* t = table(info);
+    if (!t || !flush()) return out;
+    SqlBuilder b(*this);
+    QByteArray sql = "SELECT " + t->selectList + " FROM " + t->table + " t0";
+    if (!where.matchesAll()) sql += " WHERE " + b.where(info, "t0", where);
+    sql += order.isEmpty() ? QByteArray(" ORDER BY t0.\"_pk\"") : b.orderBy(info, order);
+    if (limit >= 0) sql += " LIMIT " + QByteArray::number(limit);
+    if (!b.ok) {
+        qCWarning(lcStore) << "fetch of" << info.name << "refused:" << b.error;
+        return out;
+    }
+    sqlite3_stmt* st = prepare(sql);
+    if (!st) return out;
+    Statement guard(st);
+    std::vector<QByteArray> scratch;
+    for (int i = 0; i < b.binds.size(); ++i) bindValue(st, i + 1, b.binds[i], scratch);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        if (ObjectPtr o = materialize(*t, st); o && !o->isDeleted()) out.append(std::move(o));
+    }
+    if (rc != SQLITE_DONE) qCWarning(lcStore) << "fetch failed:" << sqlite3_errmsg(db);
+    return out;
+}
+
+qint64 ContextPrivate::count(const EntityInfo& info, const Predicate& where) {
+    TableState* t = table(info);
+    if (!t || !flush()) return 0;
+    SqlBuilder b(*this);
+    QByteArray sql = "SELECT count(*) FROM " + t->table + " t0";
+    if (!where.matchesAll()) sql += " WHERE " + b.where(info, "t0", where);
+    if (!b.ok) {
+        qCWarning(lcStore) << "count of" << info.name << "refused:" << b.error;
+        return 0;
+    }
+    sqlite3_stmt* st = prepare(sql);
+    if (!st) return 0;
+    Statement guard(st);
+    std::vector<QByteArray> scratch;
+    for (int i = 0; i < b.binds.size(); ++i) bindValue(st, i + 1, b.binds[i], scratch);
+    return sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+}
+
+int ContextPrivate::deleteAll(const EntityInfo& info, const Predicate& where) {
+    TableState* t = table(info);
+    if (!t || !flush()) return 0;
+    SqlBuilder b(*this);
+    const QByteArray cond = where.matchesAll() ? QByteArray("1") : b.where(info, "t0", where);
+    if (!b.ok) {
+        qCWarning(lcStore) << "delete of" << info.name << "refused:" << b.error;
+        return 0;
+    }
+    std::vector<qint64> pks;
+    {
+        sqlite3_stmt* st = prepare("SELECT t0.\"_pk\" FROM " + t->table + " t0 WHERE " + cond);
+        if (!st) return 0;
+        Statement guard(st);
+        std::vector<QByteArray> scratch;
+        for (int i = 0; i < b.binds.size(); ++i) bindValue(st, i + 1, b.binds[i], scratch);
+        while (sqlite3_step(st) == SQLITE_ROW) pks.push_back(sqlite3_column_int64(st, 0));
+    }
+    if (pks.empty()) return 0;
+    for (qint64 pk : pks) {
+        if (auto it = t->live.find(pk); it != t->live.end()) {
+            if (ObjectPtr o = it->second.lock()) {
+                o->state_ = ManagedObject::State::Deleted;
+                o->dirty_ = false;
+            }
+        }
+        t->deleted.push_back(pk);
+    }
+    pending_ = true;
+    // The rows go at the next flush, by key, so that a failed save can put them back.
+    return int(pks.size());
+}
+
+// ---------------------------------------------------------------- Context
+
+Context::Context(std::unique_ptr<ContextPrivate> d) : d_(std::move(d)) {
+    d_->q = this;
+    d_->handle->context = this;
+}
+
+Context::~Context() { d_->handle->context = nullptr; }
+
+ObjectPtr Context::create(const EntityInfo& entity) { return d_->create(entity); }
+
+QList<ObjectPtr> Context::fetch(const EntityInfo& entity, const Predicate& where,
+                                const SortOrder& order, int limit) {
+    return d_->fetch(entity, where, order, limit);
+}
+
+ObjectPtr Context::fetchFirst(const EntityInfo& entity, const Predicate& where,
+                              const SortOrder& order) {
+    const auto list = d_->fetch(entity, where, order, 1);
+    return list.isEmpty() ? nullptr : list.first();
+}
+
+qint64 Context::count(const EntityInfo& entity, const Predicate& where) {
+    return d_->count(entity, where);
+}
+
+ObjectPtr Context::objectWithId(const EntityInfo& entity, qint64 id) {
+    TableState* t = d_->table(entity);
+    return t ? d_->objectWithId(*t, id) : nullptr;
+}
+
+int Context::deleteAll(const EntityInfo& entity, const Predicate& where) {
+    return d_->deleteAll(entity, where);
+}
+
+void Context::deleteObject(const ObjectPtr& object) { d_->deleteObject(object); }
+
+bool Context::saveToPersistentStoreAndWait() { return d_->save(); }
+
+void Context::saveOnlySelf(std::function<void(bool)> completion) {
+    std::weak_ptr<ContextHandle> h = d_->handle;
+    runOnMain([h, completion = std::move(completion)] {
+        auto handle = h.lock();
+        const bool ok = handle && handle->context && handle->context->saveToPersistentStoreAndWait();
+        if (completion) completion(ok);
+    });
+}
+
+bool Context::hasChanges() const { return d_->hasPending() || d_->inTransaction(); }
+
+QString Context::filePath() const { return d_->path; }
+
+sqlite3* Context::database() const { return d_->db; }
+
+// ---------------------------------------------------------------- ObjectStore
+
+namespace {
+std::unique_ptr<Context>& stack() {
+    static std::unique_ptr<Context> s;
+    return s;
+}
+
+bool isPlainFileName(const QString& name) {
+    return !name.isEmpty() && name == Paths::safeFileName(name) && !name.contains(u'/') &&
+           !name.contains(u'\\');
+}
+}  // namespace
+
+QString ObjectStore::storeDirectory() {
+    const QString dir = Paths::applicationSupport() + QStringLiteral("/Pellion");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+bool ObjectStore::setupAutoMigratingStack(const QString& storeName) {
+    if (!isMainThread()) {
+        qCCritical(lcStore) << "store set-up off the main thread refused";
+        return false;
+    }
+    if (stack()) return true;
+    if (!isPlainFileName(storeName)) {
+        qCWarning(lcStore) << "store name refused:" << storeName;
+        return false;
+    }
+    const QString path = storeDirectory() + u'/' + storeName;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        qCWarning(lcStore) << "cannot open the store:" << (db ? sqlite3_errmsg(db) : "");
+        sqlite3_close_v2(db);
+        return false;
+    }
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    auto d = std::make_unique<ContextPrivate>(db, path);
+    if (!d->exec("PRAGMA journal_mode=WAL") || !d->exec("PRAGMA synchronous=NORMAL") ||
+        !d->exec("CREATE TABLE IF NOT EXISTS " + kSequenceTable +
+                 " (entity TEXT PRIMARY KEY, last_pk INTEGER NOT NULL)")) {
+        return false;  // d closes the file
+    }
+    stack().reset(new Context(std::move(d)));
+    return true;
+}
+
+void ObjectStore::cleanUp() {
+    if (!isMainThread()) {
+        ObjectStore::performAndWait([] { ObjectStore::cleanUp(); });
+        return;
+    }
+    stack().reset();
+}
+
+bool ObjectStore::isOpen() { return stack() != nullptr; }
+
+Context* ObjectStore::defaultContext() { return stack().get(); }
+
+Context* ObjectStore::contextForCurrentThread() {
+    if (!isMainThread()) {
+        qCCritical(lcStore) << "object store used off the main thread; post the work to the main thread";
+        return nullptr;
+    }
+    return stack().get();
+}
+
+void ObjectStore::performAndWait(const std::function<void()>& work) {
+    if (isMainThread() || !QCoreApplication::instance()) {
+        work();
+        return;
+    }
+    QMetaObject::invokeMethod(QCoreApplication::instance(), work, Qt::BlockingQueuedConnection);
+}
+
+bool saveAndWait() {
+    Context* c = ObjectStore::contextForCurrentThread();
+    return c && c->saveToPersistentStoreAndWait();
+}
+
+}  // namespace platform::store

@@ -1,0 +1,153 @@
+#pragma once
+// The object-graph store over SQLite: one store file per signed-in user, one context on the
+// main thread, one table per entity (see Entity.h), an identity map (one live object per key)
+// and a change set that reaches the file in one transaction when the context is saved.
+//
+// Changes stay in memory until a fetch needs them; then they are written into the open
+// transaction, so that fetches see every unsaved insert, change and deletion. A save commits
+// that transaction; a tear-down without a save rolls it back, as an unsaved context is lost.
+// The schema migrates additively: a new entity creates its table, a new attribute adds a
+// column; columns the model no longer has are left alone.
+//
+// Confinement: the store is used on the main thread only. Work from other threads is posted
+// to the main thread (ObjectStore::performAndWait, or platform::runOnMain).
+#include <QtCore/QList>
+#include <QtCore/QString>
+
+#include <functional>
+#include <memory>
+
+#include "Entity.h"
+#include "Predicate.h"
+
+struct sqlite3;
+
+namespace platform::store {
+
+class ContextPrivate;
+
+class Context {
+public:
+    ~Context();
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
+    // A new object of the entity, inserted into this context (saved with the next save).
+    ObjectPtr create(const EntityInfo& entity);
+
+    // Fetches, with every unsaved change of the context visible. An invalid condition (an
+    // unknown attribute, an operator that does not fit the field) matches nothing and is
+    // logged. Unordered fetches come in insertion order.
+    QList<ObjectPtr> fetch(const EntityInfo& entity, const Predicate& where = {},
+                           const SortOrder& order = {}, int limit = -1);
+    ObjectPtr fetchFirst(const EntityInfo& entity, const Predicate& where = {},
+                         const SortOrder& order = {});
+    qint64 count(const EntityInfo& entity, const Predicate& where = {});
+    // The live object of a key, or the stored one, or nullptr.
+    ObjectPtr objectWithId(const EntityInfo& entity, qint64 id);
+
+    // Deletes every object matching (all of the entity when the condition is empty); answers
+    // how many. Saved with the next save.
+    int deleteAll(const EntityInfo& entity, const Predicate& where = {});
+    void deleteObject(const ObjectPtr& object);
+
+    // Writes the change set in one transaction and waits; false (and logged) on failure,
+    // when the changes stay pending for the next save.
+    bool saveToPersistentStoreAndWait();
+    // Saves later on the main thread and then calls the completion with the result.
+    void saveOnlySelf(std::function<void(bool)> completion);
+    bool hasChanges() const;
+
+    QString filePath() const;
+    sqlite3* database() const;
+
+    ContextPrivate* d() const { return d_.get(); }
+
+private:
+    friend class ObjectStore;
+    explicit Context(std::unique_ptr<ContextPrivate> d);
+    std::unique_ptr<ContextPrivate> d_;
+};
+
+// The stack: set up for one store file, torn down, and the context of the calling thread.
+class ObjectStore {
+public:
+    // Opens (creating it when missing) the store file of that name in storeDirectory(); does
+    // nothing when a store is already open, whatever its name. False when the name is not a
+    // plain file name or the file cannot be opened.
+    static bool setupAutoMigratingStack(const QString& storeName);
+    // Forgets the stack: unsaved changes are dropped, the file is closed. Safe when closed.
+    static void cleanUp();
+    static bool isOpen();
+    // The main thread's context, or nullptr when no store is open.
+    static Context* defaultContext();
+    // The calling thread's context: the default context on the main thread; nullptr (logged)
+    // on any other thread, where the store must not be touched.
+    static Context* contextForCurrentThread();
+    // Library/Application Support/Pellion under the data root.
+    static QString storeDirectory();
+    // Runs the work on the main thread and waits for it (inline on the main thread).
+    static void performAndWait(const std::function<void()>& work);
+};
+
+// ---- Convenience operations on the calling thread's context ----
+// They answer nothing (nullptr, empty, 0) when no store is open.
+
+template <class T>
+std::shared_ptr<T> create() {
+    Context* c = ObjectStore::contextForCurrentThread();
+    return c ? std::static_pointer_cast<T>(c->create(T::staticEntity())) : nullptr;
+}
+
+template <class T>
+QList<std::shared_ptr<T>> findAll(const Predicate& where = {}, const SortOrder& order = {},
+                                  int limit = -1) {
+    QList<std::shared_ptr<T>> out;
+    if (Context* c = ObjectStore::contextForCurrentThread()) {
+        const auto list = c->fetch(T::staticEntity(), where, order, limit);
+        out.reserve(list.size());
+        for (const auto& o : list) out.append(std::static_pointer_cast<T>(o));
+    }
+    return out;
+}
+
+template <class T>
+QList<std::shared_ptr<T>> findAllSortedBy(const QString& key, bool ascending,
+                                          const Predicate& where = {}) {
+    return findAll<T>(where, {{key, ascending}});
+}
+
+template <class T>
+QList<std::shared_ptr<T>> findByAttribute(const QString& key, const QVariant& value,
+                                          const SortOrder& order = {}) {
+    return findAll<T>(Attr(key) == value, order);
+}
+
+template <class T>
+std::shared_ptr<T> findFirst(const Predicate& where = {}, const SortOrder& order = {}) {
+    Context* c = ObjectStore::contextForCurrentThread();
+    return c ? std::static_pointer_cast<T>(c->fetchFirst(T::staticEntity(), where, order))
+             : nullptr;
+}
+
+template <class T>
+std::shared_ptr<T> findFirstByAttribute(const QString& key, const QVariant& value) {
+    return findFirst<T>(Attr(key) == value);
+}
+
+template <class T>
+qint64 countOf(const Predicate& where = {}) {
+    Context* c = ObjectStore::contextForCurrentThread();
+    return c ? c->count(T::staticEntity(), where) : 0;
+}
+
+template <class T>
+int deleteAllMatching(const Predicate& where = {}) {
+    Context* c = ObjectStore::contextForCurrentThread();
+    return c ? c->deleteAll(T::staticEntity(), where) : 0;
+}
+
+// Saves the calling thread's context to the store and waits; false when closed or failed.
+bool saveAndWait();
+
+}  // namespace platform::store

@@ -1,0 +1,116 @@
+#pragma once
+// Inside the object store: the per-entity table state and the context's SQLite work. Only
+// the store's own sources include this.
+#include <QtCore/QByteArray>
+#include <QtCore/QHash>
+#include <QtCore/QLoggingCategory>
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "Entity.h"
+#include "Predicate.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+Q_DECLARE_LOGGING_CATEGORY(lcStore)
+
+namespace platform::store {
+
+class Context;
+
+// What a managed object holds of its context: it lives exactly as long as the context, so an
+// object that outlives a tear-down sees an expired handle and does nothing.
+struct ContextHandle {
+    Context* context = nullptr;
+};
+
+struct TableState {
+    const EntityInfo* info = nullptr;
+    QByteArray table;           // quoted table name
+    std::vector<int> stored;    // attributes and to-ones, in field order: the columns
+    bool ensured = false;
+    qint64 nextPk = 1;
+    bool sequenceDirty = false;
+    std::unordered_map<qint64, std::weak_ptr<ManagedObject>> live;
+    size_t sweepAt = 4096;
+    std::vector<ObjectPtr> inserted;
+    std::vector<ObjectPtr> updated;
+    std::vector<qint64> deleted;
+    sqlite3_stmt* insertStmt = nullptr;
+    sqlite3_stmt* updateStmt = nullptr;
+    sqlite3_stmt* deleteStmt = nullptr;
+    QByteArray selectList;      // t0."_pk", t0."a", ... for fetches
+};
+
+struct LinkOp {
+    const EntityInfo* owner;
+    int field;
+    qint64 ownerPk;
+    qint64 targetPk;
+    bool add;
+};
+
+class ContextPrivate {
+public:
+    ContextPrivate(sqlite3* db, QString path);
+    ~ContextPrivate();
+
+    sqlite3* db = nullptr;
+    QString path;
+    Context* q = nullptr;
+    std::shared_ptr<ContextHandle> handle;
+
+    TableState* table(const EntityInfo& info);  // created and migrated on first use
+    void noteUpdated(const ObjectPtr& object);
+    void noteLink(const LinkOp& op);
+    ObjectPtr objectWithId(TableState& t, qint64 pk);
+    QList<qint64> linkTargets(const EntityInfo& owner, int field, qint64 ownerPk);
+
+    bool flush();
+    bool save();
+    void rollbackAndRestore();
+    bool hasPending() const { return pending_; }
+    bool inTransaction() const { return inTxn_; }
+
+    QList<ObjectPtr> fetch(const EntityInfo& info, const Predicate& where, const SortOrder& order,
+                           int limit);
+    qint64 count(const EntityInfo& info, const Predicate& where);
+    int deleteAll(const EntityInfo& info, const Predicate& where);
+    void deleteObject(const ObjectPtr& object);
+    ObjectPtr create(const EntityInfo& info);
+
+    // Helpers for the SQL builder.
+    sqlite3_stmt* prepare(const QByteArray& sql);  // cached; reset before being handed out
+    bool exec(const QByteArray& sql);
+    bool ensureLinkTable(const EntityInfo& owner, int field);
+    static QByteArray quoted(const QString& name);
+    static QByteArray linkTableName(const EntityInfo& owner, int field);
+
+private:
+    bool begin();
+    bool ensureTable(TableState& t);
+    bool bindRow(sqlite3_stmt* st, TableState& t, const ManagedObject& o, int first,
+                 std::vector<QByteArray>& scratch);
+    bool stepDone(sqlite3_stmt* st, const char* what);
+    ObjectPtr materialize(TableState& t, sqlite3_stmt* st);
+    void registerLive(TableState& t, const ObjectPtr& o);
+    bool writeSequences();
+
+    std::unordered_map<const EntityInfo*, std::unique_ptr<TableState>> tables_;
+    std::vector<TableState*> order_;
+    std::vector<LinkOp> links_;
+    QHash<QByteArray, bool> ensuredLinks_;
+    QHash<QByteArray, sqlite3_stmt*> cache_;
+    bool pending_ = false;
+    bool inTxn_ = false;
+    // What this transaction wrote, to put back as pending when it fails.
+    std::vector<ObjectPtr> jInserted_;
+    std::vector<ObjectPtr> jUpdated_;
+    std::vector<std::pair<TableState*, qint64>> jDeleted_;
+    std::vector<LinkOp> jLinks_;
+};
+
+}  // namespace platform::store
