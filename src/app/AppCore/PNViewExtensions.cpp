@@ -14,39 +14,47 @@ constexpr const char* kTagProperty = "pn_tag";
 constexpr double kLineThickness = 0.5;
 constexpr double kMinimumScale = 0.00001;
 
-// Keeps the top and bottom lines of a view along its edges as the view changes size (the
-// lines' flexible width, and the bottom line's flexible top margin).
+// Keeps the top and bottom lines of a view along its edges as the view changes size: each
+// keeps its right margin (a flexible width), and the bottom line its bottom margin (a flexible
+// top margin). Margins are taken when the line is added.
+constexpr const char* kRightMarginProperty = "pn_line_right_margin";
+constexpr const char* kBottomMarginProperty = "pn_line_bottom_margin";
+
 class EdgeLineKeeper : public QObject {
 public:
     using QObject::QObject;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Resize) {
-            auto* view = static_cast<QWidget*>(watched);
-            const auto* resize = static_cast<QResizeEvent*>(event);
-            if (resize->oldSize().isValid()) follow(view, resize->size() - resize->oldSize());
-        }
+        if (event->type() == QEvent::Resize) follow(static_cast<QWidget*>(watched));
         return false;
     }
 
 private:
-    static void follow(QWidget* view, const QSize& delta) {
-        using namespace PNView;
+    static void follow(QWidget* view) {
+        const QSizeF size = PNView::size(view);
         for (QWidget* child : view->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
             const qint64 t = PNView::tag(child);
             if (t != kPNTopLineTag && t != kPNBottomLineTag) continue;
-            QRectF f = frame(child);
-            f.setWidth(f.width() + delta.width());
-            if (t == kPNBottomLineTag) f.moveTop(f.y() + delta.height());
-            setFrame(child, f);
+            QRectF f = PNView::frame(child);
+            f.setWidth(size.width() - child->property(kRightMarginProperty).toDouble() - f.x());
+            if (t == kPNBottomLineTag)
+                f.moveTop(size.height() - child->property(kBottomMarginProperty).toDouble() - f.height());
+            PNView::setFrame(child, f);
         }
     }
 };
 
-void keepEdgeLines(QWidget* view) {
-    if (view->findChild<EdgeLineKeeper*>(QString(), Qt::FindDirectChildrenOnly)) return;
-    view->installEventFilter(new EdgeLineKeeper(view));
+void keepEdgeLine(QWidget* view, QWidget* line) {
+    const QSizeF size = PNView::size(view);
+    const QRectF f = PNView::frame(line);
+    line->setProperty(kRightMarginProperty, size.width() - (f.x() + f.width()));
+    line->setProperty(kBottomMarginProperty, size.height() - (f.y() + f.height()));
+    static const QString kKeeperName = QStringLiteral("pn_edge_line_keeper");
+    if (view->findChild<QObject*>(kKeeperName, Qt::FindDirectChildrenOnly)) return;
+    auto* keeper = new EdgeLineKeeper(view);
+    keeper->setObjectName(kKeeperName);
+    view->installEventFilter(keeper);
 }
 
 QColor cellLineColor() {
@@ -61,7 +69,7 @@ QWidget* edgeLine(QWidget* view, qint64 lineTag, const QPointF& point) {
         return existing;
     QWidget* line = PNView::attachTableViewLine(view, point, PNView::width(view));
     PNView::setTag(line, lineTag);
-    keepEdgeLines(view);
+    keepEdgeLine(view, line);
     return line;
 }
 
