@@ -1,0 +1,25 @@
+#pragma once
+// Stores wallet trades with their account state, payment data and preferential price, and
+// lists an account's trade history.
+#include <QtCore/QList>
+#include <QtCore/QVariant>
+
+#include <memory>
+
+#include "CoreDataModelManagerBase.h"
+
+class CD_WalletTrade;
+
+class CD_WalletTradeManager : public CoreDataModelManagerBase {
+public:
+    // Creates (with its parts) or updates the trade of the record's "_id", fills it and its
+    // parts, saves; nullptr when no store is open.
+    static std::shared_ptr<CD_WalletTrade> saveWithDictionary(const QVariantMap& dic);
+    static std::shared_ptr<CD_WalletTrade> getWalletTradeById(const QString& tradeId);
+    // The account's trades, newest modify_time first, at most `count`.
+    static QList<std::shared_ptr<CD_WalletTrade>> getWalletTradesByCount(qint64 count,
+                                                                         const QString& accountId);
+    // The account's trades with begin <= modify_time <= end, newest first.
+    static QList<std::shared_ptr<CD_WalletTrade>> getWalletTradesByBeginTime(
+        double begin, double end, const QString& accountId);
+};
