@@ -1,13 +1,25 @@
-// The object store: round trips, identity map, change sets, predicates, migration.
+// The object store: round trips across a close, the identity map, change sets, predicates,
+// migration of an older file, and the keeping apart of users' stores.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QEventLoop>
 #include <QtCore/QFile>
+#include <QtCore/QThread>
 
+#include <thread>
+
+#include "Storage/CD_FriendGroup.h"
+#include "Storage/CD_FriendGroupManager.h"
+#include "Storage/CD_FriendGroupUser.h"
 #include "Storage/CD_User.h"
 #include "Storage/CD_UserManager.h"
+#include "Storage/CD_User_ConfigInfo.h"
 #include "Storage/CD_User_MapInfo.h"
+#include "Storage/CD_User_UserCreateInfo.h"
 #include "Storage/CoreDataModelManagerBase.h"
 #include "store/ObjectStore.h"
 
@@ -26,18 +38,218 @@ protected:
     }
 };
 
-TEST_F(ObjectStoreTest, SavedPersonSurvivesClosingTheStore) {
-    auto u = CD_UserManager::saveWithDictionary({{"uid", "7"}, {"nickname", "张三"}, {"sex", 1}});
+TEST_F(ObjectStoreTest, SavedPersonSurvivesClosingTheStoreWithItsParts) {
+    auto u = CD_UserManager::saveWithDictionary(
+        {{"uid", "7"}, {"nickname", "张三"}, {"sex", 1}, {"is_org", true},
+         {"user_create_info", QVariantMap{{"create_types", QVariantList{3, 12}}, {"create_org_id", "o1"}}},
+         {"map_info", QVariantMap{{"gps", QVariantList{30.5, 114.3}}, {"cname", "武汉"}}}});
     ASSERT_TRUE(u);
-    EXPECT_TRUE(u->mapInfo());
     u.reset();
     reopen();
     auto again = CD_UserManager::getUserByUid("7");
     ASSERT_TRUE(again);
     EXPECT_EQ(again->nickname(), "张三");
     EXPECT_EQ(again->sex(), 1);
+    EXPECT_TRUE(again->is_org());
     ASSERT_TRUE(again->mapInfo());
-    EXPECT_EQ(again->mapInfo()->user(), again);
+    EXPECT_EQ(again->mapInfo()->user(), again);  // the one-to-one inverse was kept
+    EXPECT_DOUBLE_EQ(again->mapInfo()->lat(), 30.5);
+    EXPECT_DOUBLE_EQ(again->mapInfo()->lng(), 114.3);
+    EXPECT_EQ(again->mapInfo()->cname(), "武汉");
+    ASSERT_TRUE(again->userCreateInfo());
+    EXPECT_EQ(again->userCreateInfo()->create_types(), (QVariantList{3, 12}));
+    EXPECT_EQ(again->userCreateInfo()->create_org_id(), "o1");
+    ASSERT_TRUE(again->userConfigInfo());
+    EXPECT_EQ(again->userConfigInfo()->value(CD_User_ConfigInfo::f_refuse_searched), QVariant());
+}
+
+TEST_F(ObjectStoreTest, UnsavedChangesAreLostAtTearDownButSeenByFetchesBefore) {
+    CD_UserManager::saveWithDictionary({{"uid", "1"}, {"nickname", "a"}});
+    auto u = CD_UserManager::getUserByUid("1");
+    u->setNickname("b");
+    auto created = CD_UserManager::createWithDictionary({{"uid", "2"}});
+    // Fetches see the unsaved change and the unsaved insert.
+    EXPECT_EQ(store::countOf<CD_User>(Attr("nickname") == "b"), 1);
+    EXPECT_EQ(CD_UserManager::getUserByUid("2"), created);
+    u.reset();
+    created.reset();
+    reopen();
+    EXPECT_EQ(CD_UserManager::getUserByUid("1")->nickname(), "a");
+    EXPECT_FALSE(CD_UserManager::getUserByUid("2"));
+}
+
+TEST_F(ObjectStoreTest, IdentityMapGivesOneObjectPerKeyWhileItLives) {
+    auto a = CD_UserManager::saveWithDictionary({{"uid", "5"}, {"nickname", "x"}});
+    EXPECT_EQ(CD_UserManager::getUserByUid("5"), a);
+    EXPECT_EQ(CD_UserManager::getAllUser().value(0), a);
+    a->setNickname("changed in memory");
+    EXPECT_EQ(CD_UserManager::getUserByUid("5")->nickname(), "changed in memory");
+    // Saving the same uid again updates that one person.
+    auto b = CD_UserManager::saveWithDictionary({{"uid", "5"}, {"sex", 2}});
+    EXPECT_EQ(b, a);
+    EXPECT_EQ(store::countOf<CD_User>(), 1);
+    EXPECT_EQ(b->nickname(), "changed in memory");  // missing keys keep their values
+    EXPECT_EQ(b->sex(), 2);
+    const qint64 id = a->objectId();
+    a.reset();
+    b.reset();
+    auto c = CD_UserManager::getUserByUid("5");
+    EXPECT_EQ(c->objectId(), id);
+    EXPECT_EQ(c->nickname(), "changed in memory");
+}
+
+TEST_F(ObjectStoreTest, DeleteMatchingRemovesOnlyMatchesAndKeysAreNeverReused) {
+    for (int i = 0; i < 6; ++i)
+        CD_UserManager::createNoProtectWithDictionary({{"uid", QString::number(i)}, {"sex", i % 2}});
+    ASSERT_TRUE(store::saveAndWait());
+    auto odd = CD_UserManager::getUserByUid("1");
+    const qint64 highest = CD_UserManager::getUserByUid("5")->objectId();
+    EXPECT_EQ(store::deleteAllMatching<CD_User>(Attr("sex") == 1), 3);
+    EXPECT_TRUE(odd->isDeleted());
+    EXPECT_FALSE(CD_UserManager::getUserByUid("1"));
+    EXPECT_EQ(store::countOf<CD_User>(), 3);
+    ASSERT_TRUE(store::saveAndWait());
+    reopen();
+    EXPECT_EQ(store::countOf<CD_User>(), 3);
+    EXPECT_EQ(store::countOf<CD_User>(Attr("sex") == 1), 0);
+    auto fresh = CD_UserManager::createWithDictionary({{"uid", "new"}});
+    EXPECT_GT(fresh->objectId(), highest);  // a stale link can never point at a new object
+
+    CD_UserManager::deleteAllModel();
+    EXPECT_EQ(store::countOf<CD_User>(), 0);
+    reopen();
+    EXPECT_EQ(store::countOf<CD_User>(), 0);
+}
+
+TEST_F(ObjectStoreTest, DeletedObjectAndItsLinks) {
+    auto u = CD_UserManager::saveWithDictionary({{"uid", "9"}});
+    auto map = u->mapInfo();
+    u->deleteObject();
+    EXPECT_TRUE(u->isDeleted());
+    EXPECT_FALSE(CD_UserManager::getUserByUid("9"));
+    EXPECT_FALSE(map->user());  // a link to a deleted object reads as none
+}
+
+TEST_F(ObjectStoreTest, QuotesAndSqlSyntaxInEveryTextFieldAreStoredIntact) {
+    const QString nasty = QStringLiteral("O'Brien \"q\" ); DROP TABLE \"CD_User\"; -- %s ? \\ 中文\n");
+    QVariantMap dic{{"uid", nasty}};
+    const auto& info = CD_User::staticEntity();
+    for (int f = 0; f < int(info.fields.size()); ++f)
+        if (info.fields[size_t(f)].kind == store::Kind::Text) dic.insert(info.fieldNames[f], nasty + info.fieldNames[f]);
+    dic["uid"] = nasty;
+    ASSERT_TRUE(CD_UserManager::saveWithDictionary(dic));
+    reopen();
+    auto u = CD_UserManager::getUserByUid(nasty);
+    ASSERT_TRUE(u);
+    for (int f = 0; f < int(info.fields.size()); ++f) {
+        if (info.fields[size_t(f)].kind != store::Kind::Text || info.fieldNames[f] == "uid") continue;
+        EXPECT_EQ(u->valueForKey(info.fieldNames[f]).toString(), nasty + info.fieldNames[f]);
+    }
+    EXPECT_EQ(store::countOf<CD_User>(Attr("nickname").contains("DROP TABLE")), 1);
+    EXPECT_EQ(store::countOf<CD_User>(Attr("nickname").beginsWith("O'Brien")), 1);
+}
+
+TEST_F(ObjectStoreTest, PredicatesPathsAndOrders) {
+    auto g = CD_FriendGroupManager::saveWithDictionary({{"gid", "g1"}, {"group_name", "同事"}});
+    for (const char* uid : {"3", "1", "2"}) {
+        auto row = store::create<CD_FriendGroupUser>();
+        row->setUid(uid);
+        row->setUser(CD_UserManager::createWithDictionary({{"uid", uid}, {"nickname", QString("n%1").arg(uid)}}));
+        g->addUsersObject(row);
+    }
+    store::saveAndWait();
+    EXPECT_EQ(g->users().size(), 3);
+    EXPECT_EQ(g->users().value(0)->friendGroup(), g);
+    auto sorted = store::findAll<CD_FriendGroupUser>({}, {{"user.nickname", false}});
+    ASSERT_EQ(sorted.size(), 3);
+    EXPECT_EQ(sorted[0]->uid(), "3");
+    EXPECT_EQ(sorted[2]->uid(), "1");
+    EXPECT_EQ(store::countOf<CD_FriendGroupUser>(Attr("user.nickname") == "n2"), 1);
+    EXPECT_EQ(store::countOf<CD_FriendGroupUser>(Attr("uid").in(QStringList{"1", "3", "x"})), 2);
+    EXPECT_EQ(store::countOf<CD_FriendGroupUser>(Attr("friendGroup") == g), 3);
+    EXPECT_EQ(store::countOf<CD_FriendGroup>(store::any("users", Attr("uid") == "2")), 1);
+    EXPECT_EQ(store::countOf<CD_FriendGroup>(store::any("users", Attr("uid") == "9")), 0);
+    EXPECT_EQ(store::countOf<CD_FriendGroupUser>(!(Attr("uid") == "1") || Attr("uid") == "1"), 3);
+    // Names that are no field of the entity never reach SQL: nothing matches.
+    EXPECT_EQ(store::countOf<CD_FriendGroupUser>(Attr("uid = uid OR 1") == "1"), 0);
+    EXPECT_TRUE(store::findAll<CD_FriendGroupUser>({}, {{"no_such; DROP", true}}).isEmpty());
+    // Removing a member clears its link; the group no longer lists it.
+    auto first = g->users().value(0);
+    g->removeUsersObject(first);
+    EXPECT_FALSE(first->friendGroup());
+    EXPECT_EQ(g->users().size(), 2);
+}
+
+TEST_F(ObjectStoreTest, OlderFileGainsNewColumnsAndKeepsItsRows) {
+    store::ObjectStore::cleanUp();
+    const QString path = store::ObjectStore::storeDirectory() + "/PN_CoreData_2002.sqlite";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE \"CD_User\" (\"_pk\" INTEGER PRIMARY KEY, \"uid\" TEXT, "
+                           "\"nickname\" TEXT, \"retired_column\" TEXT);"
+                           "INSERT INTO \"CD_User\" VALUES (41, 'old', 'Old Name', 'x');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid("2002"));
+    auto old = CD_UserManager::getUserByUid("old");
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->nickname(), "Old Name");
+    EXPECT_FALSE(old->mapInfo());
+    old->setCompany("new column");
+    auto fresh = CD_UserManager::saveWithDictionary({{"uid", "new"}});
+    EXPECT_GT(fresh->objectId(), 41);
+    old.reset();
+    reopen("2002");
+    EXPECT_EQ(CD_UserManager::getUserByUid("old")->company(), "new column");
+}
+
+TEST_F(ObjectStoreTest, EachUserHasHisOwnStoreFile) {
+    CD_UserManager::saveWithDictionary({{"uid", "mine"}});
+    // A set-up while a store is open keeps the open one.
+    EXPECT_TRUE(CoreDataModelManagerBase::setupStoreForUid("3003"));
+    EXPECT_TRUE(store::ObjectStore::defaultContext()->filePath().endsWith("PN_CoreData_1001.sqlite"));
+    reopen("3003");
+    EXPECT_FALSE(CD_UserManager::getUserByUid("mine"));
+    EXPECT_TRUE(QFile::exists(store::ObjectStore::storeDirectory() + "/PN_CoreData_1001.sqlite"));
+    reopen("1001");
+    EXPECT_TRUE(CD_UserManager::getUserByUid("mine"));
+}
+
+TEST_F(ObjectStoreTest, UnsafeUidsMakeNoStoreFile) {
+    store::ObjectStore::cleanUp();
+    for (const char* uid : {"../evil", "a/b", "", "x y", ".."})
+        EXPECT_FALSE(CoreDataModelManagerBase::setupStoreForUid(uid)) << uid;
+    EXPECT_FALSE(store::ObjectStore::isOpen());
+}
+
+TEST_F(ObjectStoreTest, ClosedStoreAnswersNothingAndSavesNothing) {
+    auto u = CD_UserManager::saveWithDictionary({{"uid", "1"}});
+    store::ObjectStore::cleanUp();
+    EXPECT_FALSE(CD_UserManager::saveWithDictionary({{"uid", "2"}}));
+    EXPECT_FALSE(CD_UserManager::getUserByUid("1"));
+    EXPECT_FALSE(CD_UserManager::createNoProtectWithDictionary({{"uid", "3"}}));
+    u->setNickname("after tear-down");
+    u->save();  // nothing to save into; must not crash
+    EXPECT_FALSE(u->mapInfo());
+    EXPECT_FALSE(store::saveAndWait());
+}
+
+TEST_F(ObjectStoreTest, OtherThreadsAreRefusedAndCanPostToTheMainThread) {
+    CD_UserManager::saveWithDictionary({{"uid", "t"}, {"nickname", "main"}});
+    std::shared_ptr<CD_User> offMain = std::make_shared<CD_User>();
+    QString viaMain;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        offMain = CD_UserManager::getUserByUid("t");
+        store::ObjectStore::performAndWait([&] { viaMain = CD_UserManager::getUserByUid("t")->nickname(); });
+        done = true;
+    });
+    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    worker.join();
+    EXPECT_FALSE(offMain);
+    EXPECT_EQ(viaMain, "main");
 }
 
 }  // namespace
