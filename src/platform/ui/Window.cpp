@@ -1,0 +1,210 @@
+#include "Window.h"
+
+#include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QScreen>
+#include <QtWidgets/QApplication>
+
+#include "Application.h"
+#include "NavigationController.h"
+#include "ViewController.h"
+
+namespace platform {
+
+namespace {
+
+QPointer<Window>& mainWindowRef() {
+    static QPointer<Window> w;
+    return w;
+}
+
+// The strip at the top: a clock and a battery, drawn over the content and ignoring touches.
+class StatusBarStrip : public QWidget {
+public:
+    explicit StatusBarStrip(Window* w) : QWidget(w), window_(w) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor c = window_->statusBarStyle() == Window::StatusBarStyle::Light ? Qt::white : Qt::black;
+        QFont f = font();
+        f.setPixelSize(12);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(c);
+        p.drawText(rect(), Qt::AlignCenter, QStringLiteral("9:41"));
+        // Battery: outline, knob, fill.
+        const QRectF body(width() - 32, 6, 22, 10);
+        p.setPen(QPen(c, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(body, 2, 2);
+        p.fillRect(QRectF(body.right() + 1, 9, 2, 4), c);
+        p.fillRect(body.adjusted(2, 2, -2, -2), c);
+        // Signal dots on the left.
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        for (int i = 0; i < 5; ++i) p.drawEllipse(QRectF(6 + i * 7, 7, 5.5, 5.5));
+    }
+
+private:
+    Window* window_;
+};
+
+}  // namespace
+
+QRect ScreenMetrics::bounds() {
+    if (Window* w = Window::mainWindow()) return QRect(QPoint(0, 0), w->size());
+    return QRect(0, 0, kDefaultWidth, kDefaultHeight);
+}
+
+QRect ScreenMetrics::applicationFrame() {
+    const QRect b = bounds();
+    return QRect(0, kStatusBarHeight, b.width(), b.height() - kStatusBarHeight);
+}
+
+qreal ScreenMetrics::scale() {
+    if (Window* w = Window::mainWindow()) return w->devicePixelRatioF();
+    if (QScreen* s = QGuiApplication::primaryScreen()) return s->devicePixelRatio();
+    return 1.0;
+}
+
+Window::Window(QWidget* parent) : QWidget(parent) {
+    if (!mainWindowRef()) mainWindowRef() = this;
+    setWindowTitle(QCoreApplication::applicationName());
+    resize(ScreenMetrics::kDefaultWidth, ScreenMetrics::kDefaultHeight);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    setPalette(pal);
+    setFocusPolicy(Qt::StrongFocus);
+    statusBar_ = new StatusBarStrip(this);
+    statusBar_->setGeometry(0, 0, width(), ScreenMetrics::kStatusBarHeight);
+    Application::shared().addWindow(this);
+}
+
+Window::~Window() {
+    // The root screen goes first, while the window (its view's parent) still exists.
+    delete root_.data();
+}
+
+Window* Window::mainWindow() { return mainWindowRef(); }
+
+void Window::setRootViewController(ViewController* vc) {
+    if (vc == root_) return;
+    ViewController* old = root_;
+    root_ = vc;
+    const bool shown = isVisible();
+    if (old) {
+        if (shown) old->beginAppearanceTransition(false, false);
+        if (old->view_) old->view_->hide();
+        if (shown) old->endAppearanceTransition();
+        old->deleteLater();
+    }
+    if (!vc) return;
+    vc->setParent(this);
+    QWidget* v = vc->view();
+    v->setParent(this);
+    v->setGeometry(rect());
+    if (shown) vc->beginAppearanceTransition(true, false);
+    v->show();
+    restack();
+    if (shown) vc->endAppearanceTransition();
+}
+
+void Window::addOverlay(QWidget* w) {
+    if (!w) return;
+    w->setParent(this);
+    overlays_ << w;
+    w->show();
+    restack();
+}
+
+QList<QWidget*> Window::overlays() const {
+    QList<QWidget*> out;
+    for (const auto& w : overlays_)
+        if (w) out << w;
+    return out;
+}
+
+void Window::addPresentedView(QWidget* v) {
+    v->setParent(this);
+    presented_ << v;
+    restack();
+}
+
+void Window::restack() {
+    presented_.removeAll(nullptr);
+    overlays_.removeAll(nullptr);
+    if (root_ && root_->view_) root_->view_->lower();
+    for (auto& p : presented_) p->raise();
+    statusBar_->raise();
+    for (auto& o : overlays_) o->raise();
+}
+
+void Window::setStatusBarHidden(bool hidden) { statusBar_->setVisible(!hidden); }
+bool Window::isStatusBarHidden() const { return statusBar_->isHidden(); }
+
+void Window::setStatusBarStyle(StatusBarStyle style) {
+    statusStyle_ = style;
+    statusBar_->update();
+}
+
+void Window::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    if (root_ && root_->view_) root_->view_->setGeometry(rect());
+    for (auto& p : presented_)
+        if (p) p->setGeometry(rect());
+    statusBar_->setGeometry(0, 0, width(), ScreenMetrics::kStatusBarHeight);
+}
+
+void Window::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    restack();
+    if (root_) {
+        root_->beginAppearanceTransition(true, false);
+        root_->endAppearanceTransition();
+    }
+    updateApplicationState();
+}
+
+void Window::hideEvent(QHideEvent* e) {
+    QWidget::hideEvent(e);
+    if (e->spontaneous()) return;  // minimising is a state change, not a disappearance
+    if (root_) {
+        root_->beginAppearanceTransition(false, false);
+        root_->endAppearanceTransition();
+    }
+}
+
+void Window::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange || e->type() == QEvent::WindowStateChange) updateApplicationState();
+}
+
+void Window::updateApplicationState() {
+    Application::shared().updateState(isActiveWindow(), isMinimized() || !isVisible());
+}
+
+void Window::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape && root_) {
+        // The presented screen on top, else the root, decides.
+        ViewController* top = root_;
+        while (top->presentedViewController()) top = top->presentedViewController();
+        if (NavigationController::interactivePopFromKeyboard(top)) {
+            e->accept();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void Window::closeEvent(QCloseEvent* e) {
+    QWidget::closeEvent(e);
+    if (this == mainWindow()) Application::shared().terminate();
+}
+
+}  // namespace platform
