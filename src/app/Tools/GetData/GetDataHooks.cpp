@@ -1,0 +1,115 @@
+#include "GetDataHooks.h"
+
+#include <QtCore/QLoggingCategory>
+#include <mutex>
+
+#include "AppCore/PNUserDefaults.h"
+#include "GetDataPanel.h"
+#include "RtData.h"
+#include "ui/NavigationController.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcGetData)
+
+namespace {
+
+std::mutex gMutex;
+GetDataHooks gInstalled;
+
+const QString kZeltaSysOrgIdKey = QStringLiteral("zelta_voice_sys_org_id");
+
+GetDataHooks defaults() {
+    GetDataHooks h;
+    h.notifyBottomWithText = [](const QString& text) {
+        qCInfo(lcGetData) << "toast (no UI kit):" << text;
+    };
+    h.showAlertBy = [](const QString& text) { qCInfo(lcGetData) << "alert (no UI kit):" << text; };
+    h.alertWithRtdata = [](const RtData& r) {
+        qCInfo(lcGetData) << "result alert (no UI kit):" << r.code() << r.msg();
+    };
+    h.panelChanged = [](GetDataPanel*) {};
+    h.rootNavController = []() -> platform::NavigationController* { return nullptr; };
+    h.getConfigureVersionValue = [] { return QStringLiteral(""); };
+    h.getOrganizationByOrgId = [](const QString&) { return QVariantMap(); };
+    h.getOrganizationUsersByUid = [](const QString&) { return QVariantList(); };
+    h.getQunByQid = [](const QString&) { return QVariantMap(); };
+    h.getQunUsersByUid = [](const QString&) { return QVariantList(); };
+    h.getActivityByActivityId = [](const QString&) { return QVariantMap(); };
+    h.getIndustryModelById = [](const QString&, const QString&) { return QVariantMap(); };
+    h.checkOrgIsZeltaByOrgId = [](const QString& orgId) {
+        const QVariantMap org = GetDataHooks::current().getOrganizationByOrgId(orgId);
+        if (org.isEmpty()) return false;
+        const QString sysOrgId = PNUserDefaults::stringForKey(kZeltaSysOrgIdKey, QString(""));
+        const QVariantList ids = org.value(QStringLiteral("org_sys_org_ids")).toList();
+        for (const QVariant& id : ids) {
+            if (id.toString() == sysOrgId) return true;
+        }
+        return false;
+    };
+    return h;
+}
+
+template <typename F>
+void fill(F& member, const F& fallback) {
+    if (!member) member = fallback;
+}
+
+}  // namespace
+
+void GetDataHooks::install(const GetDataHooks& hooks) {
+    std::lock_guard lock(gMutex);
+    gInstalled = hooks;
+}
+
+GetDataHooks GetDataHooks::current() {
+    GetDataHooks h;
+    {
+        std::lock_guard lock(gMutex);
+        h = gInstalled;
+    }
+    const GetDataHooks d = defaults();
+    fill(h.notifyBottomWithText, d.notifyBottomWithText);
+    fill(h.showAlertBy, d.showAlertBy);
+    fill(h.alertWithRtdata, d.alertWithRtdata);
+    fill(h.panelChanged, d.panelChanged);
+    fill(h.rootNavController, d.rootNavController);
+    fill(h.getConfigureVersionValue, d.getConfigureVersionValue);
+    fill(h.getOrganizationByOrgId, d.getOrganizationByOrgId);
+    fill(h.getOrganizationUsersByUid, d.getOrganizationUsersByUid);
+    fill(h.getQunByQid, d.getQunByQid);
+    fill(h.getQunUsersByUid, d.getQunUsersByUid);
+    fill(h.getActivityByActivityId, d.getActivityByActivityId);
+    fill(h.getIndustryModelById, d.getIndustryModelById);
+    fill(h.checkOrgIsZeltaByOrgId, d.checkOrgIsZeltaByOrgId);
+    return h;
+}
+
+void GetDataHooks::reset() {
+    std::lock_guard lock(gMutex);
+    gInstalled = GetDataHooks();
+}
+
+namespace GetDataNavigation {
+
+bool isKindOfClass(const platform::ViewController* vc, const QString& className) {
+    if (!vc) return false;
+    for (const QMetaObject* mo = vc->metaObject(); mo; mo = mo->superClass()) {
+        const QString name = QString::fromLatin1(mo->className());
+        const qsizetype sep = name.lastIndexOf(QStringLiteral("::"));
+        if ((sep < 0 ? name : name.mid(sep + 2)) == className) return true;
+    }
+    return false;
+}
+
+bool popToViewControllerAscendingByClass(platform::NavigationController* nav,
+                                         const QString& className, bool animated) {
+    if (!nav) return false;
+    for (platform::ViewController* vc : nav->viewControllers()) {
+        if (isKindOfClass(vc, className)) {
+            nav->popToViewController(vc, animated);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace GetDataNavigation

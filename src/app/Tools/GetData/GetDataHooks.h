@@ -1,0 +1,76 @@
+#pragma once
+// What the session object needs from neighbours that are built elsewhere, behind one seam:
+// the alert kit, the toasts, the progress overlay, the app delegate's root navigation, the
+// configuration file manager, and the object-store look-ups of organisations, quns,
+// activities and industries. The UI kit, the app shell and the store managers install their
+// functions at start-up; until then the defaults log the texts, leave panels undrawn, find no
+// screen and no record. Tests install recording functions.
+//
+// The UI members are always called on the main thread.
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+#include <functional>
+
+class GetDataPanel;
+class RtData;
+namespace platform {
+class NavigationController;
+class ViewController;
+}  // namespace platform
+
+struct GetDataHooks {
+    // --- UI kit ---
+    // A toast near the bottom of the screen for 3 s.
+    std::function<void(const QString&)> notifyBottomWithText;
+    // A one-button alert without title carrying the text (the app shell's showAlertBy).
+    std::function<void(const QString&)> showAlertBy;
+    // The alert of a failed result, titled "温馨提示": the code's own server text when there
+    // is one, else the result's message.
+    std::function<void(const RtData&)> alertWithRtdata;
+    // A panel was added to or removed from the window, hidden or shown; the progress overlay
+    // draws it (see GetDataPanel).
+    std::function<void(GetDataPanel*)> panelChanged;
+
+    // --- App shell ---
+    // The app delegate's root navigation controller (the login screen at its bottom).
+    std::function<platform::NavigationController*()> rootNavController;
+    // The app version stored in the configuration file; "" when none.
+    std::function<QString()> getConfigureVersionValue;
+
+    // --- Object store (each answers the record's server dictionary; empty when missing) ---
+    std::function<QVariantMap(const QString& orgId)> getOrganizationByOrgId;
+    // The member rows of a person, each with "org_id" and "org_user_level".
+    std::function<QVariantList(const QString& uid)> getOrganizationUsersByUid;
+    std::function<QVariantMap(const QString& qid)> getQunByQid;
+    // The qun member rows of a person, each with "qid" and "uid".
+    std::function<QVariantList(const QString& uid)> getQunUsersByUid;
+    std::function<QVariantMap(const QString& activityId)> getActivityByActivityId;
+    std::function<QVariantMap(const QString& industryId, const QString& uid)>
+        getIndustryModelById;
+    // Whether the organisation is one of the Q&A service's system organisations. The
+    // default asks getOrganizationByOrgId: its "org_sys_org_ids" holds the text stored
+    // under "zelta_voice_sys_org_id".
+    std::function<bool(const QString& orgId)> checkOrgIsZeltaByOrgId;
+
+    // Replaces the installed hooks (any thread). Empty members fall back to the defaults.
+    static void install(const GetDataHooks& hooks);
+    // A copy of the installed hooks with every member callable.
+    static GetDataHooks current();
+    // Back to the defaults.
+    static void reset();
+};
+
+// Screen look-ups by class name, so that the session can find screens whose classes it does
+// not link against (the login screen belongs to the start-up screens). A screen is "of" a
+// class when that class's name, without namespaces, appears in its meta-object chain.
+namespace GetDataNavigation {
+
+inline const QString kLoginScreenClass = QStringLiteral("Login_VC");
+
+bool isKindOfClass(const platform::ViewController* vc, const QString& className);
+// Pops back to the screen of the class nearest the bottom of the stack; nothing when there
+// is none. Answers whether such a screen was found.
+bool popToViewControllerAscendingByClass(platform::NavigationController* nav,
+                                         const QString& className, bool animated);
+
+}  // namespace GetDataNavigation

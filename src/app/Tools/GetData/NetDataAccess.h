@@ -1,0 +1,31 @@
+#pragma once
+// The request object of feature managers: sends a route over the push-link client that the
+// session holds at the time of the call, without the request panel.
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+#include <memory>
+
+#include "Tools/Data/Velaro/Velaro.h"
+
+class NetDataAccess {
+public:
+    // The one instance; a new one is made (and initialised) whenever none exists.
+    static std::shared_ptr<NetDataAccess> shareInstance();
+    // Drops the instance so that the next shareInstance makes a new one.
+    static void releaseInstance();
+
+    // Takes the session's push-link client when it holds none yet.
+    void InitNetDataAccess();
+    // Does nothing; kept for the release sequence.
+    void releaseVelaro() {}
+
+    // Sends through the session's current client (not this object's own field), unchanged.
+    void onRoute(const QString& route, const QVariantMap& params, VelaroCallback callback);
+    void onRoute(const QString& route, VelaroCallback callback);
+
+    std::shared_ptr<Velaro> velaroInstance() const { return velaroInstance_; }
+    void setVelaroInstance(std::shared_ptr<Velaro> velaro) { velaroInstance_ = std::move(velaro); }
+
+private:
+    std::shared_ptr<Velaro> velaroInstance_;
+};
