@@ -38,10 +38,6 @@ struct Recorder : VelaroDelegate {
             logoutFailed.append(v);
             log.append(QStringLiteral("logoutFailed:%1").arg(v));
         };
-        hooks.notifyCenterWithText = [this](const QString& t) {
-            toasts.append(t);
-            log.append(QStringLiteral("toast:") + t);
-        };
         hooks.myUid = [this] {
             std::lock_guard lock(sessionMutex);
             return myUid;
@@ -51,6 +47,13 @@ struct Recorder : VelaroDelegate {
             return token;
         };
         VelaroHooks::install(hooks);
+        // The toast is plugged in separately, as the UI kit does.
+        VelaroHooks::update([this](VelaroHooks& h) {
+            h.notifyCenterWithText = [this](const QString& t) {
+                toasts.append(t);
+                log.append(QStringLiteral("toast:") + t);
+            };
+        });
     }
     ~Recorder() override { VelaroHooks::reset(); }
 

@@ -30,6 +30,11 @@ void VelaroHooks::install(const VelaroHooks& hooks) {
     gHooks = hooks;
 }
 
+void VelaroHooks::update(const std::function<void(VelaroHooks&)>& change) {
+    std::lock_guard lock(gHooksMutex);
+    change(gHooks);
+}
+
 VelaroHooks VelaroHooks::current() {
     std::lock_guard lock(gHooksMutex);
     return withDefaults(gHooks);

@@ -22,6 +22,9 @@ struct VelaroHooks {
 
     // Replaces the installed hooks (any thread). Empty members fall back to the defaults.
     static void install(const VelaroHooks& hooks);
+    // Changes some members under the lock, keeping the others: the way for two neighbours
+    // (the session, the UI kit) to each plug in their part.
+    static void update(const std::function<void(VelaroHooks&)>& change);
     // A copy of the installed hooks with every member callable.
     static VelaroHooks current();
     // Back to the defaults.
