@@ -68,8 +68,14 @@ QSizeF layoutSize(const QString& text, const QFont& font, double width, double h
     return QSizeF(std::min(r.width(), w), total);
 }
 
-QRegularExpression compile(const QString& pattern, QRegularExpression::PatternOptions options) {
-    return QRegularExpression(pattern, options);
+// The case-insensitive expression, or nothing (logged) when the pattern does not compile.
+std::optional<QRegularExpression> compileOrLog(const QString& text, const QString& pattern) {
+    QRegularExpression re(pattern, QRegularExpression::CaseInsensitiveOption);
+    if (re.isValid()) return re;
+    qCWarning(lcPNExtension).noquote()
+        << QStringLiteral("Error for create regular expression:\nString: %1\nPattern %2\nError: %3\n")
+               .arg(text, pattern, re.errorString());
+    return std::nullopt;
 }
 
 }  // namespace
@@ -159,15 +165,10 @@ QString replaceCharactersAtIndexes(const QString& text, const QList<PNRange>& ra
 std::optional<QStringList> itemsForPattern(const QString& text, const QString& pattern,
                                            int group) {
     if (pattern.isNull()) return std::nullopt;
-    const QRegularExpression re = compile(pattern, QRegularExpression::CaseInsensitiveOption);
-    if (!re.isValid()) {
-        qCWarning(lcPNExtension).noquote()
-            << QStringLiteral("Error for create regular expression:\nString: %1\nPattern %2\nError: %3\n")
-                   .arg(text, pattern, re.errorString());
-        return std::nullopt;
-    }
+    const auto re = compileOrLog(text, pattern);
+    if (!re) return std::nullopt;
     QStringList out;
-    auto it = re.globalMatch(text);
+    auto it = re->globalMatch(text);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
         if (group <= m.lastCapturedIndex() && m.capturedStart(group) >= 0)
@@ -178,14 +179,9 @@ std::optional<QStringList> itemsForPattern(const QString& text, const QString& p
 
 std::optional<QString> itemForPattern(const QString& text, const QString& pattern, int group) {
     if (pattern.isNull()) return std::nullopt;
-    const QRegularExpression re = compile(pattern, QRegularExpression::CaseInsensitiveOption);
-    if (!re.isValid()) {
-        qCWarning(lcPNExtension).noquote()
-            << QStringLiteral("Error for create regular expression:\nString: %1\nPattern %2\nError: %3\n")
-                   .arg(text, pattern, re.errorString());
-        return std::nullopt;
-    }
-    const QRegularExpressionMatch m = re.match(text);
+    const auto re = compileOrLog(text, pattern);
+    if (!re) return std::nullopt;
+    const QRegularExpressionMatch m = re->match(text);
     if (!m.hasMatch() || group > m.lastCapturedIndex()) return QStringLiteral("");
     return m.captured(group).isNull() ? QStringLiteral("") : m.captured(group);
 }
