@@ -83,7 +83,7 @@ void getDocument(const QUrl& url, qint64 timeoutMs,
         const bool received =
             reply->error() == QNetworkReply::NoError ||
             reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-        const QByteArray body = reply->readAll();
+        const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
         reply->deleteLater();
         done(received, body);
     });
