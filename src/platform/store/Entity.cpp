@@ -46,8 +46,6 @@ EntityInfo::EntityInfo(const char* entityName, std::initializer_list<FieldSpec> 
     for (const char* ix : indexList) indexes << QString::fromUtf8(ix);
 }
 
-int EntityInfo::fieldIndex(QStringView n) const { return index_.value(n.toString(), -1); }
-
 int EntityInfo::inverseIndex(int field) const {
     const FieldSpec& s = fields[size_t(field)];
     if (!s.target || !s.inverse || !*s.inverse) return -1;

@@ -73,7 +73,8 @@ struct EntityInfo {
     QStringList indexes;  // each a column or a comma-separated list of columns
     ObjectPtr (*make)();
 
-    int fieldIndex(QStringView name) const;  // -1 when the entity has no such field
+    int fieldIndex(const QString& name) const { return index_.value(name, -1); }  // -1: none
+    int fieldIndex(QStringView name) const { return fieldIndex(name.toString()); }
     bool isAttribute(int field) const { return fields[size_t(field)].kind < Kind::ToOne; }
     bool isStored(int field) const { return fields[size_t(field)].kind != Kind::ToMany; }
     const EntityInfo& target(int field) const { return fields[size_t(field)].target(); }

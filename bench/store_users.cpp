@@ -1,0 +1,313 @@
+// Saving 20,000 persons with their six parts in one save, and loading them all by key,
+// against plain prepared SQLite statements on the same rows in the same process.
+#include <benchmark/benchmark.h>
+
+#include <sqlite3.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+
+#include <cstdio>
+
+#include "Storage/CD_User.h"
+#include "Storage/CD_UserManager.h"
+#include "Storage/CD_User_AuthrizeManageInfo.h"
+#include "Storage/CD_User_ConfigInfo.h"
+#include "Storage/CD_User_ManageAuthority.h"
+#include "Storage/CD_User_MapInfo.h"
+#include "Storage/CD_User_OrgManageInfo.h"
+#include "Storage/CD_User_UserCreateInfo.h"
+#include "Storage/CoreDataModelManagerBase.h"
+#include "store/ObjectStore.h"
+
+namespace store = platform::store;
+
+namespace {
+
+constexpr int kUsers = 20000;
+constexpr int kRowsPerUser = 7;
+
+QList<QVariantMap> makeRecords() {
+    QList<QVariantMap> out;
+    out.reserve(kUsers);
+    for (int i = 0; i < kUsers; ++i) {
+        const QString uid = QString::number(100000 + i);
+        out.append(QVariantMap{
+            {"uid", uid}, {"nickname", QStringLiteral("用户%1").arg(i)}, {"avatar_url", "http://127.0.0.1/a/" + uid},
+            {"thumbnail_avatar_url", "http://127.0.0.1/t/" + uid}, {"mobile_no", "1380000" + uid},
+            {"company", "Pellion"}, {"profession", "engineer"}, {"sex", i % 2 + 1}, {"status", 0},
+            {"connect_time", 1700000000000LL + i}, {"modify_time", 1700000000000LL}, {"is_org", i % 3 == 0},
+            {"manage_authority", QVariantMap{{"create_org", 1}, {"use_org", 1}, {"see_person_wallet", 0}}},
+            {"map_info", QVariantMap{{"gps", QVariantList{30.5 + i * 1e-5, 114.3}}, {"cid", "027"}, {"cname", "武汉"}}},
+            {"org_manage_info", QVariantMap{{"org_count", 1}, {"max_org_count", 5}}},
+            {"user_create_info", QVariantMap{{"create_type", 1}, {"create_types", QVariantList{1, 12}}}},
+            {"user_config_info", QVariantMap{{"refuse_searched", 0}, {"validate_add_friend", 1}}},
+            {"authrize_manage_info", QVariantMap{{"authorize_uid", "1"}, {"create_time", 1}}}});
+    }
+    return out;
+}
+
+const QList<QVariantMap>& records() {
+    static const QList<QVariantMap> r = makeRecords();
+    return r;
+}
+
+const store::EntityInfo* const kEntities[kRowsPerUser] = {
+    &CD_User::staticEntity(), &CD_User_AuthrizeManageInfo::staticEntity(),
+    &CD_User_ManageAuthority::staticEntity(), &CD_User_MapInfo::staticEntity(),
+    &CD_User_OrgManageInfo::staticEntity(), &CD_User_UserCreateInfo::staticEntity(),
+    &CD_User_ConfigInfo::staticEntity()};
+
+// The rows the store wrote, read back as column values, for the plain baseline.
+struct Rows {
+    std::vector<std::vector<QVariant>> byEntity[kRowsPerUser];
+};
+Rows g_rows;
+
+struct Figures {
+    double fillAndSaveMs = 0, saveMs = 0, rawInsertMs = 0, loadMs = 0, rawLoadMs = 0;
+    double coldFillAndSaveMs = 0, coldSaveMs = 0;  // the first run, on a heap not yet grown
+} g_fig;
+
+void resetStore() {
+    store::ObjectStore::cleanUp();
+    const QString dir = store::ObjectStore::storeDirectory();
+    for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(dir + "/PN_CoreData_1.sqlite" + suffix);
+    CoreDataModelManagerBase::setupStoreForUid("1");
+}
+
+void captureRows() {
+    sqlite3* db = store::ObjectStore::defaultContext()->database();
+    for (int e = 0; e < kRowsPerUser; ++e) {
+        auto& rows = g_rows.byEntity[e];
+        rows.clear();
+        sqlite3_stmt* st = nullptr;
+        const QByteArray sql = "SELECT * FROM \"" + kEntities[e]->name.toUtf8() + "\"";
+        sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            std::vector<QVariant> row;
+            for (int c = 0; c < sqlite3_column_count(st); ++c) {
+                switch (sqlite3_column_type(st, c)) {
+                case SQLITE_INTEGER: row.emplace_back(qint64(sqlite3_column_int64(st, c))); break;
+                case SQLITE_FLOAT: row.emplace_back(sqlite3_column_double(st, c)); break;
+                case SQLITE_TEXT: row.emplace_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)))); break;
+                default: row.emplace_back(); break;
+                }
+            }
+            rows.push_back(std::move(row));
+        }
+        sqlite3_finalize(st);
+    }
+}
+
+void BM_StoreCreateFillSave(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        resetStore();
+        state.ResumeTiming();
+        QElapsedTimer all;
+        all.start();
+        for (const QVariantMap& r : records()) CD_UserManager::createNoProtectWithDictionary(r);
+        QElapsedTimer save;
+        save.start();
+        store::saveAndWait();
+        const double saveMs = save.nsecsElapsed() / 1e6, allMs = all.nsecsElapsed() / 1e6;
+        if (g_fig.coldFillAndSaveMs == 0) {
+            g_fig.coldFillAndSaveMs = allMs;
+            g_fig.coldSaveMs = saveMs;
+        }
+        if (g_fig.fillAndSaveMs == 0 || allMs < g_fig.fillAndSaveMs) {
+            g_fig.fillAndSaveMs = allMs;
+            g_fig.saveMs = saveMs;
+        }
+    }
+    captureRows();
+    state.counters["rows/s"] = benchmark::Counter(double(kUsers) * kRowsPerUser * state.iterations(),
+                                                  benchmark::Counter::kIsRate);
+}
+
+void BM_PlainPreparedInserts(benchmark::State& state) {
+    const QString path = store::ObjectStore::storeDirectory() + "/plain.sqlite";
+    for (auto _ : state) {
+        state.PauseTiming();
+        store::ObjectStore::cleanUp();
+        for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(path + suffix);
+        sqlite3* db = nullptr;
+        sqlite3_open(QFile::encodeName(path).constData(), &db);
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        std::vector<sqlite3_stmt*> inserts;
+        for (int e = 0; e < kRowsPerUser; ++e) {
+            const auto& info = *kEntities[e];
+            QByteArray cols = "\"_pk\"", marks = "?", create = "CREATE TABLE \"" + info.name.toUtf8() + "\" (\"_pk\" INTEGER PRIMARY KEY";
+            for (int f = 0; f < int(info.fields.size()); ++f) {
+                if (!info.isStored(f)) continue;
+                cols += ",\"" + info.fieldNames[f].toUtf8() + "\"";
+                marks += ",?";
+                create += ",\"" + info.fieldNames[f].toUtf8() + "\"";
+            }
+            sqlite3_exec(db, create + ")", nullptr, nullptr, nullptr);
+            if (e == 0) sqlite3_exec(db, "CREATE INDEX u_uid ON \"CD_User\" (\"uid\"); CREATE INDEX u_m ON \"CD_User\" (\"mobile_no\")", nullptr, nullptr, nullptr);
+            else sqlite3_exec(db, "CREATE INDEX ix" + QByteArray::number(e) + " ON \"" + info.name.toUtf8() + "\" (\"user\")", nullptr, nullptr, nullptr);
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(db, "INSERT INTO \"" + info.name.toUtf8() + "\" (" + cols + ") VALUES (" + marks + ")", -1, &st, nullptr);
+            inserts.push_back(st);
+        }
+        state.ResumeTiming();
+        QElapsedTimer t;
+        t.start();
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        for (int e = 0; e < kRowsPerUser; ++e) {
+            sqlite3_stmt* st = inserts[size_t(e)];
+            for (const auto& row : g_rows.byEntity[e]) {
+                for (int c = 0; c < int(row.size()); ++c) {
+                    const QVariant& v = row[size_t(c)];
+                    if (!v.isValid()) sqlite3_bind_null(st, c + 1);
+                    else if (v.typeId() == QMetaType::LongLong) sqlite3_bind_int64(st, c + 1, v.toLongLong());
+                    else if (v.typeId() == QMetaType::Double) sqlite3_bind_double(st, c + 1, v.toDouble());
+                    else {
+                        const QByteArray text = v.toString().toUtf8();
+                        sqlite3_bind_text(st, c + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+                    }
+                }
+                sqlite3_step(st);
+                sqlite3_reset(st);
+            }
+        }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        const double ms = t.nsecsElapsed() / 1e6;
+        if (g_fig.rawInsertMs == 0 || ms < g_fig.rawInsertMs) g_fig.rawInsertMs = ms;
+        state.PauseTiming();
+        for (auto* st : inserts) sqlite3_finalize(st);
+        sqlite3_close(db);
+        state.ResumeTiming();
+    }
+    state.counters["rows/s"] = benchmark::Counter(double(kUsers) * kRowsPerUser * state.iterations(),
+                                                  benchmark::Counter::kIsRate);
+}
+
+// Loads every person by uid from a freshly opened store and reads each of its six parts.
+void BM_StoreLoadByKey(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        store::ObjectStore::cleanUp();
+        CoreDataModelManagerBase::setupStoreForUid("1");
+        state.ResumeTiming();
+        QElapsedTimer t;
+        t.start();
+        qint64 seen = 0;
+        {
+            QList<CD_User::Ptr> keep;
+            keep.reserve(kUsers);
+            for (const QVariantMap& r : records()) {
+                auto u = CD_UserManager::getUserByUid(r.value("uid").toString());
+                seen += u->authrizeManagInfo() && u->manageAuthority() && u->mapInfo() && u->orgManageInfo() &&
+                        u->userCreateInfo() && u->userConfigInfo();
+                keep.append(std::move(u));
+            }
+        }
+        g_fig.loadMs = t.nsecsElapsed() / 1e6;
+        if (seen != kUsers) state.SkipWithError("missing rows");
+    }
+    state.counters["rows/s"] = benchmark::Counter(double(kUsers) * kRowsPerUser * state.iterations(),
+                                                  benchmark::Counter::kIsRate);
+}
+
+void BM_PlainPreparedLoadByKey(benchmark::State& state) {
+    store::ObjectStore::cleanUp();
+    const QString path = store::ObjectStore::storeDirectory() + "/PN_CoreData_1.sqlite";
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_open(QFile::encodeName(path).constData(), &db);
+        QElapsedTimer t;
+        t.start();
+        sqlite3_stmt* byUid = nullptr;
+        sqlite3_prepare_v2(db, "SELECT * FROM \"CD_User\" WHERE \"uid\" = ?", -1, &byUid, nullptr);
+        std::vector<sqlite3_stmt*> parts;
+        const char* refs[] = {"authrizeManagInfo", "manageAuthority", "mapInfo", "orgManageInfo", "userCreateInfo", "userConfigInfo"};
+        for (int e = 1; e < kRowsPerUser; ++e) {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(db, "SELECT * FROM \"" + kEntities[e]->name.toUtf8() + "\" WHERE \"_pk\" = ?", -1, &st, nullptr);
+            parts.push_back(st);
+        }
+        const int userCols = sqlite3_column_count(byUid);
+        int refCol[6] = {};
+        for (int c = 0; c < userCols; ++c)
+            for (int p = 0; p < 6; ++p)
+                if (qstrcmp(sqlite3_column_name(byUid, c), refs[p]) == 0) refCol[p] = c;
+        qint64 seen = 0;
+        std::vector<std::vector<QVariant>> kept;
+        kept.reserve(size_t(kUsers) * kRowsPerUser);
+        auto readRow = [&](sqlite3_stmt* st) {
+            std::vector<QVariant> row;
+            for (int c = 0; c < sqlite3_column_count(st); ++c) {
+                switch (sqlite3_column_type(st, c)) {
+                case SQLITE_INTEGER: row.emplace_back(qint64(sqlite3_column_int64(st, c))); break;
+                case SQLITE_FLOAT: row.emplace_back(sqlite3_column_double(st, c)); break;
+                case SQLITE_TEXT: row.emplace_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c))); break;
+                default: row.emplace_back(); break;
+                }
+            }
+            kept.push_back(std::move(row));
+        };
+        for (const QVariantMap& r : records()) {
+            const QByteArray uid = r.value("uid").toString().toUtf8();
+            sqlite3_bind_text(byUid, 1, uid.constData(), int(uid.size()), SQLITE_STATIC);
+            if (sqlite3_step(byUid) != SQLITE_ROW) break;
+            readRow(byUid);
+            qint64 keys[6];
+            for (int p = 0; p < 6; ++p) keys[p] = sqlite3_column_int64(byUid, refCol[p]);
+            sqlite3_reset(byUid);
+            int found = 0;
+            for (int p = 0; p < 6; ++p) {
+                sqlite3_bind_int64(parts[size_t(p)], 1, keys[p]);
+                if (sqlite3_step(parts[size_t(p)]) == SQLITE_ROW) {
+                    readRow(parts[size_t(p)]);
+                    ++found;
+                }
+                sqlite3_reset(parts[size_t(p)]);
+            }
+            seen += found == 6;
+        }
+        g_fig.rawLoadMs = t.nsecsElapsed() / 1e6;
+        sqlite3_finalize(byUid);
+        for (auto* st : parts) sqlite3_finalize(st);
+        sqlite3_close(db);
+        if (seen != kUsers) state.SkipWithError("missing rows");
+    }
+    state.counters["rows/s"] = benchmark::Counter(double(kUsers) * kRowsPerUser * state.iterations(),
+                                                  benchmark::Counter::kIsRate);
+}
+
+}  // namespace
+
+BENCHMARK(BM_StoreCreateFillSave)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainPreparedInserts)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreLoadByKey)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainPreparedLoadByKey)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir home;
+    qputenv("PELLION_HOME", home.path().toLocal8Bit());
+    records();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    store::ObjectStore::cleanUp();
+    const double rows = double(kUsers) * kRowsPerUser;
+    std::printf("\n%d persons, %.0f rows (person + six parts)\n", kUsers, rows);
+    std::printf("first run (cold heap): create+fill+save %.1f ms (save %.1f ms), %.2fx plain\n",
+                g_fig.coldFillAndSaveMs, g_fig.coldSaveMs, g_fig.coldFillAndSaveMs / g_fig.rawInsertMs);
+    std::printf("best of three runs:\n");
+    std::printf("store create+fill+save: %8.1f ms  %10.0f rows/s\n", g_fig.fillAndSaveMs, rows / g_fig.fillAndSaveMs * 1e3);
+    std::printf("  of which the save:    %8.1f ms  %10.0f rows/s\n", g_fig.saveMs, rows / g_fig.saveMs * 1e3);
+    std::printf("plain prepared inserts: %8.1f ms  %10.0f rows/s\n", g_fig.rawInsertMs, rows / g_fig.rawInsertMs * 1e3);
+    std::printf("ratio save / plain:              %.2fx\n", g_fig.saveMs / g_fig.rawInsertMs);
+    std::printf("ratio create+fill+save / plain:  %.2fx\n", g_fig.fillAndSaveMs / g_fig.rawInsertMs);
+    std::printf("store load by key:      %8.1f ms  %10.0f rows/s\n", g_fig.loadMs, rows / g_fig.loadMs * 1e3);
+    std::printf("plain prepared loads:   %8.1f ms  %10.0f rows/s\n", g_fig.rawLoadMs, rows / g_fig.rawLoadMs * 1e3);
+    std::printf("ratio load / plain:              %.2fx\n", g_fig.loadMs / g_fig.rawLoadMs);
+    return 0;
+}
