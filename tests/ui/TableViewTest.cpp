@@ -1,0 +1,323 @@
+// The table: geometry from variable heights, widgets only for rows on screen, reuse, row and
+// section updates, selection, swipe-to-delete, index titles and scrolling to rows.
+#include <gtest/gtest.h>
+
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
+
+#include "UiTestUtil.h"
+#include "ui/Button.h"
+#include "ui/TableView.h"
+#include "ui/TableViewCell.h"
+
+using namespace platform;
+
+namespace {
+
+// Sections of rows; row r of section s is (30 + r % 3 * 10) points high.
+struct Model : TableViewDataSource, TableViewDelegate {
+    std::vector<std::vector<QString>> rows;
+    qreal headerH = 0.01, footerH = 0.01;
+    int cellsAsked = 0, heightsAsked = 0;
+    QStringList events;
+    bool editable = false;
+    QStringList index;
+
+    int numberOfSections(TableView*) override { return int(rows.size()); }
+    int numberOfRows(TableView*, int s) override { return int(rows[s].size()); }
+    TableViewCell* cellForRow(TableView* tv, const IndexPath& ip) override {
+        ++cellsAsked;
+        auto* c = tv->dequeueReusableCell("row");
+        if (!c) c = new TableViewCell(TableViewCell::Style::Value1, "row");
+        c->textLabel()->setText(rows[ip.section][ip.row]);
+        return c;
+    }
+    qreal heightForRow(TableView*, const IndexPath& ip) override {
+        ++heightsAsked;
+        return 30 + ip.row % 3 * 10;
+    }
+    qreal heightForHeader(TableView*, int) override { return headerH; }
+    qreal heightForFooter(TableView*, int) override { return footerH; }
+    QString titleForHeader(TableView*, int s) override { return headerH >= 1 ? QString("S%1").arg(s) : QString(); }
+    void didSelectRow(TableView*, const IndexPath& ip) override { events << QString("select %1.%2").arg(ip.section).arg(ip.row); }
+    void didDeselectRow(TableView*, const IndexPath& ip) override { events << QString("deselect %1.%2").arg(ip.section).arg(ip.row); }
+    bool canEditRow(TableView*, const IndexPath&) override { return editable; }
+    void commitDelete(TableView* tv, const IndexPath& ip) override {
+        events << QString("delete %1.%2").arg(ip.section).arg(ip.row);
+        rows[ip.section].erase(rows[ip.section].begin() + ip.row);
+        tv->deleteRows({ip});
+    }
+    QStringList sectionIndexTitles(TableView*) override { return index; }
+
+    static Model make(int sections, int perSection) {
+        Model m;
+        for (int s = 0; s < sections; ++s) {
+            m.rows.emplace_back();
+            for (int r = 0; r < perSection; ++r) m.rows.back().push_back(QString("row %1.%2").arg(s).arg(r));
+        }
+        return m;
+    }
+};
+
+struct TableFixture : ::testing::Test {
+    QWidget host;
+    TableView* table = nullptr;
+    Model model;
+
+    void build(TableView::Style style, Model m) {
+        model = std::move(m);
+        host.resize(375, 600);
+        table = new TableView(style, &host);
+        table->setGeometry(host.rect());
+        table->setDataSource(&model);
+        table->setDelegate(&model);
+        host.show();
+        table->reloadData();
+    }
+    QString rowText(TableViewCell* c) { return c ? c->textLabel()->text() : QString(); }
+};
+
+}  // namespace
+
+TEST_F(TableFixture, RowGeometryFollowsVariableHeightsHeadersAndFooters) {
+    Model m = Model::make(3, 5);
+    m.headerH = 20;
+    m.footerH = 0.01;
+    build(TableView::Style::Grouped, std::move(m));
+    // Section 0: header 20, rows 30 40 50 30 40 (=190), footer 0.01.
+    EXPECT_DOUBLE_EQ(table->rectForRow({0, 0}).top(), 20);
+    EXPECT_DOUBLE_EQ(table->rectForRow({0, 2}).top(), 90);
+    EXPECT_DOUBLE_EQ(table->rectForRow({0, 2}).height(), 50);
+    EXPECT_DOUBLE_EQ(table->rectForSection(1).top(), 210.01);
+    EXPECT_DOUBLE_EQ(table->contentSize().height(), 3 * 210.01);
+    EXPECT_EQ(table->indexPathForRowAt({10, 95}), (IndexPath{0, 2}));
+    EXPECT_EQ(table->indexPathForRowAt({10, 10}), std::nullopt) << "a header is not a row";
+    EXPECT_EQ(table->indexPathForRowAt({10, 215}), std::nullopt) << "section 1's header";
+    EXPECT_EQ(table->indexPathForRowAt({10, 235}), (IndexPath{1, 0}));
+
+    // Cells sit where their rows are; headers show their title; the 0.01 footers get no view.
+    TableViewCell* c = table->cellForRow({0, 2});
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->geometry(), QRect(0, 90, 375, 50));
+    ASSERT_TRUE(table->headerView(1));
+    EXPECT_EQ(table->headerView(1)->findChild<QLabel*>()->text(), "S1");
+}
+
+TEST_F(TableFixture, TinyHeadersRenderAsNothing) {
+    Model m = Model::make(4, 3);
+    m.headerH = 0.01;
+    build(TableView::Style::Grouped, std::move(m));
+    for (int s = 0; s < 4; ++s) EXPECT_EQ(table->headerView(s), nullptr);
+    // The rows of consecutive sections touch (0.02 points apart).
+    EXPECT_EQ(table->cellForRow({1, 0})->y(), 120);
+}
+
+TEST_F(TableFixture, OnlyVisibleRowsHaveWidgetsAndCellsAreReused) {
+    build(TableView::Style::Plain, Model::make(1, 100000));
+    EXPECT_EQ(model.heightsAsked, 100000);
+    const int visible = int(table->visibleCells().size());
+    EXPECT_GE(visible, 14);
+    EXPECT_LE(visible, 21);  // 600 points of rows 30..50 high
+    EXPECT_EQ(model.cellsAsked, visible);
+
+    // Scroll through a long stretch in steps: the widget count stays bounded and no heights
+    // are asked again.
+    model.heightsAsked = 0;
+    for (int i = 1; i <= 400; ++i) table->setContentOffset({0, i * 97.0});
+    EXPECT_EQ(model.heightsAsked, 0);
+    EXPECT_LE(table->cellWidgetCount(), visible + 3);
+    EXPECT_LE(table->findChildren<TableViewCell*>().size(), visible + 3);
+    // The rows on screen are the right ones.
+    const auto first = table->indexPathsForVisibleRows().first();
+    EXPECT_EQ(first, table->indexPathForRowAt({1, 400 * 97.0}));
+    EXPECT_EQ(rowText(table->cellForRow(first)), QString("row 0.%1").arg(first.row));
+
+    // Jump to the end.
+    table->scrollToRow({0, 99999}, TableView::ScrollPosition::Bottom, false);
+    EXPECT_DOUBLE_EQ(table->contentOffset().y(), table->rectForRow({0, 99999}).bottom() - 600);
+    EXPECT_EQ(rowText(table->cellForRow({0, 99999})), "row 0.99999");
+    EXPECT_LE(table->cellWidgetCount(), visible + 3);
+}
+
+TEST_F(TableFixture, ScrollToRowPlacesItAtTopMiddleOrBottom) {
+    build(TableView::Style::Plain, Model::make(1, 200));
+    const QRectF r = table->rectForRow({0, 60});
+    const struct {
+        TableView::ScrollPosition pos;
+        qreal offset;
+    } cases[] = {
+        {TableView::ScrollPosition::Top, r.top()},
+        {TableView::ScrollPosition::Middle, r.center().y() - 300},
+        {TableView::ScrollPosition::Bottom, r.bottom() - 600},
+    };
+    for (const auto& c : cases) {
+        table->scrollToRow({0, 60}, c.pos, false);
+        EXPECT_DOUBLE_EQ(table->contentOffset().y(), c.offset);
+        ASSERT_TRUE(table->cellForRow({0, 60}));
+    }
+    // Near the top the offset stops at 0.
+    table->scrollToRow({0, 1}, TableView::ScrollPosition::Bottom, false);
+    EXPECT_DOUBLE_EQ(table->contentOffset().y(), 0);
+    // A row that does not exist does nothing.
+    table->setContentOffset({0, 500});
+    table->scrollToRow({0, 999}, TableView::ScrollPosition::Top, false);
+    EXPECT_DOUBLE_EQ(table->contentOffset().y(), 500);
+}
+
+TEST_F(TableFixture, InsertDeleteAndReloadKeepRowsAndSelectionInStep) {
+    build(TableView::Style::Plain, Model::make(2, 4));
+    table->selectRow({0, 2}, false);
+    EXPECT_TRUE(table->cellForRow({0, 2})->isSelected());
+
+    // Insert two rows above the selection.
+    model.rows[0].insert(model.rows[0].begin(), {"new a", "new b"});
+    model.heightsAsked = 0;
+    table->insertRows({{0, 0}, {0, 1}});
+    EXPECT_EQ(model.heightsAsked, 2) << "only the new rows are measured";
+    EXPECT_EQ(table->numberOfRows(0), 6);
+    EXPECT_EQ(rowText(table->cellForRow({0, 0})), "new a");
+    EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath{0, 4}));
+    EXPECT_TRUE(table->cellForRow({0, 4})->isSelected());
+    EXPECT_FALSE(table->cellForRow({0, 2})->isSelected());
+
+    // Delete the selected row and one above it.
+    model.rows[0].erase(model.rows[0].begin() + 4);
+    model.rows[0].erase(model.rows[0].begin() + 1);
+    table->deleteRows({{0, 4}, {0, 1}});
+    EXPECT_EQ(table->numberOfRows(0), 4);
+    EXPECT_EQ(table->indexPathForSelectedRow(), std::nullopt);
+    EXPECT_EQ(rowText(table->cellForRow({0, 1})), "row 0.0");
+
+    // Sections.
+    model.rows.insert(model.rows.begin(), {"top"});
+    table->insertSections({0});
+    EXPECT_EQ(table->numberOfSections(), 3);
+    EXPECT_EQ(rowText(table->cellForRow({0, 0})), "top");
+    EXPECT_EQ(rowText(table->cellForRow({2, 0})), "row 1.0");
+    model.rows.erase(model.rows.begin() + 1);
+    table->deleteSections({1});
+    EXPECT_EQ(rowText(table->cellForRow({1, 0})), "row 1.0");
+
+    // Reloading a row re-reads it.
+    model.rows[1][0] = "changed";
+    table->reloadRows({{1, 0}});
+    EXPECT_EQ(rowText(table->cellForRow({1, 0})), "changed");
+}
+
+TEST_F(TableFixture, AnUpdateThatDisagreesWithTheDataSourceReloadsInsteadOfBreaking) {
+    build(TableView::Style::Plain, Model::make(1, 5));
+    model.rows[0].push_back("a");
+    model.rows[0].push_back("b");
+    table->insertRows({{0, 5}});  // says one row, the data has two more
+    EXPECT_EQ(table->numberOfRows(0), 7);
+    EXPECT_EQ(rowText(table->cellForRow({0, 6})), "b");
+    table->deleteRows({{0, 42}});  // no such row
+    EXPECT_EQ(table->numberOfRows(0), 7);
+}
+
+TEST_F(TableFixture, ClickSelectsADragDoesNot) {
+    build(TableView::Style::Plain, Model::make(1, 50));
+    uitest::Pointer ptr(&host);
+    ptr.click({100, 45});  // row 1 spans 30..70
+    EXPECT_EQ(model.events, QStringList({"select 0.1"}));
+    ptr.click({100, 100});  // row 2
+    EXPECT_EQ(model.events, QStringList({"select 0.1", "deselect 0.1", "select 0.2"}));
+    EXPECT_TRUE(table->cellForRow({0, 2})->isSelected());
+    EXPECT_FALSE(table->cellForRow({0, 1})->isSelected());
+
+    // Press, and the row lights up; a drag takes the press away and selects nothing.
+    model.events.clear();
+    ptr.press({100, 200});
+    const auto ip = table->indexPathForRowAt({100, 200});
+    ASSERT_TRUE(ip);
+    EXPECT_TRUE(table->cellForRow(*ip)->isHighlighted());
+    ptr.move({100, 150});
+    EXPECT_FALSE(table->cellForRow(*ip)->isHighlighted());
+    ptr.move({100, 100});
+    ptr.release({100, 100});
+    EXPECT_TRUE(model.events.isEmpty());
+    EXPECT_DOUBLE_EQ(table->contentOffset().y(), 100);
+
+    table->deselectRow({0, 2}, false);
+    EXPECT_FALSE(table->cellForRow({0, 2})->isSelected());
+    EXPECT_EQ(table->indexPathForSelectedRow(), std::nullopt);
+    EXPECT_TRUE(model.events.isEmpty()) << "deselectRow is not the user's";
+}
+
+TEST_F(TableFixture, SwipeLeftRevealsDeleteAndItsTapDeletesTheRow) {
+    Model m = Model::make(1, 10);
+    m.editable = true;
+    build(TableView::Style::Plain, std::move(m));
+    uitest::Pointer ptr(&host);
+    // A short swipe springs back.
+    ptr.drag({300, 45}, {280, 45});
+    EXPECT_EQ(table->swipedRow(), std::nullopt);
+    EXPECT_EQ(table->cellForRow({0, 1})->swipeOffset(), 0);
+    // A long one opens the row.
+    ptr.drag({300, 45}, {150, 45});
+    ASSERT_EQ(table->swipedRow(), (IndexPath{0, 1}));
+    TableViewCell* cell = table->cellForRow({0, 1});
+    Button* del = cell->deleteButton();
+    ASSERT_TRUE(del->isVisible());
+    EXPECT_EQ(del->currentTitle(), "删除");
+    EXPECT_EQ(del->geometry().right(), 374);
+    // Tapping elsewhere closes it without selecting.
+    ptr.click({100, 300});
+    EXPECT_EQ(table->swipedRow(), std::nullopt);
+    EXPECT_TRUE(model.events.isEmpty());
+    // Open again and delete.
+    ptr.drag({300, 45}, {150, 45});
+    del = table->cellForRow({0, 1})->deleteButton();
+    QTest::mouseClick(del, Qt::LeftButton, {}, del->rect().center());
+    EXPECT_EQ(model.events, QStringList({"delete 0.1"}));
+    EXPECT_EQ(table->numberOfRows(0), 9);
+    EXPECT_EQ(rowText(table->cellForRow({0, 1})), "row 0.2");
+
+    // Rows that cannot be edited do not swipe: the drag is the table's own (nothing to scroll
+    // sideways), so nothing happens.
+    model.editable = false;
+    ptr.drag({300, 45}, {150, 45});
+    EXPECT_EQ(table->swipedRow(), std::nullopt);
+
+    // The context menu offers the same delete.
+    model.editable = true;
+    model.events.clear();
+    QContextMenuEvent ev(QContextMenuEvent::Mouse, QPoint(100, 15), table->mapToGlobal(QPoint(100, 15)));
+    QCoreApplication::sendEvent(table, &ev);
+    auto* menu = table->findChild<QMenu*>();
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions()[0]->text(), "删除");
+    menu->actions()[0]->trigger();
+    EXPECT_EQ(model.events, QStringList({"delete 0.0"}));
+    menu->close();
+}
+
+TEST_F(TableFixture, PlainHeadersStayPinnedWhileTheirSectionScrolls) {
+    Model m = Model::make(3, 20);
+    m.headerH = 22;
+    build(TableView::Style::Plain, std::move(m));
+    table->setContentOffset({0, 300});
+    ASSERT_TRUE(table->headerView(0));
+    EXPECT_EQ(table->headerView(0)->y(), 0) << "pinned to the top";
+    // Near the end of section 0 the next header pushes it up.
+    const qreal end0 = table->rectForSection(0).bottom();
+    table->setContentOffset({0, end0 - 10});
+    ASSERT_TRUE(table->headerView(0));
+    EXPECT_EQ(table->headerView(0)->y(), -12);
+    ASSERT_TRUE(table->headerView(1));
+    EXPECT_EQ(table->headerView(1)->y(), 10);
+}
+
+TEST_F(TableFixture, SectionIndexJumpsToTheSection) {
+    Model m = Model::make(5, 20);
+    m.index = {"A", "B", "C", "D", "E"};
+    build(TableView::Style::Plain, std::move(m));
+    QWidget* bar = table->childAt(370, 300);
+    ASSERT_TRUE(bar);
+    // Five 16-point lines centred: "D" is the fourth.
+    const int top = (600 - 5 * 16) / 2;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(8, top + 3 * 16 + 8));
+    EXPECT_DOUBLE_EQ(table->contentOffset().y(), table->rectForSection(3).top());
+}
