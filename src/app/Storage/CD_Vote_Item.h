@@ -1,0 +1,52 @@
+#pragma once
+// One option of a vote: its text or picture, voice and video attachments, the votes it
+// received and the current user's own votes for it.
+#include "store/Entity.h"
+
+class CD_Vote;
+
+#define CD_Vote_Item_FIELDS(F)                        \
+    F(Text, id, Id)                                   \
+    F(Int, seq, Seq)                                  \
+    F(Text, t_text, T_text)                           \
+    F(Text, p_text, P_text)                           \
+    F(Text, p_filename, P_filename)                   \
+    F(Text, p_sid, P_sid)                             \
+    F(Text, p_o_url, P_o_url)                         \
+    F(Text, p_t_url, P_t_url)                         \
+    F(Text, vo_text, Vo_text)                         \
+    F(Text, vo_filename, Vo_filename)                 \
+    F(Text, vo_sid, Vo_sid)                           \
+    F(Text, vo_url, Vo_url)                           \
+    F(Double, vo_audio_length, Vo_audio_length)       \
+    F(Text, vi_text, Vi_text)                         \
+    F(Text, vi_url, Vi_url)                           \
+    F(Int, anovotcount, Anovotcount)                  \
+    F(Int, nanovotcount, Nanovotcount)                \
+    F(Int, anovotusercount, Anovotusercount)          \
+    F(Int, nanovotusercount, Nanovotusercount)        \
+    F(Int, my_anovotcount, My_anovotcount)            \
+    F(Int, my_nanovotcount, My_nanovotcount)          \
+    F(ToOne, vote, Vote, CD_Vote, voteItems)
+
+class CD_Vote_Item : public platform::store::ManagedObject {
+    PN_ENTITY(CD_Vote_Item, CD_Vote_Item_FIELDS)
+public:
+    qint64 myVoteCount() const { return my_anovotcount() + my_nanovotcount(); }
+    qint64 voteCount() const { return anovotcount() + nanovotcount(); }
+    qint64 voteUserCount() const { return anovotusercount() + nanovotusercount(); }
+    // Shares of the vote's totals, 0 to 1; 0 when the total is 0.
+    float voteCountPercent() const;
+    float nanoVotCountPercent() const;
+    float anoVotCountPercent() const;
+    // The picture caption for a picture vote, else the option text.
+    QString text() const;
+
+    // The colour text of the option's result bar, set by the vote's order by share; kept on
+    // this object only.
+    QString percentColor() const { return percentColor_; }
+    void setPercentColor(const QString& color) { percentColor_ = color; }
+
+private:
+    QString percentColor_;
+};

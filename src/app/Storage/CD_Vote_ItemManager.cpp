@@ -1,0 +1,12 @@
+#include "CD_Vote_ItemManager.h"
+
+#include "CD_Vote_Item.h"
+#include "RecordManagerSupport.h"
+
+std::shared_ptr<CD_Vote_Item> CD_Vote_ItemManager::saveWithDictionary(const QVariantMap& dic) {
+    return RecordManagerSupport::saveKeyed<CD_Vote_Item>(dic, QStringLiteral("id"));
+}
+
+std::shared_ptr<CD_Vote_Item> CD_Vote_ItemManager::createVoteItemModel() {
+    return platform::store::create<CD_Vote_Item>();
+}
