@@ -1,13 +1,9 @@
 #include "CoreDataModelManagerBase.h"
 
-#include <unicode/translit.h>
-#include <unicode/unistr.h>
-
 #include <QtCore/QRegularExpression>
 
-#include <memory>
-#include <mutex>
-
+#include "AppCore/PNDictionaryExtension.h"
+#include "AppCore/PNStringExtension.h"
 #include "foundation/Json.h"
 #include "foundation/TextValue.h"
 #include "store/ObjectStore.h"
@@ -49,30 +45,7 @@ QVariantMap CoreDataModelManagerBase::subDictionaryOr(const QVariantMap& dic, co
 }
 
 QVariantMap CoreDataModelManagerBase::renameServerId(const QVariantMap& dic) {
-    // Dictionaries inside arrays keep their keys; a key "_id" holding a dictionary keeps its
-    // name, as the server's records expect.
-    QVariantMap out;
-    for (auto it = dic.constBegin(); it != dic.constEnd(); ++it) {
-        if (it->typeId() == QMetaType::QVariantMap) out.insert(it.key(), renameServerId(it->toMap()));
-        else out.insert(it.key() == u"_id" ? QStringLiteral("x_id") : it.key(), it.value());
-    }
-    return out;
+    return PNDictionary::replaceKeyFrom(dic, QStringLiteral("_id"), QStringLiteral("x_id"));
 }
 
-QString CoreDataModelManagerBase::pinyinOf(const QString& text) {
-    // One transliterator for the process: building it loads ICU's rules, which is slow.
-    static std::mutex mutex;
-    static std::unique_ptr<icu::Transliterator> translit;
-    static bool failed = false;
-    std::lock_guard<std::mutex> lock(mutex);
-    if (!translit && !failed) {
-        UErrorCode status = U_ZERO_ERROR;
-        translit.reset(icu::Transliterator::createInstance("Han-Latin; Latin-ASCII", UTRANS_FORWARD,
-                                                           status));
-        failed = U_FAILURE(status) || !translit;
-    }
-    if (!translit) return text;
-    icu::UnicodeString s(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
-    translit->transliterate(s);
-    return QString(reinterpret_cast<const QChar*>(s.getBuffer()), s.length());
-}
+QString CoreDataModelManagerBase::pinyinOf(const QString& text) { return PNString::pinYin(text); }
