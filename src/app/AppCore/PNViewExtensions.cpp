@@ -6,6 +6,7 @@
 #include <QtWidgets/QWidget>
 
 #include "AppCore/PNFrameTransform.h"
+#include "AppCore/PNStringExtension.h"
 #include "Widgets/PNColor.h"
 
 namespace {
@@ -57,12 +58,7 @@ void keepEdgeLine(QWidget* view, QWidget* line) {
     view->installEventFilter(keeper);
 }
 
-QColor cellLineColor() {
-    // TODO(seam): the app's hex-colour parser once it is in the tree.
-    QString hex = PNColor::c()->pn_cell_line().trimmed();
-    if (hex.startsWith(u'#')) hex.remove(0, 1);
-    return QColor::fromRgb(QRgb(0xFF000000u | hex.toUInt(nullptr, 16)));
-}
+QColor cellLineColor() { return PNString::color(PNColor::c()->pn_cell_line()); }
 
 QWidget* edgeLine(QWidget* view, qint64 lineTag, const QPointF& point) {
     if (QWidget* existing = PNView::viewWithTag(view, lineTag); existing && existing != view)

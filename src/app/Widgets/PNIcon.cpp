@@ -12,6 +12,8 @@
 
 #include <mutex>
 
+#include "AppCore/PNStringExtension.h"
+
 Q_LOGGING_CATEGORY(lcIcon, "pellion.widgets.icon")
 
 namespace {
@@ -66,18 +68,7 @@ const IconFont& iconFont() {
     return font;
 }
 
-// Hex colour text ("#45c01a", "45C01A", "0x45c01a"; eight digits carry alpha first).
-// TODO(seam): switch to the app's hex-colour parser once it is in the tree.
-QColor colorFromHex(const QString& hex) {
-    QString s = hex.trimmed().toUpper();
-    if (s.startsWith(QLatin1String("0X"))) s.remove(0, 2);
-    else if (s.startsWith(u'#')) s.remove(0, 1);
-    int digits = 0;
-    while (digits < s.size() && digits < 8 && isxdigit(s.at(digits).toLatin1())) ++digits;
-    const uint v = digits ? s.left(digits).toUInt(nullptr, 16) : 0;
-    if (s.size() < 7) return QColor::fromRgb(QRgb(0xFF000000u | (v & 0xFFFFFFu)));
-    return QColor::fromRgba(QRgb(v));
-}
+QColor colorFromHex(const QString& hex) { return PNString::color(hex); }
 
 double screenScale() {
     const QScreen* screen = QGuiApplication::primaryScreen();
