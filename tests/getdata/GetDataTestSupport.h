@@ -128,6 +128,7 @@ protected:
 
         session.setMyUid(QStringLiteral("1001"));
         session.setShowLoadingViewForNetAsk(false);
+        session.setLoadingViewForAsk(nullptr);
         session.setIsLogin_ing(false);
         session.setServerIsRepaired(false);
         session.setStrHttpToken(QString());
