@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "foundation/Keychain.h"
 #include "foundation/UserDefaults.h"
 
 namespace {
@@ -17,6 +18,7 @@ public:
         dir_ = std::make_unique<QTemporaryDir>();
         qputenv("PELLION_HOME", dir_->path().toLocal8Bit());
         platform::UserDefaults::reloadStandard();
+        platform::Keychain::reloadShared();
     }
     void OnTestEnd(const testing::TestInfo&) override {
         // Let deleteLater and queued work of the test finish before its folder goes.
@@ -35,6 +37,8 @@ private:
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu --disable-background-networking");
+    // Tests keep secrets in their temporary home, never in the user's keyring.
+    qputenv("PELLION_NO_KEYRING", "1");
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Pellion"));
     QCoreApplication::setApplicationName(QStringLiteral("PellionTests"));

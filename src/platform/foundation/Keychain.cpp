@@ -1,0 +1,126 @@
+#include "Keychain.h"
+
+#include <QtCore/QDataStream>
+#include <QtCore/QEventLoop>
+#include <QtCore/QFile>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QSaveFile>
+#include <QtCore/QTimer>
+
+#include <memory>
+
+#include "Json.h"
+#include "Paths.h"
+
+#ifdef PELLION_HAVE_KEYCHAIN
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusConnectionInterface>
+#include <qt6keychain/keychain.h>
+#endif
+
+Q_LOGGING_CATEGORY(lcKeychain, "pellion.keychain")
+
+namespace platform {
+namespace {
+std::mutex gSharedMutex;
+std::unique_ptr<Keychain> gShared;
+const QString kService = QStringLiteral("Pellion");
+constexpr quint32 kMagic = 0x504e4b43;  // "PNKC"
+
+#ifdef PELLION_HAVE_KEYCHAIN
+bool keyringAvailable() {
+    if (qEnvironmentVariableIsSet("PELLION_NO_KEYRING")) return false;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    return bus.isConnected() && bus.interface() &&
+           bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets"));
+}
+QString entryName() {
+    // One entry per data root, so that two homes on one machine do not share secrets.
+    return QStringLiteral("secrets:") + Paths::root();
+}
+#endif
+}  // namespace
+
+Keychain& Keychain::shared() {
+    std::lock_guard lock(gSharedMutex);
+    if (!gShared) gShared.reset(new Keychain);
+    return *gShared;
+}
+
+void Keychain::reloadShared() {
+    std::lock_guard lock(gSharedMutex);
+    gShared.reset();
+}
+
+Keychain::Keychain() {
+    path_ = Paths::library() + QStringLiteral("/Keychain.dat");
+#ifdef PELLION_HAVE_KEYCHAIN
+    if (keyringAvailable()) {
+        keyring_ = true;
+        // Read once, at first use; later reads come from memory.
+        QKeychain::ReadPasswordJob job(kService);
+        job.setAutoDelete(false);
+        job.setKey(entryName());
+        QEventLoop loop;
+        QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+        job.start();
+        loop.exec();
+        if (job.error() == QKeychain::NoError) {
+            values_ = Json::parseObject(job.textData().toUtf8()).value_or(QVariantMap());
+        } else if (job.error() != QKeychain::EntryNotFound) {
+            qCWarning(lcKeychain) << "keyring read failed; using the private file";
+            keyring_ = false;
+        }
+        if (keyring_) return;
+    }
+#endif
+    QFile f(path_);
+    if (!f.open(QIODevice::ReadOnly)) return;
+    QDataStream in(&f);
+    quint32 magic = 0;
+    QVariantMap values;
+    in >> magic >> values;
+    if (magic == kMagic && in.status() == QDataStream::Ok) values_ = values;
+}
+
+bool Keychain::persistLocked() {
+#ifdef PELLION_HAVE_KEYCHAIN
+    if (keyring_) {
+        auto* job = new QKeychain::WritePasswordJob(kService);
+        job->setAutoDelete(true);
+        job->setKey(entryName());
+        job->setTextData(QString::fromUtf8(Json::serialize(values_)));
+        job->start();
+        return true;
+    }
+#endif
+    QSaveFile f(path_);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QDataStream out(&f);
+    out << kMagic << values_;
+    return out.status() == QDataStream::Ok && f.commit();
+}
+
+std::optional<QString> Keychain::value(const QString& key) const {
+    std::lock_guard lock(mutex_);
+    auto it = values_.constFind(key);
+    if (it == values_.constEnd()) return std::nullopt;
+    return it->toString();
+}
+
+bool Keychain::setValue(const QString& key, const QString& value) {
+    std::lock_guard lock(mutex_);
+    if (values_.value(key) == value && values_.contains(key)) return true;
+    values_.insert(key, value);
+    return persistLocked();
+}
+
+bool Keychain::remove(const QString& key) {
+    std::lock_guard lock(mutex_);
+    if (values_.remove(key) == 0) return true;
+    return persistLocked();
+}
+
+}  // namespace platform

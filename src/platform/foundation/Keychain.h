@@ -1,0 +1,39 @@
+#pragma once
+// Secrets (password hashes, access tokens, order strings) live here and never in the user
+// defaults, a log or an uploaded file. With a keyring on the session bus the secrets go to
+// it; without one they go to a file only the user can read (0600) under the data root.
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+
+#include <mutex>
+#include <optional>
+
+namespace platform {
+
+class Keychain {
+public:
+    // The keychain of the current data root.
+    static Keychain& shared();
+    // Forgets the loaded secrets so that the next use reads the current data root again.
+    static void reloadShared();
+
+    std::optional<QString> value(const QString& key) const;
+    QString valueOr(const QString& key, const QString& fallback = QString()) const {
+        return value(key).value_or(fallback);
+    }
+    bool setValue(const QString& key, const QString& value);
+    bool remove(const QString& key);
+    bool usesKeyring() const { return keyring_; }
+    QString filePath() const { return path_; }
+
+private:
+    Keychain();
+    bool persistLocked();
+
+    mutable std::mutex mutex_;
+    QVariantMap values_;
+    QString path_;
+    bool keyring_ = false;
+};
+
+}  // namespace platform
