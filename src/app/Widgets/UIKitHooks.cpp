@@ -1,0 +1,73 @@
+#include "Widgets/UIKitHooks.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QPointer>
+#include <QtWidgets/QLabel>
+
+#include "Tools/Data/Velaro/VelaroHooks.h"
+#include "Tools/GetData/GetDataHooks.h"
+#include "Tools/GetData/GetDataPanel.h"
+#include "Widgets/AlertView_Alert.h"
+#include "Widgets/AlertView_Manager.h"
+#include "Widgets/SDProgressView.h"
+#include "Widgets/UINotify.h"
+#include "ui/Controls.h"
+#include "ui/Window.h"
+
+namespace {
+
+// The app shell's plain alert leaves this server text unshown.
+const QString kNoApiAccessText = QStringLiteral("您没有API访问权限");
+
+QHash<const GetDataPanel*, QPointer<SDProgressView>>& panelViews() {
+    static QHash<const GetDataPanel*, QPointer<SDProgressView>> views;
+    return views;
+}
+
+platform::ActivityIndicator::Style indicatorStyle(int style) {
+    switch (style) {
+    case GetDataPanel::White: return platform::ActivityIndicator::Style::White;
+    case GetDataPanel::Gray: return platform::ActivityIndicator::Style::Gray;
+    default: return platform::ActivityIndicator::Style::WhiteLarge;
+    }
+}
+
+}  // namespace
+
+void UIKitHooks::panelChanged(GetDataPanel* panel) {
+    if (!panel) return;
+    QPointer<SDProgressView> view = panelViews().value(panel);
+    if (!panel->isInWindow()) {
+        if (view) view->removeFromSuperview();
+        panelViews().remove(panel);
+        return;
+    }
+    if (!view) {
+        platform::Window* window = AlertView_Manager::keyWindow();
+        if (!window) return;
+        view = new SDProgressView(QRectF(window->rect()), panel->title());
+        window->addOverlay(view);
+        panelViews().insert(panel, view);
+    }
+    view->contentView()->setAutoFillBackground(false);
+    QPalette pal = view->contentView()->palette();
+    pal.setColor(QPalette::Window, panel->clearContentBackground() ? QColor(Qt::transparent) : QColor(Qt::black));
+    view->contentView()->setPalette(pal);
+    view->contentView()->update();
+    view->activityIndicatorView()->setStyle(indicatorStyle(panel->indicatorStyle()));
+    view->setHidden(panel->isHidden());
+}
+
+void UIKitHooks::install() {
+    VelaroHooks::update([](VelaroHooks& h) { h.notifyCenterWithText = UINotify::notifyCenterWithText; });
+
+    GetDataHooks hooks = GetDataHooks::current();
+    hooks.notifyBottomWithText = UINotify::notifyBottomWithText;
+    hooks.showAlertBy = [](const QString& text) {
+        if (text.isEmpty() || text == kNoApiAccessText) return;
+        AlertView_Alert::alertWithTitle(QString(), text);
+    };
+    hooks.alertWithRtdata = [](const RtData& data) { AlertView_Alert::alertWithRtdata(data); };
+    hooks.panelChanged = UIKitHooks::panelChanged;
+    GetDataHooks::install(hooks);
+}
