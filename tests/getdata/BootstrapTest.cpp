@@ -158,6 +158,16 @@ protected:
             spin(30);
         }
     }
+    // Runs the three tries, holding virtual time at each try until the server has it (and,
+    // for answers that come at once, a moment longer for the answer to be read).
+    void runThreeTries(bool answersAtOnce) {
+        for (int k = 0; k < GetData::kBootstrapTries; ++k) {
+            if (k > 0) runFor(GetData::kBootstrapRetryMs);
+            ASSERT_TRUE(waitUntil([this, k] { return tryTimes.size() == k + 1; }));
+            if (answersAtOnce) spin(150);
+        }
+        runFor(14000);
+    }
 };
 
 TEST_F(BootstrapTest, FastAnswerStoresTheDocumentAndCallsBackOnce) {
@@ -217,11 +227,14 @@ TEST_F(BootstrapTest, FailedTriesShowOneToast) {
     struct Case {
         const char* name;
         std::function<HttpReply()> reply;
+        bool answersAtOnce;
     };
     const Case cases[] = {
-        {"no answer within 5 s", [] { return HttpReply::none(); }},
-        {"body not UTF-8", [] { return HttpReply::raw("\xff\xfe{\x80}", "application/json"); }},
-        {"an error page, not a document", [] { return HttpReply::raw("<html>502</html>", "text/html", 502); }},
+        {"no answer within 5 s", [] { return HttpReply::none(); }, false},
+        {"body not UTF-8", [] { return HttpReply::raw("\xff\xfe{\x80}", "application/json"); },
+         true},
+        {"an error page, not a document",
+         [] { return HttpReply::raw("<html>502</html>", "text/html", 502); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -231,8 +244,7 @@ TEST_F(BootstrapTest, FailedTriesShowOneToast) {
         startMs = clock.nowMs();
         answerWith(c.reply);
         start();
-        ASSERT_TRUE(waitUntil([this] { return tryTimes.size() == 1; }));
-        runFor(20000);
+        runThreeTries(c.answersAtOnce);
         EXPECT_EQ(tryTimes, QList<qint64>({0, 3000, 6000}));
         EXPECT_EQ(ui.only("toast:"), QStringList{"toast:网络连接失败，请稍后重试"});
         EXPECT_TRUE(ui.only("alert:").isEmpty());

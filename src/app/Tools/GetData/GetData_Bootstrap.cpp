@@ -119,6 +119,7 @@ struct GetData::BootstrapDownload {
     GetDataPanelPtr panel;
     int tries = 0;
     bool done = false;
+    bool reported = false;
 };
 
 void GetData::downloadBBConfigure(GetDataCallback callback) {
@@ -186,11 +187,12 @@ void GetData::bootstrapReply(const std::shared_ptr<BootstrapDownload>& download,
     }
 }
 
-// Only the report that comes while the last pause before the final try runs reaches the
-// user, so that the tries of one download show one text.
+// Only a report that comes while the last pause before the final try runs reaches the
+// user, and only the first of them, so that the tries of one download show one text.
 void GetData::bootstrapReport(const std::shared_ptr<BootstrapDownload>& download,
                               const QString& text) {
-    if (download->tries != kBootstrapTries - 1 || download->done) return;
+    if (download->tries != kBootstrapTries - 1 || download->done || download->reported) return;
+    download->reported = true;
     platform::runOnMainOrNow([this, panel = download->panel, text] {
         if (panel) panel->setHidden(true);
         setIsLogin_ing(false);
