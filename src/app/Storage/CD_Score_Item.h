@@ -2,6 +2,7 @@
 // One item of a score: its text or picture, voice and video attachments, the scores it
 // received with their averages, and the current user's own score of it.
 #include "store/Entity.h"
+#include "CD_ItemContentFields.h"
 
 class CD_Score;
 
@@ -10,19 +11,7 @@ class CD_Score;
     F(Int, seq, Seq)                                         \
     F(Int, type, Type)                                       \
     F(Int, ct, Ct)                                           \
-    F(Text, t_text, T_text)                                  \
-    F(Text, p_text, P_text)                                  \
-    F(Text, p_filename, P_filename)                          \
-    F(Text, p_sid, P_sid)                                    \
-    F(Text, p_o_url, P_o_url)                                \
-    F(Text, p_t_url, P_t_url)                                \
-    F(Text, vo_text, Vo_text)                                \
-    F(Text, vo_filename, Vo_filename)                        \
-    F(Text, vo_sid, Vo_sid)                                  \
-    F(Text, vo_url, Vo_url)                                  \
-    F(Double, vo_audio_length, Vo_audio_length)              \
-    F(Text, vi_text, Vi_text)                                \
-    F(Text, vi_url, Vi_url)                                  \
+    CD_ItemContent_FIELDS(F)                          \
     F(Int, anoscorecount, Anoscorecount)                     \
     F(Int, nanoscorecount, Nanoscorecount)                   \
     F(Int, totalscorecount, Totalscorecount)                 \

@@ -2,25 +2,14 @@
 // One option of a vote: its text or picture, voice and video attachments, the votes it
 // received and the current user's own votes for it.
 #include "store/Entity.h"
+#include "CD_ItemContentFields.h"
 
 class CD_Vote;
 
 #define CD_Vote_Item_FIELDS(F)                        \
     F(Text, id, Id)                                   \
     F(Int, seq, Seq)                                  \
-    F(Text, t_text, T_text)                           \
-    F(Text, p_text, P_text)                           \
-    F(Text, p_filename, P_filename)                   \
-    F(Text, p_sid, P_sid)                             \
-    F(Text, p_o_url, P_o_url)                         \
-    F(Text, p_t_url, P_t_url)                         \
-    F(Text, vo_text, Vo_text)                         \
-    F(Text, vo_filename, Vo_filename)                 \
-    F(Text, vo_sid, Vo_sid)                           \
-    F(Text, vo_url, Vo_url)                           \
-    F(Double, vo_audio_length, Vo_audio_length)       \
-    F(Text, vi_text, Vi_text)                         \
-    F(Text, vi_url, Vi_url)                           \
+    CD_ItemContent_FIELDS(F)                          \
     F(Int, anovotcount, Anovotcount)                  \
     F(Int, nanovotcount, Nanovotcount)                \
     F(Int, anovotusercount, Anovotusercount)          \

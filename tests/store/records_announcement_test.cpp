@@ -1,0 +1,191 @@
+// The side records of announcements: cards, read statistics down the hierarchy, praise marks
+// and comments with their replies, messages and links.
+#include "Storage/CD_Message.h"
+#include "Storage/CD_MessageManager.h"
+#include "Storage/CD_Org_Ann_Comment.h"
+#include "Storage/CD_Org_Ann_CommentManager.h"
+#include "Storage/CD_Org_Ann_IsEulogized.h"
+#include "Storage/CD_Org_Ann_IsEulogizedManager.h"
+#include "Storage/CD_Org_Ann_OtherEnter.h"
+#include "Storage/CD_Org_Ann_OtherEnterManager.h"
+#include "Storage/CD_Org_Ann_Statistics.h"
+#include "Storage/CD_Org_Ann_StatisticsManager.h"
+#include "Storage/CD_Organization.h"
+#include "Storage/CD_OrganizationManager.h"
+#include "Storage/CD_OrganizationUser.h"
+#include "Storage/CD_OrganizationUserManager.h"
+#include "Storage/CD_User.h"
+#include "Storage/CD_UserManager.h"
+#include "foundation/Json.h"
+#include "records_support.h"
+
+namespace store = platform::store;
+
+namespace {
+
+using AnnouncementRecordsTest = RecordsTest;
+
+TEST_F(AnnouncementRecordsTest, CardsAreKeyedByTheTextOfTheirIdAndReadBackInIdOrder) {
+    using M = CD_Org_Ann_OtherEnterManager;
+    EXPECT_FALSE(M::saveWithDictionary({}));
+    M::saveWithDictionary({{"id", 12}, {"title", "相关话题"}, {"pic_url", "http://127.0.0.1/a.png"}});
+    M::saveWithDictionary({{"id", "12"}, {"des", "说明"}, {"title", QVariant::fromValue(nullptr)}});
+    M::saveWithDictionary({{"id", "ad1"}, {"title", "广告"}, {"target_url", "http://127.0.0.1/ad"}});
+    EXPECT_EQ(store::countOf<CD_Org_Ann_OtherEnter>(), 2);
+    reopen();
+    auto card = M::getModelById("12");
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->title(), "相关话题");
+    EXPECT_EQ(card->des(), "说明");
+    // Ids without a card are skipped; the order is the ids'.
+    const auto cards = M::getModelsByIds({"missing", "ad1", "12"});
+    ASSERT_EQ(cards.size(), 2);
+    EXPECT_EQ(cards[0]->id(), "ad1");
+    EXPECT_EQ(cards[1]->id(), "12");
+    EXPECT_EQ(M::getModelsByIds({"missing", "ad1"}).size(), 1);
+    EXPECT_TRUE(M::getModelsByIds({}).isEmpty());
+}
+
+QVariantMap figures(const QString& orgId, qint64 sent, qint64 read, const QVariantList& subs = {}) {
+    QVariantMap m{{"org_id", orgId}, {"send_total_user_count", sent},
+                  {"had_read_total_user_count", read}, {"direct_under_level_count", subs.size()}};
+    if (!subs.isEmpty()) m["directly_under_level_orgs"] = subs;
+    return m;
+}
+
+TEST_F(AnnouncementRecordsTest, StatisticsAreStoredDownTheHierarchy) {
+    QVariantMap top = figures("root", 100, 40,
+                              {figures("east", 60, 30, {figures("east-1", 20, 5)}),
+                               figures("west", 40, 10, {figures("west-1", 15, 15)})});
+    top["user_org_notice_id"] = "ann1";
+    top["hot_comments_count"] = "3";
+    auto record = CD_Org_Ann_StatisticsManager::saveWithDictionary(top);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(store::countOf<CD_Org_Ann_Statistics>(), 5);
+    EXPECT_EQ(record->directly_under_level_orgs_id(), (QVariantList{"east", "west"}));
+    EXPECT_EQ(record->hot_comments_count(), 3);
+    EXPECT_EQ(record->totalReadText(), "共发送100人，已读40人。");
+
+    // Subordinates without their own announcement id are stored under the parent's.
+    reopen();
+    auto east = CD_Org_Ann_StatisticsManager::getModelByAnnounceId("ann1", "east");
+    ASSERT_TRUE(east);
+    EXPECT_EQ(east->directly_under_level_orgs_id(), (QVariantList{"east-1"}));
+    auto leaf = CD_Org_Ann_StatisticsManager::getModelByAnnounceId("ann1", "west-1");
+    ASSERT_TRUE(leaf);
+    EXPECT_EQ(leaf->totalReadText(), "共发送15人，已读15人。");
+    EXPECT_TRUE(leaf->directly_under_level_orgs_id().isEmpty());
+    EXPECT_FALSE(CD_Org_Ann_StatisticsManager::getModelByAnnounceId("ann2", "east"));
+}
+
+TEST_F(AnnouncementRecordsTest, SavingStatisticsAgainReplacesTheSubordinateList) {
+    QVariantMap top = figures("root", 10, 1, {figures("a", 5, 1), figures("b", 5, 0)});
+    top["user_org_notice_id"] = "ann1";
+    CD_Org_Ann_StatisticsManager::saveWithDictionary(top);
+    QVariantMap again = figures("root", 12, 6, {figures("b", 7, 4)});
+    again["user_org_notice_id"] = "ann1";
+    auto record = CD_Org_Ann_StatisticsManager::saveWithDictionary(again);
+    EXPECT_EQ(record->directly_under_level_orgs_id(), (QVariantList{"b"}));
+    EXPECT_EQ(record->send_total_user_count(), 12);
+    EXPECT_EQ(store::countOf<CD_Org_Ann_Statistics>(), 3);
+    // Without subordinates (missing, null or not a list) the list becomes empty.
+    QVariantMap bare = figures("root", 12, 6);
+    bare["user_org_notice_id"] = "ann1";
+    bare["directly_under_level_orgs"] = "none";
+    EXPECT_TRUE(CD_Org_Ann_StatisticsManager::saveWithDictionary(bare)->directly_under_level_orgs_id().isEmpty());
+    // The same organisation under another announcement is a record of its own.
+    QVariantMap other = figures("root", 1, 1);
+    other["user_org_notice_id"] = "ann2";
+    CD_Org_Ann_StatisticsManager::saveWithDictionary(other);
+    EXPECT_EQ(store::countOf<CD_Org_Ann_Statistics>(), 4);
+}
+
+TEST_F(AnnouncementRecordsTest, PraiseIsAOneWayMark) {
+    using M = CD_Org_Ann_IsEulogizedManager;
+    EXPECT_FALSE(M::setEulogizedByAnnId("", true));
+    EXPECT_FALSE(M::getStatusByAnnId(""));
+    EXPECT_FALSE(M::getStatusByAnnId("ann1"));
+    ASSERT_TRUE(M::setEulogizedByAnnId("ann1", false));
+    EXPECT_FALSE(M::getStatusByAnnId("ann1"));
+    M::setEulogizedByAnnId("ann1", true);
+    M::setEulogizedByAnnId("ann1", false);
+    EXPECT_EQ(store::countOf<CD_Org_Ann_IsEulogized>(), 1);
+    reopen();
+    EXPECT_TRUE(M::getStatusByAnnId("ann1"));
+    EXPECT_FALSE(M::getStatusByAnnId("ann2"));
+    store::ObjectStore::cleanUp();
+    EXPECT_FALSE(M::setEulogizedByAnnId("ann1", true));
+    EXPECT_FALSE(M::getStatusByAnnId("ann1"));
+}
+
+TEST_F(AnnouncementRecordsTest, CommentWithRepliesStoresEachWithItsMessageAndLinks) {
+    CD_OrganizationManager::saveWithDictionary({{"org_id", "o1"}, {"org_name", "总部"}});
+    CD_OrganizationUserManager::saveWithDictionary({{"uid", "u1"}, {"nickname", "张三"}}, "o1");
+    CD_UserManager::saveWithDictionary({{"uid", "u2"}, {"nickname", "李四"}});
+
+    const auto record = platform::Json::parseObject(R"({
+        "_id": "m1", "org_notice_comment_id": "c1", "user_org_notice_id": "ann1",
+        "my_uid": "u1", "org_id": "o1", "to_uid": "u2", "to_org_id": "o9",
+        "msg_type": 2, "text_content": "写得好", "is_anonymous": "0", "praise_count": "4",
+        "reply_number": 3, "is_praise": true, "message": "raw text under a link name",
+        "org_notice_comment_replys": [
+            {"_id": "m2", "subject_org_notice_comment_id": "c1", "my_uid": "u2", "org_id": "o1",
+             "msg_type": 2, "text_content": "同意"},
+            {"_id": "m3", "my_uid": "nobody", "msg_type": 2, "text_content": "+1"},
+            {"_id": 4, "msg_type": 2, "text_content": "数字编号"}
+        ]})");
+    ASSERT_TRUE(record);
+    auto comment = CD_Org_Ann_CommentManager::saveWithDictionary(*record);
+    ASSERT_TRUE(comment);
+    EXPECT_EQ(store::countOf<CD_Org_Ann_Comment>(), 4);
+    EXPECT_EQ(store::countOf<CD_Message>(), 4);
+    EXPECT_EQ(comment->msg_id(), "m1");
+    EXPECT_EQ(comment->reserve(), "m2");
+    EXPECT_EQ(comment->praise_count(), 4);
+
+    reopen();
+    comment = CD_Org_Ann_CommentManager::getModelByMsgId("m1");
+    ASSERT_TRUE(comment);
+    ASSERT_TRUE(comment->message());
+    EXPECT_EQ(comment->message()->msg_id(), "m1");
+    EXPECT_EQ(comment->message()->text_content(), "写得好");
+    ASSERT_TRUE(comment->myOrg());
+    EXPECT_EQ(comment->myOrg()->org_name(), "总部");
+    ASSERT_TRUE(comment->myUser());
+    EXPECT_EQ(comment->myUser()->nickname(), "张三");
+    ASSERT_TRUE(comment->myOrgUser());
+    EXPECT_EQ(comment->myOrgUser()->uid(), "u1");
+    // The addressee is a stored person, but his organisation is not stored.
+    ASSERT_TRUE(comment->toUser());
+    EXPECT_EQ(comment->toUser()->nickname(), "李四");
+    EXPECT_FALSE(comment->toOrg());
+    EXPECT_FALSE(comment->toOrgUser());
+
+    auto reply = CD_Org_Ann_CommentManager::getModelByMsgId("m2");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->subject_org_notice_comment_id(), "c1");
+    EXPECT_EQ(reply->myUser(), CD_UserManager::getUserByUid("u2"));
+    EXPECT_FALSE(reply->myOrgUser());  // u2 is no member of o1
+    EXPECT_TRUE(reply->reserve().isEmpty());
+    // An author nobody stored leaves the links empty; the reply is saved all the same.
+    auto stranger = CD_Org_Ann_CommentManager::getModelByMsgId("m3");
+    ASSERT_TRUE(stranger);
+    EXPECT_FALSE(stranger->myUser());
+    EXPECT_FALSE(stranger->myOrg());
+    EXPECT_TRUE(CD_Org_Ann_CommentManager::getModelByMsgId("4"));
+}
+
+TEST_F(AnnouncementRecordsTest, SavingACommentAgainUpdatesItAndItsMessage) {
+    CD_Org_Ann_CommentManager::saveWithDictionary({{"_id", "m1"}, {"praise_count", 1}, {"msg_type", 2},
+                                                   {"text_content", "初稿"}});
+    auto comment = CD_Org_Ann_CommentManager::saveWithDictionary(
+        {{"_id", "m1"}, {"praise_count", 2}, {"is_praise", 1}, {"msg_type", 2}, {"text_content", "改稿"}});
+    EXPECT_EQ(store::countOf<CD_Org_Ann_Comment>(), 1);
+    EXPECT_EQ(store::countOf<CD_Message>(), 1);
+    EXPECT_EQ(comment->praise_count(), 2);
+    EXPECT_TRUE(comment->is_praise());
+    EXPECT_EQ(comment->message()->text_content(), "改稿");
+    EXPECT_FALSE(CD_Org_Ann_CommentManager::saveWithDictionary({}));
+}
+
+}  // namespace
