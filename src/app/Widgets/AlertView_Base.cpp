@@ -308,7 +308,9 @@ void AlertView_Base::startPopIn() {
 void AlertView_Base::hide() {
     if (hiding_) return;
     hiding_ = true;
-    if (popIn_) popIn_->finish();
+    // The fade starts from the panel at rest.
+    if (popIn_) popIn_->stop();
+    bgview_->setScale(1.0);
     auto* effect = new QGraphicsOpacityEffect(this);
     effect->setOpacity(1.0);
     setGraphicsEffect(effect);
