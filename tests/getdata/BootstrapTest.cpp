@@ -297,9 +297,7 @@ TEST_F(BootstrapTest, MaintenanceReturnsToTheLoginScreen) {
         nav->setViewControllers(c.stack(), false);
         window.setRootViewController(nav);
         window.show();
-        GetDataHooks hooks = GetDataHooks::current();
-        hooks.rootNavController = [nav] { return nav; };
-        GetDataHooks::install(hooks);
+        GetDataHooks::update([nav](GetDataHooks& h) { h.rootNavController = [nav] { return nav; }; });
 
         tryTimes.clear();
         ui.log.clear();
@@ -318,8 +316,7 @@ TEST_F(BootstrapTest, MaintenanceReturnsToTheLoginScreen) {
         EXPECT_FALSE(session.isLogin_ing());
         EXPECT_EQ(nav->count(), c.wantCount);
         EXPECT_TRUE(GetDataNavigation::isKindOfClass(nav->topViewController(), "Login_VC"));
-        hooks.rootNavController = nullptr;
-        GetDataHooks::install(hooks);
+        GetDataHooks::update([](GetDataHooks& h) { h.rootNavController = nullptr; });
     }
 }
 

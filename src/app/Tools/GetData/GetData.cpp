@@ -26,11 +26,11 @@ GetData::GetData() {
 
     // The push link reads the session's values for its HTTP headers and reports whether the
     // last close came with a reason.
-    VelaroHooks hooks = VelaroHooks::current();
-    hooks.myUid = [this] { return myUid(); };
-    hooks.httpToken = [this] { return strHttpToken(); };
-    hooks.setIsLogoutFailed = [this](bool failed) { setIsLogoutFailed(failed); };
-    VelaroHooks::install(hooks);
+    VelaroHooks::update([this](VelaroHooks& hooks) {
+        hooks.myUid = [this] { return myUid(); };
+        hooks.httpToken = [this] { return strHttpToken(); };
+        hooks.setIsLogoutFailed = [this](bool failed) { setIsLogoutFailed(failed); };
+    });
 }
 
 std::shared_ptr<Velaro> GetData::newVelaroInstance() {

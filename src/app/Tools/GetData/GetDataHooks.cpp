@@ -60,6 +60,11 @@ void GetDataHooks::install(const GetDataHooks& hooks) {
     gInstalled = hooks;
 }
 
+void GetDataHooks::update(const std::function<void(GetDataHooks&)>& change) {
+    std::lock_guard lock(gMutex);
+    change(gInstalled);
+}
+
 GetDataHooks GetDataHooks::current() {
     GetDataHooks h;
     {

@@ -54,6 +54,9 @@ struct GetDataHooks {
 
     // Replaces the installed hooks (any thread). Empty members fall back to the defaults.
     static void install(const GetDataHooks& hooks);
+    // Changes some members under the lock, keeping the others: the way for several
+    // neighbours (the UI kit, the app shell, the stores) to each plug in their part.
+    static void update(const std::function<void(GetDataHooks&)>& change);
     // A copy of the installed hooks with every member callable.
     static GetDataHooks current();
     // Back to the defaults.
