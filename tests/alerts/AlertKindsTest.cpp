@@ -1,0 +1,293 @@
+// The ready-made alerts: message, choice, input, link, SMS editing, countdown and verification.
+#include <QtWidgets/QLabel>
+
+#include "AlertsTestSupport.h"
+#include "AppCore/PNFrameTransform.h"
+#include "Storage/CD_Notice.h"
+#include "Tools/GetData/RtData.h"
+#include "Widgets/AlertView_Alert.h"
+#include "Widgets/AlertView_Choose.h"
+#include "Widgets/AlertView_Countdown.h"
+#include "Widgets/AlertView_Input.h"
+#include "Widgets/AlertView_NoticeVerify.h"
+#include "Widgets/UITextViewEx.h"
+#include "ui/ImageView.h"
+#include "ui/ScrollView.h"
+#include "ui/TableView.h"
+
+using namespace alerttest;
+
+class AlertKindsTest : public AlertsTest {};
+
+// --- Message alert ---
+
+TEST_F(AlertKindsTest, SameMessageShowsOneAlertUntilItIsDismissed) {
+    AlertView_Alert* a = AlertView_Alert::alertWithTitle({}, "网络不给力");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(AlertView_Alert::alertWithTitle("标题", "网络不给力"), a);
+    EXPECT_EQ(AlertView_Manager::shared().alertViews().size(), 1);
+    EXPECT_EQ(a->sure(), "确定");
+    EXPECT_EQ(a->cancel(), "确定");
+
+    tap(a->buttonWithTitle("确定"));
+    AlertView_Alert* during = AlertView_Alert::alertWithTitle({}, "网络不给力");
+    EXPECT_NE(during, a) << "a request during the fade-out makes a new alert";
+    finishFade();
+    EXPECT_EQ(AlertView_Alert::registeredAlertForMessage("网络不给力"), during)
+        << "the old alert leaving does not drop the new alert's entry";
+    EXPECT_EQ(AlertView_Alert::alertWithTitle({}, "网络不给力"), during);
+
+    EXPECT_EQ(AlertView_Alert::alertWithTitle({}, ""), nullptr);
+    EXPECT_EQ(AlertView_Alert::alertWithTitle({}, QString()), nullptr);
+}
+
+TEST_F(AlertKindsTest, ServerRepliesShowTheCodesOwnTextElseTheMessageAndShareTheRegistry) {
+    AlertView_Alert* own = AlertView_Alert::alertWithRtdata(RtData::data({}, 73102, "ignored"));
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->message(), "账户余额不足");
+    EXPECT_EQ(own->title(), "温馨提示");
+    EXPECT_EQ(AlertView_Alert::alertWithTitle({}, "账户余额不足"), own);
+
+    AlertView_Alert* plain = AlertView_Alert::alertWithRtdata(RtData::data({}, 500, "服务器忙"));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->message(), "服务器忙");
+    EXPECT_EQ(AlertView_Alert::alertWithRtdata(RtData::data({}, 500, "")), nullptr);
+}
+
+TEST_F(AlertKindsTest, RemovalWithoutFadeLeavesNoRegistryEntry) {
+    AlertView_Alert* a = AlertView_Alert::alertWithTitle({}, "已退出");
+    AlertView_Manager::shared().removeAllAlertViews();
+    nextPass();
+    AlertView_Alert* again = AlertView_Alert::alertWithTitle({}, "已退出");
+    EXPECT_NE(again, nullptr);
+    EXPECT_TRUE(isManaged(again));
+    Q_UNUSED(a);
+}
+
+TEST_F(AlertKindsTest, YesAndNoCancelOnlyHidesAndSureCallsBack) {
+    for (const QString& tapped : {QStringLiteral("取消"), QStringLiteral("确定")}) {
+        AlertView_Alert* a = AlertView_Alert::alertYesAndNoWithTitle("提示", "确定删除吗？");
+        EXPECT_TRUE(a->isTopLevel());
+        QStringList values;
+        a->setCallback([&](const QString& v, AlertView_Base*) { values << v; });
+        tap(a->buttonWithTitle(tapped));
+        EXPECT_TRUE(a->isHiding());
+        EXPECT_EQ(values, tapped == "确定" ? QStringList({"确定"}) : QStringList());
+        finishFade();
+    }
+}
+
+TEST_F(AlertKindsTest, TallMessagesScrollAndShortOnesFit) {
+    AlertView_Alert* shortOne = AlertView_Alert::alertWithTitle("标题", "短消息", QStringList{"好"});
+    EXPECT_NE(qobject_cast<QLabel*>(shortOne->messageItem()), nullptr);
+
+    AlertView_Alert* tall = AlertView_Alert::alertWithTitle("标题", QString("很长的消息。").repeated(200), QStringList{"好"});
+    auto* scroll = qobject_cast<platform::ScrollView*>(tall->messageItem());
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_NEAR(PNView::height(scroll), 0.6 * platform::ScreenMetrics::applicationFrame().height(), 0.01);
+    EXPECT_GT(scroll->contentSize().height(), PNView::height(scroll));
+    EXPECT_FALSE(scroll->bounces());
+}
+
+// --- Choice list ---
+
+TEST_F(AlertKindsTest, EightItemsStackNineGoIntoATable) {
+    QStringList eight, nine;
+    for (int i = 0; i < 9; ++i) (i < 8 ? eight : nine) << QString("项%1").arg(i);
+    nine = eight + nine;
+
+    AlertView_Choose* stacked = AlertView_Choose::alertWithTitle("选择", eight);
+    EXPECT_EQ(stacked->tableView(), nullptr);
+    EXPECT_NE(stacked->itemButtonWithItem("项7"), nullptr);
+    EXPECT_DOUBLE_EQ(PNView::height(stacked->itemview()), 45 + 8 * 45);
+    EXPECT_TRUE(stacked->isTopLevel());
+
+    AlertView_Choose* table = AlertView_Choose::alertWithTitle("选择", nine);
+    ASSERT_NE(table->tableView(), nullptr);
+    EXPECT_DOUBLE_EQ(PNView::height(table->tableView()), 360);
+    EXPECT_EQ(table->itemButtonWithItem("项0"), nullptr) << "decorating a table's items has no effect";
+}
+
+TEST_F(AlertKindsTest, ChoosingAnItemSetsTheIndexAndCallsBackWithItsTitle) {
+    AlertView_Choose* c = AlertView_Choose::alertWithTitle("操作", {"复制", "转发", "删除"});
+    QStringList values;
+    c->setCallback([&](const QString& v, AlertView_Base*) { values << v; });
+    EXPECT_EQ(c->selectedIdx(), -1);
+    tap(c->itemButtonWithItem("删除"));
+    EXPECT_EQ(c->selectedIdx(), 2);
+    EXPECT_EQ(values, QStringList({"删除"}));
+    EXPECT_TRUE(c->isHiding());
+}
+
+TEST_F(AlertKindsTest, TitleIconCallsBackWithItsEventAndHides) {
+    AlertView_Choose* c = AlertView_Choose::alertWithTitleIconType("呼叫", AlertView_Choose::kTitleIconTypeCall, {"免费电话", "普通电话"});
+    ASSERT_NE(c->titleIconButton(), nullptr);
+    QStringList values;
+    c->setCallback([&](const QString& v, AlertView_Base*) { values << v; });
+    tap(c->titleIconButton());
+    EXPECT_EQ(values, QStringList({kEventNameTitleIcon}));
+    EXPECT_EQ(c->selectedIdx(), -1);
+    EXPECT_TRUE(c->isHiding());
+    EXPECT_EQ(AlertView_Choose::alertWithTitleIconType("呼叫", 0, {"一"})->titleIconButton(), nullptr);
+}
+
+TEST_F(AlertKindsTest, ItemColoursAndRedDotApplyToStackedButtons) {
+    AlertView_Choose* c = AlertView_Choose::alertWithTitle("选择", "说明文字", QStringList{"甲", "乙"});
+    c->setItemTextColorWithNormColor(Qt::red, QColor());
+    c->setItemTextColorWithItem("乙", Qt::blue, Qt::green);
+    EXPECT_EQ(c->itemButtonWithItem("甲")->titleColor(platform::ControlStateFlag::Normal), QColor(Qt::red));
+    EXPECT_EQ(c->itemButtonWithItem("乙")->titleColor(platform::ControlStateFlag::Normal), QColor(Qt::blue));
+    EXPECT_EQ(c->itemButtonWithItem("乙")->titleColor(platform::ControlStateFlag::Highlighted), QColor(Qt::green));
+    c->attachUnreadWithItem("甲", 3);
+    platform::Button* b = c->itemButtonWithItem("甲");
+    const auto dots = b->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    ASSERT_GE(dots.size(), 2);  // the bottom line and the dot
+    EXPECT_GT(PNView::leftSide(dots.last()), PNView::width(b) / 2);
+}
+
+// --- Input alerts ---
+
+TEST_F(AlertKindsTest, YesNoInputRefusesTheTwelfthCharacterOfAnElevenLimit) {
+    AlertView_Input* a = AlertView_Input::alertYNWithTitle("修改备注", "请输入备注名", 11);
+    UITextFieldEx* f = a->firstTextField();
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->insertText("一二三四五六七八九十壹"));
+    EXPECT_FALSE(f->insertText("贰"));
+    f->setCursorPosition(0);
+    QTest::keyClick(f, Qt::Key_A);
+    EXPECT_EQ(a->firstText(), "一二三四五六七八九十壹");
+    EXPECT_FALSE(f->insertText("ab")) << "a paste beyond the limit is refused whole";
+    EXPECT_EQ(a->textAtIndex(5), "");
+    EXPECT_EQ(a->textFieldAtIndex(5), nullptr);
+}
+
+TEST_F(AlertKindsTest, PrefilledInputShowsItsTextsAndCancelCallsNothing) {
+    AlertView_Input* a = AlertView_Input::alertYNWithTitleTextsEx("名称", {"第一组", "第二组"}, 10);
+    ASSERT_EQ(a->textFields().size(), 2);
+    EXPECT_EQ(a->textAtIndex(0), "第一组");
+    EXPECT_EQ(a->textFieldAtIndex(1)->placeholderText(), "第二组");
+    EXPECT_DOUBLE_EQ(PNView::topSide(a->textFieldAtIndex(1)) - PNView::bottomSide(a->textFieldAtIndex(0)), 10);
+    bool called = false;
+    a->setCallback([&](const QString&, AlertView_Base*) { called = true; });
+    tap(a->buttonWithTitle("取消"));
+    EXPECT_FALSE(called);
+    EXPECT_TRUE(a->isHiding());
+    EXPECT_FALSE(a->autoTopLevel());
+}
+
+TEST_F(AlertKindsTest, FirstFieldTakesFocusWhenThePopInEnds) {
+    window_->activateWindow();
+    AlertView_Input* a = AlertView_Input::alertYNWithTitleMessage("验证", "请输入登录密码", "密码");
+    EXPECT_FALSE(a->firstTextField()->hasFocus());
+    finishPopIn();
+    EXPECT_EQ(QApplication::focusWidget(), a->firstTextField());
+}
+
+TEST_F(AlertKindsTest, LinkMarkupUsesTheLowerCasedAddress) {
+    struct Case {
+        QString name, address, expected;
+    };
+    const Case cases[] = {
+        {"Home", "Abc/Def", "[#Home::abc/def#]"},
+        {"", "  Example.COM/Path ", "[#  example.com/path ::  example.com/path #]"},
+        {"名字", "   ", QString()},
+        {"名字", "", QString()},
+    };
+    for (const Case& c : cases) {
+        auto* link = AlertView_Link::alertWithTitle("插入链接", {"确定", "取消"});
+        link->linkNameField()->setText(c.name);
+        link->linkAddressField()->setText(c.address);
+        EXPECT_EQ(link->linkDescription(), c.expected) << c.address.toStdString();
+        EXPECT_EQ(link->linkDescription().isNull(), c.expected.isNull());
+        EXPECT_EQ(link->linkName(), c.name);
+    }
+}
+
+TEST_F(AlertKindsTest, SmsEditorGivesWhatTheUserTyped) {
+    AlertView_EditSMS* a = AlertView_EditSMS::alertWithContent("原来的短信", "发送给 3 人");
+    EXPECT_TRUE(a->autoPointWhenKeyboardShow());
+    a->textView()->moveCursor(QTextCursor::End);
+    a->textView()->insertPlainText("，已修改");
+    EXPECT_EQ(a->sms_content(), "原来的短信，已修改");
+    QStringList values;
+    a->setCallback([&](const QString& v, AlertView_Base*) { values << v; });
+    tap(a->buttonWithTitle("取消"));
+    EXPECT_TRUE(values.isEmpty());
+}
+
+// --- Countdown and verification ---
+
+TEST_F(AlertKindsTest, TwoStageCountdownRunsOnThePlatformClock) {
+    AlertView_Countdown* a = AlertView_Countdown::alertWithMesaage1("稍后您将收到会议电话呼入，请接听并等待被叫方应答", 30,
+                                                                    "如果您未接到系统拨入的电话，可能是因为线路忙或对方暂时无法接听，请稍后再拨", 30);
+    QPointer<AlertView_Countdown> guard(a);
+    EXPECT_EQ(a->durationLbl()->text(), "29秒") << "the first tick runs at once";
+    advance(1000);
+    EXPECT_EQ(a->durationLbl()->text(), "28秒");
+    advance(28 * 1000);
+    EXPECT_EQ(a->durationLbl()->text(), "0秒");
+    EXPECT_TRUE(a->durationLbl()->isHidden()) << "the tick that reaches 0 switches to the second message";
+    EXPECT_TRUE(a->messageLbl()->text().startsWith("如果您未接到"));
+    advance(30 * 1000);
+    EXPECT_FALSE(a->isHiding());
+    advance(1000);
+    EXPECT_TRUE(a->isHiding()) << "closes 31 seconds after the switch";
+    finishFade();
+    EXPECT_FALSE(guard);
+}
+
+TEST_F(AlertKindsTest, TappingDuringTheCountdownStopsTheTicks) {
+    AlertView_Countdown* a = AlertView_Countdown::alertWithTitle("提示", "正在呼叫", 10, {"确定"});
+    EXPECT_EQ(a->durationLbl()->text(), "9秒");
+    tap(a->buttonWithTitle("确定"));
+    EXPECT_FALSE(a->isCounting());
+    const double left = a->duration();
+    clock_->advance(100);
+    EXPECT_EQ(a->duration(), left);
+}
+
+TEST_F(AlertKindsTest, OneStageCountdownKeepsItsMessageForTheLastSecond) {
+    AlertView_Countdown* a = AlertView_Countdown::alertWithTitle(QString(), "请稍候", 2, {"确定"});
+    advance(1000);
+    EXPECT_TRUE(a->durationLbl()->isHidden());
+    EXPECT_EQ(a->messageLbl()->text(), "请稍候");
+    advance(1000);
+    EXPECT_TRUE(a->isHiding());
+}
+
+TEST_F(AlertKindsTest, VerificationAvatarComesFromTheGroupPictureTheStoreOrTheServer) {
+    std::function<void(const QString&)> pending;
+    AlertView_NoticeVerifyHooks hooks;
+    hooks.localAvatarUrl = [](const QString& uid) {
+        return uid == "u1" ? std::optional<QString>("http://127.0.0.1/a1.png") : std::nullopt;
+    };
+    hooks.fetchAvatarUrl = [&](const QString&, std::function<void(const QString&)> done) { pending = done; };
+    AlertView_NoticeVerifyHooks::install(hooks);
+
+    CD_Notice qun, local, remote;
+    qun.setMsg_type(12);
+    qun.setContent("邀请你加入群");
+    local.setMy_uid("u1");
+    local.setContent("请求加你为好友");
+    remote.setMy_uid("u2");
+    AlertView_NoticeVerify* a = AlertView_NoticeVerify::alertWithNotice(&qun);
+    EXPECT_TRUE(a->showsGroupPicture());
+    EXPECT_TRUE(a->isTopLevel());
+    EXPECT_EQ(a->agree(), "接受");
+    EXPECT_EQ(a->refuse(), "拒绝");
+    EXPECT_EQ(AlertView_NoticeVerify::alertWithNotice(&local)->avatarUrl(), "http://127.0.0.1/a1.png");
+    AlertView_NoticeVerify* r = AlertView_NoticeVerify::alertWithNotice(&remote);
+    EXPECT_EQ(r->avatarUrl(), "");
+    ASSERT_TRUE(pending);
+    pending("http://127.0.0.1/a2.png");
+    EXPECT_EQ(r->avatarUrl(), "http://127.0.0.1/a2.png");
+
+    QStringList values;
+    r->setCallback([&](const QString& v, AlertView_Base*) { values << v; });
+    tap(r->buttonWithTitle(r->agree()));
+    EXPECT_EQ(values, QStringList({"接受"}));
+    AlertView_Manager::shared().removeAllAlertViews();
+    nextPass();
+    pending("http://127.0.0.1/late.png");  // the alert is gone: nothing happens
+    AlertView_NoticeVerifyHooks::install({});
+}
