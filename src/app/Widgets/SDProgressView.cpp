@@ -42,6 +42,7 @@ void fill(QWidget* w, const QColor& c) {
 
 SDProgressView::SDProgressView(const QRectF& frame, const QString& titleStr, QWidget* parent) : QWidget(parent) {
     PNView::setFrame(this, frame);
+    laidOutSize_ = frame.size();
     const double w = frame.width(), h = frame.height();
     setAutoFillBackground(true);
     fill(this, QColor::fromRgbF(0.07, 0.07, 0.07, 0.3));
@@ -102,7 +103,9 @@ void SDProgressView::removeFromSuperview() {
 void SDProgressView::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     if (btn_) PNView::setFrame(btn_, QRectF(rect()));
-    if (!contentView_ || !e->oldSize().isValid()) return;
+    const QSizeF before = laidOutSize_;
+    laidOutSize_ = size();
+    if (!contentView_ || before.isEmpty() || before == laidOutSize_) return;
     // Flexible margins on all four sides: the change in size is shared between the two margins
     // of each axis in proportion to their lengths.
     const QRectF box = PNView::frame(contentView_);
@@ -111,6 +114,6 @@ void SDProgressView::resizeEvent(QResizeEvent* e) {
         const double margins = lead + trail;
         return margins > 0 ? lead + (after - before) * lead / margins : lead + (after - before) / 2;
     };
-    PNView::setPosition(contentView_, QPointF(share(e->oldSize().width(), width(), box.x(), box.width()),
-                                              share(e->oldSize().height(), height(), box.y(), box.height())));
+    PNView::setPosition(contentView_, QPointF(share(before.width(), width(), box.x(), box.width()),
+                                              share(before.height(), height(), box.y(), box.height())));
 }

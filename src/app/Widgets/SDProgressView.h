@@ -45,4 +45,6 @@ private:
     QLabel* textLabel_ = nullptr;
     QProgressBar* progressView_ = nullptr;
     platform::Button* btn_ = nullptr;
+    // The size the box was last placed for.
+    QSizeF laidOutSize_;
 };
