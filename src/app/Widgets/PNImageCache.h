@@ -1,0 +1,61 @@
+#pragma once
+// The image downloader and its two-level cache: images by web address, kept in memory and as
+// files in the caches folder named by the MD5 of the address (never by anything the server
+// chose), and downloads bound to a view: a new download for the same view cancels the one
+// still running, so a reused cell never shows an older picture over a newer one.
+//
+// Only http and https addresses are fetched. Completions run on the main thread.
+#include <QtCore/QCache>
+#include <QtCore/QHash>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QUrl>
+#include <QtGui/QImage>
+
+#include <functional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+class PNImageCache {
+public:
+    static PNImageCache& shared();
+
+    // The memory copy, else the disk file (which is then kept in memory); null when neither.
+    QImage imageFromCache(const QString& key);
+    QImage imageFromMemory(const QString& key) const;
+    QImage imageFromDisk(const QString& key);
+    // Keeps the image in memory and its encoded bytes on disk.
+    void storeImage(const QString& key, const QImage& image, const QByteArray& data);
+    // The file that holds (or would hold) the key's image.
+    QString diskPathForKey(const QString& key) const;
+    void clearMemory();
+    void clearDisk();
+
+private:
+    PNImageCache();
+    QCache<QString, QImage> memory_;
+};
+
+class PNImageDownloader : public QObject {
+    Q_OBJECT
+public:
+    // An image, or a null image and an error text.
+    using Completion = std::function<void(const QImage& image, const QString& error)>;
+
+    static PNImageDownloader& shared();
+
+    // Fetches the address for the view, cancelling the view's earlier download. The image goes
+    // into the cache; the completion decides what the view shows.
+    void downloadImageForView(QWidget* view, const QUrl& url, Completion completion);
+    void cancelForView(QWidget* view);
+    // Downloads still running (for tests and diagnostics).
+    int runningCount() const { return int(running_.size()); }
+
+private:
+    explicit PNImageDownloader(QObject* parent = nullptr);
+    void finished(QNetworkReply* reply, const QUrl& url, const Completion& completion);
+
+    QNetworkAccessManager* network_ = nullptr;
+    QHash<const QWidget*, QPointer<QNetworkReply>> running_;
+};
