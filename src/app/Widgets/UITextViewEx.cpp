@@ -29,6 +29,8 @@ void setLabelColor(QLabel* label, const QString& hex) {
 UITextViewEx::UITextViewEx(QWidget* parent) : QTextEdit(parent) {
     setAcceptRichText(false);
     connect(this, &QTextEdit::textChanged, this, [this] { onTextDidChange(); });
+    // Made inside a superview: no parent-change event comes for that one.
+    if (parentWidget()) attachLabel();
     adjustInputLength();
 }
 
