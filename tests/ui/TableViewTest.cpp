@@ -72,8 +72,7 @@ struct TableFixture : ::testing::Test {
         table->setGeometry(host.rect());
         table->setDataSource(&model);
         table->setDelegate(&model);
-        host.show();
-        table->reloadData();
+        host.show();  // the first showing loads the data
     }
     QString rowText(TableViewCell* c) { return c ? c->textLabel()->text() : QString(); }
 };

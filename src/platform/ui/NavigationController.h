@@ -111,7 +111,11 @@ public:
     // slide when the new top is new to the stack, else with a pop slide.
     void setViewControllers(const QList<ViewController*>& list, bool animated);
 
-    NavigationBar* navigationBar() const { return bar_; }
+    // The bar (made with the controller's view on first use).
+    NavigationBar* navigationBar() {
+        view();
+        return bar_;
+    }
     bool isNavigationBarHidden() const { return barHidden_; }
     void setNavigationBarHidden(bool hidden, bool animated = false);
 

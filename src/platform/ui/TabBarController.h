@@ -70,8 +70,11 @@ public:
     void setSelectedIndex(int index);
     void setSelectedViewController(ViewController* vc);
 
-    // The default bar, or nullptr when a replacement was set.
-    TabBar* tabBar() const { return defaultBar_; }
+    // The default bar (hidden while a replacement is set); made with the view on first use.
+    TabBar* tabBar() {
+        view();
+        return defaultBar_;
+    }
     // Replaces the bar with the caller's widget (owned by the controller from then on), laid
     // over the bottom `height` points; nullptr returns to the default bar.
     void setTabBarView(QWidget* bar, int height = 49);

@@ -673,6 +673,12 @@ void TableView::resizeEvent(QResizeEvent* e) {
     if (loaded_) updateContentSize();
 }
 
+void TableView::showEvent(QShowEvent* e) {
+    ScrollView::showEvent(e);
+    // The first showing loads the data when nobody asked for it yet.
+    if (!loaded_ && dataSource_) reloadData();
+}
+
 void TableView::scrollToRow(const IndexPath& ip, ScrollPosition pos, bool animated) {
     const QRectF r = rectForRow(ip);
     if (r.isNull()) return;

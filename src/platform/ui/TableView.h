@@ -177,6 +177,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
     bool mayTrack(const QPoint& globalPos) override;
     bool shouldTakeDrag(const QPoint& delta) override;

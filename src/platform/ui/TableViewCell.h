@@ -15,12 +15,13 @@
 #include <QtGui/QColor>
 #include <QtWidgets/QWidget>
 
-class QLabel;
+#include <QtWidgets/QLabel>
+
+#include "ImageView.h"
 
 namespace platform {
 
 class Button;
-class ImageView;
 
 class TableViewCell : public QWidget {
     Q_OBJECT

@@ -1,0 +1,138 @@
+#include "FilePicker.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QMimeData>
+#include <QtCore/QUrl>
+#include <QtGui/QClipboard>
+#include <QtGui/QCursor>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImageReader>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QMenu>
+
+#include "foundation/Dispatch.h"
+#include "foundation/Paths.h"
+
+namespace platform {
+
+namespace {
+std::optional<QString>& nextChoice() {
+    static std::optional<QString> c;
+    return c;
+}
+
+// Runs the dialog (or the queued answer) and hands the result over on a later turn of the
+// main loop, as the platform's pickers do.
+void ask(QWidget* parent, std::function<QString(QWidget*)> dialog, FilePicker::Callback done,
+         std::optional<QString> queued) {
+    QPointer<QWidget> p(parent);
+    runOnMain([p, dialog = std::move(dialog), done = std::move(done), queued]() {
+        const QString path = queued ? *queued : dialog(p);
+        if (done) done(path);
+    });
+}
+}  // namespace
+
+void FilePicker::setNextChoice(const QString& path) { nextChoice() = path; }
+void FilePicker::clearNextChoice() { nextChoice().reset(); }
+
+std::optional<QString> FilePicker::takeChoice() {
+    auto c = nextChoice();
+    nextChoice().reset();
+    return c;
+}
+
+void FilePicker::pickImage(QWidget* parent, Callback done) {
+    ask(parent,
+        [](QWidget* p) {
+            return QFileDialog::getOpenFileName(p, QStringLiteral("选择图片"), QString(),
+                                                QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.bmp)"));
+        },
+        [done = std::move(done)](const QString& path) {
+            // Only a file that really is an image reaches the caller.
+            const bool ok = !path.isEmpty() && !QImageReader(path).format().isEmpty();
+            if (done) done(ok ? path : QString());
+        },
+        takeChoice());
+}
+
+void FilePicker::pickDocument(QWidget* parent, const QString& filters, Callback done) {
+    ask(parent,
+        [filters](QWidget* p) {
+            return QFileDialog::getOpenFileName(p, QStringLiteral("选择文件"), QString(),
+                                                filters.isEmpty() ? QString() : QStringLiteral("Files (%1)").arg(filters));
+        },
+        std::move(done), takeChoice());
+}
+
+void FilePicker::pickSaveLocation(QWidget* parent, const QString& suggestedName, Callback done) {
+    const QString name = Paths::safeFileName(suggestedName);
+    ask(parent, [name](QWidget* p) { return QFileDialog::getSaveFileName(p, QStringLiteral("存储到文件"), name); },
+        std::move(done), takeChoice());
+}
+
+bool ShareSheet::copyToClipboard(const Item& item) {
+    QClipboard* cb = QGuiApplication::clipboard();
+    if (!cb) return false;
+    auto* mime = new QMimeData();
+    bool any = false;
+    if (!item.text.isEmpty()) {
+        mime->setText(item.text);
+        any = true;
+    }
+    if (!item.filePath.isEmpty() && QFileInfo::exists(item.filePath)) {
+        mime->setUrls({QUrl::fromLocalFile(item.filePath)});
+        if (item.text.isEmpty()) mime->setText(item.filePath);
+        any = true;
+    }
+    if (!item.image.isNull()) {
+        mime->setImageData(item.image);
+        any = true;
+    }
+    if (!any) {
+        delete mime;
+        return false;
+    }
+    cb->setMimeData(mime);
+    return true;
+}
+
+void ShareSheet::saveAs(QWidget* parent, const Item& item, std::function<void(bool)> done) {
+    QString suggested = !item.filePath.isEmpty() ? QFileInfo(item.filePath).fileName()
+                        : !item.image.isNull()   ? QStringLiteral("image.png")
+                                                 : QStringLiteral("text.txt");
+    FilePicker::pickSaveLocation(parent, suggested, [item, done = std::move(done)](const QString& path) {
+        bool ok = false;
+        if (!path.isEmpty()) {
+            if (!item.filePath.isEmpty()) {
+                QFile::remove(path);
+                ok = QFile::copy(item.filePath, path);
+            } else if (!item.image.isNull()) {
+                ok = item.image.save(path, "PNG");
+            } else {
+                QFile f(path);
+                ok = f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(item.text.toUtf8()) >= 0;
+            }
+        }
+        if (done) done(ok);
+    });
+}
+
+void ShareSheet::show(QWidget* parent, const Item& item, std::function<void(Action, bool)> done) {
+    auto* menu = new QMenu(parent);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(QStringLiteral("复制"), [item, done] {
+        const bool ok = copyToClipboard(item);
+        if (done) done(Action::CopyToClipboard, ok);
+    });
+    QPointer<QWidget> p(parent);
+    menu->addAction(QStringLiteral("存储到文件"), [p, item, done] {
+        saveAs(p, item, [done](bool ok) {
+            if (done) done(Action::SaveAs, ok);
+        });
+    });
+    menu->popup(QCursor::pos());
+}
+
+}  // namespace platform

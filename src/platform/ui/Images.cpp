@@ -1,0 +1,113 @@
+#include "Images.h"
+
+#include <QtCore/QBuffer>
+#include <QtCore/QFileInfo>
+#include <QtCore/QHash>
+#include <QtGui/QFontDatabase>
+#include <QtGui/QPainter>
+
+#include "Window.h"
+
+namespace platform {
+
+namespace {
+QHash<QString, Images::Drawer>& drawers() {
+    static QHash<QString, Images::Drawer> d;
+    return d;
+}
+QHash<QString, QPixmap>& cache() {
+    static QHash<QString, QPixmap> c;
+    return c;
+}
+}  // namespace
+
+qreal Images::scale() { return ScreenMetrics::scale(); }
+
+void Images::registerDrawn(const QString& name, Drawer drawer) {
+    drawers().insert(name, std::move(drawer));
+    cache().remove(name);
+}
+
+QPixmap Images::named(const QString& name) {
+    if (name.isEmpty()) return {};
+    auto it = cache().constFind(name);
+    if (it != cache().constEnd()) return *it;
+    QPixmap p;
+    const qreal dpr = scale();
+    if (auto d = drawers().constFind(name); d != drawers().constEnd()) {
+        p = (*d)(dpr);
+    } else {
+        const QString dir = QStringLiteral(PELLION_RESOURCES_DIR "/images/");
+        const QFileInfo fi(name);
+        // Only a plain file name inside our images folder.
+        if (fi.fileName() == name && !name.startsWith(u'.')) {
+            const QString hi = dir + fi.completeBaseName() + QStringLiteral("@2x.") + fi.suffix();
+            if (dpr > 1.5 && p.load(hi)) p.setDevicePixelRatio(2);
+            else if (p.load(dir + name)) p.setDevicePixelRatio(1);
+        }
+    }
+    if (!p.isNull()) cache().insert(name, p);
+    return p;
+}
+
+QString Images::registerFont(const QString& path) {
+    const int id = QFontDatabase::addApplicationFont(path);
+    if (id < 0) return {};
+    return QFontDatabase::applicationFontFamilies(id).value(0);
+}
+
+QPixmap Images::glyph(char32_t codePoint, const QColor& color, qreal size, const QString& family) {
+    const qreal dpr = scale();
+    QPixmap p(QSize(qCeil(size * dpr), qCeil(size * dpr)));
+    p.setDevicePixelRatio(dpr);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setRenderHint(QPainter::TextAntialiasing);
+    QFont f(family);
+    f.setPixelSize(qRound(size * 0.86));
+    g.setFont(f);
+    g.setPen(color);
+    g.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, QString::fromUcs4(&codePoint, 1));
+    return p;
+}
+
+QPixmap Images::withColor(const QColor& color, const QSizeF& size) {
+    const qreal dpr = scale();
+    QPixmap p(QSize(std::max(1, qCeil(size.width() * dpr)), std::max(1, qCeil(size.height() * dpr))));
+    p.setDevicePixelRatio(dpr);
+    p.fill(color);
+    return p;
+}
+
+QImage Images::scaled(const QImage& image, const QSize& size, Qt::AspectRatioMode mode) {
+    if (image.isNull() || size.isEmpty()) return image;
+    return image.scaled(size, mode, Qt::SmoothTransformation);
+}
+
+QByteArray Images::jpegData(const QImage& image, double quality) {
+    QByteArray out;
+    QBuffer buf(&out);
+    buf.open(QIODevice::WriteOnly);
+    // JPEG has no alpha: flatten onto white as the platform does.
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    {
+        QPainter p(&flat);
+        p.drawImage(0, 0, image);
+    }
+    flat.save(&buf, "JPEG", int(std::clamp(quality, 0.0, 1.0) * 100));
+    return out;
+}
+
+QByteArray Images::pngData(const QImage& image) {
+    QByteArray out;
+    QBuffer buf(&out);
+    buf.open(QIODevice::WriteOnly);
+    image.save(&buf, "PNG");
+    return out;
+}
+
+QImage Images::fromData(const QByteArray& data) { return QImage::fromData(data); }
+
+}  // namespace platform

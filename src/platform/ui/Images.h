@@ -1,0 +1,44 @@
+#pragma once
+// Images for screens: by resource name (our own files under resources/images, or images drawn
+// in code and registered by name), tinted glyphs of an icon font, one-colour fills, scaling,
+// and JPEG/PNG encoding. Pixmaps come at the window's scale (device pixel ratio) and report
+// their size in points.
+#include <QtCore/QByteArray>
+#include <QtGui/QColor>
+#include <QtGui/QImage>
+#include <QtGui/QPixmap>
+
+#include <functional>
+
+namespace platform {
+
+class Images {
+public:
+    using Drawer = std::function<QPixmap(qreal dpr)>;
+
+    // The image called `name` ("avatar_pic.png"): a drawn image registered under the name, else
+    // resources/images/<name> (its "@2x" variant at scale 2), else a null pixmap. Results are
+    // cached by name.
+    static QPixmap named(const QString& name);
+    // Makes `name` a drawn image (replacing any cached one).
+    static void registerDrawn(const QString& name, Drawer drawer);
+
+    // Loads a font file for the process; answers its family name (empty on failure).
+    static QString registerFont(const QString& path);
+    // The glyph at `codePoint` of `family`, drawn in `color` on a square of `size` points.
+    static QPixmap glyph(char32_t codePoint, const QColor& color, qreal size,
+                         const QString& family = QStringLiteral("FontAwesome"));
+    // A `size` fill of one colour (bar backgrounds, button backgrounds).
+    static QPixmap withColor(const QColor& color, const QSizeF& size = QSizeF(1, 1));
+
+    // Scaled to fit inside (KeepAspectRatio) or to fill (KeepAspectRatioByExpanding) `size`.
+    static QImage scaled(const QImage& image, const QSize& size, Qt::AspectRatioMode mode = Qt::KeepAspectRatio);
+    // Quality from 0 (smallest) to 1 (best), as the platform's JPEG representation takes it.
+    static QByteArray jpegData(const QImage& image, double quality);
+    static QByteArray pngData(const QImage& image);
+    static QImage fromData(const QByteArray& data);
+
+    static qreal scale();
+};
+
+}  // namespace platform

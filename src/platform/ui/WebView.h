@@ -1,0 +1,71 @@
+#pragma once
+// A web page inside a screen, over Qt WebEngine. It loads addresses, reports progress (0 to 1),
+// the title, and finished or failed loads, goes back through its history, and hands the
+// schemes the app handles itself to a hook instead of loading them.
+//
+// Pages are always fetched from the network: the shared profile keeps no HTTP cache.
+// QTWEBENGINE_CHROMIUM_FLAGS gets the flags this program needs to run offscreen and as root
+// (see ensureChromiumFlags) unless the environment already sets them.
+#include <QtCore/QUrl>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+
+class QWebEngineView;
+class QWebEngineProfile;
+
+namespace platform {
+
+class WebView : public QWidget {
+    Q_OBJECT
+public:
+    explicit WebView(QWidget* parent = nullptr);
+    ~WebView() override;
+
+    // Sets QTWEBENGINE_CHROMIUM_FLAGS when unset; call before the QApplication is made.
+    static void ensureChromiumFlags();
+
+    void load(const QUrl& url);
+    void loadHtml(const QString& html, const QUrl& baseUrl = {});
+    void reload();
+    void stop();
+    bool canGoBack() const;
+    void goBack();
+    bool canGoForward() const;
+    void goForward();
+    QUrl url() const;
+    QString title() const;
+    double progress() const { return progress_; }
+    bool isLoading() const { return loading_; }
+    // Runs script in the page; the result (converted to QVariant) goes to `done`.
+    void runJavaScript(const QString& script, std::function<void(const QVariant&)> done = {});
+
+    // Navigations to these schemes go to the hook and are not loaded.
+    void setHandledSchemes(const QStringList& schemes, std::function<void(const QUrl&)> hook);
+
+    QWebEngineView* engineView() const { return view_; }
+
+    // Receives links of the handled schemes that the engine passes to the desktop.
+    Q_INVOKABLE void handleExternalUrl(const QUrl& url);
+
+signals:
+    void loadStarted();
+    void progressChanged(double progress);
+    void titleChanged(const QString& title);
+    void urlChanged(const QUrl& url);
+    void loadFinished();
+    void loadFailed(const QUrl& url);
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    class Page;
+    static QWebEngineProfile* sharedProfile();
+    QWebEngineView* view_;
+    Page* page_;
+    double progress_ = 0;
+    bool loading_ = false;
+};
+
+}  // namespace platform
