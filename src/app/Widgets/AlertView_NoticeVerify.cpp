@@ -1,6 +1,5 @@
 #include "Widgets/AlertView_NoticeVerify.h"
 
-#include <QtCore/QUrl>
 #include <QtWidgets/QLabel>
 
 #include <mutex>
@@ -11,8 +10,7 @@
 #include "Storage/CD_Notice.h"
 #include "Widgets/PNColor.h"
 #include "Widgets/PNFont.h"
-#include "Widgets/PNStyleImageHelper.h"
-#include "ui/ImageView.h"
+#include "Widgets/PNAvatarView.h"
 
 namespace {
 
@@ -53,11 +51,7 @@ AlertView_NoticeVerify::AlertView_NoticeVerify(const QString& content, int msgTy
     const double itemWidth = itemSize().width();
     addItemTitle(kTitle);
 
-    avatarView_ = new platform::ImageView;
-    avatarView_->setContentMode(platform::ImageView::ContentMode::AspectFill);
-    avatarView_->setCornerRadius(kAvatarSide / 2);
-    avatarView_->setBackgroundColor(QColor(220, 220, 220));
-    PNView::setFrame(avatarView_, QRectF((itemWidth - kAvatarSide) / 2, 0, kAvatarSide, kAvatarSide));
+    avatarView_ = new PNAvatarView(QRectF((itemWidth - kAvatarSide) / 2, 0, kAvatarSide, kAvatarSide));
     addItemView(avatarView_);
 
     QLabel* text = PNLabel::labelWithText(content, PNFont::font().pn_middle(), itemWidth - 20);
@@ -71,7 +65,7 @@ AlertView_NoticeVerify::AlertView_NoticeVerify(const QString& content, int msgTy
 
     if (msgType == kQunNoticeType) {
         groupPicture_ = true;
-        avatarView_->setImage(QPixmap::fromImage(PNStyleImageHelper::imageNamed(kQunPicture)));
+        avatarView_->setAvatarPath(kQunPicture);
         return;
     }
     const AlertView_NoticeVerifyHooks hooks = AlertView_NoticeVerifyHooks::current();
@@ -93,9 +87,6 @@ AlertView_NoticeVerify* AlertView_NoticeVerify::alertWithNotice(const CD_Notice*
     return a;
 }
 
-void AlertView_NoticeVerify::setAvatarUrl(const QString& url) {
-    avatarUrl_ = url;
-    // Only a local file is drawn here; remote pictures arrive through the file cache.
-    const QUrl u(url);
-    if (u.isLocalFile()) avatarView_->setImage(QPixmap(u.toLocalFile()));
-}
+void AlertView_NoticeVerify::setAvatarUrl(const QString& url) { avatarView_->setAvatarPath(url); }
+
+QString AlertView_NoticeVerify::avatarUrl() const { return groupPicture_ ? QString() : avatarView_->avatarPath(); }

@@ -8,9 +8,7 @@
 #include "Widgets/AlertView_Base.h"
 
 class CD_Notice;
-namespace platform {
-class ImageView;
-}
+class PNAvatarView;
 
 // Where the requester's avatar address comes from: the local person store first, then the
 // server. The session and the person store install these at start-up; until then there is no
@@ -38,16 +36,15 @@ public:
 
     QString agree() const { return agree_; }
     QString refuse() const { return refuse_; }
-    platform::ImageView* avatarView() const { return avatarView_; }
+    PNAvatarView* avatarView() const { return avatarView_; }
     // The avatar address set so far (empty until known; the group picture has none).
-    QString avatarUrl() const { return avatarUrl_; }
+    QString avatarUrl() const;
     void setAvatarUrl(const QString& url);
     bool showsGroupPicture() const { return groupPicture_; }
 
 private:
     QString agree_;
     QString refuse_;
-    platform::ImageView* avatarView_ = nullptr;
-    QString avatarUrl_;
+    PNAvatarView* avatarView_ = nullptr;
     bool groupPicture_ = false;
 };

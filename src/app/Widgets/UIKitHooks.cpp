@@ -61,13 +61,13 @@ void UIKitHooks::panelChanged(GetDataPanel* panel) {
 void UIKitHooks::install() {
     VelaroHooks::update([](VelaroHooks& h) { h.notifyCenterWithText = UINotify::notifyCenterWithText; });
 
-    GetDataHooks hooks = GetDataHooks::current();
-    hooks.notifyBottomWithText = UINotify::notifyBottomWithText;
-    hooks.showAlertBy = [](const QString& text) {
-        if (text.isEmpty() || text == kNoApiAccessText) return;
-        AlertView_Alert::alertWithTitle(QString(), text);
-    };
-    hooks.alertWithRtdata = [](const RtData& data) { AlertView_Alert::alertWithRtdata(data); };
-    hooks.panelChanged = UIKitHooks::panelChanged;
-    GetDataHooks::install(hooks);
+    GetDataHooks::update([](GetDataHooks& hooks) {
+        hooks.notifyBottomWithText = UINotify::notifyBottomWithText;
+        hooks.showAlertBy = [](const QString& text) {
+            if (text.isEmpty() || text == kNoApiAccessText) return;
+            AlertView_Alert::alertWithTitle(QString(), text);
+        };
+        hooks.alertWithRtdata = [](const RtData& data) { AlertView_Alert::alertWithRtdata(data); };
+        hooks.panelChanged = UIKitHooks::panelChanged;
+    });
 }
