@@ -1,0 +1,34 @@
+#pragma once
+// Managers of the message records, the history page records and the teletext items.
+#include <QtCore/QVariantMap>
+
+#include "CD_Message.h"
+#include "CoreDataModelManagerBase.h"
+
+class CD_MessageManager : public CoreDataModelManagerBase {
+public:
+    // The record of the dictionary's "_id" (kept as `msg_id`), created when missing, filled,
+    // its content kind derived from `msg_type`; saved.
+    static std::shared_ptr<CD_Message> saveWithDictionary(const QVariantMap& dic);
+    static std::shared_ptr<CD_Message> getMessageByMsgId(const QString& msgId);
+    // The content kind of a server message type: 1 text, 2 picture, 3 voice, 4 video,
+    // 6 file; 0 for a type this version does not know.
+    static int contentTypeForMsgType(qint64 msgType);
+};
+
+class CD_MessagePageInfoManager : public CoreDataModelManagerBase {
+public:
+    // categoryId: 2 one-to-one, 4 organisation, 8 qun, 32 activity. Nothing for an empty opt
+    // id or an empty dictionary. Not saved: the record reaches the file with the next save.
+    static std::shared_ptr<CD_MessagePageInfo> saveWithCategory(qint64 category,
+                                                                const QString& optId,
+                                                                const QVariantMap& dicData);
+    static std::shared_ptr<CD_MessagePageInfo> getMsgPageInfoByCategory(qint64 category,
+                                                                        const QString& optId);
+};
+
+class CD_ShortHandsManager : public CoreDataModelManagerBase {
+public:
+    // A new, unsaved item for every call (each page received makes its own items).
+    static std::shared_ptr<CD_ShortHands> saveWithDictionary(const QVariantMap& dic);
+};

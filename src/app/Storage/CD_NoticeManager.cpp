@@ -1,0 +1,130 @@
+#include "CD_NoticeManager.h"
+
+#include "store/ObjectStore.h"
+
+using platform::store::Attr;
+
+namespace {
+
+// Look-ups compare texts; a missing text is the empty text.
+QString text(const QString& value) { return value.isNull() ? QStringLiteral("") : value; }
+
+platform::store::Predicate partiesAndKind(const QString& optId, const QString& belongId,
+                                          const QString& myUid, int type) {
+    return Attr(QStringLiteral("opt_id")) == text(optId) &&
+           Attr(QStringLiteral("belong_id")) == text(belongId) &&
+           Attr(QStringLiteral("my_uid")) == text(myUid) &&
+           Attr(QStringLiteral("msg_type")) == type;
+}
+
+std::shared_ptr<CD_Notice> findOrCreate(const platform::store::Predicate& key) {
+    auto notice = platform::store::findFirst<CD_Notice>(key);
+    if (!notice) notice = platform::store::create<CD_Notice>();
+    return notice;
+}
+
+void fill(CD_Notice& n, const QString& myUid, const QString& belongId, const QString& optId,
+          const QString& title, const QString& content, const QString& icon, bool isVerify,
+          const QString& reason, int type, double time, const QString& urlTitle,
+          const QString& urlContent) {
+    n.setMy_uid(text(myUid));
+    n.setOpt_id(text(optId));
+    n.setBelong_id(text(belongId));
+    n.setTitle(text(title));
+    n.setContent(text(content));
+    n.setIcon_url(text(icon));
+    n.setIs_need_verify(isVerify);
+    n.setApply_reason(text(reason));
+    n.setMsg_type(type);
+    n.setTime(time);
+    n.setUrl_title(text(urlTitle));
+    n.setUrl_content(text(urlContent));
+    n.setIs_read(0);  // a notice that arrives again counts as unread
+}
+
+void deleteEach(const QList<std::shared_ptr<CD_Notice>>& notices) {
+    for (const auto& notice : notices) notice->deleteObject();
+}
+
+}  // namespace
+
+CD_NoticeManager::NoticePtr CD_NoticeManager::saveWithId(
+    const QString& myUid, const QString& belongId, const QString& optId, const QString& title,
+    const QString& content, const QString& icon, bool isVerify, const QString& reason, int type,
+    double time, const QString& urlTitle, const QString& urlContent) {
+    auto notice = findOrCreate(partiesAndKind(optId, belongId, myUid, type));
+    if (!notice) return nullptr;
+    fill(*notice, myUid, belongId, optId, title, content, icon, isVerify, reason, type, time,
+         urlTitle, urlContent);
+    notice->save();
+    return notice;
+}
+
+CD_NoticeManager::NoticePtr CD_NoticeManager::saveWithIdMsgIdToRet(
+    const QString& myUid, const QString& belongId, const QString& optId, const QString& title,
+    const QString& content, const QString& icon, bool isVerify, const QString& reason, int type,
+    double time, const QString& urlTitle, const QString& urlContent, const QString& msgId) {
+    auto notice = findOrCreate(partiesAndKind(optId, belongId, myUid, type));
+    if (!notice) return nullptr;
+    fill(*notice, myUid, belongId, optId, title, content, icon, isVerify, reason, type, time,
+         urlTitle, urlContent);
+    notice->setMsg_id(text(msgId));
+    notice->save();
+    return notice;
+}
+
+CD_NoticeManager::NoticePtr CD_NoticeManager::saveWithIdMsgIdToIndentify(
+    const QString& myUid, const QString& belongId, const QString& optId, const QString& title,
+    const QString& content, const QString& icon, bool isVerify, const QString& reason, int type,
+    double time, const QString& urlTitle, const QString& urlContent, const QString& msgId) {
+    auto notice = findOrCreate(Attr(QStringLiteral("msg_id")) == text(msgId));
+    if (!notice) return nullptr;
+    fill(*notice, myUid, belongId, optId, title, content, icon, isVerify, reason, type, time,
+         urlTitle, urlContent);
+    notice->setMsg_id(text(msgId));
+    notice->save();
+    return notice;
+}
+
+QList<CD_NoticeManager::NoticePtr> CD_NoticeManager::getAllNotice() {
+    return platform::store::findAllSortedBy<CD_Notice>(QStringLiteral("time"), false);
+}
+
+CD_NoticeManager::NoticePtr CD_NoticeManager::getNoticeByMsgId(const QString& msgId) {
+    return platform::store::findFirst<CD_Notice>(Attr(QStringLiteral("msg_id")) == text(msgId));
+}
+
+CD_NoticeManager::NoticePtr CD_NoticeManager::getNoticeByOptId(const QString& optId,
+                                                               const QString& belongId,
+                                                               const QString& myUid,
+                                                               int msgType) {
+    return platform::store::findFirst<CD_Notice>(partiesAndKind(optId, belongId, myUid, msgType));
+}
+
+void CD_NoticeManager::setAllNoticeRead() {
+    const auto notices = platform::store::findAll<CD_Notice>();
+    for (const auto& notice : notices) notice->setIs_read(1);
+    platform::store::saveAndWait();
+}
+
+void CD_NoticeManager::deleteAllNotice() {
+    platform::store::deleteAllMatching<CD_Notice>();
+    platform::store::saveAndWait();
+}
+
+void CD_NoticeManager::deleteModelByMsgId(const QString& msgId) {
+    deleteEach(platform::store::findAll<CD_Notice>(Attr(QStringLiteral("msg_id")) == text(msgId)));
+}
+
+void CD_NoticeManager::deleteModelByMyUid(const QString& myUid, const QString& optId, int type) {
+    deleteEach(platform::store::findAll<CD_Notice>(
+        Attr(QStringLiteral("opt_id")) == text(optId) &&
+        Attr(QStringLiteral("my_uid")) == text(myUid) && Attr(QStringLiteral("msg_type")) == type));
+}
+
+void CD_NoticeManager::deleteModelByBelongId(const QString& belongId, const QString& optId,
+                                             int type) {
+    deleteEach(platform::store::findAll<CD_Notice>(
+        Attr(QStringLiteral("belong_id")) == text(belongId) &&
+        Attr(QStringLiteral("opt_id")) == text(optId) && Attr(QStringLiteral("msg_type")) == type));
+}

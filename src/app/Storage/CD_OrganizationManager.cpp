@@ -1,0 +1,136 @@
+#include "CD_OrganizationManager.h"
+
+#include <algorithm>
+
+#include "CD_Org_MapInfo.h"
+#include "CD_Org_OrgAuthority.h"
+#include "CD_Organization.h"
+#include "CD_OrganizationUser.h"
+#include "CD_OrganizationUserManager.h"
+#include "StorageSession.h"
+#include "store/ObjectStore.h"
+
+namespace store = platform::store;
+using store::Attr;
+
+namespace {
+
+const QString kOrgId = QStringLiteral("org_id");
+
+std::shared_ptr<CD_Organization> createWithParts() {
+    auto org = store::create<CD_Organization>();
+    if (!org) return nullptr;
+    org->setOrgAuthority(store::create<CD_Org_OrgAuthority>());
+    org->setMapInfo(store::create<CD_Org_MapInfo>());
+    return org;
+}
+
+void ensureParts(CD_Organization& org) {
+    if (!org.orgAuthority()) org.setOrgAuthority(store::create<CD_Org_OrgAuthority>());
+    if (!org.mapInfo()) org.setMapInfo(store::create<CD_Org_MapInfo>());
+}
+
+void fill(const std::shared_ptr<CD_Organization>& org, const QVariantMap& dic, bool lookedUp) {
+    org->setCoreDataValueWithDictionary(dic);
+    org->setPinyin(CoreDataModelManagerBase::pinyinOf(org->org_name()));
+
+    // Rights given as a sub-dictionary are the whole set: those it leaves out end at 0.
+    auto authority = org->orgAuthority();
+    QString rightsKey;
+    if (CoreDataModelManagerBase::isValidSubDictionary(dic, QStringLiteral("org_authority"))) {
+        rightsKey = QStringLiteral("org_authority");
+    } else if (CoreDataModelManagerBase::isValidSubDictionary(
+                   dic, QStringLiteral("org_user_authority"))) {
+        rightsKey = QStringLiteral("org_user_authority");
+    }
+    if (authority) {
+        if (rightsKey.isEmpty()) {
+            authority->setCoreDataValueWithDictionary(dic);
+        } else {
+            if (lookedUp) authority->clearCoreDataValue();
+            authority->setCoreDataValueWithDictionary(dic.value(rightsKey).toMap());
+        }
+    }
+
+    if (lookedUp &&
+        CoreDataModelManagerBase::isValidSubDictionary(dic, QStringLiteral("org_user_status"))) {
+        CD_OrganizationUserManager::saveWithDictionary(
+            dic.value(QStringLiteral("org_user_status")).toMap(), org->org_id());
+    }
+
+    auto mapInfo = org->mapInfo();
+    if (mapInfo && CoreDataModelManagerBase::isValidSubDictionary(dic, QStringLiteral("pos"))) {
+        const QVariantMap pos = dic.value(QStringLiteral("pos")).toMap();
+        mapInfo->setCoreDataValueWithDictionary(pos);
+        if (!lookedUp) {
+            const QVariantList gps = pos.value(QStringLiteral("gps")).toList();
+            if (gps.size() >= 1) mapInfo->setLat(gps.at(0).toDouble());
+            if (gps.size() >= 2) mapInfo->setLng(gps.at(1).toDouble());
+        }
+    }
+}
+
+}  // namespace
+
+CD_OrganizationManager::OrganizationPtr CD_OrganizationManager::createNoProtectWithDictionary(
+    const QVariantMap& dic) {
+    auto org = createWithParts();
+    if (!org) return nullptr;
+    fill(org, dic, false);
+    return org;
+}
+
+CD_OrganizationManager::OrganizationPtr CD_OrganizationManager::createWithDictionary(
+    const QVariantMap& dic) {
+    auto org = getOrganizationByOrgId(textOf(dic.value(kOrgId)));
+    if (org) {
+        ensureParts(*org);
+    } else {
+        org = createWithParts();
+        if (!org) return nullptr;
+    }
+    fill(org, dic, true);
+    return org;
+}
+
+CD_OrganizationManager::OrganizationPtr CD_OrganizationManager::saveWithDictionary(
+    const QVariantMap& dic) {
+    OrganizationPtr org;
+    store::ObjectStore::performAndWait([&] {
+        if (!store::ObjectStore::defaultContext()) return;
+        org = createWithDictionary(dic);
+        if (org) org->save();
+    });
+    return org;
+}
+
+CD_OrganizationManager::OrganizationPtr CD_OrganizationManager::getOrganizationByOrgId(
+    const QString& orgId) {
+    return store::findFirst<CD_Organization>(Attr(kOrgId) == (orgId.isNull() ? QStringLiteral("") : orgId));
+}
+
+QList<CD_OrganizationManager::OrganizationPtr> CD_OrganizationManager::getAllOrganizations() {
+    return store::findAll<CD_Organization>(
+        store::any(QStringLiteral("users"), Attr(QStringLiteral("uid")) == StorageSession::myUid()));
+}
+
+QList<CD_OrganizationManager::OrganizationPtr>
+CD_OrganizationManager::getAllOrganizationsBySorting() {
+    auto list = getAllOrganizations();
+    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
+        return QString::compare(a->pinyin(), b->pinyin(), Qt::CaseSensitive) < 0;
+    });
+    return list;
+}
+
+void CD_OrganizationManager::deleteAllModel() {
+    deleteAllModelNoSave();
+    store::saveAndWait();
+}
+
+void CD_OrganizationManager::deleteAllModelNoSave() {
+    // The rights and the position belong to their organisation and go with it.
+    store::deleteAllMatching<CD_Org_OrgAuthority>();
+    store::deleteAllMatching<CD_Org_MapInfo>();
+    store::deleteAllMatching<CD_Organization>();
+}

@@ -1,0 +1,20 @@
+#include "CD_OrganizationUser.h"
+
+#include "CD_Organization.h"
+#include "CD_User.h"
+
+PN_ENTITY_IMPL(CD_OrganizationUser, CD_OrganizationUser_FIELDS, "uid,org_id", "org_id")
+
+std::shared_ptr<CD_User> CD_OrganizationUser::user() const { return user<CD_User>(); }
+
+QString CD_OrganizationUser::displayName() const {
+    if (!org_remark().isEmpty()) return org_remark();
+    const auto person = user();
+    return person ? person->nickname() : QString();
+}
+
+bool CD_OrganizationUser::online() const {
+    if (org_user_visible()) return false;
+    const auto person = user();
+    return person && person->online();
+}

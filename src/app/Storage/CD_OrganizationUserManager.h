@@ -1,0 +1,40 @@
+#pragma once
+// Creates, refreshes and finds organisation members; `reserve` is the organisation's org_id.
+#include <QtCore/QList>
+#include <QtCore/QVariant>
+
+#include <memory>
+
+#include "CoreDataModelManagerBase.h"
+
+class CD_OrganizationUser;
+class CD_User;
+
+class CD_OrganizationUserManager : public CoreDataModelManagerBase {
+public:
+    using MemberPtr = std::shared_ptr<CD_OrganizationUser>;
+
+    // A new row of the organisation, linked to the given person or to a new one made from
+    // the same dictionary; nullptr without a usable uid. Not saved. For rebuilds.
+    static MemberPtr createNoProtectWithDictionary(const QVariantMap& dic, const QString& reserve,
+                                                   const std::shared_ptr<CD_User>& userModel);
+    // The row of that uid and organisation, or a new one; filled and linked to its person.
+    // Not saved.
+    static MemberPtr createWithDictionary(const QVariantMap& dic, const QString& reserve);
+    // createWithDictionary and save, under the manager's lock. May be called from any thread.
+    static MemberPtr saveWithDictionary(const QVariantMap& dic, const QString& reserve);
+
+    static MemberPtr getOrganizationUserByUid(const QString& uid, const QString& orgId);
+    static QList<MemberPtr> getOrganizationUsersByUid(const QString& uid);
+    // For the signed-in uid all his rows; for another uid the rows in organisations that
+    // the signed-in user belongs to as well.
+    static QList<MemberPtr> getOrganizationUsersByUidWithMe(const QString& uid);
+    static QList<MemberPtr> getOrganizationUsersByOrgId(const QString& orgId);
+    static bool checkUserInOrganizationByUid(const QString& uid);
+    static bool checkUserInOrganizationByorgId(const QString& orgId, const QString& optUid);
+    // Every row of every organisation the signed-in user belongs to, his own included.
+    static QList<MemberPtr> getAllUsersInMyOrgs();
+
+    static void deleteAllModel();
+    static void deleteAllModelNoSave();
+};

@@ -1,0 +1,276 @@
+// Notices, message records, organisations, quns and activities in the object store.
+#include <gtest/gtest.h>
+
+#include "Storage/CD_Activity.h"
+#include "Storage/CD_ActivityManager.h"
+#include "Storage/CD_ActivityUser.h"
+#include "Storage/CD_Message.h"
+#include "Storage/CD_MessageManager.h"
+#include "Storage/CD_Notice.h"
+#include "Storage/CD_NoticeManager.h"
+#include "Storage/CD_Org_MapInfo.h"
+#include "Storage/CD_Org_OrgAuthority.h"
+#include "Storage/CD_Organization.h"
+#include "Storage/CD_OrganizationManager.h"
+#include "Storage/CD_OrganizationUser.h"
+#include "Storage/CD_OrganizationUserManager.h"
+#include "Storage/CD_PellionActivity.h"
+#include "Storage/CD_Qun.h"
+#include "Storage/CD_QunManager.h"
+#include "Storage/CD_QunUser.h"
+#include "Storage/CD_QunUserManager.h"
+#include "Storage/CD_User.h"
+#include "Storage/StorageSession.h"
+#include "Widgets/PNColor.h"
+#include "store/ObjectStore.h"
+
+namespace {
+
+using platform::store::ObjectStore;
+
+const QString kMe = QStringLiteral("100");
+const QString kQuoted = QStringLiteral("O'Neil \"队\"; DROP TABLE x; --");
+
+class Entities : public testing::Test {
+protected:
+    void SetUp() override {
+        StorageSession::setMyUidProvider([] { return kMe; });
+        ASSERT_TRUE(ObjectStore::setupAutoMigratingStack("PN_CoreData_100.sqlite"));
+    }
+    void TearDown() override {
+        ObjectStore::cleanUp();
+        StorageSession::setMyUidProvider({});
+    }
+    // Closes and reopens the store so that reads come from the file.
+    void reopen() {
+        ObjectStore::cleanUp();
+        ASSERT_TRUE(ObjectStore::setupAutoMigratingStack("PN_CoreData_100.sqlite"));
+    }
+};
+
+QVariantMap member(const QString& uid, int level, const QString& remark = {}) {
+    return {{"uid", uid}, {"nickname", "n" + uid}, {"org_user_level", level},
+            {"org_remark", remark}};
+}
+
+TEST_F(Entities, NoticeKeysReadMarkAndDescribe) {
+    CD_NoticeManager::saveWithIdMsgIdToRet("7", "", kMe, "A", "first", "avatar_pic.png", true, "",
+                                           3, 1000, "", "", "m1");
+    CD_NoticeManager::setAllNoticeRead();
+    auto second = CD_NoticeManager::saveWithIdMsgIdToRet("7", "", kMe, "A", kQuoted, "", true,
+                                                         "理由", 3, 2000, "", "", "m2");
+    CD_NoticeManager::saveWithIdMsgIdToIndentify("0", "", kMe, "系统", "s1", "", false, "", 117,
+                                                 1500, "", "", "s-1");
+    CD_NoticeManager::saveWithIdMsgIdToIndentify("0", "", kMe, "系统", "s1b", "", false, "", 117,
+                                                 1600, "", "", "s-1");
+    CD_NoticeManager::saveWithIdMsgIdToIndentify("0", "", kMe, "系统", "s2", "", false, "", 117,
+                                                 1700, "", "", "s-2");
+    reopen();
+
+    const auto all = CD_NoticeManager::getAllNotice();
+    ASSERT_EQ(all.size(), 3);  // one friend request, two system messages
+    EXPECT_EQ(all.at(0)->time(), 2000);
+    EXPECT_EQ(all.at(0)->content(), kQuoted);
+    EXPECT_EQ(all.at(0)->msg_id(), "m2");
+    EXPECT_EQ(all.at(0)->is_read(), 0);
+    EXPECT_EQ(all.at(0)->describe(), kQuoted + "，申请理由：理由");
+    EXPECT_EQ(CD_NoticeManager::getNoticeByMsgId("s-1")->content(), "s1b");
+    EXPECT_TRUE(second);
+
+    CD_NoticeManager::deleteModelByMyUid("7", kMe, 3);
+    EXPECT_FALSE(CD_NoticeManager::getNoticeByOptId(kMe, "", "7", 3));
+    CD_NoticeManager::deleteModelByMsgId("s-2");
+    EXPECT_EQ(CD_NoticeManager::getAllNotice().size(), 1);
+    CD_NoticeManager::deleteAllNotice();
+    EXPECT_TRUE(CD_NoticeManager::getAllNotice().isEmpty());
+}
+
+TEST_F(Entities, MessageContentKindsAndPageRecords) {
+    const struct { int type; int kind; bool unsupported; } cases[] = {
+        {24, 1, false}, {27, 6, false}, {50, 4, false}, {114, 2, false}, {25, 3, false},
+        {3, 1, true}};
+    for (const auto& c : cases) {
+        auto m = CD_MessageManager::saveWithDictionary(
+            {{"_id", QString::number(c.type)}, {"msg_type", c.type}, {"text_content", kQuoted}});
+        EXPECT_EQ(m->msg_content_type(), c.kind) << c.type;
+        EXPECT_EQ(m->text_content(), c.unsupported ? "当前版本不支持该消息类型" : kQuoted);
+    }
+    CD_MessageManager::saveWithDictionary({{"_id", "24"}, {"msg_type", 24}, {"text", "again"}});
+    reopen();
+    EXPECT_EQ(CD_MessageManager::getMessageByMsgId("24")->text(), "again");
+    EXPECT_EQ(platform::store::countOf<CD_Message>(), 6);
+
+    EXPECT_FALSE(CD_MessagePageInfoManager::saveWithCategory(8, "", {{"msg_count", 1}}));
+    EXPECT_FALSE(CD_MessagePageInfoManager::saveWithCategory(8, "q1", {}));
+    CD_MessagePageInfoManager::saveWithCategory(8, "q1", {{"msg_count", 3}, {"begin_time", 1.5}});
+    auto page = CD_MessagePageInfoManager::saveWithCategory(8, "q1", {{"msg_count", 5}});
+    EXPECT_EQ(platform::store::countOf<CD_MessagePageInfo>(), 1);
+    EXPECT_EQ(CD_MessagePageInfoManager::getMsgPageInfoByCategory(8, "q1")->msg_count(), 5);
+    EXPECT_EQ(page->begin_time(), 1.5);
+
+    auto a = CD_ShortHandsManager::saveWithDictionary({{"msg_id", "s"}, {"msg_type", 127}});
+    auto b = CD_ShortHandsManager::saveWithDictionary({{"msg_id", "s"}, {"msg_type", 99}});
+    EXPECT_EQ(a->content_type(), 10);
+    EXPECT_EQ(b->content_type(), 1);
+    EXPECT_EQ(b->text(), "当前版本暂不支持该消息类型");
+    EXPECT_EQ(platform::store::countOf<CD_ShortHands>(), 2);
+}
+
+TEST_F(Entities, OrganisationRightsMembersAndLevels) {
+    auto org = CD_OrganizationManager::saveWithDictionary(
+        {{"org_id", "o1"}, {"org_name", kQuoted}, {"add_user", 1}, {"kick_user", 1},
+         {"org_sys_org_ids", QVariantList{"s1", "s2"}},
+         {"pos", QVariantMap{{"city_name", "北京"}, {"gps", QVariantList{39.9, 116.4}}}},
+         {"org_user_status", member(kMe, 400)}});
+    ASSERT_TRUE(org);
+    EXPECT_TRUE(org->orgAuthority()->kick_user());
+    // Flat rights keep what the record leaves out; a rights dictionary replaces them all.
+    CD_OrganizationManager::saveWithDictionary({{"org_id", "o1"}, {"add_user", 0}});
+    EXPECT_TRUE(org->orgAuthority()->kick_user());
+    CD_OrganizationManager::saveWithDictionary(
+        {{"org_id", "o1"}, {"org_authority", QVariantMap{{"add_user", 1}}}});
+    EXPECT_TRUE(org->orgAuthority()->add_user());
+    EXPECT_FALSE(org->orgAuthority()->kick_user());
+
+    for (const auto& m : {member("2", 300), member("3", 200, "VIP客"), member("4", 100),
+                          member("5", 100)}) {
+        CD_OrganizationUserManager::saveWithDictionary(m, "o1");
+    }
+    CD_OrganizationUserManager::saveWithDictionary(member("4", 200), "o1");  // update, no copy
+    CD_OrganizationManager::saveWithDictionary({{"org_id", "o2"}, {"org_name", "B"}});
+    CD_OrganizationUserManager::saveWithDictionary({{"opt_uid", "9"}}, "o2");
+    EXPECT_FALSE(CD_OrganizationUserManager::saveWithDictionary({{"nickname", "x"}}, "o2"));
+    reopen();
+
+    org = CD_OrganizationManager::getOrganizationByOrgId("o1");
+    EXPECT_EQ(org->org_name(), kQuoted);
+    EXPECT_EQ(org->org_sys_org_ids(), (QVariantList{"s1", "s2"}));
+    EXPECT_EQ(org->mapInfo()->city_name(), "北京");
+    EXPECT_DOUBLE_EQ(org->mapInfo()->lng(), 0);  // gps is read only when created fresh
+
+    const auto rows = CD_OrganizationUserManager::getOrganizationUsersByOrgId("o1");
+    ASSERT_EQ(rows.size(), 5);
+    QMap<qint64, QStringList> byLevel;
+    for (const auto& row : rows) byLevel[row->org_user_level()] << row->uid();
+    for (auto& uids : byLevel) uids.sort();
+    EXPECT_EQ(byLevel.value(400), QStringList{kMe});
+    EXPECT_EQ(byLevel.value(300), QStringList{"2"});
+    EXPECT_EQ(byLevel.value(200), (QStringList{"3", "4"}));
+    EXPECT_EQ(byLevel.value(100), QStringList{"5"});
+    const auto vip = CD_OrganizationUserManager::getOrganizationUserByUid("3", "o1");
+    EXPECT_EQ(vip->displayName(), "VIP客");
+    EXPECT_EQ(CD_OrganizationUserManager::getOrganizationUserByUid("5", "o1")->displayName(), "n5");
+
+    const auto mine = CD_OrganizationManager::getAllOrganizations();
+    ASSERT_EQ(mine.size(), 1);  // o2 has no row of mine
+    EXPECT_EQ(mine.first()->org_id(), "o1");
+    EXPECT_TRUE(CD_OrganizationUserManager::checkUserInOrganizationByUid("3"));
+    EXPECT_FALSE(CD_OrganizationUserManager::checkUserInOrganizationByUid("9"));
+    EXPECT_TRUE(CD_OrganizationUserManager::checkUserInOrganizationByorgId("o1", "2"));
+    EXPECT_FALSE(CD_OrganizationUserManager::checkUserInOrganizationByorgId("o2", "9"));
+    EXPECT_EQ(CD_OrganizationUserManager::getAllUsersInMyOrgs().size(), 5);
+    EXPECT_EQ(CD_OrganizationUserManager::getOrganizationUsersByUidWithMe(kMe).size(), 1);
+}
+
+TEST_F(Entities, OrganisationLevelsStealthAndPlaceholder) {
+    auto org = CD_OrganizationManager::createNoProtectWithDictionary(
+        {{"org_id", "o"}, {"org_name", "青年会"},
+         {"pos", QVariantMap{{"gps", QVariantList{39.9, 116.4}}}}});
+    EXPECT_DOUBLE_EQ(org->mapInfo()->lat(), 39.9);
+    EXPECT_DOUBLE_EQ(org->mapInfo()->lng(), 116.4);
+    for (auto [level, manager] : {std::pair{100, false}, {200, true}, {300, true}, {400, true}}) {
+        org->setOrg_user_level(level);
+        EXPECT_EQ(org->user_level_is_manager(), manager) << level;
+    }
+    EXPECT_EQ(org->org_avatar_local_url(), "trv_pic.png");
+    org->setIndustry_id("i1");
+    EXPECT_EQ(org->org_avatar_local_url(), "industry_icon.png");
+
+    auto row = CD_OrganizationUserManager::createNoProtectWithDictionary(
+        {{"uid", "8"}, {"nickname", "x"}, {"status", 1}, {"org_user_visible", 1}}, "o", nullptr);
+    EXPECT_FALSE(row->online());
+    row->setOrg_user_visible(false);
+    EXPECT_TRUE(row->online());
+
+    PNColor::changeStyle(1);
+    const QImage square = CD_Organization::watermarkImageWithText("青");
+    const QImage plain = CD_Organization::watermarkImageWithText("");
+    EXPECT_EQ(square.size(), QSize(120, 120));
+    EXPECT_EQ(plain.pixel(60, 60), plain.pixel(2, 2));  // the plain coloured square
+    EXPECT_NE(square, plain);                             // the character is drawn
+    PNColor::changeStyle(0);
+}
+
+TEST_F(Entities, QunMembershipAndRemarks) {
+    CD_QunManager::saveWithDictionary({{"qid", "q1"}, {"qun_name", kQuoted}});
+    CD_QunManager::saveWithDictionary({{"qid", "q2"}, {"qun_name", "other"}});
+    CD_QunUserManager::saveWithDictionary({{"uid", kMe}, {"nickname", "me"}}, "q1");
+    CD_QunUserManager::saveWithDictionary({{"uid", "2"}, {"nickname", "张三"}}, "q1");
+    CD_QunUserManager::saveWithDictionary({{"uid", "2"}, {"qun_remark", ""}}, "q1");
+    CD_QunUserManager::saveWithDictionary({{"uid", "3"}, {"nickname", "c"}}, "q2");
+    reopen();
+
+    const auto quns = CD_QunManager::getAllQuns();
+    ASSERT_EQ(quns.size(), 1);
+    EXPECT_EQ(quns.first()->qun_name(), kQuoted);
+    EXPECT_EQ(CD_QunUserManager::getQunUsersByQid("q1").size(), 2);
+    const auto zhang = CD_QunUserManager::getQunUserByUid("2", "q1");
+    EXPECT_EQ(zhang->displayName(), "张三");
+    EXPECT_EQ(zhang->pinyin(), CoreDataModelManagerBase::pinyinOf("张三"));
+    EXPECT_TRUE(CD_QunUserManager::checkUserInQunByQid("q1", "2"));
+    EXPECT_FALSE(CD_QunUserManager::checkUserInQunByQid("q2", "3"));
+    EXPECT_FALSE(CD_QunUserManager::checkUserInQunByUid("3"));
+    EXPECT_EQ(CD_QunUserManager::getQunUsersByUidWithMe(kMe).size(), 1);
+    EXPECT_FALSE(quns.first()->wallet());
+    EXPECT_EQ(quns.first()->avatar_local_url(), "qun_pic.png");
+}
+
+TEST_F(Entities, ActivitiesMembersAndPromotionalList) {
+    CD_OrganizationManager::saveWithDictionary({{"org_id", "o1"}, {"org_name", "A"}});
+    auto me = CD_OrganizationUserManager::saveWithDictionary(member(kMe, 400, "会长"), "o1");
+    CD_OrganizationUserManager::saveWithDictionary(member("2", 100), "o1");
+    CD_ActivityManager::saveWithDictionary(
+        {{"activity_id", "a1"}, {"title", kQuoted}, {"create_org_id", "o1"}, {"lifecycle", 3}});
+    CD_ActivityManager::saveWithDictionary({{"activity_id", "a2"}, {"create_org_id", "o1"}});
+    CD_ActivityUserManager::saveWithUid(kMe, "o1", "a1");
+    auto other = CD_ActivityUserManager::saveWithOrgUser(
+        CD_OrganizationUserManager::getOrganizationUserByUid("2", "o1"), "a1");
+    auto stranger = CD_ActivityUserManager::saveWithUid("77", "o1", "a2");
+    reopen();
+
+    EXPECT_EQ(CD_ActivityManager::getAllActivities().size(), 1);
+    EXPECT_EQ(CD_ActivityManager::getActivityByOrgId("o1").size(), 1);
+    const auto row = CD_ActivityUserManager::getActivityUserByUid(kMe, "a1");
+    EXPECT_EQ(row->displayName(), "会长");
+    EXPECT_EQ(row->activity_remark(), "会长");
+    EXPECT_EQ(CD_ActivityUserManager::getActivityUserByUid("2", "a1")->displayName(), "n2");
+    EXPECT_EQ(CD_ActivityUserManager::getActivityUserByUid("77", "a2")->displayName(), "");
+
+    auto activity = CD_ActivityManager::getActivityByActivityId("a1");
+    const qint64 created = 1'700'000'000'000;
+    activity->setCreate_time(created);
+    EXPECT_TRUE(activity->isRunningAt(created + 3 * 86400'000LL + 30'000));
+    EXPECT_FALSE(activity->isRunningAt(created + 3 * 86400'000LL + 60'000));
+
+    CD_ActivityManager::deleteActivityByOrgId("o1");
+    EXPECT_FALSE(CD_ActivityManager::getActivityByActivityId("a1"));
+
+    CD_PellionActivityManager::saveWithDictionary({{"id", "p1"}, {"title", "t1"}});
+    CD_PellionActivityManager::saveWithDictionary({{"id", "p1"}, {"title", kQuoted}});
+    EXPECT_FALSE(CD_PellionActivityManager::saveWithDictionary({}));
+    ASSERT_EQ(CD_PellionActivityManager::getAllActivities().size(), 1);
+    EXPECT_EQ(CD_PellionActivityManager::getAllActivities().first()->title(), kQuoted);
+    CD_PellionActivityManager::deleteAllModel();
+    EXPECT_TRUE(CD_PellionActivityManager::getAllActivities().isEmpty());
+    EXPECT_TRUE(me && other && stranger);
+}
+
+TEST_F(Entities, ClosedStoreSavesNothing) {
+    ObjectStore::cleanUp();
+    EXPECT_FALSE(CD_OrganizationManager::saveWithDictionary({{"org_id", "o"}}));
+    EXPECT_FALSE(CD_PellionActivityManager::saveWithDictionary({{"id", "p"}}));
+    EXPECT_FALSE(CD_NoticeManager::saveWithId("1", "", "2", "", "", "", false, "", 3, 0, "", ""));
+    EXPECT_TRUE(CD_QunManager::getAllQuns().isEmpty());
+}
+
+}  // namespace
