@@ -3,21 +3,25 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include "foundation/Log.h"
+#include "ui/ViewController.h"
+#include "ui/WebView.h"
+#include "ui/Window.h"
 
 int main(int argc, char** argv) {
+    platform::WebView::ensureChromiumFlags();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Pellion"));
     QCoreApplication::setApplicationName(QStringLiteral("Pellion"));
     platform::Log::install();
 
     // A placeholder window until the start-up sequence opens the login screen.
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Pellion"));
-    window.resize(375, 667);
-    auto* layout = new QVBoxLayout(&window);
-    auto* label = new QLabel(QStringLiteral("Pellion"), &window);
+    platform::Window window;
+    auto* placeholder = new platform::ViewController();
+    auto* layout = new QVBoxLayout(placeholder->view());
+    auto* label = new QLabel(QStringLiteral("Pellion"), placeholder->view());
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label);
+    window.setRootViewController(placeholder);
     window.show();
     return app.exec();
 }

@@ -308,8 +308,9 @@ SearchField::SearchField(QWidget* parent) : QWidget(parent) {
     edit_->setFont(f);
     edit_->setTextMargins(24, 0, 4, 0);
     edit_->installEventFilter(this);
+    // The rounded field and its magnifier are painted by this widget, under the edit.
     QPalette pal = edit_->palette();
-    pal.setColor(QPalette::Base, Qt::white);
+    pal.setColor(QPalette::Base, Qt::transparent);
     edit_->setPalette(pal);
     cancel_ = new Button(this);
     cancel_->setTitle(QStringLiteral("取消"));
