@@ -1,0 +1,65 @@
+// The one-line and multi-line input screens.
+#include "AlertsTestSupport.h"
+#include "Widgets/InputTextView_VC.h"
+#include "Widgets/InputView_VC.h"
+#include "Widgets/UITextViewEx.h"
+
+using namespace alerttest;
+
+class InputScreenTest : public AlertsTest {};
+
+TEST_F(InputScreenTest, PlaceholderCarriesTheLengthOnlyWithBothParts) {
+    struct Case {
+        QString placeholder;
+        qint64 maxLength;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"请输入组织名称", 30, "请输入组织名称(30字以内)"},
+        {"", 30, ""},
+        {"请输入行业名称", 0, "请输入行业名称"},
+        {"请输入行业名称", -1, "请输入行业名称"},
+    };
+    for (const Case& c : cases) {
+        InputView_VC vc;
+        vc.setPlaceholder(c.placeholder);
+        vc.setMaxLength(c.maxLength);
+        vc.view();
+        EXPECT_EQ(vc.textField()->placeholderText(), c.shown);
+    }
+}
+
+TEST_F(InputScreenTest, OneLineScreenRefusesTypingBeyondItsMaximum) {
+    InputView_VC vc;
+    vc.setMaxLength(5);
+    vc.setText("一二三");
+    vc.view();
+    EXPECT_TRUE(vc.textField()->insertText("四五"));
+    EXPECT_FALSE(vc.textField()->insertText("六"));
+    EXPECT_EQ(vc.text(), "一二三四五");
+
+    InputView_VC open;
+    open.view();
+    EXPECT_TRUE(open.textField()->insertText(QString("长").repeated(100))) << "-1 means no limit";
+}
+
+TEST_F(InputScreenTest, MultiLineScreenRefusesToSaveOverTheLimit) {
+    QList<UINotifyRecord> toasts;
+    UINotify::setRecorder([&](const UINotifyRecord& r) { toasts << r; });
+    InputTextView_VC vc;
+    vc.setText(QString("字").repeated(301));
+    vc.view();
+    int saved = 0;
+    vc.setModifyCallback([&](InputTextView_VC*) { ++saved; });
+    vc.handleSubmitClick();
+    EXPECT_EQ(saved, 0);
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_EQ(toasts[0].text, "您输入的文字已超出限制");
+    EXPECT_EQ(toasts[0].position, UINotifyPosition::Bottom);
+    EXPECT_EQ(vc.textView()->actualText().size(), 301) << "the text stays as it was";
+
+    vc.setText("介绍");
+    vc.handleSubmitClick();
+    EXPECT_EQ(saved, 1);
+    EXPECT_EQ(vc.text(), "介绍");
+}
