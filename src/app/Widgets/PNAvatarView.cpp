@@ -6,6 +6,7 @@
 #include <QtGui/QPainterPath>
 
 #include <cmath>
+#include <mutex>
 
 #include "AppCore/PNFrameTransform.h"
 #include "Storage/CD_User.h"
@@ -40,6 +41,28 @@ protected:
 private:
     const double* radius_;
 };
+
+// Our own placeholder: a grey head and shoulders, unless the resources hold a file of the name.
+void registerPlaceholder() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const QString name = QString::fromLatin1(kPlaceholderAvatar);
+        if (!platform::Images::named(name).isNull()) return;
+        platform::Images::registerDrawn(name, [](qreal dpr) {
+            const QSizeF size(80, 80);
+            QPixmap pm((size * dpr).toSize());
+            pm.setDevicePixelRatio(dpr);
+            pm.fill(QColor(222, 226, 230));
+            QPainter p(&pm);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(168, 176, 184));
+            p.drawEllipse(QRectF(25, 14, 30, 30));
+            p.drawEllipse(QRectF(12, 50, 56, 50));
+            return pm;
+        });
+    });
+}
 
 PNAvatarViewEx::Hooks& hooks() {
     static PNAvatarViewEx::Hooks h;
@@ -286,6 +309,7 @@ PNAvatarViewEx::PNAvatarViewEx(std::shared_ptr<CD_User_Protocol> user, QWidget* 
 PNAvatarViewEx::~PNAvatarViewEx() = default;
 
 void PNAvatarViewEx::personSetup() {
+    registerPlaceholder();
     setAvatarPath(QString::fromLatin1(kPlaceholderAvatar));
     addTarget(platform::ControlEventFlag::TouchUpInside, [this](platform::Control*) { _handleTouchAvatarView(); });
 }
