@@ -6,6 +6,7 @@
 #include "ui/ViewController.h"
 #include "ui/WebView.h"
 #include "ui/Window.h"
+#include "Widgets/UIKitHooks.h"
 
 int main(int argc, char** argv) {
     platform::WebView::ensureChromiumFlags();
@@ -23,5 +24,7 @@ int main(int argc, char** argv) {
     layout->addWidget(label);
     window.setRootViewController(placeholder);
     window.show();
+    // Alerts, toasts and the waiting panel of the session and push link draw in this window.
+    UIKitHooks::install();
     return app.exec();
 }
