@@ -1,0 +1,14 @@
+#include "AppCore/BaseStaticTable_VC.h"
+
+#include "Widgets/UITableViewEx.h"
+
+BaseStaticTable_VC::BaseStaticTable_VC(platform::TableView::Style style, QObject* parent)
+    : BaseTable_ViewController(style, parent) {
+    animatedForSendViewBack_ = true;
+    tableView()->setBackgroundColor(Qt::transparent);
+}
+
+BaseStaticTable_VC::~BaseStaticTable_VC() {
+    // The table and the views it shows go before the records that own the cells.
+    delete tableView();
+}
