@@ -74,6 +74,8 @@ QStringList TQCalendarChoose::calculateDataSorce(const QDateTime& lastDay) {
     return texts;
 }
 
+platform::Button* TQCalendarChoose::m_curSelectedBtn() const { return curSelectedBtn_; }
+
 platform::Button* TQCalendarChoose::cellAt(int tag) const {
     for (auto* b : curView_->findChildren<platform::Button*>(QString(), Qt::FindDirectChildrenOnly))
         if (b->property("pn_tag").toInt() == tag) return b;

@@ -50,7 +50,7 @@ public:
     QDateTime m_selectedDate() const { return selectedDate_; }
     QStringList m_arrCurData() const { return arrCurData_; }
     QWidget* m_curView() const { return curView_; }
-    platform::Button* m_curSelectedBtn() const { return curSelectedBtn_; }
+    platform::Button* m_curSelectedBtn() const;
     // The cell at a tag (row * 7 + column) of the page shown.
     platform::Button* cellAt(int tag) const;
 
