@@ -7,6 +7,13 @@ namespace {
 constexpr const char* kSwipesAttached = "pn_page_swipes";
 }
 
+void PNPageContentView::takeAway(QWidget* content, bool destroy) {
+    if (!content) return;
+    content->hide();
+    content->setParent(nullptr);
+    if (destroy) content->deleteLater();
+}
+
 // --- PNPageTabBarContent ---
 
 PNPageTabBarItem* PNPageTabBarContent::barItem() const {
@@ -38,11 +45,7 @@ PNPageTabBarItem::~PNPageTabBarItem() {
 
 void PNPageTabBarItem::setContentView(PNPageTabBarContent* content) {
     if (content == content_) return;
-    if (content_) {
-        content_->hide();
-        content_->setParent(nullptr);
-        content_->deleteLater();
-    }
+    PNPageContentView::takeAway(content_, true);
     content_ = content;
     if (!content) return;
     content->setTabBarItem(this);
@@ -72,7 +75,7 @@ void PNPageTabBarItem::placeContent() {
 
 void PNPageTabBarItem::removeFromSuperview() {
     PNTabBarItem::removeFromSuperview();
-    if (content_) content_->hide(), content_->setParent(nullptr);
+    PNPageContentView::takeAway(content_, false);
 }
 
 void PNPageTabBarItem::resizeEvent(QResizeEvent* e) {
@@ -89,10 +92,7 @@ void PNPageTabBarItem::selectedWill() {
     PNTabBarItem::selectedWill();
     if (!content_) return;
     content_->show();
-    if (!content_->isViewLoaded()) {
-        content_->viewLoaded();
-        content_->setViewLoaded(true);
-    }
+    content_->loadIfNeeded();
     content_->viewWillVisible();
 }
 

@@ -26,6 +26,15 @@ public:
     PNTabBarItem* tabBarItem() const { return barItem_; }
     void setTabBarItem(PNTabBarItem* item) { barItem_ = item; }
 
+    // Sends viewLoaded the first time only, then marks the content loaded.
+    void loadIfNeeded() {
+        if (viewLoaded_) return;
+        viewLoaded();
+        viewLoaded_ = true;
+    }
+    // Takes a content that is being replaced or removed out of its place.
+    static void takeAway(QWidget* content, bool destroy);
+
     virtual void viewLoaded() { viewLoaded_ = true; }
     virtual void viewWillVisible() {}
     virtual void viewDidVisible() { viewVisible_ = true; }

@@ -12,28 +12,21 @@ SNPageBarItem::~SNPageBarItem() { delete content_.data(); }
 
 void SNPageBarItem::setContentView(SNPageBarContent* content) {
     if (content == content_) return;
-    if (content_) {
-        content_->hide();
-        content_->setParent(nullptr);
-        content_->deleteLater();
-    }
+    PNPageContentView::takeAway(content_, true);
     content_ = content;
     if (content) content->setTabBarItem(this);
 }
 
 void SNPageBarItem::removeFromSuperview() {
     PNTabBarItem::removeFromSuperview();
-    if (content_) content_->hide(), content_->setParent(nullptr);
+    PNPageContentView::takeAway(content_, false);
 }
 
 void SNPageBarItem::selectedWill() {
     if (status() == kSelected) return;
     PNTabBarItem::selectedWill();
     if (!content_) return;
-    if (!content_->isViewLoaded()) {
-        content_->viewLoaded();
-        content_->setViewLoaded(true);
-    }
+    content_->loadIfNeeded();
     content_->viewWillVisible();
 }
 
