@@ -14,6 +14,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Application.h"
+#include "ui/NavigationController.h"
 #include "ui/Button.h"
 #include "ui/Controls.h"
 #include "ui/ImageView.h"
@@ -335,6 +336,24 @@ TEST(PopTip, PlacementFollowsTheRoom) {
     tip.dismissAnimated(false);
     tip.presentPointingAtView(middle, &container, false);
     EXPECT_EQ(tip.getPointDirection(), TQPopTipView::kPointDown);  // the middle counts as low
+    tip.dismissAnimated(false);
+
+    // A bar button outside any navigation bar shows nothing.
+    QWidget loose;
+    auto* looseButton = new QWidget(&loose);
+    tip.presentPointingAtBarButtonItem(looseButton, false);
+    EXPECT_EQ(tip.parentWidget(), nullptr);
+    EXPECT_EQ(tip.targetObject(), nullptr);
+    QWidget screen;
+    screen.resize(320, 480);
+    auto* navBar = new platform::NavigationBar(&screen);
+    navBar->setGeometry(0, 0, 320, 64);
+    auto* barButton = new QWidget(navBar);
+    barButton->setGeometry(270, 20, 44, 44);
+    tip.presentPointingAtBarButtonItem(barButton, false);
+    EXPECT_EQ(tip.parentWidget(), &screen);
+    EXPECT_EQ(tip.getPointDirection(), TQPopTipView::kPointUp);
+    EXPECT_LE(PNView::frame(&tip).right(), 320);
     tip.dismissAnimated(false);
 
     class Told : public TQPopTipViewDelegate {

@@ -2,6 +2,8 @@
 
 #include <QtWidgets/QLabel>
 
+#include <mutex>
+
 #include "AppCore/PNFrameTransform.h"
 #include "AppCore/PNViewExtensions.h"
 #include "Widgets/PNFont.h"
@@ -25,6 +27,30 @@ QLabel* centredLabel(const QString& text, QWidget* parent, const QSizeF& size) {
 void lineAt(QWidget* parent, const QSizeF& size, const QPointF& centre) {
     QWidget* line = PNView::attachLine(parent, QRectF(QPointF(), size), kLineGrey);
     PNView::setCenter(line, centre);
+}
+
+// Our own cancel and confirm pictures, unless the resources hold files of these names.
+void registerButtonImages() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const struct {
+            const char* name;
+            char32_t glyph;
+            QColor color;
+        } images[] = {{"mapAttentionTimerCancel.png", 0xF00D, QColor(150, 150, 150)},
+                      {"mapAttentionTimerCancelLight.png", 0xF00D, QColor(200, 200, 200)},
+                      {"mapAttentionTimerSure.png", 0xF00C, QColor(66, 166, 26)},
+                      {"mapAttentionTimerSureLight.png", 0xF00C, QColor(140, 210, 110)}};
+        for (const auto& i : images) {
+            const QString name = QString::fromLatin1(i.name);
+            if (!platform::Images::named(name).isNull()) continue;
+            const char32_t glyph = i.glyph;
+            const QColor color = i.color;
+            platform::Images::registerDrawn(name, [glyph, color](qreal) {
+                return platform::Images::glyph(glyph, color, 20);
+            });
+        }
+    });
 }
 
 }  // namespace
@@ -59,6 +85,7 @@ PNTimeSelector::PNTimeSelector(const QRectF& frame, int fromHour, int toHour, bo
 }
 
 void PNTimeSelector::buildButtons(double w, double h) {
+    registerButtonImages();
     cancel_ = new platform::Button(this);
     PNView::setFrame(cancel_, QRectF(0, h - 28, 35, 28));
     cancel_->setImage(platform::Images::named(QStringLiteral("mapAttentionTimerCancel.png")));

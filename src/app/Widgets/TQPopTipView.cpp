@@ -1,5 +1,6 @@
 #include "Widgets/TQPopTipView.h"
 
+#include <QtCore/QLoggingCategory>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -10,6 +11,9 @@
 #include "AppCore/PNFrameTransform.h"
 #include "Widgets/PNFont.h"
 #include "ui/Animation.h"
+#include "ui/NavigationController.h"
+
+Q_LOGGING_CATEGORY(lcPopTip, "pellion.widgets.poptip")
 
 namespace {
 constexpr int kPopGrowMs = 150;
@@ -142,6 +146,20 @@ void TQPopTipView::presentPointingAtView(QWidget* target, QWidget* container, bo
     anim_ = platform::Animation::start(this, kSlideMs, [this, finalFrame](double t) {
         PNView::setFrame(this, finalFrame.translated(0, 10 * (1 - t)));
     });
+}
+
+void TQPopTipView::presentPointingAtBarButtonItem(QWidget* itemView, bool animated) {
+    QWidget* bar = itemView ? itemView->parentWidget() : nullptr;
+    while (bar && !qobject_cast<platform::NavigationBar*>(bar)) bar = bar->parentWidget();
+    QWidget* container = bar ? bar->parentWidget() : nullptr;
+    if (!container) {
+        qCWarning(lcPopTip).noquote() << QStringLiteral("Cannot determine container view from UIBarButtonItem: %1")
+                                             .arg(itemView ? itemView->objectName() : QStringLiteral("(null)"));
+        target_ = nullptr;
+        return;
+    }
+    target_ = itemView;
+    presentPointingAtView(itemView, container, animated);
 }
 
 void TQPopTipView::dismissAnimated(bool animated) {

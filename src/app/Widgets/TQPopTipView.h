@@ -39,6 +39,9 @@ public:
     ~TQPopTipView() override;
 
     void presentPointingAtView(QWidget* target, QWidget* container, bool animated);
+    // A bar button's view in a navigation bar: the tip shows over the screen under the bar.
+    // Any other place is logged and shows nothing.
+    void presentPointingAtBarButtonItem(QWidget* itemView, bool animated);
     void dismissAnimated(bool animated);
     int getPointDirection() const { return pointDirection_; }
 
