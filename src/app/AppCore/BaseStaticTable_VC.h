@@ -42,8 +42,8 @@ public:
 
     int numberOfSections(platform::TableView*) override { return builder_.numberOfSections(); }
     int numberOfRows(platform::TableView*, int section) override { return builder_.numberOfRows(section); }
-    platform::TableViewCell* cellForRow(platform::TableView*, const platform::IndexPath& ip) override {
-        return builder_.cellForRow(ip);
+    platform::TableViewCell* cellForRow(platform::TableView* tv, const platform::IndexPath& ip) override {
+        return builder_.cellForRow(tv, ip);
     }
     qreal heightForRow(platform::TableView*, const platform::IndexPath& ip) override { return builder_.heightForRow(ip); }
     qreal heightForHeader(platform::TableView*, int section) override { return builder_.heightForHeader(section); }

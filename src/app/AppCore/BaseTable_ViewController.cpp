@@ -48,7 +48,7 @@ void BaseTable_ViewController::_initWithStyle(TableView::Style style) {
     if (style == TableView::Style::Plain) {
         // The theme's plain table: no separators unless a subclass turns them on.
         table->setSeparatorStyle(TableView::SeparatorStyle::None);
-        table->setTableFooterView(new QWidget);
+        table->setTableFooterView(UITableViewEx::emptyView());
     }
     table->setDataSource(this);
     table->setDelegate(this);

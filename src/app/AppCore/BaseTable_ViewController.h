@@ -10,9 +10,8 @@
 #include <QtCore/QVariantList>
 
 #include "AppCore/BaseViewController.h"
+#include "Widgets/UITableViewEx.h"
 #include "ui/TableView.h"
-
-class UITableViewEx;
 
 class BaseTable_ViewController : public BaseViewController,
                                  public platform::TableViewDataSource,

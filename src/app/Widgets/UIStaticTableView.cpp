@@ -176,9 +176,17 @@ qreal StaticTableBuilder::heightForRow(const platform::IndexPath& ip) const {
     return r && r->cellView() ? PNView::height(r->cellView()) : 0;
 }
 
-platform::TableViewCell* StaticTableBuilder::cellForRow(const platform::IndexPath& ip) const {
+platform::TableViewCell* StaticTableBuilder::cellForRow(platform::TableView* tv, const platform::IndexPath& ip) {
+    for (const QString& id : std::as_const(reuseIdentifiers_)) {
+        while (platform::TableViewCell* pooled = tv->dequeueReusableCell(id)) {
+            // A cell still owned by a record stays hidden in the table until its row asks.
+            if (!pooled->property(kRecordOwned).toBool()) pooled->deleteLater();
+        }
+    }
     StaticCellOBJ* r = row(ip);
-    return r ? r->cellView() : nullptr;
+    platform::TableViewCell* cell = r ? r->cellView() : nullptr;
+    if (cell && !cell->reuseIdentifier().isEmpty()) reuseIdentifiers_.insert(cell->reuseIdentifier());
+    return cell;
 }
 
 void StaticTableBuilder::didSelectRow(platform::TableView* tv, const platform::IndexPath& ip) const {

@@ -15,6 +15,7 @@
 //   list->tableView()->reloadData();
 #include <QtCore/QList>
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 #include <QtWidgets/QWidget>
 
 #include <functional>
@@ -96,7 +97,9 @@ public:
     QWidget* viewForHeader(int section) const;
     static qreal heightForFooter() { return kEmptyHeight; }
     qreal heightForRow(const platform::IndexPath& ip) const;
-    platform::TableViewCell* cellForRow(const platform::IndexPath& ip) const;
+    // Also lets go of cells the table put aside for reuse: nothing here reuses cells, so a
+    // cell with a reuse identifier whose record is gone would otherwise stay in the table.
+    platform::TableViewCell* cellForRow(platform::TableView* tv, const platform::IndexPath& ip);
     // Deselects with animation, then runs the row's block.
     void didSelectRow(platform::TableView* tv, const platform::IndexPath& ip) const;
 
@@ -108,6 +111,7 @@ private:
 
     StaticSectionList& items_;
     QObject* owner_;
+    QSet<QString> reuseIdentifiers_;
 };
 
 // The standard titled section header.
@@ -160,8 +164,8 @@ public:
     // Data source and delegate of the inner table.
     int numberOfSections(platform::TableView*) override { return builder_.numberOfSections(); }
     int numberOfRows(platform::TableView*, int section) override { return builder_.numberOfRows(section); }
-    platform::TableViewCell* cellForRow(platform::TableView*, const platform::IndexPath& ip) override {
-        return builder_.cellForRow(ip);
+    platform::TableViewCell* cellForRow(platform::TableView* tv, const platform::IndexPath& ip) override {
+        return builder_.cellForRow(tv, ip);
     }
     qreal heightForRow(platform::TableView*, const platform::IndexPath& ip) override { return builder_.heightForRow(ip); }
     qreal heightForHeader(platform::TableView*, int section) override { return builder_.heightForHeader(section); }

@@ -52,12 +52,14 @@ SNTableViewCell* SNTableViewCell::newCellWithTitle(const QString& title, const Q
     cell->setAccessoryType(AccessoryType::DisclosureIndicator);
     PNView::setFrame(cell, QRectF(QPointF(0, 0), size));
     const double w = size.width(), h = size.height();
+    // The labels sit on the cell itself: the explanation ends 28 points from the right edge,
+    // inside the strip the disclosure indicator takes from the content view.
 
     QLabel* titleLbl = PNLabel::label1LineWithText(title, PNFont::font().pn_middle());
     QPalette pal = titleLbl->palette();
     pal.setColor(QPalette::WindowText, PNString::color(theme->pn_text_black()));
     titleLbl->setPalette(pal);
-    titleLbl->setParent(cell->contentView());
+    titleLbl->setParent(cell);
     PNView::setPosition_0_m(titleLbl, QPointF(kSNTitleLeft, h / 2));
     cell->titleLbl_ = titleLbl;
 
@@ -67,7 +69,7 @@ SNTableViewCell* SNTableViewCell::newCellWithTitle(const QString& title, const Q
     pal = explainLbl->palette();
     pal.setColor(QPalette::WindowText, PNString::color(theme->pn_text_gray1()));
     explainLbl->setPalette(pal);
-    explainLbl->setParent(cell->contentView());
+    explainLbl->setParent(cell);
     PNView::setPosition_1_m(explainLbl, QPointF(w - kSNRightMargin, h / 2));
     cell->explainLbl_ = explainLbl;
     return cell;

@@ -13,10 +13,16 @@ UITableViewEx::UITableViewEx(const QRectF& frame, Style style, QWidget* parent) 
     setBackgroundColor(Qt::transparent);
     setSeparatorColor(PNString::color(PNColor::c()->pn_cell_line()));
     // A plain table draws no separators below its last row.
-    if (style == Style::Plain) setTableFooterView(new QWidget);
+    if (style == Style::Plain) setTableFooterView(UITableViewEx::emptyView());
 }
 
 UITableViewEx::~UITableViewEx() = default;
+
+QWidget* UITableViewEx::emptyView() {
+    auto* v = new QWidget;
+    v->resize(0, 0);
+    return v;
+}
 
 void UITableViewEx::setContentOffset(const QPointF& p, bool animated) {
     if (invalidContentOffset_) return;

@@ -43,6 +43,9 @@ public:
     // Ends the freeze.
     void _delayValidContentOffset() { invalidContentOffset_ = false; }
 
+    // A view of no size: the empty footer and header of the app's tables.
+    static QWidget* emptyView();
+
     bool invalidContentOffset() const { return invalidContentOffset_; }
     void setInvalidContentOffset(bool on) { invalidContentOffset_ = on; }
     std::function<void(UITableViewEx*)> willReloadDataAction() const { return willReload_; }
