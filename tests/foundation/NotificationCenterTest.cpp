@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QObject>
+#include <QtCore/QThread>
 
 #include <atomic>
 
@@ -71,16 +72,16 @@ TEST(NotificationCenter, PostOnMainIsInlineOnMainAndQueuedFromThePool) {
     center.postOnMain("M");
     EXPECT_EQ(calls.load(), 1);  // ran inside the call
 
-    std::atomic<bool> returnedBeforeObserver{false};
+    // The main thread does not run its loop until the pool thread is done, so the post
+    // must have returned without the observer having run.
     std::atomic<bool> posted{false};
     runInPool([&] {
         center.postOnMain("M");
-        returnedBeforeObserver = calls.load() == 1;
         posted = true;
     });
+    while (!posted.load()) QThread::msleep(1);
+    EXPECT_EQ(calls.load(), 1);
     ASSERT_TRUE(testsupport::waitUntil([&] { return calls.load() == 2; }));
-    EXPECT_TRUE(posted.load());
-    EXPECT_TRUE(returnedBeforeObserver.load());
     EXPECT_TRUE(onMain.load());
 }
 
