@@ -1,0 +1,222 @@
+#include "AppCore/BaseWebView_VC.h"
+
+#include <QtGui/QPainter>
+#include <QtGui/QPalette>
+
+#include "AppCore/PNApplicationExtension.h"
+#include "AppCore/PNButtonExtension.h"
+#include "AppCore/PNStringExtension.h"
+#include "Widgets/PNColor.h"
+#include "Widgets/PNIcon.h"
+#include "Widgets/PNIconCodes.h"
+#include "foundation/Dispatch.h"
+#include "ui/Button.h"
+#include "ui/WebView.h"
+
+using platform::Button;
+using platform::WebView;
+
+namespace {
+
+constexpr double kNavIconSize = 25;
+constexpr QSizeF kBackButtonSize(25, 30);
+constexpr int kProgressBarHeight = 4;
+constexpr qint64 kProgressStepMs = 16;
+
+void invalidate(std::shared_ptr<platform::Timer>& timer) {
+    if (timer) timer->invalidate();
+    timer.reset();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// PNWebProgressView
+
+PNWebProgressView::PNWebProgressView(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    hide();
+}
+
+void PNWebProgressView::setBarColor(const QColor& color) {
+    color_ = color;
+    update();
+}
+
+void PNWebProgressView::setProgress(double value, bool animated) {
+    progress_ = std::clamp(value, 0.0, 1.0);
+    invalidate(step_);
+    const auto settle = [this] {
+        // A finished load needs no bar; a new one starts it again from the left.
+        setVisible(progress_ > 0 && progress_ < 1);
+        update();
+    };
+    if (!animated || progress_ < shown_) {
+        shown_ = progress_;
+        settle();
+        return;
+    }
+    show();
+    QPointer<PNWebProgressView> self(this);
+    step_ = platform::Timer::schedule(kProgressStepMs, true, [self, settle] {
+        if (!self) return;
+        const double left = self->progress_ - self->shown_;
+        self->shown_ = left <= 0.02 ? self->progress_ : self->shown_ + left * 0.35;
+        self->update();
+        if (self->shown_ >= self->progress_) {
+            invalidate(self->step_);
+            settle();
+        }
+    });
+}
+
+void PNWebProgressView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(QRectF(0, 0, width() * shown_, height()), color_);
+}
+
+// ---------------------------------------------------------------------------------------------
+// PNWebViewProgress
+
+PNWebViewProgress::PNWebViewProgress(WebView* webView, PNWebViewProgressDelegate* delegate)
+    : webView_(webView), delegate_(delegate) {
+    connect(webView, &WebView::loadStarted, this, [this] {
+        if (webView_) delegate_->webViewDidStartLoad(webView_);
+    });
+    connect(webView, &WebView::progressChanged, this, [this](double p) {
+        if (waiting_) armTimeout();
+        delegate_->webViewProgressUpdated(p);
+    });
+    connect(webView, &WebView::loadFinished, this, [this] {
+        invalidate(timeout_);
+        waiting_ = false;
+        delegate_->webViewProgressUpdated(1);
+        if (webView_) delegate_->webViewDidFinishLoad(webView_);
+    });
+    connect(webView, &WebView::loadFailed, this, [this](const QUrl& url) {
+        invalidate(timeout_);
+        waiting_ = false;
+        if (webView_) delegate_->webViewDidFailLoad(webView_, url);
+    });
+}
+
+PNWebViewProgress::~PNWebViewProgress() { invalidate(timeout_); }
+
+void PNWebViewProgress::beginRequest() {
+    waiting_ = true;
+    delegate_->webViewProgressUpdated(0);
+    armTimeout();
+}
+
+void PNWebViewProgress::armTimeout() {
+    invalidate(timeout_);
+    QPointer<PNWebViewProgress> self(this);
+    timeout_ = platform::Timer::schedule(kRequestTimeoutMs, false, [self] {
+        // The server has sent nothing for the whole time-out: give the request up.
+        if (!self || !self->waiting_ || !self->webView_) return;
+        self->waiting_ = false;
+        self->webView_->stop();
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// BaseWebView_VC
+
+BaseWebView_VC::BaseWebView_VC(QObject* parent) : BaseViewController(parent) {}
+
+BaseWebView_VC::~BaseWebView_VC() {
+    invalidate(rebuild_);
+    progress_.reset();  // before the web view it watches goes with the screen's view
+}
+
+WebView* BaseWebView_VC::webView() const { return webView_; }
+
+QUrl BaseWebView_VC::loadableUrl(const QString& address) {
+    const QUrl url(PNApplication::availableURLString(address));
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != "http" && scheme != "https")) return {};
+    return url;
+}
+
+void BaseWebView_VC::viewDidLoad() {
+    BaseViewController::viewDidLoad();
+    webView_ = new WebView(view());
+    progress_ = std::make_unique<PNWebViewProgress>(webView_, this);
+    webView_->setGeometry(viewFrame().toRect());
+    webView_->setAutoFillBackground(true);
+    QPalette pal = webView_->palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    webView_->setPalette(pal);
+    webView_->show();
+
+    progressView_ = new PNWebProgressView(view());
+    progressView_->setBarColor(PNString::color(PNColor::c()->pn_common()));
+    progressView_->setGeometry(0, 0, int(viewWidth()), kProgressBarHeight);
+    progressView_->raise();
+
+    attachLeftButtons();
+    if (!requestedUrl_ && !requestUrl_.isEmpty()) setRequestUrl(requestUrl_);
+}
+
+void BaseWebView_VC::setRequestUrl(const QString& address) {
+    requestUrl_ = address;
+    if (!webView_) {
+        requestedUrl_ = false;
+        return;
+    }
+    progressView_->setProgress(0, false);
+    const QUrl url = loadableUrl(address);
+    if (url.isValid()) {
+        progress_->beginRequest();
+        webView_->load(url);
+    } else {
+        // Not a web address: nothing is opened, and the last page does not stay behind.
+        webView_->loadHtml(QString());
+    }
+    requestedUrl_ = true;
+}
+
+void BaseWebView_VC::webViewProgressUpdated(double progress) {
+    if (progressView_) progressView_->setProgress(progress, true);
+}
+
+void BaseWebView_VC::attachLeftButtons() {
+    const auto theme = PNColor::c();
+    Button* back = PNButton::buttonWithType(Button::Type::Custom, kBackButtonSize);
+    back->setImage(QPixmap::fromImage(
+        PNIcon::imageWithCodeHexColor(PNIconCodes::E884, theme->pn_navbar_icon_n(), kNavIconSize)));
+    back->setImage(QPixmap::fromImage(
+                       PNIcon::imageWithCodeHexColor(PNIconCodes::E884, theme->pn_navbar_icon_p(), kNavIconSize)),
+                   platform::ControlStateFlag::Highlighted);
+    back->onTouchUpInside([this] { _handleBackAction(); });
+
+    QList<QWidget*> items{back};
+    if (webView_ && webView_->canGoBack()) {
+        items << platform::NavigationItem::makeTextItem(QStringLiteral("关闭"), [this] { _handleCloseAction(); },
+                                                        PNString::color(theme->pn_navbar_icon_n()),
+                                                        PNString::color(theme->pn_navbar_icon_p()));
+    }
+    navigationItem()->setLeftItems(items);
+}
+
+void BaseWebView_VC::_handleBackAction() {
+    if (!webView_ || !webView_->canGoBack()) {
+        _handleCloseAction();
+        return;
+    }
+    webView_->goBack();
+    invalidate(rebuild_);
+    QPointer<BaseWebView_VC> self(this);
+    rebuild_ = platform::runOnMainAfter(kLeftButtonsRebuildMs, [self] {
+        if (self) self->attachLeftButtons();
+    });
+}
+
+void BaseWebView_VC::_handleCloseAction() {
+    back();
+    // A second tap on back or close while the screen slides away must do nothing.
+    for (QWidget* item : navigationItem()->leftItems()) {
+        if (auto* button = qobject_cast<Button*>(item)) button->removeAllActions();
+        item->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    }
+}
