@@ -6,6 +6,7 @@
 #include "ui/ViewController.h"
 #include "ui/WebView.h"
 #include "ui/Window.h"
+#include "Storage/StorageHooks.h"
 #include "Widgets/UIKitHooks.h"
 
 int main(int argc, char** argv) {
@@ -26,5 +27,6 @@ int main(int argc, char** argv) {
     window.show();
     // Alerts, toasts and the waiting panel of the session and push link draw in this window.
     UIKitHooks::install();
+    StorageHooks::install();
     return app.exec();
 }
