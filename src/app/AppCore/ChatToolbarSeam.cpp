@@ -1,0 +1,216 @@
+#include "AppCore/ChatToolbarSeam.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "AppCore/BaseViewController.h"
+#include "AppCore/PNFrameTransform.h"
+#include "Tools/GetData/GetData.h"
+#include "Widgets/AlertView_Alert.h"
+#include "Widgets/AlertView_Input.h"
+#include "Widgets/UITableViewEx.h"
+#include "ui/NavigationController.h"
+
+using platform::ViewController;
+
+namespace {
+
+std::function<UIChatToolbarBase*()>& barFactory() {
+    static std::function<UIChatToolbarBase*()> factory;
+    return factory;
+}
+
+// A composer screen that may be gone by the time it hands back its result.
+using ComposerRef = std::shared_ptr<QPointer<ViewController>>;
+
+void popComposer(const ComposerRef& composer, bool animated) {
+    if (!*composer) return;
+    if (platform::NavigationController* nav = (*composer)->navigationController()) nav->popViewController(animated);
+}
+
+// Moves the bar's text into the composer (the maker already has it) and opens the composer.
+void present(UIChatToolbarBase* bar, const ComposerRef& ref, ViewController* composer) {
+    if (!composer) return;
+    *ref = composer;
+    bar->setText(QString());
+    BaseViewController::pushViewController(composer, true);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// UIChatToolbarBase
+
+UIChatToolbarBase::UIChatToolbarBase(QWidget* parent) : QWidget(parent) {}
+
+void UIChatToolbarBase::setDefaultHeight(double h) {
+    if (defaultHeight_ == h) return;
+    defaultHeight_ = h;
+    emit defaultHeightChanged(h);
+}
+
+void UIChatToolbarBase::setBottomY(double y) {
+    bottomY_ = y;
+    move(x(), int(std::round(y - height())));
+}
+
+void UIChatToolbarBase::setFactory(std::function<UIChatToolbarBase*()> factory) {
+    barFactory() = std::move(factory);
+}
+
+UIChatToolbarBase* UIChatToolbarBase::make() { return barFactory() ? barFactory()() : nullptr; }
+
+ChatToolbarComposers& ChatToolbarComposers::shared() {
+    static ChatToolbarComposers composers;
+    return composers;
+}
+
+// ---------------------------------------------------------------------------------------------
+// ChatToolbarActions
+
+namespace ChatToolbarActions {
+
+QString textWithLink(const QString& text, const QString& linkMarkup) { return text + linkMarkup.toLower(); }
+
+void didClickedType(BaseViewController* screen, ChatToolbarSendHooks* hooks, UIChatToolbarBase* bar, int type,
+                    const Options& options) {
+    if (!screen || !hooks || !bar) return;
+    const ChatToolbarComposers& composers = ChatToolbarComposers::shared();
+    // The blocks below outlive this call: they hold the screen and the bar weakly, and the
+    // hooks are the screen's own.
+    QPointer<BaseViewController> self(screen);
+    QPointer<UIChatToolbarBase> weakBar(bar);
+    auto ref = std::make_shared<QPointer<ViewController>>();
+
+    switch (type) {
+    case UIChatToolbarButtonCall:
+        hooks->sendCallPhone();
+        break;
+    case UIChatToolbarButtonVoice: {
+        if (!composers.voice) break;
+        const bool animated = options.animatedForSendViewBack;
+        present(bar, ref, composers.voice(bar->text(), [self, hooks, ref, animated](const QString& file,
+                                                                                   const QString& description) {
+                    if (!self) return;
+                    popComposer(ref, animated);
+                    hooks->sendAudioWithFileName(file, description);
+                }));
+        break;
+    }
+    case UIChatToolbarButtonPicture: {
+        if (!composers.pickPicture) break;
+        const bool animated = !options.pictureFollowsFlag || options.animatedForSendViewBack;
+        composers.pickPicture(QString::fromUtf8(kPictureSourceTitle), [self, hooks, weakBar, ref,
+                                                                      animated](const QImage& image) {
+            const ChatToolbarComposers& c = ChatToolbarComposers::shared();
+            if (!self || !weakBar || !c.picture) return;
+            present(weakBar, ref, c.picture(image, weakBar->text(), [self, hooks, ref, animated](
+                                                                        const QString& file, const QString& text) {
+                        if (!self) return;
+                        hooks->sendImageWithFileName(file, text);
+                        popComposer(ref, animated);
+                    }));
+        });
+        break;
+    }
+    case UIChatToolbarButtonLink: {
+        AlertView_Link* alert = AlertView_Link::alertWithTitle(QString::fromUtf8(kLinkAlertTitle),
+                                                               {QStringLiteral("确定"), QStringLiteral("取消")});
+        QPointer<AlertView_Link> weakAlert(alert);
+        alert->setCallback([weakAlert, weakBar](const QString& title, AlertView_Base*) {
+            if (title == QStringLiteral("取消") || !weakAlert || !weakBar) return;
+            const QString markup = weakAlert->linkDescription();
+            if (markup.isNull()) {
+                AlertView_Alert::alertWithTitle(QString(), QString::fromUtf8(kInvalidLinkText));
+                return;
+            }
+            weakBar->setText(textWithLink(weakBar->text(), markup));
+        });
+        break;
+    }
+    case UIChatToolbarButtonVideo: {
+        if (!composers.video) break;
+        const bool animated = options.animatedForSendViewBack;
+        present(bar, ref, composers.video(bar->text(), [self, hooks, ref, animated](const QString& address,
+                                                                                   const QString&) {
+                    if (!self) return;
+                    popComposer(ref, animated);
+                    // The composer left its text in the session just before it called back.
+                    hooks->sendVideoWithVideoName(address, GetData::data().audioOrPictureText());
+                }));
+        break;
+    }
+    case UIChatToolbarButtonSend:
+        hooks->sendTextWithContent(bar->text());
+        break;
+    case UIChatToolbarButtonFile:
+        if (!composers.pickDocument) break;
+        composers.pickDocument([self, hooks, weakBar](const QVariant& fileData) {
+            if (self && weakBar) presentSendFileWithFileData(self, hooks, weakBar, fileData);
+        });
+        break;
+    case UIChatToolbarButtonVote:
+        if (options.vote) options.vote(bar);
+        break;
+    default:  // the face button opens its panel itself; other codes mean nothing here
+        break;
+    }
+}
+
+void presentSendFileWithFileData(BaseViewController* screen, ChatToolbarSendHooks* hooks, UIChatToolbarBase* bar,
+                                 const QVariant& fileData) {
+    const ChatToolbarComposers& composers = ChatToolbarComposers::shared();
+    if (!screen || !hooks || !bar || !composers.file) return;
+    QPointer<BaseViewController> self(screen);
+    auto ref = std::make_shared<QPointer<ViewController>>();
+    present(bar, ref, composers.file(fileData, bar->text(), [self, hooks, ref](const QString& path, const QString&) {
+                if (!self) return;
+                popComposer(ref, true);
+                hooks->sendFileWithFileName(path, GetData::data().audioOrPictureText());
+            }));
+}
+
+}  // namespace ChatToolbarActions
+
+// ---------------------------------------------------------------------------------------------
+// ChatTableBarLayout
+
+void ChatTableBarLayout::fitTableAboveBar(UITableViewEx* table, UIChatToolbarBase* bar, double viewHeight) {
+    if (!table || !bar) return;
+    PNView::setHeight(table, viewHeight - PNView::topSide(table) - bar->defaultHeight());
+}
+
+void ChatTableBarLayout::didHeight(UITableViewEx* table, UIChatToolbarBase* bar, QWidget* bgBtn, double h) {
+    if (!table || !bar) return;
+    const double x = table->contentOffset().x();
+    const double y = table->contentOffset().y();
+    const double top = PNView::topSide(table);
+    const double barTop = PNView::topSide(bar);
+    if (bgBtn) bgBtn->setVisible(bar->keyboardUp());
+    PNView::setHeight(table, barTop - top);
+    const double tableH = PNView::height(table);
+
+    if (h == bar->defaultHeight()) {
+        // Closed: back to where the reader was, or as far as the content now allows.
+        double target = std::min(y - messageViewOffset, table->contentSize().height() - tableH);
+        table->setContentOffset(QPointF(x, std::max(target, 0.0)), true);
+        messageViewOffset = 0;
+        messageViewInitOffset = 0;
+        return;
+    }
+    const double opened = h - bar->defaultHeight();
+    if (y + top > barTop) {
+        if (!(messageViewInitOffset > 0)) messageViewInitOffset = y;
+        messageViewOffset = opened;
+    } else {
+        const QList<platform::IndexPath> rows = table->indexPathsForVisibleRows();
+        if (rows.isEmpty()) return;
+        const QRectF last = table->rectForRow(rows.last());
+        const double b = last.y() + last.height();
+        if (b + top <= barTop) return;
+        if (b > tableH && messageViewInitOffset == 0) messageViewInitOffset = y;
+        else messageViewInitOffset = kFromTop;
+        messageViewOffset = std::min(opened, b + top - barTop);
+    }
+    table->setContentOffset(QPointF(x, messageViewInitOffset + messageViewOffset), true);
+}
