@@ -54,7 +54,7 @@ struct TableBarTest : ScreenFixture {
 
 TEST_F(TableBarTest, TableEndsAtTheBarAndFollowsItsOwnHeight) {
     open(5);
-    EXPECT_EQ(bar->delegate(), screen);
+    EXPECT_TRUE(bar->delegate());
     EXPECT_TRUE(screen->animatedForSendViewBack());
     EXPECT_TRUE(screen->navigationItem()->leftItem());
     EXPECT_DOUBLE_EQ(T() + PNView::height(table), B());

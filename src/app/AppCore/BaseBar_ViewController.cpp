@@ -8,6 +8,8 @@ BaseBar_ViewController::~BaseBar_ViewController() {
     if (messageToolbar_) messageToolbar_->setDelegate(nullptr);
 }
 
+platform::Button* BaseBar_ViewController::bgBtn() const { return bgBtn_; }
+
 void BaseBar_ViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
     BaseViewController::attachLeftBackButton();

@@ -25,7 +25,7 @@ public:
 
     // Made when the view loads (nullptr when no bar maker is installed).
     UIChatToolbarBase* messageToolbar() const { return messageToolbar_; }
-    platform::Button* bgBtn() const { return bgBtn_; }
+    platform::Button* bgBtn() const;
     bool animatedForSendViewBack() const { return animatedForSendViewBack_; }
     void setAnimatedForSendViewBack(bool on) { animatedForSendViewBack_ = on; }
 

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <memory>
 
+#include "AppCore/BaseTable_ViewController.h"
 #include "AppCore/BaseViewController.h"
 #include "AppCore/PNFrameTransform.h"
 #include "Tools/GetData/GetData.h"
 #include "Widgets/AlertView_Alert.h"
 #include "Widgets/AlertView_Input.h"
 #include "Widgets/UITableViewEx.h"
+#include "ui/Button.h"
 #include "ui/NavigationController.h"
 
 using platform::ViewController;
@@ -213,4 +215,68 @@ void ChatTableBarLayout::didHeight(UITableViewEx* table, UIChatToolbarBase* bar,
         messageViewOffset = std::min(opened, b + top - barTop);
     }
     table->setContentOffset(QPointF(x, messageViewInitOffset + messageViewOffset), true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// ChatTableToolbar
+
+ChatTableToolbar::ChatTableToolbar(BaseTable_ViewController* screen, ChatToolbarSendHooks* hooks,
+                                   std::function<ChatToolbarActions::Options()> options)
+    : screen_(screen), hooks_(hooks), options_(std::move(options)) {}
+
+ChatTableToolbar::~ChatTableToolbar() {
+    if (bar_ && bar_->delegate() == this) bar_->setDelegate(nullptr);
+}
+
+platform::Button* ChatTableToolbar::messageBgBtn() const { return bgBtn_; }
+
+void ChatTableToolbar::attach() {
+    if (!screen_ || bar_) return;
+    QWidget* view = screen_->view();
+    UITableViewEx* table = screen_->tableView();
+    bgBtn_ = new platform::Button(platform::Button::Type::Custom, view);
+    bgBtn_->setGeometry(screen_->viewFrame().toRect());
+    bgBtn_->hide();
+    bgBtn_->onTouchUpInside([this] {
+        if (bar_) bar_->close();
+    });
+    // Directly above the table: the table goes just under the button, which sits where the
+    // table was.
+    bgBtn_->stackUnder(table);
+    table->stackUnder(bgBtn_);
+
+    bar_ = UIChatToolbarBase::make();
+    if (!bar_) return;
+    bar_->setDelegate(this);
+    bar_->setParent(view);
+    bar_->setBottomY(screen_->viewHeight());
+    bar_->show();
+    bar_->raise();
+
+    const auto fit = [this] {
+        if (screen_) ChatTableBarLayout::fitTableAboveBar(screen_->tableView(), bar_, screen_->viewHeight());
+    };
+    fit();
+    connect(bar_, &UIChatToolbarBase::defaultHeightChanged, this, fit);
+}
+
+void ChatTableToolbar::modifyTableViewHeight(float h) {
+    if (!screen_) return;
+    messageViewFrameY_ = screen_->viewHeight() - h;
+    const float tableH = h - float(bar_ ? bar_->defaultHeight() : 0);
+    UITableViewEx* table = screen_->tableView();
+    const QRect old = table->geometry();
+    table->setGeometry(QRectF(old.x(), messageViewFrameY_, old.width(), tableH).toRect());
+}
+
+void ChatTableToolbar::presentSendFileWithFileData(const QVariant& fileData) {
+    ChatToolbarActions::presentSendFileWithFileData(screen_, hooks_, bar_, fileData);
+}
+
+void ChatTableToolbar::chatToolbarDidHeight(UIChatToolbarBase* bar, double height) {
+    if (screen_) layout_.didHeight(screen_->tableView(), bar, bgBtn_, height);
+}
+
+void ChatTableToolbar::chatToolbarDidClickedType(UIChatToolbarBase* bar, int type) {
+    ChatToolbarActions::didClickedType(screen_, hooks_, bar, type, options_ ? options_() : ChatToolbarActions::Options());
 }

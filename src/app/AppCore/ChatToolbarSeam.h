@@ -15,6 +15,7 @@
 #include <functional>
 
 class BaseViewController;
+class BaseTable_ViewController;
 class UITableViewEx;
 class UIChatToolbarBase;
 
@@ -168,4 +169,41 @@ public:
     static void fitTableAboveBar(UITableViewEx* table, UIChatToolbarBase* bar, double viewHeight);
     // Answers the bar's report of its total height h.
     void didHeight(UITableViewEx* table, UIChatToolbarBase* bar, QWidget* bgBtn, double h);
+};
+
+// The chat bar under a table screen's table, with its background button: made on attach(),
+// answering the bar as its delegate for the screen (layout above, buttons to the screen's
+// send hooks).
+class ChatTableToolbar : public QObject, public UIChatToolbarDelegate {
+    Q_OBJECT
+public:
+    // `options` is asked at each tap, so that the screen's current flags apply.
+    ChatTableToolbar(BaseTable_ViewController* screen, ChatToolbarSendHooks* hooks,
+                     std::function<ChatToolbarActions::Options()> options);
+    ~ChatTableToolbar() override;
+
+    // The background button directly above the table, the bar at the bottom of the content
+    // area, and the table fitted above the bar now and whenever the bar's own height changes.
+    void attach();
+
+    UIChatToolbarBase* messageToolbar() const { return bar_; }
+    platform::Button* messageBgBtn() const;
+    ChatTableBarLayout& layout() { return layout_; }
+    double messageViewFrameY() const { return messageViewFrameY_; }
+
+    // Puts the table's top h above the bottom of the content area, ending at the bar's top.
+    void modifyTableViewHeight(float h);
+    void presentSendFileWithFileData(const QVariant& fileData);
+
+    void chatToolbarDidHeight(UIChatToolbarBase* bar, double height) override;
+    void chatToolbarDidClickedType(UIChatToolbarBase* bar, int type) override;
+
+private:
+    QPointer<BaseTable_ViewController> screen_;
+    ChatToolbarSendHooks* hooks_;
+    std::function<ChatToolbarActions::Options()> options_;
+    QPointer<UIChatToolbarBase> bar_;
+    QPointer<platform::Button> bgBtn_;
+    ChatTableBarLayout layout_;
+    double messageViewFrameY_ = 0;
 };
