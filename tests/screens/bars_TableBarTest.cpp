@@ -3,6 +3,7 @@
 // buttons reach the send hooks.
 #include "ScreenFixture.h"
 
+#include "AppCore/BaseStaticTable_VC.h"
 #include "AppCore/BaseTableBar_ViewController.h"
 #include "AppCore/PNFrameTransform.h"
 #include "bars_Fakes.h"
@@ -165,4 +166,40 @@ TEST_F(TableBarTest, ButtonsReachTheSendHooks) {
     kit.last->send("v.amr", "说");
     EXPECT_EQ(screen->sent, QStringList({"text:评论", "audio:v.amr|说"}));
     ASSERT_TRUE(testsupport::waitUntil([&] { return nav->topViewController() == screen; }, 3000));
+}
+
+namespace {
+
+class StaticBarScreen : public RecordingHooks<BaseStaticTable_VC> {
+public:
+    QList<UIChatToolbarBase*> votes;
+    void sendVoteWithToolbar(UIChatToolbarBase* bar) override { votes << bar; }
+};
+
+}  // namespace
+
+TEST_F(TableBarTest, StaticTableScreenGetsTheBarOnRequestWithVoteAndFlaggedPicturePop) {
+    auto* s = new StaticBarScreen;
+    BaseViewController::pushViewController(s, false);
+    EXPECT_FALSE(s->messageToolbar()) << "no bar until asked";
+    s->attachMessageToolbar();
+    auto* b = qobject_cast<FakeChatToolbar*>(s->messageToolbar());
+    ASSERT_TRUE(b);
+    EXPECT_DOUBLE_EQ(PNView::topSide(s->tableView()) + PNView::height(s->tableView()), PNView::topSide(b));
+    b->setDefaultHeight(48);
+    EXPECT_DOUBLE_EQ(PNView::topSide(s->tableView()) + PNView::height(s->tableView()), PNView::topSide(b));
+
+    b->tap(UIChatToolbarButtonVote);
+    EXPECT_EQ(s->votes, QList<UIChatToolbarBase*>({b}));
+
+    // Here the picture composer leaves without animation when the flag is off.
+    s->setAnimatedForSendViewBack(false);
+    b->setText("图");
+    b->tap(UIChatToolbarButtonPicture);
+    kit.pendingPicture(QImage(2, 2, QImage::Format_RGB32));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !nav->isTransitioning(); }, 3000));
+    kit.last->send("p.jpg", "图");
+    EXPECT_FALSE(nav->isTransitioning());
+    EXPECT_EQ(nav->topViewController(), s);
+    EXPECT_EQ(s->sent, QStringList({"image:p.jpg|图"}));
 }

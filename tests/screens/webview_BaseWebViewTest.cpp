@@ -64,6 +64,7 @@ TEST_F(WebViewScreenTest, AddressSetBeforeTheViewLoadsOnceWhenItLoadsAndAgainOnE
     vc->setRequestUrl(address("two"));
     ASSERT_TRUE(waitLoaded(vc, "two"));
     EXPECT_EQ(server.httpRequests("one").size(), 2);
+    testsupport::spin(300);  // let the page's compositor catch up before the picture
     testsupport::renderToPng(&window, "web-page-screen");
 }
 

@@ -7,10 +7,13 @@
 //
 // To refresh, a screen empties tableItems(), adds everything again and reloads; the old cells
 // go with their records.
+#include <memory>
+
 #include "AppCore/BaseTable_ViewController.h"
+#include "AppCore/ChatToolbarSeam.h"
 #include "Widgets/UIStaticTableView.h"
 
-class BaseStaticTable_VC : public BaseTable_ViewController {
+class BaseStaticTable_VC : public BaseTable_ViewController, public ChatToolbarSendHooks {
     Q_OBJECT
 public:
     explicit BaseStaticTable_VC(platform::TableView::Style style = platform::TableView::Style::Plain,
@@ -40,6 +43,23 @@ public:
     bool animatedForSendViewBack() const { return animatedForSendViewBack_; }
     void setAnimatedForSendViewBack(bool on) { animatedForSendViewBack_ = on; }
 
+    // --- The chat bar under the table, on request (as on BaseTableBar_ViewController) ---
+    // Call once the view has loaded; the bar's buttons go to the send hooks, and the vote
+    // button to sendVoteWithToolbar.
+    void attachMessageToolbar();
+    virtual void sendVoteWithToolbar(UIChatToolbarBase* bar) {}
+    UIChatToolbarBase* messageToolbar() const { return toolbar_ ? toolbar_->messageToolbar() : nullptr; }
+    platform::Button* messageBgBtn() const { return toolbar_ ? toolbar_->messageBgBtn() : nullptr; }
+    double messageViewOffset() const { return toolbar_ ? toolbar_->layout().messageViewOffset : 0; }
+    double messageViewInitOffset() const { return toolbar_ ? toolbar_->layout().messageViewInitOffset : 0; }
+    double messageViewFrameY() const { return toolbar_ ? toolbar_->messageViewFrameY() : 0; }
+    void modifyTableViewHeight(float h) {
+        if (toolbar_) toolbar_->modifyTableViewHeight(h);
+    }
+    void _presentSendFileWithFileData(const QVariant& fileData) {
+        if (toolbar_) toolbar_->presentSendFileWithFileData(fileData);
+    }
+
     int numberOfSections(platform::TableView*) override { return builder_.numberOfSections(); }
     int numberOfRows(platform::TableView*, int section) override { return builder_.numberOfRows(section); }
     platform::TableViewCell* cellForRow(platform::TableView* tv, const platform::IndexPath& ip) override {
@@ -58,4 +78,5 @@ private:
     StaticSectionList sections_;
     StaticTableBuilder builder_{sections_, this};
     bool animatedForSendViewBack_ = true;
+    std::unique_ptr<ChatTableToolbar> toolbar_;
 };
