@@ -147,3 +147,21 @@ TEST_F(WebViewScreenTest, BackWithNoHistoryLeavesTheScreen) {
     uitest::Pointer(&window).click(centreOf(vc->navigationItem()->leftItem()));
     ASSERT_TRUE(testsupport::waitUntil([&] { return nav->topViewController() == root; }, 5000));
 }
+
+TEST_F(WebViewScreenTest, ServerThatNeverAnswersIsGivenUpAfterTenSeconds) {
+    server.onHttp("silent", [](const testsupport::HttpRequestRecord&) { return testsupport::HttpReply::none(); });
+    testsupport::VirtualClock clock;
+    auto* vc = new BaseWebView_VC;
+    BaseViewController::pushViewController(vc, false);
+    bool failed = false;
+    QObject::connect(vc->webView(), &platform::WebView::loadFailed, [&] { failed = true; });
+    vc->setRequestUrl(address("silent"));
+    ASSERT_TRUE(server.waitForHttp("silent", 30000));
+    clock.advance(9000);
+    testsupport::spin(100);
+    EXPECT_TRUE(vc->webView()->isLoading()) << "still waiting before the time-out";
+    clock.advance(1000);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !vc->webView()->isLoading(); }, 10000));
+    EXPECT_TRUE(failed);
+    EXPECT_LT(vc->progressView()->progress(), 1.0);
+}

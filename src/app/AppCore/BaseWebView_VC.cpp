@@ -85,7 +85,8 @@ PNWebViewProgress::PNWebViewProgress(WebView* webView, PNWebViewProgressDelegate
     });
     connect(webView, &WebView::progressChanged, this, [this](double p) {
         if (waiting_) armTimeout();
-        delegate_->webViewProgressUpdated(p);
+        // The engine also says 100% when a load ends in failure; only a finished load is whole.
+        if (p < 1) delegate_->webViewProgressUpdated(p);
     });
     connect(webView, &WebView::loadFinished, this, [this] {
         invalidate(timeout_);
