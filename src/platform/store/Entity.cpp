@@ -11,7 +11,6 @@ namespace platform::store {
 
 namespace {
 
-bool isNullValue(const QVariant& v) { return !v.isValid() || Json::isNull(v); }
 
 // A number made from a double: whole values stay integers, as the platform keeps them.
 QVariant numberFromDouble(double d) {

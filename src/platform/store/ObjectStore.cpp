@@ -67,7 +67,6 @@ void bindValue(sqlite3_stmt* st, int i, const QVariant& v, std::vector<QByteArra
     sqlite3_bind_text(st, i, scratch.back().constData(), int(scratch.back().size()), SQLITE_STATIC);
 }
 
-bool isNullValue(const QVariant& v) { return !v.isValid() || Json::isNull(v); }
 
 // Turns a condition into SQL over aliases t0, t1, ... with its values bound in order.
 class SqlBuilder {

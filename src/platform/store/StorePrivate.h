@@ -21,6 +21,9 @@ namespace platform::store {
 
 class Context;
 
+// A value that stands for nothing: never set, or a JSON null from the server.
+inline bool isNullValue(const QVariant& v) { return !v.isValid() || v.typeId() == QMetaType::Nullptr; }
+
 // What a managed object holds of its context: it lives exactly as long as the context, so an
 // object that outlives a tear-down sees an expired handle and does nothing.
 struct ContextHandle {
