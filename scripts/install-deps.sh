@@ -11,7 +11,7 @@ PACKAGES=(
   qt6-multimedia-dev qt6-positioning-dev qt6-svg-dev qt6-webengine-dev
   qt6-qpa-plugins libqt6sql6-sqlite qt6-l10n-tools
   libgl-dev libxkbcommon-dev
-  # libraries named by the specification
+  # libraries the app calls
   libsqlite3-dev zlib1g-dev libicu-dev liblinphone-dev libopencore-amrnb-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
   libzxing-dev qtkeychain-qt6-dev
