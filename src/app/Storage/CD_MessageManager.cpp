@@ -1,5 +1,6 @@
 #include "CD_MessageManager.h"
 
+#include "AppCore/PNDictionaryExtension.h"
 #include "store/ObjectStore.h"
 
 using platform::store::Attr;
@@ -8,18 +9,6 @@ namespace {
 
 const QString kUnsupportedMessage = QStringLiteral("当前版本不支持该消息类型");
 const QString kUnsupportedShortHand = QStringLiteral("当前版本暂不支持该消息类型");
-
-// A copy with the key `from` renamed `to`, in nested dictionaries as well.
-QVariantMap renameKey(const QVariantMap& dic, const QString& from, const QString& to) {
-    QVariantMap out;
-    for (auto it = dic.constBegin(); it != dic.constEnd(); ++it) {
-        const QVariant value = it->typeId() == QMetaType::QVariantMap
-                                   ? QVariant(renameKey(it->toMap(), from, to))
-                                   : it.value();
-        out.insert(it.key() == from ? to : it.key(), value);
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -35,7 +24,7 @@ int CD_MessageManager::contentTypeForMsgType(qint64 msgType) {
 }
 
 std::shared_ptr<CD_Message> CD_MessageManager::saveWithDictionary(const QVariantMap& dic) {
-    const QVariantMap data = renameKey(dic, QStringLiteral("_id"), QStringLiteral("msg_id"));
+    const QVariantMap data = PNDictionary::replaceKeyFrom(dic, QStringLiteral("_id"), QStringLiteral("msg_id"));
     const QString msgId = textOf(data.value(QStringLiteral("msg_id")));
     auto message = platform::store::findFirst<CD_Message>(Attr(QStringLiteral("msg_id")) == msgId);
     if (!message) message = platform::store::create<CD_Message>();
