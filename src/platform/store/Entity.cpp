@@ -35,9 +35,9 @@ QString textOf(const QVariant& v) {
 
 // ---------------------------------------------------------------- EntityInfo
 
-EntityInfo::EntityInfo(const char* entityName, std::initializer_list<FieldSpec> specs,
+EntityInfo::EntityInfo(const char* entityName, std::initializer_list<FieldInfo> fieldList,
                        std::initializer_list<const char*> indexList, ObjectPtr (*maker)())
-    : name(QString::fromUtf8(entityName)), fields(specs), make(maker) {
+    : name(QString::fromUtf8(entityName)), fields(fieldList), make(maker) {
     for (int i = 0; i < int(fields.size()); ++i) {
         fieldNames << QString::fromUtf8(fields[size_t(i)].name);
         index_.insert(fieldNames.last(), i);
@@ -46,7 +46,7 @@ EntityInfo::EntityInfo(const char* entityName, std::initializer_list<FieldSpec> 
 }
 
 int EntityInfo::inverseIndex(int field) const {
-    const FieldSpec& s = fields[size_t(field)];
+    const FieldInfo& s = fields[size_t(field)];
     if (!s.target || !s.inverse || !*s.inverse) return -1;
     return s.target().fieldIndex(QString::fromUtf8(s.inverse));
 }

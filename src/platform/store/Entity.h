@@ -54,7 +54,7 @@ enum class Kind : quint8 { Text, Int, Double, Bool, List, Map, ToOne, ToMany };
 struct EntityInfo;
 using EntityInfoFn = const EntityInfo& (*)();
 
-struct FieldSpec {
+struct FieldInfo {
     const char* name;
     Kind kind;
     EntityInfoFn target = nullptr;  // relationships only
@@ -64,11 +64,11 @@ struct FieldSpec {
 // The description of one entity: its name, fields in declaration order and indexes. Built
 // once per entity class and shared by every context.
 struct EntityInfo {
-    EntityInfo(const char* name, std::initializer_list<FieldSpec> fields,
+    EntityInfo(const char* name, std::initializer_list<FieldInfo> fields,
                std::initializer_list<const char*> indexes, ObjectPtr (*make)());
 
     QString name;
-    std::vector<FieldSpec> fields;
+    std::vector<FieldInfo> fields;
     QStringList fieldNames;
     QStringList indexes;  // each a column or a comma-separated list of columns
     ObjectPtr (*make)();

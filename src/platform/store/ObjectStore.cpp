@@ -156,16 +156,16 @@ public:
             fail(QStringLiteral("%1 has no field %2").arg(e.name, head));
             return "NULL";
         }
-        const FieldSpec& spec = e.fields[size_t(f)];
+        const FieldInfo& field = e.fields[size_t(f)];
         if (dot < 0) {
-            *kind = spec.kind;
+            *kind = field.kind;
             return alias + "." + ContextPrivate::quoted(e.fieldNames[f]);
         }
-        if (spec.kind != Kind::ToOne) {
+        if (field.kind != Kind::ToOne) {
             fail(QStringLiteral("%1.%2 is not a to-one link").arg(e.name, head));
             return "NULL";
         }
-        const EntityInfo& target = spec.target();
+        const EntityInfo& target = field.target();
         TableState* t = d_.table(target);
         if (!t) {
             fail(QStringLiteral("table of %1 unavailable").arg(target.name));
@@ -364,13 +364,13 @@ bool ContextPrivate::ensureTable(TableState& t) {
     QStringList indexes = info.indexes;
     for (int f : t.stored)
         if (info.fields[size_t(f)].kind == Kind::ToOne) indexes << info.fieldNames[f];
-    for (const QString& spec : std::as_const(indexes)) {
+    for (const QString& columns : std::as_const(indexes)) {
         QByteArray cols;
         // Names of SQLite objects ignore case: the prefixes keep indexes and link tables
         // apart from entity tables ("CD_User" + "_manageAuthority").
         QString name = QStringLiteral("ix_") + info.name;
         bool valid = true;
-        for (const QString& c : spec.split(u',')) {
+        for (const QString& c : columns.split(u',')) {
             const QString col = c.trimmed();
             const int f = info.fieldIndex(col);
             if (f < 0 || !info.isStored(f)) valid = false;
@@ -378,7 +378,7 @@ bool ContextPrivate::ensureTable(TableState& t) {
             name += u'_' + col;
         }
         if (!valid) {
-            qCWarning(lcStore) << "index on unknown columns skipped:" << info.name << spec;
+            qCWarning(lcStore) << "index on unknown columns skipped:" << info.name << columns;
             continue;
         }
         if (!exec("CREATE INDEX IF NOT EXISTS " + quoted(name) + " ON " + t.table + " (" + cols + ")"))
