@@ -1,0 +1,137 @@
+#pragma once
+// Voice recording and playback: a recorder that writes 8 kHz mono 16-bit WAV files with level
+// meters, and a player of WAV data, each over an input or output device. The real devices are
+// Qt Multimedia's; tests install devices that read a WAV file as the microphone and count what a
+// speaker was given, both paced by the platform clock so that they run in virtual time.
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+
+#include <functional>
+#include <memory>
+
+namespace platform {
+
+constexpr int kVoiceSampleRate = 8000;
+
+// A microphone delivering 8 kHz mono signed 16-bit little-endian samples.
+class AudioInputDevice {
+public:
+    using SamplesHandler = std::function<void(const QByteArray& pcm)>;
+    virtual ~AudioInputDevice() = default;
+    // Starts delivering samples to the handler on the main thread; false when it cannot.
+    virtual bool start(SamplesHandler handler) = 0;
+    virtual void stop() = 0;
+};
+
+// A speaker playing signed 16-bit little-endian samples.
+class AudioOutputDevice {
+public:
+    virtual ~AudioOutputDevice() = default;
+    // Plays the samples; `finished` runs on the main thread when all were played. False when the
+    // device cannot play the format.
+    virtual bool start(const QByteArray& pcm, int sampleRate, int channels,
+                       std::function<void()> finished) = 0;
+    virtual void stop() = 0;
+    // Milliseconds of sound played so far.
+    virtual qint64 playedMs() const = 0;
+};
+
+class AudioDevices {
+public:
+    using InputFactory = std::function<std::unique_ptr<AudioInputDevice>()>;
+    using OutputFactory = std::function<std::unique_ptr<AudioOutputDevice>()>;
+    // Whether a microphone exists: the desktop's stand-in for the recording permission.
+    static bool hasInput();
+    static std::unique_ptr<AudioInputDevice> makeInput();
+    static std::unique_ptr<AudioOutputDevice> makeOutput();
+    // Tests replace the devices; an empty factory restores the real ones.
+    static void setInputFactory(InputFactory factory);
+    static void setOutputFactory(OutputFactory factory);
+};
+
+// A WAV file used as the microphone: 100 ms of its samples every 100 ms of the platform clock.
+// When the file ends, silence follows.
+class FileAudioInput : public AudioInputDevice {
+public:
+    explicit FileAudioInput(const QString& wavPath);
+    ~FileAudioInput() override;
+    bool start(SamplesHandler handler) override;
+    void stop() override;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+// A speaker that plays nothing aloud: it takes 100 ms of samples every 100 ms of the platform
+// clock and counts them.
+class CountingAudioOutput : public AudioOutputDevice {
+public:
+    CountingAudioOutput();
+    ~CountingAudioOutput() override;
+    bool start(const QByteArray& pcm, int sampleRate, int channels,
+               std::function<void()> finished) override;
+    void stop() override;
+    qint64 playedMs() const override;
+    // Every sample frame handed to a CountingAudioOutput since the last reset, over all
+    // instances (a player makes its own device).
+    static qint64 totalFramesPlayed();
+    static void resetTotal();
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+// Records the microphone into a WAV file (8000 Hz, mono, 16 bits), as the system recorder does.
+class AudioRecorder {
+public:
+    explicit AudioRecorder(QString path);
+    ~AudioRecorder();
+    AudioRecorder(const AudioRecorder&) = delete;
+    AudioRecorder& operator=(const AudioRecorder&) = delete;
+
+    bool record();
+    // Stops, writes the file and calls the finished handler (on the main thread, later).
+    void stop();
+    bool isRecording() const;
+    double currentTimeSeconds() const;
+    void updateMeters();
+    // Average power of the last 0.1 s as 20·log10(rms / 32768); -160 for silence.
+    double averagePowerForChannel(int channel) const;
+    void setFinishedHandler(std::function<void(bool ok)> handler);
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+// Plays WAV data (16-bit PCM of any rate and channel count).
+class AudioPlayer {
+public:
+    // Nothing playable when the data is not 16-bit PCM WAV: isValid() is false then.
+    explicit AudioPlayer(const QByteArray& wavData);
+    ~AudioPlayer();
+    AudioPlayer(const AudioPlayer&) = delete;
+    AudioPlayer& operator=(const AudioPlayer&) = delete;
+
+    bool isValid() const;
+    double duration() const;
+    double currentTime() const;
+    void setCurrentTime(double seconds);
+    bool play();
+    void stop();
+    bool isPlaying() const;
+    void setVolume(float volume);
+    // Called on the main thread when the sound ran to its end (not after stop()).
+    void setFinishedHandler(std::function<void(bool ok)> handler);
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+// Sample frames and format of a 16-bit PCM WAV buffer; false when it is not one.
+bool parsePcmWav(const QByteArray& wav, QByteArray* pcm, int* sampleRate, int* channels);
+
+}  // namespace platform
