@@ -3,6 +3,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include "foundation/Log.h"
+#include "foundation/SingleInstance.h"
 #include "ui/ViewController.h"
 #include "ui/WebView.h"
 #include "ui/Window.h"
@@ -15,6 +16,10 @@ int main(int argc, char** argv) {
     QCoreApplication::setOrganizationName(QStringLiteral("Pellion"));
     QCoreApplication::setApplicationName(QStringLiteral("Pellion"));
     platform::Log::install();
+    if (QString why; !platform::SingleInstance::acquire(&why)) {
+        qCritical("%s", qPrintable(why));  // one process per data folder
+        return 1;
+    }
 
     // A placeholder window until the start-up sequence opens the login screen.
     platform::Window window;

@@ -178,7 +178,8 @@ TEST_F(PerUserDatabase, EachUserGetsHisOwnFileAfterAClose) {
 }
 
 TEST_F(PerUserDatabase, UnusableUidOpensNoFile) {
-    for (const QString& uid : {QString(), QStringLiteral("../x"), QStringLiteral("a/b")}) {
+    for (const QString& uid : {QString(), QStringLiteral("../x"), QStringLiteral("a/b"),
+                               QStringLiteral("7\n")}) {
         uid_ = uid;
         DBDataAccess_New::shareInstance()->close();
         auto access = DBDataAccess_New::shareInstance();

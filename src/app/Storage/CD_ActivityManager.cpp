@@ -4,6 +4,7 @@
 #include "CD_ActivityUser.h"
 #include "CD_OrganizationUser.h"
 #include "CD_OrganizationUserManager.h"
+#include "AppCore/PNDictionaryExtension.h"
 #include "CD_PellionActivity.h"
 #include "CD_User.h"
 #include "StorageSession.h"
@@ -143,10 +144,9 @@ CD_PellionActivityManager::EntryPtr CD_PellionActivityManager::saveWithDictionar
     EntryPtr entry;
     store::ObjectStore::performAndWait([&] {
         if (!store::ObjectStore::defaultContext()) return;
-        QVariantMap data = dic;
-        if (data.contains(QStringLiteral("id"))) {
-            data.insert(QStringLiteral("x_id"), data.take(QStringLiteral("id")));
-        }
+        // Nested dictionaries get the renaming too, as every record's "_id" does.
+        const QVariantMap data =
+            PNDictionary::replaceKeyFrom(dic, QStringLiteral("id"), QStringLiteral("x_id"));
         const QString id = textOf(data.value(QStringLiteral("x_id")));
         entry = store::findFirst<CD_PellionActivity>(Attr(QStringLiteral("x_id")) == id);
         if (!entry) entry = store::create<CD_PellionActivity>();

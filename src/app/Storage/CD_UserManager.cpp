@@ -91,7 +91,9 @@ std::shared_ptr<CD_User> CD_UserManager::createWithDictionary(const QVariantMap&
     QVariantMap d = dic;
     const QString uid = resolveUid(d, false);
     if (uid.isEmpty()) return nullptr;
-    auto user = store::findFirstByAttribute<CD_User>(QStringLiteral("uid"), uid);
+    bool readable = false;
+    auto user = store::findFirstByAttribute<CD_User>(QStringLiteral("uid"), uid, &readable);
+    if (!readable) return nullptr;  // not "not stored": a new person would be a duplicate
     if (!user) user = newUserWithParts();
     if (user) fillUser(user, d);
     return user;

@@ -16,7 +16,7 @@ public:
     // store. Not saved.
     static std::shared_ptr<CD_User> createNoProtectWithDictionary(const QVariantMap& dic);
     // The stored person of the dictionary's uid (its parts as they are), or a new one with six
-    // new parts; filled. Not saved.
+    // new parts; filled. Not saved. nullptr when the look-up could not read the store.
     static std::shared_ptr<CD_User> createWithDictionary(const QVariantMap& dic);
     // createWithDictionary and save; nullptr when no store is open.
     static std::shared_ptr<CD_User> saveWithDictionary(const QVariantMap& dic);

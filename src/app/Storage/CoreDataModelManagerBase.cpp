@@ -1,16 +1,14 @@
 #include "CoreDataModelManagerBase.h"
 
-#include <QtCore/QRegularExpression>
-
 #include "AppCore/PNDictionaryExtension.h"
 #include "AppCore/PNStringExtension.h"
+#include "StorageSession.h"
 #include "foundation/Json.h"
 #include "foundation/TextValue.h"
 #include "store/ObjectStore.h"
 
 QString CoreDataModelManagerBase::storeNameForUid(const QString& uid) {
-    static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9_-]+$"));
-    if (!safe.match(uid).hasMatch()) return {};
+    if (!StorageSession::isUsableUid(uid)) return {};
     return QStringLiteral("PN_CoreData_%1.sqlite").arg(uid);
 }
 

@@ -4,6 +4,9 @@
 
 #include <QtCore/QLoggingCategory>
 
+#include <chrono>
+#include <thread>
+
 Q_LOGGING_CATEGORY(lcDatabase, "pellion.database")
 
 namespace {
@@ -94,6 +97,31 @@ void DBConnection::close() {
     finalizeAll();
     sqlite3_close_v2(db_);
     db_ = nullptr;
+    txnOwner_ = {};
+    turnFree_.notify_all();
+}
+
+// A transaction belongs to the thread that began it: the statements of other threads wait
+// until it ends, so that they neither land in it nor go with its rollback.
+bool DBConnection::awaitTurn(std::unique_lock<std::recursive_mutex>& lock) {
+    const auto me = std::this_thread::get_id();
+    const auto free = [&] { return txnOwner_ == std::thread::id() || txnOwner_ == me; };
+    if (free()) return true;
+    if (turnFree_.wait_for(lock, std::chrono::milliseconds(kBusyTimeoutMs), free)) return true;
+    qCWarning(lcDatabase) << "another thread's transaction held" << path_ << "too long";
+    return false;
+}
+
+// Follows BEGIN, COMMIT and ROLLBACK however they were written.
+void DBConnection::settleTurn() {
+    if (!db_) return;
+    const bool inTransaction = !sqlite3_get_autocommit(db_);
+    if (inTransaction && txnOwner_ == std::thread::id()) {
+        txnOwner_ = std::this_thread::get_id();
+    } else if (!inTransaction && txnOwner_ != std::thread::id()) {
+        txnOwner_ = {};
+        turnFree_.notify_all();
+    }
 }
 
 bool DBConnection::isOpen() const {
@@ -126,7 +154,7 @@ sqlite3_stmt* DBConnection::prepare(const QString& sql) {
     const QByteArray text = sql.toUtf8();
     if (sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &stmt, nullptr) !=
         SQLITE_OK) {
-        qCDebug(lcDatabase) << "prepare failed:" << sqlite3_errmsg(db_);
+        qCWarning(lcDatabase) << "prepare failed:" << sqlite3_errmsg(db_) << sql.left(80);
         sqlite3_finalize(stmt);
         return nullptr;
     }
@@ -146,7 +174,7 @@ void DBConnection::release(const QString& sql, sqlite3_stmt* stmt) {
 
 bool DBConnection::bindList(sqlite3_stmt* stmt, const QVariantList& params) {
     if (sqlite3_bind_parameter_count(stmt) != params.size()) {
-        qCDebug(lcDatabase) << "value count" << params.size() << "differs from places"
+        qCWarning(lcDatabase) << "value count" << params.size() << "differs from places"
                             << sqlite3_bind_parameter_count(stmt);
         return false;
     }
@@ -173,7 +201,7 @@ bool DBConnection::stepUpdate(sqlite3_stmt* stmt, const QString& sql) {
         rc = sqlite3_step(stmt);
     } while (rc == SQLITE_ROW);
     if (rc != SQLITE_DONE) {
-        qCDebug(lcDatabase) << "statement failed:" << sqlite3_errmsg(db_) << sql.left(80);
+        qCWarning(lcDatabase) << "statement failed:" << sqlite3_errmsg(db_) << sql.left(80);
         return false;
     }
     return true;
@@ -192,7 +220,7 @@ QVariantList DBConnection::readRows(sqlite3_stmt* stmt, bool* ok) {
         rows.append(row);
     }
     const bool done = rc == SQLITE_DONE;
-    if (!done) qCDebug(lcDatabase) << "query failed:" << sqlite3_errmsg(db_);
+    if (!done) qCWarning(lcDatabase) << "query failed:" << sqlite3_errmsg(db_);
     if (ok) *ok = done;
     return done ? rows : QVariantList();
 }
@@ -205,28 +233,33 @@ bool DBConnection::tableExists(const QString& name) {
 }
 
 bool DBConnection::executeUpdate(const QString& sql, const QVariantList& params) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    if (!awaitTurn(lock)) return false;
     sqlite3_stmt* stmt = prepare(sql);
     if (!stmt) return false;
     const bool ok = bindList(stmt, params) && stepUpdate(stmt, sql);
     release(sql, stmt);
+    settleTurn();
     return ok;
 }
 
 bool DBConnection::executeUpdateNamed(const QString& sql, const QVariantMap& params) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    if (!awaitTurn(lock)) return false;
     sqlite3_stmt* stmt = prepare(sql);
     if (!stmt) return false;
     bindNamed(stmt, params);
     const bool ok = stepUpdate(stmt, sql);
     release(sql, stmt);
+    settleTurn();
     return ok;
 }
 
 QVariantList DBConnection::executeQuery(const QString& sql, const QVariantList& params,
                                         bool* ok) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (ok) *ok = false;
+    if (!awaitTurn(lock)) return {};
     sqlite3_stmt* stmt = prepare(sql);
     if (!stmt) return {};
     QVariantList rows;
@@ -237,8 +270,9 @@ QVariantList DBConnection::executeQuery(const QString& sql, const QVariantList& 
 
 QVariantList DBConnection::executeQueryNamed(const QString& sql, const QVariantMap& params,
                                              bool* ok) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (ok) *ok = false;
+    if (!awaitTurn(lock)) return {};
     sqlite3_stmt* stmt = prepare(sql);
     if (!stmt) return {};
     bindNamed(stmt, params);
@@ -247,24 +281,32 @@ QVariantList DBConnection::executeQueryNamed(const QString& sql, const QVariantM
     return rows;
 }
 
-QVariant DBConnection::executeScalar(const QString& sql, const QVariantList& params) {
-    std::lock_guard lock(mutex_);
+QVariant DBConnection::executeScalar(const QString& sql, const QVariantList& params, bool* ok) {
+    std::unique_lock lock(mutex_);
+    if (ok) *ok = false;
+    if (!awaitTurn(lock)) return {};
     sqlite3_stmt* stmt = prepare(sql);
     if (!stmt) return {};
     QVariant value;
-    if (bindList(stmt, params) && sqlite3_column_count(stmt) > 0 &&
-        sqlite3_step(stmt) == SQLITE_ROW) {
-        value = columnValue(stmt, 0);
+    if (bindList(stmt, params) && sqlite3_column_count(stmt) > 0) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) value = columnValue(stmt, 0);
+        if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
+            if (ok) *ok = true;
+        } else {
+            qCWarning(lcDatabase) << "query failed:" << sqlite3_errmsg(db_) << sql.left(80);
+        }
     }
     release(sql, stmt);
     return value;
 }
 
 bool DBConnection::executeScript(const QString& sql) {
-    std::lock_guard lock(mutex_);
-    if (!db_) return false;
+    std::unique_lock lock(mutex_);
+    if (!db_ || !awaitTurn(lock)) return false;
     char* error = nullptr;
     const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &error);
+    settleTurn();
     if (rc != SQLITE_OK) {
         qCWarning(lcDatabase) << "script failed:" << (error ? error : "");
         sqlite3_free(error);

@@ -4,12 +4,16 @@
 // dictionaries from column name to value. Every value goes in through a bound parameter.
 //
 // A connection may be used from several threads: each call holds the connection's own lock
-// from preparing to the last row, so statements never interleave on it.
+// from preparing to the last row, so statements never interleave on it. A transaction is
+// owned by the thread that began it: other threads' statements wait for its end (up to the
+// busy time-out, then they fail), so they never join it or vanish with its rollback.
 #include <QtCore/QHash>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -50,8 +54,10 @@ public:
                               bool* ok = nullptr);
     QVariantList executeQueryNamed(const QString& sql, const QVariantMap& params,
                                    bool* ok = nullptr);
-    // The first column of the first row; an invalid value when there is no row.
-    QVariant executeScalar(const QString& sql, const QVariantList& params = {});
+    // The first column of the first row; an invalid value when there is no row. `ok` tells
+    // a failed read from an empty one.
+    QVariant executeScalar(const QString& sql, const QVariantList& params = {},
+                           bool* ok = nullptr);
     // Runs a script of several statements without values (schema files).
     bool executeScript(const QString& sql);
 
@@ -71,10 +77,14 @@ private:
     bool stepUpdate(sqlite3_stmt* stmt, const QString& sql);
     QVariantList readRows(sqlite3_stmt* stmt, bool* ok);
     void finalizeAll();
+    bool awaitTurn(std::unique_lock<std::recursive_mutex>& lock);
+    void settleTurn();
 
     QString path_;
     sqlite3* db_ = nullptr;
     bool cacheStatements_ = false;
     QHash<QString, sqlite3_stmt*> cache_;
     mutable std::recursive_mutex mutex_;
+    std::condition_variable_any turnFree_;
+    std::thread::id txnOwner_;
 };

@@ -34,21 +34,25 @@ void DBDataAccess::CloseDatabase() {
 
 bool DBDataAccess::hasHandle() const { return database_ && database_->isOpen(); }
 
-QVariantList DBDataAccess::ExecuteQuery(const QString& sql) {
-    return hasHandle() ? database_->executeQuery(sql) : QVariantList();
+QVariantList DBDataAccess::ExecuteQuery(const QString& sql, bool* ok) {
+    return ExecuteQueryWithParam(sql, {}, ok);
 }
 
-qint64 DBDataAccess::ExecuteScaler(const QString& sql) {
-    return hasHandle() ? database_->executeScalar(sql).toLongLong() : 0;
+qint64 DBDataAccess::ExecuteScaler(const QString& sql, bool* ok) {
+    if (ok) *ok = false;
+    return hasHandle() ? database_->executeScalar(sql, {}, ok).toLongLong() : 0;
 }
 
-QVariantList DBDataAccess::ExecuteQueryWithParam(const QString& sql, const QVariantList& params) {
-    return hasHandle() ? database_->executeQuery(sql, params) : QVariantList();
+QVariantList DBDataAccess::ExecuteQueryWithParam(const QString& sql, const QVariantList& params,
+                                                 bool* ok) {
+    if (ok) *ok = false;
+    return hasHandle() ? database_->executeQuery(sql, params, ok) : QVariantList();
 }
 
 QVariantList DBDataAccess::ExecuteQueryWithDictionary(const QString& sql,
-                                                      const QVariantMap& params) {
-    return hasHandle() ? database_->executeQueryNamed(sql, params) : QVariantList();
+                                                      const QVariantMap& params, bool* ok) {
+    if (ok) *ok = false;
+    return hasHandle() ? database_->executeQueryNamed(sql, params, ok) : QVariantList();
 }
 
 bool DBDataAccess::ExecuteUpdate(const QString& sql) {

@@ -1,7 +1,8 @@
 #pragma once
 // The shared access object of the main database: the table classes run their statements
 // through it and get rows back as dictionaries from column name to value. Every operation
-// answers an empty list, NO or 0 when it holds no open handle.
+// answers an empty list, NO or 0 when it holds no open handle. A transaction begun with
+// UseTransaction belongs to the calling thread until Commit or Rollback (see DBConnection).
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 
@@ -19,10 +20,14 @@ public:
 
     std::shared_ptr<DBConnection> database() const { return database_; }
 
-    QVariantList ExecuteQuery(const QString& sql);
-    qint64 ExecuteScaler(const QString& sql);
-    QVariantList ExecuteQueryWithParam(const QString& sql, const QVariantList& params);
-    QVariantList ExecuteQueryWithDictionary(const QString& sql, const QVariantMap& params);
+    // `ok`, when given, is false when the read failed (no handle, a locked or damaged file):
+    // an empty answer then does not mean "no such row".
+    QVariantList ExecuteQuery(const QString& sql, bool* ok = nullptr);
+    qint64 ExecuteScaler(const QString& sql, bool* ok = nullptr);
+    QVariantList ExecuteQueryWithParam(const QString& sql, const QVariantList& params,
+                                       bool* ok = nullptr);
+    QVariantList ExecuteQueryWithDictionary(const QString& sql, const QVariantMap& params,
+                                            bool* ok = nullptr);
     bool ExecuteUpdate(const QString& sql);
     bool ExecuteUpdateWithArray(const QString& sql, const QVariantList& params);
     bool ExecuteUpdateWithDictionary(const QString& sql, const QVariantMap& params);

@@ -4,7 +4,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
-#include <QtCore/QRegularExpression>
 
 #include "DBSerialQueue.h"
 #include "StorageSession.h"
@@ -22,12 +21,6 @@ const QString kSqliteExtension = QStringLiteral("sqlite");
 
 QString templateSqlPath() {
     return QStringLiteral(PELLION_RESOURCES_DIR) + QStringLiteral("/sql/Pellion2.sql");
-}
-
-// The uid names a file: only letters, digits, '_' and '-' are accepted.
-bool isUsableUid(const QString& uid) {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]+$"));
-    return pattern.match(uid).hasMatch();
 }
 
 void removeWithJournal(const QString& path) {
@@ -86,7 +79,7 @@ void DBDataAccess_New::initWithDB() {
     const QString uid = StorageSession::myUid();
     const QString source = templatePath();
     QString dest;
-    if (isUsableUid(uid)) {
+    if (StorageSession::isUsableUid(uid)) {
         dest = platform::Paths::documents() + QStringLiteral("/%1.sqlite").arg(uid);
     } else {
         qCWarning(lcDatabase) << "no usable uid: the per-user database stays closed";
@@ -139,20 +132,21 @@ std::shared_ptr<DBConnection> DBDataAccess_New::plain() const {
     return database_;
 }
 
-qint64 DBDataAccess_New::getCountBySql(const QString& sql) {
+qint64 DBDataAccess_New::getCountBySql(const QString& sql, bool* ok) {
+    if (ok) *ok = false;
     const auto connection = plain();
-    return connection ? connection->executeScalar(sql).toLongLong() : 0;
+    return connection ? connection->executeScalar(sql, {}, ok).toLongLong() : 0;
 }
 
-QVariantList DBDataAccess_New::ExecuteQuery(const QString& sql) {
-    const auto connection = plain();
-    return connection ? connection->executeQuery(sql) : QVariantList();
+QVariantList DBDataAccess_New::ExecuteQuery(const QString& sql, bool* ok) {
+    return ExecuteQueryWithParam(sql, {}, ok);
 }
 
 QVariantList DBDataAccess_New::ExecuteQueryWithParam(const QString& sql,
-                                                     const QVariantList& params) {
+                                                     const QVariantList& params, bool* ok) {
+    if (ok) *ok = false;
     const auto connection = plain();
-    return connection ? connection->executeQuery(sql, params) : QVariantList();
+    return connection ? connection->executeQuery(sql, params, ok) : QVariantList();
 }
 
 bool DBDataAccess_New::ExecuteUpdate(const QString& sql) {

@@ -46,10 +46,12 @@ public:
     // while closed.
     std::shared_ptr<DBConnection> database() const;
 
-    // Synchronous, on the plain connection.
-    qint64 getCountBySql(const QString& sql);
-    QVariantList ExecuteQuery(const QString& sql);
-    QVariantList ExecuteQueryWithParam(const QString& sql, const QVariantList& params);
+    // Synchronous, on the plain connection. `ok`, when given, is false when the read
+    // failed (closed, locked or damaged file): an empty answer then means nothing.
+    qint64 getCountBySql(const QString& sql, bool* ok = nullptr);
+    QVariantList ExecuteQuery(const QString& sql, bool* ok = nullptr);
+    QVariantList ExecuteQueryWithParam(const QString& sql, const QVariantList& params,
+                                       bool* ok = nullptr);
     bool ExecuteUpdate(const QString& sql);
     bool ExecuteUpdateWithArray(const QString& sql, const QVariantList& params);
 

@@ -21,13 +21,16 @@ inline constexpr qint64 kResultVisibleEveryone = 2;
 // The organisation level from which members see results hidden from ordinary members.
 inline constexpr qint64 kManagerLevel = 200;
 
-// The stored record whose key attribute equals the key, or a new one. A record that comes
-// without a key is always new: matching it against other keyless records (a composer's
-// unsaved option, say) would overwrite one of them.
+// The stored record whose key attribute equals the key, or a new one; nullptr when the
+// look-up could not read the store. A record that comes without a key is always new:
+// matching it against other keyless records (a composer's unsaved option, say) would
+// overwrite one of them.
 template <class T>
 std::shared_ptr<T> findOrCreate(const QString& keyAttribute, const QString& key) {
     if (!key.isEmpty()) {
-        if (auto found = platform::store::findFirstByAttribute<T>(keyAttribute, key)) return found;
+        bool readable = false;
+        auto found = platform::store::findFirstByAttribute<T>(keyAttribute, key, &readable);
+        if (found || !readable) return found;
     }
     return platform::store::create<T>();
 }

@@ -9,6 +9,9 @@
 namespace StorageSession {
 
 QString myUid();
+// A uid that may name a store file: letters, digits, '_' and '-' only, nothing else (not
+// even a trailing line break).
+bool isUsableUid(const QString& uid);
 // Replaces where the uid comes from (the server client at start-up; tests). An empty
 // function restores the user-defaults key.
 void setMyUidProvider(std::function<QString()> provider);

@@ -353,22 +353,30 @@ void ManagedObject::setNumberNotNilFromDictionary(const QVariantMap& dic, const 
 
 // ---- Saving ----
 
-void ManagedObject::save() {
-    if (Context* c = context()) c->saveToPersistentStoreAndWait();
+bool ManagedObject::save() {
+    Context* c = context();
+    return c && c->saveToPersistentStoreAndWait();
 }
 
-void ManagedObject::deleteObject() {
+bool ManagedObject::deleteObject() {
     Context* c = context();
-    if (!c) return;
+    if (!c) return false;
     c->deleteObject(shared_from_this());
-    c->saveToPersistentStoreAndWait();
+    return c->saveToPersistentStoreAndWait();
 }
 
 void ManagedObject::saveWithBlock(std::function<void(const QVariant&)> block) {
     Context* c = context();
     if (!c) return;
-    c->saveOnlySelf([block = std::move(block)](bool) {
-        if (block) block(QVariant());
+    c->saveOnlySelf([block = std::move(block), h = context_](bool ok) {
+        if (!block) return;
+        if (ok) {
+            block(QVariant());
+            return;
+        }
+        auto handle = h.lock();
+        block(handle && handle->context ? handle->context->lastError()
+                                        : QStringLiteral("the store was closed"));
     });
 }
 

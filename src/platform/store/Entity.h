@@ -137,12 +137,14 @@ public:
     void setNumberNotNilFromDictionary(const QVariantMap& dic, const QString& key);
 
     // --- Saving and deleting ---
-    // Saves the object's context to the store and waits; nothing when the store is closed.
-    void save();
+    // Saves the object's context to the store and waits; the save's result (false when the
+    // store is closed or the write failed, see Context::saveToPersistentStoreAndWait).
+    bool save();
     // Deletes the object from its context, then save().
-    void deleteObject();
+    bool deleteObject();
     // When the store is open: saves later on the main thread, then calls the block with a
-    // null argument. Nothing when the store is closed.
+    // null argument, or with the error's text when the save failed. Nothing when the store
+    // is closed.
     void saveWithBlock(std::function<void(const QVariant&)> block);
 
 protected:

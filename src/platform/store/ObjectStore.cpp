@@ -8,6 +8,7 @@
 #include <QtCore/QThread>
 
 #include <algorithm>
+#include <atomic>
 
 #include "StorePrivate.h"
 #include "foundation/Dispatch.h"
@@ -23,6 +24,7 @@ namespace {
 
 constexpr int kStatementCacheLimit = 256;
 constexpr int kBusyTimeoutMs = 5000;
+std::atomic<int> gBusyTimeoutMs{kBusyTimeoutMs};
 const QByteArray kSequenceTable = "\"_store_sequence\"";
 
 QByteArray columnType(Kind k) {
@@ -133,13 +135,15 @@ public:
         case Op::ContainsIgnoringCase:
             binds << n.value;
             return "instr(lower(" + col + "), lower(?)) > 0";
+        // Compared as bytes: SQL's length() of a text stops at a NUL, and a UTF-8 prefix
+        // of bytes is a prefix of characters.
         case Op::BeginsWith:
-            binds << n.value << n.value;
-            return "substr(" + col + ", 1, length(?)) = ?";
+            binds << qint64(n.value.toString().toUtf8().size()) << n.value;
+            return "substr(CAST(" + col + " AS BLOB), 1, ?) = CAST(? AS BLOB)";
         case Op::EndsWith:
             if (n.value.toString().isEmpty()) return col + " IS NOT NULL";
-            binds << n.value << n.value;
-            return "substr(" + col + ", -length(?)) = ?";
+            binds << qint64(n.value.toString().toUtf8().size()) << n.value;
+            return "substr(CAST(" + col + " AS BLOB), -?) = CAST(? AS BLOB)";
         default: break;
         }
         fail(QStringLiteral("unknown operator"));
@@ -288,12 +292,19 @@ sqlite3_stmt* ContextPrivate::prepare(const QByteArray& sql) {
 
 bool ContextPrivate::exec(const QByteArray& sql) {
     char* err = nullptr;
-    if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+    const int rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        noteFailure(rc, QString::fromUtf8(sql.left(60)), err ? err : sqlite3_errmsg(db));
         qCWarning(lcStore) << "statement failed:" << (err ? err : "") << sql;
         sqlite3_free(err);
         return false;
     }
     return true;
+}
+
+void ContextPrivate::noteFailure(int rc, const QString& where, const char* message) {
+    lastCode_ = rc & 0xff;
+    lastError_ = where + QStringLiteral(": ") + QString::fromUtf8(message ? message : "");
 }
 
 bool ContextPrivate::begin() {
@@ -455,6 +466,10 @@ void ContextPrivate::registerLive(TableState& t, const ObjectPtr& o) {
 ObjectPtr ContextPrivate::create(const EntityInfo& info) {
     TableState* t = table(info);
     if (!t) return nullptr;
+    if (t->readFailed) {
+        qCWarning(lcStore) << "no new" << info.name << "while its look-ups cannot read";
+        return nullptr;
+    }
     ObjectPtr o = info.make();
     o->context_ = handle;
     o->pk_ = t->nextPk++;
@@ -488,14 +503,20 @@ void ContextPrivate::deleteObject(const ObjectPtr& o) {
     pending_ = true;
 }
 
-bool ContextPrivate::stepDone(sqlite3_stmt* st, const char* what) {
+bool ContextPrivate::stepDone(sqlite3_stmt* st, const char* what, const QString& entity) {
     const int rc = sqlite3_step(st);
-    sqlite3_reset(st);
-    sqlite3_clear_bindings(st);
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        qCWarning(lcStore) << what << "failed:" << sqlite3_errmsg(db);
+        // The message is read before the reset, which would replace it.
+        noteFailure(rc, entity.isEmpty() ? QString::fromLatin1(what)
+                                         : QString::fromLatin1(what) + u' ' + entity,
+                    sqlite3_errmsg(db));
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        qCWarning(lcStore) << lastError_;
         return false;
     }
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
     return true;
 }
 
@@ -548,7 +569,10 @@ bool ContextPrivate::bindRow(sqlite3_stmt* st, TableState& t, const ManagedObjec
 
 bool ContextPrivate::flush() {
     if (!pending_) return true;
-    if (!begin()) return false;
+    if (!begin()) {
+        recoverFromFailure();
+        return false;
+    }
     std::vector<QByteArray> scratch;
     scratch.reserve(64);
     bool ok = true;
@@ -561,7 +585,7 @@ bool ContextPrivate::flush() {
             if (o->state_ != ManagedObject::State::Inserted) continue;
             sqlite3_bind_int64(t->insertStmt, 1, o->pk_);
             bindRow(t->insertStmt, *t, *o, 2, scratch);
-            if (!stepDone(t->insertStmt, "insert")) {
+            if (!stepDone(t->insertStmt, "insert", t->info->name)) {
                 ok = false;
                 break;
             }
@@ -579,7 +603,7 @@ bool ContextPrivate::flush() {
             if (o->state_ != ManagedObject::State::Persisted || !o->dirty_) continue;
             bindRow(t->updateStmt, *t, *o, 1, scratch);
             sqlite3_bind_int64(t->updateStmt, int(t->stored.size()) + 1, o->pk_);
-            if (!stepDone(t->updateStmt, "update")) {
+            if (!stepDone(t->updateStmt, "update", t->info->name)) {
                 ok = false;
                 break;
             }
@@ -606,7 +630,7 @@ bool ContextPrivate::flush() {
             }
             sqlite3_bind_int64(st, 1, op.ownerPk);
             sqlite3_bind_int64(st, 2, op.targetPk);
-            if (!stepDone(st, "link")) {
+            if (!stepDone(st, "link", op.owner->name)) {
                 ok = false;
                 break;
             }
@@ -618,7 +642,7 @@ bool ContextPrivate::flush() {
         if (!ok) break;
         for (qint64 pk : t->deleted) {
             sqlite3_bind_int64(t->deleteStmt, 1, pk);
-            if (!stepDone(t->deleteStmt, "delete")) {
+            if (!stepDone(t->deleteStmt, "delete", t->info->name)) {
                 ok = false;
                 break;
             }
@@ -637,7 +661,7 @@ bool ContextPrivate::flush() {
         if (ok) t->deleted.clear();
     }
     if (!ok) {
-        rollbackAndRestore();
+        recoverFromFailure();
         return false;
     }
     pending_ = false;
@@ -663,7 +687,7 @@ bool ContextPrivate::save() {
     if (!pending_ && !inTxn_) return true;
     if (!flush()) return false;
     if (!writeSequences() || !exec("COMMIT")) {
-        rollbackAndRestore();
+        recoverFromFailure();
         return false;
     }
     inTxn_ = false;
@@ -671,14 +695,32 @@ bool ContextPrivate::save() {
     jUpdated_.clear();
     jDeleted_.clear();
     jLinks_.clear();
+    for (TableState* t : order_) t->readFailed = false;  // the file answers again
     return true;
 }
 
-// A failed write rolls the whole transaction back; what it had written becomes pending
-// again so that the next save tries it anew.
-void ContextPrivate::rollbackAndRestore() {
-    if (inTxn_) exec("ROLLBACK");
+// A failed write rolls the whole transaction back. Another writer's lock passes: what the
+// transaction had written becomes pending again for the next try. Anything else (a clash
+// with a unique key, a NOT NULL column the model does not know, a damaged page) would fail
+// the same way for ever and hold every later save and fetch with it: that change set is
+// dropped, and the objects it touched go back to what the file holds.
+void ContextPrivate::recoverFromFailure() {
+    if (inTxn_ && !sqlite3_get_autocommit(db)) {
+        char* err = nullptr;
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, &err);
+        sqlite3_free(err);
+    }
     inTxn_ = false;
+    for (TableState* t : order_) {
+        t->ensured = false;  // its DDL may have been undone
+        t->sequenceDirty = true;
+    }
+    ensuredLinks_.clear();
+    if (lastCode_ == SQLITE_BUSY || lastCode_ == SQLITE_LOCKED) restorePending();
+    else dropChangeSet();
+}
+
+void ContextPrivate::restorePending() {
     for (const ObjectPtr& o : jInserted_) {
         if (o->state_ == ManagedObject::State::Persisted) {
             o->state_ = ManagedObject::State::Inserted;
@@ -697,13 +739,66 @@ void ContextPrivate::rollbackAndRestore() {
     jUpdated_.clear();
     jDeleted_.clear();
     jLinks_.clear();
-    for (TableState* t : order_) {
-        t->ensured = false;  // its DDL may have been undone
-        t->sequenceDirty = true;
-    }
-    ensuredLinks_.clear();
     pending_ = true;
 }
+
+void ContextPrivate::dropChangeSet() {
+    qCWarning(lcStore).noquote() << "unsaved changes dropped after a failed write:" << lastError_;
+    auto forget = [](TableState& t, const ObjectPtr& o) {
+        o->state_ = ManagedObject::State::Detached;
+        o->dirty_ = false;
+        if (auto it = t.live.find(o->pk_); it != t.live.end() && it->second.lock() == o)
+            t.live.erase(it);
+    };
+    std::vector<std::pair<TableState*, ObjectPtr>> reread;
+    for (const ObjectPtr& o : jInserted_) forget(*tables_[&o->entity()], o);
+    for (const ObjectPtr& o : jUpdated_) reread.emplace_back(tables_[&o->entity()].get(), o);
+    for (const auto& [t, pk] : jDeleted_) {
+        if (auto it = t->live.find(pk); it != t->live.end())
+            if (ObjectPtr o = it->second.lock()) reread.emplace_back(t, o);
+    }
+    for (TableState* t : order_) {
+        for (const ObjectPtr& o : t->inserted)
+            if (o->state_ == ManagedObject::State::Inserted) forget(*t, o);
+        for (const ObjectPtr& o : t->updated) reread.emplace_back(t, o);
+        for (qint64 pk : t->deleted) {
+            if (auto it = t->live.find(pk); it != t->live.end())
+                if (ObjectPtr o = it->second.lock()) reread.emplace_back(t, o);
+        }
+        t->inserted.clear();
+        t->updated.clear();
+        t->deleted.clear();
+    }
+    links_.clear();
+    jInserted_.clear();
+    jUpdated_.clear();
+    jDeleted_.clear();
+    jLinks_.clear();
+    pending_ = false;
+    for (const auto& [t, o] : reread) reload(*t, o);
+}
+
+void ContextPrivate::reload(TableState& t, const ObjectPtr& o) {
+    if (o->state_ == ManagedObject::State::Detached || o->state_ == ManagedObject::State::Inserted)
+        return;
+    o->dirty_ = false;
+    sqlite3_stmt* st = prepare("SELECT " + t.selectList + " FROM " + t.table + " t0 WHERE t0.\"_pk\" = ?");
+    if (!st) return;
+    Statement guard(st);
+    sqlite3_bind_int64(st, 1, o->pk_);
+    if (sqlite3_step(st) != SQLITE_ROW) {
+        o->state_ = ManagedObject::State::Deleted;
+        return;
+    }
+    // Materialised into a stand-in, whose values the live object takes over.
+    t.live.erase(o->pk_);
+    ObjectPtr fresh = materialize(t, st);
+    o->values_ = fresh->values_;
+    o->state_ = ManagedObject::State::Persisted;
+    t.live[o->pk_] = o;
+}
+
+bool ContextPrivate::flushForRead() { return flush() || !pending_; }
 
 ObjectPtr ContextPrivate::materialize(TableState& t, sqlite3_stmt* st) {
     const qint64 pk = sqlite3_column_int64(st, 0);
@@ -751,21 +846,36 @@ ObjectPtr ContextPrivate::materialize(TableState& t, sqlite3_stmt* st) {
     return o;
 }
 
-ObjectPtr ContextPrivate::objectWithId(TableState& t, qint64 pk) {
+ObjectPtr ContextPrivate::objectWithId(TableState& t, qint64 pk, bool* ok) {
+    if (ok) *ok = true;
     if (auto it = t.live.find(pk); it != t.live.end()) {
         if (ObjectPtr o = it->second.lock()) return o->isDeleted() ? nullptr : o;
     }
-    if (!flush()) return nullptr;
+    if (ok) *ok = false;
+    if (!flushForRead()) {
+        t.readFailed = true;
+        return nullptr;
+    }
     sqlite3_stmt* st = prepare("SELECT " + t.selectList + " FROM " + t.table + " t0 WHERE t0.\"_pk\" = ?");
     if (!st) return nullptr;
     Statement guard(st);
     sqlite3_bind_int64(st, 1, pk);
-    return sqlite3_step(st) == SQLITE_ROW ? materialize(t, st) : nullptr;
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+        if (ok) *ok = true;
+        return materialize(t, st);
+    }
+    if (rc == SQLITE_DONE) {
+        if (ok) *ok = true;
+    } else {
+        qCWarning(lcStore) << "read of" << t.info->name << "failed:" << sqlite3_errmsg(db);
+    }
+    return nullptr;
 }
 
 QList<qint64> ContextPrivate::linkTargets(const EntityInfo& owner, int field, qint64 ownerPk) {
     QList<qint64> out;
-    if (!flush() || !ensureLinkTable(owner, field)) return out;
+    if (!flushForRead() || !ensureLinkTable(owner, field)) return out;
     sqlite3_stmt* st = prepare("SELECT \"target\" FROM " + linkTableName(owner, field) +
                                " WHERE \"owner\" = ? ORDER BY \"target\"");
     if (!st) return out;
@@ -776,10 +886,15 @@ QList<qint64> ContextPrivate::linkTargets(const EntityInfo& owner, int field, qi
 }
 
 QList<ObjectPtr> ContextPrivate::fetch(const EntityInfo& info, const Predicate& where,
-                                       const SortOrder& order, int limit) {
+                                       const SortOrder& order, int limit, bool* ok) {
     QList<ObjectPtr> out;
+    if (ok) *ok = false;
     TableState* t = table(info);
-    if (!t || !flush()) return out;
+    if (!t || !flushForRead()) {
+        qCWarning(lcStore) << "fetch of" << info.name << "cannot read:" << lastError_;
+        if (t) t->readFailed = true;
+        return out;
+    }
     SqlBuilder b(*this);
     QByteArray sql = "SELECT " + t->selectList + " FROM " + t->table + " t0";
     if (!where.matchesAll()) sql += " WHERE " + b.where(info, "t0", where);
@@ -798,13 +913,23 @@ QList<ObjectPtr> ContextPrivate::fetch(const EntityInfo& info, const Predicate& 
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         if (ObjectPtr o = materialize(*t, st); o && !o->isDeleted()) out.append(std::move(o));
     }
-    if (rc != SQLITE_DONE) qCWarning(lcStore) << "fetch failed:" << sqlite3_errmsg(db);
+    if (rc != SQLITE_DONE) {
+        qCWarning(lcStore) << "fetch of" << info.name << "failed:" << sqlite3_errmsg(db);
+        t->readFailed = true;
+        return {};
+    }
+    t->readFailed = false;
+    if (ok) *ok = true;
     return out;
 }
 
-qint64 ContextPrivate::count(const EntityInfo& info, const Predicate& where) {
+qint64 ContextPrivate::count(const EntityInfo& info, const Predicate& where, bool* ok) {
+    if (ok) *ok = false;
     TableState* t = table(info);
-    if (!t || !flush()) return 0;
+    if (!t || !flushForRead()) {
+        if (t) t->readFailed = true;
+        return 0;
+    }
     SqlBuilder b(*this);
     QByteArray sql = "SELECT count(*) FROM " + t->table + " t0";
     if (!where.matchesAll()) sql += " WHERE " + b.where(info, "t0", where);
@@ -817,12 +942,19 @@ qint64 ContextPrivate::count(const EntityInfo& info, const Predicate& where) {
     Statement guard(st);
     std::vector<QByteArray> scratch;
     for (int i = 0; i < b.binds.size(); ++i) bindValue(st, i + 1, b.binds[i], scratch);
-    return sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+    if (sqlite3_step(st) != SQLITE_ROW) {
+        qCWarning(lcStore) << "count of" << info.name << "failed:" << sqlite3_errmsg(db);
+        t->readFailed = true;
+        return 0;
+    }
+    t->readFailed = false;
+    if (ok) *ok = true;
+    return sqlite3_column_int64(st, 0);
 }
 
 int ContextPrivate::deleteAll(const EntityInfo& info, const Predicate& where) {
     TableState* t = table(info);
-    if (!t || !flush()) return 0;
+    if (!t || !flushForRead()) return 0;
     SqlBuilder b(*this);
     const QByteArray cond = where.matchesAll() ? QByteArray("1") : b.where(info, "t0", where);
     if (!b.ok) {
@@ -865,23 +997,24 @@ Context::~Context() { d_->handle->context = nullptr; }
 ObjectPtr Context::create(const EntityInfo& entity) { return d_->create(entity); }
 
 QList<ObjectPtr> Context::fetch(const EntityInfo& entity, const Predicate& where,
-                                const SortOrder& order, int limit) {
-    return d_->fetch(entity, where, order, limit);
+                                const SortOrder& order, int limit, bool* ok) {
+    return d_->fetch(entity, where, order, limit, ok);
 }
 
 ObjectPtr Context::fetchFirst(const EntityInfo& entity, const Predicate& where,
-                              const SortOrder& order) {
-    const auto list = d_->fetch(entity, where, order, 1);
+                              const SortOrder& order, bool* ok) {
+    const auto list = d_->fetch(entity, where, order, 1, ok);
     return list.isEmpty() ? nullptr : list.first();
 }
 
-qint64 Context::count(const EntityInfo& entity, const Predicate& where) {
-    return d_->count(entity, where);
+qint64 Context::count(const EntityInfo& entity, const Predicate& where, bool* ok) {
+    return d_->count(entity, where, ok);
 }
 
-ObjectPtr Context::objectWithId(const EntityInfo& entity, qint64 id) {
+ObjectPtr Context::objectWithId(const EntityInfo& entity, qint64 id, bool* ok) {
     TableState* t = d_->table(entity);
-    return t ? d_->objectWithId(*t, id) : nullptr;
+    if (!t && ok) *ok = false;
+    return t ? d_->objectWithId(*t, id, ok) : nullptr;
 }
 
 int Context::deleteAll(const EntityInfo& entity, const Predicate& where) {
@@ -902,6 +1035,8 @@ void Context::saveOnlySelf(std::function<void(bool)> completion) {
 }
 
 bool Context::hasChanges() const { return d_->hasPending() || d_->inTransaction(); }
+
+QString Context::lastError() const { return d_->lastError(); }
 
 QString Context::filePath() const { return d_->path; }
 
@@ -945,7 +1080,7 @@ bool ObjectStore::setupAutoMigratingStack(const QString& storeName) {
         sqlite3_close_v2(db);
         return false;
     }
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db, gBusyTimeoutMs.load());
     auto d = std::make_unique<ContextPrivate>(db, path);
     if (!d->exec("PRAGMA journal_mode=WAL") || !d->exec("PRAGMA synchronous=NORMAL") ||
         !d->exec("CREATE TABLE IF NOT EXISTS " + kSequenceTable +
@@ -965,6 +1100,11 @@ void ObjectStore::cleanUp() {
 }
 
 bool ObjectStore::isOpen() { return stack() != nullptr; }
+
+void ObjectStore::setBusyTimeout(int ms) {
+    gBusyTimeoutMs = ms;
+    if (stack()) sqlite3_busy_timeout(stack()->database(), ms);
+}
 
 Context* ObjectStore::defaultContext() { return stack().get(); }
 

@@ -33,30 +33,38 @@ public:
     Context& operator=(const Context&) = delete;
 
     // A new object of the entity, inserted into this context (saved with the next save).
+    // nullptr while the entity's last look-up could not read (until a read or a save
+    // succeeds): a record is never added because a look-up failed.
     ObjectPtr create(const EntityInfo& entity);
 
     // Fetches, with every unsaved change of the context visible. An invalid condition (an
     // unknown attribute, an operator that does not fit the field) matches nothing and is
-    // logged. Unordered fetches come in insertion order.
+    // logged. Unordered fetches come in insertion order. `ok`, when given, tells a fetch
+    // that could not read (another writer's lock, a damaged file: false, and the answer is
+    // empty) from one that found nothing: callers must not take the first for the second.
     QList<ObjectPtr> fetch(const EntityInfo& entity, const Predicate& where = {},
-                           const SortOrder& order = {}, int limit = -1);
+                           const SortOrder& order = {}, int limit = -1, bool* ok = nullptr);
     ObjectPtr fetchFirst(const EntityInfo& entity, const Predicate& where = {},
-                         const SortOrder& order = {});
-    qint64 count(const EntityInfo& entity, const Predicate& where = {});
+                         const SortOrder& order = {}, bool* ok = nullptr);
+    qint64 count(const EntityInfo& entity, const Predicate& where = {}, bool* ok = nullptr);
     // The live object of a key, or the stored one, or nullptr.
-    ObjectPtr objectWithId(const EntityInfo& entity, qint64 id);
+    ObjectPtr objectWithId(const EntityInfo& entity, qint64 id, bool* ok = nullptr);
 
     // Deletes every object matching (all of the entity when the condition is empty); answers
     // how many. Saved with the next save.
     int deleteAll(const EntityInfo& entity, const Predicate& where = {});
     void deleteObject(const ObjectPtr& object);
 
-    // Writes the change set in one transaction and waits; false (and logged) on failure,
-    // when the changes stay pending for the next save.
+    // Writes the change set in one transaction and waits; false (and logged) on failure.
+    // A change set that only met another writer's lock stays pending for the next save;
+    // one that failed otherwise is dropped (its objects go back to the stored rows), so
+    // that one bad record never blocks the saves and fetches after it.
     bool saveToPersistentStoreAndWait();
     // Saves later on the main thread and then calls the completion with the result.
     void saveOnlySelf(std::function<void(bool)> completion);
     bool hasChanges() const;
+    // The entity or step and SQLite's message of the last failed write.
+    QString lastError() const;
 
     QString filePath() const;
     sqlite3* database() const;
@@ -86,6 +94,9 @@ public:
     static Context* contextForCurrentThread();
     // Library/Application Support/Pellion under the data root.
     static QString storeDirectory();
+    // How long a write waits for another connection's lock on the file before it fails
+    // (5 s); applies to the open store and later ones.
+    static void setBusyTimeout(int ms);
     // Runs the work on the main thread and waits for it (inline on the main thread).
     static void performAndWait(const std::function<void()>& work);
 };
@@ -99,46 +110,55 @@ std::shared_ptr<T> create() {
     return c ? std::static_pointer_cast<T>(c->create(T::staticEntity())) : nullptr;
 }
 
+// `ok`, when given, is false when the store could not be read (or none is open): an empty
+// answer then does not mean "not stored".
+
 template <class T>
 QList<std::shared_ptr<T>> findAll(const Predicate& where = {}, const SortOrder& order = {},
-                                  int limit = -1) {
+                                  int limit = -1, bool* ok = nullptr) {
     QList<std::shared_ptr<T>> out;
     if (Context* c = ObjectStore::contextForCurrentThread()) {
-        const auto list = c->fetch(T::staticEntity(), where, order, limit);
+        const auto list = c->fetch(T::staticEntity(), where, order, limit, ok);
         out.reserve(list.size());
         for (const auto& o : list) out.append(std::static_pointer_cast<T>(o));
+    } else if (ok) {
+        *ok = false;
     }
     return out;
 }
 
 template <class T>
 QList<std::shared_ptr<T>> findAllSortedBy(const QString& key, bool ascending,
-                                          const Predicate& where = {}) {
-    return findAll<T>(where, {{key, ascending}});
+                                          const Predicate& where = {}, bool* ok = nullptr) {
+    return findAll<T>(where, {{key, ascending}}, -1, ok);
 }
 
 template <class T>
 QList<std::shared_ptr<T>> findByAttribute(const QString& key, const QVariant& value,
-                                          const SortOrder& order = {}) {
-    return findAll<T>(Attr(key) == value, order);
+                                          const SortOrder& order = {}, bool* ok = nullptr) {
+    return findAll<T>(Attr(key) == value, order, -1, ok);
 }
 
 template <class T>
-std::shared_ptr<T> findFirst(const Predicate& where = {}, const SortOrder& order = {}) {
+std::shared_ptr<T> findFirst(const Predicate& where = {}, const SortOrder& order = {},
+                             bool* ok = nullptr) {
     Context* c = ObjectStore::contextForCurrentThread();
-    return c ? std::static_pointer_cast<T>(c->fetchFirst(T::staticEntity(), where, order))
+    if (!c && ok) *ok = false;
+    return c ? std::static_pointer_cast<T>(c->fetchFirst(T::staticEntity(), where, order, ok))
              : nullptr;
 }
 
 template <class T>
-std::shared_ptr<T> findFirstByAttribute(const QString& key, const QVariant& value) {
-    return findFirst<T>(Attr(key) == value);
+std::shared_ptr<T> findFirstByAttribute(const QString& key, const QVariant& value,
+                                        bool* ok = nullptr) {
+    return findFirst<T>(Attr(key) == value, {}, ok);
 }
 
 template <class T>
-qint64 countOf(const Predicate& where = {}) {
+qint64 countOf(const Predicate& where = {}, bool* ok = nullptr) {
     Context* c = ObjectStore::contextForCurrentThread();
-    return c ? c->count(T::staticEntity(), where) : 0;
+    if (!c && ok) *ok = false;
+    return c ? c->count(T::staticEntity(), where, ok) : 0;
 }
 
 template <class T>

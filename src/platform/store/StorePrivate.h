@@ -35,6 +35,9 @@ struct TableState {
     QByteArray table;           // quoted table name
     std::vector<int> stored;    // attributes and to-ones, in field order: the columns
     bool ensured = false;
+    // The last look-up of the entity could not read: until one can, nothing is created,
+    // since a manager would take "not readable" for "not stored" and add a duplicate.
+    bool readFailed = false;
     qint64 nextPk = 1;
     bool sequenceDirty = false;
     std::unordered_map<qint64, std::weak_ptr<ManagedObject>> live;
@@ -69,18 +72,23 @@ public:
     TableState* table(const EntityInfo& info);  // created and migrated on first use
     void noteUpdated(const ObjectPtr& object);
     void noteLink(const LinkOp& op);
-    ObjectPtr objectWithId(TableState& t, qint64 pk);
+    ObjectPtr objectWithId(TableState& t, qint64 pk, bool* ok = nullptr);
     QList<qint64> linkTargets(const EntityInfo& owner, int field, qint64 ownerPk);
 
+    // Writes the pending changes into the open transaction. On failure the transaction is
+    // rolled back; a change set that failed for good (a constraint, a damaged page, a column
+    // the model does not know) is dropped with a warning, one that only met another
+    // writer's lock stays pending for the next try.
     bool flush();
     bool save();
-    void rollbackAndRestore();
     bool hasPending() const { return pending_; }
     bool inTransaction() const { return inTxn_; }
+    // What the last failed write met: the entity (or step) and SQLite's message.
+    const QString& lastError() const { return lastError_; }
 
     QList<ObjectPtr> fetch(const EntityInfo& info, const Predicate& where, const SortOrder& order,
-                           int limit);
-    qint64 count(const EntityInfo& info, const Predicate& where);
+                           int limit, bool* ok = nullptr);
+    qint64 count(const EntityInfo& info, const Predicate& where, bool* ok = nullptr);
     int deleteAll(const EntityInfo& info, const Predicate& where);
     void deleteObject(const ObjectPtr& object);
     ObjectPtr create(const EntityInfo& info);
@@ -97,7 +105,16 @@ private:
     bool ensureTable(TableState& t);
     bool bindRow(sqlite3_stmt* st, TableState& t, const ManagedObject& o, int first,
                  std::vector<QByteArray>& scratch);
-    bool stepDone(sqlite3_stmt* st, const char* what);
+    bool stepDone(sqlite3_stmt* st, const char* what, const QString& entity = {});
+    void noteFailure(int rc, const QString& where, const char* message);
+    // Ends a failed transaction: back to pending when only a lock was met, else dropped.
+    void recoverFromFailure();
+    void restorePending();
+    void dropChangeSet();
+    // Reads the stored row back into a live object (its unsaved values are dropped).
+    void reload(TableState& t, const ObjectPtr& o);
+    // Fetches wait for no flush that only met a lock: false when changes are still pending.
+    bool flushForRead();
     ObjectPtr materialize(TableState& t, sqlite3_stmt* st);
     void registerLive(TableState& t, const ObjectPtr& o);
     bool writeSequences();
@@ -109,6 +126,8 @@ private:
     QHash<QByteArray, sqlite3_stmt*> cache_;
     bool pending_ = false;
     bool inTxn_ = false;
+    int lastCode_ = 0;  // SQLite's primary result code of the last failure
+    QString lastError_;
     // What this transaction wrote, to put back as pending when it fails.
     std::vector<ObjectPtr> jInserted_;
     std::vector<ObjectPtr> jUpdated_;

@@ -1,0 +1,121 @@
+#include "store_child.h"
+
+#include <sqlite3.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "foundation/Paths.h"
+#include "foundation/SingleInstance.h"
+
+namespace {
+
+const char* const kRoleVariable = "PELLION_STORE_CHILD";
+const char* const kHomeVariable = "PELLION_STORE_CHILD_HOME";
+const char* const kArgsVariable = "PELLION_STORE_CHILD_ARGS";
+const QChar kArgSeparator = u'\x1f';
+
+void say(const char* line) {
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
+
+// Waits until the parent closes our input (or it goes away).
+void waitForParent() {
+    std::string ignored;
+    while (std::getline(std::cin, ignored)) {
+    }
+}
+
+// Holds the write lock of a database file until told to stop.
+int holdWriteLock(const QStringList& args) {
+    sqlite3* db = nullptr;
+    if (args.isEmpty() || sqlite3_open(QFile::encodeName(args[0]).constData(), &db) != SQLITE_OK)
+        return 2;
+    sqlite3_busy_timeout(db, 5000);
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return 2;
+    say("held");
+    waitForParent();
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return 0;
+}
+
+int acquireDataFolder() {
+    QString message;
+    if (platform::SingleInstance::acquire(&message)) return 0;
+    say(message.toUtf8().constData());
+    return StoreChild::kRefused;
+}
+
+}  // namespace
+
+StoreChild::StoreChild(const QString& role, const QStringList& args)
+    : process_(std::make_unique<QProcess>()) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kRoleVariable), role);
+    env.insert(QString::fromLatin1(kHomeVariable), platform::Paths::root());
+    env.insert(QString::fromLatin1(kArgsVariable), args.join(kArgSeparator));
+    process_->setProcessEnvironment(env);
+    process_->setProcessChannelMode(QProcess::MergedChannels);
+    process_->start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=StoreChildProcess.Run")});
+    process_->waitForStarted();
+}
+
+StoreChild::~StoreChild() {
+    if (process_->state() != QProcess::NotRunning) {
+        process_->closeWriteChannel();
+        if (!process_->waitForFinished(5000)) {
+            process_->kill();
+            process_->waitForFinished();
+        }
+    }
+}
+
+QString StoreChild::output() {
+    output_ += QString::fromUtf8(process_->readAll());
+    return output_;
+}
+
+bool StoreChild::waitForLine(const QString& line, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!output().split(u'\n').contains(line)) {
+        if (t.elapsed() > timeoutMs || process_->state() == QProcess::NotRunning) return false;
+        process_->waitForReadyRead(100);
+    }
+    return true;
+}
+
+bool StoreChild::finish(int timeoutMs) {
+    process_->closeWriteChannel();
+    return process_->waitForFinished(timeoutMs);
+}
+
+int StoreChild::exitCode(int timeoutMs) {
+    if (!process_->waitForFinished(timeoutMs) && process_->state() != QProcess::NotRunning)
+        return -1;
+    output();
+    return process_->exitStatus() == QProcess::NormalExit ? process_->exitCode() : -1;
+}
+
+qint64 StoreChild::processId() const { return process_->processId(); }
+
+bool StoreChild::isChild() { return !qEnvironmentVariableIsEmpty(kRoleVariable); }
+
+int StoreChild::runRole() {
+    qputenv("PELLION_HOME", qgetenv(kHomeVariable));
+    const QString role = qEnvironmentVariable(kRoleVariable);
+    const QStringList args =
+        qEnvironmentVariable(kArgsVariable).split(kArgSeparator, Qt::SkipEmptyParts);
+    if (role == QLatin1String("hold-write-lock")) return holdWriteLock(args);
+    if (role == QLatin1String("acquire-data-folder")) return acquireDataFolder();
+    return 2;
+}

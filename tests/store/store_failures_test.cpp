@@ -1,0 +1,241 @@
+// The stores under failure: a change set that cannot be written, another process holding the
+// write lock, a second app process on the same data folder, transactions of the main
+// database met by other threads, and unusual texts in conditions.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QProcess>
+#include <QtCore/QThread>
+
+#include <cstdio>
+#include <functional>
+#include <future>
+#include <thread>
+
+#include "Storage/CD_FriendGroup.h"
+#include "Storage/CD_User.h"
+#include "Storage/CD_UserManager.h"
+#include "Storage/CoreDataModelManagerBase.h"
+#include "Storage/DB.h"
+#include "Storage/DBConnection.h"
+#include "Storage/DBDataAccess.h"
+#include "foundation/Paths.h"
+#include "foundation/SingleInstance.h"
+#include "store/ObjectStore.h"
+#include "TestHelpers.h"
+#include "store_child.h"
+
+namespace store = platform::store;
+using store::Attr;
+
+namespace {
+
+class StoreFailures : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid("1001")); }
+    void TearDown() override {
+        store::ObjectStore::cleanUp();
+        store::ObjectStore::setBusyTimeout(5000);
+    }
+    static QString storePath() { return store::ObjectStore::defaultContext()->filePath(); }
+    static void exec(const char* sql) {
+        char* err = nullptr;
+        ASSERT_EQ(sqlite3_exec(store::ObjectStore::defaultContext()->database(), sql, nullptr,
+                               nullptr, &err),
+                  SQLITE_OK)
+            << (err ? err : "");
+    }
+    static CD_FriendGroup::Ptr group(const QString& gid, const QString& name) {
+        auto g = store::create<CD_FriendGroup>();
+        g->setGid(gid);
+        g->setGroup_name(name);
+        return g;
+    }
+    static qint64 groupsWithGid(const QString& gid) {
+        bool ok = false;
+        const qint64 n = store::countOf<CD_FriendGroup>(Attr("gid") == gid, &ok);
+        EXPECT_TRUE(ok);
+        return n;
+    }
+};
+
+// Two ways a change set fails for good; after each, the earlier records and later saves
+// must work as if it had never been tried.
+TEST_F(StoreFailures, ChangeSetThatFailsForGoodIsDroppedAndLaterSavesAndFetchesWork) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;  // leaves a file on which saving a new group "g1" fails
+    };
+    const Case cases[] = {
+        {"a unique key another process wrote first",
+         [] {
+             ASSERT_TRUE(group("g1", "theirs")->save());
+             exec("CREATE UNIQUE INDEX clash ON \"CD_FriendGroup\" (\"gid\")");
+         }},
+        {"a NOT NULL column of a newer version, without a default",
+         [] {
+             store::ObjectStore::cleanUp();
+             sqlite3* db = nullptr;
+             ASSERT_EQ(sqlite3_open(QFile::encodeName(store::ObjectStore::storeDirectory() +
+                                                      "/PN_CoreData_1001.sqlite")
+                                        .constData(),
+                                    &db),
+                       SQLITE_OK);
+             sqlite3_exec(db,
+                          "DROP TABLE IF EXISTS \"CD_FriendGroup\";"
+                          "CREATE TABLE \"CD_FriendGroup\" (\"_pk\" INTEGER PRIMARY KEY, "
+                          "\"gid\" TEXT, \"added_later\" TEXT NOT NULL)",
+                          nullptr, nullptr, nullptr);
+             sqlite3_close(db);
+             ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid("1001"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store::ObjectStore::cleanUp();
+        for (const char* suffix : {"", "-wal", "-shm"})
+            QFile::remove(store::ObjectStore::storeDirectory() + "/PN_CoreData_1001.sqlite" + suffix);
+        ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid("1001"));
+        ASSERT_TRUE(CD_UserManager::saveWithDictionary({{"uid", "1"}, {"nickname", "before"}}));
+        c.arrange();
+        auto earlier = CD_UserManager::getUserByUid("1");
+        ASSERT_TRUE(earlier);
+
+        // The failing change set also carries a change to a stored person.
+        earlier->setNickname("changed with the bad group");
+        auto bad = group("g1", "mine");
+        EXPECT_FALSE(store::saveAndWait());
+        EXPECT_TRUE(store::ObjectStore::defaultContext()->lastError().contains("CD_FriendGroup"))
+            << store::ObjectStore::defaultContext()->lastError().toStdString();
+        EXPECT_FALSE(store::ObjectStore::defaultContext()->hasChanges());
+        EXPECT_EQ(bad->state(), store::ManagedObject::State::Detached);
+        EXPECT_EQ(earlier->nickname(), "before");  // back to the stored row
+
+        // Later work goes through, and the stored rows stay visible.
+        ASSERT_TRUE(CD_UserManager::saveWithDictionary({{"uid", "2"}, {"nickname", "after"}}));
+        bool ok = false;
+        EXPECT_EQ(store::findFirstByAttribute<CD_User>("uid", "1", &ok), earlier);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(CD_UserManager::getUserByUid("2")->nickname(), "after");
+        EXPECT_EQ(store::countOf<CD_User>(), 2);
+        store::ObjectStore::cleanUp();
+        ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid("1001"));
+        EXPECT_EQ(CD_UserManager::getUserByUid("1")->nickname(), "before");
+        EXPECT_TRUE(CD_UserManager::getUserByUid("2"));
+        EXPECT_LE(groupsWithGid("g1"), 1);
+    }
+}
+
+TEST_F(StoreFailures, SaveResultReachesTheCaller) {
+    ASSERT_TRUE(group("g1", "a")->save());
+    exec("CREATE UNIQUE INDEX clash ON \"CD_FriendGroup\" (\"gid\")");
+    EXPECT_FALSE(group("g1", "b")->save());
+    QVariant error;
+    bool called = false;
+    group("g1", "c")->saveWithBlock([&](const QVariant& e) {
+        error = e;
+        called = true;
+    });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return called; }));
+    EXPECT_TRUE(error.toString().contains("UNIQUE")) << error.toString().toStdString();
+    EXPECT_EQ(groupsWithGid("g1"), 1);
+}
+
+// Another process holds the store's write lock: a look-up that needs the lock says it could
+// not read, the manager adds no second person, and the pending work is saved once the lock
+// is gone.
+TEST_F(StoreFailures, LookUpUnderAnotherProcessesWriteLockIsAnErrorNotAnAbsence) {
+    ASSERT_TRUE(CD_UserManager::saveWithDictionary({{"uid", "7"}, {"nickname", "a"}}));
+    store::ObjectStore::setBusyTimeout(200);
+    StoreChild holder("hold-write-lock", {storePath()});
+    ASSERT_TRUE(holder.waitForLine("held"));
+
+    auto pending = CD_UserManager::createNoProtectWithDictionary({{"uid", "8"}});
+    ASSERT_TRUE(pending);  // an unsaved insert: the next look-up must write it first
+    bool ok = true;
+    EXPECT_FALSE(store::findFirstByAttribute<CD_User>("uid", "7", &ok));
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(CD_UserManager::saveWithDictionary({{"uid", "7"}, {"nickname", "b"}}));
+    EXPECT_FALSE(store::create<CD_User>());  // nothing new while look-ups cannot read
+
+    ASSERT_TRUE(holder.finish());
+    EXPECT_TRUE(store::saveAndWait());
+    ASSERT_TRUE(CD_UserManager::saveWithDictionary({{"uid", "7"}, {"nickname", "b"}}));
+    EXPECT_EQ(store::countOf<CD_User>(Attr("uid") == "7"), 1);
+    EXPECT_EQ(store::countOf<CD_User>(Attr("uid") == "8"), 1);
+    EXPECT_EQ(CD_UserManager::getUserByUid("7")->nickname(), "b");
+}
+
+TEST_F(StoreFailures, ConditionsOnTextsWithNulAndWideCharacters) {
+    const QString withNul = QString("a") + QChar(0) + "b c";
+    group("g1", withNul);
+    group("g2", "é中x");
+    group("g3", "ab");
+    struct Case {
+        store::Predicate where;
+        QStringList gids;
+    };
+    const Case cases[] = {
+        {Attr("group_name").beginsWith(QString("a") + QChar(0) + "b"), {"g1"}},
+        {Attr("group_name").beginsWith(QString("a") + QChar(0) + "c"), {}},
+        {Attr("group_name").beginsWith("a"), {"g1", "g3"}},
+        {Attr("group_name").beginsWith("é中"), {"g2"}},
+        {Attr("group_name").endsWith(QString(QChar(0)) + "b c"), {"g1"}},
+        {Attr("group_name").endsWith("中x"), {"g2"}},
+        {Attr("group_name").endsWith("x中"), {}},
+    };
+    for (const Case& c : cases) {
+        QStringList found;
+        for (const auto& g : store::findAll<CD_FriendGroup>(c.where)) found << g->gid();
+        EXPECT_EQ(found, c.gids);
+    }
+}
+
+TEST(SingleApp, SecondProcessOnTheSameDataFolderIsRefused) {
+    QString message;
+    ASSERT_TRUE(platform::SingleInstance::acquire(&message));
+    {
+        StoreChild second("acquire-data-folder", {});
+        EXPECT_EQ(second.exitCode(), StoreChild::kRefused);
+        EXPECT_TRUE(second.output().contains("already running")) << second.output().toStdString();
+    }
+    platform::SingleInstance::release();
+    StoreChild afterRelease("acquire-data-folder", {});
+    EXPECT_EQ(afterRelease.exitCode(), 0);
+}
+
+// A pool thread's statement met while the main thread's transaction is open waits for its
+// end, and so survives the main thread rolling back its own work.
+TEST(MainDatabaseThreads, OtherThreadsStatementSurvivesTheOwnersRollback) {
+    auto access = DBDataAccess::shareInstance();
+    ASSERT_TRUE(access->ExecuteUpdate("delete from Paper"));
+    ASSERT_TRUE(access->UseTransaction());
+    ASSERT_TRUE(access->ExecuteUpdateWithArray(
+        "insert into Paper (id, title, myUid) values (?, ?, ?)", {"main", "mine", "1"}));
+    std::promise<void> started;
+    std::future<bool> pool = std::async(std::launch::async, [&] {
+        started.set_value();
+        return DBDataAccess::shareInstance()->ExecuteUpdateWithArray(
+            "insert into Paper (id, title, myUid) values (?, ?, ?)", {"pool", "theirs", "1"});
+    });
+    started.get_future().wait();
+    QThread::msleep(50);  // lets the pool thread reach the connection while the transaction is open
+    ASSERT_TRUE(access->Rollback());
+    EXPECT_TRUE(pool.get());
+    bool ok = false;
+    const QVariantList rows = access->ExecuteQuery("select id from Paper order by id", &ok);
+    EXPECT_TRUE(ok);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].toMap().value("id"), "pool");
+    DBDataAccess::releaseInstance();
+}
+
+TEST(StoreChildProcess, Run) {
+    if (!StoreChild::isChild()) GTEST_SKIP() << "runs only as a helper process of other tests";
+    std::fflush(stdout);
+    std::_Exit(StoreChild::runRole());
+}
+
+}  // namespace
