@@ -1,7 +1,10 @@
 #include "Paths.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
+
+#include "Digest.h"
 
 namespace platform::Paths {
 namespace {
@@ -39,6 +42,36 @@ QString safeFileName(const QString& name) {
     while (out.startsWith(u'.')) out.remove(0, 1);
     out.replace(QStringLiteral(".."), QStringLiteral("_"));
     return out.trimmed();
+}
+
+QString cacheFileName(const QString& name) {
+    // Most file systems stop at 255 bytes a name.
+    constexpr int kMaxNameBytes = 200;
+    QString base = safeFileName(name);
+    if (base.isEmpty() || base.toUtf8().size() > kMaxNameBytes) base = Digest::md5Hex(name);
+    return base;
+}
+
+bool isInside(const QString& dir, const QString& path) {
+    const QString root = QFileInfo(dir).canonicalFilePath();
+    const QFileInfo info(path);
+    if (root.isEmpty() || info.fileName().isEmpty() || info.fileName() == QStringLiteral(".."))
+        return false;
+    const QString resolved =
+        info.exists() ? info.canonicalFilePath()
+                      : QFileInfo(info.absolutePath()).canonicalFilePath() + u'/' + info.fileName();
+    return resolved.startsWith(root + u'/');
+}
+
+bool isSafeId(const QString& id) {
+    if (id.isEmpty()) return false;
+    for (QChar c : id) {
+        const char16_t u = c.unicode();
+        const bool ok = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') ||
+                        (u >= u'0' && u <= u'9') || u == u'_' || u == u'-';
+        if (!ok) return false;
+    }
+    return true;
 }
 
 }  // namespace platform::Paths

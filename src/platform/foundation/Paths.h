@@ -17,4 +17,16 @@ QString temporary();           // <root>/tmp
 // separators, no "..", no leading dot, no control characters. Empty when nothing is left.
 QString safeFileName(const QString& name);
 
+// The name a cache folder stores a file under: safeFileName of it, or the MD5 of the whole name
+// when nothing safe is left or the result is too long for a file name (addresses can be).
+QString cacheFileName(const QString& name);
+
+// Whether path, after resolving links and "..", lies inside dir (itself excluded). A path that
+// does not exist yet is judged by its folder.
+bool isInside(const QString& dir, const QString& path);
+
+// Whether an id from outside may become part of a file name or a settings key: letters, digits,
+// '_' and '-' only, nothing else (no trailing newline either).
+bool isSafeId(const QString& id);
+
 }  // namespace platform::Paths

@@ -5,13 +5,7 @@
 #include <QtCore/QFileInfo>
 
 #include "foundation/Clock.h"
-#include "foundation/Digest.h"
 #include "foundation/Paths.h"
-
-namespace {
-// Most file systems stop at 255 bytes a name; addresses can be longer.
-constexpr int kVoiceNameMaxBytes = 200;
-}  // namespace
 
 QString RecordBase::getCacheDirectory() {
     const QString dir = platform::Paths::caches() + QStringLiteral("/AudioCache");
@@ -20,11 +14,7 @@ QString RecordBase::getCacheDirectory() {
 }
 
 QString RecordBase::getPathByFileName(const QString& name) {
-    QString base = platform::Paths::safeFileName(QString(name).replace(u'/', u'_'));
-    if (base.isEmpty() || base.toUtf8().size() > kVoiceNameMaxBytes) {
-        base = platform::Digest::md5Hex(name);
-    }
-    return getCacheDirectory() + u'/' + base;
+    return getCacheDirectory() + u'/' + platform::Paths::cacheFileName(name);
 }
 
 QString RecordBase::getPathByFileName(const QString& name, const QString& extension) {
@@ -51,13 +41,5 @@ QVariantMap RecordBase::getAudioRecorderSettingDict() {
 }
 
 bool RecordBase::isInsideCache(const QString& path) {
-    const QString dir = QFileInfo(getCacheDirectory()).canonicalFilePath();
-    QFileInfo info(path);
-    // A file that does not exist yet is judged by its folder.
-    const QString resolved = info.exists()
-                                 ? info.canonicalFilePath()
-                                 : QFileInfo(info.absolutePath()).canonicalFilePath() + u'/' +
-                                       info.fileName();
-    return !dir.isEmpty() && resolved.startsWith(dir + u'/') &&
-           !info.fileName().isEmpty() && info.fileName() != QStringLiteral("..");
+    return platform::Paths::isInside(getCacheDirectory(), path);
 }
