@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "foundation/Paths.h"
 #include "foundation/UserDefaults.h"
 
 namespace StorageSession {
@@ -22,16 +23,7 @@ QString myUid() {
         .value_or(QString());
 }
 
-bool isUsableUid(const QString& uid) {
-    if (uid.isEmpty()) return false;
-    for (QChar c : uid) {
-        const char16_t u = c.unicode();
-        const bool ok = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') ||
-                        (u >= u'0' && u <= u'9') || u == u'_' || u == u'-';
-        if (!ok) return false;
-    }
-    return true;
-}
+bool isUsableUid(const QString& uid) { return platform::Paths::isSafeId(uid); }
 
 void setMyUidProvider(std::function<QString()> provider) {
     std::lock_guard lock(gMutex);
