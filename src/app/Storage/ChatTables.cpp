@@ -1,0 +1,310 @@
+#include "ChatTables.h"
+
+#include <QtCore/QLoggingCategory>
+
+#include "DBDataAccess.h"
+#include "StorageSession.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
+
+namespace {
+
+// The statements of one table, built once from its column names.
+struct ChatTableStatements {
+    QString insert;
+    QString update;
+    QString setDownloaded;
+    QString setRead;
+    QString deleteOne;
+    QString deleteConversation;
+    QString getOne;
+    QString newestSeq;
+    QString page;
+    QString last;
+    QString lastFromOthers;
+};
+
+template <class Kind>
+const ChatTableStatements& chatTableStatements() {
+    static const ChatTableStatements s = [] {
+        const QString t = QString::fromLatin1(Kind::table);
+        const QString conv = QString::fromLatin1(Kind::conversationColumn);
+        const QString member = Kind::hasMemberColumn ? QStringLiteral("memberUid, ") : QString();
+        const QString memberSet = Kind::hasMemberColumn ? QStringLiteral("memberUid=?, ") : QString();
+        const QString memberPlace = Kind::hasMemberColumn ? QStringLiteral("?,") : QString();
+        ChatTableStatements st;
+        st.insert = QStringLiteral(
+                        "INSERT INTO %1 (messageId, messageSeq, %2, %3isMyMessage, contentType, "
+                        "textContent, image_url, thumbnail_image_url, sound_url, audioText, "
+                        "description_color, msgTimestamp, isRead, isSend, isFailed, myUid, "
+                        "file_url, is_share_msg, from_msg_description, audio_length) VALUES "
+                        "(?,?,?,%4?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
+                        .arg(t, conv, member, memberPlace);
+        st.update = QStringLiteral(
+                        "UPDATE %1 SET messageSeq=?, %2=?, %3isMyMessage=?, contentType=?, "
+                        "textContent=?, image_url=?, thumbnail_image_url=?, sound_url=?, "
+                        "audioText=?, description_color=?, msgTimestamp=?, isRead=?, isSend=?, "
+                        "isFailed=?, file_url=?, is_share_msg=?, from_msg_description=? "
+                        "WHERE messageId=? AND myUid=?")
+                        .arg(t, conv, memberSet);
+        st.setDownloaded =
+            QStringLiteral("UPDATE %1 SET fileIsDownloaded=? WHERE messageId=? AND myUid=?").arg(t);
+        st.setRead = QStringLiteral("UPDATE %1 SET isRead=1 WHERE messageId=? AND myUid=?").arg(t);
+        st.deleteOne = QStringLiteral("DELETE FROM %1 WHERE messageId=? AND myUid=?").arg(t);
+        st.deleteConversation = QStringLiteral("DELETE FROM %1 WHERE %2=? AND myUid=?").arg(t, conv);
+        st.getOne = QStringLiteral("SELECT * FROM %1 WHERE messageId=? AND myUid=?").arg(t);
+        st.newestSeq = QStringLiteral(
+                           "SELECT messageSeq FROM %1 WHERE %2=? AND myUid=? ORDER BY messageSeq "
+                           "DESC LIMIT 1")
+                           .arg(t, conv);
+        st.page = QStringLiteral(
+                      "SELECT * FROM %1 WHERE %2=? AND myUid=? ORDER BY msgTimestamp DESC LIMIT ? "
+                      "OFFSET ?")
+                      .arg(t, conv);
+        st.last = QStringLiteral(
+                      "SELECT * FROM %1 WHERE %2=? AND myUid=? ORDER BY msgTimestamp DESC LIMIT 1")
+                      .arg(t, conv);
+        st.lastFromOthers = QStringLiteral(
+                                "SELECT * FROM %1 WHERE %2=? AND myUid=? AND isMyMessage=0 ORDER "
+                                "BY msgTimestamp DESC LIMIT 1")
+                                .arg(t, conv);
+        return st;
+    }();
+    return s;
+}
+
+QVariant chatText(const QString& text) { return text.isNull() ? QVariant() : QVariant(text); }
+
+}  // namespace
+
+template <class Kind>
+bool ChatTableStore<Kind>::insertMessage(const Message& m) {
+    QVariantList params{m.messageId, m.messageSeq, chatText(m.u_org_qun_Id)};
+    if (Kind::hasMemberColumn) params.append(chatText(m.memberUid));
+    params << int(m.isMyMessage) << qint64(qint32(m.contentType)) << chatText(m.textContent)
+           << chatText(m.image_url) << chatText(m.thumbnail_image_url) << chatText(m.sound_url)
+           << chatText(m.audioText)
+           << (m.description_color.isNull() ? QStringLiteral("") : m.description_color)
+           << m.msgTimestamp << int(m.isRead) << int(m.isSend) << int(m.isFailed)
+           << StorageSession::myUid() << chatText(m.file_url) << int(m.is_share_msg)
+           << chatText(m.from_msg_description) << m.audio_length;
+    return DBDataAccess::shareInstance()->ExecuteUpdateWithArray(
+        chatTableStatements<Kind>().insert, params);
+}
+
+template <class Kind>
+bool ChatTableStore<Kind>::updateMessage(const Message& m) {
+    QVariantList params{m.messageSeq, chatText(m.u_org_qun_Id)};
+    if (Kind::hasMemberColumn) params.append(chatText(m.memberUid));
+    params << int(m.isMyMessage) << qint64(qint32(m.contentType)) << chatText(m.textContent)
+           << chatText(m.image_url) << chatText(m.thumbnail_image_url) << chatText(m.sound_url)
+           << chatText(m.audioText) << chatText(m.description_color) << m.msgTimestamp
+           << int(m.isRead) << int(m.isSend) << int(m.isFailed) << chatText(m.file_url)
+           << int(m.is_share_msg) << chatText(m.from_msg_description) << m.messageId
+           << StorageSession::myUid();
+    return DBDataAccess::shareInstance()->ExecuteUpdateWithArray(
+        chatTableStatements<Kind>().update, params);
+}
+
+template <class Kind>
+bool ChatTableStore<Kind>::upsertMessage(const Message& m) {
+    const bool ok = getMessageByMessageId(m.messageId) ? updateMessage(m) : insertMessage(m);
+    if (ok && m.fileIsDownloaded) return setMsgFileIsDownload(true, m.messageId);
+    return ok;
+}
+
+template <class Kind>
+bool ChatTableStore<Kind>::setMsgFileIsDownload(bool downloaded, const QString& messageId) {
+    return DBDataAccess::shareInstance()->ExecuteUpdateWithArray(
+        chatTableStatements<Kind>().setDownloaded,
+        {int(downloaded), messageId, StorageSession::myUid()});
+}
+
+template <class Kind>
+bool ChatTableStore<Kind>::setMessageIsReadByMsgId(const QString& messageId) {
+    return DBDataAccess::shareInstance()->ExecuteUpdateWithArray(
+        chatTableStatements<Kind>().setRead, {messageId, StorageSession::myUid()});
+}
+
+template <class Kind>
+bool ChatTableStore<Kind>::deleteMessageByMessageId(const QString& messageId) {
+    return DBDataAccess::shareInstance()->ExecuteUpdateWithArray(
+        chatTableStatements<Kind>().deleteOne, {messageId, StorageSession::myUid()});
+}
+
+template <class Kind>
+bool ChatTableStore<Kind>::deleteAllMessagesOf(const QString& conversationId) {
+    return DBDataAccess::shareInstance()->ExecuteUpdateWithArray(
+        chatTableStatements<Kind>().deleteConversation,
+        {conversationId, StorageSession::myUid()});
+}
+
+template <class Kind>
+MessagePtr ChatTableStore<Kind>::getMessageByMessageId(const QString& messageId) {
+    const QVariantList rows = DBDataAccess::shareInstance()->ExecuteQueryWithParam(
+        chatTableStatements<Kind>().getOne, {messageId, StorageSession::myUid()});
+    if (rows.isEmpty()) return nullptr;
+    return messageFromRow(rows.first().toMap());
+}
+
+template <class Kind>
+int ChatTableStore<Kind>::getNewestMessageSeq(const QString& conversationId) {
+    const QVariantList rows = DBDataAccess::shareInstance()->ExecuteQueryWithParam(
+        chatTableStatements<Kind>().newestSeq, {conversationId, StorageSession::myUid()});
+    if (rows.isEmpty()) return 0;
+    return rows.first().toMap().value(QStringLiteral("messageSeq")).toInt();
+}
+
+template <class Kind>
+QList<MessagePtr> ChatTableStore<Kind>::getMessages(const QString& conversationId,
+                                                    qint64 pageIndex, qint64 pageSize) {
+    return getMessages(conversationId, pageIndex, pageIndex, pageSize);
+}
+
+template <class Kind>
+QList<MessagePtr> ChatTableStore<Kind>::getMessages(const QString& conversationId,
+                                                    qint64 pageIndexFrom, qint64 pageIndexTo,
+                                                    qint64 pageSize) {
+    QList<MessagePtr> out;
+    // SQLite reads a negative LIMIT as "no limit"; a bad page must not return the whole chat.
+    if (pageSize < 1 || pageIndexFrom < 0 || pageIndexTo < pageIndexFrom) return out;
+    const QVariantList rows = DBDataAccess::shareInstance()->ExecuteQueryWithParam(
+        chatTableStatements<Kind>().page,
+        {conversationId, StorageSession::myUid(), (pageIndexTo - pageIndexFrom + 1) * pageSize,
+         pageIndexFrom * pageSize});
+    convertDbDataToMsgs(rows, out);
+    return out;
+}
+
+template <class Kind>
+QVariantMap ChatTableStore<Kind>::getLastMessage(const QString& conversationId) {
+    const QVariantList rows = DBDataAccess::shareInstance()->ExecuteQueryWithParam(
+        chatTableStatements<Kind>().last, {conversationId, StorageSession::myUid()});
+    if (rows.isEmpty()) {
+        qCInfo(lcDatabase).noquote() << QString::fromUtf8(Kind::noLastMessageLog);
+        return {};
+    }
+    return rows.first().toMap();
+}
+
+template <class Kind>
+QVariantMap ChatTableStore<Kind>::getLastMessageFromOthers(const QString& conversationId) {
+    const QVariantList rows = DBDataAccess::shareInstance()->ExecuteQueryWithParam(
+        chatTableStatements<Kind>().lastFromOthers, {conversationId, StorageSession::myUid()});
+    if (rows.isEmpty()) {
+        qCInfo(lcDatabase).noquote() << QString::fromUtf8(Kind::noLastMessageLog);
+        return {};
+    }
+    return rows.first().toMap();
+}
+
+template <class Kind>
+void ChatTableStore<Kind>::convertDbDataToMsgs(const QVariantList& rows, QList<MessagePtr>& arr) {
+    arr.reserve(arr.size() + rows.size());
+    for (const QVariant& row : rows) arr.append(messageFromRow(row.toMap()));
+}
+
+template <class Kind>
+MessagePtr ChatTableStore<Kind>::messageFromRow(const QVariantMap& r) {
+    auto text = [&r](const char* column) { return r.value(QLatin1String(column)).toString(); };
+    auto flag = [&r](const char* column) { return r.value(QLatin1String(column)).toBool(); };
+    auto number = [&r](const char* column) { return r.value(QLatin1String(column)).toDouble(); };
+    MessagePtr m = Message::initWithMessageId(
+        text("messageId"), r.value(QStringLiteral("messageSeq")).toInt(),
+        text(Kind::conversationColumn), flag("isMyMessage"),
+        r.value(QStringLiteral("contentType")).toULongLong(), text("textContent"),
+        text("image_url"), text("thumbnail_image_url"), text("sound_url"), text("file_url"),
+        text("audioText"), text("description_color"), number("msgTimestamp"), flag("isRead"),
+        flag("isSend"), flag("isFailed"), flag("is_share_msg"), text("from_msg_description"),
+        number("audio_length"));
+    if (Kind::hasMemberColumn) m->memberUid = text("memberUid");
+    m->communicateType = Kind::communicateType;
+    m->fileIsDownloaded = flag("fileIsDownloaded");
+    return m;
+}
+
+template class ChatTableStore<UserChatKind>;
+template class ChatTableStore<OrgMemberChatKind>;
+template class ChatTableStore<QunMemberChatKind>;
+
+namespace {
+
+MessagePtr chatMessageFromArguments(const QString& messageId, int messageSeq,
+                                    const QString& conversationId, const QString& memberUid,
+                                    bool isMyMessage, quint64 contentType,
+                                    const QString& textContent, const QString& image_url,
+                                    const QString& thumbnail_image_url,
+                                    const QString& sound_url, const QString& file_url,
+                                    const QString& audioText, const QString& description_color,
+                                    double msgTimestamp, bool isRead, bool isSend,
+                                    bool isFailed, bool isShareMsg, const QString& fromDesc,
+                                    double audio_length) {
+    MessagePtr m = Message::initWithMessageId(
+        messageId, messageSeq, conversationId, isMyMessage, contentType, textContent,
+        image_url, thumbnail_image_url, sound_url, file_url, audioText, description_color,
+        msgTimestamp, isRead, isSend, isFailed, isShareMsg, fromDesc, audio_length);
+    // The insert writes the caption as given: only the record's initialiser turns a null one
+    // into the empty text.
+    m->audioText = audioText;
+    m->from_msg_description = fromDesc;
+    m->memberUid = memberUid;
+    return m;
+}
+
+}  // namespace
+
+bool UserChat::insertUserMessageIntoDBWithMessageId(
+    const QString& messageId, int messageSeq, const QString& friendUid, bool isMyMessage,
+    quint64 contentType, const QString& textContent, const QString& image_url,
+    const QString& thumbnail_image_url, const QString& sound_url, const QString& file_url,
+    const QString& audioText, const QString& description_color, double msgTimestamp,
+    bool isRead, bool isSend, bool isFailed, bool isShareMsg, const QString& fromDesc,
+    double audio_length) {
+    return insertMessage(*chatMessageFromArguments(
+        messageId, messageSeq, friendUid, QString(), isMyMessage, contentType, textContent,
+        image_url, thumbnail_image_url, sound_url, file_url, audioText, description_color,
+        msgTimestamp, isRead, isSend, isFailed, isShareMsg, fromDesc, audio_length));
+}
+
+bool OrgMemberChat::insertOrgMemberMessageIntoDBWithMessageId(
+    const QString& messageId, int messageSeq, const QString& organizationId,
+    const QString& memberUid, bool isMyMessage, quint64 contentType, const QString& textContent,
+    const QString& image_url, const QString& thumbnail_image_url, const QString& sound_url,
+    const QString& file_url, const QString& audioText, const QString& description_color,
+    double msgTimestamp, bool isRead, bool isSend, bool isFailed, bool isShareMsg,
+    const QString& fromDesc, double audio_length) {
+    return insertMessage(*chatMessageFromArguments(
+        messageId, messageSeq, organizationId, memberUid, isMyMessage, contentType, textContent,
+        image_url, thumbnail_image_url, sound_url, file_url, audioText, description_color,
+        msgTimestamp, isRead, isSend, isFailed, isShareMsg, fromDesc, audio_length));
+}
+
+bool QunMemberChat::insertQunMemberMessageIntoDBWithMessageId(
+    const QString& messageId, int messageSeq, const QString& qid, const QString& memberUid,
+    bool isMyMessage, quint64 contentType, const QString& textContent, const QString& image_url,
+    const QString& thumbnail_image_url, const QString& sound_url, const QString& file_url,
+    const QString& audioText, const QString& description_color, double msgTimestamp,
+    bool isRead, bool isSend, bool isFailed, bool isShareMsg, const QString& fromDesc,
+    double audio_length) {
+    return insertMessage(*chatMessageFromArguments(
+        messageId, messageSeq, qid, memberUid, isMyMessage, contentType, textContent, image_url,
+        thumbnail_image_url, sound_url, file_url, audioText, description_color, msgTimestamp,
+        isRead, isSend, isFailed, isShareMsg, fromDesc, audio_length));
+}
+
+namespace ChatTables {
+
+bool upsertMessage(const Message& m) {
+    switch (m.communicateType) {
+    case Message::kCommunicateUser:
+        return UserChat::upsertMessage(m);
+    case Message::kCommunicateOrganization:
+        return OrgMemberChat::upsertMessage(m);
+    case Message::kCommunicateQun:
+        return QunMemberChat::upsertMessage(m);
+    default:
+        return false;
+    }
+}
+
+}  // namespace ChatTables

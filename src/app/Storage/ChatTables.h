@@ -1,0 +1,190 @@
+#pragma once
+// The chat messages of one-to-one, organisation and qun conversations, in the tables
+// "UserChat", "OrgMemberChat" and "QunMemberChat" of the main database. One template serves
+// the three: they differ only in the conversation column, whether a sender column follows it,
+// the communicateType given to records read back, and the text logged when a last-message
+// look-up finds nothing.
+//
+// Every statement is prepared once (the connection caches it by its text), binds every value,
+// and is limited to the signed-in uid, so a user never sees rows that an earlier user of the
+// device left in the file. The main database's connection serialises the calls of every
+// thread.
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+
+#include "Message.h"
+
+struct UserChatKind {
+    static constexpr const char* table = "UserChat";
+    static constexpr const char* conversationColumn = "friendUid";
+    static constexpr bool hasMemberColumn = false;
+    static constexpr int communicateType = Message::kCommunicateUser;
+    static constexpr const char* noLastMessageLog = "o2o没有最新消息";
+};
+struct OrgMemberChatKind {
+    static constexpr const char* table = "OrgMemberChat";
+    static constexpr const char* conversationColumn = "organizationId";
+    static constexpr bool hasMemberColumn = true;
+    static constexpr int communicateType = Message::kCommunicateOrganization;
+    static constexpr const char* noLastMessageLog = "org没有最新消息";
+};
+struct QunMemberChatKind {
+    static constexpr const char* table = "QunMemberChat";
+    static constexpr const char* conversationColumn = "qid";
+    static constexpr bool hasMemberColumn = true;
+    static constexpr int communicateType = Message::kCommunicateQun;
+    static constexpr const char* noLastMessageLog = "qun没有最新消息";
+};
+
+template <class Kind>
+class ChatTableStore {
+public:
+    // Writes every column but fileIsDownloaded. NO when the user already has a row with the
+    // id (the row stays as it was) or the write fails.
+    static bool insertMessage(const Message& m);
+    // Rewrites the user's row with the record's id; audio_length and fileIsDownloaded stay.
+    // YES also when no row matched.
+    static bool updateMessage(const Message& m);
+    // The stored form of a received or sent message: update when the id is stored, insert
+    // otherwise; then the download flag when the record has it (the other two leave it).
+    static bool upsertMessage(const Message& m);
+    static bool setMsgFileIsDownload(bool downloaded, const QString& messageId);
+    static bool setMessageIsReadByMsgId(const QString& messageId);
+    static bool deleteMessageByMessageId(const QString& messageId);
+    static bool deleteAllMessagesOf(const QString& conversationId);
+    static MessagePtr getMessageByMessageId(const QString& messageId);
+    // The largest messageSeq of the conversation; 0 when it has no row.
+    static int getNewestMessageSeq(const QString& conversationId);
+    // Newest first by msgTimestamp; pages count from 0. A negative page or a size below 1
+    // gives nothing.
+    static QList<MessagePtr> getMessages(const QString& conversationId, qint64 pageIndex,
+                                         qint64 pageSize);
+    // Pages from to to (inclusive) in one read.
+    static QList<MessagePtr> getMessages(const QString& conversationId, qint64 pageIndexFrom,
+                                         qint64 pageIndexTo, qint64 pageSize);
+    // The newest row as a dictionary from column name to value; empty (and logged) when none.
+    static QVariantMap getLastMessage(const QString& conversationId);
+    // The newest row the partner sent.
+    static QVariantMap getLastMessageFromOthers(const QString& conversationId);
+    // Appends one record per result row.
+    static void convertDbDataToMsgs(const QVariantList& rows, QList<MessagePtr>& arr);
+    static MessagePtr messageFromRow(const QVariantMap& row);
+};
+
+extern template class ChatTableStore<UserChatKind>;
+extern template class ChatTableStore<OrgMemberChatKind>;
+extern template class ChatTableStore<QunMemberChatKind>;
+
+class UserChat : public ChatTableStore<UserChatKind> {
+public:
+    static bool insertUserMessageIntoDBWithMessageId(
+        const QString& messageId, int messageSeq, const QString& friendUid, bool isMyMessage,
+        quint64 contentType, const QString& textContent, const QString& image_url,
+        const QString& thumbnail_image_url, const QString& sound_url, const QString& file_url,
+        const QString& audioText, const QString& description_color, double msgTimestamp,
+        bool isRead, bool isSend, bool isFailed, bool isShareMsg, const QString& fromDesc,
+        double audio_length);
+    static bool insertUserMessageIntoDB(const Message& m) { return insertMessage(m); }
+    static bool updateUserMessageBy(const Message& m) { return updateMessage(m); }
+    static bool deleteUserMessageByMessageId(const QString& id) {
+        return deleteMessageByMessageId(id);
+    }
+    static bool deleteUserAllMessageByFriendUid(const QString& uid) {
+        return deleteAllMessagesOf(uid);
+    }
+    static MessagePtr getUserMessageByMessageId(const QString& id) {
+        return getMessageByMessageId(id);
+    }
+    static int getTheUserNewestMessageSeqByUid(const QString& uid) {
+        return getNewestMessageSeq(uid);
+    }
+    static QList<MessagePtr> getUserMessagesByFriendUid(const QString& uid, qint64 pageIndex,
+                                                        qint64 pageSize) {
+        return getMessages(uid, pageIndex, pageSize);
+    }
+    static QList<MessagePtr> getUserMessagesByFriendUid(const QString& uid, qint64 from,
+                                                        qint64 to, qint64 pageSize) {
+        return getMessages(uid, from, to, pageSize);
+    }
+    static QVariantMap getTheUserLastMessage(const QString& uid) { return getLastMessage(uid); }
+    static QVariantMap getTheOtherUserLastMessage(const QString& uid) {
+        return getLastMessageFromOthers(uid);
+    }
+};
+
+class OrgMemberChat : public ChatTableStore<OrgMemberChatKind> {
+public:
+    static bool insertOrgMemberMessageIntoDBWithMessageId(
+        const QString& messageId, int messageSeq, const QString& organizationId,
+        const QString& memberUid, bool isMyMessage, quint64 contentType,
+        const QString& textContent, const QString& image_url,
+        const QString& thumbnail_image_url, const QString& sound_url, const QString& file_url,
+        const QString& audioText, const QString& description_color, double msgTimestamp,
+        bool isRead, bool isSend, bool isFailed, bool isShareMsg, const QString& fromDesc,
+        double audio_length);
+    static bool insertOrgMemberMessageIntoDB(const Message& m) { return insertMessage(m); }
+    static bool updateOrgMemberMessageBy(const Message& m) { return updateMessage(m); }
+    static bool deleteOrgMemberMessageByMessageId(const QString& id) {
+        return deleteMessageByMessageId(id);
+    }
+    static bool deleteTheOrganizationAllMessagesByOrganizationId(const QString& orgId) {
+        return deleteAllMessagesOf(orgId);
+    }
+    static MessagePtr getOrgMessageByMessageId(const QString& id) {
+        return getMessageByMessageId(id);
+    }
+    static int getTheOrganizationNewestMessageSeqByOrgId(const QString& orgId) {
+        return getNewestMessageSeq(orgId);
+    }
+    static QList<MessagePtr> getOrganizationMessagesByOrgId(const QString& orgId,
+                                                            qint64 pageIndex, qint64 pageSize) {
+        return getMessages(orgId, pageIndex, pageSize);
+    }
+    static QList<MessagePtr> getOrganizationMessagesByOrgId(const QString& orgId, qint64 from,
+                                                            qint64 to, qint64 pageSize) {
+        return getMessages(orgId, from, to, pageSize);
+    }
+    static QVariantMap getTheOrganizationLastMessage(const QString& orgId) {
+        return getLastMessage(orgId);
+    }
+};
+
+class QunMemberChat : public ChatTableStore<QunMemberChatKind> {
+public:
+    static bool insertQunMemberMessageIntoDBWithMessageId(
+        const QString& messageId, int messageSeq, const QString& qid, const QString& memberUid,
+        bool isMyMessage, quint64 contentType, const QString& textContent,
+        const QString& image_url, const QString& thumbnail_image_url, const QString& sound_url,
+        const QString& file_url, const QString& audioText, const QString& description_color,
+        double msgTimestamp, bool isRead, bool isSend, bool isFailed, bool isShareMsg,
+        const QString& fromDesc, double audio_length);
+    static bool insertQunMemberMessageIntoDB(const Message& m) { return insertMessage(m); }
+    static bool updateQunMemberMessageBy(const Message& m) { return updateMessage(m); }
+    static bool deleteQunMemberMessageByMessageId(const QString& id) {
+        return deleteMessageByMessageId(id);
+    }
+    static bool deleteTheQunAllMessagesByQid(const QString& qid) {
+        return deleteAllMessagesOf(qid);
+    }
+    static MessagePtr getQunMessageByMessageId(const QString& id) {
+        return getMessageByMessageId(id);
+    }
+    static int getTheQunNewestMessageSeqByQid(const QString& qid) {
+        return getNewestMessageSeq(qid);
+    }
+    static QList<MessagePtr> getQunMessagesByQid(const QString& qid, qint64 pageIndex,
+                                                 qint64 pageSize) {
+        return getMessages(qid, pageIndex, pageSize);
+    }
+    static QList<MessagePtr> getQunMessagesByQid(const QString& qid, qint64 from, qint64 to,
+                                                 qint64 pageSize) {
+        return getMessages(qid, from, to, pageSize);
+    }
+    static QVariantMap getTheQunLastMessage(const QString& qid) { return getLastMessage(qid); }
+};
+
+namespace ChatTables {
+// The upsert in the table of the message's communicateType (1, 2 or 3); NO for other kinds.
+bool upsertMessage(const Message& m);
+}  // namespace ChatTables

@@ -1,0 +1,183 @@
+#include "MessageManage_New.h"
+
+#include <QtCore/QLoggingCategory>
+
+#include "DBConnection.h"
+#include "DBDataAccess_New.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
+
+namespace {
+
+const QString kConversationColumns = QStringLiteral(
+    "opt_id, image_url, title, content, time, type, categoryId, isread, deleted, unreadCount, "
+    "reserved");
+
+QVariant conversationText(const QString& text) {
+    return text.isNull() ? QVariant() : QVariant(text);
+}
+
+QList<MessageModel_New> conversationRows(const QString& sql, const QVariantList& params) {
+    QList<MessageModel_New> out;
+    const QVariantList rows = DBDataAccess_New::shareInstance()->ExecuteQueryWithParam(sql, params);
+    out.reserve(rows.size());
+    for (const QVariant& row : rows) {
+        out.append(MessageModel_New::initModelWithDictionary(row.toMap()));
+    }
+    return out;
+}
+
+std::optional<MessageModel_New> firstConversationRow(const QString& sql,
+                                                     const QVariantList& params) {
+    const QVariantList rows = DBDataAccess_New::shareInstance()->ExecuteQueryWithParam(sql, params);
+    if (rows.isEmpty()) return std::nullopt;
+    return MessageModel_New::initModelWithDictionary(rows.first().toMap());
+}
+
+void queuedConversationUpdate(const QString& sql, const QVariantList& params,
+                              MessageManage_New::Completion done) {
+    DBDataAccess_New::shareInstance()->ExecuteUpdateWithArray(
+        sql, params, [sql, done = std::move(done)](bool ok) {
+            if (!ok) qCWarning(lcDatabase).noquote() << QStringLiteral("failed(%1)").arg(sql);
+            if (done) done(ok);
+        });
+}
+
+}  // namespace
+
+void MessageManage_New::insertModel(MessageModel_New& model) {
+    static const QString sql = QStringLiteral("INSERT INTO Message (%1) VALUES (?,?,?,?,?,?,?,?,?,?,?)")
+                                   .arg(kConversationColumns);
+    auto access = DBDataAccess_New::shareInstance();
+    const bool ok = access->ExecuteUpdateWithArray(
+        sql, {conversationText(model.opt_id), conversationText(model.image_url),
+              conversationText(model.title), conversationText(model.content), model.time,
+              model.type, model.categoryId, model.isread, model.deleted, model.unreadCount,
+              conversationText(model.reserved)});
+    const auto connection = access->database();
+    // A record that keeps a guessed mid after a failed insert would later overwrite another
+    // conversation's row; 0 names no row.
+    model.mid = ok && connection ? int(connection->lastInsertRowId()) : 0;
+    if (!ok) qCWarning(lcDatabase).noquote() << QStringLiteral("failed(%1)").arg(sql);
+}
+
+void MessageManage_New::updateModel(const MessageModel_New& model) {
+    static const QString sql = QStringLiteral(
+        "UPDATE Message SET opt_id=?, image_url=?, title=?, content=?, time=?, type=?, "
+        "categoryId=?, isread=?, deleted=?, reserved=?, unreadCount=? WHERE mid=?");
+    if (!DBDataAccess_New::shareInstance()->ExecuteUpdateWithArray(
+            sql, {conversationText(model.opt_id), conversationText(model.image_url),
+                  conversationText(model.title), conversationText(model.content), model.time,
+                  model.type, model.categoryId, model.isread, model.deleted,
+                  conversationText(model.reserved), model.unreadCount, model.mid})) {
+        qCWarning(lcDatabase).noquote() << QStringLiteral("failed(%1)").arg(sql);
+    }
+}
+
+void MessageManage_New::deleteModel(const MessageModel_New& model) {
+    static const QString sql = QStringLiteral("UPDATE Message SET deleted=1 WHERE mid=?");
+    if (!DBDataAccess_New::shareInstance()->ExecuteUpdateWithArray(sql, {model.mid})) {
+        qCWarning(lcDatabase).noquote() << QStringLiteral("failed(%1)").arg(sql);
+    }
+}
+
+void MessageManage_New::deleteModelByMessOptId(const QString& optId, Completion done) {
+    queuedConversationUpdate(QStringLiteral("UPDATE Message SET deleted=1 WHERE opt_id=?"),
+                             {optId}, std::move(done));
+}
+
+void MessageManage_New::deleteAllModel(Completion done) {
+    queuedConversationUpdate(QStringLiteral("UPDATE Message SET deleted=1"), {}, std::move(done));
+}
+
+void MessageManage_New::deleteModelReal(const MessageModel_New& model, Completion done) {
+    queuedConversationUpdate(QStringLiteral("DELETE FROM Message WHERE mid=?"), {model.mid},
+                             std::move(done));
+}
+
+void MessageManage_New::deleteModelRealByOptId(const QString& optId, int categoryId,
+                                               Completion done) {
+    queuedConversationUpdate(QStringLiteral("DELETE FROM Message WHERE opt_id=? AND categoryId=?"),
+                             {optId, categoryId}, std::move(done));
+}
+
+std::optional<MessageModel_New> MessageManage_New::getModelByOptId(const QString& optId,
+                                                                   int categoryId) {
+    return firstConversationRow(
+        QStringLiteral("SELECT * FROM Message WHERE opt_id=? AND categoryId=?"),
+        {optId, categoryId});
+}
+
+std::optional<MessageModel_New> MessageManage_New::getModelByOptIdInCategories(
+    const QString& optId, int categoryId, int otherCategoryId) {
+    return firstConversationRow(
+        QStringLiteral("SELECT * FROM Message WHERE opt_id=? AND (categoryId=? OR categoryId=?)"),
+        {optId, categoryId, otherCategoryId});
+}
+
+std::optional<MessageModel_New> MessageManage_New::getModelByMid(int mid) {
+    return firstConversationRow(QStringLiteral("SELECT * FROM Message WHERE mid=?"), {mid});
+}
+
+std::optional<MessageModel_New> MessageManage_New::getModelByType(int type) {
+    return firstConversationRow(QStringLiteral("SELECT * FROM Message WHERE type=?"), {type});
+}
+
+std::optional<MessageModel_New> MessageManage_New::getCallLogModel(int categoryId) {
+    return firstConversationRow(
+        QStringLiteral("SELECT * FROM Message WHERE categoryId=? AND reserved=?"),
+        {categoryId, MessageModel_New::kReservedCallLog});
+}
+
+std::optional<MessageModel_New> MessageManage_New::getModelByOptIdExceptCallLog(
+    const QString& optId, int categoryId) {
+    // A row whose reserved is NULL is not the call log either.
+    return firstConversationRow(
+        QStringLiteral("SELECT * FROM Message WHERE opt_id=? AND categoryId=? AND "
+                       "IFNULL(reserved,'')<>?"),
+        {optId, categoryId, MessageModel_New::kReservedCallLog});
+}
+
+std::optional<MessageModel_New> MessageManage_New::getUndeletedModelByCategoryId(int categoryId) {
+    return firstConversationRow(
+        QStringLiteral("SELECT * FROM Message WHERE categoryId=? AND deleted=0"), {categoryId});
+}
+
+QList<MessageModel_New> MessageManage_New::getModelsByCategoryId(int categoryId) {
+    return conversationRows(QStringLiteral("SELECT * FROM Message WHERE categoryId=?"),
+                            {categoryId});
+}
+
+QList<MessageModel_New> MessageManage_New::getAllUndeletedModels() {
+    return conversationRows(
+        QStringLiteral("SELECT * FROM Message WHERE deleted=0 ORDER BY time DESC"), {});
+}
+
+bool MessageManage_New::updateUnreadCount(int unreadCount, const QString& optId,
+                                          int categoryId) {
+    static const QString sql =
+        QStringLiteral("UPDATE Message SET unreadCount=? WHERE opt_id=? AND categoryId=?");
+    const bool ok = DBDataAccess_New::shareInstance()->ExecuteUpdateWithArray(
+        sql, {unreadCount, optId, categoryId});
+    if (!ok) qCWarning(lcDatabase).noquote() << QStringLiteral("failed(%1)").arg(sql);
+    return ok;
+}
+
+bool MessageManage_New::updateUnreadCountByMid(int unreadCount, int mid) {
+    static const QString sql = QStringLiteral("UPDATE Message SET unreadCount=? WHERE mid=?");
+    const bool ok =
+        DBDataAccess_New::shareInstance()->ExecuteUpdateWithArray(sql, {unreadCount, mid});
+    if (!ok) qCWarning(lcDatabase).noquote() << QStringLiteral("failed(%1)").arg(sql);
+    return ok;
+}
+
+qint64 MessageManage_New::getCountScaler() {
+    return DBDataAccess_New::shareInstance()->getCountBySql(
+        QStringLiteral("SELECT count(*) FROM Message"));
+}
+
+bool MessageManage_New::checkHasData() {
+    return !DBDataAccess_New::shareInstance()
+                ->ExecuteQueryWithParam(QStringLiteral("SELECT mid FROM Message LIMIT 1"), {})
+                .isEmpty();
+}

@@ -1,0 +1,72 @@
+#pragma once
+// Reads and writes the conversation table "Message" of the signed-in user's database.
+// Every value is bound. "Now" operations run on the plain connection and have finished when
+// they return; "queued" operations run through the database's serial queue, and their
+// optional completion (with the result) and their failure logs run on the callback queue
+// "com.db.callback", not on the main thread.
+//
+// Callers that used to hand over statement text get one operation per statement they need
+// (getModelByMid, getModelByOptIdInCategories, getCallLogModel, ...), so no text of theirs
+// reaches the database.
+#include <QtCore/QList>
+#include <QtCore/QString>
+
+#include <functional>
+#include <optional>
+
+#include "MessageModel_New.h"
+
+class MessageManage_New {
+public:
+    using Completion = std::function<void(bool ok)>;
+
+    // The category of the notice list, one-to-one chats and the call log.
+    static constexpr int kCategoryNoticeList = 1;
+    static constexpr int kCategoryUser = 2;
+
+    // Now. Sets the record's mid to the row id the database assigned.
+    static void insertModel(MessageModel_New& model);
+    // Now. Rewrites the row with the record's mid.
+    static void updateModel(const MessageModel_New& model);
+    // Now. Hides the row (deleted 1); the next notice of the conversation lists it again.
+    static void deleteModel(const MessageModel_New& model);
+
+    // Queued: hides every row of the opt id, whatever its category.
+    static void deleteModelByMessOptId(const QString& optId, Completion done = {});
+    // Queued: hides every row.
+    static void deleteAllModel(Completion done = {});
+    // Queued: deletes the row for good.
+    static void deleteModelReal(const MessageModel_New& model, Completion done = {});
+    static void deleteModelRealByOptId(const QString& optId, int categoryId,
+                                       Completion done = {});
+
+    // Now. The first row of the conversation, deleted or not; none when there is none.
+    static std::optional<MessageModel_New> getModelByOptId(const QString& optId, int categoryId);
+    // The first row of the opt id in either category.
+    static std::optional<MessageModel_New> getModelByOptIdInCategories(const QString& optId,
+                                                                       int categoryId,
+                                                                       int otherCategoryId);
+    static std::optional<MessageModel_New> getModelByMid(int mid);
+    // The notice-list row (mid 1).
+    static std::optional<MessageModel_New> getNoticeListModel() { return getModelByMid(1); }
+    static std::optional<MessageModel_New> getModelByType(int type);
+    // The call-log row of the category (marked "call").
+    static std::optional<MessageModel_New> getCallLogModel(int categoryId = kCategoryUser);
+    // The conversation's row other than the call log.
+    static std::optional<MessageModel_New> getModelByOptIdExceptCallLog(const QString& optId,
+                                                                        int categoryId);
+    // The first listed (not deleted) row of the category.
+    static std::optional<MessageModel_New> getUndeletedModelByCategoryId(int categoryId);
+    // Every row of the category, deleted ones included, in table order.
+    static QList<MessageModel_New> getModelsByCategoryId(int categoryId);
+    // The listed rows, newest first.
+    static QList<MessageModel_New> getAllUndeletedModels();
+
+    // Now. The unread resets; YES on success.
+    static bool updateUnreadCount(int unreadCount, const QString& optId, int categoryId);
+    static bool updateUnreadCountByMid(int unreadCount, int mid);
+
+    // Every row, deleted ones included; 0 when the query fails.
+    static qint64 getCountScaler();
+    static bool checkHasData();
+};

@@ -1,0 +1,132 @@
+// The conversation table "Message" of the signed-in user's database.
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "NoticesTestSupport.h"
+#include "Storage/DBConnection.h"
+#include "Storage/DBDataAccess_New.h"
+#include "Storage/MessageManage_New.h"
+#include "TestHelpers.h"
+
+namespace {
+
+class ConversationTable : public noticetest::SignedInTest {};
+
+MessageModel_New conversation(const QString& optId, int categoryId, double time) {
+    MessageModel_New m;
+    m.opt_id = optId;
+    m.categoryId = categoryId;
+    m.time = time;
+    m.title = "title " + optId;
+    m.content = "content";
+    m.reserved = "";
+    return m;
+}
+
+MessageModel_New noticeListRow() {
+    MessageModel_New m = conversation("000", 1, 1.0e12);
+    m.image_url = "notice_pic.png";
+    m.title = "通知";
+    m.content = "欢迎使用Pellion";
+    m.type = 1;
+    m.isread = 1;
+    return m;
+}
+
+// Waits for a queued operation's completion, which runs on the callback queue.
+void waitQueued(const std::function<void(MessageManage_New::Completion)>& operation) {
+    std::atomic<int> result{-1};
+    operation([&result](bool ok) { result = ok ? 1 : 0; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return result.load() >= 0; }));
+    EXPECT_EQ(result.load(), 1);
+}
+
+TEST_F(ConversationTable, InsertTakesTheRowIdTheDatabaseChose) {
+    EXPECT_FALSE(MessageManage_New::checkHasData());
+    MessageModel_New notices = noticeListRow();
+    notices.mid = 77;  // a guess the insert must not keep
+    MessageManage_New::insertModel(notices);
+    EXPECT_EQ(notices.mid, 1);
+    ASSERT_TRUE(MessageManage_New::getNoticeListModel());
+    EXPECT_EQ(MessageManage_New::getNoticeListModel()->title, "通知");
+
+    MessageModel_New a = conversation("a", 2, 10);
+    MessageModel_New b = conversation("b", 2, 20);
+    MessageManage_New::insertModel(a);
+    MessageManage_New::insertModel(b);
+    waitQueued([&](auto done) { MessageManage_New::deleteModelReal(b, done); });
+    MessageModel_New c = conversation("c", 2, 30);
+    c.mid = b.mid + 5;
+    MessageManage_New::insertModel(c);
+    ASSERT_TRUE(MessageManage_New::getModelByOptId("c", 2));
+    EXPECT_EQ(MessageManage_New::getModelByOptId("c", 2)->mid, c.mid);
+    EXPECT_EQ(MessageManage_New::getCountScaler(), 3);
+}
+
+TEST_F(ConversationTable, QuotesAndPercentSignsAreStoredAsTheyAre) {
+    MessageModel_New m = conversation("o'1", 2, 5);
+    m.title = "O'Brien \"the\" 100%";
+    m.content = "'); DELETE FROM Message; --";
+    MessageManage_New::insertModel(m);
+    const auto back = MessageManage_New::getModelByOptId("o'1", 2);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->title, m.title);
+    EXPECT_EQ(back->content, m.content);
+    ASSERT_TRUE(MessageManage_New::updateUnreadCount(0, "o'1", 2));
+    EXPECT_EQ(MessageManage_New::getCountScaler(), 1);
+}
+
+TEST_F(ConversationTable, SoftDeletionHidesFromTheListButNotFromTheLookUp) {
+    MessageModel_New older = conversation("42", 2, 100);
+    MessageModel_New newer = conversation("7", 8, 200);
+    MessageModel_New org = conversation("42", 4, 150);
+    for (MessageModel_New* m : {&older, &newer, &org}) MessageManage_New::insertModel(*m);
+
+    auto listed = [] {
+        QStringList out;
+        for (const MessageModel_New& m : MessageManage_New::getAllUndeletedModels())
+            out << m.opt_id + "/" + QString::number(m.categoryId);
+        return out;
+    };
+    EXPECT_EQ(listed(), (QStringList{"7/8", "42/4", "42/2"}));
+
+    MessageManage_New::deleteModel(older);
+    EXPECT_EQ(listed(), (QStringList{"7/8", "42/4"}));
+    ASSERT_TRUE(MessageManage_New::getModelByOptId("42", 2));
+    EXPECT_EQ(MessageManage_New::getModelByOptId("42", 2)->deleted, 1);
+
+    waitQueued([](auto done) { MessageManage_New::deleteModelByMessOptId("42", done); });
+    EXPECT_EQ(listed(), (QStringList{"7/8"}));
+    EXPECT_EQ(MessageManage_New::getModelsByCategoryId(4).size(), 1);
+
+    waitQueued([](auto done) { MessageManage_New::deleteModelRealByOptId("42", 4, done); });
+    EXPECT_FALSE(MessageManage_New::getModelByOptId("42", 4));
+    waitQueued([](auto done) { MessageManage_New::deleteAllModel(done); });
+    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_EQ(MessageManage_New::getCountScaler(), 2);
+}
+
+TEST_F(ConversationTable, DedicatedLookUpsReplaceCallerStatements) {
+    MessageModel_New notices = noticeListRow();
+    MessageManage_New::insertModel(notices);
+    MessageModel_New chat = conversation("42", 2, 10);
+    chat.unreadCount = 4;
+    MessageModel_New call = conversation("42", 2, 20);
+    call.reserved = "call";
+    call.type = 34;
+    MessageModel_New qun = conversation("42", 8, 30);
+    for (MessageModel_New* m : {&chat, &call, &qun}) MessageManage_New::insertModel(*m);
+
+    EXPECT_EQ(MessageManage_New::getCallLogModel()->mid, call.mid);
+    EXPECT_EQ(MessageManage_New::getModelByOptIdExceptCallLog("42", 2)->mid, chat.mid);
+    EXPECT_EQ(MessageManage_New::getModelByType(34)->mid, call.mid);
+    EXPECT_EQ(MessageManage_New::getModelByOptIdInCategories("42", 8, 128)->mid, qun.mid);
+    EXPECT_FALSE(MessageManage_New::getModelByOptIdInCategories("42", 4, 128));
+    EXPECT_EQ(MessageManage_New::getUndeletedModelByCategoryId(8)->mid, qun.mid);
+
+    ASSERT_TRUE(MessageManage_New::updateUnreadCountByMid(0, chat.mid));
+    EXPECT_EQ(MessageManage_New::getModelByMid(chat.mid)->unreadCount, 0);
+}
+
+}  // namespace
