@@ -1,0 +1,117 @@
+#pragma once
+// The local server: the HTTP routes of the login chain and the push link's routes, with all
+// state in one SQLite file. It answers only what the app calls, from 127.0.0.1 only.
+#include <QtCore/QHash>
+#include <QtCore/QMultiHash>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtCore/QVariantMap>
+#include <optional>
+
+#include "ServerDb.h"
+#include "net/HttpListener.h"
+#include "net/WsListener.h"
+
+namespace pserver {
+
+struct ServerOptions {
+    quint16 httpPort = 0;
+    quint16 wsPort = 0;
+    QString dataDir;
+    QString keysFile;
+    bool reset = false;
+    int refuseBootstrap = 0;  // the first N bootstrap GETs fail
+    QString gate406;          // when set, the gate answers 406 with this text
+    QString maintenance;      // when set, the bootstrap document says maintenance with this text
+};
+
+// One demo account, printed at start.
+struct DemoAccount {
+    QString uid;
+    QString phone;
+    QString password;
+    QString nickname;
+    int level = 0;
+};
+
+class PellionServer : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qint64 kTokenTtlMs = 7LL * 24 * 3600 * 1000;
+    static constexpr qint64 kSmsCodeTtlMs = 10LL * 60 * 1000;
+
+    explicit PellionServer(ServerOptions options, QObject* parent = nullptr);
+
+    // Opens the data, seeds it when new (or on reset) and listens. False with a reason.
+    bool start(QString* error);
+    quint16 httpPort() const { return http_.port(); }
+    quint16 wsPort() const { return ws_.port(); }
+    QList<DemoAccount> demoAccounts();
+
+    // What the server prints for people: codes of simulated text messages and the like.
+    static void console(const QString& line);
+
+private:
+    using Reply = QVariantMap;
+
+    // --- HTTP ---
+    std::optional<HttpResponse> serveHttp(const HttpRequest& request);
+    HttpResponse bootstrapDocument();
+    Reply routeGate(const QVariantMap& params);
+    Reply routeLogin(const QVariantMap& params);
+    Reply routeRegister(const QVariantMap& params);
+    Reply routeSendSms(const QVariantMap& params);
+    Reply routeResetPassword(const QVariantMap& params);
+    Reply routeCrashUpload(const HttpRequest& request, const QVariantMap& params);
+    std::optional<HttpResponse> serveAvatar(const QString& name);
+
+    // --- push link ---
+    void received(int connection, const QByteArray& payload, bool binary);
+    void send(int connection, const QVariantMap& frame);
+    std::optional<Reply> routeFrame(int connection, const QString& route, const QVariantMap& body);
+    Reply routeConnect(int connection, const QVariantMap& body);
+    void routeAck(const QString& me, const QVariantMap& body);
+    Reply routeSendText(const QString& me, const QVariantMap& body);
+    Reply routeUserDetail(const QString& me);
+    Reply routePushBox(const QString& me, const QVariantMap& body, bool everything);
+    Reply routeContacts(const QString& me);
+    Reply routeOnline(const QString& me);
+    Reply routeStatusList(const QVariantMap& body);
+    Reply routeUserInfo(const QString& me, const QVariantMap& body);
+    Reply routeGetConfig(const QString& me);
+    Reply routeUpdateConfig(const QString& me, const QVariantMap& body);
+    Reply routeUpdateUser(const QString& me, const QVariantMap& body);
+    Reply routeModifyPassword(const QString& me, const QVariantMap& body);
+    Reply routeAvatar(const QString& me, const QVariantMap& body);
+    Reply routeFeedback(const QString& me, const QVariantMap& body);
+    void routeLogout(int connection, const QString& me);
+
+    // --- state ---
+    bool openData(QString* error);
+    bool seed(QString* error);
+    QVariantMap person(const QString& uid);
+    QString uidForPhone(const QString& phone);
+    QString tokenOwner(const QString& token);
+    QString currentSyncTag();
+    QVariantMap userConfig(const QString& uid);
+    bool isOnline(const QString& uid) const;
+    QStringList relatedUids(const QString& uid);
+    void pushTo(const QString& uid, const QVariantMap& body);
+    QString keyValue(const QString& name) const;
+    QString httpBase() const;
+
+    static Reply ok(const QVariant& data = {});
+    static Reply error(int code, const QString& text);
+    static qint64 nowMs();
+
+    ServerOptions options_;
+    ServerDb db_;
+    HttpListener http_;
+    WsListener ws_;
+    QVariantMap keys_;
+    QHash<int, QString> sessions_;          // connection -> uid after a good connect
+    QHash<int, QString> sessionTokens_;     // connection -> the token it connected with
+    int bootstrapRequests_ = 0;
+};
+
+}  // namespace pserver

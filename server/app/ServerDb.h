@@ -1,0 +1,50 @@
+#pragma once
+// The server's SQLite file through the C API: every statement is prepared once, kept, and run
+// with bound values only.
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace pserver {
+
+class ServerDb {
+public:
+    using Row = QVariantList;
+
+    ServerDb() = default;
+    ~ServerDb();
+    ServerDb(const ServerDb&) = delete;
+    ServerDb& operator=(const ServerDb&) = delete;
+
+    bool open(const QString& path, QString* error);
+    // Runs a statement; false (and lastError) on failure.
+    bool exec(const QString& sql, const QVariantList& values = {});
+    // Every row of a query; empty on failure.
+    QList<Row> rows(const QString& sql, const QVariantList& values = {});
+    // The first column of the first row, or an invalid QVariant.
+    QVariant value(const QString& sql, const QVariantList& values = {});
+    // Several statements of fixed text (the schema); no values.
+    bool script(const char* sql);
+    qint64 lastInsertId() const;
+    int changes() const;
+    QString lastError() const { return lastError_; }
+
+    bool begin() { return exec(QStringLiteral("BEGIN IMMEDIATE")); }
+    bool commit() { return exec(QStringLiteral("COMMIT")); }
+    void rollback() { exec(QStringLiteral("ROLLBACK")); }
+
+private:
+    sqlite3_stmt* prepare(const QString& sql);
+    bool bind(sqlite3_stmt* stmt, const QVariantList& values);
+    void close();
+
+    sqlite3* db_ = nullptr;
+    QHash<QString, sqlite3_stmt*> statements_;
+    QString lastError_;
+};
+
+}  // namespace pserver

@@ -1,0 +1,94 @@
+// pellion-server: the local peer of the app. Prints one JSON line with its ports, then the demo
+// accounts, and serves until it is stopped.
+#include <QtCore/QCommandLineParser>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QStandardPaths>
+#include <csignal>
+
+#include "PellionServer.h"
+
+namespace {
+
+quint16 portOption(const QCommandLineParser& parser, const QString& name, bool* good) {
+    bool ok = true;
+    const int port = parser.value(name).toInt(&ok);
+    if (!ok || port < 0 || port > 65535) *good = false;
+    return quint16(port);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("pellion-server"));
+    // A stop request ends the event loop so that the database closes cleanly.
+    std::signal(SIGTERM, [](int) { QCoreApplication::quit(); });
+    std::signal(SIGINT, [](int) { QCoreApplication::quit(); });
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("The local Pellion server (127.0.0.1 only)."));
+    parser.addHelpOption();
+    parser.addOptions({
+        {QStringLiteral("http"), QStringLiteral("HTTP port (0: the system chooses)."),
+         QStringLiteral("port"), QStringLiteral("0")},
+        {QStringLiteral("ws"), QStringLiteral("Websocket port (0: the system chooses)."),
+         QStringLiteral("port"), QStringLiteral("0")},
+        {QStringLiteral("data"), QStringLiteral("Folder of the server's state."),
+         QStringLiteral("dir")},
+        {QStringLiteral("keys"), QStringLiteral("The keys file."), QStringLiteral("file"),
+         QStringLiteral(PELLION_RESOURCES_DIR "/config/keys.json")},
+        {QStringLiteral("reset"), QStringLiteral("Start from a fresh seeded state.")},
+        {QStringLiteral("refuse-bootstrap"),
+         QStringLiteral("Test switch: the first N bootstrap requests fail."), QStringLiteral("n"),
+         QStringLiteral("0")},
+        {QStringLiteral("gate-406"),
+         QStringLiteral("Test switch: the gate answers 406 with this text."),
+         QStringLiteral("text")},
+        {QStringLiteral("maintenance"),
+         QStringLiteral("Test switch: the bootstrap document announces maintenance."),
+         QStringLiteral("text")},
+    });
+    parser.process(app);
+
+    pserver::ServerOptions options;
+    bool good = true;
+    options.httpPort = portOption(parser, QStringLiteral("http"), &good);
+    options.wsPort = portOption(parser, QStringLiteral("ws"), &good);
+    options.dataDir = parser.value(QStringLiteral("data"));
+    if (options.dataDir.isEmpty()) {
+        options.dataDir =
+            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+            QStringLiteral("/pellion-server");
+    }
+    options.keysFile = parser.value(QStringLiteral("keys"));
+    options.reset = parser.isSet(QStringLiteral("reset"));
+    options.refuseBootstrap = parser.value(QStringLiteral("refuse-bootstrap")).toInt();
+    options.gate406 = parser.value(QStringLiteral("gate-406"));
+    options.maintenance = parser.value(QStringLiteral("maintenance"));
+    if (!good) {
+        std::fprintf(stderr, "pellion-server: bad port\n");
+        return 2;
+    }
+
+    pserver::PellionServer server(options);
+    QString error;
+    if (!server.start(&error)) {
+        std::fprintf(stderr, "pellion-server: %s\n", error.toUtf8().constData());
+        return 1;
+    }
+    const QVariantMap started{{QStringLiteral("http"), server.httpPort()},
+                              {QStringLiteral("ws"), server.wsPort()},
+                              {QStringLiteral("host"), QStringLiteral("127.0.0.1")},
+                              {QStringLiteral("data"), QDir(options.dataDir).absolutePath()}};
+    pserver::PellionServer::console(
+        QString::fromUtf8(QJsonDocument::fromVariant(started).toJson(QJsonDocument::Compact)));
+    for (const auto& a : server.demoAccounts()) {
+        pserver::PellionServer::console(
+            QStringLiteral("demo account: phone %1 password %2 (%3, uid %4, level %5)")
+                .arg(a.phone, a.password, a.nickname, a.uid)
+                .arg(a.level));
+    }
+    return app.exec();
+}

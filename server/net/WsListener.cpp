@@ -1,0 +1,300 @@
+#include "WsListener.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QPointer>
+#include <QtCore/QStringDecoder>
+#include <QtCore/QTimer>
+#include <QtCore/QtEndian>
+#include <QtNetwork/QHostAddress>
+#include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
+
+namespace pserver {
+
+namespace {
+
+constexpr qsizetype kMaxHandshakeBytes = 16 * 1024;
+// After our close frame, how long a peer may take to answer before the TCP link is cut.
+constexpr int kCloseGraceMs = 5000;
+const QByteArray kHandshakeGuid = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+
+QByteArray closePayload(quint16 code, const QByteArray& reason) {
+    QByteArray p(2, '\0');
+    qToBigEndian(code, p.data());
+    return p + reason.left(123);
+}
+
+}  // namespace
+
+struct WsListener::Connection {
+    QPointer<QTcpSocket> socket;
+    QByteArray buffer;
+    int id = -1;  // set when the handshake completes
+    bool open = false;
+    bool closing = false;  // our close frame went out, or the link failed
+    int messageOpcode = -1;
+    QByteArray message;
+};
+
+WsListener::WsListener(QObject* parent) : QObject(parent), server_(new QTcpServer(this)) {
+    connect(server_, &QTcpServer::newConnection, this, &WsListener::accept);
+}
+
+WsListener::~WsListener() { abortAll(); }
+
+bool WsListener::listen(quint16 port) { return server_->listen(QHostAddress::LocalHost, port); }
+
+quint16 WsListener::port() const { return server_->serverPort(); }
+
+void WsListener::stopListening() { server_->close(); }
+
+void WsListener::accept() {
+    while (QTcpSocket* socket = server_->nextPendingConnection()) {
+        auto c = std::make_unique<Connection>();
+        c->socket = socket;
+        Connection* raw = c.get();
+        connections_[socket] = std::move(c);
+        connect(socket, &QTcpSocket::readyRead, this, [this, raw] { readable(raw); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, raw] { gone(raw); });
+    }
+}
+
+WsListener::Connection* WsListener::find(int id) const {
+    for (const auto& [socket, c] : connections_) {
+        if (c->id == id && c->open) return c.get();
+    }
+    return nullptr;
+}
+
+bool WsListener::isOpen(int id) const {
+    const Connection* c = find(id);
+    return c && !c->closing && c->socket && c->socket->state() == QAbstractSocket::ConnectedState;
+}
+
+QList<int> WsListener::openConnections() const {
+    QList<int> ids;
+    for (const auto& [socket, c] : connections_) {
+        if (c->open && !c->closing) ids.append(c->id);
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+void WsListener::write(Connection* c, const QByteArray& bytes) {
+    if (c->socket && c->socket->state() == QAbstractSocket::ConnectedState) c->socket->write(bytes);
+}
+
+QByteArray WsListener::frame(quint8 opcode, const QByteArray& payload, bool fin) {
+    QByteArray out;
+    out.append(char((fin ? 0x80 : 0x00) | (opcode & 0x0F)));
+    const quint64 n = quint64(payload.size());
+    if (n < 126) {
+        out.append(char(n));
+    } else if (n <= 0xFFFF) {
+        out.append(char(126));
+        char len[2];
+        qToBigEndian(quint16(n), len);
+        out.append(len, 2);
+    } else {
+        out.append(char(127));
+        char len[8];
+        qToBigEndian(n, len);
+        out.append(len, 8);
+    }
+    return out + payload;
+}
+
+void WsListener::sendText(int id, const QByteArray& utf8) {
+    if (Connection* c = find(id)) write(c, frame(Text, utf8));
+}
+
+void WsListener::sendBinary(int id, const QByteArray& data) {
+    if (Connection* c = find(id)) write(c, frame(Binary, data));
+}
+
+void WsListener::sendFragmented(int id, bool binary, const QByteArray& payload, int pieces) {
+    Connection* c = find(id);
+    if (!c) return;
+    pieces = std::max(1, pieces);
+    const qsizetype step = std::max<qsizetype>(1, (payload.size() + pieces - 1) / pieces);
+    qsizetype at = 0;
+    bool first = true;
+    do {
+        const QByteArray part = payload.mid(at, step);
+        at += part.size();
+        const bool last = at >= payload.size();
+        write(c, frame(first ? (binary ? Binary : Text) : Continuation, part, last));
+        first = false;
+    } while (at < payload.size());
+}
+
+void WsListener::sendRaw(int id, const QByteArray& bytes) {
+    if (Connection* c = find(id)) write(c, bytes);
+}
+
+void WsListener::close(int id, quint16 code, const QByteArray& reason) {
+    Connection* c = find(id);
+    if (!c || c->closing) return;
+    c->closing = true;
+    write(c, frame(Close, closePayload(code, reason)));
+    QPointer<QTcpSocket> socket = c->socket;
+    QTimer::singleShot(kCloseGraceMs, this, [socket] {
+        if (socket) socket->abort();
+    });
+}
+
+void WsListener::abort(int id) {
+    if (Connection* c = find(id); c && c->socket) c->socket->abort();
+}
+
+void WsListener::abortAll() {
+    QList<QPointer<QTcpSocket>> sockets;
+    for (const auto& [socket, c] : connections_) sockets.append(c->socket);
+    for (const auto& s : sockets) {
+        if (s) s->abort();
+    }
+}
+
+void WsListener::gone(Connection* c) {
+    QTcpSocket* socket = c->socket;
+    const bool wasOpen = c->open;
+    const int id = c->id;
+    auto it = connections_.find(socket);
+    if (it == connections_.end()) return;
+    std::unique_ptr<Connection> keep = std::move(it->second);
+    connections_.erase(it);
+    if (socket) socket->deleteLater();
+    if (wasOpen && onClosed) onClosed(id);
+}
+
+void WsListener::fail(Connection* c, quint16 code) {
+    if (c->closing) return;
+    c->closing = true;
+    c->buffer.clear();
+    write(c, frame(Close, closePayload(code, {})));
+    if (c->socket) c->socket->disconnectFromHost();
+}
+
+bool WsListener::handshake(Connection* c) {
+    const qsizetype end = c->buffer.indexOf("\r\n\r\n");
+    if (end < 0) {
+        if (c->buffer.size() > kMaxHandshakeBytes) c->socket->abort();
+        return false;
+    }
+    const QList<QByteArray> lines = c->buffer.left(end).split('\n');
+    c->buffer.remove(0, end + 4);
+    QByteArray key;
+    bool upgrade = false;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0) continue;
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        if (name == "sec-websocket-key") key = value;
+        if (name == "upgrade" && value.toLower() == "websocket") upgrade = true;
+    }
+    if (lines.isEmpty() || !lines[0].startsWith("GET ") || key.isEmpty() || !upgrade) {
+        c->socket->write(
+            "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        c->closing = true;
+        c->socket->disconnectFromHost();
+        return false;
+    }
+    const QByteArray accept =
+        QCryptographicHash::hash(key + kHandshakeGuid, QCryptographicHash::Sha1).toBase64();
+    c->socket->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n"
+                     "Connection: Upgrade\r\nSec-WebSocket-Accept: " +
+                     accept + "\r\n\r\n");
+    c->open = true;
+    c->id = nextId_++;
+    if (onOpen) onOpen(c->id);
+    return true;
+}
+
+void WsListener::readable(Connection* c) {
+    QPointer<QTcpSocket> socket = c->socket;
+    if (!socket) return;
+    c->buffer.append(socket->readAll());
+    if (c->closing && c->open) {
+        // Only the peer's close frame matters now; keep reading for it below.
+    }
+    if (!c->open) {
+        if (!handshake(c)) return;
+        if (!socket) return;
+    }
+    while (socket && connections_.count(socket.data()) && c->buffer.size() >= 2) {
+        const auto* b = reinterpret_cast<const uchar*>(c->buffer.constData());
+        const bool fin = b[0] & 0x80;
+        const quint8 opcode = b[0] & 0x0F;
+        const bool masked = b[1] & 0x80;
+        quint64 length = b[1] & 0x7F;
+        qsizetype at = 2;
+        if (length == 126) {
+            if (c->buffer.size() < 4) return;
+            length = qFromBigEndian<quint16>(b + 2);
+            at = 4;
+        } else if (length == 127) {
+            if (c->buffer.size() < 10) return;
+            length = qFromBigEndian<quint64>(b + 2);
+            at = 10;
+        }
+        if (b[0] & 0x70) return fail(c, kCloseProtocolError);  // no extension was agreed
+        if (!masked) return fail(c, kCloseProtocolError);      // client frames must be masked
+        if (length > quint64(kMaxMessageSize)) return fail(c, kCloseTooBig);
+        const qsizetype total = at + 4 + qsizetype(length);
+        if (c->buffer.size() < total) return;
+        const QByteArray mask = c->buffer.mid(at, 4);
+        QByteArray payload = c->buffer.mid(at + 4, qsizetype(length));
+        for (qsizetype i = 0; i < payload.size(); ++i) payload[i] = char(payload[i] ^ mask[i % 4]);
+        c->buffer.remove(0, total);
+        handleFrame(c, opcode, fin, std::move(payload));
+    }
+}
+
+void WsListener::handleFrame(Connection* c, quint8 opcode, bool fin, QByteArray payload) {
+    switch (opcode) {
+        case Close: {
+            if (!c->closing) {
+                c->closing = true;
+                // Echo the peer's code, as the handshake asks.
+                write(c, frame(Close, payload.left(2)));
+            }
+            if (c->socket) c->socket->disconnectFromHost();
+            return;
+        }
+        case Ping:
+            if (payload.size() > 125 || !fin) return fail(c, kCloseProtocolError);
+            if (!c->closing) write(c, frame(Pong, payload));
+            return;
+        case Pong:
+            return;
+        case Text:
+        case Binary:
+            if (c->messageOpcode >= 0) return fail(c, kCloseProtocolError);
+            c->messageOpcode = opcode;
+            c->message = std::move(payload);
+            break;
+        case Continuation:
+            if (c->messageOpcode < 0) return fail(c, kCloseProtocolError);
+            if (c->message.size() + payload.size() > kMaxMessageSize) return fail(c, kCloseTooBig);
+            c->message.append(payload);
+            break;
+        default:
+            return fail(c, kCloseProtocolError);
+    }
+    if (!fin) return;
+    const bool binary = c->messageOpcode == Binary;
+    const QByteArray message = std::move(c->message);
+    c->message.clear();
+    c->messageOpcode = -1;
+    if (!binary) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        (void)QString(utf8.decode(message));
+        if (utf8.hasError()) return fail(c, kCloseInvalidData);
+    }
+    if (c->closing) return;
+    if (onMessage) onMessage(c->id, message, binary);
+}
+
+}  // namespace pserver
