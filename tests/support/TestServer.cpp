@@ -2,26 +2,27 @@
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
-#include <QtCore/QPointer>
-#include <QtHttpServer/QHttpServer>
-#include <QtHttpServer/QHttpServerRequest>
-#include <QtHttpServer/QHttpServerResponder>
-#include <QtNetwork/QHostAddress>
-#include <QtNetwork/QTcpServer>
-#include <QtWebSockets/QWebSocket>
-#include <QtWebSockets/QWebSocketServer>
-#include <vector>
 
 #include "TestHelpers.h"
-#include "foundation/Gzip.h"
-#include "foundation/Json.h"
+#include "net/FrameCodec.h"
+#include "net/HttpListener.h"
+#include "net/ServerGzip.h"
+#include "net/WsListener.h"
 
 namespace testsupport {
+
+namespace {
+
+QByteArray compactJson(const QVariant& value) {
+    return QJsonDocument::fromVariant(value).toJson(QJsonDocument::Compact);
+}
+
+}  // namespace
 
 HttpReply HttpReply::json(const QVariant& value, int status) {
     HttpReply r;
     r.status = status;
-    r.body = platform::Json::serialize(value);
+    r.body = compactJson(value);
     return r;
 }
 
@@ -39,38 +40,42 @@ HttpReply HttpReply::none() {
     return r;
 }
 
-struct TestServer::Impl {
-    QWebSocketServer ws{QStringLiteral("pellion-test"), QWebSocketServer::NonSecureMode};
-    QHttpServer http;
-    int httpPort = 0;
-    int wsPort = 0;
+HttpReply HttpReply::hold() {
+    HttpReply r;
+    r.respond = false;
+    r.held = true;
+    return r;
+}
 
-    std::vector<QPointer<QWebSocket>> connections;
+struct TestServer::Impl {
+    pserver::WsListener ws;
+    pserver::HttpListener http;
+
     QHash<QString, WsHandler> wsHandlers;
     QList<WsFrame> frames;
     QHash<QString, int> frameCursor;  // per route: how many waitForFrame returned
+    int accepted = 0;
 
     QHash<QString, HttpHandler> httpHandlers;
     QList<HttpRequestRecord> requests;
     QHash<QString, int> httpCursor;
-    std::vector<QHttpServerResponder> heldResponders;
+    QList<std::pair<QString, int>> held;  // route and ticket, oldest first
     QVariantMap bootstrap;
+    QList<BootstrapStep> bootstrapScript;
 
-    QWebSocket* current() const {
-        for (auto it = connections.rbegin(); it != connections.rend(); ++it) {
-            if (*it && (*it)->state() == QAbstractSocket::ConnectedState) return it->data();
-        }
-        return nullptr;
+    int current() const {
+        const QList<int> open = ws.openConnections();
+        return open.isEmpty() ? -1 : open.last();
     }
 
     void send(const QVariantMap& frame) {
-        QWebSocket* socket = current();
-        if (!socket) return;
+        const int c = current();
+        if (c < 0) return;
         QByteArray data;
         if (encodeFrame(frame, &data)) {
-            socket->sendBinaryMessage(data);
+            ws.sendBinary(c, data);
         } else {
-            socket->sendTextMessage(QString::fromUtf8(data));
+            ws.sendText(c, data);
         }
     }
 
@@ -79,12 +84,8 @@ struct TestServer::Impl {
         f.raw = raw;
         f.binary = binary;
         f.connection = index;
-        QByteArray text = raw;
-        if (binary) {
-            const auto inflated = platform::Gzip::inflate(raw);
-            text = inflated.value_or(QByteArray());
-        }
-        f.frame = platform::Json::parseObject(text).value_or(QVariantMap());
+        const auto decoded = pserver::FrameCodec::decode(raw, binary);
+        if (decoded.ok()) f.frame = decoded.frame;
         f.id = f.frame.value(QStringLiteral("id"));
         f.route = f.frame.value(QStringLiteral("route")).toString();
         f.hasBody = f.frame.contains(QStringLiteral("body"));
@@ -97,60 +98,48 @@ struct TestServer::Impl {
         }
     }
 
-    void accept() {
-        while (QWebSocket* socket = ws.nextPendingConnection()) {
-            socket->setParent(&ws);
-            const int index = int(connections.size());
-            connections.emplace_back(socket);
-            QObject::connect(
-                socket, &QWebSocket::textMessageReceived, socket,
-                [this, index](const QString& t) { received(index, t.toUtf8(), false); });
-            QObject::connect(socket, &QWebSocket::binaryMessageReceived, socket,
-                             [this, index](const QByteArray& b) { received(index, b, true); });
-            QObject::connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
-        }
+    static pserver::HttpResponse response(const HttpReply& reply) {
+        return {reply.status, reply.body, reply.contentType};
     }
 
-    void serveHttp(const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+    std::optional<pserver::HttpResponse> serveHttp(const pserver::HttpRequest& request) {
         HttpRequestRecord r;
-        switch (request.method()) {
-            case QHttpServerRequest::Method::Get:
-                r.method = "GET";
-                break;
-            case QHttpServerRequest::Method::Post:
-                r.method = "POST";
-                break;
-            case QHttpServerRequest::Method::Put:
-                r.method = "PUT";
-                break;
-            default:
-                r.method = "OTHER";
-                break;
-        }
-        r.route = request.url().path().mid(1);
-        for (const auto& [name, value] : request.headers()) r.headers.insert(name.toLower(), value);
-        r.rawBody = request.body();
+        r.method = request.method;
+        r.route = request.path;
+        r.headers = request.headers;
+        r.rawBody = request.body;
         r.body = r.rawBody;
-        r.gzipped = r.contentType().contains("gzip");
-        if (r.gzipped) r.body = platform::Gzip::inflate(r.rawBody).value_or(QByteArray());
-        r.json = platform::Json::parse(r.body);
+        r.ticket = request.ticket;
+        r.gzipped = r.contentType().contains("gzip") ||
+                    r.header("content-encoding").toLower() == "gzip";
+        if (r.gzipped) r.body = pserver::ServerGzip::inflate(r.rawBody).data;
+        const QJsonDocument doc = QJsonDocument::fromJson(r.body);
+        if (!doc.isNull()) r.json = doc.toVariant();
         requests.append(r);
 
         HttpReply reply;
+        const bool isBootstrap = r.route == QLatin1String("get_bb_config") ||
+                                 r.route == QLatin1String("get_bb_config.json");
         if (const auto handler = httpHandlers.value(r.route)) {
             reply = handler(r);
-        } else if (r.route == QLatin1String("get_bb_config") ||
-                   r.route == QLatin1String("get_bb_config.json")) {
-            reply = HttpReply::json(bootstrap);
+        } else if (isBootstrap) {
+            const BootstrapStep step =
+                bootstrapScript.isEmpty() ? BootstrapStep::Answer : bootstrapScript.takeFirst();
+            if (step == BootstrapStep::Fail) {
+                reply = HttpReply::raw("unavailable", "text/plain", 503);
+            } else if (step == BootstrapStep::NoAnswer) {
+                reply = HttpReply::none();
+            } else {
+                reply = HttpReply::json(bootstrap);
+            }
         } else {
             reply = HttpReply::raw("not found", "text/plain", 404);
         }
         if (!reply.respond) {
-            heldResponders.push_back(std::move(responder));
-            return;
+            held.append({r.route, r.ticket});
+            return std::nullopt;
         }
-        responder.write(reply.body, reply.contentType,
-                        QHttpServerResponder::StatusCode(reply.status));
+        return response(reply);
     }
 
     template <typename Record>
@@ -173,15 +162,12 @@ struct TestServer::Impl {
 };
 
 TestServer::TestServer() : d(std::make_unique<Impl>()) {
-    if (!d->ws.listen(QHostAddress::LocalHost, 0)) qFatal("test server: websocket listen failed");
-    d->wsPort = d->ws.serverPort();
-    QObject::connect(&d->ws, &QWebSocketServer::newConnection, &d->ws, [this] { d->accept(); });
-    d->http.setMissingHandler(
-        [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
-            d->serveHttp(request, std::move(responder));
-        });
-    d->httpPort = d->http.listen(QHostAddress::LocalHost, 0);
-    if (d->httpPort == 0) qFatal("test server: HTTP listen failed");
+    if (!d->ws.listen(0)) qFatal("test server: websocket listen failed");
+    d->ws.onOpen = [this](int) { ++d->accepted; };
+    d->ws.onMessage = [this](int c, const QByteArray& p, bool b) { d->received(c, p, b); };
+    d->http.setHandler([this](const pserver::HttpRequest& r) { return d->serveHttp(r); });
+    if (!d->http.listen(0)) qFatal("test server: HTTP listen failed");
+    const int httpPort = d->http.port();
     // The gate and the resource host are this server until a test says otherwise.
     const QVariantMap systemConfig{
         {QStringLiteral("server_repair_status"), 0},
@@ -192,12 +178,12 @@ TestServer::TestServer() : d(std::make_unique<Impl>()) {
         {QStringLiteral("disable_sms_fast_reset_password_status"), 0},
         {QStringLiteral("disable_sms_validate_reset_password_status"), 0},
         {QStringLiteral("resourceHost"), host()},
-        {QStringLiteral("resourcePort"), d->httpPort},
+        {QStringLiteral("resourcePort"), httpPort},
         {QStringLiteral("indexActivityAPIHost"), host()},
-        {QStringLiteral("indexActivityAPIProt"), d->httpPort},
+        {QStringLiteral("indexActivityAPIProt"), httpPort},
     };
     const QVariantMap socketIo{{QStringLiteral("httpgatehost"), host()},
-                               {QStringLiteral("httpgateport"), d->httpPort}};
+                               {QStringLiteral("httpgateport"), httpPort}};
     d->bootstrap = {
         {QStringLiteral("data"), QVariantMap{{QStringLiteral("systemConfig"), systemConfig},
                                              {QStringLiteral("server"),
@@ -206,34 +192,25 @@ TestServer::TestServer() : d(std::make_unique<Impl>()) {
                                              {QStringLiteral("reset_pwd_no"), QString()}}}};
 }
 
-TestServer::~TestServer() {
-    for (auto& socket : d->connections) {
-        if (socket) socket->abort();
-    }
-    d->ws.close();
-    d->heldResponders.clear();
-}
+TestServer::~TestServer() { d->ws.abortAll(); }
 
-int TestServer::wsPort() const { return d->wsPort; }
-int TestServer::httpPort() const { return d->httpPort; }
+int TestServer::wsPort() const { return d->ws.port(); }
+int TestServer::httpPort() const { return d->http.port(); }
 
 QString TestServer::bootstrapUrl(bool json) const {
     return QStringLiteral("http://%1:%2/%3")
         .arg(host())
-        .arg(d->httpPort)
+        .arg(httpPort())
         .arg(json ? QStringLiteral("get_bb_config.json") : QStringLiteral("get_bb_config"));
 }
 
 bool TestServer::encodeFrame(const QVariantMap& frame, QByteArray* data) {
-    const QByteArray json =
-        QJsonDocument(QJsonObject::fromVariantMap(frame)).toJson(QJsonDocument::Compact);
-    if (QString::fromUtf8(json).size() >= 250) {
-        *data = platform::Gzip::compress(json);
-        return true;
-    }
-    *data = json;
-    return false;
+    const auto encoded = pserver::FrameCodec::encode(frame);
+    *data = encoded.data;
+    return encoded.binary;
 }
+
+QByteArray TestServer::gzip(const QByteArray& data) { return pserver::ServerGzip::compress(data); }
 
 void TestServer::onRoute(const QString& route, WsHandler handler) {
     d->wsHandlers.insert(route, std::move(handler));
@@ -260,35 +237,45 @@ void TestServer::pushBody(const QVariantMap& body) {
 
 void TestServer::sendFrame(const QVariantMap& frame) { d->send(frame); }
 
-void TestServer::sendText(const QString& text) {
-    if (QWebSocket* s = d->current()) s->sendTextMessage(text);
+void TestServer::sendText(const QString& text) { sendTextBytes(text.toUtf8()); }
+
+void TestServer::sendTextBytes(const QByteArray& bytes) {
+    if (const int c = d->current(); c >= 0) d->ws.sendText(c, bytes);
 }
 
 void TestServer::sendBinary(const QByteArray& data) {
-    if (QWebSocket* s = d->current()) s->sendBinaryMessage(data);
+    if (const int c = d->current(); c >= 0) d->ws.sendBinary(c, data);
+}
+
+void TestServer::sendFragmented(const QByteArray& payload, int pieces, bool binary) {
+    if (const int c = d->current(); c >= 0) d->ws.sendFragmented(c, binary, payload, pieces);
+}
+
+void TestServer::sendRawBytes(const QByteArray& bytes) {
+    if (const int c = d->current(); c >= 0) d->ws.sendRaw(c, bytes);
 }
 
 void TestServer::close(QWebSocketProtocol::CloseCode code, const QString& reason) {
-    if (QWebSocket* s = d->current()) s->close(code, reason);
+    if (const int c = d->current(); c >= 0) d->ws.close(c, quint16(code), reason.toUtf8());
 }
 
 void TestServer::drop() {
-    if (QWebSocket* s = d->current()) s->abort();
+    if (const int c = d->current(); c >= 0) d->ws.abort(c);
 }
 
-void TestServer::stopListening() { d->ws.close(); }
+void TestServer::stopListening() { d->ws.stopListening(); }
 
 bool TestServer::waitForClient(int timeoutMs) {
-    return waitUntil([this] { return d->current() != nullptr; }, timeoutMs);
+    return waitUntil([this] { return d->current() >= 0; }, timeoutMs);
 }
 
 bool TestServer::waitForNoClient(int timeoutMs) {
     return waitUntil([this] { return !hasClient(); }, timeoutMs);
 }
 
-bool TestServer::hasClient() const { return d->current() != nullptr; }
+bool TestServer::hasClient() const { return d->current() >= 0; }
 
-int TestServer::connectionCount() const { return int(d->connections.size()); }
+int TestServer::connectionCount() const { return d->accepted; }
 
 QList<WsFrame> TestServer::frames() const { return d->frames; }
 
@@ -324,6 +311,19 @@ void TestServer::onHttp(const QString& route, const QVariant& json) {
 void TestServer::setBootstrap(const QVariantMap& document) { d->bootstrap = document; }
 
 QVariantMap TestServer::bootstrap() const { return d->bootstrap; }
+
+void TestServer::scriptBootstrap(const QList<BootstrapStep>& steps) { d->bootstrapScript = steps; }
+
+bool TestServer::answerHeld(const QString& route, const HttpReply& reply) {
+    for (qsizetype i = 0; i < d->held.size(); ++i) {
+        if (d->held[i].first != route) continue;
+        const int ticket = d->held[i].second;
+        d->held.removeAt(i);
+        if (d->http.respond(ticket, Impl::response(reply))) return true;
+        --i;  // its connection went away; try the next one
+    }
+    return false;
+}
 
 QList<HttpRequestRecord> TestServer::httpRequests() const { return d->requests; }
 

@@ -14,6 +14,9 @@
 //     below 250 UTF-16 units, gzip binary from 250 on).
 //   - close(code, reason) closes with a close handshake; drop() cuts the connection without
 //     one; stopListening() makes new connects fail.
+//   - Broken input for the client: sendTextBytes (a text message of any bytes, invalid UTF-8
+//     too), sendFragmented (one message in several frames), sendRawBytes (bytes straight onto
+//     the TCP stream, e.g. a frame header that lies), gzip() to build an over-size message.
 //   - frames() / frames(route) list everything the client sent; waitForFrame(route) waits for
 //     the next frame on that route that no earlier waitForFrame returned.
 // HTTP:
@@ -24,6 +27,10 @@
 //   - The bootstrap document is served on GET "get_bb_config" and "get_bb_config.json"
 //     (bootstrapUrl()); by default it points the gate at this HTTP server, setBootstrap
 //     replaces it.
+//   - HttpReply::hold() keeps the request open; answerHeld(route, reply) answers the oldest held
+//     request of that route later (HttpReply::none() never answers at all).
+//   - scriptBootstrap({Fail, Fail, NoAnswer}) makes the next bootstrap GETs fail (HTTP 503, no
+//     JSON) or stay unanswered, one step per GET; after the script they are answered.
 //   - httpRequests() / waitForHttp(route) as for frames.
 //
 // Example:
@@ -74,6 +81,7 @@ struct HttpRequestRecord {
     QByteArray body;                        // gunzipped when the content type says gzip
     QVariant json;                          // body parsed as JSON (invalid when it is not JSON)
     bool gzipped = false;
+    int ticket = 0;  // names the request for answerHeld
 
     bool hasHeader(const QByteArray& name) const { return headers.contains(name.toLower()); }
     QByteArray header(const QByteArray& name) const { return headers.value(name.toLower()); }
@@ -87,13 +95,18 @@ struct HttpReply {
     QByteArray body;
     QByteArray contentType = "application/json";
     bool respond = true;
+    bool held = false;  // kept for answerHeld
 
     static HttpReply json(const QVariant& value, int status = 200);
     static HttpReply raw(const QByteArray& body, const QByteArray& contentType = "text/html",
                          int status = 200);
     // Never answers: the request stays open until the client gives up.
     static HttpReply none();
+    // Kept open until answerHeld.
+    static HttpReply hold();
 };
+
+enum class BootstrapStep { Answer, Fail, NoAnswer };
 
 class TestServer {
 public:
@@ -121,6 +134,10 @@ public:
     void sendFrame(const QVariantMap& frame);
     void sendText(const QString& text);
     void sendBinary(const QByteArray& data);
+    void sendTextBytes(const QByteArray& bytes);
+    void sendFragmented(const QByteArray& payload, int pieces, bool binary = false);
+    void sendRawBytes(const QByteArray& bytes);
+    static QByteArray gzip(const QByteArray& data);
     // These act on the newest open connection.
     void close(QWebSocketProtocol::CloseCode code = QWebSocketProtocol::CloseCodeNormal,
                const QString& reason = QString());
@@ -145,6 +162,9 @@ public:
     void onHttp(const QString& route, const QVariant& json);
     void setBootstrap(const QVariantMap& document);
     QVariantMap bootstrap() const;
+    void scriptBootstrap(const QList<BootstrapStep>& steps);
+    // Answers the oldest held request of the route; false when none is held.
+    bool answerHeld(const QString& route, const HttpReply& reply);
     QList<HttpRequestRecord> httpRequests() const;
     QList<HttpRequestRecord> httpRequests(const QString& route) const;
     std::optional<HttpRequestRecord> waitForHttp(const QString& route, int timeoutMs = 5000);
