@@ -5,11 +5,23 @@
 #include <QtCore/QDir>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QSocketNotifier>
 #include <csignal>
+#include <cstdio>
+#include <unistd.h>
 
 #include "PellionServer.h"
 
 namespace {
+
+// A stop signal only writes a byte here; the event loop reads it and quits, since nothing
+// else is safe inside a signal handler.
+int gStopPipe[2] = {-1, -1};
+
+void onStopSignal(int) {
+    const char byte = 1;
+    (void)!::write(gStopPipe[1], &byte, 1);
+}
 
 quint16 portOption(const QCommandLineParser& parser, const QString& name, bool* good) {
     bool ok = true;
@@ -24,8 +36,12 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("pellion-server"));
     // A stop request ends the event loop so that the database closes cleanly.
-    std::signal(SIGTERM, [](int) { QCoreApplication::quit(); });
-    std::signal(SIGINT, [](int) { QCoreApplication::quit(); });
+    if (::pipe(gStopPipe) == 0) {
+        auto* notifier = new QSocketNotifier(gStopPipe[0], QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+        std::signal(SIGTERM, onStopSignal);
+        std::signal(SIGINT, onStopSignal);
+    }
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The local Pellion server (127.0.0.1 only)."));

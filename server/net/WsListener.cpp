@@ -40,7 +40,13 @@ WsListener::WsListener(QObject* parent) : QObject(parent), server_(new QTcpServe
     connect(server_, &QTcpServer::newConnection, this, &WsListener::accept);
 }
 
-WsListener::~WsListener() { abortAll(); }
+WsListener::~WsListener() {
+    // Owners' callbacks may touch members of theirs that are already gone.
+    onOpen = nullptr;
+    onMessage = nullptr;
+    onClosed = nullptr;
+    abortAll();
+}
 
 bool WsListener::listen(quint16 port) { return server_->listen(QHostAddress::LocalHost, port); }
 

@@ -1,0 +1,169 @@
+#pragma once
+// A plain client for the server tests: Qt's own websocket and HTTP classes and JSON, with the
+// frame format written out here, not the app's push link.
+#include <QtCore/QJsonDocument>
+#include <QtCore/QVariantMap>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtWebSockets/QWebSocket>
+#include <memory>
+#include <optional>
+
+#include "AppCore/ShareMethods.h"
+#include "TestHelpers.h"
+#include "foundation/Gzip.h"
+
+namespace servertest {
+
+inline QByteArray toJson(const QVariantMap& m) {
+    return QJsonDocument::fromVariant(m).toJson(QJsonDocument::Compact);
+}
+
+inline QString scrambled(const QString& text) {
+    return ShareMethods::rc4Key1(ShareMethods::credentialKey(), text);
+}
+
+inline QString sha1(const QString& text) { return ShareMethods::changeToSHA1(text); }
+
+struct HttpResult {
+    int status = 0;
+    QByteArray body;
+    QVariantMap json() const { return QJsonDocument::fromJson(body).toVariant().toMap(); }
+};
+
+class HttpClient {
+public:
+    explicit HttpClient(int port) : port_(port) {}
+    HttpResult post(const QString& route, const QByteArray& body,
+                    const QByteArray& contentType = "application/pn-json",
+                    const QList<std::pair<QByteArray, QByteArray>>& headers = {}) {
+        QNetworkRequest request(url(route));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+        for (const auto& [name, value] : headers) request.setRawHeader(name, value);
+        return finish(nam_.post(request, body));
+    }
+    HttpResult post(const QString& route, const QVariantMap& params) {
+        return post(route, toJson(params));
+    }
+    HttpResult get(const QString& path) { return finish(nam_.get(QNetworkRequest(url(path)))); }
+
+private:
+    QUrl url(const QString& path) const {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/%2").arg(port_).arg(path));
+    }
+    HttpResult finish(QNetworkReply* reply) {
+        testsupport::waitUntil([reply] { return reply->isFinished(); }, 10000);
+        HttpResult r;
+        r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        r.body = reply->readAll();
+        reply->deleteLater();
+        return r;
+    }
+    int port_;
+    QNetworkAccessManager nam_;
+};
+
+// One push-link connection.
+class LinkClient {
+public:
+    LinkClient() {
+        QObject::connect(&socket_, &QWebSocket::textMessageReceived, &socket_,
+                         [this](const QString& t) { take(t.toUtf8()); });
+        QObject::connect(&socket_, &QWebSocket::binaryMessageReceived, &socket_,
+                         [this](const QByteArray& b) {
+                             take(platform::Gzip::inflate(b).value_or(QByteArray()));
+                         });
+        QObject::connect(&socket_, &QWebSocket::pong, &socket_, [this] { ++pongs; });
+    }
+    bool open(int port) {
+        socket_.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)));
+        return testsupport::waitUntil(
+            [this] { return socket_.state() == QAbstractSocket::ConnectedState; }, 5000);
+    }
+    bool isOpen() const { return socket_.state() == QAbstractSocket::ConnectedState; }
+    bool waitClosed() {
+        return testsupport::waitUntil(
+            [this] { return socket_.state() == QAbstractSocket::UnconnectedState; }, 5000);
+    }
+    QWebSocketProtocol::CloseCode closeCode() const { return socket_.closeCode(); }
+
+    // Sends a request under a new id and waits for its reply body.
+    std::optional<QVariantMap> request(const QString& route, const QVariantMap& body = {}) {
+        const QString id = QString::number(++lastId_);
+        sendFrame({{QStringLiteral("id"), id},
+                   {QStringLiteral("route"), route},
+                   {QStringLiteral("body"), body}});
+        return replyTo(id);
+    }
+    void notify(const QString& route, const QVariantMap& body) {
+        sendFrame({{QStringLiteral("id"), QStringLiteral("0")},
+                   {QStringLiteral("route"), route},
+                   {QStringLiteral("body"), body}});
+    }
+    // The app's size rule: gzip binary from 250 UTF-16 units on.
+    void sendFrame(const QVariantMap& frame) {
+        const QByteArray json = toJson(frame);
+        if (QString::fromUtf8(json).size() >= 250) {
+            socket_.sendBinaryMessage(platform::Gzip::compress(json));
+        } else {
+            socket_.sendTextMessage(QString::fromUtf8(json));
+        }
+    }
+    void sendText(const QString& text) { socket_.sendTextMessage(text); }
+    void sendBinary(const QByteArray& data) { socket_.sendBinaryMessage(data); }
+    void ping() { socket_.ping(); }
+
+    std::optional<QVariantMap> replyTo(const QString& id) {
+        std::optional<QVariantMap> found;
+        testsupport::waitUntil(
+            [&] {
+                for (const auto& f : frames) {
+                    if (f.value(QStringLiteral("id")).toString() == id) {
+                        found = f.value(QStringLiteral("body")).toMap();
+                        return true;
+                    }
+                }
+                return false;
+            },
+            5000);
+        return found;
+    }
+    QList<QVariantMap> pushes() const {
+        QList<QVariantMap> out;
+        for (const auto& f : frames) {
+            if (f.value(QStringLiteral("route")) == QLatin1String("PushMsg"))
+                out.append(f.value(QStringLiteral("body")).toMap());
+        }
+        return out;
+    }
+    bool waitForPushes(int count) {
+        return testsupport::waitUntil([&] { return pushes().size() >= count; }, 5000);
+    }
+
+    QList<QVariantMap> frames;
+    int pongs = 0;
+
+private:
+    void take(const QByteArray& json) {
+        frames.append(QJsonDocument::fromJson(json).toVariant().toMap());
+    }
+    QWebSocket socket_;
+    int lastId_ = 0;
+};
+
+// Logs in over HTTP; the login reply's "data".
+inline QVariantMap login(int httpPort, const QString& phone, const QString& password) {
+    HttpClient http(httpPort);
+    return http
+        .post(QStringLiteral("login_safe"),
+              QVariantMap{{QStringLiteral("username"), scrambled(phone)},
+                          {QStringLiteral("password"), sha1(password)},
+                          {QStringLiteral("device_token"), QString()},
+                          {QStringLiteral("device_type"), 2},
+                          {QStringLiteral("sockettype"), QStringLiteral("ws")}})
+        .json()
+        .value(QStringLiteral("data"))
+        .toMap();
+}
+
+}  // namespace servertest

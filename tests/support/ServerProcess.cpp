@@ -1,0 +1,79 @@
+#include "ServerProcess.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+
+#include "TestHelpers.h"
+
+namespace testsupport {
+
+ServerProcess::ServerProcess(QString dataDir) : dataDir_(std::move(dataDir)) {
+    if (dataDir_.isEmpty()) {
+        temp_ = std::make_unique<QTemporaryDir>();
+        dataDir_ = temp_->path();
+    }
+}
+
+ServerProcess::~ServerProcess() { stop(true); }
+
+QString ServerProcess::program() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/pellion-server");
+}
+
+bool ServerProcess::start(const QStringList& extra, int httpPort, int wsPort) {
+    stop();
+    output_.clear();
+    process_ = std::make_unique<QProcess>();
+    process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QObject::connect(process_.get(), &QProcess::readyReadStandardOutput, process_.get(),
+                     [this] { output_ += QString::fromUtf8(process_->readAllStandardOutput()); });
+    QStringList args{QStringLiteral("--data"), dataDir_, QStringLiteral("--http"),
+                     QString::number(httpPort), QStringLiteral("--ws"), QString::number(wsPort)};
+    process_->start(program(), args + extra);
+    const bool reported = waitUntil(
+        [this] {
+            return output_.contains(QLatin1Char('\n')) ||
+                   process_->state() == QProcess::NotRunning;
+        },
+        15000);
+    if (!reported) return false;
+    const QJsonObject ports =
+        QJsonDocument::fromJson(output_.section(QLatin1Char('\n'), 0, 0).toUtf8()).object();
+    httpPort_ = ports.value(QStringLiteral("http")).toInt();
+    wsPort_ = ports.value(QStringLiteral("ws")).toInt();
+    return httpPort_ > 0 && wsPort_ > 0;
+}
+
+bool ServerProcess::restart(const QStringList& extra) {
+    const int http = httpPort_;
+    const int ws = wsPort_;
+    stop();
+    return start(extra, http, ws);
+}
+
+void ServerProcess::stop(bool hard) {
+    if (!process_) return;
+    if (process_->state() != QProcess::NotRunning) {
+        if (hard) {
+            process_->kill();
+        } else {
+            process_->terminate();
+        }
+        if (!process_->waitForFinished(10000)) {
+            process_->kill();
+            process_->waitForFinished(5000);
+        }
+    }
+    process_.reset();
+}
+
+bool ServerProcess::running() const {
+    return process_ && process_->state() == QProcess::Running;
+}
+
+bool ServerProcess::waitForOutput(const QString& text, int timeoutMs) {
+    return waitUntil([&] { return output_.contains(text); }, timeoutMs);
+}
+
+}  // namespace testsupport
