@@ -1,0 +1,166 @@
+#include "FileDownload.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSaveFile>
+#include <QtNetwork/QHostAddress>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QNetworkRequest>
+
+#include "Dispatch.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kHeadBytes = 64;
+constexpr int kTransferTimeoutMs = 30000;
+
+QNetworkAccessManager& downloadNetwork() {
+    static QNetworkAccessManager* manager = new QNetworkAccessManager();
+    return *manager;
+}
+
+bool isPrivateAddress(const QHostAddress& a) {
+    if (a.isLoopback() || a.isLinkLocal() || a.isSiteLocal() || a.isUniqueLocalUnicast() ||
+        a.isNull() || a == QHostAddress::AnyIPv4 || a == QHostAddress::AnyIPv6)
+        return true;
+    bool v4 = false;
+    const quint32 ip = a.toIPv4Address(&v4);
+    if (!v4) return false;
+    return (ip >> 24) == 10 || (ip >> 20) == (172u << 4 | 1) || (ip >> 16) == (192u << 8 | 168) ||
+           (ip >> 22) == (100u << 2 | 1) /* 100.64/10 */ || (ip >> 24) == 0;
+}
+
+}  // namespace
+
+bool FileDownload::isAllowed(const QUrl& url, const Options& options) {
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
+        url.host().isEmpty())
+        return false;
+    if (!options.refusePrivateAddresses) return true;
+    const QString host = url.host().toLower();
+    for (const QString& trusted : options.trustedHosts)
+        if (!trusted.isEmpty() && host == trusted.toLower()) return true;
+    if (host == QLatin1String("localhost") || host.endsWith(QLatin1String(".localhost")))
+        return false;
+    const QHostAddress literal(host);
+    return literal.isNull() || !isPrivateAddress(literal);
+}
+
+QPointer<FileDownload> FileDownload::start(const QUrl& url, Options options, Completion completion,
+                                           Progress progress) {
+    auto* d = new FileDownload(url, std::move(options), std::move(completion), std::move(progress));
+    d->begin();
+    return d;
+}
+
+FileDownload::FileDownload(QUrl url, Options options, Completion completion, Progress progress)
+    : url_(std::move(url)),
+      options_(std::move(options)),
+      completion_(std::move(completion)),
+      progress_(std::move(progress)) {}
+
+FileDownload::~FileDownload() { delete file_; }
+
+void FileDownload::begin() {
+    if (!isAllowed(url_, options_)) {
+        // Reported on a later turn, as every other outcome is.
+        runOnMain([self = QPointer<FileDownload>(this)] {
+            if (self) self->finish(false, QStringLiteral("address refused"));
+        });
+        return;
+    }
+    QDir().mkpath(QFileInfo(options_.destination).absolutePath());
+    file_ = new QSaveFile(options_.destination);
+    if (!file_->open(QIODevice::WriteOnly)) {
+        runOnMain([self = QPointer<FileDownload>(this)] {
+            if (self) self->finish(false, QStringLiteral("cannot write the file"));
+        });
+        return;
+    }
+    QNetworkRequest request(url_);
+    request.setTransferTimeout(kTransferTimeoutMs);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    reply_ = downloadNetwork().get(request);
+    connect(reply_, &QNetworkReply::readyRead, this, [this] {
+        if (done_ || !reply_) return;
+        const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status != 0 && (status < 200 || status > 299)) return;  // judged at the end
+        const QByteArray chunk = reply_->readAll();
+        received_ += chunk.size();
+        if (received_ > options_.maxBytes) {
+            finish(false, QStringLiteral("file too large"));
+            return;
+        }
+        if (head_.size() < kHeadBytes) head_.append(chunk.left(kHeadBytes - head_.size()));
+        file_->write(chunk);
+    });
+    connect(reply_, &QNetworkReply::downloadProgress, this, [this](qint64 got, qint64 total) {
+        if (!done_ && progress_) progress_(got, total);
+    });
+    connect(reply_, &QNetworkReply::finished, this, [this] {
+        if (done_ || !reply_) return;
+        const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (reply_->error() != QNetworkReply::NoError) {
+            finish(false, reply_->errorString());
+            return;
+        }
+        if (status < 200 || status > 299) {
+            finish(false, QStringLiteral("HTTP %1").arg(status));
+            return;
+        }
+        const QByteArray rest = reply_->readAll();
+        received_ += rest.size();
+        if (received_ > options_.maxBytes) {
+            finish(false, QStringLiteral("file too large"));
+            return;
+        }
+        if (head_.size() < kHeadBytes) head_.append(rest.left(kHeadBytes - head_.size()));
+        file_->write(rest);
+        // A body shorter than its announced length was cut.
+        const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() != received_) {
+            finish(false, QStringLiteral("transfer cut"));
+            return;
+        }
+        if (options_.acceptBody && !options_.acceptBody(head_)) {
+            finish(false, QStringLiteral("unexpected content"));
+            return;
+        }
+        finish(true, {});
+    });
+}
+
+void FileDownload::cancel() {
+    if (done_) return;
+    finish(false, QStringLiteral("cancelled"));
+}
+
+void FileDownload::finish(bool ok, const QString& error) {
+    if (done_) return;
+    done_ = true;
+    if (reply_) {
+        reply_->disconnect(this);
+        reply_->abort();
+        reply_->deleteLater();
+    }
+    QString why = error;
+    if (file_) {
+        if (ok && !file_->commit()) {
+            ok = false;
+            why = QStringLiteral("cannot write the file");
+        }
+        if (!ok) file_->cancelWriting();
+        delete file_;
+        file_ = nullptr;
+    }
+    auto completion = std::move(completion_);
+    deleteLater();
+    if (completion) completion(ok, ok ? QString() : why);
+}
+
+}  // namespace platform

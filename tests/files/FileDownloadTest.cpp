@@ -1,0 +1,171 @@
+// Downloads against a small HTTP peer that can answer errors, cut a body short or stall: a file
+// appears only for a whole 2xx body that passed its check; nothing else leaves a file behind.
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
+
+#include "TestHelpers.h"
+#include "foundation/FileDownload.h"
+
+namespace {
+
+using platform::FileDownload;
+
+// Answers GET <path> with a canned reply; "/stall" sends headers and part of a body, then waits.
+class RawHttpPeer : public QTcpServer {
+public:
+    RawHttpPeer() {
+        listen(QHostAddress::LocalHost, 0);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    const QByteArray request = s->readAll();
+                    const QByteArray path = request.split(' ').value(1);
+                    ++requests;
+                    s->write(replyFor(path));
+                    s->flush();
+                    if (path != "/stall") s->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QString url(const char* path) const {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(QString::fromLatin1(path));
+    }
+    static QByteArray reply(const char* status, const QByteArray& body, qint64 length = -1) {
+        return QByteArray("HTTP/1.1 ") + status + "\r\nContent-Length: " +
+               QByteArray::number(length < 0 ? body.size() : length) +
+               "\r\nConnection: close\r\n\r\n" + body;
+    }
+    static QByteArray replyFor(const QByteArray& path) {
+        const QByteArray amr = QByteArray("#!AMR\n") + QByteArray(320, '<');
+        if (path == "/voice.amr") return reply("200 OK", amr);
+        if (path == "/missing") return reply("404 Not Found", "<html>404</html>");
+        if (path == "/error-page") return reply("200 OK", "<html><body>Oops</body></html>");
+        if (path == "/cut") return reply("200 OK", amr.left(100), amr.size());
+        if (path == "/big") return reply("200 OK", QByteArray(5000, 'x'));
+        if (path == "/stall") return reply("200 OK", amr.left(10), amr.size());
+        return reply("500 Internal Server Error", "");
+    }
+    int requests = 0;
+};
+
+struct Outcome {
+    bool done = false;
+    bool ok = false;
+    QString error;
+};
+
+class FileDownloadTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    RawHttpPeer peer;
+    QString target() const { return dir.filePath("voice/file.amr"); }
+
+    Outcome run(const QString& url, FileDownload::Options options) {
+        Outcome out;
+        options.destination = target();
+        FileDownload::start(QUrl(url), options, [&](bool ok, const QString& error) {
+            out = {true, ok, error};
+        });
+        EXPECT_TRUE(testsupport::waitUntil([&] { return out.done; }, 10000)) << url.toStdString();
+        return out;
+    }
+    // Nothing but the finished file may be in the folder: no partial or temporary files.
+    QStringList filesLeft() const {
+        return QDir(dir.filePath("voice")).entryList(QDir::Files | QDir::Hidden);
+    }
+};
+
+TEST_F(FileDownloadTest, OnlyAWholeAcceptedBodyBecomesAFile) {
+    FileDownload::Options amrOnly;
+    amrOnly.acceptBody = [](const QByteArray& head) { return head.startsWith("#!AMR\n"); };
+    amrOnly.maxBytes = 1000;
+    const struct {
+        const char* path;
+        bool ok;
+    } cases[] = {{"/missing", false}, {"/error-page", false}, {"/cut", false},
+                 {"/big", false},     {"/broken", false},     {"/voice.amr", true}};
+    for (const auto& c : cases) {
+        const Outcome out = run(peer.url(c.path), amrOnly);
+        EXPECT_EQ(out.ok, c.ok) << c.path << ": " << out.error.toStdString();
+        if (c.ok) {
+            EXPECT_EQ(filesLeft(), QStringList({"file.amr"})) << c.path;
+            QFile f(target());
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll().size(), 6 + 320);
+        } else {
+            EXPECT_TRUE(filesLeft().isEmpty()) << c.path << " left " << filesLeft().join(',').toStdString();
+        }
+    }
+}
+
+TEST_F(FileDownloadTest, AFailedDownloadKeepsThePreviousFile) {
+    QDir().mkpath(dir.filePath("voice"));
+    QFile old(target());
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old bytes");
+    old.close();
+    EXPECT_FALSE(run(peer.url("/cut"), {}).ok);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "old bytes");
+}
+
+TEST_F(FileDownloadTest, CancelRemovesThePartAndReportsOnce) {
+    int reports = 0;
+    bool ok = true;
+    FileDownload::Options options;
+    options.destination = target();
+    QPointer<FileDownload> d = FileDownload::start(QUrl(peer.url("/stall")), options,
+                                                   [&](bool done, const QString&) { ++reports, ok = done; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return peer.requests == 1; }));
+    testsupport::spin(50);
+    ASSERT_TRUE(d);
+    d->cancel();
+    d->cancel();
+    testsupport::spin(20);
+    EXPECT_EQ(reports, 1);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(filesLeft().isEmpty());
+}
+
+TEST_F(FileDownloadTest, AddressRules) {
+    FileDownload::Options automatic;
+    automatic.refusePrivateAddresses = true;
+    automatic.trustedHosts = {"chat.example.org", "127.0.0.1"};
+    FileDownload::Options onTap;
+    const struct {
+        const char* url;
+        bool automaticAllowed;
+        bool tapAllowed;
+    } cases[] = {
+        {"https://files.example.org/a.amr", true, true},
+        {"http://chat.example.org/a.amr", true, true},
+        {"http://127.0.0.1:9252/a.amr", true, true},
+        {"http://127.0.0.2/a.amr", false, true},
+        {"http://localhost/a.amr", false, true},
+        {"http://10.1.2.3/a.amr", false, true},
+        {"http://172.16.0.9/a.amr", false, true},
+        {"http://192.168.1.1/a.amr", false, true},
+        {"http://169.254.169.254/latest", false, true},
+        {"http://[::1]/a.amr", false, true},
+        {"http://[fe80::1]/a.amr", false, true},
+        {"ftp://files.example.org/a.amr", false, false},
+        {"file:///etc/passwd", false, false},
+        {"javascript:alert(1)", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FileDownload::isAllowed(QUrl(c.url), automatic), c.automaticAllowed) << c.url;
+        EXPECT_EQ(FileDownload::isAllowed(QUrl(c.url), onTap), c.tapAllowed) << c.url;
+    }
+    // A refused address is reported, later, and fetches nothing.
+    const Outcome out = run("file:///etc/passwd", {});
+    EXPECT_FALSE(out.ok);
+    EXPECT_TRUE(filesLeft().isEmpty());
+}
+
+}  // namespace
