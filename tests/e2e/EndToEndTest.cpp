@@ -1,0 +1,141 @@
+// Two or three app processes against the local server: logins, texts online and offline,
+// a receiver that dies before acknowledging, and a server restart under running clients.
+#include <gtest/gtest.h>
+
+#include <QtCore/QTemporaryDir>
+
+#include "DriverProcess.h"
+#include "ServerProcess.h"
+
+namespace {
+
+using e2e::DriverProcess;
+
+QString phoneOf(int n) { return QStringLiteral("138%1").arg(n, 8, 10, QLatin1Char('0')); }
+
+auto withMsgId(const QVariant& id) {
+    return [id](const QVariantMap& e) { return e.value(QStringLiteral("msg_id")) == id; };
+}
+
+class EndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(server.start()) << server.output().toStdString(); }
+
+    // A driver for demo user n, logged in and connected.
+    std::unique_ptr<DriverProcess> loggedIn(int n) {
+        auto driver = std::make_unique<DriverProcess>(homes.path() + QStringLiteral("/user%1").arg(n));
+        EXPECT_TRUE(driver->start(server.httpPort()));
+        EXPECT_TRUE(driver->login(phoneOf(n)));
+        return driver;
+    }
+    // Sends a text and answers the server's msg_id.
+    static QVariant send(DriverProcess& from, const QString& to, const QString& text) {
+        const int before = from.count(QStringLiteral("sent"));
+        from.command(QStringLiteral("send %1 %2").arg(to, text));
+        const auto sent = from.waitForNth(QStringLiteral("sent"), before);
+        if (!sent) return {};
+        EXPECT_EQ(sent->value(QStringLiteral("code")).toInt(), 200);
+        return sent->value(QStringLiteral("msg_id"));
+    }
+    static constexpr const char* kNeedsAppChain =
+        "needs the app's own login chain, push entry and message store; the driver reports "
+        "app_login_chain once they are in the app";
+
+    testsupport::ServerProcess server;
+    QTemporaryDir homes;
+};
+
+TEST_F(EndToEndTest, BothLogInAndAnOnlineTextArrivesOnceWithNothingLeftPending) {
+    auto a = loggedIn(1);
+    auto b = loggedIn(2);
+    const QVariant msgId = send(*a, QStringLiteral("1002"), QStringLiteral("你好"));
+    ASSERT_TRUE(msgId.isValid());
+    const auto push = b->waitFor(QStringLiteral("push"), withMsgId(msgId));
+    ASSERT_TRUE(push);
+    EXPECT_EQ(push->value(QStringLiteral("text")).toString(), QStringLiteral("你好"));
+    EXPECT_EQ(push->value(QStringLiteral("from")).toString(), QStringLiteral("1001"));
+    EXPECT_FALSE(push->value(QStringLiteral("offline")).toBool());
+    EXPECT_EQ(b->pending(), 0);
+    EXPECT_EQ(b->count(QStringLiteral("push"), withMsgId(msgId)), 1);
+    EXPECT_EQ(a->count(QStringLiteral("push")), 0);
+}
+
+TEST_F(EndToEndTest, TextToAnOfflineUserArrivesOnceAtItsNextLogin) {
+    auto a = loggedIn(1);
+    const QVariant msgId = send(*a, QStringLiteral("1003"), QStringLiteral("稍后看"));
+    ASSERT_TRUE(msgId.isValid());
+    auto c = loggedIn(3);
+    const auto push = c->waitFor(QStringLiteral("push"), withMsgId(msgId));
+    ASSERT_TRUE(push);
+    EXPECT_TRUE(push->value(QStringLiteral("offline")).toBool());
+    EXPECT_EQ(c->pending(), 0);
+    EXPECT_EQ(c->count(QStringLiteral("push"), withMsgId(msgId)), 1);
+}
+
+TEST_F(EndToEndTest, ReceiverThatExitsBeforeAcknowledgingGetsTheTextAgain) {
+    auto a = loggedIn(1);
+    auto b = loggedIn(2);
+    b->command(QStringLiteral("exit-before-ack"));
+    const QVariant msgId = send(*a, QStringLiteral("1002"), QStringLiteral("再发一次"));
+    ASSERT_TRUE(b->waitFor(QStringLiteral("push"), withMsgId(msgId)));
+    int exitCode = 0;
+    ASSERT_TRUE(b->waitForExit(&exitCode));
+    EXPECT_EQ(exitCode, 3);
+
+    ASSERT_TRUE(b->start(server.httpPort()));
+    ASSERT_TRUE(b->login(phoneOf(2)));
+    const auto again = b->waitFor(QStringLiteral("push"), withMsgId(msgId));
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->value(QStringLiteral("offline")).toBool());
+    EXPECT_EQ(b->pending(), 0);
+}
+
+TEST_F(EndToEndTest, AfterAServerRestartBothReconnectWithTheirTokensAndTextsFlow) {
+    auto a = loggedIn(1);
+    auto b = loggedIn(2);
+    server.stop(true);
+    ASSERT_TRUE(a->waitFor(QStringLiteral("disconnected")));
+    ASSERT_TRUE(b->waitFor(QStringLiteral("disconnected")));
+    ASSERT_TRUE(server.restart());
+
+    for (DriverProcess* d : {a.get(), b.get()}) {
+        const int before = d->count(QStringLiteral("connected"));
+        d->command(QStringLiteral("foreground"));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return d->count(QStringLiteral("connected")) > before; }));
+    }
+    // No new login went out: the tokens held from before the restart were accepted.
+    EXPECT_EQ(a->count(QStringLiteral("logged_in")), 1);
+    const QVariant msgId = send(*a, QStringLiteral("1002"), QStringLiteral("重启之后"));
+    ASSERT_TRUE(b->waitFor(QStringLiteral("push"), withMsgId(msgId)));
+}
+
+TEST_F(EndToEndTest, WrongPasswordIsRefusedWithItsText) {
+    DriverProcess d(homes.path() + QStringLiteral("/wrong"));
+    ASSERT_TRUE(d.start(server.httpPort()));
+    d.command(QStringLiteral("login %1 not-the-password").arg(phoneOf(4)));
+    const auto failed = d.waitFor(QStringLiteral("login_failed"));
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->value(QStringLiteral("code")).toInt(), 602);
+    EXPECT_EQ(failed->value(QStringLiteral("text")).toString(), QStringLiteral("密码错误!"));
+    EXPECT_EQ(d.count(QStringLiteral("connected")), 0);
+}
+
+// What the app itself keeps: one stored row per text, however often it arrives.
+TEST_F(EndToEndTest, TheAppStoresEachTextOnceAcrossRedeliveries) {
+    auto a = loggedIn(1);
+    auto b = loggedIn(2);
+    if (!b->appLoginChain) GTEST_SKIP() << kNeedsAppChain;
+    b->command(QStringLiteral("exit-before-ack"));
+    const QVariant msgId = send(*a, QStringLiteral("1002"), QStringLiteral("只存一次"));
+    int exitCode = 0;
+    ASSERT_TRUE(b->waitForExit(&exitCode));
+    ASSERT_TRUE(b->start(server.httpPort()));
+    ASSERT_TRUE(b->login(phoneOf(2)));
+    ASSERT_TRUE(b->waitFor(QStringLiteral("push"), withMsgId(msgId)));
+    b->command(QStringLiteral("stored 1001"));
+    const auto stored = b->waitFor(QStringLiteral("stored"));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->value(QStringLiteral("count")).toInt(), 1);
+}
+
+}  // namespace
