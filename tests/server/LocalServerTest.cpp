@@ -300,6 +300,15 @@ TEST_F(LocalServerTest, TokensMessagesAndPendingPushesSurviveARestart) {
     ASSERT_TRUE(connectLink(a));
     EXPECT_EQ(dataOf(sendText(a, b.uid, QStringLiteral("again"))).value(QStringLiteral("msg_seq")).toInt(), 2);
     ASSERT_TRUE(b.link->waitForPushes(1));
+
+    // A reset starts again from the seed: old tokens and messages are gone.
+    a.link.reset();
+    b.link.reset();
+    ASSERT_TRUE(server.restart({QStringLiteral("--reset")}));
+    EXPECT_TRUE(server.waitForOutput(QStringLiteral("phone 13800000020")));
+    EXPECT_FALSE(connectLink(b));
+    Session fresh = session(2);
+    EXPECT_TRUE(unread(fresh).isEmpty());
 }
 
 TEST_F(LocalServerTest, PingsAreAnswered) {
