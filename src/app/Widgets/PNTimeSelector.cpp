@@ -1,5 +1,6 @@
 #include "Widgets/PNTimeSelector.h"
 
+#include <QtCore/QPointer>
 #include <QtWidgets/QLabel>
 
 #include <mutex>

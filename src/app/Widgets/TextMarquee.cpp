@@ -3,6 +3,7 @@
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtCore/QPointer>
 #include <QtWidgets/QLabel>
 
 #include <cmath>

@@ -1,6 +1,8 @@
 #pragma once
 // gzip with zlib: compress writes the gzip format; inflate reads gzip or zlib (detected) and
-// refuses output beyond a size cap, so that a small hostile frame cannot fill memory.
+// refuses output beyond a size cap, so that a small hostile frame cannot fill memory. Each
+// thread keeps one deflate and one inflate stream and resets it per call, so both are cheap
+// for small inputs and safe to call from any thread.
 #include <QtCore/QByteArray>
 
 #include <optional>

@@ -25,6 +25,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtGui/QPixmap>
+#include <QtWidgets/QWidget>
 
 #include <functional>
 

@@ -226,7 +226,7 @@ private:
     void bootstrapReply(const std::shared_ptr<BootstrapDownload>& download, bool received,
                         const QByteArray& body);
     void bootstrapReport(const std::shared_ptr<BootstrapDownload>& download,
-                         const QString& text);
+                         const QString& text, bool final = false);
     void storeBootstrapDocument(const QVariantMap& data);
     void storeSystemConfig(const QVariantMap& reply);
 

@@ -74,6 +74,7 @@ void getDocument(const QUrl& url, qint64 timeoutMs,
                          QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     QNetworkReply* reply = networkManager()->get(request);
+    Velaro::limitReplyBody(reply);
     QPointer<QNetworkReply> guard(reply);
     platform::TimerPtr timer = platform::runOnMainAfter(timeoutMs, [guard] {
         if (guard && !guard->isFinished()) guard->abort();
@@ -81,8 +82,9 @@ void getDocument(const QUrl& url, qint64 timeoutMs,
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, timer, done] {
         timer->invalidate();
         const bool received =
-            reply->error() == QNetworkReply::NoError ||
-            reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+            !Velaro::replyBodyTooLarge(reply) &&
+            (reply->error() == QNetworkReply::NoError ||
+             reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid());
         const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
         reply->deleteLater();
         done(received, body);
@@ -112,14 +114,17 @@ void showOnMain(const QString& text) {
 }  // namespace
 
 // One run of the download: its tries, whether a document was read, the panel taken at the
-// start. Lives on the main thread.
+// start. Lives on the main thread. Every run ends in exactly one outcome: the callback (a
+// document was read), or one report (maintenance at once, a failure once no try is left to
+// send or to wait for), whatever order the tries fail, answer or time out in.
 struct GetData::BootstrapDownload {
     QUrl url;
     GetDataCallback callback;
     GetDataPanelPtr panel;
-    int tries = 0;
-    bool done = false;
-    bool reported = false;
+    int tries = 0;        // pauses passed, as the loop counts them
+    int sent = 0;         // tries sent
+    int outstanding = 0;  // tries sent whose answer, failure or time-out has not come
+    bool done = false;    // the outcome is decided: no more tries, later answers ignored
 };
 
 void GetData::downloadBBConfigure(GetDataCallback callback) {
@@ -134,13 +139,16 @@ void GetData::downloadBBConfigure(GetDataCallback callback) {
 // out) or sends the next. The tries go out 3 s apart, each independent of the ones before.
 void GetData::bootstrapStep(const std::shared_ptr<BootstrapDownload>& download) {
     if (download->done) return;
+    ++download->sent;
+    ++download->outstanding;
     getDocument(download->url, kBootstrapTimeoutMs,
                 [this, download](bool received, const QByteArray& body) {
+                    --download->outstanding;
                     bootstrapReply(download, received, body);
                 });
     platform::runOnMainAfter(kBootstrapRetryMs, [this, download] {
         ++download->tries;
-        if (download->tries >= kBootstrapTries) return;
+        if (download->tries >= kBootstrapTries || download->done) return;
         bootstrapStep(download);
     });
 }
@@ -174,8 +182,8 @@ void GetData::bootstrapReply(const std::shared_ptr<BootstrapDownload>& download,
                 nav, GetDataNavigation::kLoginScreenClass, true);
         });
         setServerIsRepaired(true);
-        download->tries = kBootstrapTries - 1;
-        bootstrapReport(download, stringForKey(systemConfig, kMaintenanceText));
+        // Maintenance ends the run at once: no further try, and the text is the outcome.
+        bootstrapReport(download, stringForKey(systemConfig, kMaintenanceText), true);
         return;
     }
     setServerIsRepaired(false);
@@ -187,12 +195,14 @@ void GetData::bootstrapReply(const std::shared_ptr<BootstrapDownload>& download,
     }
 }
 
-// Only a report that comes while the last pause before the final try runs reaches the
-// user, and only the first of them, so that the tries of one download show one text.
+// A failed try is reported only when it was the last one pending: every try has been sent
+// and none is still out, so a later try can no longer succeed. A final report (maintenance)
+// goes out at once. Either way the run then ends.
 void GetData::bootstrapReport(const std::shared_ptr<BootstrapDownload>& download,
-                              const QString& text) {
-    if (download->tries != kBootstrapTries - 1 || download->done || download->reported) return;
-    download->reported = true;
+                              const QString& text, bool final) {
+    if (download->done) return;
+    if (!final && (download->sent < kBootstrapTries || download->outstanding > 0)) return;
+    download->done = true;
     platform::runOnMainOrNow([this, panel = download->panel, text] {
         if (panel) panel->setHidden(true);
         setIsLogin_ing(false);

@@ -4,6 +4,7 @@
 #include <QtCore/QUrl>
 #include <QtWebSockets/QWebSocket>
 
+#include "VelaroCodecQueue.h"
 #include "VelaroFrameCodec.h"
 #include "VelaroHooks.h"
 #include "foundation/Clock.h"
@@ -26,9 +27,29 @@ int statusOf(QAbstractSocket::SocketState state) {
     }
 }
 
+// Close codes with which a websocket end refuses what the other end sent (a protocol error,
+// a kind of data it does not take, text that is not UTF-8, a message over its size limit).
+// Our socket closes with them by itself when the server breaks the protocol; such a close is
+// a failure of the link, not a close the server chose.
+bool isProtocolClose(QWebSocketProtocol::CloseCode code) {
+    switch (code) {
+        case QWebSocketProtocol::CloseCodeProtocolError:
+        case QWebSocketProtocol::CloseCodeDatatypeNotSupported:
+        case QWebSocketProtocol::CloseCodeWrongDatatype:
+        case QWebSocketProtocol::CloseCodeTooMuchData:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
-Velaro::Velaro(VelaroDelegate* delegate, QObject* parent) : QObject(parent), delegate_(delegate) {}
+Velaro::Velaro(VelaroDelegate* delegate, QObject* parent)
+    : QObject(parent),
+      delegate_(delegate),
+      sendQueue_(VelaroCodecQueue::create()),
+      receiveQueue_(VelaroCodecQueue::create()) {}
 
 Velaro::~Velaro() {
     detachSocket();
@@ -58,6 +79,11 @@ void Velaro::connectToHost(const QString& host, int port, VelaroCallback callbac
 
     const quint64 gen = ++generation_;
     auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    // A message may not be larger than an inflated one may grow: without this an uncompressed
+    // frame would get round the inflate cap, and the socket would gather it all on the main
+    // thread. Beyond the limit the socket closes the link itself.
+    socket->setMaxAllowedIncomingFrameSize(quint64(kMaxIncomingMessageBytes));
+    socket->setMaxAllowedIncomingMessageSize(quint64(kMaxIncomingMessageBytes));
     webSocket_ = socket;
     socketStatus_.store(Connecting);
     connect(socket, &QWebSocket::stateChanged, this, [this, gen](QAbstractSocket::SocketState s) {
@@ -65,9 +91,9 @@ void Velaro::connectToHost(const QString& host, int port, VelaroCallback callbac
     });
     connect(socket, &QWebSocket::connected, this, [this, gen] { onOpened(gen); });
     connect(socket, &QWebSocket::textMessageReceived, this,
-            [this, gen](const QString& text) { onMessage(gen, text.toUtf8(), false); });
+            [this, gen](const QString& text) { onMessage(gen, text, {}); });
     connect(socket, &QWebSocket::binaryMessageReceived, this,
-            [this, gen](const QByteArray& data) { onMessage(gen, data, true); });
+            [this, gen](const QByteArray& data) { onMessage(gen, {}, data); });
     connect(socket, &QWebSocket::pong, this, [this, gen](quint64, const QByteArray&) {
         if (gen == generation_.load()) lastPongTime_.store(platform::nowSeconds());
     });
@@ -106,7 +132,21 @@ void Velaro::disconnectWithCallback(VelaroCallback callback) {
     Q_ASSERT(platform::isMainThread());
     bLogout_ = true;
     if (callback) callback(QVariant());
-    if (webSocket_) webSocket_->close(QWebSocketProtocol::CloseCodeNormal);
+    if (!webSocket_) return;
+    // Frames sent before the disconnect (a logout notice) are still being coded: the close
+    // follows them, so that they go out first.
+    if (sendQueue_->pending() == 0) {
+        webSocket_->close(QWebSocketProtocol::CloseCodeNormal);
+        return;
+    }
+    const quint64 gen = generation_.load();
+    QPointer<Velaro> self(this);
+    sendQueue_->enqueue([self, gen]() -> platform::Task {
+        return [self, gen] {
+            if (self && gen == self->generation_.load() && self->webSocket_)
+                self->webSocket_->close(QWebSocketProtocol::CloseCodeNormal);
+        };
+    });
 }
 
 void Velaro::onOpened(quint64 gen) {
@@ -125,6 +165,17 @@ void Velaro::onOpened(quint64 gen) {
 void Velaro::scheduleEnd(quint64 gen) {
     if (endScheduled_) return;
     endScheduled_ = true;
+    // Messages that arrived before the end are still being decoded: the end is reported
+    // after them, as it happened.
+    if (receiveQueue_->pending() > 0) {
+        QPointer<Velaro> self(this);
+        receiveQueue_->enqueue([self, gen]() -> platform::Task {
+            return [self, gen] {
+                if (self) self->onEnded(gen);
+            };
+        });
+        return;
+    }
     QMetaObject::invokeMethod(
         this, [this, gen] { onEnded(gen); }, Qt::QueuedConnection);
 }
@@ -133,11 +184,17 @@ void Velaro::onEnded(quint64 gen) {
     if (gen != generation_.load()) return;
     QWebSocket* socket = webSocket_.data();
     socketStatus_.store(Closed);
-    // A socket that never opened, or that reported a transport error, failed; one that ended
-    // by a close handshake (asked for by either side) closed.
-    if (endError_ || !opened_) {
+    // A socket that never opened, that reported a transport error, or that was closed for
+    // breaking the protocol, failed; one that ended by a close handshake (asked for by either
+    // side) closed.
+    const bool protocolClose = socket && isProtocolClose(socket->closeCode());
+    if (endError_ || !opened_ || protocolClose) {
         VelaroError error = endError_.value_or(VelaroError{});
-        if (!endError_ && socket) error = {int(socket->error()), socket->errorString()};
+        if (!endError_ && protocolClose) {
+            error = {int(socket->closeCode()), socket->closeReason()};
+        } else if (!endError_ && socket) {
+            error = {int(socket->error()), socket->errorString()};
+        }
         qCDebug(lcPushLink) << "link failed:" << error.description;
         VelaroCallback callback;
         {
@@ -167,10 +224,10 @@ void Velaro::requestWithRoute(const QString& route, const QVariantMap& params,
         notifyWithRoute(route, params);
         return;
     }
-    bool needsRepair = false;
+    qint64 id;
     {
         std::lock_guard lock(idLock_);
-        const qint64 id = ++reqId_;
+        id = ++reqId_;
         const QString key = QString::number(id);
         callbacks_.insert(key, std::move(callback));
         allowCallbacks_.insert(key, true);
@@ -179,39 +236,35 @@ void Velaro::requestWithRoute(const QString& route, const QVariantMap& params,
             key, platform::runOnMainAfter(kRequestTimeoutSeconds * 1000, [self, key, route] {
                 if (self) self->requestTimeout(key, route.isNull() ? QStringLiteral("") : route);
             }));
-        needsRepair = sendMessageWithReqId(id, route, params);
     }
-    if (needsRepair) VelaroHooks::current().ensureSocketStatus();
+    if (sendMessageWithReqId(id, route, params)) VelaroHooks::current().ensureSocketStatus();
 }
 
 void Velaro::notifyWithRoute(const QString& route, const QVariantMap& params) {
-    bool needsRepair;
-    {
-        std::lock_guard lock(idLock_);
-        needsRepair = sendMessageWithReqId(0, route, params);
-    }
-    if (needsRepair) VelaroHooks::current().ensureSocketStatus();
+    if (sendMessageWithReqId(0, route, params)) VelaroHooks::current().ensureSocketStatus();
 }
 
-// Called under idLock. Answers true when the frame was dropped and the session is to repair
-// the link (which the caller asks for once the lock is released).
+// Answers true when the frame was dropped and the session is to repair the link. The frame is
+// coded on the send queue, outside idLock and off the main thread; the queue hands it to the
+// socket on the main thread in the order of sending, and it is dropped there if the socket was
+// replaced meanwhile.
 bool Velaro::sendMessageWithReqId(qint64 reqId, const QString& route, const QVariantMap& msg) {
-    VelaroMessage message = VelaroFrameCodec::encode(reqId, route, msg);
     if (socketStatus_.load() != Open) {
         qCDebug(lcPushLink) << "link not open, frame dropped:" << route;
         return route != kConnectRoute;
     }
-    // The socket belongs to the main thread: a send from elsewhere is handed over to it, and
-    // dropped there if the socket was replaced meanwhile.
     const quint64 gen = generation_.load();
     QPointer<Velaro> self(this);
-    platform::runOnMainOrNow([self, gen, message = std::move(message)] {
-        if (!self || gen != self->generation_.load() || !self->webSocket_) return;
-        if (message.binary) {
-            self->webSocket_->sendBinaryMessage(message.data);
-        } else {
-            self->webSocket_->sendTextMessage(QString::fromUtf8(message.data));
-        }
+    sendQueue_->enqueue([self, gen, reqId, route, msg]() -> platform::Task {
+        VelaroMessage message = VelaroFrameCodec::encode(reqId, route, msg);
+        return [self, gen, message = std::move(message)] {
+            if (!self || gen != self->generation_.load() || !self->webSocket_) return;
+            if (message.binary) {
+                self->webSocket_->sendBinaryMessage(message.data);
+            } else {
+                self->webSocket_->sendTextMessage(QString::fromUtf8(message.data));
+            }
+        };
     });
     return false;
 }
@@ -227,15 +280,24 @@ void Velaro::sendPing() {
 
 // --- receiving ---
 
-void Velaro::onMessage(quint64 gen, const QByteArray& data, bool binary) {
+void Velaro::onMessage(quint64 gen, const QString& text, const QByteArray& data) {
     if (gen != generation_.load()) return;
-    const auto frame =
-        binary ? VelaroFrameCodec::decodeBinary(data) : VelaroFrameCodec::decodeJson(data);
-    if (!frame) {
-        qCDebug(lcPushLink) << "undecodable message dropped," << data.size() << "bytes";
-        return;
-    }
-    dispatchFrame(*frame);
+    // Decoding (inflating up to the cap, parsing) runs on the receive queue; the frames come
+    // back to the main thread in the order they arrived.
+    QPointer<Velaro> self(this);
+    receiveQueue_->enqueue([self, gen, text, data]() -> platform::Task {
+        const bool binary = text.isNull();
+        auto frame =
+            binary ? VelaroFrameCodec::decodeBinary(data) : VelaroFrameCodec::decodeText(text);
+        if (!frame) {
+            qCDebug(lcPushLink) << "undecodable message dropped,"
+                                << (binary ? data.size() : text.size()) << "units";
+            return {};
+        }
+        return [self, gen, frame = std::move(*frame)] {
+            if (self && gen == self->generation_.load()) self->dispatchFrame(frame);
+        };
+    });
 }
 
 void Velaro::dispatchFrame(const QVariantMap& frame) {

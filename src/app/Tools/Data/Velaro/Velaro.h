@@ -5,7 +5,8 @@
 //
 // Threads: the socket and every event (open, message, failure, close, pong), reply callback
 // and delegate call live on the main thread. Requests and notifies may be sent from any
-// thread; the frame is handed to the socket's thread. A request that gets no reply within
+// thread. Frames are coded (JSON, gzip) on a pool thread, one queue per direction that keeps
+// their order, so neither the main thread nor idLock waits on the codec. A request that gets no reply within
 // kRequestTimeoutSeconds (platform clock) is reported to the delegate only; its callback is
 // never called and a late reply is dropped.
 #include <QtCore/QHash>
@@ -19,8 +20,11 @@
 #include <mutex>
 
 #include "VelaroDelegate.h"
+#include "foundation/Gzip.h"
 
+class QNetworkReply;
 class QWebSocket;
+class VelaroCodecQueue;
 namespace platform {
 class Timer;
 }
@@ -36,6 +40,9 @@ class Velaro : public QObject {
 public:
     static constexpr qint64 kRequestTimeoutSeconds = 30;
     static constexpr qint64 kHttpTimeoutSeconds = 10;
+    // The largest websocket message or HTTP reply body taken in, compressed or not: the same
+    // as the most a compressed one may inflate to.
+    static constexpr qint64 kMaxIncomingMessageBytes = platform::Gzip::kMaxInflatedBytes;
     // The route that opens a session; a send of it on a link that is not open does not ask
     // the session to repair the link.
     static inline const QString kConnectRoute = QStringLiteral("connector.entryHandler.connect");
@@ -98,12 +105,19 @@ public:
                                           const QVariantMap& params, int timeoutSeconds,
                                           VelaroCallback callback);
 
+    // Bounds a reply's body to kMaxIncomingMessageBytes: once the announced length or the
+    // bytes received pass it, the reply is aborted and counts as too large. For every HTTP
+    // call of the app (main thread, right after the request is started).
+    static void limitReplyBody(QNetworkReply* reply);
+    static bool replyBodyTooLarge(const QNetworkReply* reply);
+
 private:
     bool sendMessageWithReqId(qint64 reqId, const QString& route, const QVariantMap& msg);
     void requestTimeout(const QString& key, const QString& route);
     void detachSocket();
     void onOpened(quint64 generation);
-    void onMessage(quint64 generation, const QByteArray& data, bool binary);
+    // A text message (text set) or a binary one (text null, data set).
+    void onMessage(quint64 generation, const QString& text, const QByteArray& data);
     void scheduleEnd(quint64 generation);
     void onEnded(quint64 generation);
     void dispatchFrame(const QVariantMap& frame);
@@ -120,6 +134,10 @@ private:
     bool opened_ = false;
     bool endScheduled_ = false;
     std::optional<VelaroError> endError_;
+
+    // Frame coding off the main thread and off idLock, each direction in order.
+    std::shared_ptr<VelaroCodecQueue> sendQueue_;
+    std::shared_ptr<VelaroCodecQueue> receiveQueue_;
 
     // idLock guards the counter, both tables, the time-out timers and the send step.
     mutable std::mutex idLock_;

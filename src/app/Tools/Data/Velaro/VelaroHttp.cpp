@@ -23,6 +23,8 @@ namespace {
 // The text of the failure record of the form with a caller's time-out.
 const QString kTransportFailureCode = QStringLiteral("-1001");
 const QString kTimedOutDescription = QStringLiteral("The request timed out.");
+const QString kTooLargeDescription = QStringLiteral("The reply is too large.");
+const char* const kTooLargeProperty = "pellionReplyTooLarge";
 
 struct HttpForm {
     QByteArray plainType;
@@ -76,6 +78,7 @@ void startHttp(const QString& host, int port, const QString& route, const QVaria
     platform::runOnMainOrNow([request, body = std::move(body), timeoutMs, route,
                               progress = std::move(progress), done = std::move(done)] {
         QNetworkReply* reply = manager()->post(request, body);
+        Velaro::limitReplyBody(reply);
         auto timedOut = std::make_shared<bool>(false);
         platform::TimerPtr timer;
         if (timeoutMs > 0) {
@@ -102,15 +105,18 @@ void startHttp(const QString& host, int port, const QString& route, const QVaria
             reply, &QNetworkReply::finished, reply, [reply, timer, timedOut, route, done] {
                 if (timer) timer->invalidate();
                 HttpOutcome outcome;
-                outcome.body = reply->readAll();
+                const bool tooLarge = Velaro::replyBodyTooLarge(reply);
+                if (!tooLarge) outcome.body = reply->readAll();
                 // An answer with any HTTP status is an answer; only a request
-                // that got none (or was cut by its time-out) failed.
+                // that got none, was cut by its time-out or sent more than the
+                // app takes in failed.
                 const bool answered =
                     reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-                if (*timedOut || !answered) {
+                if (*timedOut || !answered || tooLarge) {
                     outcome.transportFailed = true;
-                    outcome.failureDescription =
-                        *timedOut ? kTimedOutDescription : reply->errorString();
+                    outcome.failureDescription = *timedOut ? kTimedOutDescription
+                                                 : tooLarge ? kTooLargeDescription
+                                                            : reply->errorString();
                     qCDebug(lcPushLink)
                         << "HTTP" << route << "failed:" << outcome.failureDescription;
                 }
@@ -129,6 +135,26 @@ const HttpForm kGenericForm{"application/json", "application/gzip-json", true};
 const HttpForm kPlainForm{"application/json", QByteArray(), false};
 
 }  // namespace
+
+void Velaro::limitReplyBody(QNetworkReply* reply) {
+    const auto cut = [reply] {
+        if (reply->property(kTooLargeProperty).toBool()) return;
+        reply->setProperty(kTooLargeProperty, true);
+        qCDebug(lcPushLink) << "HTTP reply over" << kMaxIncomingMessageBytes << "bytes, cut";
+        reply->abort();
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, cut] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > kMaxIncomingMessageBytes) cut();
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, cut] {
+        if (reply->bytesAvailable() > kMaxIncomingMessageBytes) cut();
+    });
+}
+
+bool Velaro::replyBodyTooLarge(const QNetworkReply* reply) {
+    return reply->property(kTooLargeProperty).toBool();
+}
 
 void Velaro::requestWithHttp(const QString& host, int port, const QString& route,
                              const QVariantMap& params, VelaroCallback callback) {
