@@ -255,6 +255,51 @@ TEST_F(BootstrapTest, FailedTriesShowOneToast) {
     }
 }
 
+// Whatever order the tries fail, answer or stay silent in, a download ends with exactly one
+// outcome once its last outstanding try is over: one callback for a document, or one toast
+// with the panel hidden and the login stopped. Each letter is one try: F fails at once, A
+// answers with a document, S never answers (its 5 s time-out ends it).
+TEST_F(BootstrapTest, EveryOrderOfTriesEndsInOneOutcome) {
+    const QVariantMap doc = server.bootstrap();
+    for (const char* pattern :
+         {"FFS", "FFF", "SSS", "FSS", "SFS", "SSF", "FFA", "SSA", "SA", "FA", "A"}) {
+        SCOPED_TRACE(pattern);
+        const QByteArray tries(pattern);
+        tryTimes.clear();
+        callbacks = 0;
+        ui.log.clear();
+        startMs = clock.nowMs();
+        answerWith([this, tries, doc] {
+            switch (tries.at(tryTimes.size() - 1)) {
+                case 'A':
+                    return HttpReply::json(doc);
+                case 'F':
+                    return HttpReply::raw("<html>502</html>", "text/html", 502);
+                default:
+                    return HttpReply::none();
+            }
+        });
+        start();
+        for (int k = 0; k < tries.size(); ++k) {
+            if (k > 0) runFor(GetData::kBootstrapRetryMs);
+            ASSERT_TRUE(waitUntil([this, k] { return tryTimes.size() == k + 1; }));
+            if (tries.at(k) != 'S') spin(150);
+        }
+        runFor(14000);
+
+        const bool answered = tries.contains('A');
+        EXPECT_EQ(tryTimes.size(), tries.size()) << "no try after a document was read";
+        EXPECT_EQ(callbacks, answered ? 1 : 0);
+        EXPECT_EQ(ui.only("toast:"),
+                  answered ? QStringList() : QStringList{"toast:网络连接失败，请稍后重试"});
+        EXPECT_TRUE(ui.only("alert:").isEmpty());
+        if (!answered) {
+            EXPECT_FALSE(session.isLogin_ing());
+            EXPECT_TRUE(session.loadingView()->isHidden());
+        }
+    }
+}
+
 TEST_F(BootstrapTest, UnreachableServerShowsOneToast) {
     env = std::make_unique<ServerOverride>(
         QStringLiteral("http://127.0.0.1:%1/get_bb_config.json").arg(closedPort()));
