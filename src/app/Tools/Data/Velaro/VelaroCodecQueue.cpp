@@ -1,20 +1,35 @@
 #include "VelaroCodecQueue.h"
 
+#include <QtCore/QThread>
+#include <algorithm>
 #include <vector>
+
+namespace {
+
+// Leave most of the pool to the rest of the app: coding one link's frames uses at most half
+// of it, and never more than four threads.
+int codecWorkers() { return std::clamp(QThread::idealThreadCount() / 2, 1, 4); }
+
+}  // namespace
+
+VelaroCodecQueue::VelaroCodecQueue() : maxWorkers_(codecWorkers()) {}
 
 std::shared_ptr<VelaroCodecQueue> VelaroCodecQueue::create() {
     return std::shared_ptr<VelaroCodecQueue>(new VelaroCodecQueue);
 }
 
 void VelaroCodecQueue::enqueue(Job job) {
-    bool start = false;
+    bool startWorker = false;
     {
         std::lock_guard lock(mutex_);
-        jobs_.push_back(std::move(job));
+        jobs_.emplace_back(nextSeq_++, std::move(job));
         ++pending_;
-        if (!draining_) start = draining_ = true;
+        if (workers_ < maxWorkers_) {
+            ++workers_;
+            startWorker = true;
+        }
     }
-    if (start) platform::runInPool([self = shared_from_this()] { self->drain(); });
+    if (startWorker) platform::runInPool([self = shared_from_this()] { self->work(); });
 }
 
 int VelaroCodecQueue::pending() const {
@@ -22,30 +37,49 @@ int VelaroCodecQueue::pending() const {
     return pending_;
 }
 
-void VelaroCodecQueue::drain() {
-    // Only one drain runs at a time, and each hands its batch to the main queue before it
-    // takes the next, so the main thread sees the results in queue order.
+// A worker takes jobs until none is left, so that a burst costs one pool task per worker
+// rather than one per frame.
+void VelaroCodecQueue::work() {
     while (true) {
-        std::deque<Job> batch;
+        std::pair<quint64, Job> next;
         {
             std::lock_guard lock(mutex_);
             if (jobs_.empty()) {
-                draining_ = false;
+                --workers_;
                 return;
             }
-            batch.swap(jobs_);
+            next = std::move(jobs_.front());
+            jobs_.pop_front();
         }
-        auto results = std::make_shared<std::vector<platform::Task>>();
-        results->reserve(batch.size());
-        for (Job& job : batch) results->push_back(job());
-        platform::runOnMain([self = shared_from_this(), results] {
-            for (platform::Task& task : *results) {
-                {
-                    std::lock_guard lock(self->mutex_);
-                    --self->pending_;
-                }
-                if (task) task();
-            }
-        });
+        platform::Task result = next.second();
+        bool queueFlush = false;
+        {
+            std::lock_guard lock(mutex_);
+            ready_.emplace(next.first, std::move(result));
+            // Only the result that is next in turn makes a delivery possible.
+            if (next.first == nextToDeliver_ && !flushQueued_) queueFlush = flushQueued_ = true;
+        }
+        if (queueFlush) platform::runOnMain([self = shared_from_this()] { self->flush(); });
+    }
+}
+
+// On the main thread: runs every result that is next in turn, in order.
+void VelaroCodecQueue::flush() {
+    std::vector<platform::Task> batch;
+    {
+        std::lock_guard lock(mutex_);
+        flushQueued_ = false;
+        for (auto it = ready_.begin(); it != ready_.end() && it->first == nextToDeliver_;
+             it = ready_.erase(it)) {
+            batch.push_back(std::move(it->second));
+            ++nextToDeliver_;
+        }
+    }
+    for (platform::Task& task : batch) {
+        {
+            std::lock_guard lock(mutex_);
+            --pending_;
+        }
+        if (task) task();
     }
 }

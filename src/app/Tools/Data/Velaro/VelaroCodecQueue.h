@@ -1,11 +1,15 @@
 #pragma once
-// A serial queue for the push link's frame coding: jobs run one after another on the global
-// pool, and what each job hands back runs on the main thread in the order the jobs were
+// An ordered queue for the push link's frame coding: jobs run on the global pool, a few at a
+// time, and what each job hands back runs on the main thread in the order the jobs were
 // queued. Coding a frame (JSON, gzip) thus never occupies the main thread or a sender's
-// lock, and frames still reach the socket, and replies the link, in order. Jobs that are
-// ready together go back to the main thread as one batch.
+// lock, large frames are coded side by side, and frames still reach the socket, and replies
+// the link, in order. Results that are ready together go back to the main thread as one
+// batch. A slow job (an inflate bomb up to the cap) holds back only the results queued after
+// it, never the main thread.
+#include <QtCore/QtGlobal>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -25,11 +29,17 @@ public:
     int pending() const;
 
 private:
-    VelaroCodecQueue() = default;
-    void drain();
+    VelaroCodecQueue();
+    void work();
+    void flush();
 
+    const int maxWorkers_;
     mutable std::mutex mutex_;
-    std::deque<Job> jobs_;
-    bool draining_ = false;
+    std::deque<std::pair<quint64, Job>> jobs_;
+    std::map<quint64, platform::Task> ready_;  // results waiting for their turn
+    quint64 nextSeq_ = 0;
+    quint64 nextToDeliver_ = 0;
+    int workers_ = 0;
+    bool flushQueued_ = false;
     int pending_ = 0;
 };
