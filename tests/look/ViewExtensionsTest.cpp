@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QUrl>
+#include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
 
 #include "AppCore/PNApplicationExtension.h"

@@ -1,6 +1,7 @@
 // Buttons' per-state looks and actions, the small controls, and gesture recognition.
 #include <gtest/gtest.h>
 
+#include <QtWidgets/QLabel>
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
 
