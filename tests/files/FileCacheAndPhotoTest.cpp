@@ -36,7 +36,9 @@ TEST_F(FileCacheTest, NamesMapIntoTheUsersFolderAndNeverLeaveIt) {
     EXPECT_EQ(PNFileCache::getFilePath("x_y.doc"), PNFileCache::getFilePath("x/y.doc"));
 
     // Peer names that try to leave the folder land inside it under a safe name.
+    // " ./\x04" once came out as ".__": trimming exposed a leading dot.
     for (const QString& hostile : {QString("../../.bashrc"), QString(".."), QString("."),
+                                   QString(" ./\x04"), QString(". ."), QString(" .. .x"),
                                    QString::fromLatin1("a\0b", 3), QString("/etc/passwd")}) {
         const QString path = PNFileCache::getFilePath(hostile);
         EXPECT_EQ(QFileInfo(path).absolutePath(), dir) << hostile.toStdString();

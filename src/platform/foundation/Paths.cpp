@@ -39,9 +39,15 @@ QString safeFileName(const QString& name) {
             out += c;
         }
     }
-    while (out.startsWith(u'.')) out.remove(0, 1);
-    out.replace(QStringLiteral(".."), QStringLiteral("_"));
-    return out.trimmed();
+    // Each step can expose what an earlier one removed (" .x" trims to ".x"), so repeat them
+    // until the name no longer changes; every step shortens it, so this ends.
+    for (QString before; before != out;) {
+        before = out;
+        out = out.trimmed();
+        while (out.startsWith(u'.')) out.remove(0, 1);
+        out.replace(QStringLiteral(".."), QStringLiteral("_"));
+    }
+    return out;
 }
 
 QString cacheFileName(const QString& name) {

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets of fuzz/ with clang, libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer in a build folder of their own (build-fuzz, or
+# $PELLION_FUZZ_BUILD_DIR), then runs each target for a while, starting from fuzz/corpus/<target>.
+#
+#   scripts/fuzz.sh            every target for 20 s
+#   scripts/fuzz.sh 5          every target for 5 s
+#   scripts/fuzz.sh --long 4   every target for 4 hours (by hand, not in CI)
+#   FUZZ_TARGETS="voice_amr" scripts/fuzz.sh 60
+#
+# New corpus entries go to <build>/fuzz-work/<target>/corpus, inputs that broke a target to
+# <build>/fuzz-work/<target>/crashes; the repository's corpus is only read. Exits non-zero when a
+# target finds a fault. Without clang it says so and does nothing.
+set -euo pipefail
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$ROOT"
+
+SECONDS_EACH=20
+if [ "${1:-}" = "--long" ]; then
+  SECONDS_EACH=$(( ${2:-4} * 3600 ))
+elif [ -n "${1:-}" ]; then
+  SECONDS_EACH="$1"
+fi
+if ! command -v clang++ >/dev/null 2>&1; then
+  echo "fuzz: clang++ is not installed; nothing fuzzed"
+  exit 0
+fi
+BUILD_DIR="${PELLION_FUZZ_BUILD_DIR:-build-fuzz}"
+JOBS="${PELLION_JOBS:-$(nproc)}"
+TARGETS="${FUZZ_TARGETS:-$(ls fuzz/*.cpp | xargs -n1 basename | sed 's/\.cpp$//' | tr '\n' ' ')}"
+
+if [ ! -f "$BUILD_DIR/build.ninja" ]; then
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DPELLION_FUZZ=ON >/dev/null
+fi
+echo "fuzz: building $(echo $TARGETS | wc -w) targets in $BUILD_DIR"
+cmake --build "$BUILD_DIR" -j "$JOBS" --target $(for t in $TARGETS; do printf 'fuzz_%s ' "$t"; done)
+
+# Qt keeps some memory for the life of the process; leak reports at exit would be its, not ours.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+export QT_QPA_PLATFORM=offscreen
+failed=()
+printf '%-16s %12s %10s %s\n' target executions exec/s result
+for t in $TARGETS; do
+  work="$BUILD_DIR/fuzz-work/$t"
+  mkdir -p "$work/corpus" "$work/crashes"
+  seeds=()
+  [ -d "fuzz/corpus/$t" ] && seeds+=("fuzz/corpus/$t")
+  log="$work/last-run.log"
+  status=ok
+  if ! "$BUILD_DIR/fuzz/fuzz_$t" -max_total_time="$SECONDS_EACH" -rss_limit_mb=2048 -timeout=10 \
+      -print_final_stats=1 -artifact_prefix="$work/crashes/" "$work/corpus" "${seeds[@]}" \
+      >"$log" 2>&1; then
+    status="FAILED (see $log and $work/crashes)"
+    failed+=("$t")
+  fi
+  execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
+  rate=$(grep -o 'stat::average_exec_per_sec: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
+  printf '%-16s %12s %10s %s\n' "$t" "$execs" "$rate" "$status"
+done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "fuzz: faults found in: ${failed[*]}"
+  tail -40 "$BUILD_DIR/fuzz-work/${failed[0]}/last-run.log"
+  exit 1
+fi
