@@ -1,0 +1,109 @@
+#include "PlayNoticeSound.h"
+
+#include <QtCore/QUrl>
+#include <QtMultimedia/QSoundEffect>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
+
+#include "AppCore/PNUserDefaults.h"
+#include "Storage/CD_OrganizationUser.h"
+#include "Storage/CD_OrganizationUserManager.h"
+#include "Storage/StorageSession.h"
+#include "Tools/GetData/GetData.h"
+#include "foundation/Clock.h"
+
+namespace {
+
+std::function<void(PlayNoticeSound::Effect)>& noticeEffectSink() {
+    static std::function<void(PlayNoticeSound::Effect)> sink;
+    return sink;
+}
+
+void playNoticeChime() {
+    // One effect for the run: loading the file once keeps each notice's sound immediate.
+    static QSoundEffect* effect = [] {
+        auto* e = new QSoundEffect(qApp);
+        e->setSource(QUrl::fromLocalFile(PlayNoticeSound::soundFilePath()));
+        return e;
+    }();
+    effect->play();
+}
+
+void askForAttention() {
+    QWidget* window = QApplication::activeWindow();
+    if (!window) {
+        const auto windows = QApplication::topLevelWidgets();
+        for (QWidget* w : windows) {
+            if (w->isVisible()) {
+                window = w;
+                break;
+            }
+        }
+    }
+    if (window) QApplication::alert(window, 0);
+}
+
+void runNoticeEffect(PlayNoticeSound::Effect effect) {
+    if (noticeEffectSink()) {
+        noticeEffectSink()(effect);
+        return;
+    }
+    if (effect == PlayNoticeSound::Effect::Sound) {
+        playNoticeChime();
+    } else {
+        askForAttention();
+    }
+}
+
+bool noticeSetting(const QString& key) { return PNUserDefaults::boolForKey(key, false); }
+
+bool inVoiceCall() { return GetData::data().isBeginCall(); }
+
+}  // namespace
+
+bool PlayNoticeSound::canPlayNormalSound() {
+    if (!noticeSetting(kSoundKey)) return false;
+    if (!noticeSetting(kNightSilenceKey)) return true;
+    const int hour = platform::now().time().hour();
+    return hour >= kFirstSoundHour && hour <= kLastSoundHour;
+}
+
+void PlayNoticeSound::playNoticeAudioSound() {
+    if (canPlayNormalSound()) runNoticeEffect(Effect::Sound);
+}
+
+void PlayNoticeSound::playNoticeAudioShake() {
+    if (noticeSetting(kShakeKey)) runNoticeEffect(Effect::Vibration);
+}
+
+void PlayNoticeSound::playNoticeAudio() {
+    if (inVoiceCall()) return;
+    playNoticeAudioShake();
+    playNoticeAudioSound();
+}
+
+bool PlayNoticeSound::canPlayOrgSoundByOrgId(const QString& orgId) {
+    const auto member =
+        CD_OrganizationUserManager::getOrganizationUserByUid(StorageSession::myUid(), orgId);
+    return member ? member->whether_the_bell() : true;
+}
+
+void PlayNoticeSound::playNoticeAudioForOrg(const QString& orgId) {
+    if (inVoiceCall()) return;
+    const auto member =
+        CD_OrganizationUserManager::getOrganizationUserByUid(StorageSession::myUid(), orgId);
+    if (!member) {
+        playNoticeAudio();
+        return;
+    }
+    if (member->whether_the_bell()) playNoticeAudioSound();
+    if (member->whether_vibration()) playNoticeAudioShake();
+}
+
+QString PlayNoticeSound::soundFilePath() {
+    return QStringLiteral(PELLION_RESOURCES_DIR "/sounds/notice.wav");
+}
+
+void PlayNoticeSound::setEffectSink(std::function<void(Effect)> sink) {
+    noticeEffectSink() = std::move(sink);
+}
