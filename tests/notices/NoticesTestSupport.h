@@ -3,9 +3,11 @@
 // after each test so that the next one opens its own fresh files.
 #include <gtest/gtest.h>
 
+#include "Storage/CoreDataModelManagerBase.h"
 #include "Storage/DBDataAccess.h"
 #include "Storage/DBDataAccess_New.h"
 #include "Storage/StorageSession.h"
+#include "store/ObjectStore.h"
 
 namespace noticetest {
 
@@ -15,13 +17,20 @@ protected:
         StorageSession::setMyUidProvider([this] { return uid_; });
     }
     void TearDown() override {
+        if (objectStoreOpen_) platform::store::ObjectStore::cleanUp();
         DBDataAccess_New::shareInstance()->close();
         DBDataAccess::releaseInstance();
         StorageSession::setMyUidProvider({});
     }
     void signIn(const QString& uid) { uid_ = uid; }
+    // The signed-in user's object store, for tests whose code reads or saves records.
+    void openObjectStore() {
+        ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid(uid_));
+        objectStoreOpen_ = true;
+    }
 
     QString uid_ = QStringLiteral("10001");
+    bool objectStoreOpen_ = false;
 };
 
 }  // namespace noticetest
