@@ -8,6 +8,7 @@
 #include "ui/WebView.h"
 #include "ui/Window.h"
 #include "Storage/StorageHooks.h"
+#include "Tools/InputBar/UIChatToolbar.h"
 #include "Widgets/UIKitHooks.h"
 
 int main(int argc, char** argv) {
@@ -33,5 +34,7 @@ int main(int argc, char** argv) {
     // Alerts, toasts and the waiting panel of the session and push link draw in this window.
     UIKitHooks::install();
     StorageHooks::install();
+    // The toolbar screens build the chat input bar through its maker.
+    UIChatToolbar::installFactory();
     return app.exec();
 }

@@ -14,6 +14,8 @@
 
 #include <functional>
 
+#include "AppCore/PNRange.h"
+
 class BaseViewController;
 class BaseTable_ViewController;
 class UITableViewEx;
@@ -45,6 +47,10 @@ public:
     virtual void chatToolbarDidClickedType(UIChatToolbarBase* bar, int type) {}
     // The bar's total height: its own, plus the keyboard or face panel when one is open.
     virtual void chatToolbarDidHeight(UIChatToolbarBase* bar, double height) {}
+    // `text` was appended to the end of the input; `range` is where it lies in the new text.
+    virtual void chatToolbarInsertText(UIChatToolbarBase* bar, const QString& text, PNRange range) {}
+    // `text` was removed from the end of the input; `range` is where it lay in the old text.
+    virtual void chatToolbarDeleteText(UIChatToolbarBase* bar, const QString& text, PNRange range) {}
 };
 
 // The chat input bar as the toolbar screens see it.
@@ -59,6 +65,10 @@ public:
     virtual void setText(const QString& text) = 0;
     // Closes the keyboard or the face panel (reporting the new height), clearing keyboardUp.
     virtual void close() = 0;
+    // The bottom buttons whose codes are in the mask are hidden (a bar without such buttons
+    // ignores it).
+    virtual void setHideButtonType(quint64 mask) {}
+    virtual quint64 hideButtonType() const { return 0; }
 
     // The bar's own height without keyboard or face panel; observers get defaultHeightChanged.
     double defaultHeight() const { return defaultHeight_; }

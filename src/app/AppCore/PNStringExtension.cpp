@@ -114,6 +114,16 @@ QStringList findUrls(const QString& text) {
     return out;
 }
 
+QList<PNRange> findUrlRanges(const QString& text) {
+    QList<PNRange> out;
+    auto it = urlExpression().globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.capturedLength(0) > 0) out.append(PNRange{m.capturedStart(0), m.capturedLength(0)});
+    }
+    return out;
+}
+
 QString findFirstUrl(const QString& text) {
     const QRegularExpressionMatch m = urlExpression().match(text);
     return m.hasMatch() ? m.captured(0) : QString();

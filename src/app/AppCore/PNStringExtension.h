@@ -43,6 +43,8 @@ bool contains(const QString& text, const QString& part);
 // six-letter ending or a dotted IPv4 number counts).
 QStringList findUrls(const QString& text);
 QString findFirstUrl(const QString& text);  // null when none
+// The positions of those matches, in order.
+QList<PNRange> findUrlRanges(const QString& text);
 // YES when the trimmed text is exactly one web address.
 bool isAvailableUrl(const QString& text);
 // The first address of the stricter pattern, "http://" put before it when it has no "http".

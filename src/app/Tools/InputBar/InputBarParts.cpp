@@ -1,0 +1,168 @@
+#include "Tools/InputBar/InputBarParts.h"
+
+#include <QtCore/QEvent>
+#include <QtGui/QPainter>
+
+#include "AppCore/PNFrameTransform.h"
+#include "AppCore/PNStringExtension.h"
+#include "Widgets/AutoGrowingTextView.h"
+#include "Widgets/PNColor.h"
+#include "Widgets/PNIcon.h"
+#include "ui/Button.h"
+
+namespace InputBarParts {
+namespace {
+
+class BarBorderOverlay : public QWidget {
+public:
+    BarBorderOverlay(QWidget* over, double radius, double width, const QColor& color)
+        : QWidget(over), radius_(radius), width_(width), color_(color) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        over->installEventFilter(this);
+        setGeometry(over->rect());
+        raise();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Resize || e->type() == QEvent::ChildAdded) {
+            setGeometry(parentWidget()->rect());
+            raise();
+        }
+        return QWidget::eventFilter(watched, e);
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(color_, width_));
+        p.setBrush(Qt::NoBrush);
+        const double h = width_ / 2;
+        p.drawRoundedRect(QRectF(rect()).adjusted(h, h, -h, -h), radius_, radius_);
+    }
+
+private:
+    double radius_, width_;
+    QColor color_;
+};
+
+class BarTopLine : public QWidget {
+public:
+    explicit BarTopLine(QWidget* bar) : QWidget(bar) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        QColor c = themeColor(QString::fromLatin1(kLineHex));
+        c.setAlphaF(0.6f);
+        fillBackground(this, c);
+        bar->installEventFilter(this);
+        PNView::setFrame(this, QRectF(0, 0, PNView::width(bar), 0.5));
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Resize) PNView::setFrame(this, QRectF(0, 0, PNView::width(parentWidget()), 0.5));
+        return QWidget::eventFilter(watched, e);
+    }
+    void paintEvent(QPaintEvent*) override {
+        // Half a point: drawn as a hairline at the top edge.
+        QPainter p(this);
+        p.fillRect(QRectF(0, 0, width(), 0.5), palette().color(QPalette::Window));
+    }
+};
+
+}  // namespace
+
+QColor themeColor(const QString& hex) { return PNString::color(hex); }
+
+QPixmap glyph(const QString& code, const QColor& color, double size) {
+    return QPixmap::fromImage(PNIcon::imageWithCode(code, color, size));
+}
+
+void setButtonGlyph(platform::Button* b, const QString& code, const QColor& normal, const QColor& pressed) {
+    b->setImage(glyph(code, normal), platform::ControlStateFlag::Normal);
+    b->setImage(glyph(code, pressed), platform::ControlStateFlag::Highlighted);
+}
+
+platform::Button* glyphButton(QWidget* parent, const QString& code, const QRectF& frame) {
+    auto* b = new platform::Button(parent);
+    PNView::setFrame(b, frame);
+    const auto theme = PNColor::c();
+    setButtonGlyph(b, code, themeColor(theme->pn_chat_bar_icon_n()), themeColor(theme->pn_chat_bar_icon_p()));
+    b->setAccessibleName(code);
+    return b;
+}
+
+QWidget* attachTopLine(QWidget* bar) { return new BarTopLine(bar); }
+
+void attachBorder(QWidget* view, double radius, double width, const QColor& color) {
+    new BarBorderOverlay(view, radius, width, color);
+}
+
+void fillBackground(QWidget* w, const QColor& c) {
+    w->setAutoFillBackground(true);
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, c);
+    w->setPalette(p);
+}
+
+void styleTextField(AutoGrowingTextView* field, const QFont& font) {
+    const auto theme = PNColor::c();
+    field->setFont(font);
+    field->setTextColor(themeColor(theme->pn_text_black()));
+    field->setPlaceholderColor(themeColor(theme->pn_text_placeholder()));
+    field->setBackgroundColor(kFieldBackground);
+    attachBorder(field, 3, 0.5, themeColor(QString::fromLatin1(kLineHex)));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TouchBlocker::TouchBlocker(QWidget* over) : QWidget(over) {
+    over->installEventFilter(this);
+    setGeometry(over->rect());
+    hide();
+}
+
+void TouchBlocker::setBlocking(bool on) {
+    setGeometry(parentWidget()->rect());
+    setVisible(on);
+    if (on) raise();
+}
+
+bool TouchBlocker::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, e);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+PanelDock::PanelDock(QWidget* bar) : QObject(bar), bar_(bar) { bar->installEventFilter(this); }
+
+void PanelDock::addPanel(QWidget* panel) {
+    panels_.append(panel);
+    place();
+}
+
+void PanelDock::place() {
+    QWidget* host = bar_->parentWidget();
+    for (const QPointer<QWidget>& panel : panels_) {
+        if (!panel) continue;
+        // Without a host the panel stays inside the bar, where nothing shows it.
+        QWidget* target = host ? host : bar_;
+        if (panel->parentWidget() != target) {
+            const bool visible = !panel->isHidden();
+            panel->setParent(target);
+            panel->setVisible(visible);
+        }
+        const QPointF origin = host ? PNView::position(bar_) : QPointF();
+        PNView::setFrame(panel, QRectF(origin.x(), origin.y() + PNView::height(bar_), PNView::width(bar_),
+                                       PNView::height(panel)));
+        panel->raise();
+    }
+}
+
+bool PanelDock::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == bar_ && (e->type() == QEvent::Move || e->type() == QEvent::Resize ||
+                            e->type() == QEvent::ParentChange || e->type() == QEvent::Show))
+        place();
+    return QObject::eventFilter(watched, e);
+}
+
+}  // namespace InputBarParts

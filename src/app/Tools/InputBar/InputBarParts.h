@@ -1,0 +1,67 @@
+#pragma once
+// Pieces every input bar shares: the icon-font glyphs of its buttons, the look of its text
+// fields, its top line, a thin rounded border, a cover that swallows touches while a bar is
+// disabled, and the panels (face keyboard, colour palette) that open directly under a bar.
+//
+// There is no on-screen keyboard here: a bar's "keyboard" is its text field's focus, 0 points
+// high, and the face keyboard and the palette open as panels under the bar, lifting it.
+#include <QtCore/QPointer>
+#include <QtGui/QColor>
+#include <QtGui/QPixmap>
+#include <QtWidgets/QWidget>
+
+class AutoGrowingTextView;
+namespace platform {
+class Button;
+}
+
+namespace InputBarParts {
+
+inline constexpr double kGlyphSize = 30;
+inline constexpr const char* kLineHex = "bfbfbf";
+// Background of the text fields: red 252, green 255, blue 253.
+inline const QColor kFieldBackground(252, 255, 253);
+
+QColor themeColor(const QString& hex);
+// The glyph of an icon code drawn at `size` in a colour.
+QPixmap glyph(const QString& code, const QColor& color, double size = kGlyphSize);
+// A bar button showing the glyph in the bar's normal and pressed icon colours.
+platform::Button* glyphButton(QWidget* parent, const QString& code, const QRectF& frame);
+void setButtonGlyph(platform::Button* b, const QString& code, const QColor& normal, const QColor& pressed);
+// The line along a bar's top edge, following its width.
+QWidget* attachTopLine(QWidget* bar);
+// A thin rounded border drawn over a view, following its size.
+void attachBorder(QWidget* view, double radius, double width, const QColor& color);
+// Font, colours, corners and border of a bar's text field.
+void styleTextField(AutoGrowingTextView* field, const QFont& font);
+void fillBackground(QWidget* w, const QColor& c);
+
+// A cover that takes every touch inside a widget while shown.
+class TouchBlocker : public QWidget {
+    Q_OBJECT
+public:
+    explicit TouchBlocker(QWidget* over);
+    void setBlocking(bool on);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+};
+
+// Keeps panels directly under a bar (in the bar's own parent, so that they are not cut off by
+// the bar's bounds) as the bar moves, resizes or changes parent.
+class PanelDock : public QObject {
+    Q_OBJECT
+public:
+    explicit PanelDock(QWidget* bar);
+    void addPanel(QWidget* panel);
+    void place();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    QWidget* bar_;
+    QList<QPointer<QWidget>> panels_;
+};
+
+}  // namespace InputBarParts

@@ -1,0 +1,380 @@
+#include "Tools/InputBar/PNEmotionHelper.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QXmlStreamReader>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "AppCore/PNStringExtension.h"
+#include "ui/Images.h"
+
+namespace {
+
+QString faceResourcesDir() {
+    const QString env = qEnvironmentVariable("PELLION_RESOURCES_DIR");
+    return QDir(env.isEmpty() ? QStringLiteral(PELLION_RESOURCES_DIR) : env).filePath(QStringLiteral("faces"));
+}
+
+// The strings of the root array of an XML property list.
+QStringList readPlistStrings(const QString& path) {
+    QStringList out;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return out;
+    QXmlStreamReader xml(&f);
+    int depth = 0;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            if (xml.name() == QLatin1String("array")) ++depth;
+            else if (xml.name() == QLatin1String("string") && depth == 1) out.append(xml.readElementText());
+        } else if (xml.isEndElement() && xml.name() == QLatin1String("array")) {
+            --depth;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The table
+
+PNEmotionHelper& PNEmotionHelper::shared() {
+    static PNEmotionHelper helper;
+    return helper;
+}
+
+PNEmotionHelper::PNEmotionHelper() {
+    names_ = faceWords();
+    names_.append(QString::fromUtf8(kExtraWord));
+}
+
+QStringList PNEmotionHelper::faceWords() {
+    static const QStringList words = readPlistStrings(faceResourcesDir() + QStringLiteral("/faceWords.plist"));
+    return words;
+}
+
+QString PNEmotionHelper::imageNameForIndex(int i) { return QStringLiteral("emoji_01_%1.png").arg(i + 1); }
+
+std::optional<PNEmotionPair> PNEmotionHelper::emotionForText(const QString& text) const {
+    for (const QString& word : names_) {
+        const qsizetype at = text.indexOf(word);
+        if (at >= 0) return PNEmotionPair{word, PNRange{at, word.size()}};
+    }
+    return std::nullopt;
+}
+
+int PNEmotionHelper::pictureIndexForKey(const QString& word) const {
+    const QString key = word == QString::fromUtf8(kExtraWord) ? QString::fromUtf8(kExtraWordPicture) : word;
+    return int(names_.indexOf(key));
+}
+
+QImage PNEmotionHelper::emotionImageForKey(const QString& word) const {
+    const int i = pictureIndexForKey(word);
+    if (i < 0) return QImage();
+    return platform::Images::named(imageNameForIndex(i)).toImage();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The pictures: a round face whose colour, eyes and mouth follow from its number, so that every
+// key of the keyboard looks different and no picture file has to be shipped.
+
+QImage PNEmotionHelper::drawFace(int i, int pixels) {
+    QImage img(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double s = pixels;
+    static const QColor kFills[] = {QColor(0xFF, 0xD4, 0x3B), QColor(0xFF, 0xB3, 0x47), QColor(0xFF, 0x8A, 0x80),
+                                    QColor(0x8E, 0xD1, 0xFC), QColor(0xA5, 0xD6, 0x7B), QColor(0xCE, 0x93, 0xD8),
+                                    QColor(0xFF, 0xE0, 0x82), QColor(0xB0, 0xBE, 0xC5)};
+    const QColor fill = kFills[(i / 8) % 8];
+    p.setPen(QPen(fill.darker(150), s * 0.05));
+    p.setBrush(fill);
+    p.drawEllipse(QRectF(s * 0.06, s * 0.06, s * 0.88, s * 0.88));
+
+    const QColor ink(0x40, 0x2A, 0x10);
+    p.setPen(QPen(ink, s * 0.07, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(ink);
+    // Eyes: dots, lines, arcs or crosses.
+    const int eyes = (i / 2) % 4;
+    for (double ex : {0.36, 0.64}) {
+        const QPointF c(s * ex, s * 0.40);
+        switch (eyes) {
+        case 0: p.drawEllipse(c, s * 0.05, s * 0.06); break;
+        case 1: p.drawLine(c - QPointF(s * 0.07, 0), c + QPointF(s * 0.07, 0)); break;
+        case 2: {
+            p.setBrush(Qt::NoBrush);
+            p.drawArc(QRectF(c.x() - s * 0.07, c.y() - s * 0.04, s * 0.14, s * 0.1), 0, 180 * 16);
+            p.setBrush(ink);
+            break;
+        }
+        default:
+            p.drawLine(c - QPointF(s * 0.05, s * 0.05), c + QPointF(s * 0.05, s * 0.05));
+            p.drawLine(c - QPointF(s * 0.05, -s * 0.05), c + QPointF(s * 0.05, -s * 0.05));
+            break;
+        }
+    }
+    // Mouth: smile, grin, flat, frown, open, tongue, wave, small o.
+    p.setBrush(Qt::NoBrush);
+    const QRectF mouth(s * 0.30, s * 0.50, s * 0.40, s * 0.24);
+    switch ((i + i / 8) % 8) {
+    case 0: p.drawArc(mouth, 200 * 16, 140 * 16); break;
+    case 1: {
+        p.setBrush(Qt::white);
+        QPainterPath path;
+        path.moveTo(mouth.left(), mouth.top() + s * 0.06);
+        path.arcTo(mouth.adjusted(0, -mouth.height() * 0.5, 0, 0), 180, 180);
+        path.closeSubpath();
+        p.drawPath(path);
+        break;
+    }
+    case 2: p.drawLine(QPointF(s * 0.35, s * 0.66), QPointF(s * 0.65, s * 0.66)); break;
+    case 3: p.drawArc(mouth.translated(0, s * 0.10), 20 * 16, 140 * 16); break;
+    case 4: p.setBrush(ink); p.drawEllipse(QPointF(s * 0.5, s * 0.66), s * 0.09, s * 0.07); break;
+    case 5: {
+        p.drawArc(mouth, 200 * 16, 140 * 16);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xE5, 0x39, 0x35));
+        p.drawEllipse(QPointF(s * 0.56, s * 0.74), s * 0.06, s * 0.05);
+        break;
+    }
+    case 6: {
+        QPainterPath wave;
+        wave.moveTo(s * 0.32, s * 0.66);
+        wave.cubicTo(s * 0.42, s * 0.58, s * 0.48, s * 0.74, s * 0.56, s * 0.66);
+        wave.cubicTo(s * 0.62, s * 0.60, s * 0.66, s * 0.66, s * 0.68, s * 0.64);
+        p.drawPath(wave);
+        break;
+    }
+    default: p.drawEllipse(QPointF(s * 0.5, s * 0.66), s * 0.05, s * 0.05); break;
+    }
+    // Cheeks on every other face.
+    if (i % 2 == 1) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xF4, 0x8F, 0xB1, 150));
+        p.drawEllipse(QPointF(s * 0.24, s * 0.56), s * 0.07, s * 0.045);
+        p.drawEllipse(QPointF(s * 0.76, s * 0.56), s * 0.07, s * 0.045);
+    }
+    return img;
+}
+
+void PNEmotionHelper::registerPictures() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const int n = int(faceWords().size());
+        for (int i = 0; i < n; ++i) {
+            platform::Images::registerDrawn(imageNameForIndex(i), [i](qreal dpr) {
+                // Drawn big enough for the keyboard keys (30 points) at any scale.
+                QImage img = drawFace(i, int(std::ceil(30 * dpr)) * 2);
+                img.setDevicePixelRatio(dpr * 2);
+                return QPixmap::fromImage(img);
+            });
+        }
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Markup
+
+namespace PNMarkup {
+namespace {
+
+// The text being interpreted, with each position's table index (-1 for a plain character).
+struct MarkupWork {
+    QString s;
+    QList<int> tag;
+};
+
+// One markup replaced during a pass: [start, start + oldLen) of the text before the pass became
+// newLen units starting at newStart.
+struct MarkupEdit {
+    qsizetype start, oldLen, newStart, newLen;
+};
+
+// A position of the text before a pass, in the text after it. A position inside a replaced
+// stretch goes to the start of what replaced it, or to its end for the end of a range.
+qsizetype mapThroughEdits(const QList<MarkupEdit>& edits, qsizetype p, bool isEnd) {
+    // The last edit that starts before p.
+    auto it = std::upper_bound(edits.begin(), edits.end(), p,
+                               [](qsizetype v, const MarkupEdit& e) { return v <= e.start; });
+    if (it == edits.begin()) return p;
+    const MarkupEdit& e = *(it - 1);
+    if (p < e.start + e.oldLen) return isEnd ? e.newStart + e.newLen : e.newStart;
+    return p - (e.start + e.oldLen) + e.newStart + e.newLen;
+}
+
+void appendMarkup(MarkupWork& out, const MarkupWork& in, qsizetype from, qsizetype length) {
+    out.s.append(QStringView(in.s).mid(from, length));
+    out.tag.append(in.tag.mid(from, length));
+}
+
+// An address is printable ASCII without blanks, so the search runs over such runs one by one; a
+// run is searched in pieces of at most this many units. The address pattern backtracks over
+// the whole of a run from every start in it, which over one long run of a text ("a.a.a..."
+// of 100 KB) would take minutes; no address is this long.
+constexpr qsizetype kMaxAddressRun = 1024;
+
+bool isAddressUnit(QChar c) { return c.unicode() >= 0x21 && c.unicode() <= 0x7E; }
+
+QList<PNRange> findAddresses(const QString& s, qsizetype from, qsizetype to) {
+    QList<PNRange> out;
+    qsizetype i = from;
+    while (i < to) {
+        while (i < to && !isAddressUnit(s[i])) ++i;
+        qsizetype j = i;
+        while (j < to && j - i < kMaxAddressRun && isAddressUnit(s[j])) ++j;
+        if (j > i) {
+            for (const PNRange& m : PNString::findUrlRanges(s.mid(i, j - i)))
+                out.append(PNRange{i + m.location, m.length});
+        }
+        i = j;
+    }
+    return out;
+}
+
+void replaceFaces(MarkupWork& w) {
+    const QStringList& names = PNEmotionHelper::shared().emotionNames();
+    for (int n = 0; n < names.size(); ++n) {
+        const QString& word = names[n];
+        if (word.isEmpty() || !w.s.contains(word)) continue;
+        // Every occurrence, left to right, in one pass: the same result as replacing the first
+        // occurrence until none is left, without going over the text once per face.
+        QString out;
+        QList<int> tags;
+        out.reserve(w.s.size());
+        tags.reserve(w.s.size());
+        qsizetype from = 0;
+        for (qsizetype at = w.s.indexOf(word); at >= 0; at = w.s.indexOf(word, from)) {
+            out.append(QStringView(w.s).mid(from, at - from));
+            tags.append(w.tag.mid(from, at - from));
+            out.append(QChar(kObjectChar));
+            tags.append(n);
+            from = at + word.size();
+        }
+        out.append(QStringView(w.s).mid(from));
+        tags.append(w.tag.mid(from));
+        w.s = out;
+        w.tag = tags;
+    }
+}
+
+}  // namespace
+
+std::optional<LinkMatch> findLink(const QString& text, int from) {
+    const qsizetype open = text.indexOf(QLatin1String("[#"), from);
+    if (open < 0) return std::nullopt;
+    const qsizetype sep = text.indexOf(QLatin1String("::"), open + 2);
+    if (sep < 0) return std::nullopt;
+    const qsizetype close = text.indexOf(QLatin1String("#]"), sep + 2);
+    if (close < 0) return std::nullopt;
+    LinkMatch m;
+    m.start = int(open);
+    m.end = int(close + 2);
+    m.nameStart = int(open + 2);
+    m.nameEnd = int(sep);
+    m.urlStart = int(sep + 2);
+    m.urlEnd = int(close);
+    return m;
+}
+
+Result parse(const QString& text, const Options& options) {
+    MarkupWork w;
+    w.s = text;
+    w.tag = QList<int>(text.size(), -1);
+    Result r;
+
+    replaceFaces(w);
+
+    // Links. The search goes on after the name just put in, so that a name which itself holds
+    // "[#" (as in "[#a[#b::c#]") is never taken apart again and earlier ranges stay true; the
+    // text after that name is the rest of the text as it was, so one pass over it does.
+    {
+        MarkupWork out;
+        qsizetype copied = 0;
+        for (int from = 0;;) {
+            const std::optional<LinkMatch> m = findLink(w.s, from);
+            if (!m) break;
+            appendMarkup(out, w, copied, m->start - copied);
+            Link link;
+            link.linkName = w.s.mid(m->nameStart, m->nameEnd - m->nameStart);
+            link.linkUrl = w.s.mid(m->urlStart, m->urlEnd - m->urlStart);
+            link.range = PNRange{out.s.size(), link.linkName.size()};
+            appendMarkup(out, w, m->nameStart, m->nameEnd - m->nameStart);
+            r.links.append(link);
+            copied = from = m->end;
+        }
+        appendMarkup(out, w, copied, w.s.size() - copied);
+        w = std::move(out);
+    }
+
+    if (options.mentions) {
+        MarkupWork out;
+        QList<MarkupEdit> edits;
+        qsizetype copied = 0;
+        for (qsizetype from = 0;;) {
+            const qsizetype open = w.s.indexOf(QLatin1String("[@"), from);
+            if (open < 0) break;
+            const qsizetype close = w.s.indexOf(QLatin1String("@]"), open + 2);
+            if (close < 0) break;
+            appendMarkup(out, w, copied, open - copied);
+            const qsizetype at = out.s.size();
+            out.s.append(QLatin1Char('@'));
+            out.tag.append(-1);
+            appendMarkup(out, w, open + 2, close - open - 2);
+            const QString shown = out.s.mid(at);
+            r.mentions.append(Mention{shown, PNRange{at, shown.size()}});
+            edits.append(MarkupEdit{open, close + 2 - open, at, shown.size()});
+            copied = from = close + 2;
+        }
+        appendMarkup(out, w, copied, w.s.size() - copied);
+        w = std::move(out);
+        for (Link& l : r.links) {
+            const qsizetype b = mapThroughEdits(edits, l.range.location, false);
+            const qsizetype e = std::max(b, mapThroughEdits(edits, l.range.end(), true));
+            l.range = PNRange{b, e - b};
+        }
+    }
+
+    if (options.bareLinks) {
+        // The stretches before, between and after the "[#..#]" links.
+        QList<Link> found;
+        qsizetype at = 0;
+        const QList<Link> named = r.links;
+        for (int k = 0; k <= named.size(); ++k) {
+            const qsizetype end = k < named.size() ? named[k].range.location : w.s.size();
+            if (end > at) {
+                for (const PNRange& m : findAddresses(w.s, at, end)) {
+                    Link l;
+                    l.linkName = l.linkUrl = w.s.mid(m.location, m.length);
+                    l.range = m;
+                    l.isOtherLink = true;
+                    found.append(l);
+                }
+            }
+            if (k < named.size()) at = std::max(at, named[k].range.end());
+        }
+        r.links.append(found);
+    }
+
+    r.shown = w.s;
+    r.faceIndex.resize(w.tag.size());
+    const PNEmotionHelper& table = PNEmotionHelper::shared();
+    for (int k = 0; k < w.tag.size(); ++k) {
+        if (w.tag[k] < 0) {
+            r.faceIndex[k] = -1;
+            continue;
+        }
+        const QString& word = table.emotionNames().at(w.tag[k]);
+        r.faceIndex[k] = table.pictureIndexForKey(word);
+        r.faces.append(Face{k, word});
+    }
+    return r;
+}
+
+}  // namespace PNMarkup

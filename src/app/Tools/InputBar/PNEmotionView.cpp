@@ -1,0 +1,327 @@
+#include "Tools/InputBar/PNEmotionView.h"
+
+#include <QtCore/QUrl>
+#include <QtGui/QAbstractTextDocumentLayout>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QTextBlock>
+#include <QtGui/QTextCursor>
+#include <QtGui/QTextDocument>
+#include <QtGui/QTextLayout>
+
+#include <cmath>
+
+#include "AppCore/PNApplicationExtension.h"
+#include "AppCore/PNFrameTransform.h"
+#include "AppCore/PNStringExtension.h"
+#include "Tools/InputBar/PNEmotionText.h"
+#include "Widgets/AlertView_Alert.h"
+#include "Widgets/PNColor.h"
+#include "Widgets/UINotify.h"
+#include "ui/Application.h"
+
+namespace {
+
+// The platform's system blue.
+const QColor kEmotionLinkBlue(0, 122, 255);
+
+}  // namespace
+
+PNEmotionView::PNEmotionView(QWidget* parent) : QWidget(parent), doc_(std::make_unique<QTextDocument>()) {
+    doc_->setDocumentMargin(0);
+    doc_->setUndoRedoEnabled(false);
+    PNEmotionTextAttachment::registerOn(doc_.get());
+    PNEmotionHelper::registerPictures();
+    font_ = font();
+    textColor_ = Qt::black;
+    // A label takes no touches until a factory or the host turns them on.
+    setAttribute(Qt::WA_TransparentForMouseEvents, true);
+}
+
+PNEmotionView::~PNEmotionView() = default;
+
+PNEmotionView* PNEmotionView::emotionLinkViewWithText(const QString& text, const QFont& font, double width,
+                                                      int lines, QWidget* parent) {
+    auto* v = new PNEmotionView(parent);
+    v->setMatchLink(true);
+    PNView::setWidth(v, width);
+    v->setFont(font);
+    v->setTextColor(PNString::color(PNColor::c()->pn_text_black()));
+    v->setNumberOfLines(lines);
+    v->setCharWrapping(true);
+    v->setTouchesEnabled(true);
+    v->setText(text);
+    v->sizeToFit();
+    if (lines == 1 && PNView::width(v) > width) PNView::setWidth(v, width);
+    return v;
+}
+
+PNEmotionView* PNEmotionView::emotionLinkViewWithText(const QString& text, const QFont& font, double width,
+                                                      QWidget* parent) {
+    return emotionLinkViewWithText(text, font, width, 0, parent);
+}
+
+PNEmotionView* PNEmotionView::emotionViewWithText(const QString& text, const QFont& font, double width, int lines,
+                                                  QWidget* parent) {
+    auto* v = new PNEmotionView(parent);
+    v->setMatchLink(false);
+    PNView::setWidth(v, width);
+    v->setFont(font);
+    v->setTextColor(PNString::color(PNColor::c()->pn_text_black()));
+    v->setNumberOfLines(lines);
+    v->setText(text);
+    v->sizeToFit();
+    if (lines == 1 && PNView::width(v) > width) PNView::setWidth(v, width);
+    return v;
+}
+
+void PNEmotionView::setText(const QString& text) {
+    text_ = text.isNull() ? QStringLiteral("") : text;
+    execute();
+}
+
+void PNEmotionView::execute() {
+    PNMarkup::Options o;
+    o.mentions = atTextColor_.isValid();
+    o.bareLinks = matchLink_;
+    parsed_ = PNMarkup::parse(text_, o);
+    selected_ = -1;
+    rebuildDocument();
+}
+
+void PNEmotionView::setFont(const QFont& font) {
+    font_ = font;
+    rebuildDocument();
+}
+
+void PNEmotionView::setTextColor(const QColor& color) {
+    textColor_ = color;
+    // Links and mentions keep their own colours: the runs are styled again from their ranges.
+    rebuildDocument();
+}
+
+void PNEmotionView::setNumberOfLines(int lines) {
+    lines_ = std::max(0, lines);
+    update();
+}
+
+void PNEmotionView::setCharWrapping(bool on) {
+    charWrap_ = on;
+    rebuildDocument();
+}
+
+void PNEmotionView::setTouchesEnabled(bool on) { setAttribute(Qt::WA_TransparentForMouseEvents, !on); }
+
+QUrl PNEmotionView::openableUrl(const PNEmotionLinkPair& link) {
+    if (PNString::trim(link.linkUrl).isEmpty()) return QUrl();
+    const QUrl url(PNApplication::availableURLString(link.linkUrl), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return QUrl();
+    return url;
+}
+
+void PNEmotionView::rebuildDocument() {
+    doc_->clear();
+    doc_->setDefaultFont(font_);
+    QTextOption opt = doc_->defaultTextOption();
+    opt.setWrapMode(charWrap_ ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    doc_->setDefaultTextOption(opt);
+
+    const QString& s = parsed_.shown;
+    // Per position: the link (only links that may open are styled) and the mention it is in.
+    QList<int> linkAt(s.size(), -1), mentionAt(s.size(), -1);
+    for (int k = 0; k < parsed_.links.size(); ++k) {
+        const PNEmotionLinkPair& l = parsed_.links[k];
+        if (!openableUrl(l).isValid()) continue;
+        for (qsizetype p = l.range.location; p < l.range.end() && p < s.size(); ++p)
+            if (linkAt[p] < 0) linkAt[p] = k;
+    }
+    for (int k = 0; k < parsed_.mentions.size(); ++k) {
+        const PNEmotionAtPair& m = parsed_.mentions[k];
+        for (qsizetype p = m.range.location; p < m.range.end() && p < s.size(); ++p) mentionAt[p] = k;
+    }
+
+    QTextCharFormat plain;
+    plain.setFont(font_);
+    plain.setForeground(textColor_);
+    const QColor selectedBg = PNString::color(PNColor::c()->pn_cell_bg_p());
+    auto formatAt = [&](qsizetype p) {
+        QTextCharFormat f = plain;
+        if (mentionAt[p] >= 0 && atTextColor_.isValid()) f.setForeground(atTextColor_);
+        if (linkAt[p] >= 0) {
+            f.setForeground(kEmotionLinkBlue);
+            f.setFontUnderline(true);
+            if (linkAt[p] == selected_) f.setBackground(selectedBg);
+        }
+        return f;
+    };
+
+    QTextCursor c(doc_.get());
+    c.beginEditBlock();
+    qsizetype runStart = 0;
+    auto flush = [&](qsizetype end) {
+        if (end > runStart) c.insertText(s.mid(runStart, end - runStart), formatAt(runStart));
+        runStart = end;
+    };
+    for (qsizetype p = 0; p < s.size(); ++p) {
+        const int face = parsed_.faceIndex.value(p, -1);
+        if (face >= 0) {
+            flush(p);
+            c.insertText(QString(QChar(PNMarkup::kObjectChar)),
+                         PNEmotionTextAttachment::faceFormat(QString(), face, formatAt(p)));
+            runStart = p + 1;
+        } else if (p > runStart && (linkAt[p] != linkAt[p - 1] || mentionAt[p] != mentionAt[p - 1])) {
+            flush(p);
+        }
+    }
+    flush(s.size());
+    c.endEditBlock();
+    relayout();
+}
+
+void PNEmotionView::relayout() {
+    doc_->setTextWidth(lines_ == 1 ? -1 : std::max(1.0, PNView::width(this)));
+    updateGeometry();
+    update();
+}
+
+double PNEmotionView::textHeight() const {
+    double bottom = 0;
+    int count = 0;
+    for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next()) {
+        const QTextLayout* layout = b.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            if (lines_ > 0 && count >= lines_) return bottom;
+            const QTextLine line = layout->lineAt(i);
+            bottom = layout->position().y() + line.y() + line.height();
+            ++count;
+        }
+    }
+    return bottom;
+}
+
+double PNEmotionView::verticalOffset() const { return std::max(0.0, (PNView::height(this) - textHeight()) / 2); }
+
+void PNEmotionView::sizeToFit() {
+    if (lines_ == 1) {
+        doc_->setTextWidth(-1);
+        PNView::setSize(this, QSizeF(std::ceil(doc_->idealWidth()), std::ceil(textHeight())));
+    } else {
+        doc_->setTextWidth(std::max(1.0, PNView::width(this)));
+        PNView::setSize(this, QSizeF(std::min(PNView::width(this), std::ceil(doc_->idealWidth())), std::ceil(textHeight())));
+    }
+    relayout();
+}
+
+QSize PNEmotionView::sizeHint() const { return QSize(int(std::ceil(doc_->idealWidth())), int(std::ceil(textHeight()))); }
+
+void PNEmotionView::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    relayout();
+}
+
+void PNEmotionView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double dy = verticalOffset();
+    p.translate(0, dy);
+    QAbstractTextDocumentLayout::PaintContext ctx;
+    ctx.palette = palette();
+    ctx.palette.setColor(QPalette::Text, textColor_);
+    // Lines past the limit are not drawn.
+    ctx.clip = QRectF(0, 0, std::max(PNView::width(this), doc_->idealWidth()), textHeight());
+    p.setClipRect(ctx.clip);
+    doc_->documentLayout()->draw(&p, ctx);
+}
+
+std::optional<PNEmotionLinkPair> PNEmotionView::emotionLinkAtPoint(const QPointF& point) const {
+    if (parsed_.links.isEmpty()) return std::nullopt;
+    const QPointF pt(point.x(), point.y() - verticalOffset());
+    int count = 0;
+    for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next()) {
+        const QTextLayout* layout = b.layout();
+        const QPointF origin = layout->position();
+        for (int i = 0; i < layout->lineCount(); ++i, ++count) {
+            if (lines_ > 0 && count >= lines_) return std::nullopt;
+            const QTextLine line = layout->lineAt(i);
+            // Only the used part of the line: beside its last glyph is outside.
+            QRectF used = line.naturalTextRect().translated(origin);
+            used.setTop(origin.y() + line.y());
+            used.setHeight(line.height());
+            if (!used.contains(pt)) continue;
+            const int cursor = line.xToCursor(pt.x() - origin.x(), QTextLine::CursorOnCharacter);
+            const int index = b.position() + std::clamp(cursor, line.textStart(),
+                                                        line.textStart() + std::max(0, line.textLength() - 1));
+            for (const PNEmotionLinkPair& l : parsed_.links)
+                if (l.range.location <= index && index < l.range.end() && openableUrl(l).isValid()) return l;
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+QRectF PNEmotionView::boundingRectForCharacterRange(int location, int length) const {
+    QRectF out;
+    const double dy = verticalOffset();
+    for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next()) {
+        const QTextLayout* layout = b.layout();
+        const QPointF origin = layout->position();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const int ls = b.position() + line.textStart();
+            const int le = ls + line.textLength();
+            const int s = std::max(location, ls), e = std::min(location + length, le);
+            if (s >= e) continue;
+            const double x1 = line.cursorToX(s - b.position());
+            const double x2 = line.cursorToX(e - b.position());
+            const QRectF r(QPointF(std::min(x1, x2) + origin.x(), origin.y() + line.y() + dy),
+                           QSizeF(std::abs(x2 - x1), line.height()));
+            out = out.isNull() ? r : out.united(r);
+        }
+    }
+    return out;
+}
+
+void PNEmotionView::setSelectedLink(int index) {
+    if (index == selected_) return;
+    selected_ = index;
+    rebuildDocument();
+}
+
+void PNEmotionView::openLink(const PNEmotionLinkPair& link) {
+    const QUrl url = openableUrl(link);
+    const auto open = [url] {
+        if (!url.isValid() || !platform::Application::shared().openURL(url))
+            UINotify::notifyBottomWithText(QString::fromUtf8(kInvalidLinkToast));
+    };
+    if (link.isOtherLink || !url.isValid()) {
+        open();
+        return;
+    }
+    AlertView_Alert* alert = AlertView_Alert::alertYesAndNoWithTitle(QString::fromUtf8(kOpenLinkTitle),
+                                                                     url.toString(QUrl::FullyEncoded));
+    if (alert) alert->setCallback([open](const QString&, AlertView_Base*) { open(); });
+}
+
+void PNEmotionView::mousePressEvent(QMouseEvent* e) {
+    const auto link = emotionLinkAtPoint(e->position());
+    if (!link) {
+        e->ignore();
+        return;
+    }
+    for (int k = 0; k < parsed_.links.size(); ++k)
+        if (parsed_.links[k].range == link->range) setSelectedLink(k);
+    e->accept();
+}
+
+void PNEmotionView::mouseReleaseEvent(QMouseEvent* e) {
+    const auto link = emotionLinkAtPoint(e->position());
+    setSelectedLink(-1);
+    if (!link || link->linkUrl.isEmpty()) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+    openLink(*link);
+}

@@ -1,0 +1,110 @@
+#pragma once
+// The label of message texts: faces as pictures, "[#name::address#]" links as underlined blue
+// names, "[@name@]" mentions as "@name" in the mention colour (only when a mention colour is
+// set) and, with matchLink, bare web addresses as links (markup: PNEmotionHelper.h).
+//
+// The text is laid out in its own QTextDocument; the peer's text goes in as plain characters,
+// never as markup of the document. It is drawn centred vertically, like a label. A tap opens a
+// link only when its address is an http or https address; a named link first shows its full
+// address for confirmation, since its shown name may say anything. Links of any other address
+// are shown as plain text.
+#include <QtCore/QPointer>
+#include <QtGui/QColor>
+#include <QtWidgets/QWidget>
+
+#include <memory>
+#include <optional>
+
+#include "Tools/InputBar/PNEmotionHelper.h"
+
+class QTextDocument;
+class QUrl;
+
+using PNEmotionLinkPair = PNMarkup::Link;
+using PNEmotionAtPair = PNMarkup::Mention;
+
+class PNEmotionView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr const char* kInvalidLinkToast = "该链接无效";
+    static constexpr const char* kOpenLinkTitle = "打开链接";
+
+    explicit PNEmotionView(QWidget* parent = nullptr);
+    ~PNEmotionView() override;
+
+    // Factories, each sized to its text: links (with bare addresses) tappable, broken by
+    // character; or plain display without bare addresses and without taps.
+    static PNEmotionView* emotionLinkViewWithText(const QString& text, const QFont& font, double width, int lines,
+                                                  QWidget* parent = nullptr);
+    static PNEmotionView* emotionLinkViewWithText(const QString& text, const QFont& font, double width,
+                                                  QWidget* parent = nullptr);
+    static PNEmotionView* emotionViewWithText(const QString& text, const QFont& font, double width, int lines,
+                                              QWidget* parent = nullptr);
+
+    bool matchLink() const { return matchLink_; }
+    void setMatchLink(bool on) { matchLink_ = on; }
+    QColor atTextColor() const { return atTextColor_; }
+    void setAtTextColor(const QColor& c) { atTextColor_ = c; }
+
+    QString text() const { return text_; }
+    // Parses and lays out the text (null: empty).
+    void setText(const QString& text);
+    QFont font() const { return font_; }
+    void setFont(const QFont& font);
+    QColor textColor() const { return textColor_; }
+    // Links keep their blue and underline, mentions their colour.
+    void setTextColor(const QColor& color);
+    int numberOfLines() const { return lines_; }
+    void setNumberOfLines(int lines);
+    // Break long lines anywhere instead of between words.
+    void setCharWrapping(bool on);
+    void setTouchesEnabled(bool on);
+
+    // Resizes to the text laid out in the current width (one line: its whole length).
+    void sizeToFit();
+
+    const QList<PNEmotionLinkPair>& emtlinks() const { return parsed_.links; }
+    const QList<PNEmotionAtPair>& atTexts() const { return parsed_.mentions; }
+    // The shown text: faces as U+FFFC, markup replaced.
+    QString shownText() const { return parsed_.shown; }
+    const QTextDocument* document() const { return doc_.get(); }
+
+    // The link whose shown glyphs lie under the point (widget coordinates), or nothing.
+    std::optional<PNEmotionLinkPair> emotionLinkAtPoint(const QPointF& point) const;
+    // Index of the selected link in emtlinks(), -1 when none.
+    int selectedLink() const { return selected_; }
+    void setSelectedLink(int index);
+    // The glyph box of a range of the shown text, in widget coordinates.
+    QRectF boundingRectForCharacterRange(int location, int length) const;
+    // The address a link opens, or an invalid address when it may not be opened.
+    static QUrl openableUrl(const PNEmotionLinkPair& link);
+    // Opens a link as a tap does (confirmation first for a named link).
+    void openLink(const PNEmotionLinkPair& link);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    void execute();
+    void rebuildDocument();
+    void relayout();
+    // Height of the text shown (within the line limit).
+    double textHeight() const;
+    double verticalOffset() const;
+
+    bool matchLink_ = false;
+    QColor atTextColor_;
+    QString text_;
+    QFont font_;
+    QColor textColor_;
+    int lines_ = 1;
+    bool charWrap_ = false;
+    PNMarkup::Result parsed_;
+    std::unique_ptr<QTextDocument> doc_;
+    int selected_ = -1;
+};
