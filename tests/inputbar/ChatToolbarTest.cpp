@@ -10,7 +10,7 @@
 
 using namespace inputbartest;
 
-namespace {
+namespace inputbartest {
 
 struct RecordingToolbarDelegate : UIChatToolbarDelegate {
     QStringList calls;
@@ -25,7 +25,7 @@ struct RecordingToolbarDelegate : UIChatToolbarDelegate {
     QStringList take() { return std::exchange(calls, {}); }
 };
 
-}  // namespace
+}  // namespace inputbartest
 
 class ChatToolbarTest : public InputBarTest {
 protected:

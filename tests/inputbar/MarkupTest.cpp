@@ -116,7 +116,9 @@ TEST(Markup, InterpretationTable) {
         // Every recorded range lies inside the shown text and covers what it names.
         for (const auto& l : r.links) {
             ASSERT_LE(l.range.end(), r.shown.size());
-            if (l.isOtherLink) EXPECT_EQ(r.shown.mid(l.range.location, l.range.length), l.linkName);
+            if (l.isOtherLink) {
+                EXPECT_EQ(r.shown.mid(l.range.location, l.range.length), l.linkName);
+            }
         }
         for (const auto& m : r.mentions) EXPECT_EQ(r.shown.mid(m.range.location, m.range.length), m.text);
     }

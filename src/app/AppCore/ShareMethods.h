@@ -5,6 +5,8 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+class QColor;
+
 class PNPair;
 
 // The Gregorian components of a date in the current time zone; weekday 1 Sunday to 7 Saturday.
@@ -56,6 +58,15 @@ public:
     // Turns each "[@name@]" into "@name": the pair's key is the new text, its value the list
     // of the mentions' ranges in it as "{location, length}" texts.
     static PNPair filterWithSpecialText(const QString& text);
+
+    // --- The message colour table (ShareMethods_Color.cpp) ---
+    // The hex code of palette index 1 to 10; the theme's text colour code for any other.
+    static QString descriptionColorStringByIndex(qint64 index);
+    // The palette index of a signed ARGB code text; 0 when it is none of the table's.
+    static qint64 getColorTypeByBinaryString(const QString& code);
+    // The colour of a message's colour code: none gives the theme's text colour, a negative
+    // number its table entry's colour (the text colour when not in the table), else the hex.
+    static QColor descriptionColorByColorString(const QString& code);
 
     // --- Server error texts (ShareMethods_ErrorText.cpp) ---
     // The text of a server error code that has one; a null QString otherwise.

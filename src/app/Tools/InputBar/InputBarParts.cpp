@@ -2,9 +2,11 @@
 
 #include <QtCore/QEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QTextCursor>
 
 #include "AppCore/PNFrameTransform.h"
 #include "AppCore/PNStringExtension.h"
+#include "Tools/InputBar/FacesView.h"
 #include "Widgets/AutoGrowingTextView.h"
 #include "Widgets/PNColor.h"
 #include "Widgets/PNIcon.h"
@@ -112,6 +114,30 @@ void styleTextField(AutoGrowingTextView* field, const QFont& font) {
     attachBorder(field, 3, 0.5, themeColor(QString::fromLatin1(kLineHex)));
 }
 
+void colourWholeText(AutoGrowingTextView* field, const QColor& c) {
+    field->setTextColor(c);
+    QTextCursor all(field->internalTextView()->document());
+    all.select(QTextCursor::Document);
+    QTextCharFormat f;
+    f.setForeground(c);
+    all.mergeCharFormat(f);
+}
+
+FacesView* buildFaceKeyboard(QWidget* panel, ChooseFaceDelegate* delegate) {
+    auto* faces = new FacesView(QRectF(0, 0, PNView::width(panel), PNView::height(panel)), panel);
+    faces->setFaceDelegate(delegate);
+    fillBackground(faces, themeColor(QStringLiteral("e6e6e6")));
+    faces->show();
+    return faces;
+}
+
+void setToggleGlyph(platform::Button* b, const QString& code, bool selected) {
+    const auto theme = PNColor::c();
+    b->setSelected(selected);
+    b->setImage(glyph(code, themeColor(selected ? theme->pn_chat_bar_icon_p() : theme->pn_chat_bar_icon_n())),
+                platform::ControlStateFlag::Normal);
+}
+
 // ---------------------------------------------------------------------------------------------
 
 TouchBlocker::TouchBlocker(QWidget* over) : QWidget(over) {
@@ -162,6 +188,32 @@ bool PanelDock::eventFilter(QObject* watched, QEvent* e) {
     if (watched == bar_ && (e->type() == QEvent::Move || e->type() == QEvent::Resize ||
                             e->type() == QEvent::ParentChange || e->type() == QEvent::Show))
         place();
+    return QObject::eventFilter(watched, e);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+FocusKeeper::FocusKeeper(QObject* parent) : QObject(parent) {}
+
+void FocusKeeper::addArea(QWidget* area) {
+    areas_.append(area);
+    holdFor(holding_);
+}
+
+void FocusKeeper::addField(AutoGrowingTextView* field) { field->internalTextView()->installEventFilter(this); }
+
+void FocusKeeper::holdFor(QWidget* inner) {
+    holding_ = inner;
+    for (const QPointer<QWidget>& a : areas_) {
+        if (!a) continue;
+        a->setFocusProxy(inner);
+        a->setFocusPolicy(inner ? Qt::ClickFocus : Qt::NoFocus);
+    }
+}
+
+bool FocusKeeper::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::FocusIn) holdFor(qobject_cast<QWidget*>(watched));
+    else if (e->type() == QEvent::FocusOut && watched == holding_) holdFor(nullptr);
     return QObject::eventFilter(watched, e);
 }
 

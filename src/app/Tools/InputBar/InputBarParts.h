@@ -11,6 +11,8 @@
 #include <QtWidgets/QWidget>
 
 class AutoGrowingTextView;
+class ChooseFaceDelegate;
+class FacesView;
 namespace platform {
 class Button;
 }
@@ -35,6 +37,12 @@ void attachBorder(QWidget* view, double radius, double width, const QColor& colo
 // Font, colours, corners and border of a bar's text field.
 void styleTextField(AutoGrowingTextView* field, const QFont& font);
 void fillBackground(QWidget* w, const QColor& c);
+// The whole text of a field, and what is typed next, in one colour.
+void colourWholeText(AutoGrowingTextView* field, const QColor& c);
+// The face keyboard filling a panel, on its grey background.
+FacesView* buildFaceKeyboard(QWidget* panel, ChooseFaceDelegate* delegate);
+// A toggle's normal glyph in the pressed icon colour while selected, the normal one otherwise.
+void setToggleGlyph(platform::Button* b, const QString& code, bool selected);
 
 // A cover that takes every touch inside a widget while shown.
 class TouchBlocker : public QWidget {
@@ -62,6 +70,25 @@ protected:
 private:
     QWidget* bar_;
     QList<QPointer<QWidget>> panels_;
+};
+
+// While one of its fields is being edited, a tap on a bar or on one of its panels leaves the
+// field editing, as a tap on a phone's button leaves its keyboard up: the areas pass focus to
+// that field instead of letting the window take it.
+class FocusKeeper : public QObject {
+    Q_OBJECT
+public:
+    explicit FocusKeeper(QObject* parent);
+    void addArea(QWidget* area);
+    void addField(AutoGrowingTextView* field);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void holdFor(QWidget* inner);
+    QList<QPointer<QWidget>> areas_;
+    QPointer<QWidget> holding_;
 };
 
 }  // namespace InputBarParts

@@ -83,6 +83,10 @@ UIChatToolbar::UIChatToolbar(QWidget* parent) : UIChatToolbarBase(parent) {
     faceView_->hide();
     dock_ = new InputBarParts::PanelDock(this);
     dock_->addPanel(faceView_);
+    keeper_ = new InputBarParts::FocusKeeper(this);
+    keeper_->addField(textView_);
+    keeper_->addArea(this);
+    keeper_->addArea(faceView_);
     QPointer<UIChatToolbar> self(this);
     faceBuildTimer_ = platform::runOnMainAfter(kFaceKeyboardDelayMs, [self] {
         if (self) self->buildFacesKeyboard();
@@ -258,21 +262,12 @@ void UIChatToolbar::keyboardWillHide() {
 }
 
 void UIChatToolbar::buildFacesKeyboard() {
-    if (faces_) return;
-    faces_ = new FacesView(QRectF(0, 0, PNView::width(faceView_), PNView::height(faceView_)), faceView_);
-    faces_->setFaceDelegate(this);
-    InputBarParts::fillBackground(faces_, themeColor(QStringLiteral("e6e6e6")));
-    faces_->show();
+    if (!faces_) faces_ = InputBarParts::buildFaceKeyboard(faceView_, this);
 }
 
 void UIChatToolbar::setFaceSelected(bool on) {
     faceSelected_ = on;
-    platform::Button* face = faceBtn();
-    face->setSelected(on);
-    const auto theme = PNColor::c();
-    face->setImage(InputBarParts::glyph(PNIconCodes::E82A,
-                                        themeColor(on ? theme->pn_chat_bar_icon_p() : theme->pn_chat_bar_icon_n())),
-                   platform::ControlStateFlag::Normal);
+    InputBarParts::setToggleGlyph(faceBtn(), PNIconCodes::E82A, on);
     if (panelHideTimer_) panelHideTimer_->invalidate();
     if (on) {
         dock_->place();

@@ -25,6 +25,7 @@ class Animation;
 class Button;
 }  // namespace platform
 namespace InputBarParts {
+class FocusKeeper;
 class PanelDock;
 class TouchBlocker;
 }  // namespace InputBarParts
@@ -110,6 +111,7 @@ protected:
     void buildFacesKeyboard();
     void setFaceSelected(bool on);
     InputBarParts::PanelDock* panelDock() const { return dock_; }
+    InputBarParts::FocusKeeper* focusKeeper() const { return keeper_; }
     // Places the bottom buttons at their distance from the bar's bottom; buttons listed in
     // `topAnchored` keep their own place.
     void layoutBottomButtons();
@@ -124,6 +126,7 @@ private:
     QWidget* faceView_ = nullptr;
     FacesView* faces_ = nullptr;
     InputBarParts::PanelDock* dock_ = nullptr;
+    InputBarParts::FocusKeeper* keeper_ = nullptr;
     InputBarParts::TouchBlocker* blocker_ = nullptr;
     QString textChanged_;
     quint64 hideButtonType_ = 0;

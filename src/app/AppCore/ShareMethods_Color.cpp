@@ -1,0 +1,52 @@
+// The message colour table: ten fixed colours by index 1 to 10, each with its hex code and the
+// signed ARGB number older messages carry; anything else draws in the theme's text colour.
+#include "AppCore/ShareMethods.h"
+
+#include <QtGui/QColor>
+
+#include "AppCore/PNStringExtension.h"
+#include "Widgets/PNColor.h"
+
+namespace {
+
+struct MessageColourEntry {
+    const char* hex;
+    const char* argb;
+};
+
+constexpr MessageColourEntry kMessageColours[] = {
+    {"e60012", "-7274493"},  {"f08300", "-3441152"},  {"ffd900", "-459008"},
+    {"0a9400", "-16347136"}, {"005e15", "-16696815"}, {"00a36f", "-16736150"},
+    {"007cbc", "-16759665"}, {"004691", "-16772721"}, {"001c58", "-16645057"},
+    {"111111", "-15856114"},
+};
+
+// The integer value of a text's leading decimal digits (with sign), 0 when there are none.
+qint64 leadingInteger(const QString& text) {
+    const QString t = text.trimmed();
+    qsizetype i = 0;
+    if (i < t.size() && (t[i] == u'-' || t[i] == u'+')) ++i;
+    const qsizetype digits = i;
+    while (i < t.size() && t[i].isDigit()) ++i;
+    if (i == digits) return 0;
+    return t.left(i).toLongLong();
+}
+
+}  // namespace
+
+QString ShareMethods::descriptionColorStringByIndex(qint64 index) {
+    if (index >= 1 && index <= 10) return QString::fromLatin1(kMessageColours[index - 1].hex);
+    return PNColor::c()->pn_text_black();
+}
+
+qint64 ShareMethods::getColorTypeByBinaryString(const QString& code) {
+    for (qint64 i = 0; i < 10; ++i)
+        if (code == QLatin1String(kMessageColours[i].argb)) return i + 1;
+    return 0;
+}
+
+QColor ShareMethods::descriptionColorByColorString(const QString& code) {
+    if (code.isEmpty()) return PNString::color(PNColor::c()->pn_text_black());
+    if (leadingInteger(code) < 0) return PNString::color(descriptionColorStringByIndex(getColorTypeByBinaryString(code)));
+    return PNString::color(code);
+}
