@@ -36,15 +36,15 @@ MessageToolBar::MessageToolBar(const QPointF& point, int type, QWidget* parent) 
     row_ = new QWidget(tool_);
     PNView::setTag(row_, kRowTag);
     PNView::setFrame(row_, QRectF(0, 47, W, 43));
-    struct Spec {
+    struct RowButtonDef {
         int tag;
         const QString* glyph;
     };
-    const Spec specs[] = {{1001, &PNIconCodes::E82B}, {1002, &PNIconCodes::E81D}, {1003, &PNIconCodes::E830},
+    const RowButtonDef rowButtons[] = {{1001, &PNIconCodes::E82B}, {1002, &PNIconCodes::E81D}, {1003, &PNIconCodes::E830},
                           {1004, &PNIconCodes::E82A}, {1005, &PNIconCodes::E829}, {1006, &PNIconCodes::E81E},
                           {1008, &PNIconCodes::E828}};
     double x = 0;
-    for (const Spec& s : specs) {
+    for (const RowButtonDef& s : rowButtons) {
         if (s.tag == kCallTag && type == 1) continue;
         platform::Button* b =
             InputBarParts::glyphButton(row_, *s.glyph, QRectF(x, 0, kMessageButtonSide, kMessageButtonSide));

@@ -18,12 +18,12 @@ using InputBarParts::themeColor;
 
 namespace {
 
-struct ChatBarButtonSpec {
+struct ChatBarButtonDef {
     int code;
     const QString* glyph;
 };
 
-const ChatBarButtonSpec kChatBarButtons[] = {
+const ChatBarButtonDef kChatBarButtons[] = {
     {UIChatToolbarButtonCall, &PNIconCodes::E82B},  {UIChatToolbarButtonVoice, &PNIconCodes::E81D},
     {UIChatToolbarButtonPicture, &PNIconCodes::E830}, {UIChatToolbarButtonFace, &PNIconCodes::E82A},
     {UIChatToolbarButtonLink, &PNIconCodes::E829},  {UIChatToolbarButtonVideo, &PNIconCodes::E81E},
@@ -66,12 +66,12 @@ UIChatToolbar::UIChatToolbar(QWidget* parent) : UIChatToolbarBase(parent) {
     PNView::setHeight(sendBtn_, PNView::height(textView_));
 
     double x = PNView::leftSide(textView_);
-    for (const ChatBarButtonSpec& spec : kChatBarButtons) {
+    for (const ChatBarButtonDef& def : kChatBarButtons) {
         platform::Button* b = InputBarParts::glyphButton(
-            this, *spec.glyph,
+            this, *def.glyph,
             QRectF(x, PNView::bottomSide(textView_), kChatBarButtonWidth, kChatBarButtonHeight));
-        b->setProperty(kCodeProperty, spec.code);
-        const int code = spec.code;
+        b->setProperty(kCodeProperty, def.code);
+        const int code = def.code;
         if (code == UIChatToolbarButtonFace) b->onTouchUpInside([this] { handleFace(); });
         else b->onTouchUpInside([this, code] { handleButton(code); });
         bottomBtns_.append(b);
