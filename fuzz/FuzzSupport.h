@@ -1,8 +1,8 @@
 #pragma once
-// Shared set-up of the fuzz targets: a Qt core application (some readers use Qt's global
+// Shared set-up of the fuzz targets: a Qt application on the offscreen platform (some readers use Qt's global
 // state), a data folder of their own under the system's temporary folder, and FUZZ_CHECK, which
 // stops the run on a broken promise so that libFuzzer keeps the input that broke it.
-#include <QtCore/QCoreApplication>
+#include <QtWidgets/QApplication>
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
 
@@ -28,7 +28,7 @@ inline QString home() {
 inline void init(int* argc, char*** argv) {
     qputenv("PELLION_HOME", home().toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QCoreApplication app(*argc, *argv);
+    static QApplication app(*argc, *argv);
 }
 
 }  // namespace fuzzsupport
