@@ -181,9 +181,22 @@ void PNEmotionView::rebuildDocument() {
 }
 
 void PNEmotionView::relayout() {
-    doc_->setTextWidth(lines_ == 1 ? -1 : std::max(1.0, PNView::width(this)));
+    layoutForWidth(PNView::width(this));
     updateGeometry();
     update();
+}
+
+void PNEmotionView::layoutForWidth(double width) {
+    // Laying a document out again is most of a label's cost; a width that keeps every line as it
+    // is (between the widest line and the width laid out for) needs none.
+    const double laidOut = doc_->textWidth();
+    if (lines_ == 1) {
+        if (laidOut != -1) doc_->setTextWidth(-1);
+        return;
+    }
+    const double w = std::max(1.0, width);
+    if (laidOut > 0 && w <= laidOut && w >= std::ceil(doc_->idealWidth())) return;
+    doc_->setTextWidth(w);
 }
 
 double PNEmotionView::textHeight() const {
@@ -204,13 +217,11 @@ double PNEmotionView::textHeight() const {
 double PNEmotionView::verticalOffset() const { return std::max(0.0, (PNView::height(this) - textHeight()) / 2); }
 
 void PNEmotionView::sizeToFit() {
-    if (lines_ == 1) {
-        doc_->setTextWidth(-1);
-        PNView::setSize(this, QSizeF(std::ceil(doc_->idealWidth()), std::ceil(textHeight())));
-    } else {
-        doc_->setTextWidth(std::max(1.0, PNView::width(this)));
-        PNView::setSize(this, QSizeF(std::min(PNView::width(this), std::ceil(doc_->idealWidth())), std::ceil(textHeight())));
-    }
+    const double width = PNView::width(this);
+    if (lines_ != 1 && doc_->textWidth() != std::max(1.0, width)) doc_->setTextWidth(std::max(1.0, width));
+    layoutForWidth(width);
+    const double fitted = lines_ == 1 ? std::ceil(doc_->idealWidth()) : std::min(width, std::ceil(doc_->idealWidth()));
+    PNView::setSize(this, QSizeF(fitted, std::ceil(textHeight())));
     relayout();
 }
 

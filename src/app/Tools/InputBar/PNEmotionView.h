@@ -93,6 +93,7 @@ private:
     void execute();
     void rebuildDocument();
     void relayout();
+    void layoutForWidth(double width);
     // Height of the text shown (within the line limit).
     double textHeight() const;
     double verticalOffset() const;
