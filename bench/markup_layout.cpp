@@ -8,6 +8,7 @@
 #include <QtGui/QTextLayout>
 #include <QtWidgets/QApplication>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -107,22 +108,29 @@ void printRatio() {
     label.setFont(font);
     label.setCharWrapping(true);
     label.setNumberOfLines(0);
-    auto timeOf = [](auto&& body) {
+    // Rounds alternate between the two and each keeps its fastest, so that a burst of load on
+    // the shared machine does not land on one side only.
+    auto once = [](auto&& body) {
         QElapsedTimer t;
         t.start();
-        for (int round = 0; round < 5; ++round) body();
-        return t.nsecsElapsed() / 5.0 / 1e6;
+        body();
+        return t.nsecsElapsed() / 1e6;
     };
-    const double plain = timeOf([&] {
+    auto plainRound = [&] {
         for (const QString& s : bubbleTexts()) layoutPlain(s, font);
-    });
-    const double emotion = timeOf([&] {
+    };
+    auto emotionRound = [&] {
         for (const QString& s : bubbleTexts()) {
             label.resize(int(kBubbleWidth), 10);
             label.setText(s);
             label.sizeToFit();
         }
-    });
+    };
+    double plain = 1e18, emotion = 1e18;
+    for (int round = 0; round < 9; ++round) {
+        plain = std::min(plain, once(plainRound));
+        emotion = std::min(emotion, once(emotionRound));
+    }
     std::printf("1000 bubble texts: plain QTextLayout %.1f ms, emoticon label %.1f ms, ratio %.2f\n", plain, emotion,
                 emotion / plain);
 }

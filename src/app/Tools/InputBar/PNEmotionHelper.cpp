@@ -239,29 +239,50 @@ QList<PNRange> findAddresses(const QString& s, qsizetype from, qsizetype to) {
 }
 
 void replaceFaces(MarkupWork& w) {
+    // The same result as replacing, word by word in table order, the first occurrence until
+    // none is left: a later word's occurrence in the changed text is one in the original text
+    // that overlaps no earlier word's picture. So the words are matched on the original text,
+    // only where a word can start, and the text is rebuilt once.
     const QStringList& names = PNEmotionHelper::shared().emotionNames();
+    QString firsts;
+    for (const QString& word : names)
+        if (!word.isEmpty() && !firsts.contains(word[0])) firsts.append(word[0]);
+    const QString& s = w.s;
+    QList<qsizetype> starts;
+    for (qsizetype i = 0; i < s.size(); ++i)
+        if (firsts.contains(s[i])) starts.append(i);
+    if (starts.isEmpty()) return;
+    QList<int> wordAt(s.size(), -1);
+    QList<bool> covered(s.size(), false);
     for (int n = 0; n < names.size(); ++n) {
         const QString& word = names[n];
-        if (word.isEmpty() || !w.s.contains(word)) continue;
-        // Every occurrence, left to right, in one pass: the same result as replacing the first
-        // occurrence until none is left, without going over the text once per face.
-        QString out;
-        QList<int> tags;
-        out.reserve(w.s.size());
-        tags.reserve(w.s.size());
-        qsizetype from = 0;
-        for (qsizetype at = w.s.indexOf(word); at >= 0; at = w.s.indexOf(word, from)) {
-            out.append(QStringView(w.s).mid(from, at - from));
-            tags.append(w.tag.mid(from, at - from));
-            out.append(QChar(kObjectChar));
-            tags.append(n);
-            from = at + word.size();
+        if (word.isEmpty()) continue;
+        qsizetype end = 0;
+        for (qsizetype p : starts) {
+            if (p < end || covered[p] || !QStringView(s).mid(p).startsWith(word)) continue;
+            bool free = true;
+            for (qsizetype k = p; k < p + word.size() && free; ++k) free = !covered[k];
+            if (!free) continue;
+            for (qsizetype k = p; k < p + word.size(); ++k) covered[k] = true;
+            wordAt[p] = n;
+            end = p + word.size();
         }
-        out.append(QStringView(w.s).mid(from));
-        tags.append(w.tag.mid(from));
-        w.s = out;
-        w.tag = tags;
     }
+    MarkupWork out;
+    out.s.reserve(s.size());
+    out.tag.reserve(s.size());
+    for (qsizetype i = 0; i < s.size();) {
+        if (wordAt[i] >= 0) {
+            out.s.append(QChar(kObjectChar));
+            out.tag.append(wordAt[i]);
+            i += names[wordAt[i]].size();
+        } else {
+            out.s.append(s[i]);
+            out.tag.append(w.tag[i]);
+            ++i;
+        }
+    }
+    w = std::move(out);
 }
 
 }  // namespace
