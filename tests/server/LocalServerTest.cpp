@@ -5,6 +5,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
+#include <QtNetwork/QTcpSocket>
 
 #include "ServerProcess.h"
 #include "ServerTestClient.h"
@@ -381,6 +382,59 @@ TEST_F(LocalServerTest, BadInputGetsAnErrorTheServerRunsOnAndNothingIsStored) {
     }
     EXPECT_TRUE(unread(b).isEmpty());
     EXPECT_TRUE(b.link->pushes().isEmpty());
+}
+
+// Frames no conforming client sends, written byte by byte: each closes that link with the
+// matching code, and the server goes on serving others.
+TEST_F(LocalServerTest, FramesThatBreakTheWebsocketRulesCloseThatLinkOnly) {
+    auto masked = [](quint8 first, const QByteArray& payload) {
+        QByteArray f;
+        f.append(char(first));
+        f.append(char(0x80 | payload.size()));  // short payloads only
+        const QByteArray mask("\x11\x22\x33\x44", 4);
+        f.append(mask);
+        for (qsizetype i = 0; i < payload.size(); ++i) f.append(char(payload[i] ^ mask[i % 4]));
+        return f;
+    };
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        quint16 closeCode;
+    };
+    const QList<Case> cases{
+        {"unmasked", QByteArray("\x81\x02{}", 4), 1002},
+        {"reserved bit set", masked(0xC1, "{}"), 1002},
+        {"continuation without a start", masked(0x80, "{}"), 1002},
+        {"unknown opcode", masked(0x83, "{}"), 1002},
+        {"text that is not UTF-8", masked(0x81, "\xC3\x28"), 1007},
+        {"declared length past the cap", QByteArray("\x82\xFF\x00\x00\x00\x00\x10\x00\x00\x00", 10), 1009},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTcpSocket raw;
+        raw.connectToHost(QStringLiteral("127.0.0.1"), quint16(server.wsPort()));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return raw.state() == QAbstractSocket::ConnectedState; }));
+        raw.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                  "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+        QByteArray in;
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            in += raw.readAll();
+            return in.contains("\r\n\r\n");
+        }));
+        EXPECT_TRUE(in.startsWith("HTTP/1.1 101"));
+        EXPECT_TRUE(in.contains("Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo="));
+        in.remove(0, in.indexOf("\r\n\r\n") + 4);
+        raw.write(c.bytes);
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            in += raw.readAll();
+            return in.size() >= 4;
+        }));
+        EXPECT_EQ(quint8(in[0]), 0x88);  // a close frame
+        EXPECT_EQ(quint16((quint8(in[2]) << 8) | quint8(in[3])), c.closeCode);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return raw.state() == QAbstractSocket::UnconnectedState; }));
+    }
+    Session s = session(1);
+    EXPECT_TRUE(s.link->isOpen());
 }
 
 TEST_F(LocalServerTest, AccountRoutesChangeWhatLaterRepliesAndLoginsSee) {
