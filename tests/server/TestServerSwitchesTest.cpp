@@ -25,6 +25,11 @@ struct PlainSocket {
                          [this](const QByteArray& b) { binaries.append(b); });
         socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)));
     }
+    // The server counts the link open when it has sent its handshake; the client when it has
+    // read it. What the client sends before then is lost.
+    bool waitOpen() {
+        return waitUntil([this] { return socket.state() == QAbstractSocket::ConnectedState; });
+    }
 };
 
 TEST(TestServerSwitches, FramesArriveAsTheSwitchShapesThem) {
@@ -54,6 +59,7 @@ TEST(TestServerSwitches, ClientFramesAreRecordedAndPingsAnswered) {
     server.replyTo(QStringLiteral("r"), {{QStringLiteral("code"), 200}});
     PlainSocket client(server.wsPort());
     ASSERT_TRUE(server.waitForClient());
+    ASSERT_TRUE(client.waitOpen());
     int pongs = 0;
     QObject::connect(&client.socket, &QWebSocket::pong, &client.socket, [&] { ++pongs; });
     client.socket.ping("p");
