@@ -213,6 +213,21 @@ void printRatio() {
                 "(reused / fresh time %.2f)\n",
                 kFrames, kFrames / (double(bestReused) / 1e9), kFrames / (double(bestFresh) / 1e9),
                 double(bestReused) / double(bestFresh));
+
+    // An inflate bomb: about 17 KB that inflates past the cap, refused there.
+    QByteArray zeros(qsizetype(platform::Gzip::kMaxInflatedBytes) + 1024 * 1024, ' ');
+    const QByteArray bomb = platform::Gzip::compress(zeros, 9);
+    zeros = QByteArray();
+    qint64 bestBomb = -1;
+    for (int round = 0; round < 5; ++round) {
+        QElapsedTimer t;
+        t.start();
+        benchmark::DoNotOptimize(VelaroFrameCodec::decodeBinary(bomb));
+        const qint64 took = t.nsecsElapsed();
+        if (bestBomb < 0 || took < bestBomb) bestBomb = took;
+    }
+    std::printf("inflate bomb of %lld bytes refused in %.1f ms\n", qint64(bomb.size()),
+                double(bestBomb) / 1e6);
 }
 
 }  // namespace

@@ -235,6 +235,12 @@ TEST_F(BootstrapTest, FailedTriesShowOneToast) {
          true},
         {"an error page, not a document",
          [] { return HttpReply::raw("<html>502</html>", "text/html", 502); }, true},
+        {"a document over the size limit",
+         [] {
+             return HttpReply::raw(QByteArray(qsizetype(Velaro::kMaxIncomingMessageBytes) + 1, ' '),
+                                   "application/json");
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

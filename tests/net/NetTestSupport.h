@@ -1,6 +1,8 @@
 #pragma once
 // Shared pieces of the push-link tests: a delegate and session hooks that record what they
 // are told, in one ordered log.
+#include <zlib.h>
+
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
 #include <atomic>
@@ -18,6 +20,16 @@ inline void PrintTo(const QStringList& l, std::ostream* os) {
 }
 
 namespace nettest {
+
+// data compressed with the zlib wrapper (not gzip), as some servers send it.
+inline QByteArray zlibCompress(const QByteArray& data, int level = 6) {
+    uLongf size = compressBound(uLong(data.size()));
+    QByteArray out(qsizetype(size), '\0');
+    compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+              reinterpret_cast<const Bytef*>(data.constData()), uLong(data.size()), level);
+    out.resize(qsizetype(size));
+    return out;
+}
 
 struct Recorder : VelaroDelegate {
     QStringList log;  // "connect", "disconnect", "failed", "push", "timeout:<route>", ...

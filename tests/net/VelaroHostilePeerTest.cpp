@@ -2,7 +2,6 @@
 // is not UTF-8, inflate bombs, and the HTTP calls against bodies over the limit. A small raw
 // websocket peer writes the frames the regular test server cannot.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QThread>
@@ -111,15 +110,6 @@ private:
     QByteArray buffer_;
     bool open_ = false;
 };
-
-QByteArray zlibPacked(const QByteArray& data) {
-    uLongf size = compressBound(uLong(data.size()));
-    QByteArray out(qsizetype(size), '\0');
-    compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-              reinterpret_cast<const Bytef*>(data.constData()), uLong(data.size()), 9);
-    out.resize(qsizetype(size));
-    return out;
-}
 
 // The text of a reply to request 1 whose whole frame is about `bytes` long.
 QByteArray replyOfSize(qint64 bytes) {
@@ -244,8 +234,8 @@ TEST(HostileBombTest, BombsAreRefusedOffTheMainThreadWhileItKeepsTurning) {
     ASSERT_TRUE(waitUntil([&] { return link.getSocketStatus() == Velaro::Open; }));
 
     // About 17 KB that inflates past the cap, with a valid reply at its end.
-    const QByteArray bomb = zlibPacked(QByteArray(platform::Gzip::kMaxInflatedBytes, ' ') +
-                                       R"({"id":"1","body":{}})");
+    const QByteArray bomb = nettest::zlibCompress(
+        QByteArray(platform::Gzip::kMaxInflatedBytes, ' ') + R"({"id":"1","body":{}})", 9);
     ASSERT_LT(bomb.size(), 64 * 1024);
 
     HostileRefusalLog::refusals.clear();

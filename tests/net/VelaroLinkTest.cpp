@@ -1,7 +1,6 @@
 // The push link against the test server: ids and replies, time-outs on the virtual clock,
 // sends on a link that is not open, connect, close and failure, pushes and bad frames.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <QtCore/QThreadPool>
 
@@ -13,18 +12,10 @@
 #include "foundation/Dispatch.h"
 #include "foundation/Gzip.h"
 
+using nettest::zlibCompress;
 using testsupport::waitUntil;
 
 namespace {
-
-QByteArray zlibCompress(const QByteArray& data) {
-    uLongf size = compressBound(uLong(data.size()));
-    QByteArray out(qsizetype(size), '\0');
-    compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-              reinterpret_cast<const Bytef*>(data.constData()), uLong(data.size()), 6);
-    out.resize(qsizetype(size));
-    return out;
-}
 
 class VelaroLinkTest : public ::testing::Test {
 protected:
