@@ -4,6 +4,7 @@
 #include <QtCore/QSet>
 
 #include "NoticesTestSupport.h"
+#include "Storage/CD_OrganizationManager.h"
 #include "Storage/ChatTables.h"
 #include "Storage/DBConnection.h"
 #include "Storage/DBDataAccess.h"
@@ -216,6 +217,15 @@ TEST_F(ChatNoticeRecord, PushedChatNoticesFillTheRecordByFamily) {
     EXPECT_FALSE(v->is_share_msg);
 
     // Organisation and qun messages need their conversation stored locally.
+    openObjectStore();
+    ASSERT_TRUE(CD_OrganizationManager::saveWithDictionary({{"org_id", "5"}, {"org_name", "O"}}));
+    MessagePtr org = Message::initWithChatNotice(
+        "notify_org_sound_msg", {{"org_id", "5"}, {"my_uid", "42"}, {"name", "v.amr"}}, "10001");
+    ASSERT_TRUE(org);
+    EXPECT_EQ(org->communicateType, Message::kCommunicateOrganization);
+    EXPECT_EQ(org->u_org_qun_Id, "5");
+    EXPECT_EQ(org->memberUid, "42");
+    EXPECT_EQ(org->contentType, Message::kContentVoice);
     EXPECT_FALSE(Message::initWithChatNotice("notify_org_text_msg",
                                              {{"org_id", "missing"}, {"my_uid", "42"}}, "10001"));
     EXPECT_FALSE(Message::initWithChatNotice("notify_qun_text_msg",

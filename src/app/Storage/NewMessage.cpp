@@ -44,6 +44,13 @@ void discussSenderFromNotice(NewMessage& m, const QVariantMap& content) {
     m.iStatus = integerForKey(info, QStringLiteral("status"));
 }
 
+// The caption, its colour and the sender, as the media notices and the general form carry them.
+void finishDiscussFromNotice(NewMessage& m, const QVariantMap& content) {
+    m.audioText = discussCaption(content);
+    m.description_color = stringForKey(content, QStringLiteral("description_color"));
+    discussSenderFromNotice(m, content);
+}
+
 void setDiscussMedia(NewMessage& m, quint64 contentType, const QString& text,
                      const QString& image, const QString& thumbnail, const QString& sound) {
     m.contentType = contentType;
@@ -103,9 +110,7 @@ NewMessagePtr NewMessage::initWithDictionaryFromNetByDiscussPic(const QVariantMa
     setDiscussMedia(*m, kContentPicture, QStringLiteral(""),
                     stringForKey(content, QStringLiteral("original_img_url")),
                     stringForKey(content, QStringLiteral("breviary_img_url")), QStringLiteral(""));
-    m->audioText = discussCaption(content);
-    m->description_color = stringForKey(content, QStringLiteral("description_color"));
-    discussSenderFromNotice(*m, content);
+    finishDiscussFromNotice(*m, content);
     return m;
 }
 
@@ -116,9 +121,7 @@ NewMessagePtr NewMessage::initWithDictionaryFromNetByDiscussVoice(const QVariant
     setDiscussMedia(*m, kContentVoice, QStringLiteral(""), QStringLiteral(""), QStringLiteral(""),
                     stringForKey(content, QStringLiteral("voice_url")));
     m->audio_length = doubleForKey(content, QStringLiteral("audio_length"));
-    m->audioText = discussCaption(content);
-    m->description_color = stringForKey(content, QStringLiteral("description_color"));
-    discussSenderFromNotice(*m, content);
+    finishDiscussFromNotice(*m, content);
     return m;
 }
 
@@ -128,9 +131,7 @@ NewMessagePtr NewMessage::initWithDictionaryFromNetByDiscussVideo(const QVariant
     NewMessagePtr m = discussBase(content, isRead, isSend, isFailed);
     setDiscussMedia(*m, kContentVideo, stringForKey(content, QStringLiteral("text_content")),
                     QStringLiteral(""), QStringLiteral(""), QStringLiteral(""));
-    m->audioText = discussCaption(content);
-    m->description_color = stringForKey(content, QStringLiteral("description_color"));
-    discussSenderFromNotice(*m, content);
+    finishDiscussFromNotice(*m, content);
     return m;
 }
 
@@ -142,8 +143,7 @@ NewMessagePtr NewMessage::initWithDictionaryFromNetByDiscuss(const QVariantMap& 
                     stringForKey(content, QStringLiteral("original_img_url")),
                     stringForKey(content, QStringLiteral("breviary_img_url")),
                     stringForKey(content, QStringLiteral("voice_url")));
-    m->audioText = discussCaption(content);
-    m->description_color = stringForKey(content, QStringLiteral("description_color"));
+    finishDiscussFromNotice(*m, content);
     switch (integerForKey(content, QStringLiteral("msg_type"))) {
     case kWireText:
         m->contentType = kContentText;
@@ -163,7 +163,6 @@ NewMessagePtr NewMessage::initWithDictionaryFromNetByDiscuss(const QVariantMap& 
         m->textContent = kUnsupportedText;
         break;
     }
-    discussSenderFromNotice(*m, content);
     return m;
 }
 
