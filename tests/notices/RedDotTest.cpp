@@ -13,7 +13,9 @@
 #include "NoticeManager/UnreadCode.h"
 #include "NoticeManager/UnreadConfiguration.h"
 #include "NoticeManager/UnreadView.h"
+#include "Widgets/AlertView_Choose.h"
 #include "foundation/Paths.h"
+#include "ui/Button.h"
 
 namespace {
 
@@ -111,6 +113,22 @@ TEST(RedDots, StoredGroupNumbersAndDamagedFiles) {
     UnreadCenter::shared().loadWithUid("10002");
     EXPECT_EQ(configuration().findAll().size(), 6);
     EXPECT_TRUE(QJsonDocument::fromJson(readAll(fileOf("10002"))).isArray());
+}
+
+TEST(RedDots, ChooserItemsCarryTheMarkersDot) {
+    UnreadCenter::shared().loadWithUid("10001");
+    AlertView_Choose menu("菜单", QStringList{"点赞和评论", "举报"});
+    menu.attachUnreadWithItem("点赞和评论", QVariant::fromValue(code().pn_chatmenu_zelta_review()));
+    platform::Button* item = menu.itemButtonWithItem("点赞和评论");
+    ASSERT_NE(item, nullptr);
+    const auto dots = item->findChildren<UnreadView*>();
+    ASSERT_EQ(dots.size(), 1);
+    EXPECT_EQ(dots[0]->unreadObj().identifier, "pn_chatmenu_zelta_review");
+    EXPECT_FALSE(dots[0]->isHidden());
+
+    code().pn_chatmenu_zelta_review().read();
+    EXPECT_TRUE(dots[0]->isHidden());
+    EXPECT_EQ(code().pn_chatmenu().unreadCount(), 0);
 }
 
 TEST(RedDots, AUidThatIsNotAnIdNamesNoFile) {
