@@ -1,12 +1,10 @@
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QLabel>
-#include <QtWidgets/QVBoxLayout>
 
+#include "AppCore/AppDelegate.h"
 #include "foundation/Log.h"
 #include "foundation/SingleInstance.h"
-#include "ui/ViewController.h"
+#include "ui/Application.h"
 #include "ui/WebView.h"
-#include "ui/Window.h"
 #include "Storage/StorageHooks.h"
 #include "Tools/InputBar/UIChatToolbar.h"
 #include "Widgets/UIKitHooks.h"
@@ -22,16 +20,11 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // A placeholder window until the start-up sequence opens the login screen.
-    platform::Window window;
-    auto* placeholder = new platform::ViewController();
-    auto* layout = new QVBoxLayout(placeholder->view());
-    auto* label = new QLabel(QStringLiteral("Pellion"), placeholder->view());
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
-    window.setRootViewController(placeholder);
-    window.show();
-    // Alerts, toasts and the waiting panel of the session and push link draw in this window.
+    // The delegate makes the window, the login screen and, for a kept session, the home tabs.
+    AppDelegate delegate;
+    platform::Application::shared().setDelegate(&delegate);
+    platform::Application::shared().launch();
+    // Alerts, toasts and the waiting panel of the session and push link draw in that window.
     UIKitHooks::install();
     StorageHooks::install();
     // The toolbar screens build the chat input bar through its maker.

@@ -4,7 +4,7 @@
 #include <QtCore/QFile>
 
 #include "Storage/DB.h"
-#include "Storage/DBConfigureFlag.h"
+#include "AppCore/ConfigureManager.h"
 #include "Storage/DBConnection.h"
 #include "Storage/DBDataAccess.h"
 
@@ -12,7 +12,7 @@ namespace {
 
 // A configuration file as the app shell leaves it, with the given maintenance value.
 void writeConfigure(int flag) {
-    QFile file(DBConfigureFlag::filePath());
+    QFile file(ConfigureManager::filePath());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0"><dict>
@@ -24,7 +24,7 @@ void writeConfigure(int flag) {
 }
 
 QString configureVersion() {
-    QFile file(DBConfigureFlag::filePath());
+    QFile file(ConfigureManager::filePath());
     file.open(QIODevice::ReadOnly);
     return QString::fromUtf8(file.readAll()).contains(QLatin1String("<string>1.0</string>"))
                ? QStringLiteral("1.0")
@@ -77,7 +77,7 @@ TEST_F(MainDatabase, FlagTwoEmptiesFifteenTablesAndKeepsFive) {
     for (const QString& table : DB::tableNames()) {
         EXPECT_EQ(rowCount(*db, table), emptied.contains(table) ? 0 : 1) << table.toStdString();
     }
-    EXPECT_EQ(DBConfigureFlag::getDBManagerValue(), -1);
+    EXPECT_EQ(ConfigureManager::getDBManagerValue(), -1);
     EXPECT_EQ(configureVersion(), "1.0");  // the rest of the file is kept
 }
 
@@ -94,7 +94,7 @@ TEST_F(MainDatabase, FlagOneReplacesTheFileWithAnEmptyOne) {
         EXPECT_TRUE(db->tableExists(table));
         EXPECT_EQ(rowCount(*db, table), 0) << table.toStdString();
     }
-    EXPECT_EQ(DBConfigureFlag::getDBManagerValue(), -1);
+    EXPECT_EQ(ConfigureManager::getDBManagerValue(), -1);
 }
 
 TEST_F(MainDatabase, OtherFlagValuesChangeNothing) {
@@ -108,15 +108,15 @@ TEST_F(MainDatabase, OtherFlagValuesChangeNothing) {
         writeConfigure(flag);
         auto db = DB::getInstance();
         EXPECT_GE(rowCount(*db, "Paper"), 1) << flag;
-        EXPECT_EQ(DBConfigureFlag::getDBManagerValue(), flag);
+        EXPECT_EQ(ConfigureManager::getDBManagerValue(), flag);
         DB::close();
     }
 }
 
 TEST_F(MainDatabase, SettingTheFlagWithoutAFileWritesNothing) {
-    DBConfigureFlag::setDBManagerValue(1);
-    EXPECT_FALSE(QFile::exists(DBConfigureFlag::filePath()));
-    EXPECT_EQ(DBConfigureFlag::getDBManagerValue(), 0);
+    ConfigureManager::setDBManagerValue(1);
+    EXPECT_FALSE(QFile::exists(ConfigureManager::filePath()));
+    EXPECT_EQ(ConfigureManager::getDBManagerValue(), 0);
 }
 
 TEST_F(MainDatabase, ObsoleteCityInfoIsDroppedAndOtherRowsKept) {

@@ -3,7 +3,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QLoggingCategory>
 
-#include "DBConfigureFlag.h"
+#include "AppCore/ConfigureManager.h"
 #include "DBConnection.h"
 #include "foundation/Paths.h"
 
@@ -165,14 +165,14 @@ std::shared_ptr<DBConnection> openHandle() {
 }
 
 void applyMaintenance(std::shared_ptr<DBConnection>& handle) {
-    const int flag = DBConfigureFlag::getDBManagerValue();
+    const int flag = ConfigureManager::getDBManagerValue();
     if (flag == kEmpty) {
         // Table names are our own constants, never outside input; a missing table fails
         // quietly.
         for (const QString& table : DB::tablesEmptiedByMaintenance()) {
             handle->executeUpdate(QStringLiteral("delete from %1;").arg(table));
         }
-        DBConfigureFlag::setDBManagerValue(kNothing);
+        ConfigureManager::setDBManagerValue(kNothing);
     } else if (flag == kRecreate) {
         if (QFile::exists(DB::filePath())) {
             handle->close();
@@ -181,7 +181,7 @@ void applyMaintenance(std::shared_ptr<DBConnection>& handle) {
             if (!removeDatabaseFile(DB::filePath(), &error)) {
                 qCWarning(lcDatabase) << "cannot delete the main database:" << error;
             } else {
-                DBConfigureFlag::setDBManagerValue(kNothing);
+                ConfigureManager::setDBManagerValue(kNothing);
             }
         }
         if (!handle) handle = openHandle();

@@ -2,6 +2,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
 
 #include <mutex>
 
@@ -13,9 +14,11 @@ namespace platform::Log {
 namespace {
 std::mutex gLogMutex;
 QtMessageHandler gPrevious = nullptr;
+std::once_flag gLogInstalled;
 constexpr qint64 kMaxLogBytes = 4 * 1024 * 1024;
 
-void handler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
+void handler(QtMsgType type, const QMessageLogContext& ctx, const QString& rawMessage) {
+    const QString msg = redact(rawMessage);
     {
         std::lock_guard lock(gLogMutex);
         QFile f(filePath());
@@ -33,13 +36,31 @@ void handler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg) 
 }
 }  // namespace
 
-void install() { gPrevious = qInstallMessageHandler(handler); }
+void install() {
+    std::call_once(gLogInstalled, [] { gPrevious = qInstallMessageHandler(handler); });
+}
 
-QString filePath() { return Paths::caches() + QStringLiteral("/pellion.log"); }
+QString filePath() { return Paths::documents() + QStringLiteral("/console.log"); }
 
-void clear() {
+bool clear() {
     std::lock_guard lock(gLogMutex);
-    QFile::remove(filePath());
+    return QFile::remove(filePath());
+}
+
+QString redact(const QString& message) {
+    // A key is any word containing one of the credential words ("user_password",
+    // "x-access-token", "mobile_no"); its value is a quoted text or runs to the next
+    // separator.
+    static const QRegularExpression kAssigned(QStringLiteral(
+        R"((["']?[\w-]*(?:password|token|username|mobile|phone)[\w-]*["']?\s*[:=]\s*)("[^"]*"|'[^']*'|[^\s,;&}\])]+))"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression kQtDebugForm(QStringLiteral(
+        R"((["'][\w-]*(?:password|token|username|mobile|phone)[\w-]*["']\s*,\s*QVariant\(\w+,\s*)("[^"]*"|[^)]*))"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString out = message;
+    out.replace(kQtDebugForm, QStringLiteral("\\1\"***\""));
+    out.replace(kAssigned, QStringLiteral("\\1***"));
+    return out;
 }
 
 }  // namespace platform::Log

@@ -1,7 +1,8 @@
 #pragma once
-// Logging: Qt message categories per subsystem, and a log file under the caches folder that
-// the app can upload later. Nothing secret (passwords, hashes, tokens, order strings) is ever
-// passed to the log; callers log the fact of an event, not its credentials.
+// Logging: Qt message categories per subsystem, and the console log "console.log" in the
+// documents folder that the app uploads after a login. Every message goes to the file and to
+// stderr with the values of credential-like keys (password, token, username, mobile, phone)
+// replaced by "***"; callers still log the fact of an event, never its credentials.
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QString>
 
@@ -10,9 +11,14 @@ Q_DECLARE_LOGGING_CATEGORY(lcFoundation)
 namespace platform::Log {
 
 // Installs the handler that copies every message to the log file as well as to stderr.
+// Installing again does nothing.
 void install();
 QString filePath();
-// Cuts the log file to nothing (after an upload the server accepted).
-void clear();
+// Removes the log file (after an upload the server accepted); the next message starts a new
+// one. Answers whether there was a file to remove.
+bool clear();
+// The message with the values of credential-like keys replaced by "***": key=value,
+// key: value, "key":"value" and Qt's debug form ("key", QVariant(QString, "value")).
+QString redact(const QString& message);
 
 }  // namespace platform::Log

@@ -5,6 +5,7 @@
 
 #include "AppCore/PNUserDefaults.h"
 #include "GetDataPanel.h"
+#include "PNServerHelper.h"
 #include "RtData.h"
 #include "ui/NavigationController.h"
 
@@ -29,6 +30,10 @@ GetDataHooks defaults() {
     h.panelChanged = [](GetDataPanel*) {};
     h.rootNavController = []() -> platform::NavigationController* { return nullptr; };
     h.getConfigureVersionValue = [] { return QStringLiteral(""); };
+    h.gotoMainVC = [] { qCInfo(lcGetData) << "no home tabs to go to (no app shell)"; };
+    h.isHomeViewController = [] { return false; };
+    h.deviceToken = [] { return QStringLiteral(""); };
+    h.isValidNetwork = [] { return PNServerReachability::isReachable(); };
     h.getOrganizationByOrgId = [](const QString&) { return QVariantMap(); };
     h.getOrganizationUsersByUid = [](const QString&) { return QVariantList(); };
     h.getQunByQid = [](const QString&) { return QVariantMap(); };
@@ -78,6 +83,10 @@ GetDataHooks GetDataHooks::current() {
     fill(h.panelChanged, d.panelChanged);
     fill(h.rootNavController, d.rootNavController);
     fill(h.getConfigureVersionValue, d.getConfigureVersionValue);
+    fill(h.gotoMainVC, d.gotoMainVC);
+    fill(h.isHomeViewController, d.isHomeViewController);
+    fill(h.deviceToken, d.deviceToken);
+    fill(h.isValidNetwork, d.isValidNetwork);
     fill(h.getOrganizationByOrgId, d.getOrganizationByOrgId);
     fill(h.getOrganizationUsersByUid, d.getOrganizationUsersByUid);
     fill(h.getQunByQid, d.getQunByQid);

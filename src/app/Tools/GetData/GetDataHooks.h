@@ -36,6 +36,15 @@ struct GetDataHooks {
     std::function<platform::NavigationController*()> rootNavController;
     // The app version stored in the configuration file; "" when none.
     std::function<QString()> getConfigureVersionValue;
+    // Puts the home tabs on the root navigation controller unless they are on top (after a
+    // login).
+    std::function<void()> gotoMainVC;
+    // Whether the home tabs are the top screen of the root navigation controller.
+    std::function<bool()> isHomeViewController;
+    // The push device token as hex text; "" when there is none (always on the desktop).
+    std::function<QString()> deviceToken;
+    // Whether the last reachability change found the network usable.
+    std::function<bool()> isValidNetwork;
 
     // --- Object store (each answers the record's server dictionary; empty when missing) ---
     std::function<QVariantMap(const QString& orgId)> getOrganizationByOrgId;

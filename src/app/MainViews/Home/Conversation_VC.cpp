@@ -1,0 +1,3 @@
+#include "Conversation_VC.h"
+
+Conversation_VC::Conversation_VC(QObject* parent) : BaseViewController(parent) {}
