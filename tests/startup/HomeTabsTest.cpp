@@ -1,0 +1,257 @@
+// The home tabs: their order, the unread badge, the red dot, skin changes, and the stand-in
+// tabs; the feature tour and the device address.
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <netpacket/packet.h>
+
+#include <QtWidgets/QApplication>
+
+#include <deque>
+
+#include "AppCore/ChatHandlerHooks.h"
+#include "AppCore/DeviceInfo.h"
+#include "AppCore/FeatureViewController.h"
+#include "MainViews/Home/Contact_VC.h"
+#include "MainViews/Home/HomeNumberBadgeView.h"
+#include "MainViews/Home/HomeViewController.h"
+#include "Storage/CD_ActivityManager.h"
+#include "Storage/CD_OrganizationManager.h"
+#include "Storage/CD_OrganizationUserManager.h"
+#include "Storage/CoreDataModelManagerBase.h"
+#include "StartupFixture.h"
+#include "TestHelpers.h"
+#include "foundation/NotificationCenter.h"
+#include "ui/Button.h"
+#include "ui/Controls.h"
+#include "ui/Window.h"
+
+struct HomeTabs : ::testing::Test {
+    platform::Window window;
+    platform::NavigationController* nav = nullptr;
+    HomeViewController* home = nullptr;
+
+    void SetUp() override {
+        PNColor::reloadShared();
+        ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid(QStringLiteral("1001")));
+        nav = new platform::NavigationController(new platform::ViewController);
+        window.setRootViewController(nav);
+        window.resize(375, 667);
+        window.show();
+        home = new HomeViewController;
+        nav->pushViewController(home, false);
+        nav->finishTransition();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        ChatHandlerHooks::reset();
+        platform::store::ObjectStore::cleanUp();
+    }
+    QWidget* bar() { return home->tabBar(); }
+};
+
+TEST_F(HomeTabs, FourTabsInOrderUnderAHiddenRootBar) {
+    const QStringList titles = {"会话", "通讯录", "发现", "更多"};
+    const QStringList roots = {"Conversation_VC", "Contact_VC", "Discover_VC", "Gengduo_VC"};
+    ASSERT_EQ(home->viewControllers().size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        auto* tab = qobject_cast<platform::NavigationController*>(home->viewControllers()[i]);
+        ASSERT_TRUE(tab);
+        EXPECT_EQ(tab->tabBarItem()->title(), titles[i]);
+        EXPECT_FALSE(tab->tabBarItem()->image().isNull());
+        EXPECT_EQ(QString(tab->viewControllers().value(0)->metaObject()->className()), roots[i]);
+    }
+    EXPECT_EQ(home->viewControllers()[0], home->conversationVC()->navigationController());
+    EXPECT_TRUE(nav->isNavigationBarHidden());
+    EXPECT_TRUE(home->navigationItem()->hidesBackButton());
+    EXPECT_EQ(bar()->width(), 375);
+}
+
+TEST_F(HomeTabs, UnreadBadgeFontFollowsTheDigitsAndStaysOverTheFirstTab) {
+    HomeNumberBadgeView* badge = home->numberBadgeView();
+    ASSERT_TRUE(badge);
+    EXPECT_TRUE(badge->isHidden());
+    const QRect firstTab = home->tabBar()->tabRect(0);
+    const struct {
+        QVariant count;
+        bool shown;
+        double font;
+    } cases[] = {{0, false, 9}, {1, true, 10}, {9, true, 10}, {10, true, 9}, {99, true, 9},
+                 {100, true, 7}, {1000, true, 7}, {QVariant(), false, 7}};
+    int lastWidth = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count.toString().toStdString());
+        platform::NotificationCenter::defaultCenter().post(HomeViewController::kNotificationHomeUnreadCount, c.count);
+        EXPECT_EQ(badge->isVisible(), c.shown);
+        EXPECT_DOUBLE_EQ(badge->fontSize(), c.font);
+        if (!c.shown) continue;
+        EXPECT_EQ(badge->value(), c.count.toString());
+        EXPECT_GE(badge->width(), lastWidth);  // grows with the digits
+        lastWidth = badge->width();
+        EXPECT_EQ(badge->parentWidget(), bar());
+        EXPECT_EQ(badge->x(), int(std::ceil(375 * 0.55f / 4)));
+        EXPECT_TRUE(firstTab.contains(badge->geometry().topLeft()));
+        EXPECT_NEAR(badge->y() + badge->height() / 2.0, std::ceil(bar()->height() * 0.2f), 0.5);
+    }
+    EXPECT_GT(lastWidth, home->numberBadgeView()->height());
+    const QString png = testsupport::renderToPng(&window, "home_tabs_badge");
+    EXPECT_FALSE(png.isEmpty());
+}
+
+TEST_F(HomeTabs, RedDotSitsOverTheMoreTab) {
+    QWidget* dot = home->moreTabRedDot();
+    ASSERT_TRUE(dot);
+    EXPECT_EQ(dot->parentWidget(), bar());
+    EXPECT_EQ(dot->size(), QSize(6, 6));
+    EXPECT_EQ(dot->x(), int(std::ceil(375 * 3.55f / 4)));
+    EXPECT_NEAR(dot->y() + dot->height() / 2.0, std::ceil(bar()->height() * 0.2f), 0.5);
+}
+
+TEST_F(HomeTabs, SkinPreviewKeepsTheTabsAndApplyingRebuildsThem) {
+    QPointer<Conversation_VC> before = home->conversationVC();
+    PNColor::setTempStyle(2);
+    QApplication::processEvents();
+    EXPECT_EQ(home->conversationVC(), before.data());
+    PNColor::changeStyle(3);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(home->conversationVC());
+    EXPECT_NE(home->conversationVC(), before.data());
+    EXPECT_EQ(home->viewControllers().size(), 4);
+    EXPECT_EQ(home->numberBadgeView()->parentWidget(), bar());
+}
+
+TEST_F(HomeTabs, PromotionalActivityIsStored) {
+    int refreshes = 0;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, HomeViewController::kPostContactRefreshActivityAll, [&](const platform::Notification&) { ++refreshes; });
+    platform::NotificationCenter::defaultCenter().post(
+        HomeViewController::kNotifyPromotionalActivity,
+        QVariantMap{{"activity_info", QVariantMap{{"activity_id", "a9"}, {"title", "跑步"}, {"create_uid", "1001"}}},
+                    {"activity_msg", QVariantMap{{"my_uid", "1001"}}}});
+    platform::NotificationCenter::defaultCenter().post(HomeViewController::kNotifyPromotionalActivity, QVariantMap{});
+    const auto activity = CD_ActivityManager::getActivityByActivityId("a9");
+    ASSERT_TRUE(activity);
+    EXPECT_EQ(refreshes, 1);
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+TEST_F(HomeTabs, ContactsTabListsMembersByOrganisationAndOpensTheirChat) {
+    // The signed-in user's organisations.
+    platform::UserDefaults::standard().setObject(QStringLiteral("1001"), QStringLiteral("k_my_uid"));
+    CD_OrganizationManager::saveWithDictionary({{"org_id", "o1"}, {"org_name", "总部"}});
+    CD_OrganizationManager::saveWithDictionary({{"org_id", "o2"}, {"org_name", "别人的"}});
+    CD_OrganizationUserManager::saveWithDictionary({{"uid", "1001"}, {"nickname", "me"}}, "o1");
+    CD_OrganizationUserManager::saveWithDictionary({{"uid", "7"}, {"nickname", "<b>Seven</b>"}}, "o1");
+    QString opened;
+    ChatHandlerHooks::update([&](ChatHandlerHooks& h) {
+        h.GoUserChatWithUser = [&](const std::shared_ptr<CD_User_Protocol>& u, int type, const QString& id) {
+            opened = QStringLiteral("%1/%2/%3").arg(u->uid()).arg(type).arg(id);
+        };
+    });
+    home->setSelectedIndex(1);
+    QApplication::processEvents();
+    auto* contacts = qobject_cast<Contact_VC*>(
+        qobject_cast<platform::NavigationController*>(home->viewControllers()[1])->viewControllers()[0]);
+    ASSERT_TRUE(contacts);
+    ASSERT_EQ(contacts->sections().size(), 1);
+    EXPECT_EQ(contacts->sections()[0].title, "总部");
+    ASSERT_EQ(contacts->sections()[0].members.size(), 2);
+    const int seven = contacts->sections()[0].members[0].uid == "7" ? 0 : 1;
+    contacts->didSelectRow(contacts->tableView(), {0, seven});
+    EXPECT_EQ(opened, "7/3/o1");
+}
+
+TEST(FeatureTour, PagesComeFromThePicturesThatExistAndTheWalkStopsAtSeven) {
+    const struct {
+        QList<int> pages;
+        int expected;
+    } cases[] = {{{1, 2, 3, 4, 5}, 5}, {{1, 2, 3, 4, 5, 6, 8}, 6}, {{2, 4, 9}, 2}, {{}, 0}};
+    for (const auto& c : cases) {
+        auto pictures = [&c](const QString& name) {
+            for (int i : c.pages) {
+                if (name == QStringLiteral("Feature568_%1.png").arg(i)) {
+                    QPixmap pm(10, 10);
+                    pm.fill(Qt::blue);
+                    return pm;
+                }
+            }
+            return QPixmap();
+        };
+        FeatureViewController tour(pictures);
+        tour.view();
+        EXPECT_EQ(tour.pageCount(), c.expected);
+        EXPECT_EQ(tour.pageControl()->numberOfPages(), c.expected);
+        if (c.expected == 0) continue;
+        const int w = platform::ScreenMetrics::bounds().width();
+        ASSERT_TRUE(tour.enterButton());
+        // The button lies on the last page.
+        EXPECT_EQ(tour.enterButton()->geometry().center().x() / w, c.expected - 1);
+        EXPECT_EQ(tour.scrollView()->contentSize().width(), c.expected * w);
+    }
+}
+
+namespace {
+
+// A hand-made interface list in the system's form.
+struct FakeInterfaces {
+    std::deque<ifaddrs> entries;
+    std::deque<sockaddr_in> inet;
+    std::deque<sockaddr_ll> link;
+    std::deque<QByteArray> names;
+
+    void add(const char* name, const char* ipv4, unsigned flags) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        inet_pton(AF_INET, ipv4, &a.sin_addr);
+        inet.push_back(a);
+        push(name, flags, reinterpret_cast<sockaddr*>(&inet.back()));
+    }
+    void addLink(const char* name, unsigned char last) {
+        sockaddr_ll l{};
+        l.sll_family = AF_PACKET;
+        l.sll_halen = 6;
+        const unsigned char mac[6] = {0x02, 0x00, 0x5e, 0x10, 0xab, last};
+        std::copy(mac, mac + 6, l.sll_addr);
+        link.push_back(l);
+        push(name, IFF_UP, reinterpret_cast<sockaddr*>(&link.back()));
+    }
+    void push(const char* name, unsigned flags, sockaddr* addr) {
+        names.emplace_back(name);
+        ifaddrs e{};
+        e.ifa_name = names.back().data();
+        e.ifa_flags = flags;
+        e.ifa_addr = addr;
+        entries.push_back(e);
+        if (entries.size() > 1) entries[entries.size() - 2].ifa_next = &entries.back();
+    }
+    const ifaddrs* list() const { return entries.empty() ? nullptr : &entries.front(); }
+};
+
+}  // namespace
+
+TEST(DeviceAddress, FirstNonLoopbackInterfaceThatIsUp) {
+    const unsigned up = IFF_UP | IFF_RUNNING, loop = IFF_UP | IFF_LOOPBACK;
+    {
+        FakeInterfaces f;
+        f.add("lo", "127.0.0.1", loop);
+        f.add("wlan0", "192.0.2.7", up);
+        f.add("wlan0:1", "192.0.2.8", up);  // an alias right after: the same slot
+        f.add("eth1", "198.51.100.3", IFF_RUNNING);  // down
+        f.addLink("wlan0", 0x01);
+        const auto table = DeviceInfo::tableFromList(f.list());
+        ASSERT_EQ(table.size(), 2);
+        EXPECT_EQ(DeviceInfo::addressFromTable(table), "192.0.2.7");
+        EXPECT_EQ(table[1].hardwareAddress, "02:00:5E:10:AB:01");
+    }
+    {
+        FakeInterfaces f;
+        f.add("lo", "127.0.0.1", loop);
+        EXPECT_EQ(DeviceInfo::addressFromTable(DeviceInfo::tableFromList(f.list())), "(null)");
+    }
+    // The real table is rebuilt on each call, not appended to.
+    const QString first = DeviceInfo::IPAddress();
+    const qsizetype rows = DeviceInfo::interfaces().size();
+    EXPECT_EQ(DeviceInfo::IPAddress(), first);
+    EXPECT_EQ(DeviceInfo::interfaces().size(), rows);
+}

@@ -1,0 +1,178 @@
+// The launch sequence: which path a launch takes, what it wipes, which keys it writes and
+// restores, and where the secrets end up.
+#include <QtCore/QDir>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
+
+#include "AppCore/ShareMethods.h"
+#include "StartupFixture.h"
+#include "Storage/DB.h"
+#include "foundation/Keychain.h"
+#include "foundation/Paths.h"
+
+namespace {
+
+struct LaunchCase {
+    const char* name;
+    std::function<void()> arrange;
+    QStringList stack;
+    bool wiped;
+    bool firstRunDefaults;
+    int downloads;
+    int linkChecks;
+};
+
+const QStringList kLoginOnly = {QStringLiteral("Login_VC")};
+const QStringList kLoginAndHome = {QStringLiteral("Login_VC"), QStringLiteral("HomeViewController")};
+
+// Files a previous run left in the stores.
+void leaveStoreFiles() {
+    QDir().mkpath(platform::Paths::applicationSupport() + "/Pellion/sub");
+    QFile(platform::Paths::applicationSupport() + "/Pellion/PN_CoreData_1001.sqlite").open(QIODevice::WriteOnly);
+    QFile(platform::Paths::applicationSupport() + "/Pellion/sub/x").open(QIODevice::WriteOnly);
+    QFile(platform::Paths::documents() + "/Pellion2_1001.sqlite").open(QIODevice::WriteOnly);
+    QFile keep(platform::Paths::documents() + "/Exception.txt");
+    keep.open(QIODevice::WriteOnly);
+    keep.write("kept");
+    QFile(DB::filePath()).open(QIODevice::WriteOnly);
+}
+
+}  // namespace
+
+TEST_F(StartupFixture, LaunchPathsChooseTheStackTheWipeAndTheKeys) {
+    // The defaults object is made anew for every case's data root: look it up each time.
+    auto d = [] { return &platform::UserDefaults::standard(); };
+    const LaunchCase cases[] = {
+        {"first run", [] {}, kLoginOnly, true, true, 1, 0},
+        {"same version after a login", [] { storeLoggedInSession(); }, kLoginAndHome, false, false, 0, 1},
+        {"update with a stored login",
+         [] {
+             storeLoggedInSession();
+             writeStoredConfigure(QStringLiteral("0.9"));
+         },
+         kLoginOnly, true, false, 1, 0},
+        {"logout flag absent",
+         [d] {
+             storeLoggedInSession();
+             d()->removeObjectForKey(QStringLiteral("k_is_logout"));
+         },
+         kLoginOnly, false, false, 1, 0},
+        {"taken by another device",
+         [d] {
+             storeLoggedInSession();
+             d()->setBool(true, QStringLiteral("grabLoginByOther"));
+         },
+         kLoginOnly, false, false, 1, 0},
+    };
+    for (const LaunchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A fresh data root and a fresh process for every case.
+        TearDown();
+        QTemporaryDir home;
+        qputenv("PELLION_HOME", home.path().toLocal8Bit());
+        platform::UserDefaults::reloadStandard();
+        platform::Keychain::reloadShared();
+        SetUp();
+        platform::UserDefaults& defaults = platform::UserDefaults::standard();
+        c.arrange();
+        leaveStoreFiles();
+        const bool hadSession = defaults.contains(QStringLiteral("k_my_uid"));
+
+        launch();
+
+        EXPECT_EQ(stackClasses(delegate->rootNavController()), c.stack);
+        EXPECT_EQ(delegate->window()->rootViewController(), delegate->rootNavController());
+        EXPECT_EQ(downloads, c.downloads);
+        EXPECT_EQ(linkChecks, c.linkChecks);
+        EXPECT_EQ(defaults.stringForKey("kAppOpenFristTime").value_or(""), "hadFirstTime");
+        EXPECT_EQ(defaults.contains("acceptNewMessageBySoundModel"), c.firstRunDefaults);
+        if (c.firstRunDefaults) {
+            EXPECT_TRUE(defaults.boolForKey("acceptNewMessageByShakeModel"));
+            EXPECT_FALSE(defaults.boolForKey("allowAutoDownloadPictureAndAudioIn2G3G"));
+            EXPECT_TRUE(defaults.boolForKey("userRememberPasswordOrNot"));
+            EXPECT_TRUE(defaults.boolForKey("midNightNoDistribModel"));
+            EXPECT_FALSE(defaults.stringForKey("TestVersion").value_or("").isEmpty());
+        }
+
+        // The wipe empties the support folder (keeping it), deletes both databases and asks
+        // the main database to start anew; the crash log is not a store and stays.
+        const QDir support(platform::Paths::applicationSupport() + "/Pellion");
+        EXPECT_TRUE(support.exists());
+        EXPECT_EQ(support.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot), c.wiped);
+        EXPECT_EQ(QFile::exists(platform::Paths::documents() + "/Pellion2_1001.sqlite"), !c.wiped);
+        EXPECT_EQ(QFile::exists(DB::filePath()), !c.wiped);
+        EXPECT_TRUE(QFile::exists(platform::Paths::documents() + "/Exception.txt"));
+        EXPECT_EQ(defaults.boolForKey("needUpdate"), c.wiped);
+        EXPECT_EQ(ConfigureManager::getDBManagerValue(), c.wiped ? 1 : -1);
+        EXPECT_EQ(ConfigureManager::getConfigureVersionValue(), ConfigureManager::appVersion());
+
+        // The session is restored only with the home tabs; the token comes from the keychain.
+        const bool restored = c.stack == kLoginAndHome;
+        const GetData& session = GetData::data();
+        EXPECT_EQ(session.myUid(), restored ? "1001" : "");
+        EXPECT_EQ(session.strHttpToken(), restored ? "tok-1" : "");
+        if (restored) {
+            EXPECT_EQ(session.strHttpHost(), "127.0.0.1");
+            EXPECT_EQ(session.strHttpPort(), "9250");
+            EXPECT_EQ(session.socketServerPort(), 9251);
+            EXPECT_DOUBLE_EQ(session.accessTokenLiveTime(), 1'800'000'000.0);
+            EXPECT_TRUE(session.velaroInstance());
+            EXPECT_TRUE(delegate->isHomeViewController());
+        }
+        EXPECT_FALSE(defaults.contains("k_api_http_token"));
+        if (hadSession) {
+            EXPECT_EQ(platform::Keychain::shared().valueOr("k_api_http_token"), "tok-1");
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(StartupFixture, StoredPasswordMovesToTheKeychainAsItsDigest) {
+    const QString hex40 = ShareMethods::changeToSHA1(QStringLiteral("secret"));
+    struct Case {
+        QString stored;
+        QString kept;
+    } cases[] = {
+        {QString(19, QLatin1Char('a')), ShareMethods::changeToSHA1(QString(19, QLatin1Char('a')))},
+        // Longer passwords were left in clear before; they are hashed too.
+        {QString(20, QLatin1Char('b')), ShareMethods::changeToSHA1(QString(20, QLatin1Char('b')))},
+        {hex40, hex40},
+        {hex40.toUpper(), ShareMethods::changeToSHA1(hex40.toUpper())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        TearDown();
+        platform::Keychain::shared().remove("user_password");
+        SetUp();
+        platform::UserDefaults& d = platform::UserDefaults::standard();
+        d.setObject(c.stored, QStringLiteral("user_password"));
+        launch();
+        EXPECT_FALSE(d.contains("user_password"));
+        EXPECT_EQ(platform::Keychain::shared().valueOr("user_password"), c.kept);
+        EXPECT_TRUE(QRegularExpression("^[0-9a-f]{40}$").match(c.kept).hasMatch());
+    }
+    // Nothing secret is left in the defaults file on disk either.
+    platform::UserDefaults::standard().synchronize();
+    QFile file(platform::UserDefaults::standard().filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("user_password"));
+}
+
+TEST_F(StartupFixture, GotoMainVCPushesTheHomeTabsOnceAndTheHooksReachTheDelegate) {
+    launch();
+    ASSERT_EQ(stackClasses(delegate->rootNavController()), kLoginOnly);
+    const GetDataHooks hooks = GetDataHooks::current();
+    EXPECT_EQ(hooks.rootNavController(), delegate->rootNavController());
+    EXPECT_EQ(BaseViewController::rootNavController(), delegate->rootNavController());
+    EXPECT_EQ(hooks.deviceToken(), "");
+    EXPECT_FALSE(hooks.isHomeViewController());
+    EXPECT_EQ(hooks.getConfigureVersionValue(), ConfigureManager::appVersion());
+
+    hooks.gotoMainVC();
+    delegate->rootNavController()->finishTransition();
+    hooks.gotoMainVC();  // already on top: nothing more
+    delegate->rootNavController()->finishTransition();
+    EXPECT_EQ(stackClasses(delegate->rootNavController()), kLoginAndHome);
+    EXPECT_TRUE(hooks.isHomeViewController());
+}
