@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QtGui/QPainter>
+
 #include <QtCore/QUrl>
 #include <QtGui/QPainter>
 #include <QtWidgets/QLabel>

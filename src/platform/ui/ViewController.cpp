@@ -27,6 +27,10 @@ void NavigationItem::setTitle(const QString& t) {
     emit changed();
 }
 
+// Out of line: converting the guarded pointer needs the full QWidget, which the header only
+// declares.
+QWidget* NavigationItem::titleView() const { return titleView_; }
+
 void NavigationItem::setTitleView(QWidget* v) {
     if (titleView_ == v) return;
     if (titleView_) titleView_->deleteLater();

@@ -49,7 +49,7 @@ public:
     QString title() const { return title_; }
     void setTitle(const QString& t);
     // A widget shown in place of the title (not owned by anything else).
-    QWidget* titleView() const { return titleView_; }
+    QWidget* titleView() const;
     void setTitleView(QWidget* v);
 
     QList<QWidget*> leftItems() const;
@@ -121,7 +121,7 @@ public:
 
     // The view, made (loadView + viewDidLoad) on first call.
     QWidget* view();
-    bool isViewLoaded() const { return view_ != nullptr; }
+    bool isViewLoaded() const { return !view_.isNull(); }
     void loadViewIfNeeded() { view(); }
 
     // Setting the title also sets the navigation item's and tab bar item's titles.
