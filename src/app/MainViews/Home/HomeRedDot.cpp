@@ -1,36 +1,19 @@
 #include "HomeRedDot.h"
 
-#include <QtGui/QPainter>
 #include <QtWidgets/QWidget>
 
 #include <mutex>
+
+#include "NoticeManager/UnreadCenter.h"
+#include "NoticeManager/UnreadCode.h"
+#include "NoticeManager/UnreadView.h"
 
 namespace {
 
 std::mutex gHomeRedDotMutex;
 HomeRedDot gHomeRedDotInstalled;
 
-class HomeRedDotView : public QWidget {
-public:
-    HomeRedDotView() {
-        resize(6, 6);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_TranslucentBackground);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(255, 0, 0));
-        p.drawEllipse(rect());
-    }
-};
-
 }  // namespace
-
-QWidget* homeMakeRedDotView() { return new HomeRedDotView; }
 
 void HomeRedDot::install(const HomeRedDot& hooks) {
     std::lock_guard lock(gHomeRedDotMutex);
@@ -43,12 +26,10 @@ HomeRedDot HomeRedDot::current() {
         std::lock_guard lock(gHomeRedDotMutex);
         h = gHomeRedDotInstalled;
     }
-    if (!h.loadWithUid) h.loadWithUid = [](const QString&) {};
+    if (!h.loadWithUid) h.loadWithUid = [](const QString& uid) { UnreadCenter::shared().loadWithUid(uid); };
     if (!h.moreTabDot) {
-        h.moreTabDot = [] {
-            QWidget* dot = homeMakeRedDotView();
-            dot->hide();
-            return dot;
+        h.moreTabDot = []() -> QWidget* {
+            return UnreadView::unreadViewWithObj(UnreadCode::shared().pn_mainpage_gengduo());
         };
     }
     return h;

@@ -1,8 +1,7 @@
 #pragma once
-// The red-dot markers the home tabs show (the new-feature dot over the "more" tab), as the
-// notices part of the app provides them: it installs a loader of the user's markers and a
-// maker of the dot view for the "more" tab's marker. Until it does, nothing is loaded and the
-// dot is a hidden 6 x 6 red circle.
+// The red-dot markers the home tabs show (the new-feature dot over the "more" tab): by default
+// the user's markers of UnreadCenter and the UnreadView of the "more" tab's marker; tests may
+// install their own.
 #include <QtCore/QString>
 
 #include <functional>
@@ -19,6 +18,3 @@ struct HomeRedDot {
     // A copy of the installed hooks with every member callable.
     static HomeRedDot current();
 };
-
-// A filled red circle on a clear background, 6 x 6 points.
-QWidget* homeMakeRedDotView();
