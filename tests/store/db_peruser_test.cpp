@@ -149,7 +149,37 @@ TEST_F(PerUserDatabase, TransactionCommitsWhatSucceedsAndStillCallsBack) {
 
     // The text form and no callback.
     access->ExecuteUpdateUseTransaction(QStringList{"DELETE FROM attentionLocationInfo"});
+    access->waitForQueuedWork();
     EXPECT_EQ(access->getCountBySql("select count(*) from attentionLocationInfo"), 0);
+}
+
+// The calls with a callback queue their work and return: here the caller itself holds the
+// file's write lock, which a call that waited for its statement would never see released.
+TEST_F(PerUserDatabase, CallsWithACallbackReturnBeforeTheirWorkRuns) {
+    auto access = DBDataAccess_New::shareInstance();
+    auto plain = access->database();
+    ASSERT_TRUE(plain->executeUpdate("BEGIN IMMEDIATE"));
+    ASSERT_TRUE(plain->executeUpdate("insert into Message (opt_id) values ('mine')"));
+    std::mutex mutex;
+    QStringList results;
+    for (int i = 0; i < 3; ++i) {
+        access->ExecuteUpdateWithArray("insert into Message (opt_id) values (?)", {QString::number(i)},
+                                       [&, i](bool ok) {
+                                           std::lock_guard lock(mutex);
+                                           results << QStringLiteral("%1:%2").arg(i).arg(ok);
+                                       });
+    }
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_TRUE(results.isEmpty());
+    }
+    ASSERT_TRUE(plain->commit());
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        std::lock_guard lock(mutex);
+        return results.size() == 3;
+    }));
+    EXPECT_EQ(results, (QStringList{"0:1", "1:1", "2:1"}));
+    EXPECT_EQ(access->getCountBySql("select count(*) from Message"), 4);
 }
 
 TEST_F(PerUserDatabase, ClosedFileAnswersNothingAndCallbacksStillCome) {

@@ -236,20 +236,28 @@ TEST_F(ObjectStoreTest, ClosedStoreAnswersNothingAndSavesNothing) {
     EXPECT_FALSE(store::saveAndWait());
 }
 
-TEST_F(ObjectStoreTest, OtherThreadsAreRefusedAndCanPostToTheMainThread) {
+// Managers called on another thread do their work on the store's thread: nothing is
+// dropped, and the raw store still refuses a thread that is not its own.
+TEST_F(ObjectStoreTest, ManagersCalledFromOtherThreadsWorkThroughTheStoresThread) {
     CD_UserManager::saveWithDictionary({{"uid", "t"}, {"nickname", "main"}});
-    std::shared_ptr<CD_User> offMain = std::make_shared<CD_User>();
-    QString viaMain;
+    std::shared_ptr<CD_User> found, saved;
+    std::shared_ptr<CD_User> raw = std::make_shared<CD_User>();
     std::atomic<bool> done{false};
     std::thread worker([&] {
-        offMain = CD_UserManager::getUserByUid("t");
-        store::ObjectStore::performAndWait([&] { viaMain = CD_UserManager::getUserByUid("t")->nickname(); });
+        found = CD_UserManager::getUserByUid("t");
+        saved = CD_UserManager::saveWithDictionary({{"uid", "pool"}, {"nickname", "from a pool"}});
+        raw = store::findFirstByAttribute<CD_User>("uid", "t");
         done = true;
     });
     while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     worker.join();
-    EXPECT_FALSE(offMain);
-    EXPECT_EQ(viaMain, "main");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->nickname(), "main");
+    ASSERT_TRUE(saved);
+    EXPECT_FALSE(raw);
+    reopen();
+    ASSERT_TRUE(CD_UserManager::getUserByUid("pool"));
+    EXPECT_EQ(CD_UserManager::getUserByUid("pool")->nickname(), "from a pool");
 }
 
 }  // namespace

@@ -59,112 +59,146 @@ void linkAndSave(const std::shared_ptr<CD_ActivityUser>& row,
 
 CD_ActivityManager::ActivityPtr CD_ActivityManager::createNoProtectWithDictionary(
     const QVariantMap& dic) {
-    auto activity = store::create<CD_Activity>();
-    if (activity) fill(*activity, dic);
-    return activity;
+    return platform::store::ObjectStore::onStoreThread([&]() -> CD_ActivityManager::ActivityPtr {
+        auto activity = store::create<CD_Activity>();
+        if (activity) fill(*activity, dic);
+        return activity;
+    });
 }
 
 CD_ActivityManager::ActivityPtr CD_ActivityManager::saveWithDictionary(const QVariantMap& dic) {
-    auto activity = getActivityByActivityId(textOf(dic.value(kActivityId)));
-    if (!activity) activity = store::create<CD_Activity>();
-    if (!activity) return nullptr;
-    fill(*activity, dic);
-    activity->save();
-    return activity;
+    return platform::store::ObjectStore::onStoreThread([&]() -> CD_ActivityManager::ActivityPtr {
+        auto activity = getActivityByActivityId(textOf(dic.value(kActivityId)));
+        if (!activity) activity = store::create<CD_Activity>();
+        if (!activity) return nullptr;
+        fill(*activity, dic);
+        activity->save();
+        return activity;
+    });
 }
 
 CD_ActivityManager::ActivityPtr CD_ActivityManager::getActivityByActivityId(
     const QString& activityId) {
-    return store::findFirst<CD_Activity>(Attr(kActivityId) == text(activityId));
+    return platform::store::ObjectStore::onStoreThread([&]() -> CD_ActivityManager::ActivityPtr {
+        return store::findFirst<CD_Activity>(Attr(kActivityId) == text(activityId));
+    });
 }
 
 QList<CD_ActivityManager::ActivityPtr> CD_ActivityManager::getAllActivities() {
-    return store::findAll<CD_Activity>(hasMe());
+    return platform::store::ObjectStore::onStoreThread([&]() -> QList<CD_ActivityManager::ActivityPtr> {
+        return store::findAll<CD_Activity>(hasMe());
+    });
 }
 
 QList<CD_ActivityManager::ActivityPtr> CD_ActivityManager::getActivityByOrgId(
     const QString& orgId) {
-    return store::findAll<CD_Activity>(Attr(QStringLiteral("create_org_id")) == text(orgId) &&
-                                       hasMe());
+    return platform::store::ObjectStore::onStoreThread([&]() -> QList<CD_ActivityManager::ActivityPtr> {
+        return store::findAll<CD_Activity>(Attr(QStringLiteral("create_org_id")) == text(orgId) &&
+                                           hasMe());
+    });
 }
 
 void CD_ActivityManager::deleteActivityByOrgId(const QString& orgId) {
-    store::deleteAllMatching<CD_Activity>(Attr(QStringLiteral("create_org_id")) == text(orgId));
-    store::saveAndWait();
+    platform::store::ObjectStore::onStoreThread([&] {
+        store::deleteAllMatching<CD_Activity>(Attr(QStringLiteral("create_org_id")) == text(orgId));
+        store::saveAndWait();
+    });
 }
 
 void CD_ActivityManager::deleteAllModel() {
-    deleteAllModelNoSave();
-    store::saveAndWait();
+    platform::store::ObjectStore::onStoreThread([&] {
+        deleteAllModelNoSave();
+        store::saveAndWait();
+    });
 }
 
-void CD_ActivityManager::deleteAllModelNoSave() { store::deleteAllMatching<CD_Activity>(); }
+void CD_ActivityManager::deleteAllModelNoSave() {
+    platform::store::ObjectStore::onStoreThread([&] {
+        store::deleteAllMatching<CD_Activity>();
+    });
+}
 
 CD_ActivityUserManager::MemberPtr CD_ActivityUserManager::saveWithUid(const QString& uid,
                                                                       const QString& orgId,
                                                                       const QString& reserve) {
-    auto row = findOrCreateRow(uid, reserve);
-    if (!row) return nullptr;
-    std::shared_ptr<CD_OrganizationUser> member;
-    if (const auto activity = CD_ActivityManager::getActivityByActivityId(reserve)) {
-        member = CD_OrganizationUserManager::getOrganizationUserByUid(uid,
-                                                                      activity->create_org_id());
-    }
-    linkAndSave(row, member);
-    return row;
+    return platform::store::ObjectStore::onStoreThread([&]() -> CD_ActivityUserManager::MemberPtr {
+        auto row = findOrCreateRow(uid, reserve);
+        if (!row) return nullptr;
+        std::shared_ptr<CD_OrganizationUser> member;
+        if (const auto activity = CD_ActivityManager::getActivityByActivityId(reserve)) {
+            member = CD_OrganizationUserManager::getOrganizationUserByUid(uid,
+                                                                          activity->create_org_id());
+        }
+        linkAndSave(row, member);
+        return row;
+    });
 }
 
 CD_ActivityUserManager::MemberPtr CD_ActivityUserManager::saveWithOrgUser(
     const std::shared_ptr<CD_OrganizationUser>& orgUser, const QString& reserve) {
-    if (!orgUser) return nullptr;
-    auto row = findOrCreateRow(orgUser->uid(), reserve);
-    if (!row) return nullptr;
-    linkAndSave(row, orgUser);
-    return row;
+    return platform::store::ObjectStore::onStoreThread([&]() -> CD_ActivityUserManager::MemberPtr {
+        if (!orgUser) return nullptr;
+        auto row = findOrCreateRow(orgUser->uid(), reserve);
+        if (!row) return nullptr;
+        linkAndSave(row, orgUser);
+        return row;
+    });
 }
 
 CD_ActivityUserManager::MemberPtr CD_ActivityUserManager::getActivityUserByUid(
     const QString& uid, const QString& activityId) {
-    return store::findFirst<CD_ActivityUser>(Attr(kUid) == text(uid) &&
-                                             Attr(kActivityId) == text(activityId));
+    return platform::store::ObjectStore::onStoreThread([&]() -> CD_ActivityUserManager::MemberPtr {
+        return store::findFirst<CD_ActivityUser>(Attr(kUid) == text(uid) &&
+                                                 Attr(kActivityId) == text(activityId));
+    });
 }
 
 void CD_ActivityUserManager::deleteAllModel() {
-    deleteAllModelNoSave();
-    store::saveAndWait();
+    platform::store::ObjectStore::onStoreThread([&] {
+        deleteAllModelNoSave();
+        store::saveAndWait();
+    });
 }
 
 void CD_ActivityUserManager::deleteAllModelNoSave() {
-    store::deleteAllMatching<CD_ActivityUser>();
+    platform::store::ObjectStore::onStoreThread([&] {
+        store::deleteAllMatching<CD_ActivityUser>();
+    });
 }
 
 CD_PellionActivityManager::EntryPtr CD_PellionActivityManager::saveWithDictionary(
     const QVariantMap& dic) {
-    if (dic.isEmpty()) return nullptr;
-    EntryPtr entry;
-    store::ObjectStore::performAndWait([&] {
-        if (!store::ObjectStore::defaultContext()) return;
-        // Nested dictionaries get the renaming too, as every record's "_id" does.
-        const QVariantMap data =
-            PNDictionary::replaceKeyFrom(dic, QStringLiteral("id"), QStringLiteral("x_id"));
-        const QString id = textOf(data.value(QStringLiteral("x_id")));
-        entry = store::findFirst<CD_PellionActivity>(Attr(QStringLiteral("x_id")) == id);
-        if (!entry) entry = store::create<CD_PellionActivity>();
-        if (!entry) return;
-        entry->setCoreDataValueWithDictionary(data);
-        entry->save();
+    return platform::store::ObjectStore::onStoreThread([&]() -> CD_PellionActivityManager::EntryPtr {
+        if (dic.isEmpty()) return nullptr;
+        EntryPtr entry;
+        store::ObjectStore::performAndWait([&] {
+            if (!store::ObjectStore::defaultContext()) return;
+            // Nested dictionaries get the renaming too, as every record's "_id" does.
+            const QVariantMap data =
+                PNDictionary::replaceKeyFrom(dic, QStringLiteral("id"), QStringLiteral("x_id"));
+            const QString id = textOf(data.value(QStringLiteral("x_id")));
+            entry = store::findFirst<CD_PellionActivity>(Attr(QStringLiteral("x_id")) == id);
+            if (!entry) entry = store::create<CD_PellionActivity>();
+            if (!entry) return;
+            entry->setCoreDataValueWithDictionary(data);
+            entry->save();
+        });
+        return entry;
     });
-    return entry;
 }
 
 QList<CD_PellionActivityManager::EntryPtr> CD_PellionActivityManager::getAllActivities() {
-    return store::findAll<CD_PellionActivity>();
+    return platform::store::ObjectStore::onStoreThread([&]() -> QList<CD_PellionActivityManager::EntryPtr> {
+        return store::findAll<CD_PellionActivity>();
+    });
 }
 
 void CD_PellionActivityManager::deleteAllModel() {
-    store::ObjectStore::performAndWait([] {
-        if (!store::ObjectStore::defaultContext()) return;
-        store::deleteAllMatching<CD_PellionActivity>();
-        store::saveAndWait();
+    platform::store::ObjectStore::onStoreThread([&] {
+        store::ObjectStore::performAndWait([] {
+            if (!store::ObjectStore::defaultContext()) return;
+            store::deleteAllMatching<CD_PellionActivity>();
+            store::saveAndWait();
+        });
     });
 }

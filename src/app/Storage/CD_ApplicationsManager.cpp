@@ -80,50 +80,68 @@ CD_ApplicationsManager::ApplicationPtr saveTree(const QVariantMap& dic, qint64 l
 
 CD_ApplicationsManager::ApplicationPtr CD_ApplicationsManager::saveWithDictionary(const QVariantMap& dic,
                                                                                   const QVariant& reserve) {
-    if (dic.isEmpty()) return nullptr;
-    const qint64 level = levelOf(reserve);
-    return RecordManagerSupport::saveOnStoreThread<CD_Application>([&] { return saveTree(dic, level); });
+    return platform::store::ObjectStore::onStoreThread([&]() -> CD_ApplicationsManager::ApplicationPtr {
+        if (dic.isEmpty()) return nullptr;
+        const qint64 level = levelOf(reserve);
+        return RecordManagerSupport::saveOnStoreThread<CD_Application>([&] { return saveTree(dic, level); });
+    });
 }
 
 void CD_ApplicationsManager::fillData(const ApplicationPtr& application) {
-    if (!application) return;
-    const qint64 type = application->aplication_type();
-    const auto icon = builtInIcons().constFind(type);
-    if (icon == builtInIcons().constEnd()) return;
-    application->setAplication_icon_url(*icon);
-    if (type == kTypeNewspaper) {
-        application->setAplication_title(kNewspaperTitle);
-        application->setApp_description(kNewspaperDescription);
-    }
+    platform::store::ObjectStore::onStoreThread([&] {
+        if (!application) return;
+        const qint64 type = application->aplication_type();
+        const auto icon = builtInIcons().constFind(type);
+        if (icon == builtInIcons().constEnd()) return;
+        application->setAplication_icon_url(*icon);
+        if (type == kTypeNewspaper) {
+            application->setAplication_title(kNewspaperTitle);
+            application->setApp_description(kNewspaperDescription);
+        }
+    });
 }
 
 CD_ApplicationsManager::ApplicationPtr CD_ApplicationsManager::getApplicationByAppId(const QString& appId) {
-    return store::findFirstByAttribute<CD_Application>(QStringLiteral("aplication_id"), appId);
+    return platform::store::ObjectStore::onStoreThread([&]() -> CD_ApplicationsManager::ApplicationPtr {
+        return store::findFirstByAttribute<CD_Application>(QStringLiteral("aplication_id"), appId);
+    });
 }
 
 QList<CD_ApplicationsManager::ApplicationPtr> CD_ApplicationsManager::getEnableAppListByLevel(
     qint64 level, const QString& superNode) {
-    return store::findAllSortedBy<CD_Application>(kSeq, true, underParent(level, superNode) && enabled());
+    return platform::store::ObjectStore::onStoreThread([&]() -> QList<CD_ApplicationsManager::ApplicationPtr> {
+        return store::findAllSortedBy<CD_Application>(kSeq, true, underParent(level, superNode) && enabled());
+    });
 }
 
 QList<CD_ApplicationsManager::ApplicationPtr> CD_ApplicationsManager::getEnableAppList() {
-    return store::findAllSortedBy<CD_Application>(kSeq, true, enabled());
+    return platform::store::ObjectStore::onStoreThread([&]() -> QList<CD_ApplicationsManager::ApplicationPtr> {
+        return store::findAllSortedBy<CD_Application>(kSeq, true, enabled());
+    });
 }
 
 QList<CD_ApplicationsManager::ApplicationPtr> CD_ApplicationsManager::getAppListByLevel(
     qint64 level, const QString& superNode) {
-    return store::findAllSortedBy<CD_Application>(kSeq, true, underParent(level, superNode));
+    return platform::store::ObjectStore::onStoreThread([&]() -> QList<CD_ApplicationsManager::ApplicationPtr> {
+        return store::findAllSortedBy<CD_Application>(kSeq, true, underParent(level, superNode));
+    });
 }
 
 QList<CD_ApplicationsManager::ApplicationPtr> CD_ApplicationsManager::getAllApplications() {
-    return store::findAllSortedBy<CD_Application>(kSeq, true);
+    return platform::store::ObjectStore::onStoreThread([&]() -> QList<CD_ApplicationsManager::ApplicationPtr> {
+        return store::findAllSortedBy<CD_Application>(kSeq, true);
+    });
 }
 
 QList<CD_ApplicationsManager::ApplicationPtr> CD_ApplicationsManager::getAppListByIsDeleted(bool isDeleted) {
-    return store::findAll<CD_Application>(Attr(QStringLiteral("is_delete")) == (isDeleted ? 1 : 0));
+    return platform::store::ObjectStore::onStoreThread([&]() -> QList<CD_ApplicationsManager::ApplicationPtr> {
+        return store::findAll<CD_Application>(Attr(QStringLiteral("is_delete")) == (isDeleted ? 1 : 0));
+    });
 }
 
 void CD_ApplicationsManager::deleteAllModel() {
-    store::deleteAllMatching<CD_Application>();
-    store::saveAndWait();
+    platform::store::ObjectStore::onStoreThread([&] {
+        store::deleteAllMatching<CD_Application>();
+        store::saveAndWait();
+    });
 }

@@ -9,26 +9,32 @@ using store::Attr;
 
 std::shared_ptr<CD_Common_TranspondHostory> CD_Common_TranspondHostoryManager::saveWithId(
     const QString& optId, qint64 type, const std::shared_ptr<CD_User_Protocol>& obj) {
-    auto entry = getTranspondHistoryById(optId, type);
-    if (!entry) entry = store::create<CD_Common_TranspondHostory>();
-    if (!entry) return nullptr;
-    entry->setOpt_id(optId);
-    entry->setHistoryType(type);
-    entry->setModify_time(double(platform::nowMs()) / 1000.0);
-    if (type == kHistoryTypePerson && obj) {
-        entry->setBelong_id(obj->belongId());
-        entry->setUser_type(obj->userType());
-    }
-    entry->save();
-    return entry;
+    return platform::store::ObjectStore::onStoreThread([&]() -> std::shared_ptr<CD_Common_TranspondHostory> {
+        auto entry = getTranspondHistoryById(optId, type);
+        if (!entry) entry = store::create<CD_Common_TranspondHostory>();
+        if (!entry) return nullptr;
+        entry->setOpt_id(optId);
+        entry->setHistoryType(type);
+        entry->setModify_time(double(platform::nowMs()) / 1000.0);
+        if (type == kHistoryTypePerson && obj) {
+            entry->setBelong_id(obj->belongId());
+            entry->setUser_type(obj->userType());
+        }
+        entry->save();
+        return entry;
+    });
 }
 
 std::shared_ptr<CD_Common_TranspondHostory> CD_Common_TranspondHostoryManager::getTranspondHistoryById(
     const QString& optId, qint64 type) {
-    return store::findFirst<CD_Common_TranspondHostory>(Attr(QStringLiteral("opt_id")) == optId &&
-                                                        Attr(QStringLiteral("historyType")) == type);
+    return platform::store::ObjectStore::onStoreThread([&]() -> std::shared_ptr<CD_Common_TranspondHostory> {
+        return store::findFirst<CD_Common_TranspondHostory>(Attr(QStringLiteral("opt_id")) == optId &&
+                                                            Attr(QStringLiteral("historyType")) == type);
+    });
 }
 
 QList<std::shared_ptr<CD_Common_TranspondHostory>> CD_Common_TranspondHostoryManager::getAllHistory() {
-    return store::findAllSortedBy<CD_Common_TranspondHostory>(QStringLiteral("modify_time"), false);
+    return platform::store::ObjectStore::onStoreThread([&]() -> QList<std::shared_ptr<CD_Common_TranspondHostory>> {
+        return store::findAllSortedBy<CD_Common_TranspondHostory>(QStringLiteral("modify_time"), false);
+    });
 }

@@ -16,32 +16,48 @@ std::shared_ptr<CD_FriendGroup> fill(std::shared_ptr<CD_FriendGroup> group, cons
 }  // namespace
 
 std::shared_ptr<CD_FriendGroup> CD_FriendGroupManager::createNoProtectWithDictionary(const QVariantMap& dic) {
-    return fill(store::create<CD_FriendGroup>(), dic);
+    return platform::store::ObjectStore::onStoreThread([&]() -> std::shared_ptr<CD_FriendGroup> {
+        return fill(store::create<CD_FriendGroup>(), dic);
+    });
 }
 
 std::shared_ptr<CD_FriendGroup> CD_FriendGroupManager::createWithDictionary(const QVariantMap& dic) {
-    auto group = store::findFirst<CD_FriendGroup>(Attr(QStringLiteral("gid")) ==
-                                                  textOf(dic.value(QStringLiteral("gid"))));
-    return fill(group ? group : store::create<CD_FriendGroup>(), dic);
+    return platform::store::ObjectStore::onStoreThread([&]() -> std::shared_ptr<CD_FriendGroup> {
+        auto group = store::findFirst<CD_FriendGroup>(Attr(QStringLiteral("gid")) ==
+                                                      textOf(dic.value(QStringLiteral("gid"))));
+        return fill(group ? group : store::create<CD_FriendGroup>(), dic);
+    });
 }
 
 std::shared_ptr<CD_FriendGroup> CD_FriendGroupManager::saveWithDictionary(const QVariantMap& dic) {
-    auto group = createWithDictionary(dic);
-    if (group) group->save();
-    return group;
+    return platform::store::ObjectStore::onStoreThread([&]() -> std::shared_ptr<CD_FriendGroup> {
+        auto group = createWithDictionary(dic);
+        if (group) group->save();
+        return group;
+    });
 }
 
 std::shared_ptr<CD_FriendGroup> CD_FriendGroupManager::getFriendGroupByGid(const QString& gid) {
-    return store::findFirst<CD_FriendGroup>(Attr(QStringLiteral("gid")) == gid);
+    return platform::store::ObjectStore::onStoreThread([&]() -> std::shared_ptr<CD_FriendGroup> {
+        return store::findFirst<CD_FriendGroup>(Attr(QStringLiteral("gid")) == gid);
+    });
 }
 
 QList<std::shared_ptr<CD_FriendGroup>> CD_FriendGroupManager::getAllFriendGroups() {
-    return store::findAllSortedBy<CD_FriendGroup>(QStringLiteral("create_time"), true);
+    return platform::store::ObjectStore::onStoreThread([&]() -> QList<std::shared_ptr<CD_FriendGroup>> {
+        return store::findAllSortedBy<CD_FriendGroup>(QStringLiteral("create_time"), true);
+    });
 }
 
 void CD_FriendGroupManager::deleteAllModel() {
-    deleteAllModelNoSave();
-    store::saveAndWait();
+    platform::store::ObjectStore::onStoreThread([&] {
+        deleteAllModelNoSave();
+        store::saveAndWait();
+    });
 }
 
-void CD_FriendGroupManager::deleteAllModelNoSave() { store::deleteAllMatching<CD_FriendGroup>(); }
+void CD_FriendGroupManager::deleteAllModelNoSave() {
+    platform::store::ObjectStore::onStoreThread([&] {
+        store::deleteAllMatching<CD_FriendGroup>();
+    });
+}

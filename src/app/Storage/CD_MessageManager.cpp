@@ -13,69 +13,81 @@ const QString kUnsupportedShortHand = QStringLiteral("当前版本暂不支持�
 }  // namespace
 
 int CD_MessageManager::contentTypeForMsgType(qint64 msgType) {
-    switch (msgType) {
-    case 2: case 19: case 24: case 113: return 1;
-    case 10: case 21: case 26: case 114: return 2;
-    case 6: case 20: case 25: case 115: return 3;
-    case 49: case 50: case 51: case 116: return 4;
-    case 8: case 22: case 27: return 6;
-    default: return 0;
-    }
+    return platform::store::ObjectStore::onStoreThread([&]() -> int {
+        switch (msgType) {
+        case 2: case 19: case 24: case 113: return 1;
+        case 10: case 21: case 26: case 114: return 2;
+        case 6: case 20: case 25: case 115: return 3;
+        case 49: case 50: case 51: case 116: return 4;
+        case 8: case 22: case 27: return 6;
+        default: return 0;
+        }
+    });
 }
 
 std::shared_ptr<CD_Message> CD_MessageManager::saveWithDictionary(const QVariantMap& dic) {
-    const QVariantMap data = PNDictionary::replaceKeyFrom(dic, QStringLiteral("_id"), QStringLiteral("msg_id"));
-    const QString msgId = textOf(data.value(QStringLiteral("msg_id")));
-    auto message = platform::store::findFirst<CD_Message>(Attr(QStringLiteral("msg_id")) == msgId);
-    if (!message) message = platform::store::create<CD_Message>();
-    if (!message) return nullptr;
-    message->setCoreDataValueWithDictionary(data);
-    const int kind = contentTypeForMsgType(message->msg_type());
-    if (kind == 0) {
-        message->setMsg_content_type(1);
-        message->setText_content(kUnsupportedMessage);
-    } else {
-        message->setMsg_content_type(kind);
-    }
-    message->save();
-    return message;
+    return platform::store::ObjectStore::onStoreThread([&]() -> std::shared_ptr<CD_Message> {
+        const QVariantMap data = PNDictionary::replaceKeyFrom(dic, QStringLiteral("_id"), QStringLiteral("msg_id"));
+        const QString msgId = textOf(data.value(QStringLiteral("msg_id")));
+        auto message = platform::store::findFirst<CD_Message>(Attr(QStringLiteral("msg_id")) == msgId);
+        if (!message) message = platform::store::create<CD_Message>();
+        if (!message) return nullptr;
+        message->setCoreDataValueWithDictionary(data);
+        const int kind = contentTypeForMsgType(message->msg_type());
+        if (kind == 0) {
+            message->setMsg_content_type(1);
+            message->setText_content(kUnsupportedMessage);
+        } else {
+            message->setMsg_content_type(kind);
+        }
+        message->save();
+        return message;
+    });
 }
 
 std::shared_ptr<CD_Message> CD_MessageManager::getMessageByMsgId(const QString& msgId) {
-    return platform::store::findFirst<CD_Message>(Attr(QStringLiteral("msg_id")) ==
-                                                  (msgId.isNull() ? QStringLiteral("") : msgId));
+    return platform::store::ObjectStore::onStoreThread([&]() -> std::shared_ptr<CD_Message> {
+        return platform::store::findFirst<CD_Message>(Attr(QStringLiteral("msg_id")) ==
+                                                      (msgId.isNull() ? QStringLiteral("") : msgId));
+    });
 }
 
 std::shared_ptr<CD_MessagePageInfo> CD_MessagePageInfoManager::saveWithCategory(
     qint64 category, const QString& optId, const QVariantMap& dicData) {
-    if (optId.isEmpty() || dicData.isEmpty()) return nullptr;
-    auto info = getMsgPageInfoByCategory(category, optId);
-    if (!info) info = platform::store::create<CD_MessagePageInfo>();
-    if (!info) return nullptr;
-    info->setMsg_category(category);
-    info->setOpt_id(optId);
-    info->setCoreDataValueWithDictionary(dicData);
-    return info;
+    return platform::store::ObjectStore::onStoreThread([&]() -> std::shared_ptr<CD_MessagePageInfo> {
+        if (optId.isEmpty() || dicData.isEmpty()) return nullptr;
+        auto info = getMsgPageInfoByCategory(category, optId);
+        if (!info) info = platform::store::create<CD_MessagePageInfo>();
+        if (!info) return nullptr;
+        info->setMsg_category(category);
+        info->setOpt_id(optId);
+        info->setCoreDataValueWithDictionary(dicData);
+        return info;
+    });
 }
 
 std::shared_ptr<CD_MessagePageInfo> CD_MessagePageInfoManager::getMsgPageInfoByCategory(
     qint64 category, const QString& optId) {
-    if (optId.isEmpty()) return nullptr;
-    return platform::store::findFirst<CD_MessagePageInfo>(
-        Attr(QStringLiteral("msg_category")) == category && Attr(QStringLiteral("opt_id")) == optId);
+    return platform::store::ObjectStore::onStoreThread([&]() -> std::shared_ptr<CD_MessagePageInfo> {
+        if (optId.isEmpty()) return nullptr;
+        return platform::store::findFirst<CD_MessagePageInfo>(
+            Attr(QStringLiteral("msg_category")) == category && Attr(QStringLiteral("opt_id")) == optId);
+    });
 }
 
 std::shared_ptr<CD_ShortHands> CD_ShortHandsManager::saveWithDictionary(const QVariantMap& dic) {
-    auto item = platform::store::create<CD_ShortHands>();
-    if (!item) return nullptr;
-    item->setCoreDataValueWithDictionary(dic);
-    switch (item->msg_type()) {
-    case 125: item->setContent_type(1); break;
-    case 126: item->setContent_type(2); break;
-    case 127: item->setContent_type(10); break;
-    default:
-        item->setContent_type(1);
-        item->setText(kUnsupportedShortHand);
-    }
-    return item;
+    return platform::store::ObjectStore::onStoreThread([&]() -> std::shared_ptr<CD_ShortHands> {
+        auto item = platform::store::create<CD_ShortHands>();
+        if (!item) return nullptr;
+        item->setCoreDataValueWithDictionary(dic);
+        switch (item->msg_type()) {
+        case 125: item->setContent_type(1); break;
+        case 126: item->setContent_type(2); break;
+        case 127: item->setContent_type(10); break;
+        default:
+            item->setContent_type(1);
+            item->setText(kUnsupportedShortHand);
+        }
+        return item;
+    });
 }

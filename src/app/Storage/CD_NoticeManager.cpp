@@ -52,79 +52,101 @@ CD_NoticeManager::NoticePtr CD_NoticeManager::saveWithId(
     const QString& myUid, const QString& belongId, const QString& optId, const QString& title,
     const QString& content, const QString& icon, bool isVerify, const QString& reason, int type,
     double time, const QString& urlTitle, const QString& urlContent) {
-    auto notice = findOrCreate(partiesAndKind(optId, belongId, myUid, type));
-    if (!notice) return nullptr;
-    fill(*notice, myUid, belongId, optId, title, content, icon, isVerify, reason, type, time,
-         urlTitle, urlContent);
-    notice->save();
-    return notice;
+    return platform::store::ObjectStore::onStoreThread([&]() -> CD_NoticeManager::NoticePtr {
+        auto notice = findOrCreate(partiesAndKind(optId, belongId, myUid, type));
+        if (!notice) return nullptr;
+        fill(*notice, myUid, belongId, optId, title, content, icon, isVerify, reason, type, time,
+             urlTitle, urlContent);
+        notice->save();
+        return notice;
+    });
 }
 
 CD_NoticeManager::NoticePtr CD_NoticeManager::saveWithIdMsgIdToRet(
     const QString& myUid, const QString& belongId, const QString& optId, const QString& title,
     const QString& content, const QString& icon, bool isVerify, const QString& reason, int type,
     double time, const QString& urlTitle, const QString& urlContent, const QString& msgId) {
-    auto notice = findOrCreate(partiesAndKind(optId, belongId, myUid, type));
-    if (!notice) return nullptr;
-    fill(*notice, myUid, belongId, optId, title, content, icon, isVerify, reason, type, time,
-         urlTitle, urlContent);
-    notice->setMsg_id(text(msgId));
-    notice->save();
-    return notice;
+    return platform::store::ObjectStore::onStoreThread([&]() -> CD_NoticeManager::NoticePtr {
+        auto notice = findOrCreate(partiesAndKind(optId, belongId, myUid, type));
+        if (!notice) return nullptr;
+        fill(*notice, myUid, belongId, optId, title, content, icon, isVerify, reason, type, time,
+             urlTitle, urlContent);
+        notice->setMsg_id(text(msgId));
+        notice->save();
+        return notice;
+    });
 }
 
 CD_NoticeManager::NoticePtr CD_NoticeManager::saveWithIdMsgIdToIndentify(
     const QString& myUid, const QString& belongId, const QString& optId, const QString& title,
     const QString& content, const QString& icon, bool isVerify, const QString& reason, int type,
     double time, const QString& urlTitle, const QString& urlContent, const QString& msgId) {
-    auto notice = findOrCreate(Attr(QStringLiteral("msg_id")) == text(msgId));
-    if (!notice) return nullptr;
-    fill(*notice, myUid, belongId, optId, title, content, icon, isVerify, reason, type, time,
-         urlTitle, urlContent);
-    notice->setMsg_id(text(msgId));
-    notice->save();
-    return notice;
+    return platform::store::ObjectStore::onStoreThread([&]() -> CD_NoticeManager::NoticePtr {
+        auto notice = findOrCreate(Attr(QStringLiteral("msg_id")) == text(msgId));
+        if (!notice) return nullptr;
+        fill(*notice, myUid, belongId, optId, title, content, icon, isVerify, reason, type, time,
+             urlTitle, urlContent);
+        notice->setMsg_id(text(msgId));
+        notice->save();
+        return notice;
+    });
 }
 
 QList<CD_NoticeManager::NoticePtr> CD_NoticeManager::getAllNotice() {
-    return platform::store::findAllSortedBy<CD_Notice>(QStringLiteral("time"), false);
+    return platform::store::ObjectStore::onStoreThread([&]() -> QList<CD_NoticeManager::NoticePtr> {
+        return platform::store::findAllSortedBy<CD_Notice>(QStringLiteral("time"), false);
+    });
 }
 
 CD_NoticeManager::NoticePtr CD_NoticeManager::getNoticeByMsgId(const QString& msgId) {
-    return platform::store::findFirst<CD_Notice>(Attr(QStringLiteral("msg_id")) == text(msgId));
+    return platform::store::ObjectStore::onStoreThread([&]() -> CD_NoticeManager::NoticePtr {
+        return platform::store::findFirst<CD_Notice>(Attr(QStringLiteral("msg_id")) == text(msgId));
+    });
 }
 
 CD_NoticeManager::NoticePtr CD_NoticeManager::getNoticeByOptId(const QString& optId,
                                                                const QString& belongId,
                                                                const QString& myUid,
                                                                int msgType) {
-    return platform::store::findFirst<CD_Notice>(partiesAndKind(optId, belongId, myUid, msgType));
+    return platform::store::ObjectStore::onStoreThread([&]() -> CD_NoticeManager::NoticePtr {
+        return platform::store::findFirst<CD_Notice>(partiesAndKind(optId, belongId, myUid, msgType));
+    });
 }
 
 void CD_NoticeManager::setAllNoticeRead() {
-    const auto notices = platform::store::findAll<CD_Notice>();
-    for (const auto& notice : notices) notice->setIs_read(1);
-    platform::store::saveAndWait();
+    platform::store::ObjectStore::onStoreThread([&] {
+        const auto notices = platform::store::findAll<CD_Notice>();
+        for (const auto& notice : notices) notice->setIs_read(1);
+        platform::store::saveAndWait();
+    });
 }
 
 void CD_NoticeManager::deleteAllNotice() {
-    platform::store::deleteAllMatching<CD_Notice>();
-    platform::store::saveAndWait();
+    platform::store::ObjectStore::onStoreThread([&] {
+        platform::store::deleteAllMatching<CD_Notice>();
+        platform::store::saveAndWait();
+    });
 }
 
 void CD_NoticeManager::deleteModelByMsgId(const QString& msgId) {
-    deleteEach(platform::store::findAll<CD_Notice>(Attr(QStringLiteral("msg_id")) == text(msgId)));
+    platform::store::ObjectStore::onStoreThread([&] {
+        deleteEach(platform::store::findAll<CD_Notice>(Attr(QStringLiteral("msg_id")) == text(msgId)));
+    });
 }
 
 void CD_NoticeManager::deleteModelByMyUid(const QString& myUid, const QString& optId, int type) {
-    deleteEach(platform::store::findAll<CD_Notice>(
-        Attr(QStringLiteral("opt_id")) == text(optId) &&
-        Attr(QStringLiteral("my_uid")) == text(myUid) && Attr(QStringLiteral("msg_type")) == type));
+    platform::store::ObjectStore::onStoreThread([&] {
+        deleteEach(platform::store::findAll<CD_Notice>(
+            Attr(QStringLiteral("opt_id")) == text(optId) &&
+            Attr(QStringLiteral("my_uid")) == text(myUid) && Attr(QStringLiteral("msg_type")) == type));
+    });
 }
 
 void CD_NoticeManager::deleteModelByBelongId(const QString& belongId, const QString& optId,
                                              int type) {
-    deleteEach(platform::store::findAll<CD_Notice>(
-        Attr(QStringLiteral("belong_id")) == text(belongId) &&
-        Attr(QStringLiteral("opt_id")) == text(optId) && Attr(QStringLiteral("msg_type")) == type));
+    platform::store::ObjectStore::onStoreThread([&] {
+        deleteEach(platform::store::findAll<CD_Notice>(
+            Attr(QStringLiteral("belong_id")) == text(belongId) &&
+            Attr(QStringLiteral("opt_id")) == text(optId) && Attr(QStringLiteral("msg_type")) == type));
+    });
 }

@@ -65,10 +65,14 @@ CD_Org_Ann_CommentManager::CommentPtr saveComment(const QVariantMap& dic) {
 }  // namespace
 
 CD_Org_Ann_CommentManager::CommentPtr CD_Org_Ann_CommentManager::saveWithDictionary(const QVariantMap& dic) {
-    if (dic.isEmpty()) return nullptr;
-    return RecordManagerSupport::saveOnStoreThread<CD_Org_Ann_Comment>([&] { return saveComment(dic); });
+    return platform::store::ObjectStore::onStoreThread([&]() -> CD_Org_Ann_CommentManager::CommentPtr {
+        if (dic.isEmpty()) return nullptr;
+        return RecordManagerSupport::saveOnStoreThread<CD_Org_Ann_Comment>([&] { return saveComment(dic); });
+    });
 }
 
 CD_Org_Ann_CommentManager::CommentPtr CD_Org_Ann_CommentManager::getModelByMsgId(const QString& msgId) {
-    return store::findFirstByAttribute<CD_Org_Ann_Comment>(kMsgId, msgId);
+    return platform::store::ObjectStore::onStoreThread([&]() -> CD_Org_Ann_CommentManager::CommentPtr {
+        return store::findFirstByAttribute<CD_Org_Ann_Comment>(kMsgId, msgId);
+    });
 }

@@ -7,17 +7,23 @@ namespace store = platform::store;
 
 CD_Org_Ann_OtherEnterManager::CardPtr CD_Org_Ann_OtherEnterManager::saveWithDictionary(
     const QVariantMap& dic) {
-    return RecordManagerSupport::saveKeyed<CD_Org_Ann_OtherEnter>(dic, QStringLiteral("id"));
+    return platform::store::ObjectStore::onStoreThread([&]() -> CD_Org_Ann_OtherEnterManager::CardPtr {
+        return RecordManagerSupport::saveKeyed<CD_Org_Ann_OtherEnter>(dic, QStringLiteral("id"));
+    });
 }
 
 CD_Org_Ann_OtherEnterManager::CardPtr CD_Org_Ann_OtherEnterManager::getModelById(const QString& cardId) {
-    return store::findFirstByAttribute<CD_Org_Ann_OtherEnter>(QStringLiteral("id"), cardId);
+    return platform::store::ObjectStore::onStoreThread([&]() -> CD_Org_Ann_OtherEnterManager::CardPtr {
+        return store::findFirstByAttribute<CD_Org_Ann_OtherEnter>(QStringLiteral("id"), cardId);
+    });
 }
 
 QList<CD_Org_Ann_OtherEnterManager::CardPtr> CD_Org_Ann_OtherEnterManager::getModelsByIds(
     const QStringList& ids) {
-    QList<CardPtr> out;
-    for (const QString& cardId : ids)
-        if (auto card = getModelById(cardId)) out.append(card);
-    return out;
+    return platform::store::ObjectStore::onStoreThread([&]() -> QList<CD_Org_Ann_OtherEnterManager::CardPtr> {
+        QList<CardPtr> out;
+        for (const QString& cardId : ids)
+            if (auto card = getModelById(cardId)) out.append(card);
+        return out;
+    });
 }

@@ -39,11 +39,15 @@ CD_Org_Ann_StatisticsManager::StatisticsPtr saveTree(const QVariantMap& dic) {
 
 CD_Org_Ann_StatisticsManager::StatisticsPtr CD_Org_Ann_StatisticsManager::saveWithDictionary(
     const QVariantMap& dic) {
-    if (dic.isEmpty()) return nullptr;
-    return RecordManagerSupport::saveOnStoreThread<CD_Org_Ann_Statistics>([&] { return saveTree(dic); });
+    return platform::store::ObjectStore::onStoreThread([&]() -> CD_Org_Ann_StatisticsManager::StatisticsPtr {
+        if (dic.isEmpty()) return nullptr;
+        return RecordManagerSupport::saveOnStoreThread<CD_Org_Ann_Statistics>([&] { return saveTree(dic); });
+    });
 }
 
 CD_Org_Ann_StatisticsManager::StatisticsPtr CD_Org_Ann_StatisticsManager::getModelByAnnounceId(
     const QString& announceId, const QString& orgId) {
-    return store::findFirst<CD_Org_Ann_Statistics>(Attr(kNoticeId) == announceId && Attr(kOrgId) == orgId);
+    return platform::store::ObjectStore::onStoreThread([&]() -> CD_Org_Ann_StatisticsManager::StatisticsPtr {
+        return store::findFirst<CD_Org_Ann_Statistics>(Attr(kNoticeId) == announceId && Attr(kOrgId) == orgId);
+    });
 }

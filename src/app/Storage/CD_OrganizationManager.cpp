@@ -74,63 +74,79 @@ void fill(const std::shared_ptr<CD_Organization>& org, const QVariantMap& dic, b
 
 CD_OrganizationManager::OrganizationPtr CD_OrganizationManager::createNoProtectWithDictionary(
     const QVariantMap& dic) {
-    auto org = createWithParts();
-    if (!org) return nullptr;
-    fill(org, dic, false);
-    return org;
+    return platform::store::ObjectStore::onStoreThread([&]() -> CD_OrganizationManager::OrganizationPtr {
+        auto org = createWithParts();
+        if (!org) return nullptr;
+        fill(org, dic, false);
+        return org;
+    });
 }
 
 CD_OrganizationManager::OrganizationPtr CD_OrganizationManager::createWithDictionary(
     const QVariantMap& dic) {
-    auto org = getOrganizationByOrgId(textOf(dic.value(kOrgId)));
-    if (org) {
-        ensureParts(*org);
-    } else {
-        org = createWithParts();
-        if (!org) return nullptr;
-    }
-    fill(org, dic, true);
-    return org;
+    return platform::store::ObjectStore::onStoreThread([&]() -> CD_OrganizationManager::OrganizationPtr {
+        auto org = getOrganizationByOrgId(textOf(dic.value(kOrgId)));
+        if (org) {
+            ensureParts(*org);
+        } else {
+            org = createWithParts();
+            if (!org) return nullptr;
+        }
+        fill(org, dic, true);
+        return org;
+    });
 }
 
 CD_OrganizationManager::OrganizationPtr CD_OrganizationManager::saveWithDictionary(
     const QVariantMap& dic) {
-    OrganizationPtr org;
-    store::ObjectStore::performAndWait([&] {
-        if (!store::ObjectStore::defaultContext()) return;
-        org = createWithDictionary(dic);
-        if (org) org->save();
+    return platform::store::ObjectStore::onStoreThread([&]() -> CD_OrganizationManager::OrganizationPtr {
+        OrganizationPtr org;
+        store::ObjectStore::performAndWait([&] {
+            if (!store::ObjectStore::defaultContext()) return;
+            org = createWithDictionary(dic);
+            if (org) org->save();
+        });
+        return org;
     });
-    return org;
 }
 
 CD_OrganizationManager::OrganizationPtr CD_OrganizationManager::getOrganizationByOrgId(
     const QString& orgId) {
-    return store::findFirst<CD_Organization>(Attr(kOrgId) == (orgId.isNull() ? QStringLiteral("") : orgId));
+    return platform::store::ObjectStore::onStoreThread([&]() -> CD_OrganizationManager::OrganizationPtr {
+        return store::findFirst<CD_Organization>(Attr(kOrgId) == (orgId.isNull() ? QStringLiteral("") : orgId));
+    });
 }
 
 QList<CD_OrganizationManager::OrganizationPtr> CD_OrganizationManager::getAllOrganizations() {
-    return store::findAll<CD_Organization>(
-        store::any(QStringLiteral("users"), Attr(QStringLiteral("uid")) == StorageSession::myUid()));
+    return platform::store::ObjectStore::onStoreThread([&]() -> QList<CD_OrganizationManager::OrganizationPtr> {
+        return store::findAll<CD_Organization>(
+            store::any(QStringLiteral("users"), Attr(QStringLiteral("uid")) == StorageSession::myUid()));
+    });
 }
 
 QList<CD_OrganizationManager::OrganizationPtr>
 CD_OrganizationManager::getAllOrganizationsBySorting() {
-    auto list = getAllOrganizations();
-    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
-        return QString::compare(a->pinyin(), b->pinyin(), Qt::CaseSensitive) < 0;
+    return platform::store::ObjectStore::onStoreThread([&]() -> QList<CD_OrganizationManager::OrganizationPtr> {
+        auto list = getAllOrganizations();
+        std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
+            return QString::compare(a->pinyin(), b->pinyin(), Qt::CaseSensitive) < 0;
+        });
+        return list;
     });
-    return list;
 }
 
 void CD_OrganizationManager::deleteAllModel() {
-    deleteAllModelNoSave();
-    store::saveAndWait();
+    platform::store::ObjectStore::onStoreThread([&] {
+        deleteAllModelNoSave();
+        store::saveAndWait();
+    });
 }
 
 void CD_OrganizationManager::deleteAllModelNoSave() {
-    // The rights and the position belong to their organisation and go with it.
-    store::deleteAllMatching<CD_Org_OrgAuthority>();
-    store::deleteAllMatching<CD_Org_MapInfo>();
-    store::deleteAllMatching<CD_Organization>();
+    platform::store::ObjectStore::onStoreThread([&] {
+        // The rights and the position belong to their organisation and go with it.
+        store::deleteAllMatching<CD_Org_OrgAuthority>();
+        store::deleteAllMatching<CD_Org_MapInfo>();
+        store::deleteAllMatching<CD_Organization>();
+    });
 }

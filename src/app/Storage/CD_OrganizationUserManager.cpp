@@ -30,103 +30,127 @@ bool meInOrganization(const QString& orgId) {
 
 CD_OrganizationUserManager::MemberPtr CD_OrganizationUserManager::createNoProtectWithDictionary(
     const QVariantMap& dic, const QString& reserve, const std::shared_ptr<CD_User>& userModel) {
-    QVariantMap data = dic;
-    if (resolveUid(data, true).isEmpty()) return nullptr;
-    auto member = store::create<CD_OrganizationUser>();
-    if (!member) return nullptr;
-    member->setOrg_id(text(reserve));
-    member->setCoreDataValueWithDictionary(data);
-    member->setUser(userModel ? userModel : CD_UserManager::createNoProtectWithDictionary(data));
-    member->setPinyin(pinyinOf(member->displayName()));
-    return member;
+    return platform::store::ObjectStore::onStoreThread([&]() -> CD_OrganizationUserManager::MemberPtr {
+        QVariantMap data = dic;
+        if (resolveUid(data, true).isEmpty()) return nullptr;
+        auto member = store::create<CD_OrganizationUser>();
+        if (!member) return nullptr;
+        member->setOrg_id(text(reserve));
+        member->setCoreDataValueWithDictionary(data);
+        member->setUser(userModel ? userModel : CD_UserManager::createNoProtectWithDictionary(data));
+        member->setPinyin(pinyinOf(member->displayName()));
+        return member;
+    });
 }
 
 CD_OrganizationUserManager::MemberPtr CD_OrganizationUserManager::createWithDictionary(
     const QVariantMap& dic, const QString& reserve) {
-    QVariantMap data = dic;
-    const QString uid = resolveUid(data, true);
-    if (uid.isEmpty()) return nullptr;
-    auto member = getOrganizationUserByUid(uid, reserve);
-    if (!member) {
-        member = store::create<CD_OrganizationUser>();
-        if (!member) return nullptr;
-        member->setOrg_id(text(reserve));
-    }
-    member->setCoreDataValueWithDictionary(data);
-    member->setUser(CD_UserManager::createWithDictionary(data));
-    // A row saved on its own joins its stored organisation's member list, so that the
-    // organisation look-ups by member see it.
-    if (!member->organization()) {
-        if (auto org = CD_OrganizationManager::getOrganizationByOrgId(member->org_id())) {
-            org->addUsersObject(member);
+    return platform::store::ObjectStore::onStoreThread([&]() -> CD_OrganizationUserManager::MemberPtr {
+        QVariantMap data = dic;
+        const QString uid = resolveUid(data, true);
+        if (uid.isEmpty()) return nullptr;
+        auto member = getOrganizationUserByUid(uid, reserve);
+        if (!member) {
+            member = store::create<CD_OrganizationUser>();
+            if (!member) return nullptr;
+            member->setOrg_id(text(reserve));
         }
-    }
-    member->setPinyin(pinyinOf(member->displayName()));
-    return member;
+        member->setCoreDataValueWithDictionary(data);
+        member->setUser(CD_UserManager::createWithDictionary(data));
+        // A row saved on its own joins its stored organisation's member list, so that the
+        // organisation look-ups by member see it.
+        if (!member->organization()) {
+            if (auto org = CD_OrganizationManager::getOrganizationByOrgId(member->org_id())) {
+                org->addUsersObject(member);
+            }
+        }
+        member->setPinyin(pinyinOf(member->displayName()));
+        return member;
+    });
 }
 
 CD_OrganizationUserManager::MemberPtr CD_OrganizationUserManager::saveWithDictionary(
     const QVariantMap& dic, const QString& reserve) {
-    static std::mutex saveMutex;
-    MemberPtr member;
-    store::ObjectStore::performAndWait([&] {
-        std::lock_guard lock(saveMutex);
-        member = createWithDictionary(dic, reserve);
-        if (member) member->save();
+    return platform::store::ObjectStore::onStoreThread([&]() -> CD_OrganizationUserManager::MemberPtr {
+        static std::mutex saveMutex;
+        MemberPtr member;
+        store::ObjectStore::performAndWait([&] {
+            std::lock_guard lock(saveMutex);
+            member = createWithDictionary(dic, reserve);
+            if (member) member->save();
+        });
+        return member;
     });
-    return member;
 }
 
 CD_OrganizationUserManager::MemberPtr CD_OrganizationUserManager::getOrganizationUserByUid(
     const QString& uid, const QString& orgId) {
-    return store::findFirst<CD_OrganizationUser>(Attr(kOrgId) == text(orgId) &&
-                                                 Attr(kUid) == text(uid));
+    return platform::store::ObjectStore::onStoreThread([&]() -> CD_OrganizationUserManager::MemberPtr {
+        return store::findFirst<CD_OrganizationUser>(Attr(kOrgId) == text(orgId) &&
+                                                     Attr(kUid) == text(uid));
+    });
 }
 
 QList<CD_OrganizationUserManager::MemberPtr> CD_OrganizationUserManager::getOrganizationUsersByUid(
     const QString& uid) {
-    return store::findAll<CD_OrganizationUser>(Attr(kUid) == text(uid));
+    return platform::store::ObjectStore::onStoreThread([&]() -> QList<CD_OrganizationUserManager::MemberPtr> {
+        return store::findAll<CD_OrganizationUser>(Attr(kUid) == text(uid));
+    });
 }
 
 QList<CD_OrganizationUserManager::MemberPtr>
 CD_OrganizationUserManager::getOrganizationUsersByUidWithMe(const QString& uid) {
-    const auto rows = getOrganizationUsersByUid(uid);
-    if (uid == StorageSession::myUid()) return rows;
-    QList<MemberPtr> shared;
-    for (const auto& row : rows) {
-        if (meInOrganization(row->org_id())) shared.append(row);
-    }
-    return shared;
+    return platform::store::ObjectStore::onStoreThread([&]() -> QList<CD_OrganizationUserManager::MemberPtr> {
+        const auto rows = getOrganizationUsersByUid(uid);
+        if (uid == StorageSession::myUid()) return rows;
+        QList<MemberPtr> shared;
+        for (const auto& row : rows) {
+            if (meInOrganization(row->org_id())) shared.append(row);
+        }
+        return shared;
+    });
 }
 
 QList<CD_OrganizationUserManager::MemberPtr>
 CD_OrganizationUserManager::getOrganizationUsersByOrgId(const QString& orgId) {
-    return store::findAll<CD_OrganizationUser>(Attr(kOrgId) == text(orgId));
+    return platform::store::ObjectStore::onStoreThread([&]() -> QList<CD_OrganizationUserManager::MemberPtr> {
+        return store::findAll<CD_OrganizationUser>(Attr(kOrgId) == text(orgId));
+    });
 }
 
 bool CD_OrganizationUserManager::checkUserInOrganizationByUid(const QString& uid) {
-    return !getOrganizationUsersByUidWithMe(uid).isEmpty();
+    return platform::store::ObjectStore::onStoreThread([&]() -> bool {
+        return !getOrganizationUsersByUidWithMe(uid).isEmpty();
+    });
 }
 
 bool CD_OrganizationUserManager::checkUserInOrganizationByorgId(const QString& orgId,
                                                                const QString& optUid) {
-    return getOrganizationUserByUid(optUid, orgId) && meInOrganization(orgId);
+    return platform::store::ObjectStore::onStoreThread([&]() -> bool {
+        return getOrganizationUserByUid(optUid, orgId) && meInOrganization(orgId);
+    });
 }
 
 QList<CD_OrganizationUserManager::MemberPtr> CD_OrganizationUserManager::getAllUsersInMyOrgs() {
-    QList<MemberPtr> out;
-    const auto mine = getOrganizationUsersByUid(StorageSession::myUid());
-    QStringList orgIds;
-    for (const auto& row : mine) orgIds << row->org_id();
-    if (orgIds.isEmpty()) return out;
-    return store::findAll<CD_OrganizationUser>(Attr(kOrgId).in(orgIds));
+    return platform::store::ObjectStore::onStoreThread([&]() -> QList<CD_OrganizationUserManager::MemberPtr> {
+        QList<MemberPtr> out;
+        const auto mine = getOrganizationUsersByUid(StorageSession::myUid());
+        QStringList orgIds;
+        for (const auto& row : mine) orgIds << row->org_id();
+        if (orgIds.isEmpty()) return out;
+        return store::findAll<CD_OrganizationUser>(Attr(kOrgId).in(orgIds));
+    });
 }
 
 void CD_OrganizationUserManager::deleteAllModel() {
-    deleteAllModelNoSave();
-    store::saveAndWait();
+    platform::store::ObjectStore::onStoreThread([&] {
+        deleteAllModelNoSave();
+        store::saveAndWait();
+    });
 }
 
 void CD_OrganizationUserManager::deleteAllModelNoSave() {
-    store::deleteAllMatching<CD_OrganizationUser>();
+    platform::store::ObjectStore::onStoreThread([&] {
+        store::deleteAllMatching<CD_OrganizationUser>();
+    });
 }

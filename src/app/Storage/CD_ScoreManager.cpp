@@ -11,20 +11,30 @@ namespace store = platform::store;
 namespace support = RecordManagerSupport;
 
 std::shared_ptr<CD_Score> CD_ScoreManager::createScoreModel() {
-    auto score = store::create<CD_Score>();
-    if (score) score->setScore_id(ShareMethods::getStringTimeIntervalFromDate(platform::now()));
-    return score;
+    return platform::store::ObjectStore::onStoreThread([&]() -> std::shared_ptr<CD_Score> {
+        auto score = store::create<CD_Score>();
+        if (score) score->setScore_id(ShareMethods::getStringTimeIntervalFromDate(platform::now()));
+        return score;
+    });
 }
 
 std::shared_ptr<CD_Score> CD_ScoreManager::saveWithDictionary(const QVariantMap& dic) {
-    return support::saveKeyed<CD_Score>(dic, QStringLiteral("score_id"), [&](const auto& score) {
-        for (const QVariantMap& entry : support::dictionaryEntries(dic.value(QStringLiteral("score_item_list"))))
-            if (auto item = CD_Score_ItemManager::saveWithDictionary(entry)) score->addScoreItemsObject(item);
+    return platform::store::ObjectStore::onStoreThread([&]() -> std::shared_ptr<CD_Score> {
+        return support::saveKeyed<CD_Score>(dic, QStringLiteral("score_id"), [&](const auto& score) {
+            for (const QVariantMap& entry : support::dictionaryEntries(dic.value(QStringLiteral("score_item_list"))))
+                if (auto item = CD_Score_ItemManager::saveWithDictionary(entry)) score->addScoreItemsObject(item);
+        });
     });
 }
 
 std::shared_ptr<CD_Score> CD_ScoreManager::getScoreByScoreId(const QString& scoreId) {
-    return store::findFirstByAttribute<CD_Score>(QStringLiteral("score_id"), scoreId);
+    return platform::store::ObjectStore::onStoreThread([&]() -> std::shared_ptr<CD_Score> {
+        return store::findFirstByAttribute<CD_Score>(QStringLiteral("score_id"), scoreId);
+    });
 }
 
-void CD_ScoreManager::deleteAllModel() { support::deleteFamily<CD_Score, CD_Score_Item>(QStringLiteral("score")); }
+void CD_ScoreManager::deleteAllModel() {
+    platform::store::ObjectStore::onStoreThread([&] {
+        support::deleteFamily<CD_Score, CD_Score_Item>(QStringLiteral("score"));
+    });
+}

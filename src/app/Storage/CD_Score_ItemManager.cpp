@@ -4,9 +4,13 @@
 #include "RecordManagerSupport.h"
 
 std::shared_ptr<CD_Score_Item> CD_Score_ItemManager::saveWithDictionary(const QVariantMap& dic) {
-    return RecordManagerSupport::saveKeyed<CD_Score_Item>(dic, QStringLiteral("id"));
+    return platform::store::ObjectStore::onStoreThread([&]() -> std::shared_ptr<CD_Score_Item> {
+        return RecordManagerSupport::saveKeyed<CD_Score_Item>(dic, QStringLiteral("id"));
+    });
 }
 
 std::shared_ptr<CD_Score_Item> CD_Score_ItemManager::createScoreItemModel() {
-    return platform::store::create<CD_Score_Item>();
+    return platform::store::ObjectStore::onStoreThread([&]() -> std::shared_ptr<CD_Score_Item> {
+        return platform::store::create<CD_Score_Item>();
+    });
 }

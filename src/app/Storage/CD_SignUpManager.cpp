@@ -8,20 +8,28 @@
 namespace store = platform::store;
 
 std::shared_ptr<CD_SignUp> CD_SignUpManager::createSignUpModel() {
-    auto signUp = store::create<CD_SignUp>();
-    if (signUp) signUp->setSignup_id(ShareMethods::getStringTimeIntervalFromDate(platform::now()));
-    return signUp;
+    return platform::store::ObjectStore::onStoreThread([&]() -> std::shared_ptr<CD_SignUp> {
+        auto signUp = store::create<CD_SignUp>();
+        if (signUp) signUp->setSignup_id(ShareMethods::getStringTimeIntervalFromDate(platform::now()));
+        return signUp;
+    });
 }
 
 std::shared_ptr<CD_SignUp> CD_SignUpManager::saveWithDictionary(const QVariantMap& dic) {
-    return RecordManagerSupport::saveKeyed<CD_SignUp>(dic, QStringLiteral("signup_id"));
+    return platform::store::ObjectStore::onStoreThread([&]() -> std::shared_ptr<CD_SignUp> {
+        return RecordManagerSupport::saveKeyed<CD_SignUp>(dic, QStringLiteral("signup_id"));
+    });
 }
 
 std::shared_ptr<CD_SignUp> CD_SignUpManager::getSignUpBySignUpId(const QString& signUpId) {
-    return store::findFirstByAttribute<CD_SignUp>(QStringLiteral("signup_id"), signUpId);
+    return platform::store::ObjectStore::onStoreThread([&]() -> std::shared_ptr<CD_SignUp> {
+        return store::findFirstByAttribute<CD_SignUp>(QStringLiteral("signup_id"), signUpId);
+    });
 }
 
 void CD_SignUpManager::deleteAllModel() {
-    store::deleteAllMatching<CD_SignUp>();
-    if (auto* context = store::ObjectStore::defaultContext()) context->saveToPersistentStoreAndWait();
+    platform::store::ObjectStore::onStoreThread([&] {
+        store::deleteAllMatching<CD_SignUp>();
+        if (auto* context = store::ObjectStore::defaultContext()) context->saveToPersistentStoreAndWait();
+    });
 }

@@ -59,68 +59,90 @@ void fillMapInfo(CD_User_MapInfo& map, const QVariantMap& dic) {
 }  // namespace
 
 void CD_UserManager::fillUser(const std::shared_ptr<CD_User>& user, const QVariantMap& dic) {
-    user->setCoreDataValueWithDictionary(dic);
-    if (auto part = user->authrizeManagInfo())
-        part->setCoreDataValueWithDictionary(subDictionaryOr(dic, QStringLiteral("authrize_manage_info")));
-    if (auto part = user->manageAuthority())
-        part->setCoreDataValueWithDictionary(subDictionaryOr(dic, QStringLiteral("manage_authority")));
-    if (auto part = user->mapInfo()) fillMapInfo(*part, dic);
-    if (auto part = user->orgManageInfo()) {
-        if (isValidSubDictionary(dic, QStringLiteral("org_manage_info")))
-            part->setCoreDataValueWithDictionary(dic.value(QStringLiteral("org_manage_info")).toMap());
-        else
-            part->setCoreDataValueWithDictionary(subDictionaryOr(dic, QStringLiteral("user_industry_relation")));
-    }
-    if (auto part = user->userCreateInfo())
-        part->setCoreDataValueWithDictionary(subDictionaryOr(dic, QStringLiteral("user_create_info")));
-    if (isValidSubDictionary(dic, QStringLiteral("user_config_info"))) {
-        if (auto part = user->userConfigInfo())
-            part->setCoreDataValueWithDictionary(dic.value(QStringLiteral("user_config_info")).toMap());
-    }
+    platform::store::ObjectStore::onStoreThread([&] {
+        user->setCoreDataValueWithDictionary(dic);
+        if (auto part = user->authrizeManagInfo())
+            part->setCoreDataValueWithDictionary(subDictionaryOr(dic, QStringLiteral("authrize_manage_info")));
+        if (auto part = user->manageAuthority())
+            part->setCoreDataValueWithDictionary(subDictionaryOr(dic, QStringLiteral("manage_authority")));
+        if (auto part = user->mapInfo()) fillMapInfo(*part, dic);
+        if (auto part = user->orgManageInfo()) {
+            if (isValidSubDictionary(dic, QStringLiteral("org_manage_info")))
+                part->setCoreDataValueWithDictionary(dic.value(QStringLiteral("org_manage_info")).toMap());
+            else
+                part->setCoreDataValueWithDictionary(subDictionaryOr(dic, QStringLiteral("user_industry_relation")));
+        }
+        if (auto part = user->userCreateInfo())
+            part->setCoreDataValueWithDictionary(subDictionaryOr(dic, QStringLiteral("user_create_info")));
+        if (isValidSubDictionary(dic, QStringLiteral("user_config_info"))) {
+            if (auto part = user->userConfigInfo())
+                part->setCoreDataValueWithDictionary(dic.value(QStringLiteral("user_config_info")).toMap());
+        }
+    });
 }
 
 std::shared_ptr<CD_User> CD_UserManager::createNoProtectWithDictionary(const QVariantMap& dic) {
-    QVariantMap d = dic;
-    if (resolveUid(d, false).isEmpty()) return nullptr;
-    auto user = newUserWithParts();
-    if (user) fillUser(user, d);
-    return user;
+    return platform::store::ObjectStore::onStoreThread([&]() -> std::shared_ptr<CD_User> {
+        QVariantMap d = dic;
+        if (resolveUid(d, false).isEmpty()) return nullptr;
+        auto user = newUserWithParts();
+        if (user) fillUser(user, d);
+        return user;
+    });
 }
 
 std::shared_ptr<CD_User> CD_UserManager::createWithDictionary(const QVariantMap& dic) {
-    QVariantMap d = dic;
-    const QString uid = resolveUid(d, false);
-    if (uid.isEmpty()) return nullptr;
-    bool readable = false;
-    auto user = store::findFirstByAttribute<CD_User>(QStringLiteral("uid"), uid, &readable);
-    if (!readable) return nullptr;  // not "not stored": a new person would be a duplicate
-    if (!user) user = newUserWithParts();
-    if (user) fillUser(user, d);
-    return user;
+    return platform::store::ObjectStore::onStoreThread([&]() -> std::shared_ptr<CD_User> {
+        QVariantMap d = dic;
+        const QString uid = resolveUid(d, false);
+        if (uid.isEmpty()) return nullptr;
+        bool readable = false;
+        auto user = store::findFirstByAttribute<CD_User>(QStringLiteral("uid"), uid, &readable);
+        if (!readable) return nullptr;  // not "not stored": a new person would be a duplicate
+        if (!user) user = newUserWithParts();
+        if (user) fillUser(user, d);
+        return user;
+    });
 }
 
 std::shared_ptr<CD_User> CD_UserManager::saveWithDictionary(const QVariantMap& dic) {
-    if (!store::ObjectStore::defaultContext()) return nullptr;
-    auto user = createWithDictionary(dic);
-    if (user) user->save();
-    return user;
+    return platform::store::ObjectStore::onStoreThread([&]() -> std::shared_ptr<CD_User> {
+        if (!store::ObjectStore::defaultContext()) return nullptr;
+        auto user = createWithDictionary(dic);
+        if (user) user->save();
+        return user;
+    });
 }
 
 std::shared_ptr<CD_User> CD_UserManager::getUserByUid(const QString& uid) {
-    if (!store::ObjectStore::defaultContext()) return nullptr;
-    return store::findFirstByAttribute<CD_User>(QStringLiteral("uid"), uid);
+    return platform::store::ObjectStore::onStoreThread([&]() -> std::shared_ptr<CD_User> {
+        if (!store::ObjectStore::defaultContext()) return nullptr;
+        return store::findFirstByAttribute<CD_User>(QStringLiteral("uid"), uid);
+    });
 }
 
 std::shared_ptr<CD_User> CD_UserManager::getUserByMobileNo(const QString& mobileNo) {
-    if (!store::ObjectStore::defaultContext()) return nullptr;
-    return store::findFirstByAttribute<CD_User>(QStringLiteral("mobile_no"), mobileNo);
+    return platform::store::ObjectStore::onStoreThread([&]() -> std::shared_ptr<CD_User> {
+        if (!store::ObjectStore::defaultContext()) return nullptr;
+        return store::findFirstByAttribute<CD_User>(QStringLiteral("mobile_no"), mobileNo);
+    });
 }
 
-QList<std::shared_ptr<CD_User>> CD_UserManager::getAllUser() { return store::findAll<CD_User>(); }
+QList<std::shared_ptr<CD_User>> CD_UserManager::getAllUser() {
+    return platform::store::ObjectStore::onStoreThread([&]() -> QList<std::shared_ptr<CD_User>> {
+        return store::findAll<CD_User>();
+    });
+}
 
 void CD_UserManager::deleteAllModel() {
-    deleteAllModelNoSave();
-    store::saveAndWait();
+    platform::store::ObjectStore::onStoreThread([&] {
+        deleteAllModelNoSave();
+        store::saveAndWait();
+    });
 }
 
-void CD_UserManager::deleteAllModelNoSave() { store::deleteAllMatching<CD_User>(); }
+void CD_UserManager::deleteAllModelNoSave() {
+    platform::store::ObjectStore::onStoreThread([&] {
+        store::deleteAllMatching<CD_User>();
+    });
+}

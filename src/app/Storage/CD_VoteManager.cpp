@@ -11,20 +11,30 @@ namespace store = platform::store;
 namespace support = RecordManagerSupport;
 
 std::shared_ptr<CD_Vote> CD_VoteManager::createVoteModel() {
-    auto vote = store::create<CD_Vote>();
-    if (vote) vote->setVote_id(ShareMethods::getStringTimeIntervalFromDate(platform::now()));
-    return vote;
+    return platform::store::ObjectStore::onStoreThread([&]() -> std::shared_ptr<CD_Vote> {
+        auto vote = store::create<CD_Vote>();
+        if (vote) vote->setVote_id(ShareMethods::getStringTimeIntervalFromDate(platform::now()));
+        return vote;
+    });
 }
 
 std::shared_ptr<CD_Vote> CD_VoteManager::saveWithDictionary(const QVariantMap& dic) {
-    return support::saveKeyed<CD_Vote>(dic, QStringLiteral("vote_id"), [&](const auto& vote) {
-        for (const QVariantMap& entry : support::dictionaryEntries(dic.value(QStringLiteral("vote_item_list"))))
-            if (auto item = CD_Vote_ItemManager::saveWithDictionary(entry)) vote->addVoteItemsObject(item);
+    return platform::store::ObjectStore::onStoreThread([&]() -> std::shared_ptr<CD_Vote> {
+        return support::saveKeyed<CD_Vote>(dic, QStringLiteral("vote_id"), [&](const auto& vote) {
+            for (const QVariantMap& entry : support::dictionaryEntries(dic.value(QStringLiteral("vote_item_list"))))
+                if (auto item = CD_Vote_ItemManager::saveWithDictionary(entry)) vote->addVoteItemsObject(item);
+        });
     });
 }
 
 std::shared_ptr<CD_Vote> CD_VoteManager::getVoteByVoteId(const QString& voteId) {
-    return store::findFirstByAttribute<CD_Vote>(QStringLiteral("vote_id"), voteId);
+    return platform::store::ObjectStore::onStoreThread([&]() -> std::shared_ptr<CD_Vote> {
+        return store::findFirstByAttribute<CD_Vote>(QStringLiteral("vote_id"), voteId);
+    });
 }
 
-void CD_VoteManager::deleteAllModel() { support::deleteFamily<CD_Vote, CD_Vote_Item>(QStringLiteral("vote")); }
+void CD_VoteManager::deleteAllModel() {
+    platform::store::ObjectStore::onStoreThread([&] {
+        support::deleteFamily<CD_Vote, CD_Vote_Item>(QStringLiteral("vote"));
+    });
+}

@@ -5,6 +5,8 @@
 
 std::shared_ptr<CD_ZeltaVoiceProblem_TagInfo> CD_ZeltaVoiceProblem_TagInfoManager::saveWithDictionary(
     const QVariantMap& dic) {
-    return RecordManagerSupport::saveKeyed<CD_ZeltaVoiceProblem_TagInfo>(renameServerId(dic),
-                                                                        QStringLiteral("x_id"));
+    return platform::store::ObjectStore::onStoreThread([&]() -> std::shared_ptr<CD_ZeltaVoiceProblem_TagInfo> {
+        return RecordManagerSupport::saveKeyed<CD_ZeltaVoiceProblem_TagInfo>(renameServerId(dic),
+                                                                            QStringLiteral("x_id"));
+    });
 }

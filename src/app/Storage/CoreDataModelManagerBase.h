@@ -2,6 +2,10 @@
 // The base of the object-store entity managers, and the conventions they share when they
 // fill entities from server dictionaries: the per-user store file, the identifier fallback,
 // the choice of a sub-dictionary, the "_id" renaming and the pinyin sort key.
+//
+// Every manager operation may be called from any thread: its body runs on the store's
+// thread (ObjectStore::onStoreThread) while the caller waits, and answers nothing when the
+// app quits before it ran.
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 

@@ -5,7 +5,9 @@
 
 #include "AppCore/ConfigureManager.h"
 #include "DBConnection.h"
+#include "DBMigration.h"
 #include "foundation/Paths.h"
+#include "store/FileCheck.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
 
@@ -144,6 +146,28 @@ const QString kObsoleteTable = QStringLiteral("CityInfo");
 
 enum MaintenanceValue { kRecreate = 1, kEmpty = 2, kNothing = -1 };
 
+// The schema version of the file (PRAGMA user_version). Version 1: the twenty tables with
+// every column above, CityInfo gone. A new version adds its step to migrate().
+constexpr int kSchemaVersion = 1;
+
+QString currentSchemaSql() {
+    QString sql;
+    for (const auto& table : kTables)
+        sql += QString::fromLatin1(table.definition).arg(QString::fromLatin1(table.name)) + u';';
+    return sql;
+}
+
+bool migrate(DBConnection& db, int version) {
+    switch (version) {
+    case 1:
+        // Files of the versions before numbering: any of them may lack tables or the
+        // columns added since (is_share_msg, from_msg_description, ...).
+        return DBMigration::addMissingSchema(db, currentSchemaSql()) &&
+               db.executeUpdate(QStringLiteral("DROP TABLE IF EXISTS %1").arg(kObsoleteTable));
+    default: return false;
+    }
+}
+
 // The WAL journal belongs to the file: it goes with it, so that a new file never meets the
 // journal of an old one.
 bool removeDatabaseFile(const QString& path, QString* error) {
@@ -158,6 +182,7 @@ bool removeDatabaseFile(const QString& path, QString* error) {
 }
 
 std::shared_ptr<DBConnection> openHandle() {
+    platform::store::setAsideIfDamaged(DB::filePath());
     auto handle = std::make_shared<DBConnection>(DB::filePath());
     if (!handle->open()) return handle;
     handle->setShouldCacheStatements(true);
@@ -222,15 +247,7 @@ std::shared_ptr<DBConnection> DB::getInstance() {
     applyMaintenance(gHandle);
     if (!gHandle->isOpen()) return gHandle;
 
-    for (const auto& table : kTables) {
-        const QString name = QString::fromLatin1(table.name);
-        if (!gHandle->tableExists(name)) {
-            gHandle->executeUpdate(QString::fromLatin1(table.definition).arg(name));
-        }
-    }
-    if (gHandle->tableExists(kObsoleteTable)) {
-        gHandle->executeUpdate(QStringLiteral("drop table %1").arg(kObsoleteTable));
-    }
+    DBMigration::upgrade(*gHandle, kSchemaVersion, migrate, QStringLiteral("main database"));
     return gHandle;
 }
 

@@ -5,9 +5,13 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
 
+#include <future>
+
+#include "DBMigration.h"
 #include "DBSerialQueue.h"
 #include "StorageSession.h"
 #include "foundation/Paths.h"
+#include "store/FileCheck.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
 
@@ -23,6 +27,32 @@ QString templateSqlPath() {
     return QStringLiteral(PELLION_RESOURCES_DIR) + QStringLiteral("/sql/Pellion2.sql");
 }
 
+// The schema the template is built from; empty when the resource is missing.
+QString templateSql() {
+    QFile sqlFile(templateSqlPath());
+    if (!sqlFile.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(sqlFile.readAll());
+}
+
+// Brings a user's file made from an older template up to the current one: every version
+// step adds what the template's schema has and the file lacks.
+void upgradeUserFile(const QString& path, const QString& templateFile) {
+    int latest = 0;
+    {
+        DBConnection source(templateFile);
+        if (!source.open()) return;
+        latest = DBMigration::userVersion(source);
+    }
+    if (latest <= 0) return;
+    const QString schema = templateSql();
+    DBConnection file(path);
+    if (!file.open()) return;
+    DBMigration::upgrade(
+        file, latest,
+        [&](DBConnection& db, int) { return DBMigration::addMissingSchema(db, schema); },
+        QStringLiteral("per-user database"));
+}
+
 void removeWithJournal(const QString& path) {
     QFile::remove(path);
     QFile::remove(path + QStringLiteral("-wal"));
@@ -31,7 +61,9 @@ void removeWithJournal(const QString& path) {
 
 }  // namespace
 
-DBDataAccess_New::DBDataAccess_New() : callbackQueue_(DBSerialQueue::create("com.db.callback")) {}
+DBDataAccess_New::DBDataAccess_New()
+    : workQueue_(DBSerialQueue::create("com.db.queue")),
+      callbackQueue_(DBSerialQueue::create("com.db.callback")) {}
 
 DBDataAccess_New::~DBDataAccess_New() { close(); }
 
@@ -50,14 +82,13 @@ std::shared_ptr<DBDataAccess_New> DBDataAccess_New::shareInstance() {
 QString DBDataAccess_New::templatePath() {
     std::lock_guard lock(gTemplateMutex);
     const QString path = platform::Paths::caches() + QStringLiteral("/Pellion2.sqlite");
-    if (QFile::exists(path)) return path;
+    if (QFile::exists(path) && !platform::store::setAsideIfDamaged(path)) return path;
 
-    QFile sqlFile(templateSqlPath());
-    if (!sqlFile.open(QIODevice::ReadOnly)) {
+    const QString sql = templateSql();
+    if (sql.isEmpty()) {
         qCWarning(lcDatabase) << "the template's SQL is missing:" << templateSqlPath();
         return path;
     }
-    const QString sql = QString::fromUtf8(sqlFile.readAll());
     // Built beside its final name and renamed, so that a half-built template is never
     // copied.
     const QString building = path + QStringLiteral(".building");
@@ -87,7 +118,9 @@ void DBDataAccess_New::initWithDB() {
     std::shared_ptr<DBConnection> queue;
     std::shared_ptr<DBConnection> plainConnection;
     if (!dest.isEmpty()) {
+        platform::store::setAsideIfDamaged(dest);
         if (!QFile::exists(dest)) QFile::copy(source, dest);  // a failed copy opens empty
+        upgradeUserFile(dest, source);
         queue = std::make_shared<DBConnection>(dest);
         queue->open();
         plainConnection = std::make_shared<DBConnection>(dest);
@@ -159,13 +192,18 @@ bool DBDataAccess_New::ExecuteUpdateWithArray(const QString& sql, const QVariant
     return connection && connection->executeUpdate(sql, params);
 }
 
-void DBDataAccess_New::inQueue(const std::function<void(DBConnection*)>& work) {
-    std::lock_guard lock(queueMutex_);
-    work(queue_ && queue_->isOpen() ? queue_.get() : nullptr);
-}
-
-void DBDataAccess_New::deliver(std::function<void()> callbackCall) {
-    callbackQueue_->async(std::move(callbackCall));
+// The work runs later on the serial work queue, on the queue connection of the moment of
+// the call: a statement queued for one user never lands in the next user's file, and one
+// queued before a close answers as closed.
+void DBDataAccess_New::inQueue(std::function<void(DBConnection*)> work) {
+    std::shared_ptr<DBConnection> connection;
+    {
+        std::lock_guard lock(queueMutex_);
+        connection = queue_;
+    }
+    workQueue_->async([connection, work = std::move(work)] {
+        work(connection && connection->isOpen() ? connection.get() : nullptr);
+    });
 }
 
 void DBDataAccess_New::getCountBySql(const QString& sql, CountCallback callback) {
@@ -174,11 +212,10 @@ void DBDataAccess_New::getCountBySql(const QString& sql, CountCallback callback)
 
 void DBDataAccess_New::getCountBySql(const QString& sql, const QVariantList& params,
                                      CountCallback callback) {
-    qint64 count = 0;
-    inQueue([&](DBConnection* db) {
-        if (db) count = db->executeScalar(sql, params).toLongLong();
+    inQueue([sql, params, callback = std::move(callback), callbacks = callbackQueue_](DBConnection* db) {
+        const qint64 count = db ? db->executeScalar(sql, params).toLongLong() : 0;
+        if (callback) callbacks->async([callback, count] { callback(count); });
     });
-    if (callback) deliver([callback = std::move(callback), count] { callback(count); });
 }
 
 void DBDataAccess_New::ExecuteQuery(const QString& sql, RowsCallback callback) {
@@ -187,11 +224,10 @@ void DBDataAccess_New::ExecuteQuery(const QString& sql, RowsCallback callback) {
 
 void DBDataAccess_New::ExecuteQueryWithParam(const QString& sql, const QVariantList& params,
                                              RowsCallback callback) {
-    QVariantList rows;
-    inQueue([&](DBConnection* db) {
-        if (db) rows = db->executeQuery(sql, params);
+    inQueue([sql, params, callback = std::move(callback), callbacks = callbackQueue_](DBConnection* db) {
+        const QVariantList rows = db ? db->executeQuery(sql, params) : QVariantList();
+        if (callback) callbacks->async([callback, rows] { callback(rows); });
     });
-    if (callback) deliver([callback = std::move(callback), rows] { callback(rows); });
 }
 
 void DBDataAccess_New::ExecuteUpdate(const QString& sql, SuccessCallback callback) {
@@ -200,29 +236,32 @@ void DBDataAccess_New::ExecuteUpdate(const QString& sql, SuccessCallback callbac
 
 void DBDataAccess_New::ExecuteUpdateWithArray(const QString& sql, const QVariantList& params,
                                               SuccessCallback callback) {
-    bool ok = false;
-    inQueue([&](DBConnection* db) { ok = db && db->executeUpdate(sql, params); });
-    if (callback) deliver([callback = std::move(callback), ok] { callback(ok); });
+    inQueue([sql, params, callback = std::move(callback), callbacks = callbackQueue_](DBConnection* db) {
+        const bool ok = db && db->executeUpdate(sql, params);
+        if (callback) callbacks->async([callback, ok] { callback(ok); });
+    });
 }
 
 void DBDataAccess_New::ExecuteUpdateWithDictionary(const QString& sql, const QVariantMap& params,
                                                    SuccessCallback callback) {
-    bool ok = false;
-    inQueue([&](DBConnection* db) { ok = db && db->executeUpdateNamed(sql, params); });
-    if (callback) deliver([callback = std::move(callback), ok] { callback(ok); });
+    inQueue([sql, params, callback = std::move(callback), callbacks = callbackQueue_](DBConnection* db) {
+        const bool ok = db && db->executeUpdateNamed(sql, params);
+        if (callback) callbacks->async([callback, ok] { callback(ok); });
+    });
 }
 
 void DBDataAccess_New::ExecuteUpdateUseTransaction(const QList<DBStatement>& statements,
                                                    DoneCallback callback) {
-    inQueue([&](DBConnection* db) {
-        if (!db) return;
-        db->beginTransaction();
-        for (const DBStatement& statement : statements) {
-            db->executeUpdate(statement.sql, statement.params);
+    inQueue([statements, callback = std::move(callback), callbacks = callbackQueue_](DBConnection* db) {
+        if (db) {
+            db->beginTransaction();
+            for (const DBStatement& statement : statements) {
+                db->executeUpdate(statement.sql, statement.params);
+            }
+            if (!db->commit()) db->rollback();
         }
-        db->commit();
+        if (callback) callbacks->async(callback);
     });
-    if (callback) deliver(std::move(callback));
 }
 
 void DBDataAccess_New::ExecuteUpdateUseTransaction(const QStringList& statements,
@@ -231,4 +270,10 @@ void DBDataAccess_New::ExecuteUpdateUseTransaction(const QStringList& statements
     list.reserve(statements.size());
     for (const QString& sql : statements) list.append(DBStatement{sql, {}});
     ExecuteUpdateUseTransaction(list, std::move(callback));
+}
+
+void DBDataAccess_New::waitForQueuedWork() {
+    std::promise<void> done;
+    workQueue_->async([&] { done.set_value(); });
+    done.get_future().wait();
 }

@@ -5,8 +5,10 @@
 //
 // Two connections to the one file: the plain connection runs the synchronous operations on
 // the calling thread; the queue connection runs the operations that take a callback, one at
-// a time in the order they are submitted, while the caller waits. Their results are then
-// handed to the callbacks on the serial queue "com.db.callback", in the same order.
+// a time in the order they are submitted, on a serial queue of their own: the call returns
+// at once. Their results are then handed to the callbacks on the serial queue
+// "com.db.callback", in the same order. A synchronous read sees a queued write once its
+// callback has come (or after waitForQueuedWork).
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
@@ -73,17 +75,19 @@ public:
     void ExecuteUpdateUseTransaction(const QList<DBStatement>& statements,
                                      DoneCallback callback = {});
     void ExecuteUpdateUseTransaction(const QStringList& statements, DoneCallback callback = {});
+    // Returns once every operation queued before the call has run (not its callback).
+    void waitForQueuedWork();
 
 private:
     DBDataAccess_New();
     std::shared_ptr<DBConnection> plain() const;
-    // Runs the work on the queue connection (null when closed), one caller at a time.
-    void inQueue(const std::function<void(DBConnection*)>& work);
-    void deliver(std::function<void()> callbackCall);
+    // Queues the work for the queue connection of the moment (null when closed).
+    void inQueue(std::function<void(DBConnection*)> work);
 
     mutable std::mutex stateMutex_;
     std::mutex queueMutex_;
     std::shared_ptr<DBConnection> queue_;
+    std::shared_ptr<DBSerialQueue> workQueue_;
     std::shared_ptr<DBSerialQueue> callbackQueue_;
     QString sourceDataBaseFilePath_;
     QString destDataBaseFilePath_;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "FileCheck.h"
 #include "StorePrivate.h"
 #include "foundation/Dispatch.h"
 #include "foundation/Json.h"
@@ -1073,6 +1074,7 @@ bool ObjectStore::setupAutoMigratingStack(const QString& storeName) {
         return false;
     }
     const QString path = storeDirectory() + u'/' + storeName;
+    setAsideIfDamaged(path);
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
@@ -1114,14 +1116,6 @@ Context* ObjectStore::contextForCurrentThread() {
         return nullptr;
     }
     return stack().get();
-}
-
-void ObjectStore::performAndWait(const std::function<void()>& work) {
-    if (isMainThread() || !QCoreApplication::instance()) {
-        work();
-        return;
-    }
-    QMetaObject::invokeMethod(QCoreApplication::instance(), work, Qt::BlockingQueuedConnection);
 }
 
 bool saveAndWait() {

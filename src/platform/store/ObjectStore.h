@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 #include "Entity.h"
 #include "Predicate.h"
@@ -97,8 +98,24 @@ public:
     // How long a write waits for another connection's lock on the file before it fails
     // (5 s); applies to the open store and later ones.
     static void setBusyTimeout(int ms);
-    // Runs the work on the main thread and waits for it (inline on the main thread).
-    static void performAndWait(const std::function<void()>& work);
+    // Runs the work on the main thread and waits for it (inline on the main thread): the one
+    // way other threads reach the store. False when the work did not run because the app is
+    // quitting: the hops still waiting then are cancelled, so that a pool thread never holds
+    // up the pool's shutdown waiting for a main thread that has stopped serving it.
+    static bool performAndWait(const std::function<void()>& work);
+    // Runs the work on the store's thread and answers its result, or a default value when
+    // it was cancelled by the quit.
+    template <class F>
+    static auto onStoreThread(F&& work) -> decltype(work()) {
+        using R = decltype(work());
+        if constexpr (std::is_void_v<R>) {
+            performAndWait(std::forward<F>(work));
+        } else {
+            R result{};
+            performAndWait([&] { result = work(); });
+            return result;
+        }
+    }
 };
 
 // ---- Convenience operations on the calling thread's context ----

@@ -1,0 +1,79 @@
+#include "FileCheck.h"
+
+#include <sqlite3.h>
+
+#include <QtCore/QDateTime>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+#include "StorePrivate.h"
+#include "foundation/Clock.h"
+
+namespace platform::store {
+namespace {
+
+constexpr int kCheckBusyTimeoutMs = 2000;
+
+bool isDamageCode(int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// Whether SQLite finds the file damaged; `why` says how.
+bool isDamaged(const QString& path, QString* why) {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE,
+                             nullptr);
+    if (rc != SQLITE_OK) {
+        *why = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        return isDamageCode(rc);
+    }
+    sqlite3_busy_timeout(db, kCheckBusyTimeoutMs);
+    sqlite3_stmt* st = nullptr;
+    bool damaged = false;
+    rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr);
+    if (rc != SQLITE_OK) {
+        damaged = isDamageCode(rc);
+        *why = QString::fromUtf8(sqlite3_errmsg(db));
+    } else {
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const QString line = QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            if (line != QLatin1String("ok")) {
+                damaged = true;
+                if (why->isEmpty()) *why = line;
+            }
+        }
+        if (rc != SQLITE_DONE && isDamageCode(rc)) {
+            damaged = true;
+            *why = QString::fromUtf8(sqlite3_errmsg(db));
+        }
+    }
+    sqlite3_finalize(st);
+    sqlite3_close_v2(db);
+    return damaged;
+}
+
+}  // namespace
+
+bool setAsideIfDamaged(const QString& path) {
+    if (!QFileInfo(path).isFile()) return false;
+    QString why;
+    if (!isDamaged(path, &why)) return false;
+    const QString stamp = platform::now().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = path + QStringLiteral(".damaged-") + stamp;
+    for (int n = 2; QFile::exists(aside); ++n)
+        aside = path + QStringLiteral(".damaged-%1-%2").arg(stamp).arg(n);
+    if (!QFile::rename(path, aside)) {
+        qCWarning(lcStore) << "damaged database" << path << "(" << why << ") cannot be moved aside";
+        return false;
+    }
+    QFile::rename(path + QStringLiteral("-wal"), aside + QStringLiteral("-wal"));
+    QFile::remove(path + QStringLiteral("-shm"));
+    qCWarning(lcStore).noquote() << "damaged database set aside:" << path << "(" + why + ") ->" << aside
+                                 << "; a new one is made";
+    return true;
+}
+
+}  // namespace platform::store
