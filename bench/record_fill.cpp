@@ -4,7 +4,9 @@
 
 #include <QtCore/QCoreApplication>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "AppCore/AbsuluteModel.h"
 #include "foundation/Json.h"
@@ -132,18 +134,33 @@ void BM_FillByHand(benchmark::State& state) {
 BENCHMARK(BM_FillByName)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_FillByHand)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
-// Collects the two rates for the closing summary.
+// Collects the two rates for the closing summary: the median over the runs of each
+// benchmark (one run, or one per repetition). The mean, median and deviation rows that
+// repetitions add are summaries, not runs, and are left out.
 class Summary : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration || r.error_occurred || r.real_accumulated_time <= 0)
+                continue;
             const double perSecond = r.iterations * double(kRecords) / r.real_accumulated_time;
-            if (r.benchmark_name().find("ByName") != std::string::npos) byName = perSecond;
-            else byHand = perSecond;
+            if (r.run_name.function_name.find("ByName") != std::string::npos) byName_.push_back(perSecond);
+            else byHand_.push_back(perSecond);
         }
     }
-    double byName = 0, byHand = 0;
+    double byName() const { return median(byName_); }
+    double byHand() const { return median(byHand_); }
+    size_t runs() const { return std::min(byName_.size(), byHand_.size()); }
+
+private:
+    static double median(std::vector<double> v) {
+        if (v.empty()) return 0;
+        std::sort(v.begin(), v.end());
+        const size_t m = v.size() / 2;
+        return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+    }
+    std::vector<double> byName_, byHand_;
 };
 
 }  // namespace
@@ -154,11 +171,12 @@ int main(int argc, char** argv) {
     rows();  // parse once, outside the timings
     Summary summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
-    if (summary.byName > 0 && summary.byHand > 0) {
-        std::printf("\nrecords of 20 fields from parsed JSON, %d per pass:\n", kRecords);
-        std::printf("  by name: %.0f records/s\n  by hand: %.0f records/s\n", summary.byName,
-                    summary.byHand);
-        std::printf("  by-name time / by-hand time: %.2f\n", summary.byHand / summary.byName);
+    const double byName = summary.byName(), byHand = summary.byHand();
+    if (byName > 0 && byHand > 0) {
+        std::printf("\nrecords of 20 fields from parsed JSON, %d per pass (median of %zu run%s):\n",
+                    kRecords, summary.runs(), summary.runs() == 1 ? "" : "s");
+        std::printf("  by name: %.0f records/s\n  by hand: %.0f records/s\n", byName, byHand);
+        std::printf("  by-name time / by-hand time: %.2f\n", byHand / byName);
     }
     benchmark::Shutdown();
     return 0;

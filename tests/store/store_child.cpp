@@ -11,8 +11,13 @@
 #include <iostream>
 #include <string>
 
+#include "Storage/CD_FriendGroup.h"
+#include "Storage/CD_UserManager.h"
+#include "Storage/CoreDataModelManagerBase.h"
+#include "foundation/Dispatch.h"
 #include "foundation/Paths.h"
 #include "foundation/SingleInstance.h"
+#include "store/ObjectStore.h"
 
 namespace {
 
@@ -52,6 +57,37 @@ int acquireDataFolder() {
     if (platform::SingleInstance::acquire(&message)) return 0;
     say(message.toUtf8().constData());
     return StoreChild::kRefused;
+}
+
+// Saves a few rows, then a very large change set, saying when each begins.
+int saveMany(const QStringList& args) {
+    if (!CoreDataModelManagerBase::setupStoreForUid(QStringLiteral("1001"))) return 2;
+    for (int i = 0; i < 10; ++i) platform::store::create<CD_FriendGroup>()->setGid(QString::number(i));
+    if (!platform::store::saveAndWait()) return 2;
+    say("committed");
+    const int rows = args.value(0).toInt();
+    for (int i = 0; i < rows; ++i) {
+        auto g = platform::store::create<CD_FriendGroup>();
+        g->setGid(QStringLiteral("big-%1").arg(i));
+        g->setGroup_name(QStringLiteral("a group name long enough to fill pages %1").arg(i));
+    }
+    say("saving");
+    platform::store::saveAndWait();
+    say("saved");
+    waitForParent();
+    return 0;
+}
+
+// A pool thread keeps saving through the hop to the main thread while the app ends.
+int quitMidSave() {
+    if (!CoreDataModelManagerBase::setupStoreForUid(QStringLiteral("1001"))) return 2;
+    platform::runInPool([] {
+        for (int i = 0; i < 1000000; ++i) {
+            if (!CD_UserManager::saveWithDictionary({{"uid", QString::number(i % 50)}})) break;
+        }
+    });
+    say("quitting");
+    return StoreChild::kEndNormally;
 }
 
 }  // namespace
@@ -117,5 +153,7 @@ int StoreChild::runRole() {
         qEnvironmentVariable(kArgsVariable).split(kArgSeparator, Qt::SkipEmptyParts);
     if (role == QLatin1String("hold-write-lock")) return holdWriteLock(args);
     if (role == QLatin1String("acquire-data-folder")) return acquireDataFolder();
+    if (role == QLatin1String("save-many")) return saveMany(args);
+    if (role == QLatin1String("quit-mid-save")) return quitMidSave();
     return 2;
 }

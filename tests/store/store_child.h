@@ -12,6 +12,9 @@ class QProcess;
 class StoreChild {
 public:
     static constexpr int kRefused = 3;
+    // A role's answer for "end the way the app does": return from the test, let the
+    // application's destructor run.
+    static constexpr int kEndNormally = -100;
 
     // Starts the child; the destructor ends it (closing its input first) if still running.
     StoreChild(const QString& role, const QStringList& args);

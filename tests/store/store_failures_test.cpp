@@ -234,8 +234,9 @@ TEST(MainDatabaseThreads, OtherThreadsStatementSurvivesTheOwnersRollback) {
 
 TEST(StoreChildProcess, Run) {
     if (!StoreChild::isChild()) GTEST_SKIP() << "runs only as a helper process of other tests";
+    const int code = StoreChild::runRole();
     std::fflush(stdout);
-    std::_Exit(StoreChild::runRole());
+    if (code != StoreChild::kEndNormally) std::_Exit(code);
 }
 
 }  // namespace

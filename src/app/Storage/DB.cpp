@@ -241,7 +241,8 @@ const QStringList& DB::tablesEmptiedByMaintenance() {
 
 std::shared_ptr<DBConnection> DB::getInstance() {
     std::lock_guard lock(gMutex);
-    if (gHandle && gHandle->open()) return gHandle;
+    // A closed handle is opened anew like a first one: checked, maintained, upgraded.
+    if (gHandle && gHandle->isOpen()) return gHandle;
 
     gHandle = openHandle();
     applyMaintenance(gHandle);
