@@ -167,7 +167,7 @@ TEST(Avatar, CircleInteractionAndAdapter) {
 
 TEST(AvatarEx, PersonTapsAndReplacedTargets) {
     int opened = 0;
-    PNAvatarViewEx::installHooks({{}, {}, [&](const QString&, std::shared_ptr<CD_User_Protocol>, const PNEnterInfo&) {
+    PNAvatarViewEx::installHooks({{}, {}, [&](const QString&, std::shared_ptr<CD_User_Protocol>, std::shared_ptr<PNEnterInfo>) {
                                       ++opened;
                                   }});
     PNAvatarViewEx a;

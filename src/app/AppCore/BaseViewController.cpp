@@ -255,8 +255,22 @@ void BaseViewController::viewDidLoad() {
     applySkin();
 }
 
+bool BaseViewController::prefersLightStatusBar() const {
+    const auto theme = PNColor::c();
+    NavigationController* nav = navigationController();
+    const bool barShown = nav && !nav->isNavigationBarHidden();
+    return isDarkBackground(PNString::color(barShown ? theme->pn_navbar_bg() : theme->pn_page_light_bg()));
+}
+
+void BaseViewController::applyStatusBarStyle() {
+    if (platform::Window* w = window() ? window() : platform::Window::mainWindow())
+        w->setStatusBarStyle(prefersLightStatusBar() ? platform::Window::StatusBarStyle::Light
+                                                     : platform::Window::StatusBarStyle::Dark);
+}
+
 void BaseViewController::onColorStyleChanged() {
     applySkin();
+    if (isOnScreen()) applyStatusBarStyle();
     isAppStyleChanged_ = true;
     NavigationController* root = rootNavController();
     if (root && root->topViewController() == this) appStyleChanged(PNColor::c()->style());
@@ -264,8 +278,7 @@ void BaseViewController::onColorStyleChanged() {
 
 void BaseViewController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
-    if (platform::Window* w = window() ? window() : platform::Window::mainWindow())
-        w->setStatusBarStyle(platform::Window::StatusBarStyle::Light);
+    applyStatusBarStyle();
     if (isAppStyleChanged_) {
         appStyleChanged(PNColor::c()->style());
         isAppStyleChanged_ = false;

@@ -123,6 +123,9 @@ public:
     // True when the screen is of the class (or a subclass).
     static bool isKindOf(const QObject* screen, const QMetaObject& cls);
 
+    // Light text over a dark navigation bar (or, with the bar hidden, over a dark page).
+    bool prefersLightStatusBar() const override;
+
 protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -132,6 +135,7 @@ protected:
 private:
     platform::Button* attachRightGlyph(const QString& code, std::function<void()> action);
     void applySkin();
+    void applyStatusBarStyle();
     void onColorStyleChanged();
     // Runs once, before the screen goes: the back callback when it was not left by back, and
     // the end of the skin observation.

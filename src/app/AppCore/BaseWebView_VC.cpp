@@ -1,6 +1,8 @@
 #include "AppCore/BaseWebView_VC.h"
 
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
+#include <QtGui/QTextOption>
 #include <QtGui/QPalette>
 
 #include "AppCore/PNApplicationExtension.h"
@@ -22,6 +24,31 @@ constexpr double kNavIconSize = 25;
 constexpr QSizeF kBackButtonSize(25, 30);
 constexpr int kProgressBarHeight = 4;
 constexpr qint64 kProgressStepMs = 16;
+
+constexpr double kFailureMargin = 20;
+constexpr double kFailureTop = 60;
+constexpr int kFailureMessagePixels = 17;
+constexpr int kFailureAddressPixels = 13;
+
+QTextOption failureTextOption() {
+    QTextOption option(Qt::AlignHCenter | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return option;
+}
+
+QFont failureFont(int pixels) {
+    QFont f;
+    f.setPixelSize(pixels);
+    return f;
+}
+
+// The height a text takes at `width`, wrapped as the failure view wraps it.
+double failureTextHeight(const QString& text, const QFont& font, double width) {
+    if (text.isEmpty() || width <= 0) return 0;
+    const QRectF r = QFontMetricsF(font).boundingRect(QRectF(0, 0, width, 1e6),
+                                                      Qt::AlignHCenter | Qt::TextWrapAnywhere, text);
+    return std::ceil(r.height());
+}
 
 void invalidate(std::shared_ptr<platform::Timer>& timer) {
     if (timer) timer->invalidate();
@@ -76,6 +103,41 @@ void PNWebProgressView::paintEvent(QPaintEvent*) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// PNWebFailureView
+
+PNWebFailureView::PNWebFailureView(QWidget* parent) : QWidget(parent) { hide(); }
+
+void PNWebFailureView::setFailure(const QString& message, const QString& address) {
+    message_ = message;
+    address_ = address.size() > kMaxAddressLength ? address.left(kMaxAddressLength) + QStringLiteral("…") : address;
+    update();
+}
+
+QRectF PNWebFailureView::messageRect() const {
+    const double w = width() - 2 * kFailureMargin;
+    return QRectF(kFailureMargin, kFailureTop, w, failureTextHeight(message_, failureFont(kFailureMessagePixels), w));
+}
+
+QRectF PNWebFailureView::addressRect() const {
+    const double w = width() - 2 * kFailureMargin;
+    const QRectF above = messageRect();
+    return QRectF(kFailureMargin, above.bottom() + 10, w, failureTextHeight(address_, failureFont(kFailureAddressPixels), w));
+}
+
+void PNWebFailureView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), PNString::color(PNColor::c()->pn_page_light_bg()));
+    p.setRenderHint(QPainter::TextAntialiasing);
+    // drawText takes the texts as they stand: nothing in an address is read as markup.
+    p.setPen(PNString::color(PNColor::c()->pn_text_black()));
+    p.setFont(failureFont(kFailureMessagePixels));
+    p.drawText(messageRect(), message_, failureTextOption());
+    p.setPen(PNString::color(PNColor::c()->pn_text_gray1()));
+    p.setFont(failureFont(kFailureAddressPixels));
+    p.drawText(addressRect(), address_, failureTextOption());
+}
+
+// ---------------------------------------------------------------------------------------------
 // PNWebViewProgress
 
 PNWebViewProgress::PNWebViewProgress(WebView* webView, PNWebViewProgressDelegate* delegate)
@@ -123,6 +185,9 @@ void PNWebViewProgress::armTimeout() {
 // ---------------------------------------------------------------------------------------------
 // BaseWebView_VC
 
+const QString BaseWebView_VC::kRefusedText = QStringLiteral("无法打开此地址");
+const QString BaseWebView_VC::kFailedText = QStringLiteral("网页加载失败");
+
 BaseWebView_VC::BaseWebView_VC(QObject* parent) : BaseViewController(parent) {}
 
 BaseWebView_VC::~BaseWebView_VC() {
@@ -150,6 +215,21 @@ void BaseWebView_VC::viewDidLoad() {
     webView_->setPalette(pal);
     webView_->show();
 
+    failureView_ = new PNWebFailureView(view());
+    failureView_->setGeometry(viewFrame().toRect());
+    connect(webView_, &WebView::loadStarted, this, [this] {
+        // Any other page coming in takes the failure away.
+        if (!blankingRefused_ && failureView_) failureView_->hide();
+    });
+    connect(webView_, &WebView::loadFinished, this, [this] { blankingRefused_ = false; });
+    connect(webView_, &WebView::loadFailed, this, [this](const QUrl& url) {
+        if (blankingRefused_) {
+            blankingRefused_ = false;
+            return;
+        }
+        showFailure(kFailedText, url.toString());
+    });
+
     progressView_ = new PNWebProgressView(view());
     progressView_->setBarColor(PNString::color(PNColor::c()->pn_common()));
     progressView_->setGeometry(0, 0, int(viewWidth()), kProgressBarHeight);
@@ -168,13 +248,25 @@ void BaseWebView_VC::setRequestUrl(const QString& address) {
     progressView_->setProgress(0, false);
     const QUrl url = loadableUrl(address);
     if (url.isValid()) {
+        blankingRefused_ = false;
+        failureView_->hide();
         progress_->beginRequest();
         webView_->load(url);
     } else {
         // Not a web address: nothing is opened, and the last page does not stay behind.
+        blankingRefused_ = true;
         webView_->loadHtml(QString());
+        showFailure(kRefusedText, address);
     }
     requestedUrl_ = true;
+}
+
+void BaseWebView_VC::showFailure(const QString& message, const QString& address) {
+    if (!failureView_) return;
+    failureView_->setFailure(message, address);
+    failureView_->show();
+    failureView_->raise();
+    if (progressView_) progressView_->raise();
 }
 
 void BaseWebView_VC::webViewProgressUpdated(double progress) {

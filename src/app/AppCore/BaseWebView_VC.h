@@ -8,7 +8,9 @@
 //   BaseViewController::pushViewController(web, "帮助");
 //
 // Only addresses that parse as http or https are loaded; anything else (file:, javascript:,
-// ftp:) leaves the page empty. Pages are always fetched from the network, never from a cache.
+// ftp:) is refused. A refused address or a failed load shows what went wrong in the page area,
+// with the address as plain text; back and close keep working. Pages are always fetched from
+// the network, never from a cache.
 // Derived screens react to the page by overriding the web-view hooks below.
 #include <QtCore/QPointer>
 #include <QtCore/QUrl>
@@ -41,6 +43,28 @@ private:
     double shown_ = 0;  // the width drawn, which follows progress_ when animated
     QColor color_;
     std::shared_ptr<platform::Timer> step_;
+};
+
+// What the page area shows when a page cannot be shown: a line saying why and the address,
+// drawn as plain text and wrapped anywhere, so that no address can break out of the page.
+class PNWebFailureView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMaxAddressLength = 300;
+    explicit PNWebFailureView(QWidget* parent = nullptr);
+    void setFailure(const QString& message, const QString& address);
+    QString message() const { return message_; }
+    // The address as shown (cut with "…" beyond kMaxAddressLength characters).
+    QString shownAddress() const { return address_; }
+    // Where the two texts are drawn, in the view's points.
+    QRectF messageRect() const;
+    QRectF addressRect() const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString message_, address_;
 };
 
 // Receives what the load-progress tracker passes on.
@@ -97,6 +121,10 @@ public:
 
     // Back (and, when the page has history, "关闭") on the left of the navigation bar.
     void attachLeftButtons();
+    // Over the page area while a refused address or a failed load is shown; hidden otherwise.
+    PNWebFailureView* failureView() const { return failureView_; }
+    static const QString kRefusedText;
+    static const QString kFailedText;
 
     void webViewProgressUpdated(double progress) override;
 
@@ -106,9 +134,12 @@ protected:
     void _handleCloseAction();
 
 private:
+    void showFailure(const QString& message, const QString& address);
     QPointer<platform::WebView> webView_;
     std::unique_ptr<PNWebViewProgress> progress_;
     QPointer<PNWebProgressView> progressView_;
+    QPointer<PNWebFailureView> failureView_;
+    bool blankingRefused_ = false;  // the blank page after a refusal keeps the failure shown
     QString requestUrl_;
     bool requestedUrl_ = false;
     std::shared_ptr<platform::Timer> rebuild_;

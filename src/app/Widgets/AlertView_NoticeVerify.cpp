@@ -11,6 +11,7 @@
 #include "Widgets/PNColor.h"
 #include "Widgets/PNFont.h"
 #include "Widgets/PNAvatarView.h"
+#include "Widgets/PNSkinImages.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ AlertView_NoticeVerify::AlertView_NoticeVerify(const QString& content, int msgTy
 
     if (msgType == kQunNoticeType) {
         groupPicture_ = true;
+        PNSkinImages::registerImages();
         avatarView_->setAvatarPath(kQunPicture);
         return;
     }

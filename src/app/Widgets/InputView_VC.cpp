@@ -5,7 +5,7 @@
 #include "Widgets/UITableViewCellEx.h"
 #include "ui/Button.h"
 
-InputView_VC::InputView_VC(QObject* parent) : BaseViewController(parent) {}
+InputView_VC::InputView_VC(QObject* parent) : BaseStaticTable_VC(platform::TableView::Style::Grouped, parent) {}
 
 QString InputView_VC::text() const { return textField_ ? textField_->text() : text_; }
 
@@ -25,18 +25,22 @@ QString InputView_VC::shownPlaceholder() const {
 }
 
 void InputView_VC::viewDidLoad() {
-    BaseViewController::viewDidLoad();
+    BaseStaticTable_VC::viewDidLoad();
     attachLeftBackButton();
     done_ = attachRightDoneButtonWithTarget([this] { onMenuDoneClickEvent(); });
 
-    makeField();
+    auto* header = new QWidget;
+    PNView::setFrame(header, QRectF(0, 0, viewWidth(), kHeaderHeight));
+    addStaticHeader(header, nullptr);
 
-    tableView_ = new platform::TableView(platform::TableView::Style::Grouped, view());
-    PNView::setFrame(tableView_, viewFrame());
-    tableView_->setDataSource(this);
-    tableView_->setDelegate(this);
-    tableView_->reloadData();
-    tableView_->show();
+    makeField();
+    auto* cell = new UITableViewCellEx(UITableViewCellEx::Style::Default, QStringLiteral(""));
+    PNView::setFrame(cell, QRectF(0, 0, viewWidth(), kFieldHeight));
+    cell->setSelectionStyle(platform::TableViewCell::SelectionStyle::None);
+    textField_->setParent(cell->contentView());
+    textField_->show();
+    addStaticCell(cell, nullptr);
+    reloadData();
     PNView::addHideKeyboardWhenTouchIn(view(), textField_);
 }
 
@@ -54,16 +58,6 @@ void InputView_VC::makeField() {
         text_ = textField_->text();
         done_->setEnabled(!text_.isEmpty());
     });
-}
-
-platform::TableViewCell* InputView_VC::cellForRow(platform::TableView*, const platform::IndexPath&) {
-    // The cell owns the field; a reloaded row gets a new one holding the same text.
-    if (!textField_) makeField();
-    auto* cell = new UITableViewCellEx(UITableViewCellEx::Style::Default, QStringLiteral(""));
-    cell->setSelectionStyle(platform::TableViewCell::SelectionStyle::None);
-    textField_->setParent(cell->contentView());
-    textField_->show();
-    return cell;
 }
 
 void InputView_VC::viewDidAppear(bool animated) {

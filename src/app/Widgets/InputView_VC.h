@@ -8,20 +8,16 @@
 //   vc->setModifyCallback([](InputView_VC* s) { rename(s->text()); });
 //   BaseViewController::pushViewController(vc, "组织名字");
 //
-// The page is a grouped table with a 10-point header and one 48-point row holding the field.
-// TODO(seam): the static table screen base, once it lands, in place of the table made here.
+// A static table screen in the grouped style, like every other form: a 10-point header and one
+// 48-point row holding the field.
 #include <QtCore/QPointer>
 
 #include <functional>
 
-#include "AppCore/BaseViewController.h"
+#include "AppCore/BaseStaticTable_VC.h"
 #include "Widgets/UITextFieldEx.h"
-#include "ui/TableView.h"
 
-class InputView_VC : public BaseViewController,
-                     public UITextFieldDelegate,
-                     private platform::TableViewDataSource,
-                     private platform::TableViewDelegate {
+class InputView_VC : public BaseStaticTable_VC, public UITextFieldDelegate {
     Q_OBJECT
 public:
     static constexpr double kFieldHeight = 48;
@@ -38,7 +34,6 @@ public:
     qint64 maxLength() const { return maxLength_; }
     void setMaxLength(qint64 length) { maxLength_ = length; }
     UITextFieldEx* textField() const { return textField_; }
-    platform::TableView* tableView() const { return tableView_; }
     platform::Button* doneButton() const { return done_; }
     ModifyCallback modifyCallback() const { return modifyCallback_; }
     void setModifyCallback(ModifyCallback cb) { modifyCallback_ = std::move(cb); }
@@ -55,18 +50,11 @@ protected:
 private:
     void onMenuDoneClickEvent();
     void makeField();
-    int numberOfRows(platform::TableView* tv, int section) override { return 1; }
-    platform::TableViewCell* cellForRow(platform::TableView* tv, const platform::IndexPath& ip) override;
-    qreal heightForRow(platform::TableView*, const platform::IndexPath&) override { return kFieldHeight; }
-    qreal heightForHeader(platform::TableView*, int) override { return kHeaderHeight; }
-    QWidget* viewForHeader(platform::TableView*, int) override { return new QWidget; }
-    bool shouldSelectRow(platform::TableView*, const platform::IndexPath&) override { return false; }
 
     QString text_;
     QString placeholder_ = QStringLiteral("");
     qint64 maxLength_ = -1;
     QPointer<UITextFieldEx> textField_;
-    platform::TableView* tableView_ = nullptr;
     platform::Button* done_ = nullptr;
     ModifyCallback modifyCallback_;
 };

@@ -10,8 +10,6 @@
 
 #include "AppCore/PNFrameTransform.h"
 #include "Storage/CD_User.h"
-#include "Storage/CD_UserManager.h"
-#include "Tools/GetData/PNEnterInfo.h"
 #include "Widgets/PNImageCache.h"
 #include "ui/Images.h"
 #include "ui/Window.h"
@@ -294,6 +292,8 @@ void PNAvatarView::mouseReleaseEvent(QMouseEvent* e) {
 
 void PNAvatarViewEx::installHooks(const Hooks& h) { hooks() = h; }
 
+PNAvatarViewEx::Hooks PNAvatarViewEx::currentHooks() { return hooks(); }
+
 PNAvatarViewEx::PNAvatarViewEx(QWidget* parent) : PNAvatarView(parent) { personSetup(); }
 
 PNAvatarViewEx::PNAvatarViewEx(const QRectF& frame, QWidget* parent) : PNAvatarView(frame, parent) {
@@ -348,7 +348,6 @@ void PNAvatarViewEx::setUser(std::shared_ptr<CD_User_Protocol> user) {
 void PNAvatarViewEx::setUid(const QString& uid) {
     std::shared_ptr<CD_User_Protocol> local;
     if (hooks().localUser) local = hooks().localUser(uid);
-    else local = CD_UserManager::getUserByUid(uid);
     setUser(local);
     if (local || !hooks().userFromServer) return;
     QPointer<PNAvatarViewEx> self = this;
@@ -360,7 +359,6 @@ void PNAvatarViewEx::setUid(const QString& uid) {
 void PNAvatarViewEx::_handleTouchAvatarView() {
     if (!user_) return;
     if (enterAction_ && !enterAction_(this)) return;
-    const PNEnterInfo info = enterInfo_ ? *enterInfo_ : PNEnterInfo(*user_);
-    if (hooks().openUserDetail) hooks().openUserDetail(uid_, user_, info);
+    if (hooks().openUserDetail) hooks().openUserDetail(uid_, user_, enterInfo_);
     else qCInfo(lcAvatar) << "no detail screen installed for a person avatar";
 }

@@ -122,17 +122,21 @@ private:
 class PNAvatarViewEx : public PNAvatarView {
     Q_OBJECT
 public:
-    // Where a person without a local record is asked for, and how the detail screen opens.
-    // Installed by the modules that own them; the defaults find nobody and open nothing.
+    // Where a person is looked up (the local store, then the server) and how the detail screen
+    // opens. The kit reaches the stores and the session only through these, so that it sits
+    // below the features that use it: UIKitHooks installs the store look-up at start, the
+    // modules that own the rest install theirs; an empty hook finds nobody and opens nothing.
     struct Hooks {
         std::function<std::shared_ptr<CD_User_Protocol>(const QString& uid)> localUser;
         std::function<void(const QString& uid,
                            std::function<void(std::shared_ptr<CD_User_Protocol>)> done)>
             userFromServer;
+        // enterInfo is the owner's context, or null for the context the person's row gives.
         std::function<void(const QString& uid, std::shared_ptr<CD_User_Protocol> user,
-                           const PNEnterInfo& enterInfo)>
+                           std::shared_ptr<PNEnterInfo> enterInfo)>
             openUserDetail;
     };
+    static Hooks currentHooks();
     static void installHooks(const Hooks& hooks);
 
     explicit PNAvatarViewEx(QWidget* parent = nullptr);

@@ -59,6 +59,8 @@ public:
 private:
     int numberOfRows(platform::PickerView* pv, int component) override;
     QString titleForRow(platform::PickerView* pv, int row, int component) override;
+    // Three rows show in a wheel.
+    qreal rowHeightForComponent(platform::PickerView* pv, int) override { return pv->height() / 3.0; }
     void didSelectRow(platform::PickerView* pv, int row, int component) override;
     void modifyYearMonthDescribe();
     platform::Button* buildArrow(double height, bool right);

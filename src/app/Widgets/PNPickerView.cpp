@@ -12,6 +12,16 @@ PNPickerView::PNPickerView(const QRectF& frame, QWidget* parent) : platform::Con
     PNView::setSize(this, PNView::size(picker_));
 }
 
+void PNPickerView::setRowHeight(double h) {
+    rowHeight_ = h;
+    picker_->reloadAllComponents();
+}
+
+void PNPickerView::setRowWidth(double w) {
+    rowWidth_ = w;
+    picker_->reloadAllComponents();
+}
+
 void PNPickerView::setDataSource(const QList<QStringList>& columns) {
     dataSource_ = columns;
     picker_->reloadAllComponents();

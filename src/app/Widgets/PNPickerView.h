@@ -14,11 +14,12 @@ public:
 
     QList<QStringList> dataSource() const { return dataSource_; }
     void setDataSource(const QList<QStringList>& columns);
-    // Kept for the owner: the wheel draws its own fixed row height and equal column widths.
+    // Every row of every column is rowHeight high and every column rowWidth wide (the columns
+    // centred in the control); initially a third of the control's height and its width.
     double rowHeight() const { return rowHeight_; }
-    void setRowHeight(double h) { rowHeight_ = h; }
+    void setRowHeight(double h);
     double rowWidth() const { return rowWidth_; }
-    void setRowWidth(double w) { rowWidth_ = w; }
+    void setRowWidth(double w);
     qint64 selectedRow() const { return selectedRow_; }
     qint64 selectedComponent() const { return selectedComponent_; }
     platform::PickerView* pickerView() const { return picker_; }
@@ -30,6 +31,8 @@ private:
     int numberOfRows(platform::PickerView*, int component) override;
     QString titleForRow(platform::PickerView*, int row, int component) override;
     void didSelectRow(platform::PickerView*, int row, int component) override;
+    qreal rowHeightForComponent(platform::PickerView*, int) override { return rowHeight_; }
+    qreal columnWidthForComponent(platform::PickerView*, int) override { return rowWidth_; }
 
     QList<QStringList> dataSource_;
     double rowHeight_ = 0, rowWidth_ = 0;

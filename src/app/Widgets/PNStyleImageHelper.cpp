@@ -1,8 +1,8 @@
 #include "Widgets/PNStyleImageHelper.h"
 
-#include <QtCore/QFileInfo>
-
 #include "Widgets/PNColor.h"
+#include "Widgets/PNSkinImages.h"
+#include "ui/Images.h"
 
 namespace {
 
@@ -16,9 +16,8 @@ QColor bubbleGrey() { return QColor::fromRgbF(13 / 255.f, 13 / 255.f, 13 / 255.f
 }  // namespace
 
 QImage PNStyleImageHelper::imageNamed(const QString& name) {
-    // TODO(seam): the screen layer's resource images, once they are in the tree.
-    const QString path = QStringLiteral(PELLION_RESOURCES_DIR "/images/") + name;
-    return QFileInfo::exists(path) ? QImage(path) : QImage();
+    PNSkinImages::registerImages();
+    return platform::Images::named(name).toImage();
 }
 
 QImage PNStyleImageHelper::ad_bg_image() {

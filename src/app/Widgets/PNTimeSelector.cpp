@@ -1,11 +1,13 @@
 #include "Widgets/PNTimeSelector.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QFontMetricsF>
 #include <QtWidgets/QLabel>
 
 #include <mutex>
 
 #include "AppCore/PNFrameTransform.h"
+#include "AppCore/PNLabelExtension.h"
 #include "AppCore/PNViewExtensions.h"
 #include "Widgets/PNFont.h"
 #include "foundation/Dispatch.h"
@@ -15,6 +17,9 @@
 namespace {
 
 const QColor kLineGrey = QColor::fromRgbF(0.839f, 0.839f, 0.839f);
+constexpr double kWordGap = 4;
+constexpr int kNoticePixels = 15;
+constexpr int kNoticeMinPixels = 10;
 
 QLabel* centredLabel(const QString& text, QWidget* parent, const QSizeF& size) {
     auto* l = new QLabel(text, parent);
@@ -74,9 +79,21 @@ PNTimeSelector::PNTimeSelector(const QRectF& frame, int fromHour, int toHour, bo
     };
     from_ = wheel(fromHour, w / 2 - 60, 0.35 * h);
     to_ = wheel(toHour, w / 2 + 60, 0.35 * h);
-    QLabel* words = centredLabel(QStringLiteral("从               时 到               时"), container_,
-                                 QSizeF(w, 50));
-    PNView::setCenter(words, QPointF(w / 2 + 4, 0.35 * h));
+    // "从 [from] 时 到 [to] 时": each word set beside its wheel, so that the words line up
+    // with the wheels whatever the font.
+    const double mid = 0.35 * h;
+    const auto word = [this, mid](const QString& text, double edge, bool leftOfEdge) {
+        QLabel* l = PNLabel::label1LineWithText(text, PNFont::font().pn_middle());
+        l->setParent(container_);
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);
+        if (leftOfEdge) PNView::setPosition_1_m(l, QPointF(edge - kWordGap, mid));
+        else PNView::setPosition_0_m(l, QPointF(edge + kWordGap, mid));
+        words_ << l;
+    };
+    word(QStringLiteral("从"), PNView::leftSide(from_), true);
+    word(QStringLiteral("时"), PNView::rightSide(from_), false);
+    word(QStringLiteral("到"), PNView::leftSide(to_), true);
+    word(QStringLiteral("时"), PNView::rightSide(to_), false);
     if (isOtherStyle) buildOtherButtons(w, h);
     else buildButtons(w, h);
     setAutoFillBackground(true);
@@ -99,17 +116,26 @@ void PNTimeSelector::buildButtons(double w, double h) {
     sure_->setImage(platform::Images::named(QStringLiteral("mapAttentionTimerSureLight.png")),
                     platform::ControlStateFlag::Highlighted);
     sure_->onTouchUpInside([this] { clickSure(); });
-    QLabel* notice = centredLabel(QStringLiteral("请选择关注的时间段"), this, QSizeF(250, 50));
-    PNView::setCenter(notice, QPointF(w / 2, h - 13));
     lineAt(this, QSizeF(w + 12, 0.5), QPointF(w / 2, h - 35));
     lineAt(this, QSizeF(0.5, 40), QPointF(50, h - 12));
     lineAt(this, QSizeF(0.5, 40), QPointF(w - 50, h - 12));
+    // The notice stands between the two dividers and under the line; a narrow panel gets a
+    // smaller font rather than a divider through the text.
+    const QRectF between(50 + kWordGap, h - 35, std::max(0.0, w - 100 - 2 * kWordGap), 35);
+    notice_ = centredLabel(QStringLiteral("请选择关注的时间段"), this, between.size());
+    QFont font = notice_->font();
+    font.setPixelSize(kNoticePixels);
+    while (font.pixelSize() > kNoticeMinPixels &&
+           QFontMetricsF(font).horizontalAdvance(notice_->text()) > between.width())
+        font.setPixelSize(font.pixelSize() - 1);
+    notice_->setFont(font);
+    PNView::setFrame(notice_, between);
 }
 
 void PNTimeSelector::buildOtherButtons(double w, double h) {
-    QLabel* notice = centredLabel(QStringLiteral("请选择时间段"), this, QSizeF(250, 50));
-    notice->setFont(PNFont::font().pn_middle());
-    PNView::setCenter(notice, QPointF(w / 2, 20));
+    notice_ = centredLabel(QStringLiteral("请选择时间段"), this, QSizeF(250, 50));
+    notice_->setFont(PNFont::font().pn_middle());
+    PNView::setCenter(notice_, QPointF(w / 2, 20));
     PNView::setPositiony(container_, 30);
     auto textButton = [this, w, h](const QString& title, double grey, bool left) {
         auto* b = new platform::Button(this);

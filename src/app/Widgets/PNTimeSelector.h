@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class QLabel;
+
 #include "ui/PickerView.h"
 
 namespace platform {
@@ -34,6 +36,9 @@ public:
     platform::Button* sureButton() const { return sure_; }
     platform::Button* cancelButton() const { return cancel_; }
     platform::Button* clearButton() const { return clear_; }
+    // "从", "时", "到", "时", beside the wheels; the notice under the wheels.
+    QList<QLabel*> words() const { return words_; }
+    QLabel* notice() const { return notice_; }
 
     void clickSure();
     void clickClear();
@@ -42,12 +47,16 @@ public:
 private:
     int numberOfRows(platform::PickerView*, int) override { return 24; }
     QString titleForRow(platform::PickerView*, int row, int) override { return QString::number(row); }
+    // Three rows show in a wheel.
+    qreal rowHeightForComponent(platform::PickerView* pv, int) override { return pv->height() / 3.0; }
     void didSelectRow(platform::PickerView* pv, int row, int) override;
     void buildButtons(double w, double h);
     void buildOtherButtons(double w, double h);
     void close(const QVariant& result);
 
     QWidget* container_ = nullptr;
+    QList<QLabel*> words_;
+    QLabel* notice_ = nullptr;
     platform::PickerView* from_ = nullptr;
     platform::PickerView* to_ = nullptr;
     platform::Button* sure_ = nullptr;

@@ -31,22 +31,30 @@ public:
 class PillarView : public QWidget {
     Q_OBJECT
 public:
-    // What a drawing puts where, in the view's points.
+    // What a drawing puts where, in the view's points. Each text's rectangle is measured in the
+    // font that draws it.
     struct Division {
         double y;
         QString label;
+        QRectF labelRect;
     };
     struct Bar {
         double centreX;
         double height;  // 0 draws no bar
         QString text;
         QString valueLabel;
+        QRectF textRect;
+        QRectF valueRect;
     };
     struct Layout {
+        QString title;
+        QRectF titleRect;
         std::vector<Division> divisions;
         std::vector<Bar> bars;
         double slotWidth = 0;
     };
+    // The space between the vertical axis and the division labels to its right.
+    static constexpr double kLabelGap = 2;
 
     explicit PillarView(const QRectF& frame, QWidget* parent = nullptr);
 

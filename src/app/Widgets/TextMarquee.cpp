@@ -1,5 +1,6 @@
 #include "Widgets/TextMarquee.h"
 
+#include <QtCore/QPointer>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>

@@ -4,11 +4,16 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QLabel>
 
+#include "Storage/CD_User.h"
+#include "Storage/CD_UserManager.h"
 #include "Tools/Data/Velaro/VelaroHooks.h"
 #include "Tools/GetData/GetDataHooks.h"
 #include "Tools/GetData/GetDataPanel.h"
 #include "Widgets/AlertView_Alert.h"
 #include "Widgets/AlertView_Manager.h"
+#include "Widgets/AlertView_NoticeVerify.h"
+#include "Widgets/PNAvatarView.h"
+#include "Widgets/PNSkinImages.h"
 #include "Widgets/SDProgressView.h"
 #include "Widgets/UINotify.h"
 #include "ui/Controls.h"
@@ -58,7 +63,25 @@ void UIKitHooks::panelChanged(GetDataPanel* panel) {
     view->setHidden(panel->isHidden());
 }
 
+void UIKitHooks::installPersonLookups() {
+    PNAvatarViewEx::Hooks avatar = PNAvatarViewEx::currentHooks();
+    avatar.localUser = [](const QString& uid) -> std::shared_ptr<CD_User_Protocol> {
+        return CD_UserManager::getUserByUid(uid);
+    };
+    PNAvatarViewEx::installHooks(avatar);
+
+    AlertView_NoticeVerifyHooks verify = AlertView_NoticeVerifyHooks::current();
+    verify.localAvatarUrl = [](const QString& uid) -> std::optional<QString> {
+        const std::shared_ptr<CD_User> user = CD_UserManager::getUserByUid(uid);
+        if (!user) return std::nullopt;
+        return user->thumbnail_avatar_url();
+    };
+    AlertView_NoticeVerifyHooks::install(verify);
+}
+
 void UIKitHooks::install() {
+    PNSkinImages::registerImages();
+    installPersonLookups();
     VelaroHooks::update([](VelaroHooks& h) { h.notifyCenterWithText = UINotify::notifyCenterWithText; });
 
     GetDataHooks::update([](GetDataHooks& hooks) {

@@ -6,7 +6,12 @@ class GetDataPanel;
 
 class UIKitHooks {
 public:
+    // Also installs the person look-ups and draws the skin pictures.
     static void install();
+    // The person avatars of PNAvatarViewEx and of the verification alert look people up in the
+    // local person store. Other hooks already installed (the server fetch, the detail screen)
+    // stay as they are.
+    static void installPersonLookups();
     // Draws a session panel as a progress overlay on the key window (GetDataHooks::panelChanged).
     static void panelChanged(GetDataPanel* panel);
 };

@@ -574,4 +574,11 @@ void NavigationController::dragEnded(const QPoint& globalPos) {
                                               step, done, Animation::Curve::EaseOut);
 }
 
+
+bool NavigationController::prefersLightStatusBar() const {
+    if (!isNavigationBarHidden()) return isDarkBackground(bar_ ? bar_->barTintColor() : QColor(Qt::white));
+    if (ViewController* top = topViewController()) return top->prefersLightStatusBar();
+    return ViewController::prefersLightStatusBar();
+}
+
 }  // namespace platform

@@ -117,6 +117,8 @@ public:
         return bar_;
     }
     bool isNavigationBarHidden() const { return barHidden_; }
+    // Over the bar's colour while the bar shows, else what the top screen prefers.
+    bool prefersLightStatusBar() const override;
     void setNavigationBarHidden(bool hidden, bool animated = false);
 
     void setDelegate(NavigationControllerDelegate* d) { delegate_ = d; }

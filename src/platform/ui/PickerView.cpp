@@ -10,6 +10,8 @@ namespace platform {
 
 // ================================================================ PickerView
 
+qreal PickerViewDataSource::rowHeightForComponent(PickerView*, int) { return PickerView::kRowHeight; }
+
 PickerView::PickerView(QWidget* parent) : QWidget(parent) {
     resize(sizeHint());
     QFont f = font();
@@ -34,6 +36,8 @@ void PickerView::reloadComponent(int c) {
     Column& col = columns_[c];
     col.rows = std::max(0, dataSource_->numberOfRows(this, c));
     col.width = std::max<qreal>(0.01, dataSource_->widthForComponent(this, c));
+    col.points = std::max<qreal>(0, dataSource_->columnWidthForComponent(this, c));
+    col.rowHeight = std::max<qreal>(1, dataSource_->rowHeightForComponent(this, c));
     col.offset = std::clamp<qreal>(std::round(col.offset), 0, std::max(0, col.rows - 1));
     update();
 }
@@ -51,12 +55,42 @@ void PickerView::selectRow(int row, int c, bool) {
     update();
 }
 
+qreal PickerView::rowHeight(int c) const { return c >= 0 && c < int(columns_.size()) ? columns_[c].rowHeight : kRowHeight; }
+
 QRect PickerView::columnRect(int c) const {
-    qreal total = 0;
-    for (const auto& col : columns_) total += col.width;
+    if (c < 0 || c >= int(columns_.size())) return {};
+    bool inPoints = false;
+    qreal total = 0, pointsTotal = 0;
+    for (const auto& col : columns_) {
+        total += col.width;
+        inPoints = inPoints || col.points > 0;
+    }
+    if (inPoints) {
+        // Columns of given widths side by side, the group centred; a column without a width
+        // takes an equal share of what is left.
+        int unsized = 0;
+        for (const auto& col : columns_) {
+            pointsTotal += col.points;
+            if (col.points <= 0) ++unsized;
+        }
+        const qreal share = unsized ? std::max<qreal>(0, width() - pointsTotal) / unsized : 0;
+        auto widthOf = [share](const Column& col) { return col.points > 0 ? col.points : share; };
+        qreal all = 0;
+        for (const auto& col : columns_) all += widthOf(col);
+        qreal x = (width() - all) / 2;
+        for (int i = 0; i < c; ++i) x += widthOf(columns_[i]);
+        return QRectF(x, 0, widthOf(columns_[c]), height()).toRect();
+    }
     qreal x = 0;
     for (int i = 0; i < c; ++i) x += columns_[i].width / total * width();
     return QRect(int(x), 0, int(columns_[c].width / total * width()), height());
+}
+
+QRectF PickerView::rowRect(int row, int c) const {
+    if (c < 0 || c >= int(columns_.size())) return {};
+    const QRect r = columnRect(c);
+    const Column& col = columns_[c];
+    return QRectF(r.x(), centreTop(c) + (row - col.offset) * col.rowHeight, r.width(), col.rowHeight);
 }
 
 int PickerView::columnAt(int x) const {
@@ -82,7 +116,7 @@ void PickerView::mousePressEvent(QMouseEvent* e) {
 void PickerView::mouseMoveEvent(QMouseEvent* e) {
     if (dragColumn_ < 0) return;
     Column& col = columns_[dragColumn_];
-    col.offset = std::clamp<qreal>(dragStartOffset_ - qreal(e->position().toPoint().y() - dragStartY_) / kRowHeight, -0.4,
+    col.offset = std::clamp<qreal>(dragStartOffset_ - qreal(e->position().toPoint().y() - dragStartY_) / col.rowHeight, -0.4,
                                    col.rows - 0.6);
     update();
 }
@@ -94,7 +128,7 @@ void PickerView::mouseReleaseEvent(QMouseEvent* e) {
     const int dy = e->position().toPoint().y() - dragStartY_;
     if (std::abs(dy) < 4) {
         // A tap above or below the band moves to the tapped row.
-        const int rowsFromCentre = int(std::floor((e->position().y() - (height() - kRowHeight) / 2.0) / kRowHeight));
+        const int rowsFromCentre = int(std::floor((e->position().y() - centreTop(c)) / columns_[c].rowHeight));
         columns_[c].offset = dragStartOffset_ + rowsFromCentre;
     }
     settle(c, true);
@@ -113,28 +147,33 @@ void PickerView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), Qt::white);
-    const qreal centreTop = (height() - kRowHeight) / 2.0;
     for (int c = 0; c < int(columns_.size()); ++c) {
         const QRect r = columnRect(c);
         const Column& col = columns_[c];
+        const qreal top = centreTop(c), rh = col.rowHeight;
+        // The text fits the row: small rows get a smaller font.
+        QFont f = font();
+        f.setPixelSize(std::clamp(int(rh * 0.62), 8, kRowFontPixels));
+        p.setFont(f);
         p.save();
         p.setClipRect(r);
-        const int first = std::max(0, int(std::floor(col.offset - centreTop / kRowHeight)) - 1);
-        const int last = std::min(col.rows - 1, int(std::ceil(col.offset + centreTop / kRowHeight)) + 1);
+        const int first = std::max(0, int(std::floor(col.offset - top / rh)) - 1);
+        const int last = std::min(col.rows - 1, int(std::ceil(col.offset + top / rh)) + 1);
         for (int row = first; row <= last && dataSource_; ++row) {
-            const qreal y = centreTop + (row - col.offset) * kRowHeight;
+            const QRectF rowArea = rowRect(row, c);
             // Rows shrink and fade towards the edges, as on a wheel.
-            const qreal dist = std::abs(y - centreTop) / std::max(1.0, centreTop + kRowHeight);
+            const qreal dist = std::abs(rowArea.y() - top) / std::max(1.0, top + rh);
             QColor color = std::abs(row - col.offset) < 0.5 ? QColor(Qt::black) : QColor(160, 160, 160);
             color.setAlphaF(std::clamp(1.0 - dist * 0.8, 0.15, 1.0));
             p.setPen(color);
-            p.drawText(QRectF(r.x() + 4, y, r.width() - 8, kRowHeight), Qt::AlignCenter, dataSource_->titleForRow(this, row, c));
+            p.drawText(rowArea.adjusted(4, 0, -4, 0), Qt::AlignCenter, dataSource_->titleForRow(this, row, c));
         }
         p.restore();
+        // The centre band of the column: a line above and below the selected row.
+        p.setPen(QPen(QColor(200, 199, 204), 1));
+        p.drawLine(QPointF(r.left(), top), QPointF(r.right() + 1, top));
+        p.drawLine(QPointF(r.left(), top + rh), QPointF(r.right() + 1, top + rh));
     }
-    p.setPen(QPen(QColor(200, 199, 204), 1));
-    p.drawLine(QPointF(0, centreTop), QPointF(width(), centreTop));
-    p.drawLine(QPointF(0, centreTop + kRowHeight), QPointF(width(), centreTop + kRowHeight));
 }
 
 // ================================================================ DatePicker

@@ -20,6 +20,11 @@ public:
     virtual QString titleForRow(PickerView* pv, int row, int component) = 0;
     // Relative widths of the columns; equal by default.
     virtual qreal widthForComponent(PickerView* pv, int component) { return 1; }
+    // A column's width in points; 0 (the default) shares the width by widthForComponent. When
+    // any column has a width in points, the columns stand side by side, centred.
+    virtual qreal columnWidthForComponent(PickerView* pv, int component) { return 0; }
+    // The height of every row of a column, in points.
+    virtual qreal rowHeightForComponent(PickerView* pv, int component);
     // The user settled on a row.
     virtual void didSelectRow(PickerView* pv, int row, int component) {}
 };
@@ -28,6 +33,7 @@ class PickerView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kRowHeight = 36;
+    static constexpr int kRowFontPixels = 20;
 
     explicit PickerView(QWidget* parent = nullptr);
     void setDataSource(PickerViewDataSource* ds);
@@ -38,6 +44,11 @@ public:
     int numberOfComponents() const { return int(columns_.size()); }
     int numberOfRows(int component) const;
     int selectedRow(int component) const;
+    qreal rowHeight(int component) const;
+    // Where a row of a column is drawn now, in the picker's points (the centre band holds the
+    // selected row).
+    QRectF rowRect(int row, int component) const;
+    QRect columnRect(int component) const;
     // Selects without telling the data source.
     void selectRow(int row, int component, bool animated = false);
     QSize sizeHint() const override { return {320, 216}; }
@@ -54,9 +65,11 @@ private:
         int rows = 0;
         qreal offset = 0;  // rows scrolled (fractional while dragging)
         qreal width = 1;
+        qreal points = 0;  // a width in points, or 0
+        qreal rowHeight = kRowHeight;
     };
+    qreal centreTop(int c) const { return (height() - columns_[c].rowHeight) / 2.0; }
     int columnAt(int x) const;
-    QRect columnRect(int c) const;
     void settle(int c, bool notify);
 
     PickerViewDataSource* dataSource_ = nullptr;

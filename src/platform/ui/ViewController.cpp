@@ -122,6 +122,17 @@ QWidget* ViewController::view() {
     return view_;
 }
 
+bool ViewController::isDarkBackground(const QColor& color) {
+    // Perceived brightness: saturated skin colours (green, blue, red bars) still take white text.
+    const double brightness = 0.299 * color.redF() + 0.587 * color.greenF() + 0.114 * color.blueF();
+    return color.alphaF() > 0.5 && brightness < 0.7;
+}
+
+bool ViewController::prefersLightStatusBar() const {
+    const QColor top = view_ && view_->autoFillBackground() ? view_->palette().color(QPalette::Window) : QColor(Qt::white);
+    return isDarkBackground(top);
+}
+
 QWidget* ViewController::loadView() {
     auto* w = new QWidget();
     w->setAutoFillBackground(true);

@@ -156,6 +156,12 @@ public:
     bool isMovingToParentViewController() const { return movingToParent_; }
     bool isBeingDismissed() const { return beingDismissed_; }
 
+    // Whether the status bar over this screen draws light text: it does over a dark top (the
+    // default reads the view's background colour; containers answer for what they show).
+    virtual bool prefersLightStatusBar() const;
+    // Light text reads on this background.
+    static bool isDarkBackground(const QColor& color);
+
     // Called by containers; not for screens. Nested calls with the same direction are ignored.
     void beginAppearanceTransition(bool appearing, bool animated);
     void endAppearanceTransition();

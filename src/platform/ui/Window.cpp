@@ -109,6 +109,7 @@ void Window::setRootViewController(ViewController* vc) {
     QWidget* v = vc->view();
     v->setParent(this);
     v->setGeometry(rect());
+    setNeedsStatusBarAppearanceUpdate();
     if (shown) vc->beginAppearanceTransition(true, false);
     v->show();
     restack();
@@ -151,6 +152,10 @@ bool Window::isStatusBarHidden() const { return statusBar_->isHidden(); }
 void Window::setStatusBarStyle(StatusBarStyle style) {
     statusStyle_ = style;
     statusBar_->update();
+}
+
+void Window::setNeedsStatusBarAppearanceUpdate() {
+    if (root_) setStatusBarStyle(root_->prefersLightStatusBar() ? StatusBarStyle::Light : StatusBarStyle::Dark);
 }
 
 void Window::resizeEvent(QResizeEvent* e) {

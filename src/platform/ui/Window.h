@@ -54,6 +54,8 @@ public:
     void setStatusBarHidden(bool hidden);
     bool isStatusBarHidden() const;
     void setStatusBarStyle(StatusBarStyle style);
+    // Takes the style the root screen prefers (light text over a dark top, dark over a light one).
+    void setNeedsStatusBarAppearanceUpdate();
     StatusBarStyle statusBarStyle() const { return statusStyle_; }
 
     // Called by presentation; keeps the stacking order described above.
