@@ -2,12 +2,17 @@
 // sheet of every icon code, to PNGs under build/test-renders for a person to look at.
 #include <gtest/gtest.h>
 
+#include <QtCore/QDirIterator>
+#include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
 #include <QtWidgets/QLabel>
 
 #include "AppCore/PNFrameTransform.h"
 #include "AppCore/PNLabelExtension.h"
 #include "AppCore/PNStringExtension.h"
 #include "AppCore/PNViewExtensions.h"
+#include "RenderChecks.h"
 #include "TestHelpers.h"
 #include "Widgets/PNColor.h"
 #include "Widgets/PNFont.h"
@@ -83,12 +88,61 @@ TEST(SkinRender, EachSkinsBarsPageAndGlyphs) {
     }
 }
 
-TEST(SkinRender, EveryIconCode) {
-    QWidget sheet;
-    PNView::setFrame(&sheet, QRectF(0, 0, 16 * 40, 10 * 40));
-    box(&sheet, QRectF(0, 0, 16 * 40, 10 * 40), QStringLiteral("#ffffff"));
+TEST(SkinRender, EveryIconCodeDrawsInkInsideItsBoxAndQuestionMarksOnlyForUnassignedCodes) {
+    constexpr int kCell = 40, kGlyph = 24, kColumns = 16;
     const QStringList codes = PNIconCodes::all();
+    const int rows = int((codes.size() + kColumns - 1) / kColumns);
+    QWidget sheet;
+    PNView::setFrame(&sheet, QRectF(0, 0, kColumns * kCell, rows * kCell));
+    box(&sheet, QRectF(0, 0, kColumns * kCell, rows * kCell), QStringLiteral("#ffffff"));
     for (int i = 0; i < codes.size(); ++i)
-        glyph(&sheet, codes[i], QStringLiteral("#333333"), 24, QPointF(20 + (i % 16) * 40, 20 + (i / 16) * 40));
-    EXPECT_FALSE(QImage(testsupport::renderToPng(&sheet, QStringLiteral("look_icon_codes"))).isNull());
+        glyph(&sheet, codes[i], QStringLiteral("#333333"), kGlyph,
+              QPointF(kCell / 2 + (i % kColumns) * kCell, kCell / 2 + (i / kColumns) * kCell));
+    const QImage shot(testsupport::renderToPng(&sheet, QStringLiteral("look_icon_codes")));
+    ASSERT_FALSE(shot.isNull());
+    const double scale = shot.width() / double(kColumns * kCell);
+    for (int i = 0; i < codes.size(); ++i) {
+        const QPointF centre(kCell / 2 + (i % kColumns) * kCell, kCell / 2 + (i / kColumns) * kCell);
+        const QRect cell = QRectF((centre - QPointF(kCell / 2, kCell / 2)) * scale, QSizeF(kCell, kCell) * scale).toRect();
+        const QRect glyphBox =
+            QRectF((centre - QPointF(kGlyph / 2.0, kGlyph / 2.0)) * scale, QSizeF(kGlyph, kGlyph) * scale).toAlignedRect();
+        const QRect ink = rendercheck::inkBounds(shot, cell, Qt::white);
+        const QString name = PNIcon::glyphNameForCode(codes[i]);
+        EXPECT_FALSE(ink.isEmpty()) << name.toStdString() << " draws nothing";
+        EXPECT_TRUE(glyphBox.adjusted(-1, -1, 1, 1).contains(ink)) << name.toStdString() << " leaves its box";
+    }
+
+    // "?" marks a code that no screen gives a meaning; a code the app draws never shows it.
+    QFile table(QStringLiteral(PELLION_RESOURCES_DIR "/icons/pn_icons.tsv"));
+    ASSERT_TRUE(table.open(QIODevice::ReadOnly | QIODevice::Text));
+    QSet<QString> unassigned;
+    for (const QString& line : QString::fromUtf8(table.readAll()).split(u'\n')) {
+        const QStringList f = line.split(u'\t');
+        if (f.size() >= 4 && !line.startsWith(u'#') && f[3].trimmed() == QStringLiteral("unassigned")) unassigned << f[0];
+    }
+    EXPECT_FALSE(unassigned.isEmpty());
+    for (const QString& code : codes) {
+        const QString hex = QString::number(code.at(0).unicode(), 16).toUpper();
+        EXPECT_EQ(PNIcon::glyphNameForCode(code) == QStringLiteral("question"), unassigned.contains(hex)) << hex.toStdString();
+    }
+    QSet<QString> used;
+    const QRegularExpression useOfCode(QStringLiteral("PNIconCodes::E([0-9A-F]{3})"));
+    QDirIterator sources(QStringLiteral(PELLION_SOURCE_DIR "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                         QDir::Files, QDirIterator::Subdirectories);
+    while (sources.hasNext()) {
+        QFile f(sources.next());
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        const QString text = QString::fromUtf8(f.readAll());
+        for (auto m = useOfCode.globalMatch(text); m.hasNext();) used << QStringLiteral("E") + m.next().captured(1);
+    }
+    for (quint64 style = 0; style < 5; ++style) {
+        const auto c = PNColor::themeWithColorStyle(style);
+        for (const QString& code : {c->iconcode_mainpage_huihua_n(), c->iconcode_mainpage_huihua_p(),
+                                    c->iconcode_mainpage_tongxunlu_n(), c->iconcode_mainpage_tongxunlu_p(),
+                                    c->iconcode_mainpage_faxian_n(), c->iconcode_mainpage_faxian_p(),
+                                    c->iconcode_mainpage_gengduo_n(), c->iconcode_mainpage_gengduo_p()})
+            used << QString::number(code.at(0).unicode(), 16).toUpper();
+    }
+    EXPECT_GT(used.size(), 10);
+    for (const QString& code : used) EXPECT_FALSE(unassigned.contains(code)) << code.toStdString() << " is drawn as \"?\"";
 }

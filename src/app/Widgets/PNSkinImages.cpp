@@ -39,7 +39,7 @@ void paintHeader(QPainter& p, quint64 style) {
     p.setPen(Qt::NoPen);
     const struct {
         double x, y, r, alpha;
-    } circles[] = {{40, 30, 55, 0.10}, {300, 40, 80, 0.08}, {190, 150, 45, 0.12}, {350, 160, 30, 0.10}};
+    } circles[] = {{70, 25, 42, 0.10}, {300, 40, 80, 0.08}, {190, 150, 45, 0.12}, {350, 160, 30, 0.10}};
     for (const auto& c : circles) {
         p.setBrush(QColor::fromRgbF(1, 1, 1, float(c.alpha)));
         p.drawEllipse(QPointF(c.x, c.y), c.r, c.r);

@@ -1,0 +1,112 @@
+#pragma once
+// What a person looks for in a rendered control, as checks: where ink lies in a picture, how
+// much of it there is, and whether every text under a widget is drawn whole inside the part of
+// its widget that shows.
+#include <QtCore/QStringList>
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QImage>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QWidget>
+
+#include <cstdlib>
+
+#include "ui/Button.h"
+
+namespace rendercheck {
+
+// A pixel is ink when some channel differs from the background by more than `tolerance`.
+inline bool isInk(const QColor& pixel, const QColor& background, int tolerance) {
+    return std::abs(pixel.red() - background.red()) > tolerance ||
+           std::abs(pixel.green() - background.green()) > tolerance ||
+           std::abs(pixel.blue() - background.blue()) > tolerance;
+}
+
+// The smallest rectangle holding every ink pixel of `area` (an empty rectangle when none).
+inline QRect inkBounds(const QImage& image, const QRect& area, const QColor& background, int tolerance = 48) {
+    QRect bounds;
+    const QRect a = area.intersected(image.rect());
+    for (int y = a.top(); y <= a.bottom(); ++y)
+        for (int x = a.left(); x <= a.right(); ++x)
+            if (isInk(image.pixelColor(x, y), background, tolerance)) bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
+
+inline int inkCount(const QImage& image, const QRect& area, const QColor& background, int tolerance = 48) {
+    int n = 0;
+    const QRect a = area.intersected(image.rect());
+    for (int y = a.top(); y <= a.bottom(); ++y)
+        for (int x = a.left(); x <= a.right(); ++x)
+            if (isInk(image.pixelColor(x, y), background, tolerance)) ++n;
+    return n;
+}
+
+// The number of different colours in an image, up to `enough`: a blank picture has one.
+inline int distinctColours(const QImage& image, int enough = 8) {
+    QList<QRgb> seen;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            if (!seen.contains(c)) {
+                seen << c;
+                if (seen.size() >= enough) return enough;
+            }
+        }
+    return int(seen.size());
+}
+
+// Mean brightness (0 to 255) of an area.
+inline double meanBrightness(const QImage& image, const QRect& area) {
+    double sum = 0;
+    int n = 0;
+    const QRect a = area.intersected(image.rect());
+    for (int y = a.top(); y <= a.bottom(); ++y)
+        for (int x = a.left(); x <= a.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            sum += 0.299 * c.red() + 0.587 * c.green() + 0.114 * c.blue();
+            ++n;
+        }
+    return n ? sum / n : 0;
+}
+
+// Where a label draws its text, in its own coordinates.
+inline QRectF labelTextRect(const QLabel* label) {
+    const QRect cr = label->contentsRect();
+    int flags = int(label->alignment());
+    if (label->wordWrap()) flags |= Qt::TextWordWrap;
+    return QFontMetricsF(label->font()).boundingRect(QRectF(cr), flags, label->text());
+}
+
+// Where a button draws its title (with its image beside it), in its own coordinates.
+inline QRectF buttonTitleRect(const platform::Button* button) {
+    const QSizeF need = button->sizeHint();
+    const QRectF r = button->rect();
+    return QRectF(r.center().x() - need.width() / 2, r.center().y() - QFontMetricsF(button->font()).height() / 2,
+                  need.width(), QFontMetricsF(button->font()).height());
+}
+
+// Every shown text under `root` (labels and button titles) whose drawn rectangle does not lie
+// inside the part of its widget that shows; each entry names the text and the two rectangles.
+inline QStringList clippedTexts(QWidget* root) {
+    QStringList out;
+    const auto check = [&out](QWidget* w, const QString& text, const QRectF& textRect) {
+        if (text.trimmed().isEmpty() || !w->isVisibleTo(w->window())) return;
+        const QRegion shown = w->visibleRegion();
+        if (shown.isEmpty()) return;  // scrolled or paged away: not on screen
+        const QRectF inside = QRectF(shown.boundingRect()).adjusted(-0.5, -0.5, 0.5, 0.5);
+        if (!inside.contains(textRect))
+            out << QStringLiteral("%1 in %2: text %3,%4 %5x%6 shows in %7,%8 %9x%10")
+                       .arg(text, QString::fromLatin1(w->metaObject()->className()))
+                       .arg(textRect.x()).arg(textRect.y()).arg(textRect.width()).arg(textRect.height())
+                       .arg(inside.x()).arg(inside.y()).arg(inside.width()).arg(inside.height());
+    };
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    for (QWidget* w : widgets) {
+        if (auto* label = qobject_cast<QLabel*>(w)) check(label, label->text(), labelTextRect(label));
+        else if (auto* button = qobject_cast<platform::Button*>(w))
+            check(button, button->currentTitle(), buttonTitleRect(button));
+    }
+    return out;
+}
+
+}  // namespace rendercheck
