@@ -1,5 +1,6 @@
 // Link parsing, the bar chart's geometry, the pull-to-load strips, the marquee, the horizontal
 // list and the pop-up tip's placement.
+#include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 
@@ -7,6 +8,8 @@
 #include "KitTestSupport.h"
 #include "Widgets/HyperLabel.h"
 #include "Widgets/PNHListView.h"
+#include "RenderChecks.h"
+#include "Widgets/PNFont.h"
 #include "Widgets/PillarView.h"
 #include "Widgets/PullRefreshTableView.h"
 #include "Widgets/TQPopTipView.h"
@@ -127,6 +130,56 @@ TEST(PillarView, DivisionsBarsAndAZeroMaximum) {
     l = chart.layoutChart();
     EXPECT_TRUE(l.bars.empty());
     EXPECT_TRUE(l.divisions.empty());
+}
+
+TEST(PillarView, EveryLabelIsDrawnWholeInsideTheChartAndClearOfTheAxis) {
+    Chart data;
+    data.values = {1000, 880, 320, 140};
+    QWidget holder;
+    holder.resize(320, 200);
+    holder.setAutoFillBackground(true);
+    QPalette pal = holder.palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    holder.setPalette(pal);
+    auto* chart = new PillarView(QRectF(0, 0, 320, 200), &holder);
+    chart->setDataSource(&data);
+    holder.show();
+    const QImage shot(testsupport::renderToPng(&holder, QStringLiteral("kit-chart-1000")));
+    const double scale = shot.width() / 320.0;
+    const PillarView::Layout l = chart->layoutChart();
+    ASSERT_EQ(l.divisions.back().label, "1000");
+
+    // The width "1000" takes when nothing cuts it: drawn alone in the bold 10-point font.
+    QFont bold = PNFont::fontWithSize(10);
+    bold.setBold(true);
+    QImage alone((QSizeF(80, 30) * scale).toSize(), QImage::Format_RGB32);
+    alone.setDevicePixelRatio(scale);
+    alone.fill(Qt::white);
+    {
+        QPainter p(&alone);
+        p.setFont(bold);
+        p.setPen(QColor(40, 40, 40));
+        p.drawText(QPointF(10, 20), QStringLiteral("1000"));
+    }
+    const int wholeWidth = rendercheck::inkBounds(alone, alone.rect(), Qt::white, 96).width();
+    ASSERT_GT(wholeWidth, 0);
+
+    const QRectF inside(0, 0, 320, 200);
+    const QRectF top = l.divisions.back().labelRect;
+    EXPECT_TRUE(inside.contains(top));
+    EXPECT_GE(top.left(), 30 + PillarView::kLabelGap) << "the label stands clear of the axis";
+    const QRect topPixels = QRectF(top.topLeft() * scale, top.size() * scale).toAlignedRect().adjusted(-2, -2, 2, 0);
+    const QRect ink = rendercheck::inkBounds(shot, topPixels, Qt::white, 96);
+    EXPECT_NEAR(ink.width(), wholeWidth, 1) << "\"1000\" is drawn whole, not cut to \"100(\"";
+    EXPECT_GT(ink.left(), int(30.5 * scale)) << "no ink touches the axis";
+
+    for (const auto& d : l.divisions) EXPECT_TRUE(inside.contains(d.labelRect)) << d.label.toStdString();
+    for (const auto& b : l.bars) {
+        EXPECT_TRUE(inside.contains(b.textRect)) << b.text.toStdString();
+        EXPECT_TRUE(inside.contains(b.valueRect)) << b.valueLabel.toStdString();
+        EXPECT_LE(b.valueRect.bottom(), 200 - 40 - b.height + 0.5) << "the value sits on its bar";
+    }
+    EXPECT_TRUE(inside.contains(l.titleRect));
 }
 
 class Loader : public PullRefreshTableDelegate {

@@ -7,6 +7,7 @@
 
 #include "AppCore/PNFrameTransform.h"
 #include "KitTestSupport.h"
+#include "RenderChecks.h"
 #include "Widgets/PNDatePicker.h"
 #include "Widgets/PNPickerView.h"
 #include "Widgets/PNTimeSelector.h"
@@ -117,6 +118,96 @@ TEST(ValuePicker, PreselectedRowIsRead) {
     p.pickerView()->dataSource()->didSelectRow(p.pickerView(), 1, 0);
     EXPECT_EQ(p.selectedRow(), 1);
     EXPECT_EQ(changes, 1);
+}
+
+TEST(ValuePicker, RowsAtTheOwnersHeightAndWidth) {
+    const struct {
+        QSizeF size;
+        double rowHeight, rowWidth;  // 0: leave the initial value
+        double shownHeight, shownWidth;
+    } cases[] = {
+        {{375, 160}, 40, 355, 40, 355},   // a quarter of the height, the width less 20
+        {{375, 120}, 0, 355, 40, 355},    // a third of the height
+        {{300, 150}, 30, 0, 30, 300},     // the control's width
+    };
+    for (const auto& c : cases) {
+        QWidget holder;
+        holder.resize(c.size.toSize());
+        auto* p = new PNPickerView(QRectF(QPointF(), c.size), &holder);
+        if (c.rowHeight > 0) p->setRowHeight(c.rowHeight);
+        if (c.rowWidth > 0) p->setRowWidth(c.rowWidth);
+        p->setDataSource({{"可匿名", "禁止匿名", "全部匿名"}});
+        p->selectRow(1, 0, false);
+        const QRectF row = p->pickerView()->rowRect(1, 0);
+        EXPECT_EQ(row.height(), c.shownHeight) << c.size.height();
+        EXPECT_NEAR(row.width(), c.shownWidth, 1) << c.size.width();
+        EXPECT_NEAR(row.center().x(), c.size.width() / 2, 1) << "the column is centred";
+        EXPECT_NEAR(row.center().y(), c.size.height() / 2, 1) << "the chosen row fills the centre band";
+
+        // What shows: the band's two lines one row apart, only over the column, and the
+        // chosen row's text inside its row.
+        holder.show();
+        const QImage shot(testsupport::renderToPng(&holder, QStringLiteral("kit-valuepicker-%1x%2").arg(c.size.width()).arg(c.size.height())));
+        const double scale = shot.width() / c.size.width();
+        // Beside the text, anything not white is the band's lines.
+        QList<int> lines;
+        const int x = int((row.left() + 6) * scale);
+        for (int y = 0; y < shot.height(); ++y)
+            if (rendercheck::isInk(shot.pixelColor(x, y), Qt::white, 15)) lines << y;
+        ASSERT_GE(lines.size(), 2) << c.size.height();
+        EXPECT_NEAR((lines.last() - lines.first()) / scale, c.shownHeight, 1.5);
+        if (row.left() > 3) {
+            int outside = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                if (rendercheck::isInk(shot.pixelColor(int((row.left() - 3) * scale), y), Qt::white, 15)) ++outside;
+            EXPECT_EQ(outside, 0) << "no band beside the column";
+        }
+        const QRect rowPixels = QRectF(row.topLeft() * scale, row.size() * scale).toRect();
+        const QRect ink = rendercheck::inkBounds(shot, rowPixels.adjusted(0, 2, 0, -2), Qt::white, 96);
+        EXPECT_FALSE(ink.isEmpty());
+        EXPECT_TRUE(rowPixels.contains(ink)) << "the text fits its row";
+    }
+}
+
+TEST(TimeSelector, WordsStandBesideTheirWheelsAndTheNoticeBetweenTheDividers) {
+    // The two panels the map-attention screens show: the plain style under the map, the
+    // other style over the settings.
+    const struct {
+        QRectF frame;
+        bool other;
+    } cases[] = {{{0, 0, 351, 210}, false}, {{0, 0, 315, 240}, true}, {{0, 0, 260, 200}, false}};
+    for (const auto& c : cases) {
+        QWidget layer;
+        layer.resize(c.frame.size().toSize());
+        auto* sel = new PNTimeSelector(c.frame, 8, 18, c.other, &layer);
+        layer.show();
+        const QString tag = QStringLiteral("%1x%2%3").arg(c.frame.width()).arg(c.frame.height()).arg(c.other ? "-other" : "");
+        testsupport::renderToPng(&layer, QStringLiteral("kit-timeselector-") + tag);
+        const QList<QLabel*> words = sel->words();
+        ASSERT_EQ(words.size(), 4);
+        const QRectF from = PNView::frame(sel->fromPicker()), to = PNView::frame(sel->toPicker());
+        const QRectF w0 = PNView::frame(words[0]), w1 = PNView::frame(words[1]), w2 = PNView::frame(words[2]),
+                     w3 = PNView::frame(words[3]);
+        EXPECT_EQ(words[0]->text() + words[1]->text() + words[2]->text() + words[3]->text(), "从时到时");
+        // 从 [from] 时 到 [to] 时, left to right, none touching a wheel.
+        EXPECT_LT(w0.right(), from.left()) << tag.toStdString();
+        EXPECT_GT(w1.left(), from.right());
+        EXPECT_LT(w1.right(), w2.left());
+        EXPECT_LT(w2.right(), to.left());
+        EXPECT_GT(w3.left(), to.right());
+        EXPECT_LE(w3.right(), c.frame.width()) << "the right 时 is not clipped";
+        for (const QRectF& w : {w0, w1, w2, w3}) EXPECT_NEAR(w.center().y(), from.center().y(), 1);
+        const QStringList clipped = rendercheck::clippedTexts(&layer);
+        EXPECT_TRUE(clipped.isEmpty()) << clipped.join('\n').toStdString();
+        if (!c.other) {
+            QLabel* notice = sel->notice();
+            const QRectF text = rendercheck::labelTextRect(notice).translated(PNView::frame(notice).topLeft());
+            const double w = c.frame.width(), h = c.frame.height();
+            EXPECT_GT(text.left(), 50) << "clear of the left divider";
+            EXPECT_LT(text.right(), w - 50) << "clear of the right divider";
+            EXPECT_GT(text.top(), h - 35) << "under the line";
+        }
+    }
 }
 
 // Local time in a zone with daylight saving for the length of a test.

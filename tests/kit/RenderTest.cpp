@@ -1,15 +1,14 @@
 // Renders each control to a PNG under test-renders/, and all of them on one sheet, to look at.
-#include <QtCore/QFile>
 #include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
 
 #include "AppCore/PNFrameTransform.h"
 #include "KitTestSupport.h"
+#include "RenderChecks.h"
 #include "Widgets/AutoGrowingTextView.h"
 #include "Widgets/HyperLabel.h"
 #include "Widgets/NumberInputView.h"
 #include "Widgets/PNAvatarView.h"
-#include "Widgets/PNCheckButton.h"
 #include "Widgets/PNDatePicker.h"
 #include "Widgets/PNHListView.h"
 #include "Widgets/PNPageTabBar.h"
@@ -152,10 +151,11 @@ TEST(Render, EveryControlOnOneSheet) {
     // Pickers.
     auto* date = new PNDatePicker(QRectF(0, 0, 375, 100), slot(left, "PNDatePicker", 474, 202));
     date->setDate(QDateTime(QDate(2016, 3, 5), QTime(7, 9)));
-    auto* timeHolder = slot(left, "PNTimeSelector (two styles) / PNPickerView", 692, 200);
-    new PNTimeSelector(QRectF(5, 0, 180, 150), 8, 18, false, timeHolder);
-    new PNTimeSelector(QRectF(190, 0, 180, 150), 9, 17, true, timeHolder);
+    auto* timeHolder = slot(left, "PNTimeSelector (plain style) / PNPickerView", 692, 200);
+    new PNTimeSelector(QRectF(12, 0, 351, 150), 8, 18, false, timeHolder);
     auto* values = new PNPickerView(QRectF(5, 155, 365, 45), timeHolder);
+    values->setRowWidth(170);
+    values->setRowHeight(15);
     values->setDataSource({{"公开", "匿名"}, {"投票后可见", "结束后可见"}});
     values->selectRow(1, 0, false);
 
@@ -216,31 +216,27 @@ TEST(Render, EveryControlOnOneSheet) {
     marquee->start();
     clock.advance(marquee->runDurationMs() / 3);
 
-    QWidget* checks = slot(right, "PNCheckButton (selected shown in accent)", 824, 30);
-    PNCheckGroup group;
-    for (int i = 0; i < 3; ++i) {
-        auto* b = group.createCheckButton();
-        b->setParent(checks);
-        b->setGeometry(10 + i * 40, 0, 30, 30);
-        b->setAutoFillBackground(true);
-        b->bindGroup(&group);
-        if (i == 1) b->setSelected(true);
-        QPalette bp = b->palette();
-        bp.setColor(QPalette::Window, b->isSelected() ? QColor(69, 192, 26) : QColor(200, 200, 200));
-        b->setPalette(bp);
-    }
+    QWidget* otherTime = slot(right, "PNTimeSelector (other style)", 824, 240);
+    new PNTimeSelector(QRectF(30, 0, 315, 240), 9, 17, true, otherTime);
 
     sheet.show();
     QCoreApplication::processEvents();
-    const QString path = testsupport::renderToPng(&sheet, "kit-sheet");
-    EXPECT_TRUE(QFile::exists(path));
+    testsupport::renderToPng(&sheet, "kit-sheet");
+    // Each control on its own, and what a person checks on it: something drawn, and every text
+    // drawn whole inside the part of its control that shows.
     for (auto [w, name] : std::initializer_list<std::pair<QWidget*, const char*>>{
              {bar, "kit-tabbar"}, {paged, "kit-pagetabbar"}, {sn, "kit-snpagebar"}, {row, "kit-switches"},
-             {text, "kit-text"}, {date, "kit-datepicker"}, {timeHolder, "kit-timeselector"}, {av, "kit-avatars"},
+             {text, "kit-text"}, {date, "kit-datepicker"}, {timeHolder, "kit-timeselector"}, {otherTime, "kit-timeselector-other"}, {av, "kit-avatars"},
              {tipHolder, "kit-poptip-calendar"}, {chart, "kit-chart"}, {strips, "kit-refresh"},
-             {marqueeHolder, "kit-marquee"}})
-        EXPECT_TRUE(QFile::exists(testsupport::renderToPng(w, name))) << name;
-    // The rendered chart draws bars in its green.
+             {marqueeHolder, "kit-marquee"}}) {
+        const QImage shot(testsupport::renderToPng(w, name));
+        EXPECT_GE(rendercheck::distinctColours(shot), 3) << name << " draws nothing";
+        // The marquee's text runs through its strip: it is meant to be cut at the ends.
+        if (w == marqueeHolder) continue;
+        const QStringList clipped = rendercheck::clippedTexts(w);
+        EXPECT_TRUE(clipped.isEmpty()) << name << ":\n" << clipped.join('\n').toStdString();
+    }
+    // The chart's bars in its green.
     const QImage chartImage = chart->grab().toImage();
     bool green = false;
     for (int x = 0; x < chartImage.width() && !green; ++x)

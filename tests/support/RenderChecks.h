@@ -5,12 +5,16 @@
 #include <QtCore/QStringList>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QImage>
+#include <QtGui/QTextDocument>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QAbstractScrollArea>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QWidget>
 
 #include <cstdlib>
 
 #include "ui/Button.h"
+#include "ui/ScrollView.h"
 
 namespace rendercheck {
 
@@ -68,9 +72,20 @@ inline double meanBrightness(const QImage& image, const QRect& area) {
     return n ? sum / n : 0;
 }
 
-// Where a label draws its text, in its own coordinates.
+// Where a label draws its text, in its own coordinates (rich text measured as laid out).
 inline QRectF labelTextRect(const QLabel* label) {
     const QRect cr = label->contentsRect();
+    const bool rich = label->textFormat() == Qt::RichText ||
+                      (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+    if (rich) {
+        QTextDocument doc;
+        doc.setDocumentMargin(0);
+        doc.setDefaultFont(label->font());
+        doc.setHtml(label->text());
+        if (label->wordWrap()) doc.setTextWidth(cr.width());
+        const QSizeF size(label->wordWrap() ? doc.idealWidth() : doc.size().width(), doc.size().height());
+        return QStyle::alignedRect(Qt::LeftToRight, label->alignment(), size.toSize(), cr);
+    }
     int flags = int(label->alignment());
     if (label->wordWrap()) flags |= Qt::TextWordWrap;
     return QFontMetricsF(label->font()).boundingRect(QRectF(cr), flags, label->text());
@@ -84,6 +99,12 @@ inline QRectF buttonTitleRect(const platform::Button* button) {
                   need.width(), QFontMetricsF(button->font()).height());
 }
 
+inline bool insideScrolling(const QWidget* w) {
+    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (qobject_cast<const platform::ScrollView*>(p) || qobject_cast<const QAbstractScrollArea*>(p)) return true;
+    return false;
+}
+
 // Every shown text under `root` (labels and button titles) whose drawn rectangle does not lie
 // inside the part of its widget that shows; each entry names the text and the two rectangles.
 inline QStringList clippedTexts(QWidget* root) {
@@ -91,8 +112,13 @@ inline QStringList clippedTexts(QWidget* root) {
     const auto check = [&out](QWidget* w, const QString& text, const QRectF& textRect) {
         if (text.trimmed().isEmpty() || !w->isVisibleTo(w->window())) return;
         const QRegion shown = w->visibleRegion();
-        if (shown.isEmpty()) return;  // scrolled or paged away: not on screen
+        // A text wholly out of sight is cut away, unless a scrolling view has moved it away.
+        if (shown.isEmpty() && insideScrolling(w)) return;
         const QRectF inside = QRectF(shown.boundingRect()).adjusted(-0.5, -0.5, 0.5, 0.5);
+        if (shown.isEmpty()) {
+            out << QStringLiteral("%1 in %2: out of sight").arg(text, QString::fromLatin1(w->metaObject()->className()));
+            return;
+        }
         if (!inside.contains(textRect))
             out << QStringLiteral("%1 in %2: text %3,%4 %5x%6 shows in %7,%8 %9x%10")
                        .arg(text, QString::fromLatin1(w->metaObject()->className()))

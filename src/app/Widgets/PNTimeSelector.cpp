@@ -19,7 +19,7 @@ namespace {
 const QColor kLineGrey = QColor::fromRgbF(0.839f, 0.839f, 0.839f);
 constexpr double kWordGap = 4;
 constexpr int kNoticePixels = 15;
-constexpr int kNoticeMinPixels = 10;
+constexpr int kNoticeMinPixels = 11;
 
 QLabel* centredLabel(const QString& text, QWidget* parent, const QSizeF& size) {
     auto* l = new QLabel(text, parent);
@@ -125,10 +125,12 @@ void PNTimeSelector::buildButtons(double w, double h) {
     notice_ = centredLabel(QStringLiteral("请选择关注的时间段"), this, between.size());
     QFont font = notice_->font();
     font.setPixelSize(kNoticePixels);
-    while (font.pixelSize() > kNoticeMinPixels &&
-           QFontMetricsF(font).horizontalAdvance(notice_->text()) > between.width())
-        font.setPixelSize(font.pixelSize() - 1);
+    const auto fits = [&font, &between, this] {
+        return QFontMetricsF(font).horizontalAdvance(notice_->text()) <= between.width();
+    };
+    while (font.pixelSize() > kNoticeMinPixels && !fits()) font.setPixelSize(font.pixelSize() - 1);
     notice_->setFont(font);
+    notice_->setWordWrap(!fits());  // two lines in the strip rather than a cut text
     PNView::setFrame(notice_, between);
 }
 
