@@ -10,6 +10,13 @@
 #include "Widgets/AlertView_Countdown.h"
 #include "Widgets/AlertView_Input.h"
 #include "Widgets/AlertView_NoticeVerify.h"
+#include "Widgets/PNAvatarView.h"
+#include "Widgets/UIKitHooks.h"
+#include "RenderChecks.h"
+#include "Storage/CD_User.h"
+#include "Storage/CD_UserManager.h"
+#include "Storage/CoreDataModelManagerBase.h"
+#include "store/ObjectStore.h"
 #include "Widgets/UITextViewEx.h"
 #include "ui/ImageView.h"
 #include "ui/ScrollView.h"
@@ -256,11 +263,19 @@ TEST_F(AlertKindsTest, OneStageCountdownKeepsItsMessageForTheLastSecond) {
 }
 
 TEST_F(AlertKindsTest, VerificationAvatarComesFromTheGroupPictureTheStoreOrTheServer) {
+    // The app's own look-up, against a person stored in a real store file; the server fetch is
+    // a stand-in until the session offers one.
+    ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid(QStringLiteral("1001")));
+    const auto stored = CD_UserManager::saveWithDictionary({{"uid", "u1"}, {"nickname", "老王"}});
+    ASSERT_TRUE(stored);
+    stored->setThumbnail_avatar_url("http://127.0.0.1/a1.png");
+    stored->save();
+    ASSERT_TRUE(CD_UserManager::getUserByUid("u1"));
+    ASSERT_EQ(CD_UserManager::getUserByUid("u1")->thumbnail_avatar_url(), "http://127.0.0.1/a1.png");
+    UIKitHooks::installPersonLookups();
+    ASSERT_TRUE(AlertView_NoticeVerifyHooks::current().localAvatarUrl("u1").has_value());
     std::function<void(const QString&)> pending;
-    AlertView_NoticeVerifyHooks hooks;
-    hooks.localAvatarUrl = [](const QString& uid) {
-        return uid == "u1" ? std::optional<QString>("http://127.0.0.1/a1.png") : std::nullopt;
-    };
+    AlertView_NoticeVerifyHooks hooks = AlertView_NoticeVerifyHooks::current();
     hooks.fetchAvatarUrl = [&](const QString&, std::function<void(const QString&)> done) { pending = done; };
     AlertView_NoticeVerifyHooks::install(hooks);
 
@@ -271,14 +286,19 @@ TEST_F(AlertKindsTest, VerificationAvatarComesFromTheGroupPictureTheStoreOrTheSe
     local.setContent("请求加你为好友");
     remote.setMy_uid("u2");
     AlertView_NoticeVerify* a = AlertView_NoticeVerify::alertWithNotice(&qun);
-    EXPECT_TRUE(a->showsGroupPicture());
     EXPECT_TRUE(a->isTopLevel());
     EXPECT_EQ(a->agree(), "接受");
     EXPECT_EQ(a->refuse(), "拒绝");
-    EXPECT_EQ(AlertView_NoticeVerify::alertWithNotice(&local)->avatarUrl(), "http://127.0.0.1/a1.png");
+    // The group picture is there to see, not a gap.
+    const QImage group = a->avatarView()->avatarImage();
+    ASSERT_FALSE(group.isNull());
+    EXPECT_GE(rendercheck::distinctColours(group), 3);
+
+    EXPECT_EQ(AlertView_NoticeVerify::alertWithNotice(&local)->avatarUrl(), "http://127.0.0.1/a1.png")
+        << "from the person store";
     AlertView_NoticeVerify* r = AlertView_NoticeVerify::alertWithNotice(&remote);
     EXPECT_EQ(r->avatarUrl(), "");
-    ASSERT_TRUE(pending);
+    ASSERT_TRUE(pending) << "nobody stored: the server is asked";
     pending("http://127.0.0.1/a2.png");
     EXPECT_EQ(r->avatarUrl(), "http://127.0.0.1/a2.png");
 
@@ -290,4 +310,6 @@ TEST_F(AlertKindsTest, VerificationAvatarComesFromTheGroupPictureTheStoreOrTheSe
     nextPass();
     pending("http://127.0.0.1/late.png");  // the alert is gone: nothing happens
     AlertView_NoticeVerifyHooks::install({});
+    PNAvatarViewEx::installHooks({});
+    platform::store::ObjectStore::cleanUp();
 }
