@@ -2,7 +2,12 @@
 // addresses are refused, the progress bar, and the back/close items with the page history.
 #include "ScreenFixture.h"
 
+#include <QtNetwork/QTcpServer>
+#include <QtTest/QSignalSpy>
+
 #include "AppCore/BaseWebView_VC.h"
+#include "AppCore/PNStringExtension.h"
+#include "RenderChecks.h"
 #include "TestServer.h"
 #include "ui/Button.h"
 #include "ui/WebView.h"
@@ -87,17 +92,63 @@ TEST(WebViewAddressTest, OnlyHttpAndHttpsAddressesAreLoaded) {
     }
 }
 
-TEST_F(WebViewScreenTest, RefusedAddressLoadsNothing) {
+TEST_F(WebViewScreenTest, RefusedAddressShowsWhyInThePageAreaAndBackStillWorks) {
     auto* vc = new BaseWebView_VC;
     BaseViewController::pushViewController(vc, false);
     vc->setRequestUrl(address("one"));
     ASSERT_TRUE(waitLoaded(vc, "one"));
-    vc->setRequestUrl("javascript:document.title='owned'");
+    EXPECT_FALSE(vc->failureView()->isVisible());
+
+    // The engine needs real time for the blank page that replaces the last one: wait for it.
+    QSignalSpy blanked(vc->webView(), &platform::WebView::loadFinished);
+    const QString refused = QStringLiteral("javascript:document.title='<b>owned</b>'");
+    vc->setRequestUrl(refused);
     EXPECT_TRUE(vc->requestedUrl());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !vc->webView()->isLoading(); }, 30000));
-    testsupport::spin(100);
+    ASSERT_TRUE(blanked.wait(30000));
     EXPECT_NE(vc->webView()->title(), "owned");
     EXPECT_NE(vc->webView()->url().host(), "127.0.0.1") << "the last page does not stay behind";
+
+    // What went wrong, in the page area, with the address as it was given (as text).
+    PNWebFailureView* failure = vc->failureView();
+    EXPECT_TRUE(failure->isVisible()) << "the blank page did not take the failure away";
+    EXPECT_EQ(failure->geometry(), vc->webView()->geometry());
+    EXPECT_EQ(failure->message(), BaseWebView_VC::kRefusedText);
+    EXPECT_EQ(failure->shownAddress(), refused);
+    for (const QRectF& r : {failure->messageRect(), failure->addressRect()}) {
+        EXPECT_FALSE(r.isEmpty());
+        EXPECT_TRUE(QRectF(failure->rect()).contains(r));
+    }
+    const QImage shot(testsupport::renderToPng(&window, "web-page-refused"));
+    const double scale = shot.width() / double(window.width());
+    const QRectF area = failure->addressRect().translated(failure->mapTo(&window, QPoint(0, 0)));
+    EXPECT_GT(rendercheck::inkCount(shot, QRectF(area.topLeft() * scale, area.size() * scale).toRect(),
+                                    PNString::color(PNColor::c()->pn_page_light_bg())),
+              20)
+        << "the address is drawn";
+
+    // Back returns to the page before, which takes the failure away.
+    ASSERT_TRUE(vc->webView()->canGoBack());
+    uitest::Pointer(&window).click(centreOf(vc->navigationItem()->leftItem()));
+    ASSERT_TRUE(waitLoaded(vc, "one"));
+    EXPECT_FALSE(failure->isVisible());
+}
+
+TEST_F(WebViewScreenTest, FailedLoadShowsTheAddressThatFailed) {
+    // A port nobody listens on: the engine reports the failure.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    auto* vc = new BaseWebView_VC;
+    BaseViewController::pushViewController(vc, false);
+    QSignalSpy failed(vc->webView(), &platform::WebView::loadFailed);
+    vc->setRequestUrl(QStringLiteral("127.0.0.1:%1/gone").arg(port));
+    ASSERT_TRUE(failed.wait(30000));
+    EXPECT_TRUE(vc->failureView()->isVisible());
+    EXPECT_EQ(vc->failureView()->message(), BaseWebView_VC::kFailedText);
+    EXPECT_EQ(vc->failureView()->shownAddress(), QStringLiteral("http://127.0.0.1:%1/gone").arg(port));
+    uitest::Pointer(&window).click(centreOf(vc->navigationItem()->leftItem()));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return nav->topViewController() == root; }, 5000)) << "back still leaves";
 }
 
 TEST_F(WebViewScreenTest, BackStepsThroughHistoryThenLeavesAndCloseLeavesAtOnce) {
@@ -164,4 +215,5 @@ TEST_F(WebViewScreenTest, ServerThatNeverAnswersIsGivenUpAfterTenSeconds) {
     EXPECT_TRUE(testsupport::waitUntil([&] { return !vc->webView()->isLoading(); }, 10000));
     EXPECT_TRUE(failed);
     EXPECT_LT(vc->progressView()->progress(), 1.0);
+    EXPECT_TRUE(vc->failureView()->isVisible()) << "a page given up on says so";
 }
