@@ -3,6 +3,7 @@
 
 #include <QtWidgets/QLabel>
 #include <QtTest/QTest>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 
 #include "UiTestUtil.h"
