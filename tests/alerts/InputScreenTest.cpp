@@ -2,6 +2,7 @@
 #include "AlertsTestSupport.h"
 #include "Widgets/InputTextView_VC.h"
 #include "Widgets/InputView_VC.h"
+#include "ui/TableViewCell.h"
 #include "Widgets/UITextViewEx.h"
 
 using namespace alerttest;
@@ -27,6 +28,30 @@ TEST_F(InputScreenTest, PlaceholderCarriesTheLengthOnlyWithBothParts) {
         vc.view();
         EXPECT_EQ(vc.textField()->placeholderText(), c.shown);
     }
+}
+
+TEST_F(InputScreenTest, OneLineScreenFollowsTheRulesOfEveryStaticForm) {
+    InputView_VC vc;
+    vc.setPlaceholder("请输入组织名称");
+    vc.setMaxLength(30);
+    vc.view();
+    BaseStaticTable_VC form(platform::TableView::Style::Grouped);
+    form.view();
+    platform::TableView* tv = vc.tableView();
+    ASSERT_NE(tv, nullptr);
+    EXPECT_EQ(tv->style(), platform::TableView::Style::Grouped);
+    EXPECT_EQ(vc.view()->palette().color(QPalette::Window), form.view()->palette().color(QPalette::Window));
+    EXPECT_EQ(tv->backgroundColor(), form.tableView()->backgroundColor());
+    // One section: the 10-point header, the 48-point row holding the field, the forms' footer.
+    ASSERT_EQ(vc.tableItems().size(), 1);
+    EXPECT_EQ(vc.numberOfRows(tv, 0), 1);
+    EXPECT_EQ(vc.heightForHeader(tv, 0), InputView_VC::kHeaderHeight);
+    EXPECT_EQ(vc.heightForRow(tv, {0, 0}), InputView_VC::kFieldHeight);
+    EXPECT_EQ(vc.heightForFooter(tv, 0), form.heightForFooter(form.tableView(), 0));
+    platform::TableViewCell* cell = vc.cellForRow(tv, {0, 0});
+    ASSERT_NE(cell, nullptr);
+    EXPECT_TRUE(cell->isAncestorOf(vc.textField())) << "the row holds the field";
+    EXPECT_LE(vc.textField()->geometry().bottom(), int(InputView_VC::kFieldHeight));
 }
 
 TEST_F(InputScreenTest, OneLineScreenRefusesTypingBeyondItsMaximum) {

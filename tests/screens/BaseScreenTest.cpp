@@ -6,6 +6,7 @@
 #include <QtWidgets/QLabel>
 
 #include "AppCore/PNStringExtension.h"
+#include "RenderChecks.h"
 #include "ui/Button.h"
 #include "ui/TabBarController.h"
 
@@ -283,4 +284,37 @@ TEST_F(ScreenFixture, BarButtonsAndGeometry) {
     EXPECT_EQ(inTabs->viewHeight(), 603 - 49);
     delete tabs;
     EXPECT_EQ(ScreenA().viewHeight(), 647) << "outside a navigation controller";
+}
+
+TEST_F(ScreenFixture, StatusBarTextContrastsWithWhatLiesUnderIt) {
+    // The status bar's ink at the top of the window, where its clock is drawn: light or dark.
+    const auto statusInk = [this] {
+        const QImage shot = window.grab(QRect(0, 0, window.width(), platform::ScreenMetrics::kStatusBarHeight)).toImage();
+        const QColor under = shot.pixelColor(shot.width() / 2 - 40, 2);
+        const QRect clock(shot.width() / 2 - 20, 0, 40, shot.height());
+        return std::pair(under, rendercheck::inkBounds(shot, clock, under, 60).isEmpty() ? QColor() : QColor(Qt::gray));
+    };
+    for (quint64 style = 0; style < 5; ++style) {
+        PNColor::changeStyle(style);
+        push<ScreenA>();
+        EXPECT_EQ(window.statusBarStyle(), platform::Window::StatusBarStyle::Light) << "over the bar colour " << style;
+        const auto [under, ink] = statusInk();
+        EXPECT_EQ(under, PNString::color(PNColor::c()->pn_navbar_bg())) << style;
+        EXPECT_TRUE(ink.isValid()) << "the clock shows on the bar " << style;
+        nav->popViewController(false);
+    }
+    PNColor::changeStyle(0);
+
+    // A screen that hides the bar: dark text on the light page, light again with the bar.
+    push<ScreenB>();
+    nav->setNavigationBarHidden(true, false);
+    EXPECT_EQ(window.statusBarStyle(), platform::Window::StatusBarStyle::Dark);
+    nav->setNavigationBarHidden(false, false);
+    EXPECT_EQ(window.statusBarStyle(), platform::Window::StatusBarStyle::Light);
+
+    // A plain screen put in as the window's root (the placeholder before start-up): dark text
+    // on its white page.
+    platform::Window plain;
+    plain.setRootViewController(new platform::ViewController);
+    EXPECT_EQ(plain.statusBarStyle(), platform::Window::StatusBarStyle::Dark);
 }

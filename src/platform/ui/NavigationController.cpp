@@ -302,6 +302,8 @@ void NavigationController::showBarFor(ViewController* vc) {
 void NavigationController::setNavigationBarHidden(bool hidden, bool animated) {
     if (barHidden_ == hidden) return;
     barHidden_ = hidden;
+    // What lies under the status bar changes with the bar.
+    if (Window* w = window()) w->setNeedsStatusBarAppearanceUpdate();
     if (!bar_) return;
     layoutBar();
 }

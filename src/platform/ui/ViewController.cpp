@@ -129,6 +129,9 @@ bool ViewController::isDarkBackground(const QColor& color) {
 }
 
 bool ViewController::prefersLightStatusBar() const {
+    // A container answers for the screen it shows.
+    const QList<ViewController*> shown = visibleChildViewControllers();
+    if (!shown.isEmpty() && shown.first()) return shown.first()->prefersLightStatusBar();
     const QColor top = view_ && view_->autoFillBackground() ? view_->palette().color(QPalette::Window) : QColor(Qt::white);
     return isDarkBackground(top);
 }
