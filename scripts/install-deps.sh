@@ -18,7 +18,7 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev sip-tester xvfb xauth
   # fonts
-  fonts-wqy-microhei fonts-font-awesome
+  fonts-wqy-microhei fonts-font-awesome fonts-dejavu-core
 )
 
 missing=()

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QtGui/QFontDatabase>
 #include <QtGui/QFontInfo>
 #include <QtGui/QRawFont>
 #include <QtWidgets/QLabel>
@@ -145,5 +144,9 @@ TEST(Fonts, TraitsAndRestyling) {
     EXPECT_EQ(pointSize(normal), 17);
     EXPECT_TRUE(isItalic(fontWithItalic(bold(plain))));
     EXPECT_FALSE(isBold(fontWithItalic(bold(plain))));
-    EXPECT_TRUE(isMonoSpace(QFontDatabase::systemFont(QFontDatabase::FixedFont)));
+    // Asked for by name: what the generic monospace family resolves to depends on which other
+    // fonts the machine has. scripts/install-deps.sh installs this one.
+    const QFont mono(QStringLiteral("DejaVu Sans Mono"));
+    ASSERT_EQ(QFontInfo(mono).family(), QStringLiteral("DejaVu Sans Mono"));
+    EXPECT_TRUE(isMonoSpace(mono));
 }

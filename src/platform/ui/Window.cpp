@@ -5,6 +5,8 @@
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 
+#include <cstdio>
+
 #include "Application.h"
 #include "NavigationController.h"
 #include "ViewController.h"
@@ -54,6 +56,49 @@ private:
     Window* window_;
 };
 
+// For the start-up smoke check (PELLION_QUIT_AFTER_FIRST_SCREEN set): once any part of the root
+// screen has painted in the main window, the root screen is drawn off screen; the app quits with
+// 0 when it shows something (more than one colour) and 1 when it is blank. An app that crashes or
+// never shows a screen is caught by the caller (exit status, time limit).
+class FirstScreenQuitProbe : public QObject {
+public:
+    explicit FirstScreenQuitProbe(Window* w) : QObject(w), window_(w) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::Paint || checking_ || !watched->isWidgetType()) return false;
+        ViewController* root = window_->rootViewController();
+        auto* painted = static_cast<QWidget*>(watched);
+        if (!root || !root->isViewLoaded() || painted->window() != window_) return false;
+        QWidget* view = root->view();
+        if (painted != view && !view->isAncestorOf(painted)) return false;
+        checking_ = true;
+        // After the paint, so the check sees the screen as drawn.
+        QMetaObject::invokeMethod(this, [this] { check(); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    void check() {
+        ViewController* root = window_->rootViewController();
+        if (!root) {  // replaced meanwhile: wait for the next one to paint
+            checking_ = false;
+            return;
+        }
+        const QImage image = root->view()->grab().toImage();
+        bool drawn = false;
+        const QRgb first = image.isNull() ? 0 : image.pixel(0, 0);
+        for (int y = 0; y < image.height() && !drawn; ++y)
+            for (int x = 0; x < image.width() && !drawn; ++x) drawn = image.pixel(x, y) != first;
+        std::fprintf(stderr, "first screen %s: %s %dx%d\n", drawn ? "shown" : "is blank",
+                     root->metaObject()->className(), image.width(), image.height());
+        QCoreApplication::exit(drawn ? 0 : 1);
+    }
+
+    Window* window_;
+    bool checking_ = false;
+};
+
 }  // namespace
 
 QRect ScreenMetrics::bounds() {
@@ -84,6 +129,8 @@ Window::Window(QWidget* parent) : QWidget(parent) {
     statusBar_ = new StatusBarStrip(this);
     statusBar_->setGeometry(0, 0, width(), ScreenMetrics::kStatusBarHeight);
     Application::shared().addWindow(this);
+    if (this == mainWindowRef() && qEnvironmentVariableIsSet("PELLION_QUIT_AFTER_FIRST_SCREEN"))
+        new FirstScreenQuitProbe(this);
 }
 
 Window::~Window() {
