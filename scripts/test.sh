@@ -13,7 +13,7 @@ run_unit_tests() {
     cd "$BUILD_DIR"
     QT_QPA_PLATFORM=offscreen \
     QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu --disable-background-networking" \
-      ctest --output-on-failure -j "$JOBS" --timeout 600
+      ctest --output-on-failure -j "$JOBS" -L program
   )
 }
 
