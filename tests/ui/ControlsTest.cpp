@@ -3,7 +3,6 @@
 
 #include <QtWidgets/QLabel>
 #include <QtTest/QTest>
-#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 
 #include "UiTestUtil.h"
