@@ -8,6 +8,11 @@
 //   GetData_Bootstrap.cpp     the bootstrap download, the gate route, the system configuration
 //   GetData_PhoneCall.cpp     whether the user may phone or call back another user
 //   GetData_MessageRoutes.cpp the message routes and the member-list digest
+//   GetData_Login.cpp         the login chain, the credential login and the connect
+//   GetData_UserDetail.cpp    the user detail, the push box, the own-user look-ups
+//   GetData_Contacts.cpp      the contact download and rebuild
+//   GetData_Online.cpp        the online users and statuses
+//   GetData_LogUpload.cpp     the diagnostic log upload
 //
 // Threads: the fields may be read and written from any thread (each is guarded on its own).
 // Push-link replies arrive on the main thread, HTTP replies on a pool thread.
@@ -18,10 +23,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "Tools/Data/Velaro/Velaro.h"
 #include "Tools/Data/Velaro/VelaroDelegate.h"
 
+class CD_User;
+class CD_User_Protocol;
 class GetDataPanel;
 class LinphoneCoreSettingsStore;
 class PNRequestWithProgress;
@@ -116,6 +124,8 @@ public:
     // Asks the gate for the credential-login host and port. Returns at once; the callback
     // runs on a pool thread when the gate answered 200, never on failure.
     void dispatchIOSServer(const QString& userName, GetDataCallback callback);
+    // "deviceName:…, deviceModel:…, systemName:…, systemVersion:…" of this device.
+    static QString unitTypeText();
     // Fetches the system configuration over the push link and stores its switches.
     void getSysConfig();
 
@@ -145,6 +155,101 @@ public:
         return createMD5ForSyncContactUids(uids);
     }
     static QString createMD5ForSyncContactUids(QStringList uids);
+
+    // --- Login chain (GetData_Login.cpp) ---
+    static inline const QString kLoggingInText = QStringLiteral("正在登录,请稍候...");
+    static inline const QString kLoginSafeRoute = QStringLiteral("login_safe");
+    static inline const QString kFeatureSwitchRoute =
+        QStringLiteral("api.functionalityModuleHandler.get_functionality_module_conf");
+    // Shown when the server names a user id that cannot be a store's file name.
+    static inline const QString kBadUidText = QStringLiteral("登录失败，请重试");
+    // The secrets kept in platform::Keychain, never in the user defaults.
+    static inline const QString kPasswordSecret = QStringLiteral("user_password");
+    static inline const QString kTokenSecret = QStringLiteral("k_api_http_token");
+    // The feature switches the server may set.
+    static const QStringList& featureSwitchKeys();
+    // Whether a feature-switch key ("2_1", "2_1_5") covers the app version ("2.1.0"): its
+    // parts, compared as numbers, are the version's leading parts.
+    static bool featureVersionMatches(const QString& key, const QString& version);
+
+    // Starts a login unless the user name or the password is empty. The password is the
+    // SHA-1 hex text of the typed one; the field, when given, is emptied by a refused login.
+    void loginWithUsername(const QString& userName, const QString& password,
+                           QLineEdit* passwordField, bool registerLogin);
+    // The same with the name and password only (link keeping).
+    void reloginWithUsername(const QString& userName, const QString& password,
+                             QLineEdit* passwordField = nullptr, bool registerLogin = false);
+    // The device-token wait. The desktop has no push device token: answers 1 (go on with an
+    // empty token) at once unless a token is known (0).
+    void alertWithDeviceTokenErrorWithShowAlert(bool showAlert, std::function<void(int)> callback);
+    // Runs one step (0 to 8) of the chain; when it calls back, `callback` runs on the main
+    // thread and the next step starts. A step that fails has told the user and ends the chain.
+    void loginFlow(int step, GetDataCallback callback = {});
+    // The credential login; the callback gets the reply's "data" (main thread), code 200 only.
+    void loginSafe(const QString& encryUserName, const QString& pwd, QLineEdit* passwordField,
+                   GetDataCallback callback);
+    // Opens the session on the push link; the callback gets "1" or "0" (main thread); a
+    // time-out calls nothing.
+    void entryHandlerWithUserName(const QString& userName, const QString& pwd,
+                                  std::function<void(const QString&)> callback);
+    // Applies a feature-switch reply for the app version.
+    static void applyFeatureSwitches(const QVariantMap& reply, const QString& version);
+
+    // --- User detail and push box (GetData_UserDetail.cpp) ---
+    static inline const QString kUserDetailFailText = QStringLiteral("获取用户消息失败，请重试");
+    static inline const QString kPushBoxFailText = QStringLiteral("获取系统消息失败，请重试");
+    // Calls back (no value, main thread) after any reply.
+    void getUserDetail(GetDataCallback callback);
+    // Calls back (no value, main thread) after any reply.
+    void getPushBox(const QString& userName, bool isReg, GetDataCallback callback);
+    // Fetches a person, stores it and calls back with the stored record (main thread, code
+    // 200 only). Sends nothing for an empty uid or before a user is signed in.
+    void getUserFromServerByUid(const QString& uid,
+                                std::function<void(std::shared_ptr<CD_User>)> callback);
+    // The local person: the friend row, a qun member row, an organisation member row or the
+    // plain record, the first found; nullptr when none.
+    static std::shared_ptr<CD_User_Protocol> getUserInfoFromDBBy(const QString& uid);
+    // Installs the person look-ups into the avatar and notice-verify widgets.
+    void installPersonLookups();
+    // The conversation fetch of a user without a sync tag (filled by link keeping): calls
+    // back at once for now.
+    void getConversationMsg(GetDataCallback callback);
+    // The push entry for a pushed body (filled by link keeping): nothing for now.
+    void didReceivePushBody(Velaro* velaro, const QVariantMap& body, bool isOffline);
+
+    // --- Contact sync (GetData_Contacts.cpp) ---
+    static inline const QString kContactsRoute = QStringLiteral("api.initHandler.get_contacts_list");
+    static inline const QString kContactsFailText = QStringLiteral("获取联系人失败，请重试");
+    static inline const QString kContactsRebuildText = QStringLiteral("用户数据初始化中...");
+    // Downloads and rebuilds the contacts when "NeedGetAllContact"+uid (default YES) says so;
+    // calls back (main thread) when done or not needed. A failed or timed-out download ends
+    // a login visibly and does not call back.
+    void getAllContactsList(GetDataCallback callback);
+    // Rebuilds the object store from a contacts reply's "data" (main thread, store open).
+    // Answers false when stopped by downContactListFlag.
+    bool rebuildContacts(const QVariantMap& data);
+
+    // --- Online users (GetData_Online.cpp) ---
+    static inline const QString kOnlineRoute =
+        QStringLiteral("api.initHandler.get_online_uids_related_to_you");
+    static inline const QString kUserStatusRoute =
+        QStringLiteral("api.userHandler.get_user_status_list_by_uids");
+    // The user-defaults key of a person's online flag.
+    static QString onlineFlagKey(const QString& uid) { return QStringLiteral("online/") + uid; }
+    // Calls back (main thread) once the statuses are stored, also after an error reply and
+    // with no store open (nothing sent then).
+    void getOnlineUserList(GetDataCallback callback);
+    void getUsersStatusBy(const QStringList& uids);
+
+    // --- Log upload (GetData_LogUpload.cpp) ---
+    static inline const QString kLogRoute = QStringLiteral("crash/ios/crash_post");
+    // The folder of the diagnostic logs (the documents folder).
+    static QString logFolder();
+    void sendCrashLogToServer();
+    void sendFileLogToServer(const QString& path);
+
+    // Requests over the push link that time out; the contact download ends a login here.
+    void VelaroWithTimeout(Velaro* velaro, const QString& route) override;
 
     // Texts that read "" while unset.
     QString audioOrPictureColor() const;
@@ -229,6 +334,14 @@ private:
                          const QString& text, bool final = false);
     void storeBootstrapDocument(const QVariantMap& data);
     void storeSystemConfig(const QVariantMap& reply);
+
+    void loginFailed(const QString& alert);
+    void finishHomeStep(GetDataCallback callback);
+    void handleLoginSafeReply(const QVariant& reply, QLineEdit* passwordField,
+                              GetDataCallback callback);
+    void contactsDownloadFailed();
+    // The callback of the contact download under way (main thread only).
+    std::optional<GetDataCallback> pendingContacts_;
 
     GetDataField<QString> audioOrPictureColor_;
     GetDataField<QString> audioOrPictureText_;

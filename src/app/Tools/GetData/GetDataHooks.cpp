@@ -1,5 +1,6 @@
 #include "GetDataHooks.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QLoggingCategory>
 #include <mutex>
 
@@ -50,6 +51,12 @@ GetDataHooks defaults() {
         }
         return false;
     };
+    h.pushRegisterProfile = [](const QString&, std::function<void()> done) {
+        if (done) done();
+    };
+    h.clearDiscoverTag = [] {};
+    h.isInBackground = [] { return false; };
+    h.deleteLogFile = [](const QString& path) { QFile::remove(path); };
     return h;
 }
 
@@ -94,6 +101,10 @@ GetDataHooks GetDataHooks::current() {
     fill(h.getActivityByActivityId, d.getActivityByActivityId);
     fill(h.getIndustryModelById, d.getIndustryModelById);
     fill(h.checkOrgIsZeltaByOrgId, d.checkOrgIsZeltaByOrgId);
+    fill(h.pushRegisterProfile, d.pushRegisterProfile);
+    fill(h.clearDiscoverTag, d.clearDiscoverTag);
+    fill(h.isInBackground, d.isInBackground);
+    fill(h.deleteLogFile, d.deleteLogFile);
     return h;
 }
 

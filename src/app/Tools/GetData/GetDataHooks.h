@@ -61,6 +61,18 @@ struct GetDataHooks {
     // under "zelta_voice_sys_org_id".
     std::function<bool(const QString& orgId)> checkOrgIsZeltaByOrgId;
 
+    // --- Login chain seams ---
+    // Pushes the profile set-up screen after a registration login; `done` runs when that
+    // screen completes. The default (no account screens) runs `done` at once.
+    std::function<void(const QString& phone, std::function<void()> done)> pushRegisterProfile;
+    // Forgets the discover tab's cached tags after a login; nothing until that tab exists.
+    std::function<void()> clearDiscoverTag;
+    // Whether the application runs in the background.
+    std::function<bool()> isInBackground;
+    // Ends the error stream's redirection, deletes the console log and starts a new one at
+    // the same path. The default only deletes the file.
+    std::function<void(const QString& path)> deleteLogFile;
+
     // Replaces the installed hooks (any thread). Empty members fall back to the defaults.
     static void install(const GetDataHooks& hooks);
     // Changes some members under the lock, keeping the others: the way for several

@@ -12,6 +12,11 @@ void GetDataPanel::setIndicatorStyle(int style) {
     changed();
 }
 
+void GetDataPanel::setText(const QString& text) {
+    text_ = text;
+    changed();
+}
+
 void GetDataPanel::addToWindow() {
     inWindow_ = true;
     changed();

@@ -16,6 +16,9 @@ public:
     explicit GetDataPanel(QString title = QString()) : title_(std::move(title)) {}
 
     QString title() const { return title_; }
+    // The text label under the indicator ("正在登录,请稍候..."); empty when none.
+    QString text() const { return text_; }
+    void setText(const QString& text);
     bool isInWindow() const { return inWindow_; }
     bool isHidden() const { return hidden_; }
     // In a window and not hidden.
@@ -33,6 +36,7 @@ private:
     void changed();
 
     QString title_;
+    QString text_;
     bool inWindow_ = false;
     bool hidden_ = false;
     bool clearContentBackground_ = false;

@@ -232,11 +232,14 @@ void GetData::storeBootstrapDocument(const QVariantMap& data) {
     setResourceHttpPort(integerForKey(systemConfig, QStringLiteral("resourcePort")));
 }
 
+QString GetData::unitTypeText() {
+    return QStringLiteral("deviceName:%1, deviceModel:%2, systemName:%3, systemVersion:%4")
+        .arg(platform::Device::name(), platform::Device::model(), platform::Device::osName(),
+             platform::Device::osVersion());
+}
+
 void GetData::dispatchIOSServer(const QString& userName, GetDataCallback callback) {
-    const QString unitType =
-        QStringLiteral("deviceName:%1, deviceModel:%2, systemName:%3, systemVersion:%4")
-            .arg(platform::Device::name(), platform::Device::model(), platform::Device::osName(),
-                 platform::Device::osVersion());
+    const QString unitType = unitTypeText();
     QString version = GetDataHooks::current().getConfigureVersionValue();
     if (version.isNull()) version = QStringLiteral("");
     const QVariantMap params{

@@ -1,0 +1,175 @@
+// The user's own detail and the push box, two fetches keyed by sync tags the server hands
+// out, and the person look-ups that other screens and the contact rebuild use.
+#include <QtCore/QLoggingCategory>
+
+#include "AppCore/PNDictionaryExtension.h"
+#include "AppCore/PNNotificationCenter.h"
+#include "GetData.h"
+#include "GetDataHooks.h"
+#include "GetDataPanel.h"
+#include "RtData.h"
+#include "Storage/CD_FriendGroupUser.h"
+#include "Storage/CD_FriendGroupUserManager.h"
+#include "Storage/CD_OrganizationUser.h"
+#include "Storage/CD_OrganizationUserManager.h"
+#include "Storage/CD_QunUser.h"
+#include "Storage/CD_QunUserManager.h"
+#include "Storage/CD_User.h"
+#include "Storage/CD_UserManager.h"
+#include "Widgets/AlertView_NoticeVerify.h"
+#include "Widgets/PNAvatarView.h"
+#include "foundation/Dispatch.h"
+#include "foundation/UserDefaults.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcGetData)
+
+using PNDictionary::integerForKey;
+using PNDictionary::stringForKey;
+
+namespace {
+
+const QString kUserDetailRoute = QStringLiteral("api.systemHandler.getUserDetail");
+const QString kPushBoxRoute = QStringLiteral("api.systemHandler.getPushBox");
+const QString kUserInfoRoute = QStringLiteral("api.userHandler.get_user_info");
+const QString kUserDetailTagKey = QStringLiteral("user_detail_sync_tag");
+const QString kSyncTagKey = QStringLiteral("sync_tag");
+
+QString storedTag(const QString& key, const QString& uid) {
+    const QString tag = platform::UserDefaults::standard().stringForKey(key + uid).value_or(QString());
+    return tag.isNull() ? QStringLiteral("") : tag;
+}
+
+}  // namespace
+
+void GetData::getUserDetail(GetDataCallback callback) {
+    const std::shared_ptr<Velaro> velaro = velaroInstance();
+    if (!velaro) return;
+    const QString uid = myUid();
+    const QVariantMap params{{QStringLiteral("my_uid"), uid},
+                             {kUserDetailTagKey, storedTag(kUserDetailTagKey, uid)}};
+    velaro->requestWithRoute(kUserDetailRoute, params, [this, uid, callback](const QVariant& r) {
+        const QVariantMap reply = r.toMap();
+        if (!RtData::isSuccessReply(reply)) {
+            loadingView()->setHidden(true);
+            setIsLogin_ing(false);
+            GetDataHooks::current().showAlertBy(kUserDetailFailText);
+            if (callback) callback(QVariant());
+            return;
+        }
+        const QVariantMap data = reply.value(QStringLiteral("data")).toMap();
+        const QVariantMap userInfo = data.value(QStringLiteral("user_info")).toMap();
+        if (!userInfo.isEmpty()) {
+            CD_UserManager::saveWithDictionary(userInfo);
+            if (const auto me = CD_UserManager::getUserByUid(uid); me && me->is_org())
+                PNNotificationCenter::postNotificationInMainName(
+                    QStringLiteral("kPostContactRefreshOrganizationAll"));
+            PNNotificationCenter::postNotificationInMainName(QStringLiteral("setManagerAuthority"));
+            // The industry discussion groups and the map-attention settings belong to the
+            // discover and map features, which take them from the stored record when they
+            // exist.
+            platform::UserDefaults& defaults = platform::UserDefaults::standard();
+            defaults.setObject(stringForKey(data, kUserDetailTagKey), kUserDetailTagKey + uid);
+            defaults.synchronize();
+        }
+        const QVariantMap attention = data.value(QStringLiteral("sub_app_info")).toMap()
+                                          .value(QStringLiteral("map_attention_info")).toMap();
+        setIsAttentioned(integerForKey(attention, QStringLiteral("whether_map_attentioned")) != 0);
+        PNNotificationCenter::postNotificationInMainName(
+            QStringLiteral("postChangeUpdateLocationStatus"));
+        if (callback) callback(QVariant());
+    });
+}
+
+void GetData::getPushBox(const QString&, bool, GetDataCallback callback) {
+    const std::shared_ptr<Velaro> velaro = velaroInstance();
+    if (!velaro) return;
+    const QString uid = myUid();
+    const QString sentTag = storedTag(kSyncTagKey, uid);
+    const QVariantMap params{{QStringLiteral("my_uid"), uid}, {kSyncTagKey, sentTag}};
+    velaro->requestWithRoute(kPushBoxRoute, params, [this, uid, sentTag, callback](const QVariant& r) {
+        const QVariantMap reply = r.toMap();
+        if (!RtData::isSuccessReply(reply)) {
+            loadingView()->setHidden(true);
+            setIsLogin_ing(false);
+            GetDataHooks::current().showAlertBy(kPushBoxFailText);
+            if (callback) callback(QVariant());
+            return;
+        }
+        const QVariantMap data = reply.value(QStringLiteral("data")).toMap();
+        const QVariantMap box = data.value(QStringLiteral("push_box")).toMap();
+        const QVariantList unread = box.value(QStringLiteral("system")).toMap()
+                                        .value(QStringLiteral("unread_list")).toList();
+        for (const QVariant& body : unread) {
+            if (body.typeId() == QMetaType::QVariantMap)
+                didReceivePushBody(velaroInstance().get(), body.toMap(), true);
+        }
+        const QVariantMap message = box.value(QStringLiteral("message")).toMap();
+        if (!sentTag.isEmpty()) {
+            platform::runOnMainAfter(500, [message] {
+                PNNotificationCenter::postNotificationInMainName(
+                    QStringLiteral("kNotificationConversationOfflineUnreadCollection"), message);
+            });
+        }
+        platform::UserDefaults& defaults = platform::UserDefaults::standard();
+        defaults.setObject(stringForKey(data, kSyncTagKey), kSyncTagKey + uid);
+        defaults.synchronize();
+        if (callback) callback(QVariant());
+    });
+}
+
+void GetData::getConversationMsg(GetDataCallback callback) {
+    if (callback) platform::runOnMainOrNow([callback] { callback(QVariant()); });
+}
+
+void GetData::didReceivePushBody(Velaro*, const QVariantMap&, bool) {}
+
+void GetData::getUserFromServerByUid(const QString& uid,
+                                     std::function<void(std::shared_ptr<CD_User>)> callback) {
+    const QString me = myUid();
+    const std::shared_ptr<Velaro> velaro = velaroInstance();
+    if (uid.isEmpty() || me.isEmpty() || !velaro) return;
+    const QVariantMap params{{QStringLiteral("my_uid"), me}, {QStringLiteral("opt_uid"), uid}};
+    velaro->requestWithRoute(kUserInfoRoute, params, [callback](const QVariant& r) {
+        const QVariantMap reply = r.toMap();
+        if (!RtData::isSuccessReply(reply)) return;
+        const std::shared_ptr<CD_User> user =
+            CD_UserManager::saveWithDictionary(reply.value(QStringLiteral("data")).toMap());
+        if (callback && user) platform::runOnMainOrNow([callback, user] { callback(user); });
+    });
+}
+
+std::shared_ptr<CD_User_Protocol> GetData::getUserInfoFromDBBy(const QString& uid) {
+    if (uid.isEmpty()) return nullptr;
+    if (auto friendRow = CD_FriendGroupUserManager::getFriendGroupUserByUid(uid)) return friendRow;
+    if (const auto quns = CD_QunUserManager::getQunUsersByUid(uid); !quns.isEmpty())
+        return quns.first();
+    if (const auto orgs = CD_OrganizationUserManager::getOrganizationUsersByUid(uid);
+        !orgs.isEmpty())
+        return orgs.first();
+    return CD_UserManager::getUserByUid(uid);
+}
+
+void GetData::installPersonLookups() {
+    PNAvatarViewEx::Hooks avatar;
+    avatar.localUser = [](const QString& uid) { return getUserInfoFromDBBy(uid); };
+    avatar.userFromServer = [this](const QString& uid,
+                                   std::function<void(std::shared_ptr<CD_User_Protocol>)> done) {
+        getUserFromServerByUid(uid, [done](std::shared_ptr<CD_User> user) {
+            if (done) done(user);
+        });
+    };
+    PNAvatarViewEx::installHooks(avatar);
+
+    AlertView_NoticeVerifyHooks verify;
+    verify.localAvatarUrl = [](const QString& uid) -> std::optional<QString> {
+        const auto user = getUserInfoFromDBBy(uid);
+        if (!user || !user->user()) return std::nullopt;
+        return user->user()->avatar_url();
+    };
+    verify.fetchAvatarUrl = [this](const QString& uid, std::function<void(const QString&)> done) {
+        getUserFromServerByUid(uid, [done](std::shared_ptr<CD_User> user) {
+            if (done) done(user->avatar_url());
+        });
+    };
+    AlertView_NoticeVerifyHooks::install(verify);
+}
