@@ -9,6 +9,7 @@
 #include <QtWidgets/QLineEdit>
 
 #include "AppCore/ShareMethods.h"
+#include "MainViews/Account/Login_VC.h"
 #include "Storage/CD_FriendGroupUser.h"
 #include "Storage/CD_FriendGroupUserManager.h"
 #include "Storage/CD_OrganizationUser.h"
@@ -35,11 +36,6 @@ using testsupport::HttpReply;
 using testsupport::HttpRequestRecord;
 using testsupport::TestServer;
 using testsupport::waitUntil;
-
-// The login screen as the start-up screens name it; the chain finds it by class name.
-class Login_VC : public platform::ViewController {
-    Q_OBJECT
-};
 
 namespace {
 
@@ -483,5 +479,3 @@ TEST_F(LogUploadTest, OnlyTheConfirmedFileIsDeletedAndSecretsStayOut) {
 }
 
 }  // namespace
-
-#include "LoginChainTest.moc"
