@@ -1,0 +1,147 @@
+// The contact rebuild of one reply (5,000 organisation members, 200 quns of 25, 100 friends)
+// against the object store's bare create-and-save of the same records in the same run: the
+// same containers, one person per uid, one member row per entry, one save.
+#include <benchmark/benchmark.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
+#include <QtCore/QHash>
+#include <QtCore/QTemporaryDir>
+
+#include "Storage/CD_FriendGroup.h"
+#include "Storage/CD_FriendGroupUser.h"
+#include "Storage/CD_Organization.h"
+#include "Storage/CD_OrganizationUser.h"
+#include "Storage/CD_Qun.h"
+#include "Storage/CD_QunUser.h"
+#include "Storage/CD_User.h"
+#include "Storage/CoreDataModelManagerBase.h"
+#include "Storage/RecordManagerSupport.h"
+#include "Tools/GetData/GetData.h"
+#include "foundation/UserDefaults.h"
+#include "store/ObjectStore.h"
+
+namespace store = platform::store;
+using RecordManagerSupport::dictionaryEntries;
+
+namespace {
+
+constexpr int kOrgs = 10;
+constexpr int kMembersPerOrg = 500;  // 5,000 organisation members
+constexpr int kQuns = 200;
+constexpr int kMembersPerQun = 25;
+constexpr int kFriends = 100;
+const QString kMe = QStringLiteral("1");
+
+QVariantMap member(int n) {
+    const QString uid = QString::number(100000 + n);
+    return {{"uid", uid},
+            {"nickname", QStringLiteral("成员%1").arg(n)},
+            {"avatar_url", "http://127.0.0.1/a/" + uid},
+            {"mobile_no", "1380000" + uid},
+            {"org_user_level", 100},
+            {"sex", n % 2 + 1}};
+}
+
+QVariantMap makeReply() {
+    QVariantList orgs, quns, friends;
+    for (int o = 0; o < kOrgs; ++o) {
+        QVariantList users{QVariantMap{{"uid", kMe}, {"nickname", "我"}}};
+        for (int m = 0; m < kMembersPerOrg; ++m) users.append(member(o * kMembersPerOrg + m));
+        orgs.append(QVariantMap{{"org_id", QString::number(5000 + o)},
+                                {"org_name", QStringLiteral("组织%1").arg(o)},
+                                {"user_list", users}});
+    }
+    for (int q = 0; q < kQuns; ++q) {
+        QVariantList users;
+        // Qun members are people of the organisations: the person cache is what is tested.
+        for (int m = 0; m < kMembersPerQun; ++m) users.append(member((q * 37 + m * 11) % 5000));
+        quns.append(QVariantMap{{"qid", QString::number(7000 + q)},
+                                {"qun_name", QStringLiteral("群%1").arg(q)},
+                                {"user_list", users}});
+    }
+    for (int f = 0; f < kFriends; ++f) friends.append(member(f * 7));
+    const QVariantList groups{QVariantMap{{"gid", "900"}, {"group_name", "好友"}, {"user_list", friends}}};
+    return {{"group_list", groups}, {"org_list", orgs}, {"qun_list", quns},
+            {"activities_list", QVariantList()}};
+}
+
+const QVariantMap& reply() {
+    static const QVariantMap r = makeReply();
+    return r;
+}
+
+void resetStore() {
+    store::ObjectStore::cleanUp();
+    const QString dir = store::ObjectStore::storeDirectory();
+    for (const char* suffix : {"", "-wal", "-shm"})
+        QFile::remove(dir + "/PN_CoreData_" + kMe + ".sqlite" + suffix);
+    CoreDataModelManagerBase::setupStoreForUid(kMe);
+}
+
+// The same records with nothing but the store's own create, fill, link and one save.
+template <class Parent, class Row>
+void bareContainers(const QVariant& list, QHash<QString, std::shared_ptr<CD_User>>& people) {
+    for (const QVariantMap& dic : dictionaryEntries(list)) {
+        auto parent = store::create<Parent>();
+        parent->setCoreDataValueWithDictionary(dic);
+        for (const QVariantMap& entry : dictionaryEntries(dic.value("user_list"))) {
+            const QString uid = entry.value("uid").toString();
+            std::shared_ptr<CD_User>& person = people[uid];
+            if (!person) {
+                person = store::create<CD_User>();
+                person->setCoreDataValueWithDictionary(entry);
+            }
+            auto row = store::create<Row>();
+            row->setCoreDataValueWithDictionary(entry);
+            row->setUser(person);
+            parent->addUsersObject(row);
+        }
+    }
+}
+
+void BM_ContactRebuild(benchmark::State& state) {
+    GetData& session = GetData::data();
+    session.setMyUid(kMe);
+    for (auto _ : state) {
+        state.PauseTiming();
+        resetStore();
+        session.setDownContactListFlag(0);
+        state.ResumeTiming();
+        const bool done = session.rebuildContacts(reply());
+        benchmark::DoNotOptimize(done);
+    }
+}
+
+void BM_BareCreateAndSave(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        resetStore();
+        state.ResumeTiming();
+        QHash<QString, std::shared_ptr<CD_User>> people;
+        bareContainers<CD_FriendGroup, CD_FriendGroupUser>(reply().value("group_list"), people);
+        bareContainers<CD_Organization, CD_OrganizationUser>(reply().value("org_list"), people);
+        bareContainers<CD_Qun, CD_QunUser>(reply().value("qun_list"), people);
+        store::ObjectStore::defaultContext()->saveToPersistentStoreAndWait();
+    }
+}
+
+}  // namespace
+
+// Alternating rounds, so that neither side always runs on a colder heap.
+BENCHMARK(BM_ContactRebuild)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareCreateAndSave)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContactRebuild)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareCreateAndSave)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir home;
+    qputenv("PELLION_HOME", home.path().toLocal8Bit());
+    platform::UserDefaults::reloadStandard();
+    platform::UserDefaults::standard().setObject(kMe, QStringLiteral("k_my_uid"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    store::ObjectStore::cleanUp();
+    return 0;
+}
