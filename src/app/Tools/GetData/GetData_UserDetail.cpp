@@ -1,6 +1,7 @@
 // The user's own detail and the push box, two fetches keyed by sync tags the server hands
 // out, and the person look-ups that other screens and the contact rebuild use.
 #include <QtCore/QLoggingCategory>
+#include <QtWidgets/QLabel>
 
 #include "AppCore/PNDictionaryExtension.h"
 #include "AppCore/PNNotificationCenter.h"
