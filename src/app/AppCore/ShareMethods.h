@@ -4,14 +4,37 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QVariant>
+
+#include <functional>
+#include <optional>
 
 class QColor;
+class Message;
+class MessageModel_New;
+class NewMessage;
+class RtData;
+struct RecallWallet;
+class QSizeF;
+class CD_User_Protocol;
+class PNEnterInfo;
+struct City;
+namespace platform {
+class ViewController;
+}
 
 class PNPair;
 
 // The Gregorian components of a date in the current time zone; weekday 1 Sunday to 7 Saturday.
 struct PNDateComponents {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, weekday = 0;
+};
+
+// What the conversation list needs of a discussion group.
+struct DiscussionGroupInfo {
+    QString strDGId;
+    QString industry_id;
+    double fModifyTime = 0;  // milliseconds since 1970
 };
 
 class ShareMethods {
@@ -64,9 +87,143 @@ public:
     static QString descriptionColorStringByIndex(qint64 index);
     // The palette index of a signed ARGB code text; 0 when it is none of the table's.
     static qint64 getColorTypeByBinaryString(const QString& code);
+    // As above; a null value (JSON null) gives 10.
+    static qint64 getColorTypeByBinaryValue(const QVariant& code);
+    // The palette colour of index 1 to 10; the theme's text colour for any other.
+    static QColor getTextColorByColorType(qint64 index);
+    // The signed ARGB code text of index 1 to 10; "" for any other.
+    static QString getBinaryStringByColorType(qint64 index);
+    // "#RRGGBB", "0XRRGGBB" or "#AARRGGBB" (spaces around ignored); clear when too short.
+    static QColor colorWithHexString(const QString& text);
     // The colour of a message's colour code: none gives the theme's text colour, a negative
     // number its table entry's colour (the text colour when not in the table), else the hex.
     static QColor descriptionColorByColorString(const QString& code);
+
+    // --- Alerts and input checks (ShareMethods_Checks.cpp) ---
+    // A title-less one-button alert; nothing for an empty text or the no-API-access text.
+    // Any thread: off the main thread the alert is shown there later.
+    static void showAlertBy(const QString& text);
+    static void showExplainWithContent(const QString& content, const QString& title);
+    // Present (non-empty) texts; no digit or length rule.
+    static bool judgeUserNameFormat(const QString& text);
+    static bool isPhoneNumber(const QString& text);
+    // 3 to 32 characters: a Latin letter or digit, then letters, digits or ~!@#$%^&*_.-
+    static bool judgePasswordFormat(const QString& text);
+    // NO for an invalid value and for a null one (the JSON null).
+    static bool isValideObject(const QVariant& object);
+    static bool isHasCamera();
+    // Calls back with 1 (granted) on the main thread.
+    static void checkMicrophonePermission(const std::function<void(int)>& callback);
+    static bool userReceivePushOrNot();
+    // Keeps nothing: its argument may carry credentials.
+    static void writeTestInfo(const QString& text);
+    // The largest size with from's proportions inside to; 0x0 for an empty size.
+    static QSizeF fitSizeFrom(const QSizeF& from, const QSizeF& to);
+
+    // Chat screens on the root navigation stack, by class name.
+    static inline const QString kChatViewControllerClass = QStringLiteral("ChatViewController");
+    static inline const QString kUserChatClass = QStringLiteral("UserChat_VC");
+    static inline const QString kOrganizationChatClass = QStringLiteral("OrganizationChat_VC");
+    // The first screen from the bottom of the root stack of the class (or a subclass).
+    static platform::ViewController* findViewControllerByClass(const QString& className);
+    static bool isExistChatViewController();
+    static bool isChatViewForViewController(const platform::ViewController* vc);
+    // Closes the chat of a qun (3), organisation (2) or activity the user was removed from:
+    // an organisation chat of that organisation, else the chat screen of that conversation.
+    static void kickUserFromChatVC(int communicateType, const QString& optId);
+
+    // --- Conversation rows and message texts (ShareMethods_Conversation.cpp) ---
+    // Revives the group's row ("进入热聊") or makes a new read, empty one; nullopt when the
+    // row cannot be written.
+    static std::optional<MessageModel_New> addMsgToConversationByDiscussion(const DiscussionGroupInfo& group);
+    // Shows the group's latest message in its row; the row unchanged without a message.
+    static std::optional<MessageModel_New> updateMsgToConversationByDiscussion(const NewMessage* message,
+                                                                              const QString& groupId);
+    static void deleteMsgToConversationByDiscussion(const DiscussionGroupInfo& group);
+    // Sends a chat's message (text, picture, voice, video of types 1, 2, 3) through the notice
+    // path again, so that its conversation row shows it.
+    static void postNoticeToConversationByMsg(const Message& message, const QString& theId, int communicateType);
+    // "我:" followed by the text.
+    static QString appendIToMsgContent(const QString& text);
+    // The server's message type numbers by conversation kind and content type 1 to 6.
+    static qint64 getMsgType(int communicateType, quint64 contentType);
+    static qint64 getO2OMsgType(quint64 contentType);
+    static qint64 getOrgMsgType(quint64 contentType);
+    static qint64 getQunMsgType(quint64 contentType);
+    static qint64 getAnnouncementMsgType(quint64 contentType);
+    static qint64 getActivityMsgType(quint64 contentType);
+    // The unread count of an organisation's announcement row, else of its chat row; 0.
+    static qint64 getAnnouceUnreadedCountFromConversation(const QString& orgId);
+    static bool canSoundForLocalPush(const MessageModel_New* row);
+    // A local notification for a message, 0.5 s from now, unless the user refused them.
+    static void sendLocalPush(const QString& text, const MessageModel_New* row);
+    // The per-conversation hidden flag; ids that are not plain (letters, digits, '_', '-')
+    // are never stored and read as not hidden.
+    static void saveStateForHideConversation(bool hidden, const QString& id);
+    static bool getStateForHideConversation(const QString& id);
+
+    // --- Map attention and city (ShareMethods_MapAttention.cpp) ---
+    // Whether the local time "HH:mm" lies in [start, end] by text; never past midnight.
+    static bool checkTimeIsValid(const QString& start, const QString& end);
+    // Upload mode 1 always, 2 inside a set window (any time when none is set), else never.
+    static bool checkUploadTimeIsValid();
+    static bool checkUploadTimeIsValid(const QVariantMap& settings);
+    // The stored upload settings ("upload_mode", "start0".."end2"); empty when none.
+    static QVariantMap mapAttentionSetting();
+    static void setMapAttentionSetting(const QVariantMap& settings);
+    // Sets the session's "followed" flag from the type-1 attention records and tells the
+    // upload icons.
+    static void checkDisbandMapAttentionUserListAndNotification();
+    // The battery warning, once per signed-in user: mode 1 offers to stop uploading, mode 0
+    // only informs, other modes mark it shown without showing anything.
+    static void displayMapAttentionPrompts(qint64 mode);
+    static void updateCurrentCityToLocal(const City& city);
+    // An empty city (code 0, coordinates 0) when none is stored.
+    static City currentCityFromLocal();
+
+    // The city of a point from the map service's reverse geocoder; the callback runs on the
+    // main thread with the city (status YES) or a failed result (code 0, no text).
+    static void getCityCodeByCoordinate(double latitude, double longitude,
+                                        const std::function<void(const RtData&)>& callback);
+
+    // --- Phone calls and SMS invitations (ShareMethods_Phone.cpp) ---
+    // The user's unscrambled mobile number; "" when he has none.
+    static QString phoneNumberOfUser(const QString& uid);
+    // Whether the ordinary phone call is offered (never to oneself or without a number).
+    static bool canPhoneWihtOptUid(const QString& uid, const QString& orgId);
+    // Dials the user; only when the desktop took the call is it announced to him and logged.
+    // Answers whether the call was handed on.
+    static bool phoneWithOptUid(const QString& uid, const QString& orgId, const PNEnterInfo& enterInfo);
+    static bool phoneWithNumber(const QString& number);
+    // The caller text the other party is shown: kind 1 conference, 2 mobile, else ordinary.
+    static QString getPhoneDesc(qint64 kind, const QString& orgId, const QString& optUid);
+    static bool canCallReturnWithOptUid(const QString& uid, const QString& orgId);
+    static void phoneCallReturnWithOptUid(const QString& uid, const QString& operId, quint64 operType,
+                                          const PNEnterInfo& enterInfo);
+    static void handleInsufficientFunds(const RecallWallet& wallet);
+    // The vCard 3.0 text of the organisation's members the user may phone, skipping full
+    // names already listed; `added` hears how many cards were made.
+    static QString exportVCardOfOrganization(const QString& orgId, const QSet<QString>& skipNames, int* added);
+    // Asks where to save and adds the cards to that file (names already in it are skipped).
+    static void exportTelephoneToAddressBookWithOrgId(const QString& orgId);
+    // Offer to text the numbers that are not users yet; NO (and nothing shown) when none.
+    static bool sendSMS_addFriendUserWithResult(const QVariantMap& reply);
+    static bool sendSMS_addQunUserWithResult(const QVariantMap& reply);
+
+    // --- Organisation and user rules (ShareMethods_OrgRules.cpp) ---
+    static constexpr qint64 kZeltaExpertLevel = 12;
+    // 12 when the stored user's creation types hold 12, else 0 (an unknown user is fetched
+    // for later calls).
+    static qint64 checkZeltaUserLevel(const QString& uid);
+    static bool checkOrgIsZeltaByOrgId(const QString& orgId);
+    // Whether the contacts tab lists organisation entries.
+    static bool checkDisplayOrgItem();
+    // NO, with the explaining alert, when organisation do-not-disturb forbids contacting the
+    // partner from this entry context.
+    static bool canContactForOrgNoDisturbByUid(const QString& uid, const PNEnterInfo& enterInfo);
+    static bool canContactForOrgNoDisturbByUser(const CD_User_Protocol* user);
+    // "" for "无", else the name.
+    static QString getDisplayAdministrationName(const QString& name);
 
     // --- Server error texts (ShareMethods_ErrorText.cpp) ---
     // The text of a server error code that has one; a null QString otherwise.

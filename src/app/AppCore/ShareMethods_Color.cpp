@@ -39,6 +39,13 @@ QString ShareMethods::descriptionColorStringByIndex(qint64 index) {
     return PNColor::c()->pn_text_black();
 }
 
+qint64 ShareMethods::getColorTypeByBinaryValue(const QVariant& code) {
+    // A JSON null in a record's colour field is what older servers sent for the default
+    // (the last, near-black) colour.
+    if (code.typeId() == QMetaType::Nullptr) return 10;
+    return getColorTypeByBinaryString(code.toString());
+}
+
 qint64 ShareMethods::getColorTypeByBinaryString(const QString& code) {
     for (qint64 i = 0; i < 10; ++i)
         if (code == QLatin1String(kMessageColours[i].argb)) return i + 1;
@@ -49,4 +56,34 @@ QColor ShareMethods::descriptionColorByColorString(const QString& code) {
     if (code.isEmpty()) return PNString::color(PNColor::c()->pn_text_black());
     if (leadingInteger(code) < 0) return PNString::color(descriptionColorStringByIndex(getColorTypeByBinaryString(code)));
     return PNString::color(code);
+}
+
+QColor ShareMethods::getTextColorByColorType(qint64 index) {
+    return PNString::color(descriptionColorStringByIndex(index));
+}
+
+QString ShareMethods::getBinaryStringByColorType(qint64 index) {
+    if (index >= 1 && index <= 10) return QString::fromLatin1(kMessageColours[index - 1].argb);
+    return QStringLiteral("");
+}
+
+QColor ShareMethods::colorWithHexString(const QString& text) {
+    QString s = text.trimmed().toUpper();
+    if (s.size() < 6) return QColor(Qt::transparent);
+    if (s.startsWith(QLatin1String("0X"))) s.remove(0, 2);
+    if (s.startsWith(u'#')) s.remove(0, 1);
+    QString alphaText;
+    if (s.size() == 8) {
+        alphaText = s.left(2);
+        s.remove(0, 2);
+    }
+    if (s.size() < 6) return QColor(Qt::transparent);
+    // A pair that is not hex reads 0, as the scanner the colour codes were written for did.
+    const auto pair = [](const QString& p) {
+        bool ok = false;
+        const int v = p.toInt(&ok, 16);
+        return ok ? v : 0;
+    };
+    const int alpha = alphaText.isEmpty() ? 255 : pair(alphaText);
+    return QColor(pair(s.mid(0, 2)), pair(s.mid(2, 2)), pair(s.mid(4, 2)), alpha);
 }

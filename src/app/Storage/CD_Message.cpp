@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "AppCore/ShareMethods.h"
+
 PN_ENTITY_IMPL(CD_Message, CD_Message_FIELDS, "msg_id")
 PN_ENTITY_IMPL(CD_MessagePageInfo, CD_MessagePageInfo_FIELDS, "msg_category,opt_id")
 PN_ENTITY_IMPL(CD_ShortHands, CD_ShortHands_FIELDS, "msg_id")
@@ -25,6 +27,5 @@ QColor CD_Message::description_color_color(const QColor& defaultColor) const {
         resolver = gResolver;
     }
     if (resolver) return resolver(code);
-    const QColor color = QColor::fromString(code.startsWith(u'#') ? code : u'#' + code);
-    return color.isValid() ? color : defaultColor;
+    return ShareMethods::descriptionColorByColorString(code);
 }

@@ -72,6 +72,8 @@ using GetDataTimerPtr = std::shared_ptr<platform::Timer>;
 // A callback with one object: a reply body, or nothing where an operation only says "go on".
 using GetDataCallback = std::function<void(const QVariant&)>;
 
+class PNEnterInfo;
+
 class GetData : public VelaroDelegate {
 public:
     // The one instance, made on the first call (from any thread).
@@ -138,6 +140,10 @@ public:
     QVariantList checkUsablePhoneRecallOrg(const QString& optUid);
     // The qun records that may pay a call-back to the user, without repeats.
     QVariantList checkUsablePhoneRecallQun(const QString& optUid);
+    // Tells the server that the user is phoning optUid, with the caller text the server
+    // relays to him; no answer is awaited.
+    void pushMobilePhoneNotifyWithUid(const QString& myUid, const QString& optUid, const QString& text,
+                                      const PNEnterInfo& enterInfo);
 
     // --- Message routes and digests (GetData_MessageRoutes.cpp) ---
     // The route of a chat message by conversation kind and content kind; a null QString

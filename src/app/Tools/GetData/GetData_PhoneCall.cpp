@@ -4,6 +4,7 @@
 #include "AppCore/PNDictionaryExtension.h"
 #include "GetData.h"
 #include "GetDataHooks.h"
+#include "PNEnterInfo.h"
 
 using PNDictionary::boolForKey;
 using PNDictionary::integerForKey;
@@ -103,4 +104,16 @@ QVariantList GetData::checkUsablePhoneRecallQun(const QString& optUid) {
         }
     }
     return result;
+}
+
+void GetData::pushMobilePhoneNotifyWithUid(const QString& myUid, const QString& optUid, const QString& text,
+                                           const PNEnterInfo& enterInfo) {
+    requestWithRoute(QStringLiteral("api.phoneHandler.mobilePhoneCallNotify"),
+                     {{QStringLiteral("my_uid"), myUid},
+                      {QStringLiteral("opt_uid"), optUid},
+                      {QStringLiteral("text"), text},
+                      {QStringLiteral("enter_id"), enterInfo.enterId()},
+                      {QStringLiteral("enter_name"), enterInfo.enterName()},
+                      {QStringLiteral("enter_type"), enterInfo.enterType()}},
+                     {});
 }

@@ -1,0 +1,69 @@
+#include "AppCore/ShareMethodsSeams.h"
+
+#include <mutex>
+
+#include "AppCore/PNResourceConfig.h"
+#include "Tools/GetData/PNEnterInfo.h"
+#include "Tools/GetData/RtData.h"
+
+namespace {
+
+std::mutex gShareSeamsMutex;
+ShareMethodsSeams gShareSeamsInstalled;
+
+ShareMethodsSeams shareSeamsDefaults() {
+    ShareMethodsSeams s;
+    s.getUserFromServerByUid = [](const QString&) {};
+    s.mapAttentionModelsByType = [](int) { return QVariantList(); };
+    s.saveCallLogIntoDBByUid = [](const QString&, int, int, qint64, double, bool, const QString&,
+                                  const PNEnterInfo&) {};
+    s.showCallRetConfirm = [](const QString&, const QString&, quint64,
+                              std::function<void(const RecallWallet&)>) {};
+    s.askRecall = [](const QString&, const QString&, int, const PNEnterInfo&,
+                     std::function<void(const RtData&)> done) {
+        if (done) done(RtData::data(QVariant(), 0, QString()));
+    };
+    s.openCharge = [](const QString&, int) {};
+    s.geocoderEndpoint = [] {
+        const QString file = QStringLiteral("geocoder.json");
+        return qMakePair(PNResourceConfig::stringValue(file, QStringLiteral("address")),
+                         PNResourceConfig::stringValue(file, QStringLiteral("ak")));
+    };
+    return s;
+}
+
+template <typename F>
+void fillShareSeam(F& member, const F& fallback) {
+    if (!member) member = fallback;
+}
+
+}  // namespace
+
+void ShareMethodsSeams::install(const ShareMethodsSeams& seams) {
+    std::lock_guard lock(gShareSeamsMutex);
+    gShareSeamsInstalled = seams;
+}
+
+void ShareMethodsSeams::update(const std::function<void(ShareMethodsSeams&)>& change) {
+    std::lock_guard lock(gShareSeamsMutex);
+    change(gShareSeamsInstalled);
+}
+
+ShareMethodsSeams ShareMethodsSeams::current() {
+    ShareMethodsSeams s;
+    {
+        std::lock_guard lock(gShareSeamsMutex);
+        s = gShareSeamsInstalled;
+    }
+    const ShareMethodsSeams d = shareSeamsDefaults();
+    fillShareSeam(s.getUserFromServerByUid, d.getUserFromServerByUid);
+    fillShareSeam(s.mapAttentionModelsByType, d.mapAttentionModelsByType);
+    fillShareSeam(s.saveCallLogIntoDBByUid, d.saveCallLogIntoDBByUid);
+    fillShareSeam(s.showCallRetConfirm, d.showCallRetConfirm);
+    fillShareSeam(s.askRecall, d.askRecall);
+    fillShareSeam(s.openCharge, d.openCharge);
+    fillShareSeam(s.geocoderEndpoint, d.geocoderEndpoint);
+    return s;
+}
+
+void ShareMethodsSeams::reset() { install({}); }

@@ -1,0 +1,124 @@
+// Alerts from any thread, the input checks of the login, registration and contact screens,
+// device checks, and fitting one size into another.
+#include "AppCore/ShareMethods.h"
+
+#include <QtCore/QRegularExpression>
+#include <QtCore/QSizeF>
+#include <QtMultimedia/QMediaDevices>
+
+#include "Tools/GetData/GetDataHooks.h"
+#include "Widgets/AlertView_Alert.h"
+#include "foundation/Dispatch.h"
+#include "ui/NavigationController.h"
+#include "ui/ViewController.h"
+
+namespace {
+
+// The server's answer to a request the account may not make: the caller has nothing to act
+// on, so it is never shown.
+const QString kChecksNoApiAccessText = QStringLiteral("您没有API访问权限");
+
+}  // namespace
+
+void ShareMethods::showAlertBy(const QString& text) {
+    if (text.isEmpty() || text == kChecksNoApiAccessText) return;
+    if (!platform::isMainThread()) {
+        platform::runOnMain([text] { showAlertBy(text); });
+        return;
+    }
+    AlertView_Alert::alertWithTitle(QString(), text);
+}
+
+void ShareMethods::showExplainWithContent(const QString& content, const QString& title) {
+    AlertView_Alert::alertWithTitle(title, content);
+}
+
+bool ShareMethods::judgeUserNameFormat(const QString& text) { return !text.isEmpty(); }
+
+bool ShareMethods::isPhoneNumber(const QString& text) { return !text.isEmpty(); }
+
+bool ShareMethods::judgePasswordFormat(const QString& text) {
+    static const QRegularExpression kPassword(
+        QRegularExpression::anchoredPattern(QStringLiteral("[a-zA-Z0-9][A-Z0-9a-z~!@#$%^&*_.-]{2,31}")));
+    return kPassword.match(text).hasMatch();
+}
+
+bool ShareMethods::isValideObject(const QVariant& object) {
+    return object.isValid() && !object.isNull();
+}
+
+bool ShareMethods::isHasCamera() { return !QMediaDevices::videoInputs().isEmpty(); }
+
+void ShareMethods::checkMicrophonePermission(const std::function<void(int)>& callback) {
+    // The desktop grants the microphone to every program; the answer is always yes, given
+    // on the main thread like the phone's.
+    if (!callback) return;
+    platform::runOnMainOrNow([callback] { callback(1); });
+}
+
+bool ShareMethods::userReceivePushOrNot() { return true; }
+
+void ShareMethods::writeTestInfo(const QString&) {
+    // Request texts carry tokens and passwords: this hook deliberately keeps nothing.
+}
+
+QSizeF ShareMethods::fitSizeFrom(const QSizeF& from, const QSizeF& to) {
+    if (from.width() <= 0 || from.height() <= 0) return QSizeF(0, 0);
+    if (to.width() <= 0 || to.height() <= 0) return QSizeF(0, 0);
+    if (from.height() / from.width() > to.height() / to.width())
+        return QSizeF(from.width() * to.height() / from.height(), to.height());
+    return QSizeF(to.width(), from.height() * to.width() / from.width());
+}
+
+// --- Chat screens on the root stack ---
+// The chat screens belong to the chat features; they are found by class name and read
+// through their properties "communicateType", "nowObjectOptId" and, for organisation chats,
+// "org_id".
+
+platform::ViewController* ShareMethods::findViewControllerByClass(const QString& className) {
+    platform::NavigationController* nav = GetDataHooks::current().rootNavController();
+    if (!nav) return nullptr;
+    for (platform::ViewController* vc : nav->viewControllers())
+        if (GetDataNavigation::isKindOfClass(vc, className)) return vc;
+    return nullptr;
+}
+
+bool ShareMethods::isChatViewForViewController(const platform::ViewController* vc) {
+    for (const QString& cls : {kChatViewControllerClass, kUserChatClass, kOrganizationChatClass})
+        if (GetDataNavigation::isKindOfClass(vc, cls)) return true;
+    return false;
+}
+
+bool ShareMethods::isExistChatViewController() {
+    platform::NavigationController* nav = GetDataHooks::current().rootNavController();
+    if (!nav) return false;
+    for (platform::ViewController* vc : nav->viewControllers())
+        if (isChatViewForViewController(vc)) return true;
+    return false;
+}
+
+namespace {
+
+// Pops the screen and everything above it; a screen at the bottom of the stack stays.
+bool popChatScreen(platform::NavigationController* nav, platform::ViewController* vc) {
+    const QList<platform::ViewController*> stack = nav->viewControllers();
+    const qsizetype index = stack.indexOf(vc);
+    if (index <= 0) return false;
+    nav->popToViewController(stack.at(index - 1), true);
+    return true;
+}
+
+}  // namespace
+
+void ShareMethods::kickUserFromChatVC(int communicateType, const QString& optId) {
+    platform::NavigationController* nav = GetDataHooks::current().rootNavController();
+    if (!nav) return;
+    if (communicateType == 2) {
+        platform::ViewController* org = findViewControllerByClass(kOrganizationChatClass);
+        if (org && org->property("org_id").toString() == optId && popChatScreen(nav, org)) return;
+    }
+    platform::ViewController* chat = findViewControllerByClass(kChatViewControllerClass);
+    if (chat && chat->property("communicateType").toInt() == communicateType &&
+        chat->property("nowObjectOptId").toString() == optId)
+        popChatScreen(nav, chat);
+}

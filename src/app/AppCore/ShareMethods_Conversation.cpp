@@ -1,0 +1,214 @@
+// Conversation rows and message texts: the rows of discussion groups, replaying a message
+// through the notice path, the server's message type numbers, the announcement unread
+// count, local notifications for messages and the per-conversation hidden flag.
+#include "AppCore/ShareMethods.h"
+
+#include "AppCore/PNNotificationCenter.h"
+#include "AppCore/PNUserDefaults.h"
+#include "NoticeManager/DistributeNotice.h"
+#include "NoticeManager/PlayNoticeSound.h"
+#include "Storage/Message.h"
+#include "Storage/MessageManage_New.h"
+#include "Storage/MessageModel_New.h"
+#include "Storage/NewMessage.h"
+#include "Tools/GetData/GetData.h"
+#include "Tools/GetData/GetDataHooks.h"
+#include "foundation/Clock.h"
+#include "foundation/Dispatch.h"
+#include "foundation/Paths.h"
+#include "foundation/UserDefaults.h"
+#include "ui/Application.h"
+
+namespace {
+
+const QString kConversationReload = QStringLiteral("kNotificationConversationReload");
+const QString kDiscussionEnterText = QStringLiteral("进入热聊");
+constexpr int kDiscussionCategory = 1024;
+constexpr int kAnnouncementCategory = 128;
+constexpr int kOrgChatCategory = 4;
+
+// One row of a message type table: content types 1 to 6, then the default.
+struct MsgTypeRow {
+    int byContent[6];
+    int fallback;
+};
+constexpr MsgTypeRow kO2OTypes{{2, 10, 6, 2, 2, 8}, 2};
+constexpr MsgTypeRow kOrgTypes{{24, 26, 25, 24, 24, 27}, 24};
+constexpr MsgTypeRow kQunTypes{{19, 21, 20, 19, 19, 22}, 19};
+constexpr MsgTypeRow kAnnouncementTypes{{36, 38, 37, 36, 109, 89}, 36};
+// The activity table has no file column: files take its default.
+constexpr MsgTypeRow kActivityTypes{{55, 56, 57, 55, 59, 55}, 55};
+
+qint64 msgTypeOf(const MsgTypeRow& row, quint64 contentType) {
+    return contentType >= 1 && contentType <= 6 ? row.byContent[contentType - 1] : row.fallback;
+}
+
+std::optional<MessageModel_New> discussionRow(const QString& groupId) {
+    return MessageManage_New::getModelByOptId(groupId, kDiscussionCategory);
+}
+
+void postConversationReload() { PNNotificationCenter::postNotificationInMainName(kConversationReload); }
+
+QString hiddenConversationKey(const QString& id) { return id + QStringLiteral("_blockmessage"); }
+
+}  // namespace
+
+// --- Message type numbers ---
+
+qint64 ShareMethods::getO2OMsgType(quint64 contentType) { return msgTypeOf(kO2OTypes, contentType); }
+qint64 ShareMethods::getOrgMsgType(quint64 contentType) { return msgTypeOf(kOrgTypes, contentType); }
+qint64 ShareMethods::getQunMsgType(quint64 contentType) { return msgTypeOf(kQunTypes, contentType); }
+qint64 ShareMethods::getAnnouncementMsgType(quint64 contentType) { return msgTypeOf(kAnnouncementTypes, contentType); }
+qint64 ShareMethods::getActivityMsgType(quint64 contentType) { return msgTypeOf(kActivityTypes, contentType); }
+
+qint64 ShareMethods::getMsgType(int communicateType, quint64 contentType) {
+    switch (communicateType) {
+    case 1: return getO2OMsgType(contentType);
+    case 2: return getOrgMsgType(contentType);
+    case 3: return getQunMsgType(contentType);
+    case 7: return getAnnouncementMsgType(contentType);
+    case 9: return getActivityMsgType(contentType);
+    default: return 2;
+    }
+}
+
+QString ShareMethods::appendIToMsgContent(const QString& text) { return QStringLiteral("我:") + text; }
+
+// --- Discussion-group rows ---
+
+std::optional<MessageModel_New> ShareMethods::addMsgToConversationByDiscussion(const DiscussionGroupInfo& group) {
+    if (auto row = discussionRow(group.strDGId)) {
+        row->deleted = 0;
+        row->opt_id = group.strDGId;
+        row->content = kDiscussionEnterText;
+        MessageManage_New::updateModel(*row);
+        postConversationReload();
+        return row;
+    }
+    // A new row starts read and empty; copying another row (the notice list's) would show
+    // that conversation's counts on the group.
+    MessageModel_New row;
+    row.content = kDiscussionEnterText;
+    const QVariantMap industry = group.industry_id.isEmpty()
+        ? QVariantMap()
+        : GetDataHooks::current().getIndustryModelById(group.industry_id, GetData::data().myUid());
+    if (!industry.isEmpty()) {
+        row.title = QStringLiteral("%1-同城热聊").arg(industry.value(QStringLiteral("name")).toString());
+        row.image_url = industry.value(QStringLiteral("logo")).toString();
+    } else {
+        row.title = QStringLiteral("兴趣爱好-同城热聊");
+        row.image_url = QStringLiteral("hobby_insterest_icon.png");
+    }
+    row.time = group.fModifyTime;
+    row.opt_id = group.strDGId;
+    row.deleted = 0;
+    row.categoryId = kDiscussionCategory;
+    row.type = 0;
+    row.isread = 1;
+    row.unreadCount = 0;
+    row.reserved = QStringLiteral("");
+    MessageManage_New::insertModel(row);
+    if (row.mid <= 0) return std::nullopt;
+    postConversationReload();
+    return row;
+}
+
+std::optional<MessageModel_New> ShareMethods::updateMsgToConversationByDiscussion(const NewMessage* message,
+                                                                                   const QString& groupId) {
+    auto row = discussionRow(groupId);
+    if (!row || !message) return row;
+    const bool mine = message->strUid == GetData::data().myUid();
+    row->deleted = 0;
+    QString text;
+    switch (message->contentType) {
+    case 2: text = QStringLiteral("[图片]"); break;
+    case 3: text = QStringLiteral("[语音]"); break;
+    case 4: text = QStringLiteral("[视频]"); break;
+    default: text = message->textContent; break;
+    }
+    row->content = mine ? appendIToMsgContent(text) : QStringLiteral("%1:%2").arg(message->strName, text);
+    row->time = message->msgTimestamp;
+    MessageManage_New::updateModel(*row);
+    postConversationReload();
+    return row;
+}
+
+void ShareMethods::deleteMsgToConversationByDiscussion(const DiscussionGroupInfo& group) {
+    const auto row = discussionRow(group.strDGId);
+    if (!row) return;
+    MessageManage_New::deleteModelReal(*row);
+    postConversationReload();
+}
+
+// --- Replay through the notice path ---
+
+void ShareMethods::postNoticeToConversationByMsg(const Message& message, const QString& theId, int communicateType) {
+    static const QHash<int, QStringList> kRoutes = {
+        {1, {"notify_text_msg", "notify_pic_msg", "notify_sound_msg", "notify_video_msg"}},
+        {2, {"notify_org_text_msg", "notify_org_pic_msg", "notify_org_sound_msg", "notify_org_video_msg"}},
+        {3, {"notify_qun_text_msg", "notify_qun_pic_msg", "notify_qun_sound_msg", "notify_qun_video_msg"}},
+    };
+    if (!kRoutes.contains(communicateType) || message.contentType < 1 || message.contentType > 4) return;
+    const double time = message.msgTimestamp != 0 ? message.msgTimestamp : double(platform::nowMs());
+    QVariantMap body{{QStringLiteral("time"), time}};
+    switch (communicateType) {
+    case 1: body.insert(QStringLiteral("my_uid"), theId); break;
+    case 2:
+        body.insert(QStringLiteral("org_id"), theId);
+        body.insert(QStringLiteral("my_uid"), GetData::data().myUid());
+        break;
+    default:
+        body.insert(QStringLiteral("qid"), theId);
+        body.insert(QStringLiteral("my_uid"), GetData::data().myUid());
+        break;
+    }
+    if (message.contentType == 1) body.insert(QStringLiteral("content"), message.textContent);
+    else body.insert(QStringLiteral("text"), message.audioText);
+    DistributeNotice::distributeHandleNotice(body, kRoutes.value(communicateType).at(int(message.contentType) - 1));
+}
+
+// --- Counts, local notifications, hidden conversations ---
+
+qint64 ShareMethods::getAnnouceUnreadedCountFromConversation(const QString& orgId) {
+    if (const auto row = MessageManage_New::getModelByOptId(orgId, kAnnouncementCategory)) return row->unreadCount;
+    if (const auto row = MessageManage_New::getModelByOptId(orgId, kOrgChatCategory)) return row->unreadCount;
+    return 0;
+}
+
+bool ShareMethods::canSoundForLocalPush(const MessageModel_New* row) {
+    if (!PlayNoticeSound::canPlayNormalSound()) return false;
+    if (!row) return true;
+    switch (row->type) {
+    case 24: case 25: case 26: case 27: case 51:
+        return PlayNoticeSound::canPlayOrgSoundByOrgId(row->opt_id);
+    default:
+        return true;
+    }
+}
+
+void ShareMethods::sendLocalPush(const QString& text, const MessageModel_New* row) {
+    if (PNUserDefaults::boolForKey(QStringLiteral("refuse_put_msg"), false)) return;
+    const bool sound = canSoundForLocalPush(row);
+    // A silent notice still vibrates when the user chose vibration.
+    if (!sound) PlayNoticeSound::playNoticeAudioShake();
+    platform::runOnMainAfter(500, [text, sound] {
+        platform::LocalNotification n;
+        n.body = text;
+        n.userInfo = {{QStringLiteral("action"), QStringLiteral("来查看")},
+                      {QStringLiteral("sound"), sound}};
+        platform::Application::shared().presentLocalNotification(n);
+    });
+}
+
+void ShareMethods::saveStateForHideConversation(bool hidden, const QString& id) {
+    // The id becomes part of a settings key: only plain ids may.
+    if (!platform::Paths::isSafeId(id)) return;
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.setBool(hidden, hiddenConversationKey(id));
+    defaults.synchronize();
+}
+
+bool ShareMethods::getStateForHideConversation(const QString& id) {
+    if (!platform::Paths::isSafeId(id)) return false;
+    return PNUserDefaults::boolForKey(hiddenConversationKey(id), false);
+}

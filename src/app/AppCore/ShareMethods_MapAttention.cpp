@@ -1,0 +1,205 @@
+// Map attention: when the location upload may run, whether anybody still follows the user,
+// the one-time battery warning, and the current city kept in the user defaults.
+#include "AppCore/ShareMethods.h"
+
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QUrlQuery>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QNetworkRequest>
+
+#include "AppCore/City.h"
+#include "AppCore/PNUserDefaults.h"
+#include "AppCore/ShareMethodsSeams.h"
+#include "Tools/GetData/GetData.h"
+#include "Tools/GetData/RtData.h"
+#include "Widgets/AlertView_Alert.h"
+#include "foundation/Clock.h"
+#include "foundation/Dispatch.h"
+#include "foundation/Json.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/UserDefaults.h"
+
+Q_LOGGING_CATEGORY(lcShareMap, "pellion.sharemethods.map")
+
+namespace {
+
+const QString kMapSettingKey = QStringLiteral("mapAttentionSetting");
+const QString kCurrentCityKey = QStringLiteral("CurrentCity");
+const QString kPostChangeUploadIcon = QStringLiteral("postChangeUploadIcon");
+const QString kPostChangeUpdateLocationStatus = QStringLiteral("postChangeUpdateLocationStatus");
+const QString kMapPromptTitle = QStringLiteral("温馨提示");
+const QString kMapPromptText = QStringLiteral(
+    "系统检查到您正在使用Pellion地图关注功能，实时上传位置信息将会消耗较多电量，建议您在需要时才开启该功能。"
+    "（您也可以之后在地图关注->设置->上传定位方式中改变该设置）");
+
+void postMapAttentionChanged() {
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.post(kPostChangeUploadIcon);
+    center.post(kPostChangeUpdateLocationStatus);
+}
+
+QString mapSettingText(const QVariantMap& settings, const char* key) {
+    return settings.value(QString::fromLatin1(key)).toString();
+}
+
+}  // namespace
+
+QVariantMap ShareMethods::mapAttentionSetting() {
+    const QVariant stored = PNUserDefaults::objectForKey(kMapSettingKey, QVariant());
+    if (stored.typeId() == QMetaType::QVariantMap) return stored.toMap();
+    // Older stores keep the settings as a JSON text or its bytes.
+    return platform::Json::parse(stored.toByteArray()).toMap();
+}
+
+void ShareMethods::setMapAttentionSetting(const QVariantMap& settings) {
+    platform::UserDefaults::standard().setObject(settings, kMapSettingKey);
+}
+
+bool ShareMethods::checkTimeIsValid(const QString& start, const QString& end) {
+    if (end.isEmpty()) return false;
+    const QString now = platform::now().toString(QStringLiteral("HH:mm"));
+    return now >= start && now <= end;
+}
+
+bool ShareMethods::checkUploadTimeIsValid() { return checkUploadTimeIsValid(mapAttentionSetting()); }
+
+bool ShareMethods::checkUploadTimeIsValid(const QVariantMap& settings) {
+    const qint64 mode = settings.value(QStringLiteral("upload_mode")).toLongLong();
+    if (mode == 1) return true;
+    if (mode != 2) return false;
+    static const char* const kWindowKeys[3][2] = {{"start0", "end0"}, {"start1", "end1"}, {"start2", "end2"}};
+    bool anySet = false;
+    for (const auto& w : kWindowKeys)
+        anySet = anySet || (!mapSettingText(settings, w[0]).isEmpty() && !mapSettingText(settings, w[1]).isEmpty());
+    if (!anySet) return true;
+    for (const auto& w : kWindowKeys)
+        if (checkTimeIsValid(mapSettingText(settings, w[0]), mapSettingText(settings, w[1]))) return true;
+    return false;
+}
+
+void ShareMethods::checkDisbandMapAttentionUserListAndNotification() {
+    const QString me = GetData::data().myUid();
+    bool followed = false;
+    for (const QVariant& record : ShareMethodsSeams::current().mapAttentionModelsByType(1)) {
+        if (record.toMap().value(QStringLiteral("calledUid")).toString() == me) {
+            followed = true;
+            break;
+        }
+    }
+    GetData::data().setIsAttentioned(followed);
+    postMapAttentionChanged();
+}
+
+void ShareMethods::displayMapAttentionPrompts(qint64 mode) {
+    auto& defaults = platform::UserDefaults::standard();
+    const QString key = QStringLiteral("MapAttentionPrompt_%1").arg(GetData::data().myUid());
+    if (PNUserDefaults::boolForKey(defaults, key, false)) return;
+    AlertView_Alert* alert = nullptr;
+    if (mode == 1) {
+        alert = AlertView_Alert::alertWithTitle(kMapPromptTitle, kMapPromptText, QStringLiteral("停止上传"),
+                                                QStringLiteral("保持现状"));
+        alert->setCallback([](const QString& value, AlertView_Base*) {
+            if (value != QStringLiteral("停止上传")) return;
+            QVariantMap settings = mapAttentionSetting();
+            settings.insert(QStringLiteral("upload_mode"), 0);
+            setMapAttentionSetting(settings);
+            postMapAttentionChanged();
+            platform::UserDefaults::standard().synchronize();
+        });
+    } else if (mode == 0) {
+        alert = AlertView_Alert::alertWithTitle(kMapPromptTitle, kMapPromptText, QStringList{QStringLiteral("我知道了")});
+    }
+    if (alert) alert->setAutoHideWhenTouchOutside(false);
+    defaults.setBool(true, key);
+    defaults.synchronize();
+}
+
+void ShareMethods::updateCurrentCityToLocal(const City& city) {
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.setObject(QVariantMap{{QStringLiteral("CityName"), city.name},
+                                   {QStringLiteral("CityID"), city.cityId},
+                                   {QStringLiteral("Latitude"), city.lat},
+                                   {QStringLiteral("Longitude"), city.lng}},
+                       kCurrentCityKey);
+    defaults.synchronize();
+}
+
+City ShareMethods::currentCityFromLocal() {
+    const QVariantMap stored = PNUserDefaults::dictionaryForKey(kCurrentCityKey, {});
+    City city;
+    city.cityId = stored.value(QStringLiteral("CityID")).toLongLong();
+    city.name = stored.value(QStringLiteral("CityName")).toString();
+    city.lat = stored.value(QStringLiteral("Latitude")).toDouble();
+    city.lng = stored.value(QStringLiteral("Longitude")).toDouble();
+    return city;
+}
+
+namespace {
+
+constexpr int kGeocoderTimeoutMs = 10000;
+
+RtData failedCityResult() { return RtData::data(QVariant(), 0, QString()); }
+
+QNetworkAccessManager& geocoderNetwork() {
+    // Made on the main thread, where every look-up starts, and kept for the run.
+    static QNetworkAccessManager* manager = new QNetworkAccessManager();
+    return *manager;
+}
+
+}  // namespace
+
+void ShareMethods::getCityCodeByCoordinate(double latitude, double longitude,
+                                           const std::function<void(const RtData&)>& callback) {
+    const auto deliver = [callback](const RtData& result) {
+        if (callback) platform::runOnMainOrNow([callback, result] { callback(result); });
+    };
+    const auto [address, key] = ShareMethodsSeams::current().geocoderEndpoint();
+    QUrl url(address);
+    if (address.isEmpty() || key.isEmpty() || !url.isValid() ||
+        (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
+        deliver(failedCityResult());
+        return;
+    }
+    url.setPath(QStringLiteral("/geocoder/v2/"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("ak"), key);
+    query.addQueryItem(QStringLiteral("output"), QStringLiteral("json"));
+    query.addQueryItem(QStringLiteral("pois"), QStringLiteral("0"));
+    query.addQueryItem(QStringLiteral("location"), QString::asprintf("%f,%f", latitude, longitude));
+    url.setQuery(query);
+
+    platform::runOnMainOrNow([url, latitude, longitude, deliver] {
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+        request.setTransferTimeout(kGeocoderTimeoutMs);
+        QNetworkReply* reply = geocoderNetwork().get(request);
+        QObject::connect(reply, &QNetworkReply::finished, reply, [reply, latitude, longitude, deliver] {
+            reply->deleteLater();
+            if (reply->error() != QNetworkReply::NoError) {
+                qCWarning(lcShareMap).noquote() << "getCityCodeFromPoint connect error:" << reply->errorString();
+                deliver(failedCityResult());
+                return;
+            }
+            const QByteArray body = reply->readAll();
+            if (body.isEmpty()) {
+                deliver(failedCityResult());
+                return;
+            }
+            const QVariantMap result = platform::Json::parse(body).toMap().value(QStringLiteral("result")).toMap();
+            const QString name = result.value(QStringLiteral("addressComponent")).toMap()
+                                     .value(QStringLiteral("city")).toString();
+            if (name.isEmpty()) {
+                deliver(failedCityResult());
+                return;
+            }
+            City city;
+            city.cityId = result.value(QStringLiteral("cityCode")).toLongLong();
+            city.name = name;
+            city.lat = latitude;
+            city.lng = longitude;
+            deliver(RtData::data(QVariant::fromValue(city)));
+        });
+    });
+}

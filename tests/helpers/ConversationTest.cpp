@@ -1,0 +1,235 @@
+// Conversation rows of discussion groups, notice replay, message type numbers, the hidden
+// flag, local notifications and the colour codes.
+#include <QtGui/QColor>
+
+#include "AppCore/ShareMethods.h"
+#include "HelpersTestSupport.h"
+#include "NoticeManager/DistributeNotice.h"
+#include "NoticeManager/NoticeHandlerRegistry.h"
+#include "NoticeManager/PlayNoticeSound.h"
+#include "Storage/Message.h"
+#include "Storage/MessageManage_New.h"
+#include "Storage/MessageModel_New.h"
+#include "Storage/NewMessage.h"
+#include "Tools/GetData/GetDataHooks.h"
+#include "Widgets/PNColor.h"
+#include "foundation/UserDefaults.h"
+#include "ui/Application.h"
+
+using namespace helperstest;
+
+namespace {
+
+TEST(HelperMessageTypes, TableByConversationAndContent) {
+    struct Case { int communicate; quint64 content; qint64 type; };
+    const std::vector<Case> cases = {
+        {1, 1, 2},  {1, 2, 10}, {1, 3, 6},   {1, 6, 8},  {1, 0, 2},   {1, 99, 2},
+        {2, 1, 24}, {2, 2, 26}, {2, 3, 25},  {2, 6, 27}, {3, 1, 19},  {3, 2, 21},
+        {3, 3, 20}, {3, 6, 22}, {7, 2, 38},  {7, 3, 37}, {7, 5, 109}, {7, 6, 89},
+        {9, 2, 56}, {9, 3, 57}, {9, 5, 59},  {9, 6, 55},  // no file column: its default
+        {12, 2, 2}, {0, 1, 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ShareMethods::getMsgType(c.communicate, c.content), c.type) << c.communicate << "/" << c.content;
+    EXPECT_EQ(ShareMethods::appendIToMsgContent(QString()), "我:");
+    EXPECT_EQ(ShareMethods::appendIToMsgContent("hi"), "我:hi");
+}
+
+TEST(HelperColours, CodesAndHexTexts) {
+    EXPECT_EQ(ShareMethods::getColorTypeByBinaryValue(QVariant::fromValue(nullptr)), 10);
+    EXPECT_EQ(ShareMethods::getColorTypeByBinaryValue(QString("-7274493")), 1);
+    EXPECT_EQ(ShareMethods::getBinaryStringByColorType(4), "-16347136");
+    EXPECT_EQ(ShareMethods::getBinaryStringByColorType(11), "");
+    EXPECT_EQ(ShareMethods::getTextColorByColorType(1), QColor("#e60012"));
+    EXPECT_EQ(ShareMethods::getTextColorByColorType(0), ShareMethods::descriptionColorByColorString(""));
+
+    struct Case { QString text; QColor color; };
+    const std::vector<Case> cases = {
+        {"#abc", Qt::transparent},
+        {"#12345", Qt::transparent},
+        {"  #FF8000 \n", QColor(255, 128, 0)},
+        {"ff8000", QColor(255, 128, 0)},
+        {"0X80FF0000", QColor(255, 0, 0, 128)},
+        {"#80FF0000", QColor(255, 0, 0, 128)},
+        {"#zz0000", QColor(0, 0, 0)},           // a pair that is not hex reads 0
+        {"#FF000011", QColor(0, 0, 0x11, 0xff)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ShareMethods::colorWithHexString(c.text).rgba(), c.color.rgba()) << c.text.toStdString();
+}
+
+TEST_F(HelpersTest, HiddenFlagOnlyForPlainIds) {
+    EXPECT_FALSE(ShareMethods::getStateForHideConversation("42"));
+    ShareMethods::saveStateForHideConversation(true, "42");
+    ShareMethods::saveStateForHideConversation(true, "../x");
+    ShareMethods::saveStateForHideConversation(true, "");
+    platform::UserDefaults::reloadStandard();
+    EXPECT_TRUE(ShareMethods::getStateForHideConversation("42"));
+    EXPECT_TRUE(platform::UserDefaults::standard().boolForKey("42_blockmessage"));
+    EXPECT_FALSE(ShareMethods::getStateForHideConversation("../x"));
+    EXPECT_FALSE(platform::UserDefaults::standard().contains("../x_blockmessage"));
+    EXPECT_FALSE(platform::UserDefaults::standard().contains("_blockmessage"));
+    EXPECT_FALSE(ShareMethods::getStateForHideConversation(""));
+}
+
+class ConversationRows : public HelpersTest {
+protected:
+    void SetUp() override {
+        HelpersTest::SetUp();
+        observer_ = std::make_unique<QObject>();
+        platform::NotificationCenter::defaultCenter().addObserver(
+            observer_.get(), "kNotificationConversationReload", [this](const auto&) { ++reloads_; });
+    }
+    void TearDown() override {
+        platform::NotificationCenter::defaultCenter().removeObserver(observer_.get());
+        GetDataHooks::reset();
+        NoticeHandlerRegistry::resetRegisteredHandlers();
+        HelpersTest::TearDown();
+    }
+    // The notice list's row, which a copy would wrongly take counts from.
+    void addNoticeListRow() {
+        MessageModel_New m;
+        m.opt_id = "000";
+        m.categoryId = 1;
+        m.title = "通知";
+        m.type = 1;
+        m.isread = 0;
+        m.unreadCount = 9;
+        m.reserved = "the msg is unread";
+        MessageManage_New::insertModel(m);
+        ASSERT_EQ(m.mid, 1);
+    }
+    std::unique_ptr<QObject> observer_;
+    int reloads_ = 0;
+};
+
+TEST_F(ConversationRows, NewDiscussionRowIsFreshWithOrWithoutNoticeListRow) {
+    GetDataHooks::update([](GetDataHooks& h) {
+        h.getIndustryModelById = [](const QString& id, const QString& uid) {
+            return id == "i1" && uid == kMe ? QVariantMap{{"name", "餐饮"}, {"logo", "l.png"}} : QVariantMap();
+        };
+    });
+    for (bool withNoticeRow : {false, true}) {
+        if (withNoticeRow) addNoticeListRow();
+        const QString gid = withNoticeRow ? "g2" : "g1";
+        const auto row = ShareMethods::addMsgToConversationByDiscussion({gid, withNoticeRow ? "i1" : "", 5000});
+        ASSERT_TRUE(row);
+        const auto stored = MessageManage_New::getModelByOptId(gid, 1024);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->mid, row->mid);
+        EXPECT_EQ(stored->content, "进入热聊");
+        EXPECT_EQ(stored->type, 0);
+        EXPECT_EQ(stored->isread, 1);
+        EXPECT_EQ(stored->unreadCount, 0);
+        EXPECT_EQ(stored->reserved, "");
+        EXPECT_EQ(stored->time, 5000);
+        EXPECT_EQ(stored->title, withNoticeRow ? "餐饮-同城热聊" : "兴趣爱好-同城热聊");
+        EXPECT_EQ(stored->image_url, withNoticeRow ? "l.png" : "hobby_insterest_icon.png");
+    }
+    EXPECT_EQ(MessageManage_New::getNoticeListModel()->unreadCount, 9);  // untouched
+    EXPECT_TRUE(testsupport::waitUntil([&] { return reloads_ == 2; }));
+}
+
+TEST_F(ConversationRows, ExistingDiscussionRowIsRevivedKeepingItsTitle) {
+    ASSERT_TRUE(ShareMethods::addMsgToConversationByDiscussion({"g1", "", 1}));
+    auto row = *MessageManage_New::getModelByOptId("g1", 1024);
+    row.deleted = 1;
+    row.title = "我的群";
+    row.content = "old";
+    MessageManage_New::updateModel(row);
+    ASSERT_TRUE(ShareMethods::addMsgToConversationByDiscussion({"g1", "", 2}));
+    const auto again = MessageManage_New::getModelByOptId("g1", 1024);
+    EXPECT_EQ(again->mid, row.mid);
+    EXPECT_EQ(again->deleted, 0);
+    EXPECT_EQ(again->content, "进入热聊");
+    EXPECT_EQ(again->title, "我的群");
+    EXPECT_EQ(again->time, 1);
+    EXPECT_EQ(MessageManage_New::getModelsByCategoryId(1024).size(), 1);
+}
+
+TEST_F(ConversationRows, LatestDiscussionMessageText) {
+    ASSERT_TRUE(ShareMethods::addMsgToConversationByDiscussion({"g1", "", 1}));
+    struct Case { quint64 content; bool mine; QString shown; };
+    const std::vector<Case> cases = {
+        {1, true, "我:你好"}, {1, false, "张三:你好"}, {2, false, "张三:[图片]"},
+        {3, true, "我:[语音]"}, {4, false, "张三:[视频]"}, {5, false, "张三:你好"},
+    };
+    for (const Case& c : cases) {
+        NewMessage m;
+        m.contentType = c.content;
+        m.textContent = "你好";
+        m.strUid = c.mine ? kMe : "2";
+        m.strName = "张三";
+        m.msgTimestamp = 777;
+        ASSERT_TRUE(ShareMethods::updateMsgToConversationByDiscussion(&m, "g1"));
+        EXPECT_EQ(MessageManage_New::getModelByOptId("g1", 1024)->content, c.shown);
+    }
+    EXPECT_EQ(MessageManage_New::getModelByOptId("g1", 1024)->time, 777);
+    EXPECT_FALSE(ShareMethods::updateMsgToConversationByDiscussion(nullptr, "nope"));
+}
+
+TEST_F(ConversationRows, ReplayGoesThroughTheNoticePathForChatMessagesOnly) {
+    QList<QPair<QString, QVariantMap>> seen;
+    for (const char* method : {"handleUserTextMessage", "handleUserPicMessage"}) {
+        NoticeHandlerRegistry::registerHandler("NoticeCategoryManage_Chat", method,
+            [&seen, method](const QVariantMap& content, const NoticeCategory_New&) { seen.append({method, content}); });
+    }
+    Message text;
+    text.contentType = 1;
+    text.textContent = "hi";
+    text.msgTimestamp = 123;
+    ShareMethods::postNoticeToConversationByMsg(text, "42", 1);
+    Message file = text;
+    file.contentType = 6;
+    ShareMethods::postNoticeToConversationByMsg(file, "42", 1);
+    ShareMethods::postNoticeToConversationByMsg(text, "42", 7);
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].first, "handleUserTextMessage");
+    EXPECT_EQ(seen[0].second, (QVariantMap{{"my_uid", "42"}, {"time", 123.0}, {"content", "hi"}}));
+}
+
+TEST_F(ConversationRows, AnnouncementUnreadCountPrefersTheBoard) {
+    EXPECT_EQ(ShareMethods::getAnnouceUnreadedCountFromConversation("o1"), 0);
+    MessageModel_New chat;
+    chat.opt_id = "o1";
+    chat.categoryId = 4;
+    chat.unreadCount = 3;
+    chat.reserved = "";
+    MessageManage_New::insertModel(chat);
+    EXPECT_EQ(ShareMethods::getAnnouceUnreadedCountFromConversation("o1"), 3);
+    MessageModel_New board = chat;
+    board.categoryId = 128;
+    board.unreadCount = 7;
+    MessageManage_New::insertModel(board);
+    EXPECT_EQ(ShareMethods::getAnnouceUnreadedCountFromConversation("o1"), 7);
+}
+
+TEST_F(HelpersTest, LocalPushRefusedOrSilentWithVibration) {
+    std::vector<PlayNoticeSound::Effect> effects;
+    PlayNoticeSound::setEffectSink([&](PlayNoticeSound::Effect e) { effects.push_back(e); });
+    auto& app = platform::Application::shared();
+    app.clearDeliveredNotifications();
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.setBool(true, "refuse_put_msg");
+    defaults.setBool(true, PlayNoticeSound::kShakeKey);
+    defaults.setBool(false, PlayNoticeSound::kSoundKey);
+    ShareMethods::sendLocalPush("新消息", nullptr);
+    clock_->advance(1000);
+    nextPass();
+    EXPECT_TRUE(app.deliveredNotifications().isEmpty());
+    EXPECT_TRUE(effects.empty());
+
+    defaults.setBool(false, "refuse_put_msg");
+    ShareMethods::sendLocalPush("新消息", nullptr);
+    EXPECT_EQ(effects.size(), 1u);  // vibrates at once, silent notice
+    EXPECT_TRUE(app.deliveredNotifications().isEmpty());
+    clock_->advance(500);
+    nextPass();
+    ASSERT_EQ(app.deliveredNotifications().size(), 1);
+    EXPECT_EQ(app.deliveredNotifications()[0].body, "新消息");
+    EXPECT_FALSE(app.deliveredNotifications()[0].userInfo.value("sound").toBool());
+    PlayNoticeSound::setEffectSink({});
+    app.clearDeliveredNotifications();
+}
+
+}  // namespace

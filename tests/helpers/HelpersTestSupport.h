@@ -1,0 +1,85 @@
+#pragma once
+// Shared set-up of the app-wide helper tests: a signed-in user's store, virtual time, a shown
+// window for alerts, and a way to read the alerts on screen.
+#include <gtest/gtest.h>
+
+#include <QtCore/QCoreApplication>
+
+#include <memory>
+#include <ostream>
+
+#include "AppCore/ShareMethodsSeams.h"
+#include "Storage/CoreDataModelManagerBase.h"
+#include "Storage/DBDataAccess.h"
+#include "Storage/DBDataAccess_New.h"
+#include "Storage/StorageSession.h"
+#include "TestHelpers.h"
+#include "Tools/GetData/GetData.h"
+#include "Widgets/AlertView_Alert.h"
+#include "Widgets/AlertView_Manager.h"
+#include "store/ObjectStore.h"
+#include "ui/Window.h"
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace helperstest {
+
+inline const QString kMe = QStringLiteral("1001");
+
+inline void nextPass() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+// The messages of the message alerts on screen, oldest first.
+inline QStringList shownAlertMessages() {
+    QStringList out;
+    for (AlertView_Base* a : AlertView_Manager::shared().alertViews())
+        if (auto* alert = qobject_cast<AlertView_Alert*>(a)) out << alert->message();
+    return out;
+}
+
+inline AlertView_Alert* lastAlert() {
+    const auto all = AlertView_Manager::shared().alertViews();
+    return all.isEmpty() ? nullptr : qobject_cast<AlertView_Alert*>(all.last());
+}
+
+class HelpersTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clock_ = std::make_unique<platform::VirtualClock>();
+        window_ = std::make_unique<platform::Window>();
+        window_->resize(375, 667);
+        window_->show();
+        AlertView_Manager::shared().removeAllAlertViews();
+        StorageSession::setMyUidProvider([] { return kMe; });
+        ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid(kMe));
+        GetData::data().setMyUid(kMe);
+        ShareMethodsSeams::reset();
+        nextPass();
+    }
+    void TearDown() override {
+        AlertView_Manager::shared().removeAllAlertViews();
+        nextPass();
+        ShareMethodsSeams::reset();
+        GetData::data().setMyUid(QString());
+        platform::store::ObjectStore::cleanUp();
+        DBDataAccess_New::shareInstance()->close();
+        DBDataAccess::releaseInstance();
+        StorageSession::setMyUidProvider({});
+        window_.reset();
+        nextPass();
+        clock_.reset();
+    }
+
+    // Sets the virtual clock to today's local time hh:mm.
+    void setLocalTime(int h, int m) {
+        clock_->setNowMs(QDateTime(QDate(2026, 3, 2), QTime(h, m)).toMSecsSinceEpoch());
+    }
+
+    std::unique_ptr<platform::VirtualClock> clock_;
+    std::unique_ptr<platform::Window> window_;
+};
+
+}  // namespace helperstest
