@@ -7,7 +7,9 @@
 #include "HelpersTestSupport.h"
 #include "Storage/CD_ActivityManager.h"
 #include "Storage/CD_OrganizationManager.h"
+#include "Storage/CD_OrganizationUser.h"
 #include "Storage/CD_OrganizationUserManager.h"
+#include "Storage/CD_User.h"
 #include "Storage/CD_UserManager.h"
 #include "Tools/GetData/PNEnterInfo.h"
 #include "foundation/NotificationCenter.h"
@@ -126,9 +128,11 @@ TEST_F(HelpersTest, OrganisationEntriesOfContactsTab) {
     EXPECT_TRUE(ShareMethods::checkDisplayOrgItem());
     CD_UserManager::saveWithDictionary({{"uid", kMe}, {"is_org", 0}, {"manage_authority", QVariantMap{{"create_industry_org", 1}}}});
     EXPECT_TRUE(ShareMethods::checkDisplayOrgItem());
-    CD_UserManager::saveWithDictionary({{"uid", kMe}, {"manage_authority", QVariantMap{{"create_org", 0}}}});
+    CD_UserManager::saveWithDictionary({{"uid", kMe}, {"manage_authority", QVariantMap{{"create_org", 0}, {"create_industry_org", 0}}}});
     EXPECT_FALSE(ShareMethods::checkDisplayOrgItem());
     CD_OrganizationManager::saveWithDictionary({{"org_id", "o1"}});
+    EXPECT_FALSE(ShareMethods::checkDisplayOrgItem());  // only organisations the user is in count
+    CD_OrganizationUserManager::saveWithDictionary({{"uid", kMe}, {"org_user_level", 100}}, "o1");
     EXPECT_TRUE(ShareMethods::checkDisplayOrgItem());
 }
 

@@ -110,7 +110,12 @@ TEST_F(ConversationRows, NewDiscussionRowIsFreshWithOrWithoutNoticeListRow) {
         };
     });
     for (bool withNoticeRow : {false, true}) {
-        if (withNoticeRow) addNoticeListRow();
+        if (withNoticeRow) {
+            std::atomic<bool> cleared{false};
+            MessageManage_New::deleteAllModel([&](bool) { cleared = true; });
+            ASSERT_TRUE(testsupport::waitUntil([&] { return cleared.load(); }));
+            addNoticeListRow();
+        }
         const QString gid = withNoticeRow ? "g2" : "g1";
         const auto row = ShareMethods::addMsgToConversationByDiscussion({gid, withNoticeRow ? "i1" : "", 5000});
         ASSERT_TRUE(row);

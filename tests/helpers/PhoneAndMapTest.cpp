@@ -159,11 +159,18 @@ TEST_F(PhoneTest, AcceptedDialLogsAndRowIdsComeFromTheInsert) {
 }
 
 TEST_F(PhoneTest, CallerTextAndCallBackOffer) {
-    EXPECT_EQ(ShareMethods::getPhoneDesc(2, "o1", "2"), "Pellion组织用户将呼叫您");  // no display name
-    CD_OrganizationUserManager::saveWithDictionary({{"uid", kMe}, {"nickname", "我"}}, "o1");
-    const QString desc = ShareMethods::getPhoneDesc(2, "o1", "2");
-    EXPECT_TRUE(desc.contains("甲")) << desc.toStdString();
-    EXPECT_TRUE(desc.endsWith("将向您拨打手机电话")) << desc.toStdString();
+    struct Case { QString remark; qint64 kind; QString orgId; QString text; };
+    const std::vector<Case> cases = {
+        {"", 2, "o1", "n1001\n(甲)\n将向您拨打手机电话"},
+        {"", 1, "missing", "n1001\n(甲)\n将向您拨打会议电话"},  // the shared organisation instead
+        {"老王", 3, "o1", "n1001\n(甲-老王)\n将向您拨打电话"},
+    };
+    for (const Case& c : cases) {
+        CD_OrganizationUserManager::saveWithDictionary({{"uid", kMe}, {"org_remark", c.remark}}, "o1");
+        EXPECT_EQ(ShareMethods::getPhoneDesc(c.kind, c.orgId, "2"), c.text);
+    }
+    CD_OrganizationUserManager::deleteAllModel();
+    EXPECT_EQ(ShareMethods::getPhoneDesc(2, "o1", "2"), "Pellion组织用户将呼叫您");  // in no organisation
 
     EXPECT_FALSE(ShareMethods::canCallReturnWithOptUid(kMe, {}));
     CD_UserManager::saveWithDictionary({{"uid", kMe}, {"manage_authority", QVariantMap{{"use_person_recall_phone", 1}}}});
@@ -257,7 +264,7 @@ protected:
         EXPECT_TRUE(testsupport::waitUntil([&] { return result.has_value(); }, 10000));
         return result.value_or(RtData());
     }
-    TestServer server_;
+    testsupport::TestServer server_;
     QString address_;
     QString key_ = QStringLiteral("k");
 };

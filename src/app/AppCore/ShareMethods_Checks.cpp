@@ -4,6 +4,7 @@
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSizeF>
+#include <QtMultimedia/QCameraDevice>
 #include <QtMultimedia/QMediaDevices>
 
 #include "Tools/GetData/GetDataHooks.h"
