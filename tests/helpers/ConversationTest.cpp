@@ -109,12 +109,13 @@ TEST_F(ConversationRows, NewDiscussionRowIsFreshWithOrWithoutNoticeListRow) {
             return id == "i1" && uid == kMe ? QVariantMap{{"name", "餐饮"}, {"logo", "l.png"}} : QVariantMap();
         };
     });
-    for (bool withNoticeRow : {false, true}) {
-        if (withNoticeRow) {
-            std::atomic<bool> cleared{false};
-            MessageManage_New::deleteAllModel([&](bool) { cleared = true; });
-            ASSERT_TRUE(testsupport::waitUntil([&] { return cleared.load(); }));
-            addNoticeListRow();
+    addNoticeListRow();
+    for (bool withNoticeRow : {true, false}) {
+        if (!withNoticeRow) {
+            std::atomic<bool> gone{false};
+            MessageManage_New::deleteModelReal(*MessageManage_New::getNoticeListModel(), [&](bool) { gone = true; });
+            ASSERT_TRUE(testsupport::waitUntil([&] { return gone.load(); }));
+            ASSERT_FALSE(MessageManage_New::getNoticeListModel());
         }
         const QString gid = withNoticeRow ? "g2" : "g1";
         const auto row = ShareMethods::addMsgToConversationByDiscussion({gid, withNoticeRow ? "i1" : "", 5000});
@@ -130,8 +131,8 @@ TEST_F(ConversationRows, NewDiscussionRowIsFreshWithOrWithoutNoticeListRow) {
         EXPECT_EQ(stored->time, 5000);
         EXPECT_EQ(stored->title, withNoticeRow ? "餐饮-同城热聊" : "兴趣爱好-同城热聊");
         EXPECT_EQ(stored->image_url, withNoticeRow ? "l.png" : "hobby_insterest_icon.png");
+        if (withNoticeRow) EXPECT_EQ(MessageManage_New::getNoticeListModel()->unreadCount, 9);  // untouched
     }
-    EXPECT_EQ(MessageManage_New::getNoticeListModel()->unreadCount, 9);  // untouched
     EXPECT_TRUE(testsupport::waitUntil([&] { return reloads_ == 2; }));
 }
 
