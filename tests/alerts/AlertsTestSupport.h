@@ -31,17 +31,8 @@ inline void postKeyboard(bool shown, double height = 216, double duration = 0.25
          {kKeyboardAnimationCurveUserInfoKey, 7}});
 }
 
-// Runs what was queued for the next pass of the event loop (deferred alert events, deletions).
-inline void nextPass() {
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
-inline void tap(QWidget* w, QPoint at = QPoint(-1, -1)) {
-    if (at == QPoint(-1, -1)) at = w->rect().center();
-    QTest::mouseClick(w, Qt::LeftButton, {}, at);
-}
+using testsupport::nextPass;
+using testsupport::tap;
 
 class AlertsTest : public ::testing::Test {
 protected:

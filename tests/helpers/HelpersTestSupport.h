@@ -26,11 +26,7 @@ namespace helperstest {
 
 inline const QString kMe = QStringLiteral("1001");
 
-inline void nextPass() {
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
+using testsupport::nextPass;
 
 // The messages of the message alerts on screen, oldest first.
 inline QStringList shownAlertMessages() {

@@ -19,16 +19,8 @@
 
 namespace inputbartest {
 
-inline void nextPass() {
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
-inline void tap(QWidget* w, QPoint at = QPoint(-1, -1)) {
-    if (at == QPoint(-1, -1)) at = w->rect().center();
-    QTest::mouseClick(w, Qt::LeftButton, {}, at);
-}
+using testsupport::nextPass;
+using testsupport::tap;
 
 // A font every test machine has, so that glyph positions are the same everywhere.
 inline QFont fixedFont(int pixels = 16) {

@@ -4,9 +4,21 @@
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QThread>
+#include <QtTest/QTest>
 #include <QtWidgets/QWidget>
 
 namespace testsupport {
+
+void nextPass() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+void tap(QWidget* w, QPoint at) {
+    if (at == QPoint(-1, -1)) at = w->rect().center();
+    QTest::mouseClick(w, Qt::LeftButton, {}, at);
+}
 
 bool waitUntil(const std::function<bool()>& pred, int timeoutMs) {
     QElapsedTimer t;

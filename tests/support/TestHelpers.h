@@ -1,5 +1,6 @@
 #pragma once
 // Helpers for tests: waiting on the event loop, virtual time, rendering widgets to PNGs.
+#include <QtCore/QPoint>
 #include <QtCore/QString>
 
 #include <functional>
@@ -14,6 +15,10 @@ namespace testsupport {
 bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
 // Runs the event loop for ms of real time.
 void spin(int ms = 0);
+// Runs what was queued for the next pass of the event loop (deferred events, deletions).
+void nextPass();
+// A left click at `at` in the widget (its centre by default).
+void tap(QWidget* w, QPoint at = QPoint(-1, -1));
 
 // Virtual time for a test: the platform clock stands still until advanced.
 using VirtualClock = platform::VirtualClock;
