@@ -1,5 +1,6 @@
 // Renders each skin's navigation bar, page, a cell and the home tab bar with icon glyphs, and a
 // sheet of every icon code, to PNGs under build/test-renders for a person to look at.
+#include "foundation/Paths.h"
 #include <gtest/gtest.h>
 
 #include <QtCore/QDirIterator>
@@ -113,7 +114,7 @@ TEST(SkinRender, EveryIconCodeDrawsInkInsideItsBoxAndQuestionMarksOnlyForUnassig
     }
 
     // "?" marks a code that no screen gives a meaning; a code the app draws never shows it.
-    QFile table(QStringLiteral(PELLION_RESOURCES_DIR "/icons/pn_icons.tsv"));
+    QFile table(platform::Paths::resources() + QStringLiteral("/icons/pn_icons.tsv"));
     ASSERT_TRUE(table.open(QIODevice::ReadOnly | QIODevice::Text));
     QSet<QString> unassigned;
     for (const QString& line : QString::fromUtf8(table.readAll()).split(u'\n')) {
@@ -127,7 +128,7 @@ TEST(SkinRender, EveryIconCodeDrawsInkInsideItsBoxAndQuestionMarksOnlyForUnassig
     }
     QSet<QString> used;
     const QRegularExpression useOfCode(QStringLiteral("PNIconCodes::E([0-9A-F]{3})"));
-    QDirIterator sources(QStringLiteral(PELLION_SOURCE_DIR "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+    QDirIterator sources(platform::Paths::sourceTree() + QStringLiteral("/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
                          QDir::Files, QDirIterator::Subdirectories);
     while (sources.hasNext()) {
         QFile f(sources.next());

@@ -1,5 +1,7 @@
 #include "TestHelpers.h"
 
+#include "foundation/Paths.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
@@ -42,7 +44,7 @@ void spin(int ms) {
 
 QString renderToPng(QWidget* widget, const QString& name) {
     QString dir = qEnvironmentVariable("PELLION_RENDER_DIR");
-    if (dir.isEmpty()) dir = QStringLiteral(PELLION_SOURCE_DIR "/build/test-renders");
+    if (dir.isEmpty()) dir = platform::Paths::sourceTree() + QStringLiteral("/build/test-renders");
     QDir().mkpath(dir);
     const QString path = dir + u'/' + name + QStringLiteral(".png");
     if (!widget->isVisible()) {

@@ -1,5 +1,7 @@
 #include "PNResourceConfig.h"
 
+#include "foundation/Paths.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QHash>
@@ -16,9 +18,7 @@ QHash<QString, QVariantMap> gCache;
 }  // namespace
 
 QString directory() {
-    const QString env = qEnvironmentVariable("PELLION_RESOURCES_DIR");
-    return QDir(env.isEmpty() ? QStringLiteral(PELLION_RESOURCES_DIR) : env)
-        .filePath(QStringLiteral("config"));
+    return QDir(platform::Paths::resources()).filePath(QStringLiteral("config"));
 }
 
 QVariantMap object(const QString& fileName) {

@@ -1,5 +1,7 @@
 #include "PlayNoticeSound.h"
 
+#include "foundation/Paths.h"
+
 #include <QtCore/QUrl>
 #include <QtMultimedia/QSoundEffect>
 #include <QtWidgets/QApplication>
@@ -101,7 +103,7 @@ void PlayNoticeSound::playNoticeAudioForOrg(const QString& orgId) {
 }
 
 QString PlayNoticeSound::soundFilePath() {
-    return QStringLiteral(PELLION_RESOURCES_DIR "/sounds/notice.wav");
+    return platform::Paths::resources() + QStringLiteral("/sounds/notice.wav");
 }
 
 void PlayNoticeSound::setEffectSink(std::function<void(Effect)> sink) {

@@ -24,7 +24,7 @@ std::mutex gTemplateMutex;
 const QString kSqliteExtension = QStringLiteral("sqlite");
 
 QString templateSqlPath() {
-    return QStringLiteral(PELLION_RESOURCES_DIR) + QStringLiteral("/sql/Pellion2.sql");
+    return platform::Paths::resources() + QStringLiteral("/sql/Pellion2.sql");
 }
 
 // The schema the template is built from; empty when the resource is missing.

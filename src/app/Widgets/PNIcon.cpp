@@ -1,5 +1,7 @@
 #include "Widgets/PNIcon.h"
 
+#include "foundation/Paths.h"
+
 #include <QtCore/QFile>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QSizeF>
@@ -21,7 +23,6 @@ namespace {
 // Font Awesome 4.7 as Debian installs it (fonts-font-awesome).
 constexpr const char* kIconFontFile = "/usr/share/fonts/truetype/font-awesome/fontawesome-webfont.ttf";
 constexpr const char* kIconFontFamily = "FontAwesome";
-constexpr const char* kGlyphTable = PELLION_RESOURCES_DIR "/icons/pn_icons.tsv";
 
 struct Glyph {
     QString text;
@@ -63,7 +64,7 @@ const IconFont& iconFont() {
         const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(kIconFontFile));
         const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
         if (!families.isEmpty()) font.family = families.first();
-        font.glyphs = readGlyphTable(QString::fromLatin1(kGlyphTable));
+        font.glyphs = readGlyphTable(platform::Paths::resources() + QStringLiteral("/icons/pn_icons.tsv"));
     });
     return font;
 }

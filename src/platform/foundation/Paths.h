@@ -13,6 +13,13 @@ QString applicationSupport();  // <root>/Library/Application Support
 QString preferences();         // <root>/Library/Preferences
 QString temporary();           // <root>/tmp
 
+// The source tree the program was built from, and its resources folder ($PELLION_RESOURCES_DIR
+// when that is set). The program runs from its build folder and reads its resources in place.
+// Only one small source file knows the tree's path, so that the path reaches no other object
+// file and a second clone's build can reuse the compiler cache of the first.
+QString sourceTree();
+QString resources();
+
 // Reduces a name that came from outside (server, peer) to a safe base name: no
 // separators, no "..", no leading dot, no control characters. Empty when nothing is left.
 QString safeFileName(const QString& name);

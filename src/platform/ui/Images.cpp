@@ -1,5 +1,7 @@
 #include "Images.h"
 
+#include "foundation/Paths.h"
+
 #include <QtCore/QBuffer>
 #include <QtCore/QFileInfo>
 #include <QtCore/QHash>
@@ -37,7 +39,7 @@ QPixmap Images::named(const QString& name) {
     if (auto d = drawers().constFind(name); d != drawers().constEnd()) {
         p = (*d)(dpr);
     } else {
-        const QString dir = QStringLiteral(PELLION_RESOURCES_DIR "/images/");
+        const QString dir = platform::Paths::resources() + QStringLiteral("/images/");
         const QFileInfo fi(name);
         // Only a plain file name inside our images folder.
         if (fi.fileName() == name && !name.startsWith(u'.')) {

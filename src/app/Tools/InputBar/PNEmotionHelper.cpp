@@ -1,5 +1,7 @@
 #include "Tools/InputBar/PNEmotionHelper.h"
 
+#include "foundation/Paths.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QXmlStreamReader>
@@ -16,8 +18,7 @@
 namespace {
 
 QString faceResourcesDir() {
-    const QString env = qEnvironmentVariable("PELLION_RESOURCES_DIR");
-    return QDir(env.isEmpty() ? QStringLiteral(PELLION_RESOURCES_DIR) : env).filePath(QStringLiteral("faces"));
+    return QDir(platform::Paths::resources()).filePath(QStringLiteral("faces"));
 }
 
 // The strings of the root array of an XML property list.
