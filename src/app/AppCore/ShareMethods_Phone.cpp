@@ -21,6 +21,7 @@
 #include "Tools/GetData/GetData.h"
 #include "Tools/GetData/PNEnterInfo.h"
 #include "Tools/GetData/RtData.h"
+#include "Tools/Share/SMSPicker.h"
 #include "Widgets/AlertView_Alert.h"
 #include "Widgets/AlertView_Countdown.h"
 #include "foundation/Clock.h"
@@ -116,7 +117,7 @@ void offerSmsInvitation(const QStringList& numbers, const QString& text) {
         kPhoneAlertTitle, QStringLiteral("对方还不是Pellion用户，是否发送短信邀请对方加入Pellion"));
     if (!alert) return;
     alert->setCallback([numbers, text](const QString& value, AlertView_Base*) {
-        if (value == QStringLiteral("确定")) platform::Dialer::composeSms(numbers, text);
+        if (value == QStringLiteral("确定")) SMSPicker::shared().sendWithRecipients(numbers, text);
     });
 }
 

@@ -11,8 +11,10 @@
 
 #include <mutex>
 
+#include "Storage/Message.h"
 #include "Tools/GetData/GetData.h"
 #include "foundation/Clock.h"
+#include "foundation/Digest.h"
 #include "foundation/Dispatch.h"
 #include "foundation/Paths.h"
 
@@ -88,6 +90,21 @@ QString PNFileCache::getFilePath(const QString& name) {
     const QString dir = getCacheDirectory();
     if (dir.isEmpty()) return {};
     return dir + u'/' + platform::Paths::cacheFileName(name);
+}
+
+QString PNFileCache::getMessageFilePath(const QString& messageId, const QString& fileName) {
+    const QString id = platform::Paths::isSafeId(messageId) ? messageId : platform::Digest::md5Hex(messageId);
+    return getFilePath(id + u'_' + fileName);
+}
+
+QString PNFileCache::existingMessageFile(const Message& message) {
+    QStringList candidates{getMessageFilePath(message.messageId, message.textContent)};
+    // What the user sent himself went out from the cache under its own name.
+    if (message.isMyMessage) candidates << getFilePath(message.textContent);
+    for (const QString& path : candidates) {
+        if (!path.isEmpty() && QFileInfo(path).isFile() && isInsideCache(path)) return path;
+    }
+    return {};
 }
 
 bool PNFileCache::isInsideCache(const QString& path) {

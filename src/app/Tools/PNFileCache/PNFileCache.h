@@ -10,6 +10,8 @@
 
 #include <functional>
 
+class Message;
+
 class PNFileData {
 public:
     QString filePath;
@@ -38,6 +40,14 @@ public:
     // "/" becomes "_" (x/y.doc is stored as x_y.doc) and the name is reduced to a safe base name,
     // so that a peer's file name never leaves the folder.
     static QString getFilePath(const QString& name);
+    // Where a received file message's file is kept: "<message id>_<file name>" after the name
+    // rule, so that two files of one name from different messages never overwrite or stand in
+    // for each other; the display name stays the message's own text. An id that cannot be part
+    // of a name is replaced by its MD5. Empty when no user is signed in.
+    static QString getMessageFilePath(const QString& messageId, const QString& fileName);
+    // The file of a file message that is on disk: its own per-message file, or, for a message
+    // the user sent, the picked file of its name in the cache. Empty when there is none.
+    static QString existingMessageFile(const Message& message);
     // Whether a path lies inside the current user's cache folder (after resolving links).
     static bool isInsideCache(const QString& path);
     // {"all", "pic", "file"}: lists of full paths, in the file system's order.

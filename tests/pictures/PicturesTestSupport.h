@@ -1,0 +1,56 @@
+#pragma once
+// Shared set-up of the picture, file and sharing tests: a signed-in user, a shown window for
+// alerts and screens, and a way to read the alerts on screen.
+#include <gtest/gtest.h>
+
+#include <QtCore/QStringList>
+
+#include <memory>
+#include <ostream>
+
+#include "TestHelpers.h"
+#include "Tools/GetData/GetData.h"
+#include "Widgets/AlertView_Alert.h"
+#include "Widgets/AlertView_Manager.h"
+#include "ui/Window.h"
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace picturestest {
+
+inline const QString kMe = QStringLiteral("1001");
+
+// The messages of the message alerts on screen, oldest first.
+inline QStringList shownAlertMessages() {
+    QStringList out;
+    for (AlertView_Base* a : AlertView_Manager::shared().alertViews())
+        if (auto* alert = qobject_cast<AlertView_Alert*>(a)) out << alert->message();
+    return out;
+}
+
+inline AlertView_Alert* lastAlert() {
+    const auto all = AlertView_Manager::shared().alertViews();
+    return all.isEmpty() ? nullptr : qobject_cast<AlertView_Alert*>(all.last());
+}
+
+class PicturesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window_ = std::make_unique<platform::Window>();
+        window_->resize(375, 667);
+        window_->show();
+        AlertView_Manager::shared().removeAllAlertViews();
+        GetData::data().setMyUid(kMe);
+        testsupport::nextPass();
+    }
+    void TearDown() override {
+        AlertView_Manager::shared().removeAllAlertViews();
+        testsupport::nextPass();
+        GetData::data().setMyUid(QString());
+        window_.reset();
+        testsupport::nextPass();
+    }
+    std::unique_ptr<platform::Window> window_;
+};
+
+}  // namespace picturestest
