@@ -17,14 +17,20 @@ QVariant conversationText(const QString& text) {
     return text.isNull() ? QVariant() : QVariant(text);
 }
 
-QList<MessageModel_New> conversationRows(const QString& sql, const QVariantList& params) {
+const QString kUndeletedConversationsSql =
+    QStringLiteral("SELECT * FROM Message WHERE deleted=0 ORDER BY time DESC");
+
+QList<MessageModel_New> conversationModels(const QVariantList& rows) {
     QList<MessageModel_New> out;
-    const QVariantList rows = DBDataAccess_New::shareInstance()->ExecuteQueryWithParam(sql, params);
     out.reserve(rows.size());
     for (const QVariant& row : rows) {
         out.append(MessageModel_New::initModelWithDictionary(row.toMap()));
     }
     return out;
+}
+
+QList<MessageModel_New> conversationRows(const QString& sql, const QVariantList& params) {
+    return conversationModels(DBDataAccess_New::shareInstance()->ExecuteQueryWithParam(sql, params));
 }
 
 std::optional<MessageModel_New> firstConversationRow(const QString& sql,
@@ -149,8 +155,14 @@ QList<MessageModel_New> MessageManage_New::getModelsByCategoryId(int categoryId)
 }
 
 QList<MessageModel_New> MessageManage_New::getAllUndeletedModels() {
-    return conversationRows(
-        QStringLiteral("SELECT * FROM Message WHERE deleted=0 ORDER BY time DESC"), {});
+    return conversationRows(kUndeletedConversationsSql, {});
+}
+
+void MessageManage_New::getAllUndeletedModels(std::function<void(QList<MessageModel_New>)> done) {
+    DBDataAccess_New::shareInstance()->ExecuteQueryWithParam(
+        kUndeletedConversationsSql, {}, [done = std::move(done)](const QVariantList& rows) {
+            if (done) done(conversationModels(rows));
+        });
 }
 
 bool MessageManage_New::updateUnreadCount(int unreadCount, const QString& optId,

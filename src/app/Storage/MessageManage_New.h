@@ -61,6 +61,9 @@ public:
     static QList<MessageModel_New> getModelsByCategoryId(int categoryId);
     // The listed rows, newest first.
     static QList<MessageModel_New> getAllUndeletedModels();
+    // Queued: the same rows, read on the queue connection; the answer comes on the callback
+    // queue (no rows when the file is closed).
+    static void getAllUndeletedModels(std::function<void(QList<MessageModel_New>)> done);
 
     // Now. The unread resets; YES on success.
     static bool updateUnreadCount(int unreadCount, const QString& optId, int categoryId);

@@ -1,3 +1,450 @@
 #include "Conversation_VC.h"
 
+#include <QtWidgets/QLabel>
+
+#include "AppCore/ChatHandlerHooks.h"
+#include "AppCore/PNFrameTransform.h"
+#include "AppCore/PNNotificationCenter.h"
+#include "AppCore/PNUserDefaults.h"
+#include "AppCore/PNViewExtensions.h"
+#include "MainViews/Conversation/ConversationCell.h"
+#include "MainViews/Conversation/ConversationEvent_View.h"
+#include "MainViews/Conversation/ConversationRows.h"
+#include "MainViews/Conversation/ConversationSeams.h"
+#include "MainViews/Conversation/NotificationList_VC.h"
+#include "NoticeManager/NoticeScreenFacts.h"
+#include "Storage/CD_User.h"
+#include "Storage/CD_UserManager.h"
+#include "Storage/MessageManage_New.h"
+#include "Tools/GetData/GetData.h"
+#include "Tools/GetData/GetDataHooks.h"
+#include "Widgets/AlertView_Alert.h"
+#include "Widgets/AlertView_Choose.h"
+#include "Widgets/UITableViewEx.h"
+#include "foundation/Dispatch.h"
+#include "foundation/NotificationCenter.h"
+#include "ui/Gesture.h"
+#include "ui/NavigationController.h"
+
+namespace {
+
+using namespace ConversationRows;
+
+const QString kConvAdd = QStringLiteral("kNotificationConversationAdd");
+const QString kConvUpdate = QStringLiteral("kNotificationConversationUpdate");
+const QString kConvRemove = QStringLiteral("kNotificationConversationRemove");
+const QString kConvReload = QStringLiteral("kNotificationConversationReload");
+const QString kConvNickname = QStringLiteral("notification_conversation_update_nickname");
+const QString kConvOffline = QStringLiteral("kNotificationConversationOfflineUnreadCollection");
+const QString kConvUserStatus = QStringLiteral("kPostContactUserStatus");
+const QString kConvHomeUnread = QStringLiteral("kNotificationHomeUnreadCount");
+const QString kConvChatForNone = QStringLiteral("kPostChatMessageForNone");
+const QString kConvConfirmTitle = QStringLiteral("温馨提示");
+const QString kConvConfirmDeleteOne = QStringLiteral("您确定删除该会话吗？");
+const QString kConvConfirmClearAll = QStringLiteral("您确定清空所有会话吗？");
+constexpr double kBannerAspect = 2.5;
+
+std::optional<MessageModel_New> conversationRowOf(const QVariant& object) {
+    if (object.canConvert<MessageModel_New>() && object.userType() == qMetaTypeId<MessageModel_New>())
+        return object.value<MessageModel_New>();
+    return std::nullopt;
+}
+
+// The conversation the screen on top shows, for the offline counts: the chat screens'
+// conversation for chats and organisations, the discussion chat's group for groups.
+struct ConversationOnTop {
+    QString chatId;
+    QString discussionId;
+    bool chatScreen = false;
+};
+
+ConversationOnTop conversationOnTop() {
+    ConversationOnTop top;
+    platform::NavigationController* nav = BaseViewController::rootNavController();
+    const NoticeScreenFacts facts = NoticeScreenFacts::read(nav);
+    top.chatId = facts.currentId;
+    top.chatScreen = facts.topIsChat || facts.topIsUserChat;
+    if (facts.topIsDiscussionChat && nav) {
+        if (const auto* screen = dynamic_cast<const NoticeConversationScreen*>(nav->topViewController()))
+            top.discussionId = screen->noticeConversationId();
+    }
+    return top;
+}
+
+}  // namespace
+
 Conversation_VC::Conversation_VC(QObject* parent) : BaseViewController(parent) {}
+
+Conversation_VC::~Conversation_VC() {
+    if (timer_) timer_->invalidate();
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+UITableViewEx* Conversation_VC::messageTable() const { return messageTable_; }
+ConversationEvent_View* Conversation_VC::eventView() const { return eventView_; }
+bool Conversation_VC::refreshTimerRunning() const { return timer_ && timer_->isValid(); }
+
+// --- Life cycle ---
+
+void Conversation_VC::viewDidLoad() {
+    BaseViewController::viewDidLoad();
+    const QString myUid = GetData::data().myUid();
+    const auto me = CD_UserManager::getUserByUid(myUid);
+    const QString name = me ? me->displayName() : QString();
+    if (!name.isEmpty()) {
+        setTitle(name);
+    } else if (!myUid.isEmpty()) {
+        QPointer<Conversation_VC> self(this);
+        GetData::data().getUserFromServerByUid(myUid, [self](std::shared_ptr<CD_User> user) {
+            if (self && user) self->setTitle(user->displayName());
+        });
+    }
+
+    const double w = viewWidth();
+    auto* banner = new ConversationEvent_View(QRectF(0, 0, w, w / kBannerAspect));
+    PNView::attachBottomLine(banner);
+    eventView_ = banner;
+
+    auto* table = new UITableViewEx(viewFrame(), platform::TableView::Style::Plain, view());
+    table->setDataSource(this);
+    table->setDelegate(this);
+    table->setRowHeight(kRowHeight);
+    table->setTableHeaderView(banner);
+    table->setTableFooterView(UITableViewEx::emptyView());
+    table->show();
+    messageTable_ = table;
+
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(this, kConvAdd, [this](const platform::Notification& n) {
+        if (auto row = conversationRowOf(n.object)) messageArrayAdd(*row);
+    });
+    center.addObserver(this, kConvUpdate, [this](const platform::Notification& n) {
+        if (auto row = conversationRowOf(n.object)) messageArrayUpdate(*row);
+    });
+    center.addObserver(this, kConvRemove, [this](const platform::Notification& n) {
+        if (auto row = conversationRowOf(n.object)) messageArrayRemove(*row);
+        else notificationHomeUnreadCount();
+    });
+    center.addObserver(this, kConvReload, [this](const platform::Notification&) { initLoadMessage(); });
+    center.addObserver(this, kConvNickname,
+                       [this](const platform::Notification& n) { updateNickName(n.object.toString()); });
+    center.addObserver(this, kConvOffline,
+                       [this](const platform::Notification& n) { excuteOfflineUnreadCount(n.object); });
+    center.addObserver(this, kConvUserStatus,
+                       [this](const platform::Notification&) { onUserStatusChangedConversation(); });
+}
+
+void Conversation_VC::viewDidLayoutSubviews() {
+    BaseViewController::viewDidLayoutSubviews();
+    if (messageTable_) PNView::setFrame(messageTable_, viewFrame());
+}
+
+void Conversation_VC::viewWillAppear(bool animated) {
+    BaseViewController::viewWillAppear(animated);
+    if (messageTable_) PNView::setFrame(messageTable_, viewFrame());
+    initLoadMessage();
+    if (eventView_) {
+        eventView_->reaskActivityList();
+        eventView_->resumeLoopScroll();
+    }
+    if (timer_) timer_->invalidate();
+    QPointer<Conversation_VC> self(this);
+    // The relative times of the rows stay current while the list shows.
+    timer_ = platform::Timer::schedule(kRefreshIntervalMs, true, [self] {
+        if (self) self->refreshTable();
+    });
+}
+
+void Conversation_VC::viewWillDisappear(bool animated) {
+    BaseViewController::viewWillDisappear(animated);
+    if (eventView_) eventView_->suspendLoopScroll();
+    if (timer_) timer_->invalidate();
+    timer_.reset();
+}
+
+// --- Loading and ordering ---
+
+void Conversation_VC::initLoadMessage() {
+    const quint64 generation = ++loadGeneration_;
+    if (platform::isMainThread()) {
+        showLoadedRows(MessageManage_New::getAllUndeletedModels());
+        return;
+    }
+    // Off the main thread: the database's own queue reads, the main thread shows.
+    QPointer<Conversation_VC> self(this);
+    MessageManage_New::getAllUndeletedModels([self, generation](QList<MessageModel_New> rows) {
+        platform::runOnMain([self, generation, rows = std::move(rows)] {
+            if (self && self->loadGeneration_.load() == generation) self->showLoadedRows(rows);
+        });
+    });
+}
+
+void Conversation_VC::showLoadedRows(const QList<MessageModel_New>& newestFirst) {
+    messageArray_ = chooseLoaded(newestFirst);
+    sortAndRefresh();
+}
+
+void Conversation_VC::sortAndRefresh() {
+    sortNewestFirst(messageArray_);
+    const auto discussion = std::find_if(messageArray_.begin(), messageArray_.end(),
+                                         [](const MessageModel_New& r) { return r.categoryId == kDiscussion; });
+    if (discussion != messageArray_.end()) {
+        if (!ConversationSeams::current().discussionGroupExists(discussion->opt_id)) {
+            // The group is gone: its row goes for good.
+            discussion->deleted = 1;
+            MessageManage_New::updateModel(*discussion);
+            messageArray_.erase(discussion);
+        } else if (!PNUserDefaults::boolForKey(QStringLiteral("kEnabledHobbyInterest"), false) ||
+                   PNUserDefaults::boolForKey(QStringLiteral("hobbies_disable_tag"), false)) {
+            messageArray_.erase(discussion);
+        }
+    }
+    refreshTable();
+    notificationHomeUnreadCount();
+}
+
+void Conversation_VC::refreshTable() {
+    if (messageTable_) messageTable_->reloadData();
+}
+
+void Conversation_VC::notificationHomeUnreadCount() {
+    PNNotificationCenter::postNotificationInMainName(kConvHomeUnread, QVariant(qlonglong(unreadTotal(messageArray_))));
+}
+
+int Conversation_VC::findMessageModelInArray(const MessageModel_New& row) const {
+    return findIndex(messageArray_, row);
+}
+
+// --- Notified changes ---
+
+void Conversation_VC::messageArrayAdd(const MessageModel_New& row) {
+    if (isHidden(row)) return;
+    if (findMessageModelInArray(row) < messageArray_.size()) {
+        messageArrayUpdate(row);
+        return;
+    }
+    messageArray_.append(row);
+    sortAndRefresh();
+}
+
+void Conversation_VC::messageArrayUpdate(const MessageModel_New& row) {
+    if (isHidden(row)) return;
+    const int index = findMessageModelInArray(row);
+    if (index >= messageArray_.size()) {
+        messageArray_.append(row);
+        sortAndRefresh();
+        return;
+    }
+    MessageModel_New updated = row;
+    if (isOrganizationFamily(row.categoryId)) {
+        // The listed row carries both rows' counts; a notice already settled adds nothing.
+        updated.unreadCount =
+            messageArray_[index].unreadCount + (row.reserved == MessageModel_New::kReservedNoCount ? 0 : 1);
+    }
+    messageArray_.removeAt(index);
+    messageArray_.append(updated);
+    sortAndRefresh();
+}
+
+void Conversation_VC::messageArrayRemove(const MessageModel_New& row) {
+    const int index = findMessageModelInArray(row);
+    if (index >= messageArray_.size()) {
+        notificationHomeUnreadCount();
+        return;
+    }
+    messageArray_.removeAt(index);
+    if (messageTable_) messageTable_->deleteRows({platform::IndexPath{0, index}});
+    sortAndRefresh();
+}
+
+void Conversation_VC::updateNickName(const QString& nickname) { setTitle(nickname); }
+
+void Conversation_VC::onUserStatusChangedConversation() {
+    if (!messageTable_) return;
+    for (platform::TableViewCell* cell : messageTable_->visibleCells())
+        if (auto* c = qobject_cast<ConversationCell*>(cell)) c->reloadStatus();
+}
+
+// --- Offline counts ---
+
+void Conversation_VC::excuteOfflineUnreadCount(const QVariant& box) {
+    const bool carried = box.typeId() == QMetaType::QVariantMap;
+    const OfflineCounts counts(box.toMap());
+    const ConversationOnTop top = conversationOnTop();
+    for (MessageModel_New& row : messageArray_) {
+        // The call log names its last caller, not a conversation of its own.
+        if (isCallLog(row)) continue;
+        const QString& shownId = row.categoryId == kDiscussion ? top.discussionId : top.chatId;
+        const bool onTop = !shownId.isEmpty() && shownId == row.opt_id &&
+                           (row.categoryId == kDiscussion || row.categoryId == kUser || row.categoryId == kQun ||
+                            row.categoryId == kActivity || isOrganizationFamily(row.categoryId));
+        for (const OfflineCounts::Source& source : OfflineCounts::sourcesFor(row.categoryId)) {
+            const int count = counts.count(source.group, row.opt_id);
+            // What the open conversation shows is read already.
+            if (count > 0 && !onTop) addOfflineCount(row, source.countedCategory, count);
+        }
+    }
+    refreshTable();
+    notificationHomeUnreadCount();
+    if (carried && top.chatScreen) PNNotificationCenter::postNotificationInMainName(kConvChatForNone);
+}
+
+void Conversation_VC::addOfflineCount(MessageModel_New& row, int countedCategory, int count) {
+    row.unreadCount += count;
+    if (isOrganizationFamily(countedCategory)) {
+        // The listed row stands for both of the organisation's rows; the store keeps each.
+        if (auto stored = MessageManage_New::getModelByOptId(row.opt_id, countedCategory)) {
+            stored->unreadCount += count;
+            MessageManage_New::updateUnreadCountByMid(stored->unreadCount, stored->mid);
+        }
+        return;
+    }
+    MessageManage_New::updateUnreadCountByMid(row.unreadCount, row.mid);
+}
+
+// --- Table ---
+
+int Conversation_VC::numberOfRows(platform::TableView*, int) { return int(messageArray_.size()); }
+
+qreal Conversation_VC::heightForRow(platform::TableView*, const platform::IndexPath&) { return kRowHeight; }
+
+qreal Conversation_VC::heightForHeader(platform::TableView*, int) { return 0; }
+
+platform::TableViewCell* Conversation_VC::cellForRow(platform::TableView* tv, const platform::IndexPath& ip) {
+    auto* cell = qobject_cast<ConversationCell*>(tv->dequeueReusableCell(ConversationCell::kReuseIdentifier));
+    if (!cell) {
+        cell = new ConversationCell(platform::TableViewCell::Style::Default, ConversationCell::kReuseIdentifier);
+        QPointer<ConversationCell> guard(cell);
+        QPointer<Conversation_VC> self(this);
+        new platform::LongPressGestureRecognizer(cell, [self, guard](platform::GestureRecognizer& g) {
+            if (!self || !guard || !self->messageTable_) return;
+            if (g.state() != platform::GestureRecognizer::State::Began) return;
+            if (auto ip = self->messageTable_->indexPathForCell(guard)) self->longTapClicked(ip->row);
+        });
+    }
+    if (ip.row < 0 || ip.row >= messageArray_.size()) return cell;
+    cell->setMessageModel(messageArray_[ip.row]);
+    // A tag-map row shows no count and counts for none.
+    messageArray_[ip.row].unreadCount = cell->messageModel().unreadCount;
+    return cell;
+}
+
+void Conversation_VC::didSelectRow(platform::TableView* tv, const platform::IndexPath& ip) {
+    tv->deselectRow(ip, true);
+    openRow(ip.row);
+}
+
+void Conversation_VC::resetUnreadAndReload(MessageModel_New& row) {
+    row.unreadCount = 0;
+    MessageManage_New::updateUnreadCountByMid(0, row.mid);
+    PNNotificationCenter::postNotificationInMainName(kConvReload);
+}
+
+void Conversation_VC::openUserChat(const QString& uid, quint64 enterType, const QString& enterId) {
+    if (auto user = GetData::getUserInfoFromDBBy(uid)) {
+        ChatHandlerHooks::current().GoUserChatWithUser(user, int(enterType), enterId);
+        return;
+    }
+    // Not stored: the chat opens once the server has named the person (nothing on failure).
+    GetData::data().getUserFromServerByUid(uid, [enterType, enterId](std::shared_ptr<CD_User> fetched) {
+        if (fetched) ChatHandlerHooks::current().GoUserChatWithUser(fetched, int(enterType), enterId);
+    });
+}
+
+void Conversation_VC::openRow(int index) {
+    if (index < 0 || index >= messageArray_.size()) return;
+    MessageModel_New row = messageArray_[index];
+    const ChatHandlerHooks chats = ChatHandlerHooks::current();
+    const ConversationSeams seams = ConversationSeams::current();
+    if (isCallLog(row)) {
+        chats.gotoCallRecordListVC();
+        resetUnreadAndReload(row);
+        return;
+    }
+    switch (row.categoryId) {
+    case kNoticeList: BaseViewController::pushViewController(new NotificationList_VC, true); break;
+    case kUser: {
+        const PNEnterInfo enter = ConversationCell::enterInfoFromReserved(row.reserved);
+        openUserChat(row.opt_id, enter.enterType(), enter.enterId());
+        break;
+    }
+    case kOrganization:
+    case kAnnouncement:
+        // The organisation screen settles its own counts.
+        chats.gotoOrgChatVC(row.opt_id);
+        PNNotificationCenter::postNotificationInMainName(kConvReload);
+        return;
+    case kQun: chats.gotoQunChatVC(row.opt_id); break;
+    case kActivity: chats.gotoActivityChatVC(row.opt_id); break;
+    case kChannel: seams.openPapers(row.title); break;
+    case kTagMap: seams.openTagMap(); break;
+    case kDiscussion: seams.openDiscussionChat(row.opt_id); break;
+    default: break;
+    }
+    resetUnreadAndReload(row);
+}
+
+// --- Long press ---
+
+void Conversation_VC::longTapClicked(int index) {
+    if (index < 0 || index >= messageArray_.size()) return;
+    const MessageModel_New row = messageArray_[index];
+    if (row.categoryId == kTagMap || row.categoryId == kDiscussion) return;
+    QString name = row.title;
+    if (messageTable_) {
+        if (auto* cell = qobject_cast<ConversationCell*>(messageTable_->cellForRow({0, index})))
+            name = cell->nameLabel()->text();
+    }
+    auto* menu = AlertView_Choose::alertWithTitle(name, {kDeleteOne, kClearAll});
+    if (!menu) return;
+    QPointer<Conversation_VC> self(this);
+    menu->setCallback([self, row](const QString& choice, AlertView_Base*) {
+        if (!self || (choice != kDeleteOne && choice != kClearAll)) return;
+        const bool one = choice == kDeleteOne;
+        auto* confirm = AlertView_Alert::alertYesAndNoWithTitle(kConvConfirmTitle,
+                                                                one ? kConvConfirmDeleteOne : kConvConfirmClearAll);
+        if (!confirm) return;
+        confirm->setCallback([self, row, one](const QString& value, AlertView_Base*) {
+            if (!self || value != QStringLiteral("确定")) return;
+            if (one) self->deleteConversation(row);
+            else self->clearAllConversations();
+        });
+    });
+}
+
+void Conversation_VC::deleteConversation(const MessageModel_New& row) {
+    MessageManage_New::deleteModel(row);
+    if (isOrganizationFamily(row.categoryId)) {
+        const int other = row.categoryId == kOrganization ? kAnnouncement : kOrganization;
+        if (auto second = MessageManage_New::getModelByOptId(row.opt_id, other)) MessageManage_New::deleteModel(*second);
+    }
+    const auto listed = std::find_if(messageArray_.begin(), messageArray_.end(),
+                                     [&row](const MessageModel_New& r) { return r.mid == row.mid; });
+    if (listed != messageArray_.end()) messageArray_.erase(listed);
+    sortAndRefresh();
+}
+
+void Conversation_VC::clearAllConversations() {
+    // The channel row and the discussion rows belong to the app, not to the user's chats:
+    // they come back after the clearing.
+    QList<MessageModel_New> keep;
+    bool channelKept = false;
+    for (const MessageModel_New& r : messageArray_) {
+        if (r.categoryId == kDiscussion || (r.categoryId == kChannel && !channelKept)) {
+            channelKept = channelKept || r.categoryId == kChannel;
+            keep.append(r);
+        }
+    }
+    messageArray_.clear();
+    refreshTable();
+    notificationHomeUnreadCount();
+    MessageManage_New::deleteAllModel([keep](bool) {
+        platform::runOnMain([keep] {
+            for (MessageModel_New r : keep) {
+                r.deleted = 0;
+                MessageManage_New::updateModel(r);
+            }
+            PNNotificationCenter::postNotificationInMainName(kConvReload);
+        });
+    });
+}

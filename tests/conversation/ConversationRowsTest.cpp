@@ -1,0 +1,141 @@
+// The list's rules over plain rows: which stored rows are listed, which listed row a notified
+// row is, and the offline counts of the push box.
+#include <gtest/gtest.h>
+
+#include "ConversationTestSupport.h"
+#include "MainViews/Conversation/ConversationRows.h"
+
+using namespace ConversationRows;
+using convtest::row;
+
+namespace {
+
+class ConversationRules : public convtest::ConversationTest {};
+
+QStringList idsOf(const QList<MessageModel_New>& rows) {
+    QStringList out;
+    for (const auto& r : rows) out << QStringLiteral("%1/%2:%3").arg(r.opt_id).arg(r.categoryId).arg(r.unreadCount);
+    return out;
+}
+
+TEST_F(ConversationRules, LoadFoldsOrganisationsSkipsHiddenAndTheFirstChannel) {
+    convtest::hide(QStringLiteral("hid"));
+    struct Case {
+        const char* what;
+        QList<MessageModel_New> stored;  // newest first
+        QStringList listed;
+    };
+    const QList<Case> cases = {
+        {"chat and announcement rows of one organisation become the newer one with both counts",
+         {row("o1", kAnnouncement, 50, 2), row("o1", kOrganization, 40, 3)},
+         {"o1/128:5"}},
+        {"a uid equal to an organisation id stays its own conversation",
+         {row("7", kUser, 50, 1), row("7", kOrganization, 40, 2), row("7", kQun, 30, 4)},
+         {"7/2:1", "7/4:2", "7/8:4"}},
+        {"hidden one-to-one and qun rows are left out, other categories of that id are not",
+         {row("hid", kUser, 50, 1), row("hid", kQun, 40, 1), row("hid", kActivity, 30, 1)},
+         {"hid/32:1"}},
+        {"the call log of a hidden caller stays",
+         {row("hid", kUser, 50, 1, MessageModel_New::kReservedCallLog)},
+         {"hid/2:1"}},
+        {"only the first channel row is left out",
+         {row("c1", kChannel, 50), row("a", kUser, 40), row("c2", kChannel, 30)},
+         {"a/2:0", "c2/16:0"}},
+        {"an empty store lists nothing", {}, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(idsOf(chooseLoaded(c.stored)), c.listed) << c.what;
+}
+
+TEST_F(ConversationRules, SortingIsNewestFirstAndKeepsTiesInOrder) {
+    QList<MessageModel_New> rows = {row("a", kUser, 10), row("b", kUser, 30), row("c", kQun, 10),
+                                    row("d", kQun, 30), row("e", kActivity, 20)};
+    sortNewestFirst(rows);
+    EXPECT_EQ(idsOf(rows), QStringList({"b/2:0", "d/8:0", "e/32:0", "a/2:0", "c/8:0"}));
+}
+
+TEST_F(ConversationRules, ANotifiedRowMatchesItsOwnConversationOnly) {
+    MessageModel_New notices = row("000", kNoticeList, 10);
+    notices.mid = 1;
+    notices.type = 1;
+    MessageModel_New callLog = row("u5", kUser, 20, 0, MessageModel_New::kReservedCallLog);
+    callLog.mid = 2;
+    MessageModel_New chat = row("u5", kUser, 30);
+    chat.mid = 3;
+    MessageModel_New org = row("9", kOrganization, 40);
+    org.mid = 4;
+    MessageModel_New qun = row("9", kQun, 50);
+    qun.mid = 5;
+    MessageModel_New group = row("g1", kDiscussion, 60);
+    group.mid = 6;
+    const QList<MessageModel_New> listed = {notices, callLog, chat, org, qun, group};
+
+    auto with = [](MessageModel_New m, int mid) { m.mid = mid; return m; };
+    MessageModel_New idOnly;
+    idOnly.opt_id = QStringLiteral("u5");
+    struct Case {
+        const char* what;
+        MessageModel_New notified;
+        int index;
+    };
+    const QList<Case> cases = {
+        {"the notice list by its row id", with(row("000", kNoticeList, 99), 1), 0},
+        {"the call log by its row id, not by its caller", with(row("u5", kUser, 99, 0, "call"), 2), 1},
+        {"a call log of another row id is new", with(row("u5", kUser, 99, 0, "call"), 77), 6},
+        {"a chat with the caller is the chat row", row("u5", kUser, 99), 2},
+        {"an announcement row is its organisation's row", row("9", kAnnouncement, 99), 3},
+        {"a qun with an organisation's id is the qun row", row("9", kQun, 99), 4},
+        {"an activity of that id is new", row("9", kActivity, 99), 6},
+        {"a discussion group by its id", row("g1", kDiscussion, 99), 5},
+        {"a removal naming only the id finds the first conversation of it", idOnly, 2},
+    };
+    for (const Case& c : cases) EXPECT_EQ(findIndex(listed, c.notified), c.index) << c.what;
+    EXPECT_EQ(findIndex({}, chat), 0);
+}
+
+TEST_F(ConversationRules, OfflineCountsReadTheBoxByGroupAndId) {
+    const QVariantMap box = {
+        {"o2o", QVariantMap{{"x", QVariantMap{{"latest_msg", QVariantMap{{"content", QVariantMap{{"my_uid", "u1"}}}}},
+                                               {"unread_count", 3}}},
+                            {"y", QVariantMap{{"latest_msg", QVariantMap{{"content", QVariantMap{{"my_uid", "u1"}}}}},
+                                               {"unread_count", "2"}}}}},
+        // Ids and counts as numbers, content as JSON text.
+        {"group", QVariantMap{{"q", QVariantMap{{"latest_msg", QVariantMap{{"content", QVariantMap{{"qid", 12345678901.0}}}}},
+                                                 {"unread_count", 4.0}}}}},
+        {"org", QVariantMap{{"o", QVariantMap{{"latest_msg", QVariantMap{{"content", R"({"org_id":77})"}}},
+                                               {"unread_count", 1}}}}},
+        // Broken entries: no id, negative count, not a dictionary, an unknown group.
+        {"activity", QVariantMap{{"a", QVariantMap{{"latest_msg", QVariantMap{{"content", QVariantMap{}}}}, {"unread_count", 5}}},
+                                 {"b", QVariantMap{{"latest_msg", QVariantMap{{"content", QVariantMap{{"activity_id", "a1"}}}}},
+                                                    {"unread_count", -8}}},
+                                 {"c", QStringLiteral("junk")}}},
+        {"tag_group", QStringLiteral("not a dictionary")},
+        {"surprise", QVariantMap{{"z", QVariantMap{{"unread_count", 9}}}}},
+    };
+    const OfflineCounts counts(box);
+    EXPECT_EQ(counts.count("o2o", "u1"), 5);
+    EXPECT_EQ(counts.count("group", "12345678901"), 4);
+    EXPECT_EQ(counts.count("org", "77"), 1);
+    EXPECT_EQ(counts.count("activity", "a1"), 0);
+    EXPECT_EQ(counts.count("tag_group", "anything"), 0);
+    EXPECT_EQ(counts.count("surprise", "z"), 0);
+    EXPECT_TRUE(OfflineCounts(QVariantMap()).isEmpty());
+
+    struct Source {
+        int category;
+        QStringList groups;
+    };
+    for (const auto& s : QList<Source>{{kUser, {"o2o"}},
+                                       {kOrganization, {"org_notice_board", "org"}},
+                                       {kAnnouncement, {"org_notice_board", "org"}},
+                                       {kQun, {"group"}},
+                                       {kActivity, {"activity"}},
+                                       {kDiscussion, {"tag_group"}},
+                                       {kNoticeList, {}},
+                                       {kChannel, {}}}) {
+        QStringList groups;
+        for (const auto& src : OfflineCounts::sourcesFor(s.category)) groups << src.group;
+        EXPECT_EQ(groups, s.groups) << s.category;
+    }
+}
+
+}  // namespace

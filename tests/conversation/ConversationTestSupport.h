@@ -1,0 +1,139 @@
+#pragma once
+// Shared set-up of the conversation screen tests: a signed-in user's stores, virtual time, a
+// shown phone window with a root navigation controller, the seams reset, and helpers to make
+// conversation rows and to read what the list posts and the alerts on screen.
+#include <gtest/gtest.h>
+
+#include <QtCore/QCoreApplication>
+
+#include <memory>
+#include <ostream>
+
+#include "AppCore/BaseViewController.h"
+#include "AppCore/ChatHandlerHooks.h"
+#include "MainViews/Conversation/ConversationSeams.h"
+#include "Storage/CoreDataModelManagerBase.h"
+#include "Storage/DBDataAccess.h"
+#include "Storage/DBDataAccess_New.h"
+#include "Storage/MessageManage_New.h"
+#include "Storage/StorageSession.h"
+#include "TestHelpers.h"
+#include "Tools/GetData/GetData.h"
+#include "Widgets/AlertView_Alert.h"
+#include "Widgets/AlertView_Manager.h"
+#include "Widgets/PNColor.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/UserDefaults.h"
+#include "store/ObjectStore.h"
+#include "ui/NavigationController.h"
+#include "ui/UiTestUtil.h"
+#include "ui/Window.h"
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace convtest {
+
+inline const QString kMe = QStringLiteral("1001");
+
+using testsupport::nextPass;
+
+class ConvRootScreen : public BaseViewController {
+    Q_OBJECT
+};
+
+inline MessageModel_New row(const QString& optId, int category, double time, int unread = 0,
+                            const QString& reserved = QStringLiteral("")) {
+    MessageModel_New m;
+    m.opt_id = optId;
+    m.categoryId = category;
+    m.time = time;
+    m.unreadCount = unread;
+    m.title = QStringLiteral("title ") + optId;
+    m.content = QStringLiteral("content ") + optId;
+    m.reserved = reserved;
+    return m;
+}
+
+// Stores the row and answers it with its row id.
+inline MessageModel_New stored(MessageModel_New m) {
+    MessageManage_New::insertModel(m);
+    return m;
+}
+
+inline void hide(const QString& id, bool hidden = true) {
+    platform::UserDefaults::standard().setBool(hidden, id + QStringLiteral("_blockmessage"));
+}
+
+inline QStringList shownAlertMessages() {
+    QStringList out;
+    for (AlertView_Base* a : AlertView_Manager::shared().alertViews())
+        if (auto* alert = qobject_cast<AlertView_Alert*>(a)) out << alert->message();
+    return out;
+}
+
+template <typename T>
+T* lastAlertOf() {
+    const auto all = AlertView_Manager::shared().alertViews();
+    for (auto it = all.crbegin(); it != all.crend(); ++it)
+        if (auto* a = qobject_cast<T*>(*it)) return a;
+    return nullptr;
+}
+
+// Clicks the alert's button of that title as a user would.
+inline void clickAlert(AlertView_Base* alert, const QString& title) {
+    ASSERT_NE(alert, nullptr);
+    auto* button = alert->buttonWithTitle(title);
+    ASSERT_NE(button, nullptr) << title.toStdString();
+    testsupport::tap(button);
+    nextPass();
+}
+
+class ConversationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clock_ = std::make_unique<platform::VirtualClock>(QDateTime(QDate(2026, 3, 2), QTime(12, 0)).toMSecsSinceEpoch());
+        PNColor::reloadShared();
+        AlertView_Manager::shared().removeAllAlertViews();
+        StorageSession::setMyUidProvider([] { return kMe; });
+        ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid(kMe));
+        GetData::data().setMyUid(kMe);
+        ConversationSeams::reset();
+        ChatHandlerHooks::reset();
+        window_ = std::make_unique<platform::Window>();
+        root_ = new ConvRootScreen;
+        nav_ = new platform::NavigationController(root_);
+        window_->setRootViewController(nav_);
+        uitest::showWindow(*window_);
+        auto& center = platform::NotificationCenter::defaultCenter();
+        center.addObserver(&totals_, QStringLiteral("kNotificationHomeUnreadCount"),
+                           [this](const platform::Notification& n) { totals_.append(n.object.toLongLong()); });
+        nextPass();
+    }
+    void TearDown() override {
+        platform::NotificationCenter::defaultCenter().removeObserver(&totals_);
+        AlertView_Manager::shared().removeAllAlertViews();
+        nextPass();
+        window_.reset();
+        nextPass();
+        ConversationSeams::reset();
+        ChatHandlerHooks::reset();
+        DBDataAccess_New::shareInstance()->waitForQueuedWork();
+        GetData::data().setMyUid(QString());
+        platform::store::ObjectStore::cleanUp();
+        DBDataAccess_New::shareInstance()->close();
+        DBDataAccess::releaseInstance();
+        StorageSession::setMyUidProvider({});
+        nextPass();
+        clock_.reset();
+    }
+
+    qint64 lastTotal() const { return totals_.isEmpty() ? -1 : totals_.last(); }
+
+    std::unique_ptr<platform::VirtualClock> clock_;
+    std::unique_ptr<platform::Window> window_;
+    platform::NavigationController* nav_ = nullptr;
+    ConvRootScreen* root_ = nullptr;
+    QList<qint64> totals_;
+};
+
+}  // namespace convtest
