@@ -12,6 +12,7 @@
 #include "AppCore/BaseViewController.h"
 #include "AppCore/ChatHandlerHooks.h"
 #include "MainViews/Conversation/ConversationSeams.h"
+#include "NoticeManager/NoticeScreenFacts.h"
 #include "Storage/CoreDataModelManagerBase.h"
 #include "Storage/DBDataAccess.h"
 #include "Storage/DBDataAccess_New.h"
@@ -25,11 +26,10 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
 #include "store/ObjectStore.h"
+#include "ui/Button.h"
 #include "ui/NavigationController.h"
 #include "ui/UiTestUtil.h"
 #include "ui/Window.h"
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace convtest {
 
@@ -40,6 +40,25 @@ using testsupport::nextPass;
 class ConvRootScreen : public BaseViewController {
     Q_OBJECT
 };
+
+}  // namespace convtest
+
+// Stand-ins of the chat screens, named as the screens are, so that the list can tell which
+// conversation is on top.
+class ChatViewController : public BaseViewController, public NoticeConversationScreen {
+    Q_OBJECT
+public:
+    QString shownId;
+    QString noticeConversationId() const override { return shownId; }
+};
+class DiscussionChat_ViewController : public BaseViewController, public NoticeConversationScreen {
+    Q_OBJECT
+public:
+    QString shownId;
+    QString noticeConversationId() const override { return shownId; }
+};
+
+namespace convtest {
 
 inline MessageModel_New row(const QString& optId, int category, double time, int unread = 0,
                             const QString& reserved = QStringLiteral("")) {

@@ -1,0 +1,275 @@
+// The conversation list against a real conversation table: what it lists, how notified rows
+// change it, the unread total, deleting and clearing, the offline counts and opening rows.
+#include <gtest/gtest.h>
+
+#include <QtCore/QThreadPool>
+
+#include "ConversationTestSupport.h"
+#include "MainViews/Conversation/ConversationRows.h"
+#include "MainViews/Conversation/NotificationList_VC.h"
+#include "MainViews/Home/Conversation_VC.h"
+#include "Widgets/AlertView_Choose.h"
+#include "Widgets/UITableViewEx.h"
+#include "ui/Button.h"
+#include "foundation/UserDefaults.h"
+
+using namespace ConversationRows;
+using convtest::row;
+using convtest::stored;
+
+namespace {
+
+class ConversationList : public convtest::ConversationTest {
+protected:
+    Conversation_VC* open() {
+        auto* vc = new Conversation_VC;
+        BaseViewController::pushViewController(vc, false);
+        convtest::nextPass();
+        return vc;
+    }
+    static QStringList listed(const Conversation_VC* vc) {
+        QStringList out;
+        for (const auto& r : vc->messageArray()) out << QStringLiteral("%1/%2:%3").arg(r.opt_id).arg(r.categoryId).arg(r.unreadCount);
+        return out;
+    }
+    static void post(const QString& name, const QVariant& object = {}) {
+        platform::NotificationCenter::defaultCenter().post(name, object);
+    }
+    static void enableDiscussions() {
+        platform::UserDefaults::standard().setBool(true, QStringLiteral("kEnabledHobbyInterest"));
+    }
+};
+
+TEST_F(ConversationList, ShowsTheStoredRowsAndPostsTheirTotal) {
+    MessageModel_New notices = row("000", kNoticeList, 10, 2);
+    notices.image_url = "notice_pic.png";
+    stored(notices);
+    stored(row("u1", kUser, 50, 1, MessageModel_New::kReservedCallLog));
+    stored(row("u2", kUser, 40, 3));
+    stored(row("o1", kOrganization, 30, 1));
+    stored(row("o1", kAnnouncement, 20, 4));
+    MessageModel_New gone = row("u3", kUser, 60, 9);
+    gone.deleted = 1;
+    stored(gone);
+
+    Conversation_VC* vc = open();
+    EXPECT_EQ(listed(vc), QStringList({"u1/2:1", "u2/2:3", "o1/4:5", "000/1:2"}));
+    EXPECT_EQ(lastTotal(), 11);
+    ASSERT_NE(vc->messageTable(), nullptr);
+    EXPECT_EQ(vc->messageTable()->numberOfRows(0), 4);
+    EXPECT_TRUE(vc->refreshTimerRunning());
+}
+
+TEST_F(ConversationList, AHiddenConversationStaysOutUntilShownAgain) {
+    stored(row("u2", kUser, 40));
+    convtest::hide("h1");
+    const MessageModel_New hidden = stored(row("h1", kUser, 50, 2));
+    const MessageModel_New hiddenQun = stored(row("h1", kQun, 55, 2));
+    Conversation_VC* vc = open();
+    EXPECT_EQ(listed(vc), QStringList({"u2/2:0"}));
+
+    post("kNotificationConversationAdd", QVariant::fromValue(hidden));
+    post("kNotificationConversationUpdate", QVariant::fromValue(hiddenQun));
+    EXPECT_EQ(listed(vc), QStringList({"u2/2:0"}));
+
+    convtest::hide("h1", false);
+    post("kNotificationConversationReload");
+    EXPECT_EQ(listed(vc), QStringList({"h1/8:2", "h1/2:2", "u2/2:0"}));
+    EXPECT_EQ(lastTotal(), 4);
+}
+
+TEST_F(ConversationList, NotifiedRowsAreAddedOnceAndOrganisationUpdatesCount) {
+    const MessageModel_New org = stored(row("o1", kOrganization, 30, 2));
+    Conversation_VC* vc = open();
+
+    // A new conversation is listed once, however often it is announced.
+    MessageModel_New chat = stored(row("u2", kUser, 40, 1));
+    post("kNotificationConversationAdd", QVariant::fromValue(chat));
+    post("kNotificationConversationAdd", QVariant::fromValue(chat));
+    EXPECT_EQ(listed(vc), QStringList({"u2/2:1", "o1/4:2"}));
+
+    MessageModel_New ann = stored(row("o1", kAnnouncement, 50, 1));
+    post("kNotificationConversationUpdate", QVariant::fromValue(ann));
+    EXPECT_EQ(listed(vc), QStringList({"o1/128:3", "u2/2:1"}));
+
+    ann.time = 60;
+    ann.reserved = MessageModel_New::kReservedNoCount;
+    post("kNotificationConversationUpdate", QVariant::fromValue(ann));
+    EXPECT_EQ(listed(vc), QStringList({"o1/128:3", "u2/2:1"}));
+    EXPECT_EQ(lastTotal(), 4);
+
+    // A qun that shares the organisation's id is another conversation.
+    post("kNotificationConversationAdd", QVariant::fromValue(stored(row("o1", kQun, 70, 1))));
+    EXPECT_EQ(listed(vc), QStringList({"o1/8:1", "o1/128:3", "u2/2:1"}));
+    Q_UNUSED(org);
+}
+
+TEST_F(ConversationList, RemovalDropsTheRowAndAlwaysPostsTheTotal) {
+    stored(row("u1", kUser, 50, 2));
+    const MessageModel_New u2 = stored(row("u2", kUser, 40, 3));
+    Conversation_VC* vc = open();
+    totals_.clear();
+    post("kNotificationConversationRemove", QVariant());
+    EXPECT_EQ(totals_, QList<qint64>({5}));
+    post("kNotificationConversationRemove", QVariant::fromValue(u2));
+    EXPECT_EQ(listed(vc), QStringList({"u1/2:2"}));
+    EXPECT_EQ(lastTotal(), 2);
+}
+
+TEST_F(ConversationList, DeletingAnOrganisationMarksBothRowsThroughTheMenu) {
+    const MessageModel_New chat = stored(row("o1", kOrganization, 30, 1));
+    const MessageModel_New ann = stored(row("o1", kAnnouncement, 20, 1));
+    stored(row("u1", kUser, 10));
+    Conversation_VC* vc = open();
+    ASSERT_EQ(listed(vc).first(), "o1/4:2");
+
+    vc->longTapClicked(0);
+    convtest::nextPass();
+    auto* menu = convtest::lastAlertOf<AlertView_Choose>();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(menu->itemButtonWithItem(Conversation_VC::kDeleteOne), nullptr);
+    testsupport::tap(menu->itemButtonWithItem(Conversation_VC::kDeleteOne));
+    convtest::nextPass();
+    auto* confirm = convtest::lastAlertOf<AlertView_Alert>();
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->message(), "您确定删除该会话吗？");
+    convtest::clickAlert(confirm, "确定");
+
+    EXPECT_EQ(listed(vc), QStringList({"u1/2:0"}));
+    EXPECT_EQ(MessageManage_New::getModelByMid(chat.mid)->deleted, 1);
+    EXPECT_EQ(MessageManage_New::getModelByMid(ann.mid)->deleted, 1);
+    EXPECT_EQ(lastTotal(), 0);
+}
+
+TEST_F(ConversationList, NoMenuForTagMapAndDiscussionRows) {
+    enableDiscussions();
+    stored(row("t", kTagMap, 30));
+    stored(row("g", kDiscussion, 20));
+    Conversation_VC* vc = open();
+    ASSERT_EQ(vc->messageArray().size(), 2);
+    vc->longTapClicked(0);
+    vc->longTapClicked(1);
+    convtest::nextPass();
+    EXPECT_EQ(convtest::lastAlertOf<AlertView_Choose>(), nullptr);
+}
+
+TEST_F(ConversationList, ClearingAllKeepsTheDiscussionRows) {
+    enableDiscussions();
+    const MessageModel_New chat = stored(row("u1", kUser, 50, 2));
+    const MessageModel_New group = stored(row("g1", kDiscussion, 40));
+    stored(row("o1", kOrganization, 30, 1));
+    Conversation_VC* vc = open();
+    ASSERT_EQ(vc->messageArray().size(), 3);
+
+    vc->clearAllConversations();
+    EXPECT_TRUE(vc->messageArray().isEmpty());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return vc->messageArray().size() == 1; }));
+    EXPECT_EQ(listed(vc), QStringList({"g1/1024:0"}));
+    EXPECT_EQ(MessageManage_New::getModelByMid(chat.mid)->deleted, 1);
+    EXPECT_EQ(MessageManage_New::getModelByMid(group.mid)->deleted, 0);
+    EXPECT_EQ(lastTotal(), 0);
+}
+
+TEST_F(ConversationList, DiscussionRowGoesWhenItsGroupIsGoneAndHidesWhileSwitchedOff) {
+    QString known = "g1";
+    ConversationSeams::update([&known](ConversationSeams& s) {
+        s.discussionGroupExists = [&known](const QString& id) { return id == known; };
+    });
+    const MessageModel_New group = stored(row("g1", kDiscussion, 40));
+    stored(row("u1", kUser, 10));
+    Conversation_VC* vc = open();
+    // Switched off: hidden, the store unchanged.
+    EXPECT_EQ(listed(vc), QStringList({"u1/2:0"}));
+    EXPECT_EQ(MessageManage_New::getModelByMid(group.mid)->deleted, 0);
+
+    enableDiscussions();
+    vc->initLoadMessage();
+    EXPECT_EQ(listed(vc), QStringList({"g1/1024:0", "u1/2:0"}));
+
+    known.clear();
+    vc->initLoadMessage();
+    EXPECT_EQ(listed(vc), QStringList({"u1/2:0"}));
+    EXPECT_EQ(MessageManage_New::getModelByMid(group.mid)->deleted, 1);
+}
+
+QVariantMap boxEntry(const QString& key, const QVariant& id, const QVariant& count) {
+    return {{"latest_msg", QVariantMap{{"content", QVariantMap{{key, id}}}}}, {"unread_count", count}};
+}
+
+TEST_F(ConversationList, OfflineCountsAreAddedExceptForTheOpenConversation) {
+    const MessageModel_New u1 = stored(row("u1", kUser, 60, 1));
+    const MessageModel_New callLog = stored(row("u1", kUser, 55, 0, MessageModel_New::kReservedCallLog));
+    const MessageModel_New orgChat = stored(row("o1", kOrganization, 50, 1));
+    const MessageModel_New orgAnn = stored(row("o1", kAnnouncement, 45, 0));
+    const MessageModel_New q1 = stored(row("q1", kQun, 40, 0));
+    Conversation_VC* vc = open();
+
+    auto* chat = new ChatViewController;
+    chat->shownId = "q1";
+    BaseViewController::pushViewController(chat, false);
+    convtest::nextPass();
+    int chatReloads = 0;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        &chatReloads, "kPostChatMessageForNone", [&](const platform::Notification&) { ++chatReloads; });
+
+    const QVariantMap box = {
+        {"o2o", QVariantMap{{"a", boxEntry("my_uid", "u1", 3)}}},
+        {"org_notice_board", QVariantMap{{"b", boxEntry("org_id", "o1", 2)}}},
+        {"org", QVariantMap{{"c", boxEntry("org_id", "o1", 4)}}},
+        {"group", QVariantMap{{"d", boxEntry("qid", "q1", 7)}}},
+        {"tag_comment", QVariantMap{{"e", boxEntry("tag_id", "x", 1)}}},
+    };
+    vc->excuteOfflineUnreadCount(box);
+    platform::NotificationCenter::defaultCenter().removeObserver(&chatReloads);
+
+    EXPECT_EQ(listed(vc), QStringList({"u1/2:4", "u1/2:0", "o1/4:7", "q1/8:0"}));
+    EXPECT_EQ(MessageManage_New::getModelByMid(u1.mid)->unreadCount, 4);
+    EXPECT_EQ(MessageManage_New::getModelByMid(callLog.mid)->unreadCount, 0);
+    EXPECT_EQ(MessageManage_New::getModelByMid(orgChat.mid)->unreadCount, 5);
+    EXPECT_EQ(MessageManage_New::getModelByMid(orgAnn.mid)->unreadCount, 2);
+    EXPECT_EQ(MessageManage_New::getModelByMid(q1.mid)->unreadCount, 0);
+    EXPECT_EQ(lastTotal(), 11);
+    EXPECT_EQ(chatReloads, 1);
+}
+
+TEST_F(ConversationList, AReloadAskedFromAnotherThreadReachesTheList) {
+    Conversation_VC* vc = open();
+    ASSERT_TRUE(vc->messageArray().isEmpty());
+    stored(row("u1", kUser, 50, 2));
+    QThreadPool::globalInstance()->start([vc] { vc->initLoadMessage(); });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return vc->messageArray().size() == 1; }));
+    EXPECT_EQ(lastTotal(), 2);
+}
+
+TEST_F(ConversationList, TappingARowOpensItsScreenAndSettlesItsCount) {
+    QStringList opened;
+    ChatHandlerHooks hooks;
+    hooks.gotoCallRecordListVC = [&] { opened << "calls"; };
+    hooks.gotoOrgChatVC = [&](const QString& id) { opened << "org " + id; };
+    hooks.gotoQunChatVC = [&](const QString& id) { opened << "qun " + id; };
+    ChatHandlerHooks::install(hooks);
+
+    const MessageModel_New calls = stored(row("u9", kUser, 60, 2, MessageModel_New::kReservedCallLog));
+    const MessageModel_New org = stored(row("o1", kOrganization, 50, 3));
+    const MessageModel_New qun = stored(row("q1", kQun, 40, 4));
+    MessageModel_New notices = row("000", kNoticeList, 30, 1);
+    notices = stored(notices);
+    Conversation_VC* vc = open();
+    ASSERT_EQ(vc->messageArray().size(), 4);
+
+    vc->openRow(0);
+    EXPECT_EQ(MessageManage_New::getModelByMid(calls.mid)->unreadCount, 0);
+    vc->openRow(1);
+    EXPECT_EQ(MessageManage_New::getModelByMid(org.mid)->unreadCount, 3);
+    vc->openRow(2);
+    EXPECT_EQ(MessageManage_New::getModelByMid(qun.mid)->unreadCount, 0);
+    EXPECT_EQ(opened, QStringList({"calls", "org o1", "qun q1"}));
+    EXPECT_EQ(lastTotal(), 4);
+
+    vc->openRow(3);
+    convtest::nextPass();
+    EXPECT_NE(qobject_cast<NotificationList_VC*>(nav_->topViewController()), nullptr);
+    EXPECT_EQ(MessageManage_New::getModelByMid(notices.mid)->unreadCount, 0);
+}
+
+}  // namespace
