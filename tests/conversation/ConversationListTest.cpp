@@ -204,7 +204,7 @@ TEST_F(ConversationList, OfflineCountsAreAddedExceptForTheOpenConversation) {
     const MessageModel_New q1 = stored(row("q1", kQun, 40, 0));
     Conversation_VC* vc = open();
 
-    auto* chat = new ChatViewController;
+    auto* chat = new convtest::ChatViewController;
     chat->shownId = "q1";
     BaseViewController::pushViewController(chat, false);
     convtest::nextPass();

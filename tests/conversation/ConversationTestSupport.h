@@ -41,10 +41,8 @@ class ConvRootScreen : public BaseViewController {
     Q_OBJECT
 };
 
-}  // namespace convtest
-
 // Stand-ins of the chat screens, named as the screens are, so that the list can tell which
-// conversation is on top.
+// conversation is on top (screens are matched by the class name after the namespace).
 class ChatViewController : public BaseViewController, public NoticeConversationScreen {
     Q_OBJECT
 public:
@@ -57,8 +55,6 @@ public:
     QString shownId;
     QString noticeConversationId() const override { return shownId; }
 };
-
-namespace convtest {
 
 inline MessageModel_New row(const QString& optId, int category, double time, int unread = 0,
                             const QString& reserved = QStringLiteral("")) {

@@ -38,9 +38,13 @@ private:
     bool chatPage_;
 };
 
+// Namespaced, so that it stands beside the app's own notification list; screens are matched
+// by the class name after the namespace.
+namespace noticestandin {
 class NotificationList_VC : public platform::ViewController {
     Q_OBJECT
 };
+}  // namespace noticestandin
 
 namespace {
 
@@ -135,7 +139,7 @@ class HandlerBase : public noticetest::SignedInTest {
 protected:
     void SetUp() override {
         SignedInTest::SetUp();
-        nav_ = new platform::NavigationController(new NotificationList_VC);
+        nav_ = new platform::NavigationController(new noticestandin::NotificationList_VC);
         GetDataHooks::update([this](GetDataHooks& h) { h.rootNavController = [this] { return nav_; }; });
         platform::NotificationCenter::defaultCenter().addObserver(
             this, QString(), [this](const platform::Notification& n) {

@@ -44,7 +44,9 @@ TEST_F(StartupFixture, LaunchPathsChooseTheStackTheWipeAndTheKeys) {
     auto d = [] { return &platform::UserDefaults::standard(); };
     const LaunchCase cases[] = {
         {"first run", [] {}, kLoginOnly, true, true, 1, 0},
-        {"same version after a login", [] { storeLoggedInSession(); }, kLoginAndHome, false, false, 0, 1},
+        // Two sends over the link: the launch's own, and the conversation list asking for the
+        // user's record, which this session has not stored, for its title.
+        {"same version after a login", [] { storeLoggedInSession(); }, kLoginAndHome, false, false, 0, 2},
         {"update with a stored login",
          [] {
              storeLoggedInSession();
