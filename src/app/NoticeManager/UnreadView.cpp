@@ -26,6 +26,12 @@ UnreadView::UnreadView(const UnreadObj& obj, QWidget* parent) : QWidget(parent),
         });
 }
 
+UnreadView::UnreadView(QWidget* parent) : QWidget(parent), boundToMarker_(false) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAutoFillBackground(false);
+}
+
 UnreadView::~UnreadView() { UnreadCenter::notifyCenter().removeObserver(this); }
 
 UnreadView* UnreadView::unreadViewWithObj(const UnreadObj& obj, QWidget* parent) {
@@ -41,7 +47,7 @@ void UnreadView::installAsAlertDot() {
 
 void UnreadView::setVisible(bool visible) {
     // Hosts show their subviews without asking; a marker already read keeps its dot hidden.
-    QWidget::setVisible(visible && unreadObj_.unreadCount() > 0);
+    QWidget::setVisible(visible && (!boundToMarker_ || unreadObj_.unreadCount() > 0));
 }
 
 void UnreadView::paintEvent(QPaintEvent*) {

@@ -11,6 +11,9 @@ public:
     static constexpr int kSide = 6;
 
     explicit UnreadView(const UnreadObj& obj, QWidget* parent = nullptr);
+    // A plain red dot filling the frame it is given, bound to no marker: its host shows and
+    // removes it (the unheard mark of a voice message).
+    explicit UnreadView(QWidget* parent);
     ~UnreadView() override;
     static UnreadView* unreadViewWithObj(const UnreadObj& obj, QWidget* parent = nullptr);
 
@@ -26,4 +29,5 @@ protected:
 
 private:
     UnreadObj unreadObj_;
+    bool boundToMarker_ = true;
 };
