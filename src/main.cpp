@@ -7,6 +7,7 @@
 #include "ui/WebView.h"
 #include "Storage/StorageHooks.h"
 #include "Tools/InputBar/UIChatToolbar.h"
+#include "Tools/Voice/RecordAndSendViewController.h"
 #include "Widgets/UIKitHooks.h"
 
 int main(int argc, char** argv) {
@@ -29,5 +30,7 @@ int main(int argc, char** argv) {
     StorageHooks::install();
     // The toolbar screens build the chat input bar through its maker.
     UIChatToolbar::installFactory();
+    // The bar's voice button opens the recording screen.
+    RecordAndSendViewController::installComposer();
     return app.exec();
 }

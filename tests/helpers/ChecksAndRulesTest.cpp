@@ -4,6 +4,7 @@
 
 #include "AppCore/City.h"
 #include "AppCore/ShareMethods.h"
+#include "media/Audio.h"
 #include "HelpersTestSupport.h"
 #include "Storage/CD_ActivityManager.h"
 #include "Storage/CD_OrganizationManager.h"
@@ -77,11 +78,21 @@ TEST_F(HelpersTest, AlertByTextSkipsEmptyAndNoAccessAndHopsToMain) {
     EXPECT_TRUE(lastAlert()->title().isEmpty());
 }
 
-TEST_F(HelpersTest, MicrophoneIsGrantedOnMain) {
+TEST_F(HelpersTest, MicrophoneIsGrantedOnMainWhenOneExists) {
     int answer = -1;
+    platform::AudioDevices::setInputFactory([] { return std::make_unique<platform::FileAudioInput>(QString()); });
     ShareMethods::checkMicrophonePermission([&](int v) { answer = v; });
     nextPass();
     EXPECT_EQ(answer, 1);
+    EXPECT_TRUE(shownAlertMessages().isEmpty());
+
+    // No microphone: the refusal's alert, and no.
+    platform::AudioDevices::setInputFactory([] { return std::unique_ptr<platform::AudioInputDevice>(); });
+    ShareMethods::checkMicrophonePermission([&](int v) { answer = v; });
+    nextPass();
+    platform::AudioDevices::setInputFactory({});
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(shownAlertMessages(), QStringList{"请在“设置-隐私-麦克风”选项中允许“Pellion”访问你的麦克风"});
 }
 
 // --- Organisation and user rules ---

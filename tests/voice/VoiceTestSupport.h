@@ -30,7 +30,7 @@ inline void writeFile(const QString& path, const QByteArray& data) {
 }
 
 // A standard 44-byte-header 8 kHz mono WAV of a 440 Hz tone.
-inline QByteArray toneWav(int samples, double amplitude = 8000) {
+inline QByteArray toneWav8k(int samples, double amplitude = 8000) {
     QByteArray pcm(samples * 2, '\0');
     for (int i = 0; i < samples; ++i)
         qToLittleEndian<qint16>(qint16(amplitude * std::sin(2 * M_PI * 440 * i / 8000.0)), pcm.data() + 2 * i);
@@ -54,7 +54,7 @@ inline QByteArray toneWav(int samples, double amplitude = 8000) {
 // AMR of `frames` 20 ms frames of the tone, made by our encoder.
 inline QByteArray toneAmr(int frames) {
     QTemporaryDir dir;
-    writeFile(dir.filePath("t.wav"), toneWav(frames * 160));
+    writeFile(dir.filePath("t.wav"), toneWav8k(frames * 160));
     EXPECT_TRUE(AudioConverter::wavToAmr(dir.filePath("t.wav"), dir.filePath("t.amr")));
     return readFile(dir.filePath("t.amr"));
 }

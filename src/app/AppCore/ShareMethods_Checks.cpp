@@ -10,6 +10,7 @@
 #include "Tools/GetData/GetDataHooks.h"
 #include "Widgets/AlertView_Alert.h"
 #include "foundation/Dispatch.h"
+#include "media/Audio.h"
 #include "ui/NavigationController.h"
 #include "ui/ViewController.h"
 
@@ -51,10 +52,17 @@ bool ShareMethods::isValideObject(const QVariant& object) {
 bool ShareMethods::isHasCamera() { return !QMediaDevices::videoInputs().isEmpty(); }
 
 void ShareMethods::checkMicrophonePermission(const std::function<void(int)>& callback) {
-    // The desktop grants the microphone to every program; the answer is always yes, given
-    // on the main thread like the phone's.
-    if (!callback) return;
-    platform::runOnMainOrNow([callback] { callback(1); });
+    // The desktop asks no permission: the microphone is granted when one exists. Without one
+    // the user is told as the refusal tells him, and the answer is no. Either way the answer
+    // comes on the main thread.
+    platform::runOnMainOrNow([callback] {
+        const bool granted = platform::AudioDevices::hasInput();
+        if (!granted)
+            AlertView_Alert::alertWithTitle(QStringLiteral("操作失败"),
+                                            QStringLiteral("请在“设置-隐私-麦克风”选项中允许“Pellion”访问你的麦克风"),
+                                            QStringList{QStringLiteral("确定")});
+        if (callback) callback(granted ? 1 : 0);
+    });
 }
 
 bool ShareMethods::userReceivePushOrNot() { return true; }

@@ -172,7 +172,7 @@ private:
 bool AudioDevices::hasInput() {
     {
         std::lock_guard lock(gFactoryMutex);
-        if (gInputFactory) return true;
+        if (gInputFactory) return gInputFactory() != nullptr;
     }
     return !QMediaDevices::defaultAudioInput().isNull();
 }
@@ -369,7 +369,7 @@ bool AudioRecorder::record() {
     s.frames = 0;
     s.device = AudioDevices::makeInput();
     std::weak_ptr<State> weak = state_;
-    const bool ok = s.device->start([weak](const QByteArray& pcm) {
+    const bool ok = s.device && s.device->start([weak](const QByteArray& pcm) {
         auto st = weak.lock();
         if (!st || !st->recording) return;
         st->file.write(pcm);

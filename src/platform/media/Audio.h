@@ -44,7 +44,8 @@ public:
     static bool hasInput();
     static std::unique_ptr<AudioInputDevice> makeInput();
     static std::unique_ptr<AudioOutputDevice> makeOutput();
-    // Tests replace the devices; an empty factory restores the real ones.
+    // Tests replace the devices; an empty factory restores the real ones. An input factory
+    // that makes nothing stands for a desktop without a microphone.
     static void setInputFactory(InputFactory factory);
     static void setOutputFactory(OutputFactory factory);
 };
