@@ -145,6 +145,7 @@ bool PellionServer::openData(QString* error) {
         *error = db_.lastError();
         return false;
     }
+    if (!ensureGroupSchema(error)) return false;
     if (db_.value(QStringLiteral("SELECT COUNT(*) FROM users")).toLongLong() == 0) {
         return seed(error);
     }

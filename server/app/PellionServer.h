@@ -86,6 +86,29 @@ private:
     Reply routeFeedback(const QString& me, const QVariantMap& body);
     void routeLogout(int connection, const QString& me);
 
+    // --- organisation and qun rules (PellionServer_Group.cpp) ---
+    static constexpr int kChatModeNormal = 1;
+    static constexpr int kChatModeMeeting = 2;
+    static constexpr int kLevelNormal = 100;
+    static constexpr int kLevelCoAdmin = 300;
+    static constexpr int kNotOrgMemberCode = 683;
+    static constexpr int kMeetingModeCode = 556;
+    static constexpr int kNotQunMemberCode = 803;
+    bool ensureGroupSchema(QString* error);
+    int orgChatMode(const QString& orgId);
+    // The member's level in the organisation; 0 for a non-member.
+    int orgMemberLevel(const QString& orgId, const QString& uid);
+    bool isQunMember(const QString& qid, const QString& uid);
+    // The refusal of a group send or page by a non-member, or of a send by an ordinary member
+    // while the organisation is in meeting mode; nothing when the route may go on. Every
+    // route that sends to or reads an organisation or qun passes here, over either transport.
+    std::optional<Reply> groupRefusal(const QString& me, const QString& route,
+                                      const QVariantMap& body);
+    Reply routeSetOrgChatMode(const QString& me, const QVariantMap& body);
+    // The group routes of the push link, and the refusals ahead of the send and page routes.
+    std::optional<Reply> routeGroup(const QString& me, const QString& route,
+                                    const QVariantMap& body);
+
     // --- state ---
     bool openData(QString* error);
     bool seed(QString* error);

@@ -71,6 +71,7 @@ std::optional<PellionServer::Reply> PellionServer::routeFrame(int connection, co
         routeAck(me, body);
         return ok();
     }
+    if (auto group = routeGroup(me, route, body)) return group;
     if (route == QLatin1String("api.msgHandler.send_msg_by_text")) return routeSendText(me, body);
     if (route == QLatin1String("api.systemHandler.getSystemConfig")) {
         Reply r = ok(QVariantMap{
@@ -330,7 +331,7 @@ PellionServer::Reply PellionServer::routeContacts(const QString& me) {
                                 {QStringLiteral("higher_org_count"), o[2].toString().isEmpty() ? 0 : 1},
                                 {QStringLiteral("lower_org_count"), lower},
                                 {QStringLiteral("org_user_level"), myLevel},
-                                {QStringLiteral("chat_mode"), 1},
+                                {QStringLiteral("chat_mode"), orgChatMode(orgId)},
                                 {QStringLiteral("phone_visible"), 1},
                                 {QStringLiteral("org_authority"), authority},
                                 {QStringLiteral("user_list"), users},

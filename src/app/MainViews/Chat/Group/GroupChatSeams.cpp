@@ -1,0 +1,136 @@
+#include "GroupChatSeams.h"
+
+#include <QtCore/QLoggingCategory>
+
+#include <mutex>
+
+#include "ActivityChatPage.h"
+#include "Storage/StorageSession.h"
+
+Q_LOGGING_CATEGORY(lcGroupChatSeams, "pellion.groupchat")
+
+namespace {
+
+std::mutex gGroupChatSeamsMutex;
+GroupChatSeams gGroupChatSeamsInstalled;
+
+template <typename F>
+void groupSeamFill(F& member, F fallback) {
+    if (!member) member = std::move(fallback);
+}
+
+void groupSeamMissing(const char* what) {
+    qCInfo(lcGroupChatSeams) << "not available yet:" << what;
+}
+
+}  // namespace
+
+bool GroupChatSeams::canRenameOrQuitQun() const {
+    return bool(quitOrRenamOrDeleteQun);
+}
+
+void GroupChatSeams::install(const GroupChatSeams& seams) {
+    std::lock_guard lock(gGroupChatSeamsMutex);
+    gGroupChatSeamsInstalled = seams;
+}
+
+void GroupChatSeams::update(const std::function<void(GroupChatSeams&)>& change) {
+    std::lock_guard lock(gGroupChatSeamsMutex);
+    change(gGroupChatSeamsInstalled);
+}
+
+void GroupChatSeams::reset() {
+    install(GroupChatSeams());
+}
+
+GroupChatSeams GroupChatSeams::current() {
+    GroupChatSeams s;
+    {
+        std::lock_guard lock(gGroupChatSeamsMutex);
+        s = gGroupChatSeamsInstalled;
+    }
+    using S = GroupChatSeams;
+    groupSeamFill(s.sendMessageToServerById,
+                  decltype(S::sendMessageToServerById)(
+                      [](const QString&, quint64, const QString&, int) { groupSeamMissing("send"); }));
+    groupSeamFill(s.getMessagesListByPage,
+                  decltype(S::getMessagesListByPage)(
+                      [](const QString&, int, int) { groupSeamMissing("history page"); }));
+    groupSeamFill(s.deleteAllMessage,
+                  decltype(S::deleteAllMessage)(
+                      [](const QVariantMap&, const QString&, std::function<void(bool)>) {
+                          groupSeamMissing("delete all");
+                      }));
+    groupSeamFill(s.sendActivityMessage,
+                  decltype(S::sendActivityMessage)(
+                      [](const QString&, quint64, const QString&, const QString&, const QString&,
+                         int) { groupSeamMissing("activity send"); }));
+    groupSeamFill(s.getActivityListByPage,
+                  decltype(S::getActivityListByPage)(
+                      [](const QVariantMap&, std::function<void(const QList<MessagePtr>&)>) {
+                          groupSeamMissing("activity page");
+                      }));
+    groupSeamFill(s.activityMessageFromRow,
+                  decltype(S::activityMessageFromRow)(&ActivityChatPage::messageFromRow));
+    groupSeamFill(s.setActivityDataSync, decltype(S::setActivityDataSync)([](bool) {}));
+    groupSeamFill(s.getTheActivityLastMessage,
+                  decltype(S::getTheActivityLastMessage)([](const QString& id) {
+                      return ActivityChatPage::newestRow(id, StorageSession::myUid());
+                  }));
+    groupSeamFill(s.deleteActivityChatRows,
+                  decltype(S::deleteActivityChatRows)([](const QString& id) {
+                      ActivityChatPage::deleteRows(id, StorageSession::myUid());
+                  }));
+    groupSeamFill(s.disbandActivity,
+                  decltype(S::disbandActivity)(
+                      [](const QString&, std::function<void(bool)> done) {
+                          groupSeamMissing("activity disband");
+                          if (done) done(false);
+                      }));
+    groupSeamFill(s.deleteActivity, decltype(S::deleteActivity)([](const QString&) {
+                      groupSeamMissing("activity delete");
+                  }));
+    groupSeamFill(s.getDiscussionMessages,
+                  decltype(S::getDiscussionMessages)(
+                      [](const DiscussionModel&, int, int,
+                         std::function<void(const QList<NewMessagePtr>&)>) {
+                          groupSeamMissing("discussion page");
+                      }));
+    groupSeamFill(s.sendDiscussionMessage,
+                  decltype(S::sendDiscussionMessage)(
+                      [](const DiscussionModel&, S::DiscussionSend, const QString&, const QString&,
+                         std::function<void(const NewMessagePtr&)>) {
+                          groupSeamMissing("discussion send");
+                      }));
+    groupSeamFill(s.setAllDiscussMsgReaded,
+                  decltype(S::setAllDiscussMsgReaded)([](const DiscussionModel&) {}));
+    groupSeamFill(s.discussionTagWord,
+                  decltype(S::discussionTagWord)([](const DiscussionModel&) { return QString(); }));
+    groupSeamFill(s.openDiscussionDetail,
+                  decltype(S::openDiscussionDetail)([](const DiscussionModel&, const QString&) {
+                      groupSeamMissing("discussion detail");
+                  }));
+    groupSeamFill(s.makeAnnouncementBoard,
+                  decltype(S::makeAnnouncementBoard)(
+                      [](int, const QString&, QWidget*) -> QWidget* { return nullptr; }));
+    groupSeamFill(s.chooseOrganizationMembers,
+                  decltype(S::chooseOrganizationMembers)(
+                      [](const QString&, const QString&, std::function<void(const QStringList&)>) {
+                          groupSeamMissing("member chooser");
+                      }));
+    groupSeamFill(s.openUserDetail,
+                  decltype(S::openUserDetail)([](const std::shared_ptr<CD_User_Protocol>&) {
+                      groupSeamMissing("user detail");
+                  }));
+    groupSeamFill(s.openQunMembers, decltype(S::openQunMembers)([](const QString&) {
+                      groupSeamMissing("qun members");
+                  }));
+    groupSeamFill(s.openQunWallet, decltype(S::openQunWallet)([](const QString&) {
+                      groupSeamMissing("qun wallet");
+                  }));
+    groupSeamFill(s.openOrganizationDetail,
+                  decltype(S::openOrganizationDetail)([](const QString&) {
+                      groupSeamMissing("organisation detail");
+                  }));
+    return s;
+}
