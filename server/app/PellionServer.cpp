@@ -145,11 +145,11 @@ bool PellionServer::openData(QString* error) {
         *error = db_.lastError();
         return false;
     }
-    if (!ensureGroupSchema(error)) return false;
-    if (db_.value(QStringLiteral("SELECT COUNT(*) FROM users")).toLongLong() == 0) {
-        return seed(error);
+    if (db_.value(QStringLiteral("SELECT COUNT(*) FROM users")).toLongLong() == 0 &&
+        !seed(error)) {
+        return false;
     }
-    return true;
+    return ensureGroupSchema(error);
 }
 
 bool PellionServer::seed(QString* error) {

@@ -101,7 +101,7 @@ TEST(GroupChatMenus, ItemsByKindAndRole) {
         {{12, false, false, false, false}, {}},
     };
     for (const Row& r : rows) {
-        SCOPED_TRACE(r.items.join(','));
+        SCOPED_TRACE(r.items.join(',').toStdString());
         EXPECT_EQ(menuItems(r.c), r.items);
     }
 }

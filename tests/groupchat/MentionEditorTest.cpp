@@ -43,7 +43,7 @@ TEST(GroupChatMentions, BackspaceRemovesBlankThenWholeMention) {
         {{"@@"}, "@", {"@@@", ""}},
     };
     for (const Row& r : rows) {
-        SCOPED_TRACE(r.names.join('|'));
+        SCOPED_TRACE(r.names.join('|').toStdString());
         MentionEditor e;
         QString text = e.insertNames(r.start, int(r.start.size()) - 1, 1, r.names);
         for (const QString& expected : r.steps) {

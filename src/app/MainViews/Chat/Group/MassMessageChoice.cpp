@@ -18,6 +18,7 @@ void massChoiceMark(const MassMessageChoice::Member& m, bool selected) {
 
 const QList<MassMessageChoice::Member>& MassMessageChoice::loadMembers(const QString& orgId) {
     offered_.clear();
+    persons_.clear();
     const auto org = CD_OrganizationManager::getOrganizationByOrgId(orgId);
     if (!org) return offered_;
     for (const auto& row : org->users()) {
@@ -28,6 +29,7 @@ const QList<MassMessageChoice::Member>& MassMessageChoice::loadMembers(const QSt
         return byName != 0 ? byName < 0 : a->uid() < b->uid();
     });
     for (const auto& m : offered_) {
+        if (auto person = m->user()) persons_.append(person);
         const bool isChosen = std::any_of(chosen_.begin(), chosen_.end(),
                                           [&](const Member& c) { return c->uid() == m->uid(); });
         massChoiceMark(m, isChosen);

@@ -51,5 +51,8 @@ public:
 
 private:
     QList<Member> offered_;
+    // The offered members' person records, held so that their transient chosen marks live as
+    // long as the choice does (the store keeps no record nobody holds).
+    QList<std::shared_ptr<class CD_User>> persons_;
     QList<Member> chosen_;
 };

@@ -1,0 +1,219 @@
+// The message list of the group and activity chats: activity pages through the stored table
+// and the activity store, the all-loaded rule, server pages of one conversation only, live
+// messages of this conversation (re-stamped on a copy), and deletions.
+#include <gtest/gtest.h>
+
+#include "MainViews/Chat/Group/ActivityChatPage.h"
+#include "MainViews/Chat/Group/GroupChatModel.h"
+#include "MainViews/Chat/Group/GroupChatSeams.h"
+#include "Storage/CD_MessageManager.h"
+#include "Storage/DBDataAccess.h"
+#include "notices/NoticesTestSupport.h"
+
+namespace {
+
+MessagePtr chatMessage(const QString& id, const QString& conversation, double time, int kind = 3) {
+    auto m = Message::initWithMessageId(id, 0, conversation, false, Message::kContentText,
+                                        "text " + id, {}, {}, {}, {}, {}, {}, time, false, true,
+                                        false, 0);
+    m->communicateType = kind;
+    return m;
+}
+
+struct Recorder {
+    QList<std::pair<bool, bool>> reloads;  // allLoaded, keepPosition
+    QList<bool> scrolls;
+    QList<bool> loading;
+    bool lastVisible = true;
+    bool headerLoading = false;
+    bool fromBackground = false;
+    QList<QVariantMap> activityPages;
+    std::function<void(const QList<MessagePtr>&)> pendingPage;
+    QList<std::tuple<QString, int, int>> serverPages;
+
+    GroupChatModel::Events events() {
+        GroupChatModel::Events e;
+        e.reload = [this](bool all, bool keep) { reloads.append({all, keep}); };
+        e.scrollToBottom = [this](bool animated) { scrolls.append(animated); };
+        e.lastBubbleVisible = [this] { return lastVisible; };
+        e.headerLoading = [this] { return headerLoading; };
+        e.showLoading = [this](bool on) { loading.append(on); };
+        e.takeFromBackground = [this] {
+            const bool was = fromBackground;
+            fromBackground = false;
+            return was;
+        };
+        return e;
+    }
+    void install() {
+        GroupChatSeams::update([this](GroupChatSeams& s) {
+            s.getActivityListByPage = [this](const QVariantMap& params,
+                                             std::function<void(const QList<MessagePtr>&)> done) {
+                activityPages.append(params);
+                pendingPage = std::move(done);
+            };
+            s.getMessagesListByPage = [this](const QString& id, int page, int kind) {
+                serverPages.append({id, page, kind});
+            };
+        });
+    }
+};
+
+class GroupChatModelTest : public noticetest::SignedInTest {
+protected:
+    void SetUp() override {
+        SignedInTest::SetUp();
+        rec.install();
+    }
+    void TearDown() override {
+        GroupChatSeams::reset();
+        SignedInTest::TearDown();
+    }
+    void addRows(const QString& activity, int count, qint64 firstTime = 1000) {
+        for (int i = 0; i < count; ++i) {
+            ASSERT_TRUE(DBDataAccess::shareInstance()->ExecuteUpdateWithArray(
+                "INSERT INTO ActivityChat(msg_id, msg_type, my_uid, send_uid, activity_id, "
+                "msg_content, time) VALUES(?,55,?,'2',?,'x',?)",
+                {QStringLiteral("r%1").arg(firstTime + i), uid_, activity,
+                 QString::number(firstTime + i)}));
+        }
+    }
+    Recorder rec;
+};
+
+TEST_F(GroupChatModelTest, ActivityPagesAskBoundPagesOfTen) {
+    addRows("act", 25);
+    GroupChatModel model(9, "act", uid_, rec.events());
+    model.loadFirstPage();
+    EXPECT_EQ(model.messages().size(), 10);
+    EXPECT_FALSE(model.allLoaded());
+    ASSERT_EQ(rec.activityPages.size(), 1);
+    const QVariantMap first = rec.activityPages.first();
+    EXPECT_EQ(first.value("activity_id").toString(), "act");
+    EXPECT_EQ(first.value("my_uid").toString(), uid_);
+    EXPECT_EQ(first.value("page_index").metaType().id(), QMetaType::Int);
+    EXPECT_EQ(first.value("page_index").toInt(), 0);
+    EXPECT_EQ(first.value("page_size").toInt(), 10);
+    // The overlay shows for the first load and goes with the first refresh.
+    EXPECT_EQ(rec.loading.first(), true);
+    EXPECT_EQ(rec.loading.last(), false);
+    EXPECT_EQ(rec.scrolls, QList<bool>{true});
+
+    // The server answers with what the store already has: nothing new, so all loaded.
+    QList<MessagePtr> again;
+    for (const auto& m : model.messages()) again.append(std::make_shared<Message>(*m));
+    rec.pendingPage(again);
+    EXPECT_EQ(model.messages().size(), 10);
+    EXPECT_TRUE(model.allLoaded());
+
+    model.loadMoreData();
+    model.loadMoreData();
+    EXPECT_EQ(model.messages().size(), 25);
+    EXPECT_FALSE(model.allLoaded());
+    EXPECT_EQ(rec.activityPages.last().value("page_index").toInt(), 2);
+    model.loadMoreData();
+    EXPECT_TRUE(model.allLoaded());
+    // Only the first refresh scrolls.
+    EXPECT_EQ(rec.scrolls.size(), 1);
+}
+
+TEST_F(GroupChatModelTest, NineOrFewerShownAreAllLoadedAndAMatchingRecordSkipsTheServer) {
+    addRows("small", 9);
+    openObjectStore();
+    CD_MessagePageInfoManager::saveWithCategory(
+        32, "small", {{"begin_time", 1000}, {"end_time", 1008}, {"msg_count", 9}});
+    GroupChatModel model(9, "small", uid_, rec.events());
+    model.loadFirstPage();
+    EXPECT_EQ(model.messages().size(), 9);
+    EXPECT_TRUE(model.allLoaded());
+    EXPECT_TRUE(rec.activityPages.isEmpty());
+
+    // An answer for a screen that has gone is dropped.
+    addRows("gone", 3);
+    {
+        GroupChatModel closed(9, "gone", uid_, rec.events());
+        closed.loadFirstPage();
+    }
+    ASSERT_TRUE(rec.pendingPage);
+    rec.pendingPage({chatMessage("late", "gone", 99, 9)});
+}
+
+TEST_F(GroupChatModelTest, PagesOfThisConversationOnlyAndEachMessageOnce) {
+    GroupChatModel model(3, "q1", uid_, rec.events());
+    model.loadFirstPage();
+    ASSERT_EQ(rec.serverPages.size(), 1);
+    EXPECT_EQ(rec.serverPages.first(), std::make_tuple(QString("q1"), 0, 3));
+
+    const QList<MessagePtr> page{chatMessage("a", "q1", 10), chatMessage("b", "q1", 20)};
+    const QVariantMap info{{"communicateType", 3}, {"u_org_qun_Id", "q1"}};
+    model.takePage(QVariantMap{{"0", QVariant::fromValue(page)}}, info);
+    // The server's page repeats the local one and is short: everything is loaded.
+    QVariantList again{QVariant::fromValue(chatMessage("a", "q1", 10)),
+                       QVariant::fromValue(chatMessage("b", "q1", 20))};
+    model.takePage(QVariantMap{{"1", again}}, info);
+    EXPECT_EQ(model.messages().size(), 2);
+    EXPECT_TRUE(model.allLoaded());
+    // Another qun's page, or the same id of another kind, is not this screen's.
+    model.takePage(QVariantMap{{"1", QVariant::fromValue(QList<MessagePtr>{chatMessage("x", "q2", 5)})}},
+                   {{"communicateType", 3}, {"u_org_qun_Id", "q2"}});
+    model.takePage(QVariantMap{{"1", QVariant::fromValue(QList<MessagePtr>{chatMessage("y", "q1", 6)})}},
+                   {{"communicateType", 1}, {"u_org_qun_Id", "q1"}});
+    EXPECT_EQ(model.messages().size(), 2);
+
+    model.loadMoreData();
+    EXPECT_EQ(rec.serverPages.last(), std::make_tuple(QString("q1"), 1, 3));
+}
+
+TEST_F(GroupChatModelTest, LiveMessagesOfThisConversationSortLastOnACopy) {
+    GroupChatModel model(3, "q1", uid_, rec.events());
+    model.takePage(QVariantMap{{"0", QVariant::fromValue(QList<MessagePtr>{chatMessage("a", "q1", 100)})}}, {});
+    rec.scrolls.clear();
+
+    const MessagePtr foreign = chatMessage("f", "q2", 50);
+    model.takeLiveMessage(foreign, 2);
+    EXPECT_EQ(foreign->msgTimestamp, 50);  // another chat's record is not touched
+    EXPECT_EQ(model.messages().size(), 1);
+
+    const MessagePtr late = chatMessage("late", "q1", 50);
+    model.takeLiveMessage(late, 2);
+    ASSERT_EQ(model.messages().size(), 2);
+    EXPECT_EQ(model.messages().last()->msgTimestamp, 101);
+    EXPECT_EQ(late->msgTimestamp, 50);
+    EXPECT_EQ(rec.scrolls, QList<bool>{true});
+
+    // The same message again (sent, then received) shows once.
+    model.takeLiveMessage(late, 1);
+    model.takeLiveMessage(chatMessage("late", "q1", 50), 0);
+    EXPECT_EQ(model.messages().size(), 2);
+
+    // While reading older history a received message does not scroll; an own one does.
+    rec.lastVisible = false;
+    model.takeLiveMessage(chatMessage("r", "q1", 200), 2);
+    EXPECT_EQ(rec.scrolls.size(), 1);
+    model.takeLiveMessage(chatMessage("s", "q1", 300), 1);
+    EXPECT_EQ(rec.scrolls.size(), 2);
+
+    // After a return to the foreground the next message reloads page 0 instead.
+    rec.fromBackground = true;
+    model.takeLiveMessage(chatMessage("t", "q1", 400), 2);
+    EXPECT_EQ(model.messages().size(), 4);
+    EXPECT_EQ(rec.serverPages.last(), std::make_tuple(QString("q1"), 0, 3));
+}
+
+TEST_F(GroupChatModelTest, DeletionsRemoveShownMessages) {
+    GroupChatModel model(3, "q1", uid_, rec.events());
+    model.takePage(QVariantMap{{"0", QVariant::fromValue(QList<MessagePtr>{
+                                          chatMessage("a", "q1", 100), chatMessage("b", "q1", 200)})}},
+                   {});
+    model.deleteOne("unknown");
+    model.deleteOne(QString());
+    EXPECT_EQ(model.messages().size(), 2);
+    model.deleteOne("b");
+    ASSERT_EQ(model.messages().size(), 1);
+    EXPECT_EQ(model.messages().first()->messageId, "a");
+    model.deleteAll();
+    EXPECT_TRUE(model.messages().isEmpty());
+    EXPECT_TRUE(model.allLoaded());
+}
+
+}  // namespace
