@@ -146,15 +146,7 @@ void GroupChatModel::deleteOne(const QString& messageId) {
         records.append(seams.activityMessageFromRow(row.toMap(), myUid_));
     }
     refreshActivityData(records);
-    const std::weak_ptr<int> alive = life_;
-    seams.getActivityListByPage(
-        {{QStringLiteral("my_uid"), myUid_},
-         {QStringLiteral("activity_id"), toId_},
-         {QStringLiteral("page_index"), index_},
-         {QStringLiteral("page_size"), ActivityChatPage::kPageSize}},
-        [this, alive](const QList<MessagePtr>& list) {
-            if (alive.lock()) refreshActivityData(list);
-        });
+    askActivityServerPage();
 }
 
 void GroupChatModel::deleteAll() {
@@ -177,8 +169,12 @@ void GroupChatModel::loadActivityData() {
     for (const QVariant& row : rows) records.append(seams.activityMessageFromRow(row.toMap(), myUid_));
     refreshActivityData(records);
     if (index_ == 0 && ActivityChatPage::pageRecordMatches(toId_, rows)) return;
+    askActivityServerPage();
+}
+
+void GroupChatModel::askActivityServerPage() {
     const std::weak_ptr<int> alive = life_;
-    seams.getActivityListByPage(
+    GroupChatSeams::current().getActivityListByPage(
         {{QStringLiteral("my_uid"), myUid_},
          {QStringLiteral("activity_id"), toId_},
          {QStringLiteral("page_index"), index_},

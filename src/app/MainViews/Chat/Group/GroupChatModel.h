@@ -82,6 +82,8 @@ public:
 
 private:
     void loadActivityData();
+    // Page `index_` of the activity from the server, shown when it answers.
+    void askActivityServerPage();
     bool append(const MessagePtr& m);
     void emitReload(bool allLoaded, bool keepPosition);
 
