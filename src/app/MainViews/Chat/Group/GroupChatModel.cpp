@@ -45,9 +45,15 @@ GroupChatModel::GroupChatModel(int communicateType, const QString& toId, const Q
 }
 
 bool GroupChatModel::contains(const Message& m) const {
+    // The rule of every chat screen's bubble list: the same record or the same message id;
+    // only messages without an id fall back to their time stamp, so two messages of one
+    // millisecond both show.
     return std::any_of(messages_.begin(), messages_.end(), [&m](const MessagePtr& shown) {
-        return shown.get() == &m || shown->msgTimestamp == m.msgTimestamp ||
-               (!m.messageId.isEmpty() && shown->messageId == m.messageId);
+        if (shown.get() == &m) return true;
+        if (!m.messageId.isEmpty() || !shown->messageId.isEmpty()) {
+            return shown->messageId == m.messageId;
+        }
+        return shown->msgTimestamp == m.msgTimestamp;
     });
 }
 

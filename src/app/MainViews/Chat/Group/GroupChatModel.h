@@ -77,7 +77,8 @@ public:
     // Sets the conversation's unread count to 0 and reloads the conversation list.
     void resetUnread() const;
 
-    // Whether a message is already shown: the same record, message id or time stamp.
+    // Whether a message is already shown: the same record or message id (the time stamp for
+    // messages without an id).
     bool contains(const Message& m) const;
 
 private:
