@@ -190,13 +190,15 @@ TEST_F(AlertKindsTest, FirstFieldTakesFocusWhenThePopInEnds) {
     EXPECT_EQ(QApplication::focusWidget(), a->firstTextField());
 }
 
-TEST_F(AlertKindsTest, LinkMarkupUsesTheLowerCasedAddress) {
+TEST_F(AlertKindsTest, LinkMarkupKeepsTheAddressAsTypedButForSchemeAndHost) {
     struct Case {
         QString name, address, expected;
     };
     const Case cases[] = {
-        {"Home", "Abc/Def", "[#Home::abc/def#]"},
-        {"", "  Example.COM/Path ", "[#  example.com/path ::  example.com/path #]"},
+        {"Home", "Abc/Def", "[#Home::abc/Def#]"},
+        {"", "  Example.COM/Path ", "[#example.com/Path::example.com/Path#]"},
+        {"Doc", "HTTPS://Docs.Example.COM/Get?Id=AbC#Top", "[#Doc::https://docs.example.com/Get?Id=AbC#Top#]"},
+        {"", "http://User:PassWord@Host.ORG:8080/X", "[#http://User:PassWord@host.org:8080/X::http://User:PassWord@host.org:8080/X#]"},
         {"名字", "   ", QString()},
         {"名字", "", QString()},
     };

@@ -199,7 +199,7 @@ TEST_F(BaseBarTest, SendCallFaceVoteAndUnknownCodes) {
     EXPECT_EQ(nav->topViewController(), screen) << "no composer opened";
 }
 
-TEST_F(BaseBarTest, LinkAlertAppendsLowerCasedMarkupOrComplains) {
+TEST_F(BaseBarTest, LinkAlertAppendsMarkupKeepingTheTypedPathOrComplains) {
     ASSERT_TRUE(bar);
     const struct {
         const char* name;
@@ -208,7 +208,7 @@ TEST_F(BaseBarTest, LinkAlertAppendsLowerCasedMarkupOrComplains) {
         const char* text;       // the bar's text afterwards
         const char* complaint;  // the alert's message, or empty
     } cases[] = {
-        {"Pellion Help", "HTTP://Example.ORG/Path", "确定", "看[#pellion help::http://example.org/path#]", ""},
+        {"Pellion Help", "HTTP://Example.ORG/Path?Key=AbC", "确定", "看[#Pellion Help::http://example.org/Path?Key=AbC#]", ""},
         {"名字", "   ", "确定", "看", "请输入有效URL地址."},
         {"X", "example.org", "取消", "看", ""},
     };

@@ -72,7 +72,7 @@ ChatToolbarComposers& ChatToolbarComposers::shared() {
 
 namespace ChatToolbarActions {
 
-QString textWithLink(const QString& text, const QString& linkMarkup) { return text + linkMarkup.toLower(); }
+QString textWithLink(const QString& text, const QString& linkMarkup) { return text + linkMarkup; }
 
 void didClickedType(BaseViewController* screen, ChatToolbarSendHooks* hooks, UIChatToolbarBase* bar, int type,
                     const Options& options) {

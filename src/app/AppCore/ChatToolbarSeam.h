@@ -157,7 +157,8 @@ void didClickedType(BaseViewController* screen, ChatToolbarSendHooks* hooks, UIC
 // The file composer for a picked record (the second step of the file button).
 void presentSendFileWithFileData(BaseViewController* screen, ChatToolbarSendHooks* hooks, UIChatToolbarBase* bar,
                                  const QVariant& fileData);
-// The bar's text with the link markup appended, all of it lower-cased.
+// The bar's text with the link markup appended as the link alert made it (the typed name, and
+// the address with only its scheme and host lower-cased).
 QString textWithLink(const QString& text, const QString& linkMarkup);
 
 }  // namespace ChatToolbarActions

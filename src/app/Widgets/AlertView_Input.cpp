@@ -199,9 +199,29 @@ AlertView_Link* AlertView_Link::alertWithTitle(const QString& title, const QStri
     return a;
 }
 
+QString AlertView_Link::linkAddressForMarkup(const QString& typed) {
+    QString address = PNString::trim(typed);
+    qsizetype hostStart = 0;
+    const qsizetype schemeEnd = address.indexOf(QStringLiteral("://"));
+    if (schemeEnd > 0) {
+        address.replace(0, schemeEnd, address.left(schemeEnd).toLower());
+        hostStart = schemeEnd + 3;
+    }
+    qsizetype hostEnd = address.size();
+    for (const QChar stop : {QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('#')}) {
+        const qsizetype at = address.indexOf(stop, hostStart);
+        if (at >= 0) hostEnd = std::min(hostEnd, at);
+    }
+    // Credentials before an '@' keep their case; only the host name is case-blind.
+    const qsizetype at = address.lastIndexOf(QLatin1Char('@'), hostEnd - 1);
+    if (at >= hostStart) hostStart = at + 1;
+    address.replace(hostStart, hostEnd - hostStart, address.mid(hostStart, hostEnd - hostStart).toLower());
+    return address;
+}
+
 QString AlertView_Link::linkDescription() const {
-    const QString address = linkAddress_->text().toLower();
-    if (PNString::trim(address).isEmpty()) return QString();
+    const QString address = linkAddressForMarkup(linkAddress_->text());
+    if (address.isEmpty()) return QString();
     const QString name = linkName_->text().isEmpty() ? address : linkName_->text();
     return kLinkFormat.arg(name, address);
 }

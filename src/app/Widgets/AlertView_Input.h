@@ -64,9 +64,11 @@ public:
     static AlertView_Link* alertWithTitle(const QString& title, const QStringList& btnTitles);
     AlertView_Link(const QString& title, const QStringList& btnTitles, QWidget* parent = nullptr);
 
-    // "[#name::address#]" with the address lower-cased (not trimmed) and the name, or the
-    // address when the name is empty; a null QString when the address is blank.
+    // The link markup "[#name::address#]", null when the address is blank. The address keeps
+    // what was typed (trimmed) except that its scheme and host are lower-cased, since a path
+    // or a query may depend on case; an empty name shows the address.
     QString linkDescription() const;
+    static QString linkAddressForMarkup(const QString& typed);
     QString linkName() const;
     UITextFieldEx* linkNameField() const { return linkName_; }
     UITextFieldEx* linkAddressField() const { return linkAddress_; }

@@ -1,0 +1,133 @@
+#pragma once
+// The model of one chat bubble: the message it shows, its date and side, the content view
+// built once from the message's content type, the insets around that view inside the bubble
+// outline, and the share-source tag of a shared message.
+//
+// A bubble of an unsent or failed own message listens for "postMyRefreshMessageToCell" and
+// takes the posted message (and the server's id and time) when its id matches; the cell that
+// shows the bubble hears of it through messageChanged. Bubbles of sent messages never listen.
+//
+// Made only through the factories (the listener needs a weak reference to the bubble):
+//
+//   MsgBubbleDataPtr b = MsgBubbleData::initWithMessage(message);
+//
+// The content view belongs to the bubble: a cell borrows it while it shows the bubble and
+// hands it back (unparents it) when it shows another one or goes away.
+#include <QtCore/QDateTime>
+#include <QtCore/QMarginsF>
+#include <QtCore/QMetaType>
+#include <QtCore/QPointer>
+#include <QtCore/QSizeF>
+#include <QtGui/QImage>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+#include <memory>
+
+#include "Storage/Message.h"
+#include "Widgets/PNAvatarView.h"
+
+
+class MsgBubbleData;
+using MsgBubbleDataPtr = std::shared_ptr<MsgBubbleData>;
+
+class MsgBubbleData : public std::enable_shared_from_this<MsgBubbleData> {
+public:
+    enum Side { kSomeoneElse = 0, kMine = 1 };
+    using Callback = std::function<void(MsgBubbleData*)>;
+
+    static inline const QString kRefreshNotification = QStringLiteral("postMyRefreshMessageToCell");
+    static inline const QString kUnsupportedText = QStringLiteral("当前版本不支持该消息类型");
+    static inline const QString kDefaultPicture = QStringLiteral("default_pic.png");
+    static inline const QString kVideoPicture = QStringLiteral("video_link.png");
+    static inline const QString kBadLinkTitle = QStringLiteral("温馨提示");
+    static inline const QString kBadLinkText = QStringLiteral("该链接格式不正确，无法打开");
+
+    // The constructor the screens use: content by the message's content type, date and side
+    // from the message, the share-source tag, and the send-state listener for an unsent or
+    // failed message. A null message gives null.
+    static MsgBubbleDataPtr initWithMessage(const MessagePtr& message);
+    // A bubble around a ready view (the designated form; no message, no listener).
+    static MsgBubbleDataPtr initWithView(QWidget* view, const QDateTime& date, int type, const QMarginsF& insets);
+
+    ~MsgBubbleData();
+    MsgBubbleData(const MsgBubbleData&) = delete;
+    MsgBubbleData& operator=(const MsgBubbleData&) = delete;
+
+    QDateTime date() const { return date_; }
+    void setDate(const QDateTime& d) { date_ = d; }
+    // The date as milliseconds since 1970 (what the sort and the sections use).
+    qint64 dateMs() const { return date_.toMSecsSinceEpoch(); }
+    void setDateMs(qint64 ms) { date_ = QDateTime::fromMSecsSinceEpoch(ms); }
+    int type() const { return type_; }
+    QWidget* view() const { return view_; }
+    // top, left, bottom, right as in QMarginsF(left, top, right, bottom).
+    QMarginsF insets() const { return insets_; }
+    MessagePtr nowMessage() const { return nowMessage_; }
+    void setNowMessage(const MessagePtr& m) { nowMessage_ = m; }
+    QWidget* fromView() const { return fromView_; }
+    PNAvatarView* picView() const { return picView_; }
+    // Whether the bubble listens for send-state changes.
+    bool isObservingRefresh() const { return observing_; }
+
+    Callback messageChanged() const { return messageChanged_; }
+    void setMessageChanged(Callback cb) { messageChanged_ = std::move(cb); }
+    Callback needReladViewAction() const { return needReladViewAction_; }
+    void setNeedReladViewAction(Callback cb) { needReladViewAction_ = std::move(cb); }
+
+    // The id the bubble answers to: the server's id once a send succeeded, else the local one.
+    QString messageId() const;
+
+    // The picture content for the image (the default picture when null); also rebuilds the
+    // view when the picture has loaded.
+    QWidget* buildImageViewWithImage(const QImage& image);
+    // Starts loading the thumbnail of a picture message that shows no picture address yet.
+    void doLoadNetImage();
+    // The widest content: the application frame's width less 142 points.
+    static double _maxWidth();
+    // The picture's content size for an image of `size` under the width limit `maxWidth`.
+    static QSizeF pictureContentSize(const QSizeF& size, double maxWidth);
+    static QMarginsF insetsForContentType(quint64 contentType, bool mine);
+
+    // The send-state refresh with a posted message (what the listener does on the main thread).
+    void handleRefresh(const MessagePtr& posted);
+    // A tap on the picture or video (opens the link or the preview).
+    void _handlePicImageHandle(PNAvatarView* view);
+
+private:
+    MsgBubbleData() = default;
+    void initWithText(const QString& text);
+    void initWithImage(const QImage& image);
+    void initWithContentView(QWidget* view);
+    void _initFromView();
+    void observeRefresh();
+    void setView(QWidget* view);
+
+    QDateTime date_;
+    int type_ = kSomeoneElse;
+    QPointer<QWidget> view_;
+    QMarginsF insets_;
+    MessagePtr nowMessage_;
+    QPointer<QWidget> fromView_;
+    QPointer<PNAvatarView> picView_;
+    Callback messageChanged_;
+    Callback needReladViewAction_;
+    bool observing_ = false;
+};
+
+Q_DECLARE_METATYPE(MsgBubbleDataPtr)
+
+// Where the voice and file bubbles' content views plug in: each maker answers the content view
+// for a message. Until the voice and file bubbles install theirs, a plain placeholder shows
+// the message's kind and name.
+struct MsgBubbleContentViews {
+    using Maker = std::function<QWidget*(const MessagePtr&)>;
+    Maker audio;
+    Maker file;
+    // The full-screen preview of a tapped picture: the thumbnail shown, the view it grows from,
+    // the full picture's address, and what to run once it has closed. Unset: nothing opens.
+    std::function<void(const QImage& thumbnail, QWidget* from, const QString& imageUrl,
+                       std::function<void()> closed)>
+        previewPicture;
+    static MsgBubbleContentViews& shared();
+};
