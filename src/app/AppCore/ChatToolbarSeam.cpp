@@ -182,39 +182,55 @@ void ChatTableBarLayout::fitTableAboveBar(UITableViewEx* table, UIChatToolbarBas
     PNView::setHeight(table, viewHeight - PNView::topSide(table) - bar->defaultHeight());
 }
 
+ChatTableBarLayout::Move ChatTableBarLayout::moveFor(const Geometry& g) const {
+    Move m{std::nullopt, messageViewOffset, messageViewInitOffset};
+    if (g.barHeight == g.defaultHeight) {
+        // Closed: back to where the reader was, or as far as the content now allows.
+        const double target = std::min(g.offsetY - messageViewOffset, g.contentHeight - g.tableHeight);
+        m.offsetY = std::max(target, 0.0);
+        m.messageViewOffset = 0;
+        m.messageViewInitOffset = 0;
+        return m;
+    }
+    const double opened = g.barHeight - g.defaultHeight;
+    if (g.offsetY + g.tableTop > g.barTop) {
+        if (!(m.messageViewInitOffset > 0)) m.messageViewInitOffset = g.offsetY;
+        m.messageViewOffset = opened;
+    } else {
+        if (!g.lastRowBottom) return m;
+        const double b = *g.lastRowBottom;
+        // The last row stays visible above the bar: nothing moves.
+        if (b + g.tableTop <= g.barTop) return m;
+        if (b > g.tableHeight && m.messageViewInitOffset == 0) m.messageViewInitOffset = g.offsetY;
+        else m.messageViewInitOffset = kFromTop;
+        m.messageViewOffset = std::min(opened, b + g.tableTop - g.barTop);
+    }
+    m.offsetY = m.messageViewInitOffset + m.messageViewOffset;
+    return m;
+}
+
 void ChatTableBarLayout::didHeight(UITableViewEx* table, UIChatToolbarBase* bar, QWidget* bgBtn, double h) {
     if (!table || !bar) return;
     const double x = table->contentOffset().x();
-    const double y = table->contentOffset().y();
-    const double top = PNView::topSide(table);
-    const double barTop = PNView::topSide(bar);
+    Geometry g;
+    g.offsetY = table->contentOffset().y();
+    g.tableTop = PNView::topSide(table);
+    g.barTop = PNView::topSide(bar);
     if (bgBtn) bgBtn->setVisible(bar->keyboardUp());
-    PNView::setHeight(table, barTop - top);
-    const double tableH = PNView::height(table);
-
-    if (h == bar->defaultHeight()) {
-        // Closed: back to where the reader was, or as far as the content now allows.
-        double target = std::min(y - messageViewOffset, table->contentSize().height() - tableH);
-        table->setContentOffset(QPointF(x, std::max(target, 0.0)), true);
-        messageViewOffset = 0;
-        messageViewInitOffset = 0;
-        return;
-    }
-    const double opened = h - bar->defaultHeight();
-    if (y + top > barTop) {
-        if (!(messageViewInitOffset > 0)) messageViewInitOffset = y;
-        messageViewOffset = opened;
-    } else {
-        const QList<platform::IndexPath> rows = table->indexPathsForVisibleRows();
-        if (rows.isEmpty()) return;
+    PNView::setHeight(table, g.barTop - g.tableTop);
+    g.tableHeight = PNView::height(table);
+    g.contentHeight = table->contentSize().height();
+    g.barHeight = h;
+    g.defaultHeight = bar->defaultHeight();
+    const QList<platform::IndexPath> rows = table->indexPathsForVisibleRows();
+    if (!rows.isEmpty()) {
         const QRectF last = table->rectForRow(rows.last());
-        const double b = last.y() + last.height();
-        if (b + top <= barTop) return;
-        if (b > tableH && messageViewInitOffset == 0) messageViewInitOffset = y;
-        else messageViewInitOffset = kFromTop;
-        messageViewOffset = std::min(opened, b + top - barTop);
+        g.lastRowBottom = last.y() + last.height();
     }
-    table->setContentOffset(QPointF(x, messageViewInitOffset + messageViewOffset), true);
+    const Move m = moveFor(g);
+    messageViewOffset = m.messageViewOffset;
+    messageViewInitOffset = m.messageViewInitOffset;
+    if (m.offsetY) table->setContentOffset(QPointF(x, *m.offsetY), true);
 }
 
 // ---------------------------------------------------------------------------------------------

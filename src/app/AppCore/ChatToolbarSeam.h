@@ -13,6 +13,7 @@
 #include <QtWidgets/QWidget>
 
 #include <functional>
+#include <optional>
 
 #include "AppCore/PNRange.h"
 
@@ -178,6 +179,26 @@ public:
 
     // Table height = the bottom of the content area − the table's top − the bar's own height.
     static void fitTableAboveBar(UITableViewEx* table, UIChatToolbarBase* bar, double viewHeight);
+
+    // What the bar's report does to the table's scroll position, on its own (no widgets):
+    // the offsets before, the geometry after the table was fitted above the bar.
+    struct Geometry {
+        double offsetY = 0;        // the content offset when the bar reported
+        double contentHeight = 0;  // the table's content height
+        double tableTop = 0;
+        double tableHeight = 0;  // after fitting: the bar's top − the table's top
+        double barTop = 0;
+        double barHeight = 0;     // the bar's reported total height
+        double defaultHeight = 0; // the bar's own height at rest
+        // The bottom of the last visible row in content co-ordinates; none without rows.
+        std::optional<double> lastRowBottom;
+    };
+    struct Move {
+        std::optional<double> offsetY;  // where to scroll (animated), none: stay
+        double messageViewOffset = 0;
+        double messageViewInitOffset = 0;
+    };
+    Move moveFor(const Geometry& g) const;
     // Answers the bar's report of its total height h.
     void didHeight(UITableViewEx* table, UIChatToolbarBase* bar, QWidget* bgBtn, double h);
 };

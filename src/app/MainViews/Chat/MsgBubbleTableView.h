@@ -153,6 +153,11 @@ public:
     // sections that each hold every bubble within `snapInterval` seconds of its first.
     static Sections sectionsForBubbles(std::vector<MsgBubbleDataPtr> bubbles, double snapInterval);
 
+    // The table's own answers of the same names stay reachable.
+    using platform::TableView::cellForRow;
+    using platform::TableView::numberOfRows;
+    using platform::TableView::numberOfSections;
+
     // platform::TableViewDataSource
     int numberOfSections(platform::TableView* tv) override;
     int numberOfRows(platform::TableView* tv, int section) override;

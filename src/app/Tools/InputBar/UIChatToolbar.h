@@ -123,7 +123,8 @@ private:
     AutoGrowingTextView* textView_ = nullptr;
     platform::Button* sendBtn_ = nullptr;
     QList<platform::Button*> bottomBtns_;
-    QWidget* faceView_ = nullptr;
+    // The panel may move into the host's view, which can delete it before this bar goes.
+    QPointer<QWidget> faceView_;
     FacesView* faces_ = nullptr;
     InputBarParts::PanelDock* dock_ = nullptr;
     InputBarParts::FocusKeeper* keeper_ = nullptr;

@@ -1,0 +1,79 @@
+#pragma once
+// A shown phone window with a root navigation controller, recording chat services, and
+// helpers that make chat messages the way the server client makes them.
+#include <gtest/gtest.h>
+
+#include <QtCore/QDateTime>
+#include <QtWidgets/QApplication>
+
+#include "MainViews/Chat/ChatScreenServices.h"
+#include "Storage/Message.h"
+#include "TestHelpers.h"
+#include "Widgets/AlertView_Manager.h"
+#include "Widgets/PNColor.h"
+#include "foundation/Reachability.h"
+#include "ui/NavigationController.h"
+#include "ui/UiTestUtil.h"
+#include "ui/Window.h"
+#include "AppCore/BaseViewController.h"
+
+struct ChatScreenFixture : ::testing::Test {
+    platform::Window window;
+    platform::NavigationController* nav = nullptr;
+    // What the screens asked of the server client, in order ("send:1:text", "resend:id", ...).
+    QStringList asked;
+    QList<QVariantMap> deleteBodies;
+
+    // The window's width decides the widest bubble content (width − 142).
+    virtual QSize windowSize() const { return QSize(375, 667); }
+
+    void SetUp() override {
+        PNColor::reloadShared();
+        ChatScreenServices::reset();
+        auto& s = ChatScreenServices::shared();
+        s.sendMessage = [this](const QString& id, quint64 content, const QString& text, int kind) {
+            asked << QStringLiteral("send:%1:%2:%3:%4").arg(kind).arg(id).arg(content).arg(text);
+        };
+        s.resendMessage = [this](const MessagePtr& m) { asked << QStringLiteral("resend:") + m->messageId; };
+        s.requestPage = [this](const QString& id, int page, int kind) {
+            asked << QStringLiteral("page:%1:%2:%3").arg(kind).arg(id).arg(page);
+        };
+        s.deleteOneMessage = [this](const QString& route, const QVariantMap& body) {
+            asked << QStringLiteral("delete:") + route;
+            deleteBodies << body;
+        };
+        s.shareMessage = [this](const MessagePtr& m) { asked << QStringLiteral("share:") + m->messageId; };
+        s.relayMessage = [this](const MessagePtr& m) { asked << QStringLiteral("relay:") + m->messageId; };
+        platform::Reachability::shared().setStatusForTesting(platform::Reachability::ReachableViaWiFi);
+
+        window.resize(windowSize());
+        nav = new platform::NavigationController(new BaseViewController);
+        window.setRootViewController(nav);
+        uitest::showWindow(window);
+    }
+    void TearDown() override {
+        AlertView_Manager::shared().removeAllAlertViews();
+        platform::Reachability::shared().clearStatusForTesting();
+        ChatScreenServices::reset();
+        BaseViewController::setRootNavControllerSource(nullptr);
+        uitest::flushDeletes();
+    }
+
+    // A one-to-one text message at a local time of 1 March 2026 (hh:mm), sent unless told.
+    static MessagePtr textMessage(const QString& id, const QString& text, const QString& hhmm = "10:00",
+                                  bool mine = false, bool sent = true, bool failed = false) {
+        const QDateTime at(QDate(2026, 3, 1), QTime::fromString(hhmm, QStringLiteral("HH:mm")));
+        MessagePtr m = Message::initWithMessageId(id, 0, QStringLiteral("u2"), mine, Message::kContentText, text, {},
+                                                  {}, {}, {}, {}, {}, double(at.toMSecsSinceEpoch()), true, sent,
+                                                  failed, 0);
+        m->communicateType = Message::kCommunicateUser;
+        return m;
+    }
+    static MessagePtr messageOfKind(int communicateType, quint64 contentType, bool failed = false) {
+        MessagePtr m = textMessage(QStringLiteral("k%1_%2").arg(communicateType).arg(contentType), "内容");
+        m->communicateType = communicateType;
+        m->contentType = contentType;
+        m->isFailed = failed;
+        return m;
+    }
+};
