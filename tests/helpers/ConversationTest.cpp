@@ -1,12 +1,18 @@
 // Conversation rows of discussion groups, notice replay, message type numbers, the hidden
 // flag, local notifications and the colour codes.
 #include <QtGui/QColor>
+#include <QtGui/QImage>
+#include <QtGui/QImageIOHandler>
 
 #include "AppCore/ShareMethods.h"
 #include "HelpersTestSupport.h"
 #include "NoticeManager/DistributeNotice.h"
 #include "NoticeManager/NoticeHandlerRegistry.h"
 #include "NoticeManager/PlayNoticeSound.h"
+#include "Storage/CD_OrganizationManager.h"
+#include "Storage/CD_OrganizationUserManager.h"
+#include "Storage/CD_QunManager.h"
+#include "Storage/CD_QunUserManager.h"
 #include "Storage/Message.h"
 #include "Storage/MessageManage_New.h"
 #include "Storage/MessageModel_New.h"
@@ -131,7 +137,9 @@ TEST_F(ConversationRows, NewDiscussionRowIsFreshWithOrWithoutNoticeListRow) {
         EXPECT_EQ(stored->time, 5000);
         EXPECT_EQ(stored->title, withNoticeRow ? "餐饮-同城热聊" : "兴趣爱好-同城热聊");
         EXPECT_EQ(stored->image_url, withNoticeRow ? "l.png" : "hobby_insterest_icon.png");
-        if (withNoticeRow) EXPECT_EQ(MessageManage_New::getNoticeListModel()->unreadCount, 9);  // untouched
+        if (withNoticeRow) {
+            EXPECT_EQ(MessageManage_New::getNoticeListModel()->unreadCount, 9);  // untouched
+        }
     }
     EXPECT_TRUE(testsupport::waitUntil([&] { return reloads_ == 2; }));
 }
@@ -239,3 +247,59 @@ TEST_F(HelpersTest, LocalPushRefusedOrSilentWithVibration) {
 }
 
 }  // namespace
+
+TEST_F(HelpersTest, ForwardOriginNamesThePlaceAndTheMemberWhenKnown) {
+    CD_OrganizationManager::saveWithDictionary({{"org_id", "o1"}, {"org_name", "总部"}});
+    CD_OrganizationUserManager::saveWithDictionary({{"uid", "7"}, {"org_remark", "老王"}}, "o1");
+    CD_QunManager::saveWithDictionary({{"qid", "q1"}, {"qun_name", "球友"}});
+    CD_QunUserManager::saveWithDictionary({{"uid", "8"}, {"qun_remark", "小李"}}, "q1");
+    struct Case {
+        int communicateType;
+        QString id;
+        QString member;
+        QString expected;
+    };
+    const Case cases[] = {
+        {2, "o1", "7", "消息转自于组织[总部-老王]"},
+        {2, "o1", "99", "消息转自于组织[总部]"},
+        {2, "o9", "7", "消息转自于组织"},
+        {3, "q1", "8", "消息转自于群[球友-小李]"},
+        {3, "q1", "99", "消息转自于群[球友]"},
+        {3, "q9", "8", "消息转自于群"},
+        // A one-to-one partner who is no friend is found among organisation members, then qun members.
+        {1, "7", "", "消息转自于 老王"},
+        {1, "8", "", "消息转自于 小李"},
+        {1, "55", "", "消息转自于 陌生人"},
+        {9, "a1", "7", "消息转自于活动"},
+        {12, "g1", "7", ""},
+    };
+    for (const Case& c : cases) {
+        Message m;
+        m.communicateType = c.communicateType;
+        m.u_org_qun_Id = c.id;
+        m.memberUid = c.member;
+        EXPECT_EQ(ShareMethods::getMsgFromDesc(m), c.expected) << c.communicateType << " " << c.id.toStdString();
+    }
+}
+
+TEST(HelperImages, UprightPhotoKeepsTheImageAndTurnsOthers) {
+    QImage wide(2, 1, QImage::Format_RGB32);
+    wide.setPixel(0, 0, qRgb(255, 0, 0));
+    wide.setPixel(1, 0, qRgb(0, 0, 255));
+    EXPECT_EQ(ShareMethods::fixOrientation(wide, QImageIOHandler::TransformationNone).cacheKey(), wide.cacheKey());
+    const QImage turned = ShareMethods::fixOrientation(wide, QImageIOHandler::TransformationRotate90);
+    ASSERT_EQ(turned.size(), QSize(1, 2));
+    EXPECT_EQ(turned.pixel(0, 0), qRgb(255, 0, 0));  // a quarter clockwise: the left end goes up
+    const QImage mirrored = ShareMethods::fixOrientation(wide, QImageIOHandler::TransformationMirror);
+    EXPECT_EQ(mirrored.pixel(0, 0), qRgb(0, 0, 255));
+}
+
+TEST(HelperRecords, DictionaryFromRecordLeavesOutEmptyValues) {
+    MessageModel_New row;
+    row.opt_id = "42";
+    row.unreadCount = 3;
+    const QVariantMap dict = ShareMethods::dictionaryFromObject(row);
+    EXPECT_EQ(dict.value("opt_id").toString(), "42");
+    EXPECT_EQ(dict.value("unreadCount").toInt(), 3);
+    EXPECT_FALSE(dict.contains("reserved"));  // never set: no value to give
+}

@@ -10,6 +10,9 @@
 #include <optional>
 
 class QColor;
+class QImage;
+class AlertView_BaseDelegate;
+struct QMetaObject;
 class Message;
 class MessageModel_New;
 class NewMessage;
@@ -104,6 +107,21 @@ public:
     // Any thread: off the main thread the alert is shown there later.
     static void showAlertBy(const QString& text);
     static void showExplainWithContent(const QString& content, const QString& title);
+    // The delegate forms: the text as title with one button "确定"; the content under the title
+    // with "取消" and "确定". The delegate hears which button was pressed.
+    static void showAlertByStrAndDelegate(const QString& text, AlertView_BaseDelegate* delegate);
+    static void showExplainWithContentAndDelegate(const QString& content, const QString& title,
+                                                  AlertView_BaseDelegate* delegate);
+    // The record's own properties by name (a record is a gadget of class mo at `gadget`);
+    // properties holding no value are left out.
+    static QVariantMap dictionaryFromObject(const QMetaObject& mo, const void* gadget);
+    template <class T>
+    static QVariantMap dictionaryFromObject(const T& record) {
+        return dictionaryFromObject(T::staticMetaObject, &record);
+    }
+    // A photo drawn upright from the orientation its file declares (QImageIOHandler's
+    // transformation flags); the same image when it is upright already.
+    static QImage fixOrientation(const QImage& image, int transformations);
     // Present (non-empty) texts; no digit or length rule.
     static bool judgeUserNameFormat(const QString& text);
     static bool isPhoneNumber(const QString& text);
@@ -145,6 +163,14 @@ public:
     static void postNoticeToConversationByMsg(const Message& message, const QString& theId, int communicateType);
     // "我:" followed by the text.
     static QString appendIToMsgContent(const QString& text);
+    // Where a forwarded message comes from, as the forward's receiver reads it: "消息转自于 <name>"
+    // for a person, "消息转自于群[<qun>-<member>]" and the like for the other kinds.
+    static QString getMsgFromDesc(const Message& message);
+    // Received plus sent bytes, 32-bit wrapping as the link counters do: of the cellular
+    // interface "pdp_ip0", and of every interface that is up and not a loopback. 0 when the
+    // interfaces cannot be listed.
+    static float getGprs3GFlowIOBytes();
+    static float getInterfaceBytes();
     // The server's message type numbers by conversation kind and content type 1 to 6.
     static qint64 getMsgType(int communicateType, quint64 contentType);
     static qint64 getO2OMsgType(quint64 contentType);

@@ -3,6 +3,8 @@
 #include <mutex>
 
 #include "AppCore/PNResourceConfig.h"
+#include "Storage/CD_User.h"
+#include "Tools/GetData/GetData.h"
 #include "Tools/GetData/PNEnterInfo.h"
 #include "Tools/GetData/RtData.h"
 
@@ -13,7 +15,7 @@ ShareMethodsSeams gShareSeamsInstalled;
 
 ShareMethodsSeams shareSeamsDefaults() {
     ShareMethodsSeams s;
-    s.getUserFromServerByUid = [](const QString&) {};
+    s.getUserFromServerByUid = [](const QString& uid) { GetData::data().getUserFromServerByUid(uid, {}); };
     s.mapAttentionModelsByType = [](int) { return QVariantList(); };
     s.saveCallLogIntoDBByUid = [](const QString&, int, int, qint64, double, bool, const QString&,
                                   const PNEnterInfo&) {};

@@ -1,6 +1,6 @@
 #pragma once
 // What the app-wide helpers need from neighbours that are built elsewhere: the profile
-// download of the login chain, the call log of the link keeping, the map-attention records,
+// download of the login chain (installed by default), the call log of the link keeping, the map-attention records,
 // the confirmation alert of calls and the wallet top-up screen. Each neighbour installs its
 // function at start-up; until then the defaults do what a missing neighbour allows (nothing
 // downloaded, nothing logged, no records). Tests install recording functions.

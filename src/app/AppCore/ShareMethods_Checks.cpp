@@ -2,7 +2,11 @@
 // device checks, and fitting one size into another.
 #include "AppCore/ShareMethods.h"
 
+#include <QtCore/QMetaProperty>
 #include <QtCore/QRegularExpression>
+#include <QtGui/QImage>
+#include <QtGui/QImageIOHandler>
+#include <QtGui/QTransform>
 #include <QtCore/QSizeF>
 #include <QtMultimedia/QCameraDevice>
 #include <QtMultimedia/QMediaDevices>
@@ -33,6 +37,42 @@ void ShareMethods::showAlertBy(const QString& text) {
 
 void ShareMethods::showExplainWithContent(const QString& content, const QString& title) {
     AlertView_Alert::alertWithTitle(title, content);
+}
+
+void ShareMethods::showAlertByStrAndDelegate(const QString& text, AlertView_BaseDelegate* delegate) {
+    auto* alert = AlertView_Alert::alertWithTitle(text, QString(), QStringList{QStringLiteral("确定")});
+    alert->setDelegate(delegate);
+}
+
+void ShareMethods::showExplainWithContentAndDelegate(const QString& content, const QString& title,
+                                                     AlertView_BaseDelegate* delegate) {
+    auto* alert =
+        AlertView_Alert::alertWithTitle(title, content, QStringList{QStringLiteral("取消"), QStringLiteral("确定")});
+    alert->setDelegate(delegate);
+}
+
+QVariantMap ShareMethods::dictionaryFromObject(const QMetaObject& mo, const void* gadget) {
+    QVariantMap out;
+    if (!gadget) return out;
+    for (int i = mo.propertyOffset(); i < mo.propertyCount(); ++i) {
+        const QMetaProperty property = mo.property(i);
+        const QVariant value = property.readOnGadget(gadget);
+        // An unset text is the record's "no value", as an unset object is elsewhere.
+        const bool noValue = !value.isValid() || value.isNull() ||
+                             (value.metaType() == QMetaType::fromType<QString>() && value.toString().isNull());
+        if (!noValue) out.insert(QString::fromLatin1(property.name()), value);
+    }
+    return out;
+}
+
+QImage ShareMethods::fixOrientation(const QImage& image, int transformations) {
+    const auto flags = QImageIOHandler::Transformations(transformations);
+    if (flags == QImageIOHandler::TransformationNone) return image;
+    // Mirror or flip first, then turn a quarter clockwise: the order the flags are defined in.
+    QImage upright = image.mirrored(flags.testFlag(QImageIOHandler::TransformationMirror),
+                                    flags.testFlag(QImageIOHandler::TransformationFlip));
+    if (flags.testFlag(QImageIOHandler::TransformationRotate90)) upright = upright.transformed(QTransform().rotate(90));
+    return upright;
 }
 
 bool ShareMethods::judgeUserNameFormat(const QString& text) { return !text.isEmpty(); }

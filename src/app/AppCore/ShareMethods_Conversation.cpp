@@ -3,10 +3,29 @@
 // count, local notifications for messages and the per-conversation hidden flag.
 #include "AppCore/ShareMethods.h"
 
+#include <QtCore/QLoggingCategory>
+
+#include <ifaddrs.h>
+#include <linux/if_link.h>
+#include <net/if.h>
+#include <netpacket/packet.h>
+
 #include "AppCore/PNNotificationCenter.h"
 #include "AppCore/PNUserDefaults.h"
 #include "NoticeManager/DistributeNotice.h"
 #include "NoticeManager/PlayNoticeSound.h"
+#include "Storage/CD_ActivityManager.h"
+#include "Storage/CD_FriendGroupUserManager.h"
+#include "Storage/CD_Organization.h"
+#include "Storage/CD_OrganizationManager.h"
+#include "Storage/CD_OrganizationUser.h"
+#include "Storage/CD_OrganizationUserManager.h"
+#include "Storage/CD_Activity.h"
+#include "Storage/CD_FriendGroupUser.h"
+#include "Storage/CD_Qun.h"
+#include "Storage/CD_QunManager.h"
+#include "Storage/CD_QunUser.h"
+#include "Storage/CD_QunUserManager.h"
 #include "Storage/Message.h"
 #include "Storage/MessageManage_New.h"
 #include "Storage/MessageModel_New.h"
@@ -211,4 +230,112 @@ void ShareMethods::saveStateForHideConversation(bool hidden, const QString& id) 
 bool ShareMethods::getStateForHideConversation(const QString& id) {
     if (!platform::Paths::isSafeId(id)) return false;
     return PNUserDefaults::boolForKey(hiddenConversationKey(id), false);
+}
+
+// --- Origin of a forwarded message ---
+
+namespace {
+
+// "[place-member]" when both are known, "[place]" when only the place is, else nothing.
+template <typename Place, typename Member>
+QString forwardOriginSuffix(const Place& place, const QString& placeName, const Member& member) {
+    if (!place) return QString();
+    if (member) return QStringLiteral("[%1-%2]").arg(placeName, member->displayName());
+    return QStringLiteral("[%1]").arg(placeName);
+}
+
+}  // namespace
+
+QString ShareMethods::getMsgFromDesc(const Message& message) {
+    const QString& id = message.u_org_qun_Id;
+    switch (message.communicateType) {
+    case Message::kCommunicateUser: {
+        const QString uid = message.isMyMessage ? GetData::data().myUid() : id;
+        QString name;
+        if (const auto friendUser = CD_FriendGroupUserManager::getFriendGroupUserByUid(uid)) {
+            name = friendUser->displayName();
+        } else if (const auto members = CD_OrganizationUserManager::getOrganizationUsersByUid(id);
+                   !members.isEmpty()) {
+            name = members.first()->displayName();
+        } else if (const auto quns = CD_QunUserManager::getQunUsersByUid(id); !quns.isEmpty()) {
+            name = quns.first()->displayName();
+        } else {
+            return QStringLiteral("消息转自于 陌生人");
+        }
+        return QStringLiteral("消息转自于 %1").arg(name);
+    }
+    case Message::kCommunicateOrganization: {
+        const auto org = CD_OrganizationManager::getOrganizationByOrgId(id);
+        const auto member = org ? CD_OrganizationUserManager::getOrganizationUserByUid(message.memberUid, id) : nullptr;
+        return QStringLiteral("消息转自于组织") + forwardOriginSuffix(org, org ? org->org_name() : QString(), member);
+    }
+    case Message::kCommunicateQun: {
+        const auto qun = CD_QunManager::getQunByQid(id);
+        const auto member = qun ? CD_QunUserManager::getQunUserByUid(message.memberUid, id) : nullptr;
+        return QStringLiteral("消息转自于群") + forwardOriginSuffix(qun, qun ? qun->qun_name() : QString(), member);
+    }
+    case Message::kCommunicateAnnouncement: {
+        // The announcement's organisation travels in the message's orgId; its member is the sender.
+        const auto org = CD_OrganizationManager::getOrganizationByOrgId(message.orgId);
+        const auto member = org ? CD_OrganizationUserManager::getOrganizationUserByUid(message.memberUid, message.orgId)
+                                : nullptr;
+        QString suffix;
+        if (org && member) {
+            suffix = QStringLiteral("[%1-%2]").arg(org->org_name(), member->displayName());
+        } else if (org && !message.announcementDisplayName.isEmpty() && !org->org_name().isEmpty()) {
+            suffix = QStringLiteral("[%1-%2]").arg(org->org_name(), message.announcementDisplayName);
+        } else if (org) {
+            suffix = QStringLiteral("[%1]").arg(org->org_name());
+        }
+        return QStringLiteral("消息转自于公告") + suffix;
+    }
+    case Message::kCommunicateActivity: {
+        const auto activity = CD_ActivityManager::getActivityByActivityId(id);
+        const auto member = activity ? CD_OrganizationUserManager::getOrganizationUserByUid(
+                                           message.memberUid, activity->create_org_id())
+                                     : nullptr;
+        return QStringLiteral("消息转自于活动") +
+               forwardOriginSuffix(activity, activity ? activity->title() : QString(), member);
+    }
+    default:
+        return QString();
+    }
+}
+
+// --- Traffic counters ---
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcShareTraffic, "pellion.sharemethods.traffic")
+
+// Sums the link counters of the interfaces that are up and running and that `take` accepts,
+// in 32-bit arithmetic like the counters themselves.
+template <typename Take>
+float sumInterfaceBytes(Take take) {
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return 0;
+    quint32 received = 0;
+    quint32 sent = 0;
+    for (const ifaddrs* entry = list; entry; entry = entry->ifa_next) {
+        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_PACKET || !entry->ifa_data) continue;
+        if ((entry->ifa_flags & (IFF_UP | IFF_RUNNING)) != (IFF_UP | IFF_RUNNING)) continue;
+        const QString name = QString::fromLocal8Bit(entry->ifa_name);
+        if (!take(name)) continue;
+        const auto* stats = static_cast<const rtnl_link_stats*>(entry->ifa_data);
+        received += stats->rx_bytes;
+        sent += stats->tx_bytes;
+        qCDebug(lcShareTraffic, "%s :iBytes is %u, oBytes is %u", entry->ifa_name, received, sent);
+    }
+    freeifaddrs(list);
+    return static_cast<float>(static_cast<quint32>(received + sent));
+}
+
+}  // namespace
+
+float ShareMethods::getGprs3GFlowIOBytes() {
+    return sumInterfaceBytes([](const QString& name) { return name == QStringLiteral("pdp_ip0"); });
+}
+
+float ShareMethods::getInterfaceBytes() {
+    return sumInterfaceBytes([](const QString& name) { return !name.startsWith(QStringLiteral("lo")); });
 }
