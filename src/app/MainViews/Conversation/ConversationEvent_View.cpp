@@ -202,6 +202,8 @@ void ConversationEvent_View::showLoadingView() {
     const QImage skin = PNStyleImageHelper::ad_bg_image();
     cover->setImage(skin.isNull() ? platform::Images::named(kBannerLoadingImage) : QPixmap::fromImage(skin));
     cover->setContentMode(platform::ImageView::ContentMode::AspectFill);
+    // The cover takes the taps, so that the pages under it cannot be opened.
+    cover->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     PNView::setFrame(cover, QRectF(QPointF(0, 0), QSizeF(width(), height())));
     cover->show();
     cover->raise();
