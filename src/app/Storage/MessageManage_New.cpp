@@ -20,12 +20,35 @@ QVariant conversationText(const QString& text) {
 const QString kUndeletedConversationsSql =
     QStringLiteral("SELECT * FROM Message WHERE deleted=0 ORDER BY time DESC");
 
+// The columns straight into the record: a list load reads thousands of rows, and the
+// by-name walk of the record's properties costs as much as the query itself.
+MessageModel_New conversationModel(const QVariantMap& row) {
+    static const QString kMid = QStringLiteral("mid"), kOptId = QStringLiteral("opt_id"),
+                         kImage = QStringLiteral("image_url"), kTitle = QStringLiteral("title"),
+                         kContent = QStringLiteral("content"), kTime = QStringLiteral("time"),
+                         kType = QStringLiteral("type"), kCategory = QStringLiteral("categoryId"),
+                         kIsRead = QStringLiteral("isread"), kUnread = QStringLiteral("unreadCount"),
+                         kDeleted = QStringLiteral("deleted"), kReserved = QStringLiteral("reserved");
+    MessageModel_New m;
+    m.mid = row.value(kMid).toInt();
+    m.opt_id = row.value(kOptId).toString();
+    m.image_url = row.value(kImage).toString();
+    m.title = row.value(kTitle).toString();
+    m.content = row.value(kContent).toString();
+    m.time = row.value(kTime).toDouble();
+    m.type = row.value(kType).toInt();
+    m.categoryId = row.value(kCategory).toInt();
+    m.isread = row.value(kIsRead).toInt();
+    m.unreadCount = row.value(kUnread).toInt();
+    m.deleted = row.value(kDeleted).toInt();
+    m.reserved = row.value(kReserved).toString();
+    return m;
+}
+
 QList<MessageModel_New> conversationModels(const QVariantList& rows) {
     QList<MessageModel_New> out;
     out.reserve(rows.size());
-    for (const QVariant& row : rows) {
-        out.append(MessageModel_New::initModelWithDictionary(row.toMap()));
-    }
+    for (const QVariant& row : rows) out.append(conversationModel(row.toMap()));
     return out;
 }
 
@@ -37,7 +60,7 @@ std::optional<MessageModel_New> firstConversationRow(const QString& sql,
                                                      const QVariantList& params) {
     const QVariantList rows = DBDataAccess_New::shareInstance()->ExecuteQueryWithParam(sql, params);
     if (rows.isEmpty()) return std::nullopt;
-    return MessageModel_New::initModelWithDictionary(rows.first().toMap());
+    return conversationModel(rows.first().toMap());
 }
 
 void queuedConversationUpdate(const QString& sql, const QVariantList& params,
@@ -172,6 +195,32 @@ bool MessageManage_New::updateUnreadCount(int unreadCount, const QString& optId,
     const bool ok = DBDataAccess_New::shareInstance()->ExecuteUpdateWithArray(
         sql, {unreadCount, optId, categoryId});
     if (!ok) qCWarning(lcDatabase).noquote() << QStringLiteral("failed(%1)").arg(sql);
+    return ok;
+}
+
+bool MessageManage_New::addUnreadCounts(const QList<UnreadIncrement>& increments) {
+    if (increments.isEmpty()) return true;
+    static const QString byMid = QStringLiteral("UPDATE Message SET unreadCount=unreadCount+? WHERE mid=?");
+    static const QString byConversation =
+        QStringLiteral("UPDATE Message SET unreadCount=unreadCount+? WHERE opt_id=? AND categoryId=?");
+    const auto connection = DBDataAccess_New::shareInstance()->database();
+    if (!connection || !connection->beginTransaction()) {
+        qCWarning(lcDatabase).noquote() << QStringLiteral("failed(%1)").arg(byMid);
+        return false;
+    }
+    bool ok = true;
+    for (const UnreadIncrement& inc : increments) {
+        const bool done = inc.mid > 0 ? connection->executeUpdate(byMid, {inc.count, inc.mid})
+                                      : connection->executeUpdate(byConversation, {inc.count, inc.optId, inc.categoryId});
+        if (!done) {
+            ok = false;
+            qCWarning(lcDatabase).noquote() << QStringLiteral("failed(%1)").arg(inc.mid > 0 ? byMid : byConversation);
+        }
+    }
+    if (!connection->commit()) {
+        connection->rollback();
+        return false;
+    }
     return ok;
 }
 

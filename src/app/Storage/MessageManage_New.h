@@ -65,6 +65,17 @@ public:
     // queue (no rows when the file is closed).
     static void getAllUndeletedModels(std::function<void(QList<MessageModel_New>)> done);
 
+    // One row's growth of its unread count: the row of `mid` when it is positive, else every
+    // row of the conversation (opt id, category).
+    struct UnreadIncrement {
+        int mid = 0;
+        QString optId;
+        int categoryId = 0;
+        int count = 0;
+    };
+    // Now, in one transaction; YES when every statement ran.
+    static bool addUnreadCounts(const QList<UnreadIncrement>& increments);
+
     // Now. The unread resets; YES on success.
     static bool updateUnreadCount(int unreadCount, const QString& optId, int categoryId);
     static bool updateUnreadCountByMid(int unreadCount, int mid);

@@ -63,7 +63,7 @@ int findIndex(const QList<MessageModel_New>& rows, const MessageModel_New& row) 
     return int(rows.size());
 }
 
-QList<MessageModel_New> chooseLoaded(const QList<MessageModel_New>& newestFirst) {
+QList<MessageModel_New> chooseLoaded(QList<MessageModel_New> newestFirst) {
     QList<MessageModel_New> chosen;
     chosen.reserve(newestFirst.size());
     struct OrgSlot {
@@ -72,7 +72,7 @@ QList<MessageModel_New> chooseLoaded(const QList<MessageModel_New>& newestFirst)
     };
     QHash<QString, OrgSlot> organizations;
     QHash<QString, bool> hiddenById;
-    for (const MessageModel_New& row : newestFirst) {
+    for (MessageModel_New& row : newestFirst) {
         if ((row.categoryId == kUser || row.categoryId == kQun) && !isCallLog(row)) {
             auto it = hiddenById.find(row.opt_id);
             if (it == hiddenById.end()) it = hiddenById.insert(row.opt_id, isHidden(row));
@@ -88,7 +88,7 @@ QList<MessageModel_New> chooseLoaded(const QList<MessageModel_New>& newestFirst)
             slot.index = int(chosen.size());
             ++slot.count;
         }
-        chosen.append(row);
+        chosen.append(std::move(row));
     }
     const auto channel = std::find_if(chosen.begin(), chosen.end(),
                                       [](const MessageModel_New& r) { return r.categoryId == kChannel; });

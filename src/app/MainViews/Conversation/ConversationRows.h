@@ -46,7 +46,7 @@ int findIndex(const QList<MessageModel_New>& rows, const MessageModel_New& row);
 // From the stored rows, newest first: hidden rows left out, an organisation's chat and
 // announcement rows folded into the first of them with both counts, the first channel row
 // left out.
-QList<MessageModel_New> chooseLoaded(const QList<MessageModel_New>& newestFirst);
+QList<MessageModel_New> chooseLoaded(QList<MessageModel_New> newestFirst);
 
 // Newest first; rows with equal times keep their order.
 void sortNewestFirst(QList<MessageModel_New>& rows);

@@ -173,14 +173,14 @@ void Conversation_VC::initLoadMessage() {
     // Off the main thread: the database's own queue reads, the main thread shows.
     QPointer<Conversation_VC> self(this);
     MessageManage_New::getAllUndeletedModels([self, generation](QList<MessageModel_New> rows) {
-        platform::runOnMain([self, generation, rows = std::move(rows)] {
-            if (self && self->loadGeneration_.load() == generation) self->showLoadedRows(rows);
+        platform::runOnMain([self, generation, rows = std::move(rows)]() mutable {
+            if (self && self->loadGeneration_.load() == generation) self->showLoadedRows(std::move(rows));
         });
     });
 }
 
-void Conversation_VC::showLoadedRows(const QList<MessageModel_New>& newestFirst) {
-    messageArray_ = chooseLoaded(newestFirst);
+void Conversation_VC::showLoadedRows(QList<MessageModel_New> newestFirst) {
+    messageArray_ = chooseLoaded(std::move(newestFirst));
     sortAndRefresh();
 }
 
@@ -271,6 +271,7 @@ void Conversation_VC::excuteOfflineUnreadCount(const QVariant& box) {
     const bool carried = box.typeId() == QMetaType::QVariantMap;
     const OfflineCounts counts(box.toMap());
     const ConversationOnTop top = conversationOnTop();
+    QList<MessageManage_New::UnreadIncrement> stored;
     for (MessageModel_New& row : messageArray_) {
         // The call log names its last caller, not a conversation of its own.
         if (isCallLog(row)) continue;
@@ -281,25 +282,19 @@ void Conversation_VC::excuteOfflineUnreadCount(const QVariant& box) {
         for (const OfflineCounts::Source& source : OfflineCounts::sourcesFor(row.categoryId)) {
             const int count = counts.count(source.group, row.opt_id);
             // What the open conversation shows is read already.
-            if (count > 0 && !onTop) addOfflineCount(row, source.countedCategory, count);
+            if (count <= 0 || onTop) continue;
+            row.unreadCount += count;
+            // The listed organisation row stands for both of its rows; the store keeps each.
+            if (isOrganizationFamily(source.countedCategory))
+                stored.append({0, row.opt_id, source.countedCategory, count});
+            else
+                stored.append({row.mid, QString(), 0, count});
         }
     }
+    MessageManage_New::addUnreadCounts(stored);
     refreshTable();
     notificationHomeUnreadCount();
     if (carried && top.chatScreen) PNNotificationCenter::postNotificationInMainName(kConvChatForNone);
-}
-
-void Conversation_VC::addOfflineCount(MessageModel_New& row, int countedCategory, int count) {
-    row.unreadCount += count;
-    if (isOrganizationFamily(countedCategory)) {
-        // The listed row stands for both of the organisation's rows; the store keeps each.
-        if (auto stored = MessageManage_New::getModelByOptId(row.opt_id, countedCategory)) {
-            stored->unreadCount += count;
-            MessageManage_New::updateUnreadCountByMid(stored->unreadCount, stored->mid);
-        }
-        return;
-    }
-    MessageManage_New::updateUnreadCountByMid(row.unreadCount, row.mid);
 }
 
 // --- Table ---

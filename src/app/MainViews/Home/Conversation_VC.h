@@ -80,8 +80,7 @@ protected:
     void viewDidLayoutSubviews() override;
 
 private:
-    void showLoadedRows(const QList<MessageModel_New>& newestFirst);
-    void addOfflineCount(MessageModel_New& row, int countedCategory, int count);
+    void showLoadedRows(QList<MessageModel_New> newestFirst);
     void resetUnreadAndReload(MessageModel_New& row);
     void openUserChat(const QString& uid, quint64 enterType, const QString& enterId);
     void layoutTable();
