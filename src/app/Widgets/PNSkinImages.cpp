@@ -17,17 +17,6 @@ using SkinPainter = std::function<void(QPainter&, quint64 style)>;
 
 QColor skinColor(const QString& hex) { return PNString::color(hex); }
 
-// A transparent pixmap of `size` points at the scale asked for, painted by `paint`.
-QPixmap drawnPixmap(const QSizeF& size, qreal dpr, const std::function<void(QPainter&)>& paint) {
-    QPixmap pm((size * dpr).toSize());
-    pm.setDevicePixelRatio(dpr);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    paint(p);
-    return pm;
-}
-
 void paintHeader(QPainter& p, quint64 style) {
     const auto theme = PNColor::themeWithColorStyle(style);
     const QSizeF s = PNSkinImages::kHeaderSize;
@@ -191,12 +180,7 @@ QList<SkinImage> skinImages() {
 void PNSkinImages::registerImages() {
     static std::once_flag once;
     std::call_once(once, [] {
-        for (const SkinImage& image : skinImages()) {
-            if (!platform::Images::named(image.name).isNull()) continue;  // a shipped file wins
-            platform::Images::registerDrawn(image.name, [size = image.size, paint = image.paint](qreal dpr) {
-                return drawnPixmap(size, dpr, paint);
-            });
-        }
+        for (const SkinImage& image : skinImages()) platform::Images::registerPainted(image.name, image.size, image.paint);
     });
 }
 

@@ -30,6 +30,21 @@ void Images::registerDrawn(const QString& name, Drawer drawer) {
     cache().remove(name);
 }
 
+QPixmap Images::painted(const QSizeF& size, qreal dpr, const Painter& paint) {
+    QPixmap pm((size * dpr).toSize());
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    paint(p);
+    return pm;
+}
+
+void Images::registerPainted(const QString& name, const QSizeF& size, Painter paint) {
+    if (!named(name).isNull()) return;  // a shipped file wins
+    registerDrawn(name, [size, paint = std::move(paint)](qreal dpr) { return painted(size, dpr, paint); });
+}
+
 QPixmap Images::named(const QString& name) {
     if (name.isEmpty()) return {};
     auto it = cache().constFind(name);

@@ -10,6 +10,8 @@
 
 #include <functional>
 
+class QPainter;
+
 namespace platform {
 
 class Images {
@@ -22,6 +24,11 @@ public:
     static QPixmap named(const QString& name);
     // Makes `name` a drawn image (replacing any cached one).
     static void registerDrawn(const QString& name, Drawer drawer);
+    using Painter = std::function<void(QPainter&)>;
+    // A transparent picture of `size` points at the scale dpr, painted antialiased by `paint`.
+    static QPixmap painted(const QSizeF& size, qreal dpr, const Painter& paint);
+    // Makes `name` such a painted image, unless a shipped file of that name exists.
+    static void registerPainted(const QString& name, const QSizeF& size, Painter paint);
 
     // Loads a font file for the process; answers its family name (empty on failure).
     static QString registerFont(const QString& path);

@@ -21,16 +21,6 @@ struct VoiceImage {
 const QColor kVoiceAccent(0x2d, 0x8c, 0xf0);
 const QColor kVoiceRed(0xe6, 0x3b, 0x2e);
 
-QPixmap drawVoicePixmap(const QSizeF& size, qreal dpr, const VoicePainter& paint) {
-    QPixmap pm((size * dpr).toSize());
-    pm.setDevicePixelRatio(dpr);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    paint(p);
-    return pm;
-}
-
 // Someone else's bubble stands on the left, so its waves open to the left of the speaker dot.
 void paintSomeoneFrame(QPainter& p, int waves) {
     const QColor ink(0x40, 0x40, 0x40);
@@ -169,12 +159,7 @@ QList<VoiceImage> voiceImages() {
 void VoiceImages::registerImages() {
     static std::once_flag once;
     std::call_once(once, [] {
-        for (const VoiceImage& image : voiceImages()) {
-            if (!platform::Images::named(image.name).isNull()) continue;  // a shipped file wins
-            platform::Images::registerDrawn(image.name, [size = image.size, paint = image.paint](qreal dpr) {
-                return drawVoicePixmap(size, dpr, paint);
-            });
-        }
+        for (const VoiceImage& image : voiceImages()) platform::Images::registerPainted(image.name, image.size, image.paint);
     });
 }
 
