@@ -8,6 +8,7 @@
 #include <QtWidgets/QLabel>
 
 #include "../notices/NoticesTestSupport.h"
+#include "MainViews/Chat/Group/GroupChatSeams.h"
 #include "Storage/CD_Activity.h"
 #include "Storage/CD_Qun.h"
 #include "Storage/CD_User.h"
@@ -50,18 +51,17 @@ protected:
         noticetest::SignedInTest::SetUp();
         writeFile(dir.filePath("mic.wav"), toneWav8k(8000 * 400, 12000));  // longer than the limit
         audio.useMicrophone(dir.filePath("mic.wav"));
-        Screen::setMessageSender([this](const QString& to, quint64 type, const QString& name, int kind) {
-            sent.append({to, name, QString(), QString(), type, kind});
-        });
-        Screen::setActivitySender([this](const QString& to, quint64 type, const QString& text, const QString& color,
-                                         const QString& name, int kind) {
-            sent.append({to, name, text, color, type, kind});
+        GroupChatSeams::update([this](GroupChatSeams& s) {
+            s.sendMessageToServerById = [this](const QString& to, quint64 type, const QString& name, int kind) {
+                sent.append({to, name, QString(), QString(), type, kind});
+            };
+            s.sendActivityMessage = [this](const QString& to, quint64 type, const QString& text, const QString& color,
+                                           const QString& name, int kind) { sent.append({to, name, text, color, type, kind}); };
         });
     }
     void TearDown() override {
         screen.reset();
-        Screen::setMessageSender({});
-        Screen::setActivitySender({});
+        GroupChatSeams::reset();
         noticetest::SignedInTest::TearDown();
     }
     Screen* open(int kind, platform::store::ObjectPtr object, const QString& text = QString()) {

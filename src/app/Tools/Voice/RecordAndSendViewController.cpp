@@ -8,6 +8,7 @@
 
 #include "AppCore/PNFrameTransform.h"
 #include "AppCore/ShareMethods.h"
+#include "MainViews/Chat/Group/GroupChatSeams.h"
 #include "Storage/CD_User_Protocol.h"
 #include "Storage/StorageSession.h"
 #include "Tools/GetData/GetData.h"
@@ -26,16 +27,6 @@ Q_LOGGING_CATEGORY(lcRecordScreen, "pellion.voice.record")
 
 namespace {
 
-RecordAndSendViewController::ActivitySender& voiceActivitySender() {
-    static RecordAndSendViewController::ActivitySender sender;
-    return sender;
-}
-
-RecordAndSendViewController::MessageSender& voiceMessageSender() {
-    static RecordAndSendViewController::MessageSender sender;
-    return sender;
-}
-
 QPixmap voiceImage(const QString& name) { return platform::Images::named(name); }
 
 QString objectText(const platform::store::ObjectPtr& object, const char* key) {
@@ -53,8 +44,6 @@ RecordAndSendViewController::~RecordAndSendViewController() {
     if (recorder_) recorder_->setFinishedHandler({});
 }
 
-void RecordAndSendViewController::setActivitySender(ActivitySender sender) { voiceActivitySender() = std::move(sender); }
-void RecordAndSendViewController::setMessageSender(MessageSender sender) { voiceMessageSender() = std::move(sender); }
 
 QString RecordAndSendViewController::text() const { return toolbar_ ? toolbar_->text() : text_; }
 
@@ -428,17 +417,12 @@ void RecordAndSendViewController::backPrevViewController() {
         if (callback_) callback_(recordName_);
         return;
     }
-    if (communicateType_ == 9) {
-        if (voiceActivitySender())
-            voiceActivitySender()(toId_, 3, toolbar_->text(), textColor_, recordName_, communicateType_);
-        else
-            qCWarning(lcRecordScreen) << "no activity chat to send the voice message through";
-    } else {
-        if (voiceMessageSender())
-            voiceMessageSender()(toId_, 3, recordName_, communicateType_);
-        else
-            qCWarning(lcRecordScreen) << "no message sender installed";
-    }
+    const GroupChatSeams seams = GroupChatSeams::current();
+    if (communicateType_ == Message::kCommunicateActivity)
+        seams.sendActivityMessage(toId_, Message::kContentVoice, toolbar_->text(), textColor_, recordName_,
+                                  communicateType_);
+    else
+        seams.sendMessageToServerById(toId_, Message::kContentVoice, recordName_, communicateType_);
     if (platform::NavigationController* nav = navigationController()) nav->popViewController(true);
 }
 

@@ -100,16 +100,6 @@ public:
 
     // Makes the chat input bar's voice button open this screen in hand-back mode.
     static void installComposer();
-    // How an activity chat sends a voice message (the activity chat store installs it):
-    // activity id, content type, description, colour, AMR name, communicate type.
-    using ActivitySender = std::function<void(const QString& activityId, quint64 contentType, const QString& text,
-                                              const QString& color, const QString& name, int communicateType)>;
-    static void setActivitySender(ActivitySender sender);
-    // How the other chats send it: target id, content type, AMR name, communicate type (the
-    // server client's send).
-    using MessageSender =
-        std::function<void(const QString& toId, quint64 contentType, const QString& name, int communicateType)>;
-    static void setMessageSender(MessageSender sender);
 
 signals:
     // The conversion after a recording ended: ok with the AMR file written, else not.
