@@ -5,6 +5,7 @@
 #include "foundation/SingleInstance.h"
 #include "ui/Application.h"
 #include "ui/WebView.h"
+#include "MainViews/Chat/Bubbles/AudioShowView.h"
 #include "Storage/StorageHooks.h"
 #include "Tools/InputBar/UIChatToolbar.h"
 #include "Tools/Voice/RecordAndSendViewController.h"
@@ -32,5 +33,7 @@ int main(int argc, char** argv) {
     UIChatToolbar::installFactory();
     // The bar's voice button opens the recording screen.
     RecordAndSendViewController::installComposer();
+    // Voice messages show in their bubbles with the voice view.
+    AudioShowView::installAsBubbleContent();
     return app.exec();
 }

@@ -21,7 +21,7 @@ struct VoiceImage {
 const QColor kVoiceAccent(0x2d, 0x8c, 0xf0);
 const QColor kVoiceRed(0xe6, 0x3b, 0x2e);
 
-// Someone else's bubble stands on the left, so its waves open to the left of the speaker dot.
+// Someone else's voice icon: a speaker dot with waves opening to the right.
 void paintSomeoneFrame(QPainter& p, int waves) {
     const QColor ink(0x40, 0x40, 0x40);
     const QSizeF s = VoiceImages::kBubbleFrameSize;

@@ -10,6 +10,7 @@
 #include "AppCore/PNFrameTransform.h"
 #include "AppCore/PNLabelExtension.h"
 #include "AppCore/ShareMethods.h"
+#include "MainViews/Chat/MsgBubbleData.h"
 #include "NoticeManager/UnreadView.h"
 #include "Storage/ChatTables.h"
 #include "Tools/InputBar/PNEmotionView.h"
@@ -67,6 +68,12 @@ void AudioShowView::setReadMarker(int communicateType, ReadMarker marker) {
         voiceReadMarkers().insert(communicateType, std::move(marker));
     else
         voiceReadMarkers().remove(communicateType);
+}
+
+void AudioShowView::installAsBubbleContent() {
+    MsgBubbleContentViews::shared().audio = [](const MessagePtr& message) -> QWidget* {
+        return new AudioShowView(message);
+    };
 }
 
 void AudioShowView::build() {

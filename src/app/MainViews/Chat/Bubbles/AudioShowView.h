@@ -52,6 +52,9 @@ public:
     using ReadMarker = std::function<bool(const QString& messageId)>;
     static void setReadMarker(int communicateType, ReadMarker marker);
 
+    // Makes the chat bubbles show voice messages with this view.
+    static void installAsBubbleContent();
+
 protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     bool event(QEvent* e) override;

@@ -1,0 +1,91 @@
+// The voice view inside the chat's bubble table: what a reader of the chat sees and taps.
+#include <gtest/gtest.h>
+
+#include <QtWidgets/QLabel>
+
+#include "../chatscreen/ChatScreenFixture.h"
+#include "MainViews/Chat/Bubbles/AudioShowView.h"
+#include "MainViews/Chat/ChatBubbleImages.h"
+#include "MainViews/Chat/ChatBubbleList.h"
+#include "MainViews/Chat/MsgBubbleData.h"
+#include "MainViews/Chat/MsgBubbleTableView.h"
+#include "MainViews/Chat/MsgBubbleTableViewCell.h"
+#include "Tools/GetData/GetData.h"
+#include "Tools/Voice/ChatVoicePlayer.h"
+#include "Tools/Voice/PNAnimatedImageView.h"
+#include "VoiceTestSupport.h"
+
+namespace {
+
+using namespace voicetest;
+
+struct VoiceBubbleInChatTest : ChatScreenFixture {
+    testsupport::VirtualClock clock;
+    FakeAudio audio;
+    ChatBubbleList list;
+    MsgBubbleTableView* table = nullptr;
+
+    void SetUp() override {
+        ChatScreenFixture::SetUp();
+        AudioShowView::installAsBubbleContent();
+        GetData::data().setMyUid("me");
+        table = new MsgBubbleTableView(QRectF(0, 0, 375, 600), &window);
+        table->setBubbleDataSource(&list);
+        table->show();
+    }
+    void TearDown() override {
+        ChatVoicePlayer::instance().stopAudio();
+        delete table;
+        MsgBubbleContentViews::shared().audio = {};
+        GetData::data().setMyUid(QString());
+        ChatScreenFixture::TearDown();
+    }
+    static QRect inCell(QWidget* w, QWidget* cell) { return QRect(w->mapTo(cell, QPoint(0, 0)), w->size()); }
+};
+
+TEST_F(VoiceBubbleInChatTest, LengthAndDotStandBesideTheBubbleAndATapPlays) {
+    const QString url = QStringLiteral("http://files.example/chat.amr");
+    writeFile(RecordBase::getPathByFileName(url), toneAmr(380));
+    for (bool mine : {false, true}) {
+        MessagePtr m = messageOfKind(Message::kCommunicateUser, Message::kContentVoice);
+        m->isMyMessage = mine;
+        m->isRead = false;
+        m->sound_url = url;
+        m->audio_length = 7.6;
+        m->audioText = QStringLiteral("听这段");
+        m->autoDownload = false;
+        list.clear();
+        const MsgBubbleDataPtr b = list.addMessage(m);
+        table->reloadData();
+        MsgBubbleTableViewCell* cell = table->cellForBubbleData(b);
+        ASSERT_TRUE(cell);
+        auto* view = qobject_cast<AudioShowView*>(cell->customView());
+        ASSERT_TRUE(view) << mine;
+        testsupport::renderToPng(cell, mine ? "voice_bubble_mine" : "voice_bubble_someone");
+
+        const QRect bubble = inCell(cell->bubbleImage(), cell);
+        const QRect length = inCell(view->timeLbl(), cell);
+        EXPECT_EQ(view->timeLbl()->text(), "7''");
+        EXPECT_TRUE(view->timeLbl()->isVisible());
+        EXPECT_TRUE(cell->rect().contains(length)) << mine;
+        EXPECT_FALSE(length.intersects(bubble)) << mine;
+        EXPECT_TRUE(mine ? length.right() < bubble.left() : length.left() > bubble.right()) << mine;
+        EXPECT_TRUE(cell->rect().contains(inCell(view->playImageView(), cell))) << mine;
+        EXPECT_EQ(view->unreadView() != nullptr, !mine);
+        if (!mine) {
+            EXPECT_TRUE(view->unreadView()->isVisible());
+            EXPECT_TRUE(cell->rect().contains(inCell(view->unreadView(), cell)));
+        }
+
+        testsupport::tap(view);
+        EXPECT_TRUE(ChatVoicePlayer::instance().isPlaying()) << mine;
+        EXPECT_TRUE(view->playImageView()->isAnimating()) << mine;
+        EXPECT_EQ(view->unreadView(), nullptr);
+        clock.advance(8000);
+        EXPECT_FALSE(view->playImageView()->isAnimating()) << mine;
+        EXPECT_EQ(platform::CountingAudioOutput::totalFramesPlayed(), 380 * 160);
+        platform::CountingAudioOutput::resetTotal();
+    }
+}
+
+}  // namespace
