@@ -8,6 +8,7 @@
 #include "MainViews/Chat/Bubbles/AudioShowView.h"
 #include "Storage/StorageHooks.h"
 #include "Tools/InputBar/UIChatToolbar.h"
+#include "MainViews/Chat/Group/ChatViewController.h"
 #include "Tools/Voice/RecordAndSendViewController.h"
 #include "Widgets/UIKitHooks.h"
 
@@ -31,6 +32,8 @@ int main(int argc, char** argv) {
     StorageHooks::install();
     // The toolbar screens build the chat input bar through its maker.
     UIChatToolbar::installFactory();
+    // Qun and activity chats open from notifications and the conversation list.
+    ChatViewController::installEntryPoints();
     // The bar's voice button opens the recording screen.
     RecordAndSendViewController::installComposer();
     // Voice messages show in their bubbles with the voice view.

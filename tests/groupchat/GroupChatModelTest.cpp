@@ -5,6 +5,7 @@
 
 #include "MainViews/Chat/Group/ActivityChatPage.h"
 #include "MainViews/Chat/Group/GroupChatModel.h"
+#include "MainViews/Chat/ChatScreenServices.h"
 #include "MainViews/Chat/Group/GroupChatSeams.h"
 #include "Storage/CD_MessageManager.h"
 #include "Storage/DBDataAccess.h"
@@ -52,10 +53,10 @@ struct Recorder {
                 activityPages.append(params);
                 pendingPage = std::move(done);
             };
-            s.getMessagesListByPage = [this](const QString& id, int page, int kind) {
-                serverPages.append({id, page, kind});
-            };
         });
+        ChatScreenServices::shared().requestPage = [this](const QString& id, int page, int kind) {
+            serverPages.append({id, page, kind});
+        };
     }
 };
 
@@ -67,6 +68,7 @@ protected:
     }
     void TearDown() override {
         GroupChatSeams::reset();
+        ChatScreenServices::reset();
         SignedInTest::TearDown();
     }
     void addRows(const QString& activity, int count, qint64 firstTime = 1000) {

@@ -2,7 +2,7 @@
 // member with the organisation as entry, and what the user is told.
 #include <gtest/gtest.h>
 
-#include "MainViews/Chat/Group/GroupChatSeams.h"
+#include "MainViews/Chat/ChatScreenServices.h"
 #include "MainViews/Chat/Group/MassMessageChoice.h"
 #include "Storage/CD_OrganizationManager.h"
 #include "Storage/CD_OrganizationUser.h"
@@ -37,17 +37,15 @@ protected:
                  {"org_no_disturb", noDisturb ? 1 : 0}},
                 "o1");
         }
-        GroupChatSeams::update([this](GroupChatSeams& s) {
-            s.sendMessageToServerById = [this](const QString& to, quint64 type, const QString& text,
-                                               int kind) {
-                const auto info = PNEnterInfo::getUserChatEnterInfo();
-                sent_.append({to, type, text, kind, info ? info->enterType() : 0,
-                              info ? info->enterId() : QString()});
-            };
-        });
+        ChatScreenServices::shared().sendMessage = [this](const QString& to, quint64 type,
+                                                          const QString& text, int kind) {
+            const auto info = PNEnterInfo::getUserChatEnterInfo();
+            sent_.append({to, type, text, kind, info ? info->enterType() : 0,
+                          info ? info->enterId() : QString()});
+        };
     }
     void TearDown() override {
-        GroupChatSeams::reset();
+        ChatScreenServices::reset();
         SignedInTest::TearDown();
     }
     MassMessageChoice::Member byUid(const MassMessageChoice& c, const QString& uid) {

@@ -1,8 +1,12 @@
 #pragma once
 // Stand-ins for the chat screens, found by class name and read through their properties.
+// Namespaced, so that they stand beside the app's own chat screens; screens are matched by
+// the class name after the namespace.
 #include <QtCore/QObject>
 
 #include "ui/ViewController.h"
+
+namespace helperstandin {
 
 class ChatViewController : public platform::ViewController {
     Q_OBJECT
@@ -25,3 +29,5 @@ public:
 class PlainScreen : public platform::ViewController {
     Q_OBJECT
 };
+
+}  // namespace helperstandin

@@ -45,7 +45,8 @@ protected:
 };
 
 TEST_F(NavigationTest, KickFallsThroughFromAnotherOrganisationsChat) {
-    auto* nav = stack({new PlainScreen, new OrganizationChat_VC("o1"), new ChatViewController(2, "o2")});
+    auto* nav = stack({new helperstandin::PlainScreen, new helperstandin::OrganizationChat_VC("o1"),
+                       new helperstandin::ChatViewController(2, "o2")});
     EXPECT_TRUE(ShareMethods::isExistChatViewController());
     ShareMethods::kickUserFromChatVC(2, "o3");  // neither screen is of o3
     EXPECT_EQ(nav->count(), 3);

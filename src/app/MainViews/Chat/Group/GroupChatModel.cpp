@@ -7,6 +7,7 @@
 #include "AppCore/ShareMethods.h"
 #include "GroupChatRules.h"
 #include "GroupChatSeams.h"
+#include "MainViews/Chat/ChatScreenServices.h"
 #include "Storage/MessageManage_New.h"
 #include "foundation/NotificationCenter.h"
 
@@ -72,7 +73,7 @@ void GroupChatModel::loadFirstPage() {
     if (communicateType_ == GroupChatRules::kKindActivity) {
         loadActivityData();
     } else {
-        GroupChatSeams::current().getMessagesListByPage(toId_, index_, communicateType_);
+        ChatScreenServices::shared().requestPage(toId_, index_, communicateType_);
     }
 }
 
@@ -83,7 +84,7 @@ void GroupChatModel::loadMoreData() {
 
 void GroupChatModel::fromBackground() {
     if (communicateType_ == GroupChatRules::kKindActivity) return;
-    GroupChatSeams::current().getMessagesListByPage(toId_, 0, communicateType_);
+    ChatScreenServices::shared().requestPage(toId_, 0, communicateType_);
 }
 
 void GroupChatModel::takePage(const QVariant& object, const QVariantMap& userInfo) {

@@ -50,17 +50,6 @@ GroupChatSeams GroupChatSeams::current() {
         s = gGroupChatSeamsInstalled;
     }
     using S = GroupChatSeams;
-    groupSeamFill(s.sendMessageToServerById,
-                  decltype(S::sendMessageToServerById)(
-                      [](const QString&, quint64, const QString&, int) { groupSeamMissing("send"); }));
-    groupSeamFill(s.getMessagesListByPage,
-                  decltype(S::getMessagesListByPage)(
-                      [](const QString&, int, int) { groupSeamMissing("history page"); }));
-    groupSeamFill(s.deleteAllMessage,
-                  decltype(S::deleteAllMessage)(
-                      [](const QVariantMap&, const QString&, std::function<void(bool)>) {
-                          groupSeamMissing("delete all");
-                      }));
     groupSeamFill(s.sendActivityMessage,
                   decltype(S::sendActivityMessage)(
                       [](const QString&, quint64, const QString&, const QString&, const QString&,

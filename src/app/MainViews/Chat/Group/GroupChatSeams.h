@@ -1,7 +1,7 @@
 #pragma once
 // What the group, activity, discussion and mass-message chats need from neighbours built
-// elsewhere, behind one seam: the message sends and history pages of the server client, the
-// activity chat store and sender, the activity and discussion logic, the qun rename and quit
+// elsewhere, behind one seam (sends, pages and deletions go through ChatScreenServices, as in
+// every chat screen): the activity chat store and sender, the activity and discussion logic, the qun rename and quit
 // requests, the organisation's announcement board, the member chooser and the screens the
 // menus open. Each neighbour installs its functions at start-up; until then the defaults do
 // what a missing neighbour allows: the stored activity rows are read and deleted here with
@@ -24,21 +24,6 @@ class QWidget;
 class CD_User_Protocol;
 
 struct GroupChatSeams {
-    // --- server client: sends and history pages ---
-    // Stores the message unsent, shows it (the live-message notifications) and sends it.
-    std::function<void(const QString& toId, quint64 contentType, const QString& textOrName,
-                       int communicateType)>
-        sendMessageToServerById;
-    // Page `pageIndex` of a one-to-one, organisation or qun chat; answered by the page
-    // notification.
-    std::function<void(const QString& toId, int pageIndex, int communicateType)>
-        getMessagesListByPage;
-    // The delete-all request; `done` gets whether the server cleared the chat (the local rows
-    // are then gone and the delete-all notification posted).
-    std::function<void(const QVariantMap& postDic, const QString& localId,
-                       std::function<void(bool)> done)>
-        deleteAllMessage;
-
     // --- activity chat store and sender ---
     std::function<void(const QString& activityId, quint64 contentType, const QString& text,
                        const QString& color, const QString& textOrName, int communicateType)>

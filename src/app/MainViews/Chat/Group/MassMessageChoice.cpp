@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "GroupChatSeams.h"
+#include "MainViews/Chat/ChatScreenServices.h"
 #include "Storage/CD_Organization.h"
 #include "Storage/CD_OrganizationManager.h"
 #include "Storage/CD_OrganizationUser.h"
@@ -62,9 +62,9 @@ MassMessageChoice::SendResult MassMessageChoice::send(
     if (chosen_.isEmpty()) return {false, QString(), kNobodyText};
     if (enterInfo) PNEnterInfo::setUserChatEnterInfo(enterInfo);
     if (contentType == 1 && textOrName.isEmpty()) return {false, kEmptyTitle, kEmptyText};
-    const auto seams = GroupChatSeams::current();
+    const auto& services = ChatScreenServices::shared();
     for (const auto& member : chosen_) {
-        seams.sendMessageToServerById(member->uid(), contentType, textOrName, 1);
+        services.sendMessage(member->uid(), contentType, textOrName, Message::kCommunicateUser);
     }
     return {true, QString(), confirmationText(chosen_.first()->displayName(), int(chosen_.size()))};
 }

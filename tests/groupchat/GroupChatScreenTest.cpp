@@ -1,0 +1,355 @@
+// The group, activity, discussion and mass-message screens in a shown window: set-up by kind,
+// the unread reset, live messages of the open chat, sending and empty text, the menus, the
+// activity header and an expired activity, mentions, the discussion tag strip and group filter,
+// and choosing members for a mass message.
+#include <gtest/gtest.h>
+
+#include <QtWidgets/QLabel>
+
+#include "chatscreen/ChatScreenFixture.h"
+#include "MainViews/Chat/Group/ChatViewController.h"
+#include "MainViews/Chat/Group/DiscussionChat_ViewController.h"
+#include "MainViews/Chat/Group/GroupChatModel.h"
+#include "MainViews/Chat/Group/GroupChatSeams.h"
+#include "MainViews/Chat/Group/SendMutiUserMessage_VC.h"
+#include "MainViews/Chat/MsgBubbleTableView.h"
+#include "Storage/CD_Activity.h"
+#include "Storage/CD_ActivityManager.h"
+#include "Storage/CD_OrganizationManager.h"
+#include "Storage/CD_OrganizationUserManager.h"
+#include "Storage/CD_QunManager.h"
+#include "Storage/CoreDataModelManagerBase.h"
+#include "Storage/DBDataAccess.h"
+#include "Storage/DBDataAccess_New.h"
+#include "Storage/MessageManage_New.h"
+#include "Storage/StorageSession.h"
+#include "Tools/GetData/PNEnterInfo.h"
+#include "Tools/InputBar/UIChatToolbar.h"
+#include "Widgets/AlertView_Alert.h"
+#include "Widgets/AlertView_Choose.h"
+#include "foundation/Clock.h"
+#include "foundation/NotificationCenter.h"
+#include "store/ObjectStore.h"
+
+namespace {
+
+const QString kMe = QStringLiteral("1001");
+
+MessagePtr qunMessage(const QString& id, const QString& qid, double time, int kind = 3) {
+    auto m = Message::initWithMessageId(id, 0, qid, false, Message::kContentText, "m " + id, {}, {},
+                                        {}, {}, {}, {}, time, true, true, false, 0);
+    m->communicateType = kind;
+    return m;
+}
+
+class GroupChatScreenTest : public ChatScreenFixture {
+protected:
+    void SetUp() override {
+        ChatScreenFixture::SetUp();
+        UIChatToolbar::installFactory();
+        StorageSession::setMyUidProvider([] { return kMe; });
+        ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid(kMe));
+    }
+    void TearDown() override {
+        nav->popToRootViewController(false);
+        uitest::flushDeletes();
+        GroupChatSeams::reset();
+        platform::store::ObjectStore::cleanUp();
+        DBDataAccess_New::shareInstance()->close();
+        DBDataAccess::releaseInstance();
+        StorageSession::setMyUidProvider({});
+        ChatScreenFixture::TearDown();
+    }
+    // The newest alert's message, or "" when none shows.
+    static QString lastAlertText() {
+        const auto alerts = AlertView_Manager::shared().alertViews();
+        for (auto it = alerts.rbegin(); it != alerts.rend(); ++it) {
+            if (auto* a = qobject_cast<AlertView_Alert*>(*it)) return a->message();
+        }
+        return {};
+    }
+    static AlertView_Choose* lastMenu() {
+        const auto alerts = AlertView_Manager::shared().alertViews();
+        for (auto it = alerts.rbegin(); it != alerts.rend(); ++it) {
+            if (auto* c = qobject_cast<AlertView_Choose*>(*it)) return c;
+        }
+        return nullptr;
+    }
+    ChatViewController* openQun(const QString& qid) {
+        auto* chat = ChatViewController::openQunChat(qid);
+        testsupport::nextPass();
+        return chat;
+    }
+};
+
+TEST_F(GroupChatScreenTest, QunChatSetUpUnreadLiveMessagesAndSending) {
+    CD_QunManager::saveWithDictionary({{"qid", "q1"}, {"qun_name", "项目群"}, {"uid", kMe}});
+    MessageModel_New row;
+    row.opt_id = "q1";
+    row.categoryId = 8;
+    row.unreadCount = 5;
+    MessageManage_New::insertModel(row);
+
+    EXPECT_EQ(ChatViewController::openQunChat("missing"), nullptr);
+    ChatViewController* chat = openQun("q1");
+    ASSERT_TRUE(chat);
+    EXPECT_EQ(chat->title(), "项目群");
+    EXPECT_EQ(chat->property("communicateType").toInt(), 3);
+    EXPECT_EQ(chat->property("nowObjectOptId").toString(), "q1");
+    ASSERT_TRUE(chat->chatToolbar());
+    EXPECT_EQ(chat->chatToolbar()->hideButtonType(), 514u);
+    EXPECT_EQ(chat->enterInfo()->enterType(), quint64(PNEnterInfo::Qun));
+    EXPECT_EQ(MessageManage_New::getModelByOptId("q1", 8)->unreadCount, 0);
+    EXPECT_TRUE(asked.contains("page:3:q1:0"));
+
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.post(GroupChatModel::kPageNotice,
+                QVariantMap{{"1", QVariant::fromValue(QList<MessagePtr>{qunMessage("a", "q1", 1000),
+                                                                        qunMessage("b", "q1", 2000)})}},
+                {{"communicateType", 3}, {"u_org_qun_Id", "q1"}});
+    EXPECT_EQ(chat->rowsForBubbleTable(chat->chatTable()), 2);
+    center.post(GroupChatModel::kReceivedNotice, QVariant::fromValue(qunMessage("x", "q2", 3000)));
+    EXPECT_EQ(chat->rowsForBubbleTable(chat->chatTable()), 2);
+    center.post(GroupChatModel::kReceivedNotice, QVariant::fromValue(qunMessage("c", "q1", 3000)));
+    EXPECT_EQ(chat->rowsForBubbleTable(chat->chatTable()), 3);
+
+    chat->chatToolbar()->setText("hello @A ");
+    chat->chatToolbarDidClickedType(chat->chatToolbar(), UIChatToolbarButtonSend);
+    EXPECT_TRUE(asked.contains("send:3:q1:1:hello @A "));
+    EXPECT_TRUE(chat->chatToolbar()->text().isEmpty());
+    chat->chatToolbarDidClickedType(chat->chatToolbar(), UIChatToolbarButtonSend);
+    EXPECT_EQ(lastAlertText(), ChatViewController::kEmptyText);
+
+    // Leaving resets the unread count again.
+    MessageManage_New::updateUnreadCount(4, "q1", 8);
+    chat->back();
+    EXPECT_EQ(MessageManage_New::getModelByOptId("q1", 8)->unreadCount, 0);
+}
+
+TEST_F(GroupChatScreenTest, QunMenuByRoleAndEmptyChat) {
+    CD_QunManager::saveWithDictionary({{"qid", "q1"}, {"qun_name", "项目群"}, {"uid", kMe}, {"has_wallet", 1}});
+    CD_QunManager::saveWithDictionary({{"qid", "q2"}, {"qun_name", "别人的群"}, {"uid", "2002"}});
+    ChatViewController* own = openQun("q1");
+    own->_onMenuClickEvent();
+    ASSERT_TRUE(lastMenu());
+    EXPECT_TRUE(lastMenu()->itemButtonWithItem("管理群"));
+    EXPECT_TRUE(lastMenu()->itemButtonWithItem("群钱包"));
+    EXPECT_FALSE(lastMenu()->itemButtonWithItem("退出群"));
+    // Rename and quit wait for the qun requests.
+    EXPECT_FALSE(lastMenu()->itemButtonWithItem("重命名"));
+    own->menuItemChosen("删除当前聊天记录");
+    EXPECT_EQ(lastAlertText(), "当前无聊天记录");
+    AlertView_Manager::shared().removeAllAlertViews();
+
+    GroupChatSeams::update([](GroupChatSeams& s) { s.quitOrRenamOrDeleteQun = [](const QVariantMap&, int) {}; });
+    own->back();
+    ChatViewController* other = openQun("q2");
+    other->_onMenuClickEvent();
+    ASSERT_TRUE(lastMenu());
+    EXPECT_TRUE(lastMenu()->itemButtonWithItem("退出群"));
+    EXPECT_FALSE(lastMenu()->itemButtonWithItem("管理群"));
+    EXPECT_FALSE(lastMenu()->itemButtonWithItem("群钱包"));
+}
+
+TEST_F(GroupChatScreenTest, ActivityHeaderPagesAndExpiry) {
+    const qint64 now = platform::nowMs();
+    CD_OrganizationManager::saveWithDictionary({{"org_id", "o1"}, {"org_name", "华东分部"}});
+    CD_ActivityManager::saveWithDictionary({{"activity_id", "a1"}, {"title", "年会"}, {"create_uid", "2002"},
+                                            {"create_org_id", "o1"}, {"create_time", now - 60000},
+                                            {"lifecycle", 2}});
+    CD_OrganizationUserManager::saveWithDictionary({{"uid", "2002"}, {"nickname", "张三"}}, "o1");
+    CD_ActivityUserManager::saveWithUid("2002", "o1", "a1");
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(DBDataAccess::shareInstance()->ExecuteUpdateWithArray(
+            "INSERT INTO ActivityChat(msg_id, msg_type, my_uid, send_uid, activity_id, msg_content, time) "
+            "VALUES(?,55,?,'2002','a1','x',?)",
+            {QStringLiteral("m%1").arg(i), kMe, QString::number(now - 1000 * i)}));
+    }
+    QList<QVariantMap> serverPages;
+    QStringList sent;
+    GroupChatSeams::update([&](GroupChatSeams& s) {
+        s.getActivityListByPage = [&](const QVariantMap& p, std::function<void(const QList<MessagePtr>&)>) {
+            serverPages.append(p);
+        };
+        s.sendActivityMessage = [&](const QString& id, quint64 type, const QString&, const QString&,
+                                    const QString& text, int kind) {
+            sent << QStringLiteral("%1:%2:%3:%4").arg(id).arg(type).arg(text).arg(kind);
+        };
+    });
+
+    EXPECT_EQ(ChatViewController::openActivityChat("gone"), nullptr);
+    auto* chat = ChatViewController::openActivityChat("a1");
+    ASSERT_TRUE(chat);
+    testsupport::nextPass();
+    EXPECT_EQ(chat->chatToolbar()->hideButtonType(), 770u);
+    EXPECT_EQ(chat->rowsForBubbleTable(chat->chatTable()), 3);
+    ASSERT_EQ(serverPages.size(), 1);
+    EXPECT_EQ(serverPages.first().value("page_size").toInt(), 10);
+    ASSERT_TRUE(chat->activityHeaderLabel());
+    const QString header = chat->activityHeaderLabel()->text();
+    EXPECT_TRUE(header.startsWith("华东分部(张三)创建于:")) << header.toStdString();
+    EXPECT_EQ(chat->chatTable()->y(), 40);
+    EXPECT_TRUE(lastAlertText().isEmpty());
+
+    chat->chatToolbar()->setText("大家好");
+    chat->chatToolbarDidClickedType(chat->chatToolbar(), UIChatToolbarButtonSend);
+    EXPECT_EQ(sent, QStringList{"a1:1:大家好:9"});
+
+    // The creator is someone else: no disband item.
+    chat->_onMenuClickEvent();
+    ASSERT_TRUE(lastMenu());
+    EXPECT_FALSE(lastMenu()->itemButtonWithItem("解散活动"));
+    EXPECT_TRUE(lastMenu()->itemButtonWithItem("删除当前聊天记录"));
+}
+
+TEST_F(GroupChatScreenTest, ExpiredActivityAlertsAndRemovesItsRows) {
+    const qint64 now = platform::nowMs();
+    CD_ActivityManager::saveWithDictionary({{"activity_id", "old"}, {"title", "旧活动"}, {"create_uid", kMe},
+                                            {"create_time", now - 3 * 86400000LL}, {"lifecycle", 1}});
+    CD_ActivityManager::saveWithDictionary({{"activity_id", "zero"}, {"title", "无期限"},
+                                            {"create_time", now - 3 * 86400000LL}, {"lifecycle", 0}});
+    QStringList removed;
+    GroupChatSeams::update([&](GroupChatSeams& s) {
+        s.deleteActivityChatRows = [&](const QString& id) { removed << "rows:" + id; };
+        s.deleteActivity = [&](const QString& id) { removed << "activity:" + id; };
+    });
+    auto* chat = ChatViewController::openActivityChat("old");
+    testsupport::nextPass();
+    EXPECT_EQ(chat->activityHeaderLabel()->text(), "本活动已经失效");
+    EXPECT_EQ(lastAlertText(), "本活动已经失效!");
+    qobject_cast<AlertView_Alert*>(AlertView_Manager::shared().alertViews().last())->executeCallBackWithValue("确定");
+    EXPECT_EQ(removed, (QStringList{"activity:old", "rows:old"}));
+    AlertView_Manager::shared().removeAllAlertViews();
+
+    // A record without a lifetime is not taken for an expired activity: nothing is deleted.
+    removed.clear();
+    ChatViewController::openActivityChat("zero");
+    testsupport::nextPass();
+    EXPECT_EQ(lastAlertText(), "本活动已经失效!");
+    qobject_cast<AlertView_Alert*>(AlertView_Manager::shared().alertViews().last())->executeCallBackWithValue("确定");
+    EXPECT_TRUE(removed.isEmpty());
+}
+
+TEST_F(GroupChatScreenTest, MentionsFromAvatarAndBackspace) {
+    CD_QunManager::saveWithDictionary({{"qid", "q1"}, {"qun_name", "群"}, {"uid", kMe}});
+    ChatViewController* chat = openQun("q1");
+    UIChatToolbarBase* bar = chat->chatToolbar();
+    bar->setText("hi ");
+    chat->addUserNamesToMessageToolbar({"张三"}, 3, 0);
+    EXPECT_EQ(bar->text(), "hi @张三 ");
+    // The bar removed the blank: it stands; then a character of the name: the whole mention goes.
+    bar->setText("hi @张三");
+    chat->chatToolbarDeleteText(bar, " ", {7, 1});
+    EXPECT_EQ(bar->text(), "hi @张三");
+    bar->setText("hi @张");
+    chat->chatToolbarDeleteText(bar, "三", {6, 1});
+    EXPECT_EQ(bar->text(), "hi ");
+    // "@" typed in a qun chat is just a character.
+    bool chooserOpened = false;
+    GroupChatSeams::update([&](GroupChatSeams& s) {
+        s.chooseOrganizationMembers = [&](const QString&, const QString&, std::function<void(const QStringList&)>) {
+            chooserOpened = true;
+        };
+    });
+    chat->chatToolbarInsertText(bar, "@", {3, 1});
+    EXPECT_FALSE(chooserOpened);
+}
+
+TEST_F(GroupChatScreenTest, DiscussionTitleStripAndGroupFilter) {
+    auto group = std::make_shared<DiscussionModel>();
+    group->strDGId = "g1";
+    group->tagType = 1;
+    group->strCityName = "上海";
+    group->arrTagNames = {"篮球", "羽毛球", "摄影与旅行", "读书会", "长跑", "登山"};
+    QList<std::pair<int, int>> pages;  // skip, limit
+    GroupChatSeams::update([&](GroupChatSeams& s) {
+        s.getDiscussionMessages = [&](const DiscussionModel&, int skip, int limit,
+                                      std::function<void(const QList<NewMessagePtr>&)> report) {
+            pages.append({skip, limit});
+            report({});
+        };
+        s.sendDiscussionMessage = [](const DiscussionModel& g, GroupChatSeams::DiscussionSend,
+                                     const QString& text, const QString&,
+                                     std::function<void(const NewMessagePtr&)> shown) {
+            shown(NewMessage::initWithMessageId("local", 0, g.strDGId, true, 1, text, {}, {}, {}, {}, {}, {},
+                                                5000, true, false, false, kMe, "我", 1, {}, {}, 0));
+        };
+    });
+    auto* chat = new DiscussionChat_ViewController;
+    chat->setDiscussionModel(group);
+    BaseViewController::pushViewController(chat, false);
+    testsupport::nextPass();
+    EXPECT_EQ(chat->title(), "兴趣爱好-同城热聊");
+    ASSERT_TRUE(chat->tagBar());
+    const auto chips = chat->tagChips();
+    ASSERT_EQ(chips.size(), 6);
+    for (QLabel* chip : chips) EXPECT_LE(chip->geometry().right(), chat->view()->width() - 5);
+    // The chips wrap under the first chip, not under the city label.
+    EXPECT_GT(chips.last()->y(), chips.first()->y());
+    EXPECT_EQ(chips.last()->x(), chips.first()->x());
+    EXPECT_EQ(chat->messageView()->y(), chat->tagBar()->height());
+    EXPECT_EQ(pages, (QList<std::pair<int, int>>{{0, 20}}));
+
+    auto& center = platform::NotificationCenter::defaultCenter();
+    const auto other = NewMessage::initWithMessageId("o", 0, "g2", false, 1, "别的群", {}, {}, {}, {}, {}, {},
+                                                     1000, true, true, false, "2", "b", 1, {}, {}, 0);
+    center.post(DiscussionChat_ViewController::kPushedNotice, QVariant::fromValue(other));
+    EXPECT_EQ(chat->messageData().size(), 0u);
+    const auto mine = NewMessage::initWithMessageId("p", 0, "g1", false, 1, "本群", {}, {}, {}, {}, {}, {},
+                                                    2000, true, true, false, "2", "b", 1, {}, {}, 0);
+    center.post(DiscussionChat_ViewController::kPushedNotice, QVariant::fromValue(mine));
+    EXPECT_EQ(chat->messageData().size(), 1u);
+
+    chat->messageToolbar()->setText("你好");
+    chat->chatToolbarDidClickedType(chat->messageToolbar(), UIChatToolbarButtonSend);
+    EXPECT_EQ(chat->messageData().size(), 2u);
+    EXPECT_TRUE(chat->messageToolbar()->text().isEmpty());
+    // An older page that comes back short marks everything loaded.
+    chat->loadMoreData();
+    EXPECT_EQ(pages.last(), std::make_pair(2, 20));
+}
+
+TEST_F(GroupChatScreenTest, DiscussionWithoutGroupShowsOnlyItsTitle) {
+    auto* chat = new DiscussionChat_ViewController;
+    BaseViewController::pushViewController(chat, false);
+    testsupport::nextPass();
+    EXPECT_EQ(chat->title(), "同城热聊");
+    EXPECT_FALSE(chat->tagBar());
+    EXPECT_EQ(chat->messageToolbar()->hideButtonType(), 770u);
+}
+
+TEST_F(GroupChatScreenTest, MassMessageChoosesAndSendsToEach) {
+    CD_OrganizationManager::saveWithDictionary({{"org_id", "o1"}, {"org_name", "总部"}});
+    for (const auto& [uid, name] : QList<std::pair<QString, QString>>{{"2001", "a"}, {"2002", "b"}, {"2003", "c"}}) {
+        CD_OrganizationUserManager::saveWithDictionary({{"uid", uid}, {"nickname", name}}, "o1");
+    }
+    auto* vc = new SendMutiUserMessage_VC;
+    vc->setOrg_id("o1");
+    vc->setEnterInfo(std::make_shared<PNEnterInfo>(PNEnterInfo::Organization, "o1"));
+    BaseViewController::pushViewController(vc, false);
+    testsupport::nextPass();
+    EXPECT_EQ(vc->title(), "群发Pellion消息");
+    EXPECT_EQ(vc->messageToolbar()->hideButtonType(), 770u);
+    EXPECT_EQ(vc->choice().offered().size(), 3);
+    EXPECT_FALSE(vc->hListView()->isVisible());
+    const int fullHeight = vc->tableView()->height();
+
+    vc->toggleRow(2);
+    vc->toggleRow(0);
+    EXPECT_TRUE(vc->hListView()->isVisible());
+    EXPECT_EQ(vc->tableView()->height(), fullHeight - int(SendMutiUserMessage_VC::kStripHeight));
+    EXPECT_EQ(vc->numberOfColumnsInListView(vc->hListView()), 2);
+
+    vc->messageToolbar()->setText("开会");
+    vc->chatToolbarDidClickedType(vc->messageToolbar(), UIChatToolbarButtonSend);
+    EXPECT_EQ(asked, (QStringList{"send:1:2003:1:开会", "send:1:2001:1:开会"}));
+    EXPECT_EQ(lastAlertText(), "消息已发送给c等2位");
+    EXPECT_TRUE(vc->messageToolbar()->text().isEmpty());
+
+    vc->removeChosen(vc->choice().chosen().first());
+    vc->toggleRow(0);
+    EXPECT_FALSE(vc->hListView()->isVisible());
+    EXPECT_EQ(vc->tableView()->height(), fullHeight);
+}
+
+}  // namespace
