@@ -56,7 +56,6 @@ AudioShowView::~AudioShowView() {
     for (QWidget* item : {static_cast<QWidget*>(playImageView_.data()), static_cast<QWidget*>(timeLbl_.data()),
                           static_cast<QWidget*>(unreadView_.data())})
         if (item && item->parentWidget() != this) delete item;
-    if (ChatVoicePlayer::instance().showView() == this) ChatVoicePlayer::instance().stopAudio();
 }
 
 AudioShowView* AudioShowView::initWithAudioMessage(MessagePtr message, QWidget* parent) {
