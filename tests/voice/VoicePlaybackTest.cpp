@@ -277,16 +277,38 @@ TEST_F(VoicePlaybackTest, BadDownloadsLeaveNoFileAndTheNextTapFetchesAgain) {
 }
 
 TEST_F(VoicePlaybackTest, CachedFileThatDoesNotPlayIsDroppedAndTheUserTold) {
-    const QString url = QStringLiteral("http://files.example/broken.amr");
-    // Starts as a voice file but holds no whole frame.
-    writeFile(RecordBase::getPathByFileName(url), "#!AMR\n<");
+    // A 3GP whose file-type box claims to run past the end of the data.
+    QByteArray lyingBox("\x00\x00\xff\xf0ftyp3gp4", 12);
+    lyingBox.append(QByteArray(60, '\0'));
+    const struct {
+        const char* name;
+        QByteArray data;
+    } cases[] = {
+        {"magic and one byte", "#!AMR\n<"},
+        {"3gp with a lying box size", lyingBox},
+        {"html page", "<html><body>Not here</body></html>"},
+    };
     BubbleHost host;
-    AudioShowView* v = host.place(voiceMessage("broken", url, false, false));
+    for (const auto& c : cases) {
+        AlertView_Manager::shared().removeAllAlertViews();
+        const QString url = QStringLiteral("http://files.example/%1.amr").arg(c.name);
+        writeFile(RecordBase::getPathByFileName(url), c.data);
+        AudioShowView* v = host.place(voiceMessage("broken", url, false, false));
+        v->play();
+        EXPECT_EQ(shownAlerts(), QStringList{VoiceFetch::kUnplayableText}) << c.name;
+        EXPECT_FALSE(cached(url)) << c.name;
+        EXPECT_FALSE(ChatVoicePlayer::instance().isPlaying()) << c.name;
+        EXPECT_NE(v->unreadView(), nullptr) << c.name;
+    }
+
+    // A file cut inside its last frame plays the frames it holds whole.
+    const QString cut = QStringLiteral("http://files.example/cut.amr");
+    writeFile(RecordBase::getPathByFileName(cut), toneAmr(40).chopped(10));
+    AudioShowView* v = host.place(voiceMessage("cut", cut, false, false));
+    CountingAudioOutput::resetTotal();
     v->play();
-    EXPECT_EQ(shownAlerts(), QStringList{VoiceFetch::kUnplayableText});
-    EXPECT_FALSE(cached(url));
-    EXPECT_FALSE(ChatVoicePlayer::instance().isPlaying());
-    EXPECT_NE(v->unreadView(), nullptr);
+    clock.advance(1000);
+    EXPECT_EQ(CountingAudioOutput::totalFramesPlayed(), 39 * 160);
 }
 
 TEST_F(VoicePlaybackTest, LocalPathPlaysOnlyInsideTheVoiceCache) {
