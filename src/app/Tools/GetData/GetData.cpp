@@ -31,6 +31,7 @@ GetData::GetData() {
         hooks.httpToken = [this] { return strHttpToken(); };
         hooks.setIsLogoutFailed = [this](bool failed) { setIsLogoutFailed(failed); };
     });
+    installLocalSeams();
 }
 
 std::shared_ptr<Velaro> GetData::newVelaroInstance() {

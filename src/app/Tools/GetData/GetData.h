@@ -13,6 +13,8 @@
 //   GetData_Contacts.cpp      the contact download and rebuild
 //   GetData_Online.cpp        the online users and statuses
 //   GetData_LogUpload.cpp     the diagnostic log upload
+//   GetData_LocalOps.cpp      storing and finding chat messages and member rows, the call
+//                             log, the replay of latest messages, the feature switches
 //
 // Threads: the fields may be read and written from any thread (each is guarded on its own).
 // Push-link replies arrive on the main thread, HTTP replies on a pool thread.
@@ -30,6 +32,7 @@
 
 class CD_User;
 class CD_User_Protocol;
+class Message;
 class GetDataPanel;
 class LinphoneCoreSettingsStore;
 class PNRequestWithProgress;
@@ -223,6 +226,47 @@ public:
     // The push entry for a pushed body (filled by link keeping): nothing for now.
     void didReceivePushBody(Velaro* velaro, const QVariantMap& body, bool isOffline);
 
+    // --- Local message and user operations (GetData_LocalOps.cpp) ---
+    // How refreshMessageWithNotifyUI tells an open chat screen about the message.
+    enum RefreshType { RefreshNone = 0, RefreshSent = 1, RefreshReceived = 2 };
+    static inline const QString kPostChatMessageForNone = QStringLiteral("kPostChatMessageForNone");
+    static inline const QString kPostChatMessageForSended =
+        QStringLiteral("kPostChatMessageForSended");
+    static inline const QString kPostChatMessageForReceived =
+        QStringLiteral("kPostChatMessageForReceived");
+    // The stored message of a conversation kind (1, 2, 3 chat tables, 9 activity chats);
+    // null for other kinds or when none is stored.
+    std::shared_ptr<Message> getMessageFromDB(int communicateType, const QString& msgId);
+    // Stores the message in its chat table (update when its id is stored, else insert; the
+    // download flag too) and, when it asks for it and a chat screen is open, posts it to the
+    // screens on the main thread (refresh type 0, 1 or 2; kind 5 never). Answers whether
+    // the row was written: other kinds than 1, 2, 3 are not stored here and answer false.
+    bool refreshMessageWithNotifyUI(const std::shared_ptr<Message>& message, int refreshType);
+    bool refreshMessageDBOrNotToUI(const std::shared_ptr<Message>& message);
+    // Stores a member row from the server under its organisation (type 2), qun (3) or, with
+    // save YES, friend group (1); null for other types. The uid is not used.
+    std::shared_ptr<CD_User_Protocol> getUserObjectFromUid(const QString& uid,
+                                                           const QString& belongId,
+                                                           const QVariantMap& userInfoDic,
+                                                           bool isSaveIntoDB, int type);
+    // Tells the contact screens that a container's statuses changed (main thread).
+    void getUsersStatusByBelongId(const QString& belongId, unsigned type,
+                                  const QVariantList& users);
+    // Writes a call to the call log (time in milliseconds); an incoming call (type 2) while
+    // the app is in the background also raises a local notification naming the caller.
+    void saveCallLogIntoDBByUid(const QString& uid, int callLogType, int callType,
+                                int callSecond, double callTimestamp, bool isRead,
+                                const QString& reserve, const PNEnterInfo& enterInfo);
+    // Replays the "latest_msg" of each conversation group as an offline notice; with
+    // beSave YES the contents are also filed as announcements.
+    void distributeLastMsg(const QVariantMap& groups, bool beSave);
+    void delayToRefreshOfflineUnread(const QVariant& object);
+    void delayToRefreshTagGroupUnread(const QVariant& object);
+    bool checkIsOrgUser();
+    bool checkIsHaveAppNews();
+    bool isLicenceUseHobby();
+    bool isLicenceUseWallet();
+
     // --- Contact sync (GetData_Contacts.cpp) ---
     static inline const QString kContactsRoute = QStringLiteral("api.initHandler.get_contacts_list");
     static inline const QString kContactsFailText = QStringLiteral("获取联系人失败，请重试");
@@ -346,6 +390,11 @@ private:
     void handleLoginSafeReply(const QVariant& reply, QLineEdit* passwordField,
                               GetDataCallback callback);
     void contactsDownloadFailed();
+    // Hands the conversation groups of a push box to distributeLastMsg in their fixed order;
+    // only the announcement group is also filed.
+    void distributeMessageGroups(const QVariantMap& message);
+    // Offers the call log and the person download to the app-wide helpers.
+    void installLocalSeams();
     // The callback of the contact download under way (main thread only).
     std::optional<GetDataCallback> pendingContacts_;
 

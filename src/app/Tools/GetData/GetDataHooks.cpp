@@ -57,6 +57,9 @@ GetDataHooks defaults() {
     h.clearDiscoverTag = [] {};
     h.isInBackground = [] { return false; };
     h.deleteLogFile = [](const QString& path) { QFile::remove(path); };
+    h.getActivityMsgByMsgId = [](const QString&) { return std::shared_ptr<Message>(); };
+    h.resolveAnnouncement = [](const QVariantMap&) {};
+    h.reloadOpenChat = [] {};
     return h;
 }
 
@@ -105,6 +108,9 @@ GetDataHooks GetDataHooks::current() {
     fill(h.clearDiscoverTag, d.clearDiscoverTag);
     fill(h.isInBackground, d.isInBackground);
     fill(h.deleteLogFile, d.deleteLogFile);
+    fill(h.getActivityMsgByMsgId, d.getActivityMsgByMsgId);
+    fill(h.resolveAnnouncement, d.resolveAnnouncement);
+    fill(h.reloadOpenChat, d.reloadOpenChat);
     return h;
 }
 

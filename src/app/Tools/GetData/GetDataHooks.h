@@ -10,8 +10,10 @@
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 #include <functional>
+#include <memory>
 
 class GetDataPanel;
+class Message;
 class RtData;
 namespace platform {
 class NavigationController;
@@ -72,6 +74,17 @@ struct GetDataHooks {
     // Ends the error stream's redirection, deletes the console log and starts a new one at
     // the same path. The default only deletes the file.
     std::function<void(const QString& path)> deleteLogFile;
+
+    // --- Stores and screens of the chat features ---
+    // The stored activity chat message with the id; null when there is none. The default
+    // (no activity chat store yet) finds none.
+    std::function<std::shared_ptr<Message>(const QString& msgId)> getActivityMsgByMsgId;
+    // Files a pushed or fetched announcement (its notice content) with the announcement
+    // store; the default keeps nothing.
+    std::function<void(const QVariantMap& content)> resolveAnnouncement;
+    // Reloads the messages of the chat screen on top after the link came back; the chat
+    // screens install it. The default has no chat to reload.
+    std::function<void()> reloadOpenChat;
 
     // Replaces the installed hooks (any thread). Empty members fall back to the defaults.
     static void install(const GetDataHooks& hooks);

@@ -105,6 +105,7 @@ void GetData::getPushBox(const QString&, bool, GetDataCallback callback) {
                 didReceivePushBody(velaroInstance().get(), body.toMap(), true);
         }
         const QVariantMap message = box.value(QStringLiteral("message")).toMap();
+        distributeMessageGroups(message);
         if (!sentTag.isEmpty()) {
             platform::runOnMainAfter(500, [message] {
                 PNNotificationCenter::postNotificationInMainName(

@@ -1,0 +1,101 @@
+#pragma once
+// Shared pieces of the link tests: stand-in screens found by class name, a recorder of the
+// notifications the screens would hear, and a fixture with a signed-in user whose stores are
+// fresh files in the test's home.
+#include <gtest/gtest.h>
+
+#include <QtCore/QStringList>
+#include <QtCore/QVariant>
+
+#include <memory>
+
+#include "Storage/CoreDataModelManagerBase.h"
+#include "Storage/DB.h"
+#include "Storage/DBDataAccess.h"
+#include "Storage/DBDataAccess_New.h"
+#include "Storage/Message.h"
+#include "Storage/StorageSession.h"
+#include "TestHelpers.h"
+#include "Tools/GetData/GetData.h"
+#include "Tools/GetData/GetDataHooks.h"
+#include "foundation/NotificationCenter.h"
+#include "store/ObjectStore.h"
+#include "ui/NavigationController.h"
+#include "ui/ViewController.h"
+
+namespace linktest {
+
+// Screens the session recognises by their class names.
+class ChatViewController : public platform::ViewController {
+    Q_OBJECT
+};
+class Login_VC : public platform::ViewController {
+    Q_OBJECT
+};
+class Register_TVC : public platform::ViewController {
+    Q_OBJECT
+};
+class Home_VC : public platform::ViewController {
+    Q_OBJECT
+};
+
+// Every post of the watched names, in order, with its object.
+class PostRecorder {
+public:
+    explicit PostRecorder(const QStringList& names) {
+        for (const QString& name : names)
+            platform::NotificationCenter::defaultCenter().addObserver(
+                this, name, [this](const platform::Notification& n) { posts.append(n); });
+    }
+    ~PostRecorder() { platform::NotificationCenter::defaultCenter().removeObserver(this); }
+    QStringList names() const {
+        QStringList out;
+        for (const auto& n : posts) out << n.name;
+        return out;
+    }
+    QList<platform::Notification> posts;
+};
+
+class SignedInTest : public ::testing::Test {
+protected:
+    const QString kMe = QStringLiteral("1001");
+    GetData& session = GetData::data();
+    std::unique_ptr<platform::NavigationController> nav;
+    QStringList shown;  // "alert:…", "toast:…"
+
+    void SetUp() override {
+        StorageSession::setMyUidProvider([this] { return kMe; });
+        session.setMyUid(kMe);
+        nav = std::make_unique<platform::NavigationController>(new Home_VC);
+        GetDataHooks hooks;
+        hooks.rootNavController = [this] { return nav.get(); };
+        hooks.notifyBottomWithText = [this](const QString& t) { shown << "toast:" + t; };
+        hooks.showAlertBy = [this](const QString& t) { shown << "alert:" + t; };
+        GetDataHooks::install(hooks);
+        ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid(kMe));
+    }
+    void TearDown() override {
+        session.setVelaroInstance(nullptr);
+        testsupport::nextPass();
+        platform::store::ObjectStore::cleanUp();
+        DBDataAccess_New::shareInstance()->close();
+        DBDataAccess::releaseInstance();
+        DB::close();
+        GetDataHooks::reset();
+        nav.reset();
+        session.setMyUid(QString());
+        StorageSession::setMyUidProvider({});
+    }
+    void openChatScreen() { nav->pushViewController(new ChatViewController, false); }
+
+    static MessagePtr message(const QString& id, int communicateType, const QString& conversation,
+                              const QString& text = QStringLiteral("你好")) {
+        MessagePtr m = Message::initWithMessageId(id, 1, conversation, false, Message::kContentText,
+                                                  text, {}, {}, {}, {}, {}, {}, 1000.0, false,
+                                                  true, false, 0);
+        m->communicateType = communicateType;
+        return m;
+    }
+};
+
+}  // namespace linktest
