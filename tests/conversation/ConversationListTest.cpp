@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QThreadPool>
+#include <QtWidgets/QLabel>
 
 #include "ConversationTestSupport.h"
 #include "MainViews/Conversation/ConversationRows.h"
+#include "MainViews/Conversation/ConversationCell.h"
 #include "MainViews/Conversation/NotificationList_VC.h"
 #include "MainViews/Home/Conversation_VC.h"
 #include "Widgets/AlertView_Choose.h"
@@ -270,6 +272,37 @@ TEST_F(ConversationList, TappingARowOpensItsScreenAndSettlesItsCount) {
     convtest::nextPass();
     EXPECT_NE(qobject_cast<NotificationList_VC*>(nav_->topViewController()), nullptr);
     EXPECT_EQ(MessageManage_New::getModelByMid(notices.mid)->unreadCount, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConversationList, RowsLieBelowTheBannerWithTheirTextsWhole) {
+    MessageModel_New chat = row("u1", kUser, double(platform::nowMs()) - 3 * 3600 * 1000, 12);
+    chat.title = "张三";
+    chat.content = "明天下午三点开会，记得带上材料 [@李四@]";
+    convtest::stored(chat);
+    MessageModel_New notices = row("000", kNoticeList, double(platform::nowMs()) - 86400 * 1000 * 2.0, 1);
+    notices.title = "通知";
+    notices.content = "欢迎使用";
+    notices.image_url = "notice_pic.png";
+    convtest::stored(notices);
+    Conversation_VC* vc = open();
+    convtest::nextPass();
+    testsupport::renderToPng(window_.get(), "conversation_list");
+    ASSERT_NE(vc->eventView(), nullptr);
+    const auto cells = vc->messageTable()->visibleCells();
+    ASSERT_EQ(cells.size(), 2);
+    for (platform::TableViewCell* c : cells) {
+        auto* cell = qobject_cast<ConversationCell*>(c);
+        ASSERT_NE(cell, nullptr);
+        const QRect inWindow(cell->mapTo(window_.get(), QPoint(0, 0)), cell->size());
+        EXPECT_GE(inWindow.top(), vc->eventView()->mapTo(window_.get(), QPoint(0, 0)).y() + vc->eventView()->height());
+        const QLabel* name = cell->nameLabel();
+        EXPECT_GE(name->width(), name->fontMetrics().horizontalAdvance(name->text())) << name->text().toStdString();
+        EXPECT_TRUE(cell->rect().contains(QRect(name->mapTo(cell, QPoint(0, 0)), name->size())));
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "AppCore/BaseWebView_VC.h"
 #include "AppCore/PNFrameTransform.h"
 #include "ConversationTestSupport.h"
+#include "MainViews/Conversation/ConversationImages.h"
 #include "MainViews/Conversation/ConversationRows.h"
 #include "MainViews/Conversation/NotificationList_VC.h"
 #include "Storage/CD_FriendGroupUserManager.h"
@@ -163,7 +164,7 @@ TEST_F(NotificationList, CellsShowTimeOrVerifyAndTheOrganisationPicture) {
     cell.setNotice(notice(46, "b", false, "组织已解散"));
     EXPECT_FALSE(cell.verifyBtn()->isVisibleTo(&cell));
     EXPECT_TRUE(cell.timeLbl()->isVisibleTo(&cell));
-    EXPECT_EQ(cell.avatarView()->avatarImage(), platform::Images::named(NotificationList_Cell::kNoticePicture).toImage());
+    EXPECT_EQ(cell.avatarView()->avatarImage(), platform::Images::named(ConversationImages::kNoticePicture).toImage());
     const QString long1MB(1 << 20, QChar(u'长'));
     cell.setNotice(notice(2, "c", false, long1MB));
     EXPECT_LE(PNView::rightSide(cell.descLbl()), 375 - 10);

@@ -6,6 +6,7 @@
 #include "AppCore/PNStringExtension.h"
 #include "AppCore/PNUserDefaults.h"
 #include "AppCore/ShareMethods.h"
+#include "MainViews/Conversation/ConversationImages.h"
 #include "MainViews/Conversation/ConversationRows.h"
 #include "MainViews/Home/HomeNumberBadgeView.h"
 #include "Storage/CD_Organization.h"
@@ -56,6 +57,7 @@ void conversationFitLabel(QLabel* label) {
 
 ConversationCell::ConversationCell(Style style, const QString& reuseIdentifier, QWidget* parent)
     : UITableViewCellEx(style, reuseIdentifier, parent) {
+    ConversationImages::registerDrawnImages();
     const auto theme = PNColor::c();
     QWidget* content = contentView();
 

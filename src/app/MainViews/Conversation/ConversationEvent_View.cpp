@@ -2,11 +2,11 @@
 
 #include <QtCore/QUrl>
 #include <QtCore/QUrlQuery>
-#include <QtGui/QPainter>
 
 #include "AppCore/BaseViewController.h"
 #include "AppCore/BaseWebView_VC.h"
 #include "AppCore/PNFrameTransform.h"
+#include "MainViews/Conversation/ConversationImages.h"
 #include "MainViews/Conversation/ConversationSeams.h"
 #include "Storage/CD_PellionActivity.h"
 #include "Tools/GetData/PNServerHelper.h"
@@ -20,38 +20,11 @@
 
 namespace {
 
-const QString kBannerLoadingImage = QStringLiteral("session_ad_loading.png");
-const QString kBannerMoreImage = QStringLiteral("session_ad_seekmore.png");
+using ConversationImages::kBannerLoading;
+using ConversationImages::kBannerMore;
 constexpr double kPageControlHeight = 20;
 constexpr double kPageControlRightInset = 20;
 constexpr double kPageControlMiddleFromBottom = 16;
-
-// Our own pictures of the two banner images: a grey field with a word.
-QPixmap bannerDrawnImage(qreal dpr, const QColor& fill, const QString& word) {
-    const QSize size(375, 150);
-    QPixmap pm(size * dpr);
-    pm.setDevicePixelRatio(dpr);
-    pm.fill(fill);
-    QPainter p(&pm);
-    p.setPen(QColor(120, 120, 120));
-    QFont f = p.font();
-    f.setPointSizeF(18);
-    p.setFont(f);
-    p.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, word);
-    return pm;
-}
-
-void registerBannerImages() {
-    static std::once_flag once;
-    platform::dispatchOnce(once, [] {
-        platform::Images::registerDrawn(kBannerLoadingImage, [](qreal dpr) {
-            return bannerDrawnImage(dpr, QColor(0xee, 0xee, 0xee), QStringLiteral("活动"));
-        });
-        platform::Images::registerDrawn(kBannerMoreImage, [](qreal dpr) {
-            return bannerDrawnImage(dpr, QColor(0xf5, 0xf5, 0xf5), QStringLiteral("查看更多活动"));
-        });
-    });
-}
 
 // Whether the account name may travel to this address: only over https, or to the app's
 // own server.
@@ -69,9 +42,9 @@ bool bannerMayCarryAccount(const QUrl& url) {
 // --- ConversationEvent_Cell ---
 
 ConversationEvent_Cell::ConversationEvent_Cell(const QRectF& frame, QWidget* parent) : PNAvatarView(frame, parent) {
-    registerBannerImages();
+    ConversationImages::registerDrawnImages();
     setCornerRadius(0);
-    setAvatarImage(platform::Images::named(kBannerLoadingImage).toImage());
+    setAvatarImage(platform::Images::named(kBannerLoading).toImage());
     auto* hold = new platform::LongPressGestureRecognizer(this, [this](platform::GestureRecognizer& g) {
         if (g.state() == platform::GestureRecognizer::State::Began) longPressed_ = true;
     });
@@ -89,7 +62,7 @@ void ConversationEvent_Cell::setActivity(const std::shared_ptr<CD_PellionActivit
 
 void ConversationEvent_Cell::setMore(bool more) {
     more_ = more;
-    if (more_) setAvatarImage(platform::Images::named(kBannerMoreImage).toImage());
+    if (more_) setAvatarImage(platform::Images::named(kBannerMore).toImage());
 }
 
 QString ConversationEvent_Cell::visitAddress(const CD_PellionActivity& activity, const QString& accountName) {
@@ -128,7 +101,7 @@ void ConversationEvent_Cell::handleClickEvent() {
 // --- ConversationEvent_View ---
 
 ConversationEvent_View::ConversationEvent_View(const QRectF& frame, QWidget* parent) : PNPageView(frame, parent) {
-    registerBannerImages();
+    ConversationImages::registerDrawnImages();
     setDelegate(this);
     setRepeatScroll(true);
     auto* dots = new platform::PageControl(this);
@@ -200,7 +173,7 @@ void ConversationEvent_View::showLoadingView() {
     if (loadingView_) return;
     auto* cover = new platform::ImageView(this);
     const QImage skin = PNStyleImageHelper::ad_bg_image();
-    cover->setImage(skin.isNull() ? platform::Images::named(kBannerLoadingImage) : QPixmap::fromImage(skin));
+    cover->setImage(skin.isNull() ? platform::Images::named(kBannerLoading) : QPixmap::fromImage(skin));
     cover->setContentMode(platform::ImageView::ContentMode::AspectFill);
     // The cover takes the taps, so that the pages under it cannot be opened.
     cover->setAttribute(Qt::WA_TransparentForMouseEvents, false);

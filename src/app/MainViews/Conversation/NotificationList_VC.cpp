@@ -1,7 +1,6 @@
 #include "NotificationList_VC.h"
 
 #include <QtCore/QUrl>
-#include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
 
 #include "AppCore/BaseWebView_VC.h"
@@ -10,6 +9,7 @@
 #include "AppCore/PNStringExtension.h"
 #include "AppCore/PNViewExtensions.h"
 #include "AppCore/ShareMethods.h"
+#include "MainViews/Conversation/ConversationImages.h"
 #include "MainViews/Conversation/ConversationSeams.h"
 #include "Storage/CD_FriendGroupUserManager.h"
 #include "Storage/CD_Notice.h"
@@ -80,36 +80,13 @@ void noticeFitLabel(QLabel* label) {
     label->resize(fm.horizontalAdvance(label->text()) + 1, fm.height());
 }
 
-void registerNoticePicture() {
-    static std::once_flag once;
-    platform::dispatchOnce(once, [] {
-        platform::Images::registerDrawn(NotificationList_Cell::kNoticePicture, [](qreal dpr) {
-            const QSize size(80, 80);
-            QPixmap pm(size * dpr);
-            pm.setDevicePixelRatio(dpr);
-            pm.fill(Qt::transparent);
-            QPainter p(&pm);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setBrush(QColor(0x45, 0x9d, 0xf5));
-            p.setPen(Qt::NoPen);
-            p.drawRoundedRect(QRectF(0, 0, 80, 80), 12, 12);
-            p.setPen(Qt::white);
-            QFont f = p.font();
-            f.setPointSizeF(30);
-            p.setFont(f);
-            p.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, QStringLiteral("通"));
-            return pm;
-        });
-    });
-}
-
 }  // namespace
 
 // --- NotificationList_Cell ---
 
 NotificationList_Cell::NotificationList_Cell(Style style, const QString& reuseIdentifier, QWidget* parent)
     : UITableViewCellEx(style, reuseIdentifier, parent) {
-    registerNoticePicture();
+    ConversationImages::registerDrawnImages();
     const auto theme = PNColor::c();
     QWidget* content = contentView();
     avatarView_ = new PNAvatarView(QRectF(kNoticeAvatarLeft, 0, kNoticeAvatarSide, kNoticeAvatarSide), content);
@@ -156,10 +133,10 @@ void NotificationList_Cell::setNotice(const std::shared_ptr<CD_Notice>& notice) 
             avatarView_->setAvatarPath(QString());
             avatarView_->setAvatarImage(CD_Organization::org_avatar_image_with_name(*name));
         } else {
-            avatarView_->setAvatarPath(kNoticePicture);
+            avatarView_->setAvatarPath(ConversationImages::kNoticePicture);
         }
     } else {
-        avatarView_->setAvatarPath(kNoticePicture);
+        avatarView_->setAvatarPath(ConversationImages::kNoticePicture);
     }
     nameLbl_->setText(notice_->title());
     descLbl_->setText(notice_->describe());

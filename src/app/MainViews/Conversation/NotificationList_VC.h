@@ -22,7 +22,6 @@ class Button;
 class NotificationList_Cell : public UITableViewCellEx {
     Q_OBJECT
 public:
-    static inline const QString kNoticePicture = QStringLiteral("notice_pic.png");
 
     explicit NotificationList_Cell(Style style = Style::Default, const QString& reuseIdentifier = QStringLiteral("cell"),
                                    QWidget* parent = nullptr);
