@@ -8,6 +8,7 @@
 #include <QtWidgets/QLabel>
 
 #include "../notices/NoticesTestSupport.h"
+#include "MainViews/Chat/ChatScreenServices.h"
 #include "MainViews/Chat/Group/GroupChatSeams.h"
 #include "Storage/CD_Activity.h"
 #include "Storage/CD_Qun.h"
@@ -51,10 +52,9 @@ protected:
         noticetest::SignedInTest::SetUp();
         writeFile(dir.filePath("mic.wav"), toneWav8k(8000 * 400, 12000));  // longer than the limit
         audio.useMicrophone(dir.filePath("mic.wav"));
+        ChatScreenServices::shared().sendMessage = [this](const QString& to, quint64 type, const QString& name,
+                                                          int kind) { sent.append({to, name, QString(), QString(), type, kind}); };
         GroupChatSeams::update([this](GroupChatSeams& s) {
-            s.sendMessageToServerById = [this](const QString& to, quint64 type, const QString& name, int kind) {
-                sent.append({to, name, QString(), QString(), type, kind});
-            };
             s.sendActivityMessage = [this](const QString& to, quint64 type, const QString& text, const QString& color,
                                            const QString& name, int kind) { sent.append({to, name, text, color, type, kind}); };
         });
@@ -62,6 +62,7 @@ protected:
     void TearDown() override {
         screen.reset();
         GroupChatSeams::reset();
+        ChatScreenServices::reset();
         noticetest::SignedInTest::TearDown();
     }
     Screen* open(int kind, platform::store::ObjectPtr object, const QString& text = QString()) {

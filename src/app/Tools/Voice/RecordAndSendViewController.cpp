@@ -8,6 +8,7 @@
 
 #include "AppCore/PNFrameTransform.h"
 #include "AppCore/ShareMethods.h"
+#include "MainViews/Chat/ChatScreenServices.h"
 #include "MainViews/Chat/Group/GroupChatSeams.h"
 #include "Storage/CD_User_Protocol.h"
 #include "Storage/StorageSession.h"
@@ -417,12 +418,12 @@ void RecordAndSendViewController::backPrevViewController() {
         if (callback_) callback_(recordName_);
         return;
     }
-    const GroupChatSeams seams = GroupChatSeams::current();
-    if (communicateType_ == Message::kCommunicateActivity)
-        seams.sendActivityMessage(toId_, Message::kContentVoice, toolbar_->text(), textColor_, recordName_,
-                                  communicateType_);
-    else
-        seams.sendMessageToServerById(toId_, Message::kContentVoice, recordName_, communicateType_);
+    if (communicateType_ == Message::kCommunicateActivity) {
+        GroupChatSeams::current().sendActivityMessage(toId_, Message::kContentVoice, toolbar_->text(), textColor_,
+                                                      recordName_, communicateType_);
+    } else if (const auto& send = ChatScreenServices::shared().sendMessage) {
+        send(toId_, Message::kContentVoice, recordName_, communicateType_);
+    }
     if (platform::NavigationController* nav = navigationController()) nav->popViewController(true);
 }
 
