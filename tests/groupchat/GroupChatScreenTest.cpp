@@ -15,7 +15,9 @@
 #include "MainViews/Chat/MsgBubbleTableView.h"
 #include "Storage/CD_Activity.h"
 #include "Storage/CD_ActivityManager.h"
+#include "Storage/CD_Organization.h"
 #include "Storage/CD_OrganizationManager.h"
+#include "Storage/CD_OrganizationUser.h"
 #include "Storage/CD_OrganizationUserManager.h"
 #include "Storage/CD_QunManager.h"
 #include "Storage/CoreDataModelManagerBase.h"
@@ -230,6 +232,40 @@ TEST_F(GroupChatScreenTest, ExpiredActivityAlertsAndRemovesItsRows) {
     EXPECT_TRUE(removed.isEmpty());
 }
 
+TEST_F(GroupChatScreenTest, MeetingModeSilencesAnOrdinaryMembersBar) {
+    auto org = CD_OrganizationManager::saveWithDictionary(
+        {{"org_id", "o1"}, {"org_name", "总部"}, {"chat_mode", 2}});
+    auto me = CD_OrganizationUserManager::saveWithDictionary(
+        {{"uid", kMe}, {"nickname", "我"}, {"org_user_level", 100}}, "o1");
+    auto* chat = new ChatViewController;
+    chat->setNowObject(org);
+    chat->setCommunicateType(2);
+    BaseViewController::pushViewController(chat, false);
+    testsupport::nextPass();
+    auto* bar = qobject_cast<UIChatToolbar*>(chat->chatToolbar());
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(chat->enterInfo()->enterType(), quint64(PNEnterInfo::Organization));
+    EXPECT_TRUE(bar->disableSend());
+    EXPECT_EQ(bar->text(), "本组织处于会议模式,暂不能发言");
+    EXPECT_EQ(chat->titleIconCount(), 1);
+
+    // A VIP may speak in meeting mode; the screen follows the change of the member row.
+    me->setOrg_user_level(200);
+    me->save();
+    platform::NotificationCenter::defaultCenter().post("postOrganizationUserStatusChanged",
+                                                       QVariant::fromValue(me));
+    EXPECT_FALSE(bar->disableSend());
+
+    me->setOrg_user_level(100);
+    me->save();
+    org->setChat_mode(1);
+    org->save();
+    platform::NotificationCenter::defaultCenter().post("postOrganizationManageChanged",
+                                                       QString("notify_org_chat_mode_changed"));
+    EXPECT_FALSE(bar->disableSend());
+    EXPECT_EQ(chat->titleIconCount(), 0);
+}
+
 TEST_F(GroupChatScreenTest, MentionsFromAvatarAndBackspace) {
     CD_QunManager::saveWithDictionary({{"qid", "q1"}, {"qun_name", "群"}, {"uid", kMe}});
     ChatViewController* chat = openQun("q1");
@@ -304,9 +340,11 @@ TEST_F(GroupChatScreenTest, DiscussionTitleStripAndGroupFilter) {
     chat->chatToolbarDidClickedType(chat->messageToolbar(), UIChatToolbarButtonSend);
     EXPECT_EQ(chat->messageData().size(), 2u);
     EXPECT_TRUE(chat->messageToolbar()->text().isEmpty());
-    // An older page that comes back short marks everything loaded.
+    // The first page never marks everything loaded; an older page that comes back short does.
+    EXPECT_NE(chat->messageView()->headerViewState(), 3);
     chat->loadMoreData();
     EXPECT_EQ(pages.last(), std::make_pair(2, 20));
+    EXPECT_EQ(chat->messageView()->headerViewState(), 3);
 }
 
 TEST_F(GroupChatScreenTest, DiscussionWithoutGroupShowsOnlyItsTitle) {

@@ -30,6 +30,8 @@
 #include "Storage/StorageSession.h"
 #include "Tools/GetData/PNEnterInfo.h"
 #include "Tools/InputBar/UIChatToolbar.h"
+#include "MainViews/Chat/Bubbles/AudioShowView.h"
+#include "Tools/Voice/ChatVoicePlayer.h"
 #include "Widgets/AlertView_Alert.h"
 #include "Widgets/AlertView_Choose.h"
 #include "Widgets/AlertView_Input.h"
@@ -66,6 +68,8 @@ ChatViewController::ChatViewController(QObject* parent) : BaseViewController(par
 ChatViewController::~ChatViewController() {
     if (chatToolbar_) chatToolbar_->setDelegate(nullptr);
     stopObserving();
+    // A voice message of this chat must not play on after the chat has closed.
+    ChatVoicePlayer::instance().stopAudio();
 }
 
 ChatViewController* ChatViewController::openQunChat(const QString& qid) {
