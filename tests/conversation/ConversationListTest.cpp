@@ -306,3 +306,21 @@ TEST_F(ConversationList, RowsLieBelowTheBannerWithTheirTextsWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ConversationList, NothingTurnsOrRefreshesWhileTheListIsCovered) {
+    Conversation_VC* vc = open();
+    ASSERT_TRUE(vc->refreshTimerRunning());
+    ASSERT_TRUE(vc->eventView()->timerRunning());
+    BaseViewController::pushViewController(new convtest::ChatViewController, false);
+    convtest::nextPass();
+    EXPECT_FALSE(vc->refreshTimerRunning());
+    EXPECT_FALSE(vc->eventView()->timerRunning());
+    nav_->popViewController(false);
+    convtest::nextPass();
+    EXPECT_TRUE(vc->refreshTimerRunning());
+    EXPECT_TRUE(vc->eventView()->timerRunning());
+}
+
+}  // namespace
