@@ -9,6 +9,7 @@
 #include "Storage/StorageHooks.h"
 #include "Tools/InputBar/UIChatToolbar.h"
 #include "MainViews/Chat/Group/ChatViewController.h"
+#include "MainViews/Conversation/NotificationList_VC.h"
 #include "Tools/Voice/RecordAndSendViewController.h"
 #include "Widgets/UIKitHooks.h"
 
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
     UIChatToolbar::installFactory();
     // Qun and activity chats open from notifications and the conversation list.
     ChatViewController::installEntryPoints();
+    // A tapped system notice opens the notice list.
+    NotificationList_VC::installEntryPoint();
     // The bar's voice button opens the recording screen.
     RecordAndSendViewController::installComposer();
     // Voice messages show in their bubbles with the voice view.

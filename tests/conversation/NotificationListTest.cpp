@@ -224,3 +224,14 @@ TEST_F(NotificationList, LinkNoticesOpenOnlyWebPagesThroughTheDetailButton) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NotificationList, ATappedNoticeOpensTheList) {
+    NotificationList_VC::installEntryPoint();
+    ChatHandlerHooks::current().gotoNoticeListVC();
+    convtest::nextPass();
+    EXPECT_NE(qobject_cast<NotificationList_VC*>(nav_->topViewController()), nullptr);
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <QtWidgets/QLabel>
 
 #include "AppCore/BaseWebView_VC.h"
+#include "AppCore/ChatHandlerHooks.h"
 #include "AppCore/PNFrameTransform.h"
 #include "AppCore/PNNotificationCenter.h"
 #include "AppCore/PNStringExtension.h"
@@ -176,6 +177,12 @@ void NotificationList_Cell::layoutCell() {
 
 NotificationList_VC::NotificationList_VC(QObject* parent)
     : BaseTable_ViewController(platform::TableView::Style::Plain, parent) {}
+
+void NotificationList_VC::installEntryPoint() {
+    ChatHandlerHooks::update([](ChatHandlerHooks& h) {
+        h.gotoNoticeListVC = [] { BaseViewController::pushViewController(new NotificationList_VC, true); };
+    });
+}
 
 NotificationList_VC::~NotificationList_VC() { platform::NotificationCenter::defaultCenter().removeObserver(this); }
 

@@ -65,6 +65,9 @@ public:
     explicit NotificationList_VC(QObject* parent = nullptr);
     ~NotificationList_VC() override;
 
+    // Makes the notice list the screen that a tapped notice opens (ChatHandlerHooks).
+    static void installEntryPoint();
+
     const QList<std::shared_ptr<CD_Notice>>& notices() const { return notices_; }
     void reloadNotices();
     // The right delete button: asks, then clears every notice and the notice-list row.
