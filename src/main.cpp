@@ -10,6 +10,7 @@
 #include "Tools/InputBar/UIChatToolbar.h"
 #include "MainViews/Chat/Group/ChatViewController.h"
 #include "MainViews/Conversation/NotificationList_VC.h"
+#include "Tools/Picture/PictureHooks.h"
 #include "Tools/Voice/RecordAndSendViewController.h"
 #include "Widgets/UIKitHooks.h"
 
@@ -41,5 +42,7 @@ int main(int argc, char** argv) {
     RecordAndSendViewController::installComposer();
     // Voice messages show in their bubbles with the voice view.
     AudioShowView::installAsBubbleContent();
+    // The picture and file buttons open the pickers and send screens.
+    PictureHooks::install();
     return app.exec();
 }

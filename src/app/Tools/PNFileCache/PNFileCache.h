@@ -3,6 +3,7 @@
 // holding every file a user picks, receives or is about to send, and the record of a picked file.
 #include <QtCore/QByteArray>
 #include <QtCore/QDateTime>
+#include <QtCore/QMetaType>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
@@ -28,6 +29,8 @@ public:
     QString fileSizeStr() const;
     double fileSizeToMB() const;
 };
+
+Q_DECLARE_METATYPE(PNFileData)
 
 class PNFileCache {
 public:
