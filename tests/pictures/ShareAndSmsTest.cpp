@@ -8,7 +8,12 @@
 
 #include "AppCore/ExtensionLog.h"
 #include "PicturesTestSupport.h"
+#include "MainViews/Chat/Bubbles/FileShowView.h"
+#include "MainViews/Chat/ChatScreenServices.h"
+#include "MainViews/Chat/MsgBubbleData.h"
 #include "Storage/Message.h"
+#include "Tools/Picture/PictureHooks.h"
+#include "Tools/Picture/PicturePreviewView.h"
 #include "Tools/PNFileCache/PNFileCache.h"
 #include "Tools/Share/SMSPicker.h"
 #include "Tools/Share/SocialShareHandler.h"
@@ -252,6 +257,28 @@ TEST_F(ShareTest, TheSheetOffersTheServicesAndTheDesktopsOwnActions) {
     sheet->findChild<QAction*>("SinaWeiboActivity")->trigger();
     ASSERT_EQ(sdk_->weibo.size(), 1u);
     EXPECT_EQ(sdk_->weibo[0].url, "http://127.0.0.1:1/a.amr");
+}
+
+TEST_F(ShareTest, TheChatScreensReachTheFileBubbleThePreviewAndSharing) {
+    PictureHooks::install();
+    auto file = shareMessage(Message::kContentFile, "a.pdf");
+    file->file_url = "http://127.0.0.1:1/a.pdf";
+    const MsgBubbleDataPtr bubble = MsgBubbleData::initWithMessage(file);
+    ASSERT_NE(bubble, nullptr);
+    auto* view = qobject_cast<FileShowView*>(bubble->view());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->fileMessage(), file);
+
+    ChatScreenServices::shared().shareMessage(shareMessage(Message::kContentText, "转发给朋友"));
+    ASSERT_NE(SocialShareHandler::currentSheet(), nullptr);
+    SocialShareHandler::currentSheet()->findChild<QAction*>("WeixinSessionActivity")->trigger();
+    ASSERT_EQ(sdk_->weixin.size(), 1u);
+    EXPECT_EQ(sdk_->weixin[0].text, "转发给朋友");
+
+    MsgBubbleContentViews::shared().previewPicture(QImage(), nullptr, QString(), {});
+    ASSERT_EQ(PicturePreviewViewManager::shared().picturePVs().size(), 1);
+    PicturePreviewViewManager::shared().popPicturePreviewView(PicturePreviewViewManager::shared().picturePVs()[0]);
+    ChatScreenServices::reset();
 }
 
 // --- SMS ---

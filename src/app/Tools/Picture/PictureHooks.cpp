@@ -1,11 +1,17 @@
 #include "Tools/Picture/PictureHooks.h"
 
 #include "AppCore/ChatToolbarSeam.h"
+#include "MainViews/Chat/Bubbles/FileShowView.h"
+#include "MainViews/Chat/ChatScreenServices.h"
+#include "MainViews/Chat/Group/GroupChatSeams.h"
+#include "MainViews/Chat/MsgBubbleData.h"
 #include "Tools/GetData/GetData.h"
 #include "Tools/Picture/DocumentPicker.h"
+#include "Tools/Picture/PicturePreviewView.h"
 #include "Tools/Picture/PicturePicker.h"
 #include "Tools/Picture/SendFile_VC.h"
 #include "Tools/Picture/SendPictureViewController.h"
+#include "Tools/Share/SocialShareHandler.h"
 
 void PictureHooks::install() {
     ChatToolbarComposers& composers = ChatToolbarComposers::shared();
@@ -40,4 +46,27 @@ void PictureHooks::install() {
         });
         return static_cast<platform::ViewController*>(screen);
     };
+
+    // The chat screens: the file bubble's content, the picture preview and sharing out.
+    MsgBubbleContentViews& bubbles = MsgBubbleContentViews::shared();
+    bubbles.file = [](const MessagePtr& message) -> QWidget* { return new FileShowView(message); };
+    bubbles.previewPicture = [](const QImage& thumbnail, QWidget* from, const QString& imageUrl,
+                                std::function<void()> closed) {
+        PicturePreviewView::showPicture(thumbnail, from, imageUrl, std::move(closed));
+    };
+    ChatScreenServices::shared().shareMessage = [](const MessagePtr& message) {
+        if (message) SocialShareHandler::shareWithMessage(*message);
+    };
+
+    // The picture send screen sends through the chats' own senders (the server client's
+    // sending and the activity chat store), looked up at each send.
+    SendPictureViewController::setMessageSender([](const QString& toId, quint64 contentType, const QString& name,
+                                                   int communicateType) {
+        GroupChatSeams::current().sendMessageToServerById(toId, contentType, name, communicateType);
+    });
+    SendPictureViewController::setActivitySender([](const QString& activityId, quint64 contentType,
+                                                    const QString& text, const QString& color, const QString& name) {
+        GroupChatSeams::current().sendActivityMessage(activityId, contentType, text, color, name,
+                                                      Message::kCommunicateActivity);
+    });
 }
