@@ -58,11 +58,11 @@ void PictureHooks::install() {
         if (message) SocialShareHandler::shareWithMessage(*message);
     };
 
-    // The picture send screen sends through the chats' own senders (the server client's
-    // sending and the activity chat store), looked up at each send.
+    // The picture send screen sends through the chats' own senders (the chat screens' send
+    // service and the activity chat store), looked up at each send.
     SendPictureViewController::setMessageSender([](const QString& toId, quint64 contentType, const QString& name,
                                                    int communicateType) {
-        GroupChatSeams::current().sendMessageToServerById(toId, contentType, name, communicateType);
+        ChatScreenServices::shared().sendMessage(toId, contentType, name, communicateType);
     });
     SendPictureViewController::setActivitySender([](const QString& activityId, quint64 contentType,
                                                     const QString& text, const QString& color, const QString& name) {
