@@ -16,6 +16,7 @@
 #include <random>
 #include <string>
 
+#include "MeanTimeReporter.h"
 #include "Tools/GetData/PNServerHelper.h"
 #include "Tools/PNFileCache/Photo.h"
 
@@ -89,34 +90,15 @@ void BM_BareScaleJpegBase64(benchmark::State& state) {
 BENCHMARK(BM_Image2String)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_BareScaleJpegBase64)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-// Mean wall time per iteration of each benchmark (the mean aggregate when repetitions ran).
-class Image2StringSummary : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.error_occurred || r.iterations == 0) continue;
-            const bool aggregate = r.run_type == Run::RT_Aggregate;
-            if (aggregate && r.aggregate_name != "mean") continue;
-            const std::string name = r.run_name.function_name;
-            if (!aggregate && fromAggregate.count(name)) continue;
-            msPerRun[name] = r.GetAdjustedRealTime();
-            if (aggregate) fromAggregate[name] = true;
-        }
-    }
-    std::map<std::string, double> msPerRun;
-    std::map<std::string, bool> fromAggregate;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     photo();
-    Image2StringSummary summary;
+    MeanTimeReporter summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
-    auto& t = summary.msPerRun;
+    auto& t = summary.timePerRun;
     if (t.count("BM_Image2String") && t.count("BM_BareScaleJpegBase64")) {
         std::printf("\n%d x %d photo to upload text (JPEG quality %.1f):\n", kPhotoWidth, kPhotoHeight,
                     currentQuality());

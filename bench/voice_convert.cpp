@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "MeanTimeReporter.h"
 #include "Tools/Voice/AudioConverter.h"
 
 extern "C" {
@@ -111,36 +112,15 @@ BENCHMARK(BM_BareEncoderLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Min
 BENCHMARK(BM_AmrDataToWavData)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_FfmpegDecodeCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
-// Mean wall time per iteration of each benchmark, aggregates (with --benchmark_repetitions)
-// preferred over single runs when present.
-class Summary : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.error_occurred || r.iterations == 0) continue;
-            const bool aggregate = r.run_type == Run::RT_Aggregate;
-            if (aggregate && r.aggregate_name != "mean") continue;
-            const std::string name = r.run_name.function_name;
-            if (!aggregate && meanFromAggregate.count(name)) continue;
-            const double ms = r.GetAdjustedRealTime();  // in the benchmark's unit: ms
-            msPerRun[name] = ms;
-            if (aggregate) meanFromAggregate[name] = true;
-        }
-    }
-    std::map<std::string, double> msPerRun;
-    std::map<std::string, bool> meanFromAggregate;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     fixture();
-    Summary summary;
+    MeanTimeReporter summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
-    auto& t = summary.msPerRun;
+    auto& t = summary.timePerRun;
     std::printf("\nfive-minute recording, %d frames:\n", kFrames);
     if (t.count("BM_WavToAmrFile") && t.count("BM_BareEncoderLoop")) {
         std::printf("  encode: wavToAmr %.1f ms, bare encoder loop %.1f ms, ratio %.2f\n",

@@ -10,16 +10,6 @@
 
 namespace {
 
-QPixmap pictureImagesPixmap(const QSizeF& size, qreal dpr, const std::function<void(QPainter&)>& paint) {
-    QPixmap pm((size * dpr).toSize());
-    pm.setDevicePixelRatio(dpr);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    paint(p);
-    return pm;
-}
-
 void paintFileIcon(QPainter& p) {
     const QSizeF s = PictureImages::kFileIconSize;
     const double fold = 12;
@@ -116,12 +106,7 @@ void PictureImages::registerImages() {
             {"icon_timeline.png", kActivityIconSize, roundedIcon(QColor(0x55, 0x8c, 0x2f), paintAperture)},
             {"icon_weibo.png", kActivityIconSize, roundedIcon(QColor(0xe6, 0x16, 0x2d), paintEye)},
         };
-        for (const auto& image : images) {
-            const QString name = QString::fromLatin1(image.name);
-            if (!platform::Images::named(name).isNull()) continue;  // a shipped file wins
-            platform::Images::registerDrawn(name, [size = image.size, paint = image.paint](qreal dpr) {
-                return pictureImagesPixmap(size, dpr, paint);
-            });
-        }
+        for (const auto& image : images)
+            platform::Images::registerPainted(QString::fromLatin1(image.name), image.size, image.paint);
     });
 }
