@@ -235,3 +235,25 @@ TEST_F(NotificationList, ATappedNoticeOpensTheList) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NotificationList, RowsShowTheirTextsWithinTheRow) {
+    notice(3, "m3", true, "张三请求添加你为好友");
+    notice(46, "m46", false, "[甲组织]已解散");
+    NotificationList_VC* vc = open();
+    convtest::nextPass();
+    testsupport::renderToPng(window_.get(), "notification_list");
+    const auto cells = vc->tableView()->visibleCells();
+    ASSERT_EQ(cells.size(), 2);
+    for (platform::TableViewCell* c : cells) {
+        auto* cell = qobject_cast<NotificationList_Cell*>(c);
+        ASSERT_NE(cell, nullptr);
+        for (QLabel* label : {cell->nameLbl(), cell->descLbl()}) {
+            EXPECT_TRUE(cell->rect().contains(QRect(label->mapTo(cell, QPoint(0, 0)), label->size())));
+            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << label->text().toStdString();
+        }
+    }
+}
+
+}  // namespace

@@ -26,6 +26,7 @@
 #include "Widgets/PNColor.h"
 #include "Widgets/PNFont.h"
 #include "Widgets/PNIcon.h"
+#include "Widgets/PNIconCodes.h"
 #include "foundation/Dispatch.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/Button.h"
@@ -40,7 +41,6 @@ const QString kNoticeVerifyTitle = QStringLiteral("验证");
 const QString kNoticeApplyTitle = QStringLiteral("验证申请");
 const QString kNoticeAccept = QStringLiteral("接受");
 const QString kNoticeRefuse = QStringLiteral("拒绝");
-const QString kNoticeVerifyGlyph = QStringLiteral("e80c");
 constexpr double kNoticeAvatarSide = 40;
 constexpr double kNoticeAvatarLeft = 15;
 constexpr double kNoticeTextGap = 5;
@@ -99,12 +99,14 @@ NotificationList_Cell::NotificationList_Cell(Style style, const QString& reuseId
     verifyBtn_ = new platform::Button(content);
     PNView::setSize(verifyBtn_, kNoticeVerifySize);
     verifyBtn_->setImage(QPixmap::fromImage(
-        PNIcon::imageWithCodeHexColor(kNoticeVerifyGlyph, theme->pn_common(), kNoticeVerifyGlyphSize)));
+        PNIcon::imageWithCodeHexColor(PNIconCodes::E80C, theme->pn_common(), kNoticeVerifyGlyphSize)));
     verifyBtn_->setTitle(kNoticeVerifyTitle);
     verifyBtn_->setTitleColor(PNString::color(theme->pn_cell_title()));
     verifyBtn_->setTitleFont(PNFont::font().pn_smallest());
-    verifyBtn_->setImageEdgeInsets(QMargins(16, -16, 0, 0));
-    verifyBtn_->setTitleEdgeInsets(QMargins(-20, 26, 0, 0));
+    // The glyph above the word. The button here moves image and title by their insets, where
+    // the phone's centred layout moves them by half: the phone's (-16, 16) and (26, -20) look.
+    verifyBtn_->setImageEdgeInsets(QMargins(8, -8, 0, 0));
+    verifyBtn_->setTitleEdgeInsets(QMargins(-10, 13, 0, 0));
     PNView::attachLine(verifyBtn_, QRectF(0, 0, 0.5, kNoticeVerifySize.height()),
                        PNString::color(theme->pn_cell_line()));
     verifyBtn_->hide();
