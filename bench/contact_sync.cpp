@@ -33,21 +33,23 @@ constexpr int kMembersPerQun = 25;
 constexpr int kFriends = 100;
 const QString kMe = QStringLiteral("1");
 
-QVariantMap member(int n) {
+// Names differ from round to round, so that no round finds the pinyin of the one before
+// remembered: every round measures a first download.
+QVariantMap member(int n, int round) {
     const QString uid = QString::number(100000 + n);
     return {{"uid", uid},
-            {"nickname", QStringLiteral("成员%1").arg(n)},
+            {"nickname", QStringLiteral("成员%1之%2").arg(n).arg(round)},
             {"avatar_url", "http://127.0.0.1/a/" + uid},
             {"mobile_no", "1380000" + uid},
             {"org_user_level", 100},
             {"sex", n % 2 + 1}};
 }
 
-QVariantMap makeReply() {
+QVariantMap makeReply(int round) {
     QVariantList orgs, quns, friends;
     for (int o = 0; o < kOrgs; ++o) {
         QVariantList users{QVariantMap{{"uid", kMe}, {"nickname", "我"}}};
-        for (int m = 0; m < kMembersPerOrg; ++m) users.append(member(o * kMembersPerOrg + m));
+        for (int m = 0; m < kMembersPerOrg; ++m) users.append(member(o * kMembersPerOrg + m, round));
         orgs.append(QVariantMap{{"org_id", QString::number(5000 + o)},
                                 {"org_name", QStringLiteral("组织%1").arg(o)},
                                 {"user_list", users}});
@@ -55,20 +57,20 @@ QVariantMap makeReply() {
     for (int q = 0; q < kQuns; ++q) {
         QVariantList users;
         // Qun members are people of the organisations: the person cache is what is tested.
-        for (int m = 0; m < kMembersPerQun; ++m) users.append(member((q * 37 + m * 11) % 5000));
+        for (int m = 0; m < kMembersPerQun; ++m) users.append(member((q * 37 + m * 11) % 5000, round));
         quns.append(QVariantMap{{"qid", QString::number(7000 + q)},
                                 {"qun_name", QStringLiteral("群%1").arg(q)},
                                 {"user_list", users}});
     }
-    for (int f = 0; f < kFriends; ++f) friends.append(member(f * 7));
+    for (int f = 0; f < kFriends; ++f) friends.append(member(f * 7, round));
     const QVariantList groups{QVariantMap{{"gid", "900"}, {"group_name", "好友"}, {"user_list", friends}}};
     return {{"group_list", groups}, {"org_list", orgs}, {"qun_list", quns},
             {"activities_list", QVariantList()}};
 }
 
-const QVariantMap& reply() {
-    static const QVariantMap r = makeReply();
-    return r;
+QVariantMap nextReply() {
+    static int round = 0;
+    return makeReply(++round);
 }
 
 void resetStore() {
@@ -107,8 +109,9 @@ void BM_ContactRebuild(benchmark::State& state) {
         state.PauseTiming();
         resetStore();
         session.setDownContactListFlag(0);
+        const QVariantMap reply = nextReply();
         state.ResumeTiming();
-        const bool done = session.rebuildContacts(reply());
+        const bool done = session.rebuildContacts(reply);
         benchmark::DoNotOptimize(done);
     }
 }
@@ -117,11 +120,12 @@ void BM_BareCreateAndSave(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         resetStore();
+        const QVariantMap reply = nextReply();
         state.ResumeTiming();
         QHash<QString, std::shared_ptr<CD_User>> people;
-        bareContainers<CD_FriendGroup, CD_FriendGroupUser>(reply().value("group_list"), people);
-        bareContainers<CD_Organization, CD_OrganizationUser>(reply().value("org_list"), people);
-        bareContainers<CD_Qun, CD_QunUser>(reply().value("qun_list"), people);
+        bareContainers<CD_FriendGroup, CD_FriendGroupUser>(reply.value("group_list"), people);
+        bareContainers<CD_Organization, CD_OrganizationUser>(reply.value("org_list"), people);
+        bareContainers<CD_Qun, CD_QunUser>(reply.value("qun_list"), people);
         store::ObjectStore::defaultContext()->saveToPersistentStoreAndWait();
     }
 }

@@ -1,6 +1,10 @@
 #include "PNStringExtension.h"
 
+#include <QtConcurrent/QtConcurrentMap>
+#include <QtCore/QHash>
+#include <QtCore/QReadWriteLock>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
 #include <QtGui/QColor>
 #include <QtGui/QFont>
 #include <QtGui/QFontMetricsF>
@@ -84,12 +88,74 @@ QString stringWithInteger(qint64 value) { return QString::number(value); }
 
 QString trim(const QString& text) { return text.trimmed(); }
 
-QString pinYin(const QString& text) {
+namespace {
+
+// Transliteration is the slow part of storing contacts, and the same names come back in every
+// organisation and qun a person is in: results are remembered, shared by all threads.
+constexpr qsizetype kPinYinMemoLimit = 50000;
+
+struct PinYinMemo {
+    QReadWriteLock lock;
+    QHash<QString, QString> results;
+};
+
+PinYinMemo& pinYinMemo() {
+    static PinYinMemo memo;
+    return memo;
+}
+
+QString transliteratePinYin(const QString& text) {
     icu::Transliterator* t = pinyinTransliterator();
-    if (!t || text.isEmpty()) return text;
+    if (!t) return text;
     icu::UnicodeString u(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
     t->transliterate(u);
     return QString(reinterpret_cast<const QChar*>(u.getBuffer()), u.length());
+}
+
+// Only text outside ASCII can change.
+bool needsPinYin(const QString& text) {
+    for (QChar c : text)
+        if (c.unicode() >= 0x80) return true;
+    return false;
+}
+
+void rememberPinYin(const QString& text, const QString& result) {
+    PinYinMemo& memo = pinYinMemo();
+    QWriteLocker locker(&memo.lock);
+    if (memo.results.size() >= kPinYinMemoLimit) memo.results.clear();
+    memo.results.insert(text, result);
+}
+
+}  // namespace
+
+QString pinYin(const QString& text) {
+    if (!needsPinYin(text)) return text;
+    PinYinMemo& memo = pinYinMemo();
+    {
+        QReadLocker locker(&memo.lock);
+        const auto found = memo.results.constFind(text);
+        if (found != memo.results.constEnd()) return *found;
+    }
+    const QString result = transliteratePinYin(text);
+    rememberPinYin(text, result);
+    return result;
+}
+
+void preparePinYin(const QStringList& texts) {
+    QSet<QString> missing;
+    {
+        PinYinMemo& memo = pinYinMemo();
+        QReadLocker locker(&memo.lock);
+        for (const QString& text : texts)
+            if (needsPinYin(text) && !memo.results.contains(text)) missing.insert(text);
+    }
+    if (missing.size() < 64) return;  // not worth the threads: pinYin does these on demand
+    const QStringList work(missing.cbegin(), missing.cend());
+    const QStringList results = QtConcurrent::blockingMapped(work, transliteratePinYin);
+    PinYinMemo& memo = pinYinMemo();
+    QWriteLocker locker(&memo.lock);
+    if (memo.results.size() + work.size() > kPinYinMemoLimit) memo.results.clear();
+    for (qsizetype i = 0; i < work.size() && i < results.size(); ++i) memo.results.insert(work[i], results[i]);
 }
 
 QString firstCharactor(const QString& text) {
