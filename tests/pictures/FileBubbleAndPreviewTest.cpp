@@ -117,8 +117,12 @@ TEST_F(FileBubbleTest, ADownloadGoesToItsOwnMessagesPlaceWithProgress) {
     auto other = fileMessage("m2", "report.pdf", url("files/report.pdf"));
     other->fileIsDownloaded = true;  // claimed, but its own file is not here
     FileShowView otherView(other, window_.get());
+    EXPECT_EQ(otherView.extLbl()->text(), "点击下载");  // offered again, never someone else's file
     otherView.handleButtonClick();
     EXPECT_TRUE(opened_.isEmpty());
+    EXPECT_EQ(shownAlertMessages(), QStringList{"是否下载该文件"});
+    AlertView_Manager::shared().removeAllAlertViews();
+    testsupport::nextPass();
     EXPECT_NE(otherView.downloadPath(), view.downloadPath());
 
     // The downloaded file opens through the desktop after a confirmation.
@@ -323,6 +327,12 @@ TEST_F(PreviewTest, ACachedPictureOpensFittedZoomsAndClosesIntoItsThumbnail) {
     EXPECT_NEAR(view->imageFrame().center().x(), 160, 0.01);
     view->handleDoubleTap(QPointF(160, 284));
     EXPECT_EQ(view->zoomScale(), 1);
+
+    // The overlay follows the window; the open picture is fitted again.
+    window_->resize(640, 568);
+    EXPECT_EQ(view->size(), QSize(640, 568));
+    EXPECT_EQ(view->imageFrame(), QRectF(0, 44, 640, 480));
+    window_->resize(320, 568);
 
     view->save();
     const QStringList saved = QDir(PicturePreviewView::albumDirectory()).entryList(QDir::Files);

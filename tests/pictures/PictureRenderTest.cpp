@@ -32,6 +32,11 @@ TEST_F(PicturesTest, FileBubbleAndFileSendScreenDrawTheirTextsWhole) {
     auto done = Message::initWithMessageId("r2", 1, "2", true, Message::kContentFile, "notes.txt", "", "", "",
                                            "http://127.0.0.1:1/g", "", "", 1000, true, true, false, 0);
     done->fileIsDownloaded = true;
+    {
+        QFile here(PNFileCache::getMessageFilePath("r2", "notes.txt"));
+        ASSERT_TRUE(here.open(QIODevice::WriteOnly));
+        here.write("notes");
+    }
     auto* downloaded = new FileShowView(done, &host);
     downloaded->move(20, 180);
     bubble->show();

@@ -62,6 +62,7 @@ void PicturePreviewViewManager::pushPicturePreviewView(PicturePreviewView* view)
     if (window) {
         view->setParent(window);
         view->setGeometry(window->rect());
+        window->installEventFilter(view);
     } else {
         view->setWindowFlags(Qt::FramelessWindowHint | Qt::Tool);
         view->resize(375, 667);
@@ -358,6 +359,11 @@ void PicturePreviewView::wheelEvent(QWheelEvent* e) {
 void PicturePreviewView::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Escape) handleSingleTap();
     else QWidget::keyPressEvent(e);
+}
+
+bool PicturePreviewView::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::Resize && watched == parentWidget()) setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, e);
 }
 
 void PicturePreviewView::resizeEvent(QResizeEvent*) {

@@ -93,6 +93,8 @@ protected:
     void wheelEvent(QWheelEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    // Keeps the overlay over the whole window as the window is resized.
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void build();

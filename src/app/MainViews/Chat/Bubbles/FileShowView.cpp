@@ -251,7 +251,9 @@ void FileShowView::loadWithFileMessage(const MessagePtr& message) {
 
     const QFont stateFont = PNFont::fontWithSize(kStateFontSize);
     double labelBottom = 0;
-    if (message->fileIsDownloaded) {
+    // A file marked downloaded whose file is gone (removed, or kept under an older name) is
+    // offered for download again rather than left as a tap that does nothing.
+    if (message->fileIsDownloaded && !PNFileCache::existingMessageFile(*message).isEmpty()) {
         auto* glyph = new QLabel(this);
         glyph->setObjectName(QStringLiteral("viewedGlyph"));
         const QImage image = PNIcon::imageWithCodeHexColor(kViewedGlyph, PNColor::c()->pn_common(), kGlyphSize);
