@@ -32,12 +32,20 @@ class ChatViewController : public platform::ViewController {
 class Login_VC : public platform::ViewController {
     Q_OBJECT
 };
+// A login screen of another kind: not the login screen for the check, still one to go back to.
+class PhoneLogin_VC : public Login_VC {
+    Q_OBJECT
+};
 class Register_TVC : public platform::ViewController {
     Q_OBJECT
 };
 class Home_VC : public platform::ViewController {
     Q_OBJECT
 };
+
+inline bool isTopLogin(const platform::NavigationController& nav) {
+    return GetDataNavigation::isExactlyClass(nav.topViewController(), QStringLiteral("Login_VC"));
+}
 
 // Every post of the watched names, in order, with its object.
 class PostRecorder {

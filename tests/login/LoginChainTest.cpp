@@ -145,6 +145,7 @@ protected:
         server.replyTo(GetData::kContactsRoute, ok(contactsData()));
         server.replyTo(kUserInfo, ok(person(kUid)));
         server.replyTo(kPushBox, ok(QVariantMap{{"sync_tag", "s-2"}}));
+        server.replyTo(GetData::kConversationRoute, ok(QVariantMap{{"sync_tag", "s-2"}}));
         server.replyTo(GetData::kOnlineRoute, ok(QVariantList{"2002"}));
         server.onHttp(GetData::kLogRoute, QVariant(ok()));
     }
@@ -213,8 +214,9 @@ TEST_F(LoginChainTest, FullChainSendsEachFrameInOrderAndStoresTheSession) {
     EXPECT_EQ(safeBody.value("device_type").toInt(), 2);
     EXPECT_EQ(safeBody.value("sockettype").toString(), "ws");
 
-    // The push-link frames, in chain order (conversations come from the local seam: no tag).
-    const QStringList order{kConnect, kUserDetail, GetData::kContactsRoute, GetData::kOnlineRoute};
+    // The push-link frames, in chain order (no sync tag: the conversations, not the push box).
+    const QStringList order{kConnect, kUserDetail, GetData::kContactsRoute,
+                            GetData::kConversationRoute, GetData::kOnlineRoute};
     QStringList seen;
     for (const QString& r : routesSent())
         if (order.contains(r)) seen << r;

@@ -55,6 +55,7 @@ struct TestServer::Impl {
     QList<WsFrame> frames;
     QHash<QString, int> frameCursor;  // per route: how many waitForFrame returned
     int accepted = 0;
+    quint16 stoppedWsPort = 0;  // the port stopListening closed
 
     QHash<QString, HttpHandler> httpHandlers;
     QList<HttpRequestRecord> requests;
@@ -263,7 +264,14 @@ void TestServer::drop() {
     if (const int c = d->current(); c >= 0) d->ws.abort(c);
 }
 
-void TestServer::stopListening() { d->ws.stopListening(); }
+void TestServer::stopListening() {
+    if (const quint16 port = d->ws.port()) d->stoppedWsPort = port;
+    d->ws.stopListening();
+}
+
+bool TestServer::resumeListening() {
+    return d->stoppedWsPort != 0 && d->ws.listen(d->stoppedWsPort);
+}
 
 bool TestServer::waitForClient(int timeoutMs) {
     return waitUntil([this] { return d->current() >= 0; }, timeoutMs);

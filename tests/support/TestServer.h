@@ -143,6 +143,8 @@ public:
                const QString& reason = QString());
     void drop();
     void stopListening();
+    // Listens again on the port it had before stopListening: the server coming back.
+    bool resumeListening();
 
     // Waits for an open connection (the newest one counts).
     bool waitForClient(int timeoutMs = 5000);

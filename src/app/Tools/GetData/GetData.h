@@ -13,6 +13,9 @@
 //   GetData_Contacts.cpp      the contact download and rebuild
 //   GetData_Online.cpp        the online users and statuses
 //   GetData_LogUpload.cpp     the diagnostic log upload
+//   GetData_Link.cpp          link keeping: the check, the reconnection, the 60 s timer
+//   GetData_ConversationFetch.cpp  the conversation, latest-message and newest-message fetches
+//   GetData_Push.cpp          the push entry: acknowledgements, sync tags, chat pushes
 //   GetData_LocalOps.cpp      storing and finding chat messages and member rows, the call
 //                             log, the replay of latest messages, the feature switches
 //
@@ -220,11 +223,69 @@ public:
     static std::shared_ptr<CD_User_Protocol> getUserInfoFromDBBy(const QString& uid);
     // Installs the person look-ups into the avatar and notice-verify widgets.
     void installPersonLookups();
-    // The conversation fetch of a user without a sync tag (filled by link keeping): calls
-    // back at once for now.
+
+    // --- Conversation and offline fetch (GetData_ConversationFetch.cpp) ---
+    static inline const QString kConversationRoute =
+        QStringLiteral("api.systemHandler.getBrandNewConversation");
+    static inline const QString kConversationFailText =
+        QStringLiteral("获取会话页面消息失败，请重试");
+    // The newest message and the unread notices of every conversation for a user without a
+    // sync tag, replayed as offline notices (with the request panel). Calls back (no value,
+    // main thread) after any reply; a time-out calls nothing.
     void getConversationMsg(GetDataCallback callback);
-    // The push entry for a pushed body (filled by link keeping): nothing for now.
+    // The latest messages of every conversation, stored by kind. Calls back after a reply
+    // with code 200 that was walked to its end; a logout stops the walk without a callback.
+    void getMyOfflineMessage(GetDataCallback callback);
+    // The newest message of one conversation (kind 1, 2 or 3), stored and maybe shown; with
+    // isChatView it is marked read and the chat's first page is asked for.
+    void getNewestMessageByU_org_qun_Id(const QString& id, int communicateType,
+                                        bool isAutoDownload, bool refreshToUIOrNot,
+                                        bool isChatView);
+    // Posts the messages to the open chat screen under "1" (nothing more to load) or "0".
+    void sendChatMessagesByMessagesArrayToUI(const QList<std::shared_ptr<Message>>& messages,
+                                             bool isLoadOver);
+
+    // --- Link keeping (GetData_Link.cpp) ---
+    // A token with less time left than this is renewed by a full login.
+    static constexpr qint64 kTokenRenewSeconds = 86400;
+    static constexpr qint64 kPongWaitMs = 3000;
+    static constexpr qint64 kReloadIntervalMs = 60000;
+    // Checks the link with the stored user name and password (any thread; the check runs
+    // on the main thread and returns at once).
+    void ensureSocketStatus();
+    // Checks the link unless a login or registration screen, a running login or a check
+    // under way says otherwise (the maintenance flag lifts these); after another device's
+    // login it pops back to the login screen instead. A token that expires within a day or a
+    // missing socket host logs in again; an open socket is pinged and, without a pong 3 s
+    // later, reconnected; a closed one is reconnected.
+    void ensureSocketStatus(const QString& userName, const QString& pwd);
+    // Reopens the socket, runs the connect route, the user detail, reloads the open chat
+    // and goes on with the login chain from the contacts; a failure logs in again.
+    void reconnectServerWithNormalName(const QString& userName, const QString& pwd);
+    // Closes the link as the app's own act: no reconnection timer follows.
+    void disconnectVelaro(GetDataCallback callback = {});
+    void VelaroDidConnect(Velaro* velaro) override;
+    void VelaroDidDisconnect(Velaro* velaro, const std::optional<VelaroError>& error) override;
+
+    // --- Push entry (GetData_Push.cpp) ---
+    static inline const QString kPushAckRoute = QStringLiteral("connector.systemHandler.pushMsgAck");
+    // Seconds a pushed chat message waits before the chat screens are told of it, and a
+    // pushed announcement before it is filed.
+    static constexpr qint64 kPushedMessageDelayMs = 1000;
+    // Takes in one pushed body (main thread): the notice goes to the dispatcher and to the
+    // session's own handling. A chat message is written to its chat table before the push
+    // is acknowledged; other pushes are acknowledged once handled. A body without a route
+    // or without a notice object is acknowledged and dropped.
     void didReceivePushBody(Velaro* velaro, const QVariantMap& body, bool isOffline);
+    void VelaroDidReceiveMessage(Velaro* velaro, const QVariantMap& body) override;
+    // Acknowledges a push (a notify frame, no answer awaited).
+    void replyMessagePushBoxId(const QString& ackId);
+    // Forgets the user-detail tag, fetches the user detail, then the contacts.
+    void ForceSyncUserAndContact();
+    // Stores a received chat message and tells the chat screens; the notice type (0 keeps
+    // it) sets the content type. A one-to-one sender without a stored person is fetched
+    // after the store, and the screens are told again once he is known.
+    void receiveMessage(const std::shared_ptr<Message>& message, int msgType);
 
     // --- Local message and user operations (GetData_LocalOps.cpp) ---
     // How refreshMessageWithNotifyUI tells an open chat screen about the message.
@@ -390,10 +451,23 @@ private:
     void handleLoginSafeReply(const QVariant& reply, QLineEdit* passwordField,
                               GetDataCallback callback);
     void contactsDownloadFailed();
+    bool linkCheckShouldRun() const;
+    void startLinkCheck(const QString& userName, const QString& pwd);
+    void runLinkCheck(const QString& userName, const QString& pwd);
+    void finishLinkCheck();
+    // Hides the panels after a request time-out and names the connect and logout ones.
+    void linkRequestTimedOut(const QString& route);
+    // A check is between its start and its end (main thread only).
+    bool linkCheckRunning_ = false;
+    // The session's handling of a pushed notice after dispatch; false when a chat message
+    // could not be stored (then the push is not acknowledged, so that it comes again).
+    bool handlePushedNotice(const QString& route, const QVariantMap& content,
+                            const QVariantMap& body, bool isOffline);
+    bool receiveChatPush(const QString& route, const QVariantMap& content, bool offline);
     // Hands the conversation groups of a push box to distributeLastMsg in their fixed order;
     // only the announcement group is also filed.
     void distributeMessageGroups(const QVariantMap& message);
-    // Offers the call log and the person download to the app-wide helpers.
+    // Offers the call log to the app-wide helpers and the link check to the push link.
     void installLocalSeams();
     // The callback of the contact download under way (main thread only).
     std::optional<GetDataCallback> pendingContacts_;

@@ -60,6 +60,13 @@ GetDataHooks defaults() {
     h.getActivityMsgByMsgId = [](const QString&) { return std::shared_ptr<Message>(); };
     h.resolveAnnouncement = [](const QVariantMap&) {};
     h.reloadOpenChat = [] {};
+    h.loadChatPage = [](const QString&, int, int) {};
+    h.storeFetchedAnnouncement = [](const QVariantMap&, int) {};
+    h.getAnnouncementOfficeInfo = [](const QVariantList&) {};
+    h.resolveActivityMessage = [](const QString&, const QVariantMap&, bool) {};
+    h.refreshAnnouncementForRecieve = [](const QString&, bool) {};
+    h.doSomethingAfterGetCallStatus = [](const QString&, const QString&, const PNEnterInfo&) {};
+    h.syncOrganizationUserPhone = [](const QString&) {};
     return h;
 }
 
@@ -111,6 +118,13 @@ GetDataHooks GetDataHooks::current() {
     fill(h.getActivityMsgByMsgId, d.getActivityMsgByMsgId);
     fill(h.resolveAnnouncement, d.resolveAnnouncement);
     fill(h.reloadOpenChat, d.reloadOpenChat);
+    fill(h.loadChatPage, d.loadChatPage);
+    fill(h.storeFetchedAnnouncement, d.storeFetchedAnnouncement);
+    fill(h.getAnnouncementOfficeInfo, d.getAnnouncementOfficeInfo);
+    fill(h.resolveActivityMessage, d.resolveActivityMessage);
+    fill(h.refreshAnnouncementForRecieve, d.refreshAnnouncementForRecieve);
+    fill(h.doSomethingAfterGetCallStatus, d.doSomethingAfterGetCallStatus);
+    fill(h.syncOrganizationUserPhone, d.syncOrganizationUserPhone);
     return h;
 }
 
@@ -129,6 +143,13 @@ bool isKindOfClass(const platform::ViewController* vc, const QString& className)
         if ((sep < 0 ? name : name.mid(sep + 2)) == className) return true;
     }
     return false;
+}
+
+bool isExactlyClass(const platform::ViewController* vc, const QString& className) {
+    if (!vc) return false;
+    const QString name = QString::fromLatin1(vc->metaObject()->className());
+    const qsizetype sep = name.lastIndexOf(QStringLiteral("::"));
+    return (sep < 0 ? name : name.mid(sep + 2)) == className;
 }
 
 bool popToViewControllerAscendingByClass(platform::NavigationController* nav,

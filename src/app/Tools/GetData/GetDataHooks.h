@@ -14,6 +14,7 @@
 
 class GetDataPanel;
 class Message;
+class PNEnterInfo;
 class RtData;
 namespace platform {
 class NavigationController;
@@ -85,6 +86,25 @@ struct GetDataHooks {
     // Reloads the messages of the chat screen on top after the link came back; the chat
     // screens install it. The default has no chat to reload.
     std::function<void()> reloadOpenChat;
+    // A fetched announcement of the latest-message list, with its content type, for the
+    // announcement store to insert or update; and the whole list for its office records.
+    std::function<void(const QVariantMap& entry, int contentType)> storeFetchedAnnouncement;
+    std::function<void(const QVariantList& list)> getAnnouncementOfficeInfo;
+    // Asks the server for a page of a one-to-one, organisation or qun conversation and hands
+    // it to the chat screens (the chat page loader installs it); the default asks nothing.
+    std::function<void(const QString& id, int pageIndex, int communicateType)> loadChatPage;
+
+    // --- Managers of pushed notices that live in other features; each default drops it ---
+    // An activity notice: the activity message store files it and, with toUI, shows it.
+    std::function<void(const QString& route, const QVariantMap& content, bool toUI)>
+        resolveActivityMessage;
+    // After a pushed announcement was filed: refresh the organisation's announcements.
+    std::function<void(const QString& toOrgId, bool playAudio)> refreshAnnouncementForRecieve;
+    // A peer's call status for the call control.
+    std::function<void(const QString& status, const QString& optUid, const PNEnterInfo& enter)>
+        doSomethingAfterGetCallStatus;
+    // Re-reads the phone numbers of an organisation's members from the server.
+    std::function<void(const QString& orgId)> syncOrganizationUserPhone;
 
     // Replaces the installed hooks (any thread). Empty members fall back to the defaults.
     static void install(const GetDataHooks& hooks);
@@ -105,6 +125,8 @@ namespace GetDataNavigation {
 inline const QString kLoginScreenClass = QStringLiteral("Login_VC");
 
 bool isKindOfClass(const platform::ViewController* vc, const QString& className);
+// Whether the screen's own class (without namespaces) is the named one; a subclass is not.
+bool isExactlyClass(const platform::ViewController* vc, const QString& className);
 // Pops back to the screen of the class nearest the bottom of the stack; nothing when there
 // is none. Answers whether such a screen was found.
 bool popToViewControllerAscendingByClass(platform::NavigationController* nav,

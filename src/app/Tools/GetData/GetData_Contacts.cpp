@@ -156,7 +156,9 @@ void GetData::contactsDownloadFailed() {
 }
 
 void GetData::VelaroWithTimeout(Velaro* velaro, const QString& route) {
-    if (route == kContactsRoute && velaro == velaroInstance().get()) contactsDownloadFailed();
+    if (velaro != velaroInstance().get()) return;
+    if (route == kContactsRoute) contactsDownloadFailed();
+    linkRequestTimedOut(route);
 }
 
 bool GetData::rebuildContacts(const QVariantMap& data) {

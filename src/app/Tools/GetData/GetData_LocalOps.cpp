@@ -29,6 +29,7 @@
 #include "Storage/ChatTables.h"
 #include "Storage/Message.h"
 #include "Storage/MessageManage_New.h"
+#include "Tools/Data/Velaro/VelaroHooks.h"
 #include "foundation/Json.h"
 #include "foundation/NotificationCenter.h"
 
@@ -219,9 +220,9 @@ void GetData::installLocalSeams() {
             saveCallLogIntoDBByUid(uid, callLogType, callType, int(callSecond), callTimestamp,
                                    isRead, reserve, enterInfo);
         };
-        seams.getUserFromServerByUid = [this](const QString& uid) {
-            getUserFromServerByUid(uid, {});
-        };
+    });
+    VelaroHooks::update([this](VelaroHooks& hooks) {
+        hooks.ensureSocketStatus = [this] { ensureSocketStatus(); };
     });
 }
 

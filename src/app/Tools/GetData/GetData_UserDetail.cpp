@@ -119,11 +119,6 @@ void GetData::getPushBox(const QString&, bool, GetDataCallback callback) {
     });
 }
 
-void GetData::getConversationMsg(GetDataCallback callback) {
-    if (callback) platform::runOnMainOrNow([callback] { callback(QVariant()); });
-}
-
-void GetData::didReceivePushBody(Velaro*, const QVariantMap&, bool) {}
 
 void GetData::getUserFromServerByUid(const QString& uid,
                                      std::function<void(std::shared_ptr<CD_User>)> callback) {

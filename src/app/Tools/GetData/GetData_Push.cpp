@@ -1,0 +1,243 @@
+// The push entry: every body the server pushes, live or replayed from the push box, comes
+// through here. The order matters for the user's messages: a chat message is written to its
+// chat table before the server hears the acknowledgement, so that an acknowledged message is
+// never only in memory; the screens are still told a second later, as they expect.
+#include <QtCore/QLoggingCategory>
+
+#include "AppCore/PNDictionaryExtension.h"
+#include "AppCore/PNNotificationCenter.h"
+#include "AppCore/ShareMethods.h"
+#include "GetData.h"
+#include "GetDataHooks.h"
+#include "NoticeManager/DistributeNotice.h"
+#include "NoticeManager/PlayNoticeSound.h"
+#include "PNEnterInfo.h"
+#include "Storage/CD_OrganizationManager.h"
+#include "Storage/CD_OrganizationUserManager.h"
+#include "Storage/CD_User.h"
+#include "Storage/CD_UserManager.h"
+#include "Storage/ChatTables.h"
+#include "Storage/Message.h"
+#include "foundation/Dispatch.h"
+#include "foundation/UserDefaults.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcGetData)
+
+using PNDictionary::boolForKey;
+using PNDictionary::stringForKey;
+
+namespace {
+
+const QString kPushSyncTagKey = QStringLiteral("sync_tag");
+const QString kPushUserDetailTagKey = QStringLiteral("user_detail_sync_tag");
+
+const QStringList& pushAnnouncementRoutes() {
+    static const QStringList routes{
+        QStringLiteral("notify_org_notice_board_text2"),
+        QStringLiteral("notify_org_notice_board_pic2"),
+        QStringLiteral("notify_org_notice_board_voice2"),
+        QStringLiteral("notify_org_notice_board_video2"),
+        QStringLiteral("notify_org_notice_board_file2"),
+        QStringLiteral("notify_org_notice_board_sms"),
+        QStringLiteral("notify_org_notice_board_vote"),
+        QStringLiteral("notify_org_notice_board_signup"),
+        QStringLiteral("notify_org_notice_board_score")};
+    return routes;
+}
+
+const QStringList& pushChatRoutes() {
+    static const QStringList routes = [] {
+        QStringList out;
+        for (const char* kind : {"text", "pic", "sound", "file", "video"})
+            for (const char* family : {"", "org_", "qun_"})
+                out << QStringLiteral("notify_%1%2_msg").arg(QLatin1String(family), QLatin1String(kind));
+        return out;
+    }();
+    return routes;
+}
+
+const QStringList& pushOrgMemberRoutes() {
+    static const QStringList routes{QStringLiteral("notify_org_user_visible_changed"),
+                                    QStringLiteral("notify_org_no_disturb_changed"),
+                                    QStringLiteral("notify_org_user_level_changed"),
+                                    QStringLiteral("notify_org_user_remark_changed"),
+                                    QStringLiteral("notify_attorn_org_msg")};
+    return routes;
+}
+
+// The content type a notice type stands for when a message is received; 0 keeps the one the
+// message has.
+quint64 pushContentTypeOfNotice(int msgType, quint64 current) {
+    switch (msgType) {
+    case 0: return current;
+    case 2: case 19: case 24: return Message::kContentText;
+    case 10: case 21: case 26: return Message::kContentPicture;
+    case 6: case 20: case 25: return Message::kContentVoice;
+    case 49: case 50: case 51: return Message::kContentVideo;
+    default: return Message::kContentText;
+    }
+}
+
+void pushStoreTag(const QVariantMap& body, const QString& key, const QString& uid) {
+    const QString tag = stringForKey(body, key);
+    if (tag.isEmpty()) return;
+    platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    defaults.setObject(tag, key + uid);
+    defaults.synchronize();
+}
+
+}  // namespace
+
+void GetData::VelaroDidReceiveMessage(Velaro* velaro, const QVariantMap& body) {
+    didReceivePushBody(velaro, body, false);
+}
+
+void GetData::replyMessagePushBoxId(const QString& ackId) {
+    const std::shared_ptr<Velaro> velaro = velaroInstance();
+    if (!velaro) return;
+    velaro->requestWithRoute(kPushAckRoute,
+                             {{QStringLiteral("my_uid"), myUid()}, {QStringLiteral("ack_id"), ackId}},
+                             {});
+}
+
+void GetData::didReceivePushBody(Velaro* velaro, const QVariantMap& body, bool isOffline) {
+    const QString uid = myUid();
+    const QString ackId = stringForKey(body, QStringLiteral("ack_id"));
+    const QVariant content = body.value(QStringLiteral("content"));
+    const QVariant route = body.value(QStringLiteral("type"));
+    bool handled = true;
+    // Without a route or a notice object there is nothing to hand on; the push is still
+    // acknowledged so that the server stops sending it.
+    if (velaro && route.typeId() == QMetaType::QString && !route.toString().isEmpty() &&
+        content.typeId() == QMetaType::QVariantMap) {
+        const QString type = route.toString();
+        const QVariantMap notice = content.toMap();
+        if (isOffline) DistributeNotice::distributeOfflineNotice(notice, type);
+        else DistributeNotice::distributeOnlineNotice(notice, type);
+        if (type == QStringLiteral("notify_system_config")) getSysConfig();
+        else if (type == QStringLiteral("notify_app_force_sync")) ForceSyncUserAndContact();
+        handled = handlePushedNotice(type, notice, body, isOffline);
+    }
+    if (!handled) {
+        // Not acknowledged and its tags not taken: the server sends it again.
+        qCWarning(lcGetData) << "pushed message not stored; left for the server to resend";
+        return;
+    }
+    pushStoreTag(body, kPushSyncTagKey, uid);
+    pushStoreTag(body, kPushUserDetailTagKey, uid);
+    if (!ackId.isEmpty()) replyMessagePushBoxId(ackId);
+}
+
+bool GetData::handlePushedNotice(const QString& route, const QVariantMap& content,
+                                 const QVariantMap& body, bool isOffline) {
+    const GetDataHooks hooks = GetDataHooks::current();
+    if (route == QStringLiteral("notify_activity_msg") ||
+        route == QStringLiteral("notify_promotional_activity")) {
+        const bool toUI = route == QStringLiteral("notify_promotional_activity") ||
+                          stringForKey(content, QStringLiteral("my_uid")) != myUid();
+        hooks.resolveActivityMessage(route, content, toUI);
+        return true;
+    }
+    if (pushAnnouncementRoutes().contains(route)) {
+        platform::runOnMainAfter(kPushedMessageDelayMs, [content] {
+            const GetDataHooks later = GetDataHooks::current();
+            later.resolveAnnouncement(content);
+            later.refreshAnnouncementForRecieve(stringForKey(content, QStringLiteral("to_org_id")),
+                                                true);
+        });
+        return true;
+    }
+    if (pushChatRoutes().contains(route))
+        return receiveChatPush(route, content,
+                               isOffline || boolForKey(body, QStringLiteral("offline")));
+    if (route == QStringLiteral("notify_call_status")) {
+        hooks.doSomethingAfterGetCallStatus(stringForKey(content, QStringLiteral("status")),
+                                            stringForKey(content, QStringLiteral("my_uid")),
+                                            PNEnterInfo(content));
+        return true;
+    }
+    if (pushOrgMemberRoutes().contains(route)) {
+        const bool byOpt = route == QStringLiteral("notify_org_user_level_changed") ||
+                           route == QStringLiteral("notify_org_user_remark_changed");
+        const QString memberUid = stringForKey(content, byOpt ? QStringLiteral("opt_uid")
+                                                              : QStringLiteral("my_uid"));
+        const QString orgId = stringForKey(content, QStringLiteral("org_id"));
+        CD_OrganizationUserManager::saveWithDictionary(content, orgId);
+        hooks.syncOrganizationUserPhone(orgId);
+        PNNotificationCenter::postNotificationInMainName(
+            QStringLiteral("postOrganizationManageChanged"), route);
+        if (route == QStringLiteral("notify_org_user_level_changed") && memberUid == myUid())
+            PNNotificationCenter::postNotificationInMainName(
+                QStringLiteral("kPostContactRefreshOrganizationAll"));
+        return true;
+    }
+    if (route == QStringLiteral("notify_org_chat_mode_changed")) {
+        CD_OrganizationManager::saveWithDictionary(content);
+        PNNotificationCenter::postNotificationInMainName(
+            QStringLiteral("kPostContactRefreshOrganizationAll"));
+    }
+    return true;
+}
+
+bool GetData::receiveChatPush(const QString& route, const QVariantMap& content, bool offline) {
+    const QString me = myUid();
+    // Null for an organisation or qun that is not stored: dropped, no sound.
+    const MessagePtr message = Message::initWithChatNotice(route, content, me);
+    if (!message) return true;
+    const QString sender = stringForKey(content, QStringLiteral("my_uid"));
+    const bool mine = offline || sender == me;
+    bool sound = !mine;
+    switch (message->communicateType) {
+    case Message::kCommunicateUser: {
+        // The user's own message from another device belongs to the partner's conversation.
+        if (message->isMyMessage) {
+            const QString partner = stringForKey(content, QStringLiteral("opt_uid"));
+            if (!partner.isEmpty()) message->u_org_qun_Id = partner;
+        }
+        if (!mine) sound = !ShareMethods::getStateForHideConversation(message->u_org_qun_Id);
+        if (!message->isMyMessage && !sender.isEmpty()) {
+            platform::UserDefaults& defaults = platform::UserDefaults::standard();
+            if (!defaults.boolForKey(onlineFlagKey(sender))) {
+                defaults.setBool(true, onlineFlagKey(sender));
+                defaults.synchronize();
+            }
+        }
+        break;
+    }
+    case Message::kCommunicateOrganization:
+        if (!mine) PlayNoticeSound::playNoticeAudioForOrg(message->u_org_qun_Id);
+        sound = false;
+        break;
+    case Message::kCommunicateQun:
+        if (!mine) sound = !ShareMethods::getStateForHideConversation(message->u_org_qun_Id);
+        break;
+    default: break;
+    }
+    // A push that comes again keeps what the user has done with the stored message.
+    if (const MessagePtr stored = getMessageFromDB(message->communicateType, message->messageId))
+        message->isRead = stored->isRead;
+    if (!ChatTables::upsertMessage(*message)) return false;
+    platform::runOnMainAfter(kPushedMessageDelayMs, [this, message] { receiveMessage(message, 0); });
+    if (sound) PlayNoticeSound::playNoticeAudio();
+    return true;
+}
+
+void GetData::receiveMessage(const MessagePtr& message, int msgType) {
+    if (!message) return;
+    message->contentType = pushContentTypeOfNotice(msgType, message->contentType);
+    refreshMessageWithNotifyUI(message, RefreshReceived);
+    if (message->communicateType != Message::kCommunicateUser ||
+        CD_UserManager::getUserByUid(message->u_org_qun_Id))
+        return;
+    // The message is stored already; once the sender is known the screens can name him.
+    getUserFromServerByUid(message->u_org_qun_Id, [this, message](std::shared_ptr<CD_User>) {
+        refreshMessageWithNotifyUI(message, RefreshReceived);
+    });
+}
+
+void GetData::ForceSyncUserAndContact() {
+    platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    defaults.setObject(QStringLiteral(""), kPushUserDetailTagKey + myUid());
+    defaults.synchronize();
+    getUserDetail([this](const QVariant&) { getAllContactsList({}); });
+}

@@ -1,0 +1,209 @@
+// The push entry against the test server: a chat push is in its chat table before the
+// server hears the acknowledgement, the screens hear of it a second later, a repeat updates
+// the one row, the user's own message from another device lands in the partner's
+// conversation, offline replays ring no bell, and bad bodies are acknowledged and dropped.
+#include "LinkServerTest.h"
+#include "Storage/CD_Organization.h"
+#include "Storage/CD_OrganizationManager.h"
+#include "Storage/CD_User.h"
+#include "Storage/CD_UserManager.h"
+#include "Storage/ChatTables.h"
+
+using linktest::ok;
+using linktest::PostRecorder;
+using linktest::textContent;
+using testsupport::waitUntil;
+
+namespace {
+
+class PushEntryTest : public linktest::LinkServerTest {
+protected:
+    int rowsOf(const QString& table, const QString& msgId) {
+        return DBDataAccess::shareInstance()
+            ->ExecuteQueryWithParam(
+                QStringLiteral("SELECT COUNT(*) AS n FROM %1 WHERE messageId = ?").arg(table), {msgId})
+            .first()
+            .toMap()
+            .value("n")
+            .toInt();
+    }
+};
+
+TEST_F(PushEntryTest, ChatPushIsStoredBeforeItsAckAndShownASecondLater) {
+    openChatScreen();
+    PostRecorder posts({GetData::kPostChatMessageForReceived});
+    bool storedAtAck = false;
+    server.onRoute(GetData::kPushAckRoute, [&](const testsupport::WsFrame&) {
+        storedAtAck = UserChat::getUserMessageByMessageId("m1") != nullptr;
+        return std::nullopt;
+    });
+    server.push("notify_text_msg", textContent("m1", "2002"), {{"ack_id", "a1"}, {"sync_tag", "s-9"}});
+    ASSERT_TRUE(waitForAcks(1));
+    EXPECT_EQ(acks(), QStringList{"a1"});
+    EXPECT_TRUE(storedAtAck);
+    EXPECT_EQ(platform::UserDefaults::standard().stringForKey("sync_tag" + kMe).value_or(""), "s-9");
+    EXPECT_TRUE(platform::UserDefaults::standard().boolForKey(GetData::onlineFlagKey("2002")));
+    // The bell rings at once; the screens wait a second.
+    EXPECT_TRUE(effects.contains(PlayNoticeSound::Effect::Sound));
+    EXPECT_TRUE(posts.posts.isEmpty());
+    clock.advance(GetData::kPushedMessageDelayMs);
+    ASSERT_EQ(posts.posts.size(), 1);
+    EXPECT_EQ(posts.posts.first().object.value<MessagePtr>()->textContent, "你好");
+    // The sender was unknown: fetched, then the screens are told again.
+    ASSERT_TRUE(server.waitForFrame(kUserInfo));
+    ASSERT_TRUE(waitUntil([&] { return posts.posts.size() == 2; }));
+    EXPECT_TRUE(CD_UserManager::getUserByUid("2002"));
+}
+
+TEST_F(PushEntryTest, RepeatedPushUpdatesTheOneRowAndKeepsItRead) {
+    server.push("notify_text_msg", textContent("m2", "2002", "旧"), {{"ack_id", "a1"}});
+    ASSERT_TRUE(waitForAcks(1));
+    ASSERT_TRUE(UserChat::setMessageIsReadByMsgId("m2"));
+    server.push("notify_text_msg", textContent("m2", "2002", "新"), {{"ack_id", "a2"}});
+    ASSERT_TRUE(waitForAcks(2));
+    EXPECT_EQ(rowsOf("UserChat", "m2"), 1);
+    const MessagePtr stored = UserChat::getUserMessageByMessageId("m2");
+    EXPECT_EQ(stored->textContent, "新");
+    EXPECT_TRUE(stored->isRead);
+}
+
+TEST_F(PushEntryTest, OwnMessageFromAnotherDeviceIsFiledUnderThePartner) {
+    QVariantMap content = textContent("m3", kMe);
+    content.insert("opt_uid", "2002");
+    server.push("notify_text_msg", content, {{"ack_id", "a1"}});
+    ASSERT_TRUE(waitForAcks(1));
+    const MessagePtr stored = UserChat::getUserMessageByMessageId("m3");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->u_org_qun_Id, "2002");
+    EXPECT_TRUE(stored->isMyMessage);
+    EXPECT_TRUE(effects.isEmpty());
+}
+
+TEST_F(PushEntryTest, OfflinePushesRingNoBell) {
+    // Replayed from the push box, and pushed live but marked offline.
+    session.didReceivePushBody(link.get(),
+                               {{"type", "notify_text_msg"}, {"content", textContent("m4", "2002")},
+                                {"ack_id", "a1"}},
+                               true);
+    server.push("notify_text_msg", textContent("m5", "2002"), {{"ack_id", "a2"}, {"offline", true}});
+    ASSERT_TRUE(waitForAcks(2));
+    EXPECT_TRUE(UserChat::getUserMessageByMessageId("m4"));
+    EXPECT_TRUE(UserChat::getUserMessageByMessageId("m5"));
+    EXPECT_TRUE(effects.isEmpty());
+}
+
+TEST_F(PushEntryTest, BadBodiesAreAcknowledgedAndDroppedOrStored) {
+    struct Case {
+        const char* name;
+        QVariantMap body;
+        QString table;  // where the message must be, "" for nowhere
+        QString msgId;
+        int seq;
+    };
+    QVariantMap seqAsText = textContent("b3", "2002");
+    seqAsText.insert("msg_seq", "12");
+    const QList<Case> cases{
+        {"no content", {{"type", "notify_text_msg"}}, "", "", 0},
+        {"content not an object", {{"type", "notify_text_msg"}, {"content", "x"}}, "", "", 0},
+        {"no type", {{"content", textContent("b2", "2002")}, {"sync_tag", "s-7"}}, "", "b2", 0},
+        {"sequence as text", {{"type", "notify_text_msg"}, {"content", seqAsText}}, "UserChat", "b3", 12},
+        {"unknown organisation",
+         {{"type", "notify_org_text_msg"},
+          {"content", QVariantMap{{"msg_id", "b4"}, {"org_id", "o-none"}, {"my_uid", "2002"}, {"content", "x"}}}},
+         "",
+         "b4",
+         0},
+        {"unknown route", {{"type", "notify_something_new"}, {"content", QVariantMap{{"a", 1}}}}, "", "", 0},
+    };
+    int n = 0;
+    for (Case c : cases) {
+        SCOPED_TRACE(c.name);
+        c.body.insert("ack_id", QStringLiteral("b%1").arg(++n));
+        server.pushBody(c.body);
+        ASSERT_TRUE(waitForAcks(n));
+        EXPECT_EQ(acks().last(), QStringLiteral("b%1").arg(n));
+        if (!c.msgId.isEmpty()) {
+            for (const QString& table : {"UserChat", "OrgMemberChat"})
+                EXPECT_EQ(rowsOf(table, c.msgId), table == c.table ? 1 : 0) << table.toStdString();
+        }
+        if (c.seq) EXPECT_EQ(UserChat::getUserMessageByMessageId(c.msgId)->messageSeq, c.seq);
+    }
+    // A body without a route still hands over its sync tag.
+    EXPECT_EQ(platform::UserDefaults::standard().stringForKey("sync_tag" + kMe).value_or(""), "s-7");
+    EXPECT_TRUE(effects.count(PlayNoticeSound::Effect::Sound) == 1);  // the stored text only
+}
+
+TEST_F(PushEntryTest, PushBoxAndConversationFetchReplayAsOfflineNotices) {
+    struct Case {
+        const char* name;
+        QString route;
+        std::function<void(GetData&, GetDataCallback)> fetch;
+    };
+    const QList<Case> cases{
+        {"push box", kPushBox,
+         [](GetData& s, GetDataCallback cb) { s.getPushBox(QString(), false, std::move(cb)); }},
+        {"conversation fetch", GetData::kConversationRoute,
+         [](GetData& s, GetDataCallback cb) { s.getConversationMsg(std::move(cb)); }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString msgId = QStringLiteral("r%1").arg(++n);
+        const QVariantMap body{{"type", "notify_text_msg"},
+                               {"content", textContent(msgId, "2002")},
+                               {"ack_id", "box-" + msgId}};
+        const QVariantMap notice{{"to_org_id", "o1"}, {"notice_board_id", msgId}};
+        server.replyTo(c.route,
+                       ok(QVariantMap{
+                           {"push_box",
+                            QVariantMap{{"system", QVariantMap{{"unread_list", QVariantList{body}}}},
+                                        {"message",
+                                         QVariantMap{{"org_notice_board",
+                                                      QVariantMap{{"o1", QVariantMap{{"latest_msg",
+                                                                                      QVariantMap{{"content", notice},
+                                                                                                  {"type", "notify_org_notice_board_text2"}}}}}}}}}}},
+                           {"sync_tag", "s-" + msgId}}));
+        QVariantList filed;
+        GetDataHooks::update([&](GetDataHooks& h) {
+            h.resolveAnnouncement = [&](const QVariantMap& m) { filed << m; };
+        });
+        bool called = false;
+        c.fetch(session, [&](const QVariant&) { called = true; });
+        ASSERT_TRUE(waitUntil([&] { return called; }));
+        EXPECT_TRUE(UserChat::getUserMessageByMessageId(msgId));
+        EXPECT_TRUE(waitUntil([&] { return acks().contains("box-" + msgId); }));
+        EXPECT_EQ(filed, QVariantList{notice});
+        EXPECT_EQ(platform::UserDefaults::standard().stringForKey("sync_tag" + kMe).value_or(""),
+                  "s-" + msgId);
+        GetDataHooks::update([](GetDataHooks& h) { h.resolveAnnouncement = nullptr; });
+    }
+    EXPECT_TRUE(effects.isEmpty());
+}
+
+TEST_F(PushEntryTest, MemberChangesTellTheOrganisationScreens) {
+    CD_OrganizationManager::saveWithDictionary({{"org_id", "o1"}, {"org_name", "协会"}});
+    QStringList synced;
+    GetDataHooks::update([&](GetDataHooks& h) {
+        h.syncOrganizationUserPhone = [&](const QString& orgId) { synced << orgId; };
+    });
+    struct Case {
+        QString about;
+        QStringList expected;
+    };
+    for (const Case& c : {Case{"3003", {"postOrganizationManageChanged"}},
+                          Case{kMe, {"postOrganizationManageChanged", "kPostContactRefreshOrganizationAll"}}}) {
+        SCOPED_TRACE(c.about.toStdString());
+        PostRecorder posts({"postOrganizationManageChanged", "kPostContactRefreshOrganizationAll"});
+        session.didReceivePushBody(link.get(),
+                                   {{"type", "notify_org_user_level_changed"},
+                                    {"content", QVariantMap{{"org_id", "o1"},
+                                                            {"my_uid", "2002"},
+                                                            {"opt_uid", c.about},
+                                                            {"org_user_level", 300}}}},
+                                   false);
+        EXPECT_EQ(posts.names(), c.expected);
+    }
+    EXPECT_EQ(synced, (QStringList{"o1", "o1"}));
+}
+
+}  // namespace
