@@ -193,6 +193,11 @@ TEST_F(DocumentPickerTest, ACloudPictureIsCopiedIntoTheCache) {
     EXPECT_EQ(got[0].filePath, PNFileCache::getCacheDirectory() + "/IMG_0001.PNG");
     EXPECT_EQ(got[0].fileSize, QFileInfo(source).size());
     EXPECT_EQ(got[0].fileName, "IMG_0001.PNG");
+
+    // A file that went away before the copy gives no callback and leaves nothing.
+    DocumentPicker::shared().documentPickerDidPickDocumentAtPath(files_.filePath("gone.png"));
+    EXPECT_EQ(got.size(), 1);
+    EXPECT_FALSE(QFile::exists(PNFileCache::getFilePath("gone.png")));
 }
 
 TEST_F(DocumentPickerTest, TheLocalScreenListsFilesAndCancelCallsNothing) {

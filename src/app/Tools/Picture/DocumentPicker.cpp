@@ -3,6 +3,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QSaveFile>
 
 #include "AppCore/ExtensionLog.h"
 #include "AppCore/PNImageExtension.h"
@@ -24,8 +25,8 @@ namespace {
 constexpr const char* kCloudFilters = "*.png *.jpg *.jpeg *.gif *.bmp *.tiff *.PNG *.JPG *.JPEG *.GIF *.BMP *.TIFF";
 const QSizeF kFileRowIconSize(42, 60);
 
-// Copies a picked file into the cache under its own name (replacing one of that name); the
-// copy is written aside and renamed, and only a whole copy of a file within the limit counts.
+// Copies a picked file into the cache under its own name (replacing one of that name). The copy
+// is streamed aside and renamed over the target only when whole, so a failed copy leaves nothing.
 QString documentCopyIntoCache(const QString& source, QString* error) {
     const QFileInfo info(source);
     if (!info.isFile()) {
@@ -36,17 +37,33 @@ QString documentCopyIntoCache(const QString& source, QString* error) {
         *error = QStringLiteral("file too big: %1").arg(info.size());
         return {};
     }
+    const QString target = PNFileCache::getFilePath(info.fileName());
+    if (target.isEmpty() || !PNFileCache::isInsideCache(target)) {
+        *error = QStringLiteral("no place in the file cache");
+        return {};
+    }
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        *error = in.errorString();
+    QSaveFile out(target);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) {
+        *error = in.isOpen() ? out.errorString() : in.errorString();
         return {};
     }
-    const QByteArray bytes = in.readAll();
-    if (!PNFileCache::createFileByName(info.fileName(), bytes)) {
-        *error = QStringLiteral("could not write into the file cache");
+    constexpr qint64 kChunk = 1024 * 1024;
+    qint64 copied = 0;
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(kChunk);
+        copied += chunk.size();
+        if (chunk.isEmpty() || copied > DocumentPicker::kCloudCopyMaxBytes || out.write(chunk) != chunk.size()) {
+            out.cancelWriting();
+            *error = QStringLiteral("could not copy %1").arg(source);
+            return {};
+        }
+    }
+    if (!out.commit()) {
+        *error = out.errorString();
         return {};
     }
-    return PNFileCache::getFilePath(info.fileName());
+    return target;
 }
 
 }  // namespace
