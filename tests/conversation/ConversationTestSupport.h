@@ -2,6 +2,7 @@
 // Shared set-up of the conversation screen tests: a signed-in user's stores, virtual time, a
 // shown phone window with a root navigation controller, the seams reset, and helpers to make
 // conversation rows and to read what the list posts and the alerts on screen.
+#include "AppCore/ShareMethods.h"
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
@@ -76,7 +77,7 @@ inline MessageModel_New stored(MessageModel_New m) {
 }
 
 inline void hide(const QString& id, bool hidden = true) {
-    platform::UserDefaults::standard().setBool(hidden, id + QStringLiteral("_blockmessage"));
+    ShareMethods::saveStateForHideConversation(hidden, id);
 }
 
 inline QStringList shownAlertMessages() {

@@ -1,5 +1,6 @@
 // Conversation rows of discussion groups, notice replay, message type numbers, the hidden
 // flag, local notifications and the colour codes.
+#include "Tools/GetData/GetData.h"
 #include <QtGui/QColor>
 #include <QtGui/QImage>
 #include <QtGui/QImageIOHandler>
@@ -76,6 +77,15 @@ TEST_F(HelpersTest, HiddenFlagOnlyForPlainIds) {
     EXPECT_FALSE(platform::UserDefaults::standard().contains("../x_blockmessage"));
     EXPECT_FALSE(platform::UserDefaults::standard().contains("_blockmessage"));
     EXPECT_FALSE(ShareMethods::getStateForHideConversation(""));
+
+    // Signed in, the flag is the user's own: another account does not see it.
+    GetData::data().setMyUid("me1");
+    EXPECT_FALSE(ShareMethods::getStateForHideConversation("42"));
+    ShareMethods::saveStateForHideConversation(true, "7");
+    EXPECT_TRUE(platform::UserDefaults::standard().boolForKey("me1/7_blockmessage"));
+    GetData::data().setMyUid("me2");
+    EXPECT_FALSE(ShareMethods::getStateForHideConversation("7"));
+    GetData::data().setMyUid(QString());
 }
 
 class ConversationRows : public HelpersTest {

@@ -74,13 +74,13 @@ namespace ChatToolbarActions {
 
 QString textWithLink(const QString& text, const QString& linkMarkup) { return text + linkMarkup; }
 
-void didClickedType(BaseViewController* screen, ChatToolbarSendHooks* hooks, UIChatToolbarBase* bar, int type,
+void didClickedType(QObject* screen, ChatToolbarSendHooks* hooks, UIChatToolbarBase* bar, int type,
                     const Options& options) {
     if (!screen || !hooks || !bar) return;
     const ChatToolbarComposers& composers = ChatToolbarComposers::shared();
-    // The blocks below outlive this call: they hold the screen and the bar weakly, and the
-    // hooks are the screen's own.
-    QPointer<BaseViewController> self(screen);
+    // The blocks below outlive this call: they hold the screen (or the view that owns the bar)
+    // and the bar weakly, and the hooks are the owner's own.
+    QPointer<QObject> self(screen);
     QPointer<UIChatToolbarBase> weakBar(bar);
     auto ref = std::make_shared<QPointer<ViewController>>();
 
@@ -159,11 +159,11 @@ void didClickedType(BaseViewController* screen, ChatToolbarSendHooks* hooks, UIC
     }
 }
 
-void presentSendFileWithFileData(BaseViewController* screen, ChatToolbarSendHooks* hooks, UIChatToolbarBase* bar,
+void presentSendFileWithFileData(QObject* screen, ChatToolbarSendHooks* hooks, UIChatToolbarBase* bar,
                                  const QVariant& fileData) {
     const ChatToolbarComposers& composers = ChatToolbarComposers::shared();
     if (!screen || !hooks || !bar || !composers.file) return;
-    QPointer<BaseViewController> self(screen);
+    QPointer<QObject> self(screen);
     auto ref = std::make_shared<QPointer<ViewController>>();
     present(bar, ref, composers.file(fileData, bar->text(), [self, hooks, ref](const QString& path, const QString&) {
                 if (!self) return;

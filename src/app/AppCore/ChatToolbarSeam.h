@@ -153,10 +153,10 @@ inline constexpr const char* kPictureSourceTitle = "发送图片";
 inline constexpr const char* kLinkAlertTitle = "插入链接";
 inline constexpr const char* kInvalidLinkText = "请输入有效URL地址.";
 
-void didClickedType(BaseViewController* screen, ChatToolbarSendHooks* hooks, UIChatToolbarBase* bar, int type,
+void didClickedType(QObject* screen, ChatToolbarSendHooks* hooks, UIChatToolbarBase* bar, int type,
                     const Options& options);
 // The file composer for a picked record (the second step of the file button).
-void presentSendFileWithFileData(BaseViewController* screen, ChatToolbarSendHooks* hooks, UIChatToolbarBase* bar,
+void presentSendFileWithFileData(QObject* screen, ChatToolbarSendHooks* hooks, UIChatToolbarBase* bar,
                                  const QVariant& fileData);
 // The bar's text with the link markup appended as the link alert made it (the typed name, and
 // the address with only its scheme and host lower-cased).

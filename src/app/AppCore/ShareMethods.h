@@ -185,6 +185,12 @@ public:
     static void sendLocalPush(const QString& text, const MessageModel_New* row);
     // The per-conversation hidden flag; ids that are not plain (letters, digits, '_', '-')
     // are never stored and read as not hidden.
+    // The key as stored for the signed-in user ("<uid>/<key>"); the key itself when no one is.
+    static QString signedInUserKey(const QString& key);
+    // Whether a chat panel ("top_remark_", "top_tag_") is expanded for a partner (missing:
+    // expanded), kept per signed-in user.
+    static void saveChatPanelExpanded(const QString& prefix, const QString& uid, bool expanded);
+    static bool getChatPanelExpanded(const QString& prefix, const QString& uid);
     static void saveStateForHideConversation(bool hidden, const QString& id);
     static bool getStateForHideConversation(const QString& id);
 

@@ -68,7 +68,9 @@ std::optional<MessageModel_New> discussionRow(const QString& groupId) {
 
 void postConversationReload() { PNNotificationCenter::postNotificationInMainName(kConversationReload); }
 
-QString hiddenConversationKey(const QString& id) { return id + QStringLiteral("_blockmessage"); }
+QString hiddenConversationKey(const QString& id) {
+    return ShareMethods::signedInUserKey(id + QStringLiteral("_blockmessage"));
+}
 
 }  // namespace
 
@@ -217,6 +219,25 @@ void ShareMethods::sendLocalPush(const QString& text, const MessageModel_New* ro
                       {QStringLiteral("sound"), sound}};
         platform::Application::shared().presentLocalNotification(n);
     });
+}
+
+QString ShareMethods::signedInUserKey(const QString& key) {
+    // Another account on this machine keeps its own choices.
+    const QString uid = GetData::data().myUid();
+    if (uid.isEmpty() || !platform::Paths::isSafeId(uid)) return key;
+    return uid + QLatin1Char('/') + key;
+}
+
+void ShareMethods::saveChatPanelExpanded(const QString& prefix, const QString& uid, bool expanded) {
+    if (!platform::Paths::isSafeId(uid)) return;
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.setBool(expanded, signedInUserKey(prefix + uid));
+    defaults.synchronize();
+}
+
+bool ShareMethods::getChatPanelExpanded(const QString& prefix, const QString& uid) {
+    if (!platform::Paths::isSafeId(uid)) return true;
+    return PNUserDefaults::boolForKey(signedInUserKey(prefix + uid), true);
 }
 
 void ShareMethods::saveStateForHideConversation(bool hidden, const QString& id) {

@@ -26,6 +26,7 @@ ChatScreenServices defaultChatScreenServices() {
     };
     s.shareMessage = [](const MessagePtr&) { qCWarning(lcChatServices) << "no sharing installed"; };
     s.relayMessage = [](const MessagePtr&) { qCWarning(lcChatServices) << "no forward chooser installed"; };
+    s.callUser = [](const QString&, const QVariantMap&) { qCWarning(lcChatServices) << "no in-app calls installed"; };
     return s;
 }
 

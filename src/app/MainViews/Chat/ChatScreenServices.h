@@ -31,6 +31,8 @@ struct ChatScreenServices {
     std::function<void(const MessagePtr& message)> shareMessage;
     // Forwards a message: the forward-target chooser, then the forward to the chosen target.
     std::function<void(const MessagePtr& message)> relayMessage;
+    // The in-app network call to a person (the caller is the user), with the entry context.
+    std::function<void(const QString& uid, const QVariantMap& enterInfo)> callUser;
 
     static ChatScreenServices& shared();
     // Restores the app's own implementations (tests call it between cases).

@@ -10,7 +10,10 @@
 #include "AppCore/PNFrameTransform.h"
 #include "AppCore/PNStringExtension.h"
 #include "AppCore/ShareMethods.h"
+#include "MainViews/Chat/Bubbles/AudioShowView.h"
+#include "MainViews/Chat/Bubbles/FileShowView.h"
 #include "MainViews/Chat/ChatBubbleImages.h"
+#include "Tools/Picture/PicturePreviewView.h"
 #include "Tools/InputBar/PNEmotionView.h"
 #include "Widgets/AlertView_Alert.h"
 #include "Widgets/PNAvatarView.h"
@@ -36,28 +39,7 @@ QImage bubbleCachedImage(const QString& key) {
     return PNImageCache::shared().imageFromDisk(key);
 }
 
-// The stand-in for a content view whose bubble kind is not installed yet: the message's name
-// in a plain label, so the row keeps a sensible size.
-QWidget* bubblePlaceholderView(const MessagePtr& message, const QString& kind) {
-    auto* label = new QLabel;
-    label->setTextFormat(Qt::PlainText);
-    QString name = message ? message->textContent : QString();
-    if (name.isEmpty() && message) name = message->file_url;
-    label->setText(name.isEmpty() ? kind : kind + QLatin1Char(' ') + name);
-    label->setFont(PNFont::font().pn_smallest());
-    label->setWordWrap(true);
-    label->setFixedWidth(int(std::min(160.0, MsgBubbleData::_maxWidth())));
-    label->adjustSize();
-    label->setFixedHeight(std::max(label->sizeHint().height(), 40));
-    return label;
-}
-
 }  // namespace
-
-MsgBubbleContentViews& MsgBubbleContentViews::shared() {
-    static MsgBubbleContentViews views;
-    return views;
-}
 
 MsgBubbleDataPtr MsgBubbleData::initWithView(QWidget* view, const QDateTime& date, int type, const QMarginsF& insets) {
     MsgBubbleDataPtr data(new MsgBubbleData);
@@ -82,19 +64,15 @@ MsgBubbleDataPtr MsgBubbleData::initWithMessage(const MessagePtr& message) {
     case Message::kContentPicture:
         data->initWithImage(bubbleCachedImage(message->thumbnail_image_url));
         break;
-    case Message::kContentVoice: {
-        const auto& maker = MsgBubbleContentViews::shared().audio;
-        data->initWithContentView(maker ? maker(message) : bubblePlaceholderView(message, QStringLiteral("[语音]")));
+    case Message::kContentVoice:
+        data->initWithContentView(new AudioShowView(message));
         break;
-    }
     case Message::kContentVideo:
         data->initWithImage(ChatBubbleImages::image(MsgBubbleData::kVideoPicture));
         break;
-    case Message::kContentFile: {
-        const auto& maker = MsgBubbleContentViews::shared().file;
-        data->initWithContentView(maker ? maker(message) : bubblePlaceholderView(message, QStringLiteral("[文件]")));
+    case Message::kContentFile:
+        data->initWithContentView(new FileShowView(message));
         break;
-    }
     default:
         // A kind this version does not know reads as a text that says so.
         message->contentType = 1;
@@ -251,7 +229,6 @@ QWidget* MsgBubbleData::buildImageViewWithImage(const QImage& given) {
         pal.setColor(QPalette::Window, QColor(240, 240, 240));
         line->setPalette(pal);
         const double lineBottom = size.height() + 6;
-        PNView::setFrame(line, QRectF(0, lineBottom - 0.5, width, 0.5));
         line->setGeometry(0, int(std::floor(lineBottom - 0.5)), int(std::ceil(width)), 1);
         PNView::setLeftSide(caption, (width - caption->width()) / 2);
         PNView::setTopSide(caption, lineBottom + 3);
@@ -273,11 +250,10 @@ void MsgBubbleData::_handlePicImageHandle(PNAvatarView* view) {
             AlertView_Alert::alertWithTitle(kBadLinkTitle, kBadLinkText);
         return;
     }
-    const auto& preview = MsgBubbleContentViews::shared().previewPicture;
-    if (!preview || !view) return;
+    if (!view) return;
     std::weak_ptr<MsgBubbleData> weak = weak_from_this();
     QPointer<PNAvatarView> pic(view);
-    preview(view->avatarImage(), view, nowMessage_->image_url, [weak, pic] {
+    PicturePreviewView::showPicture(view->avatarImage(), view, nowMessage_->image_url, [weak, pic] {
         auto self = weak.lock();
         if (!self || !pic || !self->nowMessage_) return;
         const QString full = self->nowMessage_->image_url;

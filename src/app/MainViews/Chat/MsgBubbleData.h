@@ -116,18 +116,3 @@ private:
 };
 
 Q_DECLARE_METATYPE(MsgBubbleDataPtr)
-
-// Where the voice and file bubbles' content views plug in: each maker answers the content view
-// for a message. Until the voice and file bubbles install theirs, a plain placeholder shows
-// the message's kind and name.
-struct MsgBubbleContentViews {
-    using Maker = std::function<QWidget*(const MessagePtr&)>;
-    Maker audio;
-    Maker file;
-    // The full-screen preview of a tapped picture: the thumbnail shown, the view it grows from,
-    // the full picture's address, and what to run once it has closed. Unset: nothing opens.
-    std::function<void(const QImage& thumbnail, QWidget* from, const QString& imageUrl,
-                       std::function<void()> closed)>
-        previewPicture;
-    static MsgBubbleContentViews& shared();
-};

@@ -11,6 +11,7 @@
 #include "AppCore/PNStringExtension.h"
 #include "MainViews/Chat/ChatBubbleImages.h"
 #include "MainViews/Chat/ChatScreenServices.h"
+#include "MainViews/Chat/ContactsHandler.h"
 #include "Storage/CD_ActivityManager.h"
 #include "Storage/CD_ActivityUser.h"
 #include "Storage/CD_OrganizationUser.h"
@@ -54,16 +55,6 @@ QLabel* bubbleCellLabel(QWidget* parent, const QString& colorHex) {
     pal.setColor(QPalette::WindowText, PNString::color(colorHex));
     label->setPalette(pal);
     return label;
-}
-
-// The conversation-kind word of the delete route.
-QString deleteCategory(int communicateType) {
-    switch (communicateType) {
-    case Message::kCommunicateOrganization: return QStringLiteral("org");
-    case Message::kCommunicateQun: return QStringLiteral("qun");
-    case Message::kCommunicateActivity: return QStringLiteral("activity");
-    default: return QStringLiteral("o2o");
-    }
 }
 
 }  // namespace
@@ -375,7 +366,9 @@ QStringList MsgBubbleTableViewCell::menuItemsForMessage(const Message& message) 
 
 QVariantMap MsgBubbleTableViewCell::deleteBodyForMessage(const Message& message, const QString& myUid) {
     return {{QStringLiteral("my_uid"), myUid},
-            {QStringLiteral("catagory"), deleteCategory(message.communicateType)},
+            {QStringLiteral("catagory"), ContactsHandler::shared().getDeleteMessageType(message.communicateType).isEmpty()
+                                             ? QStringLiteral("o2o")
+                                             : ContactsHandler::shared().getDeleteMessageType(message.communicateType)},
             {QStringLiteral("msg_id"), message.messageId}};
 }
 

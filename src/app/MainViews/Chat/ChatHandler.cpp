@@ -1,0 +1,93 @@
+#include "MainViews/Chat/ChatHandler.h"
+
+#include "AppCore/BaseViewController.h"
+#include "AppCore/ChatHandlerHooks.h"
+#include "AppCore/ShareMethods.h"
+#include "MainViews/Chat/UserChatEx_VC.h"
+#include "Storage/CD_Activity.h"
+#include "Storage/CD_ActivityManager.h"
+#include "Storage/CD_Organization.h"
+#include "Storage/CD_OrganizationManager.h"
+#include "Storage/CD_Qun.h"
+#include "Storage/CD_QunManager.h"
+#include "Storage/CD_User_Protocol.h"
+#include "Tools/GetData/PNEnterInfo.h"
+#include "Widgets/UINotify.h"
+
+void ChatHandler::GoUserChatWithUser(const std::shared_ptr<CD_User_Protocol>& user) {
+    if (!user) return;
+    GoUserChatWithUser(user, std::make_shared<PNEnterInfo>(*user));
+}
+
+void ChatHandler::GoUserChatWithUser(const std::shared_ptr<CD_User_Protocol>& user, quint64 enterType,
+                                     const QString& enterId) {
+    GoUserChatWithUser(user, std::make_shared<PNEnterInfo>(enterType, enterId));
+}
+
+void ChatHandler::GoUserChatWithUser(const std::shared_ptr<CD_User_Protocol>& user,
+                                     const std::shared_ptr<PNEnterInfo>& enterInfo) {
+    if (!user) return;
+    const PNEnterInfo entry = enterInfo ? *enterInfo : PNEnterInfo();
+    if (!ShareMethods::canContactForOrgNoDisturbByUid(user->uid(), entry)) return;
+    auto* chat = new UserChatEx_VC;
+    chat->setUser(user);
+    chat->setEnterInfo(enterInfo ? enterInfo : std::make_shared<PNEnterInfo>());
+    BaseViewController::pushViewController(chat, true);
+}
+
+void ChatHandler::GoOrganizationChatWithObj(const std::shared_ptr<CD_Organization>& organization) {
+    if (!organization) {
+        UINotify::notifyCenterWithText(kMissingOrganization);
+        return;
+    }
+    ChatHandlerHooks::current().gotoOrgChatVC(organization->org_id());
+}
+
+void ChatHandler::gotoNoticeListVC() { ChatHandlerHooks::current().gotoNoticeListVC(); }
+
+void ChatHandler::gotoCallRecordListVC() { ChatHandlerHooks::current().gotoCallRecordListVC(); }
+
+void ChatHandler::gotoOrgChatVC(const QString& orgId) {
+    if (!CD_OrganizationManager::getOrganizationByOrgId(orgId)) {
+        UINotify::notifyCenterWithText(kMissingOrganization);
+        return;
+    }
+    ChatHandlerHooks::current().gotoOrgChatVC(orgId);
+}
+
+void ChatHandler::gotoAnnChatVC(const QString& orgId) {
+    if (!CD_OrganizationManager::getOrganizationByOrgId(orgId)) {
+        UINotify::notifyCenterWithText(kMissingOrganization);
+        return;
+    }
+    ChatHandlerHooks::current().gotoAnnChatVC(orgId);
+}
+
+void ChatHandler::gotoQunChatVC(const QString& qid) {
+    if (!CD_QunManager::getQunByQid(qid)) {
+        UINotify::notifyCenterWithText(kMissingQun);
+        return;
+    }
+    ChatHandlerHooks::current().gotoQunChatVC(qid);
+}
+
+void ChatHandler::gotoActivityChatVC(const QString& activityId) {
+    if (!CD_ActivityManager::getActivityByActivityId(activityId)) {
+        UINotify::notifyCenterWithText(kMissingActivity);
+        return;
+    }
+    ChatHandlerHooks::current().gotoActivityChatVC(activityId);
+}
+
+void ChatHandler::installHooks() {
+    ChatHandlerHooks::update([](ChatHandlerHooks& hooks) {
+        hooks.GoUserChatWithUser = [](const std::shared_ptr<CD_User_Protocol>& user, int enterType,
+                                      const QString& enterId) {
+            if (!user) {
+                UINotify::notifyCenterWithText(kMissingUser);
+                return;
+            }
+            ChatHandler::GoUserChatWithUser(user, quint64(enterType), enterId);
+        };
+    });
+}
