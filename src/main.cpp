@@ -6,6 +6,7 @@
 #include "ui/Application.h"
 #include "ui/WebView.h"
 #include "MainViews/Chat/Bubbles/AudioShowView.h"
+#include "MainViews/Chat/ChatHandler.h"
 #include "Storage/StorageHooks.h"
 #include "Tools/InputBar/UIChatToolbar.h"
 #include "MainViews/Chat/Group/ChatViewController.h"
@@ -44,5 +45,7 @@ int main(int argc, char** argv) {
     AudioShowView::installAsBubbleContent();
     // The picture and file buttons open the pickers and send screens.
     PictureHooks::install();
+    // Chats open through the one entry point, also from a tapped notification.
+    ChatHandler::installHooks();
     return app.exec();
 }

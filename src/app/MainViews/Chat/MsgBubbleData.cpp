@@ -41,6 +41,19 @@ QImage bubbleCachedImage(const QString& key) {
 
 }  // namespace
 
+MsgBubbleContentViews& MsgBubbleContentViews::shared() {
+    static MsgBubbleContentViews views = [] {
+        MsgBubbleContentViews v;
+        v.audio = [](const MessagePtr& m) -> QWidget* { return new AudioShowView(m); };
+        v.file = [](const MessagePtr& m) -> QWidget* { return new FileShowView(m); };
+        v.previewPicture = [](const QImage& thumb, QWidget* from, const QString& url, std::function<void()> closed) {
+            PicturePreviewView::showPicture(thumb, from, url, std::move(closed));
+        };
+        return v;
+    }();
+    return views;
+}
+
 MsgBubbleDataPtr MsgBubbleData::initWithView(QWidget* view, const QDateTime& date, int type, const QMarginsF& insets) {
     MsgBubbleDataPtr data(new MsgBubbleData);
     data->setView(view);
@@ -65,13 +78,13 @@ MsgBubbleDataPtr MsgBubbleData::initWithMessage(const MessagePtr& message) {
         data->initWithImage(bubbleCachedImage(message->thumbnail_image_url));
         break;
     case Message::kContentVoice:
-        data->initWithContentView(new AudioShowView(message));
+        data->initWithContentView(MsgBubbleContentViews::shared().audio(message));
         break;
     case Message::kContentVideo:
         data->initWithImage(ChatBubbleImages::image(MsgBubbleData::kVideoPicture));
         break;
     case Message::kContentFile:
-        data->initWithContentView(new FileShowView(message));
+        data->initWithContentView(MsgBubbleContentViews::shared().file(message));
         break;
     default:
         // A kind this version does not know reads as a text that says so.
@@ -253,7 +266,7 @@ void MsgBubbleData::_handlePicImageHandle(PNAvatarView* view) {
     if (!view) return;
     std::weak_ptr<MsgBubbleData> weak = weak_from_this();
     QPointer<PNAvatarView> pic(view);
-    PicturePreviewView::showPicture(view->avatarImage(), view, nowMessage_->image_url, [weak, pic] {
+    MsgBubbleContentViews::shared().previewPicture(view->avatarImage(), view, nowMessage_->image_url, [weak, pic] {
         auto self = weak.lock();
         if (!self || !pic || !self->nowMessage_) return;
         const QString full = self->nowMessage_->image_url;

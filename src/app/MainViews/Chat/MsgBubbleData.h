@@ -116,3 +116,18 @@ private:
 };
 
 Q_DECLARE_METATYPE(MsgBubbleDataPtr)
+
+// Where the voice and file bubbles' content views and the picture preview plug in: each maker
+// answers the content view for a message. They start with the app's own views; tests may
+// replace them.
+struct MsgBubbleContentViews {
+    using Maker = std::function<QWidget*(const MessagePtr&)>;
+    Maker audio;
+    Maker file;
+    // The full-screen preview of a tapped picture: the thumbnail shown, the view it grows from,
+    // the full picture's address, and what to run once it has closed.
+    std::function<void(const QImage& thumbnail, QWidget* from, const QString& imageUrl,
+                       std::function<void()> closed)>
+        previewPicture;
+    static MsgBubbleContentViews& shared();
+};
