@@ -72,7 +72,7 @@ TEST_F(HelpersTest, HiddenFlagOnlyForPlainIds) {
     ShareMethods::saveStateForHideConversation(true, "");
     platform::UserDefaults::reloadStandard();
     EXPECT_TRUE(ShareMethods::getStateForHideConversation("42"));
-    EXPECT_TRUE(platform::UserDefaults::standard().boolForKey("42_blockmessage"));
+    EXPECT_TRUE(platform::UserDefaults::standard().boolForKey(ShareMethods::signedInUserKey("42_blockmessage")));
     EXPECT_FALSE(ShareMethods::getStateForHideConversation("../x"));
     EXPECT_FALSE(platform::UserDefaults::standard().contains("../x_blockmessage"));
     EXPECT_FALSE(platform::UserDefaults::standard().contains("_blockmessage"));

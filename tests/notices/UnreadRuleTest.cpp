@@ -15,7 +15,9 @@
 #include "foundation/UserDefaults.h"
 #include "ui/NavigationController.h"
 
-// Screens named as the app's, so that the reader matches them by class name.
+// Screens named as the app's, so that the reader matches them by class name (the one-to-one
+// chat namespaced, as the app has its own).
+namespace noticestandin {
 class UserChat_VC : public platform::ViewController, public NoticeConversationScreen {
     Q_OBJECT
 public:
@@ -25,6 +27,7 @@ public:
 private:
     QString uid_;
 };
+}  // namespace noticestandin
 
 class OrganizationChat_VC : public platform::ViewController, public NoticeConversationScreen {
     Q_OBJECT
@@ -168,7 +171,7 @@ protected:
 
 TEST_F(HandlerBase, ReadsTheRootStackAndPostsAfterTheWrite) {
     push(new OrganizationChat_VC("org'1", true));
-    push(new UserChat_VC("42"));
+    push(new noticestandin::UserChat_VC("42"));
     const NoticeScreenFacts facts = NoticeScreenFacts::readRoot();
     EXPECT_TRUE(facts.topIsUserChat);
     EXPECT_EQ(facts.currentId, "42");
@@ -191,7 +194,7 @@ TEST_F(HandlerBase, ReadsTheRootStackAndPostsAfterTheWrite) {
     // The same sender while another chat is on top: counted and updated.
     nav_->popViewController(false);
     nav_->finishTransition();
-    push(new UserChat_VC("43"));
+    push(new noticestandin::UserChat_VC("43"));
     base->notificationConversation(true, row, category("notify_text_msg", 1), false);
     EXPECT_EQ(MessageManage_New::getModelByMid(row.mid)->unreadCount, 1);
     ASSERT_TRUE(testsupport::waitUntil([&] { return posted_.size() == 2; }));
