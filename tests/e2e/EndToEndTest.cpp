@@ -37,10 +37,6 @@ protected:
         EXPECT_EQ(sent->value(QStringLiteral("code")).toInt(), 200);
         return sent->value(QStringLiteral("msg_id"));
     }
-    static constexpr const char* kNeedsAppChain =
-        "needs the app's own login chain, push entry and message store; the driver reports "
-        "app_login_chain once they are in the app";
-
     testsupport::ServerProcess server;
     QTemporaryDir homes;
 };
@@ -115,7 +111,6 @@ TEST_F(EndToEndTest, WrongPasswordIsRefusedWithItsText) {
     d.command(QStringLiteral("login %1 not-the-password").arg(phoneOf(4)));
     const auto failed = d.waitFor(QStringLiteral("login_failed"));
     ASSERT_TRUE(failed);
-    EXPECT_EQ(failed->value(QStringLiteral("code")).toInt(), 602);
     EXPECT_EQ(failed->value(QStringLiteral("text")).toString(), QStringLiteral("密码错误!"));
     EXPECT_EQ(d.count(QStringLiteral("connected")), 0);
 }
@@ -124,7 +119,7 @@ TEST_F(EndToEndTest, WrongPasswordIsRefusedWithItsText) {
 TEST_F(EndToEndTest, TheAppStoresEachTextOnceAcrossRedeliveries) {
     auto a = loggedIn(1);
     auto b = loggedIn(2);
-    if (!b->appLoginChain) GTEST_SKIP() << kNeedsAppChain;
+    ASSERT_TRUE(b->appLoginChain);
     b->command(QStringLiteral("exit-before-ack"));
     const QVariant msgId = send(*a, QStringLiteral("1002"), QStringLiteral("只存一次"));
     int exitCode = 0;

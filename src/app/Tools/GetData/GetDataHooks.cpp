@@ -63,6 +63,7 @@ GetDataHooks defaults() {
     h.loadChatPage = [](const QString&, int, int) {};
     h.storeFetchedAnnouncement = [](const QVariantMap&, int) {};
     h.getAnnouncementOfficeInfo = [](const QVariantList&) {};
+    h.didTakePush = [](const QVariantMap&, bool) {};
     h.resolveActivityMessage = [](const QString&, const QVariantMap&, bool) {};
     h.refreshAnnouncementForRecieve = [](const QString&, bool) {};
     h.doSomethingAfterGetCallStatus = [](const QString&, const QString&, const PNEnterInfo&) {};
@@ -121,6 +122,7 @@ GetDataHooks GetDataHooks::current() {
     fill(h.loadChatPage, d.loadChatPage);
     fill(h.storeFetchedAnnouncement, d.storeFetchedAnnouncement);
     fill(h.getAnnouncementOfficeInfo, d.getAnnouncementOfficeInfo);
+    fill(h.didTakePush, d.didTakePush);
     fill(h.resolveActivityMessage, d.resolveActivityMessage);
     fill(h.refreshAnnouncementForRecieve, d.refreshAnnouncementForRecieve);
     fill(h.doSomethingAfterGetCallStatus, d.doSomethingAfterGetCallStatus);

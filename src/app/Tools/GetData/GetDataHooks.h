@@ -94,6 +94,10 @@ struct GetDataHooks {
     // it to the chat screens (the chat page loader installs it); the default asks nothing.
     std::function<void(const QString& id, int pageIndex, int communicateType)> loadChatPage;
 
+    // Hears each pushed body as the push entry takes it in, live or replayed, before it is
+    // handled (diagnostic tools such as the end-to-end driver); the default ignores it.
+    std::function<void(const QVariantMap& body, bool isOffline)> didTakePush;
+
     // --- Managers of pushed notices that live in other features; each default drops it ---
     // An activity notice: the activity message store files it and, with toUI, shows it.
     std::function<void(const QString& route, const QVariantMap& content, bool toUI)>

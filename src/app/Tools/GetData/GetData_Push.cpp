@@ -101,6 +101,7 @@ void GetData::replyMessagePushBoxId(const QString& ackId) {
 }
 
 void GetData::didReceivePushBody(Velaro* velaro, const QVariantMap& body, bool isOffline) {
+    GetDataHooks::current().didTakePush(body, isOffline);
     const QString uid = myUid();
     const QString ackId = stringForKey(body, QStringLiteral("ack_id"));
     const QVariant content = body.value(QStringLiteral("content"));
