@@ -10,9 +10,10 @@ export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 
 # Configures the build folder on first use (RelWithDebInfo, Ninja; ccache when installed, see
 # CMakeLists.txt) and brings it up to date with the CMake files, so the targets it lists are current.
+# Extra configure options go in the array PELLION_CMAKE_OPTIONS (the sanitizer run uses it).
 pellion_configure() {
   if [ ! -f "$BUILD_DIR/build.ninja" ]; then
-    cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${PELLION_CMAKE_OPTIONS[@]+"${PELLION_CMAKE_OPTIONS[@]}"}
   else
     cmake --build "$BUILD_DIR" --target build.ninja >/dev/null
   fi

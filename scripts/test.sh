@@ -1,7 +1,20 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything, runs every test program, then starts the app the
 # way scripts/run.sh does. Every step runs; the exit status is non-zero when any step failed.
+#
+#   scripts/test.sh             the build in build/ (or $PELLION_BUILD_DIR)
+#   scripts/test.sh --sanitize  the same with AddressSanitizer and UndefinedBehaviorSanitizer, in
+#                               build-sanitize/ (or $PELLION_SANITIZE_BUILD_DIR)
 set -euo pipefail
+SANITIZE=0
+if [ "${1:-}" = "--sanitize" ]; then
+  SANITIZE=1
+  PELLION_BUILD_DIR="${PELLION_SANITIZE_BUILD_DIR:-build-sanitize}"
+  PELLION_CMAKE_OPTIONS=(-DPELLION_SANITIZE=ON -DPELLION_BUILD_BENCH=OFF)
+  # Qt keeps some memory for the life of the process; leak reports at exit would be its.
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+  export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+fi
 source "$(dirname "$0")/common.sh"
 bash "$ROOT/scripts/install-deps.sh"
 pellion_build
@@ -36,10 +49,16 @@ run_app_smoke() {
   rm -rf "$home"
 }
 
-echo "test.sh: unit tests"
+echo "test.sh: unit tests$([ "$SANITIZE" = 1 ] && echo " (sanitizers on)")"
 run_unit_tests || failed+=("unit tests")
 echo "test.sh: app start-up smoke"
 run_app_smoke || failed+=("app start-up smoke")
+# A short fuzz run of every reader of outside input (its own clang build folder), when clang is
+# installed; PELLION_FUZZ_SECONDS sets the time per target, 0 skips the step.
+if [ "$SANITIZE" = 0 ] && [ "${PELLION_FUZZ_SECONDS:-5}" != 0 ] && command -v clang++ >/dev/null 2>&1; then
+  echo "test.sh: fuzzing"
+  bash "$ROOT/scripts/fuzz.sh" "${PELLION_FUZZ_SECONDS:-5}" || failed+=("fuzzing")
+fi
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "test.sh: FAILED: ${failed[*]}"
