@@ -1,6 +1,7 @@
 // The voice view inside the chat's bubble table: what a reader of the chat sees and taps.
 #include <gtest/gtest.h>
 
+#include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 
 #include "../chatscreen/ChatScreenFixture.h"
@@ -14,6 +15,7 @@
 #include "Tools/Voice/ChatVoicePlayer.h"
 #include "Tools/Voice/PNAnimatedImageView.h"
 #include "VoiceTestSupport.h"
+#include "Widgets/AlertView_Choose.h"
 
 namespace {
 
@@ -86,6 +88,32 @@ TEST_F(VoiceBubbleInChatTest, LengthAndDotStandBesideTheBubbleAndATapPlays) {
         EXPECT_EQ(platform::CountingAudioOutput::totalFramesPlayed(), 380 * 160);
         platform::CountingAudioOutput::resetTotal();
     }
+}
+
+TEST_F(VoiceBubbleInChatTest, LongPressOnTheVoiceOpensTheMessageMenuAndPlaysNothing) {
+    const QString url = QStringLiteral("http://files.example/menu.amr");
+    writeFile(RecordBase::getPathByFileName(url), toneAmr(50));
+    MessagePtr m = messageOfKind(Message::kCommunicateUser, Message::kContentVoice);
+    m->sound_url = url;
+    m->autoDownload = false;
+    const MsgBubbleDataPtr b = list.addMessage(m);
+    table->reloadData();
+    MsgBubbleTableViewCell* cell = table->cellForBubbleData(b);
+    ASSERT_TRUE(cell);
+    auto* view = qobject_cast<AudioShowView*>(cell->customView());
+    ASSERT_TRUE(view);
+
+    QTest::mousePress(view, Qt::LeftButton, {}, view->rect().center());
+    clock.advance(2000);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, view->rect().center());
+    bool menu = false;
+    for (AlertView_Base* a : AlertView_Manager::shared().alertViews()) menu = menu || qobject_cast<AlertView_Choose*>(a);
+    EXPECT_TRUE(menu);
+    EXPECT_FALSE(ChatVoicePlayer::instance().isPlaying());
+
+    AlertView_Manager::shared().removeAllAlertViews();
+    testsupport::tap(view);  // a short tap still plays
+    EXPECT_TRUE(ChatVoicePlayer::instance().isPlaying());
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "Widgets/PNStyleImageHelper.h"
 #include "foundation/FileDownload.h"
 #include "media/Audio.h"
+#include "ui/Gesture.h"
 #include "ui/Images.h"
 #include "ui/Window.h"
 
@@ -168,9 +169,13 @@ bool AudioShowView::event(QEvent* e) {
         placeOutsideItems();
         break;
     case QEvent::MouseButtonPress:
+        forwardToAncestorGestures(e);
         // Taking the press is what brings the release (the tap) here.
         e->accept();
         return true;
+    case QEvent::MouseMove:
+        forwardToAncestorGestures(e);
+        break;
     default:
         break;
     }
@@ -184,8 +189,33 @@ bool AudioShowView::eventFilter(QObject* watched, QEvent* e) {
     return QWidget::eventFilter(watched, e);
 }
 
+void AudioShowView::forwardToAncestorGestures(QEvent* e) {
+    // The bubble's long press (its message menu) watches the bubble, whose presses this view
+    // takes for its tap: it is shown them as the phone shows an ancestor's gestures the
+    // touches of its subviews.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        for (auto* g : w->findChildren<platform::GestureRecognizer*>(Qt::FindDirectChildrenOnly))
+            if (g->view() == w) static_cast<QObject*>(g)->eventFilter(w, e);
+        if (w->isWindow()) break;
+    }
+}
+
+bool AudioShowView::ancestorGestureActive() const {
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        for (auto* g : w->findChildren<platform::GestureRecognizer*>(Qt::FindDirectChildrenOnly))
+            if (g->view() == w && (g->state() == platform::GestureRecognizer::State::Began ||
+                                   g->state() == platform::GestureRecognizer::State::Changed))
+                return true;
+        if (w->isWindow()) break;
+    }
+    return false;
+}
+
 void AudioShowView::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) play();
+    // A long press that opened the message menu is no tap.
+    const bool gestureTookIt = ancestorGestureActive();
+    forwardToAncestorGestures(e);
+    if (!gestureTookIt && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) play();
     QWidget::mouseReleaseEvent(e);
 }
 

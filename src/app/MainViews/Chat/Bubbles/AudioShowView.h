@@ -66,6 +66,8 @@ private:
     void downloadAudioData(bool automatic, std::function<void(bool ok)> then);
     void playAudioWithData(const QByteArray& data);
     void markHeard();
+    void forwardToAncestorGestures(QEvent* e);
+    bool ancestorGestureActive() const;
     // Places the length label and the dot, hosted where they are not clipped.
     void placeOutsideItems();
     void hostOutsideItem(QWidget* item, const QRectF& frameInView);
