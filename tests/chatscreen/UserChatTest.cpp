@@ -1,0 +1,178 @@
+// The one-to-one chat: pages merged once, live messages of this conversation only and after
+// everything shown, deletions, sending, the chat menu; the entry points; the embeddable view.
+#include "ChatScreenFixture.h"
+
+#include "AppCore/ChatHandlerHooks.h"
+#include "AppCore/ShareMethods.h"
+#include "Widgets/PullRefreshTableView.h"
+#include "MainViews/Chat/ChatHandler.h"
+#include "MainViews/Chat/UIChat_View.h"
+#include "MainViews/Chat/UserChatEx_VC.h"
+#include "Tools/GetData/GetData.h"
+#include "Tools/GetData/PNEnterInfo.h"
+#include "Tools/InputBar/UIChatToolbar.h"
+#include "Widgets/AlertView_Alert.h"
+#include "foundation/NotificationCenter.h"
+#include "ui/Button.h"
+
+struct UserChatTest : ChatScreenFixture {
+    QPointer<UserChatEx_VC> chat;
+    void SetUp() override {
+        ChatScreenFixture::SetUp();
+        GetData::data().setMyUid("me");
+        UIChatToolbar::installFactory();
+        chat = new UserChatEx_VC;
+        chat->setUid("u2");
+        chat->setEnterInfo(std::make_shared<PNEnterInfo>(PNEnterInfo::Organization, "o1"));
+        BaseViewController::pushViewController(chat, false);
+    }
+    void TearDown() override {
+        UIChatToolbarBase::setFactory(nullptr);
+        GetData::data().setMyUid(QString());
+        ChatScreenFixture::TearDown();
+    }
+    static void postPage(const QList<MessagePtr>& messages, bool allLoaded, const QVariantMap& info = {}) {
+        QList<MsgBubbleDataPtr> bubbles;
+        for (const auto& m : messages) bubbles << MsgBubbleData::initWithMessage(m);
+        platform::NotificationCenter::defaultCenter().post(
+            "postChatMessagesListToUI", QVariantMap{{allLoaded ? "1" : "0", QVariant::fromValue(bubbles)}}, info);
+    }
+    QStringList shownTexts() const {
+        QStringList out;
+        for (const auto& section : chat->messageView()->bubbleSection())
+            for (const auto& b : section) out << b->nowMessage()->textContent;
+        return out;
+    }
+};
+
+TEST_F(UserChatTest, PagesMergeOnceAndOtherConversationsPagesAreDropped) {
+    ASSERT_TRUE(chat && chat->messageView());
+    // The partner is not stored: the screen asks the server for him and no page yet.
+    EXPECT_TRUE(asked.isEmpty());
+    const QList<MessagePtr> page{textMessage("a", "一", "10:00"), textMessage("b", "二", "10:01")};
+    postPage(page, false);
+    postPage({textMessage("a", "一", "10:00"), textMessage("b", "二", "10:01")}, true);  // the server's copy
+    EXPECT_EQ(shownTexts(), QStringList({"一", "二"}));
+    EXPECT_EQ(chat->messageView()->headerViewState(), StateView::kAllLoaded);
+
+    postPage({textMessage("x", "别人的", "10:02")}, false, {{"u_org_qun_Id", "u9"}, {"communicateType", 1}});
+    postPage({textMessage("y", "群的", "10:03")}, false, {{"u_org_qun_Id", "u2"}, {"communicateType", 3}});
+    EXPECT_EQ(shownTexts(), QStringList({"一", "二"}));
+
+    chat->loadMoreData();
+    EXPECT_EQ(asked, QStringList({"page:1:u2:1"}));
+}
+
+TEST_F(UserChatTest, LiveMessagesOfThisChatFollowEverythingShown) {
+    postPage({textMessage("a", "一", "10:00"), textMessage("b", "二", "10:05")}, true);
+    auto& center = platform::NotificationCenter::defaultCenter();
+
+    MessagePtr late = textMessage("c", "迟到的", "09:00");
+    const double posted = late->msgTimestamp;
+    center.post("kPostChatMessageForReceived", QVariant::fromValue(late));
+    EXPECT_EQ(shownTexts().last(), "迟到的");
+    EXPECT_EQ(late->msgTimestamp, posted) << "the message keeps its own time";
+    EXPECT_EQ(chat->messageView()->lastBubbleData()->dateMs(),
+              QDateTime(QDate(2026, 3, 1), QTime(10, 5)).toMSecsSinceEpoch() + 1);
+    EXPECT_TRUE(chat->existChat());
+
+    // Another conversation's message, and an own message from another device to someone else.
+    MessagePtr other = textMessage("d", "别处", "10:06");
+    other->u_org_qun_Id = "u9";
+    MessagePtr ownElsewhere = textMessage("e", "发给别人", "10:07", true);
+    ownElsewhere->u_org_qun_Id = "u9";
+    chat->setExistChat(false);
+    center.post("kPostChatMessageForReceived", QVariant::fromValue(other));
+    center.post("kPostChatMessageForReceived", QVariant::fromValue(ownElsewhere));
+    EXPECT_EQ(shownTexts().size(), 3);
+    EXPECT_FALSE(chat->existChat());
+
+    // The same millisecond, another id: both show; the same message twice: once.
+    MessagePtr twin = textMessage("f", "同一毫秒", "10:05");
+    center.post("kPostChatMessageForReceived", QVariant::fromValue(twin));
+    center.post("kPostChatMessageForSended", QVariant::fromValue(twin));
+    EXPECT_EQ(shownTexts().size(), 4);
+}
+
+TEST_F(UserChatTest, DeletingOneRowUpdatesTheTableAndSendingRefusesEmptyText) {
+    postPage({textMessage("a", "一", "10:00"), textMessage("b", "二", "10:01")}, true);
+    platform::NotificationCenter::defaultCenter().post("postDeleteOneMessage", QString("b"));
+    EXPECT_EQ(shownTexts(), QStringList({"一"}));
+    EXPECT_EQ(chat->messageView()->numberOfRows(0), 2);
+
+    chat->sendTextWithContent("");
+    EXPECT_TRUE(asked.isEmpty());
+    chat->messageToolbar()->setText("你好");
+    chat->chatToolbarDidClickedType(chat->messageToolbar(), UIChatToolbarButtonSend);
+    EXPECT_EQ(asked, QStringList({"send:1:u2:1:你好"}));
+    EXPECT_TRUE(chat->messageToolbar()->text().isEmpty());
+
+    platform::NotificationCenter::defaultCenter().post("postDeleteAllMessage");
+    EXPECT_TRUE(chat->messageData().empty());
+    chat->deleteChatRecords();
+    auto alerts = AlertView_Manager::shared().alertViews();
+    ASSERT_FALSE(alerts.isEmpty());
+    EXPECT_EQ(qobject_cast<AlertView_Alert*>(alerts.last())->message(), "当前无聊天记录");
+}
+
+TEST_F(UserChatTest, MenuAndEntryLineFollowTheConversation) {
+    EXPECT_EQ(chat->menuItems(), QStringList({"查看资料", "会话页面隐藏", "删除当前聊天记录"}));
+    ShareMethods::saveStateForHideConversation(true, "u2");
+    EXPECT_EQ(chat->menuItems()[1], "会话页面显示");
+    const struct {
+        quint64 type;
+        const char* name;
+        const char* line;
+    } cases[] = {{2, "篮球群", "来自群组: 篮球群"}, {3, "总部", "来自组织: 总部"}, {7, "地图", "来自地图: 地图"},
+                 {12, "x", "来自通话记录"},     {0, "x", ""},                {3, "", ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(UserChatEx_VC::enterLineFor(c.type, c.name, {}, false), QString::fromUtf8(c.line)) << c.type;
+    EXPECT_TRUE(UserChatEx_VC::isZeltaUserFor(12, "u2", "me", false, true));
+    EXPECT_FALSE(UserChatEx_VC::isZeltaUserFor(12, "me", "me", false, true));
+    EXPECT_FALSE(UserChatEx_VC::isZeltaUserFor(0, "u2", "me", false, true));
+    EXPECT_FALSE(UserChatEx_VC::isZeltaUserFor(12, "u2", "me", true, true));
+    EXPECT_FALSE(UserChatEx_VC::isZeltaUserFor(12, "u2", "me", false, false));
+    EXPECT_EQ(chat->tagsViewHeight(), 0) << "no tags: no tags panel";
+}
+
+TEST_F(ChatScreenFixture, EntryPointsOpenNothingOverAMissingRecord) {
+    int opened = 0;
+    ChatHandlerHooks::update([&](ChatHandlerHooks& h) {
+        h.gotoQunChatVC = [&](const QString&) { ++opened; };
+        h.gotoOrgChatVC = [&](const QString&) { ++opened; };
+    });
+    ChatHandler::gotoQunChatVC("no-such-qun");
+    ChatHandler::gotoOrgChatVC("no-such-org");
+    ChatHandler::GoUserChatWithUser(nullptr);
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(nav->viewControllers().size(), 1);
+    ChatHandlerHooks::reset();
+}
+
+struct RecordingHost : QObject, UIChat_ViewDelegate {
+    QStringList heard;
+    void sendTextWithContent(const QString& text) override { heard << "text:" + text; }
+    void loadMoreData() override { heard << "more"; }
+};
+
+TEST_F(ChatScreenFixture, EmbeddedViewHandsEverythingToItsHost) {
+    UIChatToolbar::installFactory();
+    auto* host = new RecordingHost;
+    UIChat_View view(QRectF(0, 0, 375, 500), &window);
+    view.setDelegate(host);
+    ASSERT_TRUE(view.messageBar());
+    EXPECT_EQ(view.messageView()->geometry().bottom() + 1, view.messageBar()->geometry().top());
+    view.messageBar()->setText("嗨");
+    view.messageBar()->delegate()->chatToolbarDidClickedType(view.messageBar(), UIChatToolbarButtonSend);
+    view.loadMoreData();
+    EXPECT_EQ(host->heard, QStringList({"text:嗨", "more"}));
+
+    view.reloadMessages({textMessage("a", "一"), textMessage("a", "一"), textMessage("b", "二")}, true);
+    EXPECT_EQ(view.messageData().size(), 2u);
+    view.reloadMessages({}, true);
+    EXPECT_EQ(view.messageView()->numberOfSections(), 0);
+
+    delete host;
+    view.loadMoreData();  // a host that is gone is not called
+    UIChatToolbarBase::setFactory(nullptr);
+}
