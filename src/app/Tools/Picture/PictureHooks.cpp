@@ -1,13 +1,10 @@
 #include "Tools/Picture/PictureHooks.h"
 
 #include "AppCore/ChatToolbarSeam.h"
-#include "MainViews/Chat/Bubbles/FileShowView.h"
 #include "MainViews/Chat/ChatScreenServices.h"
 #include "MainViews/Chat/Group/GroupChatSeams.h"
-#include "MainViews/Chat/MsgBubbleData.h"
 #include "Tools/GetData/GetData.h"
 #include "Tools/Picture/DocumentPicker.h"
-#include "Tools/Picture/PicturePreviewView.h"
 #include "Tools/Picture/PicturePicker.h"
 #include "Tools/Picture/SendFile_VC.h"
 #include "Tools/Picture/SendPictureViewController.h"
@@ -47,13 +44,7 @@ void PictureHooks::install() {
         return static_cast<platform::ViewController*>(screen);
     };
 
-    // The chat screens: the file bubble's content, the picture preview and sharing out.
-    MsgBubbleContentViews& bubbles = MsgBubbleContentViews::shared();
-    bubbles.file = [](const MessagePtr& message) -> QWidget* { return new FileShowView(message); };
-    bubbles.previewPicture = [](const QImage& thumbnail, QWidget* from, const QString& imageUrl,
-                                std::function<void()> closed) {
-        PicturePreviewView::showPicture(thumbnail, from, imageUrl, std::move(closed));
-    };
+    // The chat screens' "分享" (the bubbles' file view and picture preview are theirs already).
     ChatScreenServices::shared().shareMessage = [](const MessagePtr& message) {
         if (message) SocialShareHandler::shareWithMessage(*message);
     };
