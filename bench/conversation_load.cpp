@@ -6,7 +6,10 @@
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
 
+#include <cstdio>
+
 #include "MainViews/Home/Conversation_VC.h"
+#include "MeanTimeReporter.h"
 #include "Storage/DBDataAccess_New.h"
 #include "Storage/MessageManage_New.h"
 #include "Storage/StorageSession.h"
@@ -81,8 +84,7 @@ void BM_BareSelectOfTheSameRows(benchmark::State& state) {
     }
 }
 
-void BM_OfflineCollection(benchmark::State& state) {
-    const int rows = int(state.range(0));
+void offlineCollection(benchmark::State& state, int rows) {
     listFirst(rows);
     Conversation_VC list;
     list.initLoadMessage();
@@ -91,6 +93,9 @@ void BM_OfflineCollection(benchmark::State& state) {
     state.counters["listed"] = double(list.messageArray().size());
 }
 
+void BM_OfflineCollection500(benchmark::State& state) { offlineCollection(state, 500); }
+void BM_OfflineCollection5000(benchmark::State& state) { offlineCollection(state, kConversationRows); }
+
 }  // namespace
 
 // Alternating rounds, so that neither side always runs on a colder cache.
@@ -98,7 +103,8 @@ BENCHMARK(BM_ConversationLoadAndSort)->Iterations(10)->Unit(benchmark::kMillisec
 BENCHMARK(BM_BareSelectOfTheSameRows)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConversationLoadAndSort)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareSelectOfTheSameRows)->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OfflineCollection)->Arg(500)->Arg(kConversationRows)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OfflineCollection500)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OfflineCollection5000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -110,7 +116,16 @@ int main(int argc, char** argv) {
     GetData::data().setMyUid(kBenchMe);
     fillConversations();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    MeanTimeReporter summary;
+    benchmark::RunSpecifiedBenchmarks(&summary);
+    const auto& t = summary.timePerRun;
+    // The later round of each pair, measured side by side.
+    if (t.count("BM_ConversationLoadAndSort") && t.count("BM_BareSelectOfTheSameRows"))
+        std::printf("\nload and sort of %d rows / bare select of the same rows: %.2fx\n", kConversationRows,
+                    t.at("BM_ConversationLoadAndSort") / t.at("BM_BareSelectOfTheSameRows"));
+    if (t.count("BM_OfflineCollection500") && t.count("BM_OfflineCollection5000"))
+        std::printf("offline counts of %d rows / of 500 rows: %.2fx\n", kConversationRows,
+                    t.at("BM_OfflineCollection5000") / t.at("BM_OfflineCollection500"));
     DBDataAccess_New::shareInstance()->close();
     return 0;
 }
