@@ -12,6 +12,7 @@
 
 #include "AppCore/BaseViewController.h"
 #include "AppCore/ChatHandlerHooks.h"
+#include "AppCore/ShareMethods.h"
 #include "MainViews/Conversation/ConversationSeams.h"
 #include "NoticeManager/NoticeScreenFacts.h"
 #include "Storage/CoreDataModelManagerBase.h"
