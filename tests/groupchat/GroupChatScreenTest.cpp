@@ -11,6 +11,7 @@
 #include "MainViews/Chat/Group/DiscussionChat_ViewController.h"
 #include "MainViews/Chat/Group/GroupChatModel.h"
 #include "MainViews/Chat/Group/GroupChatSeams.h"
+#include "MainViews/Chat/Group/OrganizationMemberChooser.h"
 #include "MainViews/Chat/Group/SendMutiUserMessage_VC.h"
 #include "MainViews/Chat/MsgBubbleTableView.h"
 #include "Storage/CD_Activity.h"
@@ -264,6 +265,37 @@ TEST_F(GroupChatScreenTest, MeetingModeSilencesAnOrdinaryMembersBar) {
                                                        QString("notify_org_chat_mode_changed"));
     EXPECT_FALSE(bar->disableSend());
     EXPECT_EQ(chat->titleIconCount(), 0);
+}
+
+TEST_F(GroupChatScreenTest, AtInAnOrganisationChatMentionsChosenMembers) {
+    auto org = CD_OrganizationManager::saveWithDictionary({{"org_id", "o1"}, {"org_name", "总部"}});
+    for (const auto& [uid, name] : QList<std::pair<QString, QString>>{{"2001", "A"}, {"2002", "B"}, {kMe, "我"}}) {
+        CD_OrganizationUserManager::saveWithDictionary({{"uid", uid}, {"nickname", name}, {"org_user_level", 100}}, "o1");
+    }
+    auto* chat = new ChatViewController;
+    chat->setNowObject(org);
+    chat->setCommunicateType(2);
+    BaseViewController::pushViewController(chat, false);
+    testsupport::nextPass();
+    UIChatToolbarBase* bar = chat->chatToolbar();
+    bar->setText("hello @");
+    chat->chatToolbarInsertText(bar, "@", {6, 1});
+    testsupport::nextPass();
+    auto* chooser = qobject_cast<OrganizationMemberChooser*>(nav->topViewController());
+    ASSERT_TRUE(chooser);
+    EXPECT_EQ(chooser->title(), "选择人员");
+    ASSERT_EQ(chooser->choice().offered().size(), 2);  // the user is not offered
+    chooser->toggleRow(0);
+    chooser->toggleRow(1);
+    chooser->confirm();
+    EXPECT_EQ(bar->text(), "hello @A @B ");
+    EXPECT_TRUE(testsupport::waitUntil([&] { return nav->topViewController() == chat; }));
+    // Backspacing the blank, then into the name, removes the whole mention.
+    bar->setText("hello @A @B");
+    chat->chatToolbarDeleteText(bar, " ", {11, 1});
+    bar->setText("hello @A @");
+    chat->chatToolbarDeleteText(bar, "B", {10, 1});
+    EXPECT_EQ(bar->text(), "hello @A ");
 }
 
 TEST_F(GroupChatScreenTest, MentionsFromAvatarAndBackspace) {

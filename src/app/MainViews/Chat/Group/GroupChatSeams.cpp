@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "ActivityChatPage.h"
+#include "OrganizationMemberChooser.h"
 #include "Storage/StorageSession.h"
 
 Q_LOGGING_CATEGORY(lcGroupChatSeams, "pellion.groupchat")
@@ -104,8 +105,9 @@ GroupChatSeams GroupChatSeams::current() {
                       [](int, const QString&, QWidget*) -> QWidget* { return nullptr; }));
     groupSeamFill(s.chooseOrganizationMembers,
                   decltype(S::chooseOrganizationMembers)(
-                      [](const QString&, const QString&, std::function<void(const QStringList&)>) {
-                          groupSeamMissing("member chooser");
+                      [](const QString& orgId, const QString& myUid,
+                         std::function<void(const QStringList&)> chosen) {
+                          OrganizationMemberChooser::open(orgId, myUid, std::move(chosen));
                       }));
     groupSeamFill(s.openUserDetail,
                   decltype(S::openUserDetail)([](const std::shared_ptr<CD_User_Protocol>&) {

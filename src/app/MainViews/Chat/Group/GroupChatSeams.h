@@ -5,8 +5,8 @@
 // requests, the organisation's announcement board, the member chooser and the screens the
 // menus open. Each neighbour installs its functions at start-up; until then the defaults do
 // what a missing neighbour allows: the stored activity rows are read and deleted here with
-// bound statements, nothing else is sent, opened or shown, and the qun rename and quit items
-// stay hidden (see `canRenameOrQuitQun`). Tests install recording functions.
+// bound statements, the member chooser lists the stored members, nothing else is sent,
+// opened or shown, and the qun rename and quit items stay hidden (see `canRenameOrQuitQun`). Tests install recording functions.
 //
 // Every member is called on the main thread; callbacks are expected there too.
 #include <QtCore/QString>
@@ -69,7 +69,8 @@ struct GroupChatSeams {
     // The announcement board above an organisation chat; none until the announcement screens
     // exist.
     std::function<QWidget*(int width, const QString& orgId, QWidget* parent)> makeAnnouncementBoard;
-    // The member chooser: `chosen` gets the display names of the chosen members in order.
+    // The member chooser: `chosen` gets the display names of the chosen members in order. The
+    // default lists the organisation's stored members.
     std::function<void(const QString& orgId, const QString& myUid,
                        std::function<void(const QStringList&)> chosen)>
         chooseOrganizationMembers;

@@ -16,13 +16,16 @@ void massChoiceMark(const MassMessageChoice::Member& m, bool selected) {
 }
 }  // namespace
 
-const QList<MassMessageChoice::Member>& MassMessageChoice::loadMembers(const QString& orgId) {
+const QList<MassMessageChoice::Member>& MassMessageChoice::loadMembers(const QString& orgId,
+                                                                      const Filter& filter) {
     offered_.clear();
     persons_.clear();
     const auto org = CD_OrganizationManager::getOrganizationByOrgId(orgId);
     if (!org) return offered_;
     for (const auto& row : org->users()) {
-        if (row && !row->org_no_disturb()) offered_.append(row);
+        if (!row || (filter.leaveOutNoDisturb && row->org_no_disturb())) continue;
+        if (!filter.leaveOutUid.isEmpty() && row->uid() == filter.leaveOutUid) continue;
+        offered_.append(row);
     }
     std::stable_sort(offered_.begin(), offered_.end(), [](const Member& a, const Member& b) {
         const int byName = a->pinyin().compare(b->pinyin(), Qt::CaseInsensitive);

@@ -19,10 +19,17 @@ public:
     inline static const QString kEmptyTitle = QStringLiteral("温馨提示");
     inline static const QString kEmptyText = QStringLiteral("请输入内容后发送");
 
-    // The stored organisation's members without those who set do-not-disturb in it (the
-    // user himself stays), sorted by name (pinyin, case ignored, then uid), with their
-    // chosen marks reset to this choice. Empty for an organisation that is not stored.
-    const QList<Member>& loadMembers(const QString& orgId);
+    // Who of the organisation is offered.
+    struct Filter {
+        bool leaveOutNoDisturb = true;  // members who set do-not-disturb in it
+        QString leaveOutUid;            // a person left out (the user, when mentioning)
+    };
+    // The stored organisation's members that pass the filter (by default all but those who
+    // set do-not-disturb in it; the user himself stays), sorted by name (pinyin, case
+    // ignored, then uid), with their chosen marks reset to this choice. Empty for an
+    // organisation that is not stored.
+    const QList<Member>& loadMembers(const QString& orgId, const Filter& filter);
+    const QList<Member>& loadMembers(const QString& orgId) { return loadMembers(orgId, Filter()); }
     const QList<Member>& offered() const { return offered_; }
     const QList<Member>& chosen() const { return chosen_; }
 
