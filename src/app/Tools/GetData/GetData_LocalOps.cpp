@@ -22,6 +22,7 @@
 #include "Storage/CD_Qun.h"
 #include "Storage/CD_QunManager.h"
 #include "Storage/CD_QunUser.h"
+#include "foundation/Dispatch.h"
 #include "Storage/CD_QunUserManager.h"
 #include "Storage/CD_User.h"
 #include "Storage/CD_UserManager.h"
