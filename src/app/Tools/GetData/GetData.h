@@ -464,6 +464,10 @@ private:
     bool handlePushedNotice(const QString& route, const QVariantMap& content,
                             const QVariantMap& body, bool isOffline);
     bool receiveChatPush(const QString& route, const QVariantMap& content, bool offline);
+    // Takes in the "data" of a push box or conversation answer: the unread notices as
+    // offline pushes, the conversation groups, the unread refresh half a second later when
+    // asked for, and the new sync tag of the user.
+    void takeInPushBox(const QVariantMap& data, const QString& uid, bool refreshUnread);
     // Hands the conversation groups of a push box to distributeLastMsg in their fixed order;
     // only the announcement group is also filed.
     void distributeMessageGroups(const QVariantMap& message);

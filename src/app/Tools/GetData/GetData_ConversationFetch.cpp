@@ -104,22 +104,7 @@ void GetData::getConversationMsg(GetDataCallback callback) {
                      [this, uid, callback](const QVariant& r) {
         const QVariantMap reply = r.toMap();
         if (RtData::isSuccessReply(reply)) {
-            const QVariantMap data = reply.value(QStringLiteral("data")).toMap();
-            const QVariantMap box = data.value(QStringLiteral("push_box")).toMap();
-            const QVariantList unread = box.value(QStringLiteral("system")).toMap()
-                                            .value(QStringLiteral("unread_list")).toList();
-            for (const QVariant& body : unread) {
-                if (body.typeId() == QMetaType::QVariantMap)
-                    didReceivePushBody(velaroInstance().get(), body.toMap(), true);
-            }
-            const QVariantMap message = box.value(QStringLiteral("message")).toMap();
-            distributeMessageGroups(message);
-            platform::runOnMainAfter(kFetchUnreadRefreshDelayMs,
-                                     [this, message] { delayToRefreshOfflineUnread(message); });
-            platform::UserDefaults& defaults = platform::UserDefaults::standard();
-            defaults.setObject(stringForKey(data, QStringLiteral("sync_tag")),
-                               QStringLiteral("sync_tag") + uid);
-            defaults.synchronize();
+            takeInPushBox(reply.value(QStringLiteral("data")).toMap(), uid, true);
         } else {
             loadingView()->setHidden(true);
             setIsLogin_ing(false);
@@ -127,6 +112,25 @@ void GetData::getConversationMsg(GetDataCallback callback) {
         }
         if (callback) platform::runOnMainOrNow([callback] { callback(QVariant()); });
     });
+}
+
+void GetData::takeInPushBox(const QVariantMap& data, const QString& uid, bool refreshUnread) {
+    const QVariantMap box = data.value(QStringLiteral("push_box")).toMap();
+    const QVariantList unread =
+        box.value(QStringLiteral("system")).toMap().value(QStringLiteral("unread_list")).toList();
+    for (const QVariant& body : unread) {
+        if (body.typeId() == QMetaType::QVariantMap)
+            didReceivePushBody(velaroInstance().get(), body.toMap(), true);
+    }
+    const QVariantMap message = box.value(QStringLiteral("message")).toMap();
+    distributeMessageGroups(message);
+    if (refreshUnread)
+        platform::runOnMainAfter(kFetchUnreadRefreshDelayMs,
+                                 [this, message] { delayToRefreshOfflineUnread(message); });
+    platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    defaults.setObject(stringForKey(data, QStringLiteral("sync_tag")),
+                       QStringLiteral("sync_tag") + uid);
+    defaults.synchronize();
 }
 
 void GetData::getMyOfflineMessage(GetDataCallback callback) {

@@ -96,25 +96,7 @@ void GetData::getPushBox(const QString&, bool, GetDataCallback callback) {
             if (callback) callback(QVariant());
             return;
         }
-        const QVariantMap data = reply.value(QStringLiteral("data")).toMap();
-        const QVariantMap box = data.value(QStringLiteral("push_box")).toMap();
-        const QVariantList unread = box.value(QStringLiteral("system")).toMap()
-                                        .value(QStringLiteral("unread_list")).toList();
-        for (const QVariant& body : unread) {
-            if (body.typeId() == QMetaType::QVariantMap)
-                didReceivePushBody(velaroInstance().get(), body.toMap(), true);
-        }
-        const QVariantMap message = box.value(QStringLiteral("message")).toMap();
-        distributeMessageGroups(message);
-        if (!sentTag.isEmpty()) {
-            platform::runOnMainAfter(500, [message] {
-                PNNotificationCenter::postNotificationInMainName(
-                    QStringLiteral("kNotificationConversationOfflineUnreadCollection"), message);
-            });
-        }
-        platform::UserDefaults& defaults = platform::UserDefaults::standard();
-        defaults.setObject(stringForKey(data, kSyncTagKey), kSyncTagKey + uid);
-        defaults.synchronize();
+        takeInPushBox(reply.value(QStringLiteral("data")).toMap(), uid, !sentTag.isEmpty());
         if (callback) callback(QVariant());
     });
 }
