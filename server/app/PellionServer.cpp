@@ -306,6 +306,7 @@ std::optional<HttpResponse> PellionServer::serveHttp(const HttpRequest& request)
         if (request.path.startsWith(QLatin1String("avatar/"))) {
             return serveAvatar(request.path.mid(7));
         }
+        if (request.path.startsWith(QLatin1String("media/"))) return serveMedia(request.path.mid(6));
         return json(error(404, QStringLiteral("未知的请求")), 404);
     }
     if (request.method != "POST") return json(error(405, QStringLiteral("不支持的请求")), 405);
@@ -332,6 +333,7 @@ std::optional<HttpResponse> PellionServer::serveHttp(const HttpRequest& request)
     if (route == QLatin1String("reset_password_by_mobile_safe")) {
         return json(routeResetPassword(params));
     }
+    if (auto chat = routeChatHttp(route, params)) return json(*chat);
     if (route == QLatin1String("crash/ios/crash_post")) {
         return json(routeCrashUpload(request, params));
     }

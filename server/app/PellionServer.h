@@ -71,7 +71,6 @@ private:
     std::optional<Reply> routeFrame(int connection, const QString& route, const QVariantMap& body);
     Reply routeConnect(int connection, const QVariantMap& body);
     void routeAck(const QString& me, const QVariantMap& body);
-    Reply routeSendText(const QString& me, const QVariantMap& body);
     Reply routeUserDetail(const QString& me);
     Reply routePushBox(const QString& me, const QVariantMap& body, bool everything);
     Reply routeContacts(const QString& me);
@@ -109,6 +108,30 @@ private:
     std::optional<Reply> routeGroup(const QString& me, const QString& route,
                                     const QVariantMap& body);
 
+    // --- chat traffic (PellionServer_Chat.cpp) ---
+    std::optional<Reply> routeChatFrame(const QString& me, const QString& route,
+                                        const QVariantMap& body);
+    std::optional<Reply> routeChatHttp(const QString& route, const QVariantMap& params);
+    std::optional<HttpResponse> serveMedia(const QString& name);
+    bool ensureChatTables();
+    QStringList chatMembers(int communicateType, const QString& id);
+    bool mayChatIn(const QString& me, int communicateType, const QString& id);
+    bool chatReadable(const QString& me, const QString& conversation, const QString& receiver);
+    QString storeChatMedia(int content, const QVariantMap& body, QString* thumb, QString* failure);
+    Reply sendChat(const QString& me, int communicateType, int content, const QVariantMap& body);
+    Reply storeAndRelayChat(const QString& me, int communicateType, int content,
+                            const QString& id, QVariantMap message);
+    QVariantMap chatMessageAt(const ServerDb::Row& row);
+    QList<ServerDb::Row> chatPageRows(const QString& uid, const QString& conversation,
+                                      qint64 pageIndex, qint64 pageSize);
+    QVariantMap chatPageFacts(const QString& uid, const QString& conversation, qint64 pageIndex,
+                              qint64 pageSize);
+    QVariantMap chatPageFacts(const QString& uid, const QString& conversation);
+    Reply chatPage(const QString& me, int communicateType, const QVariantMap& body);
+    Reply shareChat(const QString& me, const QVariantMap& body);
+    Reply deleteChat(const QString& me, const QVariantMap& body, bool all);
+    Reply orgInfo(const QString& me, const QVariantMap& body);
+
     // --- state ---
     bool openData(QString* error);
     bool seed(QString* error);
@@ -135,6 +158,7 @@ private:
     QHash<int, QString> sessions_;          // connection -> uid after a good connect
     QHash<int, QString> sessionTokens_;     // connection -> the token it connected with
     int bootstrapRequests_ = 0;
+    bool chatTablesReady_ = false;
 };
 
 }  // namespace pserver

@@ -22,10 +22,6 @@ bool isNotify(const QVariant& id) {
     return !id.isValid() || text.isEmpty() || text == QLatin1String("0");
 }
 
-QString o2oConversation(const QString& a, const QString& b) {
-    return a < b ? QStringLiteral("o2o:%1:%2").arg(a, b) : QStringLiteral("o2o:%1:%2").arg(b, a);
-}
-
 }  // namespace
 
 void PellionServer::send(int connection, const QVariantMap& frame) {
@@ -72,7 +68,7 @@ std::optional<PellionServer::Reply> PellionServer::routeFrame(int connection, co
         return ok();
     }
     if (auto group = routeGroup(me, route, body)) return group;
-    if (route == QLatin1String("api.msgHandler.send_msg_by_text")) return routeSendText(me, body);
+    if (auto chat = routeChatFrame(me, route, body)) return chat;
     if (route == QLatin1String("api.systemHandler.getSystemConfig")) {
         Reply r = ok(QVariantMap{
             {QStringLiteral("ios"),
@@ -150,65 +146,6 @@ void PellionServer::pushTo(const QString& uid, const QVariantMap& body) {
     }
 }
 
-PellionServer::Reply PellionServer::routeSendText(const QString& me, const QVariantMap& body) {
-    const QString to = body.value(QStringLiteral("opt_uid")).toString();
-    const QVariant textValue = body.value(QStringLiteral("text"));
-    const QString text = textValue.toString();
-    if (textValue.typeId() != QMetaType::QString || text.isEmpty()) {
-        return error(400, QStringLiteral("消息内容不能为空"));
-    }
-    if (to.isEmpty() || person(to).isEmpty()) return error(802, QStringLiteral("用户不存在"));
-
-    const QString conversation = o2oConversation(me, to);
-    const QString msgId = ServerCrypto::randomHex(12);
-    const QString ackId = ServerCrypto::randomHex(12);
-    const qint64 time = nowMs();
-    if (!db_.begin()) return error(500, QStringLiteral("发送失败"));
-    const qint64 seq = db_.value(QStringLiteral("SELECT IFNULL(MAX(msg_seq), 0) + 1 FROM messages "
-                                                "WHERE conversation = ?"),
-                                 {conversation})
-                           .toLongLong();
-    bool good = db_.exec(QStringLiteral("INSERT INTO messages(msg_id, conversation, msg_seq, sender, "
-                                        "receiver, type, content, time) VALUES(?,?,?,?,?,?,?,?)"),
-                         {msgId, conversation, seq, me, to, kTextMessageType, text, time});
-    const QString syncTag = QString::number(db_.lastInsertId());
-    const QVariantMap content{{QStringLiteral("msg_id"), msgId},
-                              {QStringLiteral("msg_seq"), seq},
-                              {QStringLiteral("my_uid"), me},
-                              {QStringLiteral("opt_uid"), to},
-                              {QStringLiteral("type"), kTextMessageType},
-                              {QStringLiteral("content"), text},
-                              {QStringLiteral("text"), QString()},
-                              {QStringLiteral("color"), QString()},
-                              {QStringLiteral("time"), time},
-                              {QStringLiteral("image_url"), QString()},
-                              {QStringLiteral("thumbnail_image_url"), QString()},
-                              {QStringLiteral("sound_url"), QString()},
-                              {QStringLiteral("file_url"), QString()},
-                              {QStringLiteral("audio_length"), 0},
-                              {QStringLiteral("is_share_msg"), false},
-                              {QStringLiteral("from_msg_description"), QString()}};
-    const QVariantMap push{{QStringLiteral("type"), QStringLiteral("notify_text_msg")},
-                           {QStringLiteral("content"), content},
-                           {QStringLiteral("ack_id"), ackId},
-                           {QStringLiteral("sync_tag"), syncTag}};
-    good = good && db_.exec(QStringLiteral("INSERT INTO pushes VALUES(?,?,?,?)"),
-                            {ackId, to, QString::fromUtf8(FrameCodec::toJson(push)), time});
-    if (!good || !db_.commit()) {
-        db_.rollback();
-        return error(500, QStringLiteral("发送失败"));
-    }
-    pushTo(to, push);
-    return ok(QVariantMap{{QStringLiteral("msg_id"), msgId},
-                          {QStringLiteral("msg_seq"), seq},
-                          {QStringLiteral("time"), time},
-                          {QStringLiteral("image_url"), QString()},
-                          {QStringLiteral("thumbnail_image_url"), QString()},
-                          {QStringLiteral("sound_url"), QString()},
-                          {QStringLiteral("file_url"), QString()},
-                          {QStringLiteral("audio_length"), 0}});
-}
-
 PellionServer::Reply PellionServer::routePushBox(const QString& me, const QVariantMap& body,
                                                  bool everything) {
     QVariantList unread;
@@ -225,7 +162,8 @@ PellionServer::Reply PellionServer::routePushBox(const QString& me, const QVaria
     QVariantMap o2o;
     const auto latest = db_.rows(
         QStringLiteral("SELECT msg_id, msg_seq, sender, receiver, content, time FROM messages m "
-                       "WHERE (sender = ?1 OR receiver = ?1) AND row_id > ?2 AND row_id = "
+                       "WHERE m.conversation LIKE 'o2o:%' AND (sender = ?1 OR receiver = ?1) AND "
+                       "row_id > ?2 AND row_id = "
                        "(SELECT MAX(row_id) FROM messages WHERE conversation = m.conversation)"),
         {me, since});
     for (const auto& r : latest) {

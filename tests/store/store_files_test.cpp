@@ -194,8 +194,13 @@ TEST_F(StoreFiles, OlderMainDatabaseIsUpgradedAndKeepsItsRows) {
             "INSERT INTO UserChat VALUES ('m1', 1, 'f1', 'hello', 'u1');"
             "CREATE TABLE CityInfo (id);");
     auto db = DB::getInstance();
-    EXPECT_EQ(db->executeScalar("PRAGMA user_version").toInt(), 1);
+    EXPECT_EQ(db->executeScalar("PRAGMA user_version").toInt(), 2);
     for (const QString& table : DB::tableNames()) EXPECT_TRUE(db->tableExists(table)) << table.toStdString();
+    // Pages of a chat are read through an index, not by scanning every chat's messages.
+    EXPECT_EQ(db->executeScalar("select count(*) from sqlite_master where type = 'index' and name in "
+                                "('UserChat_page', 'OrgMemberChat_page', 'QunMemberChat_page')")
+                  .toInt(),
+              3);
     EXPECT_FALSE(db->tableExists("CityInfo"));
     EXPECT_EQ(db->executeScalar("select textContent from UserChat where messageId = 'm1'"), "hello");
     EXPECT_TRUE(db->executeUpdate(

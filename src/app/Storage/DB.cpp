@@ -147,8 +147,17 @@ const QString kObsoleteTable = QStringLiteral("CityInfo");
 enum MaintenanceValue { kRecreate = 1, kEmpty = 2, kNothing = -1 };
 
 // The schema version of the file (PRAGMA user_version). Version 1: the twenty tables with
-// every column above, CityInfo gone. A new version adds its step to migrate().
-constexpr int kSchemaVersion = 1;
+// every column above, CityInfo gone. Version 2: the chat tables' page indexes, so that opening
+// a chat reads its newest rows without scanning every message of every chat. A new version
+// adds its step to migrate().
+constexpr int kSchemaVersion = 2;
+
+constexpr const char* kChatPageIndexes[] = {
+    "CREATE INDEX IF NOT EXISTS UserChat_page ON UserChat (myUid, friendUid, msgTimestamp)",
+    "CREATE INDEX IF NOT EXISTS OrgMemberChat_page ON OrgMemberChat (myUid, organizationId, "
+    "msgTimestamp)",
+    "CREATE INDEX IF NOT EXISTS QunMemberChat_page ON QunMemberChat (myUid, qid, msgTimestamp)",
+};
 
 QString currentSchemaSql() {
     QString sql;
@@ -164,6 +173,11 @@ bool migrate(DBConnection& db, int version) {
         // columns added since (is_share_msg, from_msg_description, ...).
         return DBMigration::addMissingSchema(db, currentSchemaSql()) &&
                db.executeUpdate(QStringLiteral("DROP TABLE IF EXISTS %1").arg(kObsoleteTable));
+    case 2:
+        for (const char* index : kChatPageIndexes) {
+            if (!db.executeUpdate(QString::fromLatin1(index))) return false;
+        }
+        return true;
     default: return false;
     }
 }

@@ -18,9 +18,15 @@
 //   GetData_Push.cpp          the push entry: acknowledgements, sync tags, chat pushes
 //   GetData_LocalOps.cpp      storing and finding chat messages and member rows, the call
 //                             log, the replay of latest messages, the feature switches
+//   GetData_Send.cpp          sending a chat message, its time-out and the server's answer
+//   GetData_Resend.cpp        sending a failed message again
+//   GetData_Share.cpp         forwarding a message, deleting one or a whole conversation
+//   GetData_Pages.cpp         the pages of a conversation and of an announcement board
+//   GetData_Lookup.cpp        organisation names, users and quns looked up on the server
 //
 // Threads: the fields may be read and written from any thread (each is guarded on its own).
 // Push-link replies arrive on the main thread, HTTP replies on a pool thread.
+#include <QtCore/QHash>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -33,9 +39,12 @@
 #include "Tools/Data/Velaro/Velaro.h"
 #include "Tools/Data/Velaro/VelaroDelegate.h"
 
+class CD_Organization;
+class CD_Qun;
 class CD_User;
 class CD_User_Protocol;
 class Message;
+using MessagePtr = std::shared_ptr<Message>;
 class GetDataPanel;
 class LinphoneCoreSettingsStore;
 class PNRequestWithProgress;
@@ -359,6 +368,77 @@ public:
     void sendCrashLogToServer();
     void sendFileLogToServer(const QString& path);
 
+    // --- Chat traffic (GetData_Send/Resend/Share/Pages/Lookup.cpp) ---
+    static constexpr qint64 kMessageTimeoutMs = 30000;
+    // The largest file, picture or recording sent, in megabytes, when the server set none.
+    static constexpr double kDefaultSendFileMaxMb = 10;
+    static inline const QString kSendFailedText = QStringLiteral("发送失败，请重试！");
+    static inline const QString kPostMyRefreshMessageToCell =
+        QStringLiteral("postMyRefreshMessageToCell");
+    static inline const QString kShareMsgRoute = QStringLiteral("api.msgHandler.share_msg");
+    static inline const QString kDeleteOneRoute =
+        QStringLiteral("api.msgHandler.delete_normal_msg_one");
+    static inline const QString kDeleteAllRoute =
+        QStringLiteral("api.msgHandler.delete_normal_msg_all");
+    static inline const QString kPostDeleteOneMessage = QStringLiteral("postDeleteOneMessage");
+    static inline const QString kPostDeleteAllMessage = QStringLiteral("postDeleteAllMessage");
+    static inline const QString kPostChatMessagesListToUI =
+        QStringLiteral("postChatMessagesListToUI");
+    static inline const QString kPostAnnouncementsListToUI =
+        QStringLiteral("postAnnouncementsListToUI");
+    // The user info of a page notification: which conversation the page belongs to, so that a
+    // screen drops a late page of a chat it has left.
+    static inline const QString kPageCommunicateTypeKey = QStringLiteral("communicateType");
+    static inline const QString kPageConversationIdKey = QStringLiteral("u_org_qun_Id");
+    static inline const QString kUnsupportedMessageText =
+        QStringLiteral("当前版本不支持该消息类型");
+    static inline const QString kOrgInfoRoute = QStringLiteral("org2.orgHandler.get_org_info");
+    static inline const QString kQunListRoute = QStringLiteral("api.qunHandler.list_qun");
+
+    // Builds, stores and shows the provisional message, then sends it (content types 2, 3 and
+    // 6 over HTTP, 1 and 4 over the push link). The caption and colour set on the session
+    // travel inside the message. Answers the message the bubble shows; null for a pair
+    // without a route. Main thread.
+    MessagePtr sendMessageToServerById(const QString& id, quint64 contentType,
+                                       const QString& textOrName, int communicateType);
+    // The 30 s time-out of one attempt: a message not sent by then is marked failed, its row
+    // rewritten, its bubble told, and the link checked. Main thread.
+    void messageTimeout(const MessagePtr& message);
+    // Sends a failed message again over the push link. Main thread.
+    void resendMessageBy(const MessagePtr& message);
+    // Forwards a copy of the message to a friend (1), organisation (2) or qun (3); the source
+    // stays untouched. Answers the copy. Main thread.
+    MessagePtr shareMsgToPellion(const MessagePtr& message, const QString& targetId,
+                                 int targetType);
+    // Deletes on the server, then in the store that the dictionary's "catagory" names.
+    void deleteOneMessage(const QString& route, const QVariantMap& postDic);
+    void deleteAllMessage(const QString& route, const QVariantMap& postDic,
+                          const QString& localId);
+    // The page of a one-to-one (1), organisation (2) or qun (3) conversation; results arrive
+    // as "postChatMessagesListToUI". Main thread.
+    void getMessagesListBy_u_org_qun_Id(const QString& id, qint64 pageIndex,
+                                        int communicateType);
+    // Posts "postChatMessagesListToUI" with {"1" or "0": the page's messages}, the
+    // conversation in the user info.
+    static void postMessagePage(const QList<MessagePtr>& messages, bool loadOver,
+                                int communicateType, const QString& conversationId);
+    // The playing time of an AMR recording in seconds (20 ms a frame); 0 when there is none.
+    static double voiceFileDuration(const QString& path);
+
+    // Look-ups (GetData_Lookup.cpp); callbacks run on the main thread, on success only.
+    void getOrgNameByOrgID(const QString& orgId, std::function<void(const QString&)> callback);
+    void getUserNameByUid(const QString& uid,
+                          std::function<void(std::shared_ptr<CD_User>)> callback);
+    // Stores the person, then "pushToMainView" opens the home screen and "receiveCall" shows
+    // the incoming-call alert. One request per uid at a time.
+    void getUserInfoFromServerBy(const QString& uid, const QString& action);
+    void getOrgInfoFromServerBy(const QString& orgId,
+                                std::function<void(std::shared_ptr<CD_Organization>)> callback);
+    void getQunInfoFromServerBy(const QString& qid,
+                                std::function<void(std::shared_ptr<CD_Qun>)> callback);
+    // Whether a user-info look-up of the uid is on its way.
+    bool isUserInfoRequestInFlight(const QString& uid) const;
+
     // Requests over the push link that time out; the contact download ends a login here.
     void VelaroWithTimeout(Velaro* velaro, const QString& route) override;
 
@@ -475,6 +555,13 @@ private:
     void installLocalSeams();
     // The callback of the contact download under way (main thread only).
     std::optional<GetDataCallback> pendingContacts_;
+
+    enum class ChatAttempt { FirstSend, Resend, Share };
+    void finishChatAnswer(const MessagePtr& message, const QVariant& reply, ChatAttempt attempt);
+    void armMessageTimeout(const MessagePtr& message);
+    // uid -> the generation of its look-up under way (main thread only).
+    QHash<QString, quint64> userInfoInFlight_;
+    quint64 userInfoGeneration_ = 0;
 
     GetDataField<QString> audioOrPictureColor_;
     GetDataField<QString> audioOrPictureText_;

@@ -68,6 +68,13 @@ GetDataHooks defaults() {
     h.refreshAnnouncementForRecieve = [](const QString&, bool) {};
     h.doSomethingAfterGetCallStatus = [](const QString&, const QString&, const PNEnterInfo&) {};
     h.syncOrganizationUserPhone = [](const QString&) {};
+    h.showIncomingCallAlert = [](const QVariantMap&) -> QWidget* {
+        qCInfo(lcGetData) << "incoming call (no call screens)";
+        return nullptr;
+    };
+    h.deleteActivityMessageById = [](const QString&) { return false; };
+    h.deleteActivityMessagesByActivityId = [](const QString&) { return false; };
+    h.deleteDiscussionMessageById = [](const QString&) { return false; };
     return h;
 }
 
@@ -127,6 +134,10 @@ GetDataHooks GetDataHooks::current() {
     fill(h.refreshAnnouncementForRecieve, d.refreshAnnouncementForRecieve);
     fill(h.doSomethingAfterGetCallStatus, d.doSomethingAfterGetCallStatus);
     fill(h.syncOrganizationUserPhone, d.syncOrganizationUserPhone);
+    fill(h.showIncomingCallAlert, d.showIncomingCallAlert);
+    fill(h.deleteActivityMessageById, d.deleteActivityMessageById);
+    fill(h.deleteActivityMessagesByActivityId, d.deleteActivityMessagesByActivityId);
+    fill(h.deleteDiscussionMessageById, d.deleteDiscussionMessageById);
     return h;
 }
 

@@ -15,6 +15,7 @@
 class GetDataPanel;
 class Message;
 class PNEnterInfo;
+class QWidget;
 class RtData;
 namespace platform {
 class NavigationController;
@@ -109,6 +110,18 @@ struct GetDataHooks {
         doSomethingAfterGetCallStatus;
     // Re-reads the phone numbers of an organisation's members from the server.
     std::function<void(const QString& orgId)> syncOrganizationUserPhone;
+
+    // --- Chat traffic seams ---
+    // Shows the incoming-call alert for the caller's record (its "thumbnail_avatar_url" and
+    // "nickname") and answers the alert's widget, kept as callPopView. The calls screens
+    // install it; the default shows nothing.
+    std::function<QWidget*(const QVariantMap& caller)> showIncomingCallAlert;
+    // The activity chat store: one message by id, or every message of an activity. The
+    // activity screens install it; the default deletes nothing and answers false.
+    std::function<bool(const QString& msgId)> deleteActivityMessageById;
+    std::function<bool(const QString& activityId)> deleteActivityMessagesByActivityId;
+    // The discussion-group message store: drops the row of a resent message's old id.
+    std::function<bool(const QString& msgId)> deleteDiscussionMessageById;
 
     // Replaces the installed hooks (any thread). Empty members fall back to the defaults.
     static void install(const GetDataHooks& hooks);

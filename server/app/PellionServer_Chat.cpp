@@ -1,0 +1,476 @@
+// Chat traffic on the server: the send routes of one-to-one, organisation and qun messages
+// (over the push link, and over HTTP for pictures, voice and files), their relay to the other
+// members as pushes with the conversation's newest page facts, the message pages, forwarding,
+// deletion, the organisation record, and the media files the messages carry.
+#include <QtCore/QBuffer>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QSaveFile>
+#include <QtGui/QImage>
+
+#include "PellionServer.h"
+#include "net/FrameCodec.h"
+#include "net/ServerCrypto.h"
+
+namespace pserver {
+
+namespace {
+
+// The largest picture, recording or file taken, as the system configuration announces it.
+constexpr qint64 kMaxMediaBytes = 20LL * 1024 * 1024;
+constexpr int kThumbSide = 200;
+const QString kMediaFolder = QStringLiteral("media");
+
+enum ChatKindCode { kO2O = 1, kOrg = 2, kQun = 3 };
+enum ChatContent { kText = 1, kPicture = 2, kVoice = 3, kVideo = 4, kFile = 6 };
+
+struct ChatSendRoute {
+    const char* route;
+    int communicateType;
+    int content;
+};
+
+constexpr ChatSendRoute kChatSendRoutes[] = {
+    {"api.msgHandler.send_msg_by_text", kO2O, kText},
+    {"api2.picHandler.send_pic_by_uid", kO2O, kPicture},
+    {"api2.soundHandler.send_sound_by_uid", kO2O, kVoice},
+    {"api.videoHandler.send_video_by_uid", kO2O, kVideo},
+    {"api.fileHandler.send_file_by_uid", kO2O, kFile},
+    {"api.msgHandler.send_text_by_org_id", kOrg, kText},
+    {"api.picHandler.send_pic_by_org_id", kOrg, kPicture},
+    {"api.soundHandler.send_sound_by_org_id", kOrg, kVoice},
+    {"api.videoHandler.send_video_by_org_id", kOrg, kVideo},
+    {"api.fileHandler.send_file_by_org_id", kOrg, kFile},
+    {"api.msgHandler.send_msg_to_qun_by_text", kQun, kText},
+    {"api.picHandler.send_pic_by_qid", kQun, kPicture},
+    {"api.soundHandler.send_sound_by_qid", kQun, kVoice},
+    {"api.videoHandler.send_video_by_qid", kQun, kVideo},
+    {"api.fileHandler.send_file_by_qid", kQun, kFile},
+};
+
+const ChatSendRoute* chatSendRoute(const QString& route) {
+    for (const ChatSendRoute& r : kChatSendRoutes)
+        if (route == QLatin1String(r.route)) return &r;
+    return nullptr;
+}
+
+// The server's message type numbers, and the push route of each, by kind and content.
+int chatMessageType(int communicateType, int content) {
+    static const QHash<int, QHash<int, int>> types{
+        {kO2O, {{kText, 2}, {kPicture, 10}, {kVoice, 6}, {kVideo, 49}, {kFile, 8}}},
+        {kOrg, {{kText, 24}, {kPicture, 26}, {kVoice, 25}, {kVideo, 51}, {kFile, 27}}},
+        {kQun, {{kText, 19}, {kPicture, 21}, {kVoice, 20}, {kVideo, 50}, {kFile, 22}}},
+    };
+    return types.value(communicateType).value(content, 2);
+}
+
+int chatContentOfType(int type) {
+    switch (type) {
+    case 10: case 21: case 26: return kPicture;
+    case 6: case 20: case 25: return kVoice;
+    case 49: case 50: case 51: return kVideo;
+    case 8: case 22: case 27: return kFile;
+    default: return kText;
+    }
+}
+
+QString chatPushRoute(int communicateType, int content) {
+    static const QHash<int, QString> kinds{{kText, QStringLiteral("text")},
+                                           {kPicture, QStringLiteral("pic")},
+                                           {kVoice, QStringLiteral("sound")},
+                                           {kVideo, QStringLiteral("video")},
+                                           {kFile, QStringLiteral("file")}};
+    const QString kind = kinds.value(content, QStringLiteral("text"));
+    if (communicateType == kOrg) return QStringLiteral("notify_org_%1_msg").arg(kind);
+    if (communicateType == kQun) return QStringLiteral("notify_qun_%1_msg").arg(kind);
+    return QStringLiteral("notify_%1_msg").arg(kind);
+}
+
+QString chatConversation(int communicateType, const QString& me, const QString& id) {
+    if (communicateType == kOrg) return QStringLiteral("org:") + id;
+    if (communicateType == kQun) return QStringLiteral("qun:") + id;
+    return me < id ? QStringLiteral("o2o:%1:%2").arg(me, id) : QStringLiteral("o2o:%1:%2").arg(id, me);
+}
+
+const char* chatIdKey(int communicateType) {
+    return communicateType == kOrg ? "org_id" : communicateType == kQun ? "qid" : "opt_uid";
+}
+
+// "<hex>.<ext>" or "<hex>_thumb.jpg": the only names the media folder serves.
+bool isMediaName(const QString& name) {
+    static const QRegularExpression re(QStringLiteral("^[0-9a-f]{24}(_thumb)?\\.[a-z0-9]{1,8}$"));
+    return re.match(name).hasMatch();
+}
+
+QString mediaExtension(int content, const QString& name) {
+    if (content == kPicture) return QStringLiteral("jpg");
+    if (content == kVoice) return QStringLiteral("amr");
+    static const QRegularExpression re(QStringLiteral("\\.([A-Za-z0-9]{1,8})$"));
+    const auto m = re.match(name);
+    return m.hasMatch() ? m.captured(1).toLower() : QStringLiteral("bin");
+}
+
+bool isText(const QVariant& v) { return v.typeId() == QMetaType::QString; }
+
+}  // namespace
+
+bool PellionServer::ensureChatTables() {
+    if (chatTablesReady_) return true;
+    // The whole dictionary of each message beyond what the messages table holds.
+    // Deleting hides a message from the user who deletes it; the others keep it.
+    chatTablesReady_ =
+        db_.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS message_bodies(msg_id TEXT PRIMARY KEY, "
+                                "body TEXT NOT NULL)")) &&
+        db_.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS message_hidden(uid TEXT NOT NULL, "
+                                "msg_id TEXT NOT NULL, PRIMARY KEY(uid, msg_id))"));
+    return chatTablesReady_;
+}
+
+QStringList PellionServer::chatMembers(int communicateType, const QString& id) {
+    QStringList out;
+    const QString sql = communicateType == kOrg
+                            ? QStringLiteral("SELECT uid FROM org_members WHERE org_id = ?")
+                            : QStringLiteral("SELECT uid FROM qun_members WHERE qid = ?");
+    for (const auto& row : db_.rows(sql, {id})) out << row.value(0).toString();
+    return out;
+}
+
+std::optional<PellionServer::Reply> PellionServer::routeChatFrame(const QString& me,
+                                                                 const QString& route,
+                                                                 const QVariantMap& body) {
+    if (const ChatSendRoute* send = chatSendRoute(route))
+        return sendChat(me, send->communicateType, send->content, body);
+    if (route == QLatin1String("api.msgHandler.get_o2o_msg_list_by_page"))
+        return chatPage(me, kO2O, body);
+    if (route == QLatin1String("api.msgHandler.get_org_msg_list_by_page"))
+        return chatPage(me, kOrg, body);
+    if (route == QLatin1String("api.msgHandler.get_qun_msg_list_by_page"))
+        return chatPage(me, kQun, body);
+    if (route == QLatin1String("api.msgHandler.share_msg")) return shareChat(me, body);
+    if (route == QLatin1String("api.msgHandler.delete_normal_msg_one")) return deleteChat(me, body, false);
+    if (route == QLatin1String("api.msgHandler.delete_normal_msg_all")) return deleteChat(me, body, true);
+    if (route == QLatin1String("org2.orgHandler.get_org_info")) return orgInfo(me, body);
+    return std::nullopt;
+}
+
+std::optional<PellionServer::Reply> PellionServer::routeChatHttp(const QString& route,
+                                                                const QVariantMap& params) {
+    const ChatSendRoute* send = chatSendRoute(route);
+    const bool share = route == QLatin1String("api.msgHandler.share_msg");
+    if (!send && !share) return std::nullopt;
+    const QString me = tokenOwner(params.value(QStringLiteral("token")).toString());
+    if (me.isEmpty()) return error(401, QStringLiteral("登录已失效，请重新登录"));
+    if (params.value(QStringLiteral("my_uid")).toString() != me)
+        return error(403, QStringLiteral("身份不符"));
+    // The group rules hold over HTTP as over the push link.
+    if (auto refused = groupRefusal(me, route, params)) return refused;
+    if (share) return shareChat(me, params);
+    return sendChat(me, send->communicateType, send->content, params);
+}
+
+bool PellionServer::mayChatIn(const QString& me, int communicateType, const QString& id) {
+    if (id.isEmpty()) return false;
+    if (communicateType == kO2O) return !person(id).isEmpty();
+    return chatMembers(communicateType, id).contains(me);
+}
+
+QString PellionServer::storeChatMedia(int content, const QVariantMap& body, QString* thumb,
+                                      QString* failure) {
+    const QVariant value = body.value(QStringLiteral("content"));
+    const QByteArray base64 = value.toString().toLatin1();
+    if (!isText(value) || base64.isEmpty()) {
+        *failure = QStringLiteral("文件内容不正确");
+        return {};
+    }
+    // Refused before decoding: the text alone tells the size.
+    if (base64.size() / 4 * 3 > kMaxMediaBytes + 3) {
+        *failure = QStringLiteral("文件过大");
+        return {};
+    }
+    const auto decoded = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
+    const QByteArray* bytes = decoded ? &decoded.decoded : nullptr;
+    if (!bytes || bytes->size() > kMaxMediaBytes) {
+        *failure = QStringLiteral("文件内容不正确");
+        return {};
+    }
+    QDir dir(options_.dataDir);
+    if (!dir.mkpath(kMediaFolder)) {
+        *failure = QStringLiteral("保存失败");
+        return {};
+    }
+    const QString stem = ServerCrypto::randomHex(12);
+    const QString name = stem + QLatin1Char('.') +
+                         mediaExtension(content, body.value(QStringLiteral("name")).toString());
+    QSaveFile file(dir.filePath(kMediaFolder + QLatin1Char('/') + name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit()) {
+        *failure = QStringLiteral("保存失败");
+        return {};
+    }
+    if (content == kPicture) {
+        QImage image;
+        if (!image.loadFromData(*bytes)) {
+            QFile::remove(dir.filePath(kMediaFolder + QLatin1Char('/') + name));
+            *failure = QStringLiteral("图片格式不正确");
+            return {};
+        }
+        const QString thumbName = stem + QStringLiteral("_thumb.jpg");
+        image.scaled(kThumbSide, kThumbSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+            .save(dir.filePath(kMediaFolder + QLatin1Char('/') + thumbName), "JPEG", 80);
+        *thumb = httpBase() + kMediaFolder + QLatin1Char('/') + thumbName;
+    }
+    return httpBase() + kMediaFolder + QLatin1Char('/') + name;
+}
+
+std::optional<HttpResponse> PellionServer::serveMedia(const QString& name) {
+    QFile file(QDir(options_.dataDir).filePath(kMediaFolder + QLatin1Char('/') + name));
+    if (!isMediaName(name) || !file.open(QIODevice::ReadOnly))
+        return HttpResponse{404, "not found", "text/plain"};
+    const QByteArray type = name.endsWith(QLatin1String(".jpg")) ? "image/jpeg"
+                            : name.endsWith(QLatin1String(".amr")) ? "audio/amr"
+                                                                   : "application/octet-stream";
+    return HttpResponse{200, file.readAll(), type};
+}
+
+PellionServer::Reply PellionServer::sendChat(const QString& me, int communicateType, int content,
+                                            const QVariantMap& body) {
+    if (!ensureChatTables()) return error(500, QStringLiteral("发送失败"));
+    const QString id = body.value(QLatin1String(chatIdKey(communicateType))).toString();
+    if (!mayChatIn(me, communicateType, id)) {
+        return communicateType == kO2O ? error(802, QStringLiteral("用户不存在"))
+                                       : error(403, QStringLiteral("您不在该群组中"));
+    }
+    const QVariant text = body.value(QStringLiteral("text"));
+    if (text.isValid() && !isText(text)) return error(400, QStringLiteral("消息内容不正确"));
+
+    QVariantMap message{{QStringLiteral("text"), QString()},
+                        {QStringLiteral("color"), body.value(QStringLiteral("color")).toString()},
+                        {QStringLiteral("content"), QString()},
+                        {QStringLiteral("name"), body.value(QStringLiteral("name")).toString()},
+                        {QStringLiteral("image_url"), QString()},
+                        {QStringLiteral("thumbnail_image_url"), QString()},
+                        {QStringLiteral("sound_url"), QString()},
+                        {QStringLiteral("file_url"), QString()},
+                        {QStringLiteral("video_url"), QString()},
+                        {QStringLiteral("audio_length"), 0},
+                        {QStringLiteral("is_share_msg"), false},
+                        {QStringLiteral("from_msg_description"), QString()}};
+    if (content == kText) {
+        if (text.toString().isEmpty()) return error(400, QStringLiteral("消息内容不能为空"));
+        message.insert(QStringLiteral("content"), text.toString());
+    } else {
+        message.insert(QStringLiteral("text"), text.toString());
+    }
+    if (content == kVideo) {
+        const QString link = body.value(QStringLiteral("content")).toString();
+        if (link.isEmpty()) return error(400, QStringLiteral("消息内容不能为空"));
+        message.insert(QStringLiteral("content"), link);
+        message.insert(QStringLiteral("video_url"), link);
+    } else if (content == kPicture || content == kVoice || content == kFile) {
+        QString thumb, failure;
+        const QString url = storeChatMedia(content, body, &thumb, &failure);
+        if (url.isEmpty()) return error(400, failure);
+        if (content == kPicture) {
+            message.insert(QStringLiteral("image_url"), url);
+            message.insert(QStringLiteral("thumbnail_image_url"), thumb);
+        } else if (content == kVoice) {
+            message.insert(QStringLiteral("sound_url"), url);
+            message.insert(QStringLiteral("audio_length"),
+                           body.value(QStringLiteral("audio_length")).toDouble());
+        } else {
+            message.insert(QStringLiteral("file_url"), url);
+        }
+    }
+    return storeAndRelayChat(me, communicateType, content, id, message);
+}
+
+PellionServer::Reply PellionServer::storeAndRelayChat(const QString& me, int communicateType,
+                                                     int content, const QString& id,
+                                                     QVariantMap message) {
+    const QString conversation = chatConversation(communicateType, me, id);
+    const QString msgId = ServerCrypto::randomHex(12);
+    const qint64 time = nowMs();
+    const int type = chatMessageType(communicateType, content);
+    if (!db_.begin()) return error(500, QStringLiteral("发送失败"));
+    const qint64 seq = db_.value(QStringLiteral("SELECT IFNULL(MAX(msg_seq), 0) + 1 FROM messages "
+                                                "WHERE conversation = ?"),
+                                 {conversation})
+                           .toLongLong();
+    message.insert(QStringLiteral("msg_id"), msgId);
+    message.insert(QStringLiteral("msg_seq"), seq);
+    message.insert(QStringLiteral("my_uid"), me);
+    message.insert(QStringLiteral("type"), type);
+    message.insert(QStringLiteral("time"), time);
+    message.insert(QLatin1String(chatIdKey(communicateType)), id);
+    bool good = db_.exec(QStringLiteral("INSERT INTO messages(msg_id, conversation, msg_seq, sender, "
+                                        "receiver, type, content, time) VALUES(?,?,?,?,?,?,?,?)"),
+                         {msgId, conversation, seq, me, id, type,
+                          message.value(QStringLiteral("content")).toString(), time});
+    good = good && db_.exec(QStringLiteral("INSERT INTO message_bodies VALUES(?,?)"),
+                            {msgId, QString::fromUtf8(FrameCodec::toJson(message))});
+
+    const QStringList recipients =
+        communicateType == kO2O ? QStringList{id} : chatMembers(communicateType, id);
+    QList<QPair<QString, QVariantMap>> pushes;
+    for (const QString& uid : recipients) {
+        if (uid == me) continue;
+        QVariantMap content_ = message;
+        content_.insert(QStringLiteral("last_msg_page_info"), chatPageFacts(uid, conversation));
+        const QString ackId = ServerCrypto::randomHex(12);
+        const QVariantMap push{{QStringLiteral("type"), chatPushRoute(communicateType, content)},
+                               {QStringLiteral("content"), content_},
+                               {QStringLiteral("ack_id"), ackId},
+                               {QStringLiteral("sync_tag"), QString::number(db_.lastInsertId())}};
+        good = good && db_.exec(QStringLiteral("INSERT INTO pushes VALUES(?,?,?,?)"),
+                                {ackId, uid, QString::fromUtf8(FrameCodec::toJson(push)), time});
+        pushes.append({uid, push});
+    }
+    if (!good || !db_.commit()) {
+        db_.rollback();
+        return error(500, QStringLiteral("发送失败"));
+    }
+    for (const auto& [uid, push] : pushes) pushTo(uid, push);
+    return ok(QVariantMap{{QStringLiteral("msg_id"), msgId},
+                          {QStringLiteral("msg_seq"), seq},
+                          {QStringLiteral("time"), time},
+                          {QStringLiteral("image_url"), message.value(QStringLiteral("image_url"))},
+                          {QStringLiteral("thumbnail_image_url"),
+                           message.value(QStringLiteral("thumbnail_image_url"))},
+                          {QStringLiteral("sound_url"), message.value(QStringLiteral("sound_url"))},
+                          {QStringLiteral("file_url"), message.value(QStringLiteral("file_url"))},
+                          {QStringLiteral("audio_length"),
+                           message.value(QStringLiteral("audio_length"))}});
+}
+
+QVariantMap PellionServer::chatMessageAt(const ServerDb::Row& row) {
+    // row: msg_id, msg_seq, sender, type, content, time, body
+    QVariantMap m = QJsonDocument::fromJson(row.value(6).toString().toUtf8()).toVariant().toMap();
+    m.insert(QStringLiteral("msg_id"), row.value(0));
+    m.insert(QStringLiteral("msg_seq"), row.value(1));
+    m.insert(QStringLiteral("my_uid"), row.value(2));
+    m.insert(QStringLiteral("type"), row.value(3));
+    if (!m.contains(QStringLiteral("content"))) m.insert(QStringLiteral("content"), row.value(4));
+    m.insert(QStringLiteral("time"), row.value(5).toLongLong());
+    return m;
+}
+
+QList<ServerDb::Row> PellionServer::chatPageRows(const QString& uid, const QString& conversation,
+                                                 qint64 pageIndex, qint64 pageSize) {
+    return db_.rows(QStringLiteral("SELECT m.msg_id, m.msg_seq, m.sender, m.type, m.content, m.time, "
+                                   "IFNULL(b.body, '{}') FROM messages m LEFT JOIN message_bodies b "
+                                   "ON b.msg_id = m.msg_id WHERE m.conversation = ? AND NOT EXISTS "
+                                   "(SELECT 1 FROM message_hidden h WHERE h.uid = ? AND "
+                                   "h.msg_id = m.msg_id) "
+                                   "ORDER BY m.time DESC, m.row_id DESC LIMIT ? OFFSET ?"),
+                    {conversation, uid, pageSize, pageIndex * pageSize});
+}
+
+QVariantMap PellionServer::chatPageFacts(const QString& uid, const QString& conversation,
+                                         qint64 pageIndex, qint64 pageSize) {
+    const auto rows = chatPageRows(uid, conversation, pageIndex, pageSize);
+    QVariantMap facts{{QStringLiteral("msg_count"), rows.size()},
+                      {QStringLiteral("page_index"), pageIndex},
+                      {QStringLiteral("page_size"), pageSize}};
+    if (!rows.isEmpty()) {
+        facts.insert(QStringLiteral("end_time"), rows.first().value(5).toLongLong());
+        facts.insert(QStringLiteral("begin_time"), rows.last().value(5).toLongLong());
+    }
+    return facts;
+}
+
+QVariantMap PellionServer::chatPageFacts(const QString& uid, const QString& conversation) {
+    const qint64 size = conversation.startsWith(QLatin1String("o2o:")) ? 10 : 20;
+    return chatPageFacts(uid, conversation, 0, size);
+}
+
+PellionServer::Reply PellionServer::chatPage(const QString& me, int communicateType,
+                                            const QVariantMap& body) {
+    if (!ensureChatTables()) return error(500, QStringLiteral("读取失败"));
+    const QString id = body.value(QLatin1String(chatIdKey(communicateType))).toString();
+    if (!mayChatIn(me, communicateType, id)) return error(403, QStringLiteral("无权查看"));
+    const qint64 pageIndex = body.value(QStringLiteral("page_index")).toLongLong();
+    const qint64 pageSize = body.value(QStringLiteral("page_size")).toLongLong();
+    if (pageIndex < 0 || pageSize < 1 || pageSize > 100) return error(400, QStringLiteral("参数错误"));
+    const QString conversation = chatConversation(communicateType, me, id);
+    QVariantList list;
+    for (const auto& row : chatPageRows(me, conversation, pageIndex, pageSize))
+        list << chatMessageAt(row);
+    QVariantMap data = chatPageFacts(me, conversation, pageIndex, pageSize);
+    data.insert(QStringLiteral("msg_list"), list);
+    return ok(data);
+}
+
+PellionServer::Reply PellionServer::shareChat(const QString& me, const QVariantMap& body) {
+    if (!ensureChatTables()) return error(500, QStringLiteral("发送失败"));
+    const QString fromId = body.value(QStringLiteral("from_msg_id")).toString();
+    const auto rows = db_.rows(QStringLiteral("SELECT m.msg_id, m.msg_seq, m.sender, m.type, m.content, "
+                                              "m.time, IFNULL(b.body, '{}'), m.conversation, m.receiver "
+                                              "FROM messages m LEFT JOIN message_bodies b ON "
+                                              "b.msg_id = m.msg_id WHERE m.msg_id = ?"),
+                               {fromId});
+    if (rows.isEmpty()) return error(404, QStringLiteral("消息不存在"));
+    // Only a message the user could read may be forwarded.
+    if (!chatReadable(me, rows.first().value(7).toString(), rows.first().value(8).toString()))
+        return error(403, QStringLiteral("无权转发"));
+
+    const int toType = body.value(QStringLiteral("to_msg_type")).toInt();
+    const int content = chatContentOfType(toType);
+    int communicateType = kO2O;
+    if (QList<int>{24, 25, 26, 27, 51}.contains(toType)) communicateType = kOrg;
+    if (QList<int>{19, 20, 21, 22, 50}.contains(toType)) communicateType = kQun;
+    const QString target = body.value(QStringLiteral("to_catagory_id")).toString();
+    if (!mayChatIn(me, communicateType, target)) return error(403, QStringLiteral("无权转发"));
+
+    QVariantMap message = chatMessageAt(rows.first());
+    for (const char* key : {"msg_id", "msg_seq", "my_uid", "type", "time", "opt_uid", "qid",
+                            "org_id", "last_msg_page_info"})
+        message.remove(QLatin1String(key));
+    message.insert(QStringLiteral("is_share_msg"), true);
+    message.insert(QStringLiteral("from_msg_description"),
+                   body.value(QStringLiteral("from_msg_description")).toString());
+    return storeAndRelayChat(me, communicateType, content, target, message);
+}
+
+bool PellionServer::chatReadable(const QString& me, const QString& conversation,
+                                 const QString& receiver) {
+    if (conversation.startsWith(QLatin1String("o2o:")))
+        return conversation.split(QLatin1Char(':')).contains(me);
+    return chatMembers(conversation.startsWith(QLatin1String("org:")) ? kOrg : kQun, receiver)
+        .contains(me);
+}
+
+PellionServer::Reply PellionServer::deleteChat(const QString& me, const QVariantMap& body, bool all) {
+    if (!ensureChatTables()) return error(500, QStringLiteral("删除失败"));
+    const QString msgId = body.value(QStringLiteral("msg_id")).toString();
+    const auto rows = db_.rows(QStringLiteral("SELECT conversation, receiver, time FROM messages "
+                                              "WHERE msg_id = ?"),
+                               {msgId});
+    if (rows.isEmpty()) return error(404, QStringLiteral("消息不存在"));
+    const QString conversation = rows.first().value(0).toString();
+    if (!chatReadable(me, conversation, rows.first().value(1).toString()))
+        return error(403, QStringLiteral("无权删除"));
+    const bool good =
+        all ? db_.exec(QStringLiteral("INSERT OR IGNORE INTO message_hidden SELECT ?, msg_id FROM "
+                                      "messages WHERE conversation = ? AND time <= ?"),
+                       {me, conversation, rows.first().value(2)})
+            : db_.exec(QStringLiteral("INSERT OR IGNORE INTO message_hidden VALUES(?, ?)"), {me, msgId});
+    return good ? ok() : error(500, QStringLiteral("删除失败"));
+}
+
+PellionServer::Reply PellionServer::orgInfo(const QString& me, const QVariantMap& body) {
+    const QString orgId = body.value(QStringLiteral("opt_org_id")).toString();
+    const auto rows = db_.rows(QStringLiteral("SELECT org_id, org_name, parent_id, create_time FROM orgs "
+                                              "WHERE org_id = ?"),
+                               {orgId});
+    if (rows.isEmpty()) return error(404, QStringLiteral("组织不存在"));
+    const auto& r = rows.first();
+    return ok(QVariantMap{{QStringLiteral("org_id"), r.value(0)},
+                          {QStringLiteral("org_name"), r.value(1)},
+                          {QStringLiteral("parent_id"), r.value(2)},
+                          {QStringLiteral("create_time"), r.value(3)},
+                          {QStringLiteral("org_avatar_breviary_img_url"), QString()},
+                          {QStringLiteral("count"), chatMembers(kOrg, orgId).size()}});
+}
+
+}  // namespace pserver

@@ -1,0 +1,74 @@
+#pragma once
+// The handlers of pushed chat messages: one-to-one, qun and organisation texts, pictures,
+// voice messages, videos and files, and the call-status notice. Each keeps the conversation
+// row of its chat up to date and hands it to the base, which counts, writes and announces
+// it; the message itself is stored by the session.
+//
+// A handler that must first fetch the sender or the group keeps itself alive through the
+// pending callback. The row is looked up again just before it is written, so that messages
+// waiting for fetches at the same time update one row instead of each making its own.
+#include <QtCore/QVariant>
+
+#include "NoticeCategoryManageBase.h"
+
+class CD_User_Protocol;
+
+class NoticeCategoryManage_Chat : public NoticeCategoryManageBase {
+public:
+    // One-to-one (category 2).
+    void handleUserTextMessage(const QVariantMap& content, const NoticeCategory_New& category);
+    void handleUserPictureMessage(const QVariantMap& content, const NoticeCategory_New& category);
+    void handleUserAudioMessage(const QVariantMap& content, const NoticeCategory_New& category);
+    void handleUserVideoMessage(const QVariantMap& content, const NoticeCategory_New& category);
+    void handleUserFileMessage(const QVariantMap& content, const NoticeCategory_New& category);
+    // The one call-history row of the conversation list.
+    void handleReceiveCall(const QVariantMap& content, const NoticeCategory_New& category);
+
+    // Qun (category 8).
+    void handleQunTextMessage(const QVariantMap& content, const NoticeCategory_New& category);
+    void handleQunPictureMessage(const QVariantMap& content, const NoticeCategory_New& category);
+    void handleQunAudioMessage(const QVariantMap& content, const NoticeCategory_New& category);
+    void handleQunVideoMessage(const QVariantMap& content, const NoticeCategory_New& category);
+    void handleQunFileMessage(const QVariantMap& content, const NoticeCategory_New& category);
+
+    // Organisation (category 4).
+    void handleOrganizationTextMessage(const QVariantMap& content,
+                                       const NoticeCategory_New& category);
+    void handleOrganizationPictureMessage(const QVariantMap& content,
+                                          const NoticeCategory_New& category);
+    void handleOrganizationAudioMessage(const QVariantMap& content,
+                                        const NoticeCategory_New& category);
+    void handleOrganizationVideoMessage(const QVariantMap& content,
+                                        const NoticeCategory_New& category);
+    void handleOrganizationFileMessage(const QVariantMap& content,
+                                       const NoticeCategory_New& category);
+
+    // The entry context of a one-to-one notice ("enter_type", "enter_id", "enter_name" that
+    // are present), kept as the row's reserved text.
+    static QVariantMap getEnterInfoByDictionary(const QVariantMap& content);
+
+    // One member of a message family: the content key of its text, the prefix format of the
+    // text ("%1" alone for texts) and the row type.
+    struct ChatKind {
+        const char* textKey;
+        const char* prefix;
+        int rowType;
+    };
+
+private:
+    void handleUserMessage(const ChatKind& kind, const QVariantMap& content,
+                           const NoticeCategory_New& category);
+    void writeUserRow(const ChatKind& kind, const QVariantMap& content,
+                      const NoticeCategory_New& category, const QString& partner,
+                      const CD_User_Protocol& person);
+    void writeCallRow(const QVariantMap& content, const NoticeCategory_New& category,
+                      const CD_User_Protocol& person);
+
+    enum class GroupKind { Qun, Organization };
+    void handleGroupMessage(GroupKind group, const ChatKind& kind, const QVariantMap& content,
+                            const NoticeCategory_New& category);
+    // The row method: fills and hands on the group's row with the records at hand.
+    void setModelAndNotification(GroupKind group, const ChatKind& kind, const QVariantMap& content,
+                                 const NoticeCategory_New& category, const QString& groupName,
+                                 const QString& groupImage, const CD_User_Protocol& sender);
+};

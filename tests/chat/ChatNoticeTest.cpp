@@ -1,0 +1,208 @@
+// The chat notice handlers: the conversation rows of one-to-one, qun and organisation
+// messages, fetched senders and groups, and messages that wait for fetches at the same time.
+#include "ChatTestSupport.h"
+#include "NoticeManager/NoticeCategoryManage_Chat.h"
+#include "NoticeManager/NoticeCategoryManageBase.h"
+#include "NoticeManager/NoticeHandlerRegistry.h"
+#include "Storage/CD_Message.h"
+#include "Storage/CD_MessageManager.h"
+#include "Storage/CD_OrganizationManager.h"
+#include "Storage/CD_OrganizationUserManager.h"
+#include "Storage/CD_QunManager.h"
+#include "Storage/CD_QunUserManager.h"
+#include "Storage/CD_UserManager.h"
+#include "Storage/MessageManage_New.h"
+
+using namespace chattest;
+using testsupport::spin;
+using testsupport::waitUntil;
+
+namespace {
+
+class ChatNoticeTest : public ChatTest {
+protected:
+    void SetUp() override {
+        ChatTest::SetUp();
+        platform::UserDefaults::standard().removeObjectForKey(
+            NoticeCategoryManageBase::kLastOfflineQueryTimeKey);
+    }
+    static void deliver(const QString& method, const QVariantMap& content, int categoryId,
+                        int noticeType = NoticeCategory_New::Online) {
+        NoticeCategory_New row;
+        row.categoryId = categoryId;
+        row.noticeType = noticeType;
+        const auto handler = NoticeHandlerRegistry::find("NoticeCategoryManage_Chat", method);
+        ASSERT_TRUE(handler) << method.toStdString();
+        handler(content, row);
+    }
+    static void storeUser(const QString& uid, const QString& nickname, const QString& avatar = {}) {
+        CD_UserManager::saveWithDictionary(
+            {{"uid", uid}, {"nickname", nickname}, {"thumbnail_avatar_url", avatar}});
+    }
+    static std::optional<MessageModel_New> row(const QString& optId, int category) {
+        return MessageManage_New::getModelByOptId(optId, category);
+    }
+};
+
+}  // namespace
+
+TEST_F(ChatNoticeTest, OneToOneFamilyRows) {
+    storeUser("42", "Ann", "http://127.0.0.1/a.png");
+    storeUser("43", "Bob");
+    struct Case {
+        const char* method;
+        QVariantMap content;
+        QString optId, text, image;
+        int type;
+    };
+    const Case cases[] = {
+        {"handleUserTextMessage", {{"my_uid", "42"}, {"opt_uid", kMe}, {"content", "hi"}},
+         "42", "Ann:hi", "http://127.0.0.1/a.png", 2},
+        {"handleUserPictureMessage", {{"my_uid", "43"}, {"opt_uid", kMe}, {"text", ""}},
+         "43", "Bob:[图片]", "avatar_pic.png", 10},
+        {"handleUserAudioMessage", {{"my_uid", kMe}, {"opt_uid", "42"}, {"text", "v"}},
+         "42", "我:[语音]v", "http://127.0.0.1/a.png", 6},
+        {"handleUserVideoMessage", {{"my_uid", "43"}, {"opt_uid", kMe}}, "43", "Bob:[视频]",
+         "avatar_pic.png", 49},
+        {"handleUserFileMessage", {{"my_uid", "43"}, {"opt_uid", kMe}, {"text", "%1 doc"},
+                                   {"enter_type", 3}, {"enter_id", "o1"}},
+         "43", "Bob:[文件]%1 doc", "avatar_pic.png", 8},
+    };
+    double time = 1000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        QVariantMap content = c.content;
+        content.insert("time", time += 1000);
+        deliver(c.method, content, 2);
+        const auto r = row(c.optId, 2);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->content, c.text);
+        EXPECT_EQ(r->image_url, c.image);
+        EXPECT_EQ(r->type, c.type);
+        EXPECT_EQ(r->time, time);
+        EXPECT_EQ(r->title, c.optId == "42" ? "Ann" : "Bob");
+    }
+    EXPECT_EQ(row("43", 2)->reserved, R"({"enter_id":"o1","enter_type":3})");
+    EXPECT_EQ(row("42", 2)->unreadCount, 1) << "own messages never count";
+    EXPECT_EQ(MessageManage_New::getModelsByCategoryId(2).size(), 2) << "one row per partner";
+}
+
+TEST_F(ChatNoticeTest, GroupFamilyRowsAndTheirMarks) {
+    storeUser("42", "Ann");
+    CD_QunManager::saveWithDictionary({{"qid", "7"}, {"qun_name", "Q7"}});
+    CD_QunUserManager::saveWithDictionary({{"uid", "42"}, {"qid", "7"}}, "7");
+    storeUser(kMe, "Me");
+    CD_QunUserManager::saveWithDictionary({{"uid", kMe}, {"qid", "7"}}, "7");
+    CD_OrganizationManager::saveWithDictionary({{"org_id", "o1"}, {"org_name", "Org"}});
+    CD_OrganizationManager::saveWithDictionary(
+        {{"org_id", "o2"}, {"org_name", "Org2"}, {"org_avatar_breviary_img_url", "http://127.0.0.1/o.png"}});
+    CD_OrganizationUserManager::saveWithDictionary({{"uid", "42"}, {"org_id", "o1"}}, "o1");
+    CD_OrganizationUserManager::saveWithDictionary({{"uid", "42"}, {"org_id", "o2"}}, "o2");
+    struct Case {
+        const char* method;
+        QVariantMap content;
+        int category, noticeType;
+        QString optId, text, reserved, image;
+        int type;
+    };
+    const Case cases[] = {
+        {"handleQunTextMessage", {{"my_uid", "42"}, {"qid", "7"}, {"content", "hi"}}, 8, 1, "7",
+         "Ann:hi", "Ann(Q7):hi", "qun_pic.png", 19},
+        {"handleQunPictureMessage", {{"my_uid", "42"}, {"qid", "7"}, {"text", ""}}, 8, 1, "7",
+         "Ann:[图片]", "Ann(Q7):[图片]", "qun_pic.png", 21},
+        {"handleQunVideoMessage", {{"my_uid", kMe}, {"qid", "7"}, {"text", "x"}}, 8, 1, "7",
+         "我:[视频]x", "Me(Q7):[视频]x", "qun_pic.png", 50},
+        {"handleOrganizationTextMessage", {{"my_uid", "42"}, {"org_id", "o1"}, {"content", "t"}}, 4, 1,
+         "o1", "Ann:t", "Ann(Org):t", "trv_pic.png", 24},
+        {"handleOrganizationFileMessage", {{"my_uid", "42"}, {"org_id", "o1"}, {"text", "f"}}, 4, 2,
+         "o1", "Ann:[文件]f", "000", "trv_pic.png", 27},
+        {"handleOrganizationAudioMessage", {{"my_uid", "42"}, {"org_id", "o2"}}, 4, 1, "o2",
+         "Ann:[语音]", "Ann(Org2):[语音]", "http://127.0.0.1/o.png", 25},
+    };
+    double time = 1000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        QVariantMap content = c.content;
+        content.insert("time", time += 1000);
+        const int before = posts.count("kNotificationConversationUpdate") +
+                           posts.count("kNotificationConversationAdd");
+        deliver(c.method, content, c.category, c.noticeType);
+        const auto r = row(c.optId, c.category);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->content, c.text);
+        EXPECT_EQ(r->image_url, c.image);
+        EXPECT_EQ(r->type, c.type);
+        ASSERT_TRUE(waitUntil([&] {
+            return posts.count("kNotificationConversationUpdate") +
+                       posts.count("kNotificationConversationAdd") > before;
+        }));
+        const auto all = posts.posts("kNotificationConversationUpdate") +
+                         posts.posts("kNotificationConversationAdd");
+        MessageModel_New posted;
+        for (const auto& p : all)
+            if (p.object.value<MessageModel_New>().time == time) posted = p.object.value<MessageModel_New>();
+        if (c.reserved == "000") {
+            EXPECT_EQ(posted.reserved, "000") << "an offline organisation update is not counted";
+        } else {
+            EXPECT_EQ(posted.reserved, c.reserved);
+        }
+    }
+}
+
+TEST_F(ChatNoticeTest, UnknownSenderIsFetchedAndAFailedFetchDropsTheNotice) {
+    server.onRoute("api.userHandler.get_user_info",
+                   [](const testsupport::WsFrame& f) -> std::optional<QVariantMap> {
+                       const QString uid = f.body.value("opt_uid").toString();
+                       if (uid == "99") return QVariantMap{{"code", 404}};
+                       return QVariantMap{{"code", 200},
+                                          {"data", QVariantMap{{"uid", uid}, {"nickname", "Fetched"}}}};
+                   });
+    deliver("handleUserTextMessage", {{"my_uid", "98"}, {"opt_uid", kMe}, {"content", "a"}, {"time", 5.0}}, 2);
+    deliver("handleUserTextMessage", {{"my_uid", "99"}, {"opt_uid", kMe}, {"content", "b"}, {"time", 5.0}}, 2);
+    ASSERT_TRUE(waitUntil([&] { return row("98", 2).has_value(); }));
+    EXPECT_EQ(row("98", 2)->content, "Fetched:a");
+    ASSERT_TRUE(server.waitForFrameCount(2));
+    spin(100);
+    EXPECT_FALSE(row("99", 2)) << "no row without the sender";
+}
+
+TEST_F(ChatNoticeTest, MessagesWaitingForFetchesShareOneRow) {
+    CD_QunManager::saveWithDictionary({{"qid", "8"}, {"qun_name", "Q8"}});
+    // Neither sender is stored: each message waits for its own fetch; answers come together.
+    server.onRoute("api.userHandler.get_user_info",
+                   [](const testsupport::WsFrame&) -> std::optional<QVariantMap> { return std::nullopt; });
+    deliver("handleQunTextMessage", {{"my_uid", "61"}, {"qid", "8"}, {"content", "x"}, {"time", 10.0}}, 8);
+    deliver("handleQunTextMessage", {{"my_uid", "62"}, {"qid", "8"}, {"content", "y"}, {"time", 11.0}}, 8);
+    ASSERT_TRUE(server.waitForFrameCount(2));
+    for (const auto& f : server.frames("api.userHandler.get_user_info")) {
+        const QString uid = f.body.value("opt_uid").toString();
+        server.reply(f.id, {{"code", 200}, {"data", QVariantMap{{"uid", uid}, {"nickname", "U" + uid}}}});
+    }
+    ASSERT_TRUE(waitUntil([&] {
+        const auto r = row("8", 8);
+        return r && r->content == "U62:y";
+    }));
+    EXPECT_EQ(MessageManage_New::getModelsByCategoryId(8).size(), 1);
+}
+
+TEST_F(ChatNoticeTest, NoticesNoLaterThanTheOfflineFetchWriteNoRow) {
+    storeUser("42", "Ann");
+    platform::UserDefaults::standard().setObject(5000.0, NoticeCategoryManageBase::kLastOfflineQueryTimeKey);
+    deliver("handleUserTextMessage",
+            {{"my_uid", "42"}, {"opt_uid", kMe}, {"content", "old"}, {"time", 5000.0},
+             {"last_msg_page_info", QVariantMap{{"begin_time", 1.0}, {"end_time", 2.0}, {"msg_count", 2}}}},
+            2);
+    EXPECT_FALSE(row("42", 2));
+    const auto record = CD_MessagePageInfoManager::getMsgPageInfoByCategory(2, "42");
+    ASSERT_TRUE(record) << "the page facts are stored all the same";
+    EXPECT_EQ(record->msg_count(), 2);
+}
+
+TEST_F(ChatNoticeTest, ReplayedNoticeCarriesTheUnreadCount) {
+    storeUser("42", "Ann");
+    deliver("handleUserTextMessage",
+            {{"my_uid", "42"}, {"opt_uid", kMe}, {"content", "a"}, {"time", 9.0}, {"msg_unread_count", 5}},
+            2, NoticeCategory_New::Replayed);
+    ASSERT_TRUE(row("42", 2));
+    EXPECT_EQ(row("42", 2)->unreadCount, 5);
+}
