@@ -3,6 +3,7 @@
 // the one row, the user's own message from another device lands in the partner's
 // conversation, offline replays ring no bell, and bad bodies are acknowledged and dropped.
 #include "LinkServerTest.h"
+#include "NoticeManager/NoticeHandlerRegistry.h"
 #include "Storage/CD_Organization.h"
 #include "Storage/CD_OrganizationManager.h"
 #include "Storage/CD_User.h"
@@ -30,6 +31,13 @@ protected:
 };
 
 TEST_F(PushEntryTest, ChatPushIsStoredBeforeItsAckAndShownASecondLater) {
+    // The conversation row's handler fetches an unknown sender too; kept out here so that the
+    // sender is still unknown when the message reaches the screens.
+    NoticeHandlerRegistry::registerHandler("NoticeCategoryManage_Chat", "handleUserTextMessage",
+                                           [](const QVariantMap&, const NoticeCategory_New&) {});
+    struct Restore {
+        ~Restore() { NoticeHandlerRegistry::resetRegisteredHandlers(); }
+    } restore;
     openChatScreen();
     PostRecorder posts({GetData::kPostChatMessageForReceived});
     bool storedAtAck = false;
