@@ -1,0 +1,179 @@
+// The pages of a one-to-one, organisation or qun conversation: the local page at once, the
+// server's page when the local one may be incomplete, each handed to the chat screens.
+#include <QtCore/QLoggingCategory>
+
+#include "AppCore/PNDictionaryExtension.h"
+#include "AppCore/PNNotificationCenter.h"
+#include "AppCore/PNUserDefaults.h"
+#include "GetData.h"
+#include "GetDataHooks.h"
+#include "RtData.h"
+#include "Storage/CD_Message.h"
+#include "Storage/CD_MessageManager.h"
+#include "Storage/ChatTables.h"
+#include "foundation/Reachability.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcGetData)
+
+namespace {
+
+const QString kPageFailText = QStringLiteral("请求失败，请重试！");
+
+struct ChatPageKind {
+    int communicateType;
+    const char* idKey;
+    const char* route;
+    int pageSize;
+    int category;
+};
+
+constexpr ChatPageKind kChatPageKinds[] = {
+    {Message::kCommunicateUser, "opt_uid", "api.msgHandler.get_o2o_msg_list_by_page", 10, 2},
+    {Message::kCommunicateOrganization, "org_id", "api.msgHandler.get_org_msg_list_by_page", 20,
+     4},
+    {Message::kCommunicateQun, "qid", "api.msgHandler.get_qun_msg_list_by_page", 20, 8},
+};
+
+const ChatPageKind* chatPageKind(int communicateType) {
+    for (const ChatPageKind& kind : kChatPageKinds)
+        if (kind.communicateType == communicateType) return &kind;
+    return nullptr;
+}
+
+QList<MessagePtr> localChatPage(int communicateType, const QString& id, qint64 pageIndex,
+                                qint64 pageSize) {
+    switch (communicateType) {
+    case Message::kCommunicateUser:
+        return UserChat::getUserMessagesByFriendUid(id, pageIndex, pageSize);
+    case Message::kCommunicateOrganization:
+        return OrgMemberChat::getOrganizationMessagesByOrgId(id, pageIndex, pageSize);
+    default:
+        return QunMemberChat::getQunMessagesByQid(id, pageIndex, pageSize);
+    }
+}
+
+// The content kind of a server message type, and whether this version knows it.
+quint64 pageContentType(qint64 type, bool* known) {
+    *known = true;
+    switch (type) {
+    case 2: case 19: case 24: return Message::kContentText;
+    case 10: case 21: case 26: return Message::kContentPicture;
+    case 6: case 20: case 25: return Message::kContentVoice;
+    case 49: case 50: case 51: return Message::kContentVideo;
+    case 8: case 22: case 27: return Message::kContentFile;
+    default: *known = false; return Message::kContentText;
+    }
+}
+
+bool pageAutoDownload() {
+    if (!platform::Reachability::shared().isReachableViaWWAN()) return true;
+    return PNUserDefaults::boolForKey(QStringLiteral("allowAutoDownloadPictureAndAudioIn2G3G"),
+                                      false);
+}
+
+bool isPageNumber(const QVariant& v) {
+    const int t = v.typeId();
+    return t == QMetaType::Double || t == QMetaType::Int || t == QMetaType::LongLong ||
+           t == QMetaType::UInt || t == QMetaType::ULongLong;
+}
+
+}  // namespace
+
+void GetData::postMessagePage(const QList<MessagePtr>& messages, bool loadOver,
+                              int communicateType, const QString& conversationId) {
+    QVariantList page;
+    page.reserve(messages.size());
+    for (const MessagePtr& m : messages)
+        if (m) page.append(QVariant::fromValue(m));
+    const QVariantMap object{{loadOver ? QStringLiteral("1") : QStringLiteral("0"), page}};
+    const QVariantMap userInfo{{kPageCommunicateTypeKey, communicateType},
+                               {kPageConversationIdKey, conversationId}};
+    PNNotificationCenter::postNotificationInMainName(kPostChatMessagesListToUI, object, userInfo);
+}
+
+void GetData::getMessagesListBy_u_org_qun_Id(const QString& id, qint64 pageIndex,
+                                             int communicateType) {
+    const ChatPageKind* kind = chatPageKind(communicateType);
+    if (!kind || id.isEmpty()) return;
+
+    const QList<MessagePtr> local = localChatPage(communicateType, id, pageIndex, kind->pageSize);
+    if (!local.isEmpty()) {
+        postMessagePage(local, false, communicateType, id);
+        if (pageIndex == 0) {
+            // Skip the server only when its last page is exactly what the table holds.
+            const auto info = CD_MessagePageInfoManager::getMsgPageInfoByCategory(kind->category, id);
+            if (info && info->begin_time() == local.last()->msgTimestamp &&
+                info->end_time() == local.first()->msgTimestamp &&
+                info->msg_count() == local.size())
+                return;
+        }
+    }
+
+    const std::shared_ptr<Velaro> velaro = velaroInstance();
+    if (!velaro) return;
+    const QVariantMap params{{QStringLiteral("my_uid"), myUid()},
+                             {QLatin1String(kind->idKey), id},
+                             {QStringLiteral("page_index"), pageIndex},
+                             {QStringLiteral("page_size"), kind->pageSize}};
+    const int category = kind->category;
+    const int pageSize = kind->pageSize;
+    velaro->requestWithRoute(
+        QLatin1String(kind->route), params,
+        [this, id, communicateType, category, pageSize](const QVariant& r) {
+            const QVariantMap reply = r.toMap();
+            if (!RtData::isSuccessReply(reply)) {
+                GetDataHooks::current().showAlertBy(kPageFailText);
+                return;
+            }
+            using namespace PNDictionary;
+            const QVariantMap data = reply.value(QStringLiteral("data")).toMap();
+            const QVariantList list = data.value(QStringLiteral("msg_list")).toList();
+            const bool autoDownload = pageAutoDownload();
+            const QString me = myUid();
+            QList<MessagePtr> messages;
+            for (const QVariant& entry : list) {
+                const QVariantMap e = entry.toMap();
+                const QString msgId = stringForKey(e, QStringLiteral("msg_id"));
+                // An entry that cannot be stored under an id and a time is left out, so it
+                // overwrites nothing stored.
+                if (msgId.isEmpty() || !isPageNumber(e.value(QStringLiteral("time")))) continue;
+                bool known = true;
+                const quint64 contentType =
+                    pageContentType(integerForKey(e, QStringLiteral("type")), &known);
+                QString text;
+                if (!known) text = kUnsupportedMessageText;
+                else if (contentType == Message::kContentFile) text = stringForKey(e, QStringLiteral("name"));
+                else text = stringForKey(e, QStringLiteral("content"));
+                bool isRead = false;
+                if (known && contentType == Message::kContentVoice) {
+                    if (const MessagePtr stored = getMessageFromDB(communicateType, msgId))
+                        isRead = stored->isRead;
+                }
+                const QString sender = stringForKey(e, QStringLiteral("my_uid"));
+                MessagePtr m = Message::initWithMessageId(
+                    msgId, intForKey(e, QStringLiteral("msg_seq")), id,
+                    !sender.isEmpty() && sender == me, contentType, text,
+                    contentType == Message::kContentVideo && known
+                        ? stringForKey(e, QStringLiteral("video_url"))
+                        : stringForKey(e, QStringLiteral("image_url")),
+                    stringForKey(e, QStringLiteral("thumbnail_image_url")),
+                    stringForKey(e, QStringLiteral("sound_url")),
+                    stringForKey(e, QStringLiteral("file_url")),
+                    stringForKey(e, QStringLiteral("text")),
+                    stringForKey(e, QStringLiteral("color")),
+                    doubleForKey(e, QStringLiteral("time")), isRead, true, false,
+                    boolForKey(e, QStringLiteral("is_share_msg")),
+                    stringForKey(e, QStringLiteral("from_msg_description")),
+                    doubleForKey(e, QStringLiteral("audio_length")));
+                m->communicateType = communicateType;
+                m->needRefreshToUI = false;
+                m->autoDownload = autoDownload;
+                if (communicateType != Message::kCommunicateUser) m->memberUid = sender;
+                refreshMessageDBOrNotToUI(m);
+                messages.append(m);
+            }
+            if (const auto info = CD_MessagePageInfoManager::saveWithCategory(category, id, data))
+                info->save();
+            postMessagePage(messages, list.size() < pageSize, communicateType, id);
+        });
+}
