@@ -2,27 +2,27 @@
 
 #include <QtCore/QLoggingCategory>
 
+#include "Tools/GetData/GetData.h"
+
 Q_LOGGING_CATEGORY(lcChatServices, "pellion.chat.services")
 
 namespace {
 
 ChatScreenServices defaultChatScreenServices() {
     ChatScreenServices s;
-    // Until the server client's chat traffic is connected, a request says so in the log
-    // rather than vanishing silently.
-    s.sendMessage = [](const QString& id, quint64 contentType, const QString&, int communicateType) {
-        qCWarning(lcChatServices) << "no message sender installed; kind" << communicateType << "content"
-                                  << contentType << "to" << id;
+    // The server client's chat traffic.
+    s.sendMessage = [](const QString& id, quint64 contentType, const QString& textOrName, int communicateType) {
+        GetData::data().sendMessageToServerById(id, contentType, textOrName, communicateType);
     };
-    s.resendMessage = [](const MessagePtr&) { qCWarning(lcChatServices) << "no resend installed"; };
+    s.resendMessage = [](const MessagePtr& message) { GetData::data().resendMessageBy(message); };
     s.requestPage = [](const QString& id, int page, int communicateType) {
-        qCWarning(lcChatServices) << "no page request installed; kind" << communicateType << "page" << page;
+        GetData::data().getMessagesListBy_u_org_qun_Id(id, page, communicateType);
     };
-    s.deleteOneMessage = [](const QString& route, const QVariantMap&) {
-        qCWarning(lcChatServices) << "no delete installed for" << route;
+    s.deleteOneMessage = [](const QString& route, const QVariantMap& body) {
+        GetData::data().deleteOneMessage(route, body);
     };
-    s.deleteAllMessage = [](const QString& route, const QVariantMap&, const QString&) {
-        qCWarning(lcChatServices) << "no delete installed for" << route;
+    s.deleteAllMessage = [](const QString& route, const QVariantMap& body, const QString& conversationId) {
+        GetData::data().deleteAllMessage(route, body, conversationId);
     };
     s.shareMessage = [](const MessagePtr&) { qCWarning(lcChatServices) << "no sharing installed"; };
     s.relayMessage = [](const MessagePtr&) { qCWarning(lcChatServices) << "no forward chooser installed"; };

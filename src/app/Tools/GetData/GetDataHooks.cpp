@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "AppCore/PNUserDefaults.h"
+#include "GetData.h"
 #include "GetDataPanel.h"
 #include "PNServerHelper.h"
 #include "RtData.h"
@@ -60,7 +61,9 @@ GetDataHooks defaults() {
     h.getActivityMsgByMsgId = [](const QString&) { return std::shared_ptr<Message>(); };
     h.resolveAnnouncement = [](const QVariantMap&) {};
     h.reloadOpenChat = [] {};
-    h.loadChatPage = [](const QString&, int, int) {};
+    h.loadChatPage = [](const QString& id, int pageIndex, int communicateType) {
+        GetData::data().getMessagesListBy_u_org_qun_Id(id, pageIndex, communicateType);
+    };
     h.storeFetchedAnnouncement = [](const QVariantMap&, int) {};
     h.getAnnouncementOfficeInfo = [](const QVariantList&) {};
     h.didTakePush = [](const QVariantMap&, bool) {};

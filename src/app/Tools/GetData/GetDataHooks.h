@@ -92,7 +92,7 @@ struct GetDataHooks {
     std::function<void(const QVariantMap& entry, int contentType)> storeFetchedAnnouncement;
     std::function<void(const QVariantList& list)> getAnnouncementOfficeInfo;
     // Asks the server for a page of a one-to-one, organisation or qun conversation and hands
-    // it to the chat screens (the chat page loader installs it); the default asks nothing.
+    // it to the chat screens; by default the server client's page request.
     std::function<void(const QString& id, int pageIndex, int communicateType)> loadChatPage;
 
     // Hears each pushed body as the push entry takes it in, live or replayed, before it is
