@@ -5,6 +5,7 @@
 #include "foundation/SingleInstance.h"
 #include "ui/Application.h"
 #include "ui/WebView.h"
+#include "MainViews/Account/AccountHooks.h"
 #include "MainViews/Chat/Bubbles/AudioShowView.h"
 #include "MainViews/Chat/ChatHandler.h"
 #include "Storage/StorageHooks.h"
@@ -29,6 +30,8 @@ int main(int argc, char** argv) {
     // The delegate makes the window, the login screen and, for a kept session, the home tabs.
     AppDelegate delegate;
     platform::Application::shared().setDelegate(&delegate);
+    // The logout row and the profile set-up after a registration login.
+    AccountHooks::install();
     platform::Application::shared().launch();
     // Alerts, toasts and the waiting panel of the session and push link draw in that window.
     UIKitHooks::install();

@@ -59,6 +59,12 @@ void PNImageCache::storeImage(const QString& key, const QImage& image, const QBy
         qCWarning(lcImageCache) << "could not write" << f.fileName();
 }
 
+void PNImageCache::removeImageForKey(const QString& key) {
+    if (key.isEmpty()) return;
+    memory_.remove(key);
+    QFile::remove(diskPathForKey(key));
+}
+
 void PNImageCache::clearMemory() { memory_.clear(); }
 
 void PNImageCache::clearDisk() {

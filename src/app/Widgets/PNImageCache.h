@@ -27,6 +27,8 @@ public:
     QImage imageFromDisk(const QString& key);
     // Keeps the image in memory and its encoded bytes on disk.
     void storeImage(const QString& key, const QImage& image, const QByteArray& data);
+    // Forgets the key's image in memory and on disk (nothing for an empty key).
+    void removeImageForKey(const QString& key);
     // The file that holds (or would hold) the key's image.
     QString diskPathForKey(const QString& key) const;
     void clearMemory();

@@ -47,7 +47,9 @@ class Message;
 using MessagePtr = std::shared_ptr<Message>;
 class GetDataPanel;
 class LinphoneCoreSettingsStore;
+class PNAvatarView;
 class PNRequestWithProgress;
+class RtData;
 class QLineEdit;
 class QWidget;
 namespace platform {
@@ -438,6 +440,66 @@ public:
                                 std::function<void(std::shared_ptr<CD_Qun>)> callback);
     // Whether a user-info look-up of the uid is on its way.
     bool isUserInfoRequestInFlight(const QString& uid) const;
+
+    // --- Registration, verification codes, password reset (GetData_Account.cpp) ---
+    // All three go to the gate host before anybody is signed in. Without a gate host they
+    // start the bootstrap download and send nothing.
+    static inline const QString kRegisterRoute = QStringLiteral("reg_safe");
+    static inline const QString kSendSmsRoute = QStringLiteral("send_sms_safe");
+    static inline const QString kResetPasswordRoute = QStringLiteral("reset_password_by_mobile_safe");
+    static inline const QString kRegisteringText = QStringLiteral("正在注册,请稍候...");
+    static constexpr int kSmsTimeoutSeconds = 60;
+    // The callback runs (main thread) only for code 200, with {"username", "password"}; other
+    // codes show their alert. No gate host: the alert kNetFailText, no callback.
+    void registerWithUsername(const QString& userName, const QString& password,
+                              const QString& nickname, const QString& code,
+                              GetDataCallback callback = {});
+    // Asks for an SMS code ("1" registration, "2" password reset). The callback (main thread)
+    // gets a null text on success, else the error text; kNetFailText when there is no gate
+    // host or the reply is not the server's JSON.
+    void sendVerifyCodeToPhoneBy(const QString& phone, const QString& type,
+                                 std::function<void(const QString&)> callback);
+    // The callback (main thread) gets the reply's result; without a gate host or a JSON reply
+    // a failed result with kNetFailText.
+    void resetPasswordWithPhoneAndCode(const QString& phone, const QString& code,
+                                       std::function<void(const RtData&)> callback);
+
+    // --- Logout (GetData_Logout.cpp) ---
+    static inline const QString kLogoutRoute = QStringLiteral("api.userHandler.logout_by_ios");
+    static inline const QString kLoggingOutText = QStringLiteral("正在登出,请稍候...");
+    // The pause between bringing the login screen back and deleting the user's files.
+    static constexpr qint64 kLogoutDeleteDelayMs = 1000;
+    // Ends the session on this device: tells the server (no reply awaited), forgets the sync
+    // state and the token, closes the push link, pops back to the login screen and calls
+    // back (main thread); a second later deletes the user's store files and databases.
+    void userLogoutFromServer(GetDataCallback callback);
+
+    // --- Settings and profile (GetData_Settings.cpp), all over the push link ---
+    static inline const QString kServerSettingNotice = QStringLiteral("postServerSettingToUI");
+    static inline const QString kGetConfigRoute = QStringLiteral("api.configHandler.get_config");
+    static inline const QString kUpdateConfigRoute = QStringLiteral("api.configHandler.update_config");
+    static inline const QString kUpdateUserRoute = QStringLiteral("api.userHandler.update_user_info");
+    static inline const QString kModifyPasswordRoute =
+        QStringLiteral("api.userHandler.modify_password_safe");
+    static inline const QString kAvatarRoute = QStringLiteral("api.userHandler.updata_user_avatar");
+    static inline const QString kFeedbackRoute =
+        QStringLiteral("api.configHandler.submit_user_feed_back");
+    // Reads the server's settings; keeps night do-not-disturb and push refusal on the device
+    // and posts kServerSettingNotice with the "config" dictionary. Silent on failure.
+    void getSettingFromServer();
+    // Writes settings; only "refuse_put_msg" is kept on the device. A failure posts
+    // kServerSettingNotice without object, then alerts.
+    void updateSettingToServerByDic(QVariantMap dic);
+    // Changes profile fields; on success stores the returned person and calls back with
+    // nothing (main thread).
+    void updateUserInfoByDic(QVariantMap dic, GetDataCallback callback = {});
+    // The callback (main thread) gets the outcome; only a success replaces the stored hash.
+    void updateUserPasswordByOld_pwd(const QString& oldPassword, const QString& newPassword,
+                                     std::function<void(const RtData&)> callback);
+    // Uploads the picture the avatar shows; afterwards the avatar shows the stored avatar
+    // (the new one, or the old one back after a failure).
+    void uploadAvatarToServerByImageView(PNAvatarView* avatar);
+    void commitFeedbackToServerByText(const QString& text);
 
     // Requests over the push link that time out; the contact download ends a login here.
     void VelaroWithTimeout(Velaro* velaro, const QString& route) override;

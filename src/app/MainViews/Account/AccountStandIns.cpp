@@ -1,0 +1,91 @@
+#include "AccountStandIns.h"
+
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QLinearGradient>
+#include <QtGui/QPainter>
+#include <QtWidgets/QLabel>
+
+#include "AppCore/BaseViewController.h"
+#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNFont.h"
+#include "Tools/GetData/RtData.h"
+#include "Widgets/AlertView_Alert.h"
+#include "ui/Images.h"
+
+namespace AccountStandIns {
+
+namespace {
+
+const QString kSmsCopyTitle = QStringLiteral("复制");
+const QString kSmsCancelTitle = QStringLiteral("取消");
+
+QPixmap drawnPixmap(const QSize& size, qreal dpr, const std::function<void(QPainter&)>& paint) {
+    QPixmap pm(size * dpr);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    paint(p);
+    return pm;
+}
+
+}  // namespace
+
+void pushPrivacyStatement() {
+    auto* page = new BaseViewController;
+    page->attachLeftBackButton();
+    auto* text = new QLabel(page->view());
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    text->setText(QStringLiteral("隐私政策的全文将在这里显示。"));
+    PNView::setFrame(text, QRectF(15, 15, page->viewWidth() - 30, 60));
+    BaseViewController::pushViewController(page, kPrivacyTitle);
+}
+
+void registerLoginImages() {
+    if (platform::Images::named(QStringLiteral("login_bg.png")).isNull()) {
+        platform::Images::registerDrawn(QStringLiteral("login_bg.png"), [](qreal dpr) {
+            return drawnPixmap(QSize(375, 667), dpr, [](QPainter& p) {
+                QLinearGradient g(0, 0, 0, 667);
+                g.setColorAt(0, QColor(0x8e, 0xc5, 0xfc));
+                g.setColorAt(1, QColor(0xe0, 0xf2, 0xe9));
+                p.fillRect(QRectF(0, 0, 375, 667), g);
+            });
+        });
+    }
+    if (platform::Images::named(QStringLiteral("icon.png")).isNull()) {
+        platform::Images::registerDrawn(QStringLiteral("icon.png"), [](qreal dpr) {
+            return drawnPixmap(QSize(76, 76), dpr, [](QPainter& p) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(QColor(0x00, 0xcc, 0x66));
+                p.drawRoundedRect(QRectF(0, 0, 76, 76), 16, 16);
+                QFont f = PNFont::fontWithSize(40);
+                f.setBold(true);
+                p.setFont(f);
+                p.setPen(Qt::white);
+                p.drawText(QRectF(0, 0, 76, 76), Qt::AlignCenter, QStringLiteral("P"));
+            });
+        });
+    }
+}
+
+void sendSmsFromPhone(const QString& number, const QString& body,
+                      std::function<void(const RtData&)> done) {
+    const QString message =
+        QStringLiteral("请用手机向 %1 发送以下短信：\n%2").arg(number, body);
+    auto* alert = AlertView_Alert::alertWithTitle(QStringLiteral("发送短信"), message, kSmsCopyTitle,
+                                                  kSmsCancelTitle);
+    alert->resetNeverTriggerCallbackData();
+    alert->setCallback([number, body, done](const QString& value, AlertView_Base*) {
+        if (value == kSmsCopyTitle) {
+            if (QClipboard* clipboard = QGuiApplication::clipboard())
+                clipboard->setText(number + QLatin1Char('\n') + body);
+            if (done) done(RtData::data(QVariant(), 0, QStringLiteral("未知")));
+        } else if (value == kSmsCancelTitle) {
+            if (done) done(RtData::data(QVariant(), 0, QStringLiteral("取消消息发送")));
+        }
+    });
+}
+
+}  // namespace AccountStandIns
