@@ -3,13 +3,13 @@
 // profile set-up and the profession picker; every screen rendered in skins 0 and 1.
 #include <gtest/gtest.h>
 
-#include <QtGui/QClipboard>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 
 #include "AppCore/ShareMethods.h"
 #include "MainViews/Account/AccountFormLogic.h"
+#include "MainViews/Account/AccountHooks.h"
 #include "MainViews/Account/AlertView_NumberVerify.h"
 #include "MainViews/Account/ChooseProfessionViewController.h"
 #include "MainViews/Account/LoginNew_View.h"
@@ -19,17 +19,20 @@
 #include "MainViews/Account/RegisterNormal_View.h"
 #include "MainViews/Account/RegisterQuick_View.h"
 #include "MainViews/Account/Register_TVC.h"
+#include "MainViews/Home/Gengduo_VC.h"
 #include "RenderChecks.h"
 #include "TestHelpers.h"
 #include "TestServer.h"
 #include "Tools/GetData/GetData.h"
 #include "Tools/GetData/GetDataHooks.h"
 #include "Widgets/AlertView_Alert.h"
+#include "Widgets/AlertView_Choose.h"
 #include "Widgets/AlertView_Manager.h"
 #include "Widgets/PNColor.h"
 #include "Widgets/PNPageTabBar.h"
 #include "Widgets/UINotify.h"
 #include "foundation/Keychain.h"
+#include "telephony/Dialer.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
@@ -332,10 +335,11 @@ TEST_F(AccountScreens, LongPasswordAsksBeforeTheVerificationAlert) {
     EXPECT_TRUE(alertTexts().first().contains("您设置的密码长度过长，请确认"));
 }
 
-// A desktop sends no text messages: the quick registration shows what to send and never
-// claims it went out.
-TEST_F(AccountScreens, QuickRegistrationShowsTheMessageToSendAndKeepsTheNickname) {
+// A desktop without an SMS program shows the number and the text to send from a phone; the
+// result never claims the message went out, and the nickname stays for another try.
+TEST_F(AccountScreens, QuickRegistrationNeverReportsASentMessage) {
     platform::UserDefaults::standard().setObject("10690000", "FastRegisterNumber");
+    platform::Dialer::setOpener([](const QUrl&) { return false; });
     showLogin(1);
     auto* screen = new Register_TVC;
     nav->pushViewController(screen, false);
@@ -343,16 +347,17 @@ TEST_F(AccountScreens, QuickRegistrationShowsTheMessageToSendAndKeepsTheNickname
     RegisterQuick_View* quick = screen->quickView();
     quick->nickTextField()->setText("小明");
     quick->_handleQuickRegister();
-    ASSERT_EQ(alertTexts().size(), 1);
-    EXPECT_TRUE(alertTexts().first().contains("10690000"));
-    EXPECT_TRUE(alertTexts().first().contains("小明"));
-    auto* composer = AlertView_Manager::shared().alertViews().first();
-    tap(composer->buttonWithTitle("复制"));
-    EXPECT_EQ(QApplication::clipboard()->text(), "10690000\n小明");
-    nextPass();
-    EXPECT_TRUE(alertTexts().last().contains("未知"));
+    QWidget* panel = platform::Dialer::currentPanel();
+    ASSERT_TRUE(panel);
+    QStringList shownTexts;
+    for (QLabel* label : panel->findChildren<QLabel*>()) shownTexts << label->text();
+    EXPECT_TRUE(shownTexts.join("\n").contains("10690000"));
+    EXPECT_TRUE(shownTexts.join("\n").contains("小明"));
+    ASSERT_FALSE(alertTexts().isEmpty());
     EXPECT_FALSE(alertTexts().last().contains("消息已发出"));
     EXPECT_EQ(quick->nickTextField()->text(), "小明");
+    panel->close();
+    platform::Dialer::setOpener({});
 }
 
 TEST_F(AccountScreens, ProfessionPickerHighlightsAndReturnsGroupSlashProfession) {
@@ -428,6 +433,79 @@ TEST_F(AccountScreens, ProfileSetupContinuesTheChainOnce) {
         EXPECT_EQ(continued, 1);
     }
     session.setVelaroInstance(nullptr);
+}
+
+TEST_F(AccountScreens, ResetByCodeKeepsTheAlertOpenForAWrongCodeAndGuardsAMinute) {
+    testsupport::TestServer server;
+    GetData& session = GetData::data();
+    session.setStrBeforeLoginHttpHost(server.host());
+    session.setIBeforeLoginHttpPort(server.httpPort());
+    GetDataHooks::update([](GetDataHooks& h) { h.isValidNetwork = [] { return true; }; });
+    server.onHttp(GetData::kSendSmsRoute, QVariant(QVariantMap{{"code", 200}}));
+    server.onHttp(GetData::kResetPasswordRoute,
+                  QVariant(QVariantMap{{"code", 610}, {"error_string", "<b>错</b>"}}));
+    Login_VC* login = showLogin(0);
+    login->form()->verifyPhoneNumber("13900001111");
+    auto* alert = qobject_cast<AlertView_NumberVerify*>(AlertView_Manager::shared().alertViews().last());
+    ASSERT_TRUE(alert);
+    clock->advance(600);
+    tap(alert->verifyBtn());
+    const auto asked = server.waitForHttp(GetData::kSendSmsRoute);
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->params().value("type"), "2");
+
+    alert->textField()->setText("000000");
+    tap(alert->nextBtn());
+    EXPECT_FALSE(alert->nextBtn()->isEnabled());
+    ASSERT_TRUE(server.waitForHttp(GetData::kResetPasswordRoute));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return alert->nextBtn()->isEnabled(); }));
+    EXPECT_FALSE(alert->isHiding());
+    EXPECT_EQ(alertTexts().last(), "验证码错误");
+
+    server.onHttp(GetData::kResetPasswordRoute, QVariant(QVariantMap{{"code", 200}}));
+    QPointer<AlertView_NumberVerify> watched(alert);
+    tap(alert->nextBtn());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !watched || watched->isHiding(); }));
+    EXPECT_TRUE(alertTexts().contains("服务器已经接受您的请求，请等待短信通知！"));
+
+    // The code was asked for when the countdown started: 59 s later is still too soon.
+    AlertView_Manager::shared().removeAllAlertViews();
+    clock->advance(59'000);
+    toasts.clear();
+    login->form()->_handleForgetAction();
+    EXPECT_EQ(toasts, QStringList{"您的操作过于频繁，请于一分钟之后再尝试重置"});
+    clock->advance(1'000);
+    login->form()->_handleForgetAction();
+    nextPass();
+    EXPECT_EQ(toasts.size(), 1);
+    ASSERT_EQ(AlertView_Manager::shared().alertViews().size(), 1);
+    EXPECT_TRUE(qobject_cast<AlertView_Choose*>(AlertView_Manager::shared().alertViews().first()));
+    session.setStrBeforeLoginHttpHost(QString());
+}
+
+TEST_F(AccountScreens, LogoutRowAsksThenReturnsToTheLoginScreen) {
+    AccountHooks::install();
+    Login_VC* login = showLogin(0);
+    auto* more = new Gengduo_VC;
+    nav->pushViewController(more, false);
+    nextPass();
+    more->didSelectRow(more->tableView(), {0, 0});
+    ASSERT_EQ(alertTexts().size(), 1);
+    EXPECT_TRUE(alertTexts().first().contains(QString::fromUtf8(AccountHooks::kLogoutConfirmText)));
+    auto* confirm = AlertView_Manager::shared().alertViews().first();
+    tap(confirm->buttonWithTitle("取消"));
+    EXPECT_FALSE(platform::UserDefaults::standard().boolForKey("k_is_logout"));
+    EXPECT_EQ(nav->topViewController(), more);
+
+    more->didSelectRow(more->tableView(), {0, 0});
+    confirm = AlertView_Manager::shared().alertViews().last();
+    tap(confirm->buttonWithTitle("确定"));
+    EXPECT_TRUE(platform::UserDefaults::standard().boolForKey("k_is_logout"));
+    EXPECT_FALSE(GetData::data().isLogined());
+    clock->advance(1'000);
+    nextPass();
+    EXPECT_EQ(nav->topViewController(), login);
+    Gengduo_VC::setLogoutAction({});
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "AccountStandIns.h"
 
-#include <QtGui/QClipboard>
-#include <QtGui/QGuiApplication>
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
@@ -9,16 +7,11 @@
 #include "AppCore/BaseViewController.h"
 #include "AppCore/PNFrameTransform.h"
 #include "Widgets/PNFont.h"
-#include "Tools/GetData/RtData.h"
-#include "Widgets/AlertView_Alert.h"
 #include "ui/Images.h"
 
 namespace AccountStandIns {
 
 namespace {
-
-const QString kSmsCopyTitle = QStringLiteral("复制");
-const QString kSmsCancelTitle = QStringLiteral("取消");
 
 QPixmap drawnPixmap(const QSize& size, qreal dpr, const std::function<void(QPainter&)>& paint) {
     QPixmap pm(size * dpr);
@@ -68,24 +61,6 @@ void registerLoginImages() {
             });
         });
     }
-}
-
-void sendSmsFromPhone(const QString& number, const QString& body,
-                      std::function<void(const RtData&)> done) {
-    const QString message =
-        QStringLiteral("请用手机向 %1 发送以下短信：\n%2").arg(number, body);
-    auto* alert = AlertView_Alert::alertWithTitle(QStringLiteral("发送短信"), message, kSmsCopyTitle,
-                                                  kSmsCancelTitle);
-    alert->resetNeverTriggerCallbackData();
-    alert->setCallback([number, body, done](const QString& value, AlertView_Base*) {
-        if (value == kSmsCopyTitle) {
-            if (QClipboard* clipboard = QGuiApplication::clipboard())
-                clipboard->setText(number + QLatin1Char('\n') + body);
-            if (done) done(RtData::data(QVariant(), 0, QStringLiteral("未知")));
-        } else if (value == kSmsCancelTitle) {
-            if (done) done(RtData::data(QVariant(), 0, QStringLiteral("取消消息发送")));
-        }
-    });
 }
 
 }  // namespace AccountStandIns

@@ -1,9 +1,9 @@
 #include "RegisterQuick_View.h"
 
 #include "AccountFormLogic.h"
-#include "AccountStandIns.h"
 #include "AppCore/PNFrameTransform.h"
 #include "Tools/GetData/RtData.h"
+#include "Tools/Share/SMSPicker.h"
 #include "Widgets/AlertView_Alert.h"
 #include "Widgets/UINotify.h"
 #include "foundation/UserDefaults.h"
@@ -39,7 +39,7 @@ void RegisterQuick_View::_handleQuickRegister() {
         return;
     }
     QPointer<RegisterQuick_View> self(this);
-    AccountStandIns::sendSmsFromPhone(number, nickname, [self](const RtData& result) {
+    SMSPicker::shared().sendWithRecipients({number}, nickname, [self](const RtData& result) {
         if (result.status() && self) self->nickTextField_->setText(QString());
         AlertView_Alert::alertWithTitle(QStringLiteral("温馨提示"), result.msg());
     });
