@@ -252,7 +252,10 @@ TEST_F(AccountApiTest, SettingWritesKeepOnlyPushRefusalAndFailuresResetTheScreen
 
     session.updateSettingToServerByDic({{"refuse_searched", "1"}});
     ASSERT_TRUE(server.waitForFrame(GetData::kUpdateConfigRoute));
-    testsupport::spin(50);
+    // Replies come in order: once a later write shows, the one before has been handled.
+    defaults.setBool(false, "refuse_put_msg");
+    session.updateSettingToServerByDic({{"refuse_put_msg", "1"}});
+    ASSERT_TRUE(waitUntil([&] { return defaults.boolForKey("refuse_put_msg"); }));
     EXPECT_FALSE(defaults.contains("refuse_searched"));
     EXPECT_FALSE(defaults.contains("night_no_disturb"));
 

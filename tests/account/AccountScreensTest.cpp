@@ -403,6 +403,7 @@ TEST_F(AccountScreens, ProfileSetupContinuesTheChainOnce) {
     velaro->connectToHost(server.host(), server.wsPort(), [&](const QVariant& v) { open = v.toInt() == 1; });
     ASSERT_TRUE(testsupport::waitUntil([&] { return open; }));
     std::optional<QVariant> held;
+    server.replyTo(GetData::kGetConfigRoute, QVariantMap{{"code", 200}});
     server.onRoute(GetData::kUpdateUserRoute, [&](const testsupport::WsFrame& f) -> std::optional<QVariantMap> {
         held = f.id;
         return std::nullopt;
@@ -429,7 +430,10 @@ TEST_F(AccountScreens, ProfileSetupContinuesTheChainOnce) {
         screen->btnSkipClicked();
         EXPECT_EQ(continued, 1);
         server.reply(*held, QVariantMap{{"code", 200}, {"data", QVariantMap{{"uid", "12"}}}});
-        testsupport::spin(100);
+        // A later request's answer shows that the held reply has been handled.
+        bool later = false;
+        GetData::data().requestWithRoute(GetData::kGetConfigRoute, {}, [&](const QVariant&) { later = true; });
+        ASSERT_TRUE(testsupport::waitUntil([&] { return later; }));
         EXPECT_EQ(continued, 1);
     }
     session.setVelaroInstance(nullptr);

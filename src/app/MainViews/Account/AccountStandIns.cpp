@@ -11,20 +11,6 @@
 
 namespace AccountStandIns {
 
-namespace {
-
-QPixmap drawnPixmap(const QSize& size, qreal dpr, const std::function<void(QPainter&)>& paint) {
-    QPixmap pm(size * dpr);
-    pm.setDevicePixelRatio(dpr);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    paint(p);
-    return pm;
-}
-
-}  // namespace
-
 void pushPrivacyStatement() {
     auto* page = new BaseViewController;
     page->attachLeftBackButton();
@@ -37,30 +23,20 @@ void pushPrivacyStatement() {
 }
 
 void registerLoginImages() {
-    if (platform::Images::named(QStringLiteral("login_bg.png")).isNull()) {
-        platform::Images::registerDrawn(QStringLiteral("login_bg.png"), [](qreal dpr) {
-            return drawnPixmap(QSize(375, 667), dpr, [](QPainter& p) {
-                QLinearGradient g(0, 0, 0, 667);
-                g.setColorAt(0, QColor(0x8e, 0xc5, 0xfc));
-                g.setColorAt(1, QColor(0xe0, 0xf2, 0xe9));
-                p.fillRect(QRectF(0, 0, 375, 667), g);
-            });
-        });
-    }
-    if (platform::Images::named(QStringLiteral("icon.png")).isNull()) {
-        platform::Images::registerDrawn(QStringLiteral("icon.png"), [](qreal dpr) {
-            return drawnPixmap(QSize(76, 76), dpr, [](QPainter& p) {
-                p.setPen(Qt::NoPen);
-                p.setBrush(QColor(0x00, 0xcc, 0x66));
-                p.drawRoundedRect(QRectF(0, 0, 76, 76), 16, 16);
-                QFont f = PNFont::fontWithSize(40);
-                f.setBold(true);
-                p.setFont(f);
-                p.setPen(Qt::white);
-                p.drawText(QRectF(0, 0, 76, 76), Qt::AlignCenter, QStringLiteral("P"));
-            });
-        });
-    }
+    platform::Images::registerPainted(QStringLiteral("login_bg.png"), QSizeF(375, 667), [](QPainter& p) {
+        QLinearGradient g(0, 0, 0, 667);
+        g.setColorAt(0, QColor(0x8e, 0xc5, 0xfc));
+        g.setColorAt(1, QColor(0xe0, 0xf2, 0xe9));
+        p.fillRect(QRectF(0, 0, 375, 667), g);
+    });
+    platform::Images::registerPainted(QStringLiteral("icon.png"), QSizeF(76, 76), [](QPainter& p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x00, 0xcc, 0x66));
+        p.drawRoundedRect(QRectF(0, 0, 76, 76), 16, 16);
+        p.setFont(PNFont::fontWithSize(40));
+        p.setPen(Qt::white);
+        p.drawText(QRectF(0, 0, 76, 76), Qt::AlignCenter, QStringLiteral("P"));
+    });
 }
 
 }  // namespace AccountStandIns
