@@ -93,7 +93,9 @@ struct FakeToolbarKit {
     void install() {
         UIChatToolbarBase::setFactory([] { return new FakeChatToolbar; });
         auto& c = ChatToolbarComposers::shared();
-        c.voice = maker<FakeVoiceComposer>();
+        c.voice = [this](const QString& text, const ChatToolbarComposers::Target&, ChatToolbarComposers::Done done) {
+            return maker<FakeVoiceComposer>()(text, std::move(done));
+        };
         c.video = maker<FakeVideoComposer>();
         c.pickPicture = [this](const QString& title, std::function<void(const QImage&)> picked) {
             pictureSourceTitle = title;

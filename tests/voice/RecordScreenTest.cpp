@@ -8,19 +8,25 @@
 #include <QtWidgets/QLabel>
 
 #include "../notices/NoticesTestSupport.h"
+#include "AppCore/BaseViewController.h"
 #include "MainViews/Chat/ChatScreenServices.h"
+#include "MainViews/Chat/UserChat_VC.h"
 #include "MainViews/Chat/Group/GroupChatSeams.h"
 #include "Storage/CD_Activity.h"
 #include "Storage/CD_Qun.h"
 #include "Storage/CD_User.h"
 #include "TestHelpers.h"
 #include "Tools/GetData/GetData.h"
+#include "Tools/InputBar/UIChatToolbar.h"
 #include "Tools/InputBar/UIChatToolbarVariants.h"
 #include "Tools/Voice/PNAnimatedImageView.h"
 #include "Tools/Voice/RecordAndSendViewController.h"
 #include "VoiceTestSupport.h"
 #include "ui/Button.h"
 #include "ui/Images.h"
+#include "ui/NavigationController.h"
+#include "ui/UiTestUtil.h"
+#include "ui/Window.h"
 
 namespace {
 
@@ -302,6 +308,74 @@ TEST_F(RecordScreenTest, ScreenShowsItsControlsWholeAboveTheBar) {
     }
     for (QLabel* l : {screen->timeLabel(), screen->changeStatusLabel()})
         EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->width()) << l->text().toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// The voice button of a chat's own bar: the recording screen it opens is named after, and sends
+// to, the chat it was opened from.
+class RecordFromChatBarTest : public RecordScreenTest {
+protected:
+    platform::Window window;
+    platform::NavigationController* nav = nullptr;
+
+    void SetUp() override {
+        RecordScreenTest::SetUp();
+        openObjectStore();
+        GetData::data().setMyUid(uid_);
+        UIChatToolbar::installFactory();
+        RecordAndSendViewController::installComposer();
+        window.resize(375, 667);
+        nav = new platform::NavigationController(new BaseViewController);
+        window.setRootViewController(nav);
+        BaseViewController::setRootNavControllerSource([this] { return nav; });
+        uitest::showWindow(window);
+    }
+    void TearDown() override {
+        BaseViewController::setRootNavControllerSource(nullptr);
+        ChatToolbarComposers::shared().voice = {};
+        UIChatToolbarBase::setFactory(nullptr);
+        GetData::data().setMyUid(QString());
+        RecordScreenTest::TearDown();
+        uitest::flushDeletes();
+    }
+};
+
+TEST_F(RecordFromChatBarTest, VoiceButtonOfAPersonsChatRecordsForThatPerson) {
+    auto partner = std::make_shared<CD_User>();
+    partner->setUid("u42");
+    partner->setNickname("小林");
+    auto* chat = new UserChat_VC;
+    chat->setUser(partner);
+    BaseViewController::pushViewController(chat, false);
+    UIChatToolbarBase* bar = chat->messageToolbar();
+    ASSERT_TRUE(bar);
+    bar->setText("路上说");
+
+    chat->chatToolbarDidClickedType(bar, UIChatToolbarButtonVoice);
+    auto* recorder = qobject_cast<Screen*>(nav->topViewController());
+    ASSERT_TRUE(recorder);
+    EXPECT_EQ(recorder->toId(), "u42");
+    EXPECT_EQ(recorder->communicateType(), UserChat_VC::kCommunicateType);
+    EXPECT_EQ(recorder->text(), "路上说");  // the bar's text moved into the composer
+    EXPECT_TRUE(bar->text().isEmpty());
+
+    QSignalSpy converted(recorder, &Screen::conversionFinished);
+    recorder->startOrStopRecord();
+    clock.advanceSeconds(1.5);
+    const QString name = recorder->recordName();
+    EXPECT_TRUE(name.startsWith("10001_to_u42_")) << name.toStdString();
+    recorder->chatToolbarDidClickedType(recorder->toolbar(), UIChatToolbarButtonSend);
+    ASSERT_TRUE(converted.wait(10000));
+
+    // The chat's own send took the recording, to the partner, as a voice message.
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].toId, "u42");
+    EXPECT_EQ(sent[0].name, name + ".amr");
+    EXPECT_EQ(sent[0].contentType, quint64(Message::kContentVoice));
+    EXPECT_EQ(sent[0].communicateType, UserChat_VC::kCommunicateType);
 }
 
 }  // namespace

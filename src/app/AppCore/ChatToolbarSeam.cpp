@@ -91,7 +91,7 @@ void didClickedType(QObject* screen, ChatToolbarSendHooks* hooks, UIChatToolbarB
     case UIChatToolbarButtonVoice: {
         if (!composers.voice) break;
         const bool animated = options.animatedForSendViewBack;
-        present(bar, ref, composers.voice(bar->text(), [self, hooks, ref, animated](const QString& file,
+        present(bar, ref, composers.voice(bar->text(), hooks->chatTarget(), [self, hooks, ref, animated](const QString& file,
                                                                                    const QString& description) {
                     if (!self) return;
                     popComposer(ref, animated);

@@ -105,9 +105,16 @@ private:
 struct ChatToolbarComposers {
     using Done = std::function<void(const QString& result, const QString& description)>;
     using Maker = std::function<platform::ViewController*(const QString& text, Done done)>;
+    // The conversation the bar belongs to: the chat's target id and communicate type (empty and
+    // 0 on screens that are no chat).
+    struct Target {
+        QString toId;
+        int communicateType = 0;
+    };
 
-    // The voice composer, handing back the recording's file name and its bar's text.
-    Maker voice;
+    // The voice composer for the bar's conversation (the recording is named after its target),
+    // handing back the recording's file name and its bar's text.
+    std::function<platform::ViewController*(const QString& text, const Target& target, Done done)> voice;
     // The picture picker: shows the source choice titled `sourceTitle`; calls `picked` with the
     // picked image (never when cancelled).
     std::function<void(const QString& sourceTitle, std::function<void(const QImage&)> picked)> pickPicture;
@@ -134,6 +141,8 @@ public:
     virtual void sendVideoWithVideoName(const QString& videoName, const QString& description) {}
     virtual void sendFileWithFileName(const QString& filePath, const QString& description) {}
     virtual void sendCallPhone() {}
+    // The conversation the screen's bar sends to; none on screens that are no chat.
+    virtual ChatToolbarComposers::Target chatTarget() const { return {}; }
 };
 
 // The one handling of the bar's buttons: each opens its composer, moves the bar's text into it,

@@ -79,6 +79,7 @@ public:
     void sendVideoWithVideoName(const QString& videoName, const QString& description) override;
     void sendFileWithFileName(const QString& filePath, const QString& description) override;
     void sendCallPhone() override;
+    ChatToolbarComposers::Target chatTarget() const override { return {conversationId(), kCommunicateType}; }
 
 protected:
     void viewDidLoad() override;

@@ -456,9 +456,12 @@ void RecordAndSendViewController::showPlayButton(bool show) {
 }
 
 void RecordAndSendViewController::installComposer() {
-    ChatToolbarComposers::shared().voice = [](const QString& text, ChatToolbarComposers::Done done) -> platform::ViewController* {
+    ChatToolbarComposers::shared().voice = [](const QString& text, const ChatToolbarComposers::Target& target,
+                                              ChatToolbarComposers::Done done) -> platform::ViewController* {
         auto* screen = new RecordAndSendViewController;
         screen->setIsSendAnnouncement(true);
+        screen->setToId(target.toId);
+        screen->setCommunicateType(target.communicateType);
         screen->setText(text);
         QPointer<RecordAndSendViewController> weak(screen);
         screen->setCallback([weak, done](const QString& name) {

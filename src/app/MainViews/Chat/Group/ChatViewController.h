@@ -109,6 +109,7 @@ public:
     void sendTextWithContent(const QString& text) override;
     void sendImageWithFileName(const QString& fileName, const QString& description) override;
     void sendAudioWithFileName(const QString& fileName, const QString& description) override;
+    ChatToolbarComposers::Target chatTarget() const override { return {toId_, communicateType_}; }
     void sendVideoWithVideoName(const QString& videoName, const QString& description) override;
     void sendFileWithFileName(const QString& filePath, const QString& description) override;
 
