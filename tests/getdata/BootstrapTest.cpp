@@ -552,3 +552,48 @@ TEST_F(SysConfigTest, OtherAnswersChangeNothing) {
         EXPECT_EQ(defaults.dictionaryRepresentation(), before);
     }
 }
+
+// --- A received body on its own ---
+
+class BootstrapBodyTest : public SessionTest {};
+
+TEST_F(BootstrapBodyTest, MaintenanceOnlyForAOneAndWhatIsNoDocumentKeepsTheSettings) {
+    const auto document = [](const QString& status) {
+        return QStringLiteral(R"({"data":{"systemConfig":{"server_repair_status":%1,"server_repair_des":"维护中"},)"
+                              R"("reset_pwd_no":"95000"}})")
+            .arg(status)
+            .toUtf8();
+    };
+    using Body = GetData::BootstrapBody;
+    const struct {
+        const char* status;
+        Body want;
+    } statuses[] = {
+        {"1", Body::Maintenance},   {"\"1\"", Body::Maintenance}, {"1.0", Body::Maintenance},
+        {"0", Body::Stored},        {"2", Body::Stored},          {"1.5", Body::Stored},
+        {"\"1x\"", Body::Stored},   {"true", Body::Stored},       {"null", Body::Stored},
+        {"[1]", Body::Stored},
+    };
+    for (const auto& c : statuses) {
+        SCOPED_TRACE(c.status);
+        session.setChangePwdPhoneNum("kept");
+        session.setServerIsRepaired(false);
+        QString text;
+        EXPECT_EQ(session.takeBootstrapBody(document(QString::fromUtf8(c.status)), &text), c.want);
+        const bool maintenance = c.want == Body::Maintenance;
+        EXPECT_EQ(session.serverIsRepaired(), maintenance);
+        EXPECT_EQ(text, maintenance ? "维护中" : "");
+        // Maintenance stores nothing of the document.
+        EXPECT_EQ(session.changePwdPhoneNum(), maintenance ? "kept" : "95000");
+    }
+
+    const QByteArray notDocuments[] = {"", "<html>502</html>", "[1,2]", R"({"code":200})", R"({"data":[]})",
+                                       R"({"data":{}})", R"({"data":"x"})", "{\"data\":{\"reset_pwd_no\":\"\xff\"}}"};
+    for (const QByteArray& body : notDocuments) {
+        SCOPED_TRACE(body.toStdString());
+        ASSERT_EQ(session.takeBootstrapBody(document("0")), Body::Stored);
+        EXPECT_EQ(session.takeBootstrapBody(body), Body::NotADocument);
+        EXPECT_EQ(session.changePwdPhoneNum(), "95000");
+        EXPECT_FALSE(session.serverIsRepaired());
+    }
+}

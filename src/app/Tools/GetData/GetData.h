@@ -140,6 +140,12 @@ public:
     // thread, when a document without maintenance has been read; never on failure or
     // maintenance, which are reported to the user once.
     void downloadBBConfigure(GetDataCallback callback);
+    // What one received bootstrap body did: not a configuration document (nothing stored),
+    // maintenance (only the maintenance flag set; its text in *maintenanceText), or stored.
+    enum class BootstrapBody { NotADocument, Maintenance, Stored };
+    // Takes a body the download received: the settings it carries are stored unless it is no
+    // document or announces maintenance. The download's tries and reports stay with it.
+    BootstrapBody takeBootstrapBody(const QByteArray& body, QString* maintenanceText = nullptr);
     // Asks the gate for the credential-login host and port. Returns at once; the callback
     // runs on a pool thread when the gate answered 200, never on failure.
     void dispatchIOSServer(const QString& userName, GetDataCallback callback);

@@ -18,6 +18,7 @@
 #include "foundation/Device.h"
 #include "foundation/Dispatch.h"
 #include "foundation/Json.h"
+#include "foundation/TextValue.h"
 #include "foundation/UserDefaults.h"
 #include "ui/NavigationController.h"
 
@@ -105,6 +106,14 @@ bool has(const QVariantMap& d, const QString& key) {
     return d.contains(key) && !platform::Json::isNull(d.value(key));
 }
 
+// The server announces maintenance with a status of exactly 1 (as a number or as the text "1");
+// anything else, a 1.5, a "1x" or a true among them, does not lock the user out.
+bool isMaintenanceStatus(const QVariant& status) {
+    if (platform::TextValue::isText(status)) return status.toString().trimmed() == QLatin1String("1");
+    return platform::TextValue::isNumber(status) && status.typeId() != QMetaType::Bool &&
+           status.toDouble() == 1.0;
+}
+
 void showOnMain(const QString& text) {
     GetDataHooks hooks = GetDataHooks::current();
     if (text == GetData::kNetFailText) hooks.notifyBottomWithText(text);
@@ -157,22 +166,41 @@ void GetData::bootstrapReply(const std::shared_ptr<BootstrapDownload>& download,
                              bool received, const QByteArray& body) {
     // A second document after the first one changes nothing and calls nobody.
     if (download->done) return;
-    if (!received || !isUtf8(body)) {
+    if (!received) {
         bootstrapReport(download, kNetFailText);
         return;
     }
-    const std::optional<QVariantMap> document = platform::Json::parseObject(body);
+    QString maintenanceText;
+    switch (takeBootstrapBody(body, &maintenanceText)) {
+    case BootstrapBody::NotADocument:
+        bootstrapReport(download, kNetFailText);
+        return;
+    case BootstrapBody::Maintenance:
+        // Maintenance ends the run at once: no further try, and the text is the outcome.
+        bootstrapReport(download, maintenanceText, true);
+        return;
+    case BootstrapBody::Stored:
+        break;
+    }
+    download->done = true;
+    if (download->callback) {
+        platform::runOnMainOrNow([callback = download->callback] { callback(QVariant()); });
+    }
+}
+
+GetData::BootstrapBody GetData::takeBootstrapBody(const QByteArray& body, QString* maintenanceText) {
+    const std::optional<QVariantMap> document =
+        isUtf8(body) ? platform::Json::parseObject(body) : std::nullopt;
     const QVariantMap data = document ? document->value(QStringLiteral("data")).toMap()
                                       : QVariantMap();
     if (data.isEmpty()) {
         // Not a bootstrap document (an error page, a proxy's answer): a failed try, not an
         // empty configuration.
         qCWarning(lcGetData) << "bootstrap answer is not a configuration document";
-        bootstrapReport(download, kNetFailText);
-        return;
+        return BootstrapBody::NotADocument;
     }
     const QVariantMap systemConfig = mapAt(data, QStringLiteral("systemConfig"));
-    if (integerForKey(systemConfig, kMaintenanceStatus) == 1) {
+    if (isMaintenanceStatus(systemConfig.value(kMaintenanceStatus))) {
         platform::runOnMainOrNow([] {
             platform::NavigationController* nav = GetDataHooks::current().rootNavController();
             if (!nav || GetDataNavigation::isKindOfClass(nav->topViewController(),
@@ -182,17 +210,13 @@ void GetData::bootstrapReply(const std::shared_ptr<BootstrapDownload>& download,
                 nav, GetDataNavigation::kLoginScreenClass, true);
         });
         setServerIsRepaired(true);
-        // Maintenance ends the run at once: no further try, and the text is the outcome.
-        bootstrapReport(download, stringForKey(systemConfig, kMaintenanceText), true);
-        return;
+        if (maintenanceText) *maintenanceText = stringForKey(systemConfig, kMaintenanceText);
+        return BootstrapBody::Maintenance;
     }
     setServerIsRepaired(false);
     storeBootstrapDocument(data);
     PNNotificationCenter::postNotificationInMainName(kChangeRegBtnStatus);
-    download->done = true;
-    if (download->callback) {
-        platform::runOnMainOrNow([callback = download->callback] { callback(QVariant()); });
-    }
+    return BootstrapBody::Stored;
 }
 
 // A failed try is reported only when it was the last one pending: every try has been sent
