@@ -1,45 +1,14 @@
 // Two or three app processes against the local server: logins, texts online and offline,
 // a receiver that dies before acknowledging, and a server restart under running clients.
-#include <gtest/gtest.h>
-
-#include <QtCore/QTemporaryDir>
-
-#include "DriverProcess.h"
-#include "ServerProcess.h"
+#include "E2eFixture.h"
 
 namespace {
 
 using e2e::DriverProcess;
+using e2e::phoneOf;
+using e2e::withMsgId;
 
-QString phoneOf(int n) { return QStringLiteral("138%1").arg(n, 8, 10, QLatin1Char('0')); }
-
-auto withMsgId(const QVariant& id) {
-    return [id](const QVariantMap& e) { return e.value(QStringLiteral("msg_id")) == id; };
-}
-
-class EndToEndTest : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(server.start()) << server.output().toStdString(); }
-
-    // A driver for demo user n, logged in and connected.
-    std::unique_ptr<DriverProcess> loggedIn(int n) {
-        auto driver = std::make_unique<DriverProcess>(homes.path() + QStringLiteral("/user%1").arg(n));
-        EXPECT_TRUE(driver->start(server.httpPort()));
-        EXPECT_TRUE(driver->login(phoneOf(n)));
-        return driver;
-    }
-    // Sends a text and answers the server's msg_id.
-    static QVariant send(DriverProcess& from, const QString& to, const QString& text) {
-        const int before = from.count(QStringLiteral("sent"));
-        from.command(QStringLiteral("send %1 %2").arg(to, text));
-        const auto sent = from.waitForNth(QStringLiteral("sent"), before);
-        if (!sent) return {};
-        EXPECT_EQ(sent->value(QStringLiteral("code")).toInt(), 200);
-        return sent->value(QStringLiteral("msg_id"));
-    }
-    testsupport::ServerProcess server;
-    QTemporaryDir homes;
-};
+using EndToEndTest = e2e::EndToEndFixture;
 
 TEST_F(EndToEndTest, BothLogInAndAnOnlineTextArrivesOnceWithNothingLeftPending) {
     auto a = loggedIn(1);

@@ -1,5 +1,7 @@
 // pellion-e2e-driver: the app's session in a process of its own, for end-to-end tests.
-// Commands, one per line on stdin:
+// This file holds the process, the command table and the session's commands; the other .cxx
+// files of this folder add the commands of their areas ("help" lists them all).
+// Session commands, one per line on stdin:
 //   login <phone> <password>   the app's login chain: bootstrap, gate, credential login, push
 //                              link, connect, user detail, contacts, push box, online users
 //   send <uid> <text...>       a one-to-one text (the driver posts the route itself)
@@ -8,6 +10,7 @@
 //                              before its acknowledgement can leave
 //   foreground                 the app's return to the foreground: the link check
 //   stored <uid>               how many messages of the conversation with uid the app stored
+//   help                       one "command" event per registered verb, with its usage
 //   quit
 // Events, one JSON object per line on stdout, each with "event": ready, logged_in,
 // login_failed, connected, disconnected, push, sent, pending, stored, error.
@@ -17,6 +20,7 @@
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <unistd.h>
 
@@ -30,6 +34,8 @@
 #include "foundation/Dispatch.h"
 #include "foundation/NotificationCenter.h"
 
+#include "DriverCore.h"
+
 namespace {
 
 constexpr bool kAppLoginChain = true;
@@ -39,13 +45,49 @@ const QString kSessionReadyNotice = QStringLiteral("kNotificationConversationRel
 // How often the driver looks for a new push-link client of the session to listen to.
 constexpr int kWatchIntervalMs = 20;
 
-void emitEvent(const QString& name, QVariantMap fields = {}) {
+struct RegisteredCommand {
+    QString usage;
+    e2e::CommandHandler handler;
+};
+// Filled by DriverCommand objects at namespace scope, before main runs.
+std::map<QString, RegisteredCommand>& commandTable() {
+    static std::map<QString, RegisteredCommand> table;
+    return table;
+}
+
+}  // namespace
+
+namespace e2e {
+
+void emitEvent(const QString& name, QVariantMap fields) {
     fields.insert(QStringLiteral("event"), name);
     const QByteArray line = QJsonDocument::fromVariant(fields).toJson(QJsonDocument::Compact);
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
 }
+
+void emitError(const QString& text) { emitEvent(QStringLiteral("error"), {{QStringLiteral("text"), text}}); }
+
+GetData& session() { return GetData::data(); }
+
+QString word(const QString& line, int index) {
+    return line.section(QLatin1Char(' '), index, index, QString::SectionSkipEmpty);
+}
+
+QString rest(const QString& line, int index) {
+    return line.section(QLatin1Char(' '), index, -1, QString::SectionSkipEmpty);
+}
+
+DriverCommand::DriverCommand(const QString& verb, const QString& usage, CommandHandler handler) {
+    commandTable()[verb] = RegisteredCommand{usage, std::move(handler)};
+}
+
+}  // namespace e2e
+
+namespace {
+
+using e2e::emitEvent;
 
 // Stands between the session's push-link client and the session: reports what the tests
 // watch, then hands every report on unchanged.
@@ -71,14 +113,14 @@ public:
     }
 
     void command(const QString& line) {
-        const QString verb = line.section(QLatin1Char(' '), 0, 0);
+        const QString verb = e2e::word(line, 0);
+        if (verb.isEmpty()) return;
         if (verb == QLatin1String("login")) {
             loginPending_ = true;
-            session().loginWithUsername(line.section(QLatin1Char(' '), 1, 1),
-                                        ShareMethods::changeToSHA1(line.section(QLatin1Char(' '), 2, 2)),
+            session().loginWithUsername(e2e::word(line, 1), ShareMethods::changeToSHA1(e2e::word(line, 2)),
                                         nullptr, false);
         } else if (verb == QLatin1String("send")) {
-            send(line.section(QLatin1Char(' '), 1, 1), line.section(QLatin1Char(' '), 2));
+            send(e2e::word(line, 1), e2e::rest(line, 2));
         } else if (verb == QLatin1String("pending")) {
             pending();
         } else if (verb == QLatin1String("exit-before-ack")) {
@@ -86,13 +128,18 @@ public:
         } else if (verb == QLatin1String("foreground")) {
             foreground();
         } else if (verb == QLatin1String("stored")) {
-            const QString uid = line.section(QLatin1Char(' '), 1, 1);
+            const QString uid = e2e::word(line, 1);
             emitEvent(QStringLiteral("stored"),
                       {{QStringLiteral("count"), UserChat::getUserMessagesByFriendUid(uid, 0, 1000).size()}});
+        } else if (verb == QLatin1String("help")) {
+            for (const auto& [name, entry] : commandTable())
+                emitEvent(QStringLiteral("command"), {{QStringLiteral("verb"), name}, {QStringLiteral("usage"), entry.usage}});
         } else if (verb == QLatin1String("quit")) {
             QCoreApplication::quit();
-        } else if (!verb.isEmpty()) {
-            emitEvent(QStringLiteral("error"), {{QStringLiteral("text"), QStringLiteral("unknown command ") + verb}});
+        } else if (const auto found = commandTable().find(verb); found != commandTable().end()) {
+            found->second.handler(line);
+        } else {
+            e2e::emitError(QStringLiteral("unknown command ") + verb);
         }
     }
 
@@ -115,7 +162,7 @@ public:
     }
 
 private:
-    static GetData& session() { return GetData::data(); }
+    static GetData& session() { return e2e::session(); }
 
     static void reportPush(const QVariantMap& body, bool offline) {
         const QVariantMap content = body.value(QStringLiteral("content")).toMap();

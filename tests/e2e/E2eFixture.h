@@ -1,0 +1,47 @@
+#pragma once
+// What every end-to-end test shares: the local server on a temporary data folder, driver
+// processes for the seeded demo users, and a text sent through the session.
+#include <gtest/gtest.h>
+
+#include <QtCore/QTemporaryDir>
+#include <memory>
+
+#include "DriverProcess.h"
+#include "ServerProcess.h"
+
+namespace e2e {
+
+// Demo user n (1-based) logs in with this phone and the demo password; its uid is 1000 + n.
+inline QString phoneOf(int n) { return QStringLiteral("138%1").arg(n, 8, 10, QLatin1Char('0')); }
+inline QString uidOf(int n) { return QString::number(1000 + n); }
+
+inline auto withMsgId(const QVariant& id) {
+    return [id](const QVariantMap& e) { return e.value(QStringLiteral("msg_id")) == id; };
+}
+
+class EndToEndFixture : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(server.start()) << server.output().toStdString(); }
+
+    // A driver for demo user n, logged in and connected.
+    std::unique_ptr<DriverProcess> loggedIn(int n) {
+        auto driver = std::make_unique<DriverProcess>(homes.path() + QStringLiteral("/user%1").arg(n));
+        EXPECT_TRUE(driver->start(server.httpPort()));
+        EXPECT_TRUE(driver->login(phoneOf(n)));
+        return driver;
+    }
+    // Sends a text through the link's text route and answers the server's msg_id.
+    static QVariant send(DriverProcess& from, const QString& to, const QString& text) {
+        const int before = from.count(QStringLiteral("sent"));
+        from.command(QStringLiteral("send %1 %2").arg(to, text));
+        const auto sent = from.waitForNth(QStringLiteral("sent"), before);
+        if (!sent) return {};
+        EXPECT_EQ(sent->value(QStringLiteral("code")).toInt(), 200);
+        return sent->value(QStringLiteral("msg_id"));
+    }
+
+    testsupport::ServerProcess server;
+    QTemporaryDir homes;
+};
+
+}  // namespace e2e

@@ -1,0 +1,32 @@
+#pragma once
+// What every part of the end-to-end driver shares: the event line writer, the command table and
+// the app session. Each area of the driver (DriverChat.cxx, ...) adds its verbs with a
+// DriverCommand at namespace scope, so areas never edit one another's files.
+#include <QtCore/QString>
+#include <QtCore/QVariantMap>
+#include <functional>
+
+class GetData;
+
+namespace e2e {
+
+// One JSON object per line on stdout, with "event": name.
+void emitEvent(const QString& name, QVariantMap fields = {});
+// An "error" event with this text.
+void emitError(const QString& text);
+
+// The app's session (GetData::data()).
+GetData& session();
+
+// A command line split on blanks: word(line, 0) is the verb; rest(line, 2) is everything after the
+// second word, blanks kept (a text to send).
+QString word(const QString& line, int index);
+QString rest(const QString& line, int index);
+
+using CommandHandler = std::function<void(const QString& line)>;
+// Registers a verb; `usage` is listed by the "help" command.
+struct DriverCommand {
+    DriverCommand(const QString& verb, const QString& usage, CommandHandler handler);
+};
+
+}  // namespace e2e
