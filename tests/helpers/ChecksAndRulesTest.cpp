@@ -74,8 +74,8 @@ TEST_F(HelpersTest, AlertByTextSkipsEmptyAndNoAccessAndHopsToMain) {
     worker->wait();
     EXPECT_TRUE(shownAlertMessages().isEmpty());  // not shown from the worker itself
     ASSERT_TRUE(testsupport::waitUntil([] { return shownAlertMessages() == QStringList{"保存失败"}; }));
-    EXPECT_EQ(lastAlert()->thread(), QCoreApplication::instance()->thread());
-    EXPECT_TRUE(lastAlert()->title().isEmpty());
+    EXPECT_EQ(lastAlertOf<AlertView_Alert>()->thread(), QCoreApplication::instance()->thread());
+    EXPECT_TRUE(lastAlertOf<AlertView_Alert>()->title().isEmpty());
 }
 
 TEST_F(HelpersTest, MicrophoneIsGrantedOnMainWhenOneExists) {
@@ -245,7 +245,7 @@ TEST_F(HelpersTest, BatteryWarningOncePerUser) {
     GetData::data().setMyUid("2002");
     ShareMethods::setMapAttentionSetting({{"upload_mode", 1}});
     ShareMethods::displayMapAttentionPrompts(1);
-    AlertView_Alert* alert = lastAlert();
+    AlertView_Alert* alert = lastAlertOf<AlertView_Alert>();
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->sure(), "停止上传");
     EXPECT_FALSE(alert->autoHideWhenTouchOutside());

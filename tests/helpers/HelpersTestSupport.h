@@ -15,8 +15,7 @@
 #include "Storage/StorageSession.h"
 #include "TestHelpers.h"
 #include "Tools/GetData/GetData.h"
-#include "Widgets/AlertView_Alert.h"
-#include "Widgets/AlertView_Manager.h"
+#include "AlertChecks.h"
 #include "store/ObjectStore.h"
 #include "ui/Window.h"
 
@@ -28,18 +27,8 @@ inline const QString kMe = QStringLiteral("1001");
 
 using testsupport::nextPass;
 
-// The messages of the message alerts on screen, oldest first.
-inline QStringList shownAlertMessages() {
-    QStringList out;
-    for (AlertView_Base* a : AlertView_Manager::shared().alertViews())
-        if (auto* alert = qobject_cast<AlertView_Alert*>(a)) out << alert->message();
-    return out;
-}
-
-inline AlertView_Alert* lastAlert() {
-    const auto all = AlertView_Manager::shared().alertViews();
-    return all.isEmpty() ? nullptr : qobject_cast<AlertView_Alert*>(all.last());
-}
+using testsupport::lastAlertOf;
+using testsupport::shownAlertMessages;
 
 class HelpersTest : public ::testing::Test {
 protected:

@@ -231,7 +231,7 @@ TEST_F(PhoneTest, SmsInvitations) {
     EXPECT_TRUE(ShareMethods::sendSMS_addQunUserWithResult({{"data", QVariantMap{
         {"139", QVariantMap{{"isPellionUser", false}, {"sms_content", "来 & 玩"}}},
         {"138", QVariantMap{{"isPellionUser", true}}}}}}));
-    AlertView_Alert* alert = lastAlert();
+    AlertView_Alert* alert = lastAlertOf<AlertView_Alert>();
     ASSERT_NE(alert, nullptr);
     alert->callback()("确定", alert);
     ASSERT_EQ(offered_.size(), 1);

@@ -63,7 +63,7 @@ protected:
     // Taps the view and answers its confirmation.
     void tapAndAnswer(FileShowView& view, const char* answer) {
         view.handleButtonClick();
-        AlertView_Alert* alert = lastAlert();
+        AlertView_Alert* alert = lastAlertOf<AlertView_Alert>();
         ASSERT_NE(alert, nullptr);
         EXPECT_EQ(alert->message(), "是否下载该文件");
         alert->callback()(QString::fromUtf8(answer), alert);
@@ -127,7 +127,7 @@ TEST_F(FileBubbleTest, ADownloadGoesToItsOwnMessagesPlaceWithProgress) {
 
     // The downloaded file opens through the desktop after a confirmation.
     view.handleButtonClick();
-    AlertView_Alert* alert = lastAlert();
+    AlertView_Alert* alert = lastAlertOf<AlertView_Alert>();
     ASSERT_NE(alert, nullptr);
     alert->callback()("确定", alert);
     ASSERT_EQ(opened_.size(), 1);

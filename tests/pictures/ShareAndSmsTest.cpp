@@ -333,7 +333,7 @@ TEST_F(SmsTest, ResultsReachTheCallbackOrAnAlert) {
         SMSPicker::shared().messageComposeViewControllerDidFinishWithResult(c.result);
         EXPECT_EQ(shownAlertMessages(), c.alertWithoutCallback ? QStringList{c.msg} : QStringList{}) << c.result;
         if (c.alertWithoutCallback) {
-            EXPECT_EQ(lastAlert()->title(), "温馨提示");
+            EXPECT_EQ(lastAlertOf<AlertView_Alert>()->title(), "温馨提示");
         }
         AlertView_Manager::shared().removeAllAlertViews();
         testsupport::nextPass();
@@ -377,7 +377,7 @@ TEST_F(SmsTest, BadArgumentsAndNoSmsAbility) {
     EXPECT_EQ(calls, 0);
     EXPECT_TRUE(offered_.isEmpty());
     EXPECT_EQ(shownAlertMessages(), QStringList{"设备没有短信功能"});
-    EXPECT_EQ(lastAlert()->title(), "温馨提示");
+    EXPECT_EQ(lastAlertOf<AlertView_Alert>()->title(), "温馨提示");
 }
 
 TEST_F(SmsTest, ASecondOpeningReplacesTheFirstCallback) {
