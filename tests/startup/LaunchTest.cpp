@@ -6,6 +6,10 @@
 
 #include "AppCore/ShareMethods.h"
 #include "StartupFixture.h"
+#include "MainViews/Home/Conversation_VC.h"
+#include "MainViews/Home/HomeViewController.h"
+#include "Storage/CD_UserManager.h"
+#include "Storage/CoreDataModelManagerBase.h"
 #include "Storage/DB.h"
 #include "foundation/Keychain.h"
 #include "foundation/Paths.h"
@@ -177,4 +181,24 @@ TEST_F(StartupFixture, GotoMainVCPushesTheHomeTabsOnceAndTheHooksReachTheDelegat
     delegate->rootNavController()->finishTransition();
     EXPECT_EQ(stackClasses(delegate->rootNavController()), kLoginAndHome);
     EXPECT_TRUE(hooks.isHomeViewController());
+}
+
+// A relaunch with a stored session shows the user's own name over the conversation tab at once,
+// from the store, before the push link is back.
+TEST_F(StartupFixture, RestoredSessionShowsTheStoredUserBeforeTheLinkIsBack) {
+    storeLoggedInSession();
+    ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid(QStringLiteral("1001")));
+    CD_UserManager::saveWithDictionary({{QStringLiteral("uid"), QStringLiteral("1001")},
+                                        {QStringLiteral("nickname"), QStringLiteral("王建国")}});
+    platform::store::ObjectStore::cleanUp();
+
+    launch();
+    ASSERT_EQ(stackClasses(delegate->rootNavController()), kLoginAndHome);
+    auto* home = qobject_cast<HomeViewController*>(delegate->rootNavController()->topViewController());
+    ASSERT_TRUE(home);
+    Conversation_VC* conversations = home->conversationVC();
+    ASSERT_TRUE(conversations);
+    conversations->view();  // loads it as showing the tab does
+    EXPECT_EQ(conversations->title(), QStringLiteral("王建国"));
+    EXPECT_EQ(linkChecks, 1);
 }

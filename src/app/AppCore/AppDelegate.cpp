@@ -11,6 +11,7 @@
 #include "AppCore/ShareMethods.h"
 #include "MainViews/Account/Login_VC.h"
 #include "MainViews/Home/HomeViewController.h"
+#include "Storage/CoreDataModelManagerBase.h"
 #include "Storage/DB.h"
 #include "Storage/DBDataAccess.h"
 #include "Storage/DBDataAccess_New.h"
@@ -207,6 +208,10 @@ void AppDelegate::restoreSession() {
     session.setSip_host(launchString(QStringLiteral("k_sip_host")));
     session.setSip_port(d.integerForKey(QStringLiteral("k_sip_port")));
     session.setMyUid(launchString(QStringLiteral("k_my_uid")));
+    // The home tabs read the user's stored people and their own record as they load, before the
+    // push link is back: without the store they would show no title and no avatars, and ask a
+    // link that is not open yet.
+    CoreDataModelManagerBase::setupStoreForUid(session.myUid());
     session.setStrHttpToken(platform::Keychain::shared().valueOr(kHttpToken, QStringLiteral("")));
     session.setAccessTokenLiveTime(d.doubleForKey(QStringLiteral("k_api_http_token_time")));
     session.setSocketServerHost(launchString(QStringLiteral("k_api_socket_host")));
