@@ -60,7 +60,11 @@ TEST_F(HomeTabs, FourTabsInOrderUnderAHiddenRootBar) {
         ASSERT_TRUE(tab);
         EXPECT_EQ(tab->tabBarItem()->title(), titles[i]);
         EXPECT_FALSE(tab->tabBarItem()->image().isNull());
-        EXPECT_EQ(QString(tab->viewControllers().value(0)->metaObject()->className()), roots[i]);
+        platform::ViewController* root = tab->viewControllers().value(0);
+        EXPECT_EQ(QString(root->metaObject()->className()), roots[i]);
+        // A tab's first screen has nowhere to go back to.
+        root->view();
+        EXPECT_EQ(root->navigationItem()->leftItem(), nullptr) << roots[i].toStdString();
     }
     EXPECT_EQ(home->viewControllers()[0], home->conversationVC()->navigationController());
     EXPECT_TRUE(nav->isNavigationBarHidden());

@@ -19,6 +19,12 @@ Contact_VC::Contact_VC(QObject* parent) : BaseTable_ViewController(platform::Tab
     setAutoHiddenRemindView(true);
 }
 
+// The first screen of its tab: there is nothing to go back to.
+void Contact_VC::viewDidLoad() {
+    BaseTable_ViewController::viewDidLoad();
+    detachLeftBackButton();
+}
+
 void Contact_VC::viewWillAppear(bool animated) {
     BaseTable_ViewController::viewWillAppear(animated);
     reloadData();

@@ -34,6 +34,7 @@ public:
     void didSelectRow(platform::TableView* tv, const platform::IndexPath& ip) override;
 
 protected:
+    void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     bool hasNoTableItems() const override { return sections_.isEmpty(); }
 

@@ -10,6 +10,12 @@ std::function<void()> gGengduoLogoutAction;
 
 Gengduo_VC::Gengduo_VC(QObject* parent) : BaseTable_ViewController(platform::TableView::Style::Grouped, parent) {}
 
+// The first screen of its tab: there is nothing to go back to.
+void Gengduo_VC::viewDidLoad() {
+    BaseTable_ViewController::viewDidLoad();
+    detachLeftBackButton();
+}
+
 void Gengduo_VC::setLogoutAction(std::function<void()> action) { gGengduoLogoutAction = std::move(action); }
 
 int Gengduo_VC::numberOfRows(platform::TableView*, int) { return 1; }

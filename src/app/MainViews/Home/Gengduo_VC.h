@@ -18,4 +18,7 @@ public:
     int numberOfRows(platform::TableView* tv, int section) override;
     platform::TableViewCell* cellForRow(platform::TableView* tv, const platform::IndexPath& ip) override;
     void didSelectRow(platform::TableView* tv, const platform::IndexPath& ip) override;
+
+protected:
+    void viewDidLoad() override;
 };
