@@ -235,7 +235,9 @@ PellionServer::Reply PellionServer::routeContacts(const QString& me) {
             member.insert(QStringLiteral("org_id"), orgId);
             member.insert(QStringLiteral("org_user_level"), m[1].toInt());
             member.insert(QStringLiteral("join_time"), m[2].toLongLong());
-            member.insert(QStringLiteral("org_user_visible"), 1);
+            // The flag means stealth (1 hides the member and silences him in the chat);
+            // the server keeps no stealth state, so everyone is shown.
+            member.insert(QStringLiteral("org_user_visible"), 0);
             users.append(member);
             // A phone goes to those the member lets see it and to those above the member.
             if (uid == me || m[4].toInt() == 1 || myLevel > m[1].toInt()) {

@@ -97,6 +97,23 @@ TEST_F(GroupServerTest, NonMembersAreRefused) {
     EXPECT_FALSE(refused(send(ordinary, kOrgText, "org_id", "1")));
 }
 
+// The member flag "org_user_visible" means stealth: set, the app shows the member offline and
+// shuts his own bar in the organisation's chat.
+TEST_F(GroupServerTest, ContactsSendNoMemberInStealth) {
+    Member ordinary = member(11);
+    const auto reply = ordinary.link->request(QStringLiteral("api.initHandler.get_contacts_list"),
+                                              {{QStringLiteral("my_uid"), ordinary.uid}});
+    ASSERT_EQ(replyCode(reply), 200);
+    int members = 0;
+    for (const QVariant& org : reply->value("data").toMap().value("org_list").toList()) {
+        for (const QVariant& user : org.toMap().value("user_list").toList()) {
+            ++members;
+            EXPECT_EQ(user.toMap().value("org_user_visible").toInt(), 0) << user.toMap().value("uid").toString().toStdString();
+        }
+    }
+    EXPECT_GT(members, 0);
+}
+
 TEST_F(GroupServerTest, MeetingModeSilencesOnlyOrdinaryMembers) {
     Member head = member(1);
     Member coAdmin = member(3);

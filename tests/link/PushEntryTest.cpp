@@ -212,6 +212,19 @@ TEST_F(PushEntryTest, MemberChangesTellTheOrganisationScreens) {
         EXPECT_EQ(posts.names(), c.expected);
     }
     EXPECT_EQ(synced, (QStringList{"o1", "o1"}));
+
+    // A change of chat mode is stored and tells an open chat of the organisation, which
+    // re-judges its speaking rights by that notice.
+    PostRecorder posts({"postOrganizationManageChanged", "kPostContactRefreshOrganizationAll"});
+    session.didReceivePushBody(link.get(),
+                               {{"type", "notify_org_chat_mode_changed"},
+                                {"content", QVariantMap{{"org_id", "o1"}, {"chat_mode", 2}}}},
+                               false);
+    EXPECT_EQ(posts.names(), (QStringList{"postOrganizationManageChanged", "kPostContactRefreshOrganizationAll"}));
+    ASSERT_FALSE(posts.posts.isEmpty());
+    EXPECT_EQ(posts.posts.first().object.toString(), "notify_org_chat_mode_changed");
+    EXPECT_EQ(CD_OrganizationManager::getOrganizationByOrgId("o1")->chat_mode(), 2);
+    EXPECT_EQ(CD_OrganizationManager::getOrganizationByOrgId("o1")->org_name(), "协会");
 }
 
 }  // namespace

@@ -174,6 +174,9 @@ bool GetData::handlePushedNotice(const QString& route, const QVariantMap& conten
     }
     if (route == QStringLiteral("notify_org_chat_mode_changed")) {
         CD_OrganizationManager::saveWithDictionary(content);
+        // An open chat of the organisation re-judges its speaking rights by this notice.
+        PNNotificationCenter::postNotificationInMainName(
+            QStringLiteral("postOrganizationManageChanged"), route);
         PNNotificationCenter::postNotificationInMainName(
             QStringLiteral("kPostContactRefreshOrganizationAll"));
     }
