@@ -7,6 +7,9 @@
 #include <functional>
 
 class GetData;
+namespace platform {
+class NavigationController;
+}
 
 namespace e2e {
 
@@ -22,6 +25,11 @@ GetData& session();
 // second word, blanks kept (a text to send).
 QString word(const QString& line, int index);
 QString rest(const QString& line, int index);
+
+// The driver's phone window (375 x 667, offscreen) with a root navigation controller, made on
+// first use: the app's screens push onto it as they would in the app. The chat input bar's
+// maker is installed with it; an area installs any other screen hooks it needs.
+platform::NavigationController& screenNavigation();
 
 using CommandHandler = std::function<void(const QString& line)>;
 // Registers a verb; `usage` is listed by the "help" command.

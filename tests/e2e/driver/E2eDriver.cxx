@@ -24,6 +24,7 @@
 #include <memory>
 #include <unistd.h>
 
+#include "AppCore/BaseViewController.h"
 #include "AppCore/ShareMethods.h"
 #include "Storage/ChatTables.h"
 #include "Tools/Data/Velaro/Velaro.h"
@@ -31,8 +32,11 @@
 #include "Tools/GetData/GetData.h"
 #include "Tools/GetData/GetDataHooks.h"
 #include "Tools/GetData/RtData.h"
+#include "Tools/InputBar/UIChatToolbar.h"
 #include "foundation/Dispatch.h"
 #include "foundation/NotificationCenter.h"
+#include "ui/NavigationController.h"
+#include "ui/Window.h"
 
 #include "DriverCore.h"
 
@@ -77,6 +81,22 @@ QString word(const QString& line, int index) {
 
 QString rest(const QString& line, int index) {
     return line.section(QLatin1Char(' '), index, -1, QString::SectionSkipEmpty);
+}
+
+platform::NavigationController& screenNavigation() {
+    static platform::NavigationController* navigation = [] {
+        // Lives as long as the process: screens and their timers may outlast any one command.
+        auto* window = new platform::Window;
+        window->resize(platform::ScreenMetrics::kDefaultWidth, platform::ScreenMetrics::kDefaultHeight);
+        auto* nav = new platform::NavigationController(new BaseViewController);
+        window->setRootViewController(nav);
+        BaseViewController::setRootNavControllerSource([nav] { return nav; });
+        GetDataHooks::update([nav](GetDataHooks& h) { h.rootNavController = [nav] { return nav; }; });
+        UIChatToolbar::installFactory();
+        window->show();
+        return nav;
+    }();
+    return *navigation;
 }
 
 DriverCommand::DriverCommand(const QString& verb, const QString& usage, CommandHandler handler) {
