@@ -75,6 +75,28 @@ TEST_F(PushEntryTest, RepeatedPushUpdatesTheOneRowAndKeepsItRead) {
     EXPECT_TRUE(stored->isRead);
 }
 
+// The user may read (or hear) a message in the second before the screens are told of it, or
+// while its unknown sender is looked up: the later writes of the pushed copy keep the mark.
+TEST_F(PushEntryTest, MessageReadBeforeTheDelayedRefreshesStaysRead) {
+    NoticeHandlerRegistry::registerHandler("NoticeCategoryManage_Chat", "handleUserTextMessage",
+                                           [](const QVariantMap&, const NoticeCategory_New&) {});
+    struct Restore {
+        ~Restore() { NoticeHandlerRegistry::resetRegisteredHandlers(); }
+    } restore;
+    openChatScreen();
+    PostRecorder posts({GetData::kPostChatMessageForReceived});
+    server.push("notify_text_msg", textContent("m6", "2002"), {{"ack_id", "a1"}});
+    ASSERT_TRUE(waitForAcks(1));
+    ASSERT_TRUE(UserChat::setMessageIsReadByMsgId("m6"));
+    clock.advance(GetData::kPushedMessageDelayMs);
+    ASSERT_EQ(posts.posts.size(), 1);
+    EXPECT_TRUE(UserChat::getUserMessageByMessageId("m6")->isRead);
+    ASSERT_TRUE(server.waitForFrame(kUserInfo));
+    ASSERT_TRUE(waitUntil([&] { return posts.posts.size() == 2; }));
+    EXPECT_TRUE(UserChat::getUserMessageByMessageId("m6")->isRead);
+    EXPECT_TRUE(posts.posts.last().object.value<MessagePtr>()->isRead);
+}
+
 TEST_F(PushEntryTest, OwnMessageFromAnotherDeviceIsFiledUnderThePartner) {
     QVariantMap content = textContent("m3", kMe);
     content.insert("opt_uid", "2002");

@@ -86,6 +86,15 @@ void pushStoreTag(const QVariantMap& body, const QString& key, const QString& ui
     defaults.synchronize();
 }
 
+// A read mark, once stored (the user read the message or heard its voice), outlives every later
+// write of a copy made before it: a push that comes again, the screens' refresh a second after
+// the push, and the one after the sender's details arrived.
+void adoptStoredReadMarkOfPush(GetData& data, const MessagePtr& message) {
+    if (message->isRead) return;
+    if (const MessagePtr stored = data.getMessageFromDB(message->communicateType, message->messageId))
+        message->isRead = stored->isRead;
+}
+
 }  // namespace
 
 void GetData::VelaroDidReceiveMessage(Velaro* velaro, const QVariantMap& body) {
@@ -217,9 +226,7 @@ bool GetData::receiveChatPush(const QString& route, const QVariantMap& content, 
         break;
     default: break;
     }
-    // A push that comes again keeps what the user has done with the stored message.
-    if (const MessagePtr stored = getMessageFromDB(message->communicateType, message->messageId))
-        message->isRead = stored->isRead;
+    adoptStoredReadMarkOfPush(*this, message);
     if (!ChatTables::upsertMessage(*message)) return false;
     platform::runOnMainAfter(kPushedMessageDelayMs, [this, message] { receiveMessage(message, 0); });
     if (sound) PlayNoticeSound::playNoticeAudio();
@@ -229,12 +236,14 @@ bool GetData::receiveChatPush(const QString& route, const QVariantMap& content, 
 void GetData::receiveMessage(const MessagePtr& message, int msgType) {
     if (!message) return;
     message->contentType = pushContentTypeOfNotice(msgType, message->contentType);
+    adoptStoredReadMarkOfPush(*this, message);
     refreshMessageWithNotifyUI(message, RefreshReceived);
     if (message->communicateType != Message::kCommunicateUser ||
         CD_UserManager::getUserByUid(message->u_org_qun_Id))
         return;
     // The message is stored already; once the sender is known the screens can name him.
     getUserFromServerByUid(message->u_org_qun_Id, [this, message](std::shared_ptr<CD_User>) {
+        adoptStoredReadMarkOfPush(*this, message);
         refreshMessageWithNotifyUI(message, RefreshReceived);
     });
 }

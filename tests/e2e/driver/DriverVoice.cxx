@@ -1,0 +1,222 @@
+// Voice messages in the driver: a WAV file stands in for the microphone and a counting speaker
+// for the loudspeaker (the platform media layer's own devices), so that a recording goes
+// through the real recording screen and its timers, and a received voice plays through its
+// chat bubble and the shared voice player.
+//   record <uid> <wav> <seconds>   opens the recording screen for a one-to-one chat with uid,
+//                                  records the WAV as the microphone for that long, then taps
+//                                  send: "voice_recorded" (ok, frames) after the conversion,
+//                                  "voice_sent" (ok, msg_id, sound_url, audio_length) after
+//                                  the server's answer
+//   play <uid> <msg_id>            shows the stored message of the chat with uid in a bubble
+//                                  and taps it: "played" (ok, samples the speaker got, the
+//                                  length text, whether the unheard dot showed before the tap)
+//   heard <msg_id>                 "heard" (found, heard): the stored heard mark
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+
+#include <cmath>
+#include <memory>
+
+#include "AppCore/ChatToolbarSeam.h"
+#include "AppCore/PNNotificationCenter.h"
+#include "MainViews/Chat/Bubbles/AudioShowView.h"
+#include "MainViews/Chat/ChatBubbleList.h"
+#include "MainViews/Chat/MsgBubbleTableView.h"
+#include "MainViews/Chat/MsgBubbleTableViewCell.h"
+#include "Storage/ChatTables.h"
+#include "Tools/GetData/GetData.h"
+#include "Tools/InputBar/UIChatToolbarVariants.h"
+#include "Tools/Voice/ChatVoicePlayer.h"
+#include "Tools/Voice/RecordAndSendViewController.h"
+#include "Tools/Voice/RecordBase.h"
+#include "foundation/Dispatch.h"
+#include "foundation/NotificationCenter.h"
+#include "media/Audio.h"
+
+#include "DriverCore.h"
+
+namespace {
+
+using e2e::emitEvent;
+
+// How often a playing bubble is looked at; and how long a tap may take to start sound (a fetch
+// from the local server) before the driver calls it failed.
+constexpr int kVoicePollMs = 20;
+constexpr int kVoiceStartLimitMs = 15000;
+
+void useFakeSpeaker() {
+    platform::AudioDevices::setOutputFactory([] { return std::make_unique<platform::CountingAudioOutput>(); });
+}
+
+int voiceFrames(const QString& amrPath) { return int(std::lround(GetData::voiceFileDuration(amrPath) / 0.02)); }
+
+// One recording at a time: the screen, and the answer of the send it ends with.
+class VoiceRecording : public QObject {
+public:
+    VoiceRecording(const QString& uid, const QString& wavPath, double seconds) {
+        platform::AudioDevices::setInputFactory(
+            [wavPath] { return std::make_unique<platform::FileAudioInput>(wavPath); });
+        useFakeSpeaker();
+        screen_ = std::make_unique<RecordAndSendViewController>();
+        screen_->setCommunicateType(Message::kCommunicateUser);
+        screen_->setToId(uid);
+        screen_->view();
+        RecordAndSendViewController* screen = screen_.get();
+        QObject::connect(screen, &RecordAndSendViewController::conversionFinished, this, [this](bool ok) {
+            const QString name = screen_->recordName();
+            emitEvent(QStringLiteral("voice_recorded"),
+                      {{QStringLiteral("ok"), ok},
+                       {QStringLiteral("frames"), ok ? voiceFrames(RecordBase::getPathByFileName(name)) : 0}});
+            if (!ok) emitEvent(QStringLiteral("voice_sent"), {{QStringLiteral("ok"), false}});
+        });
+        platform::NotificationCenter::defaultCenter().addObserver(
+            this, GetData::kPostMyRefreshMessageToCell,
+            [this](const platform::Notification& n) { sendSettled(n.object.value<MessagePtr>()); });
+        screen->startOrStopRecord();
+        QPointer<RecordAndSendViewController> weak(screen);
+        sendTimer_ = platform::Timer::schedule(qint64(seconds * 1000), false, [weak] {
+            // The send button while recording: the recorder stops and the send follows the
+            // conversion.
+            if (weak) weak->chatToolbarDidClickedType(weak->toolbar(), UIChatToolbarButtonSend);
+        });
+    }
+    ~VoiceRecording() override {
+        if (sendTimer_) sendTimer_->invalidate();
+    }
+
+private:
+    void sendSettled(const MessagePtr& m) {
+        if (reported_ || !m || m->contentType != Message::kContentVoice || screen_->recordName().isEmpty() ||
+            m->textContent != screen_->recordName())
+            return;
+        const bool ok = m->isSend && !m->isFailed && !m->succeedMessageId.isEmpty();
+        if (!ok && !m->isFailed) return;  // still on its way
+        reported_ = true;
+        const MessagePtr stored = ok ? UserChat::getMessageByMessageId(m->succeedMessageId) : nullptr;
+        emitEvent(QStringLiteral("voice_sent"),
+                  {{QStringLiteral("ok"), ok},
+                   {QStringLiteral("msg_id"), m->succeedMessageId},
+                   {QStringLiteral("sound_url"), stored ? stored->sound_url : QString()},
+                   {QStringLiteral("audio_length"), stored ? stored->audio_length : 0.0}});
+    }
+
+    std::unique_ptr<RecordAndSendViewController> screen_;
+    platform::TimerPtr sendTimer_;
+    bool reported_ = false;
+};
+
+std::unique_ptr<VoiceRecording>& currentRecording() {
+    static std::unique_ptr<VoiceRecording> recording;
+    return recording;
+}
+
+// The chat's bubble table holding one stored message, tapped once; reports when the sound ends.
+class VoicePlayback : public QObject {
+public:
+    explicit VoicePlayback(const MessagePtr& message) {
+        AudioShowView::installAsBubbleContent();
+        useFakeSpeaker();
+        platform::CountingAudioOutput::resetTotal();
+        window_ = std::make_unique<QWidget>();
+        window_->resize(375, 600);
+        table_ = new MsgBubbleTableView(QRectF(0, 0, 375, 600), window_.get());
+        table_->setBubbleDataSource(&list_);
+        const MsgBubbleDataPtr bubble = list_.addMessage(message);
+        window_->show();
+        table_->reloadData();
+        MsgBubbleTableViewCell* cell = table_->cellForBubbleData(bubble);
+        view_ = cell ? qobject_cast<AudioShowView*>(cell->customView()) : nullptr;
+        if (!view_) {
+            finish(false, QStringLiteral("no voice bubble"));
+            return;
+        }
+        dotBefore_ = view_->unreadView() != nullptr;
+        tap(view_);
+        poll_.setInterval(kVoicePollMs);
+        QObject::connect(&poll_, &QTimer::timeout, this, [this] { look(); });
+        poll_.start();
+        limit_.start();
+    }
+
+private:
+    static void tap(QWidget* w) {
+        const QPointF at = QRectF(w->rect()).center();
+        QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+        QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
+        QApplication::sendEvent(w, &press);
+        QApplication::sendEvent(w, &release);
+    }
+
+    void look() {
+        ChatVoicePlayer& player = ChatVoicePlayer::instance();
+        if (player.isPlaying()) {
+            started_ = true;
+            return;
+        }
+        if (started_) return finish(true);
+        // A failed fetch or undecodable data only tells the user: the driver sees no sound.
+        if (!view_ || limit_.elapsed() > kVoiceStartLimitMs) finish(false, QStringLiteral("the voice did not play"));
+    }
+
+    void finish(bool ok, const QString& why = QString()) {
+        poll_.stop();
+        emitEvent(QStringLiteral("played"),
+                  {{QStringLiteral("ok"), ok},
+                   {QStringLiteral("why"), why},
+                   {QStringLiteral("samples"), platform::CountingAudioOutput::totalFramesPlayed()},
+                   {QStringLiteral("length_text"), view_ && view_->timeLbl() ? view_->timeLbl()->text() : QString()},
+                   {QStringLiteral("dot_before"), dotBefore_},
+                   {QStringLiteral("dot_after"), view_ && view_->unreadView() != nullptr}});
+    }
+
+    ChatBubbleList list_;
+    std::unique_ptr<QWidget> window_;
+    MsgBubbleTableView* table_ = nullptr;
+    QPointer<AudioShowView> view_;
+    QTimer poll_;
+    QElapsedTimer limit_;
+    bool started_ = false;
+    bool dotBefore_ = false;
+};
+
+std::unique_ptr<VoicePlayback>& currentPlayback() {
+    static std::unique_ptr<VoicePlayback> playback;
+    return playback;
+}
+
+const e2e::DriverCommand recordVoiceCommand(
+    QStringLiteral("record"), QStringLiteral("record <uid> <wav> <seconds>"), [](const QString& line) {
+        bool number = false;
+        const double seconds = e2e::word(line, 3).toDouble(&number);
+        const QString wav = e2e::word(line, 2);
+        if (e2e::word(line, 1).isEmpty() || !number || seconds <= 0 || !QFileInfo(wav).isFile())
+            return e2e::emitError(QStringLiteral("record needs a uid, a WAV file and seconds"));
+        currentRecording().reset();
+        currentRecording() = std::make_unique<VoiceRecording>(e2e::word(line, 1), wav, seconds);
+    });
+
+const e2e::DriverCommand playVoiceCommand(
+    QStringLiteral("play"), QStringLiteral("play <uid> <msg_id>"), [](const QString& line) {
+        const MessagePtr m = UserChat::getMessageByMessageId(e2e::word(line, 2));
+        if (!m || m->contentType != Message::kContentVoice || m->u_org_qun_Id != e2e::word(line, 1))
+            return emitEvent(QStringLiteral("played"), {{QStringLiteral("ok"), false},
+                                                        {QStringLiteral("why"), QStringLiteral("no such voice message")}});
+        m->communicateType = Message::kCommunicateUser;
+        ChatVoicePlayer::instance().stopAudio();
+        currentPlayback().reset();
+        currentPlayback() = std::make_unique<VoicePlayback>(m);
+    });
+
+const e2e::DriverCommand heardVoiceCommand(
+    QStringLiteral("heard"), QStringLiteral("heard <msg_id>"), [](const QString& line) {
+        const MessagePtr m = UserChat::getMessageByMessageId(e2e::word(line, 1));
+        emitEvent(QStringLiteral("heard"),
+                  {{QStringLiteral("found"), m != nullptr}, {QStringLiteral("heard"), m && m->isRead}});
+    });
+
+}  // namespace
