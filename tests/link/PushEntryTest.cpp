@@ -30,14 +30,18 @@ protected:
     }
 };
 
+// The conversation row's handler fetches an unknown sender too; kept out where a test needs the
+// sender still unknown when the message reaches the screens.
+struct ConversationRowSenderLookupOff {
+    ConversationRowSenderLookupOff() {
+        NoticeHandlerRegistry::registerHandler("NoticeCategoryManage_Chat", "handleUserTextMessage",
+                                               [](const QVariantMap&, const NoticeCategory_New&) {});
+    }
+    ~ConversationRowSenderLookupOff() { NoticeHandlerRegistry::resetRegisteredHandlers(); }
+};
+
 TEST_F(PushEntryTest, ChatPushIsStoredBeforeItsAckAndShownASecondLater) {
-    // The conversation row's handler fetches an unknown sender too; kept out here so that the
-    // sender is still unknown when the message reaches the screens.
-    NoticeHandlerRegistry::registerHandler("NoticeCategoryManage_Chat", "handleUserTextMessage",
-                                           [](const QVariantMap&, const NoticeCategory_New&) {});
-    struct Restore {
-        ~Restore() { NoticeHandlerRegistry::resetRegisteredHandlers(); }
-    } restore;
+    ConversationRowSenderLookupOff lookupOff;
     openChatScreen();
     PostRecorder posts({GetData::kPostChatMessageForReceived});
     bool storedAtAck = false;
@@ -78,11 +82,7 @@ TEST_F(PushEntryTest, RepeatedPushUpdatesTheOneRowAndKeepsItRead) {
 // The user may read (or hear) a message in the second before the screens are told of it, or
 // while its unknown sender is looked up: the later writes of the pushed copy keep the mark.
 TEST_F(PushEntryTest, MessageReadBeforeTheDelayedRefreshesStaysRead) {
-    NoticeHandlerRegistry::registerHandler("NoticeCategoryManage_Chat", "handleUserTextMessage",
-                                           [](const QVariantMap&, const NoticeCategory_New&) {});
-    struct Restore {
-        ~Restore() { NoticeHandlerRegistry::resetRegisteredHandlers(); }
-    } restore;
+    ConversationRowSenderLookupOff lookupOff;
     openChatScreen();
     PostRecorder posts({GetData::kPostChatMessageForReceived});
     server.push("notify_text_msg", textContent("m6", "2002"), {{"ack_id", "a1"}});
