@@ -11,7 +11,12 @@
 #include "Storage/CD_QunManager.h"
 #include "Storage/CD_QunUserManager.h"
 #include "Storage/CD_UserManager.h"
+#include "Storage/CallLog.h"
 #include "Storage/MessageManage_New.h"
+#include "Widgets/AlertView_Alert.h"
+#include "Widgets/AlertView_Manager.h"
+#include "foundation/Json.h"
+#include "ui/Window.h"
 
 using namespace chattest;
 using testsupport::spin;
@@ -205,4 +210,154 @@ TEST_F(ChatNoticeTest, ReplayedNoticeCarriesTheUnreadCount) {
             2, NoticeCategory_New::Replayed);
     ASSERT_TRUE(row("42", 2));
     EXPECT_EQ(row("42", 2)->unreadCount, 5);
+}
+
+namespace {
+
+// Conference call-backs: the call log, the alert to the called user and the call-history row.
+class RecallNoticeTest : public ChatNoticeTest {
+protected:
+    void SetUp() override {
+        ChatNoticeTest::SetUp();
+        window_ = std::make_unique<platform::Window>();
+        window_->resize(375, 667);
+        window_->show();
+        AlertView_Manager::shared().removeAllAlertViews();
+    }
+    void TearDown() override {
+        AlertView_Manager::shared().removeAllAlertViews();
+        window_.reset();
+        ChatNoticeTest::TearDown();
+    }
+    static QStringList recallAlerts() {
+        QStringList out;
+        for (AlertView_Base* a : AlertView_Manager::shared().alertViews())
+            if (auto* alert = qobject_cast<AlertView_Alert*>(a)) out << alert->title() + "|" + alert->message();
+        return out;
+    }
+    // Every call-log row of the signed-in user, oldest id first.
+    static QVariantList callLogRows() {
+        return DBDataAccess::shareInstance()->ExecuteQueryWithParam(
+            "SELECT uid, callLogType, callType, callSecond, callTimestamp, isRead, reserve, enterInfo "
+            "FROM CallLog WHERE myUid = ? ORDER BY callLogId",
+            {kMe});
+    }
+    static QVariantMap recall(const QString& asker, const QString& called, const QVariantMap& more) {
+        QVariantMap c{{"my_uid", asker}, {"opt_uid", called}};
+        for (auto it = more.cbegin(); it != more.cend(); ++it) c.insert(it.key(), it.value());
+        return c;
+    }
+
+private:
+    std::unique_ptr<platform::Window> window_;
+};
+
+}  // namespace
+
+TEST_F(RecallNoticeTest, IncomingCallBackAlertsOnceLogsAndUpdatesOneRecord) {
+    storeUser("42", "Ann");
+    const QVariantMap ringing = recall(
+        "42", kMe,
+        {{"_id", "r1"}, {"call_status", 1}, {"recall_phone_description", "<b>Ann</b> 邀请您"},
+         {"call_start_time", 7000.0}, {"modify_time", 7000.0}, {"enter_type", 3}, {"enter_id", "o1"}});
+    deliver("handleReceiveRecall", ringing, 2);
+    deliver("handleReceiveRecall", ringing, 2);
+    EXPECT_EQ(recallAlerts(), QStringList{"Pellion会议电话来电提醒|<b>Ann</b> 邀请您"})
+        << "one alert for one text, shown as it stands";
+
+    QVariantList logs = callLogRows();
+    ASSERT_EQ(logs.size(), 1) << "the same call-back is one record";
+    QVariantMap log = logs.first().toMap();
+    EXPECT_EQ(log["uid"].toString(), "42");
+    EXPECT_EQ(log["callLogType"].toInt(), 2);
+    EXPECT_EQ(log["callType"].toInt(), 1);
+    EXPECT_EQ(log["isRead"].toInt(), 0);
+    EXPECT_EQ(log["reserve"].toString(), "r1");
+    EXPECT_EQ(platform::Json::parse(log["enterInfo"].toString().toUtf8()).toMap().value("enter_id"), "o1");
+
+    // The call ends: the same record gets the talk time, a started second counting whole.
+    deliver("handleReceiveRecall",
+            recall("42", kMe, {{"_id", "r1"}, {"call_status", 3}, {"call_duration", 61001},
+                               {"call_start_time", 8000.0}, {"modify_time", 9000.0}}),
+            2);
+    logs = callLogRows();
+    ASSERT_EQ(logs.size(), 1);
+    log = logs.first().toMap();
+    EXPECT_EQ(log["callSecond"].toInt(), 62);
+    EXPECT_DOUBLE_EQ(log["callTimestamp"].toDouble(), 8000.0);
+    EXPECT_EQ(recallAlerts().size(), 1) << "only a ringing call-back alerts";
+
+    const auto callRow = MessageManage_New::getCallLogModel(2);
+    ASSERT_TRUE(callRow);
+    EXPECT_EQ(callRow->content, "最近联系人:Ann");
+    EXPECT_EQ(callRow->opt_id, kMe) << "the row names the called user";
+    EXPECT_DOUBLE_EQ(callRow->time, 9000.0);
+    EXPECT_EQ(callRow->unreadCount, 0) << "a call-back never counts unread";
+    EXPECT_EQ(MessageManage_New::getModelsByCategoryId(2).size(), 1);
+}
+
+TEST_F(RecallNoticeTest, WhoAskedDecidesDirectionReadFlagAndAlert) {
+    storeUser("42", "Ann");
+    struct Case {
+        const char* name;
+        QString asker, called;
+        int noticeType;
+        QString party;
+        int logType, read;
+        bool alert;
+    };
+    const Case cases[] = {
+        {"asked by me", kMe, "42", NoticeCategory_New::Online, "42", 1, 1, false},
+        {"replayed while away", "42", kMe, NoticeCategory_New::Replayed, "42", 2, 0, false},
+        {"online to me", "42", kMe, NoticeCategory_New::Online, "42", 2, 0, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AlertView_Manager::shared().removeAllAlertViews();
+        const QString id = QStringLiteral("c%1").arg(++n);
+        deliver("handleReceiveRecall",
+                recall(c.asker, c.called,
+                       {{"_id", id}, {"call_status", 1}, {"recall_phone_description", "来电 " + id},
+                        {"call_duration", 1}}),
+                2, c.noticeType);
+        const QVariantMap log = callLogRows().last().toMap();
+        EXPECT_EQ(log["reserve"].toString(), id);
+        EXPECT_EQ(log["uid"].toString(), c.party);
+        EXPECT_EQ(log["callLogType"].toInt(), c.logType);
+        EXPECT_EQ(log["isRead"].toInt(), c.read);
+        EXPECT_EQ(log["callSecond"].toInt(), 1);
+        EXPECT_EQ(recallAlerts().size(), c.alert ? 1 : 0);
+    }
+}
+
+TEST_F(RecallNoticeTest, CallBackWithoutIdNeverRewritesOtherCalls) {
+    storeUser("42", "Ann");
+    // An ordinary phone call carries no server id.
+    ASSERT_TRUE(CallLog::insertCallLogIntoDBByUid("42", 2, 2, 30, 1000.0, false, QString(), "{}"));
+    deliver("handleReceiveRecall",
+            recall("42", kMe, {{"call_duration", 5000}, {"call_start_time", 50000.0}}), 2);
+    const QVariantList logs = callLogRows();
+    ASSERT_EQ(logs.size(), 2) << "a new record, the phone call untouched";
+    EXPECT_EQ(logs.first().toMap()["callSecond"].toInt(), 30);
+    EXPECT_DOUBLE_EQ(logs.first().toMap()["callTimestamp"].toDouble(), 1000.0);
+    EXPECT_EQ(logs.last().toMap()["callSecond"].toInt(), 5);
+    EXPECT_FALSE(CallLog::getCallLogByReserve(QString()));
+    CallLogObject blank;
+    EXPECT_FALSE(CallLog::updateModel(blank)) << "an empty id names no record";
+}
+
+TEST_F(RecallNoticeTest, UnknownPartyFetchedOrDroppedButTheLogIsKept) {
+    server.onRoute("api.userHandler.get_user_info",
+                   [](const testsupport::WsFrame& f) -> std::optional<QVariantMap> {
+                       const QString uid = f.body.value("opt_uid").toString();
+                       if (uid == "99") return QVariantMap{{"code", 500}};
+                       return QVariantMap{{"code", 200}, {"data", QVariantMap{{"uid", uid}, {"nickname", "Eve"}}}};
+                   });
+    deliver("handleReceiveRecall", recall("99", kMe, {{"_id", "x1"}, {"modify_time", 5.0}}), 2);
+    ASSERT_TRUE(server.waitForFrameCount(1));
+    deliver("handleReceiveRecall", recall("98", kMe, {{"_id", "x2"}, {"modify_time", 6.0}}), 2);
+    ASSERT_TRUE(waitUntil([] { return MessageManage_New::getCallLogModel(2).has_value(); }));
+    EXPECT_EQ(MessageManage_New::getCallLogModel(2)->content, "最近联系人:Eve");
+    EXPECT_EQ(callLogRows().size(), 2) << "the call log does not wait for the person";
 }

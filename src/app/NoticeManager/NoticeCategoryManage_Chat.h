@@ -1,6 +1,6 @@
 #pragma once
 // The handlers of pushed chat messages: one-to-one, qun and organisation texts, pictures,
-// voice messages, videos and files, and the call-status notice. Each keeps the conversation
+// voice messages, videos and files, the call-status notice and the conference call-back. Each keeps the conversation
 // row of its chat up to date and hands it to the base, which counts, writes and announces
 // it; the message itself is stored by the session.
 //
@@ -23,6 +23,9 @@ public:
     void handleUserFileMessage(const QVariantMap& content, const NoticeCategory_New& category);
     // The one call-history row of the conversation list.
     void handleReceiveCall(const QVariantMap& content, const NoticeCategory_New& category);
+    // A conference call-back: its call-log record, the alert to the called user and the
+    // call-history row.
+    void handleReceiveRecall(const QVariantMap& content, const NoticeCategory_New& category);
 
     // Qun (category 8).
     void handleQunTextMessage(const QVariantMap& content, const NoticeCategory_New& category);
@@ -61,8 +64,9 @@ private:
     void writeUserRow(const ChatKind& kind, const QVariantMap& content,
                       const NoticeCategory_New& category, const QString& partner,
                       const CD_User_Protocol& person);
+    // The call-history row, timed by the content's timeKey; own notices never count.
     void writeCallRow(const QVariantMap& content, const NoticeCategory_New& category,
-                      const CD_User_Protocol& person);
+                      const CD_User_Protocol& person, const QString& timeKey, bool own);
 
     enum class GroupKind { Qun, Organization };
     void handleGroupMessage(GroupKind group, const ChatKind& kind, const QVariantMap& content,

@@ -1,13 +1,24 @@
-// One-to-one chat notices and the call-status notice.
+// One-to-one chat notices, the call-status notice and the conference call-back.
+#include <QtCore/QLoggingCategory>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
 #include "AppCore/PNDictionaryExtension.h"
 #include "AppCore/ShareMethods.h"
 #include "NoticeCategoryManage_Chat.h"
 #include "NoticeChatRows.h"
 #include "Storage/CD_MessageManager.h"
+#include "Storage/CallLog.h"
 #include "Storage/CD_User.h"
 #include "Storage/MessageManage_New.h"
 #include "Tools/GetData/GetData.h"
+#include "Tools/GetData/PNEnterInfo.h"
+#include "Widgets/AlertView_Alert.h"
 #include "foundation/Json.h"
+
+Q_LOGGING_CATEGORY(lcChatNotice, "pellion.notice.chat")
 
 namespace {
 
@@ -23,6 +34,25 @@ constexpr int kCallRowType = 34;
 const QString kCallRowTitle = QStringLiteral("通话记录");
 const QString kCallRowImage = QStringLiteral("calllog_pic.png");
 const QString kDefaultAvatar = QStringLiteral("avatar_pic.png");
+
+const QString kRecallAlertTitle = QStringLiteral("Pellion会议电话来电提醒");
+constexpr int kRecallCallType = 1;  // a conference call in the call log
+constexpr int kRecallOutgoing = 1;
+constexpr int kRecallIncoming = 2;
+constexpr int kRecallRinging = 1;
+
+// Whole seconds of a talk time in milliseconds, a started second counting as one; a missing,
+// negative or absurd value is held to what the log's integer column can say.
+int recallTalkSeconds(double milliseconds) {
+    if (!std::isfinite(milliseconds) || milliseconds <= 0) return 0;
+    return int(std::min(std::ceil(milliseconds / 1000.0), double(INT_MAX)));
+}
+
+// The server's id of the call-back. Its notice names it "_id"; some senders write "id".
+QString recallCallId(const QVariantMap& content) {
+    const QString id = PNDictionary::stringForKey(content, QStringLiteral("_id"));
+    return id.isEmpty() ? PNDictionary::stringForKey(content, QStringLiteral("id")) : id;
+}
 
 QString avatarOf(const CD_User_Protocol& person) {
     const auto user = person.user();
@@ -124,13 +154,49 @@ void NoticeCategoryManage_Chat::handleReceiveCall(const QVariantMap& content,
     if (category.noticeType == NoticeCategory_New::Online && noticechat::isOwn(party)) return;
     auto self = std::static_pointer_cast<NoticeCategoryManage_Chat>(shared_from_this());
     withPerson(party, self, [self, content, category](const CD_User_Protocol& p) {
-        self->writeCallRow(content, category, p);
+        self->writeCallRow(content, category, p, QStringLiteral("time"), false);
+    });
+}
+
+void NoticeCategoryManage_Chat::handleReceiveRecall(const QVariantMap& content,
+                                                    const NoticeCategory_New& category) {
+    using namespace PNDictionary;
+    qCDebug(lcChatNotice) << "recall receive" << content;
+    const QString called = stringForKey(content, QStringLiteral("opt_uid"));
+    const QString asker = stringForKey(content, QStringLiteral("my_uid"));
+    const bool askedByMe = noticechat::isOwn(asker);
+    const QString party = askedByMe ? called : asker;
+
+    // The maker shows nothing for an empty text and one alert per text.
+    if (!askedByMe && category.noticeType == NoticeCategory_New::Online &&
+        integerForKey(content, QStringLiteral("call_status")) == kRecallRinging)
+        AlertView_Alert::alertWithTitle(
+            kRecallAlertTitle, stringForKey(content, QStringLiteral("recall_phone_description")));
+
+    const QString callId = recallCallId(content);
+    const int seconds = recallTalkSeconds(doubleForKey(content, QStringLiteral("call_duration")));
+    const double startTime = doubleForKey(content, QStringLiteral("call_start_time"));
+    if (auto stored = CallLog::getCallLogByReserve(callId)) {
+        stored->callSecond = seconds;
+        stored->callTimestamp = startTime;
+        CallLog::updateModel(*stored);
+    } else if (!party.isEmpty()) {
+        GetData::data().saveCallLogIntoDBByUid(
+            party, askedByMe ? kRecallOutgoing : kRecallIncoming, kRecallCallType, seconds,
+            startTime, askedByMe, callId, PNEnterInfo(content));
+    }
+
+    auto self = std::static_pointer_cast<NoticeCategoryManage_Chat>(shared_from_this());
+    withPerson(party, self, [self, content, category](const CD_User_Protocol& p) {
+        // A call-back is something the user asked for or answered: it never counts unread.
+        self->writeCallRow(content, category, p, QStringLiteral("modify_time"), true);
     });
 }
 
 void NoticeCategoryManage_Chat::writeCallRow(const QVariantMap& content,
                                              const NoticeCategory_New& category,
-                                             const CD_User_Protocol& person) {
+                                             const CD_User_Protocol& person,
+                                             const QString& timeKey, bool own) {
     auto [row, isUpdate] = noticechat::rowNow(MessageManage_New::getCallLogModel(category.categoryId));
     row.reserved = MessageModel_New::kReservedCallLog;
     row.categoryId = category.categoryId;
@@ -140,7 +206,7 @@ void NoticeCategoryManage_Chat::writeCallRow(const QVariantMap& content,
     row.content = QStringLiteral("最近联系人:%1").arg(person.displayName());
     row.opt_id = PNDictionary::stringForKey(content, QStringLiteral("opt_uid"));
     row.deleted = 0;
-    row.time = PNDictionary::doubleForKey(content, QStringLiteral("time"));
+    row.time = PNDictionary::doubleForKey(content, timeKey);
     if (row.time > getLastQueryOfflineMessageTime())
-        notificationConversation(isUpdate, row, category, false);
+        notificationConversation(isUpdate, row, category, own);
 }

@@ -20,6 +20,8 @@ constexpr NoticeHandlerEntry kBuiltInNoticeHandlers[] = {
      &invokeNoticeHandler<NoticeCategoryManage_Chat, &NoticeCategoryManage_Chat::handleUserFileMessage>},
     {"NoticeCategoryManage_Chat", "handleReceiveCall",
      &invokeNoticeHandler<NoticeCategoryManage_Chat, &NoticeCategoryManage_Chat::handleReceiveCall>},
+    {"NoticeCategoryManage_Chat", "handleReceiveRecall",
+     &invokeNoticeHandler<NoticeCategoryManage_Chat, &NoticeCategoryManage_Chat::handleReceiveRecall>},
     {"NoticeCategoryManage_Chat", "handleQunTextMessage",
      &invokeNoticeHandler<NoticeCategoryManage_Chat, &NoticeCategoryManage_Chat::handleQunTextMessage>},
     {"NoticeCategoryManage_Chat", "handleQunPictureMessage",

@@ -2,6 +2,7 @@
 
 #include <QtCore/QVariant>
 
+#include "DBConnection.h"
 #include "DBDataAccess.h"
 #include "StorageSession.h"
 
@@ -16,6 +17,13 @@ const QString kCallLogDeleteSame = QStringLiteral(
 const QString kCallLogInsert = QStringLiteral(
     "INSERT INTO CallLog (uid, callLogType, callType, callSecond, callTimestamp, isRead, myUid, "
     "reserve, enterInfo) VALUES (?,?,?,?,?,?,?,?,?)");
+
+const QString kCallLogByReserve = QStringLiteral(
+    "SELECT callLogId, uid, callLogType, callType, callSecond, callTimestamp, isRead, reserve, "
+    "enterInfo FROM CallLog WHERE reserve = ? AND myUid = ? ORDER BY callTimestamp DESC LIMIT 1");
+const QString kCallLogUpdateByReserve = QStringLiteral(
+    "UPDATE CallLog SET callLogType = ?, callType = ?, callSecond = ?, callTimestamp = ?, "
+    "isRead = ?, enterInfo = ? WHERE myUid = ? AND reserve = ?");
 
 }  // namespace
 
@@ -44,4 +52,32 @@ bool CallLog::insertCallLogIntoDBByUid(const QString& uid, int callLogType, int 
         db->Rollback();
     }
     return ok;
+}
+
+std::optional<CallLogObject> CallLog::getCallLogByReserve(const QString& reserve) {
+    if (reserve.isEmpty()) return std::nullopt;
+    std::optional<CallLogObject> found;
+    DBDataAccess::shareInstance()->ExecuteQueryEach(
+        kCallLogByReserve, {reserve, StorageSession::myUid()}, [&found](const DBRow& row) {
+            CallLogObject log;
+            log.callLogId = row.integer(0);
+            log.uid = row.text(1);
+            log.callLogType = int(row.integer(2));
+            log.callType = int(row.integer(3));
+            log.callSecond = int(row.integer(4));
+            log.callTimestamp = row.real(5);
+            log.isRead = row.integer(6) != 0;
+            log.reserve = row.text(7);
+            log.enterInfo = row.text(8);
+            found = log;
+        });
+    return found;
+}
+
+bool CallLog::updateModel(const CallLogObject& log) {
+    if (log.reserve.isEmpty()) return false;
+    return DBDataAccess::shareInstance()->ExecuteUpdateWithArray(
+        kCallLogUpdateByReserve,
+        {log.callLogType, log.callType, log.callSecond, log.callTimestamp, int(log.isRead),
+         log.enterInfo, StorageSession::myUid(), log.reserve});
 }

@@ -4,6 +4,24 @@
 // or removes another's calls.
 #include <QtCore/QString>
 
+#include <optional>
+
+// One call as stored: the peer, the direction (callLogType 1 outgoing, 2 incoming, ...), the
+// kind (callType 0 in-app, 1 conference, 2 phone), the talk time in seconds, the time in
+// milliseconds, the read flag, the server's id of the call (reserve) and the entry context as
+// JSON text.
+struct CallLogObject {
+    qint64 callLogId = 0;
+    QString uid;
+    int callLogType = 0;
+    int callType = 0;
+    int callSecond = 0;
+    double callTimestamp = 0;
+    bool isRead = false;
+    QString reserve;
+    QString enterInfo;
+};
+
 class CallLog {
 public:
     // Removes the user's rows of the same peer, type, kind and talk time whose time lies
@@ -15,4 +33,10 @@ public:
     static bool insertCallLogIntoDBByUid(const QString& uid, int callLogType, int callType,
                                          int callSecond, double callTimestamp, bool isRead,
                                          const QString& reserve, const QString& enterInfo);
+    // The user's newest record carrying the server's id of a call; none for an empty id,
+    // which every call without one shares.
+    static std::optional<CallLogObject> getCallLogByReserve(const QString& reserve);
+    // Rewrites type, kind, talk time, time, read flag and entry context of the user's records
+    // with the object's reserve; NO, writing nothing, for an empty reserve.
+    static bool updateModel(const CallLogObject& log);
 };

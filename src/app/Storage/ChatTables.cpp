@@ -2,6 +2,9 @@
 
 #include <QtCore/QLoggingCategory>
 
+#include <algorithm>
+
+#include "DBConnection.h"
 #include "DBDataAccess.h"
 #include "StorageSession.h"
 
@@ -24,6 +27,32 @@ struct ChatTableStatements {
     QString lastFromOthers;
 };
 
+// The columns a record is read from, in the order messageFromRow reads them; the sender column
+// comes last in the tables that have one.
+enum ChatRecordColumn {
+    kChatColMessageId,
+    kChatColMessageSeq,
+    kChatColConversation,
+    kChatColIsMyMessage,
+    kChatColContentType,
+    kChatColTextContent,
+    kChatColImageUrl,
+    kChatColThumbnailUrl,
+    kChatColSoundUrl,
+    kChatColFileUrl,
+    kChatColAudioText,
+    kChatColDescriptionColor,
+    kChatColMsgTimestamp,
+    kChatColIsRead,
+    kChatColIsSend,
+    kChatColIsFailed,
+    kChatColIsShareMsg,
+    kChatColFromDescription,
+    kChatColAudioLength,
+    kChatColFileIsDownloaded,
+    kChatColMemberUid,
+};
+
 template <class Kind>
 const ChatTableStatements& chatTableStatements() {
     static const ChatTableStatements s = [] {
@@ -32,6 +61,13 @@ const ChatTableStatements& chatTableStatements() {
         const QString member = Kind::hasMemberColumn ? QStringLiteral("memberUid, ") : QString();
         const QString memberSet = Kind::hasMemberColumn ? QStringLiteral("memberUid=?, ") : QString();
         const QString memberPlace = Kind::hasMemberColumn ? QStringLiteral("?,") : QString();
+        // Named in ChatRecordColumn order.
+        const QString record =
+            QStringLiteral("messageId, messageSeq, %1, isMyMessage, contentType, textContent, "
+                           "image_url, thumbnail_image_url, sound_url, file_url, audioText, "
+                           "description_color, msgTimestamp, isRead, isSend, isFailed, "
+                           "is_share_msg, from_msg_description, audio_length, fileIsDownloaded%2")
+                .arg(conv, Kind::hasMemberColumn ? QStringLiteral(", memberUid") : QString());
         ChatTableStatements st;
         st.insert = QStringLiteral(
                         "INSERT INTO %1 (messageId, messageSeq, %2, %3isMyMessage, contentType, "
@@ -52,15 +88,16 @@ const ChatTableStatements& chatTableStatements() {
         st.setRead = QStringLiteral("UPDATE %1 SET isRead=1 WHERE messageId=? AND myUid=?").arg(t);
         st.deleteOne = QStringLiteral("DELETE FROM %1 WHERE messageId=? AND myUid=?").arg(t);
         st.deleteConversation = QStringLiteral("DELETE FROM %1 WHERE %2=? AND myUid=?").arg(t, conv);
-        st.getOne = QStringLiteral("SELECT * FROM %1 WHERE messageId=? AND myUid=?").arg(t);
+        st.getOne =
+            QStringLiteral("SELECT %1 FROM %2 WHERE messageId=? AND myUid=?").arg(record, t);
         st.newestSeq = QStringLiteral(
                            "SELECT messageSeq FROM %1 WHERE %2=? AND myUid=? ORDER BY messageSeq "
                            "DESC LIMIT 1")
                            .arg(t, conv);
         st.page = QStringLiteral(
-                      "SELECT * FROM %1 WHERE %2=? AND myUid=? ORDER BY msgTimestamp DESC LIMIT ? "
-                      "OFFSET ?")
-                      .arg(t, conv);
+                      "SELECT %1 FROM %2 WHERE %3=? AND myUid=? ORDER BY msgTimestamp DESC LIMIT "
+                      "? OFFSET ?")
+                      .arg(record, t, conv);
         st.last = QStringLiteral(
                       "SELECT * FROM %1 WHERE %2=? AND myUid=? ORDER BY msgTimestamp DESC LIMIT 1")
                       .arg(t, conv);
@@ -72,6 +109,9 @@ const ChatTableStatements& chatTableStatements() {
     }();
     return s;
 }
+
+// Enough for the largest page a screen asks for; a larger LIMIT grows the list as rows come.
+constexpr qint64 kChatPageReserveCap = 64;
 
 QVariant chatText(const QString& text) { return text.isNull() ? QVariant() : QVariant(text); }
 
@@ -141,10 +181,13 @@ bool ChatTableStore<Kind>::deleteAllMessagesOf(const QString& conversationId) {
 
 template <class Kind>
 MessagePtr ChatTableStore<Kind>::getMessageByMessageId(const QString& messageId) {
-    const QVariantList rows = DBDataAccess::shareInstance()->ExecuteQueryWithParam(
-        chatTableStatements<Kind>().getOne, {messageId, StorageSession::myUid()});
-    if (rows.isEmpty()) return nullptr;
-    return messageFromRow(rows.first().toMap());
+    MessagePtr found;
+    DBDataAccess::shareInstance()->ExecuteQueryEach(
+        chatTableStatements<Kind>().getOne, {messageId, StorageSession::myUid()},
+        [&found](const DBRow& row) {
+            if (!found) found = messageFromRow(row);
+        });
+    return found;
 }
 
 template <class Kind>
@@ -168,11 +211,14 @@ QList<MessagePtr> ChatTableStore<Kind>::getMessages(const QString& conversationI
     QList<MessagePtr> out;
     // SQLite reads a negative LIMIT as "no limit"; a bad page must not return the whole chat.
     if (pageSize < 1 || pageIndexFrom < 0 || pageIndexTo < pageIndexFrom) return out;
-    const QVariantList rows = DBDataAccess::shareInstance()->ExecuteQueryWithParam(
+    const qint64 limit = (pageIndexTo - pageIndexFrom + 1) * pageSize;
+    out.reserve(qsizetype(std::min<qint64>(limit, kChatPageReserveCap)));
+    const bool ok = DBDataAccess::shareInstance()->ExecuteQueryEach(
         chatTableStatements<Kind>().page,
-        {conversationId, StorageSession::myUid(), (pageIndexTo - pageIndexFrom + 1) * pageSize,
-         pageIndexFrom * pageSize});
-    convertDbDataToMsgs(rows, out);
+        {conversationId, StorageSession::myUid(), limit, pageIndexFrom * pageSize},
+        [&out](const DBRow& row) { out.append(messageFromRow(row)); });
+    // A read that fails part-way gives nothing rather than a page with a gap.
+    if (!ok) out.clear();
     return out;
 }
 
@@ -199,27 +245,20 @@ QVariantMap ChatTableStore<Kind>::getLastMessageFromOthers(const QString& conver
 }
 
 template <class Kind>
-void ChatTableStore<Kind>::convertDbDataToMsgs(const QVariantList& rows, QList<MessagePtr>& arr) {
-    arr.reserve(arr.size() + rows.size());
-    for (const QVariant& row : rows) arr.append(messageFromRow(row.toMap()));
-}
-
-template <class Kind>
-MessagePtr ChatTableStore<Kind>::messageFromRow(const QVariantMap& r) {
-    auto text = [&r](const char* column) { return r.value(QLatin1String(column)).toString(); };
-    auto flag = [&r](const char* column) { return r.value(QLatin1String(column)).toBool(); };
-    auto number = [&r](const char* column) { return r.value(QLatin1String(column)).toDouble(); };
+MessagePtr ChatTableStore<Kind>::messageFromRow(const DBRow& r) {
+    auto flag = [&r](int column) { return r.real(column) != 0; };
     MessagePtr m = Message::initWithMessageId(
-        text("messageId"), r.value(QStringLiteral("messageSeq")).toInt(),
-        text(Kind::conversationColumn), flag("isMyMessage"),
-        r.value(QStringLiteral("contentType")).toULongLong(), text("textContent"),
-        text("image_url"), text("thumbnail_image_url"), text("sound_url"), text("file_url"),
-        text("audioText"), text("description_color"), number("msgTimestamp"), flag("isRead"),
-        flag("isSend"), flag("isFailed"), flag("is_share_msg"), text("from_msg_description"),
-        number("audio_length"));
-    if (Kind::hasMemberColumn) m->memberUid = text("memberUid");
+        r.text(kChatColMessageId), int(r.integer(kChatColMessageSeq)),
+        r.text(kChatColConversation), flag(kChatColIsMyMessage),
+        quint64(r.integer(kChatColContentType)), r.text(kChatColTextContent),
+        r.text(kChatColImageUrl), r.text(kChatColThumbnailUrl), r.text(kChatColSoundUrl),
+        r.text(kChatColFileUrl), r.text(kChatColAudioText), r.text(kChatColDescriptionColor),
+        r.real(kChatColMsgTimestamp), flag(kChatColIsRead), flag(kChatColIsSend),
+        flag(kChatColIsFailed), flag(kChatColIsShareMsg), r.text(kChatColFromDescription),
+        r.real(kChatColAudioLength));
+    if (Kind::hasMemberColumn) m->memberUid = r.text(kChatColMemberUid);
     m->communicateType = Kind::communicateType;
-    m->fileIsDownloaded = flag("fileIsDownloaded");
+    m->fileIsDownloaded = flag(kChatColFileIsDownloaded);
     return m;
 }
 

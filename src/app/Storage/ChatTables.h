@@ -15,6 +15,8 @@
 
 #include "Message.h"
 
+class DBRow;
+
 struct UserChatKind {
     static constexpr const char* table = "UserChat";
     static constexpr const char* conversationColumn = "friendUid";
@@ -67,9 +69,11 @@ public:
     static QVariantMap getLastMessage(const QString& conversationId);
     // The newest row the partner sent.
     static QVariantMap getLastMessageFromOthers(const QString& conversationId);
-    // Appends one record per result row.
-    static void convertDbDataToMsgs(const QVariantList& rows, QList<MessagePtr>& arr);
-    static MessagePtr messageFromRow(const QVariantMap& row);
+
+private:
+    // One record from a row of the record columns, read in place (opening a chat reads a page
+    // of these every time, so no dictionary is built per row).
+    static MessagePtr messageFromRow(const DBRow& row);
 };
 
 extern template class ChatTableStore<UserChatKind>;

@@ -68,6 +68,16 @@ QVariant columnValue(sqlite3_stmt* stmt, int i) {
 
 }  // namespace
 
+QString DBRow::text(int column) const {
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    if (!bytes) return QString();
+    return QString::fromUtf8(bytes, sqlite3_column_bytes(stmt_, column));
+}
+
+qint64 DBRow::integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+double DBRow::real(int column) const { return sqlite3_column_double(stmt_, column); }
+
 DBConnection::DBConnection(QString path) : path_(std::move(path)) {}
 
 DBConnection::~DBConnection() { close(); }
@@ -279,6 +289,24 @@ QVariantList DBConnection::executeQueryNamed(const QString& sql, const QVariantM
     const QVariantList rows = readRows(stmt, ok);
     release(sql, stmt);
     return rows;
+}
+
+bool DBConnection::executeQueryEach(const QString& sql, const QVariantList& params,
+                                    const std::function<void(const DBRow&)>& onRow) {
+    std::unique_lock lock(mutex_);
+    if (!awaitTurn(lock)) return false;
+    sqlite3_stmt* stmt = prepare(sql);
+    if (!stmt) return false;
+    bool done = false;
+    if (bindList(stmt, params)) {
+        const DBRow row(stmt);
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) onRow(row);
+        done = rc == SQLITE_DONE;
+        if (!done) qCWarning(lcDatabase) << "query failed:" << sqlite3_errmsg(db_);
+    }
+    release(sql, stmt);
+    return done;
 }
 
 QVariant DBConnection::executeScalar(const QString& sql, const QVariantList& params, bool* ok) {

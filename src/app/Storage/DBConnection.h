@@ -12,6 +12,7 @@
 #include <QtCore/QVariant>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -22,6 +23,21 @@ struct sqlite3_stmt;
 struct DBStatement {
     QString sql;
     QVariantList params;
+};
+
+// The current row of a query being stepped, read by column index. It lives only for the
+// call that receives it: hot readers fill their records straight from it instead of going
+// through a dictionary per row.
+class DBRow {
+public:
+    explicit DBRow(sqlite3_stmt* stmt) : stmt_(stmt) {}
+    // The column as text; the null text for NULL.
+    QString text(int column) const;
+    qint64 integer(int column) const;
+    double real(int column) const;
+
+private:
+    sqlite3_stmt* stmt_;
 };
 
 class DBConnection {
@@ -54,6 +70,10 @@ public:
                               bool* ok = nullptr);
     QVariantList executeQueryNamed(const QString& sql, const QVariantMap& params,
                                    bool* ok = nullptr);
+    // Hands every row to `onRow` in the order the database returns them; false when the
+    // statement cannot be prepared, bound or stepped to its end.
+    bool executeQueryEach(const QString& sql, const QVariantList& params,
+                          const std::function<void(const DBRow&)>& onRow);
     // The first column of the first row; an invalid value when there is no row. `ok` tells
     // a failed read from an empty one.
     QVariant executeScalar(const QString& sql, const QVariantList& params = {},

@@ -55,6 +55,11 @@ QVariantList DBDataAccess::ExecuteQueryWithDictionary(const QString& sql,
     return hasHandle() ? database_->executeQueryNamed(sql, params, ok) : QVariantList();
 }
 
+bool DBDataAccess::ExecuteQueryEach(const QString& sql, const QVariantList& params,
+                                    const std::function<void(const DBRow&)>& onRow) {
+    return hasHandle() && database_->executeQueryEach(sql, params, onRow);
+}
+
 bool DBDataAccess::ExecuteUpdate(const QString& sql) {
     return hasHandle() && database_->executeUpdate(sql);
 }

@@ -6,9 +6,11 @@
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 
+#include <functional>
 #include <memory>
 
 class DBConnection;
+class DBRow;
 
 class DBDataAccess {
 public:
@@ -28,6 +30,9 @@ public:
                                        bool* ok = nullptr);
     QVariantList ExecuteQueryWithDictionary(const QString& sql, const QVariantMap& params,
                                             bool* ok = nullptr);
+    // Every row handed to `onRow` as it is stepped; false when the read failed.
+    bool ExecuteQueryEach(const QString& sql, const QVariantList& params,
+                          const std::function<void(const DBRow&)>& onRow);
     bool ExecuteUpdate(const QString& sql);
     bool ExecuteUpdateWithArray(const QString& sql, const QVariantList& params);
     bool ExecuteUpdateWithDictionary(const QString& sql, const QVariantMap& params);
