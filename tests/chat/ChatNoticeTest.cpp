@@ -13,8 +13,9 @@
 #include "Storage/CD_UserManager.h"
 #include "Storage/CallLog.h"
 #include "Storage/MessageManage_New.h"
-#include "Widgets/AlertView_Alert.h"
-#include "Widgets/AlertView_Manager.h"
+#include <QtWidgets/QLabel>
+
+#include "AlertChecks.h"
 #include "foundation/Json.h"
 #include "ui/Window.h"
 
@@ -229,12 +230,6 @@ protected:
         window_.reset();
         ChatNoticeTest::TearDown();
     }
-    static QStringList recallAlerts() {
-        QStringList out;
-        for (AlertView_Base* a : AlertView_Manager::shared().alertViews())
-            if (auto* alert = qobject_cast<AlertView_Alert*>(a)) out << alert->title() + "|" + alert->message();
-        return out;
-    }
     // Every call-log row of the signed-in user, oldest id first.
     static QVariantList callLogRows() {
         return DBDataAccess::shareInstance()->ExecuteQueryWithParam(
@@ -262,8 +257,14 @@ TEST_F(RecallNoticeTest, IncomingCallBackAlertsOnceLogsAndUpdatesOneRecord) {
          {"call_start_time", 7000.0}, {"modify_time", 7000.0}, {"enter_type", 3}, {"enter_id", "o1"}});
     deliver("handleReceiveRecall", ringing, 2);
     deliver("handleReceiveRecall", ringing, 2);
-    EXPECT_EQ(recallAlerts(), QStringList{"Pellion会议电话来电提醒|<b>Ann</b> 邀请您"})
+    EXPECT_EQ(testsupport::shownAlertMessages(), QStringList{"<b>Ann</b> 邀请您"})
         << "one alert for one text, shown as it stands";
+    const auto* alert = testsupport::lastAlertOf<AlertView_Alert>();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "Pellion会议电话来电提醒");
+    const auto* label = qobject_cast<const QLabel*>(alert->messageItem());
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText) << "the server's text is never markup";
 
     QVariantList logs = callLogRows();
     ASSERT_EQ(logs.size(), 1) << "the same call-back is one record";
@@ -285,7 +286,7 @@ TEST_F(RecallNoticeTest, IncomingCallBackAlertsOnceLogsAndUpdatesOneRecord) {
     log = logs.first().toMap();
     EXPECT_EQ(log["callSecond"].toInt(), 62);
     EXPECT_DOUBLE_EQ(log["callTimestamp"].toDouble(), 8000.0);
-    EXPECT_EQ(recallAlerts().size(), 1) << "only a ringing call-back alerts";
+    EXPECT_EQ(testsupport::shownAlertMessages().size(), 1) << "only a ringing call-back alerts";
 
     const auto callRow = MessageManage_New::getCallLogModel(2);
     ASSERT_TRUE(callRow);
@@ -327,7 +328,7 @@ TEST_F(RecallNoticeTest, WhoAskedDecidesDirectionReadFlagAndAlert) {
         EXPECT_EQ(log["callLogType"].toInt(), c.logType);
         EXPECT_EQ(log["isRead"].toInt(), c.read);
         EXPECT_EQ(log["callSecond"].toInt(), 1);
-        EXPECT_EQ(recallAlerts().size(), c.alert ? 1 : 0);
+        EXPECT_EQ(testsupport::shownAlertMessages().size(), c.alert ? 1 : 0);
     }
 }
 
