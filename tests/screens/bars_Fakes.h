@@ -101,7 +101,8 @@ struct FakeToolbarKit {
             pictureSourceTitle = title;
             pendingPicture = std::move(picked);
         };
-        c.picture = [this](const QImage&, const QString& text, ChatToolbarComposers::Done done) {
+        c.picture = [this](const QImage&, const QString& text, const ChatToolbarComposers::Target&,
+                           ChatToolbarComposers::Done done) {
             return maker<FakePictureComposer>()(text, std::move(done));
         };
         c.pickDocument = [this](std::function<void(const QVariant&)> picked) { pendingDocument = std::move(picked); };

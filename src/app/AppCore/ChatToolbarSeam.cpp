@@ -106,7 +106,7 @@ void didClickedType(QObject* screen, ChatToolbarSendHooks* hooks, UIChatToolbarB
                                                                       animated](const QImage& image) {
             const ChatToolbarComposers& c = ChatToolbarComposers::shared();
             if (!self || !weakBar || !c.picture) return;
-            present(weakBar, ref, c.picture(image, weakBar->text(), [self, hooks, ref, animated](
+            present(weakBar, ref, c.picture(image, weakBar->text(), hooks->chatTarget(), [self, hooks, ref, animated](
                                                                         const QString& file, const QString& text) {
                         if (!self) return;
                         hooks->sendImageWithFileName(file, text);

@@ -118,9 +118,11 @@ struct ChatToolbarComposers {
     // The picture picker: shows the source choice titled `sourceTitle`; calls `picked` with the
     // picked image (never when cancelled).
     std::function<void(const QString& sourceTitle, std::function<void(const QImage&)> picked)> pickPicture;
-    // The picture composer for the image, handing back the stored picture's file name and its
-    // send text.
-    std::function<platform::ViewController*(const QImage& image, const QString& text, Done done)> picture;
+    // The picture composer for the image and the bar's conversation (the stored picture is named
+    // after its target), handing back the stored picture's file name and its send text.
+    std::function<platform::ViewController*(const QImage& image, const QString& text, const Target& target,
+                                            Done done)>
+        picture;
     // The video-link composer for announcements, handing back the video address.
     Maker video;
     // The document picker, calling `picked` with the picked file's record.

@@ -19,9 +19,12 @@ void PictureHooks::install() {
             if (picked) picked(picture);
         });
     };
-    composers.picture = [](const QImage& image, const QString& text, ChatToolbarComposers::Done done) {
+    composers.picture = [](const QImage& image, const QString& text, const ChatToolbarComposers::Target& target,
+                           ChatToolbarComposers::Done done) {
         auto* screen = new SendPictureViewController;
         screen->setSendPictureImage(image);
+        screen->setToId(target.toId);
+        screen->setCommunicateType(target.communicateType);
         screen->setSendText(text);
         screen->setIsSendAnnouncement(true);
         screen->setCallback([done](const QString& name) {

@@ -67,24 +67,25 @@ void SendPictureViewController::viewDidLoad() {
     zoomView_->lower();
     zoomView_->show();
 
-    QString title;
+    QString title, recordId;
     switch (communicateType_) {
     case Message::kCommunicateUser:
-        toId_ = chatObject_.value(QStringLiteral("uid")).toString();
+        recordId = chatObject_.value(QStringLiteral("uid")).toString();
         title = chatObject_.value(QStringLiteral("displayName")).toString();
         break;
     case Message::kCommunicateOrganization:
     case Message::kCommunicateAnnouncement:
-        toId_ = chatObject_.value(QStringLiteral("org_id")).toString();
+        recordId = chatObject_.value(QStringLiteral("org_id")).toString();
         title = chatObject_.value(QStringLiteral("org_name")).toString();
         break;
     case Message::kCommunicateQun:
-        toId_ = chatObject_.value(QStringLiteral("qid")).toString();
+        recordId = chatObject_.value(QStringLiteral("qid")).toString();
         title = chatObject_.value(QStringLiteral("qun_name")).toString();
         break;
     default:
         break;
     }
+    if (toId_.isEmpty()) toId_ = recordId;
     setTitle(title.isEmpty() ? QString::fromUtf8(kDefaultTitle) : title);
 }
 

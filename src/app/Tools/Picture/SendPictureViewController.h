@@ -38,6 +38,9 @@ public:
     QVariantMap chatObject() const { return chatObject_; }
     void setChatObject(const QVariantMap& object) { chatObject_ = object; }
     QString toId() const { return toId_; }
+    // The target when it is known without a chat record (a chat's own bar); a chat record's id
+    // is taken only when none was given.
+    void setToId(const QString& id) { toId_ = id; }
     bool isSendAnnouncement() const { return isSendAnnouncement_; }
     void setIsSendAnnouncement(bool on) { isSendAnnouncement_ = on; }
     QString sendText() const { return sendText_; }

@@ -15,6 +15,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -354,8 +355,9 @@ void FileShowView::startDownload() {
         [self](bool ok, const QString& error) {
             if (self && !self->leaving_) self->downloadFinished(ok, error);
         },
-        [bar](qint64 received, qint64 total) {
+        [self, bar](qint64 received, qint64 total) {
             if (bar && total > 0) bar->setProgress(float(double(received) / double(total)), false);
+            if (self) emit self->downloadProgressed(received, std::max<qint64>(total, 0));
         });
 }
 
@@ -369,6 +371,7 @@ void FileShowView::downloadFinished(bool ok, const QString& error) {
         qCWarning(lcFileBubble) << "下载失败!" << error;
         loadWithFileMessage(message);
         AlertView_Alert::alertWithTitle(QString(), QString::fromUtf8(kDownloadFailedText));
+        emit downloadEnded(false);
         return;
     }
     message->fileIsDownloaded = true;
@@ -380,6 +383,7 @@ void FileShowView::downloadFinished(bool ok, const QString& error) {
         PNNotificationCenter::postNotificationInMainName(QStringLiteral("postMyRefreshMessageToCell"),
                                                          QVariant::fromValue(message));
     }
+    emit downloadEnded(true);
 }
 
 void FileShowView::openFile(const QString& path) {

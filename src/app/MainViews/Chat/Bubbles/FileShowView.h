@@ -79,6 +79,13 @@ public:
     // The name shown: whole when it fits two lines of the label, else cut in the middle.
     static QString twoLineText(const QString& text, const QFont& font, double width);
 
+signals:
+    // The bytes of the running download so far and its whole size (0 while unknown).
+    void downloadProgressed(qint64 received, qint64 total);
+    // The download ended: the file is kept whole (true), or nothing of it is (false). Not sent
+    // for a download cancelled by leaving the view.
+    void downloadEnded(bool ok);
+
 protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;

@@ -1,0 +1,124 @@
+// The picture button of a chat's own bar: the send screen it opens belongs to that chat, so the
+// stored picture is named after the chat's target and the chat sends it there.
+#include <QtCore/QRegularExpression>
+
+#include "../notices/NoticesTestSupport.h"
+#include "AppCore/BaseViewController.h"
+#include "AppCore/ChatToolbarSeam.h"
+#include "AppCore/ShareMethods.h"
+#include "MainViews/Chat/ChatScreenServices.h"
+#include "MainViews/Chat/UserChat_VC.h"
+#include "Storage/CD_User.h"
+#include "Storage/Message.h"
+#include "TestHelpers.h"
+#include "Tools/GetData/GetData.h"
+#include "Tools/InputBar/UIChatToolbar.h"
+#include "Tools/InputBar/UIChatToolbarVariants.h"
+#include "Tools/Picture/PictureHooks.h"
+#include "Tools/Picture/SendPictureViewController.h"
+#include "Widgets/PNImageCache.h"
+#include "foundation/Clock.h"
+#include "ui/NavigationController.h"
+#include "ui/UiTestUtil.h"
+#include "ui/Window.h"
+
+namespace {
+
+struct ChatBarSentPicture {
+    QString toId, name;
+    quint64 contentType = 0;
+    int communicateType = 0;
+};
+
+class PictureFromChatBarTest : public noticetest::SignedInTest {
+protected:
+    testsupport::VirtualClock clock{1'700'000'000'000};
+    platform::Window window;
+    platform::NavigationController* nav = nullptr;
+    QList<ChatBarSentPicture> sent;
+    QImage picked{120, 80, QImage::Format_RGB32};
+
+    void SetUp() override {
+        SignedInTest::SetUp();
+        openObjectStore();
+        GetData::data().setMyUid(uid_);
+        UIChatToolbar::installFactory();
+        PictureHooks::install();
+        // The album stands aside: the picker hands over its picture at once.
+        picked.fill(QColor(40, 160, 90));
+        ChatToolbarComposers::shared().pickPicture = [this](const QString&, std::function<void(const QImage&)> done) {
+            done(picked);
+        };
+        ChatScreenServices::shared().sendMessage = [this](const QString& to, quint64 type, const QString& name,
+                                                          int kind) { sent.append({to, name, type, kind}); };
+        window.resize(375, 667);
+        nav = new platform::NavigationController(new BaseViewController);
+        window.setRootViewController(nav);
+        BaseViewController::setRootNavControllerSource([this] { return nav; });
+        uitest::showWindow(window);
+    }
+    void TearDown() override {
+        BaseViewController::setRootNavControllerSource(nullptr);
+        ChatToolbarComposers::shared() = ChatToolbarComposers();
+        ChatScreenServices::reset();
+        UIChatToolbarBase::setFactory(nullptr);
+        GetData::data().setMyUid(QString());
+        SignedInTest::TearDown();
+        uitest::flushDeletes();
+    }
+};
+
+TEST_F(PictureFromChatBarTest, PictureButtonOfAPersonsChatNamesAndSendsThePictureForThatPerson) {
+    auto partner = std::make_shared<CD_User>();
+    partner->setUid("u42");
+    partner->setNickname("小林");
+    auto* chat = new UserChat_VC;
+    chat->setUser(partner);
+    BaseViewController::pushViewController(chat, false);
+    UIChatToolbarBase* bar = chat->messageToolbar();
+    ASSERT_TRUE(bar);
+    bar->setText("看这张");
+
+    chat->chatToolbarDidClickedType(bar, UIChatToolbarButtonPicture);
+    auto* composer = qobject_cast<SendPictureViewController*>(nav->topViewController());
+    ASSERT_TRUE(composer);
+    EXPECT_EQ(composer->toId(), "u42");
+    EXPECT_EQ(composer->communicateType(), UserChat_VC::kCommunicateType);
+    EXPECT_EQ(composer->sendText(), "看这张");  // the bar's text moved into the composer
+    EXPECT_TRUE(bar->text().isEmpty());
+
+    composer->view();
+    composer->chatToolbarDidClickedType(composer->toolbar(), UIChatToolbarButtonSend);
+    ASSERT_EQ(sent.size(), 1);
+    const QString name = sent[0].name;
+    EXPECT_EQ(name, ShareMethods::changeToMD5(QStringLiteral("%1_to_u42_%2.000000").arg(uid_).arg(platform::nowMs())) +
+                        ".jpg");
+    EXPECT_FALSE(name.contains("(null)"));
+    EXPECT_EQ(sent[0].toId, "u42");
+    EXPECT_EQ(sent[0].contentType, quint64(Message::kContentPicture));
+    EXPECT_EQ(sent[0].communicateType, UserChat_VC::kCommunicateType);
+    EXPECT_EQ(PNImageCache::shared().imageFromCache(name).size(), picked.size());
+}
+
+// A chat record given to the screen still names its target when the bar gave none.
+TEST_F(PictureFromChatBarTest, AChatRecordStillGivesTheTargetWhenNoneWasSet) {
+    auto* screen = new SendPictureViewController;
+    screen->setSendPictureImage(picked);
+    screen->setCommunicateType(Message::kCommunicateQun);
+    screen->setChatObject({{"qid", "q7"}, {"qun_name", "读书会"}});
+    screen->view();
+    EXPECT_EQ(screen->toId(), "q7");
+    EXPECT_EQ(screen->title(), "读书会");
+
+    auto* given = new SendPictureViewController;
+    given->setSendPictureImage(picked);
+    given->setToId("u9");
+    given->setCommunicateType(Message::kCommunicateUser);
+    given->view();
+    EXPECT_EQ(given->toId(), "u9");
+    EXPECT_EQ(given->title(), QString::fromUtf8(SendPictureViewController::kDefaultTitle));
+    delete screen;
+    delete given;
+}
+
+}  // namespace
