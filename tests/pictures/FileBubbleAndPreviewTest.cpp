@@ -8,6 +8,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtTest/QSignalSpy>
 
 #include "MainViews/Chat/Bubbles/FileShowView.h"
 #include "PicturesTestSupport.h"
@@ -95,6 +96,8 @@ TEST_F(FileBubbleTest, ADownloadGoesToItsOwnMessagesPlaceWithProgress) {
         &refreshed, "postMyRefreshMessageToCell", [&](const platform::Notification& n) {
             if (n.object.value<MessagePtr>() == message) ++refreshed;
         });
+    QSignalSpy progressed(&view, &FileShowView::downloadProgressed);
+    QSignalSpy ended(&view, &FileShowView::downloadEnded);
     tapAndAnswer(view, "确定");
     ASSERT_TRUE(view.downloading());
     ASSERT_NE(view.progressView(), nullptr);
@@ -108,6 +111,11 @@ TEST_F(FileBubbleTest, ADownloadGoesToItsOwnMessagesPlaceWithProgress) {
     EXPECT_TRUE(message->fileIsDownloaded);
     EXPECT_EQ(view.extLbl()->text(), "点击查看");
     EXPECT_EQ(refreshed, 1);
+    ASSERT_EQ(ended.size(), 1);
+    EXPECT_TRUE(ended[0][0].toBool());
+    ASSERT_FALSE(progressed.isEmpty());
+    EXPECT_EQ(progressed.last()[0].toLongLong(), body_.size());
+    EXPECT_EQ(progressed.last()[1].toLongLong(), body_.size());
     QFile file(view.downloadPath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), body_);
@@ -138,8 +146,11 @@ TEST_F(FileBubbleTest, ADownloadGoesToItsOwnMessagesPlaceWithProgress) {
 TEST_F(FileBubbleTest, FailuresAndCancelLeaveNothingAndOfferTheDownloadAgain) {
     auto missing = fileMessage("m3", "a.doc", url("files/missing"));
     FileShowView view(missing, window_.get());
+    QSignalSpy ended(&view, &FileShowView::downloadEnded);
     tapAndAnswer(view, "确定");
     ASSERT_TRUE(testsupport::waitUntil([&] { return !view.downloading(); }, 10000));
+    ASSERT_EQ(ended.size(), 1);
+    EXPECT_FALSE(ended[0][0].toBool());
     EXPECT_FALSE(missing->fileIsDownloaded);
     EXPECT_EQ(view.extLbl()->text(), "点击下载");
     EXPECT_FALSE(view.extLbl()->isHidden());
@@ -152,11 +163,13 @@ TEST_F(FileBubbleTest, FailuresAndCancelLeaveNothingAndOfferTheDownloadAgain) {
     // Leaving the view while the body is on its way cancels it: no part is left behind.
     auto held = fileMessage("m4", "big.zip", url("files/held"));
     auto* leaving = new FileShowView(held, window_.get());
+    QSignalSpy leftEnded(leaving, &FileShowView::downloadEnded);
     tapAndAnswer(*leaving, "确定");
     ASSERT_TRUE(leaving->downloading());
     ASSERT_TRUE(server_.waitForHttp("files/held").has_value());
     delete leaving;
     testsupport::spin(50);
+    EXPECT_TRUE(leftEnded.isEmpty());
     EXPECT_TRUE(cacheFiles().isEmpty()) << cacheFiles().join(',').toStdString();
     EXPECT_TRUE(shownAlertMessages().isEmpty());
 

@@ -19,7 +19,6 @@
 #include "Widgets/PNImageCache.h"
 #include "foundation/Clock.h"
 #include "ui/NavigationController.h"
-#include "ui/UiTestUtil.h"
 #include "ui/Window.h"
 
 namespace {
@@ -55,7 +54,8 @@ protected:
         nav = new platform::NavigationController(new BaseViewController);
         window.setRootViewController(nav);
         BaseViewController::setRootNavControllerSource([this] { return nav; });
-        uitest::showWindow(window);
+        window.show();
+        testsupport::nextPass();
     }
     void TearDown() override {
         BaseViewController::setRootNavControllerSource(nullptr);
@@ -64,7 +64,9 @@ protected:
         UIChatToolbarBase::setFactory(nullptr);
         GetData::data().setMyUid(QString());
         SignedInTest::TearDown();
-        uitest::flushDeletes();
+        // Screens popped or closed go with their deferred deletes.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testsupport::nextPass();
     }
 };
 
