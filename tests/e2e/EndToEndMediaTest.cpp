@@ -6,6 +6,7 @@
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QMap>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QSet>
 #include <QtCore/QUrl>
@@ -191,27 +192,17 @@ TEST_F(EndToEndMediaTest, TwoClientsExchangeEveryKindOnceUnderTheServersIdWithTh
         EXPECT_EQ(ids.size(), 5) << ids.join(',').toStdString();
         EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()), serverIds) << ids.join(',').toStdString();
     }
-    for (const QVariant& v : listOf(*a, uidOf(2))) {
-        const QVariantMap m = v.toMap();
-        if (m.value("msg_id").toString() == amrId) {
-            EXPECT_EQ(m.value("local_sha1").toString(), mediaTestSha1(voice));
+    const auto expectLocalBytes = [](DriverProcess& side, const QString& peer, const QMap<QString, QString>& sha1ById) {
+        for (const QVariant& v : listOf(side, peer)) {
+            const QString id = v.toMap().value("msg_id").toString();
+            if (sha1ById.contains(id)) {
+                EXPECT_EQ(v.toMap().value("local_sha1").toString(), sha1ById[id]) << id.toStdString();
+            }
         }
-        if (m.value("msg_id").toString() == docId) {
-            EXPECT_EQ(m.value("local_sha1").toString(), mediaTestSha1(file));
-        }
-    }
-    for (const QVariant& v : listOf(*b, uidOf(1))) {
-        const QVariantMap m = v.toMap();
-        if (m.value("msg_id").toString() == picId) {
-            EXPECT_EQ(m.value("local_sha1").toString(), mediaTestSha1(serverPicture));
-        }
-        if (m.value("msg_id").toString() == amrId) {
-            EXPECT_EQ(m.value("local_sha1").toString(), mediaTestSha1(voice));
-        }
-        if (m.value("msg_id").toString() == docId) {
-            EXPECT_EQ(m.value("local_sha1").toString(), mediaTestSha1(file));
-        }
-    }
+    };
+    expectLocalBytes(*a, uidOf(2), {{amrId, mediaTestSha1(voice)}, {docId, mediaTestSha1(file)}});
+    expectLocalBytes(*b, uidOf(1), {{picId, mediaTestSha1(serverPicture)}, {amrId, mediaTestSha1(voice)},
+                                    {docId, mediaTestSha1(file)}});
 }
 
 TEST_F(EndToEndMediaTest, ALargePictureShowsItsThumbnailAndPreviewAndABigFileDownloadsWithProgress) {
