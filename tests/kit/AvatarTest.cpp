@@ -111,6 +111,14 @@ TEST_F(AvatarCacheTest, SwitchingAddressCancelsTheEarlierRequest) {
     EXPECT_EQ(reusedLoads, 0);
 }
 
+// A plain avatar view (a conversation row's) names the placeholder before any person's avatar view
+// has been made in the process: it must still show the placeholder.
+TEST(Avatar, PlainViewShowsThePlaceholderByName) {
+    PNAvatarView a(QRectF(0, 0, 40, 40));
+    a.setAvatarPath(QStringLiteral("avatar_pic.png"));
+    EXPECT_FALSE(a.avatarImage().isNull());
+}
+
 TEST(Avatar, OfflineIsGreyAndKeepsTheColourImage) {
     PNAvatarView a(QRectF(0, 0, 40, 40));
     a.setAvatarImage(filled(QColor(200, 30, 30)));

@@ -127,6 +127,8 @@ PNAvatarView* PNAvatarView::initWithSize(const QSizeF& size) {
 PNAvatarView::~PNAvatarView() { PNImageDownloader::shared().cancelForView(this); }
 
 void PNAvatarView::setup() {
+    // Rows name the placeholder by its file name; it must resolve whichever avatar view came first.
+    registerPlaceholder();
     avatarView_ = new PNAvatarImageView(this);
     avatarView_->setGeometry(rect());
     avatarView_->setOnline(true);
@@ -309,7 +311,6 @@ PNAvatarViewEx::PNAvatarViewEx(std::shared_ptr<CD_User_Protocol> user, QWidget* 
 PNAvatarViewEx::~PNAvatarViewEx() = default;
 
 void PNAvatarViewEx::personSetup() {
-    registerPlaceholder();
     setAvatarPath(QString::fromLatin1(kPlaceholderAvatar));
     addTarget(platform::ControlEventFlag::TouchUpInside, [this](platform::Control*) { _handleTouchAvatarView(); });
 }
