@@ -1,6 +1,7 @@
 // The push link's side of the server: sessions, routes and the message relay.
 #include <QtCore/QDir>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QSet>
 #include <QtCore/QSaveFile>
 
 #include "PellionServer.h"
@@ -148,17 +149,31 @@ void PellionServer::pushTo(const QString& uid, const QVariantMap& body) {
 
 PellionServer::Reply PellionServer::routePushBox(const QString& me, const QVariantMap& body,
                                                  bool everything) {
+    const qint64 since =
+        everything ? 0 : body.value(QStringLiteral("sync_tag")).toString().toLongLong();
+    // The one-to-one messages to this user since the client's tag that no link of it has
+    // acknowledged, counted per sender: the app takes the replayed pushes in without counting
+    // them and counts from here. A push taken in before the tag moved past it was counted when
+    // it came live.
+    QSet<QString> newSinceTag;
+    for (const auto& r : db_.rows(QStringLiteral("SELECT msg_id FROM messages WHERE receiver = ? AND "
+                                                 "conversation LIKE 'o2o:%' AND row_id > ?"),
+                                  {me, since})) {
+        newSinceTag.insert(r[0].toString());
+    }
+    QHash<QString, int> unreadBySender;
     QVariantList unread;
     const auto pending = db_.rows(
         QStringLiteral("SELECT body FROM pushes WHERE uid = ? ORDER BY created, rowid"), {me});
     for (const auto& row : pending) {
         QVariantMap item = QJsonDocument::fromJson(row[0].toString().toUtf8()).toVariant().toMap();
+        const QVariantMap content = item.value(QStringLiteral("content")).toMap();
+        if (newSinceTag.contains(content.value(QStringLiteral("msg_id")).toString()))
+            ++unreadBySender[content.value(QStringLiteral("my_uid")).toString()];
         item.insert(QStringLiteral("offline"), true);
         unread.append(item);
     }
     // The latest message of every one-to-one conversation that changed since the client's tag.
-    const qint64 since =
-        everything ? 0 : body.value(QStringLiteral("sync_tag")).toString().toLongLong();
     QVariantMap o2o;
     const auto latest = db_.rows(
         QStringLiteral("SELECT msg_id, msg_seq, sender, receiver, content, time FROM messages m "
@@ -176,7 +191,8 @@ PellionServer::Reply PellionServer::routePushBox(const QString& me, const QVaria
         o2o.insert(partner, QVariantMap{{QStringLiteral("latest_msg"),
                                          QVariantMap{{QStringLiteral("content"), content},
                                                      {QStringLiteral("type"),
-                                                      QStringLiteral("notify_text_msg")}}}});
+                                                      QStringLiteral("notify_text_msg")}}},
+                                        {QStringLiteral("unread_count"), unreadBySender.value(partner)}});
     }
     QVariantMap message;
     for (const char* group : {"org", "activity", "group", "org_notice_board", "tag_comment",

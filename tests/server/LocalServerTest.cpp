@@ -312,6 +312,56 @@ TEST_F(LocalServerTest, TokensMessagesAndPendingPushesSurviveARestart) {
     EXPECT_TRUE(unread(fresh).isEmpty());
 }
 
+// The app counts the one-to-one texts of a login from the box's "unread_count" alone (it takes
+// the replayed pushes in uncounted), so each entry counts what its sender sent since the tag and
+// was never acknowledged.
+TEST_F(LocalServerTest, PushBoxCountsEachSendersUnacknowledgedTextsSinceTheTag) {
+    Session a = session(1);
+    Session b = session(2);
+    Session c = session(3);
+    auto box = [&](const QString& tag) {
+        return dataOf(b.link->request(kPushBox, {{QStringLiteral("my_uid"), b.uid}, {QStringLiteral("sync_tag"), tag}}));
+    };
+    auto oneToOne = [](const QVariantMap& data) {
+        return data.value(QStringLiteral("push_box")).toMap().value(QStringLiteral("message")).toMap()
+            .value(QStringLiteral("o2o")).toMap();
+    };
+    auto unreadOf = [&](const QVariantMap& data, const QString& partner) {
+        const QVariantMap entry = oneToOne(data).value(partner).toMap();
+        return entry.contains(QStringLiteral("unread_count")) ? entry.value(QStringLiteral("unread_count")).toInt() : -1;
+    };
+    ASSERT_EQ(codeOf(sendText(b, a.uid, QStringLiteral("早"))), 200);
+    const QString before = box(QString()).value(QStringLiteral("sync_tag")).toString();
+    ASSERT_FALSE(before.isEmpty());
+    for (const char* text : {"一", "二"}) ASSERT_EQ(codeOf(sendText(a, b.uid, QString::fromUtf8(text))), 200);
+    ASSERT_EQ(codeOf(sendText(c, b.uid, QStringLiteral("三"))), 200);
+    ASSERT_TRUE(b.link->waitForPushes(3));
+
+    QVariantMap data = box(before);
+    EXPECT_EQ(unreadOf(data, a.uid), 2);
+    EXPECT_EQ(unreadOf(data, c.uid), 1);
+    // The entry's conversation id is the sender's, as the reader's row is keyed.
+    EXPECT_EQ(oneToOne(data).value(a.uid).toMap().value(QStringLiteral("latest_msg")).toMap()
+                  .value(QStringLiteral("content")).toMap().value(QStringLiteral("my_uid")).toString(), a.uid);
+
+    // An acknowledged push was taken in and counted live; b's own reply counts for nobody.
+    b.link->notify(kAck, {{QStringLiteral("my_uid"), b.uid},
+                          {QStringLiteral("ack_id"), b.link->pushes().first().value(QStringLiteral("ack_id"))}});
+    ASSERT_EQ(codeOf(sendText(b, c.uid, QStringLiteral("收到"))), 200);
+    data = box(before);
+    EXPECT_EQ(unreadOf(data, a.uid), 1);
+    EXPECT_EQ(unreadOf(data, c.uid), 1);
+    // From the newest tag nothing changed: the still pending pushes are replayed, not counted.
+    data = box(data.value(QStringLiteral("sync_tag")).toString());
+    EXPECT_TRUE(oneToOne(data).isEmpty());
+    EXPECT_EQ(data.value(QStringLiteral("push_box")).toMap().value(QStringLiteral("system")).toMap()
+                  .value(QStringLiteral("unread_list")).toList().size(), 2);
+    // A client without a tag counts every pending one.
+    data = box(QString());
+    EXPECT_EQ(unreadOf(data, a.uid), 1);
+    EXPECT_EQ(unreadOf(data, c.uid), 1);
+}
+
 TEST_F(LocalServerTest, PingsAreAnswered) {
     Session s = session(3);
     s.link->ping();

@@ -1,0 +1,160 @@
+// The conversation list of a receiving app against the local server: the unread count that
+// texts sent while it was away bring at its next login, the count going back to nought when the
+// chat is opened, and a hidden conversation that stays out of the list until shown again.
+#include "E2eFixture.h"
+
+namespace {
+
+using e2e::DriverProcess;
+using e2e::phoneOf;
+using e2e::uidOf;
+
+using EndToEndConversationTest = e2e::EndToEndFixture;
+
+constexpr int kConvTestOneToOne = 2;
+
+// The listed rows of one conversation in a conv_* event.
+QVariantList conversationRowsOf(const QVariantMap& event, const QString& optId) {
+    QVariantList out;
+    for (const QVariant& row : event.value(QStringLiteral("rows")).toList()) {
+        if (row.toMap().value(QStringLiteral("opt_id")).toString() == optId) out.append(row);
+    }
+    return out;
+}
+
+auto conversationNotice(const QString& notice, const QString& optId = {}) {
+    return [notice, optId](const QVariantMap& e) {
+        return e.value(QStringLiteral("notice")).toString() == notice &&
+               (optId.isEmpty() || e.value(QStringLiteral("opt_id")).toString() == optId);
+    };
+}
+
+auto listsConversation(const QString& optId, bool listed = true) {
+    return [optId, listed](const QVariantMap& e) { return conversationRowsOf(e, optId).isEmpty() != listed; };
+}
+
+// A driver of demo user n with the conversation list shown, then logged in.
+std::unique_ptr<DriverProcess> withConversationList(const QString& home, int port, int n) {
+    auto driver = std::make_unique<DriverProcess>(home);
+    EXPECT_TRUE(driver->start(port));
+    driver->command(QStringLiteral("conv-show"));
+    EXPECT_TRUE(driver->waitFor(QStringLiteral("conv_list")));
+    EXPECT_TRUE(driver->login(phoneOf(n)));
+    return driver;
+}
+
+// The first event of that name and match among those of its name from index `from` on.
+std::optional<QVariantMap> conversationEventFrom(DriverProcess& d, const QString& name, int from,
+                                                 const std::function<bool(const QVariantMap&)>& match) {
+    std::optional<QVariantMap> found;
+    testsupport::waitUntil([&] {
+        int index = 0;
+        for (const QVariantMap& e : d.events) {
+            if (e.value(QStringLiteral("event")) != name || index++ < from || !match(e)) continue;
+            found = e;
+            return true;
+        }
+        return false;
+    });
+    return found;
+}
+
+int storedUnreadOf(DriverProcess& d, const QString& uid) {
+    const int before = d.count(QStringLiteral("conv_stored"));
+    d.command(QStringLiteral("conv-stored ") + uid);
+    const auto stored = d.waitForNth(QStringLiteral("conv_stored"), before);
+    return stored ? stored->value(QStringLiteral("unread")).toInt() : -2;
+}
+
+bool topScreenBecomes(DriverProcess& d, const QString& command, const QString& screen) {
+    const int before = d.count(QStringLiteral("conv_top"));
+    d.command(command);
+    const auto top = d.waitForNth(QStringLiteral("conv_top"), before);
+    return top && top->value(QStringLiteral("screen")).toString() == screen;
+}
+
+TEST_F(EndToEndConversationTest, TextsSentWhileAwayShowAsOneCountedRowUntilTheChatIsOpened) {
+    const QString bHome = homes.path() + QStringLiteral("/user2");
+    const QString a1 = uidOf(1);
+    // B has been here before: its next login asks the push box from its sync tag.
+    withConversationList(bHome, server.httpPort(), 2).reset();
+
+    auto a = loggedIn(1);
+    for (const char* text : {"第一条", "第二条", "第三条"})
+        ASSERT_TRUE(send(*a, uidOf(2), QString::fromUtf8(text)).isValid());
+
+    auto b = withConversationList(bHome, server.httpPort(), 2);
+    const QString collection = QStringLiteral("kNotificationConversationOfflineUnreadCollection");
+    const auto counted = b->waitFor(QStringLiteral("conv_notice"), conversationNotice(collection));
+    ASSERT_TRUE(counted);
+    const QVariantList rows = conversationRowsOf(*counted, a1);
+    ASSERT_EQ(rows.size(), 1);
+    const QVariantMap row = rows.first().toMap();
+    EXPECT_EQ(row.value(QStringLiteral("category")).toInt(), kConvTestOneToOne);
+    EXPECT_TRUE(row.value(QStringLiteral("text")).toString().endsWith(QStringLiteral("第三条")));
+    EXPECT_EQ(row.value(QStringLiteral("unread")).toInt(), 3);
+    EXPECT_EQ(row.value(QStringLiteral("badge")).toString(), QStringLiteral("3"));
+    EXPECT_EQ(counted->value(QStringLiteral("badge")).toLongLong(), 3);
+    EXPECT_EQ(storedUnreadOf(*b, a1), 3);
+    // Every offline text went in once, nothing is left for a later login to count again.
+    EXPECT_EQ(b->count(QStringLiteral("push"), [](const QVariantMap& e) { return e.value(QStringLiteral("offline")).toBool(); }), 3);
+    EXPECT_EQ(b->pending(), 0);
+
+    const int listsBefore = b->count(QStringLiteral("conv_list"));
+    ASSERT_TRUE(topScreenBecomes(*b, QStringLiteral("conv-open ") + a1, QStringLiteral("UserChatEx_VC")));
+    EXPECT_EQ(storedUnreadOf(*b, a1), 0);
+    // The list reloads from the store behind the chat.
+    const auto reloaded = conversationEventFrom(*b, QStringLiteral("conv_list"), listsBefore, [](const QVariantMap&) { return true; });
+    ASSERT_TRUE(reloaded);
+    EXPECT_EQ(reloaded->value(QStringLiteral("badge")).toLongLong(), 0);
+    ASSERT_EQ(conversationRowsOf(*reloaded, a1).size(), 1);
+    EXPECT_EQ(conversationRowsOf(*reloaded, a1).first().toMap().value(QStringLiteral("unread")).toInt(), 0);
+}
+
+TEST_F(EndToEndConversationTest, AHiddenConversationStaysOutOfTheListUntilShownAgain) {
+    const QString a1 = uidOf(1);
+    auto a = loggedIn(1);
+    auto b = withConversationList(homes.path() + QStringLiteral("/user2"), server.httpPort(), 2);
+    const QString added = QStringLiteral("kNotificationConversationAdd");
+    const QString updated = QStringLiteral("kNotificationConversationUpdate");
+
+    ASSERT_TRUE(send(*a, uidOf(2), QStringLiteral("先看见")).isValid());
+    ASSERT_TRUE(b->waitFor(QStringLiteral("conv_list"), listsConversation(a1)));
+
+    ASSERT_TRUE(topScreenBecomes(*b, QStringLiteral("conv-open ") + a1, QStringLiteral("UserChatEx_VC")));
+    b->command(QStringLiteral("conv-hide"));
+    ASSERT_TRUE(b->waitFor(QStringLiteral("conv_hidden")));
+    ASSERT_TRUE(b->waitFor(QStringLiteral("conv_notice"), [&](const QVariantMap& e) {
+        return e.value(QStringLiteral("notice")) == QStringLiteral("kNotificationConversationRemove") &&
+               listsConversation(a1, false)(e);
+    }));
+    ASSERT_TRUE(topScreenBecomes(*b, QStringLiteral("conv-back"), QStringLiteral("Conversation_VC")));
+
+    // New texts reach the list, which leaves the hidden conversation out and uncounted.
+    auto rowOfA = [&](const QVariantMap& e) {
+        return conversationNotice(added, a1)(e) || conversationNotice(updated, a1)(e);
+    };
+    const int noticesBefore = b->count(QStringLiteral("conv_notice"), rowOfA);
+    for (const char* text : {"隐藏中一", "隐藏中二"})
+        ASSERT_TRUE(send(*a, uidOf(2), QString::fromUtf8(text)).isValid());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return b->count(QStringLiteral("conv_notice"), rowOfA) >= noticesBefore + 2; }));
+    int checked = 0;
+    for (const QVariantMap& e : b->events) {
+        if (e.value(QStringLiteral("event")) != QStringLiteral("conv_notice") || !rowOfA(e)) continue;
+        if (checked++ < noticesBefore) continue;
+        EXPECT_TRUE(conversationRowsOf(e, a1).isEmpty());
+        EXPECT_EQ(e.value(QStringLiteral("badge")).toLongLong(), 0);
+    }
+
+    // Shown again from the chat, the conversation is listed with its newest text.
+    ASSERT_TRUE(topScreenBecomes(*b, QStringLiteral("conv-chat ") + a1, QStringLiteral("UserChatEx_VC")));
+    const int listsBefore = b->count(QStringLiteral("conv_list"));
+    b->command(QStringLiteral("conv-unhide"));
+    ASSERT_TRUE(b->waitFor(QStringLiteral("conv_unhidden")));
+    const auto shown = conversationEventFrom(*b, QStringLiteral("conv_list"), listsBefore, listsConversation(a1));
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(conversationRowsOf(*shown, a1).first().toMap().value(QStringLiteral("text")).toString().endsWith(
+        QStringLiteral("隐藏中二")));
+}
+
+}  // namespace

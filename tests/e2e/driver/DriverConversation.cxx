@@ -1,0 +1,223 @@
+// The conversation list in the driver: the list screen as the root of a phone window of its own,
+// its rows and the tab badge total reported as events, and the user's operations on it: a tap
+// on a row, the way back, and hiding or showing a one-to-one conversation from the chat's menu.
+// Commands:
+//   conv-show              shows the list (before the login, as the home tabs are there when
+//                          the login's offline counts arrive)
+//   conv-rows              one "conv_rows" event with the rows as listed now
+//   conv-open <opt_id>     taps the row of that id
+//   conv-chat <uid>        opens the one-to-one chat with uid as the contacts tab does
+//   conv-hide, conv-unhide the open one-to-one chat's menu item, confirmed with "确定"
+//   conv-back              back to the list
+//   conv-stored <uid>      the stored unread count of the one-to-one row of uid
+// Events: conv_list (rows and badge, each time the list posts its unread total), conv_notice
+// (after the list took in an added, updated or removed row or the login's offline counts: the
+// notice, the row's id and category, and the rows), conv_rows, conv_top (the class of the
+// screen on top), conv_hidden, conv_unhidden, conv_stored.
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+#include <memory>
+
+#include "AppCore/BaseViewController.h"
+#include "MainViews/Chat/ChatHandler.h"
+#include "MainViews/Chat/UserChat_VC.h"
+#include "MainViews/Conversation/ConversationCell.h"
+#include "MainViews/Home/Conversation_VC.h"
+#include "MainViews/Home/HomeNumberBadgeView.h"
+#include "Storage/MessageManage_New.h"
+#include "Tools/GetData/GetData.h"
+#include "Tools/InputBar/UIChatToolbar.h"
+#include "Widgets/AlertView_Alert.h"
+#include "Widgets/AlertView_Manager.h"
+#include "Widgets/UITableViewEx.h"
+#include "foundation/Dispatch.h"
+#include "foundation/NotificationCenter.h"
+#include "ui/Button.h"
+#include "ui/NavigationController.h"
+#include "ui/Window.h"
+
+#include "DriverCore.h"
+
+namespace {
+
+using e2e::emitEvent;
+
+constexpr int kConvOneToOne = 2;
+
+struct ConversationScreen {
+    std::unique_ptr<platform::Window> window;
+    QPointer<platform::NavigationController> nav;
+    QPointer<Conversation_VC> list;
+    qint64 badge = -1;
+    int observerTag = 0;  // the observers' owner
+};
+
+ConversationScreen& conversationScreen() {
+    static ConversationScreen screen;
+    return screen;
+}
+
+// The rows as listed, with what the cell of each shows when it is on screen.
+QVariantList conversationRowsListed() {
+    QVariantList out;
+    Conversation_VC* list = conversationScreen().list;
+    if (!list) return out;
+    const QList<MessageModel_New>& rows = list->messageArray();
+    for (int i = 0; i < rows.size(); ++i) {
+        const MessageModel_New& r = rows[i];
+        QVariantMap row{{QStringLiteral("opt_id"), r.opt_id},
+                        {QStringLiteral("category"), r.categoryId},
+                        {QStringLiteral("title"), r.title},
+                        {QStringLiteral("text"), r.content},
+                        {QStringLiteral("unread"), r.unreadCount}};
+        if (UITableViewEx* table = list->messageTable()) {
+            if (auto* cell = qobject_cast<ConversationCell*>(table->cellForRow({0, i}))) {
+                HomeNumberBadgeView* badge = cell->badgeView();
+                row.insert(QStringLiteral("badge"),
+                           badge && !badge->isHidden() ? badge->value() : QString());
+            }
+        }
+        out.append(row);
+    }
+    return out;
+}
+
+QVariantMap conversationState() {
+    const ConversationScreen& screen = conversationScreen();
+    const int shown = screen.list && screen.list->messageTable() ? screen.list->messageTable()->numberOfRows(0) : -1;
+    return {{QStringLiteral("rows"), conversationRowsListed()},
+            {QStringLiteral("shown"), shown},
+            {QStringLiteral("badge"), screen.badge}};
+}
+
+void emitConversationTop() {
+    const ConversationScreen& screen = conversationScreen();
+    platform::ViewController* top = screen.nav ? screen.nav->topViewController() : nullptr;
+    emitEvent(QStringLiteral("conv_top"),
+              {{QStringLiteral("screen"), top ? QString::fromLatin1(top->metaObject()->className()) : QString()}});
+}
+
+void showConversationList() {
+    ConversationScreen& screen = conversationScreen();
+    if (screen.list) return emitEvent(QStringLiteral("conv_list"), conversationState());
+    // What the app's start wires for the list: chats open through the one entry point and
+    // build their input bar through its maker.
+    UIChatToolbar::installFactory();
+    ChatHandler::installHooks();
+    auto& center = platform::NotificationCenter::defaultCenter();
+    // Registered before the list, so the badge is known when the list's own change is reported.
+    center.addObserver(&screen.observerTag, QStringLiteral("kNotificationHomeUnreadCount"),
+                       [](const platform::Notification& n) {
+                           conversationScreen().badge = n.object.toLongLong();
+                           emitEvent(QStringLiteral("conv_list"), conversationState());
+                       });
+    screen.window = std::make_unique<platform::Window>();
+    screen.list = new Conversation_VC;
+    screen.nav = new platform::NavigationController(screen.list);
+    screen.window->setRootViewController(screen.nav);
+    screen.window->show();
+    // The window goes with the application, not after it with the static state.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
+        ConversationScreen& s = conversationScreen();
+        platform::NotificationCenter::defaultCenter().removeObserver(&s.observerTag);
+        s.window.reset();
+    });
+    QApplication::processEvents();
+    screen.list->loadViewIfNeeded();
+    // Registered after the list's observers: called once the list has taken the row (or the
+    // login's offline counts) in.
+    for (const char* name : {"kNotificationConversationAdd", "kNotificationConversationUpdate",
+                             "kNotificationConversationRemove",
+                             "kNotificationConversationOfflineUnreadCollection"}) {
+        center.addObserver(&screen.observerTag, QLatin1String(name), [](const platform::Notification& n) {
+            QVariantMap fields = conversationState();
+            if (n.object.canConvert<MessageModel_New>()) {
+                const MessageModel_New row = n.object.value<MessageModel_New>();
+                fields.insert(QStringLiteral("opt_id"), row.opt_id);
+                fields.insert(QStringLiteral("category"), row.categoryId);
+            }
+            fields.insert(QStringLiteral("notice"), n.name);
+            emitEvent(QStringLiteral("conv_notice"), fields);
+        });
+    }
+    emitEvent(QStringLiteral("conv_list"), conversationState());
+}
+
+// The screen on top once the push (and its slide) is done.
+void reportTopLater() {
+    platform::runOnMain([] { emitConversationTop(); });
+}
+
+void openConversationRow(const QString& optId) {
+    Conversation_VC* list = conversationScreen().list;
+    if (!list) return e2e::emitError(QStringLiteral("conversation list not shown"));
+    const QList<MessageModel_New>& rows = list->messageArray();
+    for (int i = 0; i < rows.size(); ++i) {
+        if (rows[i].opt_id != optId) continue;
+        list->openRow(i);
+        return reportTopLater();
+    }
+    e2e::emitError(QStringLiteral("no listed row ") + optId);
+}
+
+void openChatWith(const QString& uid) {
+    if (auto user = GetData::getUserInfoFromDBBy(uid)) {
+        ChatHandler::GoUserChatWithUser(user);
+        return reportTopLater();
+    }
+    e2e::emitError(QStringLiteral("no stored person ") + uid);
+}
+
+// The open one-to-one chat's menu item, confirmed in its alert.
+void chooseChatVisibility(bool hide) {
+    const ConversationScreen& screen = conversationScreen();
+    auto* chat = screen.nav ? qobject_cast<UserChat_VC*>(screen.nav->topViewController()) : nullptr;
+    if (!chat) return e2e::emitError(QStringLiteral("no one-to-one chat on top"));
+    if (hide) chat->conversationForHide();
+    else chat->conversationForShow();
+    const auto alerts = AlertView_Manager::shared().alertViews();
+    for (auto it = alerts.crbegin(); it != alerts.crend(); ++it) {
+        auto* alert = qobject_cast<AlertView_Alert*>(*it);
+        platform::Button* sure = alert ? alert->buttonWithTitle(QStringLiteral("确定")) : nullptr;
+        if (!sure) continue;
+        sure->sendActions(platform::ControlEventFlag::TouchUpInside);
+        return emitEvent(hide ? QStringLiteral("conv_hidden") : QStringLiteral("conv_unhidden"),
+                         {{QStringLiteral("uid"), chat->uid()}});
+    }
+    e2e::emitError(QStringLiteral("no confirmation alert"));
+}
+
+void backToConversationList() {
+    ConversationScreen& screen = conversationScreen();
+    if (screen.nav) screen.nav->popToRootViewController(false);
+    reportTopLater();
+}
+
+void reportStoredUnread(const QString& uid) {
+    const auto row = MessageManage_New::getModelByOptIdExceptCallLog(uid, kConvOneToOne);
+    emitEvent(QStringLiteral("conv_stored"), {{QStringLiteral("uid"), uid},
+                                              {QStringLiteral("found"), row.has_value()},
+                                              {QStringLiteral("unread"), row ? row->unreadCount : -1}});
+}
+
+const e2e::DriverCommand kConvShowCommand(QStringLiteral("conv-show"), QStringLiteral("conv-show"),
+                                          [](const QString&) { showConversationList(); });
+const e2e::DriverCommand kConvRowsCommand(QStringLiteral("conv-rows"), QStringLiteral("conv-rows"), [](const QString&) {
+    // After what the main queue holds already, so that rows posted before the command count.
+    platform::runOnMain([] { emitEvent(QStringLiteral("conv_rows"), conversationState()); });
+});
+const e2e::DriverCommand kConvOpenCommand(QStringLiteral("conv-open"), QStringLiteral("conv-open <opt_id>"),
+                                          [](const QString& line) { openConversationRow(e2e::word(line, 1)); });
+const e2e::DriverCommand kConvChatCommand(QStringLiteral("conv-chat"), QStringLiteral("conv-chat <uid>"),
+                                          [](const QString& line) { openChatWith(e2e::word(line, 1)); });
+const e2e::DriverCommand kConvHideCommand(QStringLiteral("conv-hide"), QStringLiteral("conv-hide"),
+                                          [](const QString&) { chooseChatVisibility(true); });
+const e2e::DriverCommand kConvUnhideCommand(QStringLiteral("conv-unhide"), QStringLiteral("conv-unhide"),
+                                            [](const QString&) { chooseChatVisibility(false); });
+const e2e::DriverCommand kConvBackCommand(QStringLiteral("conv-back"), QStringLiteral("conv-back"),
+                                          [](const QString&) { backToConversationList(); });
+const e2e::DriverCommand kConvStoredCommand(QStringLiteral("conv-stored"), QStringLiteral("conv-stored <uid>"),
+                                            [](const QString& line) { reportStoredUnread(e2e::word(line, 1)); });
+
+}  // namespace
