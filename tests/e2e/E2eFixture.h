@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QTemporaryDir>
+#include <initializer_list>
 #include <memory>
+#include <vector>
 
 #include "DriverProcess.h"
 #include "ServerProcess.h"
@@ -29,6 +31,21 @@ protected:
         EXPECT_TRUE(driver->start(server.httpPort()));
         EXPECT_TRUE(driver->login(phoneOf(n)));
         return driver;
+    }
+    // Drivers for several demo users, in the order given, logging in side by side: a login
+    // takes a while, and one after another would add up.
+    std::vector<std::unique_ptr<DriverProcess>> loggedInTogether(std::initializer_list<int> users) {
+        std::vector<std::unique_ptr<DriverProcess>> drivers;
+        for (const int n : users) {
+            auto driver = std::make_unique<DriverProcess>(homes.path() + QStringLiteral("/user%1").arg(n));
+            EXPECT_TRUE(driver->start(server.httpPort()));
+            driver->command(QStringLiteral("login %1 123456").arg(phoneOf(n)));
+            drivers.push_back(std::move(driver));
+        }
+        for (const auto& driver : drivers) {
+            EXPECT_TRUE(driver->waitFor(QStringLiteral("connected"), {}, 15000));
+        }
+        return drivers;
     }
     // Sends a text through the link's text route and answers the server's msg_id.
     static QVariant send(DriverProcess& from, const QString& to, const QString& text) {

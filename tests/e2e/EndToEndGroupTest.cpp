@@ -41,16 +41,17 @@ auto groupBubbleWith(const std::function<bool(const QVariantMap&)>& bubble) {
 }
 
 bool groupIsFromSender(const QVariantMap& b) {
-    return b.value(QStringLiteral("from")).toString() == e2e::uidOf(1) &&
+    return b.value(QStringLiteral("kind")).toInt() == 3 && b.value(QStringLiteral("from")).toString() == e2e::uidOf(1) &&
            b.value(QStringLiteral("name")).toString() == kGroupSenderName &&
            !b.value(QStringLiteral("mine")).toBool();
 }
 
 TEST_F(EndToEndGroupTest, TextAndPictureFromTheQunScreenReachTheOthersUnderTheSendersName) {
-    auto a = loggedIn(1);
-    auto b = loggedIn(2);
-    auto c = loggedIn(5);
-    for (DriverProcess* d : {b.get(), c.get(), a.get()}) ASSERT_TRUE(groupOpen(*d, 3, kGroupQun));
+    const auto drivers = loggedInTogether({1, 2, 5});
+    DriverProcess* a = drivers[0].get();
+    DriverProcess* b = drivers[1].get();
+    DriverProcess* c = drivers[2].get();
+    for (DriverProcess* d : {b, c, a}) ASSERT_TRUE(groupOpen(*d, 3, kGroupQun));
 
     a->command(QStringLiteral("group-send-text 周五开会"));
     a->command(QStringLiteral("group-send-picture"));
@@ -63,7 +64,7 @@ TEST_F(EndToEndGroupTest, TextAndPictureFromTheQunScreenReachTheOthersUnderTheSe
         return groupIsFromSender(b) && b.value(QStringLiteral("content_type")).toInt() == 2 &&
                b.value(QStringLiteral("picture")).toBool();
     });
-    for (DriverProcess* d : {b.get(), c.get()}) {
+    for (DriverProcess* d : {b, c}) {
         EXPECT_TRUE(d->waitFor(QStringLiteral("group_bubbles"), text));
         EXPECT_TRUE(d->waitFor(QStringLiteral("group_bubbles"), picture));
     }
@@ -80,8 +81,9 @@ TEST_F(EndToEndGroupTest, TextAndPictureFromTheQunScreenReachTheOthersUnderTheSe
 }
 
 TEST_F(EndToEndGroupTest, MeetingModeSilencesAnOrdinaryMembersBarAndTheServerRefusesHisSend) {
-    auto manager = loggedIn(1);
-    auto member = loggedIn(11);
+    const auto drivers = loggedInTogether({1, 11});
+    DriverProcess* manager = drivers[0].get();
+    DriverProcess* member = drivers[1].get();
     ASSERT_TRUE(groupOpen(*member, 2, kGroupOrg));
     const auto before = groupBar(*member);
     ASSERT_TRUE(before);
@@ -123,7 +125,8 @@ TEST_F(EndToEndGroupTest, MeetingModeSilencesAnOrdinaryMembersBarAndTheServerRef
     ASSERT_TRUE(accepted);
     EXPECT_EQ(accepted->value(QStringLiteral("code")).toInt(), 200);
     ASSERT_TRUE(member->waitFor(QStringLiteral("group_bubbles"), groupBubbleWith([](const QVariantMap& b) {
-        return b.value(QStringLiteral("text")) == QStringLiteral("会议开始");
+        return b.value(QStringLiteral("text")) == QStringLiteral("会议开始") && b.value(QStringLiteral("kind")).toInt() == 2 &&
+               b.value(QStringLiteral("from")).toString() == e2e::uidOf(1);
     })));
     // The member's bar sent nothing: no bubble of his words ever showed, not even a failed one.
     EXPECT_EQ(member->count(QStringLiteral("group_bubbles"), groupBubbleWith([](const QVariantMap& b) {

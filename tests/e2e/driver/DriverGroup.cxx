@@ -9,7 +9,7 @@
 //                                      picture screen's send
 //   group-post <3|2> <id> <text...>    posts the group's text route directly
 //   group-mode <org_id> <1|2>          sets the organisation's chat mode (2 = meeting)
-// Events: group_opened {ok, kind, id, title}; group_bubbles {bubbles: [{from, name, text,
+// Events: group_opened {ok, kind, id, title}; group_bubbles {bubbles: [{kind, from, name, text,
 // content_type, mine, picture}]}, also sent after every message change the open screen hears
 // of; group_bar {enabled, editable, text}, also after every change of the organisation's
 // state; group_posted {route, code, text}; group_mode {code, text}.
@@ -65,6 +65,7 @@ void groupDriverReportBubbles() {
         if (!m) continue;
         QVariantMap entry{{QStringLiteral("from"), MsgBubbleTableViewCell::senderUid(*m)},
                           {QStringLiteral("text"), m->textContent},
+                          {QStringLiteral("kind"), m->communicateType},
                           {QStringLiteral("content_type"), qulonglong(m->contentType)},
                           {QStringLiteral("mine"), m->isMyMessage},
                           {QStringLiteral("picture"), !m->image_url.isEmpty()}};
