@@ -1,8 +1,11 @@
 // A voice message between two app processes: recorded from a WAV file standing in for the
 // microphone through the recording screen, sent to the server, fetched and played by the
 // receiver's chat bubble on a counting speaker, and heard for good, across a restart.
+#include <QtCore/QUrl>
+
 #include "../voice/VoiceTestSupport.h"
 #include "E2eFixture.h"
+#include "Tools/Voice/VoiceFetch.h"
 
 namespace {
 
@@ -20,6 +23,18 @@ std::optional<QVariantMap> askVoice(DriverProcess& d, const QString& verb, const
     return d.waitForNth(verb, before, kVoiceWaitMs);
 }
 
+// Records on A for that long and sends it to B; answers the sent event (with the recording's
+// frames added), or nothing when a step failed.
+std::optional<QVariantMap> recordAndSend(DriverProcess& a, const QString& to, const QString& mic, const char* seconds) {
+    a.command(QStringLiteral("record %1 %2 %3").arg(to, mic, QLatin1String(seconds)));
+    const auto recorded = a.waitFor(QStringLiteral("voice_recorded"), {}, kVoiceWaitMs);
+    if (!recorded || !recorded->value(QStringLiteral("ok")).toBool()) return std::nullopt;
+    auto sent = a.waitFor(QStringLiteral("voice_sent"), {}, kVoiceWaitMs);
+    if (!sent || !sent->value(QStringLiteral("ok")).toBool()) return std::nullopt;
+    sent->insert(QStringLiteral("frames"), recorded->value(QStringLiteral("frames")));
+    return sent;
+}
+
 bool storedAsHeard(DriverProcess& d, const QString& msgId) {
     const auto heard = askVoice(d, QStringLiteral("heard"), QStringLiteral("heard ") + msgId);
     EXPECT_TRUE(heard && heard->value(QStringLiteral("found")).toBool()) << msgId.toStdString();
@@ -30,19 +45,14 @@ TEST_F(EndToEndVoiceTest, RecordedVoicePlaysWholeAtTheReceiverAndStaysHeardAcros
     auto a = loggedIn(1);
     auto b = loggedIn(2);
     const QString mic = homes.filePath(QStringLiteral("mic.wav"));
-    voicetest::writeFile(mic, voicetest::toneWav8k(8000 * 5, 12000));
+    voicetest::writeFile(mic, voicetest::toneWav8k(8000 * 3, 12000));
 
-    a->command(QStringLiteral("record %1 %2 1.5").arg(uidOf(2), mic));
-    const auto recorded = a->waitFor(QStringLiteral("voice_recorded"), {}, kVoiceWaitMs);
-    ASSERT_TRUE(recorded);
-    ASSERT_TRUE(recorded->value(QStringLiteral("ok")).toBool());
-    const int frames = recorded->value(QStringLiteral("frames")).toInt();
-    // A second and a half of the microphone on the platform's timers, in 20 ms frames.
-    EXPECT_GE(frames, 60);
-    EXPECT_LE(frames, 110);
-    const auto sent = a->waitFor(QStringLiteral("voice_sent"), {}, kVoiceWaitMs);
+    const auto sent = recordAndSend(*a, uidOf(2), mic, "1.2");
     ASSERT_TRUE(sent);
-    ASSERT_TRUE(sent->value(QStringLiteral("ok")).toBool());
+    const int frames = sent->value(QStringLiteral("frames")).toInt();
+    // 1.2 s of the microphone on the platform's timers, in 20 ms frames.
+    EXPECT_GE(frames, 45);
+    EXPECT_LE(frames, 90);
     const QString msgId = sent->value(QStringLiteral("msg_id")).toString();
     EXPECT_NEAR(sent->value(QStringLiteral("audio_length")).toDouble(), frames * 0.02, 1e-6);
 
@@ -68,6 +78,52 @@ TEST_F(EndToEndVoiceTest, RecordedVoicePlaysWholeAtTheReceiverAndStaysHeardAcros
     ASSERT_TRUE(again->value(QStringLiteral("ok")).toBool()) << again->value(QStringLiteral("why")).toString().toStdString();
     EXPECT_FALSE(again->value(QStringLiteral("dot_before")).toBool());
     EXPECT_EQ(again->value(QStringLiteral("samples")).toLongLong(), qint64(frames) * 160);
+}
+
+// What the server hands out for the voice file, tapped again after each failure on one message:
+// a failure plays nothing, tells the user, keeps nothing and leaves the message unheard, so the
+// next tap fetches again; a cut file plays its whole frames.
+TEST_F(EndToEndVoiceTest, BadVoiceFilesPlayNothingKeepNothingAndTheNextTapFetchesAgain) {
+    auto a = loggedIn(1);
+    auto b = loggedIn(2);
+    const QString mic = homes.filePath(QStringLiteral("mic.wav"));
+    voicetest::writeFile(mic, voicetest::toneWav8k(8000 * 3, 12000));
+    const auto sent = recordAndSend(*a, uidOf(2), mic, "1.2");
+    ASSERT_TRUE(sent);
+    const QString msgId = sent->value(QStringLiteral("msg_id")).toString();
+    ASSERT_TRUE(b->waitFor(QStringLiteral("push"), e2e::withMsgId(msgId), kVoiceWaitMs));
+    const QString onServer = server.dataDir() + QStringLiteral("/media/") +
+                             QUrl(sent->value(QStringLiteral("sound_url")).toString()).fileName();
+    const QByteArray whole = voicetest::readFile(onServer);
+    ASSERT_GT(whole.size(), 6 + 21 * 32);
+
+    const QString failed = QString::fromUtf8(VoiceFetch::kDownloadFailedText);
+    const QString unplayable = QString::fromUtf8(VoiceFetch::kUnplayableText);
+    const struct {
+        const char* name;
+        std::optional<QByteArray> file;  // nothing: no file on the server (404)
+        QString why;                     // empty: it plays
+        qint64 samples;
+    } cases[] = {
+        {"missing", std::nullopt, failed, 0},
+        {"an error page", QByteArrayLiteral("<html><body>502 Bad Gateway</body></html>"), failed, 0},
+        {"magic and half a frame", QByteArrayLiteral("#!AMR\n\x3c" "0123456789"), unplayable, 0},
+        {"cut inside its 21st frame", whole.left(6 + 20 * 32 + 10), QString(), 20 * 160},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(onServer);
+        if (c.file) voicetest::writeFile(onServer, *c.file);
+        const auto played = askVoice(*b, QStringLiteral("played"), QStringLiteral("play %1 %2").arg(uidOf(1), msgId));
+        ASSERT_TRUE(played);
+        const bool plays = c.why.isEmpty();
+        EXPECT_EQ(played->value(QStringLiteral("ok")).toBool(), plays);
+        EXPECT_EQ(played->value(QStringLiteral("why")).toString(), c.why);
+        EXPECT_EQ(played->value(QStringLiteral("samples")).toLongLong(), c.samples);
+        EXPECT_EQ(played->value(QStringLiteral("cached")).toBool(), plays);
+        EXPECT_EQ(played->value(QStringLiteral("dot_after")).toBool(), !plays);
+        EXPECT_EQ(storedAsHeard(*b, msgId), plays);
+    }
 }
 
 }  // namespace

@@ -8,8 +8,9 @@
 //                                  "voice_sent" (ok, msg_id, sound_url, audio_length) after
 //                                  the server's answer
 //   play <uid> <msg_id>            shows the stored message of the chat with uid in a bubble
-//                                  and taps it: "played" (ok, samples the speaker got, the
-//                                  length text, whether the unheard dot showed before the tap)
+//                                  and taps it: "played" (ok, or why not: the alert's text;
+//                                  samples the speaker got, the length text, the unheard dot
+//                                  before and after the tap, whether the voice cache holds it)
 //   heard <msg_id>                 "heard" (found, heard): the stored heard mark
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
@@ -34,9 +35,13 @@
 #include "Tools/Voice/ChatVoicePlayer.h"
 #include "Tools/Voice/RecordAndSendViewController.h"
 #include "Tools/Voice/RecordBase.h"
+#include "Tools/Voice/VoiceFetch.h"
+#include "Widgets/AlertView_Alert.h"
+#include "Widgets/AlertView_Manager.h"
 #include "foundation/Dispatch.h"
 #include "foundation/NotificationCenter.h"
 #include "media/Audio.h"
+#include "ui/NavigationController.h"
 
 #include "DriverCore.h"
 
@@ -62,27 +67,29 @@ public:
         platform::AudioDevices::setInputFactory(
             [wavPath] { return std::make_unique<platform::FileAudioInput>(wavPath); });
         useFakeSpeaker();
-        screen_ = std::make_unique<RecordAndSendViewController>();
-        screen_->setCommunicateType(Message::kCommunicateUser);
-        screen_->setToId(uid);
-        screen_->view();
-        RecordAndSendViewController* screen = screen_.get();
+        // Pushed as a chat pushes it; it pops itself once it has sent, and the stack deletes it.
+        platform::NavigationController& nav = e2e::screenNavigation();
+        nav.popToRootViewController(false);
+        auto* screen = new RecordAndSendViewController;
+        screen->setCommunicateType(Message::kCommunicateUser);
+        screen->setToId(uid);
+        nav.pushViewController(screen, false);
+        screen_ = screen;
         QObject::connect(screen, &RecordAndSendViewController::conversionFinished, this, [this](bool ok) {
-            const QString name = screen_->recordName();
+            if (ok && screen_) name_ = screen_->recordName();
             emitEvent(QStringLiteral("voice_recorded"),
                       {{QStringLiteral("ok"), ok},
-                       {QStringLiteral("frames"), ok ? voiceFrames(RecordBase::getPathByFileName(name)) : 0}});
+                       {QStringLiteral("frames"), ok ? voiceFrames(RecordBase::getPathByFileName(name_)) : 0}});
             if (!ok) emitEvent(QStringLiteral("voice_sent"), {{QStringLiteral("ok"), false}});
         });
         platform::NotificationCenter::defaultCenter().addObserver(
             this, GetData::kPostMyRefreshMessageToCell,
             [this](const platform::Notification& n) { sendSettled(n.object.value<MessagePtr>()); });
         screen->startOrStopRecord();
-        QPointer<RecordAndSendViewController> weak(screen);
-        sendTimer_ = platform::Timer::schedule(qint64(seconds * 1000), false, [weak] {
+        sendTimer_ = platform::Timer::schedule(qint64(seconds * 1000), false, [this] {
             // The send button while recording: the recorder stops and the send follows the
             // conversion.
-            if (weak) weak->chatToolbarDidClickedType(weak->toolbar(), UIChatToolbarButtonSend);
+            if (screen_) screen_->chatToolbarDidClickedType(screen_->toolbar(), UIChatToolbarButtonSend);
         });
     }
     ~VoiceRecording() override {
@@ -91,8 +98,7 @@ public:
 
 private:
     void sendSettled(const MessagePtr& m) {
-        if (reported_ || !m || m->contentType != Message::kContentVoice || screen_->recordName().isEmpty() ||
-            m->textContent != screen_->recordName())
+        if (reported_ || !m || m->contentType != Message::kContentVoice || name_.isEmpty() || m->textContent != name_)
             return;
         const bool ok = m->isSend && !m->isFailed && !m->succeedMessageId.isEmpty();
         if (!ok && !m->isFailed) return;  // still on its way
@@ -105,7 +111,8 @@ private:
                    {QStringLiteral("audio_length"), stored ? stored->audio_length : 0.0}});
     }
 
-    std::unique_ptr<RecordAndSendViewController> screen_;
+    QPointer<RecordAndSendViewController> screen_;
+    QString name_;  // the recording's file name once converted: what the sent message carries
     platform::TimerPtr sendTimer_;
     bool reported_ = false;
 };
@@ -136,6 +143,7 @@ public:
             return;
         }
         dotBefore_ = view_->unreadView() != nullptr;
+        AlertView_Manager::shared().removeAllAlertViews();
         tap(view_);
         poll_.setInterval(kVoicePollMs);
         QObject::connect(&poll_, &QTimer::timeout, this, [this] { look(); });
@@ -159,7 +167,9 @@ private:
             return;
         }
         if (started_) return finish(true);
-        // A failed fetch or undecodable data only tells the user: the driver sees no sound.
+        // A failed fetch or data that does not decode plays nothing and tells the user.
+        for (AlertView_Base* a : AlertView_Manager::shared().alertViews())
+            if (auto* alert = qobject_cast<AlertView_Alert*>(a)) return finish(false, alert->message());
         if (!view_ || limit_.elapsed() > kVoiceStartLimitMs) finish(false, QStringLiteral("the voice did not play"));
     }
 
@@ -171,7 +181,8 @@ private:
                    {QStringLiteral("samples"), platform::CountingAudioOutput::totalFramesPlayed()},
                    {QStringLiteral("length_text"), view_ && view_->timeLbl() ? view_->timeLbl()->text() : QString()},
                    {QStringLiteral("dot_before"), dotBefore_},
-                   {QStringLiteral("dot_after"), view_ && view_->unreadView() != nullptr}});
+                   {QStringLiteral("dot_after"), view_ && view_->unreadView() != nullptr},
+                   {QStringLiteral("cached"), view_ && !VoiceFetch::cachedData(view_->message()->sound_url).isEmpty()}});
     }
 
     ChatBubbleList list_;
