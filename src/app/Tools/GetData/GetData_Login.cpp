@@ -40,18 +40,14 @@ const QString kRegisterScreenClass = QStringLiteral("Register_TVC");
 const QString kProfileSetupScreenClass = QStringLiteral("NewRgisterUserSettingViewController");
 const QString kWelcomeIcon = QStringLiteral("notice_pic.png");
 
-// The class of the screen itself, without namespaces (a subclass does not count).
-bool loginScreenIsExactly(const platform::ViewController* vc, const QStringList& classNames) {
-    if (!vc) return false;
-    QString name = QString::fromLatin1(vc->metaObject()->className());
-    const qsizetype sep = name.lastIndexOf(QStringLiteral("::"));
-    if (sep >= 0) name = name.mid(sep + 2);
-    return classNames.contains(name);
-}
-
+// Whether the top screen is one of these classes itself (a subclass does not count).
 bool topScreenIsExactly(const QStringList& classNames) {
     platform::NavigationController* nav = GetDataHooks::current().rootNavController();
-    return nav && loginScreenIsExactly(nav->topViewController(), classNames);
+    if (!nav) return false;
+    const platform::ViewController* top = nav->topViewController();
+    for (const QString& name : classNames)
+        if (GetDataNavigation::isExactlyClass(top, name)) return true;
+    return false;
 }
 
 QString configuredAppVersion() {
