@@ -4,6 +4,7 @@
 // what the user is shown, of link checks and of the notifications the chat screens observe.
 #include <gtest/gtest.h>
 
+#include <QtCore/QFile>
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
 #include <atomic>
@@ -29,6 +30,21 @@
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace chattest {
+
+// An AMR recording of `frames` 20 ms frames of mode 12.2k (32 bytes with its header).
+inline QByteArray amrRecording(int frames) {
+    QByteArray data = QByteArrayLiteral("#!AMR\n");
+    for (int i = 0; i < frames; ++i) {
+        data.append(char(0x3C));
+        data.append(QByteArray(31, char(i & 0x7f)));
+    }
+    return data;
+}
+
+inline bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
 
 // Every post of the named notifications, in order.
 class PostRecorder {
@@ -68,6 +84,7 @@ protected:
     QStringList alerts;  // "alert:<text>" and "titled:<text>"
     std::atomic<int> linkChecks{0};
     PostRecorder posts{{GetData::kPostMyRefreshMessageToCell, GetData::kPostChatMessagesListToUI,
+                        GetData::kPostAnnouncementsListToUI,
                         GetData::kPostDeleteOneMessage, GetData::kPostDeleteAllMessage,
                         QStringLiteral("kPostChatMessageForNone"),
                         QStringLiteral("kNotificationConversationAdd"),

@@ -18,21 +18,6 @@ using testsupport::waitUntil;
 
 namespace {
 
-// An AMR recording of `frames` 20 ms frames of mode 12.2k (32 bytes with its header).
-QByteArray amrRecording(int frames) {
-    QByteArray data = QByteArrayLiteral("#!AMR\n");
-    for (int i = 0; i < frames; ++i) {
-        data.append(char(0x3C));
-        data.append(QByteArray(31, char(i & 0x7f)));
-    }
-    return data;
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
 class SendTest : public ChatTest {};
 
 }  // namespace

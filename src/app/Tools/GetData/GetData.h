@@ -20,6 +20,7 @@
 //                             log, the replay of latest messages, the feature switches
 //   GetData_Send.cpp          sending a chat message, its time-out and the server's answer
 //   GetData_Resend.cpp        sending a failed message again
+//   GetData_AnnouncementSend.cpp  sending a failed announcement again, its answer and mark
 //   GetData_Share.cpp         forwarding a message, deleting one or a whole conversation
 //   GetData_Pages.cpp         the pages of a conversation and of an announcement board
 //   GetData_Lookup.cpp        organisation names, users and quns looked up on the server
@@ -426,6 +427,11 @@ public:
     // as "postChatMessagesListToUI". Main thread.
     void getMessagesListBy_u_org_qun_Id(const QString& id, qint64 pageIndex,
                                         int communicateType);
+    // One page (5 entries) of an organisation's announcement board (communicate type 2 only),
+    // filed with the announcement store and posted as "postAnnouncementsListToUI"; the first
+    // page adds the board's announcements that failed to send. Main thread.
+    void getAnnouncementsListByBelongId(const QString& orgId, qint64 pageIndex,
+                                        int communicateType);
     // Posts "postChatMessagesListToUI" with {"1" or "0": the page's messages}, the
     // conversation in the user info.
     static void postMessagePage(const QList<MessagePtr>& messages, bool loadOver,
@@ -627,6 +633,11 @@ private:
     enum class ChatAttempt { FirstSend, Resend, Share };
     void finishChatAnswer(const MessagePtr& message, const QVariant& reply, ChatAttempt attempt);
     void armMessageTimeout(const MessagePtr& message);
+    // Announcements carried as messages: sending one again, its answer, and the failure mark
+    // of its stored row (GetData_AnnouncementSend.cpp).
+    void resendAnnouncementBy(const MessagePtr& message);
+    void finishAnnouncementAnswer(const MessagePtr& message, const QVariant& reply);
+    static void markAnnouncementFailed(const Message& message);
     // uid -> the generation of its look-up under way (main thread only).
     QHash<QString, quint64> userInfoInFlight_;
     quint64 userInfoGeneration_ = 0;

@@ -60,6 +60,10 @@ GetDataHooks defaults() {
     h.deleteLogFile = [](const QString& path) { QFile::remove(path); };
     h.getActivityMsgByMsgId = [](const QString&) { return std::shared_ptr<Message>(); };
     h.resolveAnnouncement = [](const QVariantMap&) {};
+    h.getAnnouncementRow = [](const QString&) { return QVariantMap(); };
+    h.saveAnnouncementRow = [](const QVariantMap&) { return false; };
+    h.deleteAnnouncementRow = [](const QString&) { return false; };
+    h.getFailedAnnouncementRows = [](const QString&, int) { return QVariantList(); };
     h.reloadOpenChat = [] {};
     h.loadChatPage = [](const QString& id, int pageIndex, int communicateType) {
         GetData::data().getMessagesListBy_u_org_qun_Id(id, pageIndex, communicateType);
@@ -141,6 +145,10 @@ GetDataHooks GetDataHooks::current() {
     fill(h.deleteActivityMessageById, d.deleteActivityMessageById);
     fill(h.deleteActivityMessagesByActivityId, d.deleteActivityMessagesByActivityId);
     fill(h.deleteDiscussionMessageById, d.deleteDiscussionMessageById);
+    fill(h.getAnnouncementRow, d.getAnnouncementRow);
+    fill(h.saveAnnouncementRow, d.saveAnnouncementRow);
+    fill(h.deleteAnnouncementRow, d.deleteAnnouncementRow);
+    fill(h.getFailedAnnouncementRows, d.getFailedAnnouncementRows);
     return h;
 }
 

@@ -122,6 +122,19 @@ struct GetDataHooks {
     std::function<bool(const QString& activityId)> deleteActivityMessagesByActivityId;
     // The discussion-group message store: drops the row of a resent message's old id.
     std::function<bool(const QString& msgId)> deleteDiscussionMessageById;
+    // The older announcement table ("Announcement" of the main database), one row as a
+    // dictionary of its columns: "notice_board_id", "putUid", "belongId", "contentType",
+    // "announcementInfo" (the announcement as JSON text), "announcementTimestamp",
+    // "communicateType", "isRead", "isSend", "isFailed". The announcement store installs
+    // them; the defaults find nothing and keep nothing.
+    // The signed-in user's row of the id; empty when there is none.
+    std::function<QVariantMap(const QString& noticeBoardId)> getAnnouncementRow;
+    // Rewrites the row of the row's "notice_board_id", inserting it when there is none.
+    std::function<bool(const QVariantMap& row)> saveAnnouncementRow;
+    std::function<bool(const QString& noticeBoardId)> deleteAnnouncementRow;
+    // The rows of a board and communicate type whose sending failed.
+    std::function<QVariantList(const QString& belongId, int communicateType)>
+        getFailedAnnouncementRows;
 
     // Replaces the installed hooks (any thread). Empty members fall back to the defaults.
     static void install(const GetDataHooks& hooks);

@@ -1,5 +1,6 @@
 // The pages of a one-to-one, organisation or qun conversation: the local page at once, the
-// server's page when the local one may be incomplete, each handed to the chat screens.
+// server's page when the local one may be incomplete, each handed to the chat screens. And
+// the pages of an organisation's announcement board, filed with the announcement store.
 #include <QtCore/QLoggingCategory>
 
 #include "AppCore/PNDictionaryExtension.h"
@@ -11,6 +12,8 @@
 #include "Storage/CD_Message.h"
 #include "Storage/CD_MessageManager.h"
 #include "Storage/ChatTables.h"
+#include "Tools/Voice/RecordBase.h"
+#include "foundation/Json.h"
 #include "foundation/Reachability.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcGetData)
@@ -69,6 +72,59 @@ bool pageAutoDownload() {
     if (!platform::Reachability::shared().isReachableViaWWAN()) return true;
     return PNUserDefaults::boolForKey(QStringLiteral("allowAutoDownloadPictureAndAudioIn2G3G"),
                                       false);
+}
+
+constexpr int kAnnouncementPageSize = 5;
+const QString kAnnouncementPageRoute =
+    QStringLiteral("api.noticeBoardHandler.get_org_notice_board_list");
+
+quint64 announcementContentType(qint64 type) {
+    switch (type) {
+    case 37: return Message::kContentVoice;
+    case 38: return Message::kContentPicture;
+    case 89: return Message::kContentFile;
+    default: return Message::kContentText;
+    }
+}
+
+// The bubble of a stored announcement row; the texts and addresses come from its JSON.
+MessagePtr announcementBubble(const QVariantMap& row, const QString& fileUrl,
+                              double audioLength, bool autoDownload, const QString& me) {
+    using namespace PNDictionary;
+    const QVariantMap info =
+        platform::Json::parseObject(stringForKey(row, QStringLiteral("announcementInfo")).toUtf8())
+            .value_or(QVariantMap());
+    const QString putUid = stringForKey(row, QStringLiteral("putUid"));
+    MessagePtr m = Message::initWithMessageId(
+        stringForKey(row, QStringLiteral("notice_board_id")), 0,
+        stringForKey(row, QStringLiteral("belongId")), !putUid.isEmpty() && putUid == me,
+        quint64(integerForKey(row, QStringLiteral("contentType"))),
+        stringForKey(info, QStringLiteral("org_notice_board_content")),
+        stringForKey(info, QStringLiteral("original_img_url")),
+        stringForKey(info, QStringLiteral("breviary_img_url")),
+        stringForKey(info, QStringLiteral("voice_url")), fileUrl,
+        stringForKey(info, QStringLiteral("description_content")),
+        stringForKey(info, QStringLiteral("description_color")),
+        doubleForKey(row, QStringLiteral("announcementTimestamp")), true,
+        boolForKey(row, QStringLiteral("isSend")), boolForKey(row, QStringLiteral("isFailed")),
+        audioLength);
+    m->communicateType = Message::kCommunicateOrganization;
+    m->memberUid = putUid;
+    m->autoDownload = autoDownload;
+    m->isAnnouncement = true;
+    return m;
+}
+
+// The playing time of an unsent announcement's recording, named by its "voice_url".
+double unsentAnnouncementAudioLength(const QVariantMap& row) {
+    const QVariantMap info = platform::Json::parseObject(
+        PNDictionary::stringForKey(row, QStringLiteral("announcementInfo")).toUtf8())
+                                 .value_or(QVariantMap());
+    const QString voice = PNDictionary::stringForKey(info, QStringLiteral("voice_url"));
+    if (voice.isEmpty()) return 0;
+    return GetData::voiceFileDuration(RecordBase::isInsideCache(voice)
+                                          ? voice
+                                          : RecordBase::getPathByFileName(voice));
 }
 
 bool isPageNumber(const QVariant& v) {
@@ -176,4 +232,69 @@ void GetData::getMessagesListBy_u_org_qun_Id(const QString& id, qint64 pageIndex
                 info->save();
             postMessagePage(messages, list.size() < pageSize, communicateType, id);
         });
+}
+
+void GetData::getAnnouncementsListByBelongId(const QString& orgId, qint64 pageIndex,
+                                             int communicateType) {
+    if (communicateType != Message::kCommunicateOrganization || orgId.isEmpty()) return;
+    const std::shared_ptr<Velaro> velaro = velaroInstance();
+    if (!velaro) return;
+    // This route takes its paging values as decimal text.
+    const QVariantMap params{{QStringLiteral("my_uid"), myUid()},
+                             {QStringLiteral("org_id"), orgId},
+                             {QStringLiteral("page_index"), QString::number(pageIndex)},
+                             {QStringLiteral("page_size"), QString::number(kAnnouncementPageSize)}};
+    velaro->requestWithRoute(kAnnouncementPageRoute, params, [this, orgId, pageIndex](const QVariant& r) {
+        if (!RtData::isSuccessReply(r)) return;
+        using namespace PNDictionary;
+        const QVariantList list = r.toMap()
+                                      .value(QStringLiteral("data"))
+                                      .toMap()
+                                      .value(QStringLiteral("org_notice_board_list"))
+                                      .toList();
+        const GetDataHooks hooks = GetDataHooks::current();
+        const bool autoDownload = pageAutoDownload();
+        const QString me = myUid();
+        QList<MessagePtr> bubbles;
+        for (const QVariant& entry : list) {
+            const QVariantMap e = entry.toMap();
+            const QString id = stringForKey(e, QStringLiteral("org_notice_board_id"));
+            // Without its id an entry could only overwrite or duplicate: it is left out.
+            if (id.isEmpty()) continue;
+            const QVariantMap row{
+                {QStringLiteral("notice_board_id"), id},
+                {QStringLiteral("putUid"), stringForKey(e, QStringLiteral("my_uid"))},
+                {QStringLiteral("belongId"), stringForKey(e, QStringLiteral("org_id"))},
+                {QStringLiteral("contentType"),
+                 announcementContentType(integerForKey(e, QStringLiteral("type")))},
+                {QStringLiteral("announcementInfo"), platform::Json::toText(e)},
+                {QStringLiteral("announcementTimestamp"),
+                 doubleForKey(e, QStringLiteral("org_notice_board_create_time"))},
+                {QStringLiteral("communicateType"), Message::kCommunicateOrganization},
+                {QStringLiteral("isRead"), true},
+                {QStringLiteral("isSend"), true},
+                {QStringLiteral("isFailed"), false}};
+            hooks.saveAnnouncementRow(row);
+            bubbles.append(announcementBubble(row, stringForKey(e, QStringLiteral("file_url")),
+                                              doubleForKey(e, QStringLiteral("audio_length")),
+                                              autoDownload, me));
+        }
+        if (pageIndex == 0) {
+            for (const QVariant& failed :
+                 hooks.getFailedAnnouncementRows(orgId, Message::kCommunicateOrganization)) {
+                const QVariantMap row = failed.toMap();
+                bubbles.append(announcementBubble(row, QString(), unsentAnnouncementAudioLength(row),
+                                                  autoDownload, me));
+            }
+        }
+        QVariantList page;
+        page.reserve(bubbles.size());
+        for (const MessagePtr& m : bubbles) page.append(QVariant::fromValue(m));
+        const bool loadOver = bubbles.size() < kAnnouncementPageSize;
+        PNNotificationCenter::postNotificationInMainName(
+            kPostAnnouncementsListToUI,
+            QVariantMap{{loadOver ? QStringLiteral("1") : QStringLiteral("0"), page}},
+            QVariantMap{{kPageCommunicateTypeKey, int(Message::kCommunicateOrganization)},
+                        {kPageConversationIdKey, orgId}});
+    });
 }

@@ -1,20 +1,15 @@
-// Sending a failed chat or discussion-group message again, always over the push link.
-#include <QtCore/QLoggingCategory>
-
+// Sending a failed chat, discussion-group or announcement message again, always over the push
+// link.
 #include "GetData.h"
 #include "GetData_SendSupport.h"
 #include "foundation/Dispatch.h"
-
-Q_DECLARE_LOGGING_CATEGORY(lcGetData)
 
 void GetData::resendMessageBy(const MessagePtr& message) {
     if (!message) return;
     // Armed first, whatever follows: a resend that cannot go out still ends as failed.
     armMessageTimeout(message);
     if (message->isAnnouncement) {
-        // Announcements are published by the announcement service; without it nothing is
-        // sent and the time-out marks the message failed.
-        qCWarning(lcGetData) << "no announcement service to resend" << message->messageId;
+        resendAnnouncementBy(message);
         return;
     }
     const QString route =

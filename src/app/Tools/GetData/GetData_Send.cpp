@@ -313,7 +313,8 @@ void GetData::messageTimeout(const MessagePtr& message) {
     if (!message || (message->isSend && !message->isFailed)) return;
     message->isSend = true;
     message->isFailed = true;
-    if (!message->isAnnouncement) chatsend::updateChatRow(*message);
+    if (message->isAnnouncement) markAnnouncementFailed(*message);
+    else chatsend::updateChatRow(*message);
     chatsend::postRefreshToCell(message);
     VelaroHooks::current().ensureSocketStatus();
 }
