@@ -33,14 +33,19 @@ auto listsConversation(const QString& optId, bool listed = true) {
     return [optId, listed](const QVariantMap& e) { return conversationRowsOf(e, optId).isEmpty() != listed; };
 }
 
-// A driver of demo user n with the conversation list shown, then logged in.
-std::unique_ptr<DriverProcess> withConversationList(const QString& home, int port, int n) {
+// A driver of demo user n with the conversation list shown (as the home tabs are there when a
+// login's offline counts arrive), its login under way; loginDone waits for it.
+std::unique_ptr<DriverProcess> withConversationListLoggingIn(const QString& home, int port, int n) {
     auto driver = std::make_unique<DriverProcess>(home);
     EXPECT_TRUE(driver->start(port));
     driver->command(QStringLiteral("conv-show"));
     EXPECT_TRUE(driver->waitFor(QStringLiteral("conv_list")));
-    EXPECT_TRUE(driver->login(phoneOf(n)));
+    driver->command(QStringLiteral("login %1 123456").arg(phoneOf(n)));
     return driver;
+}
+
+bool conversationLoginDone(DriverProcess& d) {
+    return testsupport::waitUntil([&] { return d.count(QStringLiteral("connected")) > 0; }, 15000);
 }
 
 // The first event of that name and match among those of its name from index `from` on.
@@ -74,37 +79,55 @@ bool topScreenBecomes(DriverProcess& d, const QString& command, const QString& s
 }
 
 TEST_F(EndToEndConversationTest, TextsSentWhileAwayShowAsOneCountedRowUntilTheChatIsOpened) {
-    const QString bHome = homes.path() + QStringLiteral("/user2");
     const QString a1 = uidOf(1);
-    // B has been here before: its next login asks the push box from its sync tag.
-    withConversationList(bHome, server.httpPort(), 2).reset();
-
+    // B has been here before, so its next login asks the push box from its sync tag; C logs in
+    // for the first time and asks for every conversation.
+    struct Receiver {
+        int n;
+        bool seenBefore;
+        std::unique_ptr<DriverProcess> driver;
+    };
+    Receiver receivers[] = {{2, true, nullptr}, {3, false, nullptr}};
+    auto homeOf = [&](int n) { return homes.path() + QStringLiteral("/user%1").arg(n); };
+    // B's first visit; the logins of one round run side by side.
+    auto b0 = withConversationListLoggingIn(homeOf(receivers[0].n), server.httpPort(), receivers[0].n);
     auto a = loggedIn(1);
-    for (const char* text : {"第一条", "第二条", "第三条"})
-        ASSERT_TRUE(send(*a, uidOf(2), QString::fromUtf8(text)).isValid());
+    ASSERT_TRUE(conversationLoginDone(*b0));
+    b0.reset();
 
-    auto b = withConversationList(bHome, server.httpPort(), 2);
+    for (const Receiver& r : receivers) {
+        for (const char* text : {"第一条", "第二条", "第三条"})
+            ASSERT_TRUE(send(*a, uidOf(r.n), QString::fromUtf8(text)).isValid());
+    }
+    for (Receiver& r : receivers) r.driver = withConversationListLoggingIn(homeOf(r.n), server.httpPort(), r.n);
+
     const QString collection = QStringLiteral("kNotificationConversationOfflineUnreadCollection");
-    const auto counted = b->waitFor(QStringLiteral("conv_notice"), conversationNotice(collection));
-    ASSERT_TRUE(counted);
-    const QVariantList rows = conversationRowsOf(*counted, a1);
-    ASSERT_EQ(rows.size(), 1);
-    const QVariantMap row = rows.first().toMap();
-    EXPECT_EQ(row.value(QStringLiteral("category")).toInt(), kConvTestOneToOne);
-    EXPECT_TRUE(row.value(QStringLiteral("text")).toString().endsWith(QStringLiteral("第三条")));
-    EXPECT_EQ(row.value(QStringLiteral("unread")).toInt(), 3);
-    EXPECT_EQ(row.value(QStringLiteral("badge")).toString(), QStringLiteral("3"));
-    EXPECT_EQ(counted->value(QStringLiteral("badge")).toLongLong(), 3);
-    EXPECT_EQ(storedUnreadOf(*b, a1), 3);
-    // Every offline text went in once, nothing is left for a later login to count again.
-    EXPECT_EQ(b->count(QStringLiteral("push"), [](const QVariantMap& e) { return e.value(QStringLiteral("offline")).toBool(); }), 3);
-    EXPECT_EQ(b->pending(), 0);
+    for (Receiver& r : receivers) {
+        SCOPED_TRACE(r.seenBefore ? "with a sync tag" : "first login");
+        DriverProcess& d = *r.driver;
+        ASSERT_TRUE(conversationLoginDone(d));
+        const auto counted = d.waitFor(QStringLiteral("conv_notice"), conversationNotice(collection));
+        ASSERT_TRUE(counted);
+        const QVariantList rows = conversationRowsOf(*counted, a1);
+        ASSERT_EQ(rows.size(), 1);
+        const QVariantMap row = rows.first().toMap();
+        EXPECT_EQ(row.value(QStringLiteral("category")).toInt(), kConvTestOneToOne);
+        EXPECT_TRUE(row.value(QStringLiteral("text")).toString().endsWith(QStringLiteral("第三条")));
+        EXPECT_EQ(row.value(QStringLiteral("unread")).toInt(), 3);
+        EXPECT_EQ(row.value(QStringLiteral("badge")).toString(), QStringLiteral("3"));
+        EXPECT_EQ(counted->value(QStringLiteral("badge")).toLongLong(), 3);
+        EXPECT_EQ(storedUnreadOf(d, a1), 3);
+        // Every offline text went in once, nothing is left for a later login to count again.
+        EXPECT_EQ(d.count(QStringLiteral("push"), [](const QVariantMap& e) { return e.value(QStringLiteral("offline")).toBool(); }), 3);
+        EXPECT_EQ(d.pending(), 0);
+    }
 
-    const int listsBefore = b->count(QStringLiteral("conv_list"));
-    ASSERT_TRUE(topScreenBecomes(*b, QStringLiteral("conv-open ") + a1, QStringLiteral("UserChatEx_VC")));
-    EXPECT_EQ(storedUnreadOf(*b, a1), 0);
+    DriverProcess& b = *receivers[0].driver;
+    const int listsBefore = b.count(QStringLiteral("conv_list"));
+    ASSERT_TRUE(topScreenBecomes(b, QStringLiteral("conv-open ") + a1, QStringLiteral("UserChatEx_VC")));
+    EXPECT_EQ(storedUnreadOf(b, a1), 0);
     // The list reloads from the store behind the chat.
-    const auto reloaded = conversationEventFrom(*b, QStringLiteral("conv_list"), listsBefore, [](const QVariantMap&) { return true; });
+    const auto reloaded = conversationEventFrom(b, QStringLiteral("conv_list"), listsBefore, [](const QVariantMap&) { return true; });
     ASSERT_TRUE(reloaded);
     EXPECT_EQ(reloaded->value(QStringLiteral("badge")).toLongLong(), 0);
     ASSERT_EQ(conversationRowsOf(*reloaded, a1).size(), 1);
@@ -113,8 +136,9 @@ TEST_F(EndToEndConversationTest, TextsSentWhileAwayShowAsOneCountedRowUntilTheCh
 
 TEST_F(EndToEndConversationTest, AHiddenConversationStaysOutOfTheListUntilShownAgain) {
     const QString a1 = uidOf(1);
+    auto b = withConversationListLoggingIn(homes.path() + QStringLiteral("/user2"), server.httpPort(), 2);
     auto a = loggedIn(1);
-    auto b = withConversationList(homes.path() + QStringLiteral("/user2"), server.httpPort(), 2);
+    ASSERT_TRUE(conversationLoginDone(*b));
     const QString added = QStringLiteral("kNotificationConversationAdd");
     const QString updated = QStringLiteral("kNotificationConversationUpdate");
 
