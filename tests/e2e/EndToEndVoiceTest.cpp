@@ -13,8 +13,6 @@ using e2e::DriverProcess;
 using e2e::phoneOf;
 using e2e::uidOf;
 
-using EndToEndVoiceTest = e2e::EndToEndFixture;
-
 constexpr int kVoiceWaitMs = 20000;
 
 std::optional<QVariantMap> askVoice(DriverProcess& d, const QString& verb, const QString& line) {
@@ -23,31 +21,39 @@ std::optional<QVariantMap> askVoice(DriverProcess& d, const QString& verb, const
     return d.waitForNth(verb, before, kVoiceWaitMs);
 }
 
-// Records on A for that long and sends it to B; answers the sent event (with the recording's
-// frames added), or nothing when a step failed.
-std::optional<QVariantMap> recordAndSend(DriverProcess& a, const QString& to, const QString& mic, const char* seconds) {
-    a.command(QStringLiteral("record %1 %2 %3").arg(to, mic, QLatin1String(seconds)));
-    const auto recorded = a.waitFor(QStringLiteral("voice_recorded"), {}, kVoiceWaitMs);
-    if (!recorded || !recorded->value(QStringLiteral("ok")).toBool()) return std::nullopt;
-    auto sent = a.waitFor(QStringLiteral("voice_sent"), {}, kVoiceWaitMs);
-    if (!sent || !sent->value(QStringLiteral("ok")).toBool()) return std::nullopt;
-    sent->insert(QStringLiteral("frames"), recorded->value(QStringLiteral("frames")));
-    return sent;
-}
-
 bool storedAsHeard(DriverProcess& d, const QString& msgId) {
     const auto heard = askVoice(d, QStringLiteral("heard"), QStringLiteral("heard ") + msgId);
     EXPECT_TRUE(heard && heard->value(QStringLiteral("found")).toBool()) << msgId.toStdString();
     return heard && heard->value(QStringLiteral("heard")).toBool();
 }
 
-TEST_F(EndToEndVoiceTest, RecordedVoicePlaysWholeAtTheReceiverAndStaysHeardAcrossARestart) {
-    auto a = loggedIn(1);
-    auto b = loggedIn(2);
-    const QString mic = homes.filePath(QStringLiteral("mic.wav"));
-    voicetest::writeFile(mic, voicetest::toneWav8k(8000 * 3, 12000));
+class EndToEndVoiceTest : public e2e::EndToEndFixture {
+protected:
+    std::unique_ptr<DriverProcess> a, b;
 
-    const auto sent = recordAndSend(*a, uidOf(2), mic, "1.2");
+    // Users 1 (A) and 2 (B) log in; A records that many seconds of a tone on the fake
+    // microphone and sends it to B, who is told of it. Answers A's sent event with the
+    // recording's frames added, or nothing when a step failed.
+    std::optional<QVariantMap> voiceFromAToB(const char* seconds) {
+        auto drivers = loggedInTogether({1, 2});
+        a = std::move(drivers[0]);
+        b = std::move(drivers[1]);
+        const QString mic = homes.filePath(QStringLiteral("mic.wav"));
+        voicetest::writeFile(mic, voicetest::toneWav8k(8000 * 3, 12000));
+        a->command(QStringLiteral("record %1 %2 %3").arg(e2e::uidOf(2), mic, QLatin1String(seconds)));
+        const auto recorded = a->waitFor(QStringLiteral("voice_recorded"), {}, kVoiceWaitMs);
+        if (!recorded || !recorded->value(QStringLiteral("ok")).toBool()) return std::nullopt;
+        auto sent = a->waitFor(QStringLiteral("voice_sent"), {}, kVoiceWaitMs);
+        if (!sent || !sent->value(QStringLiteral("ok")).toBool()) return std::nullopt;
+        sent->insert(QStringLiteral("frames"), recorded->value(QStringLiteral("frames")));
+        if (!b->waitFor(QStringLiteral("push"), e2e::withMsgId(sent->value(QStringLiteral("msg_id"))), kVoiceWaitMs))
+            return std::nullopt;
+        return sent;
+    }
+};
+
+TEST_F(EndToEndVoiceTest, RecordedVoicePlaysWholeAtTheReceiverAndStaysHeardAcrossARestart) {
+    const auto sent = voiceFromAToB("1.2");
     ASSERT_TRUE(sent);
     const int frames = sent->value(QStringLiteral("frames")).toInt();
     // 1.2 s of the microphone on the platform's timers, in 20 ms frames.
@@ -55,8 +61,6 @@ TEST_F(EndToEndVoiceTest, RecordedVoicePlaysWholeAtTheReceiverAndStaysHeardAcros
     EXPECT_LE(frames, 90);
     const QString msgId = sent->value(QStringLiteral("msg_id")).toString();
     EXPECT_NEAR(sent->value(QStringLiteral("audio_length")).toDouble(), frames * 0.02, 1e-6);
-
-    ASSERT_TRUE(b->waitFor(QStringLiteral("push"), e2e::withMsgId(msgId), kVoiceWaitMs));
     EXPECT_FALSE(storedAsHeard(*b, msgId));
 
     const QString playLine = QStringLiteral("play %1 %2").arg(uidOf(1), msgId);
@@ -84,14 +88,9 @@ TEST_F(EndToEndVoiceTest, RecordedVoicePlaysWholeAtTheReceiverAndStaysHeardAcros
 // a failure plays nothing, tells the user, keeps nothing and leaves the message unheard, so the
 // next tap fetches again; a cut file plays its whole frames.
 TEST_F(EndToEndVoiceTest, BadVoiceFilesPlayNothingKeepNothingAndTheNextTapFetchesAgain) {
-    auto a = loggedIn(1);
-    auto b = loggedIn(2);
-    const QString mic = homes.filePath(QStringLiteral("mic.wav"));
-    voicetest::writeFile(mic, voicetest::toneWav8k(8000 * 3, 12000));
-    const auto sent = recordAndSend(*a, uidOf(2), mic, "1.2");
+    const auto sent = voiceFromAToB("1.2");
     ASSERT_TRUE(sent);
     const QString msgId = sent->value(QStringLiteral("msg_id")).toString();
-    ASSERT_TRUE(b->waitFor(QStringLiteral("push"), e2e::withMsgId(msgId), kVoiceWaitMs));
     const QString onServer = server.dataDir() + QStringLiteral("/media/") +
                              QUrl(sent->value(QStringLiteral("sound_url")).toString()).fileName();
     const QByteArray whole = voicetest::readFile(onServer);
