@@ -40,6 +40,18 @@ auto groupBubbleWith(const std::function<bool(const QVariantMap&)>& bubble) {
     };
 }
 
+// Whether a bubbles report after the first `from` ones matches.
+bool groupBubblesAfter(DriverProcess& d, int from, const std::function<bool(const QVariantList&)>& match) {
+    return testsupport::waitUntil([&] {
+        int seen = 0;
+        for (const QVariantMap& e : d.events) {
+            if (e.value(QStringLiteral("event")) != QStringLiteral("group_bubbles") || seen++ < from) continue;
+            if (match(e.value(QStringLiteral("bubbles")).toList())) return true;
+        }
+        return false;
+    });
+}
+
 bool groupIsFromSender(const QVariantMap& b) {
     return b.value(QStringLiteral("kind")).toInt() == 3 && b.value(QStringLiteral("from")).toString() == e2e::uidOf(1) &&
            b.value(QStringLiteral("name")).toString() == kGroupSenderName &&
@@ -56,14 +68,16 @@ TEST_F(EndToEndGroupTest, TextAndPictureFromTheQunScreenReachTheOthersUnderTheSe
     a->command(QStringLiteral("group-send-text 周五开会"));
     a->command(QStringLiteral("group-send-picture"));
 
-    const auto text = groupBubbleWith([](const QVariantMap& b) {
+    const auto isText = [](const QVariantMap& b) {
         return groupIsFromSender(b) && b.value(QStringLiteral("text")) == QStringLiteral("周五开会") &&
                b.value(QStringLiteral("content_type")).toInt() == 1;
-    });
-    const auto picture = groupBubbleWith([](const QVariantMap& b) {
+    };
+    const auto isPicture = [](const QVariantMap& b) {
         return groupIsFromSender(b) && b.value(QStringLiteral("content_type")).toInt() == 2 &&
                b.value(QStringLiteral("picture")).toBool();
-    });
+    };
+    const auto text = groupBubbleWith(isText);
+    const auto picture = groupBubbleWith(isPicture);
     for (DriverProcess* d : {b, c}) {
         EXPECT_TRUE(d->waitFor(QStringLiteral("group_bubbles"), text));
         EXPECT_TRUE(d->waitFor(QStringLiteral("group_bubbles"), picture));
@@ -71,13 +85,21 @@ TEST_F(EndToEndGroupTest, TextAndPictureFromTheQunScreenReachTheOthersUnderTheSe
     // The sender's own screen holds both as sent, without a name over them.
     const auto ownSent = [](quint64 contentType) {
         return groupBubbleWith([contentType](const QVariantMap& b) {
-            return b.value(QStringLiteral("mine")).toBool() && b.value(QStringLiteral("name")).toString().isEmpty() &&
+            return b.value(QStringLiteral("mine")).toBool() && b.value(QStringLiteral("sent")).toBool() &&
+                   b.value(QStringLiteral("name")).toString().isEmpty() &&
                    b.value(QStringLiteral("content_type")).toULongLong() == contentType;
         });
     };
     EXPECT_TRUE(a->waitFor(QStringLiteral("group_bubbles"), ownSent(1)));
     EXPECT_TRUE(a->waitFor(QStringLiteral("group_bubbles"), ownSent(2)));
     EXPECT_EQ(a->count(QStringLiteral("error")), 0);
+
+    // Opened again, the chat shows both from its first page, oldest first, still under A's name.
+    const int before = b->count(QStringLiteral("group_bubbles"));
+    ASSERT_TRUE(groupOpen(*b, 3, kGroupQun));
+    EXPECT_TRUE(groupBubblesAfter(*b, before, [&](const QVariantList& bubbles) {
+        return bubbles.size() == 2 && isText(bubbles[0].toMap()) && isPicture(bubbles[1].toMap());
+    }));
 }
 
 TEST_F(EndToEndGroupTest, MeetingModeSilencesAnOrdinaryMembersBarAndTheServerRefusesHisSend) {

@@ -10,15 +10,18 @@
 //   group-post <3|2> <id> <text...>    posts the group's text route directly
 //   group-mode <org_id> <1|2>          sets the organisation's chat mode (2 = meeting)
 // Events: group_opened {ok, kind, id, title}; group_bubbles {bubbles: [{kind, from, name, text,
-// content_type, mine, picture}]}, also sent after every message change the open screen hears
-// of; group_bar {enabled, editable, text}, also after every change of the organisation's
-// state; group_posted {route, code, text}; group_mode {code, text}.
+// content_type, mine, sent, picture, time}]} in the order shown, also sent after every message
+// change the open screen hears of; group_bar {enabled, editable, text}, also after every change
+// of the organisation's state; group_posted {route, code, text}; group_mode {code, text}.
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtGui/QImage>
 #include <QtWidgets/QLabel>
+
+#include <algorithm>
+#include <vector>
 
 #include "AppCore/ChatToolbarSeam.h"
 #include "MainViews/Chat/Group/ChatViewController.h"
@@ -57,7 +60,8 @@ void groupDriverReportBubbles() {
     ChatViewController* chat = groupDriverScreen();
     if (!chat) return;
     MsgBubbleTableView* table = chat->chatTable();
-    QVariantList bubbles;
+    // In the order the table shows them (it sorts by time), not the order they came in.
+    std::vector<std::pair<platform::IndexPath, QVariantMap>> shown;
     const int rows = chat->rowsForBubbleTable(table);
     for (int row = 0; row < rows; ++row) {
         const MsgBubbleDataPtr bubble = chat->bubbleTableViewDataForRow(table, row);
@@ -68,12 +72,18 @@ void groupDriverReportBubbles() {
                           {QStringLiteral("kind"), m->communicateType},
                           {QStringLiteral("content_type"), qulonglong(m->contentType)},
                           {QStringLiteral("mine"), m->isMyMessage},
+                          {QStringLiteral("sent"), m->isSend && !m->isFailed},
+                          {QStringLiteral("time"), m->msgTimestamp},
                           {QStringLiteral("picture"), !m->image_url.isEmpty()}};
         // The name as the row shows it; a row scrolled out of view has no cell to read.
         MsgBubbleTableViewCell* cell = table ? table->cellForBubbleData(bubble) : nullptr;
         if (cell && cell->nameLabel()) entry.insert(QStringLiteral("name"), cell->nameLabel()->text());
-        bubbles.append(entry);
+        const auto place = table ? table->indexPathForBubbleData(bubble) : std::nullopt;
+        if (place) shown.emplace_back(*place, entry);
     }
+    std::stable_sort(shown.begin(), shown.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    QVariantList bubbles;
+    for (const auto& [place, entry] : shown) bubbles.append(entry);
     emitEvent(QStringLiteral("group_bubbles"), {{QStringLiteral("bubbles"), bubbles}});
 }
 
