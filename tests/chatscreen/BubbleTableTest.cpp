@@ -1,4 +1,5 @@
 // The bubble table: sorting, time sections, heights, the pull-down header and the kept place.
+#include "AppCore/PNFrameTransform.h"
 #include "ChatScreenFixture.h"
 
 #include "MainViews/Chat/ChatBubbleList.h"
@@ -72,13 +73,17 @@ TEST_F(BubbleTableTest, RowHeightsFollowContentInsetsNamesAndTags) {
     shared->from_msg_description = "来自 某组织";
     list.addMessage(textMessage("a", "你好"));
     list.addMessage(shared);
+    const double unshownH = table->heightForBubble(*list.messageData()[0]);
     table->reloadData();
     const MsgBubbleData& plain = *list.messageData()[0];
     const MsgBubbleData& tagged = *list.messageData()[1];
     const double plainH = table->heightForBubble(plain);
-    EXPECT_DOUBLE_EQ(plainH, 28 + 13 + 8 + plain.view()->height());
+    EXPECT_DOUBLE_EQ(plainH, 28 + 13 + 8 + PNView::height(plain.view()));
     EXPECT_DOUBLE_EQ(table->heightForBubble(tagged),
-                     28 + 13 + 8 + tagged.view()->height() + tagged.fromView()->height() + 5);
+                     28 + 13 + 8 + PNView::height(tagged.view()) + PNView::height(tagged.fromView()) + 5);
+    // Shown in its cell at half a point, a content view covers one pixel more: the row keeps
+    // the height it was measured with, or everything below it would shift on the next reload.
+    EXPECT_DOUBLE_EQ(plainH, unshownH);
     table->setShowUsersName(true);
     EXPECT_DOUBLE_EQ(table->heightForBubble(plain), plainH + 20);
     EXPECT_DOUBLE_EQ(table->heightForRow(table, {0, 0}), 28);

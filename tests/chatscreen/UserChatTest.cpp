@@ -9,6 +9,7 @@
 #include "MainViews/Chat/UIChat_View.h"
 #include "MainViews/Chat/UserChatEx_VC.h"
 #include "Tools/GetData/GetData.h"
+#include "Tools/GetData/GetDataHooks.h"
 #include "Tools/GetData/PNEnterInfo.h"
 #include "Tools/InputBar/UIChatToolbar.h"
 #include "Widgets/AlertView_Alert.h"
@@ -61,6 +62,55 @@ TEST_F(UserChatTest, PagesMergeOnceAndOtherConversationsPagesAreDropped) {
 
     chat->loadMoreData();
     EXPECT_EQ(asked, QStringList({"page:1:u2:1"}));
+}
+
+TEST_F(UserChatTest, APulledPageKeepsThePlaceAndItsServerCopyMovesNothing) {
+    const auto textsAt = [](const QString& prefix, int hour) {
+        QList<MessagePtr> page;
+        for (int i = 0; i < 10; ++i)
+            page << textMessage(QString("%1%2").arg(prefix).arg(i), prefix, QString("%1:%2").arg(hour, 2, 10, QChar('0')).arg(10 + i));
+        return page;
+    };
+    MsgBubbleTableView* table = chat->messageView();
+    postPage(textsAt("new", 11), false);
+    postPage(textsAt("new", 11), false);  // the server's copy of page 0
+    const double bottom = table->contentSize().height() - table->height();
+    ASSERT_GT(bottom, 0);
+    EXPECT_DOUBLE_EQ(table->contentOffset().y(), bottom) << "the chat opens on its newest message";
+
+    const MsgBubbleDataPtr formerOldest = table->firstBubbleData();
+    table->TableView::setContentOffset(QPointF(0, -60));
+    table->scrollViewDidScroll(table);
+    table->scrollViewDidEndDragging(table, false);
+    ASSERT_EQ(asked.last(), "page:1:u2:1");
+    postPage(textsAt("old", 9), false);  // stored
+    testsupport::nextPass();
+    const auto keptAt = [&] { return table->rectForRow(*table->indexPathForBubbleData(formerOldest)).y(); };
+    EXPECT_DOUBLE_EQ(table->contentOffset().y(), keptAt());
+    postPage(textsAt("old", 9), false);  // the server's, after the stored copy ended the pull
+    testsupport::nextPass();
+    EXPECT_DOUBLE_EQ(table->contentOffset().y(), keptAt()) << "the second copy must not jump to the bottom";
+    EXPECT_EQ(chat->messageData().size(), 20u);
+
+    // A server page that brings older bubbles the store did not have keeps the place as well.
+    postPage({textMessage("older", "更早", "08:00")}, true);
+    testsupport::nextPass();
+    EXPECT_EQ(table->firstBubbleData()->nowMessage()->messageId, "older");
+    EXPECT_LT(table->contentOffset().y(), table->contentSize().height() - table->height());
+}
+
+TEST_F(UserChatTest, TheLinksReturnReloadsTheNewestPageOfTheChatOnTop) {
+    ChatHandler::installHooks();
+    asked.clear();
+    GetDataHooks::current().reloadOpenChat();
+    EXPECT_EQ(asked, QStringList({"page:1:u2:0"}));
+
+    nav->pushViewController(new BaseViewController, false);
+    ASSERT_NE(nav->topViewController(), chat.data());
+    GetDataHooks::current().reloadOpenChat();
+    EXPECT_EQ(asked.size(), 1) << "no chat on top: nothing to reload " << asked.join(' ').toStdString();
+    GetDataHooks::reset();
+    ChatHandlerHooks::reset();
 }
 
 TEST_F(UserChatTest, LiveMessagesOfThisChatFollowEverythingShown) {

@@ -3,6 +3,8 @@
 #include "AppCore/BaseViewController.h"
 #include "AppCore/ChatHandlerHooks.h"
 #include "AppCore/ShareMethods.h"
+#include "MainViews/Chat/Group/ChatViewController.h"
+#include "MainViews/Chat/Group/GroupChatModel.h"
 #include "MainViews/Chat/UserChatEx_VC.h"
 #include "Storage/CD_Activity.h"
 #include "Storage/CD_ActivityManager.h"
@@ -11,8 +13,10 @@
 #include "Storage/CD_Qun.h"
 #include "Storage/CD_QunManager.h"
 #include "Storage/CD_User_Protocol.h"
+#include "Tools/GetData/GetDataHooks.h"
 #include "Tools/GetData/PNEnterInfo.h"
 #include "Widgets/UINotify.h"
+#include "ui/NavigationController.h"
 
 void ChatHandler::GoUserChatWithUser(const std::shared_ptr<CD_User_Protocol>& user) {
     if (!user) return;
@@ -79,7 +83,20 @@ void ChatHandler::gotoActivityChatVC(const QString& activityId) {
     ChatHandlerHooks::current().gotoActivityChatVC(activityId);
 }
 
+void ChatHandler::reloadOpenChat() {
+    platform::NavigationController* nav = BaseViewController::rootNavController();
+    platform::ViewController* top = nav ? nav->topViewController() : nullptr;
+    if (auto* userChat = qobject_cast<UserChat_VC*>(top)) {
+        userChat->fromBackground();
+    } else if (auto* groupChat = qobject_cast<ChatViewController*>(top); groupChat && groupChat->model()) {
+        // Quns and organisations ask for page 0 like the one-to-one chat; an activity chat
+        // reads its pages itself and is left as it is.
+        groupChat->model()->fromBackground();
+    }
+}
+
 void ChatHandler::installHooks() {
+    GetDataHooks::update([](GetDataHooks& hooks) { hooks.reloadOpenChat = [] { ChatHandler::reloadOpenChat(); }; });
     ChatHandlerHooks::update([](ChatHandlerHooks& hooks) {
         hooks.GoUserChatWithUser = [](const std::shared_ptr<CD_User_Protocol>& user, int enterType,
                                       const QString& enterId) {

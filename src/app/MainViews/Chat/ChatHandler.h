@@ -38,6 +38,11 @@ public:
     static void gotoQunChatVC(const QString& qid);
     static void gotoActivityChatVC(const QString& activityId);
 
-    // Puts the one-to-one opener into ChatHandlerHooks (start-up calls it).
+    // Asks the server again for the newest page of the chat on top of the root navigation, if
+    // the top screen is a chat: after the push link came back, what arrived meanwhile shows.
+    static void reloadOpenChat();
+
+    // Puts the one-to-one opener into ChatHandlerHooks and the open chat's reload into the
+    // session's hooks (start-up calls it).
     static void installHooks();
 };

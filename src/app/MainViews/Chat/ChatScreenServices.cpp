@@ -2,6 +2,7 @@
 
 #include <QtCore/QLoggingCategory>
 
+#include "MainViews/Chat/ChatForwardChooser.h"
 #include "Tools/GetData/GetData.h"
 
 Q_LOGGING_CATEGORY(lcChatServices, "pellion.chat.services")
@@ -25,7 +26,7 @@ ChatScreenServices defaultChatScreenServices() {
         GetData::data().deleteAllMessage(route, body, conversationId);
     };
     s.shareMessage = [](const MessagePtr&) { qCWarning(lcChatServices) << "no sharing installed"; };
-    s.relayMessage = [](const MessagePtr&) { qCWarning(lcChatServices) << "no forward chooser installed"; };
+    s.relayMessage = [](const MessagePtr& message) { ChatForwardChooser::show(message); };
     s.callUser = [](const QString&, const QVariantMap&) { qCWarning(lcChatServices) << "no in-app calls installed"; };
     return s;
 }

@@ -182,8 +182,10 @@ int MsgBubbleTableView::headerViewState() const { return header_->currentState()
 double MsgBubbleTableView::heightForBubble(const MsgBubbleData& data) const {
     double h = showUsersName_ ? kBubbleRowWithName : kBubbleRowBase;
     h += data.insets().top() + data.insets().bottom();
-    if (data.view()) h += data.view()->height();
-    if (data.fromView()) h += data.fromView()->height() + kShareTagGap;
+    // The exact frames: a view placed at half a point covers one pixel more, and a row must
+    // not change its height with where its content was last placed.
+    if (data.view()) h += PNView::height(data.view());
+    if (data.fromView()) h += PNView::height(data.fromView()) + kShareTagGap;
     return h;
 }
 

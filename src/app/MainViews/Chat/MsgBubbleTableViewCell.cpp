@@ -157,7 +157,7 @@ void MsgBubbleTableViewCell::setupInternalData() {
     }
 
     QWidget* content = data_->view();
-    const QSizeF contentSize = content ? QSizeF(content->size()) : QSizeF(0, 0);
+    const QSizeF contentSize = content ? PNView::size(content) : QSizeF(0, 0);
     const QMarginsF in = data_->insets();
     const double bw = contentSize.width() + in.left() + in.right();
     const double bh = contentSize.height() + in.top() + in.bottom();

@@ -159,9 +159,23 @@ void UserChat_VC::takePage(const QVariant& object, const QVariantMap& userInfo) 
     if (page.isEmpty()) return;
     const bool pulled = messageView()->headerViewState() == StateView::kLoading;
     allLoaded_ = page.firstKey() == QLatin1String("1");
-    for (const MsgBubbleDataPtr& b : userChatPageBubbles(page.first())) addMessageData(b);
-    messageView()->reloadData(allLoaded_, pulled);
-    if (!pulled) scrollToBottomWithAnimated(false);
+    const MsgBubbleDataPtr newestBefore = messageView()->lastBubbleData();
+    bool added = false, addedNewer = false;
+    for (const MsgBubbleDataPtr& b : userChatPageBubbles(page.first())) {
+        if (!bubbles().addMessageData(b)) continue;
+        added = true;
+        if (!newestBefore || b->dateMs() > newestBefore->dateMs()) addedNewer = true;
+    }
+    // Each page comes twice, stored then from the server, and the stored copy already ended the
+    // pull: a copy that adds nothing moves nothing, and an older page that was pulled for keeps
+    // the place also when only its server copy brings bubbles. Only a first page, or one that
+    // brings newer messages, goes to the bottom.
+    if (pulled || (added && !addedNewer && pageIndex_ > 0)) {
+        messageView()->reloadData(allLoaded_, true);
+    } else {
+        messageView()->reloadData(allLoaded_, false);
+        if (added) scrollToBottomWithAnimated(false);
+    }
 }
 
 bool UserChat_VC::belongsHere(const Message& message) const {

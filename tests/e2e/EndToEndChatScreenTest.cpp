@@ -1,0 +1,216 @@
+// The one-to-one chat screen of two app processes against the local server: texts typed in one
+// chat appear in the other, a send while the link is down fails on its bubble and goes out on a
+// resend once the link is back, older pages come in above without moving what is read, and a
+// forward reaches the conversation picked.
+#include "E2eFixture.h"
+
+namespace {
+
+using e2e::DriverProcess;
+using e2e::uidOf;
+
+using EndToEndChatScreenTest = e2e::EndToEndFixture;
+
+QVariantList chatScreenRows(const QVariantMap& report) { return report.value(QStringLiteral("rows")).toList(); }
+
+QStringList chatScreenTexts(const QVariantMap& report) {
+    QStringList out;
+    for (const QVariant& row : chatScreenRows(report)) out << row.toMap().value(QStringLiteral("text")).toString();
+    return out;
+}
+
+QVariantMap chatScreenRowWithText(const QVariantMap& report, const QString& text) {
+    for (const QVariant& row : chatScreenRows(report))
+        if (row.toMap().value(QStringLiteral("text")) == text) return row.toMap();
+    return {};
+}
+
+QVariantMap chatScreenRowWithId(const QVariantMap& report, const QString& id) {
+    for (const QVariant& row : chatScreenRows(report))
+        if (row.toMap().value(QStringLiteral("id")) == id) return row.toMap();
+    return {};
+}
+
+// The newest report of what the chat shows that passes `match`.
+std::optional<QVariantMap> chatScreenShows(DriverProcess& d, const std::function<bool(const QVariantMap&)>& match,
+                                           int timeoutMs = 10000) {
+    std::optional<QVariantMap> found;
+    testsupport::waitUntil(
+        [&] {
+            for (auto it = d.events.crbegin(); it != d.events.crend(); ++it) {
+                if (it->value(QStringLiteral("event")) != QLatin1String("bubbles")) continue;
+                if (match(*it)) found = *it;
+                return found.has_value();
+            }
+            return false;
+        },
+        timeoutMs);
+    return found;
+}
+
+// What the chat shows once everything asked of the server before now has been answered: the
+// push box question goes out on the same link after them and its answer comes after theirs.
+std::optional<QVariantMap> chatScreenSettled(DriverProcess& d) {
+    if (d.pending() < 0) return std::nullopt;
+    const int before = d.count(QStringLiteral("chat_report"));
+    d.command(QStringLiteral("chat-report"));
+    return d.waitForNth(QStringLiteral("chat_report"), before);
+}
+
+bool openChatScreen(DriverProcess& d, const QString& uid) {
+    d.command(QStringLiteral("chat-open ") + uid);
+    return d.waitFor(QStringLiteral("chat_opened")).has_value();
+}
+
+TEST_F(EndToEndChatScreenTest, TextsTypedInOneChatAppearInTheOtherInOrder) {
+    auto a = loggedIn(1);
+    auto b = loggedIn(2);
+    ASSERT_TRUE(openChatScreen(*a, uidOf(2)));
+    ASSERT_TRUE(openChatScreen(*b, uidOf(1)));
+    const QStringList texts{QStringLiteral("第一句"), QStringLiteral("第二句"), QStringLiteral("第三句 with spaces")};
+    for (const QString& text : texts) {
+        a->command(QStringLiteral("chat-type ") + text);
+        // Each waits for its bubble to be confirmed, so the order typed is the order sent.
+        ASSERT_TRUE(chatScreenShows(*a, [&](const QVariantMap& r) {
+            return chatScreenRowWithText(r, text).value(QStringLiteral("state")) == QLatin1String("sent");
+        })) << text.toStdString();
+    }
+
+    const auto shown = chatScreenShows(*b, [](const QVariantMap& r) { return r.value(QStringLiteral("count")).toInt() >= 3; });
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(chatScreenTexts(*shown), texts);
+    for (const QVariant& row : chatScreenRows(*shown)) {
+        EXPECT_FALSE(row.toMap().value(QStringLiteral("mine")).toBool());
+        EXPECT_GE(row.toMap().value(QStringLiteral("y")).toInt(), 0) << "the newest texts are on screen";
+    }
+    EXPECT_EQ(shown->value(QStringLiteral("sections")).toStringList().size(), 1);
+    // The sender's own chat shows each text once, as sent.
+    const auto own = chatScreenSettled(*a);
+    ASSERT_TRUE(own);
+    EXPECT_EQ(chatScreenTexts(*own), texts);
+    for (const QVariant& row : chatScreenRows(*own)) {
+        EXPECT_TRUE(row.toMap().value(QStringLiteral("mine")).toBool());
+        EXPECT_EQ(row.toMap().value(QStringLiteral("state")).toString(), QStringLiteral("sent"));
+    }
+}
+
+TEST_F(EndToEndChatScreenTest, ASendWhileTheLinkIsDownFailsOnItsBubbleAndAResendAfterReconnectGoesOut) {
+    auto a = loggedIn(1);
+    auto b = loggedIn(2);
+    ASSERT_TRUE(openChatScreen(*a, uidOf(2)));
+    server.stop(true);
+    ASSERT_TRUE(a->waitFor(QStringLiteral("disconnected")));
+    ASSERT_TRUE(b->waitFor(QStringLiteral("disconnected")));
+
+    const QString text = QStringLiteral("断线时发的");
+    a->command(QStringLiteral("chat-type ") + text);
+    const auto failed = chatScreenShows(*a, [&](const QVariantMap& r) {
+        const QVariantMap row = chatScreenRowWithText(r, text);
+        return row.value(QStringLiteral("state")) == QLatin1String("failed") &&
+               row.value(QStringLiteral("failed_button")).toBool();
+    });
+    ASSERT_TRUE(failed) << "the bubble shows the failed button";
+    const QString localId = chatScreenRowWithText(*failed, text).value(QStringLiteral("id")).toString();
+
+    ASSERT_TRUE(server.restart());
+    for (DriverProcess* d : {a.get(), b.get()}) {
+        const int before = d->count(QStringLiteral("connected"));
+        d->command(QStringLiteral("foreground"));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return d->count(QStringLiteral("connected")) > before; }));
+    }
+    // The reconnection reloaded the open chat: the failed bubble is still there, once.
+    const auto reloaded = chatScreenShows(*a, [&](const QVariantMap& r) {
+        return chatScreenRowWithId(r, localId).value(QStringLiteral("failed_button")).toBool();
+    });
+    ASSERT_TRUE(reloaded);
+    EXPECT_EQ(chatScreenTexts(*reloaded).count(text), 1);
+
+    a->command(QStringLiteral("chat-resend ") + localId);
+    const auto sent = chatScreenShows(*a, [&](const QVariantMap& r) {
+        const QVariantMap row = chatScreenRowWithText(r, text);
+        return row.value(QStringLiteral("state")) == QLatin1String("sent") && !row.value(QStringLiteral("failed_button")).toBool();
+    });
+    ASSERT_TRUE(sent);
+    EXPECT_NE(chatScreenRowWithText(*sent, text).value(QStringLiteral("id")).toString(), localId)
+        << "the bubble answers to the server's id";
+    EXPECT_EQ(chatScreenTexts(*sent).count(text), 1);
+    const auto push = b->waitFor(QStringLiteral("push"), [&](const QVariantMap& e) {
+        return e.value(QStringLiteral("text")) == text;
+    });
+    ASSERT_TRUE(push);
+    EXPECT_EQ(a->count(QStringLiteral("error")), 0);
+}
+
+TEST_F(EndToEndChatScreenTest, APullLoadsOlderPagesAboveWhatWasOnTopWithoutMovingIt) {
+    auto a = loggedIn(1);
+    auto b = loggedIn(2);
+    constexpr int kTexts = 25;
+    for (int i = 0; i < kTexts; ++i) ASSERT_TRUE(send(*a, uidOf(2), QStringLiteral("消息%1").arg(i, 2, 10, QLatin1Char('0'))).isValid());
+    ASSERT_TRUE(b->waitFor(QStringLiteral("push"), [](const QVariantMap& e) {
+        return e.value(QStringLiteral("text")) == QStringLiteral("消息24");
+    }));
+    ASSERT_TRUE(openChatScreen(*b, uidOf(1)));
+
+    const auto pageOf = [](int from, int to) {
+        QStringList out;
+        for (int i = from; i < to; ++i) out << QStringLiteral("消息%1").arg(i, 2, 10, QLatin1Char('0'));
+        return out;
+    };
+    const auto first = chatScreenShows(*b, [](const QVariantMap& r) { return r.value(QStringLiteral("count")).toInt() == 10; });
+    ASSERT_TRUE(first);
+    EXPECT_EQ(chatScreenTexts(*first), pageOf(15, 25));
+    EXPECT_GE(chatScreenRowWithText(*first, QStringLiteral("消息24")).value(QStringLiteral("y")).toInt(), 0)
+        << "the chat opens on its newest message";
+
+    struct {
+        int countAfter;
+        int firstShown;
+        QString header;
+    } const pulls[] = {{20, 5, QStringLiteral("加载更多")}, {25, 0, QStringLiteral("已加载全部数据")}};
+    for (const auto& pull : pulls) {
+        const auto before = chatScreenShows(*b, [](const QVariantMap&) { return true; });
+        const QString formerTop = chatScreenTexts(*before).first();
+        b->command(QStringLiteral("chat-pull"));
+        const auto after = chatScreenShows(*b, [&](const QVariantMap& r) {
+            return r.value(QStringLiteral("count")).toInt() == pull.countAfter &&
+                   r.value(QStringLiteral("header")) == pull.header;
+        });
+        ASSERT_TRUE(after) << pull.countAfter;
+        EXPECT_EQ(chatScreenTexts(*after), pageOf(pull.firstShown, kTexts));
+        // What was on top when the finger let go is at the top of the view, older texts above it.
+        EXPECT_EQ(chatScreenRowWithText(*after, formerTop).value(QStringLiteral("y")).toInt(), 0) << formerTop.toStdString();
+        // The server's copy of the page came after the stored one and moved nothing.
+        const auto settled = chatScreenSettled(*b);
+        ASSERT_TRUE(settled);
+        EXPECT_EQ(chatScreenTexts(*settled), chatScreenTexts(*after));
+        EXPECT_EQ(chatScreenRowWithText(*settled, formerTop).value(QStringLiteral("y")).toInt(), 0);
+    }
+}
+
+TEST_F(EndToEndChatScreenTest, AForwardGoesToTheConversationPickedFromTheList) {
+    auto a = loggedIn(1);
+    auto b = loggedIn(2);
+    auto c = loggedIn(3);
+    // B has a conversation with C, to be picked.
+    const QVariant fromC = send(*c, uidOf(2), QStringLiteral("我是三号"));
+    ASSERT_TRUE(b->waitFor(QStringLiteral("push"), e2e::withMsgId(fromC)));
+    ASSERT_TRUE(openChatScreen(*b, uidOf(1)));
+    const QVariant msgId = send(*a, uidOf(2), QStringLiteral("请转给三号"));
+    ASSERT_TRUE(chatScreenShows(*b, [&](const QVariantMap& r) { return !chatScreenRowWithId(r, msgId.toString()).isEmpty(); }));
+
+    b->command(QStringLiteral("chat-forward %1 %2").arg(msgId.toString(), uidOf(3)));
+    const auto targets = b->waitFor(QStringLiteral("forward_targets"));
+    ASSERT_TRUE(targets);
+    QStringList ids;
+    for (const QVariant& row : targets->value(QStringLiteral("rows")).toList())
+        ids << row.toMap().value(QStringLiteral("id")).toString();
+    EXPECT_TRUE(ids.contains(uidOf(1)) && ids.contains(uidOf(3))) << ids.join(',').toStdString();
+    EXPECT_EQ(b->count(QStringLiteral("error")), 0);
+    const auto forwarded = c->waitFor(QStringLiteral("push"), [](const QVariantMap& e) {
+        return e.value(QStringLiteral("text")) == QStringLiteral("请转给三号");
+    });
+    ASSERT_TRUE(forwarded);
+    EXPECT_EQ(forwarded->value(QStringLiteral("from")).toString(), uidOf(2));
+}
+
+}  // namespace

@@ -1,0 +1,233 @@
+// The chat screen area of the end-to-end driver: the one-to-one chat as the app opens it, in
+// an offscreen window, steered through its own input bar, bubbles and pull-down header.
+//   chat-open <uid>        pushes the one-to-one chat with uid; the chat's reload after the
+//                          link came back is installed as the app installs it
+//   chat-type <text...>    types the text into the chat's bar and presses its send button
+//   chat-resend <msg_id>   presses the failed button of that bubble and confirms the resend
+//   chat-pull              scrolls to the top and pulls the header down past its trigger
+//   chat-forward <msg_id> <conversation id>   forwards that bubble through its menu to the
+//                          chooser's row of that conversation (reports the chooser's rows first)
+//   chat-report            reports what the chat shows now (after the commands before it)
+// Events: chat_opened; bubbles (whenever what the chat shows changed: its rows in table order
+// with id, text, state, mine, y on screen (-1 when off screen) and failed_button; the section
+// titles; the header's text); chat_report (the same, when asked); forward_targets (titles and
+// ids of the chooser's rows); error.
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtWidgets/QLabel>
+
+#include <memory>
+
+#include "AppCore/PNDateExtension.h"
+#include "MainViews/Chat/ChatForwardChooser.h"
+#include "MainViews/Chat/ChatHandler.h"
+#include "MainViews/Chat/MsgBubbleTableViewCell.h"
+#include "MainViews/Chat/UserChatEx_VC.h"
+#include "Tools/GetData/GetDataHooks.h"
+#include "Tools/GetData/PNEnterInfo.h"
+#include "Tools/InputBar/UIChatToolbar.h"
+#include "Widgets/AlertView_Alert.h"
+#include "Widgets/AlertView_Choose.h"
+#include "Widgets/AlertView_Manager.h"
+#include "Widgets/PullRefreshTableView.h"
+#include "foundation/Reachability.h"
+#include "ui/NavigationController.h"
+#include "ui/Window.h"
+
+#include "DriverCore.h"
+
+namespace {
+
+using e2e::emitError;
+using e2e::emitEvent;
+
+// How often the open chat is looked at for a change worth reporting.
+constexpr int kChatScreenWatchMs = 20;
+constexpr double kChatScreenPullDistance = MsgBubbleTableView::kPullTrigger + 10;
+
+class ChatScreenArea {
+public:
+    // Never destroyed: its window must not outlive the application object at exit.
+    static ChatScreenArea& shared() {
+        static auto* area = new ChatScreenArea;
+        return *area;
+    }
+
+    void open(const QString& uid) {
+        if (uid.isEmpty()) return emitError(QStringLiteral("chat-open needs a uid"));
+        ensureWindow();
+        if (chat_) nav_->popToRootViewController(false);
+        auto* chat = new UserChatEx_VC;
+        chat->setUid(uid);
+        chat->setEnterInfo(std::make_shared<PNEnterInfo>());
+        nav_->pushViewController(chat, false);
+        chat_ = chat;
+        lastReport_.clear();
+        emitEvent(QStringLiteral("chat_opened"), {{QStringLiteral("uid"), uid}});
+    }
+
+    void type(const QString& text) {
+        auto* bar = chat_ ? qobject_cast<UIChatToolbar*>(chat_->messageToolbar()) : nullptr;
+        if (!bar) return emitError(QStringLiteral("no chat open"));
+        bar->setText(text);
+        bar->sendBtn()->sendActions(platform::ControlEventFlag::TouchUpInside);
+    }
+
+    void resend(const QString& messageId) {
+        MsgBubbleTableViewCell* cell = shownCell(messageId);
+        if (!cell || !cell->failedButton() || cell->failedButton()->isHidden())
+            return emitError(QStringLiteral("no failed button on ") + messageId);
+        cell->failedButton()->sendActions(platform::ControlEventFlag::TouchUpInside);
+        auto* confirm = lastAlert<AlertView_Alert>();
+        if (!confirm) return emitError(QStringLiteral("the resend was not offered"));
+        confirm->buttonWithTitle(QStringLiteral("确定"))->sendActions(platform::ControlEventFlag::TouchUpInside);
+    }
+
+    void pull() {
+        MsgBubbleTableView* table = chat_ ? chat_->messageView() : nullptr;
+        if (!table) return emitError(QStringLiteral("no chat open"));
+        // The finger brings the oldest bubble down from the top, then lets go past the trigger.
+        table->TableView::setContentOffset(QPointF(0, 0));
+        table->scrollViewWillBeginDragging(table);
+        table->TableView::setContentOffset(QPointF(0, -kChatScreenPullDistance));
+        table->scrollViewDidScroll(table);
+        table->scrollViewDidEndDragging(table, false);
+    }
+
+    void report() {
+        if (!chat_ || !chat_->messageView()) return emitError(QStringLiteral("no chat open"));
+        emitEvent(QStringLiteral("chat_report"), snapshot());
+    }
+
+    void forward(const QString& messageId, const QString& targetId) {
+        MsgBubbleTableViewCell* cell = shownCell(messageId);
+        if (!cell) return emitError(QStringLiteral("no bubble ") + messageId);
+        cell->_handleLongTouchBubbleImage();
+        auto* menu = lastAlert<AlertView_Choose>();
+        platform::Button* item = menu ? menu->itemButtonWithItem(MsgBubbleTableViewCell::kForwardItem) : nullptr;
+        if (!item) return emitError(QStringLiteral("no forward item"));
+        item->sendActions(platform::ControlEventFlag::TouchUpInside);
+        auto* chooser = lastAlert<AlertView_Choose>();
+        if (!chooser || chooser == menu) return emitError(QStringLiteral("no forward chooser"));
+        // The chooser lists the targets in this order, one row each.
+        const QList<ChatForwardChooser::Target> targets = ChatForwardChooser::targets();
+        QVariantList rows;
+        QString targetTitle;
+        for (const auto& t : targets) {
+            rows << QVariantMap{{QStringLiteral("id"), t.id}, {QStringLiteral("title"), t.title}};
+            if (t.id == targetId && targetTitle.isEmpty()) targetTitle = t.title;
+        }
+        emitEvent(QStringLiteral("forward_targets"), {{QStringLiteral("rows"), rows}});
+        platform::Button* target = targetTitle.isEmpty() ? nullptr : chooser->itemButtonWithItem(targetTitle);
+        if (!target) return emitError(QStringLiteral("no forward target ") + targetId);
+        target->sendActions(platform::ControlEventFlag::TouchUpInside);
+    }
+
+private:
+    ChatScreenArea() {
+        watch_.setInterval(kChatScreenWatchMs);
+        QObject::connect(&watch_, &QTimer::timeout, [this] { reportChanges(); });
+    }
+
+    void ensureWindow() {
+        if (window_) return;
+        // The server listens on loopback, which is there whatever the network monitor says.
+        platform::Reachability::shared().setStatusForTesting(platform::Reachability::ReachableViaWiFi);
+        UIChatToolbar::installFactory();
+        ChatHandler::installHooks();
+        window_ = std::make_unique<platform::Window>();
+        window_->resize(375, 667);
+        nav_ = new platform::NavigationController(new BaseViewController);
+        window_->setRootViewController(nav_);
+        window_->show();
+        // As the app shell does: the session finds the open chat through the root navigation.
+        QPointer<platform::NavigationController> nav = nav_;
+        GetDataHooks::update([nav](GetDataHooks& h) {
+            h.rootNavController = [nav]() -> platform::NavigationController* { return nav; };
+        });
+        watch_.start();
+    }
+
+    template <typename T>
+    static T* lastAlert() {
+        const auto alerts = AlertView_Manager::shared().alertViews();
+        return alerts.isEmpty() ? nullptr : qobject_cast<T*>(alerts.last());
+    }
+
+    // The cell of the bubble with that id, scrolled into view.
+    MsgBubbleTableViewCell* shownCell(const QString& messageId) {
+        MsgBubbleTableView* table = chat_ ? chat_->messageView() : nullptr;
+        if (!table) return nullptr;
+        const MsgBubbleDataPtr bubble = chat_->bubbles().bubbleForMessageId(messageId);
+        const auto ip = table->indexPathForBubbleData(bubble);
+        if (!ip) return nullptr;
+        table->scrollToRow(*ip, platform::TableView::ScrollPosition::Middle, false);
+        return table->cellForBubbleData(bubble);
+    }
+
+    static QString stateOf(const Message& m) {
+        if (m.isFailed) return QStringLiteral("failed");
+        return m.isSend ? QStringLiteral("sent") : QStringLiteral("sending");
+    }
+
+    QVariantMap snapshot() const {
+        MsgBubbleTableView* table = chat_->messageView();
+        const double top = table->contentOffset().y();
+        QVariantList rows;
+        QStringList sections;
+        const auto& bubbleSections = table->bubbleSection();
+        for (size_t s = 0; s < bubbleSections.size(); ++s) {
+            sections << PNDate::stringForChatModeWithHour(bubbleSections[s].front()->date(), true);
+            for (size_t r = 0; r < bubbleSections[s].size(); ++r) {
+                const MsgBubbleDataPtr& bubble = bubbleSections[s][r];
+                const MessagePtr m = bubble->nowMessage();
+                const QRectF rect = table->rectForRow({int(s), int(r) + 1});
+                const bool onScreen = rect.bottom() > top && rect.top() < top + table->height();
+                MsgBubbleTableViewCell* cell = onScreen ? table->cellForBubbleData(bubble) : nullptr;
+                rows << QVariantMap{{QStringLiteral("id"), bubble->messageId()},
+                                    {QStringLiteral("text"), m ? m->textContent : QString()},
+                                    {QStringLiteral("state"), m ? stateOf(*m) : QString()},
+                                    {QStringLiteral("mine"), m && m->isMyMessage},
+                                    {QStringLiteral("y"), onScreen ? qRound(rect.top() - top) : -1},
+                                    {QStringLiteral("failed_button"),
+                                     cell && cell->failedButton() && !cell->failedButton()->isHidden()}};
+            }
+        }
+        const StateView* header = table->headerView();
+        return {{QStringLiteral("uid"), chat_->uid()},
+                {QStringLiteral("rows"), rows},
+                {QStringLiteral("count"), int(rows.size())},
+                {QStringLiteral("sections"), sections},
+                {QStringLiteral("header"), header ? header->stateLabel()->text() : QString()}};
+    }
+
+    void reportChanges() {
+        if (!chat_ || !chat_->messageView()) return;
+        const QVariantMap now = snapshot();
+        if (now == lastReport_) return;
+        lastReport_ = now;
+        emitEvent(QStringLiteral("bubbles"), now);
+    }
+
+    std::unique_ptr<platform::Window> window_;
+    QPointer<platform::NavigationController> nav_;
+    QPointer<UserChatEx_VC> chat_;
+    QTimer watch_;
+    QVariantMap lastReport_;
+};
+
+const e2e::DriverCommand chatOpenCommand(QStringLiteral("chat-open"), QStringLiteral("chat-open <uid>"),
+                                         [](const QString& line) { ChatScreenArea::shared().open(e2e::word(line, 1)); });
+const e2e::DriverCommand chatTypeCommand(QStringLiteral("chat-type"), QStringLiteral("chat-type <text...>"),
+                                         [](const QString& line) { ChatScreenArea::shared().type(e2e::rest(line, 1)); });
+const e2e::DriverCommand chatResendCommand(QStringLiteral("chat-resend"), QStringLiteral("chat-resend <msg_id>"),
+                                           [](const QString& line) { ChatScreenArea::shared().resend(e2e::word(line, 1)); });
+const e2e::DriverCommand chatPullCommand(QStringLiteral("chat-pull"), QStringLiteral("chat-pull"),
+                                         [](const QString&) { ChatScreenArea::shared().pull(); });
+const e2e::DriverCommand chatReportCommand(QStringLiteral("chat-report"), QStringLiteral("chat-report"),
+                                           [](const QString&) { ChatScreenArea::shared().report(); });
+const e2e::DriverCommand chatForwardCommand(
+    QStringLiteral("chat-forward"), QStringLiteral("chat-forward <msg_id> <conversation id>"),
+    [](const QString& line) { ChatScreenArea::shared().forward(e2e::word(line, 1), e2e::word(line, 2)); });
+
+}  // namespace
