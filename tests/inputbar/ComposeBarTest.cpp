@@ -132,3 +132,17 @@ TEST_F(ComposeBarTest, LimitsCutLongInputOnWholeCharacters) {
     tap(bar->facesKeyboard()->faceButtons()[0]);
     EXPECT_EQ(bar->titleView()->text().size(), 40);
 }
+
+// The face and colour panels live in the host's view; when the host goes first and its panels
+// happen to be deleted before the bar, the bar must not delete them a second time.
+TEST_F(ComposeBarTest, HostDeletingItsPanelsBeforeTheBarIsSafe) {
+    QWidget* host = new QWidget;
+    auto* owned = new UIAnnChatToolBar(QRectF(), host);
+    tap(owned->ttBtn());  // makes the colour panel
+    ASSERT_NE(owned->colorView(), nullptr);
+    ASSERT_EQ(owned->faceView()->parentWidget(), host);
+    ASSERT_EQ(owned->colorView()->parentWidget(), host);
+    // Raising the bar puts it after its panels in the host's children: they are deleted first.
+    owned->raise();
+    delete host;
+}

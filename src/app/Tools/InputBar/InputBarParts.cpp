@@ -217,4 +217,26 @@ bool FocusKeeper::eventFilter(QObject* watched, QEvent* e) {
     return QObject::eventFilter(watched, e);
 }
 
+FacePanel attachFacePanel(QWidget* bar, double width, double height, int delayMs,
+                          std::function<void()> buildKeyboard) {
+    FacePanel face;
+    face.view = new QWidget(bar);
+    PNView::setSize(face.view, QSizeF(width, height));
+    face.view->hide();
+    face.dock = new PanelDock(bar);
+    face.dock->addPanel(face.view);
+    face.keeper = new FocusKeeper(bar);
+    face.keeper->addArea(bar);
+    face.keeper->addArea(face.view);
+    QPointer<QWidget> alive(bar);
+    face.buildTimer = platform::runOnMainAfter(delayMs, [alive, build = std::move(buildKeyboard)] {
+        if (alive) build();
+    });
+    return face;
+}
+
+void releasePanel(QWidget* panel, const QWidget* bar) {
+    if (panel && panel->parentWidget() != bar) delete panel;
+}
+
 }  // namespace InputBarParts

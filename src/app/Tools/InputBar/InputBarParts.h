@@ -9,6 +9,9 @@
 #include <QtGui/QColor>
 #include <QtGui/QPixmap>
 #include <QtWidgets/QWidget>
+#include <functional>
+
+#include "foundation/Dispatch.h"
 
 class AutoGrowingTextView;
 class ChooseFaceDelegate;
@@ -90,5 +93,19 @@ private:
     QList<QPointer<QWidget>> areas_;
     QPointer<QWidget> holding_;
 };
+
+// The face panel every bar docks under itself: hidden, as wide as the bar, held by a guarded
+// pointer since the host it is docked in may delete it before the bar. Its keyboard is built
+// `delayMs` after the bar (opening a chat is not slowed by it) unless the bar is gone by then.
+struct FacePanel {
+    QPointer<QWidget> view;
+    PanelDock* dock = nullptr;
+    FocusKeeper* keeper = nullptr;
+    platform::TimerPtr buildTimer;
+};
+FacePanel attachFacePanel(QWidget* bar, double width, double height, int delayMs,
+                          std::function<void()> buildKeyboard);
+// Deletes a panel the bar's host holds; one still inside the bar goes with the bar.
+void releasePanel(QWidget* panel, const QWidget* bar);
 
 }  // namespace InputBarParts

@@ -66,20 +66,14 @@ UIAnnChatToolBar::UIAnnChatToolBar(const QRectF& frame, QWidget* parent) : QWidg
     faceBtn_ = makeButton(PNIconCodes::E82A, [this] { handleFaceAction(); });
     linkBtn_ = makeButton(PNIconCodes::E829, [this] { handleLinkAction(); });
 
-    faceView_ = new QWidget(this);
-    PNView::setSize(faceView_, QSizeF(W, kFacePanelHeight));
-    faceView_->hide();
-    dock_ = new InputBarParts::PanelDock(this);
-    dock_->addPanel(faceView_);
-    keeper_ = new InputBarParts::FocusKeeper(this);
+    InputBarParts::FacePanel face =
+        InputBarParts::attachFacePanel(this, W, kFacePanelHeight, kFaceKeyboardDelayMs, [this] { buildFacesView(); });
+    faceView_ = face.view;
+    dock_ = face.dock;
+    keeper_ = face.keeper;
+    faceBuildTimer_ = face.buildTimer;
     keeper_->addField(titleView_);
     keeper_->addField(textView_);
-    keeper_->addArea(this);
-    keeper_->addArea(faceView_);
-    QPointer<UIAnnChatToolBar> self(this);
-    faceBuildTimer_ = platform::runOnMainAfter(kFaceKeyboardDelayMs, [self] {
-        if (self) self->buildFacesView();
-    });
     setFaceSelected(false);
     setColourSelected(false);
 }
@@ -88,8 +82,8 @@ UIAnnChatToolBar::~UIAnnChatToolBar() {
     if (faceBuildTimer_) faceBuildTimer_->invalidate();
     titleView_->setDelegate(nullptr);
     textView_->setDelegate(nullptr);
-    if (faceView_ && faceView_->parentWidget() != this) delete faceView_;
-    if (colorView_ && colorView_->parentWidget() != this) delete colorView_;
+    InputBarParts::releasePanel(faceView_, this);
+    InputBarParts::releasePanel(colorView_, this);
 }
 
 double UIAnnChatToolBar::actualHeight() const { return PNView::height(this) + keyboardHeight_; }
@@ -196,7 +190,7 @@ void UIAnnChatToolBar::keyboardWillShow() {
     if (!field->isEditing()) return;
     QWidget* panel = inputPanelField_ == field ? inputPanel_.data() : nullptr;
     keyboardHeight_ = panel ? PNView::height(panel) : 0;
-    for (QWidget* p : {faceView_, static_cast<QWidget*>(colorView_)})
+    for (QWidget* p : {faceView_.data(), static_cast<QWidget*>(colorView_.data())})
         if (p) p->setVisible(p == panel);
     dock_->place();
     handleModifyHeightWithHeight(PNView::height(this));

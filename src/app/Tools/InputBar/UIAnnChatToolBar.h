@@ -128,9 +128,9 @@ private:
     platform::Button* linkBtn_ = nullptr;
     QWidget* bottonView_ = nullptr;
     QWidget* topLine_ = nullptr;
-    QWidget* faceView_ = nullptr;
+    QPointer<QWidget> faceView_;
     FacesView* faces_ = nullptr;
-    UIColorKeyboardView* colorView_ = nullptr;
+    QPointer<UIColorKeyboardView> colorView_;
     InputBarParts::PanelDock* dock_ = nullptr;
     InputBarParts::FocusKeeper* keeper_ = nullptr;
     // The panel standing in for the keyboard of one field.

@@ -78,19 +78,13 @@ UIChatToolbar::UIChatToolbar(QWidget* parent) : UIChatToolbarBase(parent) {
         x += kChatBarButtonWidth;
     }
 
-    faceView_ = new QWidget(this);
-    PNView::setSize(faceView_, QSizeF(W, kFacePanelHeight));
-    faceView_->hide();
-    dock_ = new InputBarParts::PanelDock(this);
-    dock_->addPanel(faceView_);
-    keeper_ = new InputBarParts::FocusKeeper(this);
+    InputBarParts::FacePanel face = InputBarParts::attachFacePanel(this, W, kFacePanelHeight, kFaceKeyboardDelayMs,
+                                                                   [this] { buildFacesKeyboard(); });
+    faceView_ = face.view;
+    dock_ = face.dock;
+    keeper_ = face.keeper;
+    faceBuildTimer_ = face.buildTimer;
     keeper_->addField(textView_);
-    keeper_->addArea(this);
-    keeper_->addArea(faceView_);
-    QPointer<UIChatToolbar> self(this);
-    faceBuildTimer_ = platform::runOnMainAfter(kFaceKeyboardDelayMs, [self] {
-        if (self) self->buildFacesKeyboard();
-    });
 
     blocker_ = new InputBarParts::TouchBlocker(this);
     setDisableSendWhenEmptyText(true);
@@ -102,8 +96,7 @@ UIChatToolbar::~UIChatToolbar() {
     if (panelHideTimer_) panelHideTimer_->invalidate();
     if (move_) move_->stop();
     textView_->setDelegate(nullptr);
-    // The panel may live in the host's view.
-    if (faceView_ && faceView_->parentWidget() != this) delete faceView_;
+    InputBarParts::releasePanel(faceView_, this);
 }
 
 void UIChatToolbar::installFactory() {
