@@ -133,18 +133,26 @@ bool isPageNumber(const QVariant& v) {
            t == QMetaType::UInt || t == QMetaType::ULongLong;
 }
 
-}  // namespace
-
-void GetData::postMessagePage(const QList<MessagePtr>& messages, bool loadOver,
-                              int communicateType, const QString& conversationId) {
+// A page for the screens: {"1" (nothing older) or "0": the messages}, with the conversation
+// in the user info so that a screen can drop a late page of a chat it has left.
+void postPageNotification(const QString& name, const QList<MessagePtr>& messages,
+                          bool loadOver, int communicateType, const QString& conversationId) {
     QVariantList page;
     page.reserve(messages.size());
     for (const MessagePtr& m : messages)
         if (m) page.append(QVariant::fromValue(m));
     const QVariantMap object{{loadOver ? QStringLiteral("1") : QStringLiteral("0"), page}};
-    const QVariantMap userInfo{{kPageCommunicateTypeKey, communicateType},
-                               {kPageConversationIdKey, conversationId}};
-    PNNotificationCenter::postNotificationInMainName(kPostChatMessagesListToUI, object, userInfo);
+    const QVariantMap userInfo{{GetData::kPageCommunicateTypeKey, communicateType},
+                               {GetData::kPageConversationIdKey, conversationId}};
+    PNNotificationCenter::postNotificationInMainName(name, object, userInfo);
+}
+
+}  // namespace
+
+void GetData::postMessagePage(const QList<MessagePtr>& messages, bool loadOver,
+                              int communicateType, const QString& conversationId) {
+    postPageNotification(kPostChatMessagesListToUI, messages, loadOver, communicateType,
+                         conversationId);
 }
 
 void GetData::getMessagesListBy_u_org_qun_Id(const QString& id, qint64 pageIndex,
@@ -287,14 +295,8 @@ void GetData::getAnnouncementsListByBelongId(const QString& orgId, qint64 pageIn
                                                   autoDownload, me));
             }
         }
-        QVariantList page;
-        page.reserve(bubbles.size());
-        for (const MessagePtr& m : bubbles) page.append(QVariant::fromValue(m));
-        const bool loadOver = bubbles.size() < kAnnouncementPageSize;
-        PNNotificationCenter::postNotificationInMainName(
-            kPostAnnouncementsListToUI,
-            QVariantMap{{loadOver ? QStringLiteral("1") : QStringLiteral("0"), page}},
-            QVariantMap{{kPageCommunicateTypeKey, int(Message::kCommunicateOrganization)},
-                        {kPageConversationIdKey, orgId}});
+        postPageNotification(kPostAnnouncementsListToUI, bubbles,
+                             bubbles.size() < kAnnouncementPageSize,
+                             Message::kCommunicateOrganization, orgId);
     });
 }
