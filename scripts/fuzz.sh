@@ -7,6 +7,9 @@
 #   scripts/fuzz.sh 5          every target for 5 s
 #   scripts/fuzz.sh --long 4   every target for 4 hours (by hand, not in CI)
 #   FUZZ_TARGETS="voice_amr" scripts/fuzz.sh 60
+#   FUZZ_RUNS=10000000 FUZZ_PARALLEL=3 scripts/fuzz.sh --long 2
+#                              each target stops after ten million executions (or the time), three
+#                              targets at a time
 #
 # New corpus entries go to <build>/fuzz-work/<target>/corpus, inputs that broke a target to
 # <build>/fuzz-work/<target>/crashes; the repository's corpus is only read. Exits non-zero when a
@@ -40,24 +43,44 @@ cmake --build "$BUILD_DIR" -j "$JOBS" --target $(for t in $TARGETS; do printf 'f
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export QT_QPA_PLATFORM=offscreen
-failed=()
-printf '%-16s %12s %10s %s\n' target executions exec/s result
-for t in $TARGETS; do
-  work="$BUILD_DIR/fuzz-work/$t"
+RUNS="${FUZZ_RUNS:--1}"
+PARALLEL="${FUZZ_PARALLEL:-1}"
+
+# Runs one target; its line of the table goes to <work>/result.
+fuzz_one() {
+  local t="$1" work="$BUILD_DIR/fuzz-work/$1" status=ok execs rate
   mkdir -p "$work/corpus" "$work/crashes"
-  seeds=()
+  local seeds=()
   [ -d "fuzz/corpus/$t" ] && seeds+=("fuzz/corpus/$t")
-  log="$work/last-run.log"
-  status=ok
-  if ! "$BUILD_DIR/fuzz/fuzz_$t" -max_total_time="$SECONDS_EACH" -rss_limit_mb=2048 -timeout=10 \
-      -print_final_stats=1 -artifact_prefix="$work/crashes/" "$work/corpus" "${seeds[@]}" \
-      >"$log" 2>&1; then
+  local log="$work/last-run.log"
+  if ! "$BUILD_DIR/fuzz/fuzz_$t" -max_total_time="$SECONDS_EACH" -runs="$RUNS" -rss_limit_mb=2048 \
+      -timeout=10 -print_final_stats=1 -artifact_prefix="$work/crashes/" "$work/corpus" \
+      "${seeds[@]}" >"$log" 2>&1; then
     status="FAILED (see $log and $work/crashes)"
-    failed+=("$t")
   fi
   execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
   rate=$(grep -o 'stat::average_exec_per_sec: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
-  printf '%-16s %12s %10s %s\n' "$t" "$execs" "$rate" "$status"
+  printf '%-18s %12s %10s %s\n' "$t" "$execs" "$rate" "$status" >"$work/result"
+}
+
+running=0
+for t in $TARGETS; do
+  rm -f "$BUILD_DIR/fuzz-work/$t/result"
+  fuzz_one "$t" &
+  running=$((running + 1))
+  if [ "$running" -ge "$PARALLEL" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+done
+wait || true
+
+failed=()
+printf '%-18s %12s %10s %s\n' target executions exec/s result
+for t in $TARGETS; do
+  result="$BUILD_DIR/fuzz-work/$t/result"
+  if [ -f "$result" ]; then cat "$result"; else printf '%-18s %12s %10s %s\n' "$t" "?" "?" "FAILED (no result)"; fi
+  grep -q ' ok$' "$result" 2>/dev/null || failed+=("$t")
 done
 if [ ${#failed[@]} -gt 0 ]; then
   echo "fuzz: faults found in: ${failed[*]}"

@@ -105,6 +105,13 @@ public:
                                           const QVariantMap& params, int timeoutSeconds,
                                           VelaroCallback callback);
 
+    // The four HTTP call forms above, in order.
+    enum class HttpCallForm { Pn, PnWithProgress, NonePn, WithTimeout };
+    // What a form's callback receives for a finished call: the parsed body, nothing, or (the
+    // form with a time-out) the failure record. A null failureDescription means none is known.
+    static QVariant httpCallbackValue(HttpCallForm form, bool transportFailed,
+                                      const QString& failureDescription, const QByteArray& body);
+
     // Bounds a reply's body to kMaxIncomingMessageBytes: once the announced length or the
     // bytes received pass it, the reply is aborted and counts as too large. For every HTTP
     // call of the app (main thread, right after the request is started).

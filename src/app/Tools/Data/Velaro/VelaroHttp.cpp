@@ -126,15 +126,28 @@ void startHttp(const QString& host, int port, const QString& route, const QVaria
     });
 }
 
-QVariant parsed(const QByteArray& body) {
-    return body.isEmpty() ? QVariant() : platform::Json::parse(body);
-}
-
 const HttpForm kPnForm{"application/pn-json", "application/pn-gzip-json", true};
 const HttpForm kGenericForm{"application/json", "application/gzip-json", true};
 const HttpForm kPlainForm{"application/json", QByteArray(), false};
 
 }  // namespace
+
+QVariant Velaro::httpCallbackValue(HttpCallForm form, bool transportFailed,
+                                   const QString& failureDescription, const QByteArray& body) {
+    if (transportFailed) {
+        switch (form) {
+        case HttpCallForm::PnWithProgress:
+            break;  // this form hands on whatever body there was
+        case HttpCallForm::WithTimeout:
+            if (failureDescription.isNull()) return QVariant();
+            return QVariantMap{{QStringLiteral("code"), kTransportFailureCode},
+                               {QStringLiteral("error_string"), failureDescription}};
+        default:
+            return QVariant();
+        }
+    }
+    return body.isEmpty() ? QVariant() : platform::Json::parse(body);
+}
 
 void Velaro::limitReplyBody(QNetworkReply* reply) {
     const auto cut = [reply] {
@@ -161,8 +174,8 @@ void Velaro::requestWithHttp(const QString& host, int port, const QString& route
     startHttp(host, port, route, params, kPnForm, kHttpTimeoutSeconds * 1000, {},
               [callback = std::move(callback)](const HttpOutcome& outcome) {
                   if (!callback) return;
-                  const QVariant result =
-                      outcome.transportFailed ? QVariant() : parsed(outcome.body);
+                  const QVariant result = httpCallbackValue(HttpCallForm::Pn, outcome.transportFailed,
+                                                            outcome.failureDescription, outcome.body);
                   platform::runInPool([callback, result] { callback(result); });
               });
 }
@@ -175,7 +188,10 @@ void Velaro::requestWithHttp(const QString& host, int port, const QString& route
               [callback = std::move(callback), progress](const HttpOutcome& outcome) {
                   if (progress.upload) progress.upload(1.0);
                   if (progress.download) progress.download(1.0);
-                  if (callback) callback(parsed(outcome.body));
+                  if (callback) {
+                      callback(httpCallbackValue(HttpCallForm::PnWithProgress, outcome.transportFailed,
+                                                 outcome.failureDescription, outcome.body));
+                  }
               });
 }
 
@@ -183,7 +199,10 @@ void Velaro::requestHttpNonePNWithHost(const QString& host, int port, const QStr
                                        const QVariantMap& params, VelaroCallback action) {
     startHttp(host, port, route, params, kGenericForm, kHttpTimeoutSeconds * 1000, {},
               [action = std::move(action)](const HttpOutcome& outcome) {
-                  if (action) action(outcome.transportFailed ? QVariant() : parsed(outcome.body));
+                  if (action) {
+                      action(httpCallbackValue(HttpCallForm::NonePn, outcome.transportFailed,
+                                               outcome.failureDescription, outcome.body));
+                  }
               });
 }
 
@@ -194,16 +213,8 @@ void Velaro::requestWithHttpAndTimeout(const QString& host, int port, const QStr
     startHttp(host, port, route, params, kPlainForm, qint64(timeoutSeconds) * 1000, {},
               [callback = std::move(callback)](const HttpOutcome& outcome) {
                   if (!callback) return;
-                  QVariant result;
-                  if (outcome.transportFailed) {
-                      if (!outcome.failureDescription.isNull()) {
-                          result = QVariantMap{
-                              {QStringLiteral("code"), kTransportFailureCode},
-                              {QStringLiteral("error_string"), outcome.failureDescription}};
-                      }
-                  } else {
-                      result = parsed(outcome.body);
-                  }
+                  const QVariant result = httpCallbackValue(HttpCallForm::WithTimeout, outcome.transportFailed,
+                                                            outcome.failureDescription, outcome.body);
                   platform::runInPool([callback, result] { callback(result); });
               });
 }
