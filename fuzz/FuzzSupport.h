@@ -28,7 +28,10 @@ inline QString home() {
 inline void init(int* argc, char*** argv) {
     qputenv("PELLION_HOME", home().toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(*argc, *argv);
+    // Never destroyed: at exit Qt's own thread storage may already be gone when the
+    // application would clean up after a widget's drawing context, and nothing is to be saved.
+    static QApplication* app = new QApplication(*argc, *argv);
+    (void)app;
 }
 
 }  // namespace fuzzsupport

@@ -48,7 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(f.open(QIODevice::ReadOnly));
         FUZZ_CHECK(QJsonDocument::fromJson(f.readAll()).isArray());
     }
-    for (const QString& file : filesUnderHome())
+    for (const QString& file : filesUnderHome()) {
         FUZZ_CHECK(file.startsWith(UnreadConfiguration::folderPath() + u'/') || before.contains(file));
+        // Each input starts from the same folder: the files of the uids it made are dropped, so
+        // the folder does not grow with every uid the fuzzer invents.
+        if (file != path && file.startsWith(UnreadConfiguration::folderPath() + u'/')) QFile::remove(file);
+    }
     return 0;
 }

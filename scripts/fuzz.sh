@@ -43,6 +43,11 @@ cmake --build "$BUILD_DIR" -j "$JOBS" --target $(for t in $TARGETS; do printf 'f
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export QT_QPA_PLATFORM=offscreen
+# Each target keeps its data folder under the temporary folder; on a memory filesystem the
+# stores' synced writes cost microseconds instead of a disk flush per input.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  export TMPDIR=/dev/shm
+fi
 RUNS="${FUZZ_RUNS:--1}"
 PARALLEL="${FUZZ_PARALLEL:-1}"
 
@@ -58,8 +63,8 @@ fuzz_one() {
       "${seeds[@]}" >"$log" 2>&1; then
     status="FAILED (see $log and $work/crashes)"
   fi
-  execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
-  rate=$(grep -o 'stat::average_exec_per_sec: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
+  execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | tail -1 | grep -o '[0-9]*$' || echo "?")
+  rate=$(grep -o 'stat::average_exec_per_sec: *[0-9]*' "$log" | tail -1 | grep -o '[0-9]*$' || echo "?")
   printf '%-18s %12s %10s %s\n' "$t" "$execs" "$rate" "$status" >"$work/result"
 }
 
