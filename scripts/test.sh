@@ -11,8 +11,11 @@ if [ "${1:-}" = "--sanitize" ]; then
   SANITIZE=1
   PELLION_BUILD_DIR="${PELLION_SANITIZE_BUILD_DIR:-build-sanitize}"
   PELLION_CMAKE_OPTIONS=(-DPELLION_SANITIZE=ON -DPELLION_BUILD_BENCH=OFF)
-  # Qt keeps some memory for the life of the process; leak reports at exit would be its.
-  export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+  # Qt keeps some memory for the life of the process; leak reports at exit would be its. The
+  # system's web engine frees some of its own objects through a base of another size; that
+  # library is built without the sanitizers and the mismatch is inside it, so that one check
+  # is off (every other memory error still stops the run).
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:new_delete_type_mismatch=0}"
   export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 fi
 source "$(dirname "$0")/common.sh"

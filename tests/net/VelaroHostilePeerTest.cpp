@@ -184,8 +184,11 @@ TEST_F(HostileLinkTest, ServerCloseAndProtocolCloseAreToldApart) {
         ASSERT_TRUE(peer.waitForOpen());
         rec.log.clear();
         c.misbehave(peer);
+        // Up to 17 MiB cross the loopback socket first; under the sanitizers on a busy machine
+        // that outlasts the default guard.
         ASSERT_TRUE(waitUntil([this] { return link->getSocketStatus() == Velaro::Closed &&
-                                              !rec.disconnects.isEmpty(); }));
+                                              !rec.disconnects.isEmpty(); },
+                              30000));
         testsupport::spin(20);
         EXPECT_EQ(rec.log, c.wantLog);
         EXPECT_EQ(replies, 0) << "nothing of the message reaches the request";
