@@ -122,6 +122,8 @@ private:
     Reply storeAndRelayChat(const QString& me, int communicateType, int content,
                             const QString& id, QVariantMap message);
     QVariantMap chatMessageAt(const ServerDb::Row& row);
+    // The push route of a stored message, by its conversation ("o2o:", "org:" or "qun:") and type.
+    static QString chatPushRouteOfStored(const QString& conversation, int type);
     QList<ServerDb::Row> chatPageRows(const QString& uid, const QString& conversation,
                                       qint64 pageIndex, qint64 pageSize);
     QVariantMap chatPageFacts(const QString& uid, const QString& conversation, qint64 pageIndex,

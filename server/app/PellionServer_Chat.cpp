@@ -355,6 +355,13 @@ QVariantMap PellionServer::chatMessageAt(const ServerDb::Row& row) {
     return m;
 }
 
+QString PellionServer::chatPushRouteOfStored(const QString& conversation, int type) {
+    const int communicateType = conversation.startsWith(QLatin1String("org:"))   ? kOrg
+                                : conversation.startsWith(QLatin1String("qun:")) ? kQun
+                                                                                : kO2O;
+    return chatPushRoute(communicateType, chatContentOfType(type));
+}
+
 QList<ServerDb::Row> PellionServer::chatPageRows(const QString& uid, const QString& conversation,
                                                  qint64 pageIndex, qint64 pageSize) {
     return db_.rows(QStringLiteral("SELECT m.msg_id, m.msg_seq, m.sender, m.type, m.content, m.time, "

@@ -1,7 +1,6 @@
 // The push link's side of the server: sessions, routes and the message relay.
 #include <QtCore/QDir>
 #include <QtCore/QJsonDocument>
-#include <QtCore/QSet>
 #include <QtCore/QSaveFile>
 
 #include "PellionServer.h"
@@ -15,7 +14,6 @@ namespace {
 const QString kIdKey = QStringLiteral("id");
 const QString kBodyKey = QStringLiteral("body");
 const QString kAckRoute = QStringLiteral("connector.systemHandler.pushMsgAck");
-constexpr int kTextMessageType = 2;
 
 // A request's "id" comes as text from the app; a frame with id "0" (or none) is a notify.
 bool isNotify(const QVariant& id) {
@@ -151,60 +149,81 @@ PellionServer::Reply PellionServer::routePushBox(const QString& me, const QVaria
                                                  bool everything) {
     const qint64 since =
         everything ? 0 : body.value(QStringLiteral("sync_tag")).toString().toLongLong();
-    // The one-to-one messages to this user since the client's tag that no link of it has
-    // acknowledged, counted per sender: the app takes the replayed pushes in without counting
-    // them and counts from here. A push taken in before the tag moved past it was counted when
-    // it came live.
-    QSet<QString> newSinceTag;
-    for (const auto& r : db_.rows(QStringLiteral("SELECT msg_id FROM messages WHERE receiver = ? AND "
-                                                 "conversation LIKE 'o2o:%' AND row_id > ?"),
+    // The conversations of this user: its one-to-one chats and its organisations' and quns'.
+    const QString mine = QStringLiteral(
+        "((m.conversation LIKE 'o2o:%' AND (m.sender = ?1 OR m.receiver = ?1)) OR "
+        "m.conversation IN (SELECT 'org:' || org_id FROM org_members WHERE uid = ?1) OR "
+        "m.conversation IN (SELECT 'qun:' || qid FROM qun_members WHERE uid = ?1))");
+    // Messages of others since the client's tag that no link of this user acknowledged, counted
+    // per conversation: the app takes the replayed pushes in without counting them and counts
+    // from the groups below. A push taken in before the tag moved past it was counted live.
+    QHash<QString, QString> conversationOfNew;
+    for (const auto& r : db_.rows(QStringLiteral("SELECT m.msg_id, m.conversation FROM messages m WHERE ") + mine +
+                                      QStringLiteral(" AND m.sender <> ?1 AND m.row_id > ?2"),
                                   {me, since})) {
-        newSinceTag.insert(r[0].toString());
+        conversationOfNew.insert(r[0].toString(), r[1].toString());
     }
-    QHash<QString, int> unreadBySender;
+    QHash<QString, int> unreadByConversation;
     QVariantList unread;
     const auto pending = db_.rows(
         QStringLiteral("SELECT body FROM pushes WHERE uid = ? ORDER BY created, rowid"), {me});
     for (const auto& row : pending) {
         QVariantMap item = QJsonDocument::fromJson(row[0].toString().toUtf8()).toVariant().toMap();
-        const QVariantMap content = item.value(QStringLiteral("content")).toMap();
-        if (newSinceTag.contains(content.value(QStringLiteral("msg_id")).toString()))
-            ++unreadBySender[content.value(QStringLiteral("my_uid")).toString()];
+        const QString msgId =
+            item.value(QStringLiteral("content")).toMap().value(QStringLiteral("msg_id")).toString();
+        if (const auto found = conversationOfNew.constFind(msgId); found != conversationOfNew.cend())
+            ++unreadByConversation[*found];
         item.insert(QStringLiteral("offline"), true);
         unread.append(item);
     }
-    // The latest message of every one-to-one conversation that changed since the client's tag.
-    QVariantMap o2o;
-    const auto latest = db_.rows(
-        QStringLiteral("SELECT msg_id, msg_seq, sender, receiver, content, time FROM messages m "
-                       "WHERE m.conversation LIKE 'o2o:%' AND (sender = ?1 OR receiver = ?1) AND "
-                       "row_id > ?2 AND row_id = "
-                       "(SELECT MAX(row_id) FROM messages WHERE conversation = m.conversation)"),
-        {me, since});
-    for (const auto& r : latest) {
-        const QString partner = r[2].toString() == me ? r[3].toString() : r[2].toString();
-        const QVariantMap content{
-            {QStringLiteral("msg_id"), r[0]},         {QStringLiteral("msg_seq"), r[1]},
-            {QStringLiteral("my_uid"), r[2]},         {QStringLiteral("opt_uid"), r[3]},
-            {QStringLiteral("type"), kTextMessageType}, {QStringLiteral("content"), r[4]},
-            {QStringLiteral("time"), r[5]}};
-        o2o.insert(partner, QVariantMap{{QStringLiteral("latest_msg"),
-                                         QVariantMap{{QStringLiteral("content"), content},
-                                                     {QStringLiteral("type"),
-                                                      QStringLiteral("notify_text_msg")}}},
-                                        {QStringLiteral("unread_count"), unreadBySender.value(partner)}});
+    // The latest message of every conversation that changed since the client's tag, by group:
+    // "o2o" under the partner, "org" under the organisation, "group" under the qun.
+    QVariantMap groups{{QStringLiteral("o2o"), QVariantMap()},
+                       {QStringLiteral("org"), QVariantMap()},
+                       {QStringLiteral("group"), QVariantMap()}};
+    if (ensureChatTables()) {
+        const auto latest = db_.rows(
+            QStringLiteral("SELECT m.msg_id, m.msg_seq, m.sender, m.type, m.content, m.time, "
+                           "IFNULL(b.body, '{}'), m.conversation, m.receiver FROM messages m "
+                           "LEFT JOIN message_bodies b ON b.msg_id = m.msg_id WHERE ") +
+                mine +
+                QStringLiteral(" AND m.row_id > ?2 AND m.row_id = "
+                               "(SELECT MAX(row_id) FROM messages WHERE conversation = m.conversation)"),
+            {me, since});
+        for (const auto& r : latest) {
+            const QString conversation = r[7].toString();
+            const QString sender = r[2].toString();
+            QString group = QStringLiteral("o2o");
+            QString key = sender == me ? r[8].toString() : sender;
+            QVariantMap content = chatMessageAt(r);
+            if (conversation.startsWith(QLatin1String("org:"))) {
+                group = QStringLiteral("org");
+                key = r[8].toString();
+                content.insert(QStringLiteral("org_id"), key);
+            } else if (conversation.startsWith(QLatin1String("qun:"))) {
+                group = QStringLiteral("group");
+                key = r[8].toString();
+                content.insert(QStringLiteral("qid"), key);
+            } else {
+                content.insert(QStringLiteral("opt_uid"), r[8].toString());
+            }
+            QVariantMap entries = groups.value(group).toMap();
+            entries.insert(key, QVariantMap{
+                                    {QStringLiteral("latest_msg"),
+                                     QVariantMap{{QStringLiteral("content"), content},
+                                                 {QStringLiteral("type"),
+                                                  chatPushRouteOfStored(conversation, r[3].toInt())}}},
+                                    {QStringLiteral("unread_count"), unreadByConversation.value(conversation)}});
+            groups.insert(group, entries);
+        }
     }
-    QVariantMap message;
-    for (const char* group : {"org", "activity", "group", "org_notice_board", "tag_comment",
-                              "tag_group"}) {
-        message.insert(QLatin1String(group), QVariantMap());
-    }
-    message.insert(QStringLiteral("o2o"), o2o);
+    for (const char* group : {"activity", "org_notice_board", "tag_comment", "tag_group"})
+        groups.insert(QLatin1String(group), QVariantMap());
     return ok(QVariantMap{
         {QStringLiteral("push_box"),
          QVariantMap{{QStringLiteral("system"),
                       QVariantMap{{QStringLiteral("unread_list"), unread}}},
-                     {QStringLiteral("message"), message}}},
+                     {QStringLiteral("message"), groups}}},
         {QStringLiteral("sync_tag"), currentSyncTag()}});
 }
 

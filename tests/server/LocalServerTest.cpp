@@ -312,54 +312,93 @@ TEST_F(LocalServerTest, TokensMessagesAndPendingPushesSurviveARestart) {
     EXPECT_TRUE(unread(fresh).isEmpty());
 }
 
-// The app counts the one-to-one texts of a login from the box's "unread_count" alone (it takes
-// the replayed pushes in uncounted), so each entry counts what its sender sent since the tag and
-// was never acknowledged.
-TEST_F(LocalServerTest, PushBoxCountsEachSendersUnacknowledgedTextsSinceTheTag) {
+// The app counts the chat texts of a login from the box's "unread_count" alone (it takes the
+// replayed pushes in uncounted), so each conversation's entry counts what others sent there
+// since the tag and no link acknowledged, under the id the reader's row is keyed by.
+TEST_F(LocalServerTest, PushBoxCountsEachConversationsUnacknowledgedTextsSinceTheTag) {
     Session a = session(1);
     Session b = session(2);
     Session c = session(3);
     auto box = [&](const QString& tag) {
         return dataOf(b.link->request(kPushBox, {{QStringLiteral("my_uid"), b.uid}, {QStringLiteral("sync_tag"), tag}}));
     };
-    auto oneToOne = [](const QVariantMap& data) {
+    auto entryOf = [](const QVariantMap& data, const char* group, const QString& id) {
         return data.value(QStringLiteral("push_box")).toMap().value(QStringLiteral("message")).toMap()
-            .value(QStringLiteral("o2o")).toMap();
+            .value(QLatin1String(group)).toMap().value(id).toMap();
     };
-    auto unreadOf = [&](const QVariantMap& data, const QString& partner) {
-        const QVariantMap entry = oneToOne(data).value(partner).toMap();
+    auto unreadOf = [&](const QVariantMap& data, const char* group, const QString& id) {
+        const QVariantMap entry = entryOf(data, group, id);
         return entry.contains(QStringLiteral("unread_count")) ? entry.value(QStringLiteral("unread_count")).toInt() : -1;
     };
+    auto sendTo = [](Session& from, const char* route, const char* idKey, const QString& id, const QString& text) {
+        return codeOf(from.link->request(QLatin1String(route), {{QStringLiteral("my_uid"), from.uid},
+                                                                {QLatin1String(idKey), id},
+                                                                {QStringLiteral("text"), text}}));
+    };
+    const QString org = QStringLiteral("1"), qun = QStringLiteral("1");
+    const char* orgSend = "api.msgHandler.send_text_by_org_id";
+    const char* qunSend = "api.msgHandler.send_msg_to_qun_by_text";
     ASSERT_EQ(codeOf(sendText(b, a.uid, QStringLiteral("早"))), 200);
     const QString before = box(QString()).value(QStringLiteral("sync_tag")).toString();
     ASSERT_FALSE(before.isEmpty());
     for (const char* text : {"一", "二"}) ASSERT_EQ(codeOf(sendText(a, b.uid, QString::fromUtf8(text))), 200);
     ASSERT_EQ(codeOf(sendText(c, b.uid, QStringLiteral("三"))), 200);
-    ASSERT_TRUE(b.link->waitForPushes(3));
+    ASSERT_EQ(sendTo(a, orgSend, "org_id", org, QStringLiteral("全员")), 200);
+    for (const char* text : {"群一", "群二"}) ASSERT_EQ(sendTo(a, qunSend, "qid", qun, QString::fromUtf8(text)), 200);
+    ASSERT_EQ(sendTo(b, qunSend, "qid", qun, QStringLiteral("我也在")), 200);
+    ASSERT_TRUE(b.link->waitForPushes(6));
 
     QVariantMap data = box(before);
-    EXPECT_EQ(unreadOf(data, a.uid), 2);
-    EXPECT_EQ(unreadOf(data, c.uid), 1);
-    // The entry's conversation id is the sender's, as the reader's row is keyed.
-    EXPECT_EQ(oneToOne(data).value(a.uid).toMap().value(QStringLiteral("latest_msg")).toMap()
-                  .value(QStringLiteral("content")).toMap().value(QStringLiteral("my_uid")).toString(), a.uid);
+    EXPECT_EQ(unreadOf(data, "o2o", a.uid), 2);
+    EXPECT_EQ(unreadOf(data, "o2o", c.uid), 1);
+    EXPECT_EQ(unreadOf(data, "org", org), 1);
+    // b's own text is the qun's latest and counts for nobody.
+    EXPECT_EQ(unreadOf(data, "group", qun), 2);
+    struct Latest {
+        const char* group;
+        QString id;
+        const char* idKey;
+        QString sender;
+        const char* route;
+        QString text;
+    };
+    const Latest latest[] = {{"o2o", a.uid, "my_uid", a.uid, "notify_text_msg", QStringLiteral("二")},
+                             {"org", org, "org_id", a.uid, "notify_org_text_msg", QStringLiteral("全员")},
+                             {"group", qun, "qid", b.uid, "notify_qun_text_msg", QStringLiteral("我也在")}};
+    for (const Latest& l : latest) {
+        SCOPED_TRACE(l.group);
+        const QVariantMap message = entryOf(data, l.group, l.id).value(QStringLiteral("latest_msg")).toMap();
+        const QVariantMap content = message.value(QStringLiteral("content")).toMap();
+        EXPECT_EQ(message.value(QStringLiteral("type")).toString(), QLatin1String(l.route));
+        EXPECT_EQ(content.value(QLatin1String(l.idKey)).toString(), l.id);
+        EXPECT_EQ(content.value(QStringLiteral("my_uid")).toString(), l.sender);
+        EXPECT_EQ(content.value(QStringLiteral("content")).toString(), l.text);
+        EXPECT_FALSE(content.value(QStringLiteral("msg_id")).toString().isEmpty());
+    }
 
     // An acknowledged push was taken in and counted live; b's own reply counts for nobody.
     b.link->notify(kAck, {{QStringLiteral("my_uid"), b.uid},
                           {QStringLiteral("ack_id"), b.link->pushes().first().value(QStringLiteral("ack_id"))}});
     ASSERT_EQ(codeOf(sendText(b, c.uid, QStringLiteral("收到"))), 200);
     data = box(before);
-    EXPECT_EQ(unreadOf(data, a.uid), 1);
-    EXPECT_EQ(unreadOf(data, c.uid), 1);
+    EXPECT_EQ(unreadOf(data, "o2o", a.uid), 1);
+    EXPECT_EQ(unreadOf(data, "o2o", c.uid), 1);
     // From the newest tag nothing changed: the still pending pushes are replayed, not counted.
     data = box(data.value(QStringLiteral("sync_tag")).toString());
-    EXPECT_TRUE(oneToOne(data).isEmpty());
+    for (const char* group : {"o2o", "org", "group"})
+        EXPECT_TRUE(data.value(QStringLiteral("push_box")).toMap().value(QStringLiteral("message")).toMap()
+                        .value(QLatin1String(group)).toMap().isEmpty()) << group;
     EXPECT_EQ(data.value(QStringLiteral("push_box")).toMap().value(QStringLiteral("system")).toMap()
-                  .value(QStringLiteral("unread_list")).toList().size(), 2);
-    // A client without a tag counts every pending one.
+                  .value(QStringLiteral("unread_list")).toList().size(), 5);
+    // A client without a tag counts every pending one; d, in none of these, sees none of them.
     data = box(QString());
-    EXPECT_EQ(unreadOf(data, a.uid), 1);
-    EXPECT_EQ(unreadOf(data, c.uid), 1);
+    EXPECT_EQ(unreadOf(data, "o2o", a.uid), 1);
+    EXPECT_EQ(unreadOf(data, "group", qun), 2);
+    Session d = session(4);
+    const QVariantMap others = dataOf(d.link->request(kPushBox, {{QStringLiteral("my_uid"), d.uid}, {QStringLiteral("sync_tag"), QString()}}));
+    EXPECT_EQ(entryOf(others, "org", org).value(QStringLiteral("unread_count")).toInt(), 1);
+    EXPECT_TRUE(entryOf(others, "group", qun).isEmpty());
+    EXPECT_TRUE(entryOf(others, "o2o", a.uid).isEmpty());
 }
 
 TEST_F(LocalServerTest, PingsAreAnswered) {
