@@ -1,6 +1,7 @@
 // A voice message between two app processes: recorded from a WAV file standing in for the
 // microphone through the recording screen, sent to the server, fetched and played by the
-// receiver's chat bubble on a counting speaker, and heard for good, across a restart.
+// receiver's chat bubble on a counting speaker (and by the sender's own, from the copy he kept),
+// and heard for good, across a restart; and what bad voice files from the server do.
 #include <QtCore/QUrl>
 
 #include "../voice/VoiceTestSupport.h"
@@ -73,6 +74,15 @@ TEST_F(EndToEndVoiceTest, RecordedVoicePlaysWholeAtTheReceiverAndStaysHeardAcros
     EXPECT_FALSE(played->value(QStringLiteral("dot_after")).toBool());
     EXPECT_TRUE(storedAsHeard(*b, msgId));
 
+    // The sender keeps his recording under the server's address: his own bubble plays it
+    // without a fetch, and shows no unheard dot.
+    const auto own = askVoice(*a, QStringLiteral("played"), QStringLiteral("play %1 %2").arg(uidOf(2), msgId));
+    ASSERT_TRUE(own);
+    ASSERT_TRUE(own->value(QStringLiteral("ok")).toBool()) << own->value(QStringLiteral("why")).toString().toStdString();
+    EXPECT_TRUE(own->value(QStringLiteral("cached_before")).toBool());
+    EXPECT_FALSE(own->value(QStringLiteral("dot_before")).toBool());
+    EXPECT_EQ(own->value(QStringLiteral("samples")).toLongLong(), qint64(frames) * 160);
+
     // The same home folder: the login's catching up must not make the message unheard again.
     ASSERT_TRUE(b->start(server.httpPort()));
     ASSERT_TRUE(b->login(phoneOf(2)));
@@ -81,6 +91,7 @@ TEST_F(EndToEndVoiceTest, RecordedVoicePlaysWholeAtTheReceiverAndStaysHeardAcros
     ASSERT_TRUE(again);
     ASSERT_TRUE(again->value(QStringLiteral("ok")).toBool()) << again->value(QStringLiteral("why")).toString().toStdString();
     EXPECT_FALSE(again->value(QStringLiteral("dot_before")).toBool());
+    EXPECT_TRUE(again->value(QStringLiteral("cached_before")).toBool());
     EXPECT_EQ(again->value(QStringLiteral("samples")).toLongLong(), qint64(frames) * 160);
 }
 

@@ -10,7 +10,8 @@
 //   play <uid> <msg_id>            shows the stored message of the chat with uid in a bubble
 //                                  and taps it: "played" (ok, or why not: the alert's text;
 //                                  samples the speaker got, the length text, the unheard dot
-//                                  before and after the tap, whether the voice cache holds it)
+//                                  before and after the tap, whether the voice cache held it
+//                                  before the tap and holds it after)
 //   heard <msg_id>                 "heard" (found, heard): the stored heard mark
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
@@ -143,6 +144,7 @@ public:
             return;
         }
         dotBefore_ = view_->unreadView() != nullptr;
+        cachedBefore_ = !VoiceFetch::cachedData(message->sound_url).isEmpty();
         AlertView_Manager::shared().removeAllAlertViews();
         tap(view_);
         poll_.setInterval(kVoicePollMs);
@@ -181,6 +183,7 @@ private:
                    {QStringLiteral("samples"), platform::CountingAudioOutput::totalFramesPlayed()},
                    {QStringLiteral("length_text"), view_ && view_->timeLbl() ? view_->timeLbl()->text() : QString()},
                    {QStringLiteral("dot_before"), dotBefore_},
+                   {QStringLiteral("cached_before"), cachedBefore_},
                    {QStringLiteral("dot_after"), view_ && view_->unreadView() != nullptr},
                    {QStringLiteral("cached"), view_ && !VoiceFetch::cachedData(view_->message()->sound_url).isEmpty()}});
     }
@@ -193,6 +196,7 @@ private:
     QElapsedTimer limit_;
     bool started_ = false;
     bool dotBefore_ = false;
+    bool cachedBefore_ = false;
 };
 
 std::unique_ptr<VoicePlayback>& currentPlayback() {
