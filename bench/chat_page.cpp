@@ -2,7 +2,9 @@
 // (the local page read into message records, the page record check that spares the server,
 // the notification to the screens), beside a bare prepared SELECT of the same 10 rows on the
 // same file, and beside opening a conversation of 100 messages. Prints both ratios (goals:
-// 2.0 or less against the bare SELECT, 1.2 or less against the small conversation).
+// 2.0 or less against the bare SELECT, 1.2 or less against the small conversation). The three
+// are timed in interleaved rounds and each keeps its fastest round, so that a busy machine
+// slowing one round does not decide a ratio.
 #include <sqlite3.h>
 
 #include <QtCore/QCoreApplication>
@@ -29,7 +31,8 @@ const QString kBigChat = QStringLiteral("2001");
 const QString kSmallChat = QStringLiteral("2002");
 constexpr int kBigCount = 100000;
 constexpr int kSmallCount = 100;
-constexpr int kOpens = 300;
+constexpr int kOpens = 100;  // per round
+constexpr int kRounds = 7;
 constexpr double kFirstTime = 1700000000000.0;
 
 // Rows written straight into the app's file, in one transaction.
@@ -138,16 +141,21 @@ int main(int argc, char** argv) {
         });
     timeOpens(kBigChat);  // warm the caches of both sides alike
     timeBareSelect(path, kBigChat);
-    pages = 0;
-    const qint64 big = timeOpens(kBigChat);
-    if (pages != kOpens) {
-        std::printf("%d of %d opens posted a full page\n", pages, kOpens);
-        return 1;
+    qint64 big = -1, small = -1, bare = -1;
+    const auto keepFastest = [](qint64& best, qint64 t) { best = best < 0 ? t : std::min(best, t); };
+    for (int round = 0; round < kRounds; ++round) {
+        pages = 0;
+        keepFastest(big, timeOpens(kBigChat));
+        if (pages != kOpens) {
+            std::printf("%d of %d opens posted a full page\n", pages, kOpens);
+            return 1;
+        }
+        keepFastest(small, timeOpens(kSmallChat));
+        const qint64 b = timeBareSelect(path, kBigChat);
+        if (b < 0) return 1;
+        keepFastest(bare, b);
     }
-    const qint64 small = timeOpens(kSmallChat);
-    const qint64 bare = timeBareSelect(path, kBigChat);
-    if (bare < 0) return 1;
-    std::printf("opens: %d of page 0 (10 messages)\n", kOpens);
+    std::printf("opens: fastest of %d rounds of %d opens of page 0 (10 messages)\n", kRounds, kOpens);
     std::printf("100,000-message chat: %.1f us per open\n", double(big) / kOpens / 1e3);
     std::printf("100-message chat:     %.1f us per open\n", double(small) / kOpens / 1e3);
     std::printf("bare prepared SELECT of the same rows: %.1f us\n", double(bare) / kOpens / 1e3);
