@@ -1,5 +1,6 @@
 // Sending chat messages against the test server: provisional rows, the send state after each
 // kind of answer on each transport, local failures of media, and what is kept of the media.
+#include <QtCore/QBuffer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -259,4 +260,32 @@ TEST_F(SendTest, PictureIsKeptUnderTheServersAddresses) {
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0]->memberUid, kMe);
     EXPECT_EQ(rows[0]->image_url, "http://127.0.0.1:1/m/a.jpg");
+}
+
+// The picture is read off the main thread, and the image cache belongs to the main thread: a
+// picture only on disk is read from its file, and the cache in memory is left alone meanwhile.
+TEST_F(SendTest, APictureOnlyOnDiskIsSentWithoutTheSendTouchingTheCache) {
+    QImage image(48, 32, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(image.save(&buffer, "JPEG"));
+    }
+    PNImageCache::shared().storeImage("pic-disk.jpg", image, jpeg);
+    PNImageCache::shared().clearMemory();
+    bool cacheTouched = true;
+    server.onHttp("api2.picHandler.send_pic_by_uid", [&](const testsupport::HttpRequestRecord&) {
+        cacheTouched = !PNImageCache::shared().imageFromMemory("pic-disk.jpg").isNull();
+        return HttpReply::json(sent("p-2", 1700000004000, {{"image_url", "http://127.0.0.1:1/m/b.jpg"}}));
+    });
+    const MessagePtr m = session.sendMessageToServerById("42", 2, "pic-disk.jpg", 1);
+    const auto req = server.waitForHttp("api2.picHandler.send_pic_by_uid");
+    ASSERT_TRUE(req);
+    EXPECT_EQ(QImage::fromData(QByteArray::fromBase64(req->params().value("content").toString().toLatin1())).size(),
+              QSize(48, 32));
+    ASSERT_TRUE(settled(m));
+    EXPECT_FALSE(m->isFailed);
+    EXPECT_FALSE(cacheTouched);
 }

@@ -134,8 +134,10 @@ TEST_F(EndToEndMediaTest, TwoClientsExchangeEveryKindOnceUnderTheServersIdWithTh
     const QByteArray file = mediaTestRandomBytes(200 * 1024);
 
     const QVariantMap text = sendMedia(*a, QStringLiteral("media-text %1 你好，带图的消息").arg(uidOf(2)));
+    a->command(QStringLiteral("media-caption 夕阳 西下"));
     const QVariantMap pic = sendMedia(*a, QStringLiteral("media-picture %1 %2").arg(uidOf(2), pictureFixture("photo.png", picture)));
     const QVariantMap reply = sendMedia(*b, QStringLiteral("media-text %1 收到").arg(uidOf(1)));
+    b->command(QStringLiteral("media-caption 听听"));
     const QVariantMap amr = sendMedia(*b, QStringLiteral("media-voice %1 %2").arg(uidOf(1), fixture("hello.amr", voice)));
     const QVariantMap doc = sendMedia(*b, QStringLiteral("media-file %1 %2").arg(uidOf(1), fixture("report 1.pdf", file)));
     const QString textId = text.value("msg_id").toString(), picId = pic.value("msg_id").toString();
@@ -158,6 +160,7 @@ TEST_F(EndToEndMediaTest, TwoClientsExchangeEveryKindOnceUnderTheServersIdWithTh
     const QVariantMap gotPic = storedAt(*b, picId);
     EXPECT_EQ(gotPic.value("kind").toString(), "picture");
     EXPECT_EQ(gotPic.value("image_url").toString(), pic.value("image_url").toString());
+    EXPECT_EQ(gotPic.value("caption").toString(), "夕阳 西下");
     const QByteArray serverPicture = serverMedia(pic.value("image_url").toString());
     const QImage serverImage = QImage::fromData(serverPicture);
     ASSERT_FALSE(serverImage.isNull());
@@ -169,11 +172,14 @@ TEST_F(EndToEndMediaTest, TwoClientsExchangeEveryKindOnceUnderTheServersIdWithTh
     // The voice and the file A fetches are what B sent.
     const QVariantMap gotAmr = storedAt(*a, amrId);
     EXPECT_EQ(gotAmr.value("kind").toString(), "voice");
+    EXPECT_EQ(gotAmr.value("caption").toString(), "听听");
+    EXPECT_DOUBLE_EQ(gotAmr.value("audio_length").toDouble(), 1.0);  // fifty frames of 20 ms
     EXPECT_EQ(fetched(*a, "media-fetch-voice", "media_voice", amrId).value("sha1").toString(), mediaTestSha1(voice));
     const QVariantMap gotDoc = storedAt(*a, docId);
     EXPECT_EQ(gotDoc.value("kind").toString(), "file");
     EXPECT_EQ(gotDoc.value("text").toString(), "report 1.pdf");
     EXPECT_FALSE(gotDoc.value("file_downloaded").toBool());
+    EXPECT_TRUE(gotDoc.value("caption").toString().isEmpty());  // a caption is used once
     const QVariantMap downloaded = fetched(*a, "media-download", "media_file", docId);
     EXPECT_EQ(downloaded.value("sha1").toString(), mediaTestSha1(file));
     EXPECT_EQ(downloaded.value("state_text").toString(), "点击查看");

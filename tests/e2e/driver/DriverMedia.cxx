@@ -3,6 +3,7 @@
 // media fetched the way its bubble does (the thumbnail through the image cache, the full picture
 // through the preview, the voice file through the voice fetch, a file through its file view).
 //
+//   media-caption <text...>         the caption of the next picture, voice or file
 //   media-text <uid> <text...>       a text
 //   media-picture <uid> <path>       a picture file, through the picture send screen
 //   media-voice <uid> <path>         an AMR file, kept in the voice cache like a recording
@@ -26,6 +27,7 @@
 #include <QtWidgets/QLabel>
 
 #include <memory>
+#include <utility>
 
 #include "MainViews/Chat/Bubbles/FileShowView.h"
 #include "Storage/ChatTables.h"
@@ -118,7 +120,8 @@ QVariantMap mediaMessageFacts(const Message& m) {
                     {QStringLiteral("thumbnail_image_url"), m.thumbnail_image_url},
                     {QStringLiteral("sound_url"), m.sound_url},
                     {QStringLiteral("file_url"), m.file_url},
-                    {QStringLiteral("file_downloaded"), m.fileIsDownloaded}};
+                    {QStringLiteral("file_downloaded"), m.fileIsDownloaded},
+                    {QStringLiteral("audio_length"), m.audio_length}};
     out.insert(mediaFileFacts(mediaLocalPath(m), QStringLiteral("local_")));
     return out;
 }
@@ -160,6 +163,10 @@ public:
         timer->start();
     }
 
+    // The caption the next media message's composer is given; taken once.
+    void setCaption(const QString& caption) { caption_ = caption; }
+    QString takeCaption() { return std::exchange(caption_, QString()); }
+
     // The bubbles' views and alerts live on the app's main window.
     QWidget* window() {
         if (!window_) {
@@ -200,6 +207,7 @@ private:
 
     QHash<const Message*, Pending> pending_;
     std::unique_ptr<platform::Window> window_;
+    QString caption_;
 };
 
 GetData& mediaSession() { return e2e::session(); }
@@ -210,6 +218,9 @@ MessagePtr sendToUser(const QString& uid, quint64 contentType, const QString& te
 
 // ---------------------------------------------------------------------------------------------
 // Sending
+
+e2e::DriverCommand mediaCaptionCommand(QStringLiteral("media-caption"), QStringLiteral("media-caption <text...>"),
+                                       [](const QString& line) { MediaArea::shared().setCaption(e2e::rest(line, 1)); });
 
 e2e::DriverCommand mediaTextCommand(QStringLiteral("media-text"), QStringLiteral("media-text <uid> <text...>"),
                                     [](const QString& line) {
@@ -229,6 +240,7 @@ e2e::DriverCommand mediaPictureCommand(
         screen.setToId(uid);
         screen.setCommunicateType(Message::kCommunicateUser);
         screen.setIsSendAnnouncement(true);
+        screen.setSendText(MediaArea::shared().takeCaption());
         QString name;
         screen.setCallback([&name](const QString& stored) { name = stored; });
         screen.send();
@@ -248,6 +260,8 @@ e2e::DriverCommand mediaVoiceCommand(
         const QString path = RecordBase::getPathByFileName(name);
         QFile::remove(path);
         if (!QFile::copy(source, path)) return emitError(QStringLiteral("voice file not kept"));
+        // The recording screen leaves its bar's text as the caption when it sends.
+        mediaSession().setAudioOrPictureText(MediaArea::shared().takeCaption());
         MediaArea::shared().track(sendToUser(uid, Message::kContentVoice, name),
                                   mediaFileFacts(path, QStringLiteral("sent_")));
     });
@@ -262,6 +276,7 @@ e2e::DriverCommand mediaFileCommand(
             return emitError(QStringLiteral("file not kept in the cache"));
         SendFile_VC screen;
         screen.setFileData(PNFileData::fileDataWithFilePath(PNFileCache::getFilePath(QFileInfo(source).fileName())));
+        screen.setText(MediaArea::shared().takeCaption());
         QString path;
         screen.setCallback([&path](const QString& picked) { path = picked; });
         screen.send();

@@ -27,9 +27,10 @@ void GetData::resendMessageBy(const MessagePtr& message) {
                        {QStringLiteral("modify_time"), now}};
     const bool discussion = route.contains(QStringLiteral("Discussion"));
     const Message snapshot = *message;
-    platform::runInPool([this, message, snapshot, params, route, discussion, velaro]() mutable {
-        const bool filled = discussion ? chatsend::fillDiscussionParams(snapshot, params)
-                                       : chatsend::fillChatParams(snapshot, params);
+    const chatsend::PictureSource picture = chatsend::pictureSource(snapshot);
+    platform::runInPool([this, message, snapshot, picture, params, route, discussion, velaro]() mutable {
+        const bool filled = discussion ? chatsend::fillDiscussionParams(snapshot, picture, params)
+                                       : chatsend::fillChatParams(snapshot, picture, params);
         if (!filled) {
             platform::runOnMain(
                 [this, message] { finishChatAnswer(message, QVariant(), ChatAttempt::Resend); });

@@ -52,12 +52,14 @@ std::optional<QByteArray> readSendableFile(const QString& path) {
 
 QString kilobytesText(qint64 bytes) { return QString::number(bytes / 1024); }
 
-// The cached picture of the key as the server takes it, and its size in kilobytes.
-bool pictureForSend(const QString& key, QString* text, QString* sizeKb) {
-    PNImageCache& cache = PNImageCache::shared();
-    const QFileInfo disk(cache.diskPathForKey(key));
+// The picture as the server takes it, and its size in kilobytes. Off the main thread: it never
+// touches the image cache, only what the main thread took from it.
+bool pictureForSend(const chatsend::PictureSource& source, QString* text, QString* sizeKb) {
+    const QFileInfo disk(source.diskPath);
     if (disk.isFile() && disk.size() > chatsend::sendFileMaxBytes()) return false;
-    const QImage image = cache.imageFromCache(key);
+    const QImage image = !source.inMemory.isNull() ? source.inMemory
+                         : disk.isFile()           ? Photo::readImage(source.diskPath)
+                                                   : QImage();
     if (image.isNull()) return false;
     *text = Photo::image2String(image);
     *sizeKb = kilobytesText(disk.isFile() ? disk.size() : qint64(text->size()) * 3 / 4);
@@ -163,7 +165,13 @@ bool mediaSendable(const Message& m) {
     }
 }
 
-bool fillChatParams(const Message& m, QVariantMap& params) {
+PictureSource pictureSource(const Message& m) {
+    if (m.contentType != Message::kContentPicture) return {};
+    PNImageCache& cache = PNImageCache::shared();
+    return {cache.imageFromMemory(m.textContent), cache.diskPathForKey(m.textContent)};
+}
+
+bool fillChatParams(const Message& m, const PictureSource& picture, QVariantMap& params) {
     const auto put = [&params](const char* key, const QVariant& v) {
         params.insert(QLatin1String(key), v);
     };
@@ -173,7 +181,7 @@ bool fillChatParams(const Message& m, QVariantMap& params) {
         return true;
     case Message::kContentPicture: {
         QString text, size;
-        if (!pictureForSend(m.textContent, &text, &size)) return false;
+        if (!pictureForSend(picture, &text, &size)) return false;
         put("content", text);
         put("size", size);
         put("name", m.textContent);
@@ -209,7 +217,7 @@ bool fillChatParams(const Message& m, QVariantMap& params) {
     return true;
 }
 
-bool fillDiscussionParams(const Message& m, QVariantMap& params) {
+bool fillDiscussionParams(const Message& m, const PictureSource& picture, QVariantMap& params) {
     const auto put = [&params](const char* key, const QVariant& v) {
         params.insert(QLatin1String(key), v);
     };
@@ -219,7 +227,7 @@ bool fillDiscussionParams(const Message& m, QVariantMap& params) {
         return true;
     case Message::kContentPicture: {
         QString text, size;
-        if (!pictureForSend(m.textContent, &text, &size)) return false;
+        if (!pictureForSend(picture, &text, &size)) return false;
         put("msg_content", text);
         put("file_name", m.image_url);
         break;
@@ -379,8 +387,9 @@ MessagePtr GetData::sendMessageToServerById(const QString& id, quint64 contentTy
     const bool http = isHttpContent(contentType);
     // The pool reads a copy: the main thread may mark the message meanwhile.
     const Message snapshot = *m;
-    platform::runInPool([this, m, snapshot, params, route, http, velaro]() mutable {
-        if (!chatsend::fillChatParams(snapshot, params)) {
+    const chatsend::PictureSource picture = chatsend::pictureSource(snapshot);
+    platform::runInPool([this, m, snapshot, picture, params, route, http, velaro]() mutable {
+        if (!chatsend::fillChatParams(snapshot, picture, params)) {
             platform::runOnMain(
                 [this, m] { finishChatAnswer(m, QVariant(), ChatAttempt::FirstSend); });
             return;

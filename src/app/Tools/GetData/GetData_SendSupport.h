@@ -4,6 +4,7 @@
 // checks of the server's answer. Internal to the session's chat traffic.
 #include <QtCore/QString>
 #include <QtCore/QVariant>
+#include <QtGui/QImage>
 
 #include "Storage/Message.h"
 
@@ -28,12 +29,20 @@ QString recordingPath(const Message& m);
 // Whether the media the message sends is there and small enough, from metadata alone.
 bool mediaSendable(const Message& m);
 
+// The picture a picture message sends, taken on the main thread, which alone may use the image
+// cache: the cache's copy in memory, else the path of its file, read later off the main thread.
+struct PictureSource {
+    QImage inMemory;
+    QString diskPath;
+};
+PictureSource pictureSource(const Message& m);
+
 // Fills the chat parameters by content kind from the message ("text", "content", "color",
-// "name", "size", "audio_length"). False when a picture, recording or file cannot be read.
-// Reads files: call it off the main thread.
-bool fillChatParams(const Message& m, QVariantMap& params);
+// "name", "size", "audio_length"); a picture comes from its source. False when a picture,
+// recording or file cannot be read. Reads files: call it off the main thread.
+bool fillChatParams(const Message& m, const PictureSource& picture, QVariantMap& params);
 // The discussion-group form ("msg_content", "file_name", "description_*", "audio_length").
-bool fillDiscussionParams(const Message& m, QVariantMap& params);
+bool fillDiscussionParams(const Message& m, const PictureSource& picture, QVariantMap& params);
 
 // A usable answer of a send: code 200 with a message id (or "_id" when allowed) and a
 // numeric "time". The id goes to serverId.
