@@ -164,7 +164,7 @@ TEST_F(EndToEndMediaTest, TwoClientsExchangeEveryKindOnceUnderTheServersIdWithTh
     const QByteArray serverPicture = serverMedia(pic.value("image_url").toString());
     const QImage serverImage = QImage::fromData(serverPicture);
     ASSERT_FALSE(serverImage.isNull());
-    EXPECT_NEAR(double(serverImage.width()) / serverImage.height(), 4.0 / 3.0, 0.01);
+    EXPECT_EQ(serverImage.size(), picture.size());  // within the upload bounds: not scaled
     const QVariantMap full = fetched(*b, "media-preview", "media_picture", picId);
     EXPECT_EQ(full.value("sha1").toString(), mediaTestSha1(serverPicture));
     EXPECT_EQ(QSize(full.value("width").toInt(), full.value("height").toInt()), serverImage.size());
@@ -237,8 +237,8 @@ TEST_F(EndToEndMediaTest, ALargePictureShowsItsThumbnailAndPreviewAndABigFileDow
     const QVariantMap full = fetched(*b, "media-preview", "media_picture", picId);
     EXPECT_EQ(full.value("sha1").toString(), mediaTestSha1(serverPicture));
     EXPECT_EQ(QSize(full.value("width").toInt(), full.value("height").toInt()), QImage::fromData(serverPicture).size());
-    EXPECT_GT(full.value("width").toInt(), thumbW);
-    EXPECT_NEAR(full.value("width").toDouble() / full.value("height").toDouble(), 1.5, 0.01);
+    // The send path fits a picture within 900 x 1200 before it leaves.
+    EXPECT_EQ(QSize(full.value("width").toInt(), full.value("height").toInt()), QSize(900, 600));
 
     // The file: progress reported along the way (how many reports depends on how the bytes
     // happen to arrive), then the whole file in B's cache.

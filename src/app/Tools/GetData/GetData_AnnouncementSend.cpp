@@ -35,9 +35,10 @@ QString announcementResendRoute(int communicateType, quint64 contentType) {
 
 // The announcement form of the request: the same media a chat message carries, under the
 // board's names. Reads files: off the main thread.
-bool fillAnnouncementParams(const Message& m, QVariantMap& params) {
+bool fillAnnouncementParams(const Message& m, const chatsend::PictureSource& picture,
+                            QVariantMap& params) {
     QVariantMap chat;
-    if (!chatsend::fillChatParams(m, chat)) return false;
+    if (!chatsend::fillChatParams(m, picture, chat)) return false;
     const auto put = [&params](const char* key, const QVariant& v) {
         params.insert(QLatin1String(key), v);
     };
@@ -89,8 +90,9 @@ void GetData::resendAnnouncementBy(const MessagePtr& message) {
                        {QStringLiteral("create_time"), now},
                        {QStringLiteral("modify_time"), now}};
     const Message snapshot = *message;
-    platform::runInPool([this, message, snapshot, params, route, velaro]() mutable {
-        if (!fillAnnouncementParams(snapshot, params)) {
+    const chatsend::PictureSource picture = chatsend::pictureSource(snapshot);
+    platform::runInPool([this, message, snapshot, picture, params, route, velaro]() mutable {
+        if (!fillAnnouncementParams(snapshot, picture, params)) {
             platform::runOnMain([this, message] { finishAnnouncementAnswer(message, QVariant()); });
             return;
         }
