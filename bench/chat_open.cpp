@@ -92,15 +92,6 @@ qint64 timeOpen(platform::NavigationController* nav, const QString& partner) {
     return ns;
 }
 
-qint64 bestOf(int runs, const std::function<qint64()>& f) {
-    qint64 best = -1;
-    for (int i = 0; i < runs; ++i) {
-        const qint64 ns = f();
-        if (ns >= 0 && (best < 0 || ns < best)) best = ns;
-    }
-    return best;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,8 +117,18 @@ int main(int argc, char** argv) {
     window.show();
     QCoreApplication::processEvents();
 
-    const qint64 big = bestOf(5, [&] { return timeOpen(nav, QStringLiteral("big")); });
-    const qint64 small = bestOf(5, [&] { return timeOpen(nav, QStringLiteral("small")); });
+    // Taken in turns, so that neither conversation gets the warmer caches or the quieter machine.
+    qint64 big = -1, small = -1;
+    for (int i = 0; i < 9; ++i) {
+        const qint64 b = timeOpen(nav, QStringLiteral("big"));
+        const qint64 s = timeOpen(nav, QStringLiteral("small"));
+        if (b < 0 || s < 0) {
+            big = small = -1;
+            break;
+        }
+        big = big < 0 ? b : std::min(big, b);
+        small = small < 0 ? s : std::min(small, s);
+    }
     if (big < 0 || small < 0) {
         std::printf("a chat opened without its first page\n");
         return 1;

@@ -21,7 +21,8 @@ bool sameChatMessage(const Message& shown, const Message& incoming) {
 
 bool ChatBubbleList::containsMessage(const Message& message) const {
     return std::any_of(bubbles_.begin(), bubbles_.end(), [&message](const MsgBubbleDataPtr& b) {
-        return b->nowMessage() && sameChatMessage(*b->nowMessage(), message);
+        const Message* shown = b->nowMessageRecord();
+        return shown && sameChatMessage(*shown, message);
     });
 }
 
@@ -42,7 +43,7 @@ bool ChatBubbleList::addMessageData(const MsgBubbleDataPtr& data) {
 MsgBubbleDataPtr ChatBubbleList::bubbleForMessageId(const QString& messageId) const {
     if (messageId.isEmpty()) return nullptr;
     for (const MsgBubbleDataPtr& b : bubbles_) {
-        const MessagePtr m = b->nowMessage();
+        const Message* m = b->nowMessageRecord();
         if (m && (m->messageId == messageId || m->succeedMessageId == messageId)) return b;
     }
     return nullptr;

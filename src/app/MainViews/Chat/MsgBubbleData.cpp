@@ -57,7 +57,7 @@ MsgBubbleContentViews& MsgBubbleContentViews::shared() {
 MsgBubbleDataPtr MsgBubbleData::initWithView(QWidget* view, const QDateTime& date, int type, const QMarginsF& insets) {
     MsgBubbleDataPtr data(new MsgBubbleData);
     data->setView(view);
-    data->date_ = date;
+    data->setDate(date);
     data->type_ = type;
     data->insets_ = insets;
     return data;
@@ -67,7 +67,7 @@ MsgBubbleDataPtr MsgBubbleData::initWithMessage(const MessagePtr& message) {
     if (!message) return nullptr;
     MsgBubbleDataPtr data(new MsgBubbleData);
     data->nowMessage_ = message;
-    data->date_ = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(message->msgTimestamp)));
+    data->setDateMs(qint64(std::llround(message->msgTimestamp)));
     data->type_ = message->isMyMessage ? kMine : kSomeoneElse;
     switch (message->contentType) {
     case 1:
@@ -312,7 +312,7 @@ void MsgBubbleData::observeRefresh() {
 void MsgBubbleData::handleRefresh(const MessagePtr& posted) {
     if (!posted || !nowMessage_ || posted->messageId != nowMessage_->messageId) return;
     nowMessage_ = posted;
-    date_ = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(posted->msgTimestamp)));
+    setDateMs(qint64(std::llround(posted->msgTimestamp)));
     if (!nowMessage_->succeedMessageId.isEmpty()) nowMessage_->messageId = nowMessage_->succeedMessageId;
     if (messageChanged_) messageChanged_(this);
 }

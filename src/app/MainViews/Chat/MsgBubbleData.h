@@ -55,15 +55,22 @@ public:
     MsgBubbleData& operator=(const MsgBubbleData&) = delete;
 
     QDateTime date() const { return date_; }
-    void setDate(const QDateTime& d) { date_ = d; }
+    void setDate(const QDateTime& d) {
+        date_ = d;
+        dateMs_ = d.toMSecsSinceEpoch();
+    }
     // The date as milliseconds since 1970 (what the sort and the sections use).
-    qint64 dateMs() const { return date_.toMSecsSinceEpoch(); }
-    void setDateMs(qint64 ms) { date_ = QDateTime::fromMSecsSinceEpoch(ms); }
+    // Kept apart from the date: a local date answers its milliseconds through the time zone
+    // rules each time, and the table sorts and sections by them on every reload.
+    qint64 dateMs() const { return dateMs_; }
+    void setDateMs(qint64 ms) { setDate(QDateTime::fromMSecsSinceEpoch(ms)); }
     int type() const { return type_; }
     QWidget* view() const { return view_; }
     // top, left, bottom, right as in QMarginsF(left, top, right, bottom).
     QMarginsF insets() const { return insets_; }
     MessagePtr nowMessage() const { return nowMessage_; }
+    // The same without taking a share of it, for scans over every bubble of a chat.
+    const Message* nowMessageRecord() const { return nowMessage_.get(); }
     void setNowMessage(const MessagePtr& m) { nowMessage_ = m; }
     QWidget* fromView() const { return fromView_; }
     PNAvatarView* picView() const { return picView_; }
@@ -104,6 +111,7 @@ private:
     void setView(QWidget* view);
 
     QDateTime date_;
+    qint64 dateMs_ = 0;
     int type_ = kSomeoneElse;
     QPointer<QWidget> view_;
     QMarginsF insets_;
