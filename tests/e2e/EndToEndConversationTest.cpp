@@ -1,6 +1,7 @@
-// The conversation list of a receiving app against the local server: the unread count that
-// texts sent while it was away bring at its next login, the count going back to nought when the
-// chat is opened, and a hidden conversation that stays out of the list until shown again.
+// The conversation list of a receiving app against the local server: the unread counts that
+// one-to-one, qun and organisation texts sent while it was away bring at its next login, the
+// count going back to nought when the chat is opened, and a hidden conversation that stays out
+// of the list until shown again.
 #include "E2eFixture.h"
 
 namespace {
@@ -12,6 +13,8 @@ using e2e::uidOf;
 using EndToEndConversationTest = e2e::EndToEndFixture;
 
 constexpr int kConvTestOneToOne = 2;
+constexpr int kConvTestOrganization = 4;
+constexpr int kConvTestQun = 8;
 
 // The listed rows of one conversation in a conv_* event.
 QVariantList conversationRowsOf(const QVariantMap& event, const QString& optId) {
@@ -85,9 +88,10 @@ TEST_F(EndToEndConversationTest, TextsSentWhileAwayShowAsOneCountedRowUntilTheCh
     struct Receiver {
         int n;
         bool seenBefore;
+        int qunUnread;  // -1: not in the qun
         std::unique_ptr<DriverProcess> driver;
     };
-    Receiver receivers[] = {{2, true, nullptr}, {3, false, nullptr}};
+    Receiver receivers[] = {{2, true, 2, nullptr}, {3, false, -1, nullptr}};
     auto homeOf = [&](int n) { return homes.path() + QStringLiteral("/user%1").arg(n); };
     // B's first visit; the logins of one round run side by side.
     auto b0 = withConversationListLoggingIn(homeOf(receivers[0].n), server.httpPort(), receivers[0].n);
@@ -98,6 +102,14 @@ TEST_F(EndToEndConversationTest, TextsSentWhileAwayShowAsOneCountedRowUntilTheCh
     for (const Receiver& r : receivers) {
         for (const char* text : {"第一条", "第二条", "第三条"})
             ASSERT_TRUE(send(*a, uidOf(r.n), QString::fromUtf8(text)).isValid());
+    }
+    // Qun 1 holds B but not C; organisation 1 holds everyone.
+    for (const char* post : {"group-post 3 1 群一", "group-post 3 1 群二", "group-post 2 1 全员"}) {
+        const int before = a->count(QStringLiteral("group_posted"));
+        a->command(QString::fromUtf8(post));
+        const auto posted = a->waitForNth(QStringLiteral("group_posted"), before);
+        ASSERT_TRUE(posted);
+        ASSERT_EQ(posted->value(QStringLiteral("code")).toInt(), 200);
     }
     for (Receiver& r : receivers) r.driver = withConversationListLoggingIn(homeOf(r.n), server.httpPort(), r.n);
 
@@ -115,10 +127,20 @@ TEST_F(EndToEndConversationTest, TextsSentWhileAwayShowAsOneCountedRowUntilTheCh
         EXPECT_TRUE(row.value(QStringLiteral("text")).toString().endsWith(QStringLiteral("第三条")));
         EXPECT_EQ(row.value(QStringLiteral("unread")).toInt(), 3);
         EXPECT_EQ(row.value(QStringLiteral("badge")).toString(), QStringLiteral("3"));
-        EXPECT_EQ(counted->value(QStringLiteral("badge")).toLongLong(), 3);
         EXPECT_EQ(storedUnreadOf(d, a1), 3);
+        auto unreadIn = [&](int category) {
+            for (const QVariant& listed : conversationRowsOf(*counted, QStringLiteral("1"))) {
+                if (listed.toMap().value(QStringLiteral("category")).toInt() == category)
+                    return listed.toMap().value(QStringLiteral("unread")).toInt();
+            }
+            return -1;
+        };
+        EXPECT_EQ(unreadIn(kConvTestQun), r.qunUnread);
+        EXPECT_EQ(unreadIn(kConvTestOrganization), 1);
+        EXPECT_EQ(counted->value(QStringLiteral("badge")).toLongLong(), 3 + std::max(r.qunUnread, 0) + 1);
         // Every offline text went in once, nothing is left for a later login to count again.
-        EXPECT_EQ(d.count(QStringLiteral("push"), [](const QVariantMap& e) { return e.value(QStringLiteral("offline")).toBool(); }), 3);
+        EXPECT_EQ(d.count(QStringLiteral("push"), [](const QVariantMap& e) { return e.value(QStringLiteral("offline")).toBool(); }),
+                  3 + std::max(r.qunUnread, 0) + 1);
         EXPECT_EQ(d.pending(), 0);
     }
 
@@ -129,7 +151,8 @@ TEST_F(EndToEndConversationTest, TextsSentWhileAwayShowAsOneCountedRowUntilTheCh
     // The list reloads from the store behind the chat.
     const auto reloaded = conversationEventFrom(b, QStringLiteral("conv_list"), listsBefore, [](const QVariantMap&) { return true; });
     ASSERT_TRUE(reloaded);
-    EXPECT_EQ(reloaded->value(QStringLiteral("badge")).toLongLong(), 0);
+    // What is left is the qun's and the organisation's.
+    EXPECT_EQ(reloaded->value(QStringLiteral("badge")).toLongLong(), 3);
     ASSERT_EQ(conversationRowsOf(*reloaded, a1).size(), 1);
     EXPECT_EQ(conversationRowsOf(*reloaded, a1).first().toMap().value(QStringLiteral("unread")).toInt(), 0);
 }
