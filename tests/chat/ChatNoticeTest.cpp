@@ -20,7 +20,6 @@
 #include "ui/Window.h"
 
 using namespace chattest;
-using testsupport::spin;
 using testsupport::waitUntil;
 
 namespace {
@@ -167,8 +166,10 @@ TEST_F(ChatNoticeTest, UnknownSenderIsFetchedAndAFailedFetchDropsTheNotice) {
     deliver("handleUserTextMessage", {{"my_uid", "99"}, {"opt_uid", kMe}, {"content", "b"}, {"time", 5.0}}, 2);
     ASSERT_TRUE(waitUntil([&] { return row("98", 2).has_value(); }));
     EXPECT_EQ(row("98", 2)->content, "Fetched:a");
-    ASSERT_TRUE(server.waitForFrameCount(2));
-    spin(100);
+    // Answers come in order on the link: once a later sender's row is written, the refused
+    // look-up has been answered.
+    deliver("handleUserTextMessage", {{"my_uid", "97"}, {"opt_uid", kMe}, {"content", "c"}, {"time", 6.0}}, 2);
+    ASSERT_TRUE(waitUntil([&] { return row("97", 2).has_value(); }));
     EXPECT_FALSE(row("99", 2)) << "no row without the sender";
 }
 

@@ -4,7 +4,6 @@
 #include "Storage/CD_UserManager.h"
 
 using namespace chattest;
-using testsupport::spin;
 using testsupport::waitUntil;
 
 namespace {
@@ -20,8 +19,8 @@ TEST_F(LookupTest, OrganisationNameOnlyOnSuccess) {
                    });
     session.getOrgNameByOrgID("bad", [&](const QString& n) { names << n; });
     session.getOrgNameByOrgID("o1", [&](const QString& n) { names << n; });
+    // Answers come in order: the refused look-up was answered before the good one.
     ASSERT_TRUE(waitUntil([&] { return !names.isEmpty(); }));
-    spin(50);
     EXPECT_EQ(names, QStringList{"Org A"});
     const auto frame = server.frames("org2.orgHandler.get_org_info").last();
     EXPECT_EQ(frame.body.value("my_org_id"), "o1");
@@ -40,14 +39,17 @@ TEST_F(LookupTest, OneUserInfoRequestPerUidUntilAnswerOrTimeOut) {
                    [](const testsupport::WsFrame&) -> std::optional<QVariantMap> { return std::nullopt; });
     session.getUserInfoFromServerBy("55", "receiveCall");
     session.getUserInfoFromServerBy("55", "receiveCall");
-    ASSERT_TRUE(server.waitForFrame("api.userHandler.get_user_info"));
-    spin(50);
-    EXPECT_EQ(server.frames("api.userHandler.get_user_info").size(), 1);
+    // Another uid's look-up, sent after both, arrives after anything they sent.
+    session.getUserInfoFromServerBy("56", "receiveCall");
+    ASSERT_TRUE(waitUntil([&] { return server.frames("api.userHandler.get_user_info").size() >= 2; }));
+    const auto frames = server.frames("api.userHandler.get_user_info");
+    ASSERT_EQ(frames.size(), 2);
+    EXPECT_EQ(frames.first().body.value("opt_uid"), "55");
+    EXPECT_EQ(frames.last().body.value("opt_uid"), "56");
     EXPECT_TRUE(session.isUserInfoRequestInFlight("55"));
 
     // No answer: the mark goes with the time-out and the next look-up is sent.
     clock.advance(GetData::kMessageTimeoutMs + 1000);
-    spin(10);
     EXPECT_FALSE(session.isUserInfoRequestInFlight("55"));
     server.replyTo("api.userHandler.get_user_info",
                    {{"code", 200}, {"data", QVariantMap{{"uid", "55"}, {"nickname", "Caller"}}}});
@@ -62,7 +64,11 @@ TEST_F(LookupTest, OneUserInfoRequestPerUidUntilAnswerOrTimeOut) {
 TEST_F(LookupTest, UserByUidNeedsAUid) {
     int calls = 0;
     session.getUserNameByUid("", [&](std::shared_ptr<CD_User>) { ++calls; });
-    spin(50);
-    EXPECT_TRUE(server.frames("api.userHandler.get_user_info").isEmpty());
+    // A look-up with a uid, asked next, is the first the server sees.
+    session.getUserNameByUid("58", [](std::shared_ptr<CD_User>) {});
+    ASSERT_TRUE(server.waitForFrame("api.userHandler.get_user_info"));
+    const auto frames = server.frames("api.userHandler.get_user_info");
+    ASSERT_EQ(frames.size(), 1);
+    EXPECT_EQ(frames.first().body.value("opt_uid"), "58");
     EXPECT_EQ(calls, 0);
 }

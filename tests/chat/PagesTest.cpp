@@ -5,7 +5,6 @@
 #include "Storage/CD_MessageManager.h"
 
 using namespace chattest;
-using testsupport::spin;
 using testsupport::waitUntil;
 
 namespace {
@@ -73,8 +72,13 @@ TEST_F(PagesTest, PageZeroSkipsTheServerOnlyOnAnExactRecord) {
         server.clearFrames();
         const int before = posts.count(GetData::kPostChatMessagesListToUI);
         session.getMessagesListBy_u_org_qun_Id(uid, 0, 1);
-        spin(50);
-        EXPECT_EQ(!server.frames(kO2OPage).isEmpty(), c.asks);
+        // A chat with nothing stored always asks; its request arrives after any of this one.
+        session.getMessagesListBy_u_org_qun_Id("sentinel", 0, 1);
+        ASSERT_TRUE(waitUntil([&] {
+            const auto frames = server.frames(kO2OPage);
+            return !frames.isEmpty() && frames.last().body.value("opt_uid") == "sentinel";
+        }));
+        EXPECT_EQ(server.frames(kO2OPage).size(), c.asks ? 2 : 1);
         EXPECT_EQ(posts.count(GetData::kPostChatMessagesListToUI) - before, c.local ? 1 : 0)
             << "the local page is posted at once when there is one";
     }

@@ -5,7 +5,6 @@
 
 using namespace chattest;
 using testsupport::HttpReply;
-using testsupport::spin;
 using testsupport::waitUntil;
 
 namespace {
@@ -85,7 +84,7 @@ TEST_F(ResendShareTest, ResendSuccessReplacesTheRowAndFailureLeavesIt) {
     EXPECT_TRUE(rows[0]->isSend) << "the stored row is not rewritten by the answer";
     linkChecks = 0;
     clock.advance(GetData::kMessageTimeoutMs);
-    spin(10);
+    testsupport::nextPass();
     EXPECT_EQ(linkChecks, 1);
     rows = userRows("51");
     EXPECT_TRUE(rows[0]->isSend && rows[0]->isFailed) << "the time-out writes the row";

@@ -14,7 +14,6 @@
 
 using namespace chattest;
 using testsupport::HttpReply;
-using testsupport::spin;
 using testsupport::waitUntil;
 
 namespace {
@@ -75,7 +74,7 @@ TEST_F(SendTest, TextStatesAfterEachAnswer) {
         EXPECT_FALSE(frame->body.contains("token")) << "push-link sends carry no token";
         if (!c.reply.isEmpty()) ASSERT_TRUE(settled(m));
         clock.advance(GetData::kMessageTimeoutMs);
-        spin(10);
+        testsupport::nextPass();
 
         EXPECT_EQ(m->messageId, provisional) << "the bubble keeps its provisional id";
         const auto rows = userRows(peer);
@@ -102,10 +101,13 @@ TEST_F(SendTest, AnswerAfterTheTimeOutChangesNothing) {
     const auto frame = server.waitForFrame("api.msgHandler.send_msg_by_text");
     ASSERT_TRUE(frame);
     clock.advance(GetData::kMessageTimeoutMs + 1000);
-    spin(10);
+    testsupport::nextPass();
     ASSERT_TRUE(m->isFailed);
     server.reply(frame->id, sent("s-late", 1700000009000));
-    spin(100);
+    // A later message's answer comes after the late one on the link.
+    server.replyTo("api.msgHandler.send_msg_by_text", sent("s-next", 1700000010000));
+    const MessagePtr next = session.sendMessageToServerById("78", 1, "next", 1);
+    ASSERT_TRUE(settled(next));
     EXPECT_TRUE(m->isFailed);
     const auto rows = userRows("77");
     ASSERT_EQ(rows.size(), 1);
@@ -122,7 +124,7 @@ TEST_F(SendTest, LinkDownFailsAtOnceWithoutRequestOrTimeOut) {
     EXPECT_EQ(linkChecks, 1);
     EXPECT_EQ(posts.count(GetData::kPostMyRefreshMessageToCell), 1);
     clock.advance(GetData::kMessageTimeoutMs + 1000);
-    spin(20);
+    testsupport::nextPass();
     EXPECT_EQ(linkChecks, 1) << "no time-out was armed";
     EXPECT_TRUE(server.frames("api.msgHandler.send_msg_by_text").isEmpty());
     const auto rows = userRows("43");
@@ -207,7 +209,8 @@ TEST_F(SendTest, MissingOrOversizedMediaFailsWithoutRequest) {
         EXPECT_EQ(alerts, QStringList{"alert:发送失败，请重试！"});
     }
     platform::UserDefaults::standard().removeObjectForKey("send_file_max_size");
-    spin(50);
+    // Each failed before any request was scheduled.
+    testsupport::nextPass();
     EXPECT_TRUE(server.httpRequests().isEmpty());
 }
 
