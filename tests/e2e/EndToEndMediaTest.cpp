@@ -256,4 +256,42 @@ TEST_F(EndToEndMediaTest, ALargePictureShowsItsThumbnailAndPreviewAndABigFileDow
     EXPECT_EQ(received.last(), file.size());
 }
 
+// A picture that could not leave while the link was down goes again once it is back: over the
+// link, whole, and held once under the server's id on both sides.
+TEST_F(EndToEndMediaTest, APictureThatFailedWithTheLinkDownIsResentOnceItIsBack) {
+    auto a = loggedIn(1);
+    auto b = loggedIn(2);
+    server.stop(true);
+    ASSERT_TRUE(a->waitFor(QStringLiteral("disconnected")));
+    ASSERT_TRUE(b->waitFor(QStringLiteral("disconnected")));
+    a->command(QStringLiteral("media-picture %1 %2").arg(uidOf(2), pictureFixture("late.png", mediaTestPicture(300, 200))));
+    const auto failed = a->waitFor(QStringLiteral("media_sent"));
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->value("state").toString(), "failed");
+    const QString localId = failed->value("local_id").toString();
+
+    ASSERT_TRUE(server.restart());
+    for (DriverProcess* d : {a.get(), b.get()}) {
+        const int before = d->count(QStringLiteral("connected"));
+        d->command(QStringLiteral("foreground"));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return d->count(QStringLiteral("connected")) > before; }));
+    }
+    const QVariantMap resent = sendMedia(*a, QStringLiteral("media-resend ") + localId);
+    const QString msgId = resent.value("msg_id").toString();
+    ASSERT_FALSE(msgId.isEmpty());
+    EXPECT_NE(msgId, localId);
+
+    const QByteArray serverPicture = serverMedia(resent.value("image_url").toString());
+    EXPECT_EQ(QImage::fromData(serverPicture).size(), QSize(300, 200));
+    EXPECT_EQ(storedAt(*b, msgId).value("kind").toString(), "picture");
+    EXPECT_EQ(fetched(*b, "media-preview", "media_picture", msgId).value("sha1").toString(),
+              mediaTestSha1(serverPicture));
+    for (const auto& [side, peer] : {std::pair{a.get(), uidOf(2)}, std::pair{b.get(), uidOf(1)}}) {
+        const QVariantList stored = listOf(*side, peer);
+        ASSERT_EQ(stored.size(), 1);
+        EXPECT_EQ(stored[0].toMap().value("msg_id").toString(), msgId);
+        EXPECT_EQ(stored[0].toMap().value("state").toString(), "sent");
+    }
+}
+
 }  // namespace

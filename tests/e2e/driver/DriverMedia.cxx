@@ -8,6 +8,7 @@
 //   media-picture <uid> <path>       a picture file, through the picture send screen
 //   media-voice <uid> <path>         an AMR file, kept in the voice cache like a recording
 //   media-file <uid> <path>          a file, copied into the file cache, through the file screen
+//   media-resend <msg_id>            sends a stored failed message again, as its bubble does
 //   media-list <uid>                 every stored message of the conversation with uid
 //   media-await <msg_id>             the stored message once it is there
 //   media-thumbnail <msg_id>         fetches a received picture's thumbnail
@@ -134,14 +135,15 @@ public:
         return area;
     }
 
-    // Reports the message's answer once the session has one.
-    void track(const MessagePtr& m, const QVariantMap& extra = {}) {
+    // Reports the message's answer once the session has one. A first send that failed at once
+    // has its answer already; a resent message is still marked failed until its answer comes.
+    void track(const MessagePtr& m, const QVariantMap& extra = {}, bool resend = false) {
         if (!m) return emitError(QStringLiteral("nothing sent"));
         QVariantMap facts = extra;
         facts.insert(QStringLiteral("local_id"), m->messageId);
         facts.insert(QStringLiteral("kind"), mediaKindName(m->contentType));
         emitEvent(QStringLiteral("media_sending"), facts);
-        if (m->isFailed) return answered(m, facts);
+        if (m->isFailed && !resend) return answered(m, facts);
         pending_.insert(m.get(), {m, facts});
     }
 
@@ -283,6 +285,15 @@ e2e::DriverCommand mediaFileCommand(
         if (path.isEmpty()) return emitError(QStringLiteral("the file screen refused the file"));
         MediaArea::shared().track(sendToUser(uid, Message::kContentFile, path),
                                   mediaFileFacts(path, QStringLiteral("sent_")));
+    });
+
+e2e::DriverCommand mediaResendCommand(
+    QStringLiteral("media-resend"), QStringLiteral("media-resend <msg_id>"), [](const QString& line) {
+        // The bubble's resend works on the message as the chat page read it from the store.
+        const MessagePtr m = UserChat::getUserMessageByMessageId(e2e::word(line, 1));
+        if (!m || !m->isFailed) return emitError(QStringLiteral("no failed message ") + e2e::word(line, 1));
+        MediaArea::shared().track(m, {}, true);
+        mediaSession().resendMessageBy(m);
     });
 
 // ---------------------------------------------------------------------------------------------
