@@ -306,12 +306,13 @@ TEST_F(RecallNoticeTest, WhoAskedDecidesDirectionReadFlagAndAlert) {
         int noticeType;
         QString party;
         int logType, read;
-        bool alert;
+        bool alert, described;
     };
     const Case cases[] = {
-        {"asked by me", kMe, "42", NoticeCategory_New::Online, "42", 1, 1, false},
-        {"replayed while away", "42", kMe, NoticeCategory_New::Replayed, "42", 2, 0, false},
-        {"online to me", "42", kMe, NoticeCategory_New::Online, "42", 2, 0, true},
+        {"asked by me", kMe, "42", NoticeCategory_New::Online, "42", 1, 1, false, true},
+        {"replayed while away", "42", kMe, NoticeCategory_New::Replayed, "42", 2, 0, false, true},
+        {"online to me", "42", kMe, NoticeCategory_New::Online, "42", 2, 0, true, true},
+        {"online to me without a text", "42", kMe, NoticeCategory_New::Online, "42", 2, 0, false, false},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -320,7 +321,8 @@ TEST_F(RecallNoticeTest, WhoAskedDecidesDirectionReadFlagAndAlert) {
         const QString id = QStringLiteral("c%1").arg(++n);
         deliver("handleReceiveRecall",
                 recall(c.asker, c.called,
-                       {{"_id", id}, {"call_status", 1}, {"recall_phone_description", "来电 " + id},
+                       {{"_id", id}, {"call_status", 1},
+                        {"recall_phone_description", c.described ? "来电 " + id : QString()},
                         {"call_duration", 1}}),
                 2, c.noticeType);
         const QVariantMap log = callLogRows().last().toMap();
