@@ -307,6 +307,8 @@ PellionServer::Reply PellionServer::storeAndRelayChat(const QString& me, int com
                                         "receiver, type, content, time) VALUES(?,?,?,?,?,?,?,?)"),
                          {msgId, conversation, seq, me, id, type,
                           message.value(QStringLiteral("content")).toString(), time});
+    // The message's place in the sync order, taken before the other inserts move the last id.
+    const qint64 syncTag = db_.lastInsertId();
     good = good && db_.exec(QStringLiteral("INSERT INTO message_bodies VALUES(?,?)"),
                             {msgId, QString::fromUtf8(FrameCodec::toJson(message))});
 
@@ -321,7 +323,7 @@ PellionServer::Reply PellionServer::storeAndRelayChat(const QString& me, int com
         const QVariantMap push{{QStringLiteral("type"), chatPushRoute(communicateType, content)},
                                {QStringLiteral("content"), content_},
                                {QStringLiteral("ack_id"), ackId},
-                               {QStringLiteral("sync_tag"), QString::number(db_.lastInsertId())}};
+                               {QStringLiteral("sync_tag"), QString::number(syncTag)}};
         good = good && db_.exec(QStringLiteral("INSERT INTO pushes VALUES(?,?,?,?)"),
                                 {ackId, uid, QString::fromUtf8(FrameCodec::toJson(push)), time});
         pushes.append({uid, push});

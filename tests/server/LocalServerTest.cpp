@@ -401,6 +401,30 @@ TEST_F(LocalServerTest, PushBoxCountsEachConversationsUnacknowledgedTextsSinceTh
     EXPECT_TRUE(entryOf(others, "o2o", a.uid).isEmpty());
 }
 
+// A client keeps the tag of each push it takes in and asks the next push box from it: every
+// receiver of a group message gets the message's own place in the sync order.
+TEST_F(LocalServerTest, EveryReceiverOfAGroupMessageGetsItsSyncTag) {
+    Session a = session(1);
+    Session b = session(2);
+    Session c = session(3);
+    // The second message comes after the many pushes of the first.
+    for (const char* text : {"全员", "再说一遍"}) {
+        ASSERT_EQ(codeOf(a.link->request(QStringLiteral("api.msgHandler.send_text_by_org_id"),
+                                         {{QStringLiteral("my_uid"), a.uid},
+                                          {QStringLiteral("org_id"), QStringLiteral("1")},
+                                          {QStringLiteral("text"), QString::fromUtf8(text)}})),
+                  200);
+    }
+    const QString tag = dataOf(b.link->request(kPushBox, {{QStringLiteral("my_uid"), b.uid},
+                                                          {QStringLiteral("sync_tag"), QString()}}))
+                            .value(QStringLiteral("sync_tag"))
+                            .toString();
+    for (Session* s : {&b, &c}) {
+        ASSERT_TRUE(s->link->waitForPushes(2));
+        EXPECT_EQ(s->link->pushes().last().value(QStringLiteral("sync_tag")).toString(), tag) << s->uid.toStdString();
+    }
+}
+
 TEST_F(LocalServerTest, PingsAreAnswered) {
     Session s = session(3);
     s.link->ping();
