@@ -166,6 +166,42 @@ TEST_F(GroupChatModelTest, PagesOfThisConversationOnlyAndEachMessageOnce) {
     EXPECT_EQ(rec.serverPages.last(), std::make_tuple(QString("q1"), 1, 3));
 }
 
+// Each page comes twice (stored, then the server's copy). After a pull the second copy must not
+// throw the reader back to the bottom; a first page, or one with newer messages, does go there.
+TEST_F(GroupChatModelTest, APagesSecondCopyLeavesThePlaceAfterAPull) {
+    GroupChatModel model(3, "q1", uid_, rec.events());
+    const QVariantMap info{{"communicateType", 3}, {"u_org_qun_Id", "q1"}};
+    auto pageOf = [](const QString& key, QList<MessagePtr> list) {
+        return QVariantMap{{key, QVariant::fromValue(list)}};
+    };
+    model.takePage(pageOf("0", {chatMessage("c", "q1", 30), chatMessage("d", "q1", 40)}), info);
+    ASSERT_EQ(rec.scrolls.size(), 1) << "a first page shows the newest message";
+
+    struct Case {
+        const char* name;
+        QList<MessagePtr> page;
+        bool keep;
+        bool scrolls;
+    };
+    model.loadMoreData();
+    rec.headerLoading = true;
+    model.takePage(pageOf("0", {chatMessage("a", "q1", 10)}), info);  // the stored copy ends the pull
+    rec.headerLoading = false;
+    const Case cases[] = {
+        {"the server's copy repeats it", {chatMessage("a", "q1", 10)}, false, false},
+        {"only the server's copy brings an older message", {chatMessage("b", "q1", 20)}, true, false},
+        {"a newer message arrives with a page", {chatMessage("e", "q1", 50)}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype scrollsBefore = rec.scrolls.size();
+        model.takePage(pageOf("0", c.page), info);
+        EXPECT_EQ(rec.reloads.last().second, c.keep);
+        EXPECT_EQ(rec.scrolls.size() > scrollsBefore, c.scrolls);
+    }
+    EXPECT_EQ(model.messages().size(), 5);
+}
+
 TEST_F(GroupChatModelTest, LiveMessagesOfThisConversationSortLastOnACopy) {
     GroupChatModel model(3, "q1", uid_, rec.events());
     model.takePage(QVariantMap{{"0", QVariant::fromValue(QList<MessagePtr>{chatMessage("a", "q1", 100)})}}, {});

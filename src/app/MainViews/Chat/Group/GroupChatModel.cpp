@@ -95,14 +95,27 @@ void GroupChatModel::takePage(const QVariant& object, const QVariantMap& userInf
          userInfo.value(kPageKindKey).toInt() != communicateType_)) {
         return;
     }
-    const bool keep = events_.headerLoading();
+    const bool pulled = events_.headerLoading();
     const QVariantMap page = object.toMap();
     const bool loaded = !page.isEmpty() && page.firstKey() == QLatin1String("1");
+    const bool hadAny = !messages_.isEmpty();
+    double newestBefore = 0;
+    for (const MessagePtr& m : messages_) newestBefore = std::max(newestBefore, m->msgTimestamp);
+    bool added = false, addedNewer = false;
     if (!page.isEmpty()) {
-        for (const MessagePtr& m : groupModelMessagesOf(page.first())) append(m);
+        for (const MessagePtr& m : groupModelMessagesOf(page.first())) {
+            if (!append(m)) continue;
+            added = true;
+            if (!hadAny || m->msgTimestamp > newestBefore) addedNewer = true;
+        }
     }
+    // Each page comes twice, stored then from the server, and the stored copy already ended the
+    // pull: a copy that adds nothing moves nothing, and an older page that was pulled for keeps
+    // the place also when only its server copy brings messages. Only a first page, or one that
+    // brings newer messages, goes to the bottom.
+    const bool keep = pulled || (added && !addedNewer && index_ > 0);
     emitReload(loaded, keep);
-    if (!keep) events_.scrollToBottom(false);
+    if (!keep && added) events_.scrollToBottom(false);
 }
 
 void GroupChatModel::takeLiveMessage(const MessagePtr& message, int refreshType) {
