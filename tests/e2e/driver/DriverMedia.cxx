@@ -394,6 +394,14 @@ e2e::DriverCommand mediaFetchVoiceCommand(
 e2e::DriverCommand mediaDownloadCommand(
     QStringLiteral("media-download"), QStringLiteral("media-download <msg_id>"), [](const QString& line) {
         MediaArea::withStored(e2e::word(line, 1), [](const MessagePtr& m) {
+            // A tap on a file that is here opens it (on the desktop, for most kinds): not here.
+            if (const QString here = PNFileCache::existingMessageFile(*m); m->fileIsDownloaded && !here.isEmpty()) {
+                QVariantMap facts = mediaFileFacts(here);
+                facts.insert(QStringLiteral("msg_id"), m->messageId);
+                facts.insert(QStringLiteral("ok"), true);
+                facts.insert(QStringLiteral("file_downloaded"), true);
+                return emitEvent(QStringLiteral("media_file"), facts);
+            }
             auto* view = new FileShowView(m, MediaArea::shared().window());
             view->show();
             const QString id = m->messageId;

@@ -365,7 +365,7 @@ void FileShowView::downloadFinished(bool ok, const QString& error) {
     download_ = nullptr;
     const MessagePtr message = fileMessage_;
     if (!message) return;
-    qCInfo(lcFileBubble) << "File downloaded to:" << downloadPath();
+    if (ok) qCInfo(lcFileBubble) << "File downloaded to:" << downloadPath();
     if (!ok) {
         // Nothing of the file is kept; the view offers the download again and says why.
         qCWarning(lcFileBubble) << "下载失败!" << error;
