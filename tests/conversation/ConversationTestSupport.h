@@ -22,8 +22,7 @@
 #include "Storage/StorageSession.h"
 #include "TestHelpers.h"
 #include "Tools/GetData/GetData.h"
-#include "Widgets/AlertView_Alert.h"
-#include "Widgets/AlertView_Manager.h"
+#include "AlertChecks.h"
 #include "Widgets/PNColor.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
@@ -81,20 +80,8 @@ inline void hide(const QString& id, bool hidden = true) {
     ShareMethods::saveStateForHideConversation(hidden, id);
 }
 
-inline QStringList shownAlertMessages() {
-    QStringList out;
-    for (AlertView_Base* a : AlertView_Manager::shared().alertViews())
-        if (auto* alert = qobject_cast<AlertView_Alert*>(a)) out << alert->message();
-    return out;
-}
-
-template <typename T>
-T* lastAlertOf() {
-    const auto all = AlertView_Manager::shared().alertViews();
-    for (auto it = all.crbegin(); it != all.crend(); ++it)
-        if (auto* a = qobject_cast<T*>(*it)) return a;
-    return nullptr;
-}
+using testsupport::lastAlertOf;
+using testsupport::shownAlertMessages;
 
 // Clicks the alert's button of that title as a user would.
 inline void clickAlert(AlertView_Base* alert, const QString& title) {
