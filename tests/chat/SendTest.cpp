@@ -8,6 +8,9 @@
 #include <QtGui/QImage>
 
 #include "ChatTestSupport.h"
+#include "NoticeManager/NoticeCategoryManageBase.h"
+#include "Storage/CD_UserManager.h"
+#include "Storage/MessageManage_New.h"
 #include "Tools/Voice/RecordBase.h"
 #include "Widgets/PNImageCache.h"
 #include "foundation/Paths.h"
@@ -291,4 +294,41 @@ TEST_F(SendTest, APictureOnlyOnDiskIsSentWithoutTheSendTouchingTheCache) {
     ASSERT_TRUE(settled(m));
     EXPECT_FALSE(m->isFailed);
     EXPECT_FALSE(cacheTouched);
+}
+
+// The server relays a message to the other party only: the sender's own conversation list learns
+// of it from the answer, as "我:" and the text, without an unread count; a failure shows nothing.
+TEST_F(SendTest, ASentMessageIsTheSendersLatestInTheConversationList) {
+    platform::UserDefaults::standard().removeObjectForKey(NoticeCategoryManageBase::kLastOfflineQueryTimeKey);
+    CD_UserManager::saveWithDictionary({{"uid", "42"}, {"nickname", "李明"}});
+    struct Case {
+        const char* name;
+        QString to;
+        int kind;
+        int category;
+        QVariantMap reply;
+        QString shown;  // empty: no row
+    };
+    const Case cases[] = {
+        {"one-to-one", "42", 1, 2, sent("s-1", 1700000005000), "我:你好"},
+        {"refused", "43", 1, 2, {{"code", 500}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        answer("api.msgHandler.send_msg_by_text", c.reply);
+        const MessagePtr m = session.sendMessageToServerById(c.to, 1, "你好", c.kind);
+        ASSERT_TRUE(settled(m));
+        testsupport::nextPass();
+        if (c.shown.isEmpty()) {
+            EXPECT_FALSE(MessageManage_New::getModelByOptId(c.to, c.category).has_value());
+            continue;
+        }
+        // The row is written through the notice path, which may look the party up first.
+        std::optional<MessageModel_New> row;
+        ASSERT_TRUE(waitUntil(
+            [&] { return (row = MessageManage_New::getModelByOptId(c.to, c.category)).has_value(); }));
+        EXPECT_EQ(row->content, c.shown);
+        EXPECT_EQ(row->unreadCount, 0);
+        EXPECT_EQ(row->time, c.reply.value("data").toMap().value("time").toDouble());
+    }
 }

@@ -173,7 +173,16 @@ void ShareMethods::postNoticeToConversationByMsg(const Message& message, const Q
     const double time = message.msgTimestamp != 0 ? message.msgTimestamp : double(platform::nowMs());
     QVariantMap body{{QStringLiteral("time"), time}};
     switch (communicateType) {
-    case 1: body.insert(QStringLiteral("my_uid"), theId); break;
+    case 1:
+        // An own message names the partner as its receiver, so that the row shows it after "我:";
+        // the partner's own message names him as its sender.
+        if (message.isMyMessage) {
+            body.insert(QStringLiteral("my_uid"), GetData::data().myUid());
+            body.insert(QStringLiteral("opt_uid"), theId);
+        } else {
+            body.insert(QStringLiteral("my_uid"), theId);
+        }
+        break;
     case 2:
         body.insert(QStringLiteral("org_id"), theId);
         body.insert(QStringLiteral("my_uid"), GetData::data().myUid());

@@ -292,6 +292,11 @@ void postRefreshToCell(const MessagePtr& m) {
                                                      QVariant::fromValue(m));
 }
 
+void showSentInConversationList(const Message& sent) {
+    if (sent.communicateType < Message::kCommunicateUser || sent.communicateType > Message::kCommunicateQun) return;
+    ShareMethods::postNoticeToConversationByMsg(sent, sent.u_org_qun_Id, sent.communicateType);
+}
+
 }  // namespace chatsend
 
 double GetData::voiceFileDuration(const QString& path) {
@@ -435,6 +440,7 @@ void GetData::finishChatAnswer(const MessagePtr& m, const QVariant& reply, ChatA
             if (m->contentType == Message::kContentVideo) stored->image_url = m->textContent;
         }
         refreshMessageDBOrNotToUI(stored);
+        chatsend::showSentInConversationList(*stored);
         m->msgTimestamp = time;
         m->isSend = true;
         m->isFailed = false;

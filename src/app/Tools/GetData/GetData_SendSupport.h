@@ -55,4 +55,8 @@ void keepSentMedia(const Message& m, const QVariantMap& data);
 // Posts "postMyRefreshMessageToCell" with the message on the main thread.
 void postRefreshToCell(const MessagePtr& m);
 
+// Shows a message the server took as the latest of its conversation in the sender's own list:
+// the server relays it to the other party only, so no notice ever brings it back here.
+void showSentInConversationList(const Message& sent);
+
 }  // namespace chatsend

@@ -103,6 +103,7 @@ MessagePtr GetData::shareMsgToPellion(const MessagePtr& source, const QString& t
             copy->msgTimestamp = PNDictionary::doubleForKey(data, QStringLiteral("time"));
             copy->messageId = serverId;
             refreshMessageDBOrNotToUI(copy);
+            chatsend::showSentInConversationList(*copy);
             copy->succeedMessageId = serverId;
         } else {
             GetDataHooks::current().alertWithRtdata(
