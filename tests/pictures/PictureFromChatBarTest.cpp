@@ -2,6 +2,7 @@
 // stored picture is named after the chat's target and the chat sends it there.
 #include <QtCore/QRegularExpression>
 
+#include "PersonChat.h"
 #include "../notices/NoticesTestSupport.h"
 #include "AppCore/BaseViewController.h"
 #include "AppCore/ChatToolbarSeam.h"
@@ -71,12 +72,7 @@ protected:
 };
 
 TEST_F(PictureFromChatBarTest, PictureButtonOfAPersonsChatNamesAndSendsThePictureForThatPerson) {
-    auto partner = std::make_shared<CD_User>();
-    partner->setUid("u42");
-    partner->setNickname("小林");
-    auto* chat = new UserChat_VC;
-    chat->setUser(partner);
-    BaseViewController::pushViewController(chat, false);
+    UserChat_VC* chat = testsupport::pushPersonChat("u42", "小林");
     UIChatToolbarBase* bar = chat->messageToolbar();
     ASSERT_TRUE(bar);
     bar->setText("看这张");

@@ -7,6 +7,7 @@
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QLabel>
 
+#include "PersonChat.h"
 #include "../notices/NoticesTestSupport.h"
 #include "AppCore/BaseViewController.h"
 #include "MainViews/Chat/ChatScreenServices.h"
@@ -344,12 +345,7 @@ protected:
 };
 
 TEST_F(RecordFromChatBarTest, VoiceButtonOfAPersonsChatRecordsForThatPerson) {
-    auto partner = std::make_shared<CD_User>();
-    partner->setUid("u42");
-    partner->setNickname("小林");
-    auto* chat = new UserChat_VC;
-    chat->setUser(partner);
-    BaseViewController::pushViewController(chat, false);
+    UserChat_VC* chat = testsupport::pushPersonChat("u42", "小林");
     UIChatToolbarBase* bar = chat->messageToolbar();
     ASSERT_TRUE(bar);
     bar->setText("路上说");
