@@ -141,3 +141,5 @@ void UITextViewEx::moveEvent(QMoveEvent* e) {
     QTextEdit::moveEvent(e);
     placeLabel();
 }
+
+QLabel* UITextViewEx::remainInputLenghtLbl() const { return remainLabel_; }

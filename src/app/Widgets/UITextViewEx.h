@@ -41,7 +41,7 @@ public:
     bool adjustCursor() const { return adjustCursor_; }
     void setAdjustCursor(bool on) { adjustCursor_ = on; }
     // Exists from the first placement in a superview.
-    QLabel* remainInputLenghtLbl() const { return remainLabel_; }
+    QLabel* remainInputLenghtLbl() const;
 
 protected:
     bool event(QEvent* e) override;

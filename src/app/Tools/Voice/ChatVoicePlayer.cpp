@@ -59,3 +59,5 @@ void ChatVoicePlayer::stopAudio() {
     player_->stop();
     player_.reset();
 }
+
+AudioShowView* ChatVoicePlayer::showView() const { return showView_; }

@@ -29,7 +29,7 @@ public:
     void stopAudio();
 
     platform::AudioPlayer* player() const { return player_.get(); }
-    AudioShowView* showView() const { return showView_; }
+    AudioShowView* showView() const;
     bool isPlaying() const;
 
 private:
