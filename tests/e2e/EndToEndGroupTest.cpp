@@ -94,11 +94,16 @@ TEST_F(EndToEndGroupTest, TextAndPictureFromTheQunScreenReachTheOthersUnderTheSe
     EXPECT_TRUE(a->waitFor(QStringLiteral("group_bubbles"), ownSent(2)));
     EXPECT_EQ(a->count(QStringLiteral("error")), 0);
 
-    // Opened again, the chat shows both from its first page, oldest first, still under A's name.
+    // Opened again, the chat shows both from its first page, oldest first by the server's times,
+    // still under A's name. The text goes by the link and the picture by HTTP, so the server may
+    // take either first.
     const int before = b->count(QStringLiteral("group_bubbles"));
     ASSERT_TRUE(groupOpen(*b, 3, kGroupQun));
     EXPECT_TRUE(groupBubblesAfter(*b, before, [&](const QVariantList& bubbles) {
-        return bubbles.size() == 2 && isText(bubbles[0].toMap()) && isPicture(bubbles[1].toMap());
+        if (bubbles.size() != 2) return false;
+        const QVariantMap first = bubbles[0].toMap(), second = bubbles[1].toMap();
+        const bool both = (isText(first) && isPicture(second)) || (isPicture(first) && isText(second));
+        return both && first.value(QStringLiteral("time")).toDouble() <= second.value(QStringLiteral("time")).toDouble();
     }));
 }
 
