@@ -144,6 +144,17 @@ TEST_F(UserChatTest, LiveMessagesOfThisChatFollowEverythingShown) {
     EXPECT_EQ(shownTexts().size(), 4);
 }
 
+// A late notice of a message older than the shown page, while older pages are still to come,
+// waits for the pull that brings it in its place instead of sticking at the bottom.
+TEST_F(UserChatTest, ALateNoticeOfAnOlderPagesMessageWaitsForThatPage) {
+    postPage({textMessage("a", "一", "10:00"), textMessage("b", "二", "10:05")}, false);
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.post("kPostChatMessageForReceived", QVariant::fromValue(textMessage("o", "更早", "09:00")));
+    EXPECT_EQ(shownTexts(), QStringList({"一", "二"}));
+    center.post("kPostChatMessageForReceived", QVariant::fromValue(textMessage("c", "其间", "10:03")));
+    EXPECT_EQ(shownTexts().last(), "其间") << "a late message within the shown page still follows it";
+}
+
 TEST_F(UserChatTest, DeletingOneRowUpdatesTheTableAndSendingRefusesEmptyText) {
     postPage({textMessage("a", "一", "10:00"), textMessage("b", "二", "10:01")}, true);
     platform::NotificationCenter::defaultCenter().post("postDeleteOneMessage", QString("b"));

@@ -200,6 +200,13 @@ void UserChat_VC::takeLiveMessage(const MessagePtr& message, int refreshType) {
     const bool newestVisible = pane().isNewestRowVisible();
     MsgBubbleDataPtr bubble = MsgBubbleData::initWithMessage(message);
     if (!bubble) return;
+    // Older than everything shown while older pages are still to come: a late notice of a stored
+    // message that one of those pages holds. The pull brings it in its place; put at the bottom
+    // now, it would stay there, out of order.
+    if (!allLoaded_) {
+        const MsgBubbleDataPtr oldest = messageView()->firstBubbleData();
+        if (oldest && bubble->dateMs() < oldest->dateMs()) return;
+    }
     // A late message sorts after everything shown: its bubble moves, the message keeps its time.
     if (const MsgBubbleDataPtr newest = messageView()->lastBubbleData()) {
         if (newest->dateMs() > bubble->dateMs()) bubble->setDateMs(newest->dateMs() + 1);
