@@ -10,6 +10,9 @@
 #   FUZZ_RUNS=10000000 FUZZ_PARALLEL=3 scripts/fuzz.sh --long 2
 #                              each target stops after ten million executions (or the time), three
 #                              targets at a time
+#   FUZZ_JOBS=4 FUZZ_RUNS=2500000 FUZZ_TARGETS="markup" scripts/fuzz.sh --long 1
+#                              four processes of each target sharing its corpus; the table gives
+#                              their summed executions and rates
 #
 # New corpus entries go to <build>/fuzz-work/<target>/corpus, inputs that broke a target to
 # <build>/fuzz-work/<target>/crashes; the repository's corpus is only read. Exits non-zero when a
@@ -51,20 +54,37 @@ fi
 RUNS="${FUZZ_RUNS:--1}"
 PARALLEL="${FUZZ_PARALLEL:-1}"
 
-# Runs one target; its line of the table goes to <work>/result.
-fuzz_one() {
-  local t="$1" work="$BUILD_DIR/fuzz-work/$1" status=ok execs rate
-  mkdir -p "$work/corpus" "$work/crashes"
+JOBS_EACH="${FUZZ_JOBS:-1}"
+
+# Runs one process of a target; its executions and rate go to <work>/result.<job>.
+fuzz_job() {
+  local t="$1" job="$2" work="$BUILD_DIR/fuzz-work/$1" status=ok execs rate
   local seeds=()
   [ -d "fuzz/corpus/$t" ] && seeds+=("fuzz/corpus/$t")
   local log="$work/last-run.log"
+  [ "$job" -gt 0 ] && log="$work/last-run.$job.log"
   if ! "$BUILD_DIR/fuzz/fuzz_$t" -max_total_time="$SECONDS_EACH" -runs="$RUNS" -rss_limit_mb=2048 \
       -timeout=10 -print_final_stats=1 -artifact_prefix="$work/crashes/" "$work/corpus" \
       "${seeds[@]}" >"$log" 2>&1; then
     status="FAILED (see $log and $work/crashes)"
   fi
-  execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | tail -1 | grep -o '[0-9]*$' || echo "?")
-  rate=$(grep -o 'stat::average_exec_per_sec: *[0-9]*' "$log" | tail -1 | grep -o '[0-9]*$' || echo "?")
+  execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | tail -1 | grep -o '[0-9]*$' || echo 0)
+  rate=$(grep -o 'stat::average_exec_per_sec: *[0-9]*' "$log" | tail -1 | grep -o '[0-9]*$' || echo 0)
+  echo "$execs $rate $status" >"$work/result.$job"
+}
+
+# Runs the processes of one target; its line of the table goes to <work>/result.
+fuzz_one() {
+  local t="$1" work="$BUILD_DIR/fuzz-work/$1" job execs=0 rate=0 status=ok e r s
+  mkdir -p "$work/corpus" "$work/crashes"
+  rm -f "$work"/result.*
+  for ((job = 0; job < JOBS_EACH; job++)); do fuzz_job "$t" "$job" & done
+  wait
+  for ((job = 0; job < JOBS_EACH; job++)); do
+    read -r e r s <"$work/result.$job" || { e=0; r=0; s="FAILED (no result)"; }
+    execs=$((execs + ${e:-0})); rate=$((rate + ${r:-0}))
+    [ "$s" = ok ] || status="$s"
+  done
   printf '%-18s %12s %10s %s\n' "$t" "$execs" "$rate" "$status" >"$work/result"
 }
 
