@@ -14,6 +14,7 @@
 #include "foundation/Dispatch.h"
 #include "ui/Button.h"
 #include "ui/WebView.h"
+#include "foundation/WebAddress.h"
 
 using platform::Button;
 using platform::WebView;
@@ -199,9 +200,7 @@ WebView* BaseWebView_VC::webView() const { return webView_; }
 
 QUrl BaseWebView_VC::loadableUrl(const QString& address) {
     const QUrl url(PNApplication::availableURLString(address));
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != "http" && scheme != "https")) return {};
-    return url;
+    return platform::isWebAddress(url) ? url : QUrl();
 }
 
 void BaseWebView_VC::viewDidLoad() {

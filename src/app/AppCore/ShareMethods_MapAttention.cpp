@@ -19,6 +19,7 @@
 #include "foundation/Json.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
+#include "foundation/WebAddress.h"
 
 Q_LOGGING_CATEGORY(lcShareMap, "pellion.sharemethods.map")
 
@@ -156,8 +157,7 @@ void ShareMethods::getCityCodeByCoordinate(double latitude, double longitude,
     };
     const auto [address, key] = ShareMethodsSeams::current().geocoderEndpoint();
     QUrl url(address);
-    if (address.isEmpty() || key.isEmpty() || !url.isValid() ||
-        (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
+    if (address.isEmpty() || key.isEmpty() || !platform::isWebAddress(url)) {
         deliver(failedCityResult());
         return;
     }

@@ -3,6 +3,7 @@
 #include "AppCore/PNFrameTransform.h"
 #include "ui/Application.h"
 #include "ui/Gesture.h"
+#include "foundation/WebAddress.h"
 
 namespace {
 // The platform's system blue.
@@ -24,13 +25,10 @@ HyperLabel::Parsed HyperLabel::parse(const QString& text) {
     QString address = parts[1];
     if (!address.contains(QLatin1String("http"))) address = QStringLiteral("http://%1").arg(address);
     const QUrl url(address, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
     p.display = text.left(s) + name + text.mid(e + 2);
     p.nameStart = int(s);
     p.nameLength = int(name.size());
-    if (url.isValid() && !url.host().isEmpty() &&
-        (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
-        p.link = url;
+    if (platform::isWebAddress(url)) p.link = url;
     return p;
 }
 

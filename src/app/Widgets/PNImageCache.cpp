@@ -11,6 +11,7 @@
 #include "foundation/Digest.h"
 #include "foundation/Paths.h"
 #include "ui/Images.h"
+#include "foundation/WebAddress.h"
 
 Q_LOGGING_CATEGORY(lcImageCache, "pellion.widgets.imagecache")
 
@@ -92,8 +93,7 @@ void PNImageDownloader::cancelForView(QWidget* view) {
 
 void PNImageDownloader::downloadImageForView(QWidget* view, const QUrl& url, Completion completion) {
     cancelForView(view);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+    if (!platform::isWebAddress(url)) {
         if (completion) completion(QImage(), QStringLiteral("unsupported address"));
         return;
     }

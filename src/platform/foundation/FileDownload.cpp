@@ -9,6 +9,7 @@
 #include <QtNetwork/QNetworkRequest>
 
 #include "Dispatch.h"
+#include "WebAddress.h"
 
 namespace platform {
 
@@ -36,10 +37,7 @@ bool isPrivateAddress(const QHostAddress& a) {
 }  // namespace
 
 bool FileDownload::isAllowed(const QUrl& url, const Options& options) {
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
-        url.host().isEmpty())
-        return false;
+    if (!platform::isWebAddress(url)) return false;
     if (!options.refusePrivateAddresses) return true;
     const QString host = url.host().toLower();
     for (const QString& trusted : options.trustedHosts)

@@ -6,6 +6,7 @@
 
 #include "Window.h"
 #include "foundation/Log.h"
+#include "foundation/WebAddress.h"
 
 namespace platform {
 
@@ -70,9 +71,7 @@ void Application::setState(ApplicationState s) {
 }
 
 bool Application::openURL(const QUrl& url) {
-    if (!url.isValid() || url.host().isEmpty()) return false;
-    const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return false;
+    if (!platform::isWebAddress(url)) return false;
     if (opener_) return opener_(url);
     return QDesktopServices::openUrl(url);
 }

@@ -17,6 +17,7 @@
 #include "ui/Gesture.h"
 #include "ui/ImageView.h"
 #include "ui/Images.h"
+#include "foundation/WebAddress.h"
 
 namespace {
 
@@ -71,9 +72,7 @@ QString ConversationEvent_Cell::visitAddress(const CD_PellionActivity& activity,
     QUrl url(text);
     // The web screen reads an address without a scheme as http.
     if (url.scheme().isEmpty()) url = QUrl(QStringLiteral("http://") + text);
-    if (!url.isValid() || url.host().isEmpty() ||
-        (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
-        return {};
+    if (!platform::isWebAddress(url)) return {};
     if (activity.needPellionID() && bannerMayCarryAccount(url)) {
         QUrlQuery query(url);
         // Percent-encoded whole, so that a name cannot add parameters of its own.

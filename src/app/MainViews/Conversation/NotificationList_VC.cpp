@@ -32,6 +32,7 @@
 #include "ui/Button.h"
 #include "ui/Images.h"
 #include "ui/NavigationController.h"
+#include "foundation/WebAddress.h"
 
 namespace {
 
@@ -253,9 +254,7 @@ void NotificationList_VC::handleSelect(const std::shared_ptr<CD_Notice>& notice)
         if (value != kLinkButton) return;
         // Only web pages open from a notice.
         const QUrl url(address);
-        if (!url.isValid() || url.host().isEmpty() ||
-            (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
-            return;
+        if (!platform::isWebAddress(url)) return;
         auto* web = new BaseWebView_VC;
         web->setRequestUrl(address);
         BaseViewController::pushViewController(web, title);

@@ -6,6 +6,7 @@
 #include "AppCore/PNResourceConfig.h"
 #include "foundation/Reachability.h"
 #include "foundation/UserDefaults.h"
+#include "foundation/WebAddress.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcGetData)
 
@@ -32,8 +33,7 @@ std::optional<QUrl> serverOverride() {
     const QString text = qEnvironmentVariable(PNServerHelper::kServerEnv).trimmed();
     if (text.isEmpty()) return std::nullopt;
     const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty() ||
-        (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
+    if (!platform::isWebAddress(url)) {
         qCWarning(lcGetData) << PNServerHelper::kServerEnv << "is not an http address; ignored";
         return std::nullopt;
     }

@@ -19,6 +19,7 @@
 #include "Widgets/PNColor.h"
 #include "Widgets/UINotify.h"
 #include "ui/Application.h"
+#include "foundation/WebAddress.h"
 
 namespace {
 
@@ -115,10 +116,7 @@ void PNEmotionView::setTouchesEnabled(bool on) { setAttribute(Qt::WA_Transparent
 QUrl PNEmotionView::openableUrl(const PNEmotionLinkPair& link) {
     if (PNString::trim(link.linkUrl).isEmpty()) return QUrl();
     const QUrl url(PNApplication::availableURLString(link.linkUrl), QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-        return QUrl();
-    return url;
+    return platform::isWebAddress(url) ? url : QUrl();
 }
 
 void PNEmotionView::rebuildDocument() {
