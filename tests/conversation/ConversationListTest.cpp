@@ -234,6 +234,39 @@ TEST_F(ConversationList, OfflineCountsAreAddedExceptForTheOpenConversation) {
     EXPECT_EQ(chatReloads, 1);
 }
 
+TEST_F(ConversationList, OfflineCountsOfAConversationListedLaterGoToItsRowOnce) {
+    const MessageModel_New u1 = stored(row("u1", kUser, 60, 0));
+    Conversation_VC* vc = open();
+    const QVariantMap box = {
+        {"o2o", QVariantMap{{"a", boxEntry("my_uid", "u1", 1)}, {"b", boxEntry("my_uid", "stranger", 3)}}},
+        {"org", QVariantMap{{"c", boxEntry("org_id", "o9", 2)}}},
+        {"org_notice_board", QVariantMap{{"d", boxEntry("org_id", "o9", 5)}}},
+        {"group", QVariantMap{{"e", boxEntry("qid", "q7", 4)}}},
+    };
+    vc->excuteOfflineUnreadCount(box);
+    EXPECT_EQ(listed(vc), QStringList({"u1/2:1"}));
+
+    // The stranger's row is written once the sender's details have come; the organisation's
+    // through an update of a conversation not listed yet.
+    const MessageModel_New stranger = stored(row("stranger", kUser, 70, 0));
+    post("kNotificationConversationAdd", QVariant::fromValue(stranger));
+    const MessageModel_New org = stored(row("o9", kOrganization, 80, 0));
+    post("kNotificationConversationUpdate", QVariant::fromValue(org));
+    EXPECT_EQ(listed(vc), QStringList({"o9/4:7", "stranger/2:3", "u1/2:1"}));
+    EXPECT_EQ(MessageManage_New::getModelByMid(stranger.mid)->unreadCount, 3);
+    EXPECT_EQ(lastTotal(), 11);
+
+    // Taken once: the conversation deleted and written again by a live text counts only that.
+    post("kNotificationConversationRemove", QVariant::fromValue(stranger));
+    post("kNotificationConversationAdd", QVariant::fromValue(stored(row("stranger", kUser, 90, 1))));
+    EXPECT_EQ(listed(vc), QStringList({"stranger/2:1", "o9/4:7", "u1/2:1"}));
+    // The next login's box replaces what was left of this one.
+    vc->excuteOfflineUnreadCount(QVariantMap{});
+    post("kNotificationConversationAdd", QVariant::fromValue(stored(row("q7", kQun, 95, 0))));
+    EXPECT_EQ(listed(vc).first(), "q7/8:0");
+    Q_UNUSED(u1);
+}
+
 TEST_F(ConversationList, AReloadAskedFromAnotherThreadReachesTheList) {
     Conversation_VC* vc = open();
     ASSERT_TRUE(vc->messageArray().isEmpty());

@@ -130,6 +130,14 @@ int OfflineCounts::count(const QString& group, const QString& id) const {
     return g == groups_.cend() ? 0 : g->value(id, 0);
 }
 
+int OfflineCounts::take(const QString& group, const QString& id) {
+    const auto g = groups_.find(group);
+    if (g == groups_.end()) return 0;
+    const int n = g->take(id);
+    if (g->isEmpty()) groups_.erase(g);
+    return n;
+}
+
 QList<OfflineCounts::Source> OfflineCounts::sourcesFor(int category) {
     switch (category) {
     case kUser: return {{QStringLiteral("o2o"), kUser}};

@@ -59,10 +59,13 @@ class OfflineCounts {
 public:
     // Groups that are not dictionaries, entries without an id and counts that are not
     // positive numbers are ignored.
+    OfflineCounts() = default;
     explicit OfflineCounts(const QVariantMap& box);
 
     // The summed count of the group's entries of that id (0 when none).
     int count(const QString& group, const QString& id) const;
+    // The same, taken out: a count is given to one row once.
+    int take(const QString& group, const QString& id);
     bool isEmpty() const { return groups_.isEmpty(); }
 
     // The group and the id key of a row category (the organisation family reads two groups:

@@ -71,6 +71,28 @@ ConversationOnTop conversationOnTop() {
     return top;
 }
 
+// Adds to the row the offline counts of its conversation and takes them out of `counts`.
+void takeOfflineCounts(OfflineCounts& counts, const ConversationOnTop& top, MessageModel_New& row,
+                       QList<MessageManage_New::UnreadIncrement>& stored) {
+    // The call log names its last caller, not a conversation of its own.
+    if (isCallLog(row)) return;
+    const QString& shownId = row.categoryId == kDiscussion ? top.discussionId : top.chatId;
+    const bool onTop = !shownId.isEmpty() && shownId == row.opt_id &&
+                       (row.categoryId == kDiscussion || row.categoryId == kUser || row.categoryId == kQun ||
+                        row.categoryId == kActivity || isOrganizationFamily(row.categoryId));
+    for (const OfflineCounts::Source& source : OfflineCounts::sourcesFor(row.categoryId)) {
+        const int count = counts.take(source.group, row.opt_id);
+        // What the open conversation shows is read already.
+        if (count <= 0 || onTop) continue;
+        row.unreadCount += count;
+        // The listed organisation row stands for both of its rows; the store keeps each.
+        if (isOrganizationFamily(source.countedCategory))
+            stored.append({0, row.opt_id, source.countedCategory, count});
+        else
+            stored.append({row.mid, QString(), 0, count});
+    }
+}
+
 }  // namespace
 
 Conversation_VC::Conversation_VC(QObject* parent) : BaseViewController(parent) {}
@@ -223,6 +245,15 @@ void Conversation_VC::messageArrayAdd(const MessageModel_New& row) {
         messageArrayUpdate(row);
         return;
     }
+    appendNewRow(row);
+}
+
+void Conversation_VC::appendNewRow(MessageModel_New row) {
+    if (!pendingOffline_.isEmpty()) {
+        QList<MessageManage_New::UnreadIncrement> stored;
+        takeOfflineCounts(pendingOffline_, conversationOnTop(), row, stored);
+        MessageManage_New::addUnreadCounts(stored);
+    }
     messageArray_.append(row);
     sortAndRefresh();
 }
@@ -231,8 +262,7 @@ void Conversation_VC::messageArrayUpdate(const MessageModel_New& row) {
     if (isHidden(row)) return;
     const int index = findMessageModelInArray(row);
     if (index >= messageArray_.size()) {
-        messageArray_.append(row);
-        sortAndRefresh();
+        appendNewRow(row);
         return;
     }
     MessageModel_New updated = row;
@@ -269,28 +299,10 @@ void Conversation_VC::onUserStatusChangedConversation() {
 
 void Conversation_VC::excuteOfflineUnreadCount(const QVariant& box) {
     const bool carried = box.typeId() == QMetaType::QVariantMap;
-    const OfflineCounts counts(box.toMap());
+    pendingOffline_ = OfflineCounts(box.toMap());
     const ConversationOnTop top = conversationOnTop();
     QList<MessageManage_New::UnreadIncrement> stored;
-    for (MessageModel_New& row : messageArray_) {
-        // The call log names its last caller, not a conversation of its own.
-        if (isCallLog(row)) continue;
-        const QString& shownId = row.categoryId == kDiscussion ? top.discussionId : top.chatId;
-        const bool onTop = !shownId.isEmpty() && shownId == row.opt_id &&
-                           (row.categoryId == kDiscussion || row.categoryId == kUser || row.categoryId == kQun ||
-                            row.categoryId == kActivity || isOrganizationFamily(row.categoryId));
-        for (const OfflineCounts::Source& source : OfflineCounts::sourcesFor(row.categoryId)) {
-            const int count = counts.count(source.group, row.opt_id);
-            // What the open conversation shows is read already.
-            if (count <= 0 || onTop) continue;
-            row.unreadCount += count;
-            // The listed organisation row stands for both of its rows; the store keeps each.
-            if (isOrganizationFamily(source.countedCategory))
-                stored.append({0, row.opt_id, source.countedCategory, count});
-            else
-                stored.append({row.mid, QString(), 0, count});
-        }
-    }
+    for (MessageModel_New& row : messageArray_) takeOfflineCounts(pendingOffline_, top, row, stored);
     MessageManage_New::addUnreadCounts(stored);
     refreshTable();
     notificationHomeUnreadCount();

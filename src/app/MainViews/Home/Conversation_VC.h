@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "AppCore/BaseViewController.h"
+#include "MainViews/Conversation/ConversationRows.h"
 #include "Storage/MessageModel_New.h"
 #include "ui/TableView.h"
 
@@ -47,7 +48,8 @@ public:
     void messageArrayUpdate(const MessageModel_New& row);
     void messageArrayRemove(const MessageModel_New& row);
     int findMessageModelInArray(const MessageModel_New& row) const;
-    // The push box's "message" dictionary of a login.
+    // The push box's "message" dictionary of a login. Counts of conversations not listed yet
+    // (a stranger's row waits for the look-up of the sender) go to the row when it is added.
     void excuteOfflineUnreadCount(const QVariant& box);
     void notificationHomeUnreadCount();
     void refreshTable();
@@ -84,8 +86,12 @@ private:
     void resetUnreadAndReload(MessageModel_New& row);
     void openUserChat(const QString& uid, quint64 enterType, const QString& enterId);
     void layoutTable();
+    // Lists a conversation not listed yet, with what is pending of the offline counts.
+    void appendNewRow(MessageModel_New row);
 
     QList<MessageModel_New> messageArray_;
+    // The last push box's counts no listed row has taken yet.
+    ConversationRows::OfflineCounts pendingOffline_;
     QPointer<UITableViewEx> messageTable_;
     QPointer<ConversationEvent_View> eventView_;
     std::shared_ptr<platform::Timer> timer_;
