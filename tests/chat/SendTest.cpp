@@ -243,7 +243,15 @@ TEST_F(SendTest, PictureIsKeptUnderTheServersAddresses) {
     image.fill(Qt::red);
     QImage thumb(12, 9, QImage::Format_RGB32);
     thumb.fill(Qt::blue);
-    PNImageCache::shared().storeImage("pic-1.jpg", image, {});
+    // The picture's file is kept byte for byte; the thumbnail, held only in memory here, is
+    // encoded anew.
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG", 60);
+    }
+    PNImageCache::shared().storeImage("pic-1.jpg", image, jpeg);
     PNImageCache::shared().storeImage("pic-1.jpg_thumb", thumb, {});
     server.onHttp("api.picHandler.send_pic_by_qid", [](const testsupport::HttpRequestRecord&) {
         return HttpReply::json(sent("p-1", 1700000003000,
@@ -260,6 +268,9 @@ TEST_F(SendTest, PictureIsKeptUnderTheServersAddresses) {
     ASSERT_FALSE(m->isFailed);
     PNImageCache::shared().clearMemory();
     EXPECT_EQ(PNImageCache::shared().imageFromCache("http://127.0.0.1:1/m/a.jpg").size(), QSize(40, 30));
+    QFile kept(PNImageCache::shared().diskPathForKey("http://127.0.0.1:1/m/a.jpg"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), jpeg);
     EXPECT_EQ(PNImageCache::shared().imageFromCache("http://127.0.0.1:1/m/a_thumb.jpg").size(),
               QSize(12, 9));
     const auto rows = QunMemberChat::getQunMessagesByQid("q9", 0, 10);

@@ -60,6 +60,22 @@ void PNImageCache::storeImage(const QString& key, const QImage& image, const QBy
         qCWarning(lcImageCache) << "could not write" << f.fileName();
 }
 
+bool PNImageCache::copyImage(const QString& from, const QString& to) {
+    if (to.isEmpty() || from == to) return false;
+    QFile source(diskPathForKey(from));
+    if (!source.open(QIODevice::ReadOnly)) return false;
+    const QByteArray data = source.readAll();
+    if (data.isEmpty()) return false;
+    QSaveFile f(diskPathForKey(to));
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
+        qCWarning(lcImageCache) << "could not write" << f.fileName();
+        return false;
+    }
+    if (const QImage* image = memory_.object(from)) memory_.insert(to, new QImage(*image), costOf(*image));
+    else memory_.remove(to);
+    return true;
+}
+
 void PNImageCache::removeImageForKey(const QString& key) {
     if (key.isEmpty()) return;
     memory_.remove(key);

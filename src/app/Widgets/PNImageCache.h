@@ -27,6 +27,9 @@ public:
     QImage imageFromDisk(const QString& key);
     // Keeps the image in memory and its encoded bytes on disk.
     void storeImage(const QString& key, const QImage& image, const QByteArray& data);
+    // Keeps the image of `from` under `to` too, its file copied byte for byte; false when `from`
+    // has no file to copy (the caller then stores the image itself).
+    bool copyImage(const QString& from, const QString& to);
     // Forgets the key's image in memory and on disk (nothing for an empty key).
     void removeImageForKey(const QString& key);
     // The file that holds (or would hold) the key's image.

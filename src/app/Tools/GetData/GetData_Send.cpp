@@ -277,8 +277,10 @@ void keepSentMedia(const Message& m, const QVariantMap& data) {
         if (!QFile::copy(from, to)) qCWarning(lcGetData) << "voice not kept for" << url;
     } else if (m.contentType == Message::kContentPicture) {
         PNImageCache& cache = PNImageCache::shared();
+        // The file the composer stored is kept as it is; re-encoding a large photo here would
+        // hold up the screen and only grow the file.
         const auto keep = [&cache](const QString& from, const QString& to) {
-            if (to.isEmpty()) return;
+            if (to.isEmpty() || cache.copyImage(from, to)) return;
             const QImage image = cache.imageFromCache(from);
             if (!image.isNull()) cache.storeImage(to, image, jpegData(image));
         };
