@@ -3,6 +3,7 @@
 // zoom views (fitted frames, zoom, closing, saving).
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
@@ -398,6 +399,24 @@ TEST_F(PreviewTest, AFailedFetchKeepsTheThumbnailAndStopsWaiting) {
     view->save();  // nothing full to save
     EXPECT_EQ(shownAlertMessages(), QStringList{"保存图片失败"});
     EXPECT_TRUE(QDir(PicturePreviewView::albumDirectory()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(PreviewTest, AnOversizedPictureIsCutOffAndNotKept) {
+    clock_.reset();  // the fetch runs in real time
+    testsupport::TestServer server;
+    const QByteArray huge(PNImageDownloader::kMaxImageBytes + 1, 'x');
+    server.onHttp("pics/huge.jpg", [&](const testsupport::HttpRequestRecord&) { return HttpReply::raw(huge, "image/jpeg"); });
+    const QString address = QStringLiteral("http://127.0.0.1:%1/pics/huge.jpg").arg(server.httpPort());
+    QWidget view;
+    std::optional<QString> error;
+    PNImageDownloader::shared().downloadImageForView(&view, QUrl(address), [&](const QImage& image, const QString& e) {
+        EXPECT_TRUE(image.isNull());
+        error = e;
+    });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return error.has_value(); }, 20000));
+    EXPECT_EQ(*error, "image too large");
+    EXPECT_FALSE(QFileInfo::exists(PNImageCache::shared().diskPathForKey(address)));
+    EXPECT_EQ(PNImageDownloader::shared().runningCount(), 0);
 }
 
 TEST_F(PreviewTest, ZoomViewPlacesItsPlaceholder) {

@@ -19,6 +19,8 @@ namespace {
 // Memory cost is counted in kilobytes of decoded pixels.
 constexpr int kMemoryCostKb = 64 * 1024;
 int costOf(const QImage& image) { return std::max<int>(1, int(image.sizeInBytes() / 1024)); }
+// Marks a reply cut off for its size.
+constexpr char kTooLarge[] = "pellionTooLarge";
 }  // namespace
 
 PNImageCache& PNImageCache::shared() {
@@ -122,12 +124,21 @@ void PNImageDownloader::downloadImageForView(QWidget* view, const QUrl& url, Com
         if (running_.value(key) == reply) running_.remove(key);
         finished(reply, url, viewRef ? completion : Completion());
     });
+    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64 total) {
+        if (received <= kMaxImageBytes && total <= kMaxImageBytes) return;
+        reply->setProperty(kTooLarge, true);
+        reply->abort();
+    });
     // A view that goes away takes its download with it.
     connect(view, &QObject::destroyed, reply, [this, key] { cancelForView(const_cast<QWidget*>(key)); });
 }
 
 void PNImageDownloader::finished(QNetworkReply* reply, const QUrl& url, const Completion& completion) {
     reply->deleteLater();
+    if (reply->property(kTooLarge).toBool()) {
+        if (completion) completion(QImage(), QStringLiteral("image too large"));
+        return;
+    }
     if (reply->error() != QNetworkReply::NoError) {
         if (completion) completion(QImage(), reply->errorString());
         return;

@@ -48,10 +48,14 @@ public:
     // An image, or a null image and an error text.
     using Completion = std::function<void(const QImage& image, const QString& error)>;
 
+    // No picture the app shows comes near this; a larger answer is cut off, not kept in memory.
+    static constexpr qint64 kMaxImageBytes = 64LL * 1024 * 1024;
+
     static PNImageDownloader& shared();
 
     // Fetches the address for the view, cancelling the view's earlier download. The image goes
-    // into the cache; the completion decides what the view shows.
+    // into the cache; the completion decides what the view shows. Answers over kMaxImageBytes
+    // fail with "image too large".
     void downloadImageForView(QWidget* view, const QUrl& url, Completion completion);
     void cancelForView(QWidget* view);
     // Downloads still running (for tests and diagnostics).
