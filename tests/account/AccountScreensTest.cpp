@@ -266,7 +266,9 @@ TEST_F(AccountScreens, VerificationCountdownRunsFiftyNineToOne) {
     QPointer<AlertView_NumberVerify> closed(alert);
     alert->hide();
     clock->advance(3'000);
-    if (closed) EXPECT_EQ(closed->duration(), 59);
+    if (closed) {
+        EXPECT_EQ(closed->duration(), 59);
+    }
 }
 
 TEST_F(AccountScreens, NextBeforeAnyCodeAsksForOneAndCloses) {

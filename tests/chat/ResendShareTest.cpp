@@ -49,8 +49,12 @@ TEST_F(ResendShareTest, ResendGoesOverThePushLinkWithoutToken) {
         EXPECT_EQ(frame->body.value("my_uid"), kMe);
         EXPECT_FALSE(frame->body.contains("token"));
         EXPECT_FALSE(frame->body.contains("enter_type"));
-        if (c.communicateType == 12) EXPECT_EQ(frame->body.value("msg_content"), "http://v/1");
-        if (c.contentType == 4) EXPECT_EQ(frame->body.value("text"), "cap") << "caption of the message";
+        if (c.communicateType == 12) {
+            EXPECT_EQ(frame->body.value("msg_content"), "http://v/1");
+        }
+        if (c.contentType == 4) {
+            EXPECT_EQ(frame->body.value("text"), "cap") << "caption of the message";
+        }
     }
 }
 

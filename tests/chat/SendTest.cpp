@@ -75,7 +75,9 @@ TEST_F(SendTest, TextStatesAfterEachAnswer) {
         EXPECT_EQ(frame->body.value("opt_uid"), peer);
         EXPECT_EQ(frame->body.value("text"), "hello");
         EXPECT_FALSE(frame->body.contains("token")) << "push-link sends carry no token";
-        if (!c.reply.isEmpty()) ASSERT_TRUE(settled(m));
+        if (!c.reply.isEmpty()) {
+            ASSERT_TRUE(settled(m));
+        }
         clock.advance(GetData::kMessageTimeoutMs);
         testsupport::nextPass();
 
@@ -94,7 +96,9 @@ TEST_F(SendTest, TextStatesAfterEachAnswer) {
             EXPECT_EQ(rows[0]->messageId, provisional);
             EXPECT_TRUE(rows[0]->isFailed) << "the failure is in the stored row";
             EXPECT_EQ(linkChecks, 1);
-            if (!c.reply.isEmpty()) EXPECT_EQ(alerts, QStringList{"alert:发送失败，请重试！"});
+            if (!c.reply.isEmpty()) {
+                EXPECT_EQ(alerts, QStringList{"alert:发送失败，请重试！"});
+            }
         }
     }
 }

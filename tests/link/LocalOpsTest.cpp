@@ -101,7 +101,9 @@ TEST_F(LocalOpsTest, ChatScreensHearOnlyMessagesThatAskAndOnlyWhenOneIsOpen) {
             EXPECT_EQ(posts.posts.first().object.value<MessagePtr>(), m);
         }
         // Stored whatever the screens hear, for the kinds with a chat table.
-        if (c.communicateType <= 3) EXPECT_TRUE(session.getMessageFromDB(c.communicateType, m->messageId));
+        if (c.communicateType <= 3) {
+            EXPECT_TRUE(session.getMessageFromDB(c.communicateType, m->messageId));
+        }
     }
 }
 

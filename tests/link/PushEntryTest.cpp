@@ -153,10 +153,13 @@ TEST_F(PushEntryTest, BadBodiesAreAcknowledgedAndDroppedOrStored) {
         ASSERT_TRUE(waitForAcks(n));
         EXPECT_EQ(acks().last(), QStringLiteral("b%1").arg(n));
         if (!c.msgId.isEmpty()) {
-            for (const QString& table : {"UserChat", "OrgMemberChat"})
+            for (const QString& table : {QStringLiteral("UserChat"), QStringLiteral("OrgMemberChat")}) {
                 EXPECT_EQ(rowsOf(table, c.msgId), table == c.table ? 1 : 0) << table.toStdString();
+            }
         }
-        if (c.seq) EXPECT_EQ(UserChat::getUserMessageByMessageId(c.msgId)->messageSeq, c.seq);
+        if (c.seq) {
+            EXPECT_EQ(UserChat::getUserMessageByMessageId(c.msgId)->messageSeq, c.seq);
+        }
     }
     // A body without a route still hands over its sync tag.
     EXPECT_EQ(platform::UserDefaults::standard().stringForKey("sync_tag" + kMe).value_or(""), "s-7");

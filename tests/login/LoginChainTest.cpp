@@ -369,8 +369,9 @@ TEST_F(LoginChainTest, EachFailureTellsTheUserAndEndsTheChain) {
             EXPECT_EQ(platform::UserDefaults::standard().stringForKey("k_api_http_host").value_or(""),
                       "api.old");
             EXPECT_EQ(platform::UserDefaults::standard().stringForKey("k_my_uid").value_or(""), "7");
-            if (c.shownEntry.startsWith("alert:") && c.shownEntry != "alert:" + GetData::kBadUidText)
+            if (c.shownEntry.startsWith("alert:") && c.shownEntry != "alert:" + GetData::kBadUidText) {
                 EXPECT_EQ(field.text(), "");
+            }
         } else {
             EXPECT_TRUE(s.frames(c.neverSent).isEmpty());
         }

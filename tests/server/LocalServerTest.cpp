@@ -86,7 +86,7 @@ TEST_F(LocalServerTest, PrintsItsPortsAndTheDemoAccounts) {
 
 TEST_F(LocalServerTest, BootstrapAndGatePointAtThisServer) {
     HttpClient http(server.httpPort());
-    for (const QString path : {QStringLiteral("get_bb_config"), QStringLiteral("get_bb_config.json")}) {
+    for (const QString& path : {QStringLiteral("get_bb_config"), QStringLiteral("get_bb_config.json")}) {
         const HttpResult r = http.get(path);
         ASSERT_EQ(r.status, 200);
         const QVariantMap data = r.json().value(QStringLiteral("data")).toMap();

@@ -278,7 +278,7 @@ TEST_F(VoicePlaybackTest, BadDownloadsLeaveNoFileAndTheNextTapFetchesAgain) {
 
 TEST_F(VoicePlaybackTest, CachedFileThatDoesNotPlayIsDroppedAndTheUserTold) {
     // A 3GP whose file-type box claims to run past the end of the data.
-    QByteArray lyingBox("\x00\x00\xff\xf0ftyp3gp4", 12);
+    QByteArray lyingBox("\x00\x00\xff\xf0" "ftyp3gp4", 12);
     lyingBox.append(QByteArray(60, '\0'));
     const struct {
         const char* name;
