@@ -28,7 +28,7 @@ public:
             qt->setTimerType(t->interval() < 2000 ? Qt::PreciseTimer : Qt::CoarseTimer);
             const quint64 id = t->id();
             std::weak_ptr<Timer> weak = t;
-            QObject::connect(qt, &QTimer::timeout, qt, [this, weak, qt, id] {
+            QObject::connect(qt, &QTimer::timeout, qt, [this, weak, id] {
                 auto timer = weak.lock();
                 if (!timer || !timer->isValid()) {
                     remove(id);
