@@ -154,8 +154,8 @@ constexpr int kSchemaVersion = 2;
 
 constexpr const char* kChatPageIndexes[] = {
     "CREATE INDEX IF NOT EXISTS UserChat_page ON UserChat (myUid, friendUid, msgTimestamp)",
-    "CREATE INDEX IF NOT EXISTS OrgMemberChat_page ON OrgMemberChat (myUid, organizationId, "
-    "msgTimestamp)",
+    ("CREATE INDEX IF NOT EXISTS OrgMemberChat_page ON OrgMemberChat (myUid, organizationId, "
+     "msgTimestamp)"),
     "CREATE INDEX IF NOT EXISTS QunMemberChat_page ON QunMemberChat (myUid, qid, msgTimestamp)",
 };
 
