@@ -241,7 +241,7 @@ TEST_F(ConversationList, OfflineCountsOfAConversationListedLaterGoToItsRowOnce) 
         {"o2o", QVariantMap{{"a", boxEntry("my_uid", "u1", 1)}, {"b", boxEntry("my_uid", "stranger", 3)}}},
         {"org", QVariantMap{{"c", boxEntry("org_id", "o9", 2)}}},
         {"org_notice_board", QVariantMap{{"d", boxEntry("org_id", "o9", 5)}}},
-        {"group", QVariantMap{{"e", boxEntry("qid", "q7", 4)}}},
+        {"group", QVariantMap{{"e", boxEntry("qid", "q7", 4)}, {"f", boxEntry("qid", "q8", 6)}}},
     };
     vc->excuteOfflineUnreadCount(box);
     EXPECT_EQ(listed(vc), QStringList({"u1/2:1"}));
@@ -250,20 +250,29 @@ TEST_F(ConversationList, OfflineCountsOfAConversationListedLaterGoToItsRowOnce) 
     // through an update of a conversation not listed yet.
     const MessageModel_New stranger = stored(row("stranger", kUser, 70, 0));
     post("kNotificationConversationAdd", QVariant::fromValue(stranger));
+    stored(row("o9", kAnnouncement, 75, 0));
     const MessageModel_New org = stored(row("o9", kOrganization, 80, 0));
     post("kNotificationConversationUpdate", QVariant::fromValue(org));
     EXPECT_EQ(listed(vc), QStringList({"o9/4:7", "stranger/2:3", "u1/2:1"}));
     EXPECT_EQ(MessageManage_New::getModelByMid(stranger.mid)->unreadCount, 3);
     EXPECT_EQ(lastTotal(), 11);
 
+    // A conversation that reaches the store before the list hears of it takes its counts when
+    // the list loads.
+    const MessageModel_New early = stored(row("q7", kQun, 85, 0));
+    vc->initLoadMessage();
+    EXPECT_EQ(listed(vc).first(), "q7/8:4");
+    EXPECT_EQ(MessageManage_New::getModelByMid(early.mid)->unreadCount, 4);
+    EXPECT_EQ(lastTotal(), 15);
+
     // Taken once: the conversation deleted and written again by a live text counts only that.
     post("kNotificationConversationRemove", QVariant::fromValue(stranger));
     post("kNotificationConversationAdd", QVariant::fromValue(stored(row("stranger", kUser, 90, 1))));
-    EXPECT_EQ(listed(vc), QStringList({"stranger/2:1", "o9/4:7", "u1/2:1"}));
+    EXPECT_EQ(listed(vc), QStringList({"stranger/2:1", "q7/8:4", "o9/4:7", "u1/2:1"}));
     // The next login's box replaces what was left of this one.
     vc->excuteOfflineUnreadCount(QVariantMap{});
-    post("kNotificationConversationAdd", QVariant::fromValue(stored(row("q7", kQun, 95, 0))));
-    EXPECT_EQ(listed(vc).first(), "q7/8:0");
+    post("kNotificationConversationAdd", QVariant::fromValue(stored(row("q8", kQun, 95, 0))));
+    EXPECT_EQ(listed(vc).first(), "q8/8:0");
     Q_UNUSED(u1);
 }
 

@@ -203,6 +203,13 @@ void Conversation_VC::initLoadMessage() {
 
 void Conversation_VC::showLoadedRows(QList<MessageModel_New> newestFirst) {
     messageArray_ = chooseLoaded(std::move(newestFirst));
+    // A conversation can reach the store before the list is told of it.
+    if (!pendingOffline_.isEmpty()) {
+        const ConversationOnTop top = conversationOnTop();
+        QList<MessageManage_New::UnreadIncrement> stored;
+        for (MessageModel_New& row : messageArray_) takeOfflineCounts(pendingOffline_, top, row, stored);
+        MessageManage_New::addUnreadCounts(stored);
+    }
     sortAndRefresh();
 }
 

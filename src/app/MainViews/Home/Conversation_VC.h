@@ -49,7 +49,8 @@ public:
     void messageArrayRemove(const MessageModel_New& row);
     int findMessageModelInArray(const MessageModel_New& row) const;
     // The push box's "message" dictionary of a login. Counts of conversations not listed yet
-    // (a stranger's row waits for the look-up of the sender) go to the row when it is added.
+    // (a stranger's row waits for the look-up of the sender) go to the row when it is added
+    // or loaded.
     void excuteOfflineUnreadCount(const QVariant& box);
     void notificationHomeUnreadCount();
     void refreshTable();
