@@ -47,6 +47,13 @@ protected:
         }
         return drivers;
     }
+    // Stops the server as a crash would and waits until each driver has seen its link drop.
+    bool stopServerFor(std::initializer_list<DriverProcess*> drivers) {
+        server.stop(true);
+        for (DriverProcess* d : drivers)
+            if (!d->waitFor(QStringLiteral("disconnected"))) return false;
+        return true;
+    }
     // Sends a text through the link's text route and answers the server's msg_id.
     static QVariant send(DriverProcess& from, const QString& to, const QString& text) {
         const int before = from.count(QStringLiteral("sent"));

@@ -98,9 +98,7 @@ TEST_F(EndToEndChatScreenTest, ASendWhileTheLinkIsDownFailsOnItsBubbleAndAResend
     auto a = loggedIn(1);
     auto b = loggedIn(2);
     ASSERT_TRUE(openChatScreen(*a, uidOf(2)));
-    server.stop(true);
-    ASSERT_TRUE(a->waitFor(QStringLiteral("disconnected")));
-    ASSERT_TRUE(b->waitFor(QStringLiteral("disconnected")));
+    ASSERT_TRUE(stopServerFor({a.get(), b.get()}));
 
     const QString text = QStringLiteral("断线时发的");
     a->command(QStringLiteral("chat-type ") + text);

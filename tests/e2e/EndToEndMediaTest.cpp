@@ -261,9 +261,7 @@ TEST_F(EndToEndMediaTest, ALargePictureShowsItsThumbnailAndPreviewAndABigFileDow
 TEST_F(EndToEndMediaTest, APictureThatFailedWithTheLinkDownIsResentOnceItIsBack) {
     auto a = loggedIn(1);
     auto b = loggedIn(2);
-    server.stop(true);
-    ASSERT_TRUE(a->waitFor(QStringLiteral("disconnected")));
-    ASSERT_TRUE(b->waitFor(QStringLiteral("disconnected")));
+    ASSERT_TRUE(stopServerFor({a.get(), b.get()}));
     a->command(QStringLiteral("media-picture %1 %2").arg(uidOf(2), pictureFixture("late.png", mediaTestPicture(300, 200))));
     const auto failed = a->waitFor(QStringLiteral("media_sent"));
     ASSERT_TRUE(failed);

@@ -58,9 +58,7 @@ TEST_F(EndToEndTest, ReceiverThatExitsBeforeAcknowledgingGetsTheTextAgain) {
 TEST_F(EndToEndTest, AfterAServerRestartBothReconnectWithTheirTokensAndTextsFlow) {
     auto a = loggedIn(1);
     auto b = loggedIn(2);
-    server.stop(true);
-    ASSERT_TRUE(a->waitFor(QStringLiteral("disconnected")));
-    ASSERT_TRUE(b->waitFor(QStringLiteral("disconnected")));
+    ASSERT_TRUE(stopServerFor({a.get(), b.get()}));
     ASSERT_TRUE(server.restart());
 
     for (DriverProcess* d : {a.get(), b.get()}) {
