@@ -13,7 +13,9 @@
 #include "Tools/GetData/PNEnterInfo.h"
 #include "Tools/InputBar/UIChatToolbar.h"
 #include "Widgets/AlertView_Alert.h"
+#include "foundation/Clock.h"
 #include "foundation/NotificationCenter.h"
+#include "AppCore/PNFrameTransform.h"
 #include "ui/Button.h"
 
 struct UserChatTest : ChatScreenFixture {
@@ -174,6 +176,39 @@ TEST_F(UserChatTest, DeletingOneRowUpdatesTheTableAndSendingRefusesEmptyText) {
     auto alerts = AlertView_Manager::shared().alertViews();
     ASSERT_FALSE(alerts.isEmpty());
     EXPECT_EQ(qobject_cast<AlertView_Alert*>(alerts.last())->message(), "当前无聊天记录");
+}
+
+// Sending from a bar that grew to several lines: the bar shrinks back as the text leaves it,
+// and the sender's own new bubble must still end up fully in view at the bottom.
+TEST_F(UserChatTest, AnOwnMessageSentFromAGrownBarIsScrolledFullyIntoView) {
+    platform::VirtualClock clock;
+    QList<MessagePtr> page;
+    for (int i = 0; i < 12; ++i) page << textMessage(QString("p%1").arg(i), QString("早先的消息 %1").arg(i), QString("10:%1").arg(10 + i, 2, 10, QChar('0')));
+    postPage(page, true);
+    // The server client stores the sent message and tells the open chat at once, as it does.
+    ChatScreenServices::shared().sendMessage = [](const QString& id, quint64 content, const QString& text, int) {
+        MessagePtr m = textMessage("mine", text, "10:30", true);
+        m->u_org_qun_Id = id;
+        m->contentType = content;
+        platform::NotificationCenter::defaultCenter().post("kPostChatMessageForSended", QVariant::fromValue(m));
+    };
+    UIChatToolbarBase* bar = chat->messageToolbar();
+    MsgBubbleTableView* table = chat->messageView();
+    const double oneLineBarTop = PNView::topSide(bar);
+    bar->setText("第一行\n第二行\n第三行");
+    testsupport::nextPass();
+    ASSERT_LT(PNView::topSide(bar), oneLineBarTop) << "the bar grows with its lines";
+    chat->chatToolbarDidClickedType(bar, UIChatToolbarButtonSend);
+    clock.advance(1000);
+    testsupport::nextPass();
+    EXPECT_DOUBLE_EQ(PNView::topSide(bar), oneLineBarTop);
+    EXPECT_DOUBLE_EQ(PNView::topSide(table) + table->height(), oneLineBarTop) << "the table ends where the bar begins";
+    ASSERT_EQ(shownTexts().last(), "第一行\n第二行\n第三行");
+    const QRectF newest = table->rectForRow(*table->indexPathForBubbleData(table->lastBubbleData()));
+    EXPECT_DOUBLE_EQ(table->contentOffset().y(), table->contentSize().height() - table->height()) << "scrolled to the bottom";
+    EXPECT_LE(newest.bottom(), table->contentOffset().y() + table->height()) << "the newest bubble is fully visible";
+    EXPECT_GE(newest.top(), table->contentOffset().y());
+    EXPECT_TRUE(chat->pane().isNewestRowVisible());
 }
 
 TEST_F(UserChatTest, MenuAndEntryLineFollowTheConversation) {

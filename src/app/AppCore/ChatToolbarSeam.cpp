@@ -211,9 +211,11 @@ ChatTableBarLayout::Move ChatTableBarLayout::moveFor(const Geometry& g) const {
 
 void ChatTableBarLayout::didHeight(UITableViewEx* table, UIChatToolbarBase* bar, QWidget* bgBtn, double h) {
     if (!table || !bar) return;
-    const double x = table->contentOffset().x();
+    // A scroll under way (to a message just sent) counts as done: the place kept is its end.
+    const QPointF offset = table->targetContentOffset();
+    const double x = offset.x();
     Geometry g;
-    g.offsetY = table->contentOffset().y();
+    g.offsetY = offset.y();
     g.tableTop = PNView::topSide(table);
     g.barTop = PNView::topSide(bar);
     if (bgBtn) bgBtn->setVisible(bar->keyboardUp());

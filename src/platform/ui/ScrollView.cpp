@@ -61,6 +61,10 @@ void ScrollView::setContentOffset(const QPointF& p, bool animated) {
     animateTo(p, kScrollAnimationMs, false);
 }
 
+QPointF ScrollView::targetContentOffset() const {
+    return animation_ && animation_->isRunning() ? animationTarget_ : offset_;
+}
+
 void ScrollView::applyOffset(const QPointF& p) {
     if (p == offset_) return;
     offset_ = p;
@@ -124,6 +128,7 @@ void ScrollView::paintEvent(QPaintEvent*) {
 void ScrollView::animateTo(const QPointF& target, int ms, bool userDriven) {
     if (animation_) animation_->stop();
     const QPointF start = offset_;
+    animationTarget_ = target;
     if (userDriven) {
         decelerating_ = true;
         if (delegate_) delegate_->scrollViewWillBeginDecelerating(this);

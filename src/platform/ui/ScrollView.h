@@ -50,6 +50,10 @@ public:
     QSizeF contentSize() const { return contentSize_; }
     void setContentSize(const QSizeF& s);
     QPointF contentOffset() const { return offset_; }
+    // Where the offset is headed: the end of a running scroll animation, else the offset. A
+    // caller that keeps the reader's place while the view changes size keeps this one, so it
+    // does not undo a scroll that has only begun.
+    QPointF targetContentOffset() const;
     // Programmatic offsets are not clamped (as on the phone). Overridable so that a subclass
     // can refuse them (a table that freezes its offset briefly after a reload).
     virtual void setContentOffset(const QPointF& p, bool animated = false);
@@ -122,6 +126,7 @@ private:
     ScrollViewDelegate* delegate_ = nullptr;
     QColor background_;
     std::shared_ptr<Animation> animation_;
+    QPointF animationTarget_;
     // Drag state.
     QPoint lastDragPos_;
     QPointF dragStartOffset_;
