@@ -1,37 +1,109 @@
-# Sourced by run.sh before it starts the app: the local server on 127.0.0.1:9252 (websocket
-# 9253) with its data in the user's data folder, unless one answers there already. A server
-# started here stops when the app (this shell's process, also after an exec) ends. Sets
-# PELLION_SERVER, and PELLION_HOME per window: a leading --second argument is taken off and
-# opens the window of a second user.
+# Sourced by run.sh: the local server on 127.0.0.1:9252 (websocket 9253) with its data in the
+# user's data folder, shared by every window run.sh opens.
+#
+# The server belongs to the windows, not to the first of them: each window registers itself (a
+# file named by its run.sh's pid under windows/), and when a window's app ends it leaves; the
+# last window to leave stops the server. A server that was already answering when no run.sh
+# had started one (started by hand, say) is joined but never stopped. `run.sh --stop-server`
+# stops the server at once, whatever windows are open. One lock file keeps the start, the
+# joins and the leaves of windows that open or close together in order.
 SERVER_HTTP_PORT="${PELLION_SERVER_HTTP_PORT:-9252}"
 SERVER_WS_PORT="${PELLION_SERVER_WS_PORT:-9253}"
 SERVER_DATA="${XDG_DATA_HOME:-$HOME/.local/share}/pellion-server"
 SERVER_BIN="${BUILD_DIR:-$ROOT/build}/pellion-server"
+SERVER_LOG="$SERVER_DATA/server.log"
+SERVER_PID_FILE="$SERVER_DATA/server.pid"
+SERVER_WINDOWS="$SERVER_DATA/windows"
 
 pellion_server_answers() { (exec 3<>"/dev/tcp/127.0.0.1/$SERVER_HTTP_PORT") 2>/dev/null; }
 
-if ! pellion_server_answers; then
-  mkdir -p "$SERVER_DATA"
-  "$SERVER_BIN" --http "$SERVER_HTTP_PORT" --ws "$SERVER_WS_PORT" --data "$SERVER_DATA" \
-    >"$SERVER_DATA/server.log" 2>&1 &
-  pellion_server_pid=$!
-  # Stops the server by its pid once the app's process is gone.
+# Runs the command while holding the lock (fd 9, which nothing started inside may keep).
+pellion_server_locked() {
+  mkdir -p "$SERVER_WINDOWS"
   (
-    app_pid=$$
-    while kill -0 "$app_pid" 2>/dev/null; do sleep 1; done
-    kill "$pellion_server_pid" 2>/dev/null || true
-  ) >/dev/null 2>&1 &
-  for _ in $(seq 50); do pellion_server_answers && break; sleep 0.2; done
-  echo "local server: pid $pellion_server_pid, log $SERVER_DATA/server.log"
-  grep -m 2 "^demo account" "$SERVER_DATA/server.log" || true
-  echo "  (demo accounts 13800000001 to 13800000020, password 123456)"
-fi
-export PELLION_SERVER="http://127.0.0.1:$SERVER_HTTP_PORT/get_bb_config"
+    flock 9
+    "$@"
+  ) 9>"$SERVER_DATA/run.lock"
+}
 
-pellion_window=first
-if [ "${1:-}" = "--second" ]; then
-  pellion_window=second
-  shift
-fi
-export PELLION_HOME="${XDG_DATA_HOME:-$HOME/.local/share}/pellion/$pellion_window"
-mkdir -p "$PELLION_HOME"
+# The pid of the server run.sh started, when that process still runs and is that server.
+pellion_server_own_pid() {
+  local pid
+  pid="$(cat "$SERVER_PID_FILE" 2>/dev/null)" || return 1
+  [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || return 1
+  tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q "pellion-server" || return 1
+  echo "$pid"
+}
+
+# Under the lock: starts the server unless one answers, and registers the window $1.
+pellion_server_join() {
+  if ! pellion_server_answers; then
+    "$SERVER_BIN" --http "$SERVER_HTTP_PORT" --ws "$SERVER_WS_PORT" --data "$SERVER_DATA" \
+      >"$SERVER_LOG" 2>&1 9>&- &
+    echo "$!" >"$SERVER_PID_FILE"
+    for _ in $(seq 50); do pellion_server_answers && break; sleep 0.2; done
+    echo "local server: pid $!, log $SERVER_LOG"
+    grep -m 2 "^demo account" "$SERVER_LOG" || true
+    echo "  (demo accounts 13800000001 to 13800000020, password 123456)"
+  elif ! pellion_server_own_pid >/dev/null; then
+    # Not one of ours: it stays when the windows close.
+    rm -f "$SERVER_PID_FILE"
+  fi
+  : >"$SERVER_WINDOWS/$1"
+}
+
+# Stops the server run.sh started, if it runs, and waits until it is gone.
+pellion_server_stop_own() {
+  local pid
+  if pid="$(pellion_server_own_pid)"; then
+    kill "$pid" 2>/dev/null || true
+    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    echo "local server: pid $pid stopped"
+  fi
+  rm -f "$SERVER_PID_FILE"
+}
+
+# Under the lock: the window $1 leaves (with any window whose run.sh is gone); the last one
+# stops the server.
+pellion_server_leave() {
+  rm -f "$SERVER_WINDOWS/$1"
+  local f
+  for f in "$SERVER_WINDOWS"/*; do
+    [ -e "$f" ] || continue
+    kill -0 "${f##*/}" 2>/dev/null || rm -f "$f"
+  done
+  if [ -z "$(ls -A "$SERVER_WINDOWS")" ]; then pellion_server_stop_own; fi
+}
+
+# Under the lock: `run.sh --stop-server`.
+pellion_server_stop_now() {
+  if pellion_server_own_pid >/dev/null; then
+    pellion_server_stop_own
+  else
+    echo "local server: none started by run.sh is running"
+  fi
+  rm -f "$SERVER_WINDOWS"/*
+}
+
+# The window of this shell (run.sh, which waits for its app) joins; once the shell ends it
+# leaves. Codes the server would text (registration, password reset) are printed on its console,
+# which is its log: they are shown in this window's terminal as well while the window is open.
+pellion_server_open_window() {
+  local window=$$
+  pellion_server_locked pellion_server_join "$window"
+  (
+    trap '' HUP
+    while kill -0 "$window" 2>/dev/null; do sleep 1; done
+    pellion_server_locked pellion_server_leave "$window"
+  ) >/dev/null 2>&1 &
+  tail --pid="$window" -n 0 -F "$SERVER_LOG" 2>/dev/null |
+    grep --line-buffered -E "^(sms code|new password) " &
+  export PELLION_SERVER="http://127.0.0.1:$SERVER_HTTP_PORT/get_bb_config"
+}
+
+# PELLION_HOME per window: a leading --second argument (taken off by the caller) opens the
+# window of a second user.
+pellion_window_home() {
+  export PELLION_HOME="${XDG_DATA_HOME:-$HOME/.local/share}/pellion/$1"
+  mkdir -p "$PELLION_HOME"
+}

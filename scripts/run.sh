@@ -1,9 +1,20 @@
 #!/usr/bin/env bash
 # The main command: installs what is missing, builds only what it runs, and opens the app window
-# (under Xvfb when there is no display). It starts the local server unless one runs; --second
-# opens a second user's window. Extra arguments pass to the app.
+# (under Xvfb when there is no display). It starts the local server unless one runs, and the
+# last window to close stops it (scripts/local-server.sh); --second opens a second user's
+# window; --stop-server stops the local server now. Extra arguments pass to the app.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
+source "$ROOT/scripts/local-server.sh"
+if [ "${1:-}" = "--stop-server" ]; then
+  pellion_server_locked pellion_server_stop_now
+  exit 0
+fi
+window=first
+if [ "${1:-}" = "--second" ]; then
+  window=second
+  shift
+fi
 bash "$ROOT/scripts/install-deps.sh"
 
 pellion_configure
@@ -14,7 +25,8 @@ echo "run.sh: building ${targets[*]} in $BUILD_DIR (a first build takes several 
 pellion_build "${targets[@]}"
 
 # Programs the app talks to locally start here, before the app.
-source "$ROOT/scripts/local-server.sh"
+if pellion_has_target pellion-server; then pellion_server_open_window; fi
+pellion_window_home "$window"
 
 echo "run.sh: starting $BUILD_DIR/pellion"
 pellion_on_display "$BUILD_DIR/pellion" "$@"

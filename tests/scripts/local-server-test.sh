@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# run.sh's local server belongs to all its windows: closing the first window leaves the server
+# to the second, the last window to close stops it, `run.sh --stop-server` stops it at once, and
+# a server that run.sh did not start is never stopped by it. Codes the server prints on its
+# console reach the window's terminal.
+#
+# Each "window" is a shell that sources scripts/local-server.sh as run.sh does and then waits
+# for its app, here a wait on a fifo the test closes. Usage: local-server-test.sh BUILD_DIR
+set -euo pipefail
+ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
+BUILD_DIR="$(cd "$1" && pwd)"
+work="$(mktemp -d)"
+export XDG_DATA_HOME="$work/data"
+read -r PELLION_SERVER_HTTP_PORT PELLION_SERVER_WS_PORT < <(python3 -c '
+import socket
+s = [socket.socket() for _ in range(2)]
+for x in s: x.bind(("127.0.0.1", 0))
+print(*[x.getsockname()[1] for x in s])')
+export PELLION_SERVER_HTTP_PORT PELLION_SERVER_WS_PORT BUILD_DIR ROOT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+answers() { (exec 3<>"/dev/tcp/127.0.0.1/$PELLION_SERVER_HTTP_PORT") 2>/dev/null; }
+# Waits until the condition holds, up to 30 s (the watcher looks once a second).
+until_true() { for _ in $(seq 300); do "$@" && return 0; sleep 0.1; done; return 1; }
+not() { ! "$@"; }
+
+# Opens window $1: it joins the server and runs until its fifo is written.
+declare -A window_pid
+open_window() {
+  mkfifo "$work/$1.fifo"
+  bash -c 'source "$ROOT/scripts/local-server.sh"; pellion_server_open_window; read -r _ <"$0"' \
+    "$work/$1.fifo" >"$work/$1.out" 2>&1 &
+  window_pid[$1]=$!
+  until_true test -e "$XDG_DATA_HOME/pellion-server/windows/${window_pid[$1]}" || fail "window $1 did not join"
+  answers || fail "window $1: no server answers"
+}
+close_window() {
+  echo >"$work/$1.fifo"
+  wait "${window_pid[$1]}" || true
+}
+cleanup() {
+  for w in "${!window_pid[@]}"; do kill "${window_pid[$w]}" 2>/dev/null || true; done
+  (source "$ROOT/scripts/local-server.sh"; pellion_server_locked pellion_server_stop_now) >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Two windows; the first closes and the second keeps its server; the last one stops it.
+open_window first
+grep -q "^local server: pid" "$work/first.out" || fail "the first window did not start the server"
+server_pid="$(cat "$XDG_DATA_HOME/pellion-server/server.pid")"
+open_window second
+grep -q "^local server: pid" "$work/second.out" && fail "the second window started a server of its own"
+close_window first
+# The first window's watcher has had its turn once its registration is gone.
+until_true test ! -e "$XDG_DATA_HOME/pellion-server/windows/${window_pid[first]}" || fail "the first window never left"
+answers || fail "closing the first window stopped the server under the second"
+
+# The server's console codes show in the open window's terminal.
+echo "sms code for 13800000021 (type 1): 123456" >>"$XDG_DATA_HOME/pellion-server/server.log"
+until_true grep -q "^sms code for 13800000021" "$work/second.out" || fail "the registration code did not reach the terminal"
+
+close_window second
+until_true not answers || fail "the last window closed and the server still runs"
+until_true not kill -0 "$server_pid" 2>/dev/null || fail "the server process outlived the last window"
+
+# --stop-server stops it under an open window.
+open_window third
+bash "$ROOT/scripts/run.sh" --stop-server >"$work/stop.out" 2>&1 || fail "run.sh --stop-server failed"
+answers && fail "run.sh --stop-server left the server running"
+close_window third
+
+# A server run.sh did not start is joined and left running.
+"$BUILD_DIR/pellion-server" --http "$PELLION_SERVER_HTTP_PORT" --ws "$PELLION_SERVER_WS_PORT" \
+  --data "$work/foreign" >/dev/null 2>&1 &
+foreign=$!
+until_true answers || fail "the foreign server did not start"
+open_window fourth
+close_window fourth
+until_true test ! -e "$XDG_DATA_HOME/pellion-server/windows/${window_pid[fourth]}" || fail "the fourth window never left"
+answers || fail "a server run.sh did not start was stopped"
+kill "$foreign"; wait "$foreign" 2>/dev/null || true
+
+[ "$failures" -eq 0 ] && echo "local server ownership: all cases pass"
+exit "$failures"
