@@ -50,8 +50,10 @@ struct UserChatTest : ChatScreenFixture {
 
 TEST_F(UserChatTest, PagesMergeOnceAndOtherConversationsPagesAreDropped) {
     ASSERT_TRUE(chat && chat->messageView());
-    // The partner is not stored: the screen asks the server for him and no page yet.
-    EXPECT_TRUE(asked.isEmpty());
+    // The partner is not stored: the screen asks the server for him, and for the first page at
+    // once, so that the stored history does not wait for the server.
+    EXPECT_EQ(asked, QStringList({"page:1:u2:0"}));
+    asked.clear();
     const QList<MessagePtr> page{textMessage("a", "一", "10:00"), textMessage("b", "二", "10:01")};
     postPage(page, false);
     postPage({textMessage("a", "一", "10:00"), textMessage("b", "二", "10:01")}, true);  // the server's copy
@@ -163,6 +165,7 @@ TEST_F(UserChatTest, DeletingOneRowUpdatesTheTableAndSendingRefusesEmptyText) {
     EXPECT_EQ(shownTexts(), QStringList({"一"}));
     EXPECT_EQ(chat->messageView()->numberOfRows(0), 2);
 
+    asked.clear();
     chat->sendTextWithContent("");
     EXPECT_TRUE(asked.isEmpty());
     chat->messageToolbar()->setText("你好");

@@ -212,3 +212,24 @@ TEST_F(EndToEndChatScreenTest, AForwardGoesToTheConversationPickedFromTheList) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EndToEndChatScreenTest, AChatOpenedWhileTheServerIsAwayShowsItsStoredHistoryAtOnce) {
+    auto a = loggedIn(1);
+    auto b = loggedIn(2);
+    const QStringList texts{QStringLiteral("存着的一"), QStringLiteral("存着的二")};
+    for (const QString& text : texts) ASSERT_TRUE(send(*a, uidOf(2), text).isValid());
+    ASSERT_TRUE(b->waitFor(QStringLiteral("push"), [&](const QVariantMap& e) {
+        return e.value(QStringLiteral("text")) == texts.last();
+    }));
+    ASSERT_TRUE(stopServerFor({a.get(), b.get()}));
+
+    ASSERT_TRUE(openChatScreen(*b, uidOf(1)));
+    // Well within the link's 30 s request time-out: nothing waits for the server.
+    const auto shown = chatScreenShows(*b, [](const QVariantMap& r) { return r.value(QStringLiteral("count")).toInt() == 2; }, 5000);
+    ASSERT_TRUE(shown) << "the stored history did not show while the server was away";
+    EXPECT_EQ(chatScreenTexts(*shown), texts);
+}
+
+}  // namespace

@@ -78,6 +78,9 @@ TEST_F(LinkKeepingTest, TokenWithLessThanADayLeftLogsInAgain) {
         double secondsLeft;
         bool relogin;
     };
+    // The loading panel an earlier login put in the window.
+    session.loadingView()->addToWindow();
+    session.loadingView()->setHidden(true);
     for (const Case& c : {Case{86401, false}, Case{86399, true}}) {
         SCOPED_TRACE(c.secondsLeft);
         session.setLogin_username(QString());
@@ -87,6 +90,7 @@ TEST_F(LinkKeepingTest, TokenWithLessThanADayLeftLogsInAgain) {
         session.ensureSocketStatus();
         EXPECT_EQ(session.login_username() == kUser, c.relogin);
         EXPECT_EQ(link->lastPingTime() > pingBefore, !c.relogin);
+        EXPECT_FALSE(session.loadingView()->isShowing()) << "a login away from the login screen covers nothing";
         if (!c.relogin) {
             ASSERT_TRUE(answerPing());
             clock.advance(GetData::kPongWaitMs);

@@ -181,6 +181,14 @@ TEST_F(StartupFixture, GotoMainVCPushesTheHomeTabsOnceAndTheHooksReachTheDelegat
     delegate->rootNavController()->finishTransition();
     EXPECT_EQ(stackClasses(delegate->rootNavController()), kLoginAndHome);
     EXPECT_TRUE(hooks.isHomeViewController());
+
+    // A login of the session's own finishing while a chat is open over the home tabs leaves
+    // the chat where it is.
+    delegate->rootNavController()->pushViewController(new BaseViewController, false);
+    hooks.gotoMainVC();
+    delegate->rootNavController()->finishTransition();
+    EXPECT_EQ(stackClasses(delegate->rootNavController()),
+              kLoginAndHome + QStringList{QStringLiteral("BaseViewController")});
 }
 
 // A relaunch with a stored session shows the user's own name over the conversation tab at once,

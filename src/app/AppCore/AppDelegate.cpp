@@ -222,7 +222,11 @@ void AppDelegate::restoreSession() {
 }
 
 void AppDelegate::gotoMainVC() {
-    if (!rootNavController_ || isHomeViewController()) return;
+    if (!rootNavController_) return;
+    // Home tabs under the screen on top (a chat opened from them) are already the main screen:
+    // a second set pushed over that chat would hide it and what was typed there.
+    for (platform::ViewController* vc : rootNavController_->viewControllers())
+        if (qobject_cast<HomeViewController*>(vc)) return;
     rootNavController_->pushViewController(new HomeViewController, true);
 }
 

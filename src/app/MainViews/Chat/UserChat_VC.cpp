@@ -87,6 +87,9 @@ void UserChat_VC::viewDidLoad() {
     } else if (auto stored = CD_UserManager::getUserByUid(uid_)) {
         partnerKnown(stored, false);
     } else {
+        // The stored history shows at once; the partner's name follows when the server answers
+        // (which may be long while the link is away).
+        requestPage();
         QPointer<UserChat_VC> self(this);
         GetData::data().getUserFromServerByUid(uid_, [self](std::shared_ptr<CD_User> fetched) {
             if (self && fetched) self->partnerKnown(fetched, true);
@@ -134,7 +137,8 @@ void UserChat_VC::partnerKnown(const std::shared_ptr<CD_User_Protocol>& user, bo
     if (UIChatToolbarBase* bar = messageToolbar())
         bar->setHideButtonType(uid_ == GetData::data().myUid() ? kHideMaskSelf : kHideMask);
     onLoadChatDataWithUser(user, fromNet);
-    requestPage();
+    // A partner fetched from the server arrives after the page was asked for.
+    if (!fromNet) requestPage();
 }
 
 void UserChat_VC::requestPage() {

@@ -131,12 +131,15 @@ void GetData::loginWithUsername(const QString& userName, const QString& password
         setLogin_is_reg(registerLogin);
         setLogin_pwd(password);
         setLogin_pw_text(field);
-        alertWithDeviceTokenErrorWithShowAlert(showProgress, [this](int answer) {
+        alertWithDeviceTokenErrorWithShowAlert(showProgress, [this, showProgress](int answer) {
             if (answer == 2) {
                 loginWithUsername(login_username(), login_pwd(), login_pw_text(), login_is_reg());
                 return;
             }
-            loadingView()->setHidden(false);
+            // A login of the session's own (the link check's, while the user reads or types in
+            // a chat) runs behind the screens: waiting for a server that is away must not cover
+            // them.
+            if (showProgress) loadingView()->setHidden(false);
             loginFlow(0);
         });
     });
