@@ -86,13 +86,13 @@ TEST_F(HelpersTest, MicrophoneIsGrantedOnMainWhenOneExists) {
     EXPECT_EQ(answer, 1);
     EXPECT_TRUE(shownAlertMessages().isEmpty());
 
-    // No microphone: the refusal's alert, and no.
+    // No microphone: an alert that says so, and no.
     platform::AudioDevices::setInputFactory([] { return std::unique_ptr<platform::AudioInputDevice>(); });
     ShareMethods::checkMicrophonePermission([&](int v) { answer = v; });
     nextPass();
     platform::AudioDevices::setInputFactory({});
     EXPECT_EQ(answer, 0);
-    EXPECT_EQ(shownAlertMessages(), QStringList{"请在“设置-隐私-麦克风”选项中允许“Pellion”访问你的麦克风"});
+    EXPECT_EQ(shownAlertMessages(), QStringList{"没有找到麦克风，请连接麦克风后再试"});
 }
 
 // --- Organisation and user rules ---

@@ -2,6 +2,9 @@
 #include <QtGui/QTextBlock>
 #include <QtGui/QTextDocument>
 
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+
 #include "AppCore/PNFrameTransform.h"
 #include "InputBarTestSupport.h"
 #include "Tools/InputBar/PNEmotionText.h"
@@ -165,6 +168,26 @@ TEST_F(EmotionViewTest, TapsOpenOnlyWebAddressesAndNamedLinksAskFirst) {
         EXPECT_EQ(opened_.size(), 2);
         EXPECT_EQ(AlertView_Manager::shared().alertViews().size(), 0);
     }
+}
+
+// No program takes the address (no browser on the desktop): the user is told so, not that the
+// link is bad, and can copy the address.
+TEST_F(EmotionViewTest, ALinkNoProgramOpensOffersItsAddressToCopy) {
+    platform::Application::shared().setUrlOpener([](const QUrl&) { return false; });
+    const QFontMetricsF fm(fixedFont());
+    auto* bare = linkLabel("go www.b.com now", 300);
+    tap(bare, QPoint(int(fm.horizontalAdvance("go www")), int(PNView::height(bare) / 2)));
+    EXPECT_TRUE(toasts_.isEmpty()) << toasts_.join(' ').toStdString();
+    ASSERT_EQ(AlertView_Manager::shared().alertViews().size(), 1);
+    auto* none = qobject_cast<AlertView_Alert*>(AlertView_Manager::shared().alertViews()[0]);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->title(), "无法打开链接");
+    EXPECT_TRUE(none->message().contains("没有可以打开该链接的程序"));
+    EXPECT_TRUE(none->message().endsWith("http://www.b.com"));
+    QGuiApplication::clipboard()->clear();
+    tap(none->buttonWithTitle("复制链接"));
+    advance(AlertView_Base::kFadeOutMs + 50);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "http://www.b.com");
 }
 
 TEST_F(EmotionViewTest, RendersMixedMarkupInsideTheLabel) {

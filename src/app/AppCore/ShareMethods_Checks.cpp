@@ -93,13 +93,13 @@ bool ShareMethods::isHasCamera() { return !QMediaDevices::videoInputs().isEmpty(
 
 void ShareMethods::checkMicrophonePermission(const std::function<void(int)>& callback) {
     // The desktop asks no permission: the microphone is granted when one exists. Without one
-    // the user is told as the refusal tells him, and the answer is no. Either way the answer
-    // comes on the main thread.
+    // the user is told that none was found (there is no settings page that could allow it),
+    // and the answer is no. Either way the answer comes on the main thread.
     platform::runOnMainOrNow([callback] {
         const bool granted = platform::AudioDevices::hasInput();
         if (!granted)
             AlertView_Alert::alertWithTitle(QStringLiteral("操作失败"),
-                                            QStringLiteral("请在“设置-隐私-麦克风”选项中允许“Pellion”访问你的麦克风"),
+                                            QStringLiteral("没有找到麦克风，请连接麦克风后再试"),
                                             QStringList{QStringLiteral("确定")});
         if (callback) callback(granted ? 1 : 0);
     });

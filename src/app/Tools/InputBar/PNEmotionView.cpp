@@ -1,5 +1,8 @@
 #include "Tools/InputBar/PNEmotionView.h"
 
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+
 #include <QtCore/QUrl>
 #include <QtGui/QAbstractTextDocumentLayout>
 #include <QtGui/QMouseEvent>
@@ -301,8 +304,21 @@ void PNEmotionView::setSelectedLink(int index) {
 void PNEmotionView::openLink(const PNEmotionLinkPair& link) {
     const QUrl url = openableUrl(link);
     const auto open = [url] {
-        if (!url.isValid() || !platform::Application::shared().openURL(url))
+        if (!url.isValid()) {
             UINotify::notifyBottomWithText(QString::fromUtf8(kInvalidLinkToast));
+            return;
+        }
+        if (platform::Application::shared().openURL(url)) return;
+        // A good address that no program on this computer took (no browser): say so, and
+        // offer the address to paste elsewhere.
+        const QString address = url.toString(QUrl::FullyEncoded);
+        AlertView_Alert* none = AlertView_Alert::alertWithTitle(
+            QString::fromUtf8(kNoOpenerTitle), QString::fromUtf8(kNoOpenerText) + address,
+            QString::fromUtf8(kCopyLinkButton), QStringLiteral("取消"));
+        if (none)
+            none->setCallback([address](const QString& button, AlertView_Base*) {
+                if (button == QString::fromUtf8(kCopyLinkButton)) QGuiApplication::clipboard()->setText(address);
+            });
     };
     if (link.isOtherLink || !url.isValid()) {
         open();

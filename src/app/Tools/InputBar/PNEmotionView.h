@@ -27,6 +27,9 @@ class PNEmotionView : public QWidget {
     Q_OBJECT
 public:
     static constexpr const char* kInvalidLinkToast = "该链接无效";
+    static constexpr const char* kNoOpenerTitle = "无法打开链接";
+    static constexpr const char* kNoOpenerText = "没有可以打开该链接的程序。链接地址：\n";
+    static constexpr const char* kCopyLinkButton = "复制链接";
     static constexpr const char* kOpenLinkTitle = "打开链接";
 
     explicit PNEmotionView(QWidget* parent = nullptr);
