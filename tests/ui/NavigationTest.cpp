@@ -9,6 +9,9 @@
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
 #include "ui/TabBarController.h"
+#include "foundation/Clock.h"
+
+#include <QtWidgets/QLabel>
 
 using namespace platform;
 using uitest::RecordingScreen;
@@ -347,3 +350,33 @@ TEST(ApplicationTest, OpensOnlyHttpLinksAndShowsTheBadge) {
     EXPECT_EQ(app.deliveredNotifications()[0].userInfo.value("type"), "o2oMsg");
     app.clearDeliveredNotifications();
 }
+
+namespace {
+
+// The strip at the top shows the time of the platform clock and follows it minute by minute;
+// it draws no signal or battery the desktop does not know.
+TEST(WindowTest, TheStatusStripShowsThePlatformClocksTimeAndNothingElse) {
+    VirtualClock clock(QDateTime(QDate(2026, 3, 1), QTime(14, 7, 30)).toMSecsSinceEpoch());
+    Window window;
+    window.setRootViewController(new ViewController);
+    uitest::showWindow(window);
+    auto* strip = window.findChild<QLabel*>("statusBarTime");
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->text(), "14:07");
+    clock.advance(31 * 1000);
+    testsupport::nextPass();
+    EXPECT_EQ(strip->text(), "14:08");
+
+    // Only the time is drawn: the strip's edges, where a phone shows signal and battery, are empty.
+    window.setStatusBarStyle(Window::StatusBarStyle::Dark);
+    QImage image(strip->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    strip->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0 && (x < 120 || x >= image.width() - 120)) ++inked;
+    EXPECT_EQ(inked, 0);
+}
+
+}  // namespace

@@ -4,10 +4,13 @@
 #include <QtGui/QPainter>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 
 #include <cstdio>
 
 #include "Application.h"
+#include "foundation/Clock.h"
+#include "foundation/Dispatch.h"
 #include "NavigationController.h"
 #include "ViewController.h"
 
@@ -20,13 +23,20 @@ QPointer<Window>& mainWindowRef() {
     return w;
 }
 
-// The strip at the top: a clock and a battery, drawn over the content and ignoring touches.
-class StatusBarStrip : public QWidget {
+// The strip at the top: the time of the platform clock (hours and minutes), drawn over the
+// content and ignoring touches. A desktop knows no phone signal and often no battery, so it
+// draws neither. While shown it repaints at each new minute.
+class StatusBarStrip : public QLabel {
 public:
-    explicit StatusBarStrip(Window* w) : QWidget(w), window_(w) {
+    explicit StatusBarStrip(Window* w) : QLabel(w), window_(w) {
+        setObjectName(QStringLiteral("statusBarTime"));
+        setTextFormat(Qt::PlainText);
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
     }
+    ~StatusBarStrip() override { stopTicking(); }
+
+    static QString timeText() { return now().toString(QStringLiteral("H:mm")); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -38,22 +48,37 @@ protected:
         f.setBold(true);
         p.setFont(f);
         p.setPen(c);
-        p.drawText(rect(), Qt::AlignCenter, QStringLiteral("9:41"));
-        // Battery: outline, knob, fill.
-        const QRectF body(width() - 32, 6, 22, 10);
-        p.setPen(QPen(c, 1));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(body, 2, 2);
-        p.fillRect(QRectF(body.right() + 1, 9, 2, 4), c);
-        p.fillRect(body.adjusted(2, 2, -2, -2), c);
-        // Signal dots on the left.
-        p.setPen(Qt::NoPen);
-        p.setBrush(c);
-        for (int i = 0; i < 5; ++i) p.drawEllipse(QRectF(6 + i * 7, 7, 5.5, 5.5));
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+    void showEvent(QShowEvent* e) override {
+        QLabel::showEvent(e);
+        tick();
+    }
+    void hideEvent(QHideEvent* e) override {
+        QLabel::hideEvent(e);
+        stopTicking();
     }
 
 private:
+    // Repaints now and again just after the next minute begins.
+    void tick() {
+        stopTicking();
+        setText(timeText());
+        update();
+        constexpr qint64 kMinuteMs = 60 * 1000;
+        const qint64 untilNextMinute = kMinuteMs - nowMs() % kMinuteMs;
+        QPointer<StatusBarStrip> self(this);
+        ticker_ = runOnMainAfter(untilNextMinute + 1, [self] {
+            if (self && self->isVisible()) self->tick();
+        });
+    }
+    void stopTicking() {
+        if (ticker_) ticker_->invalidate();
+        ticker_.reset();
+    }
+
     Window* window_;
+    TimerPtr ticker_;
 };
 
 // For the start-up smoke check (PELLION_QUIT_AFTER_FIRST_SCREEN set): once any part of the root
