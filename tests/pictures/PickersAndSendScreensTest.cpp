@@ -8,6 +8,10 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListView>
 
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
+
 #include "AppCore/PNUserDefaults.h"
 #include "AppCore/ShareMethods.h"
 #include "PicturesTestSupport.h"
@@ -198,6 +202,25 @@ TEST_F(DocumentPickerTest, ACloudPictureIsCopiedIntoTheCache) {
     DocumentPicker::shared().documentPickerDidPickDocumentAtPath(files_.filePath("gone.png"));
     EXPECT_EQ(got.size(), 1);
     EXPECT_FALSE(QFile::exists(PNFileCache::getFilePath("gone.png")));
+}
+
+// The cloud chooser is the desktop's file dialog, for files of any kind, not only pictures.
+TEST_F(DocumentPickerTest, TheCloudChooserOffersFilesOfAnyKind) {
+    QStringList filters;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) return;
+        filters = dialog->nameFilters();
+        dialog->reject();
+    });
+    probe.start(0);
+    DocumentPicker::pickDocumentWithCallback([](const PNFileData&) {});
+    AlertView_Choose* menu = lastChoice();
+    ASSERT_NE(menu, nullptr);
+    menu->callback()("云端文件", menu);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !filters.isEmpty(); }));
+    EXPECT_EQ(filters, QStringList{QFileDialog::tr("All Files (*)")});
 }
 
 TEST_F(DocumentPickerTest, TheLocalScreenListsFilesAndCancelCallsNothing) {

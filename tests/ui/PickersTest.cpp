@@ -10,6 +10,10 @@
 
 #include "UiTestUtil.h"
 #include "ui/FilePicker.h"
+
+#include <QtCore/QTimer>
+#include <QtGui/QScreen>
+#include <QtWidgets/QFileDialog>
 #include "ui/Images.h"
 #include "ui/PickerView.h"
 #include "ui/Toast.h"
@@ -122,6 +126,50 @@ TEST(FilePickerTest, InjectedChoicesArriveThroughTheCallback) {
     QFile c(target);
     ASSERT_TRUE(c.open(QIODevice::ReadOnly));
     EXPECT_EQ(c.readAll(), "hello");
+}
+
+// A file dialog opened from the phone-sized window is a window of its own at its own size,
+// centred over the app and whole on the screen, whatever room the app's window leaves.
+TEST(FilePickerTest, DialogsOpenWholeInTheirOwnWindowOverTheApp) {
+    const QRect screen(0, 0, 1280, 1024);
+    const QSize min = FilePicker::kDialogMinimumSize;
+    ASSERT_EQ(min, QSize(720, 480));
+    const struct {
+        const char* name;
+        QRect app;
+        QSize hint;
+        QRect available;
+        QRect expected;
+    } cases[] = {
+        {"centred over the app", QRect(400, 200, 375, 667), QSize(600, 400), screen, QRect(228, 293, 720, 480)},
+        {"a larger hint is kept", QRect(400, 200, 375, 667), QSize(900, 700), screen, QRect(138, 184, 900, 700)},
+        {"app at the left edge: moved in", QRect(0, 0, 375, 667), QSize(), screen, QRect(0, 93, 720, 480)},
+        {"app at the bottom right", QRect(1000, 800, 375, 667), QSize(), screen, QRect(560, 544, 720, 480)},
+        {"screen smaller than the dialog", QRect(0, 0, 375, 667), QSize(), QRect(0, 0, 640, 400), QRect(0, 0, 640, 400)},
+        {"no app window: centred on the screen", QRect(), QSize(), screen, QRect(280, 272, 720, 480)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FilePicker::dialogGeometry(c.app, c.hint, c.available), c.expected) << c.name;
+
+    Window window;
+    uitest::showWindow(window);
+    QRect shown;
+    bool ownWindow = false;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) return;
+        shown = dialog->geometry();
+        ownWindow = dialog->isWindow() && dialog->window() != &window;
+        dialog->reject();
+    });
+    probe.start(0);
+    QStringList got;
+    FilePicker::pickDocument(&window, {}, [&](const QString& p) { got << p; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return got.size() == 1; }));
+    EXPECT_EQ(got[0], QString()) << "rejected: cancelled";
+    EXPECT_TRUE(ownWindow);
+    EXPECT_GE(shown.width(), std::min(min.width(), window.screen()->availableGeometry().width()));
+    EXPECT_TRUE(window.screen()->availableGeometry().contains(shown)) << "whole on the screen";
 }
 
 TEST(ToastTest, ToastsShowOneAfterAnotherAndRemoveThemselves) {

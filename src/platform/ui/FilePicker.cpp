@@ -8,8 +8,11 @@
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImageReader>
+#include <QtGui/QScreen>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QMenu>
+
+#include <algorithm>
 
 #include "foundation/Dispatch.h"
 #include "foundation/Paths.h"
@@ -20,6 +23,29 @@ namespace {
 std::optional<QString>& nextChoice() {
     static std::optional<QString> c;
     return c;
+}
+
+// A file dialog of our own (not the desktop's native one, which cannot be placed): a window of
+// its own at no less than its natural size, centred over the app's window and kept whole on
+// the screen, so the phone-sized window never squeezes or clips it.
+QString runFileDialog(QWidget* parent, const QString& title, const QString& filter, const QString& saveName) {
+    QWidget* app = parent ? parent->window() : nullptr;
+    QFileDialog dialog(app, title, QString(), filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setWindowFlag(Qt::Window);
+    if (!saveName.isNull()) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.selectFile(saveName);
+    } else {
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    QScreen* screen = app && app->screen() ? app->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    dialog.setGeometry(FilePicker::dialogGeometry(app ? app->frameGeometry() : QRect(), dialog.sizeHint(), available));
+    if (dialog.exec() != QDialog::Accepted) return {};
+    const QStringList files = dialog.selectedFiles();
+    return files.isEmpty() ? QString() : files.first();
 }
 
 // Runs the dialog (or the queued answer) and hands the result over on a later turn of the
@@ -34,6 +60,16 @@ void ask(QWidget* parent, std::function<QString(QWidget*)> dialog, FilePicker::C
 }
 }  // namespace
 
+QRect FilePicker::dialogGeometry(const QRect& app, const QSize& sizeHint, const QRect& available) {
+    const QSize size = sizeHint.expandedTo(kDialogMinimumSize).boundedTo(available.size());
+    const QRect over = app.isValid() ? app : available;
+    const int left = over.x() + (over.width() - size.width()) / 2;
+    const int top = over.y() + (over.height() - size.height()) / 2;
+    return QRect(std::clamp(left, available.left(), available.x() + available.width() - size.width()),
+                 std::clamp(top, available.top(), available.y() + available.height() - size.height()),
+                 size.width(), size.height());
+}
+
 void FilePicker::setNextChoice(const QString& path) { nextChoice() = path; }
 void FilePicker::clearNextChoice() { nextChoice().reset(); }
 
@@ -46,8 +82,8 @@ std::optional<QString> FilePicker::takeChoice() {
 void FilePicker::pickImage(QWidget* parent, Callback done) {
     ask(parent,
         [](QWidget* p) {
-            return QFileDialog::getOpenFileName(p, QStringLiteral("选择图片"), QString(),
-                                                QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.bmp)"));
+            return runFileDialog(p, QStringLiteral("选择图片"), QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.bmp)"),
+                                 QString());
         },
         [done = std::move(done)](const QString& path) {
             // Only a file that really is an image reaches the caller.
@@ -60,15 +96,15 @@ void FilePicker::pickImage(QWidget* parent, Callback done) {
 void FilePicker::pickDocument(QWidget* parent, const QString& filters, Callback done) {
     ask(parent,
         [filters](QWidget* p) {
-            return QFileDialog::getOpenFileName(p, QStringLiteral("选择文件"), QString(),
-                                                filters.isEmpty() ? QString() : QStringLiteral("Files (%1)").arg(filters));
+            return runFileDialog(p, QStringLiteral("选择文件"),
+                                 filters.isEmpty() ? QString() : QStringLiteral("Files (%1)").arg(filters), QString());
         },
         std::move(done), takeChoice());
 }
 
 void FilePicker::pickSaveLocation(QWidget* parent, const QString& suggestedName, Callback done) {
     const QString name = Paths::safeFileName(suggestedName);
-    ask(parent, [name](QWidget* p) { return QFileDialog::getSaveFileName(p, QStringLiteral("存储到文件"), name); },
+    ask(parent, [name](QWidget* p) { return runFileDialog(p, QStringLiteral("存储到文件"), QString(), name); },
         std::move(done), takeChoice());
 }
 

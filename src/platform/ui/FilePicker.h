@@ -6,6 +6,7 @@
 // answer the dialog would give with setNextChoice(); the dialog is then not shown.
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QRect>
 #include <QtGui/QImage>
 
 #include <functional>
@@ -26,6 +27,11 @@ public:
     static void pickDocument(QWidget* parent, const QString& filters, Callback done);
     // A path to save to, suggested by `suggestedName` (reduced to a safe base name).
     static void pickSaveLocation(QWidget* parent, const QString& suggestedName, Callback done);
+
+    // Where a file dialog opens: at least kDialogMinimumSize (or its own larger size hint),
+    // centred over the app's window (or the screen), and whole inside the available screen area.
+    static constexpr QSize kDialogMinimumSize{720, 480};
+    static QRect dialogGeometry(const QRect& app, const QSize& sizeHint, const QRect& available);
 
     // The next dialog answers `path` (empty: cancelled) instead of showing itself.
     static void setNextChoice(const QString& path);

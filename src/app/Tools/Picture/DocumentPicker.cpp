@@ -22,7 +22,6 @@ Q_LOGGING_CATEGORY(lcDocumentPicker, "pellion.picker.document")
 
 namespace {
 
-constexpr const char* kCloudFilters = "*.png *.jpg *.jpeg *.gif *.bmp *.tiff *.PNG *.JPG *.JPEG *.GIF *.BMP *.TIFF";
 const QSizeF kFileRowIconSize(42, 60);
 
 // Copies a picked file into the cache under its own name (replacing one of that name). The copy
@@ -109,7 +108,8 @@ void DocumentPicker::presentLocalDocumentPicker() {
 }
 
 void DocumentPicker::presentICloudDocumentPicker() {
-    platform::FilePicker::pickDocument(platform::Window::mainWindow(), QString::fromLatin1(kCloudFilters),
+    // Files of any kind: the desktop's disk is where a user's files are.
+    platform::FilePicker::pickDocument(platform::Window::mainWindow(), QString(),
                                        [](const QString& path) {
                                            DocumentPicker::shared().documentPickerDidPickDocumentAtPath(path);
                                        });

@@ -1,6 +1,6 @@
 #pragma once
-// The file button's picker: "云端文件" (a file dialog whose picture is copied into the file
-// cache) or "本地文件" (our own screen with the cache's pictures and photos on "图片" and the
+// The file button's picker: "云端文件" (a file dialog for any file on the disk, copied into the
+// file cache) or "本地文件" (our own screen with the cache's pictures and photos on "图片" and the
 // cache's files on "文件"). The picked record reaches the callback once, on the main thread;
 // a cancelled pick calls nothing.
 //
