@@ -17,6 +17,10 @@
 #include "foundation/NotificationCenter.h"
 #include "AppCore/PNFrameTransform.h"
 #include "ui/Button.h"
+#include "Storage/CD_User.h"
+#include "Storage/CD_UserManager.h"
+#include "Storage/CoreDataModelManagerBase.h"
+#include "store/ObjectStore.h"
 
 struct UserChatTest : ChatScreenFixture {
     QPointer<UserChatEx_VC> chat;
@@ -275,3 +279,48 @@ TEST_F(ChatScreenFixture, EmbeddedViewHandsEverythingToItsHost) {
     view.loadMoreData();  // a host that is gone is not called
     UIChatToolbarBase::setFactory(nullptr);
 }
+
+namespace {
+
+// The longest name a user may have (20 characters) stays inside every place it is shown: the
+// title between the bar's buttons, the back button of the screen above, and the bubbles' name
+// labels, each shortened with "…" where it does not fit.
+TEST_F(ChatScreenFixture, TheLongestNameStaysInsideEveryTextsBounds) {
+    const QString longest = QStringLiteral("佩利恩总部第一分部办公室主任王建国长名字");
+    ASSERT_EQ(longest.size(), 20);
+    ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid("me"));
+    GetData::data().setMyUid("me");
+    UIChatToolbar::installFactory();
+    const auto partner = CD_UserManager::saveWithDictionary({{"uid", "u2"}, {"nickname", longest}});
+    ASSERT_TRUE(partner);
+
+    // A home-like screen titled with the name, with a button on each side, under the chat.
+    auto* home = new BaseViewController;
+    home->setTitle(longest);
+    nav->pushViewController(home, false);
+    home->attachRightMenuButtonWithTarget([] {});
+    ASSERT_EQ(nav->topViewController(), home);
+    nav->finishTransition();
+    testsupport::nextPass();
+    EXPECT_EQ(uitest::textsOutsideTheirBounds(&window), QStringList());
+    testsupport::renderToPng(&window, "longest-name-home");
+
+    auto* chat = new UserChatEx_VC;
+    chat->setUser(partner);
+    chat->setEnterInfo(std::make_shared<PNEnterInfo>());
+    BaseViewController::pushViewController(chat, false);
+    nav->finishTransition();
+    platform::NotificationCenter::defaultCenter().post(
+        "postChatMessagesListToUI",
+        QVariantMap{{"1", QVariant::fromValue(QList<MsgBubbleDataPtr>{MsgBubbleData::initWithMessage(textMessage("a", "你好"))})}});
+    testsupport::nextPass();
+    EXPECT_EQ(chat->title(), longest);
+    EXPECT_EQ(uitest::textsOutsideTheirBounds(&window), QStringList());
+    testsupport::renderToPng(&window, "longest-name-chat");
+
+    UIChatToolbarBase::setFactory(nullptr);
+    GetData::data().setMyUid(QString());
+    platform::store::ObjectStore::cleanUp();
+}
+
+}  // namespace

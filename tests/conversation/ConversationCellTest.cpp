@@ -4,6 +4,8 @@
 
 #include <QtWidgets/QLabel>
 
+#include "ui/LabelElision.h"
+#include "ui/UiTestUtil.h"
 #include "AppCore/PNFrameTransform.h"
 #include "ConversationTestSupport.h"
 #include "MainViews/Conversation/ConversationCell.h"
@@ -60,13 +62,39 @@ TEST_F(ConversationCellTest, TitleTimeAndLastTextLieInsideTheRow) {
     EXPECT_EQ(cell()->nameLabel()->text(), "<b>群</b>");
     EXPECT_EQ(cell()->nameLabel()->textFormat(), Qt::PlainText);
     EXPECT_EQ(cell()->timeLbl()->text(), "5分钟前");
-    EXPECT_EQ(cell()->emotionLbl()->shownText(), "你好 @张三");
+    EXPECT_EQ(cell()->emotionLbl()->text(), "你好 @张三");
     const QRectF row(0, 0, 375, 60);
     for (QWidget* w : {static_cast<QWidget*>(cell()->nameLabel()), static_cast<QWidget*>(cell()->timeLbl()),
                        static_cast<QWidget*>(cell()->emotionLbl())}) {
         EXPECT_TRUE(row.contains(PNView::frame(w))) << w->metaObject()->className();
     }
     EXPECT_LE(PNView::rightSide(cell()->nameLabel()), PNView::leftSide(cell()->timeLbl()));
+}
+
+// The last message is one line of plain text: no link styled or tappable, faces by their words,
+// and a long text shortened with "…" inside the row.
+TEST_F(ConversationCellTest, ThePreviewIsOneLineOfPlainTextShortenedToTheRow) {
+    MessageModel_New r = row("q1", kQun, 1.7e12, 0);
+    r.title = QStringLiteral("佩利恩总部第一分部办公室主任王建国长名字");  // the longest name
+    r.content = "看 [#这个页面::http://example.com/a#] 和 www.b.com/微笑\n第二行" + QString(40, QChar(0x6587));
+    cell()->setMessageModel(r);
+    QLabel* preview = cell()->emotionLbl();
+    EXPECT_EQ(preview->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(preview->text().startsWith("看 这个页面 和 www.b.com/微笑 第二行")) << preview->text().toStdString();
+    const QString shown = platform::shownText(preview);
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LE(preview->fontMetrics().horizontalAdvance(shown), preview->contentsRect().width());
+    EXPECT_TRUE(QRectF(0, 0, 375, 60).contains(PNView::frame(preview)));
+    EXPECT_EQ(uitest::textsOutsideTheirBounds(cell()), QStringList());
+    EXPECT_TRUE(platform::shownText(cell()->nameLabel()).endsWith(QChar(0x2026)));
+    EXPECT_LE(PNView::rightSide(cell()->nameLabel()), PNView::leftSide(cell()->timeLbl()));
+    // Drawn in the text colour only: no link blue anywhere in the row's preview.
+    const QImage image = preview->grab().toImage();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            ASSERT_FALSE(c.blue() > 200 && c.red() < 80 && c.green() < 170) << x << "," << y;
+        }
 }
 
 TEST_F(ConversationCellTest, TagMapRowShowsNoTimeAndNoCount) {

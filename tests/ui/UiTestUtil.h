@@ -4,8 +4,10 @@
 #include <QtCore/QStringList>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 
 #include "TestHelpers.h"
+#include "ui/LabelElision.h"
 #include "ui/ViewController.h"
 #include "ui/Window.h"
 
@@ -14,6 +16,32 @@
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace uitest {
+
+// One-line labels under `top` whose shown text (shortened with "…" where the label elides) is
+// wider than the label, or that lie partly outside the parent they are drawn in, or that a
+// visible button beside them covers: each as "class 'text'". Empty when every text stays
+// inside its bounds.
+inline QStringList textsOutsideTheirBounds(QWidget* top) {
+    QStringList out;
+    for (QLabel* label : top->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(top) || label->text().isEmpty() || label->wordWrap() ||
+            label->text().contains(QLatin1Char('\n')) || label->width() <= 0)
+            continue;
+        const QString shown = platform::shownText(label);
+        const QString what = QStringLiteral("%1 '%2'").arg(label->parentWidget()->metaObject()->className(), shown);
+        if (label->fontMetrics().horizontalAdvance(shown) > label->contentsRect().width() + 1)
+            out << what + QStringLiteral(" is wider than its label");
+        QWidget* parent = label->parentWidget();
+        if (!parent->rect().contains(label->geometry()) && parent->rect().intersects(label->geometry()))
+            out << what + QStringLiteral(" runs out of its parent");
+        for (QWidget* sibling : parent->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (sibling == label || !sibling->isVisibleTo(top) || !sibling->inherits("platform::Button")) continue;
+            if (sibling->geometry().intersects(label->geometry()))
+                out << what + QStringLiteral(" runs under a button");
+        }
+    }
+    return out;
+}
 
 // Pointer input as the window system delivers it: the press goes to the deepest widget under
 // the point, moves and the release to that same widget (the implicit grab), each propagating

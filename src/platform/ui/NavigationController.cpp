@@ -12,6 +12,7 @@
 #include "TabBarController.h"
 #include "Window.h"
 #include "foundation/Clock.h"
+#include "LabelElision.h"
 
 namespace platform {
 
@@ -43,6 +44,8 @@ NavigationBar::NavigationBar(QWidget* parent) : QWidget(parent) {
     titleLabel_ = new QLabel(this);
     titleLabel_->setAlignment(Qt::AlignCenter);
     titleLabel_->setTextFormat(Qt::PlainText);
+    // A title longer than the room between the items ends in "…".
+    elideWhenLong(titleLabel_);
     QFont f = font();
     f.setPixelSize(17);
     f.setBold(true);
@@ -52,6 +55,9 @@ NavigationBar::NavigationBar(QWidget* parent) : QWidget(parent) {
     bf.setPixelSize(17);
     back_->setTitleFont(bf);
     back_->setTitleEdgeInsets(QMargins(6, 0, 0, 0));
+    // Arrow and title start at the button's left edge: centred, the title's inset would push
+    // its last character past the button's right edge.
+    back_->setContentHorizontalAlignment(Qt::AlignLeft);
     back_->hide();
     back_->onTouchUpInside([this] {
         if (onBack_) onBack_();

@@ -6,6 +6,7 @@
 
 #include "Button.h"
 #include "ImageView.h"
+#include "LabelElision.h"
 
 namespace platform {
 
@@ -52,6 +53,7 @@ QLabel* makeLabel(QWidget* parent, int px, const QColor& color) {
     pal.setColor(QPalette::WindowText, color);
     l->setPalette(pal);
     l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    elideWhenLong(l);
     return l;
 }
 

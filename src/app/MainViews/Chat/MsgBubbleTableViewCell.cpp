@@ -33,6 +33,7 @@
 #include "ui/Controls.h"
 #include "ui/Gesture.h"
 #include "ui/Window.h"
+#include "ui/LabelElision.h"
 
 Q_LOGGING_CATEGORY(lcBubbleCell, "pellion.chat.cell")
 
@@ -54,6 +55,7 @@ QLabel* bubbleCellLabel(QWidget* parent, const QString& colorHex) {
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, PNString::color(colorHex));
     label->setPalette(pal);
+    platform::elideWhenLong(label);
     return label;
 }
 

@@ -13,11 +13,12 @@
 #include "Storage/CD_OrganizationManager.h"
 #include "Storage/CD_User_Protocol.h"
 #include "Tools/GetData/GetData.h"
-#include "Tools/InputBar/PNEmotionView.h"
+#include "Tools/InputBar/PNEmotionHelper.h"
 #include "Widgets/PNAvatarView.h"
 #include "Widgets/PNColor.h"
 #include "Widgets/PNFont.h"
 #include "foundation/Json.h"
+#include "ui/LabelElision.h"
 
 namespace {
 
@@ -44,7 +45,18 @@ QLabel* conversationPlainLabel(QWidget* parent, const QFont& font, const QString
     pal.setColor(QPalette::WindowText, PNString::color(colourHex));
     label->setPalette(pal);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    platform::elideWhenLong(label);
     return label;
+}
+
+// A message text as a preview shows it: its markup read (faces as their words, links as their
+// names, mentions as "@name"), on one line.
+QString conversationPreviewText(const QString& text) {
+    const PNMarkup::Result parsed = PNMarkup::parse(text, PNMarkup::Options{true, false});
+    QString shown = parsed.shown;
+    for (auto it = parsed.faces.crbegin(); it != parsed.faces.crend(); ++it) shown.replace(it->position, 1, it->word);
+    shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return shown;
 }
 
 // Sizes a one-line label to its whole text.
@@ -72,14 +84,9 @@ ConversationCell::ConversationCell(Style style, const QString& reuseIdentifier, 
     nameLabel_ = conversationPlainLabel(content, PNFont::font().pn_middle(), theme->pn_cell_title(),
                                         Qt::AlignLeft);
 
-    emotionLbl_ = new PNEmotionView(content);
-    emotionLbl_->setMatchLink(true);
-    emotionLbl_->setAtTextColor(PNString::color(theme->pn_text_at()));
-    emotionLbl_->setFont(PNFont::font().pn_small());
-    emotionLbl_->setTextColor(PNString::color(theme->pn_cell_desc()));
-    emotionLbl_->setTouchesEnabled(false);
-    emotionLbl_->setNumberOfLines(1);
-    emotionLbl_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The last message as one line of plain text: faces by their words, links by their names,
+    // nothing to tap, shortened with "…" when long.
+    emotionLbl_ = conversationPlainLabel(content, PNFont::font().pn_small(), theme->pn_cell_desc(), Qt::AlignLeft);
 
     timeLbl_ = conversationPlainLabel(content, PNFont::font().pn_smallest(), theme->pn_cell_desc(),
                                       Qt::AlignRight);
@@ -143,8 +150,8 @@ void ConversationCell::setMessageModel(const MessageModel_New& row) {
     }
 
     nameLabel_->setText(row.title);
-    emotionLbl_->setText(row.content.trimmed());
-    emotionLbl_->sizeToFit();
+    emotionLbl_->setText(conversationPreviewText(row.content.trimmed()));
+    conversationFitLabel(emotionLbl_);
 
     if (row.categoryId == ConversationRows::kTagMap) {
         timeLbl_->setText(QString());

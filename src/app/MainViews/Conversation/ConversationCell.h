@@ -12,7 +12,6 @@
 class QLabel;
 class HomeNumberBadgeView;
 class PNAvatarView;
-class PNEmotionView;
 
 class ConversationCell : public UITableViewCellEx {
     Q_OBJECT
@@ -37,7 +36,7 @@ public:
     QLabel* timeLbl() const { return timeLbl_; }
     PNAvatarView* avatarView() const { return avatarView_; }
     HomeNumberBadgeView* badgeView() const { return badgeView_; }
-    PNEmotionView* emotionLbl() const { return emotionLbl_; }
+    QLabel* emotionLbl() const { return emotionLbl_; }
     // The service tag on the avatar, or nullptr.
     QWidget* serviceTag() const;
 
@@ -59,5 +58,5 @@ private:
     QLabel* timeLbl_ = nullptr;
     PNAvatarView* avatarView_ = nullptr;
     HomeNumberBadgeView* badgeView_ = nullptr;
-    PNEmotionView* emotionLbl_ = nullptr;
+    QLabel* emotionLbl_ = nullptr;
 };
