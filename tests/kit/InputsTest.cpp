@@ -5,6 +5,11 @@
 #include "AppCore/PNFrameTransform.h"
 #include "KitTestSupport.h"
 #include "Widgets/AutoGrowingTextView.h"
+
+#include <QtGui/QWheelEvent>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QScrollBar>
 #include "Widgets/NumberInputView.h"
 #include "Widgets/PNCheckButton.h"
 #include "Widgets/PNSwitch.h"
@@ -118,6 +123,22 @@ TEST(GrowingTextView, HeightsFollowLinesBetweenTheLimits) {
     EXPECT_EQ(v.internalTextView()->flashCount(), 1);
     v.setText(lines(9));
     EXPECT_EQ(v.internalTextView()->flashCount(), 1);
+    // No desktop scroll bar beside the lines, yet the wheel and the keys still scroll them.
+    v.show();
+    QScrollBar* bar = v.internalTextView()->verticalScrollBar();
+    EXPECT_FALSE(bar->isVisible());
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    QWheelEvent wheel(QPointF(10, 10), v.internalTextView()->viewport()->mapToGlobal(QPointF(10, 10)), QPoint(),
+                      QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(v.internalTextView()->viewport(), &wheel);
+    const int wheeled = bar->value();
+    EXPECT_LT(wheeled, bar->maximum()) << "the wheel scrolls up";
+    v.internalTextView()->setFocus();
+    QTest::keyClick(v.internalTextView(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_GT(bar->value(), wheeled) << "the keys scroll down to the caret";
+    EXPECT_TRUE(v.internalTextView()->viewport()->rect().contains(v.internalTextView()->cursorRect()));
+    v.hide();
 
     // All gone: back to the minimum with the placeholder.
     v.setText(QString());

@@ -40,8 +40,10 @@ void AutoTextViewInternal::setPlaceholder(const QString& p) {
 }
 
 void AutoTextViewInternal::setScrollable(bool on) {
+    // No scroll bar either way, as the phone's input shows none beside a few lines: the hidden
+    // bar still takes the wheel, and the keys move the caret into view.
     scrollable_ = on;
-    setVerticalScrollBarPolicy(on ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
 void AutoTextViewInternal::flashScrollIndicators() {
