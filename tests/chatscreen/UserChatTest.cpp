@@ -219,9 +219,16 @@ TEST_F(UserChatTest, AnOwnMessageSentFromAGrownBarIsScrolledFullyIntoView) {
 }
 
 TEST_F(UserChatTest, MenuAndEntryLineFollowTheConversation) {
+    // No profile screen installed: the entry that would open it is not offered.
+    EXPECT_EQ(chat->menuItems(), QStringList({"会话页面隐藏", "删除当前聊天记录"}));
+    const PNAvatarViewEx::Hooks before = PNAvatarViewEx::currentHooks();
+    PNAvatarViewEx::Hooks withProfile = before;
+    withProfile.openUserDetail = [](const QString&, std::shared_ptr<CD_User_Protocol>, std::shared_ptr<PNEnterInfo>) {};
+    PNAvatarViewEx::installHooks(withProfile);
     EXPECT_EQ(chat->menuItems(), QStringList({"查看资料", "会话页面隐藏", "删除当前聊天记录"}));
+    PNAvatarViewEx::installHooks(before);
     ShareMethods::saveStateForHideConversation(true, "u2");
-    EXPECT_EQ(chat->menuItems()[1], "会话页面显示");
+    EXPECT_EQ(chat->menuItems()[0], "会话页面显示");
     const struct {
         quint64 type;
         const char* name;
@@ -236,6 +243,21 @@ TEST_F(UserChatTest, MenuAndEntryLineFollowTheConversation) {
     EXPECT_FALSE(UserChatEx_VC::isZeltaUserFor(12, "u2", "me", true, true));
     EXPECT_FALSE(UserChatEx_VC::isZeltaUserFor(12, "u2", "me", false, false));
     EXPECT_EQ(chat->tagsViewHeight(), 0) << "no tags: no tags panel";
+
+    // No call possible (no in-app calls installed, no phone or call-back for this person): no
+    // call button; with in-app calls installed, a chat offers it.
+    auto* bar = qobject_cast<UIChatToolbar*>(chat->messageToolbar());
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->showButtonType() & UIChatToolbarButtonCall, 0u);
+    EXPECT_TRUE(chat->callOptions().isEmpty());
+    ChatScreenServices::shared().callUser = [](const QString&, const QVariantMap&) {};
+    auto* other = new UserChatEx_VC;
+    other->setUid("u3");
+    other->setEnterInfo(std::make_shared<PNEnterInfo>());
+    nav->pushViewController(other, false);
+    other->view();
+    EXPECT_EQ(other->callOptions(), QStringList({"Pellion电话"}));
+    EXPECT_NE(qobject_cast<UIChatToolbar*>(other->messageToolbar())->showButtonType() & UIChatToolbarButtonCall, 0u);
 }
 
 TEST_F(ChatScreenFixture, EntryPointsOpenNothingOverAMissingRecord) {

@@ -15,7 +15,9 @@
 #include "AppCore/FeatureViewController.h"
 #include "MainViews/Home/Contact_VC.h"
 #include "MainViews/Home/HomeNumberBadgeView.h"
+#include "MainViews/Home/HomeRedDot.h"
 #include "MainViews/Home/HomeViewController.h"
+#include "NoticeManager/UnreadView.h"
 #include "Storage/CD_ActivityManager.h"
 #include "Storage/CD_OrganizationManager.h"
 #include "Storage/CD_OrganizationUserManager.h"
@@ -103,7 +105,21 @@ TEST_F(HomeTabs, UnreadBadgeFontFollowsTheDigitsAndStaysOverTheFirstTab) {
     EXPECT_FALSE(png.isEmpty());
 }
 
-TEST_F(HomeTabs, RedDotSitsOverTheMoreTab) {
+// The "more" tab offers no page its dot's chain leads to (the skin row of the general
+// settings), so by default no dot shows; a dot installed for it sits over the tab.
+TEST_F(HomeTabs, RedDotOnlyWhereTheMoreTabHasSomethingNewAndThenOverTheTab) {
+    EXPECT_FALSE(home->moreTabRedDot());
+    EXPECT_TRUE(home->viewControllers().size() == 4 && home->tabBar()->findChildren<UnreadView*>().isEmpty());
+
+    HomeRedDot::install({{}, [] {
+                             auto* dot = new QWidget;
+                             dot->resize(6, 6);
+                             return dot;
+                         }});
+    home = new HomeViewController;
+    nav->pushViewController(home, false);
+    nav->finishTransition();
+    HomeRedDot::install({});
     QWidget* dot = home->moreTabRedDot();
     ASSERT_TRUE(dot);
     EXPECT_EQ(dot->parentWidget(), bar());

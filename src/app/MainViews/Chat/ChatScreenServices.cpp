@@ -27,7 +27,8 @@ ChatScreenServices defaultChatScreenServices() {
     };
     s.shareMessage = [](const MessagePtr&) { qCWarning(lcChatServices) << "no sharing installed"; };
     s.relayMessage = [](const MessagePtr& message) { ChatForwardChooser::show(message); };
-    s.callUser = [](const QString&, const QVariantMap&) { qCWarning(lcChatServices) << "no in-app calls installed"; };
+    // No in-app calls until the calling feature installs them: the chats then offer none.
+    s.callUser = nullptr;
     return s;
 }
 

@@ -22,6 +22,7 @@
 #include "Tools/GetData/PNEnterInfo.h"
 #include "Widgets/AlertView_Alert.h"
 #include "Widgets/AlertView_Choose.h"
+#include "Widgets/PNAvatarView.h"
 #include "Widgets/PNColor.h"
 #include "Widgets/PNFont.h"
 #include "foundation/UserDefaults.h"
@@ -299,7 +300,8 @@ void UserChatEx_VC::fitTable() {
 QStringList UserChatEx_VC::menuItems() const {
     QStringList items;
     if (isZeltaUser_ && isShowTagReview_) items << kMenuReview;
-    items << kMenuProfile;
+    // The profile opens only where a profile screen is installed; until then the entry is not offered.
+    if (PNAvatarViewEx::currentHooks().openUserDetail) items << kMenuProfile;
     items << (ShareMethods::getStateForHideConversation(uid()) ? kMenuShow : kMenuHide);
     items << kMenuDelete;
     return items;

@@ -89,6 +89,7 @@ void UserChat_VC::viewDidLoad() {
     } else {
         // The stored history shows at once; the partner's name follows when the server answers
         // (which may be long while the link is away).
+        hideButtonsLeadingNowhere();
         requestPage();
         QPointer<UserChat_VC> self(this);
         GetData::data().getUserFromServerByUid(uid_, [self](std::shared_ptr<CD_User> fetched) {
@@ -134,8 +135,7 @@ void UserChat_VC::partnerKnown(const std::shared_ptr<CD_User_Protocol>& user, bo
     if (auto friendRow = CD_FriendGroupUserManager::getFriendGroupUserByUid(uid_)) title = friendRow->displayName();
     if (title.isEmpty()) title = user->user() ? user->user()->displayName() : user->displayName();
     setTitle(title);
-    if (UIChatToolbarBase* bar = messageToolbar())
-        bar->setHideButtonType(uid_ == GetData::data().myUid() ? kHideMaskSelf : kHideMask);
+    hideButtonsLeadingNowhere();
     onLoadChatDataWithUser(user, fromNet);
     // A partner fetched from the server arrives after the page was asked for.
     if (!fromNet) requestPage();
@@ -270,8 +270,18 @@ QStringList UserChat_VC::callOptions() const {
     QStringList options;
     if (ShareMethods::canCallReturnWithOptUid(uid_, QString())) options << kConferenceCall;
     if (ShareMethods::canPhoneWihtOptUid(uid_, QString())) options << kPhoneCall;
-    options << kAppCall;
+    // Offered only where in-app calls are installed: otherwise it would do nothing.
+    if (ChatScreenServices::shared().callUser) options << kAppCall;
     return options;
+}
+
+void UserChat_VC::hideButtonsLeadingNowhere() {
+    UIChatToolbarBase* bar = messageToolbar();
+    if (!bar) return;
+    quint64 hidden = uid_ == GetData::data().myUid() ? kHideMaskSelf : kHideMask;
+    // No way to call this person from here: no call button.
+    if (callOptions().isEmpty()) hidden |= UIChatToolbarButtonCall;
+    bar->setHideButtonType(hidden);
 }
 
 void UserChat_VC::sendCallPhone() {
@@ -280,7 +290,8 @@ void UserChat_VC::sendCallPhone() {
     const auto appCall = [uid = uid_, entry] {
         if (const auto& call = ChatScreenServices::shared().callUser) call(uid, entry.getDictionaryObject());
     };
-    if (options.size() == 1) {
+    if (options.isEmpty()) return;
+    if (options.size() == 1 && options.first() == kAppCall) {
         appCall();
         return;
     }

@@ -89,6 +89,9 @@ protected:
 
 private:
     void observe();
+    // Hides the bar's buttons that would do nothing in this chat (vote; calls where none is
+    // possible; the call button in the chat with oneself).
+    void hideButtonsLeadingNowhere();
     void partnerKnown(const std::shared_ptr<CD_User_Protocol>& user, bool fromNet);
     void requestPage();
     void send(quint64 contentType, const QString& textOrName);

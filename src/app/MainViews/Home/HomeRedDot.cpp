@@ -5,8 +5,6 @@
 #include <mutex>
 
 #include "NoticeManager/UnreadCenter.h"
-#include "NoticeManager/UnreadCode.h"
-#include "NoticeManager/UnreadView.h"
 
 namespace {
 
@@ -28,9 +26,10 @@ HomeRedDot HomeRedDot::current() {
     }
     if (!h.loadWithUid) h.loadWithUid = [](const QString& uid) { UnreadCenter::shared().loadWithUid(uid); };
     if (!h.moreTabDot) {
-        h.moreTabDot = []() -> QWidget* {
-            return UnreadView::unreadViewWithObj(UnreadCode::shared().pn_mainpage_gengduo());
-        };
+        // The "more" tab's marker is the root of the chain that ends at the skin row of the
+        // general settings, which the "more" tab does not offer yet: the chain could never be
+        // read, and the dot would point at nothing new. No dot until that row is there.
+        h.moreTabDot = []() -> QWidget* { return nullptr; };
     }
     return h;
 }
