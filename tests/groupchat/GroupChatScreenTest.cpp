@@ -7,6 +7,7 @@
 #include <QtWidgets/QLabel>
 
 #include "chatscreen/ChatScreenFixture.h"
+#include "AppCore/PNFrameTransform.h"
 #include "MainViews/Chat/Group/ChatViewController.h"
 #include "MainViews/Chat/Group/DiscussionChat_ViewController.h"
 #include "MainViews/Chat/Group/GroupChatModel.h"
@@ -127,6 +128,38 @@ TEST_F(GroupChatScreenTest, QunChatSetUpUnreadLiveMessagesAndSending) {
     MessageManage_New::updateUnreadCount(4, "q1", 8);
     chat->back();
     EXPECT_EQ(MessageManage_New::getModelByOptId("q1", 8)->unreadCount, 0);
+}
+
+// Sending from a bar grown to three lines: as the bar shrinks back, the own new bubble is
+// scrolled fully into view, as in the one-to-one chat.
+TEST_F(GroupChatScreenTest, AnOwnMessageSentFromAGrownBarIsScrolledFullyIntoView) {
+    platform::VirtualClock clock;
+    CD_QunManager::saveWithDictionary({{"qid", "q1"}, {"qun_name", "项目群"}, {"uid", kMe}});
+    ChatViewController* chat = openQun("q1");
+    ASSERT_TRUE(chat);
+    QList<MessagePtr> page;
+    for (int i = 0; i < 12; ++i) page << qunMessage(QString("p%1").arg(i), "q1", 1000.0 * (i + 1));
+    platform::NotificationCenter::defaultCenter().post(GroupChatModel::kPageNotice, QVariantMap{{"1", QVariant::fromValue(page)}},
+                                                       {{"communicateType", 3}, {"u_org_qun_Id", "q1"}});
+    ChatScreenServices::shared().sendMessage = [](const QString& id, quint64, const QString& text, int kind) {
+        MessagePtr m = qunMessage("mine", id, 60000, kind);
+        m->textContent = text;
+        m->isMyMessage = true;
+        platform::NotificationCenter::defaultCenter().post(GroupChatModel::kSendedNotice, QVariant::fromValue(m));
+    };
+    UIChatToolbarBase* bar = chat->chatToolbar();
+    UITableViewEx* table = chat->chatTable();
+    const double oneLineBarTop = PNView::topSide(bar);
+    bar->setText("第一行\n第二行\n第三行");
+    testsupport::nextPass();
+    ASSERT_LT(PNView::topSide(bar), oneLineBarTop);
+    chat->chatToolbarDidClickedType(bar, UIChatToolbarButtonSend);
+    clock.advance(1000);
+    testsupport::nextPass();
+    ASSERT_EQ(chat->rowsForBubbleTable(chat->chatTable()), 13);
+    EXPECT_DOUBLE_EQ(PNView::topSide(bar), oneLineBarTop);
+    EXPECT_DOUBLE_EQ(table->contentOffset().y(), table->contentSize().height() - table->height())
+        << "scrolled to the newest bubble";
 }
 
 TEST_F(GroupChatScreenTest, QunMenuByRoleAndEmptyChat) {
