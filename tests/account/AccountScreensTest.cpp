@@ -16,6 +16,8 @@
 #include "MainViews/Account/LoginOld_View.h"
 #include "MainViews/Account/Login_VC.h"
 #include "MainViews/Account/NewRgisterUserSettingViewController.h"
+#include "ui/LabelElision.h"
+#include "ui/UiTestUtil.h"
 #include "MainViews/Account/RegisterNormal_View.h"
 #include "MainViews/Account/RegisterQuick_View.h"
 #include "MainViews/Account/Register_TVC.h"
@@ -439,6 +441,25 @@ TEST_F(AccountScreens, ProfileSetupContinuesTheChainOnce) {
         EXPECT_EQ(continued, 1);
     }
     session.setVelaroInstance(nullptr);
+}
+
+// The profile page with the longest name (20 characters): it ends in "…" inside its label
+// rather than being cut inside a character.
+TEST_F(AccountScreens, TheProfilePageKeepsTheLongestNameInsideItsLabel) {
+    const QString longest = QStringLiteral("佩利恩总部第一分部办公室主任王建国长名字");
+    GetData::data().setNickNameCopy(longest);
+    showLogin(0);
+    auto* screen = new NewRgisterUserSettingViewController;
+    screen->setPhone("13900001111");
+    nav->pushViewController(screen, false);
+    nextPass();
+    render("account_profile_longest_name");
+    EXPECT_EQ(uitest::textsOutsideTheirBounds(window.get()), QStringList());
+    bool nameShown = false;
+    for (QLabel* label : screen->view()->findChildren<QLabel*>())
+        if (label->text() == longest) nameShown = platform::shownText(label).endsWith(QChar(0x2026));
+    EXPECT_TRUE(nameShown) << "the name is shortened with an ellipsis";
+    GetData::data().setNickNameCopy(QString());
 }
 
 TEST_F(AccountScreens, ResetByCodeKeepsTheAlertOpenForAWrongCodeAndGuardsAMinute) {

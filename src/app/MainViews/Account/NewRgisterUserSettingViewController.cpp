@@ -14,6 +14,7 @@
 #include "ui/Button.h"
 #include "ui/FilePicker.h"
 #include "ui/TableViewCell.h"
+#include "ui/LabelElision.h"
 
 PNAvatarViewEx* NewRgisterUserSettingViewController::avaterView() const { return avaterView_; }
 
@@ -35,6 +36,7 @@ QLabel* profileInfoLabel(QWidget* parent, const QRectF& frame, const QString& te
     label->setText(text);
     label->setStyleSheet(QStringLiteral("background: transparent; color: %1;").arg(QLatin1String(color)));
     PNView::setFrame(label, frame);
+    platform::elideWhenLong(label);
     return label;
 }
 
@@ -121,6 +123,7 @@ platform::TableViewCell* NewRgisterUserSettingViewController::cellForRow(platfor
         lbProfession_->setStyleSheet(QStringLiteral("background: transparent;"));
         lbProfession_->setText(profession_);
         PNView::setFrame(lbProfession_, QRectF(100, 0, w - 40 - 130, 47));
+        platform::elideWhenLong(lbProfession_);
     } else {
         company_ = new UITextFieldEx(cell->contentView());
         company_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
