@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "AppCore/AbsuluteModel.h"
+#include "Foundation/AbsuluteModel.h"
 #include "foundation/Json.h"
 #include "foundation/TextValue.h"
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "MeanTimeReporter.h"
-#include "Tools/Voice/AudioConverter.h"
+#include "Tools/Media/AudioConverter.h"
 
 extern "C" {
 #include <opencore-amrnb/interf_enc.h>

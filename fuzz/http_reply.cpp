@@ -6,7 +6,7 @@
 // as a success exactly when its code is 200, and the envelope check agrees with it.
 #include "FuzzSupport.h"
 #include "Tools/Data/Velaro/Velaro.h"
-#include "Tools/GetData/RtData.h"
+#include "Foundation/RtData.h"
 #include "foundation/Json.h"
 
 FUZZ_INIT

@@ -5,7 +5,7 @@
 // understood; the label's name range lies inside the shown text, and that text is what a
 // person sees (the markup gone, everything else kept).
 #include "FuzzSupport.h"
-#include "AppCore/PNApplicationExtension.h"
+#include "Foundation/PNApplicationExtension.h"
 #include "Tools/InputBar/PNEmotionView.h"
 #include "Widgets/HyperLabel.h"
 #include "ui/Application.h"

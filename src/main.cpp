@@ -1,6 +1,6 @@
 #include <QtWidgets/QApplication>
 
-#include "AppCore/AppDelegate.h"
+#include "Shell/AppDelegate.h"
 #include "foundation/Log.h"
 #include "foundation/SingleInstance.h"
 #include "ui/Application.h"
@@ -8,13 +8,13 @@
 #include "MainViews/Account/AccountHooks.h"
 #include "MainViews/Chat/Bubbles/AudioShowView.h"
 #include "MainViews/Chat/ChatHandler.h"
-#include "Storage/StorageHooks.h"
+#include "Tools/GetData/StorageHooks.h"
 #include "Tools/InputBar/UIChatToolbar.h"
 #include "MainViews/Chat/Group/ChatViewController.h"
 #include "MainViews/Conversation/NotificationList_VC.h"
 #include "Tools/Picture/PictureHooks.h"
 #include "Tools/Voice/RecordAndSendViewController.h"
-#include "Widgets/UIKitHooks.h"
+#include "Tools/GetData/UIKitHooks.h"
 
 int main(int argc, char** argv) {
     platform::WebView::ensureChromiumFlags();

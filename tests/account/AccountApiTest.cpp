@@ -5,7 +5,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 
-#include "AppCore/ConfigureManager.h"
+#include "Foundation/ConfigureManager.h"
 #include "AppCore/ShareMethods.h"
 #include "Storage/CD_User.h"
 #include "Storage/CD_UserManager.h"
@@ -16,7 +16,7 @@
 #include "Tools/GetData/GetDataHooks.h"
 #include "Tools/GetData/GetDataPanel.h"
 #include "Tools/GetData/PNServerHelper.h"
-#include "Tools/GetData/RtData.h"
+#include "Foundation/RtData.h"
 #include "Widgets/PNAvatarView.h"
 #include "Widgets/PNImageCache.h"
 #include "foundation/Keychain.h"

@@ -3,7 +3,7 @@
 #include <QtWidgets/QLabel>
 
 #include "AlertsTestSupport.h"
-#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNFrameTransform.h"
 #include "Widgets/AlertView_Alert.h"
 
 using namespace alerttest;

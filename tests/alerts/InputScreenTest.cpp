@@ -1,7 +1,7 @@
 // The one-line and multi-line input screens.
 #include "AlertsTestSupport.h"
-#include "Widgets/InputTextView_VC.h"
-#include "Widgets/InputView_VC.h"
+#include "Tools/InputBar/InputTextView_VC.h"
+#include "Tools/InputBar/InputView_VC.h"
 #include "ui/TableViewCell.h"
 #include "Widgets/UITextViewEx.h"
 

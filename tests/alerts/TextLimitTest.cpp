@@ -4,9 +4,9 @@
 #include <QtWidgets/QLabel>
 
 #include "AlertsTestSupport.h"
-#include "AppCore/PNFrameTransform.h"
-#include "AppCore/PNLabelExtension.h"
-#include "AppCore/PNStringExtension.h"
+#include "Widgets/PNFrameTransform.h"
+#include "Widgets/PNLabelExtension.h"
+#include "Foundation/PNStringExtension.h"
 #include "Widgets/PNColor.h"
 #include "Widgets/StatusButton.h"
 #include "Widgets/TreeDataObject.h"

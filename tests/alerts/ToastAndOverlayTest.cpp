@@ -4,14 +4,14 @@
 #include <QtWidgets/QProgressBar>
 
 #include "AlertsTestSupport.h"
-#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNFrameTransform.h"
 #include "Tools/Data/Velaro/VelaroHooks.h"
 #include "Tools/GetData/GetDataHooks.h"
 #include "Tools/GetData/GetDataPanel.h"
-#include "Tools/GetData/RtData.h"
+#include "Foundation/RtData.h"
 #include "Widgets/AlertView_Alert.h"
 #include "Widgets/SDProgressView.h"
-#include "Widgets/UIKitHooks.h"
+#include "Tools/GetData/UIKitHooks.h"
 #include "Widgets/UINotifyToastView.h"
 #include "ui/Controls.h"
 

@@ -6,13 +6,13 @@
 #include <QtCore/QSet>
 #include <QtCore/QThread>
 
-#include "AppCore/ExtensionLog.h"
-#include "AppCore/PNArrayExtension.h"
-#include "AppCore/PNDataExtension.h"
-#include "AppCore/PNDictionaryExtension.h"
-#include "AppCore/PNNumberExtension.h"
-#include "AppCore/PNOrderedDictionary.h"
-#include "AppCore/PNSafeCollections.h"
+#include "Foundation/ExtensionLog.h"
+#include "Foundation/PNArrayExtension.h"
+#include "Foundation/PNDataExtension.h"
+#include "Foundation/PNDictionaryExtension.h"
+#include "Foundation/PNNumberExtension.h"
+#include "Foundation/PNOrderedDictionary.h"
+#include "Foundation/PNSafeCollections.h"
 #include "TestHelpers.h"
 #include "foundation/Json.h"
 

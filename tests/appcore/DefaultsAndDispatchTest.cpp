@@ -5,9 +5,9 @@
 
 #include <atomic>
 
-#include "AppCore/PNNotificationCenter.h"
-#include "AppCore/PNPerformBlock.h"
-#include "AppCore/PNUserDefaults.h"
+#include "Foundation/PNNotificationCenter.h"
+#include "Foundation/PNPerformBlock.h"
+#include "Foundation/PNUserDefaults.h"
 #include "TestHelpers.h"
 #include "foundation/Dispatch.h"
 #include "foundation/NotificationCenter.h"

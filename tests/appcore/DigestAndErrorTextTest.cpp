@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "AppCore/ShareMethods.h"
-#include "AppCore/Util.h"
+#include "Foundation/Util.h"
 #include "foundation/Digest.h"
 
 namespace {

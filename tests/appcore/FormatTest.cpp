@@ -5,9 +5,9 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
-#include "AppCore/PNDateExtension.h"
-#include "AppCore/PNNumberExtension.h"
-#include "AppCore/PNOrderedDictionary.h"
+#include "Foundation/PNDateExtension.h"
+#include "Foundation/PNNumberExtension.h"
+#include "Foundation/PNOrderedDictionary.h"
 #include "AppCore/ShareMethods.h"
 #include "TestHelpers.h"
 

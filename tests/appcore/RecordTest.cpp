@@ -4,9 +4,9 @@
 #include <QtCore/QMetaProperty>
 #include <QtCore/QObject>
 
-#include "AppCore/AbsuluteModel.h"
-#include "AppCore/PNObjectExtension.h"
-#include "AppCore/PNRuntime.h"
+#include "Foundation/AbsuluteModel.h"
+#include "Foundation/PNObjectExtension.h"
+#include "Foundation/PNRuntime.h"
 #include "foundation/Json.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <QtGui/QColor>
 #include <QtGui/QFont>
 
-#include "AppCore/PNStringExtension.h"
-#include "Widgets/PNHexColor.h"
+#include "Foundation/PNStringExtension.h"
+#include "Foundation/PNHexColor.h"
 
 TEST(PNString, PinyinOfChineseLatinAndMixedNames) {
     struct Case {

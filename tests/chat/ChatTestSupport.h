@@ -22,7 +22,7 @@
 #include "Tools/Data/Velaro/VelaroHooks.h"
 #include "Tools/GetData/GetData.h"
 #include "Tools/GetData/GetDataHooks.h"
-#include "Tools/GetData/RtData.h"
+#include "Foundation/RtData.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
 #include "store/ObjectStore.h"

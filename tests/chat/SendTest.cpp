@@ -11,7 +11,7 @@
 #include "NoticeManager/NoticeCategoryManageBase.h"
 #include "Storage/CD_UserManager.h"
 #include "Storage/MessageManage_New.h"
-#include "Tools/Voice/RecordBase.h"
+#include "Tools/Media/RecordBase.h"
 #include "Widgets/PNImageCache.h"
 #include "foundation/Paths.h"
 

@@ -1,5 +1,5 @@
 // The bubble table: sorting, time sections, heights, the pull-down header and the kept place.
-#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNFrameTransform.h"
 #include "ChatScreenFixture.h"
 
 #include "MainViews/Chat/ChatBubbleList.h"

@@ -2,7 +2,7 @@
 // everything shown, deletions, sending, the chat menu; the entry points; the embeddable view.
 #include "ChatScreenFixture.h"
 
-#include "AppCore/ChatHandlerHooks.h"
+#include "Foundation/ChatHandlerHooks.h"
 #include "AppCore/ShareMethods.h"
 #include "Widgets/PullRefreshTableView.h"
 #include "MainViews/Chat/ChatHandler.h"

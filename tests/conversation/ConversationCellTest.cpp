@@ -6,7 +6,7 @@
 
 #include "ui/LabelElision.h"
 #include "ui/UiTestUtil.h"
-#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNFrameTransform.h"
 #include "ConversationTestSupport.h"
 #include "MainViews/Conversation/ConversationCell.h"
 #include "MainViews/Conversation/ConversationRows.h"

@@ -11,7 +11,7 @@
 #include <ostream>
 
 #include "AppCore/BaseViewController.h"
-#include "AppCore/ChatHandlerHooks.h"
+#include "Foundation/ChatHandlerHooks.h"
 #include "AppCore/ShareMethods.h"
 #include "MainViews/Conversation/ConversationSeams.h"
 #include "NoticeManager/NoticeScreenFacts.h"

@@ -5,7 +5,7 @@
 #include <QtWidgets/QLabel>
 
 #include "AppCore/BaseWebView_VC.h"
-#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNFrameTransform.h"
 #include "ConversationTestSupport.h"
 #include "MainViews/Conversation/ConversationImages.h"
 #include "MainViews/Conversation/ConversationRows.h"

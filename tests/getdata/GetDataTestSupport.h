@@ -13,7 +13,7 @@
 #include "Tools/GetData/GetData.h"
 #include "Tools/GetData/GetDataHooks.h"
 #include "Tools/GetData/GetDataPanel.h"
-#include "Tools/GetData/RtData.h"
+#include "Foundation/RtData.h"
 #include "foundation/Dispatch.h"
 #include "ui/ViewController.h"
 

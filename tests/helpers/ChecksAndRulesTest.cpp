@@ -2,7 +2,7 @@
 #include <QtCore/QSizeF>
 #include <QtCore/QThread>
 
-#include "AppCore/City.h"
+#include "Foundation/City.h"
 #include "AppCore/ShareMethods.h"
 #include "media/Audio.h"
 #include "HelpersTestSupport.h"

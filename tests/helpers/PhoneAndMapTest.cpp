@@ -4,7 +4,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QLabel>
 
-#include "AppCore/City.h"
+#include "Foundation/City.h"
 #include "AppCore/ShareMethods.h"
 #include "ChatScreens.h"
 #include "HelpersTestSupport.h"
@@ -13,11 +13,11 @@
 #include "Storage/CD_UserManager.h"
 #include "Storage/MessageManage_New.h"
 #include "Storage/MessageModel_New.h"
-#include "Storage/StorageHooks.h"
+#include "Tools/GetData/StorageHooks.h"
 #include "TestServer.h"
 #include "Tools/GetData/GetDataHooks.h"
 #include "Tools/GetData/PNEnterInfo.h"
-#include "Tools/GetData/RtData.h"
+#include "Foundation/RtData.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
 #include "telephony/Dialer.h"

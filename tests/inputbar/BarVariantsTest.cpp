@@ -1,5 +1,5 @@
 // The colour, face-only and review bars, the colour palette and the message colour table.
-#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNFrameTransform.h"
 #include "AppCore/ShareMethods.h"
 #include "InputBarTestSupport.h"
 #include "Tools/InputBar/InputBarParts.h"

@@ -2,7 +2,7 @@
 // removed text, the face panel, and the order in which a host hears about each.
 #include <QtGui/QTextCursor>
 
-#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNFrameTransform.h"
 #include "InputBarTestSupport.h"
 #include "Tools/InputBar/InputBarParts.h"
 #include "Tools/InputBar/UIChatToolbar.h"

@@ -2,7 +2,7 @@
 // end and links at the cursor, the height rule against the keyboard, and the input limits.
 #include <QtGui/QTextCursor>
 
-#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNFrameTransform.h"
 #include "InputBarTestSupport.h"
 #include "Tools/InputBar/PNEmotionHelper.h"
 #include "Tools/InputBar/UIAnnChatToolBar.h"

@@ -5,7 +5,7 @@
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 
-#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNFrameTransform.h"
 #include "InputBarTestSupport.h"
 #include "Tools/InputBar/PNEmotionText.h"
 #include "Tools/InputBar/PNEmotionView.h"

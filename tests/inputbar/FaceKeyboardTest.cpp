@@ -4,7 +4,7 @@
 #include <QtGui/QTextDocument>
 #include <QtWidgets/QTextEdit>
 
-#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNFrameTransform.h"
 #include "InputBarTestSupport.h"
 #include "Tools/InputBar/FacesView.h"
 #include "Tools/InputBar/PNEmotionHelper.h"

@@ -2,8 +2,8 @@
 #include <QtCore/QThreadPool>
 #include <QtGui/QTextCursor>
 
-#include "AppCore/PNFrameTransform.h"
-#include "AppCore/PNStringExtension.h"
+#include "Widgets/PNFrameTransform.h"
+#include "Foundation/PNStringExtension.h"
 #include "InputBarTestSupport.h"
 #include "Tools/InputBar/CBEmotionView.h"
 #include "Tools/InputBar/MessageColorToolBar.h"

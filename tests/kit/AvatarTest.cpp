@@ -2,7 +2,7 @@
 // switches address, the grey offline look and the size adapter.
 #include <QtCore/QFile>
 
-#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNFrameTransform.h"
 #include "KitTestSupport.h"
 #include "TestServer.h"
 #include "Widgets/PNAvatarView.h"

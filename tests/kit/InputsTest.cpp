@@ -2,7 +2,7 @@
 #include <QtGui/QFocusEvent>
 #include <QtWidgets/QApplication>
 
-#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNFrameTransform.h"
 #include "KitTestSupport.h"
 #include "Widgets/AutoGrowingTextView.h"
 

@@ -4,7 +4,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 
-#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNFrameTransform.h"
 #include "KitTestSupport.h"
 #include "Widgets/HyperLabel.h"
 #include "Widgets/PNHListView.h"

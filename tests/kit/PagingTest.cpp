@@ -2,7 +2,7 @@
 // two paged tab bars.
 #include <QtWidgets/QLabel>
 
-#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNFrameTransform.h"
 #include "KitTestSupport.h"
 #include "Widgets/PNPageTabBar.h"
 #include "Widgets/PNPageView.h"

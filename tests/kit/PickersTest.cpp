@@ -5,7 +5,7 @@
 
 #include <ctime>
 
-#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNFrameTransform.h"
 #include "KitTestSupport.h"
 #include "RenderChecks.h"
 #include "Widgets/PNDatePicker.h"

@@ -2,7 +2,7 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
 
-#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNFrameTransform.h"
 #include "KitTestSupport.h"
 #include "RenderChecks.h"
 #include "Widgets/AutoGrowingTextView.h"

@@ -25,7 +25,7 @@
 #include "Tools/GetData/GetDataHooks.h"
 #include "Tools/GetData/GetDataPanel.h"
 #include "Tools/GetData/PNServerHelper.h"
-#include "Tools/GetData/RtData.h"
+#include "Foundation/RtData.h"
 #include "foundation/Keychain.h"
 #include "foundation/UserDefaults.h"
 #include "store/ObjectStore.h"

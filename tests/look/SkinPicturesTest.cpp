@@ -8,9 +8,9 @@
 #include <QtWidgets/qdrawutil.h>
 #include <QtWidgets/QLabel>
 
-#include "AppCore/PNFrameTransform.h"
-#include "AppCore/PNLabelExtension.h"
-#include "AppCore/PNStringExtension.h"
+#include "Widgets/PNFrameTransform.h"
+#include "Widgets/PNLabelExtension.h"
+#include "Foundation/PNStringExtension.h"
 #include "RenderChecks.h"
 #include "TestHelpers.h"
 #include "Widgets/PNAvatarView.h"

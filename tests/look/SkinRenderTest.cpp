@@ -9,10 +9,10 @@
 #include <QtCore/QSet>
 #include <QtWidgets/QLabel>
 
-#include "AppCore/PNFrameTransform.h"
-#include "AppCore/PNLabelExtension.h"
-#include "AppCore/PNStringExtension.h"
-#include "AppCore/PNViewExtensions.h"
+#include "Widgets/PNFrameTransform.h"
+#include "Widgets/PNLabelExtension.h"
+#include "Foundation/PNStringExtension.h"
+#include "Widgets/PNViewExtensions.h"
 #include "RenderChecks.h"
 #include "TestHelpers.h"
 #include "Widgets/PNColor.h"

@@ -6,12 +6,12 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
 
-#include "AppCore/PNApplicationExtension.h"
-#include "AppCore/PNButtonExtension.h"
-#include "AppCore/PNFrameTransform.h"
-#include "AppCore/PNImageExtension.h"
-#include "AppCore/PNLabelExtension.h"
-#include "AppCore/PNTableExtensions.h"
+#include "Foundation/PNApplicationExtension.h"
+#include "Widgets/PNButtonExtension.h"
+#include "Widgets/PNFrameTransform.h"
+#include "Widgets/PNImageExtension.h"
+#include "Widgets/PNLabelExtension.h"
+#include "Widgets/PNTableExtensions.h"
 #include "Widgets/PNColor.h"
 #include "Widgets/PNFont.h"
 #include "ui/Application.h"

@@ -5,9 +5,9 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
-#include "AppCore/PNFrameTransform.h"
-#include "AppCore/PNViewExtensions.h"
-#include "AppCore/PNViewHideKeyboard_Internal.h"
+#include "Widgets/PNFrameTransform.h"
+#include "Widgets/PNViewExtensions.h"
+#include "Widgets/PNViewHideKeyboard_Internal.h"
 #include "TestHelpers.h"
 #include "Widgets/PNColor.h"
 

@@ -12,7 +12,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
 
-#include "AppCore/PNUserDefaults.h"
+#include "Foundation/PNUserDefaults.h"
 #include "AppCore/ShareMethods.h"
 #include "PicturesTestSupport.h"
 #include "Tools/InputBar/UIChatToolbarVariants.h"

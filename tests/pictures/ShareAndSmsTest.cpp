@@ -6,7 +6,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 
-#include "AppCore/ExtensionLog.h"
+#include "Foundation/ExtensionLog.h"
 #include "PicturesTestSupport.h"
 #include "MainViews/Chat/Bubbles/FileShowView.h"
 #include "MainViews/Chat/ChatScreenServices.h"

@@ -5,7 +5,7 @@
 #include <QtGui/QPalette>
 #include <QtWidgets/QLabel>
 
-#include "AppCore/PNStringExtension.h"
+#include "Foundation/PNStringExtension.h"
 #include "RenderChecks.h"
 #include "ui/Button.h"
 #include "ui/TabBarController.h"

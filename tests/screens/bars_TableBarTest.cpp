@@ -5,7 +5,7 @@
 
 #include "AppCore/BaseStaticTable_VC.h"
 #include "AppCore/BaseTableBar_ViewController.h"
-#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNFrameTransform.h"
 #include "bars_Fakes.h"
 #include "ui/Button.h"
 

@@ -6,7 +6,7 @@
 #include <QtTest/QSignalSpy>
 
 #include "AppCore/BaseWebView_VC.h"
-#include "AppCore/PNStringExtension.h"
+#include "Foundation/PNStringExtension.h"
 #include "RenderChecks.h"
 #include "TestServer.h"
 #include "ui/Button.h"

@@ -12,7 +12,7 @@
 #include <csignal>
 #include <stdexcept>
 
-#include "AppCore/MyUncaughtExceptionHandler.h"
+#include "Shell/MyUncaughtExceptionHandler.h"
 
 namespace {
 

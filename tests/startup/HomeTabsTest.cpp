@@ -10,9 +10,9 @@
 
 #include <deque>
 
-#include "AppCore/ChatHandlerHooks.h"
-#include "AppCore/DeviceInfo.h"
-#include "AppCore/FeatureViewController.h"
+#include "Foundation/ChatHandlerHooks.h"
+#include "Foundation/DeviceInfo.h"
+#include "Shell/FeatureViewController.h"
 #include "MainViews/Home/Contact_VC.h"
 #include "MainViews/Home/HomeNumberBadgeView.h"
 #include "MainViews/Home/HomeRedDot.h"

@@ -10,10 +10,10 @@
 
 #include <memory>
 
-#include "AppCore/AppDelegate.h"
+#include "Shell/AppDelegate.h"
 #include "AppCore/BaseViewController.h"
-#include "AppCore/ChatHandlerHooks.h"
-#include "AppCore/ConfigureManager.h"
+#include "Foundation/ChatHandlerHooks.h"
+#include "Foundation/ConfigureManager.h"
 #include "Storage/CD_User_Protocol.h"
 #include "Tools/Data/Velaro/VelaroHooks.h"
 #include "Tools/GetData/GetData.h"

@@ -4,7 +4,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
-#include "AppCore/ConfigureManager.h"
+#include "Foundation/ConfigureManager.h"
 #include "StartupFixture.h"
 #include "foundation/Log.h"
 

@@ -4,7 +4,7 @@
 #include <QtCore/QFile>
 
 #include "Storage/DB.h"
-#include "AppCore/ConfigureManager.h"
+#include "Foundation/ConfigureManager.h"
 #include "Storage/DBConnection.h"
 #include "Storage/DBDataAccess.h"
 

@@ -5,7 +5,7 @@
 
 #include "Storage/CD_OrganizationManager.h"
 #include "Storage/CD_QunManager.h"
-#include "Storage/StorageHooks.h"
+#include "Tools/GetData/StorageHooks.h"
 #include "Storage/StorageSession.h"
 #include "TestHelpers.h"
 #include "Tools/GetData/GetData.h"

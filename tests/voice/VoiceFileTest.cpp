@@ -12,8 +12,8 @@
 
 #include <cmath>
 
-#include "Tools/Voice/AudioConverter.h"
-#include "Tools/Voice/RecordBase.h"
+#include "Tools/Media/AudioConverter.h"
+#include "Tools/Media/RecordBase.h"
 
 namespace {
 

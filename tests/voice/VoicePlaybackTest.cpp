@@ -8,7 +8,7 @@
 #include <QtWidgets/QProgressBar>
 
 #include "../notices/NoticesTestSupport.h"
-#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNFrameTransform.h"
 #include "MainViews/Chat/Bubbles/AudioShowView.h"
 #include "Storage/ChatTables.h"
 #include "TestHelpers.h"

@@ -10,8 +10,8 @@
 
 #include <cmath>
 
-#include "Tools/Voice/AudioConverter.h"
-#include "Tools/Voice/RecordBase.h"
+#include "Tools/Media/AudioConverter.h"
+#include "Tools/Media/RecordBase.h"
 #include "Widgets/AlertView_Alert.h"
 #include "Widgets/AlertView_Manager.h"
 #include "media/Audio.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "AppCore/PNStringExtension.h"
+#include "Foundation/PNStringExtension.h"
 #include "Widgets/PNColor.h"
 #include "Widgets/PNFont.h"
 #include "Widgets/PNIcon.h"

@@ -5,9 +5,9 @@
 #include <QtGui/QTextOption>
 #include <QtGui/QPalette>
 
-#include "AppCore/PNApplicationExtension.h"
-#include "AppCore/PNButtonExtension.h"
-#include "AppCore/PNStringExtension.h"
+#include "Foundation/PNApplicationExtension.h"
+#include "Widgets/PNButtonExtension.h"
+#include "Foundation/PNStringExtension.h"
 #include "Widgets/PNColor.h"
 #include "Widgets/PNIcon.h"
 #include "Widgets/PNIconCodes.h"

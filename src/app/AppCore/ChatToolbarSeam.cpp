@@ -5,7 +5,7 @@
 
 #include "AppCore/BaseTable_ViewController.h"
 #include "AppCore/BaseViewController.h"
-#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNFrameTransform.h"
 #include "Tools/GetData/GetData.h"
 #include "Widgets/AlertView_Alert.h"
 #include "Widgets/AlertView_Input.h"

@@ -15,7 +15,7 @@
 #include <functional>
 #include <optional>
 
-#include "AppCore/PNRange.h"
+#include "Foundation/PNRange.h"
 
 class BaseViewController;
 class BaseTable_ViewController;

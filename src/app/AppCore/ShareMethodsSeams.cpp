@@ -2,11 +2,11 @@
 
 #include <mutex>
 
-#include "AppCore/PNResourceConfig.h"
+#include "Foundation/PNResourceConfig.h"
 #include "Storage/CD_User.h"
 #include "Tools/GetData/GetData.h"
 #include "Tools/GetData/PNEnterInfo.h"
-#include "Tools/GetData/RtData.h"
+#include "Foundation/RtData.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <QtGui/QColor>
 
-#include "AppCore/PNStringExtension.h"
+#include "Foundation/PNStringExtension.h"
 #include "Widgets/PNColor.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <net/if.h>
 #include <netpacket/packet.h>
 
-#include "AppCore/PNNotificationCenter.h"
-#include "AppCore/PNUserDefaults.h"
+#include "Foundation/PNNotificationCenter.h"
+#include "Foundation/PNUserDefaults.h"
 #include "NoticeManager/DistributeNotice.h"
 #include "NoticeManager/PlayNoticeSound.h"
 #include "Storage/CD_ActivityManager.h"

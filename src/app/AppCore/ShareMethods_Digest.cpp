@@ -1,8 +1,8 @@
 #include <QtCore/QStringDecoder>
 
-#include "PNResourceConfig.h"
+#include "Foundation/PNResourceConfig.h"
 #include "ShareMethods.h"
-#include "Util.h"
+#include "Foundation/Util.h"
 #include "foundation/Digest.h"
 
 namespace {

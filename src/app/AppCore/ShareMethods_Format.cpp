@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "PNDateExtension.h"
-#include "PNOrderedDictionary.h"
-#include "PNRange.h"
+#include "Foundation/PNDateExtension.h"
+#include "Foundation/PNOrderedDictionary.h"
+#include "Foundation/PNRange.h"
 #include "ShareMethods.h"
 #include "foundation/Clock.h"
 

@@ -8,11 +8,11 @@
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
 
-#include "AppCore/City.h"
-#include "AppCore/PNUserDefaults.h"
+#include "Foundation/City.h"
+#include "Foundation/PNUserDefaults.h"
 #include "AppCore/ShareMethodsSeams.h"
 #include "Tools/GetData/GetData.h"
-#include "Tools/GetData/RtData.h"
+#include "Foundation/RtData.h"
 #include "Widgets/AlertView_Alert.h"
 #include "foundation/Clock.h"
 #include "foundation/Dispatch.h"

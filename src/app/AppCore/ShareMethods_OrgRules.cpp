@@ -3,7 +3,7 @@
 // and how an administrative-area name is shown. Missing rows never restrict anything.
 #include "AppCore/ShareMethods.h"
 
-#include "AppCore/PNUserDefaults.h"
+#include "Foundation/PNUserDefaults.h"
 #include "AppCore/ShareMethodsSeams.h"
 #include "Storage/CD_Activity.h"
 #include "Storage/CD_ActivityManager.h"

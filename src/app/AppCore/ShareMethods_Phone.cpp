@@ -6,8 +6,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QSet>
 
-#include "AppCore/PNNotificationCenter.h"
-#include "AppCore/PNUserDefaults.h"
+#include "Foundation/PNNotificationCenter.h"
+#include "Foundation/PNUserDefaults.h"
 #include "AppCore/ShareMethodsSeams.h"
 #include "Storage/CD_Organization.h"
 #include "Storage/CD_OrganizationManager.h"
@@ -20,7 +20,7 @@
 #include "Storage/MessageModel_New.h"
 #include "Tools/GetData/GetData.h"
 #include "Tools/GetData/PNEnterInfo.h"
-#include "Tools/GetData/RtData.h"
+#include "Foundation/RtData.h"
 #include "Tools/Share/SMSPicker.h"
 #include "Widgets/AlertView_Alert.h"
 #include "Widgets/AlertView_Countdown.h"

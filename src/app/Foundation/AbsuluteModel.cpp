@@ -1,6 +1,6 @@
-#include "AbsuluteModel.h"
+#include "Foundation/AbsuluteModel.h"
 
-#include "PNPropertyAccess.h"
+#include "Foundation/PNPropertyAccess.h"
 
 QStringList AbsuluteModel::propertyList(const QMetaObject& mo) {
     const auto& fields = PNPropertyAccess::ownFields(mo);

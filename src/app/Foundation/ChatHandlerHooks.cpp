@@ -1,4 +1,4 @@
-#include "ChatHandlerHooks.h"
+#include "Foundation/ChatHandlerHooks.h"
 
 #include <QtCore/QLoggingCategory>
 

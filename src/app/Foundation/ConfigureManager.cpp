@@ -1,4 +1,4 @@
-#include "ConfigureManager.h"
+#include "Foundation/ConfigureManager.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
@@ -10,7 +10,7 @@
 #include <memory>
 #include <mutex>
 
-#include "AppCore/PNResourceConfig.h"
+#include "Foundation/PNResourceConfig.h"
 #include "foundation/Paths.h"
 
 #ifndef PELLION_VERSION

@@ -1,4 +1,4 @@
-#include "DeviceInfo.h"
+#include "Foundation/DeviceInfo.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>

@@ -1,4 +1,4 @@
-#include "ExtensionLog.h"
+#include "Foundation/ExtensionLog.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>

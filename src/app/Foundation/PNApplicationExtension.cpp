@@ -1,8 +1,8 @@
-#include "AppCore/PNApplicationExtension.h"
+#include "Foundation/PNApplicationExtension.h"
 
 #include <QtCore/QUrl>
 
-#include "AppCore/PNStringExtension.h"
+#include "Foundation/PNStringExtension.h"
 #include "ui/Application.h"
 
 namespace PNApplication {

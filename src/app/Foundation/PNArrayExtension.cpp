@@ -1,8 +1,8 @@
-#include "PNArrayExtension.h"
+#include "Foundation/PNArrayExtension.h"
 
 #include <QtCore/QObject>
 
-#include "PNObjectExtension.h"
+#include "Foundation/PNObjectExtension.h"
 
 namespace PNArray {
 

@@ -6,8 +6,8 @@
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 
-#include "PNRange.h"
-#include "PNSafeCollections.h"
+#include "Foundation/PNRange.h"
+#include "Foundation/PNSafeCollections.h"
 
 namespace PNArray {
 

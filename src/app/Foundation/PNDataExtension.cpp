@@ -1,4 +1,4 @@
-#include "PNDataExtension.h"
+#include "Foundation/PNDataExtension.h"
 
 #include "foundation/Json.h"
 

@@ -1,4 +1,4 @@
-#include "PNDateExtension.h"
+#include "Foundation/PNDateExtension.h"
 
 #include "foundation/Clock.h"
 

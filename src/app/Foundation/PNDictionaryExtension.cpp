@@ -1,8 +1,8 @@
-#include "PNDictionaryExtension.h"
+#include "Foundation/PNDictionaryExtension.h"
 
 #include <limits>
 
-#include "PNObjectExtension.h"
+#include "Foundation/PNObjectExtension.h"
 #include "foundation/TextValue.h"
 
 namespace PNDictionary {

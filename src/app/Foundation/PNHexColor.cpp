@@ -1,4 +1,4 @@
-#include "PNHexColor.h"
+#include "Foundation/PNHexColor.h"
 
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QString>

@@ -1,4 +1,4 @@
-#include "PNLogging.h"
+#include "Foundation/PNLogging.h"
 
 Q_LOGGING_CATEGORY(lcPNExtension, "pellion.appcore.extension")
 Q_LOGGING_CATEGORY(lcShareMethods, "pellion.appcore.sharemethods")

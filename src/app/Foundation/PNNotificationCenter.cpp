@@ -1,4 +1,4 @@
-#include "PNNotificationCenter.h"
+#include "Foundation/PNNotificationCenter.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "PNNumberExtension.h"
+#include "Foundation/PNNumberExtension.h"
 
 #include "foundation/TextValue.h"
 

@@ -1,12 +1,12 @@
-#include "PNObjectExtension.h"
+#include "Foundation/PNObjectExtension.h"
 
 #include <QtCore/QMetaProperty>
 #include <QtCore/QObject>
 
 #include <cmath>
 
-#include "PNLogging.h"
-#include "PNPropertyAccess.h"
+#include "Foundation/PNLogging.h"
+#include "Foundation/PNPropertyAccess.h"
 #include "foundation/Json.h"
 #include "foundation/TextValue.h"
 

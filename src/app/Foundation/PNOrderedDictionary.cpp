@@ -1,9 +1,9 @@
-#include "PNOrderedDictionary.h"
+#include "Foundation/PNOrderedDictionary.h"
 
 #include <QtCore/QLocale>
 
-#include "PNObjectExtension.h"
-#include "PNSafeCollections.h"
+#include "Foundation/PNObjectExtension.h"
+#include "Foundation/PNSafeCollections.h"
 
 PNOrderedDictionary::PNOrderedDictionary(qsizetype capacity) {
     dictionary_.reserve(capacity);

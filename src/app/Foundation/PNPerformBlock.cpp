@@ -1,4 +1,4 @@
-#include "PNPerformBlock.h"
+#include "Foundation/PNPerformBlock.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "PNPropertyAccess.h"
+#include "Foundation/PNPropertyAccess.h"
 
 #include <QtCore/QHash>
 

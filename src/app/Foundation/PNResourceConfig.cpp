@@ -1,4 +1,4 @@
-#include "PNResourceConfig.h"
+#include "Foundation/PNResourceConfig.h"
 
 #include "foundation/Paths.h"
 
@@ -8,7 +8,7 @@
 
 #include <mutex>
 
-#include "PNLogging.h"
+#include "Foundation/PNLogging.h"
 #include "foundation/Json.h"
 
 namespace PNResourceConfig {

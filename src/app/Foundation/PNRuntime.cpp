@@ -1,9 +1,9 @@
-#include "PNRuntime.h"
+#include "Foundation/PNRuntime.h"
 
 #include <QtCore/QMetaClassInfo>
 #include <QtCore/QMetaMethod>
 
-#include "PNPropertyAccess.h"
+#include "Foundation/PNPropertyAccess.h"
 
 namespace PNRuntime {
 

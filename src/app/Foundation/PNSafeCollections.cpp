@@ -1,6 +1,6 @@
-#include "PNSafeCollections.h"
+#include "Foundation/PNSafeCollections.h"
 
-#include "ExtensionLog.h"
+#include "Foundation/ExtensionLog.h"
 
 namespace PNSafe {
 

@@ -1,4 +1,4 @@
-#include "PNStringExtension.h"
+#include "Foundation/PNStringExtension.h"
 
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtCore/QHash>
@@ -16,9 +16,9 @@
 #include <cmath>
 #include <memory>
 
-#include "PNDateExtension.h"
-#include "PNLogging.h"
-#include "Widgets/PNHexColor.h"
+#include "Foundation/PNDateExtension.h"
+#include "Foundation/PNLogging.h"
+#include "Foundation/PNHexColor.h"
 
 namespace PNString {
 namespace {

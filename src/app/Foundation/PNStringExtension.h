@@ -10,7 +10,7 @@
 
 #include <optional>
 
-#include "PNRange.h"
+#include "Foundation/PNRange.h"
 
 class QColor;
 class QFont;

@@ -1,4 +1,4 @@
-#include "PNUserDefaults.h"
+#include "Foundation/PNUserDefaults.h"
 
 #include "foundation/TextValue.h"
 #include "foundation/UserDefaults.h"

@@ -1,6 +1,6 @@
-#include "RtData.h"
+#include "Foundation/RtData.h"
 
-#include "AppCore/PNDictionaryExtension.h"
+#include "Foundation/PNDictionaryExtension.h"
 #include "foundation/Json.h"
 
 namespace {

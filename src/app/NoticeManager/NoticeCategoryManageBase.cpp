@@ -1,6 +1,6 @@
 #include "NoticeCategoryManageBase.h"
 
-#include "AppCore/PNUserDefaults.h"
+#include "Foundation/PNUserDefaults.h"
 #include "Storage/MessageManage_New.h"
 #include "foundation/Dispatch.h"
 #include "foundation/NotificationCenter.h"

@@ -1,5 +1,5 @@
 // Qun and organisation chat notices, and what every chat notice handler shares.
-#include "AppCore/PNDictionaryExtension.h"
+#include "Foundation/PNDictionaryExtension.h"
 #include "AppCore/ShareMethods.h"
 #include "NoticeCategoryManage_Chat.h"
 #include "NoticeChatRows.h"

@@ -5,7 +5,7 @@
 #include <climits>
 #include <cmath>
 
-#include "AppCore/PNDictionaryExtension.h"
+#include "Foundation/PNDictionaryExtension.h"
 #include "AppCore/ShareMethods.h"
 #include "NoticeCategoryManage_Chat.h"
 #include "NoticeChatRows.h"

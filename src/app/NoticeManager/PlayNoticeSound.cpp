@@ -7,7 +7,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
-#include "AppCore/PNUserDefaults.h"
+#include "Foundation/PNUserDefaults.h"
 #include "Storage/CD_OrganizationUser.h"
 #include "Storage/CD_OrganizationUserManager.h"
 #include "Storage/StorageSession.h"

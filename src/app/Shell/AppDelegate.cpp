@@ -1,4 +1,4 @@
-#include "AppDelegate.h"
+#include "Shell/AppDelegate.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -6,8 +6,8 @@
 #include <QtCore/QThread>
 
 #include "AppCore/BaseViewController.h"
-#include "AppCore/ConfigureManager.h"
-#include "AppCore/MyUncaughtExceptionHandler.h"
+#include "Foundation/ConfigureManager.h"
+#include "Shell/MyUncaughtExceptionHandler.h"
 #include "AppCore/ShareMethods.h"
 #include "MainViews/Account/Login_VC.h"
 #include "MainViews/Home/HomeViewController.h"

@@ -3,8 +3,8 @@
 // log.
 #include <QtCore/QLoggingCategory>
 
-#include "AppCore/AppDelegate.h"
-#include "AppCore/ChatHandlerHooks.h"
+#include "Shell/AppDelegate.h"
+#include "Foundation/ChatHandlerHooks.h"
 #include "Storage/CD_OrganizationUser.h"
 #include "Storage/CD_OrganizationUserManager.h"
 #include "Storage/CD_QunUser.h"

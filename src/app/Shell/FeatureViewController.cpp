@@ -1,4 +1,4 @@
-#include "FeatureViewController.h"
+#include "Shell/FeatureViewController.h"
 
 #include <QtGui/QPainter>
 #include <QtWidgets/QWidget>

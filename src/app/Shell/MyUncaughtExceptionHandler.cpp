@@ -1,4 +1,4 @@
-#include "MyUncaughtExceptionHandler.h"
+#include "Shell/MyUncaughtExceptionHandler.h"
 
 #include <cxxabi.h>
 #include <execinfo.h>

@@ -4,7 +4,7 @@
 #include "CD_ActivityUser.h"
 #include "CD_OrganizationUser.h"
 #include "CD_OrganizationUserManager.h"
-#include "AppCore/PNDictionaryExtension.h"
+#include "Foundation/PNDictionaryExtension.h"
 #include "CD_PellionActivity.h"
 #include "CD_User.h"
 #include "StorageSession.h"

@@ -1,6 +1,6 @@
 #include "CD_MessageManager.h"
 
-#include "AppCore/PNDictionaryExtension.h"
+#include "Foundation/PNDictionaryExtension.h"
 #include "store/ObjectStore.h"
 
 using platform::store::Attr;

@@ -1,6 +1,6 @@
 #include "CD_Org_Ann_CommentManager.h"
 
-#include "AppCore/PNDictionaryExtension.h"
+#include "Foundation/PNDictionaryExtension.h"
 #include "CD_Message.h"
 #include "CD_MessageManager.h"
 #include "CD_Org_Ann_Comment.h"

@@ -8,7 +8,7 @@
 #include "CD_WalletAccount.h"
 #include "CD_WalletAccountManager.h"
 #include "Widgets/PNColor.h"
-#include "Widgets/PNHexColor.h"
+#include "Foundation/PNHexColor.h"
 #include "Widgets/PNStyleImageHelper.h"
 
 PN_ENTITY_IMPL(CD_Organization, CD_Organization_FIELDS, "org_id")

@@ -1,7 +1,7 @@
 #include "CoreDataModelManagerBase.h"
 
-#include "AppCore/PNDictionaryExtension.h"
-#include "AppCore/PNStringExtension.h"
+#include "Foundation/PNDictionaryExtension.h"
+#include "Foundation/PNStringExtension.h"
 #include "StorageSession.h"
 #include "foundation/Json.h"
 #include "foundation/TextValue.h"

@@ -3,7 +3,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QLoggingCategory>
 
-#include "AppCore/ConfigureManager.h"
+#include "Foundation/ConfigureManager.h"
 #include "DBConnection.h"
 #include "DBMigration.h"
 #include "foundation/Paths.h"

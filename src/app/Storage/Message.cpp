@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "AppCore/PNDictionaryExtension.h"
-#include "AppCore/PNUserDefaults.h"
+#include "Foundation/PNDictionaryExtension.h"
+#include "Foundation/PNUserDefaults.h"
 #include "CD_OrganizationManager.h"
 #include "CD_QunManager.h"
 #include "ChatTables.h"

@@ -5,7 +5,7 @@
 // (opt_id, categoryId); mid is the row's own id. The row with mid 1 is the notice list.
 #include <QtCore/QMetaType>
 
-#include "AppCore/AbsuluteModel.h"
+#include "Foundation/AbsuluteModel.h"
 
 class MessageModel_New : public AbsuluteModelOf<MessageModel_New> {
     Q_GADGET

@@ -1,6 +1,6 @@
 #include "NewMessage.h"
 
-#include "AppCore/PNDictionaryExtension.h"
+#include "Foundation/PNDictionaryExtension.h"
 #include "CD_User.h"
 #include "CD_UserManager.h"
 #include "StorageSession.h"

@@ -3,10 +3,10 @@
 #include <QtCore/QHash>
 #include <QtWidgets/QLabel>
 
-#include "AppCore/PNFrameTransform.h"
-#include "AppCore/PNStringExtension.h"
+#include "Widgets/PNFrameTransform.h"
+#include "Foundation/PNStringExtension.h"
 #include "AppCore/ShareMethods.h"
-#include "Tools/GetData/RtData.h"
+#include "Foundation/RtData.h"
 #include "Widgets/PNFont.h"
 #include "ui/ScrollView.h"
 #include "ui/Window.h"

@@ -6,9 +6,9 @@
 #include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QLabel>
 
-#include "AppCore/PNButtonExtension.h"
-#include "AppCore/PNFrameTransform.h"
-#include "AppCore/PNStringExtension.h"
+#include "Widgets/PNButtonExtension.h"
+#include "Widgets/PNFrameTransform.h"
+#include "Foundation/PNStringExtension.h"
 #include "Widgets/AlertView_Manager.h"
 #include "Widgets/PNColor.h"
 #include "foundation/Dispatch.h"

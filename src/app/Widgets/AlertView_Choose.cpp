@@ -3,11 +3,11 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
 
-#include "AppCore/PNButtonExtension.h"
-#include "AppCore/PNFrameTransform.h"
-#include "AppCore/PNObjectExtension.h"
-#include "AppCore/PNStringExtension.h"
-#include "AppCore/PNViewExtensions.h"
+#include "Widgets/PNButtonExtension.h"
+#include "Widgets/PNFrameTransform.h"
+#include "Foundation/PNObjectExtension.h"
+#include "Foundation/PNStringExtension.h"
+#include "Widgets/PNViewExtensions.h"
 #include "Widgets/PNColor.h"
 #include "Widgets/PNIcon.h"
 #include "ui/Button.h"

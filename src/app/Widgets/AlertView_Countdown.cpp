@@ -2,8 +2,8 @@
 
 #include <QtWidgets/QLabel>
 
-#include "AppCore/PNFrameTransform.h"
-#include "AppCore/PNStringExtension.h"
+#include "Widgets/PNFrameTransform.h"
+#include "Foundation/PNStringExtension.h"
 
 namespace {
 

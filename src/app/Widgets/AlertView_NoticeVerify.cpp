@@ -4,9 +4,9 @@
 
 #include <mutex>
 
-#include "AppCore/PNFrameTransform.h"
-#include "AppCore/PNLabelExtension.h"
-#include "AppCore/PNStringExtension.h"
+#include "Widgets/PNFrameTransform.h"
+#include "Widgets/PNLabelExtension.h"
+#include "Foundation/PNStringExtension.h"
 #include "Storage/CD_Notice.h"
 #include "Widgets/PNColor.h"
 #include "Widgets/PNFont.h"

@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNFrameTransform.h"
 #include "Widgets/PNFont.h"
 #include "foundation/Dispatch.h"
 #include "ui/Animation.h"

@@ -1,6 +1,6 @@
 #include "Widgets/HyperLabel.h"
 
-#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNFrameTransform.h"
 #include "ui/Application.h"
 #include "ui/Gesture.h"
 #include "foundation/WebAddress.h"

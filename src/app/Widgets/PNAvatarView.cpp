@@ -8,7 +8,7 @@
 #include <cmath>
 #include <mutex>
 
-#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNFrameTransform.h"
 #include "Storage/CD_User.h"
 #include "Widgets/PNImageCache.h"
 #include "ui/Images.h"

@@ -1,7 +1,7 @@
-#include "AppCore/PNButtonExtension.h"
+#include "Widgets/PNButtonExtension.h"
 
-#include "AppCore/PNFrameTransform.h"
-#include "AppCore/PNImageExtension.h"
+#include "Widgets/PNFrameTransform.h"
+#include "Widgets/PNImageExtension.h"
 
 namespace {
 

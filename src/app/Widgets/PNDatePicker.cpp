@@ -3,10 +3,10 @@
 #include <QtGui/QTransform>
 #include <QtWidgets/QLabel>
 
-#include "AppCore/PNDateExtension.h"
-#include "AppCore/PNFrameTransform.h"
-#include "AppCore/PNStringExtension.h"
-#include "AppCore/PNViewExtensions.h"
+#include "Foundation/PNDateExtension.h"
+#include "Widgets/PNFrameTransform.h"
+#include "Foundation/PNStringExtension.h"
+#include "Widgets/PNViewExtensions.h"
 #include "Widgets/PNColor.h"
 #include "Widgets/PNFont.h"
 #include "Widgets/PNIcon.h"

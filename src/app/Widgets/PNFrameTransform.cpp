@@ -1,4 +1,4 @@
-#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNFrameTransform.h"
 
 #include <QtWidgets/QWidget>
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNFrameTransform.h"
 #include "ui/Gesture.h"
 
 PNHListViewCell::PNHListViewCell(QWidget* parent) : QWidget(parent) {}

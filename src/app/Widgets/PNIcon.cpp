@@ -14,7 +14,7 @@
 
 #include <mutex>
 
-#include "AppCore/PNStringExtension.h"
+#include "Foundation/PNStringExtension.h"
 
 Q_LOGGING_CATEGORY(lcIcon, "pellion.widgets.icon")
 

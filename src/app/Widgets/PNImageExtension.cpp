@@ -1,4 +1,4 @@
-#include "AppCore/PNImageExtension.h"
+#include "Widgets/PNImageExtension.h"
 
 #include <QtCore/QUrl>
 #include <QtGui/QGuiApplication>
@@ -23,7 +23,7 @@ QImage canvas(const QSize& size, double scale = 1.0) {
 
 QSize whole(const QSizeF& s) { return QSize(qCeil(s.width()), qCeil(s.height())); }
 
-double screenScale() {
+double imageScreenScale() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->devicePixelRatio() : 1.0;
 }
@@ -141,7 +141,7 @@ QImage imageWithColor(const QImage& image, const QColor& color) {
 
 QImage imageWithCornerRadius(const QImage& image, double radius) {
     const QSizeF size = image.deviceIndependentSize();
-    QImage out = canvas(whole(size), screenScale());
+    QImage out = canvas(whole(size), imageScreenScale());
     QPainter p(&out);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;

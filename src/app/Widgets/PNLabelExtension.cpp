@@ -1,4 +1,4 @@
-#include "AppCore/PNLabelExtension.h"
+#include "Widgets/PNLabelExtension.h"
 
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QTextLayout>
@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNFrameTransform.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <QtGui/QColor>
 #include <QtGui/QFont>
 
-#include "AppCore/PNStringExtension.h"
+#include "Foundation/PNStringExtension.h"
 
 class QLabel;
 

@@ -1,6 +1,6 @@
 #include "Widgets/PNPageTabBar.h"
 
-#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNFrameTransform.h"
 #include "ui/Gesture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNFrameTransform.h"
 
 PNPageView::PNPageView(const QRectF& frame, QWidget* parent) : QWidget(parent) {
     PNView::setFrame(this, frame);

@@ -1,6 +1,6 @@
 #include "Widgets/PNPickerView.h"
 
-#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNFrameTransform.h"
 
 PNPickerView::PNPickerView(const QRectF& frame, QWidget* parent) : platform::Control(parent) {
     PNView::setFrame(this, frame);

@@ -7,7 +7,7 @@
 #include <functional>
 #include <mutex>
 
-#include "AppCore/PNStringExtension.h"
+#include "Foundation/PNStringExtension.h"
 #include "Widgets/PNColor.h"
 #include "ui/Images.h"
 

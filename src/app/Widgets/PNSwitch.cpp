@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "AppCore/PNFrameTransform.h"
-#include "AppCore/PNStringExtension.h"
+#include "Widgets/PNFrameTransform.h"
+#include "Foundation/PNStringExtension.h"
 #include "Widgets/PNColor.h"
 #include "Widgets/PNFont.h"
 #include "ui/Animation.h"

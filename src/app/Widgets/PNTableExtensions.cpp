@@ -1,9 +1,9 @@
-#include "AppCore/PNTableExtensions.h"
+#include "Widgets/PNTableExtensions.h"
 
 #include <QtWidgets/QWidget>
 
-#include "AppCore/PNFrameTransform.h"
-#include "AppCore/PNStringExtension.h"
+#include "Widgets/PNFrameTransform.h"
+#include "Foundation/PNStringExtension.h"
 #include "Widgets/PNColor.h"
 #include "ui/TableView.h"
 #include "ui/TableViewCell.h"

@@ -6,9 +6,9 @@
 
 #include <mutex>
 
-#include "AppCore/PNFrameTransform.h"
-#include "AppCore/PNLabelExtension.h"
-#include "AppCore/PNViewExtensions.h"
+#include "Widgets/PNFrameTransform.h"
+#include "Widgets/PNLabelExtension.h"
+#include "Widgets/PNViewExtensions.h"
 #include "Widgets/PNFont.h"
 #include "foundation/Dispatch.h"
 #include "ui/Button.h"

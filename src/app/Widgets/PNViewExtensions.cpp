@@ -1,12 +1,12 @@
-#include "AppCore/PNViewExtensions.h"
+#include "Widgets/PNViewExtensions.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QResizeEvent>
 #include <QtGui/QScreen>
 #include <QtWidgets/QWidget>
 
-#include "AppCore/PNFrameTransform.h"
-#include "AppCore/PNStringExtension.h"
+#include "Widgets/PNFrameTransform.h"
+#include "Foundation/PNStringExtension.h"
 #include "Widgets/PNColor.h"
 
 namespace {

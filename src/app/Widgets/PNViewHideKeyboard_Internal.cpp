@@ -1,4 +1,4 @@
-#include "AppCore/PNViewHideKeyboard_Internal.h"
+#include "Widgets/PNViewHideKeyboard_Internal.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QMouseEvent>

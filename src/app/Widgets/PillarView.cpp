@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNFrameTransform.h"
 #include "Widgets/PNFont.h"
 
 namespace {

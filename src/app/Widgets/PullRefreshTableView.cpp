@@ -9,7 +9,7 @@
 #include <cmath>
 #include <mutex>
 
-#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNFrameTransform.h"
 #include "Widgets/PNFont.h"
 #include "foundation/Clock.h"
 #include "foundation/UserDefaults.h"

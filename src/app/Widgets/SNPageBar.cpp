@@ -1,6 +1,6 @@
 #include "Widgets/SNPageBar.h"
 
-#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNFrameTransform.h"
 
 // --- SNPageBarContent ---
 

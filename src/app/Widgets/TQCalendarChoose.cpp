@@ -2,8 +2,8 @@
 
 #include <QtWidgets/QLabel>
 
-#include "AppCore/PNFrameTransform.h"
-#include "AppCore/PNNotificationCenter.h"
+#include "Widgets/PNFrameTransform.h"
+#include "Foundation/PNNotificationCenter.h"
 #include "Widgets/PNFont.h"
 #include "foundation/Clock.h"
 #include "ui/Animation.h"

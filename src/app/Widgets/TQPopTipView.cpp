@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNFrameTransform.h"
 #include "Widgets/PNFont.h"
 #include "ui/Animation.h"
 #include "ui/NavigationController.h"

@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNFrameTransform.h"
 #include "foundation/Clock.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/Button.h"

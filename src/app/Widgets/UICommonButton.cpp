@@ -1,8 +1,8 @@
 #include "Widgets/UICommonButton.h"
 
-#include "AppCore/PNButtonExtension.h"
-#include "AppCore/PNFrameTransform.h"
-#include "AppCore/PNStringExtension.h"
+#include "Widgets/PNButtonExtension.h"
+#include "Widgets/PNFrameTransform.h"
+#include "Foundation/PNStringExtension.h"
 #include "Widgets/PNColor.h"
 #include "ui/Button.h"
 #include "ui/Window.h"

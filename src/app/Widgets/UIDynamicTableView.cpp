@@ -2,7 +2,7 @@
 
 #include <QtGui/QPalette>
 
-#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNFrameTransform.h"
 #include "Widgets/UIStaticTableView.h"
 #include "Widgets/UITableViewEx.h"
 #include "ui/TableViewCell.h"

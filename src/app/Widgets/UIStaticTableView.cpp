@@ -4,9 +4,9 @@
 #include <QtGui/QPalette>
 #include <QtWidgets/QLabel>
 
-#include "AppCore/PNFrameTransform.h"
-#include "AppCore/PNLabelExtension.h"
-#include "AppCore/PNStringExtension.h"
+#include "Widgets/PNFrameTransform.h"
+#include "Widgets/PNLabelExtension.h"
+#include "Foundation/PNStringExtension.h"
 #include "Widgets/PNColor.h"
 #include "Widgets/PNFont.h"
 #include "Widgets/UITableViewEx.h"

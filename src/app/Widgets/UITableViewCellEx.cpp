@@ -6,9 +6,9 @@
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QLabel>
 
-#include "AppCore/PNFrameTransform.h"
-#include "AppCore/PNLabelExtension.h"
-#include "AppCore/PNStringExtension.h"
+#include "Widgets/PNFrameTransform.h"
+#include "Widgets/PNLabelExtension.h"
+#include "Foundation/PNStringExtension.h"
 #include "Widgets/PNColor.h"
 #include "Widgets/PNFont.h"
 #include "ui/Gesture.h"

@@ -3,8 +3,8 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
-#include "AppCore/PNFrameTransform.h"
-#include "AppCore/PNStringExtension.h"
+#include "Widgets/PNFrameTransform.h"
+#include "Foundation/PNStringExtension.h"
 #include "Widgets/PNColor.h"
 #include "foundation/Dispatch.h"
 

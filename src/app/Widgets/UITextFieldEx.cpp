@@ -4,8 +4,8 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 
-#include "AppCore/PNFrameTransform.h"
-#include "AppCore/PNStringExtension.h"
+#include "Widgets/PNFrameTransform.h"
+#include "Foundation/PNStringExtension.h"
 #include "Widgets/AlertView_Manager.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/Animation.h"

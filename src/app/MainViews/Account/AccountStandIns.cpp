@@ -5,7 +5,7 @@
 #include <QtWidgets/QLabel>
 
 #include "AppCore/BaseViewController.h"
-#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNFrameTransform.h"
 #include "Widgets/PNFont.h"
 #include "ui/Images.h"
 

@@ -1,7 +1,7 @@
 #include "AccountWidgets.h"
 
-#include "AppCore/PNFrameTransform.h"
-#include "AppCore/PNStringExtension.h"
+#include "Widgets/PNFrameTransform.h"
+#include "Foundation/PNStringExtension.h"
 #include "Widgets/PNColor.h"
 #include "Widgets/PNFont.h"
 #include "Widgets/PNIcon.h"

@@ -3,7 +3,7 @@
 #include <QtGui/QFontMetricsF>
 #include <QtWidgets/QLabel>
 
-#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNFrameTransform.h"
 #include "Widgets/PNFont.h"
 #include "AppCore/ShareMethods.h"
 #include "Widgets/UICommonButton.h"

@@ -3,9 +3,9 @@
 #include <QtWidgets/QLabel>
 
 #include "AccountWidgets.h"
-#include "AppCore/PNFrameTransform.h"
-#include "AppCore/PNResourceConfig.h"
-#include "AppCore/PNStringExtension.h"
+#include "Widgets/PNFrameTransform.h"
+#include "Foundation/PNResourceConfig.h"
+#include "Foundation/PNStringExtension.h"
 #include "Widgets/PNColor.h"
 #include "Widgets/PNFont.h"
 #include "ui/TableViewCell.h"

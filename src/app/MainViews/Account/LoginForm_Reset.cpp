@@ -6,7 +6,7 @@
 #include "LoginForm_View.h"
 #include "Tools/GetData/GetData.h"
 #include "Tools/GetData/GetDataHooks.h"
-#include "Tools/GetData/RtData.h"
+#include "Foundation/RtData.h"
 #include "Widgets/AlertView_Alert.h"
 #include "Widgets/AlertView_Choose.h"
 #include "Widgets/AlertView_Input.h"

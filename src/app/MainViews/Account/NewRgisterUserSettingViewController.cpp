@@ -3,7 +3,7 @@
 #include <QtWidgets/QLabel>
 
 #include "AccountWidgets.h"
-#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNFrameTransform.h"
 #include "Storage/CD_User.h"
 #include "Storage/CD_UserManager.h"
 #include "Tools/GetData/GetData.h"

@@ -5,7 +5,7 @@
 #include "AccountWidgets.h"
 #include "AlertView_NumberVerify.h"
 #include "AppCore/BaseViewController.h"
-#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNFrameTransform.h"
 #include "AppCore/ShareMethods.h"
 #include "Tools/GetData/GetData.h"
 #include "Tools/GetData/GetDataHooks.h"

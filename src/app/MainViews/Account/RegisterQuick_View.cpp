@@ -1,8 +1,8 @@
 #include "RegisterQuick_View.h"
 
 #include "AccountFormLogic.h"
-#include "AppCore/PNFrameTransform.h"
-#include "Tools/GetData/RtData.h"
+#include "Widgets/PNFrameTransform.h"
+#include "Foundation/RtData.h"
 #include "Tools/Share/SMSPicker.h"
 #include "Widgets/AlertView_Alert.h"
 #include "Widgets/UINotify.h"

@@ -1,6 +1,6 @@
 #include "Register_TVC.h"
 
-#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNFrameTransform.h"
 #include "RegisterNormal_View.h"
 #include "RegisterQuick_View.h"
 #include "Widgets/PNPageTabBar.h"

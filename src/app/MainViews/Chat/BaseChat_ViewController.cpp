@@ -1,6 +1,6 @@
 #include "MainViews/Chat/BaseChat_ViewController.h"
 
-#include "AppCore/PNStringExtension.h"
+#include "Foundation/PNStringExtension.h"
 #include "Widgets/PNColor.h"
 
 BaseChat_ViewController::BaseChat_ViewController(QObject* parent)

@@ -1,7 +1,7 @@
 #include "MainViews/Chat/ChatHandler.h"
 
 #include "AppCore/BaseViewController.h"
-#include "AppCore/ChatHandlerHooks.h"
+#include "Foundation/ChatHandlerHooks.h"
 #include "AppCore/ShareMethods.h"
 #include "MainViews/Chat/Group/ChatViewController.h"
 #include "MainViews/Chat/Group/GroupChatModel.h"

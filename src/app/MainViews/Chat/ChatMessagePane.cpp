@@ -1,6 +1,6 @@
 #include "MainViews/Chat/ChatMessagePane.h"
 
-#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNFrameTransform.h"
 #include "MainViews/Chat/MsgBubbleTableViewCell.h"
 #include "ui/Button.h"
 

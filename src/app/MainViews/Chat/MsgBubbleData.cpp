@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "AppCore/PNApplicationExtension.h"
-#include "AppCore/PNFrameTransform.h"
-#include "AppCore/PNStringExtension.h"
+#include "Foundation/PNApplicationExtension.h"
+#include "Widgets/PNFrameTransform.h"
+#include "Foundation/PNStringExtension.h"
 #include "AppCore/ShareMethods.h"
 #include "MainViews/Chat/Bubbles/AudioShowView.h"
 #include "MainViews/Chat/Bubbles/FileShowView.h"

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "AppCore/PNDateExtension.h"
-#include "AppCore/PNFrameTransform.h"
+#include "Foundation/PNDateExtension.h"
+#include "Widgets/PNFrameTransform.h"
 #include "MainViews/Chat/ChatBubbleImages.h"
 #include "MainViews/Chat/MsgBubbleTableViewCell.h"
 #include "Widgets/PNFont.h"

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-#include "AppCore/PNFrameTransform.h"
-#include "AppCore/PNStringExtension.h"
+#include "Widgets/PNFrameTransform.h"
+#include "Foundation/PNStringExtension.h"
 #include "MainViews/Chat/ChatBubbleImages.h"
 #include "MainViews/Chat/ChatScreenServices.h"
 #include "MainViews/Chat/ContactsHandler.h"

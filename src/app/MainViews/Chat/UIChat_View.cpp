@@ -1,6 +1,6 @@
 #include "MainViews/Chat/UIChat_View.h"
 
-#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNFrameTransform.h"
 
 UIChat_View::UIChat_View(const QRectF& frame, QWidget* parent)
     : QWidget(parent), pane_(std::make_unique<ChatMessagePane>(this, this, this)) {

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "AppCore/PNFrameTransform.h"
-#include "AppCore/PNStringExtension.h"
-#include "AppCore/PNUserDefaults.h"
+#include "Widgets/PNFrameTransform.h"
+#include "Foundation/PNStringExtension.h"
+#include "Foundation/PNUserDefaults.h"
 #include "AppCore/ShareMethods.h"
 #include "Storage/CD_FriendGroup.h"
 #include "Storage/CD_FriendGroupManager.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "AppCore/AppDelegate.h"
+#include "Shell/AppDelegate.h"
 #include "AppCore/ShareMethods.h"
 #include "MainViews/Chat/ChatScreenServices.h"
 #include "MainViews/Chat/ContactsHandler.h"

@@ -2,9 +2,9 @@
 
 #include <QtWidgets/QLabel>
 
-#include "AppCore/PNFrameTransform.h"
-#include "AppCore/PNStringExtension.h"
-#include "AppCore/PNUserDefaults.h"
+#include "Widgets/PNFrameTransform.h"
+#include "Foundation/PNStringExtension.h"
+#include "Foundation/PNUserDefaults.h"
 #include "AppCore/ShareMethods.h"
 #include "MainViews/Conversation/ConversationImages.h"
 #include "MainViews/Conversation/ConversationRows.h"

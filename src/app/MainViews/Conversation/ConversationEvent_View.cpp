@@ -5,7 +5,7 @@
 
 #include "AppCore/BaseViewController.h"
 #include "AppCore/BaseWebView_VC.h"
-#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNFrameTransform.h"
 #include "MainViews/Conversation/ConversationImages.h"
 #include "MainViews/Conversation/ConversationSeams.h"
 #include "Storage/CD_PellionActivity.h"

@@ -4,11 +4,11 @@
 #include <QtWidgets/QLabel>
 
 #include "AppCore/BaseWebView_VC.h"
-#include "AppCore/ChatHandlerHooks.h"
-#include "AppCore/PNFrameTransform.h"
-#include "AppCore/PNNotificationCenter.h"
-#include "AppCore/PNStringExtension.h"
-#include "AppCore/PNViewExtensions.h"
+#include "Foundation/ChatHandlerHooks.h"
+#include "Widgets/PNFrameTransform.h"
+#include "Foundation/PNNotificationCenter.h"
+#include "Foundation/PNStringExtension.h"
+#include "Widgets/PNViewExtensions.h"
 #include "AppCore/ShareMethods.h"
 #include "MainViews/Conversation/ConversationImages.h"
 #include "MainViews/Conversation/ConversationSeams.h"

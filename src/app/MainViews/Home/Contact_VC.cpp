@@ -2,7 +2,7 @@
 
 #include <QtWidgets/QLabel>
 
-#include "AppCore/ChatHandlerHooks.h"
+#include "Foundation/ChatHandlerHooks.h"
 #include "Storage/CD_Organization.h"
 #include "Storage/CD_OrganizationManager.h"
 #include "Storage/CD_OrganizationUser.h"

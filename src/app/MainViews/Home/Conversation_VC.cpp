@@ -2,11 +2,11 @@
 
 #include <QtWidgets/QLabel>
 
-#include "AppCore/ChatHandlerHooks.h"
-#include "AppCore/PNFrameTransform.h"
-#include "AppCore/PNNotificationCenter.h"
-#include "AppCore/PNUserDefaults.h"
-#include "AppCore/PNViewExtensions.h"
+#include "Foundation/ChatHandlerHooks.h"
+#include "Widgets/PNFrameTransform.h"
+#include "Foundation/PNNotificationCenter.h"
+#include "Foundation/PNUserDefaults.h"
+#include "Widgets/PNViewExtensions.h"
 #include "MainViews/Conversation/ConversationCell.h"
 #include "MainViews/Conversation/ConversationEvent_View.h"
 #include "MainViews/Conversation/ConversationRows.h"

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNFrameTransform.h"
 #include "MainViews/Home/Contact_VC.h"
 #include "MainViews/Home/Conversation_VC.h"
 #include "MainViews/Home/Discover_VC.h"
@@ -16,7 +16,7 @@
 #include "Storage/CD_ActivityManager.h"
 #include "Tools/GetData/GetData.h"
 #include "Widgets/PNColor.h"
-#include "Widgets/PNHexColor.h"
+#include "Foundation/PNHexColor.h"
 #include "Widgets/PNIcon.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/NavigationController.h"

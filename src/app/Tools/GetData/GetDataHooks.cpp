@@ -4,11 +4,11 @@
 #include <QtCore/QLoggingCategory>
 #include <mutex>
 
-#include "AppCore/PNUserDefaults.h"
+#include "Foundation/PNUserDefaults.h"
 #include "GetData.h"
 #include "GetDataPanel.h"
 #include "PNServerHelper.h"
-#include "RtData.h"
+#include "Foundation/RtData.h"
 #include "ui/NavigationController.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcGetData)

@@ -2,12 +2,12 @@
 // the password reset by code. They go to the gate host of the bootstrap configuration; user
 // names and phone numbers travel scrambled with the credentials key.
 
-#include "AppCore/PNDictionaryExtension.h"
+#include "Foundation/PNDictionaryExtension.h"
 #include "AppCore/ShareMethods.h"
 #include "GetData.h"
 #include "GetDataHooks.h"
 #include "GetDataPanel.h"
-#include "RtData.h"
+#include "Foundation/RtData.h"
 #include "Tools/Data/Velaro/Velaro.h"
 #include "foundation/Dispatch.h"
 

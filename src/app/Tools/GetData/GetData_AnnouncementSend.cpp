@@ -3,12 +3,12 @@
 // rows live in the announcement store, reached through the session's hooks.
 #include <QtCore/QLoggingCategory>
 
-#include "AppCore/PNDictionaryExtension.h"
+#include "Foundation/PNDictionaryExtension.h"
 #include "GetData.h"
 #include "GetDataHooks.h"
 #include "GetData_SendSupport.h"
-#include "RtData.h"
-#include "Tools/Voice/RecordBase.h"
+#include "Foundation/RtData.h"
+#include "Tools/Media/RecordBase.h"
 #include "Widgets/PNImageCache.h"
 #include "foundation/Dispatch.h"
 #include "foundation/Json.h"

@@ -8,13 +8,13 @@
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
 
-#include "AppCore/PNDictionaryExtension.h"
-#include "AppCore/PNNotificationCenter.h"
+#include "Foundation/PNDictionaryExtension.h"
+#include "Foundation/PNNotificationCenter.h"
 #include "GetData.h"
 #include "GetDataHooks.h"
 #include "GetDataPanel.h"
 #include "PNServerHelper.h"
-#include "RtData.h"
+#include "Foundation/RtData.h"
 #include "foundation/Device.h"
 #include "foundation/Dispatch.h"
 #include "foundation/Json.h"

@@ -4,12 +4,12 @@
 #include <QtCore/QHash>
 #include <QtCore/QLoggingCategory>
 
-#include "AppCore/PNNotificationCenter.h"
-#include "AppCore/PNStringExtension.h"
+#include "Foundation/PNNotificationCenter.h"
+#include "Foundation/PNStringExtension.h"
 #include "GetData.h"
 #include "GetDataHooks.h"
 #include "GetDataPanel.h"
-#include "RtData.h"
+#include "Foundation/RtData.h"
 #include "Storage/CD_Activity.h"
 #include "Storage/CD_ActivityManager.h"
 #include "Storage/CD_ActivityUser.h"

@@ -3,16 +3,16 @@
 // and the newest message of one conversation; and the hand-over of a page to the chat screen.
 #include <QtCore/QLoggingCategory>
 
-#include "AppCore/PNDictionaryExtension.h"
-#include "AppCore/PNNotificationCenter.h"
-#include "AppCore/PNUserDefaults.h"
+#include "Foundation/PNDictionaryExtension.h"
+#include "Foundation/PNNotificationCenter.h"
+#include "Foundation/PNUserDefaults.h"
 #include "AppCore/ShareMethods.h"
 #include "GetData.h"
 #include "GetDataHooks.h"
 #include "GetDataPanel.h"
 #include "NoticeManager/DistributeNotice.h"
 #include "PNServerHelper.h"
-#include "RtData.h"
+#include "Foundation/RtData.h"
 #include "Storage/ChatTables.h"
 #include "Storage/Message.h"
 #include "foundation/Dispatch.h"

@@ -3,8 +3,8 @@
 // latest messages of a push box, and the yes-or-no questions about the user.
 #include <QtCore/QLoggingCategory>
 
-#include "AppCore/PNNotificationCenter.h"
-#include "AppCore/PNUserDefaults.h"
+#include "Foundation/PNNotificationCenter.h"
+#include "Foundation/PNUserDefaults.h"
 #include "AppCore/ShareMethods.h"
 #include "AppCore/ShareMethodsSeams.h"
 #include "GetData.h"

@@ -6,11 +6,11 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
 
-#include "AppCore/PNDictionaryExtension.h"
+#include "Foundation/PNDictionaryExtension.h"
 #include "GetData.h"
 #include "GetDataHooks.h"
 #include "PNServerHelper.h"
-#include "RtData.h"
+#include "Foundation/RtData.h"
 #include "Storage/CD_User_Protocol.h"
 #include "foundation/Device.h"
 #include "foundation/Dispatch.h"

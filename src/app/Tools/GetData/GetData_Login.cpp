@@ -5,14 +5,14 @@
 #include <QtCore/QMetaObject>
 #include <QtWidgets/QLineEdit>
 
-#include "AppCore/PNDictionaryExtension.h"
-#include "AppCore/PNNotificationCenter.h"
+#include "Foundation/PNDictionaryExtension.h"
+#include "Foundation/PNNotificationCenter.h"
 #include "AppCore/ShareMethods.h"
 #include "GetData.h"
 #include "GetDataHooks.h"
 #include "GetDataPanel.h"
 #include "PNServerHelper.h"
-#include "RtData.h"
+#include "Foundation/RtData.h"
 #include "Storage/CD_FriendGroupManager.h"
 #include "Storage/CD_NoticeManager.h"
 #include "Storage/CoreDataModelManagerBase.h"

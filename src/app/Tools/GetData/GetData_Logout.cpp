@@ -5,8 +5,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QLoggingCategory>
 
-#include "AppCore/ConfigureManager.h"
-#include "AppCore/PNNotificationCenter.h"
+#include "Foundation/ConfigureManager.h"
+#include "Foundation/PNNotificationCenter.h"
 #include "GetData.h"
 #include "GetDataHooks.h"
 #include "GetDataPanel.h"

@@ -2,11 +2,11 @@
 #include <QtCore/QLoggingCategory>
 #include <QtWidgets/QWidget>
 
-#include "AppCore/PNDictionaryExtension.h"
+#include "Foundation/PNDictionaryExtension.h"
 #include "GetData.h"
 #include "GetDataHooks.h"
 #include "GetDataPanel.h"
-#include "RtData.h"
+#include "Foundation/RtData.h"
 #include "Storage/CD_Organization.h"
 #include "Storage/CD_OrganizationManager.h"
 #include "Storage/CD_Qun.h"

@@ -3,11 +3,11 @@
 // for a given list of users. Both end with "kPostContactUserStatus".
 #include <QtCore/QLoggingCategory>
 
-#include "AppCore/PNDictionaryExtension.h"
-#include "AppCore/PNNotificationCenter.h"
+#include "Foundation/PNDictionaryExtension.h"
+#include "Foundation/PNNotificationCenter.h"
 #include "GetData.h"
 #include "GetDataPanel.h"
-#include "RtData.h"
+#include "Foundation/RtData.h"
 #include "Storage/CD_FriendGroup.h"
 #include "Storage/CD_FriendGroupManager.h"
 #include "Storage/CD_FriendGroupUser.h"

@@ -3,16 +3,16 @@
 // the pages of an organisation's announcement board, filed with the announcement store.
 #include <QtCore/QLoggingCategory>
 
-#include "AppCore/PNDictionaryExtension.h"
-#include "AppCore/PNNotificationCenter.h"
-#include "AppCore/PNUserDefaults.h"
+#include "Foundation/PNDictionaryExtension.h"
+#include "Foundation/PNNotificationCenter.h"
+#include "Foundation/PNUserDefaults.h"
 #include "GetData.h"
 #include "GetDataHooks.h"
-#include "RtData.h"
+#include "Foundation/RtData.h"
 #include "Storage/CD_Message.h"
 #include "Storage/CD_MessageManager.h"
 #include "Storage/ChatTables.h"
-#include "Tools/Voice/RecordBase.h"
+#include "Tools/Media/RecordBase.h"
 #include "foundation/Json.h"
 #include "foundation/Reachability.h"
 

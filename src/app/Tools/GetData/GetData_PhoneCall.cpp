@@ -1,7 +1,7 @@
 // Whether the signed-in user may phone another user, and which of his organisations and
 // quns may pay a call-back conference call to that user, decided from the stored
 // organisation and qun records alone.
-#include "AppCore/PNDictionaryExtension.h"
+#include "Foundation/PNDictionaryExtension.h"
 #include "GetData.h"
 #include "GetDataHooks.h"
 #include "PNEnterInfo.h"

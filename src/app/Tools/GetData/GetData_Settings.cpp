@@ -2,13 +2,13 @@
 // profile fields, the password, the avatar and feedback, all over the push link.
 #include <QtCore/QBuffer>
 
-#include "AppCore/PNDictionaryExtension.h"
-#include "AppCore/PNNotificationCenter.h"
+#include "Foundation/PNDictionaryExtension.h"
+#include "Foundation/PNNotificationCenter.h"
 #include "AppCore/ShareMethods.h"
 #include "GetData.h"
 #include "GetDataHooks.h"
 #include "GetDataPanel.h"
-#include "RtData.h"
+#include "Foundation/RtData.h"
 #include "Storage/CD_User.h"
 #include "Storage/CD_UserManager.h"
 #include "Tools/PNFileCache/Photo.h"

@@ -2,14 +2,14 @@
 // conversation on the server and then on the device.
 #include <QtCore/QLoggingCategory>
 
-#include "AppCore/PNDictionaryExtension.h"
-#include "AppCore/PNNotificationCenter.h"
+#include "Foundation/PNDictionaryExtension.h"
+#include "Foundation/PNNotificationCenter.h"
 #include "AppCore/ShareMethods.h"
 #include "GetData.h"
 #include "GetDataHooks.h"
 #include "GetData_SendSupport.h"
 #include "PNEnterInfo.h"
-#include "RtData.h"
+#include "Foundation/RtData.h"
 #include "Storage/ChatTables.h"
 #include "foundation/Dispatch.h"
 

@@ -3,12 +3,12 @@
 #include <QtCore/QLoggingCategory>
 #include <QtWidgets/QLabel>
 
-#include "AppCore/PNDictionaryExtension.h"
-#include "AppCore/PNNotificationCenter.h"
+#include "Foundation/PNDictionaryExtension.h"
+#include "Foundation/PNNotificationCenter.h"
 #include "GetData.h"
 #include "GetDataHooks.h"
 #include "GetDataPanel.h"
-#include "RtData.h"
+#include "Foundation/RtData.h"
 #include "Storage/CD_FriendGroupUser.h"
 #include "Storage/CD_FriendGroupUserManager.h"
 #include "Storage/CD_OrganizationUser.h"

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "AppCore/PNDictionaryExtension.h"
+#include "Foundation/PNDictionaryExtension.h"
 #include "GetData.h"
 #include "GetDataHooks.h"
 #include "Storage/CD_User_Protocol.h"

@@ -3,7 +3,7 @@
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QUrl>
 
-#include "AppCore/PNResourceConfig.h"
+#include "Foundation/PNResourceConfig.h"
 #include "foundation/Reachability.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/WebAddress.h"

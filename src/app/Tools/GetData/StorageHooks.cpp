@@ -1,4 +1,4 @@
-#include "Storage/StorageHooks.h"
+#include "Tools/GetData/StorageHooks.h"
 
 #include "Storage/CD_Activity.h"
 #include "Storage/CD_ActivityManager.h"

@@ -1,4 +1,4 @@
-#include "Widgets/UIKitHooks.h"
+#include "Tools/GetData/UIKitHooks.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QPointer>

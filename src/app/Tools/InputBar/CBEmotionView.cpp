@@ -8,8 +8,8 @@
 #include <cmath>
 #include <memory>
 
-#include "AppCore/PNFrameTransform.h"
-#include "AppCore/PNStringExtension.h"
+#include "Widgets/PNFrameTransform.h"
+#include "Foundation/PNStringExtension.h"
 #include "Tools/InputBar/PNEmotionHelper.h"
 #include "foundation/Dispatch.h"
 #include "ui/Images.h"

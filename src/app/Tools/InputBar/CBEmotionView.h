@@ -9,7 +9,7 @@
 #include <QtGui/QFont>
 #include <QtWidgets/QWidget>
 
-#include "AppCore/PNRange.h"
+#include "Foundation/PNRange.h"
 
 class CBEmotionView : public QWidget {
     Q_OBJECT

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNFrameTransform.h"
 #include "Tools/InputBar/PNEmotionHelper.h"
 #include "ui/Button.h"
 #include "ui/Controls.h"

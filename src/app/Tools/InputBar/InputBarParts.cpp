@@ -4,8 +4,8 @@
 #include <QtGui/QPainter>
 #include <QtGui/QTextCursor>
 
-#include "AppCore/PNFrameTransform.h"
-#include "AppCore/PNStringExtension.h"
+#include "Widgets/PNFrameTransform.h"
+#include "Foundation/PNStringExtension.h"
 #include "Tools/InputBar/FacesView.h"
 #include "Widgets/AutoGrowingTextView.h"
 #include "Widgets/PNColor.h"

@@ -1,8 +1,8 @@
-#include "Widgets/InputTextView_VC.h"
+#include "Tools/InputBar/InputTextView_VC.h"
 
-#include "AppCore/PNFrameTransform.h"
-#include "AppCore/PNStringExtension.h"
-#include "AppCore/PNViewHideKeyboard_Internal.h"
+#include "Widgets/PNFrameTransform.h"
+#include "Foundation/PNStringExtension.h"
+#include "Widgets/PNViewHideKeyboard_Internal.h"
 #include "Widgets/PNFont.h"
 #include "Widgets/UINotify.h"
 #include "Widgets/UITextViewEx.h"

@@ -1,7 +1,7 @@
-#include "Widgets/InputView_VC.h"
+#include "Tools/InputBar/InputView_VC.h"
 
-#include "AppCore/PNFrameTransform.h"
-#include "AppCore/PNViewHideKeyboard_Internal.h"
+#include "Widgets/PNFrameTransform.h"
+#include "Widgets/PNViewHideKeyboard_Internal.h"
 #include "Widgets/UITableViewCellEx.h"
 #include "ui/Button.h"
 

@@ -2,8 +2,8 @@
 
 #include <QtGui/QTextCursor>
 
-#include "AppCore/PNFrameTransform.h"
-#include "AppCore/PNViewExtensions.h"
+#include "Widgets/PNFrameTransform.h"
+#include "Widgets/PNViewExtensions.h"
 #include "Tools/InputBar/InputBarParts.h"
 #include "Widgets/PNColor.h"
 #include "Widgets/PNFont.h"

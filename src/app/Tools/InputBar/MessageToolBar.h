@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "AppCore/PNRange.h"
+#include "Foundation/PNRange.h"
 #include "Tools/InputBar/FacesView.h"
 #include "Widgets/AutoGrowingTextView.h"
 #include "foundation/Dispatch.h"

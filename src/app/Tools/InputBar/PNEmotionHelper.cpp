@@ -12,7 +12,7 @@
 #include <cmath>
 #include <mutex>
 
-#include "AppCore/PNStringExtension.h"
+#include "Foundation/PNStringExtension.h"
 #include "ui/Images.h"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include <optional>
 
-#include "AppCore/PNRange.h"
+#include "Foundation/PNRange.h"
 
 struct PNEmotionPair {
     QString emotion;

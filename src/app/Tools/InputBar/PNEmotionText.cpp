@@ -8,7 +8,7 @@
 #include <QtGui/QTextDocument>
 #include <QtWidgets/QTextEdit>
 
-#include "AppCore/PNStringExtension.h"
+#include "Foundation/PNStringExtension.h"
 #include "Tools/InputBar/PNEmotionHelper.h"
 #include "Widgets/PNColor.h"
 #include "Widgets/PNFont.h"

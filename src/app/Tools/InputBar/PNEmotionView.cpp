@@ -14,9 +14,9 @@
 
 #include <cmath>
 
-#include "AppCore/PNApplicationExtension.h"
-#include "AppCore/PNFrameTransform.h"
-#include "AppCore/PNStringExtension.h"
+#include "Foundation/PNApplicationExtension.h"
+#include "Widgets/PNFrameTransform.h"
+#include "Foundation/PNStringExtension.h"
 #include "Tools/InputBar/PNEmotionText.h"
 #include "Widgets/AlertView_Alert.h"
 #include "Widgets/PNColor.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNFrameTransform.h"
 #include "AppCore/ShareMethods.h"
 #include "Tools/InputBar/InputBarParts.h"
 #include "Widgets/AlertView_Input.h"

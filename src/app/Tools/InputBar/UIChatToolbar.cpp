@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNFrameTransform.h"
 #include "Tools/InputBar/InputBarParts.h"
 #include "Widgets/PNColor.h"
 #include "Widgets/PNFont.h"

@@ -3,7 +3,7 @@
 #include <QtCore/QEvent>
 #include <QtGui/QTextCursor>
 
-#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNFrameTransform.h"
 #include "AppCore/ShareMethods.h"
 #include "Tools/InputBar/InputBarParts.h"
 #include "Widgets/PNColor.h"

@@ -1,7 +1,7 @@
 #include "Tools/InputBar/UIColorKeyboardView.h"
 
-#include "AppCore/PNFrameTransform.h"
-#include "AppCore/PNViewExtensions.h"
+#include "Widgets/PNFrameTransform.h"
+#include "Widgets/PNViewExtensions.h"
 #include "AppCore/ShareMethods.h"
 #include "ui/Button.h"
 #include "ui/Window.h"

@@ -1,4 +1,4 @@
-#include "Tools/Voice/AudioConverter.h"
+#include "Tools/Media/AudioConverter.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QLoggingCategory>

@@ -1,4 +1,4 @@
-#include "Tools/Voice/RecordBase.h"
+#include "Tools/Media/RecordBase.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>

@@ -5,9 +5,9 @@
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QSaveFile>
 
-#include "AppCore/ExtensionLog.h"
-#include "AppCore/PNImageExtension.h"
-#include "AppCore/PNTableExtensions.h"
+#include "Foundation/ExtensionLog.h"
+#include "Widgets/PNImageExtension.h"
+#include "Widgets/PNTableExtensions.h"
 #include "Tools/Picture/PictureImages.h"
 #include "Tools/Picture/PicturePicker.h"
 #include "Widgets/AlertView_Choose.h"

@@ -4,8 +4,8 @@
 #include <QtCore/QFileInfo>
 #include <QtWidgets/QLabel>
 
-#include "AppCore/PNUserDefaults.h"
-#include "AppCore/PNViewHideKeyboard_Internal.h"
+#include "Foundation/PNUserDefaults.h"
+#include "Widgets/PNViewHideKeyboard_Internal.h"
 #include "Tools/GetData/GetData.h"
 #include "Tools/InputBar/UIChatToolbarVariants.h"
 #include "Tools/PNFileCache/Photo.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <mutex>
 
-#include "AppCore/PNViewHideKeyboard_Internal.h"
+#include "Widgets/PNViewHideKeyboard_Internal.h"
 #include "AppCore/ShareMethods.h"
 #include "Storage/Message.h"
 #include "Tools/GetData/GetData.h"

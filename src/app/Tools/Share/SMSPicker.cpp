@@ -1,6 +1,6 @@
 #include "Tools/Share/SMSPicker.h"
 
-#include "AppCore/ExtensionLog.h"
+#include "Foundation/ExtensionLog.h"
 #include "Widgets/AlertView_Alert.h"
 #include "telephony/Dialer.h"
 

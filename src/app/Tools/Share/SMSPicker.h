@@ -11,7 +11,7 @@
 
 #include <functional>
 
-#include "Tools/GetData/RtData.h"
+#include "Foundation/RtData.h"
 
 class SMSPicker {
 public:

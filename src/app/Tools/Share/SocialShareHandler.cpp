@@ -9,7 +9,7 @@
 
 #include <mutex>
 
-#include "AppCore/PNResourceConfig.h"
+#include "Foundation/PNResourceConfig.h"
 #include "Storage/Message.h"
 #include "Tools/PNFileCache/PNFileCache.h"
 #include "Tools/Picture/PictureImages.h"

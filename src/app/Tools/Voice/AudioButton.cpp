@@ -5,11 +5,11 @@
 
 #include <cmath>
 
-#include "AppCore/PNFrameTransform.h"
-#include "AppCore/PNLabelExtension.h"
+#include "Widgets/PNFrameTransform.h"
+#include "Widgets/PNLabelExtension.h"
 #include "AppCore/ShareMethods.h"
-#include "Tools/Voice/AudioConverter.h"
-#include "Tools/Voice/RecordBase.h"
+#include "Tools/Media/AudioConverter.h"
+#include "Tools/Media/RecordBase.h"
 #include "Tools/Voice/VoiceFetch.h"
 #include "Tools/Voice/VoiceImages.h"
 #include "Widgets/PNColor.h"

@@ -3,7 +3,7 @@
 #include <QtCore/QFile>
 
 #include "MainViews/Chat/Bubbles/AudioShowView.h"
-#include "Tools/Voice/AudioConverter.h"
+#include "Tools/Media/AudioConverter.h"
 #include "Tools/Voice/PNAnimatedImageView.h"
 #include "Tools/Voice/VoiceFetch.h"
 #include "media/Audio.h"

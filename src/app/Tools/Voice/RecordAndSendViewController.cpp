@@ -6,7 +6,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QLabel>
 
-#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNFrameTransform.h"
 #include "AppCore/ShareMethods.h"
 #include "MainViews/Chat/ChatScreenServices.h"
 #include "MainViews/Chat/Group/GroupChatSeams.h"
@@ -14,9 +14,9 @@
 #include "Storage/StorageSession.h"
 #include "Tools/GetData/GetData.h"
 #include "Tools/InputBar/UIChatToolbarVariants.h"
-#include "Tools/Voice/AudioConverter.h"
+#include "Tools/Media/AudioConverter.h"
 #include "Tools/Voice/PNAnimatedImageView.h"
-#include "Tools/Voice/RecordBase.h"
+#include "Tools/Media/RecordBase.h"
 #include "Tools/Voice/VoiceImages.h"
 #include "Widgets/AutoGrowingTextView.h"
 #include "Widgets/PNFont.h"

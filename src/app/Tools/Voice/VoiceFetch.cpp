@@ -5,8 +5,8 @@
 #include <QtCore/QUrl>
 
 #include "Tools/GetData/GetData.h"
-#include "Tools/Voice/AudioConverter.h"
-#include "Tools/Voice/RecordBase.h"
+#include "Tools/Media/AudioConverter.h"
+#include "Tools/Media/RecordBase.h"
 #include "foundation/FileDownload.h"
 
 Q_LOGGING_CATEGORY(lcVoiceFetch, "pellion.voice.fetch")

@@ -7,14 +7,14 @@
 
 #include <cmath>
 
-#include "AppCore/PNFrameTransform.h"
-#include "AppCore/PNLabelExtension.h"
+#include "Widgets/PNFrameTransform.h"
+#include "Widgets/PNLabelExtension.h"
 #include "AppCore/ShareMethods.h"
 #include "MainViews/Chat/MsgBubbleData.h"
 #include "NoticeManager/UnreadView.h"
 #include "Storage/ChatTables.h"
 #include "Tools/InputBar/PNEmotionView.h"
-#include "Tools/Voice/AudioConverter.h"
+#include "Tools/Media/AudioConverter.h"
 #include "Tools/Voice/ChatVoicePlayer.h"
 #include "Tools/Voice/PNAnimatedImageView.h"
 #include "Tools/Voice/VoiceFetch.h"

@@ -19,7 +19,7 @@
 #include <cmath>
 #include <mutex>
 
-#include "AppCore/PNNotificationCenter.h"
+#include "Foundation/PNNotificationCenter.h"
 #include "AppCore/ShareMethods.h"
 #include "Tools/InputBar/PNEmotionView.h"
 #include "Tools/PNFileCache/PNFileCache.h"
@@ -29,7 +29,7 @@
 #include "Widgets/AlertView_Alert.h"
 #include "Widgets/PNColor.h"
 #include "Widgets/PNFont.h"
-#include "Widgets/PNHexColor.h"
+#include "Foundation/PNHexColor.h"
 #include "Widgets/PNIcon.h"
 #include "Widgets/PNStyleImageHelper.h"
 #include "foundation/FileDownload.h"

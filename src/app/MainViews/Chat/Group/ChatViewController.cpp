@@ -6,9 +6,9 @@
 #include <QtWidgets/QLabel>
 
 #include "ActivityChatPage.h"
-#include "AppCore/AppDelegate.h"
-#include "AppCore/ChatHandlerHooks.h"
-#include "AppCore/PNStringExtension.h"
+#include "Shell/AppDelegate.h"
+#include "Foundation/ChatHandlerHooks.h"
+#include "Foundation/PNStringExtension.h"
 #include "AppCore/ShareMethods.h"
 #include "GroupChatModel.h"
 #include "GroupChatRules.h"

@@ -2,7 +2,7 @@
 
 #include <QtWidgets/QLabel>
 
-#include "AppCore/PNStringExtension.h"
+#include "Foundation/PNStringExtension.h"
 #include "GroupChatRules.h"
 #include "GroupChatSeams.h"
 #include "MainViews/Chat/MsgBubbleTableView.h"

@@ -3,7 +3,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QLabel>
 
-#include "AppCore/PNStringExtension.h"
+#include "Foundation/PNStringExtension.h"
 #include "GroupChatRules.h"
 #include "MainViews/Chat/MsgBubbleTableView.h"
 #include "Storage/CD_OrganizationUser.h"
