@@ -210,7 +210,7 @@ TEST_F(LocalServerTest, ContactsListTheOrganisationWithPhonesOnlyForThoseWhoMayS
             const QString uid = entry.value(QStringLiteral("uid")).toString();
             seen.insert(uid);
             // Scrambled on the wire; the app's own decoder gets the demo phone back.
-            EXPECT_EQ(ShareMethods::decodePhoneNumber(entry.value(QStringLiteral("phone")).toString()),
+            EXPECT_EQ(ShareMethodsCore::decodePhoneNumber(entry.value(QStringLiteral("phone")).toString()),
                       demoPhone(uid.toInt() - 1000));
         }
         EXPECT_EQ(seen, c.phonesOfHeadOrg);

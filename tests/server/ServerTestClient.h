@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "AppCore/ShareMethods.h"
+#include "Foundation/ShareMethodsCore.h"
 #include "TestHelpers.h"
 #include "foundation/Gzip.h"
 
@@ -20,10 +20,10 @@ inline QByteArray toJson(const QVariantMap& m) {
 }
 
 inline QString scrambled(const QString& text) {
-    return ShareMethods::rc4Key1(ShareMethods::credentialKey(), text);
+    return ShareMethodsCore::rc4Key1(ShareMethodsCore::credentialKey(), text);
 }
 
-inline QString sha1(const QString& text) { return ShareMethods::changeToSHA1(text); }
+inline QString sha1(const QString& text) { return ShareMethodsCore::changeToSHA1(text); }
 
 struct HttpResult {
     int status = 0;

@@ -1,7 +1,7 @@
 #include <QtCore/QStringDecoder>
 
 #include "Foundation/PNResourceConfig.h"
-#include "ShareMethods.h"
+#include "Foundation/ShareMethodsCore.h"
 #include "Foundation/Util.h"
 #include "foundation/Digest.h"
 
@@ -17,19 +17,19 @@ QByteArray digestBytes(const QString& text) {
 
 }  // namespace
 
-QString ShareMethods::changeToMD5(const QString& text) {
+QString ShareMethodsCore::changeToMD5(const QString& text) {
     return platform::Digest::md5Hex(digestBytes(text)).toUpper();
 }
 
-QString ShareMethods::changeToSHA1(const QString& text) {
+QString ShareMethodsCore::changeToSHA1(const QString& text) {
     return platform::Digest::sha1Hex(text.toUtf8());
 }
 
 QString Util::md5Hash(const QString& text) { return platform::Digest::md5Hex(digestBytes(text)); }
 
-QString Util::sha1(const QString& text) { return ShareMethods::changeToSHA1(text); }
+QString Util::sha1(const QString& text) { return ShareMethodsCore::changeToSHA1(text); }
 
-QString ShareMethods::rc4Key1UnBase64(const QString& key, const QString& text) {
+QString ShareMethodsCore::rc4Key1UnBase64(const QString& key, const QString& text) {
     if (key.isEmpty()) return QString(QLatin1String(""));
     quint8 s[256];
     for (int i = 0; i < 256; ++i) s[i] = quint8(i);
@@ -53,13 +53,13 @@ QString ShareMethods::rc4Key1UnBase64(const QString& key, const QString& text) {
     return out;
 }
 
-QString ShareMethods::rc4Key1(const QString& key, const QString& text) {
+QString ShareMethodsCore::rc4Key1(const QString& key, const QString& text) {
     if (text.isEmpty() || key.isEmpty()) return QString();
     return QString::fromLatin1(
         platform::Digest::base64Encode(rc4Key1UnBase64(key, text).toUtf8()));
 }
 
-QString ShareMethods::decodePhoneNumber(const QString& base64) {
+QString ShareMethodsCore::decodePhoneNumber(const QString& base64) {
     const QString empty = QStringLiteral("");
     if (base64.isEmpty()) return empty;
     const auto bytes = platform::Digest::base64Decode(base64.toLatin1());
@@ -70,10 +70,10 @@ QString ShareMethods::decodePhoneNumber(const QString& base64) {
     return rc4Key1UnBase64(phoneNumberKey(), text);
 }
 
-QString ShareMethods::credentialKey() {
+QString ShareMethodsCore::credentialKey() {
     return PNResourceConfig::stringValue(kKeysFile, QStringLiteral("credentialKey"));
 }
 
-QString ShareMethods::phoneNumberKey() {
+QString ShareMethodsCore::phoneNumberKey() {
     return PNResourceConfig::stringValue(kKeysFile, QStringLiteral("phoneNumberKey"));
 }

@@ -1,8 +1,8 @@
 #include <QtCore/QHash>
 
-#include "ShareMethods.h"
+#include "Foundation/ShareMethodsCore.h"
 
-QString ShareMethods::getErrDescByCode(qint64 code) {
+QString ShareMethodsCore::getErrDescByCode(qint64 code) {
     static const QHash<qint64, QString> kTexts = {
         {556, QStringLiteral("您的权限不够")},
         {679, QStringLiteral("组织名称已存在，不能创建同名组织")},

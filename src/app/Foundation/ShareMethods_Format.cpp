@@ -6,7 +6,7 @@
 #include "Foundation/PNDateExtension.h"
 #include "Foundation/PNOrderedDictionary.h"
 #include "Foundation/PNRange.h"
-#include "ShareMethods.h"
+#include "Foundation/ShareMethodsCore.h"
 #include "foundation/Clock.h"
 
 namespace {
@@ -20,7 +20,7 @@ QDateTime fromSeconds(double seconds) {
 }
 }  // namespace
 
-QString ShareMethods::intervalSinceNow(double t) {
+QString ShareMethodsCore::intervalSinceNow(double t) {
     if (t == 0) return QString();
     const double now = double(platform::nowMs() / 1000);  // whole seconds
     const double d = now - t;
@@ -34,64 +34,64 @@ QString ShareMethods::intervalSinceNow(double t) {
     return QStringLiteral("%1天前").arg(qint64(d / kDay));
 }
 
-QString ShareMethods::daysSinceNow(const QString& yyyyMMdd) {
+QString ShareMethodsCore::daysSinceNow(const QString& yyyyMMdd) {
     const QDate day = QDate::fromString(yyyyMMdd, QStringLiteral("yyyyMMdd"));
     if (!day.isValid()) return QString();
     return intervalSinceNow(double(day.startOfDay(Qt::UTC).toSecsSinceEpoch()));
 }
 
-QString ShareMethods::callLogTypeIntervalSinceNow(double t) {
+QString ShareMethodsCore::callLogTypeIntervalSinceNow(double t) {
     if (t == 0) return QString();
     const QDateTime date = fromSeconds(t);
     const QString days = PNDate::stringDaysAgoAgainstMidnight(date, true);
     return days.isNull() ? date.toString(QStringLiteral("M月d日")) : days;
 }
 
-QString ShareMethods::getMidnightFromDate(const QDateTime& date) {
+QString ShareMethodsCore::getMidnightFromDate(const QDateTime& date) {
     return date.toLocalTime().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-QDateTime ShareMethods::getDateFromString(const QString& text) {
+QDateTime ShareMethodsCore::getDateFromString(const QString& text) {
     const QDate day = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
     return day.isValid() ? day.startOfDay(Qt::LocalTime) : QDateTime();
 }
 
-QString ShareMethods::getStringTimeIntervalFromDate(const QDateTime& date) {
+QString ShareMethodsCore::getStringTimeIntervalFromDate(const QDateTime& date) {
     return QString::asprintf("%f", double(date.toMSecsSinceEpoch()) / 1000.0);
 }
 
-PNDateComponents ShareMethods::getComponentsFromDate(const QDateTime& date) {
+PNDateComponents ShareMethodsCore::getComponentsFromDate(const QDateTime& date) {
     const QDateTime t = date.toLocalTime();
     return PNDateComponents{t.date().year(),   t.date().month(),   t.date().day(),
                             t.time().hour(),   t.time().minute(),  t.time().second(),
                             PNDate::weekday(t)};
 }
 
-qint64 ShareMethods::getFileSize(const QString& path) {
+qint64 ShareMethodsCore::getFileSize(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile()) return -1;
     return info.size() / 1024;
 }
 
-QString ShareMethods::bytesToAvaiUnit(float bytes) {
+QString ShareMethodsCore::bytesToAvaiUnit(float bytes) {
     if (bytes < 1024) return QString::asprintf("%fB", double(bytes));
     if (bytes < 1048576) return QString::asprintf("%.1fKB", double(bytes / 1024));
     if (bytes < 1073741824) return QString::asprintf("%.2fMB", double(bytes / 1048576));
     return QString::asprintf("%.3fGB", double(bytes / 1073741824));
 }
 
-QString ShareMethods::convert2BigNumber(qint64 value) {
+QString ShareMethodsCore::convert2BigNumber(qint64 value) {
     if (value < 10000) return QString::number(value);
     return QString::asprintf("%.1f", double(float(value) / 10000.f)) + QStringLiteral("万");
 }
 
-QString ShareMethods::transformStringToSql(const QString& text) {
+QString ShareMethodsCore::transformStringToSql(const QString& text) {
     QString out = text;
     out.replace(u'\'', QStringLiteral("''"));
     return out;
 }
 
-PNPair ShareMethods::filterWithSpecialText(const QString& text) {
+PNPair ShareMethodsCore::filterWithSpecialText(const QString& text) {
     static const QString kOpen = QStringLiteral("[@");
     static const QString kClose = QStringLiteral("@]");
     QString out = text;

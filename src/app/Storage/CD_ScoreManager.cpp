@@ -1,6 +1,6 @@
 #include "CD_ScoreManager.h"
 
-#include "AppCore/ShareMethods.h"
+#include "Foundation/ShareMethodsCore.h"
 #include "CD_Score.h"
 #include "CD_Score_Item.h"
 #include "CD_Score_ItemManager.h"
@@ -13,7 +13,7 @@ namespace support = RecordManagerSupport;
 std::shared_ptr<CD_Score> CD_ScoreManager::createScoreModel() {
     return platform::store::ObjectStore::onStoreThread([&]() -> std::shared_ptr<CD_Score> {
         auto score = store::create<CD_Score>();
-        if (score) score->setScore_id(ShareMethods::getStringTimeIntervalFromDate(platform::now()));
+        if (score) score->setScore_id(ShareMethodsCore::getStringTimeIntervalFromDate(platform::now()));
         return score;
     });
 }

@@ -1,6 +1,6 @@
 #include "CD_SignUpManager.h"
 
-#include "AppCore/ShareMethods.h"
+#include "Foundation/ShareMethodsCore.h"
 #include "CD_SignUp.h"
 #include "RecordManagerSupport.h"
 #include "foundation/Clock.h"
@@ -10,7 +10,7 @@ namespace store = platform::store;
 std::shared_ptr<CD_SignUp> CD_SignUpManager::createSignUpModel() {
     return platform::store::ObjectStore::onStoreThread([&]() -> std::shared_ptr<CD_SignUp> {
         auto signUp = store::create<CD_SignUp>();
-        if (signUp) signUp->setSignup_id(ShareMethods::getStringTimeIntervalFromDate(platform::now()));
+        if (signUp) signUp->setSignup_id(ShareMethodsCore::getStringTimeIntervalFromDate(platform::now()));
         return signUp;
     });
 }

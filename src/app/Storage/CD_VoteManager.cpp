@@ -1,6 +1,6 @@
 #include "CD_VoteManager.h"
 
-#include "AppCore/ShareMethods.h"
+#include "Foundation/ShareMethodsCore.h"
 #include "CD_Vote.h"
 #include "CD_Vote_Item.h"
 #include "CD_Vote_ItemManager.h"
@@ -13,7 +13,7 @@ namespace support = RecordManagerSupport;
 std::shared_ptr<CD_Vote> CD_VoteManager::createVoteModel() {
     return platform::store::ObjectStore::onStoreThread([&]() -> std::shared_ptr<CD_Vote> {
         auto vote = store::create<CD_Vote>();
-        if (vote) vote->setVote_id(ShareMethods::getStringTimeIntervalFromDate(platform::now()));
+        if (vote) vote->setVote_id(ShareMethodsCore::getStringTimeIntervalFromDate(platform::now()));
         return vote;
     });
 }

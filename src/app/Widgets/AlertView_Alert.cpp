@@ -5,7 +5,7 @@
 
 #include "Widgets/PNFrameTransform.h"
 #include "Foundation/PNStringExtension.h"
-#include "AppCore/ShareMethods.h"
+#include "Foundation/ShareMethodsCore.h"
 #include "Foundation/RtData.h"
 #include "Widgets/PNFont.h"
 #include "ui/ScrollView.h"
@@ -98,7 +98,7 @@ AlertView_Alert* AlertView_Alert::alertWithTitle(const QString& title, const QSt
 }
 
 AlertView_Alert* AlertView_Alert::alertWithRtdata(const RtData& data) {
-    QString text = ShareMethods::getErrDescByCode(data.code());
+    QString text = ShareMethodsCore::getErrDescByCode(data.code());
     if (text.isEmpty()) text = data.msg();
     return deduplicated(kRtDataTitle, text);
 }

@@ -18,7 +18,7 @@
 
 #include <memory>
 
-#include "AppCore/PNDateExtension.h"
+#include "Foundation/PNDateExtension.h"
 #include "MainViews/Chat/ChatForwardChooser.h"
 #include "MainViews/Chat/ChatHandler.h"
 #include "MainViews/Chat/MsgBubbleTableViewCell.h"

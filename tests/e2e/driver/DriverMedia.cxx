@@ -39,7 +39,7 @@
 #include "Tools/Picture/PicturePreviewView.h"
 #include "Tools/Picture/SendFile_VC.h"
 #include "Tools/Picture/SendPictureViewController.h"
-#include "Tools/Voice/RecordBase.h"
+#include "Tools/Media/RecordBase.h"
 #include "Tools/Voice/VoiceFetch.h"
 #include "Widgets/AlertView_Alert.h"
 #include "Widgets/AlertView_Manager.h"

@@ -25,7 +25,7 @@
 #include <memory>
 
 #include "AppCore/ChatToolbarSeam.h"
-#include "AppCore/PNNotificationCenter.h"
+#include "Foundation/PNNotificationCenter.h"
 #include "MainViews/Chat/Bubbles/AudioShowView.h"
 #include "MainViews/Chat/ChatBubbleList.h"
 #include "MainViews/Chat/MsgBubbleTableView.h"
@@ -35,7 +35,7 @@
 #include "Tools/InputBar/UIChatToolbarVariants.h"
 #include "Tools/Voice/ChatVoicePlayer.h"
 #include "Tools/Voice/RecordAndSendViewController.h"
-#include "Tools/Voice/RecordBase.h"
+#include "Tools/Media/RecordBase.h"
 #include "Tools/Voice/VoiceFetch.h"
 #include "Widgets/AlertView_Alert.h"
 #include "Widgets/AlertView_Manager.h"

@@ -31,7 +31,7 @@
 #include "Tools/Data/Velaro/VelaroDelegate.h"
 #include "Tools/GetData/GetData.h"
 #include "Tools/GetData/GetDataHooks.h"
-#include "Tools/GetData/RtData.h"
+#include "Foundation/RtData.h"
 #include "Tools/InputBar/UIChatToolbar.h"
 #include "foundation/Dispatch.h"
 #include "foundation/NotificationCenter.h"

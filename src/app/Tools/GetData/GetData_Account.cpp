@@ -3,7 +3,7 @@
 // names and phone numbers travel scrambled with the credentials key.
 
 #include "Foundation/PNDictionaryExtension.h"
-#include "AppCore/ShareMethods.h"
+#include "Foundation/ShareMethodsCore.h"
 #include "GetData.h"
 #include "GetDataHooks.h"
 #include "GetDataPanel.h"
@@ -23,7 +23,7 @@ bool accountGateKnown(GetData& session) {
 }
 
 QString scrambledCredential(const QString& text) {
-    return ShareMethods::rc4Key1(ShareMethods::credentialKey(), text);
+    return ShareMethodsCore::rc4Key1(ShareMethodsCore::credentialKey(), text);
 }
 
 // A reply that is not the server's JSON object counts as a failed connection: a missing error

@@ -7,7 +7,7 @@
 
 #include "Foundation/PNDictionaryExtension.h"
 #include "Foundation/PNNotificationCenter.h"
-#include "AppCore/ShareMethods.h"
+#include "Foundation/ShareMethodsCore.h"
 #include "GetData.h"
 #include "GetDataHooks.h"
 #include "GetDataPanel.h"
@@ -127,7 +127,7 @@ void GetData::loginWithUsername(const QString& userName, const QString& password
             panel->addToWindow();
         }
         setLogin_username(userName);
-        setLogin_encryUserName(ShareMethods::rc4Key1(ShareMethods::credentialKey(), userName));
+        setLogin_encryUserName(ShareMethodsCore::rc4Key1(ShareMethodsCore::credentialKey(), userName));
         setLogin_is_reg(registerLogin);
         setLogin_pwd(password);
         setLogin_pw_text(field);
@@ -384,7 +384,7 @@ void GetData::entryHandlerWithUserName(const QString& userName, const QString& p
     const QVariantMap body{
         {QStringLiteral("token"), strHttpToken()},
         {QStringLiteral("uid"), myUid()},
-        {QStringLiteral("username"), ShareMethods::rc4Key1(ShareMethods::credentialKey(), userName)},
+        {QStringLiteral("username"), ShareMethodsCore::rc4Key1(ShareMethodsCore::credentialKey(), userName)},
         {QStringLiteral("device_token"), knownDeviceToken()},
         {QStringLiteral("device_type"), QStringLiteral("2")},
         {QStringLiteral("sockettype"), QStringLiteral("ws")},

@@ -1,7 +1,7 @@
 // The server route of each kind of chat message, and the digest of a member list.
 #include <QtCore/QHash>
 
-#include "AppCore/ShareMethods.h"
+#include "Foundation/ShareMethodsCore.h"
 #include "GetData.h"
 
 namespace {
@@ -49,5 +49,5 @@ QString GetData::getRightApiByCommunicateType(int communicateType, quint64 conte
 QString GetData::createMD5ForSyncContactUids(QStringList uids) {
     // Plain text order: "10" sorts before "9".
     std::sort(uids.begin(), uids.end());
-    return ShareMethods::changeToMD5(uids.join(QLatin1Char(',')));
+    return ShareMethodsCore::changeToMD5(uids.join(QLatin1Char(',')));
 }

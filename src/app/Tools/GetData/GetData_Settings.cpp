@@ -4,7 +4,7 @@
 
 #include "Foundation/PNDictionaryExtension.h"
 #include "Foundation/PNNotificationCenter.h"
-#include "AppCore/ShareMethods.h"
+#include "Foundation/ShareMethodsCore.h"
 #include "GetData.h"
 #include "GetDataHooks.h"
 #include "GetDataPanel.h"
@@ -96,11 +96,11 @@ void GetData::updateUserInfoByDic(QVariantMap dic, GetDataCallback callback) {
 void GetData::updateUserPasswordByOld_pwd(const QString& oldPassword, const QString& newPassword,
                                           std::function<void(const RtData&)> callback) {
     QVariantMap body{
-        {QStringLiteral("old_pwd"), ShareMethods::changeToSHA1(oldPassword)},
-        {QStringLiteral("new_pwd"), ShareMethods::rc4Key1(ShareMethods::credentialKey(), newPassword)},
+        {QStringLiteral("old_pwd"), ShareMethodsCore::changeToSHA1(oldPassword)},
+        {QStringLiteral("new_pwd"), ShareMethodsCore::rc4Key1(ShareMethodsCore::credentialKey(), newPassword)},
     };
     addOwnUids(body, myUid());
-    const QString newHash = ShareMethods::changeToSHA1(newPassword);
+    const QString newHash = ShareMethodsCore::changeToSHA1(newPassword);
     requestWithRoute(kModifyPasswordRoute, body, [callback, newHash](const QVariant& reply) {
         const RtData result = RtData::dataWithServerData(reply.toMap());
         if (result.status()) platform::Keychain::shared().setValue(kPasswordSecret, newHash);

@@ -1,0 +1,64 @@
+#pragma once
+// The app-wide class operations that need nothing but the platform: digests and credential
+// scrambling, date, size and text formatting, and the server's error texts. ShareMethods
+// (AppCore) adds the operations that use stores, the client or alerts; both are called
+// through ShareMethods:: above this layer.
+#include <QtCore/QDateTime>
+#include <QtCore/QString>
+
+class PNPair;
+
+// The Gregorian components of a date in the current time zone; weekday 1 Sunday to 7 Saturday.
+struct PNDateComponents {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, weekday = 0;
+};
+
+class ShareMethodsCore {
+public:
+    // --- Digests and credential scrambling (ShareMethods_Digest.cpp) ---
+    // 32 upper-case hex digits of the MD5 of the text's UTF-8 bytes (up to a NUL character).
+    static QString changeToMD5(const QString& text);
+    // 40 lower-case hex digits of the SHA-1 of the text's UTF-8 bytes.
+    static QString changeToSHA1(const QString& text);
+    // RC4 over the low byte of each UTF-16 unit of the text: one character U+0000 to U+00FF per
+    // input unit. Its own inverse for texts below U+0100. An empty key gives the empty text.
+    static QString rc4Key1UnBase64(const QString& key, const QString& text);
+    // Base64 (RFC 4648, padded, one line) of the UTF-8 of rc4Key1UnBase64; a null QString for
+    // an empty text or an empty key.
+    static QString rc4Key1(const QString& key, const QString& text);
+    // Base64 -> UTF-8 -> RC4 with the phone-number key; "" for nothing, bad Base64 or UTF-8.
+    static QString decodePhoneNumber(const QString& base64);
+    // The keys shared with the server, read from resources/config/keys.json.
+    static QString credentialKey();
+    static QString phoneNumberKey();
+
+    // --- Date, size and text formatting (ShareMethods_Format.cpp) ---
+    // "现在", "%1分钟前", "%1小时前", "%1天前", or "yyyy-MM-dd" beyond 30 days; null for 0.
+    static QString intervalSinceNow(double secondsSince1970);
+    // A "yyyyMMdd" day (read in GMT) as intervalSinceNow of its start; null when it does not parse.
+    static QString daysSinceNow(const QString& yyyyMMdd);
+    // "今天", "昨天", "前天" or "M月d日"; null for 0.
+    static QString callLogTypeIntervalSinceNow(double secondsSince1970);
+    static QString getMidnightFromDate(const QDateTime& date);
+    // The start of a "yyyy-MM-dd" day; invalid when it does not parse.
+    static QDateTime getDateFromString(const QString& text);
+    // Seconds since 1970 with six decimals.
+    static QString getStringTimeIntervalFromDate(const QDateTime& date);
+    static PNDateComponents getComponentsFromDate(const QDateTime& date);
+    // Size in KB, truncated; -1 when the file does not exist.
+    static qint64 getFileSize(const QString& path);
+    // "%fB", "%.1fKB", "%.2fMB", "%.3fGB".
+    static QString bytesToAvaiUnit(float bytes);
+    // The plain number below 10000, else "%.1f万".
+    static QString convert2BigNumber(qint64 value);
+    // The text with every "'" doubled, the SQL quoting of a literal. Statements bind their
+    // values; this is only for the rare text that must show a quoted literal.
+    static QString transformStringToSql(const QString& text);
+    // Turns each "[@name@]" into "@name": the pair's key is the new text, its value the list
+    // of the mentions' ranges in it as "{location, length}" texts.
+    static PNPair filterWithSpecialText(const QString& text);
+
+    // --- Server error texts (ShareMethods_ErrorText.cpp) ---
+    // The text of a server error code that has one; a null QString otherwise.
+    static QString getErrDescByCode(qint64 code);
+};
