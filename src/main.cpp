@@ -1,20 +1,11 @@
 #include <QtWidgets/QApplication>
 
 #include "Shell/AppDelegate.h"
+#include "Shell/AppShell.h"
 #include "foundation/Log.h"
 #include "foundation/SingleInstance.h"
 #include "ui/Application.h"
 #include "ui/WebView.h"
-#include "MainViews/Account/AccountHooks.h"
-#include "MainViews/Chat/Bubbles/AudioShowView.h"
-#include "MainViews/Chat/ChatHandler.h"
-#include "Tools/GetData/StorageHooks.h"
-#include "Tools/InputBar/UIChatToolbar.h"
-#include "MainViews/Chat/Group/ChatViewController.h"
-#include "MainViews/Conversation/NotificationList_VC.h"
-#include "Tools/Picture/PictureHooks.h"
-#include "Tools/Voice/RecordAndSendViewController.h"
-#include "Tools/GetData/UIKitHooks.h"
 
 int main(int argc, char** argv) {
     platform::WebView::ensureChromiumFlags();
@@ -30,25 +21,8 @@ int main(int argc, char** argv) {
     // The delegate makes the window, the login screen and, for a kept session, the home tabs.
     AppDelegate delegate;
     platform::Application::shared().setDelegate(&delegate);
-    // The logout row and the profile set-up after a registration login.
-    AccountHooks::install();
     platform::Application::shared().launch();
-    // Alerts, toasts and the waiting panel of the session and push link draw in that window.
-    UIKitHooks::install();
-    StorageHooks::install();
-    // The toolbar screens build the chat input bar through its maker.
-    UIChatToolbar::installFactory();
-    // Qun and activity chats open from notifications and the conversation list.
-    ChatViewController::installEntryPoints();
-    // A tapped system notice opens the notice list.
-    NotificationList_VC::installEntryPoint();
-    // The bar's voice button opens the recording screen.
-    RecordAndSendViewController::installComposer();
-    // Voice messages show in their bubbles with the voice view.
-    AudioShowView::installAsBubbleContent();
-    // The picture and file buttons open the pickers and send screens.
-    PictureHooks::install();
-    // Chats open through the one entry point, also from a tapped notification.
-    ChatHandler::installHooks();
+    // The layers meet here: every hook of the screens and services above them.
+    AppShell::installHooks();
     return app.exec();
 }

@@ -30,7 +30,7 @@
 #include "Widgets/AlertView_Alert.h"
 #include "Widgets/AlertView_Choose.h"
 #include "Widgets/AlertView_Manager.h"
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 #include "Widgets/PNPageTabBar.h"
 #include "Widgets/UINotify.h"
 #include "foundation/Keychain.h"

@@ -10,7 +10,7 @@
 #include "Storage/Message.h"
 #include "TestHelpers.h"
 #include "Widgets/AlertView_Manager.h"
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 #include "foundation/Reachability.h"
 #include "ui/NavigationController.h"
 #include "ui/UiTestUtil.h"

@@ -23,7 +23,7 @@
 #include "TestHelpers.h"
 #include "Tools/GetData/GetData.h"
 #include "AlertChecks.h"
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
 #include "store/ObjectStore.h"

@@ -19,7 +19,7 @@
 #include "Storage/MessageModel_New.h"
 #include "Storage/NewMessage.h"
 #include "Tools/GetData/GetDataHooks.h"
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Application.h"
 

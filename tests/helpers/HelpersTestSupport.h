@@ -8,7 +8,7 @@
 #include <memory>
 #include <ostream>
 
-#include "AppCore/ShareMethodsSeams.h"
+#include "Tools/GetData/ShareMethodsSeams.h"
 #include "Storage/CoreDataModelManagerBase.h"
 #include "Storage/DBDataAccess.h"
 #include "Storage/DBDataAccess_New.h"

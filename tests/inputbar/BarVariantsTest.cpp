@@ -4,7 +4,7 @@
 #include "InputBarTestSupport.h"
 #include "Tools/InputBar/InputBarParts.h"
 #include "Tools/InputBar/UIChatToolbarVariants.h"
-#include "Widgets/PNIconCodes.h"
+#include "Foundation/PNIconCodes.h"
 #include "ui/Button.h"
 
 #include <QtGui/QTextCursor>

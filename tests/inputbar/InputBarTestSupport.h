@@ -12,7 +12,7 @@
 
 #include "TestHelpers.h"
 #include "Widgets/AlertView_Manager.h"
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 #include "Widgets/UINotify.h"
 #include "ui/Application.h"
 #include "ui/Window.h"

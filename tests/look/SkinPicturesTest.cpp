@@ -14,10 +14,10 @@
 #include "RenderChecks.h"
 #include "TestHelpers.h"
 #include "Widgets/PNAvatarView.h"
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 #include "Widgets/PNFont.h"
-#include "Widgets/PNSkinImages.h"
-#include "Widgets/PNStyleImageHelper.h"
+#include "Foundation/PNSkinImages.h"
+#include "Foundation/PNStyleImageHelper.h"
 
 namespace {
 

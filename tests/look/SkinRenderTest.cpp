@@ -15,7 +15,7 @@
 #include "Widgets/PNViewExtensions.h"
 #include "RenderChecks.h"
 #include "TestHelpers.h"
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 #include "Widgets/PNFont.h"
 #include "Widgets/PNIcon.h"
 

@@ -3,9 +3,9 @@
 #include <QtCore/QHash>
 
 #include "ThemeTable.h"
-#include "Widgets/PNColor.h"
-#include "Widgets/PNIconCodes.h"
-#include "Widgets/PNStyleImageHelper.h"
+#include "Foundation/PNColor.h"
+#include "Foundation/PNIconCodes.h"
+#include "Foundation/PNStyleImageHelper.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
 

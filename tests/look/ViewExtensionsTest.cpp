@@ -12,7 +12,7 @@
 #include "Widgets/PNImageExtension.h"
 #include "Widgets/PNLabelExtension.h"
 #include "Widgets/PNTableExtensions.h"
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 #include "Widgets/PNFont.h"
 #include "ui/Application.h"
 #include "ui/TableView.h"

@@ -9,7 +9,7 @@
 #include "Widgets/PNViewExtensions.h"
 #include "Widgets/PNViewHideKeyboard_Internal.h"
 #include "TestHelpers.h"
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 
 using namespace PNView;
 

@@ -15,7 +15,7 @@
 #include "Tools/Picture/PictureHooks.h"
 #include "Tools/Picture/PicturePreviewView.h"
 #include "Tools/PNFileCache/PNFileCache.h"
-#include "Tools/Share/SMSPicker.h"
+#include "AppCore/SMSPicker.h"
 #include "Tools/Share/SocialShareHandler.h"
 #include "Widgets/PNImageCache.h"
 #include "telephony/Dialer.h"

@@ -9,7 +9,7 @@
 
 #include "AppCore/BaseViewController.h"
 #include "TestHelpers.h"
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 #include "ui/NavigationController.h"
 #include "ui/Window.h"
 #include "ui/UiTestUtil.h"

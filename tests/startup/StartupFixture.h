@@ -18,7 +18,7 @@
 #include "Tools/Data/Velaro/VelaroHooks.h"
 #include "Tools/GetData/GetData.h"
 #include "Tools/GetData/GetDataHooks.h"
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 #include "foundation/Reachability.h"
 #include "foundation/UserDefaults.h"
 #include "store/ObjectStore.h"

@@ -21,7 +21,7 @@
 #include "Storage/CD_QunUserManager.h"
 #include "Storage/CD_User.h"
 #include "Storage/StorageSession.h"
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 #include "store/ObjectStore.h"
 
 namespace {

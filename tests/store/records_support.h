@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Storage/CoreDataModelManagerBase.h"
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 #include "store/ObjectStore.h"
 
 class RecordsTest : public testing::Test {

@@ -8,10 +8,10 @@
 #include <mutex>
 
 #include "Foundation/PNStringExtension.h"
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 #include "Widgets/PNFont.h"
 #include "Widgets/PNIcon.h"
-#include "Widgets/PNIconCodes.h"
+#include "Foundation/PNIconCodes.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/Button.h"
 #include "ui/TabBarController.h"

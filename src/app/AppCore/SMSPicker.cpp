@@ -1,4 +1,4 @@
-#include "Tools/Share/SMSPicker.h"
+#include "AppCore/SMSPicker.h"
 
 #include "Foundation/ExtensionLog.h"
 #include "Widgets/AlertView_Alert.h"

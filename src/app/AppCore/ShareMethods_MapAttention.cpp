@@ -10,7 +10,7 @@
 
 #include "Foundation/City.h"
 #include "Foundation/PNUserDefaults.h"
-#include "AppCore/ShareMethodsSeams.h"
+#include "Tools/GetData/ShareMethodsSeams.h"
 #include "Tools/GetData/GetData.h"
 #include "Foundation/RtData.h"
 #include "Widgets/AlertView_Alert.h"

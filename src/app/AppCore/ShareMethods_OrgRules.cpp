@@ -4,7 +4,7 @@
 #include "AppCore/ShareMethods.h"
 
 #include "Foundation/PNUserDefaults.h"
-#include "AppCore/ShareMethodsSeams.h"
+#include "Tools/GetData/ShareMethodsSeams.h"
 #include "Storage/CD_Activity.h"
 #include "Storage/CD_ActivityManager.h"
 #include "Storage/CD_Organization.h"

@@ -8,7 +8,7 @@
 
 #include "Foundation/PNNotificationCenter.h"
 #include "Foundation/PNUserDefaults.h"
-#include "AppCore/ShareMethodsSeams.h"
+#include "Tools/GetData/ShareMethodsSeams.h"
 #include "Storage/CD_Organization.h"
 #include "Storage/CD_OrganizationManager.h"
 #include "Storage/CD_OrganizationUser.h"
@@ -21,7 +21,7 @@
 #include "Tools/GetData/GetData.h"
 #include "Tools/GetData/PNEnterInfo.h"
 #include "Foundation/RtData.h"
-#include "Tools/Share/SMSPicker.h"
+#include "AppCore/SMSPicker.h"
 #include "Widgets/AlertView_Alert.h"
 #include "Widgets/AlertView_Countdown.h"
 #include "foundation/Clock.h"

@@ -55,6 +55,7 @@ ChatHandlerHooks ChatHandlerHooks::current() {
                     UserChat([](const std::shared_ptr<CD_User_Protocol>&, int, const QString&) {
                         qCInfo(lcChatHandlerHooks) << "no chat screens yet: one-to-one chat";
                     }));
+    chatHandlerFill(h.takeFromBackground, std::function<bool()>([] { return false; }));
     return h;
 }
 

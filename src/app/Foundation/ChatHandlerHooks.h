@@ -21,6 +21,10 @@ struct ChatHandlerHooks {
     std::function<void(const std::shared_ptr<CD_User_Protocol>& user, int enterType,
                        const QString& enterId)>
         GoUserChatWithUser;
+    // Whether the app has just come back from the background, clearing the mark: the open chat
+    // then reloads instead of taking one live message. The app delegate installs it; until
+    // then it answers false.
+    std::function<bool()> takeFromBackground;
 
     static void install(const ChatHandlerHooks& hooks);
     // Changes some members, keeping the others.

@@ -1,14 +1,14 @@
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 
 #include <functional>
 #include <mutex>
 
-#include "Widgets/PNColor_1.h"
-#include "Widgets/PNColor_2.h"
-#include "Widgets/PNColor_3.h"
-#include "Widgets/PNColor_4.h"
-#include "Widgets/PNColor_5.h"
-#include "Widgets/PNIconCodes.h"
+#include "Foundation/PNColor_1.h"
+#include "Foundation/PNColor_2.h"
+#include "Foundation/PNColor_3.h"
+#include "Foundation/PNColor_4.h"
+#include "Foundation/PNColor_5.h"
+#include "Foundation/PNIconCodes.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
 

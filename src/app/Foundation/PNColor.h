@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "Widgets/PNColorMembers.h"
+#include "Foundation/PNColorMembers.h"
 
 // Posted (no object) after the shared theme was replaced.
 inline constexpr const char* kNotifyColorStyleChanged = "kNotifyColorStyleChanged";

@@ -1,6 +1,6 @@
 #pragma once
 // The skin "经典黑" (style 0).
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 
 class PNColor_1 : public PNColor {
 protected:

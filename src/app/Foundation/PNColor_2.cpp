@@ -1,6 +1,6 @@
-#include "Widgets/PNColor_2.h"
+#include "Foundation/PNColor_2.h"
 
-#include "Widgets/PNIconCodes.h"
+#include "Foundation/PNIconCodes.h"
 
 // Members are set in declaration order, so a member that copies another reads the value
 // that member already holds.

@@ -1,6 +1,6 @@
 #pragma once
 // The skin "清新绿" (style 1).
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 
 class PNColor_2 : public PNColor {
 protected:

@@ -1,6 +1,6 @@
-#include "Widgets/PNColor_3.h"
+#include "Foundation/PNColor_3.h"
 
-#include "Widgets/PNIconCodes.h"
+#include "Foundation/PNIconCodes.h"
 
 // Members are set in declaration order, so a member that copies another reads the value
 // that member already holds.

@@ -1,6 +1,6 @@
 #pragma once
 // The skin "天空蓝" (style 2).
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 
 class PNColor_3 : public PNColor {
 protected:

@@ -1,6 +1,6 @@
 #pragma once
 // The skin "高贵红" (style 3).
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 
 class PNColor_4 : public PNColor {
 protected:

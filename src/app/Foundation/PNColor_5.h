@@ -1,6 +1,6 @@
 #pragma once
 // The skin "琉璃蓝" (style 4).
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 
 class PNColor_5 : public PNColor {
 protected:

@@ -1,4 +1,4 @@
-#include "Widgets/PNIconCodes.h"
+#include "Foundation/PNIconCodes.h"
 
 namespace PNIconCodes {
 

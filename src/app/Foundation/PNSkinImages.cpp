@@ -1,4 +1,4 @@
-#include "Widgets/PNSkinImages.h"
+#include "Foundation/PNSkinImages.h"
 
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "Foundation/PNStringExtension.h"
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 #include "ui/Images.h"
 
 namespace {

@@ -1,7 +1,7 @@
-#include "Widgets/PNStyleImageHelper.h"
+#include "Foundation/PNStyleImageHelper.h"
 
-#include "Widgets/PNColor.h"
-#include "Widgets/PNSkinImages.h"
+#include "Foundation/PNColor.h"
+#include "Foundation/PNSkinImages.h"
 #include "ui/Images.h"
 
 namespace {

@@ -1,10 +1,14 @@
 #pragma once
 // The app-wide class operations that need nothing but the platform: digests and credential
-// scrambling, date, size and text formatting, and the server's error texts. ShareMethods
+// scrambling, date, size and text formatting, the message colour table and the server's
+// error texts. ShareMethods
 // (AppCore) adds the operations that use stores, the client or alerts; both are called
 // through ShareMethods:: above this layer.
 #include <QtCore/QDateTime>
 #include <QtCore/QString>
+#include <QtCore/QVariant>
+
+class QColor;
 
 class PNPair;
 
@@ -57,6 +61,23 @@ public:
     // Turns each "[@name@]" into "@name": the pair's key is the new text, its value the list
     // of the mentions' ranges in it as "{location, length}" texts.
     static PNPair filterWithSpecialText(const QString& text);
+
+    // --- The message colour table (ShareMethods_Color.cpp) ---
+    // The hex code of palette index 1 to 10; the theme's text colour code for any other.
+    static QString descriptionColorStringByIndex(qint64 index);
+    // The palette index of a signed ARGB code text; 0 when it is none of the table's.
+    static qint64 getColorTypeByBinaryString(const QString& code);
+    // As above; a null value (JSON null) gives 10.
+    static qint64 getColorTypeByBinaryValue(const QVariant& code);
+    // The palette colour of index 1 to 10; the theme's text colour for any other.
+    static QColor getTextColorByColorType(qint64 index);
+    // The signed ARGB code text of index 1 to 10; "" for any other.
+    static QString getBinaryStringByColorType(qint64 index);
+    // "#RRGGBB", "0XRRGGBB" or "#AARRGGBB" (spaces around ignored); clear when too short.
+    static QColor colorWithHexString(const QString& text);
+    // The colour of a message's colour code: none gives the theme's text colour, a negative
+    // number its table entry's colour (the text colour when not in the table), else the hex.
+    static QColor descriptionColorByColorString(const QString& code);
 
     // --- Server error texts (ShareMethods_ErrorText.cpp) ---
     // The text of a server error code that has one; a null QString otherwise.

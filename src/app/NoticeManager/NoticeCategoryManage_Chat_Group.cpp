@@ -1,6 +1,6 @@
 // Qun and organisation chat notices, and what every chat notice handler shares.
 #include "Foundation/PNDictionaryExtension.h"
-#include "AppCore/ShareMethods.h"
+#include "Tools/GetData/ShareMethodsClient.h"
 #include "NoticeCategoryManage_Chat.h"
 #include "NoticeChatRows.h"
 #include "Storage/CD_Message.h"
@@ -186,7 +186,7 @@ void NoticeCategoryManage_Chat::setModelAndNotification(GroupKind group, const C
     row.type = kind.rowType;
     row.categoryId = category.categoryId;
     row.opt_id = groupId;
-    row.content = own ? ShareMethods::appendIToMsgContent(text)
+    row.content = own ? ShareMethodsClient::appendIToMsgContent(text)
                       : QStringLiteral("%1:%2").arg(sender.displayName(), text);
     row.image_url = groupImage;
     row.time = PNDictionary::doubleForKey(content, QStringLiteral("time"));

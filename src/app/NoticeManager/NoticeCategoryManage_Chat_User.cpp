@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "Foundation/PNDictionaryExtension.h"
-#include "AppCore/ShareMethods.h"
+#include "Tools/GetData/ShareMethodsClient.h"
 #include "NoticeCategoryManage_Chat.h"
 #include "NoticeChatRows.h"
 #include "Storage/CD_MessageManager.h"
@@ -139,7 +139,7 @@ void NoticeCategoryManage_Chat::writeUserRow(const ChatKind& kind, const QVarian
     const QString text = QString::fromUtf8(kind.prefix)
                              .arg(stringForKey(content, QLatin1String(kind.textKey)));
     const bool own = noticechat::isOwn(stringForKey(content, QStringLiteral("my_uid")));
-    row.content = own ? ShareMethods::appendIToMsgContent(text)
+    row.content = own ? ShareMethodsClient::appendIToMsgContent(text)
                       : QStringLiteral("%1:%2").arg(person.displayName(), text);
     row.reserved = platform::Json::toText(getEnterInfoByDictionary(content));
     row.deleted = 0;

@@ -6,6 +6,7 @@
 #include <QtCore/QThread>
 
 #include "AppCore/BaseViewController.h"
+#include "Foundation/ChatHandlerHooks.h"
 #include "Foundation/ConfigureManager.h"
 #include "Shell/MyUncaughtExceptionHandler.h"
 #include "AppCore/ShareMethods.h"
@@ -76,7 +77,17 @@ void moveSecretsToKeychain() {
 
 }  // namespace
 
-AppDelegate::AppDelegate() { gAppDelegate = this; }
+AppDelegate::AppDelegate() {
+    gAppDelegate = this;
+    ChatHandlerHooks::update([](ChatHandlerHooks& h) {
+        h.takeFromBackground = [] {
+            AppDelegate* app = AppDelegate::shared();
+            if (!app || !app->fromBackground()) return false;
+            app->setFromBackground(false);
+            return true;
+        };
+    });
+}
 
 AppDelegate::~AppDelegate() {
     if (gAppDelegate == this) gAppDelegate = nullptr;

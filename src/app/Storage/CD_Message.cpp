@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "AppCore/ShareMethods.h"
+#include "Foundation/ShareMethodsCore.h"
 
 PN_ENTITY_IMPL(CD_Message, CD_Message_FIELDS, "msg_id")
 PN_ENTITY_IMPL(CD_MessagePageInfo, CD_MessagePageInfo_FIELDS, "msg_category,opt_id")
@@ -27,5 +27,5 @@ QColor CD_Message::description_color_color(const QColor& defaultColor) const {
         resolver = gResolver;
     }
     if (resolver) return resolver(code);
-    return ShareMethods::descriptionColorByColorString(code);
+    return ShareMethodsCore::descriptionColorByColorString(code);
 }

@@ -7,9 +7,9 @@
 #include "CD_OrganizationUser.h"
 #include "CD_WalletAccount.h"
 #include "CD_WalletAccountManager.h"
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 #include "Foundation/PNHexColor.h"
-#include "Widgets/PNStyleImageHelper.h"
+#include "Foundation/PNStyleImageHelper.h"
 
 PN_ENTITY_IMPL(CD_Organization, CD_Organization_FIELDS, "org_id")
 

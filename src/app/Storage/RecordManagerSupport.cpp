@@ -1,6 +1,6 @@
 #include "RecordManagerSupport.h"
 
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 
 namespace RecordManagerSupport {
 

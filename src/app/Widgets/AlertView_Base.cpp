@@ -10,7 +10,7 @@
 #include "Widgets/PNFrameTransform.h"
 #include "Foundation/PNStringExtension.h"
 #include "Widgets/AlertView_Manager.h"
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 #include "foundation/Dispatch.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/Animation.h"

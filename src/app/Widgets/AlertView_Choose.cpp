@@ -8,7 +8,7 @@
 #include "Foundation/PNObjectExtension.h"
 #include "Foundation/PNStringExtension.h"
 #include "Widgets/PNViewExtensions.h"
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 #include "Widgets/PNIcon.h"
 #include "ui/Button.h"
 #include "ui/TableViewCell.h"

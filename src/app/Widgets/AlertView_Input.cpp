@@ -5,7 +5,7 @@
 #include "Widgets/PNFrameTransform.h"
 #include "Widgets/PNLabelExtension.h"
 #include "Foundation/PNStringExtension.h"
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 #include "Widgets/PNFont.h"
 #include "Widgets/UITextViewEx.h"
 #include "ui/Button.h"

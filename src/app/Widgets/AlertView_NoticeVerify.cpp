@@ -8,10 +8,10 @@
 #include "Widgets/PNLabelExtension.h"
 #include "Foundation/PNStringExtension.h"
 #include "Storage/CD_Notice.h"
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 #include "Widgets/PNFont.h"
 #include "Widgets/PNAvatarView.h"
-#include "Widgets/PNSkinImages.h"
+#include "Foundation/PNSkinImages.h"
 
 namespace {
 

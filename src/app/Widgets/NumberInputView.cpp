@@ -2,9 +2,9 @@
 
 #include "Widgets/PNFrameTransform.h"
 #include "Foundation/PNStringExtension.h"
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 #include "Widgets/PNIcon.h"
-#include "Widgets/PNIconCodes.h"
+#include "Foundation/PNIconCodes.h"
 #include "foundation/TextValue.h"
 #include "ui/Button.h"
 

@@ -7,7 +7,7 @@
 #include "Widgets/PNFrameTransform.h"
 #include "Foundation/PNStringExtension.h"
 #include "Widgets/PNViewExtensions.h"
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 #include "Widgets/PNFont.h"
 #include "Widgets/PNIcon.h"
 #include "ui/Button.h"

@@ -10,7 +10,7 @@
 #include <QtGui/QFont>
 #include <QtGui/QImage>
 
-#include "Widgets/PNIconCodes.h"
+#include "Foundation/PNIconCodes.h"
 
 class QLabel;
 class QSizeF;

@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-#include "Widgets/PNStyleImageHelper.h"
+#include "Foundation/PNStyleImageHelper.h"
 #include "ui/ImageView.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "Widgets/PNFrameTransform.h"
 #include "Foundation/PNStringExtension.h"
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 #include "ui/TableView.h"
 #include "ui/TableViewCell.h"
 

@@ -7,7 +7,7 @@
 
 #include "Widgets/PNFrameTransform.h"
 #include "Foundation/PNStringExtension.h"
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 
 namespace {
 

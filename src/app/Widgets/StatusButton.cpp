@@ -1,6 +1,6 @@
 #include "Widgets/StatusButton.h"
 
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 #include "Widgets/PNIcon.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "Widgets/PNButtonExtension.h"
 #include "Widgets/PNFrameTransform.h"
 #include "Foundation/PNStringExtension.h"
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 #include "ui/Button.h"
 #include "ui/Window.h"
 

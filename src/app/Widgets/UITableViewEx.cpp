@@ -5,7 +5,7 @@
 
 #include "Widgets/PNFrameTransform.h"
 #include "Foundation/PNStringExtension.h"
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 #include "foundation/Dispatch.h"
 
 UITableViewEx::UITableViewEx(const QRectF& frame, Style style, QWidget* parent) : TableView(style, parent) {

@@ -6,7 +6,7 @@
 #include "Widgets/PNFrameTransform.h"
 #include "Foundation/PNResourceConfig.h"
 #include "Foundation/PNStringExtension.h"
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 #include "Widgets/PNFont.h"
 #include "ui/TableViewCell.h"
 

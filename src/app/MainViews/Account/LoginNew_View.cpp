@@ -10,7 +10,7 @@
 #include "Foundation/PNStringExtension.h"
 #include "AppCore/ShareMethods.h"
 #include "Widgets/PNAvatarView.h"
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 #include "Widgets/PNFont.h"
 #include "Widgets/UICommonButton.h"
 #include "ui/Button.h"

@@ -6,9 +6,9 @@
 #include "AccountWidgets.h"
 #include "Widgets/PNFrameTransform.h"
 #include "Foundation/PNStringExtension.h"
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 #include "Widgets/PNFont.h"
-#include "Widgets/PNIconCodes.h"
+#include "Foundation/PNIconCodes.h"
 #include "Widgets/UICommonButton.h"
 #include "ui/Button.h"
 

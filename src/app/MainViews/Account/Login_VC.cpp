@@ -3,7 +3,7 @@
 #include "LoginNew_View.h"
 #include "LoginOld_View.h"
 #include "Widgets/AlertView_Manager.h"
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 #include "store/ObjectStore.h"
 #include "ui/NavigationController.h"
 

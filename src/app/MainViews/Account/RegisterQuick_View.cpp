@@ -3,7 +3,7 @@
 #include "AccountFormLogic.h"
 #include "Widgets/PNFrameTransform.h"
 #include "Foundation/RtData.h"
-#include "Tools/Share/SMSPicker.h"
+#include "AppCore/SMSPicker.h"
 #include "Widgets/AlertView_Alert.h"
 #include "Widgets/UINotify.h"
 #include "foundation/UserDefaults.h"

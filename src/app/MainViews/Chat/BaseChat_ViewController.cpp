@@ -1,7 +1,7 @@
 #include "MainViews/Chat/BaseChat_ViewController.h"
 
 #include "Foundation/PNStringExtension.h"
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 
 BaseChat_ViewController::BaseChat_ViewController(QObject* parent)
     : BaseViewController(parent), pane_(std::make_unique<ChatMessagePane>(this, this, this)) {

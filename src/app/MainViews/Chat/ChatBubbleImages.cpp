@@ -7,7 +7,7 @@
 #include <functional>
 #include <mutex>
 
-#include "Widgets/PNSkinImages.h"
+#include "Foundation/PNSkinImages.h"
 #include "ui/Images.h"
 
 namespace {

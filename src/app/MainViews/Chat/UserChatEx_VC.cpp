@@ -23,7 +23,7 @@
 #include "Widgets/AlertView_Alert.h"
 #include "Widgets/AlertView_Choose.h"
 #include "Widgets/PNAvatarView.h"
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 #include "Widgets/PNFont.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Button.h"

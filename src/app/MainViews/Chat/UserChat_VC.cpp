@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Shell/AppDelegate.h"
+#include "Foundation/ChatHandlerHooks.h"
 #include "AppCore/ShareMethods.h"
 #include "MainViews/Chat/ChatScreenServices.h"
 #include "MainViews/Chat/ContactsHandler.h"
@@ -190,9 +190,7 @@ bool UserChat_VC::belongsHere(const Message& message) const {
 }
 
 void UserChat_VC::takeLiveMessage(const MessagePtr& message, int refreshType) {
-    AppDelegate* app = AppDelegate::shared();
-    if (app && app->fromBackground()) {
-        app->setFromBackground(false);
+    if (ChatHandlerHooks::current().takeFromBackground()) {
         fromBackground();
         return;
     }

@@ -15,7 +15,7 @@
 #include "Tools/GetData/GetData.h"
 #include "Tools/InputBar/PNEmotionHelper.h"
 #include "Widgets/PNAvatarView.h"
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 #include "Widgets/PNFont.h"
 #include "foundation/Json.h"
 #include "ui/LabelElision.h"

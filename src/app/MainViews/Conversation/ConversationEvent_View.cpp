@@ -10,7 +10,7 @@
 #include "MainViews/Conversation/ConversationSeams.h"
 #include "Storage/CD_PellionActivity.h"
 #include "Tools/GetData/PNServerHelper.h"
-#include "Widgets/PNStyleImageHelper.h"
+#include "Foundation/PNStyleImageHelper.h"
 #include "foundation/Dispatch.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Controls.h"

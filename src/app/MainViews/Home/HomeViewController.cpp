@@ -15,7 +15,7 @@
 #include "Storage/CD_Activity.h"
 #include "Storage/CD_ActivityManager.h"
 #include "Tools/GetData/GetData.h"
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 #include "Foundation/PNHexColor.h"
 #include "Widgets/PNIcon.h"
 #include "foundation/NotificationCenter.h"

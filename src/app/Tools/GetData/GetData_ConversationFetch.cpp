@@ -6,7 +6,7 @@
 #include "Foundation/PNDictionaryExtension.h"
 #include "Foundation/PNNotificationCenter.h"
 #include "Foundation/PNUserDefaults.h"
-#include "AppCore/ShareMethods.h"
+#include "Tools/GetData/ShareMethodsClient.h"
 #include "GetData.h"
 #include "GetDataHooks.h"
 #include "GetDataPanel.h"
@@ -194,7 +194,7 @@ void GetData::getMyOfflineMessage(GetDataCallback callback) {
         defaults.setObject(data.value(QStringLiteral("time")), kFetchLatestTimeKey);
         defaults.synchronize();
         if (platform::NavigationController* nav = hooks.rootNavController()) {
-            if (ShareMethods::isChatViewForViewController(nav->topViewController()))
+            if (ShareMethodsClient::isChatViewForViewController(nav->topViewController()))
                 PNNotificationCenter::postNotificationInMainName(kPostChatMessageForNone);
         }
         defaults.setBool(false, QStringLiteral("NeedGetOfflineMsg") + me);

@@ -5,8 +5,8 @@
 
 #include "Foundation/PNNotificationCenter.h"
 #include "Foundation/PNUserDefaults.h"
-#include "AppCore/ShareMethods.h"
-#include "AppCore/ShareMethodsSeams.h"
+#include "Tools/GetData/ShareMethodsClient.h"
+#include "Tools/GetData/ShareMethodsSeams.h"
 #include "GetData.h"
 #include "GetDataHooks.h"
 #include "NoticeManager/DistributeNotice.h"
@@ -57,7 +57,7 @@ QString localOpsCallTypeName(int callType) {
 void localOpsNotifyIncomingCall(const QString& displayName, int callType) {
     const QString format = (callType == 1 || callType == 2) ? QStringLiteral("用户(%1)将向您拨打%2")
                                                             : QStringLiteral("用户(%1)向您拨打%2");
-    ShareMethods::sendLocalPush(format.arg(displayName, localOpsCallTypeName(callType)), nullptr);
+    ShareMethodsClient::sendLocalPush(format.arg(displayName, localOpsCallTypeName(callType)), nullptr);
 }
 
 }  // namespace
@@ -90,7 +90,7 @@ bool GetData::refreshMessageWithNotifyUI(const std::shared_ptr<Message>& message
     if (name.isNull()) return stored;
     // The chat screens live on the main thread: ask there whether one is open.
     platform::runOnMainOrNow([name, message] {
-        if (ShareMethods::isExistChatViewController())
+        if (ShareMethodsClient::isExistChatViewController())
             PNNotificationCenter::postNotificationInMainName(name, QVariant::fromValue(message));
     });
     return stored;

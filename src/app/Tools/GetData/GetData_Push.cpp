@@ -6,7 +6,7 @@
 
 #include "Foundation/PNDictionaryExtension.h"
 #include "Foundation/PNNotificationCenter.h"
-#include "AppCore/ShareMethods.h"
+#include "Tools/GetData/ShareMethodsClient.h"
 #include "GetData.h"
 #include "GetDataHooks.h"
 #include "NoticeManager/DistributeNotice.h"
@@ -207,7 +207,7 @@ bool GetData::receiveChatPush(const QString& route, const QVariantMap& content, 
             const QString partner = stringForKey(content, QStringLiteral("opt_uid"));
             if (!partner.isEmpty()) message->u_org_qun_Id = partner;
         }
-        if (!mine) sound = !ShareMethods::getStateForHideConversation(message->u_org_qun_Id);
+        if (!mine) sound = !ShareMethodsClient::getStateForHideConversation(message->u_org_qun_Id);
         if (!message->isMyMessage && !sender.isEmpty()) {
             platform::UserDefaults& defaults = platform::UserDefaults::standard();
             if (!defaults.boolForKey(onlineFlagKey(sender))) {
@@ -222,7 +222,7 @@ bool GetData::receiveChatPush(const QString& route, const QVariantMap& content, 
         sound = false;
         break;
     case Message::kCommunicateQun:
-        if (!mine) sound = !ShareMethods::getStateForHideConversation(message->u_org_qun_Id);
+        if (!mine) sound = !ShareMethodsClient::getStateForHideConversation(message->u_org_qun_Id);
         break;
     default: break;
     }

@@ -8,7 +8,7 @@
 
 #include "Foundation/PNDictionaryExtension.h"
 #include "Foundation/PNNotificationCenter.h"
-#include "AppCore/ShareMethods.h"
+#include "Tools/GetData/ShareMethodsClient.h"
 #include "GetData.h"
 #include "GetDataHooks.h"
 #include "GetData_SendSupport.h"
@@ -296,7 +296,7 @@ void postRefreshToCell(const MessagePtr& m) {
 
 void showSentInConversationList(const Message& sent) {
     if (sent.communicateType < Message::kCommunicateUser || sent.communicateType > Message::kCommunicateQun) return;
-    ShareMethods::postNoticeToConversationByMsg(sent, sent.u_org_qun_Id, sent.communicateType);
+    ShareMethodsClient::postNoticeToConversationByMsg(sent, sent.u_org_qun_Id, sent.communicateType);
 }
 
 }  // namespace chatsend

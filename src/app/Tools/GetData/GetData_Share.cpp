@@ -4,7 +4,7 @@
 
 #include "Foundation/PNDictionaryExtension.h"
 #include "Foundation/PNNotificationCenter.h"
-#include "AppCore/ShareMethods.h"
+#include "Tools/GetData/ShareMethodsClient.h"
 #include "GetData.h"
 #include "GetDataHooks.h"
 #include "GetData_SendSupport.h"
@@ -52,8 +52,8 @@ MessagePtr GetData::shareMsgToPellion(const MessagePtr& source, const QString& t
     const QString fromMsgId = source->communicateType == Message::kCommunicateAnnouncement
                                   ? source->u_org_qun_Id
                                   : source->messageId;
-    const qint64 fromMsgType = ShareMethods::getMsgType(source->communicateType, source->contentType);
-    const QString origin = ShareMethods::getMsgFromDesc(*source);
+    const qint64 fromMsgType = ShareMethodsClient::getMsgType(source->communicateType, source->contentType);
+    const QString origin = ShareMethodsClient::getMsgFromDesc(*source);
 
     // The copy is a new record: the bubble of the source keeps showing the source.
     auto copy = std::make_shared<Message>(*source);
@@ -82,7 +82,7 @@ MessagePtr GetData::shareMsgToPellion(const MessagePtr& source, const QString& t
                        {QStringLiteral("from_msg_type"), fromMsgType},
                        {QStringLiteral("from_msg_description"), origin},
                        {QStringLiteral("to_msg_type"),
-                        ShareMethods::getMsgType(copy->communicateType, copy->contentType)},
+                        ShareMethodsClient::getMsgType(copy->communicateType, copy->contentType)},
                        {QStringLiteral("to_catagory_id"), targetId}};
     if (targetType == Message::kCommunicateUser) {
         if (const auto enter = PNEnterInfo::getUserChatEnterInfo()) {

@@ -1,4 +1,4 @@
-#include "AppCore/ShareMethodsSeams.h"
+#include "Tools/GetData/ShareMethodsSeams.h"
 
 #include <mutex>
 

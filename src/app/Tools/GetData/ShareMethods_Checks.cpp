@@ -1,6 +1,6 @@
 // Alerts from any thread, the input checks of the login, registration and contact screens,
 // device checks, and fitting one size into another.
-#include "AppCore/ShareMethods.h"
+#include "Tools/GetData/ShareMethodsClient.h"
 
 #include <QtCore/QMetaProperty>
 #include <QtCore/QRegularExpression>
@@ -26,7 +26,7 @@ const QString kChecksNoApiAccessText = QStringLiteral("您没有API访问权限"
 
 }  // namespace
 
-void ShareMethods::showAlertBy(const QString& text) {
+void ShareMethodsClient::showAlertBy(const QString& text) {
     if (text.isEmpty() || text == kChecksNoApiAccessText) return;
     if (!platform::isMainThread()) {
         platform::runOnMain([text] { showAlertBy(text); });
@@ -35,23 +35,23 @@ void ShareMethods::showAlertBy(const QString& text) {
     AlertView_Alert::alertWithTitle(QString(), text);
 }
 
-void ShareMethods::showExplainWithContent(const QString& content, const QString& title) {
+void ShareMethodsClient::showExplainWithContent(const QString& content, const QString& title) {
     AlertView_Alert::alertWithTitle(title, content);
 }
 
-void ShareMethods::showAlertByStrAndDelegate(const QString& text, AlertView_BaseDelegate* delegate) {
+void ShareMethodsClient::showAlertByStrAndDelegate(const QString& text, AlertView_BaseDelegate* delegate) {
     auto* alert = AlertView_Alert::alertWithTitle(text, QString(), QStringList{QStringLiteral("确定")});
     alert->setDelegate(delegate);
 }
 
-void ShareMethods::showExplainWithContentAndDelegate(const QString& content, const QString& title,
+void ShareMethodsClient::showExplainWithContentAndDelegate(const QString& content, const QString& title,
                                                      AlertView_BaseDelegate* delegate) {
     auto* alert =
         AlertView_Alert::alertWithTitle(title, content, QStringList{QStringLiteral("取消"), QStringLiteral("确定")});
     alert->setDelegate(delegate);
 }
 
-QVariantMap ShareMethods::dictionaryFromObject(const QMetaObject& mo, const void* gadget) {
+QVariantMap ShareMethodsClient::dictionaryFromObject(const QMetaObject& mo, const void* gadget) {
     QVariantMap out;
     if (!gadget) return out;
     for (int i = mo.propertyOffset(); i < mo.propertyCount(); ++i) {
@@ -65,7 +65,7 @@ QVariantMap ShareMethods::dictionaryFromObject(const QMetaObject& mo, const void
     return out;
 }
 
-QImage ShareMethods::fixOrientation(const QImage& image, int transformations) {
+QImage ShareMethodsClient::fixOrientation(const QImage& image, int transformations) {
     const auto flags = QImageIOHandler::Transformations(transformations);
     if (flags == QImageIOHandler::TransformationNone) return image;
     // Mirror or flip first, then turn a quarter clockwise: the order the flags are defined in.
@@ -75,23 +75,23 @@ QImage ShareMethods::fixOrientation(const QImage& image, int transformations) {
     return upright;
 }
 
-bool ShareMethods::judgeUserNameFormat(const QString& text) { return !text.isEmpty(); }
+bool ShareMethodsClient::judgeUserNameFormat(const QString& text) { return !text.isEmpty(); }
 
-bool ShareMethods::isPhoneNumber(const QString& text) { return !text.isEmpty(); }
+bool ShareMethodsClient::isPhoneNumber(const QString& text) { return !text.isEmpty(); }
 
-bool ShareMethods::judgePasswordFormat(const QString& text) {
+bool ShareMethodsClient::judgePasswordFormat(const QString& text) {
     static const QRegularExpression kPassword(
         QRegularExpression::anchoredPattern(QStringLiteral("[a-zA-Z0-9][A-Z0-9a-z~!@#$%^&*_.-]{2,31}")));
     return kPassword.match(text).hasMatch();
 }
 
-bool ShareMethods::isValideObject(const QVariant& object) {
+bool ShareMethodsClient::isValideObject(const QVariant& object) {
     return object.isValid() && !object.isNull();
 }
 
-bool ShareMethods::isHasCamera() { return !QMediaDevices::videoInputs().isEmpty(); }
+bool ShareMethodsClient::isHasCamera() { return !QMediaDevices::videoInputs().isEmpty(); }
 
-void ShareMethods::checkMicrophonePermission(const std::function<void(int)>& callback) {
+void ShareMethodsClient::checkMicrophonePermission(const std::function<void(int)>& callback) {
     // The desktop asks no permission: the microphone is granted when one exists. Without one
     // the user is told that none was found (there is no settings page that could allow it),
     // and the answer is no. Either way the answer comes on the main thread.
@@ -105,13 +105,13 @@ void ShareMethods::checkMicrophonePermission(const std::function<void(int)>& cal
     });
 }
 
-bool ShareMethods::userReceivePushOrNot() { return true; }
+bool ShareMethodsClient::userReceivePushOrNot() { return true; }
 
-void ShareMethods::writeTestInfo(const QString&) {
+void ShareMethodsClient::writeTestInfo(const QString&) {
     // Request texts carry tokens and passwords: this hook deliberately keeps nothing.
 }
 
-QSizeF ShareMethods::fitSizeFrom(const QSizeF& from, const QSizeF& to) {
+QSizeF ShareMethodsClient::fitSizeFrom(const QSizeF& from, const QSizeF& to) {
     if (from.width() <= 0 || from.height() <= 0) return QSizeF(0, 0);
     if (to.width() <= 0 || to.height() <= 0) return QSizeF(0, 0);
     if (from.height() / from.width() > to.height() / to.width())
@@ -124,7 +124,7 @@ QSizeF ShareMethods::fitSizeFrom(const QSizeF& from, const QSizeF& to) {
 // through their properties "communicateType", "nowObjectOptId" and, for organisation chats,
 // "org_id".
 
-platform::ViewController* ShareMethods::findViewControllerByClass(const QString& className) {
+platform::ViewController* ShareMethodsClient::findViewControllerByClass(const QString& className) {
     platform::NavigationController* nav = GetDataHooks::current().rootNavController();
     if (!nav) return nullptr;
     for (platform::ViewController* vc : nav->viewControllers())
@@ -132,13 +132,13 @@ platform::ViewController* ShareMethods::findViewControllerByClass(const QString&
     return nullptr;
 }
 
-bool ShareMethods::isChatViewForViewController(const platform::ViewController* vc) {
+bool ShareMethodsClient::isChatViewForViewController(const platform::ViewController* vc) {
     for (const QString& cls : {kChatViewControllerClass, kUserChatClass, kOrganizationChatClass})
         if (GetDataNavigation::isKindOfClass(vc, cls)) return true;
     return false;
 }
 
-bool ShareMethods::isExistChatViewController() {
+bool ShareMethodsClient::isExistChatViewController() {
     platform::NavigationController* nav = GetDataHooks::current().rootNavController();
     if (!nav) return false;
     for (platform::ViewController* vc : nav->viewControllers())
@@ -159,7 +159,7 @@ bool popChatScreen(platform::NavigationController* nav, platform::ViewController
 
 }  // namespace
 
-void ShareMethods::kickUserFromChatVC(int communicateType, const QString& optId) {
+void ShareMethodsClient::kickUserFromChatVC(int communicateType, const QString& optId) {
     platform::NavigationController* nav = GetDataHooks::current().rootNavController();
     if (!nav) return;
     if (communicateType == 2) {

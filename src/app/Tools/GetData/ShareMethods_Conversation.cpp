@@ -1,7 +1,7 @@
 // Conversation rows and message texts: the rows of discussion groups, replaying a message
 // through the notice path, the server's message type numbers, the announcement unread
 // count, local notifications for messages and the per-conversation hidden flag.
-#include "AppCore/ShareMethods.h"
+#include "Tools/GetData/ShareMethodsClient.h"
 
 #include <QtCore/QLoggingCategory>
 
@@ -69,20 +69,20 @@ std::optional<MessageModel_New> discussionRow(const QString& groupId) {
 void postConversationReload() { PNNotificationCenter::postNotificationInMainName(kConversationReload); }
 
 QString hiddenConversationKey(const QString& id) {
-    return ShareMethods::signedInUserKey(id + QStringLiteral("_blockmessage"));
+    return ShareMethodsClient::signedInUserKey(id + QStringLiteral("_blockmessage"));
 }
 
 }  // namespace
 
 // --- Message type numbers ---
 
-qint64 ShareMethods::getO2OMsgType(quint64 contentType) { return msgTypeOf(kO2OTypes, contentType); }
-qint64 ShareMethods::getOrgMsgType(quint64 contentType) { return msgTypeOf(kOrgTypes, contentType); }
-qint64 ShareMethods::getQunMsgType(quint64 contentType) { return msgTypeOf(kQunTypes, contentType); }
-qint64 ShareMethods::getAnnouncementMsgType(quint64 contentType) { return msgTypeOf(kAnnouncementTypes, contentType); }
-qint64 ShareMethods::getActivityMsgType(quint64 contentType) { return msgTypeOf(kActivityTypes, contentType); }
+qint64 ShareMethodsClient::getO2OMsgType(quint64 contentType) { return msgTypeOf(kO2OTypes, contentType); }
+qint64 ShareMethodsClient::getOrgMsgType(quint64 contentType) { return msgTypeOf(kOrgTypes, contentType); }
+qint64 ShareMethodsClient::getQunMsgType(quint64 contentType) { return msgTypeOf(kQunTypes, contentType); }
+qint64 ShareMethodsClient::getAnnouncementMsgType(quint64 contentType) { return msgTypeOf(kAnnouncementTypes, contentType); }
+qint64 ShareMethodsClient::getActivityMsgType(quint64 contentType) { return msgTypeOf(kActivityTypes, contentType); }
 
-qint64 ShareMethods::getMsgType(int communicateType, quint64 contentType) {
+qint64 ShareMethodsClient::getMsgType(int communicateType, quint64 contentType) {
     switch (communicateType) {
     case 1: return getO2OMsgType(contentType);
     case 2: return getOrgMsgType(contentType);
@@ -93,11 +93,11 @@ qint64 ShareMethods::getMsgType(int communicateType, quint64 contentType) {
     }
 }
 
-QString ShareMethods::appendIToMsgContent(const QString& text) { return QStringLiteral("我:") + text; }
+QString ShareMethodsClient::appendIToMsgContent(const QString& text) { return QStringLiteral("我:") + text; }
 
 // --- Discussion-group rows ---
 
-std::optional<MessageModel_New> ShareMethods::addMsgToConversationByDiscussion(const DiscussionGroupInfo& group) {
+std::optional<MessageModel_New> ShareMethodsClient::addMsgToConversationByDiscussion(const DiscussionGroupInfo& group) {
     if (auto row = discussionRow(group.strDGId)) {
         row->deleted = 0;
         row->opt_id = group.strDGId;
@@ -134,7 +134,7 @@ std::optional<MessageModel_New> ShareMethods::addMsgToConversationByDiscussion(c
     return row;
 }
 
-std::optional<MessageModel_New> ShareMethods::updateMsgToConversationByDiscussion(const NewMessage* message,
+std::optional<MessageModel_New> ShareMethodsClient::updateMsgToConversationByDiscussion(const NewMessage* message,
                                                                                    const QString& groupId) {
     auto row = discussionRow(groupId);
     if (!row || !message) return row;
@@ -154,7 +154,7 @@ std::optional<MessageModel_New> ShareMethods::updateMsgToConversationByDiscussio
     return row;
 }
 
-void ShareMethods::deleteMsgToConversationByDiscussion(const DiscussionGroupInfo& group) {
+void ShareMethodsClient::deleteMsgToConversationByDiscussion(const DiscussionGroupInfo& group) {
     const auto row = discussionRow(group.strDGId);
     if (!row) return;
     MessageManage_New::deleteModelReal(*row);
@@ -163,7 +163,7 @@ void ShareMethods::deleteMsgToConversationByDiscussion(const DiscussionGroupInfo
 
 // --- Replay through the notice path ---
 
-void ShareMethods::postNoticeToConversationByMsg(const Message& message, const QString& theId, int communicateType) {
+void ShareMethodsClient::postNoticeToConversationByMsg(const Message& message, const QString& theId, int communicateType) {
     static const QHash<int, QStringList> kRoutes = {
         {1, {"notify_text_msg", "notify_pic_msg", "notify_sound_msg", "notify_video_msg"}},
         {2, {"notify_org_text_msg", "notify_org_pic_msg", "notify_org_sound_msg", "notify_org_video_msg"}},
@@ -199,13 +199,13 @@ void ShareMethods::postNoticeToConversationByMsg(const Message& message, const Q
 
 // --- Counts, local notifications, hidden conversations ---
 
-qint64 ShareMethods::getAnnouceUnreadedCountFromConversation(const QString& orgId) {
+qint64 ShareMethodsClient::getAnnouceUnreadedCountFromConversation(const QString& orgId) {
     if (const auto row = MessageManage_New::getModelByOptId(orgId, kAnnouncementCategory)) return row->unreadCount;
     if (const auto row = MessageManage_New::getModelByOptId(orgId, kOrgChatCategory)) return row->unreadCount;
     return 0;
 }
 
-bool ShareMethods::canSoundForLocalPush(const MessageModel_New* row) {
+bool ShareMethodsClient::canSoundForLocalPush(const MessageModel_New* row) {
     if (!PlayNoticeSound::canPlayNormalSound()) return false;
     if (!row) return true;
     switch (row->type) {
@@ -216,7 +216,7 @@ bool ShareMethods::canSoundForLocalPush(const MessageModel_New* row) {
     }
 }
 
-void ShareMethods::sendLocalPush(const QString& text, const MessageModel_New* row) {
+void ShareMethodsClient::sendLocalPush(const QString& text, const MessageModel_New* row) {
     if (PNUserDefaults::boolForKey(QStringLiteral("refuse_put_msg"), false)) return;
     const bool sound = canSoundForLocalPush(row);
     // A silent notice still vibrates when the user chose vibration.
@@ -230,26 +230,26 @@ void ShareMethods::sendLocalPush(const QString& text, const MessageModel_New* ro
     });
 }
 
-QString ShareMethods::signedInUserKey(const QString& key) {
+QString ShareMethodsClient::signedInUserKey(const QString& key) {
     // Another account on this machine keeps its own choices.
     const QString uid = GetData::data().myUid();
     if (uid.isEmpty() || !platform::Paths::isSafeId(uid)) return key;
     return uid + QLatin1Char('/') + key;
 }
 
-void ShareMethods::saveChatPanelExpanded(const QString& prefix, const QString& uid, bool expanded) {
+void ShareMethodsClient::saveChatPanelExpanded(const QString& prefix, const QString& uid, bool expanded) {
     if (!platform::Paths::isSafeId(uid)) return;
     auto& defaults = platform::UserDefaults::standard();
     defaults.setBool(expanded, signedInUserKey(prefix + uid));
     defaults.synchronize();
 }
 
-bool ShareMethods::getChatPanelExpanded(const QString& prefix, const QString& uid) {
+bool ShareMethodsClient::getChatPanelExpanded(const QString& prefix, const QString& uid) {
     if (!platform::Paths::isSafeId(uid)) return true;
     return PNUserDefaults::boolForKey(signedInUserKey(prefix + uid), true);
 }
 
-void ShareMethods::saveStateForHideConversation(bool hidden, const QString& id) {
+void ShareMethodsClient::saveStateForHideConversation(bool hidden, const QString& id) {
     // The id becomes part of a settings key: only plain ids may.
     if (!platform::Paths::isSafeId(id)) return;
     auto& defaults = platform::UserDefaults::standard();
@@ -257,7 +257,7 @@ void ShareMethods::saveStateForHideConversation(bool hidden, const QString& id) 
     defaults.synchronize();
 }
 
-bool ShareMethods::getStateForHideConversation(const QString& id) {
+bool ShareMethodsClient::getStateForHideConversation(const QString& id) {
     if (!platform::Paths::isSafeId(id)) return false;
     return PNUserDefaults::boolForKey(hiddenConversationKey(id), false);
 }
@@ -276,7 +276,7 @@ QString forwardOriginSuffix(const Place& place, const QString& placeName, const 
 
 }  // namespace
 
-QString ShareMethods::getMsgFromDesc(const Message& message) {
+QString ShareMethodsClient::getMsgFromDesc(const Message& message) {
     const QString& id = message.u_org_qun_Id;
     switch (message.communicateType) {
     case Message::kCommunicateUser: {
@@ -362,10 +362,10 @@ float sumInterfaceBytes(Take take) {
 
 }  // namespace
 
-float ShareMethods::getGprs3GFlowIOBytes() {
+float ShareMethodsClient::getGprs3GFlowIOBytes() {
     return sumInterfaceBytes([](const QString& name) { return name == QStringLiteral("pdp_ip0"); });
 }
 
-float ShareMethods::getInterfaceBytes() {
+float ShareMethodsClient::getInterfaceBytes() {
     return sumInterfaceBytes([](const QString& name) { return !name.startsWith(QStringLiteral("lo")); });
 }

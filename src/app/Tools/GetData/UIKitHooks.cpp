@@ -13,7 +13,7 @@
 #include "Widgets/AlertView_Manager.h"
 #include "Widgets/AlertView_NoticeVerify.h"
 #include "Widgets/PNAvatarView.h"
-#include "Widgets/PNSkinImages.h"
+#include "Foundation/PNSkinImages.h"
 #include "Widgets/SDProgressView.h"
 #include "Widgets/UINotify.h"
 #include "ui/Controls.h"

@@ -8,7 +8,7 @@
 #include "Foundation/PNStringExtension.h"
 #include "Tools/InputBar/FacesView.h"
 #include "Widgets/AutoGrowingTextView.h"
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 #include "Widgets/PNIcon.h"
 #include "ui/Button.h"
 

@@ -10,7 +10,7 @@
 
 #include "Foundation/PNStringExtension.h"
 #include "Tools/InputBar/PNEmotionHelper.h"
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 #include "Widgets/PNFont.h"
 #include "ui/Images.h"
 

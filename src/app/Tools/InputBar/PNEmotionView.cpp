@@ -19,7 +19,7 @@
 #include "Foundation/PNStringExtension.h"
 #include "Tools/InputBar/PNEmotionText.h"
 #include "Widgets/AlertView_Alert.h"
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 #include "Widgets/UINotify.h"
 #include "ui/Application.h"
 #include "foundation/WebAddress.h"

@@ -6,9 +6,9 @@
 
 #include "Widgets/PNFrameTransform.h"
 #include "Tools/InputBar/InputBarParts.h"
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 #include "Widgets/PNFont.h"
-#include "Widgets/PNIconCodes.h"
+#include "Foundation/PNIconCodes.h"
 #include "ui/Animation.h"
 #include "ui/Button.h"
 #include "ui/Images.h"

@@ -16,7 +16,7 @@
 #include "Tools/PNFileCache/Photo.h"
 #include "Tools/Picture/PictureImages.h"
 #include "Widgets/AlertView_Alert.h"
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 #include "Widgets/PNIcon.h"
 #include "Widgets/PNImageCache.h"
 #include "foundation/Clock.h"

@@ -12,7 +12,7 @@
 #include "Tools/Media/RecordBase.h"
 #include "Tools/Voice/VoiceFetch.h"
 #include "Tools/Voice/VoiceImages.h"
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 #include "Widgets/PNFont.h"
 #include "foundation/FileDownload.h"
 #include "media/Audio.h"

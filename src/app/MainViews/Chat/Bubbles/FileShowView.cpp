@@ -27,11 +27,11 @@
 #include "Tools/Picture/PicturePreviewView.h"
 #include "Tools/Picture/PictureImages.h"
 #include "Widgets/AlertView_Alert.h"
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 #include "Widgets/PNFont.h"
 #include "Foundation/PNHexColor.h"
 #include "Widgets/PNIcon.h"
-#include "Widgets/PNStyleImageHelper.h"
+#include "Foundation/PNStyleImageHelper.h"
 #include "foundation/FileDownload.h"
 #include "ui/Images.h"
 

@@ -6,7 +6,6 @@
 #include <QtWidgets/QLabel>
 
 #include "ActivityChatPage.h"
-#include "Shell/AppDelegate.h"
 #include "Foundation/ChatHandlerHooks.h"
 #include "Foundation/PNStringExtension.h"
 #include "AppCore/ShareMethods.h"
@@ -35,7 +34,7 @@
 #include "Widgets/AlertView_Alert.h"
 #include "Widgets/AlertView_Choose.h"
 #include "Widgets/AlertView_Input.h"
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 #include "Widgets/PNIcon.h"
 #include "Widgets/SDProgressView.h"
 #include "Widgets/UINotify.h"
@@ -219,12 +218,7 @@ void ChatViewController::viewDidLoad() {
     events.showLoading = [this](bool on) {
         if (loadingView_) loadingView_->setVisible(on);
     };
-    events.takeFromBackground = [] {
-        AppDelegate* app = AppDelegate::shared();
-        if (!app || !app->fromBackground()) return false;
-        app->setFromBackground(false);
-        return true;
-    };
+    events.takeFromBackground = [] { return ChatHandlerHooks::current().takeFromBackground(); };
     model_ = std::make_unique<GroupChatModel>(communicateType_, toId_, myUid, std::move(events));
     if (kind.known && !toId_.isEmpty()) model_->resetUnread();
     observe();

@@ -6,7 +6,7 @@
 #include "GroupChatRules.h"
 #include "GroupChatSeams.h"
 #include "MainViews/Chat/MsgBubbleTableView.h"
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 #include "foundation/NotificationCenter.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "Tools/GetData/PNEnterInfo.h"
 #include "Widgets/AlertView_Alert.h"
 #include "Widgets/PNAvatarView.h"
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 #include "Widgets/PNIcon.h"
 #include "Widgets/UITableViewEx.h"
 #include "ui/Button.h"

@@ -1,11 +1,11 @@
 // The message colour table: ten fixed colours by index 1 to 10, each with its hex code and the
 // signed ARGB number older messages carry; anything else draws in the theme's text colour.
-#include "AppCore/ShareMethods.h"
+#include "Foundation/ShareMethodsCore.h"
 
 #include <QtGui/QColor>
 
 #include "Foundation/PNStringExtension.h"
-#include "Widgets/PNColor.h"
+#include "Foundation/PNColor.h"
 
 namespace {
 
@@ -34,40 +34,40 @@ qint64 leadingInteger(const QString& text) {
 
 }  // namespace
 
-QString ShareMethods::descriptionColorStringByIndex(qint64 index) {
+QString ShareMethodsCore::descriptionColorStringByIndex(qint64 index) {
     if (index >= 1 && index <= 10) return QString::fromLatin1(kMessageColours[index - 1].hex);
     return PNColor::c()->pn_text_black();
 }
 
-qint64 ShareMethods::getColorTypeByBinaryValue(const QVariant& code) {
+qint64 ShareMethodsCore::getColorTypeByBinaryValue(const QVariant& code) {
     // A JSON null in a record's colour field is what older servers sent for the default
     // (the last, near-black) colour.
     if (code.typeId() == QMetaType::Nullptr) return 10;
     return getColorTypeByBinaryString(code.toString());
 }
 
-qint64 ShareMethods::getColorTypeByBinaryString(const QString& code) {
+qint64 ShareMethodsCore::getColorTypeByBinaryString(const QString& code) {
     for (qint64 i = 0; i < 10; ++i)
         if (code == QLatin1String(kMessageColours[i].argb)) return i + 1;
     return 0;
 }
 
-QColor ShareMethods::descriptionColorByColorString(const QString& code) {
+QColor ShareMethodsCore::descriptionColorByColorString(const QString& code) {
     if (code.isEmpty()) return PNString::color(PNColor::c()->pn_text_black());
     if (leadingInteger(code) < 0) return PNString::color(descriptionColorStringByIndex(getColorTypeByBinaryString(code)));
     return PNString::color(code);
 }
 
-QColor ShareMethods::getTextColorByColorType(qint64 index) {
+QColor ShareMethodsCore::getTextColorByColorType(qint64 index) {
     return PNString::color(descriptionColorStringByIndex(index));
 }
 
-QString ShareMethods::getBinaryStringByColorType(qint64 index) {
+QString ShareMethodsCore::getBinaryStringByColorType(qint64 index) {
     if (index >= 1 && index <= 10) return QString::fromLatin1(kMessageColours[index - 1].argb);
     return QStringLiteral("");
 }
 
-QColor ShareMethods::colorWithHexString(const QString& text) {
+QColor ShareMethodsCore::colorWithHexString(const QString& text) {
     QString s = text.trimmed().toUpper();
     if (s.size() < 6) return QColor(Qt::transparent);
     if (s.startsWith(QLatin1String("0X"))) s.remove(0, 2);

@@ -1,0 +1,38 @@
+#include "Shell/AppShell.h"
+
+#include "MainViews/Account/AccountHooks.h"
+#include "MainViews/Chat/Bubbles/AudioShowView.h"
+#include "MainViews/Chat/ChatHandler.h"
+#include "MainViews/Chat/Group/ChatViewController.h"
+#include "MainViews/Conversation/NotificationList_VC.h"
+#include "Tools/GetData/StorageHooks.h"
+#include "Tools/GetData/UIKitHooks.h"
+#include "Tools/InputBar/UIChatToolbar.h"
+#include "Tools/Picture/PictureHooks.h"
+#include "Tools/Voice/RecordAndSendViewController.h"
+
+namespace AppShell {
+
+void installHooks() {
+    // The logout row and the profile set-up after a registration login.
+    AccountHooks::install();
+    // Alerts, toasts and the waiting panel of the session and push link draw in that window.
+    UIKitHooks::install();
+    StorageHooks::install();
+    // The toolbar screens build the chat input bar through its maker.
+    UIChatToolbar::installFactory();
+    // Qun and activity chats open from notifications and the conversation list.
+    ChatViewController::installEntryPoints();
+    // A tapped system notice opens the notice list.
+    NotificationList_VC::installEntryPoint();
+    // The bar's voice button opens the recording screen.
+    RecordAndSendViewController::installComposer();
+    // Voice messages show in their bubbles with the voice view.
+    AudioShowView::installAsBubbleContent();
+    // The picture and file buttons open the pickers and send screens.
+    PictureHooks::install();
+    // Chats open through the one entry point, also from a tapped notification.
+    ChatHandler::installHooks();
+}
+
+}  // namespace AppShell
