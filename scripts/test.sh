@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything, runs every test program, then starts the app the
-# way scripts/run.sh does. Every step runs; the exit status is non-zero when any step failed.
+# Checks the layers' includes, installs what is missing, builds everything, runs every test
+# program, then starts the app the way scripts/run.sh does. Every step runs; the exit status
+# is non-zero when any step failed.
 #
 #   scripts/test.sh             the build in build/ (or $PELLION_BUILD_DIR)
 #   scripts/test.sh --sanitize  the same with AddressSanitizer and UndefinedBehaviorSanitizer, in
@@ -19,10 +20,12 @@ if [ "${1:-}" = "--sanitize" ]; then
   export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 fi
 source "$(dirname "$0")/common.sh"
+failed=()
+# The includes point down the layers (README, Layout); a fast look before the build.
+echo "test.sh: layer check"
+bash "$ROOT/scripts/check-layers.sh" || failed+=("layer check")
 bash "$ROOT/scripts/install-deps.sh"
 pellion_build
-
-failed=()
 
 run_unit_tests() {
   (
