@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "MainViews/Chat/ChatScreenServices.h"
+#include "AppCore/ChatScreenServices.h"
 #include "MainViews/Chat/MsgBubbleData.h"
 #include "MainViews/Chat/UserChatEx_VC.h"
 #include "Storage/CD_User_Protocol.h"

@@ -6,7 +6,7 @@
 #include <QtCore/QDateTime>
 #include <QtWidgets/QApplication>
 
-#include "MainViews/Chat/ChatScreenServices.h"
+#include "AppCore/ChatScreenServices.h"
 #include "Storage/Message.h"
 #include "TestHelpers.h"
 #include "Widgets/AlertView_Manager.h"

@@ -10,7 +10,7 @@
 #include "ConversationTestSupport.h"
 #include "MainViews/Conversation/ConversationCell.h"
 #include "MainViews/Conversation/ConversationRows.h"
-#include "MainViews/Home/HomeNumberBadgeView.h"
+#include "Widgets/HomeNumberBadgeView.h"
 #include "Storage/CD_UserManager.h"
 #include "Tools/InputBar/PNEmotionView.h"
 #include "Widgets/PNAvatarView.h"

@@ -5,8 +5,8 @@
 
 #include "MainViews/Chat/Group/ActivityChatPage.h"
 #include "MainViews/Chat/Group/GroupChatModel.h"
-#include "MainViews/Chat/ChatScreenServices.h"
-#include "MainViews/Chat/Group/GroupChatSeams.h"
+#include "AppCore/ChatScreenServices.h"
+#include "AppCore/GroupChatSeams.h"
 #include "Storage/CD_MessageManager.h"
 #include "Storage/DBDataAccess.h"
 #include "notices/NoticesTestSupport.h"

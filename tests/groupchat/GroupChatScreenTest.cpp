@@ -11,7 +11,7 @@
 #include "MainViews/Chat/Group/ChatViewController.h"
 #include "MainViews/Chat/Group/DiscussionChat_ViewController.h"
 #include "MainViews/Chat/Group/GroupChatModel.h"
-#include "MainViews/Chat/Group/GroupChatSeams.h"
+#include "AppCore/GroupChatSeams.h"
 #include "MainViews/Chat/Group/OrganizationMemberChooser.h"
 #include "MainViews/Chat/Group/SendMutiUserMessage_VC.h"
 #include "MainViews/Chat/MsgBubbleTableView.h"

@@ -2,7 +2,7 @@
 // member with the organisation as entry, and what the user is told.
 #include <gtest/gtest.h>
 
-#include "MainViews/Chat/ChatScreenServices.h"
+#include "AppCore/ChatScreenServices.h"
 #include "MainViews/Chat/Group/MassMessageChoice.h"
 #include "Storage/CD_OrganizationManager.h"
 #include "Storage/CD_OrganizationUser.h"

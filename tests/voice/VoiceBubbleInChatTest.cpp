@@ -12,7 +12,7 @@
 #include "MainViews/Chat/MsgBubbleTableView.h"
 #include "MainViews/Chat/MsgBubbleTableViewCell.h"
 #include "Tools/GetData/GetData.h"
-#include "Tools/Voice/ChatVoicePlayer.h"
+#include "MainViews/Chat/Bubbles/ChatVoicePlayer.h"
 #include "Tools/Voice/PNAnimatedImageView.h"
 #include "VoiceTestSupport.h"
 #include "Widgets/AlertView_Choose.h"

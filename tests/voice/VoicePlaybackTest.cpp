@@ -15,7 +15,7 @@
 #include "TestServer.h"
 #include "Tools/GetData/GetData.h"
 #include "Tools/Voice/AudioButton.h"
-#include "Tools/Voice/ChatVoicePlayer.h"
+#include "MainViews/Chat/Bubbles/ChatVoicePlayer.h"
 #include "Tools/Voice/PNAnimatedImageView.h"
 #include "Tools/Voice/VoiceFetch.h"
 #include "VoiceTestSupport.h"

@@ -16,7 +16,7 @@
 #include <functional>
 #include <memory>
 
-#include "DiscussionModel.h"
+#include "AppCore/DiscussionModel.h"
 #include "Storage/Message.h"
 #include "Storage/NewMessage.h"
 

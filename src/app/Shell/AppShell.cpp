@@ -8,7 +8,7 @@
 #include "Tools/GetData/StorageHooks.h"
 #include "Tools/GetData/UIKitHooks.h"
 #include "Tools/InputBar/UIChatToolbar.h"
-#include "Tools/Picture/PictureHooks.h"
+#include "Shell/PictureHooks.h"
 #include "Tools/Voice/RecordAndSendViewController.h"
 
 namespace AppShell {

@@ -1,8 +1,8 @@
-#include "Tools/Picture/PictureHooks.h"
+#include "Shell/PictureHooks.h"
 
 #include "AppCore/ChatToolbarSeam.h"
-#include "MainViews/Chat/ChatScreenServices.h"
-#include "MainViews/Chat/Group/GroupChatSeams.h"
+#include "AppCore/ChatScreenServices.h"
+#include "AppCore/GroupChatSeams.h"
 #include "Tools/GetData/GetData.h"
 #include "Tools/Picture/DocumentPicker.h"
 #include "Tools/Picture/PicturePicker.h"

@@ -1,4 +1,4 @@
-#include "HomeNumberBadgeView.h"
+#include "Widgets/HomeNumberBadgeView.h"
 
 #include "Widgets/PNFont.h"
 

@@ -24,7 +24,7 @@
 #include "MainViews/Chat/UserChat_VC.h"
 #include "MainViews/Conversation/ConversationCell.h"
 #include "MainViews/Home/Conversation_VC.h"
-#include "MainViews/Home/HomeNumberBadgeView.h"
+#include "Widgets/HomeNumberBadgeView.h"
 #include "Storage/MessageManage_New.h"
 #include "Tools/GetData/GetData.h"
 #include "Tools/InputBar/UIChatToolbar.h"

@@ -35,7 +35,7 @@
 #include "Tools/Data/Velaro/Velaro.h"
 #include "Tools/GetData/GetData.h"
 #include "Tools/InputBar/UIChatToolbar.h"
-#include "Tools/Picture/PictureHooks.h"
+#include "Shell/PictureHooks.h"
 #include "Tools/Picture/SendPictureViewController.h"
 #include "Widgets/AutoGrowingTextView.h"
 #include "foundation/NotificationCenter.h"

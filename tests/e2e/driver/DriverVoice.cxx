@@ -33,7 +33,7 @@
 #include "Storage/ChatTables.h"
 #include "Tools/GetData/GetData.h"
 #include "Tools/InputBar/UIChatToolbarVariants.h"
-#include "Tools/Voice/ChatVoicePlayer.h"
+#include "MainViews/Chat/Bubbles/ChatVoicePlayer.h"
 #include "Tools/Voice/RecordAndSendViewController.h"
 #include "Tools/Media/RecordBase.h"
 #include "Tools/Voice/VoiceFetch.h"

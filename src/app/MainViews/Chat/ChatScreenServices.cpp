@@ -1,4 +1,4 @@
-#include "MainViews/Chat/ChatScreenServices.h"
+#include "AppCore/ChatScreenServices.h"
 
 #include <QtCore/QLoggingCategory>
 

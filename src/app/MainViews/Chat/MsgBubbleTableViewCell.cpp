@@ -10,7 +10,7 @@
 #include "Widgets/PNFrameTransform.h"
 #include "Foundation/PNStringExtension.h"
 #include "MainViews/Chat/ChatBubbleImages.h"
-#include "MainViews/Chat/ChatScreenServices.h"
+#include "AppCore/ChatScreenServices.h"
 #include "MainViews/Chat/ContactsHandler.h"
 #include "Storage/CD_ActivityManager.h"
 #include "Storage/CD_ActivityUser.h"

@@ -4,7 +4,7 @@
 
 #include "Foundation/ChatHandlerHooks.h"
 #include "AppCore/ShareMethods.h"
-#include "MainViews/Chat/ChatScreenServices.h"
+#include "AppCore/ChatScreenServices.h"
 #include "MainViews/Chat/ContactsHandler.h"
 #include "MainViews/Chat/MsgBubbleTableViewCell.h"
 #include "Storage/CD_FriendGroupUser.h"
@@ -17,7 +17,7 @@
 #include "Tools/GetData/GetData.h"
 #include "Tools/GetData/PNEnterInfo.h"
 #include "MainViews/Chat/Bubbles/AudioShowView.h"
-#include "Tools/Voice/ChatVoicePlayer.h"
+#include "MainViews/Chat/Bubbles/ChatVoicePlayer.h"
 #include "Widgets/PullRefreshTableView.h"
 #include "Widgets/AlertView_Alert.h"
 #include "Widgets/AlertView_Choose.h"

@@ -8,7 +8,7 @@
 #include "AppCore/ShareMethods.h"
 #include "MainViews/Conversation/ConversationImages.h"
 #include "MainViews/Conversation/ConversationRows.h"
-#include "MainViews/Home/HomeNumberBadgeView.h"
+#include "Widgets/HomeNumberBadgeView.h"
 #include "Storage/CD_Organization.h"
 #include "Storage/CD_OrganizationManager.h"
 #include "Storage/CD_User_Protocol.h"

@@ -10,7 +10,7 @@
 #include "MainViews/Home/Conversation_VC.h"
 #include "MainViews/Home/Discover_VC.h"
 #include "MainViews/Home/Gengduo_VC.h"
-#include "MainViews/Home/HomeNumberBadgeView.h"
+#include "Widgets/HomeNumberBadgeView.h"
 #include "MainViews/Home/HomeRedDot.h"
 #include "Storage/CD_Activity.h"
 #include "Storage/CD_ActivityManager.h"

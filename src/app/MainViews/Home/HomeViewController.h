@@ -8,7 +8,7 @@
 #include <QtGui/QImage>
 
 #include "MainViews/Home/Conversation_VC.h"
-#include "MainViews/Home/HomeNumberBadgeView.h"
+#include "Widgets/HomeNumberBadgeView.h"
 #include "ui/TabBarController.h"
 
 class HomeViewController : public platform::TabBarController {

@@ -8,8 +8,8 @@
 
 #include "Widgets/PNFrameTransform.h"
 #include "AppCore/ShareMethods.h"
-#include "MainViews/Chat/ChatScreenServices.h"
-#include "MainViews/Chat/Group/GroupChatSeams.h"
+#include "AppCore/ChatScreenServices.h"
+#include "AppCore/GroupChatSeams.h"
 #include "Storage/CD_User_Protocol.h"
 #include "Storage/StorageSession.h"
 #include "Tools/GetData/GetData.h"

@@ -15,7 +15,7 @@
 #include "Storage/ChatTables.h"
 #include "Tools/InputBar/PNEmotionView.h"
 #include "Tools/Media/AudioConverter.h"
-#include "Tools/Voice/ChatVoicePlayer.h"
+#include "MainViews/Chat/Bubbles/ChatVoicePlayer.h"
 #include "Tools/Voice/PNAnimatedImageView.h"
 #include "Tools/Voice/VoiceFetch.h"
 #include "Tools/Voice/VoiceImages.h"

@@ -1,4 +1,4 @@
-#include "Tools/Voice/ChatVoicePlayer.h"
+#include "MainViews/Chat/Bubbles/ChatVoicePlayer.h"
 
 #include <QtCore/QFile>
 

@@ -4,7 +4,7 @@
 
 #include "Foundation/PNStringExtension.h"
 #include "GroupChatRules.h"
-#include "GroupChatSeams.h"
+#include "AppCore/GroupChatSeams.h"
 #include "MainViews/Chat/MsgBubbleTableView.h"
 #include "Foundation/PNColor.h"
 #include "foundation/NotificationCenter.h"

@@ -8,7 +8,7 @@
 //   BaseViewController::pushViewController(chat, true);
 #include <QtCore/QPointer>
 
-#include "DiscussionModel.h"
+#include "AppCore/DiscussionModel.h"
 #include "MainViews/Chat/BaseChat_ViewController.h"
 #include "Storage/NewMessage.h"
 

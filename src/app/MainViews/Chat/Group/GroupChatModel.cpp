@@ -6,8 +6,8 @@
 #include "ActivityChatPage.h"
 #include "AppCore/ShareMethods.h"
 #include "GroupChatRules.h"
-#include "GroupChatSeams.h"
-#include "MainViews/Chat/ChatScreenServices.h"
+#include "AppCore/GroupChatSeams.h"
+#include "AppCore/ChatScreenServices.h"
 #include "Storage/MessageManage_New.h"
 #include "foundation/NotificationCenter.h"
 

@@ -1,4 +1,4 @@
-#include "GroupChatSeams.h"
+#include "AppCore/GroupChatSeams.h"
 
 #include <QtCore/QLoggingCategory>
 

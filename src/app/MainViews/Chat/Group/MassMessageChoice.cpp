@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "MainViews/Chat/ChatScreenServices.h"
+#include "AppCore/ChatScreenServices.h"
 #include "Storage/CD_Organization.h"
 #include "Storage/CD_OrganizationManager.h"
 #include "Storage/CD_OrganizationUser.h"
