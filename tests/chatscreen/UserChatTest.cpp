@@ -15,7 +15,7 @@
 #include "Widgets/AlertView_Alert.h"
 #include "foundation/Clock.h"
 #include "foundation/NotificationCenter.h"
-#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNFrameTransform.h"
 #include "ui/Button.h"
 #include "Storage/CD_User.h"
 #include "Storage/CD_UserManager.h"

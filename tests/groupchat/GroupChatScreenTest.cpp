@@ -7,7 +7,7 @@
 #include <QtWidgets/QLabel>
 
 #include "chatscreen/ChatScreenFixture.h"
-#include "AppCore/PNFrameTransform.h"
+#include "Widgets/PNFrameTransform.h"
 #include "MainViews/Chat/Group/ChatViewController.h"
 #include "MainViews/Chat/Group/DiscussionChat_ViewController.h"
 #include "MainViews/Chat/Group/GroupChatModel.h"
