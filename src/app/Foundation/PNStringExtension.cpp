@@ -173,6 +173,34 @@ bool contains(const QString& text, const QString& part) {
     return !part.isNull() && text.contains(part);
 }
 
+QString searchFold(const QString& text) {
+    // Plain ASCII, the usual pinyin, has nothing to decompose: only the case to fold.
+    bool ascii = true;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii) return text.toLower();
+    const QString decomposed = text.normalized(QString::NormalizationForm_D);
+    QString out;
+    out.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        const auto category = c.category();
+        if (category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
+            category == QChar::Mark_Enclosing) {
+            continue;
+        }
+        out.append(c);
+    }
+    return out.toCaseFolded();
+}
+
+bool containsIgnoringCaseAndMarks(const QString& text, const QString& part) {
+    return searchFold(text).contains(searchFold(part));
+}
+
 QStringList findUrls(const QString& text) {
     QStringList out;
     auto it = urlExpression().globalMatch(text);

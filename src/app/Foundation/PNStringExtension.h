@@ -42,6 +42,12 @@ QString appendNewString(const QString& text, const QString& other);
 bool isContains(const QString& text, const QString& part);
 // NO for a null part.
 bool contains(const QString& text, const QString& part);
+// The text as searches compare it, ignoring case and diacritics: canonically decomposed, its
+// combining marks dropped, case-folded. Fold a list once and each query once; then a plain
+// QString::contains on the folded forms is the "contains, ignoring case and diacritics" test.
+QString searchFold(const QString& text);
+// Whether the text contains the part, ignoring case and diacritics (both folded here).
+bool containsIgnoringCaseAndMarks(const QString& text, const QString& part);
 
 // Matches of the web-address pattern (the scheme is optional: a bare host with a two- to
 // six-letter ending or a dotted IPv4 number counts).

@@ -76,3 +76,6 @@ private:
     QList<std::shared_ptr<CD_User>> users_;
     mutable std::shared_ptr<CD_WalletAccount> wallet_;
 };
+
+// Person records travel as notification objects (the found people of a user search).
+Q_DECLARE_METATYPE(std::shared_ptr<CD_User>)

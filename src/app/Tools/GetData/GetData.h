@@ -476,7 +476,44 @@ public:
     void resetPasswordWithPhoneAndCode(const QString& phone, const QString& code,
                                        std::function<void(const RtData&)> callback);
 
+    // --- Friends and friend groups (GetData_Friends.cpp), over the push link ---
+    // Each sends "my_uid" with its own keys; a reply with code 200 brings the friend stores up
+    // to date and tells the contact screens. A callback, where there is one, runs once on the
+    // main thread after the local effects, with the outcome; a time-out calls nothing.
+    using FriendCallback = std::function<void(const RtData&)>;
+    static inline const QString kPostContactRefreshFriend = QStringLiteral("kPostContactRefreshFriend");
+    static inline const QString kPostContactRefreshFriendAll =
+        QStringLiteral("kPostContactRefreshFriendAll");
+    static inline const QString kPostContactUserStatus = QStringLiteral("kPostContactUserStatus");
+    static inline const QString kPostSearchUsersList = QStringLiteral("postSearchUsersList");
+    static inline const QString kNoticeListViewRefresh = QStringLiteral("NoticeListViewRefresh");
+    static inline const QString kAddFriendFailText = QStringLiteral("添加好友失败");
+    // 1 add, 2 rename, 3 delete a friend group; the dictionary holds "group_name" and/or "gid".
+    void addOrRenameOrDeleteFriendGroupByDic(QVariantMap dic, int handleType);
+    void getMyFriendsListBy(const QString& gid);
+    void searchUserFromServerBy(const QString& keyword);
+    // Asks whether the person wants a verification text first (then asks the user for it).
+    void addFriendByUid(const QString& uid, const QString& text, const QString& remark,
+                        FriendCallback callback);
+    void addFriendByUids(const QStringList& uids, FriendCallback callback);
+    // Each entry: {"phone", "nickname" and/or "name"}.
+    void addFriendByPhones(const QVariantList& users, FriendCallback callback);
+    void setRemarkForMyFriendByUid(const QString& uid, const QString& remark,
+                                   FriendCallback callback);
+    void deleteMyFriendByUid(const QString& uid, FriendCallback callback);
+    void changeGroupForMyFriendByUid(const QString& uid, const QString& fromGid,
+                                     const QString& toGid, FriendCallback callback);
+    void setBlackForMyFriendByUid(const QString& uid, FriendCallback callback);
+    // The two answers to a friend request of the notice list.
+    void agreeAddFriendByUid(const QString& uid, const QString& msgId);
+    void refuseAddFriendByUid(const QString& uid, const QString& msgId);
+
     // --- Logout (GetData_Logout.cpp) ---
+    // A user-defaults key kept for one user ("<uid>/<key>"); the key itself for an empty or
+    // unusable uid.
+    static QString userScopedKey(const QString& uid, const QString& key);
+    // The per-user keys of the people caches and search history, cleared at logout.
+    static const QStringList& peopleCacheKeys();
     static inline const QString kLogoutRoute = QStringLiteral("api.userHandler.logout_by_ios");
     static inline const QString kLoggingOutText = QStringLiteral("正在登出,请稍候...");
     // The pause between bringing the login screen back and deleting the user's files.

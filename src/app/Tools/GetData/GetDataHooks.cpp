@@ -75,6 +75,8 @@ GetDataHooks defaults() {
     h.refreshAnnouncementForRecieve = [](const QString&, bool) {};
     h.doSomethingAfterGetCallStatus = [](const QString&, const QString&, const PNEnterInfo&) {};
     h.syncOrganizationUserPhone = [](const QString&) {};
+    h.showMoveFriendToGroup = [](const std::shared_ptr<CD_User_Protocol>&) {};
+    h.offerFriendSmsInvitations = [](const QVariantMap&) { return false; };
     h.showIncomingCallAlert = [](const QVariantMap&) -> QWidget* {
         qCInfo(lcGetData) << "incoming call (no call screens)";
         return nullptr;
@@ -111,6 +113,8 @@ GetDataHooks GetDataHooks::current() {
     const GetDataHooks d = defaults();
     fill(h.notifyBottomWithText, d.notifyBottomWithText);
     fill(h.showAlertBy, d.showAlertBy);
+    fill(h.showMoveFriendToGroup, d.showMoveFriendToGroup);
+    fill(h.offerFriendSmsInvitations, d.offerFriendSmsInvitations);
     fill(h.alertWithRtdata, d.alertWithRtdata);
     fill(h.panelChanged, d.panelChanged);
     fill(h.rootNavController, d.rootNavController);

@@ -13,6 +13,7 @@
 #include <memory>
 
 class GetDataPanel;
+class CD_User_Protocol;
 class Message;
 class PNEnterInfo;
 class QWidget;
@@ -110,6 +111,14 @@ struct GetDataHooks {
         doSomethingAfterGetCallStatus;
     // Re-reads the phone numbers of an organisation's members from the server.
     std::function<void(const QString& orgId)> syncOrganizationUserPhone;
+
+    // --- Contacts ---
+    // Opens the screen that files a friend into one of the friend groups (after the user
+    // accepted a friend request). The contact screens install it; the default opens nothing.
+    std::function<void(const std::shared_ptr<CD_User_Protocol>& friendRow)> showMoveFriendToGroup;
+    // Offers an SMS invitation to the numbers of an add-by-phone reply that belong to no user;
+    // answers whether there were any. The base screens install it; the default offers none.
+    std::function<bool(const QVariantMap& reply)> offerFriendSmsInvitations;
 
     // --- Chat traffic seams ---
     // Shows the incoming-call alert for the caller's record (its "thumbnail_avatar_url" and

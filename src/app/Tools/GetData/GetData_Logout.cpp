@@ -16,6 +16,7 @@
 #include "Storage/DBDataAccess_New.h"
 #include "foundation/Dispatch.h"
 #include "foundation/Keychain.h"
+#include "foundation/Paths.h"
 #include "foundation/UserDefaults.h"
 #include "store/ObjectStore.h"
 #include "ui/NavigationController.h"
@@ -55,6 +56,18 @@ platform::ViewController* markLoginScreenLogouted(platform::NavigationController
 
 }  // namespace
 
+QString GetData::userScopedKey(const QString& uid, const QString& key) {
+    if (uid.isEmpty() || !platform::Paths::isSafeId(uid)) return key;
+    return uid + QLatin1Char('/') + key;
+}
+
+const QStringList& GetData::peopleCacheKeys() {
+    static const QStringList keys{QStringLiteral("kLocalKeyUserPhone"),
+                                  QStringLiteral("kLocalKeyUserStatus"),
+                                  QStringLiteral("kLocalKeySearchUserHistory")};
+    return keys;
+}
+
 void GetData::userLogoutFromServer(GetDataCallback callback) {
     const QString uid = myUid();
     const QVariantMap body{{QStringLiteral("my_uid"), uid}, {QStringLiteral("opt_uid"), uid}};
@@ -77,6 +90,10 @@ void GetData::userLogoutFromServer(GetDataCallback callback) {
     defaults.setObject(QStringLiteral(""), QStringLiteral("user_detail_sync_tag") + uid);
     defaults.setObject(QStringLiteral(""), QStringLiteral("sys_config_sync_tag") + uid);
     defaults.setInteger(0, QStringLiteral("123456789time"));
+    // What the people caches knew of this user's contacts stays with him no longer.
+    if (!uid.isEmpty()) {
+        for (const QString& key : peopleCacheKeys()) defaults.removeObjectForKey(userScopedKey(uid, key));
+    }
     defaults.synchronize();
     // The session's token ends here; the password hash stays only while the user asked the
     // device to remember it.

@@ -232,9 +232,7 @@ void ShareMethodsClient::sendLocalPush(const QString& text, const MessageModel_N
 
 QString ShareMethodsClient::signedInUserKey(const QString& key) {
     // Another account on this machine keeps its own choices.
-    const QString uid = GetData::data().myUid();
-    if (uid.isEmpty() || !platform::Paths::isSafeId(uid)) return key;
-    return uid + QLatin1Char('/') + key;
+    return GetData::userScopedKey(GetData::data().myUid(), key);
 }
 
 void ShareMethodsClient::saveChatPanelExpanded(const QString& prefix, const QString& uid, bool expanded) {
