@@ -30,9 +30,9 @@ constexpr ChatKind kUserAudio{"text", "[语音]%1", 6};
 constexpr ChatKind kUserVideo{"text", "[视频]%1", 49};
 constexpr ChatKind kUserFile{"text", "[文件]%1", 8};
 
-constexpr int kCallRowType = 34;
-const QString kCallRowTitle = QStringLiteral("通话记录");
-const QString kCallRowImage = QStringLiteral("calllog_pic.png");
+using noticechat::kCallRowImage;
+using noticechat::kCallRowTitle;
+using noticechat::kCallRowType;
 const QString kDefaultAvatar = QStringLiteral("avatar_pic.png");
 
 const QString kRecallAlertTitle = QStringLiteral("Pellion会议电话来电提醒");

@@ -12,6 +12,11 @@
 
 namespace noticechat {
 
+// The one call-history row of the conversation list.
+constexpr int kCallRowType = 34;
+inline const QString kCallRowTitle = QStringLiteral("通话记录");
+inline const QString kCallRowImage = QStringLiteral("calllog_pic.png");
+
 // The stored row and true, or a new row numbered after the table's rows and false.
 std::pair<MessageModel_New, bool> rowNow(const std::optional<MessageModel_New>& stored);
 // A replayed notice carries the conversation's unread count; it replaces the stored one.

@@ -3,6 +3,7 @@
 #include <QtCore/QHash>
 
 #include "NoticeCategoryManage_Chat.h"
+#include "NoticeCategoryManage_Notice.h"
 
 namespace {
 
@@ -42,6 +43,34 @@ constexpr NoticeHandlerEntry kBuiltInNoticeHandlers[] = {
      &invokeNoticeHandler<NoticeCategoryManage_Chat, &NoticeCategoryManage_Chat::handleOrganizationVideoMessage>},
     {"NoticeCategoryManage_Chat", "handleOrganizationFileMessage",
      &invokeNoticeHandler<NoticeCategoryManage_Chat, &NoticeCategoryManage_Chat::handleOrganizationFileMessage>},
+    {"NoticeCategoryManage_Notice", "handleAddFriendNotice",
+     &invokeNoticeHandler<NoticeCategoryManage_Notice, &NoticeCategoryManage_Notice::handleAddFriendNotice>},
+    {"NoticeCategoryManage_Notice", "handleAgreeAddFriendNotice",
+     &invokeNoticeHandler<NoticeCategoryManage_Notice, &NoticeCategoryManage_Notice::handleAgreeAddFriendNotice>},
+    {"NoticeCategoryManage_Notice", "handleRefuseAddFriendNotice",
+     &invokeNoticeHandler<NoticeCategoryManage_Notice, &NoticeCategoryManage_Notice::handleRefuseAddFriendNotice>},
+    {"NoticeCategoryManage_Notice", "handleDeleteFriendNotice",
+     &invokeNoticeHandler<NoticeCategoryManage_Notice, &NoticeCategoryManage_Notice::handleDeleteFriendNotice>},
+    {"NoticeCategoryManage_Notice", "handleNotifyMobilePhone",
+     &invokeNoticeHandler<NoticeCategoryManage_Notice, &NoticeCategoryManage_Notice::handleNotifyMobilePhone>},
+    {"NoticeCategoryManage_Notice", "handleUpdateUserInfo",
+     &invokeNoticeHandler<NoticeCategoryManage_Notice, &NoticeCategoryManage_Notice::handleUpdateUserInfo>},
+    {"NoticeCategoryManage_Notice", "handleUpdateUserCreateTypes",
+     &invokeNoticeHandler<NoticeCategoryManage_Notice, &NoticeCategoryManage_Notice::handleUpdateUserCreateTypes>},
+    {"NoticeCategoryManage_Notice", "handleNeedGetUserDetail",
+     &invokeNoticeHandler<NoticeCategoryManage_Notice, &NoticeCategoryManage_Notice::handleNeedGetUserDetail>},
+    {"NoticeCategoryManage_Notice", "handleSelfIsKicked",
+     &invokeNoticeHandler<NoticeCategoryManage_Notice, &NoticeCategoryManage_Notice::handleSelfIsKicked>},
+    {"NoticeCategoryManage_Notice", "handleUserAuthorityChanged",
+     &invokeNoticeHandler<NoticeCategoryManage_Notice, &NoticeCategoryManage_Notice::handleUserAuthorityChanged>},
+    {"NoticeCategoryManage_Notice", "handleLisenceUser",
+     &invokeNoticeHandler<NoticeCategoryManage_Notice, &NoticeCategoryManage_Notice::handleLisenceUser>},
+    {"NoticeCategoryManage_Notice", "handleModifyUserManager",
+     &invokeNoticeHandler<NoticeCategoryManage_Notice, &NoticeCategoryManage_Notice::handleModifyUserManager>},
+    {"NoticeCategoryManage_Notice", "handleRemoveUserManager",
+     &invokeNoticeHandler<NoticeCategoryManage_Notice, &NoticeCategoryManage_Notice::handleRemoveUserManager>},
+    {"NoticeCategoryManage_Notice", "handleUserStatusChanged",
+     &invokeNoticeHandler<NoticeCategoryManage_Notice, &NoticeCategoryManage_Notice::handleUserStatusChanged>},
     {nullptr, nullptr, nullptr},  // end of list
 };
 

@@ -1,0 +1,53 @@
+// The notice-list line shared by the notice-list handlers.
+#include "NoticeCategoryManage_Notice.h"
+
+#include "Foundation/PNDictionaryExtension.h"
+#include "PlayNoticeSound.h"
+#include "Storage/CD_Notice.h"
+#include "Storage/CD_NoticeManager.h"
+#include "Storage/MessageManage_New.h"
+#include "Tools/GetData/GetData.h"
+#include "foundation/NotificationCenter.h"
+
+namespace {
+const QString kNoticeListRowTitle = QStringLiteral("通知");
+}  // namespace
+
+bool NoticeCategoryManage_Notice::isMe(const QString& uid) {
+    return !uid.isEmpty() && uid == GetData::data().myUid();
+}
+
+QString NoticeCategoryManage_Notice::text(const QVariantMap& content, const QString& key) {
+    return PNDictionary::stringForKey(content, key);
+}
+
+QString NoticeCategoryManage_Notice::readMarkerForMsgId(const QString& msgId) {
+    const auto earlier = msgId.isEmpty() ? nullptr : CD_NoticeManager::getNoticeByMsgId(msgId);
+    if (!earlier) return kMarkerNone;
+    return earlier->is_read() ? kMarkerRead : kMarkerUnread;
+}
+
+void NoticeCategoryManage_Notice::writeNoticeListEntry(const NoticeListEntry& e,
+                                                       const NoticeCategory_New& category) {
+    if (e.msgId.isEmpty()) {
+        CD_NoticeManager::saveWithId(e.myUid, e.belongId, e.optId, e.title, e.content, e.icon,
+                                     e.isVerify, e.reason, e.msgType, e.time, QString(), QString());
+    } else {
+        CD_NoticeManager::saveWithIdMsgIdToRet(e.myUid, e.belongId, e.optId, e.title, e.content,
+                                               e.icon, e.isVerify, e.reason, e.msgType, e.time,
+                                               QString(), QString(), e.msgId);
+    }
+    if (auto row = MessageManage_New::getNoticeListModel()) {
+        row->title = kNoticeListRowTitle;
+        row->content = e.content;
+        row->time = e.time;
+        row->deleted = 0;
+        if (!e.rowOptId.isNull()) row->opt_id = e.rowOptId;
+        if (!e.rowReserved.isNull()) row->reserved = e.rowReserved;
+        if (row->time > getLastQueryOfflineMessageTime()) {
+            if (category.noticeType == NoticeCategory_New::Online) PlayNoticeSound::playNoticeAudio();
+            notificationConversation(true, *row, category, e.own);
+        }
+    }
+    platform::NotificationCenter::defaultCenter().post(GetData::kNoticeListViewRefresh);
+}

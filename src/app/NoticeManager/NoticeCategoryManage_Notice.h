@@ -1,0 +1,80 @@
+#pragma once
+// The handlers of notices that change the user's relations and contact stores and show as
+// lines of the notice list: friend requests and their answers, friend deletion, the phone-call
+// notice, changes of the user's record, rights and online status, and the forced logout when
+// the account signs in elsewhere.
+//
+// The notice-list line (writeNoticeListEntry) is shared by every notice-list handler of this
+// class, so that the qun, organisation and system notices write their lines the same way.
+#include <QtCore/QVariant>
+
+#include "NoticeCategoryManageBase.h"
+
+class NoticeCategoryManage_Notice : public NoticeCategoryManageBase {
+public:
+    // Read markers put into the notice-list row by requests that await an answer.
+    static inline const QString kMarkerRead = QStringLiteral("the msg is read");
+    static inline const QString kMarkerUnread = QStringLiteral("the msg is unread");
+    static inline const QString kMarkerNone = QStringLiteral("old is null");
+    static inline const QString kDefaultIcon = QStringLiteral("avatar_pic.png");
+    // How long a forced logout waits, after closing the link, before the stores close and
+    // the login screen comes back; and how soon after a connect a kick is taken for stale.
+    static constexpr qint64 kKickSettleMs = 1000;
+    static constexpr double kKickGraceSeconds = 2.0;
+    static constexpr qint64 kPhoneCallAlertTag = 10001;
+
+    // One line of the notice list and what the notice-list row takes from it.
+    struct NoticeListEntry {
+        QString myUid;     // the party that started the matter
+        QString optId;
+        QString belongId;
+        QString title;
+        QString content;
+        QString icon;
+        bool isVerify = false;
+        QString reason;
+        int msgType = 0;
+        double time = 0;
+        QString msgId;          // kept on the line when not empty
+        QString rowOptId;       // the row's opt_id; left as it is when null
+        QString rowReserved;    // the row's reserved; left as it is when null
+        bool own = false;       // the notice reports the user's own matter
+    };
+    // Writes the line, updates the notice-list row (counted by the base, with the sound for an
+    // online notice) and posts "NoticeListViewRefresh".
+    void writeNoticeListEntry(const NoticeListEntry& entry, const NoticeCategory_New& category);
+    // The read marker for the earlier line of a request with that message id.
+    static QString readMarkerForMsgId(const QString& msgId);
+    // Whether the uid is the signed-in user's (never for an empty uid).
+    static bool isMe(const QString& uid);
+    // The content value as text ("" when missing).
+    static QString text(const QVariantMap& content, const QString& key);
+
+    // --- Friends ---
+    void handleAddFriendNotice(const QVariantMap& content, const NoticeCategory_New& category);
+    void handleAgreeAddFriendNotice(const QVariantMap& content, const NoticeCategory_New& category);
+    void handleRefuseAddFriendNotice(const QVariantMap& content, const NoticeCategory_New& category);
+    void handleDeleteFriendNotice(const QVariantMap& content, const NoticeCategory_New& category);
+    void excuteAgreeFriendLogic(const QVariantMap& content);
+    void excuteDeleteFriendLogic(const QVariantMap& content);
+
+    // --- Phone call ---
+    void handleNotifyMobilePhone(const QVariantMap& content, const NoticeCategory_New& category);
+    // The alert text of a phone-call notice: its caller line, the number in double quotes and
+    // its closing line on three lines when the text has that shape, else the text.
+    static QString phoneCallAlertText(const QString& text);
+
+    // --- The user's own record and status ---
+    void handleUpdateUserInfo(const QVariantMap& content, const NoticeCategory_New& category);
+    void handleUpdateUserCreateTypes(const QVariantMap& content, const NoticeCategory_New& category);
+    void handleNeedGetUserDetail(const QVariantMap& content, const NoticeCategory_New& category);
+    void handleUserAuthorityChanged(const QVariantMap& content, const NoticeCategory_New& category);
+    void handleLisenceUser(const QVariantMap& content, const NoticeCategory_New& category);
+    void handleModifyUserManager(const QVariantMap& content, const NoticeCategory_New& category);
+    void handleRemoveUserManager(const QVariantMap& content, const NoticeCategory_New& category);
+    void excuteLicenseInfo(const QVariantMap& content, const NoticeCategory_New& category);
+    void handleUserStatusChanged(const QVariantMap& content, const NoticeCategory_New& category);
+
+    // --- Forced logout ---
+    void handleSelfIsKicked(const QVariantMap& content, const NoticeCategory_New& category);
+};
