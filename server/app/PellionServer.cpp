@@ -149,7 +149,7 @@ bool PellionServer::openData(QString* error) {
         !seed(error)) {
         return false;
     }
-    return ensureGroupSchema(error);
+    return ensureGroupSchema(error) && ensureFriendSchema(error);
 }
 
 bool PellionServer::seed(QString* error) {

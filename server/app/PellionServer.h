@@ -108,6 +108,50 @@ private:
     std::optional<Reply> routeGroup(const QString& me, const QString& route,
                                     const QVariantMap& body);
 
+    // --- friends (PellionServer_Friends.cpp) ---
+    using FriendHandler = Reply (PellionServer::*)(const QString& me, const QVariantMap& body);
+    struct FriendRoute {
+        QString route;
+        FriendHandler handler;
+    };
+    // The friend routes of the push link and their handlers.
+    static const QList<FriendRoute>& friendRoutes();
+    std::optional<Reply> routeFriends(const QString& me, const QString& route,
+                                      const QVariantMap& body);
+    bool ensureFriendSchema(QString* error);
+    bool seedFriends();
+    static QString defaultFriendGroupId(const QString& uid);
+    bool ensureDefaultFriendGroup(const QString& uid);
+    QVariantMap friendGroupInfo(const QString& gid);
+    // A person with the friend row's "gid" and "remark" as the owner keeps them.
+    QVariantMap friendEntry(const QString& owner, const QString& uid);
+    // The owner's friend groups with their friends, for the contact list.
+    QVariantList friendGroupList(const QString& me);
+    bool areFriends(const QString& me, const QString& other);
+    // The gid when the owner has that group; "" otherwise.
+    QString ownFriendGroup(const QString& me, const QString& gid);
+    // A refusal, or nothing when the request was filed and the other side told.
+    std::optional<Reply> askFriend(const QString& me, const QString& other, const QString& text,
+                                   const QString& remark);
+    Reply routeAddFriendGroup(const QString& me, const QVariantMap& body);
+    Reply routeRenameFriendGroup(const QString& me, const QVariantMap& body);
+    Reply routeDeleteFriendGroup(const QString& me, const QVariantMap& body);
+    Reply routeFriendsList(const QString& me, const QVariantMap& body);
+    Reply routeSearchUser(const QString& me, const QVariantMap& body);
+    Reply routeValidateAddFriend(const QString& me, const QVariantMap& body);
+    Reply routeAddFriend(const QString& me, const QVariantMap& body);
+    Reply routeAddFriends(const QString& me, const QVariantMap& body);
+    Reply routeAddFriendsByPhones(const QString& me, const QVariantMap& body);
+    Reply routeFriendRemark(const QString& me, const QVariantMap& body);
+    Reply routeDeleteFriend(const QString& me, const QVariantMap& body);
+    Reply routeMoveFriend(const QString& me, const QVariantMap& body);
+    Reply routeAddBlack(const QString& me, const QVariantMap& body);
+    Reply routeAgreeFriend(const QString& me, const QVariantMap& body);
+    Reply routeRefuseFriend(const QString& me, const QVariantMap& body);
+    // Tells the account's other links, those that connected with another token, that it
+    // signed in elsewhere ("notify_kick"; not kept for later).
+    void kickOtherLinks(int connection, const QString& uid, const QString& token);
+
     // --- chat traffic (PellionServer_Chat.cpp) ---
     std::optional<Reply> routeChatFrame(const QString& me, const QString& route,
                                         const QVariantMap& body);
@@ -145,6 +189,9 @@ private:
     bool isOnline(const QString& uid) const;
     QStringList relatedUids(const QString& uid);
     void pushTo(const QString& uid, const QVariantMap& body);
+    // A notice pushed to every link of the user and kept in his push box until one of his
+    // links acknowledges it.
+    void pushKept(const QString& uid, const QString& type, const QVariantMap& content);
     QString keyValue(const QString& name) const;
     QString httpBase() const;
 

@@ -67,6 +67,7 @@ std::optional<PellionServer::Reply> PellionServer::routeFrame(int connection, co
         return ok();
     }
     if (auto group = routeGroup(me, route, body)) return group;
+    if (auto friends = routeFriends(me, route, body)) return friends;
     if (auto chat = routeChatFrame(me, route, body)) return chat;
     if (route == QLatin1String("api.systemHandler.getSystemConfig")) {
         Reply r = ok(QVariantMap{
@@ -123,6 +124,7 @@ PellionServer::Reply PellionServer::routeConnect(int connection, const QVariantM
     }
     sessions_.insert(connection, uid);
     sessionTokens_.insert(connection, token);
+    kickOtherLinks(connection, uid, token);
     return ok();
 }
 
@@ -335,12 +337,7 @@ PellionServer::Reply PellionServer::routeContacts(const QString& me) {
                                 {QStringLiteral("is_admin"), q[2].toString() == me ? 1 : 0},
                                 {QStringLiteral("user_list"), users}});
     }
-    const QVariantMap friends{{QStringLiteral("gid"), QStringLiteral("friends-") + me},
-                              {QStringLiteral("group_name"), QStringLiteral("我的好友")},
-                              {QStringLiteral("count"), 0},
-                              {QStringLiteral("create_time"), 0},
-                              {QStringLiteral("user_list"), QVariantList()}};
-    return ok(QVariantMap{{QStringLiteral("group_list"), QVariantList{friends}},
+    return ok(QVariantMap{{QStringLiteral("group_list"), friendGroupList(me)},
                           {QStringLiteral("org_list"), orgs},
                           {QStringLiteral("qun_list"), quns},
                           {QStringLiteral("activities_list"), QVariantList()}});
