@@ -1,0 +1,104 @@
+#pragma once
+// The contact tests' fixture: a signed-in user with his object store and per-user database
+// open, the session's alerts and toasts recorded, and makers of person rows whose pinyin,
+// presence and role the test chooses.
+#include <gtest/gtest.h>
+
+#include <QtCore/QStringList>
+
+#include "Storage/CD_FriendGroup.h"
+#include "Storage/CD_FriendGroupManager.h"
+#include "Storage/CD_FriendGroupUser.h"
+#include "Storage/CD_FriendGroupUserManager.h"
+#include "Storage/CD_OrganizationUser.h"
+#include "Storage/CD_OrganizationUserManager.h"
+#include "Storage/CD_User.h"
+#include "Storage/CoreDataModelManagerBase.h"
+#include "Storage/DBDataAccess.h"
+#include "Storage/DBDataAccess_New.h"
+#include "Storage/StorageSession.h"
+#include "TestHelpers.h"
+#include "Tools/GetData/GetData.h"
+#include "Tools/GetData/GetDataHooks.h"
+#include "Foundation/RtData.h"
+#include "foundation/NotificationCenter.h"
+#include "store/ObjectStore.h"
+
+namespace contactstest {
+
+inline const QString kMe = QStringLiteral("1001");
+
+class SignedInTest : public testing::Test {
+protected:
+    QStringList shown;  // "alert:<text>", "toast:<text>"
+
+    void SetUp() override {
+        StorageSession::setMyUidProvider([] { return kMe; });
+        GetData::data().setMyUid(kMe);
+        GetDataHooks::update([this](GetDataHooks& h) {
+            h.showAlertBy = [this](const QString& t) { shown << QStringLiteral("alert:") + t; };
+            h.notifyBottomWithText = [this](const QString& t) { shown << QStringLiteral("toast:") + t; };
+        });
+        ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid(kMe));
+    }
+    void TearDown() override {
+        GetData::data().setVelaroInstance(nullptr);
+        testsupport::spin(20);
+        platform::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
+        platform::store::ObjectStore::cleanUp();
+        DBDataAccess_New::shareInstance()->close();
+        DBDataAccess::releaseInstance();
+        StorageSession::setMyUidProvider({});
+        GetDataHooks::reset();
+    }
+
+    // Counts the posts of a notification, with their objects as text.
+    QStringList* record(const QString& name) {
+        auto posted = std::make_shared<QStringList>();
+        lists_.append(posted);
+        platform::NotificationCenter::defaultCenter().addObserver(
+            static_cast<const void*>(this), name,
+            [posted](const platform::Notification& n) { posted->append(n.object.toString()); });
+        return posted.get();
+    }
+
+    static std::shared_ptr<CD_OrganizationUser> member(const QString& uid, const QString& orgId,
+                                                      const QString& pinyin, bool online,
+                                                      bool connected, int level) {
+        auto row = CD_OrganizationUserManager::saveWithDictionary(
+            {{"uid", uid},
+             {"nickname", QStringLiteral("用户") + uid},
+             {"status", online ? 1 : 0},
+             {"connect_time", connected ? 1700000000 : 0},
+             {"org_user_level", level},
+             {"org_id", orgId}},
+            orgId);
+        if (row) {
+            row->setPinyin(pinyin);
+            row->save();
+        }
+        return row;
+    }
+
+    static std::shared_ptr<CD_FriendGroup> friendGroup(const QString& gid, const QString& name,
+                                                      qint64 createTime) {
+        return CD_FriendGroupManager::saveWithDictionary(
+            {{"gid", gid}, {"group_name", name}, {"create_time", createTime}, {"count", 0}});
+    }
+
+    static std::shared_ptr<CD_FriendGroupUser> addFriend(const std::shared_ptr<CD_FriendGroup>& group,
+                                                         const QString& uid) {
+        auto row = CD_FriendGroupUserManager::saveWithDictionary(
+            {{"uid", uid}, {"nickname", QStringLiteral("朋友") + uid}, {"gid", group->gid()}},
+            group->gid());
+        group->addUsersObject(row);
+        group->setCount(group->count() + 1);
+        group->save();
+        return row;
+    }
+
+private:
+    QList<std::shared_ptr<QStringList>> lists_;
+};
+
+}  // namespace contactstest
