@@ -1,0 +1,249 @@
+#include "ContactHeaderView.h"
+
+#include <QtGui/QContextMenuEvent>
+#include <QtGui/QFontMetricsF>
+#include <QtWidgets/QLabel>
+
+#include "Widgets/PNFrameTransform.h"
+#include "Foundation/PNStringExtension.h"
+#include "Logic/UserHelper.h"
+#include "Storage/CD_User_Protocol.h"
+#include "Foundation/PNColor.h"
+#include "Widgets/PNFont.h"
+#include "Widgets/PNIcon.h"
+#include "ui/Button.h"
+#include "ui/Gesture.h"
+#include "ui/Window.h"
+
+namespace {
+
+const QString kArrowColor = QStringLiteral("#a9a9a9");
+constexpr double kArrowLeft = 5;
+constexpr double kContentGap = 5;
+
+QPixmap arrowImage(bool opened) {
+    return QPixmap::fromImage(PNIcon::imageWithCodeHexColor(
+        opened ? ContactHeaderView::kOpenedGlyph : ContactHeaderView::kClosedGlyph, kArrowColor,
+        ContactHeaderView::kArrowSize));
+}
+
+QWidget* lineView(QWidget* parent) {
+    auto* line = new QWidget(parent);
+    line->setAttribute(Qt::WA_StyledBackground, true);
+    line->setStyleSheet(QStringLiteral("background-color: %1;").arg(PNString::color(PNColor::c()->pn_cell_line()).name()));
+    return line;
+}
+
+// One line of plain text, cut back to the width.
+void fitOneLine(QLabel* label, const QString& text, double maxWidth) {
+    const QFontMetricsF metrics(label->font());
+    const QString shown =
+        maxWidth > 0 ? metrics.elidedText(text, Qt::ElideRight, maxWidth) : text;
+    label->setText(shown);
+    label->setToolTip(text);
+    PNView::setSize(label, QSizeF(std::min(metrics.horizontalAdvance(shown) + 1, std::max(0.0, maxWidth)),
+                                  metrics.height()));
+}
+
+}  // namespace
+
+// --- ContactHViewContent ---
+
+void ContactHViewContent::setFrame(const QRectF& frame) {
+    PNView::setFrame(this, frame);
+    if (frameChanged) frameChanged(this);
+}
+
+// --- ContactHeaderView ---
+
+ContactHeaderView::ContactHeaderView(const QSizeF& size, QWidget* parent) : QWidget(parent) {
+    PNView::setFrame(this, QRectF(QPointF(0, 0), size));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("ContactHeaderView { background-color: %1; }")
+                      .arg(PNString::color(PNColor::c()->pn_tongxunlu_header_bg()).name()));
+    arrowView_ = new QLabel(this);
+    arrowView_->setPixmap(arrowImage(false));
+    PNView::setSize(arrowView_, QSizeF(kArrowSize, kArrowSize));
+    PNView::setPosition_0_m(arrowView_, QPointF(kArrowLeft, size.height() / 2));
+    rightView();
+    leftView();
+    auto* tap = new platform::TapGestureRecognizer(this, [this](platform::GestureRecognizer&) { _onHeaderTap(); });
+    Q_UNUSED(tap);
+    new platform::LongPressGestureRecognizer(this, [this](platform::GestureRecognizer& g) {
+        if (g.state() == platform::GestureRecognizer::State::Began) _onHeaderLongTouched();
+    });
+    QWidget* top = lineView(this);
+    PNView::setFrame(top, QRectF(0, 0, size.width(), 0.5));
+    bottomLine_ = lineView(this);
+    PNView::setFrame(bottomLine_, QRectF(0, size.height() - 0.5, size.width(), 0.5));
+    bottomLine_->hide();
+}
+
+ContactHViewContent* ContactHeaderView::rightView() {
+    if (rightView_) return rightView_;
+    rightView_ = new ContactHViewContent(this);
+    const double w = PNView::width(this), h = PNView::height(this);
+    PNView::setFrame(rightView_, QRectF(w, 0, 0, h));
+    rightView_->frameChanged = [this](ContactHViewContent* v) {
+        QRectF f = PNView::frame(v);
+        f.moveRight(PNView::width(this));
+        f.moveTop(PNView::height(this) / 2 - f.height() / 2);
+        PNView::setFrame(v, f);
+        if (f != rightFrame_) {
+            rightFrame_ = f;
+            onRightViewFrameChanged();
+        }
+    };
+    return rightView_;
+}
+
+ContactHViewContent* ContactHeaderView::leftView() {
+    if (leftView_) return leftView_;
+    leftView_ = new ContactHViewContent(this);
+    const double left = PNView::rightSide(arrowView_) + kContentGap;
+    PNView::setFrame(leftView_, QRectF(left, 0, PNView::width(this), PNView::height(this)));
+    leftView_->frameChanged = [this](ContactHViewContent* v) {
+        QRectF f = PNView::frame(v);
+        f.moveLeft(PNView::rightSide(arrowView_) + kContentGap);
+        f.moveTop(PNView::height(this) / 2 - f.height() / 2);
+        PNView::setFrame(v, f);
+        if (f != leftFrame_) {
+            onLeftViewFrameChanged();
+            if (leftFrameChanged) leftFrameChanged(v);
+            leftFrame_ = f;
+        }
+    };
+    return leftView_;
+}
+
+void ContactHeaderView::onRightViewFrameChanged() {
+    const double arrowRight = PNView::rightSide(arrowView_);
+    const double width = PNView::leftSide(rightView_) - arrowRight - 2 * kContentGap;
+    leftView()->setFrame(QRectF(arrowRight + kContentGap, 0, std::max(0.0, width), PNView::height(this)));
+}
+
+void ContactHeaderView::itemsSort() { UserHelper::sortUsersWithUsers(users_, UserHelper::kSortAll); }
+
+void ContactHeaderView::updateBottomLine(bool openingWithPeople) {
+    bottomLine_->setVisible(isLastHeaderView_ && !openingWithPeople);
+}
+
+void ContactHeaderView::setOpened(bool opened) {
+    updateBottomLine(opened && !users_.isEmpty());
+    if (opened == opened_) return;
+    arrowView_->setPixmap(arrowImage(opened));
+    opened_ = opened;
+}
+
+void ContactHeaderView::setIsLastHeaderView(bool last) {
+    isLastHeaderView_ = last;
+    updateBottomLine(opened_ && !users_.isEmpty());
+}
+
+void ContactHeaderView::_onHeaderTap() {
+    setOpened(!opened_);
+    if (!delegate_) return;
+    if (opened_) {
+        delegate_->contactHeaderViewOpened(this, section_);
+    } else {
+        delegate_->contactHeaderViewClosed(this, section_);
+    }
+}
+
+void ContactHeaderView::_onHeaderLongTouched() {
+    if (delegate_) delegate_->contactHeaderViewLongTouched(this, section_);
+}
+
+bool ContactHeaderView::event(QEvent* e) {
+    // A right click is the desktop's long press.
+    if (e->type() == QEvent::ContextMenu) {
+        _onHeaderLongTouched();
+        e->accept();
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+// --- ContactHView_Base ---
+
+ContactHView_Base::ContactHView_Base(const QString& name, const QString& onlineCount,
+                                     std::function<void()> chatAction, QWidget* parent)
+    : ContactHeaderView(QSizeF(platform::ScreenMetrics::applicationFrame().width(), kHeaderHeight),
+                        parent) {
+    const auto theme = PNColor::c();
+    iconsView_ = new QWidget(leftView());
+    PNView::setSize(iconsView_, QSizeF(0, 0));
+    nameLbl_ = new QLabel(leftView());
+    nameLbl_->setTextFormat(Qt::PlainText);
+    nameLbl_->setFont(PNFont::font().pn_middle());
+    nameLbl_->setStyleSheet(QStringLiteral("color: %1;").arg(PNString::color(theme->pn_tongxunlu_header_text()).name()));
+    countLbl_ = new QLabel(rightView());
+    countLbl_->setTextFormat(Qt::PlainText);
+    countLbl_->setFont(PNFont::font().pn_small());
+    countLbl_->setStyleSheet(QStringLiteral("color: %1;").arg(PNString::color(theme->pn_tongxunlu_header_count()).name()));
+    leftFrameChanged = [this](ContactHViewContent*) { layoutName(); };
+    if (chatAction) {
+        chatBtn_ = new platform::Button(rightView());
+        chatBtn_->setImage(QPixmap::fromImage(PNIcon::imageWithCodeHexColor(kChatGlyph, theme->pn_common(), 20)));
+        chatBtn_->setImage(QPixmap::fromImage(PNIcon::imageWithCodeHexColor(kChatGlyph, theme->pn_iconbtn_p(), 20)),
+                           platform::ControlStateFlag::Highlighted);
+        PNView::setSize(chatBtn_, QSizeF(40, kHeaderHeight));
+        chatBtn_->onTouchUpInside(std::move(chatAction));
+    }
+    setOnlineCount(onlineCount);
+    setName(name);
+}
+
+void ContactHView_Base::layoutName() {
+    const double room = PNView::width(leftView()) - PNView::width(iconsView_) - 5;
+    fitOneLine(nameLbl_, nameLbl_->toolTip(), room);
+    PNView::setPosition_0_m(nameLbl_, QPointF(0, PNView::height(leftView()) / 2));
+    PNView::setPosition_0_1(iconsView_, QPointF(PNView::rightSide(nameLbl_) + 2, PNView::bottomSide(nameLbl_)));
+}
+
+void ContactHView_Base::setName(const QString& name) {
+    nameLbl_->setToolTip(name);
+    layoutName();
+}
+
+void ContactHView_Base::setOnlineCount(const QString& text) {
+    fitOneLine(countLbl_, text, PNView::width(this));
+    const double h = PNView::height(this);
+    PNView::setPosition_0_m(countLbl_, QPointF(0, h / 2));
+    double width = PNView::rightSide(countLbl_) + 10;
+    if (chatBtn_) {
+        PNView::setPosition_0_m(chatBtn_, QPointF(PNView::rightSide(countLbl_) - 8, PNView::center(countLbl_).y()));
+        width = PNView::rightSide(chatBtn_);
+    }
+    QRectF f = PNView::frame(rightView());
+    f.setWidth(width);
+    f.setHeight(h);
+    rightView()->setFrame(f);
+}
+
+void ContactHView_Base::setIconImages(const QList<QImage>& images) {
+    for (QObject* child : iconsView_->children()) delete child;
+    PNView::setWidth(iconsView_, 0);
+    double height = 0;
+    for (const QImage& image : images) height = std::max(height, image.height() / image.devicePixelRatio());
+    PNView::setHeight(iconsView_, height);
+    for (const QImage& image : images) {
+        auto* view = new QLabel(iconsView_);
+        const QPixmap pixmap = QPixmap::fromImage(image);
+        view->setPixmap(pixmap);
+        PNView::setSize(view, pixmap.deviceIndependentSize());
+        PNView::setPosition_0_1(view, QPointF(PNView::width(iconsView_) + 1, PNView::height(iconsView_)));
+        view->show();
+        PNView::setWidth(iconsView_, PNView::rightSide(view));
+    }
+    layoutName();
+}
+
+void ContactHView_Base::updateUserStatus() {
+    qsizetype online = 0;
+    for (const auto& row : users()) {
+        if (row && row->online()) ++online;
+    }
+    setOnlineCount(QStringLiteral("%1/%2").arg(online).arg(users().size()));
+    itemsSort();
+}
