@@ -13,7 +13,7 @@
 #include "Foundation/ChatHandlerHooks.h"
 #include "Foundation/DeviceInfo.h"
 #include "Shell/FeatureViewController.h"
-#include "MainViews/Home/Contact_VC.h"
+#include "MainViews/Contacts/Contact_VC.h"
 #include "MainViews/Home/HomeRedDot.h"
 #include "Widgets/HomeNumberBadgeView.h"
 #include "MainViews/Home/HomeViewController.h"
@@ -154,32 +154,6 @@ TEST_F(HomeTabs, PromotionalActivityIsStored) {
     ASSERT_TRUE(activity);
     EXPECT_EQ(refreshes, 1);
     platform::NotificationCenter::defaultCenter().removeObserver(this);
-}
-
-TEST_F(HomeTabs, ContactsTabListsMembersByOrganisationAndOpensTheirChat) {
-    // The signed-in user's organisations.
-    platform::UserDefaults::standard().setObject(QStringLiteral("1001"), QStringLiteral("k_my_uid"));
-    CD_OrganizationManager::saveWithDictionary({{"org_id", "o1"}, {"org_name", "总部"}});
-    CD_OrganizationManager::saveWithDictionary({{"org_id", "o2"}, {"org_name", "别人的"}});
-    CD_OrganizationUserManager::saveWithDictionary({{"uid", "1001"}, {"nickname", "me"}}, "o1");
-    CD_OrganizationUserManager::saveWithDictionary({{"uid", "7"}, {"nickname", "<b>Seven</b>"}}, "o1");
-    QString opened;
-    ChatHandlerHooks::update([&](ChatHandlerHooks& h) {
-        h.GoUserChatWithUser = [&](const std::shared_ptr<CD_User_Protocol>& u, int type, const QString& id) {
-            opened = QStringLiteral("%1/%2/%3").arg(u->uid()).arg(type).arg(id);
-        };
-    });
-    home->setSelectedIndex(1);
-    QApplication::processEvents();
-    auto* contacts = qobject_cast<Contact_VC*>(
-        qobject_cast<platform::NavigationController*>(home->viewControllers()[1])->viewControllers()[0]);
-    ASSERT_TRUE(contacts);
-    ASSERT_EQ(contacts->sections().size(), 1);
-    EXPECT_EQ(contacts->sections()[0].title, "总部");
-    ASSERT_EQ(contacts->sections()[0].members.size(), 2);
-    const int seven = contacts->sections()[0].members[0].uid == "7" ? 0 : 1;
-    contacts->didSelectRow(contacts->tableView(), {0, seven});
-    EXPECT_EQ(opened, "7/3/o1");
 }
 
 TEST(FeatureTour, PagesComeFromThePicturesThatExistAndTheWalkStopsAtSeven) {

@@ -4,6 +4,7 @@
 #include "MainViews/Chat/Bubbles/AudioShowView.h"
 #include "MainViews/Chat/ChatHandler.h"
 #include "MainViews/Chat/Group/ChatViewController.h"
+#include "MainViews/Contacts/ContactsHooks.h"
 #include "MainViews/Conversation/NotificationList_VC.h"
 #include "Tools/GetData/StorageHooks.h"
 #include "Tools/GetData/UIKitHooks.h"
@@ -33,6 +34,8 @@ void installHooks() {
     PictureHooks::install();
     // Chats open through the one entry point, also from a tapped notification.
     ChatHandler::installHooks();
+    // The friend requests' answers, the group chooser after one, and the login avatars.
+    ContactsHooks::install();
 }
 
 }  // namespace AppShell

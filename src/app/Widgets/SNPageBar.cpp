@@ -17,6 +17,16 @@ void SNPageBarItem::setContentView(SNPageBarContent* content) {
     if (content) content->setTabBarItem(this);
 }
 
+SNPageBarContent* SNPageBarItem::releaseContentView() {
+    SNPageBarContent* content = content_;
+    content_ = nullptr;
+    if (content) {
+        PNPageContentView::takeAway(content, false);
+        content->setTabBarItem(nullptr);
+    }
+    return content;
+}
+
 void SNPageBarItem::removeFromSuperview() {
     PNTabBarItem::removeFromSuperview();
     PNPageContentView::takeAway(content_, false);

@@ -23,6 +23,8 @@ public:
     SNPageBarContent* contentView() const { return content_; }
     // Stores the content; the page view adds it as a page.
     void setContentView(SNPageBarContent* content);
+    // Hands the content back to the caller, who keeps it; the item no longer owns it.
+    SNPageBarContent* releaseContentView();
     void removeFromSuperview() override;
 
     void selectedWill() override;

@@ -17,17 +17,17 @@
 
 namespace {
 
-const QString kArrowColor = QStringLiteral("#a9a9a9");
-constexpr double kArrowLeft = 5;
-constexpr double kContentGap = 5;
+const QString kHeaderArrowColor = QStringLiteral("#a9a9a9");
+constexpr double kHeaderArrowLeft = 5;
+constexpr double kHeaderContentGap = 5;
 
-QPixmap arrowImage(bool opened) {
+QPixmap headerArrowImage(bool opened) {
     return QPixmap::fromImage(PNIcon::imageWithCodeHexColor(
-        opened ? ContactHeaderView::kOpenedGlyph : ContactHeaderView::kClosedGlyph, kArrowColor,
+        opened ? ContactHeaderView::kOpenedGlyph : ContactHeaderView::kClosedGlyph, kHeaderArrowColor,
         ContactHeaderView::kArrowSize));
 }
 
-QWidget* lineView(QWidget* parent) {
+QWidget* headerLineView(QWidget* parent) {
     auto* line = new QWidget(parent);
     line->setAttribute(Qt::WA_StyledBackground, true);
     line->setStyleSheet(QStringLiteral("background-color: %1;").arg(PNString::color(PNColor::c()->pn_cell_line()).name()));
@@ -35,7 +35,7 @@ QWidget* lineView(QWidget* parent) {
 }
 
 // One line of plain text, cut back to the width.
-void fitOneLine(QLabel* label, const QString& text, double maxWidth) {
+void headerFitOneLine(QLabel* label, const QString& text, double maxWidth) {
     const QFontMetricsF metrics(label->font());
     const QString shown =
         maxWidth > 0 ? metrics.elidedText(text, Qt::ElideRight, maxWidth) : text;
@@ -62,9 +62,9 @@ ContactHeaderView::ContactHeaderView(const QSizeF& size, QWidget* parent) : QWid
     setStyleSheet(QStringLiteral("ContactHeaderView { background-color: %1; }")
                       .arg(PNString::color(PNColor::c()->pn_tongxunlu_header_bg()).name()));
     arrowView_ = new QLabel(this);
-    arrowView_->setPixmap(arrowImage(false));
+    arrowView_->setPixmap(headerArrowImage(false));
     PNView::setSize(arrowView_, QSizeF(kArrowSize, kArrowSize));
-    PNView::setPosition_0_m(arrowView_, QPointF(kArrowLeft, size.height() / 2));
+    PNView::setPosition_0_m(arrowView_, QPointF(kHeaderArrowLeft, size.height() / 2));
     rightView();
     leftView();
     auto* tap = new platform::TapGestureRecognizer(this, [this](platform::GestureRecognizer&) { _onHeaderTap(); });
@@ -72,9 +72,9 @@ ContactHeaderView::ContactHeaderView(const QSizeF& size, QWidget* parent) : QWid
     new platform::LongPressGestureRecognizer(this, [this](platform::GestureRecognizer& g) {
         if (g.state() == platform::GestureRecognizer::State::Began) _onHeaderLongTouched();
     });
-    QWidget* top = lineView(this);
+    QWidget* top = headerLineView(this);
     PNView::setFrame(top, QRectF(0, 0, size.width(), 0.5));
-    bottomLine_ = lineView(this);
+    bottomLine_ = headerLineView(this);
     PNView::setFrame(bottomLine_, QRectF(0, size.height() - 0.5, size.width(), 0.5));
     bottomLine_->hide();
 }
@@ -100,11 +100,11 @@ ContactHViewContent* ContactHeaderView::rightView() {
 ContactHViewContent* ContactHeaderView::leftView() {
     if (leftView_) return leftView_;
     leftView_ = new ContactHViewContent(this);
-    const double left = PNView::rightSide(arrowView_) + kContentGap;
+    const double left = PNView::rightSide(arrowView_) + kHeaderContentGap;
     PNView::setFrame(leftView_, QRectF(left, 0, PNView::width(this), PNView::height(this)));
     leftView_->frameChanged = [this](ContactHViewContent* v) {
         QRectF f = PNView::frame(v);
-        f.moveLeft(PNView::rightSide(arrowView_) + kContentGap);
+        f.moveLeft(PNView::rightSide(arrowView_) + kHeaderContentGap);
         f.moveTop(PNView::height(this) / 2 - f.height() / 2);
         PNView::setFrame(v, f);
         if (f != leftFrame_) {
@@ -118,8 +118,8 @@ ContactHViewContent* ContactHeaderView::leftView() {
 
 void ContactHeaderView::onRightViewFrameChanged() {
     const double arrowRight = PNView::rightSide(arrowView_);
-    const double width = PNView::leftSide(rightView_) - arrowRight - 2 * kContentGap;
-    leftView()->setFrame(QRectF(arrowRight + kContentGap, 0, std::max(0.0, width), PNView::height(this)));
+    const double width = PNView::leftSide(rightView_) - arrowRight - 2 * kHeaderContentGap;
+    leftView()->setFrame(QRectF(arrowRight + kHeaderContentGap, 0, std::max(0.0, width), PNView::height(this)));
 }
 
 void ContactHeaderView::itemsSort() { UserHelper::sortUsersWithUsers(users_, UserHelper::kSortAll); }
@@ -131,7 +131,7 @@ void ContactHeaderView::updateBottomLine(bool openingWithPeople) {
 void ContactHeaderView::setOpened(bool opened) {
     updateBottomLine(opened && !users_.isEmpty());
     if (opened == opened_) return;
-    arrowView_->setPixmap(arrowImage(opened));
+    arrowView_->setPixmap(headerArrowImage(opened));
     opened_ = opened;
 }
 
@@ -196,7 +196,7 @@ ContactHView_Base::ContactHView_Base(const QString& name, const QString& onlineC
 
 void ContactHView_Base::layoutName() {
     const double room = PNView::width(leftView()) - PNView::width(iconsView_) - 5;
-    fitOneLine(nameLbl_, nameLbl_->toolTip(), room);
+    headerFitOneLine(nameLbl_, nameLbl_->toolTip(), room);
     PNView::setPosition_0_m(nameLbl_, QPointF(0, PNView::height(leftView()) / 2));
     PNView::setPosition_0_1(iconsView_, QPointF(PNView::rightSide(nameLbl_) + 2, PNView::bottomSide(nameLbl_)));
 }
@@ -207,7 +207,7 @@ void ContactHView_Base::setName(const QString& name) {
 }
 
 void ContactHView_Base::setOnlineCount(const QString& text) {
-    fitOneLine(countLbl_, text, PNView::width(this));
+    headerFitOneLine(countLbl_, text, PNView::width(this));
     const double h = PNView::height(this);
     PNView::setPosition_0_m(countLbl_, QPointF(0, h / 2));
     double width = PNView::rightSide(countLbl_) + 10;

@@ -7,6 +7,7 @@
 #include "Foundation/PNNotificationCenter.h"
 #include "Foundation/PNUserDefaults.h"
 #include "Widgets/PNViewExtensions.h"
+#include "MainViews/Contacts/Logic/UserHelper.h"
 #include "MainViews/Conversation/ConversationCell.h"
 #include "MainViews/Conversation/ConversationEvent_View.h"
 #include "MainViews/Conversation/ConversationRows.h"
@@ -161,10 +162,19 @@ void Conversation_VC::viewDidLayoutSubviews() {
     if (messageTable_) PNView::setFrame(messageTable_, viewFrame());
 }
 
+// The login screen shows the avatar of a number typed there, when this device has seen it.
+void Conversation_VC::rememberOwnAvatar() {
+    const QString uid = GetData::data().myUid();
+    const auto me = uid.isEmpty() ? nullptr : CD_UserManager::getUserByUid(uid);
+    const QString number = UserHelper::phoneNumberDecodeWithUserUid(uid);
+    if (me && !number.isEmpty()) UserHelper::setUserAvatarUrlWithUserUrl(me->avatar_url(), number);
+}
+
 void Conversation_VC::viewWillAppear(bool animated) {
     BaseViewController::viewWillAppear(animated);
     if (messageTable_) PNView::setFrame(messageTable_, viewFrame());
     initLoadMessage();
+    rememberOwnAvatar();
     if (eventView_) {
         eventView_->reaskActivityList();
         eventView_->resumeLoopScroll();

@@ -83,6 +83,7 @@ protected:
     void viewDidLayoutSubviews() override;
 
 private:
+    void rememberOwnAvatar();
     void showLoadedRows(QList<MessageModel_New> newestFirst);
     void resetUnreadAndReload(MessageModel_New& row);
     void openUserChat(const QString& uid, quint64 enterType, const QString& enterId);

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "Widgets/PNFrameTransform.h"
-#include "MainViews/Home/Contact_VC.h"
+#include "MainViews/Contacts/Contact_VC.h"
 #include "MainViews/Home/Conversation_VC.h"
 #include "MainViews/Home/Discover_VC.h"
 #include "MainViews/Home/Gengduo_VC.h"
