@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ContactsTestSupport.h"
+#include "NoticeManager/DistributeNotice.h"
 #include "NoticeManager/NoticeCategoryManage_Notice.h"
 #include "NoticeManager/NoticeCategory_New.h"
 #include "Storage/CD_Notice.h"
@@ -161,7 +162,7 @@ TEST_F(FriendNoticeTest, KickSoonAfterConnectIsIgnoredLaterLogsOut) {
     EXPECT_EQ(session.downContactListFlag(), 2);
 
     clock.advance(1500);
-    handle(&NoticeCategoryManage_Notice::handleSelfIsKicked, {}, NoticeCategory_New::Online);
+    DistributeNotice::distributeOnlineNotice({{"my_uid", kMe}}, "notify_kick");
     EXPECT_TRUE(defaults.boolForKey("grabLoginByOther")) << "3 s after connecting";
     EXPECT_EQ(session.downContactListFlag(), 1) << "the main thread is not held for the second";
     EXPECT_FALSE(defaults.boolForKey(QStringLiteral("NeedGetAllContact") + kMe));

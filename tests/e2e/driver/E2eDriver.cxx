@@ -13,7 +13,8 @@
 //   help                       one "command" event per registered verb, with its usage
 //   quit
 // Events, one JSON object per line on stdout, each with "event": ready, logged_in,
-// login_failed, connected, disconnected, push, sent, pending, stored, error.
+// login_failed, connected, disconnected, push, sent, pending, stored, error, and alert {text}
+// for each alert or toast text of the session after the login.
 #include <QtCore/QJsonDocument>
 #include <QtCore/QSocketNotifier>
 #include <QtCore/QTextStream>
@@ -195,8 +196,12 @@ private:
                    {QStringLiteral("offline"), offline || body.value(QStringLiteral("offline")).toBool()}});
     }
 
+    // Before a login ends, a text is why it failed; after, it is what the user is shown.
     void alerted(const QString& text) {
-        if (!loginPending_) return;
+        if (!loginPending_) {
+            emitEvent(QStringLiteral("alert"), {{QStringLiteral("text"), text}});
+            return;
+        }
         loginPending_ = false;
         emitEvent(QStringLiteral("login_failed"), {{QStringLiteral("text"), text}});
     }

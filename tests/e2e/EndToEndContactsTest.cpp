@@ -1,0 +1,101 @@
+// Friends across app processes: a friend request with a verification text, its acceptance on
+// the other side, both friend lists and the notice lines that follow, a deletion that reaches
+// the other side, and a second sign-in of the same account closing the first one's link.
+#include "E2eFixture.h"
+
+namespace {
+
+using e2e::DriverProcess;
+
+using EndToEndContactsTest = e2e::EndToEndFixture;
+
+// Whether a friends report lists the uid in any group.
+auto friendsWith(const QString& uid, bool present = true) {
+    return [uid, present](const QVariantMap& e) {
+        bool found = false;
+        for (const QVariant& g : e.value(QStringLiteral("groups")).toList())
+            found = found || g.toMap().value(QStringLiteral("friends")).toStringList().contains(uid);
+        return found == present;
+    };
+}
+
+auto linesWith(const QString& part) {
+    return [part](const QVariantMap& e) {
+        for (const QString& line : e.value(QStringLiteral("lines")).toStringList())
+            if (line.contains(part)) return true;
+        return false;
+    };
+}
+
+// Asks for a report and waits for one that matches (the report also comes by itself after
+// each change).
+std::optional<QVariantMap> report(DriverProcess& d, const QString& command, const QString& event,
+                                  const std::function<bool(const QVariantMap&)>& match) {
+    d.command(command);
+    return d.waitFor(event, match, 15000);
+}
+
+TEST_F(EndToEndContactsTest, RequestAcceptDeleteAndASecondSignIn) {
+    auto drivers = loggedInTogether({1, 4});
+    DriverProcess& one = *drivers[0];
+    DriverProcess& four = *drivers[1];
+    const QString uid1 = e2e::uidOf(1), uid4 = e2e::uidOf(4);
+
+    ASSERT_TRUE(report(one, QStringLiteral("contacts-friends"), QStringLiteral("friends"), friendsWith(e2e::uidOf(2))))
+        << "the seeded friends";
+    report(four, QStringLiteral("contacts-friends"), QStringLiteral("friends"), friendsWith(uid1, false));
+
+    // User 4 wants a verification text: 1's request carries it.
+    one.command(QStringLiteral("contacts-ask %1 我是王建国，项目上的同事").arg(uid4));
+    const auto asked = one.waitFor(QStringLiteral("asked"), {}, 15000);
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->value(QStringLiteral("code")).toInt(), 200);
+    EXPECT_TRUE(one.waitFor(QStringLiteral("alert"), [](const QVariantMap& e) {
+        return e.value(QStringLiteral("text")) == QStringLiteral("请求已发出!");
+    }));
+    const auto requests = [&] {
+        return report(four, QStringLiteral("contacts-requests"), QStringLiteral("requests"), [&](const QVariantMap& e) {
+            for (const QVariant& r : e.value(QStringLiteral("requests")).toList())
+                if (r.toMap().value(QStringLiteral("from")) == uid1) return true;
+            return false;
+        });
+    }();
+    ASSERT_TRUE(four.waitFor(QStringLiteral("notices"), linesWith(QStringLiteral("我是王建国，项目上的同事")), 15000));
+    ASSERT_TRUE(requests);
+
+    four.command(QStringLiteral("contacts-accept %1").arg(uid1));
+    EXPECT_TRUE(four.waitFor(QStringLiteral("friends"), friendsWith(uid1), 15000));
+    EXPECT_TRUE(one.waitFor(QStringLiteral("friends"), friendsWith(uid4), 15000));
+    EXPECT_TRUE(one.waitFor(QStringLiteral("notices"), linesWith(QStringLiteral("同意加您为好友")), 15000))
+        << "1 reads that 4 agreed";
+    EXPECT_TRUE(report(four, QStringLiteral("contacts-requests"), QStringLiteral("requests"),
+                       [](const QVariantMap& e) { return e.value(QStringLiteral("requests")).toList().isEmpty(); }))
+        << "the request is gone";
+
+    // 1 deletes 4: 4's list drops 1.
+    const int deletedBefore = one.count(QStringLiteral("deleted"));
+    one.command(QStringLiteral("contacts-delete %1").arg(uid4));
+    const auto deleted = one.waitForNth(QStringLiteral("deleted"), deletedBefore, 15000);
+    ASSERT_TRUE(deleted);
+    EXPECT_EQ(deleted->value(QStringLiteral("code")).toInt(), 200);
+    EXPECT_TRUE(one.waitFor(QStringLiteral("friends"), friendsWith(uid4, false), 15000));
+    EXPECT_TRUE(four.waitFor(QStringLiteral("friends"), friendsWith(uid1, false), 15000));
+
+    // A second sign-in of user 1: the first one's link closes for good; its stores stay. (A
+    // kick within 2 s of a connect is taken for stale, so the first link is made older first.)
+    one.command(QStringLiteral("contacts-link-age 3"));
+    ASSERT_TRUE(one.waitFor(QStringLiteral("link_aged")));
+    const int dropsBefore = one.count(QStringLiteral("disconnected"));
+    DriverProcess second(homes.path() + QStringLiteral("/user1-second"));
+    ASSERT_TRUE(second.start(server.httpPort()));
+    ASSERT_TRUE(second.login(e2e::phoneOf(1)));
+    ASSERT_TRUE(one.waitForNth(QStringLiteral("disconnected"), dropsBefore, 15000));
+    const auto state = report(one, QStringLiteral("contacts-state"), QStringLiteral("contacts_state"),
+                              [](const QVariantMap& e) { return e.value(QStringLiteral("grabbed")).toBool(); });
+    ASSERT_TRUE(state);
+    EXPECT_FALSE(state->value(QStringLiteral("link_open")).toBool());
+    EXPECT_TRUE(state->value(QStringLiteral("store_file")).toBool());
+    EXPECT_EQ(second.count(QStringLiteral("disconnected")), 0) << "the new sign-in keeps its link";
+}
+
+}  // namespace

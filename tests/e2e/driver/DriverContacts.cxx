@@ -1,0 +1,191 @@
+// Contacts in the driver: the friend groups as the stores hold them, friend requests asked,
+// accepted and listed, friends deleted, the notice-list lines, and what is left after the
+// account signed in elsewhere.
+//   contacts-friends                 the friend groups and their friends
+//   contacts-ask <uid> <text...>     asks the person to be a friend; when he wants a
+//                                    verification text, the prompt is answered with the text
+//   contacts-requests                the friend requests waiting in the notice list
+//   contacts-accept <uid>            accepts that person's request (the notice list's answer)
+//   contacts-delete <uid>            deletes the friend
+//   contacts-notices                 the notice-list lines
+//   contacts-state                   the link, the "signed in elsewhere" mark and the stores
+//   contacts-link-age <seconds>      dates the last connect back by that much (a sign-in
+//                                    elsewhere that soon after a connect is taken for stale)
+// Events: friends {groups: [{gid, name, friends: [uid]}]}, also after every change the friend
+// screens hear of; requests {requests: [{from, msg_id, text}]}; asked {code}; deleted {code};
+// notices {lines: [text]}, also after every notice-list refresh; contacts_state {link_open,
+// grabbed, store_file}.
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTimer>
+
+#include "DriverCore.h"
+#include "MainViews/Contacts/ContactsHooks.h"
+#include "MainViews/Conversation/ConversationSeams.h"
+#include "Storage/CD_FriendGroup.h"
+#include "Storage/CD_FriendGroupManager.h"
+#include "Storage/CD_FriendGroupUser.h"
+#include "Storage/CD_Notice.h"
+#include "Storage/CD_NoticeManager.h"
+#include "Storage/CoreDataModelManagerBase.h"
+#include "Tools/Data/Velaro/Velaro.h"
+#include "Tools/GetData/GetData.h"
+#include "Foundation/RtData.h"
+#include "Widgets/AlertView_Input.h"
+#include "Widgets/AlertView_Manager.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/UserDefaults.h"
+#include "store/ObjectStore.h"
+#include "ui/Button.h"
+
+namespace {
+
+using e2e::emitEvent;
+
+constexpr int kContactsFriendRequest = 3;
+
+void contactsReportFriends() {
+    QVariantList groups;
+    for (const auto& g : CD_FriendGroupManager::getAllFriendGroups()) {
+        QStringList friends;
+        for (const auto& row : g->users()) friends << row->uid();
+        friends.sort();
+        groups.append(QVariantMap{{QStringLiteral("gid"), g->gid()},
+                                  {QStringLiteral("name"), g->group_name()},
+                                  {QStringLiteral("friends"), friends}});
+    }
+    emitEvent(QStringLiteral("friends"), {{QStringLiteral("groups"), groups}});
+}
+
+void contactsReportNotices() {
+    QStringList lines;
+    for (const auto& n : CD_NoticeManager::getAllNotice()) lines << n->content();
+    emitEvent(QStringLiteral("notices"), {{QStringLiteral("lines"), lines}});
+}
+
+QVariantList contactsRequests() {
+    QVariantList out;
+    for (const auto& n : CD_NoticeManager::getAllNotice()) {
+        if (n->msg_type() != kContactsFriendRequest) continue;
+        out.append(QVariantMap{{QStringLiteral("from"), n->my_uid()},
+                               {QStringLiteral("msg_id"), n->msg_id()},
+                               {QStringLiteral("text"), n->content()}});
+    }
+    return out;
+}
+
+// The driver hears what the contact screens hear, after the stores took the change in.
+void contactsListen() {
+    static bool listening = false;
+    if (listening) return;
+    listening = true;
+    ContactsHooks::install();
+    auto& center = platform::NotificationCenter::defaultCenter();
+    static int tag;
+    for (const QString& name : {GetData::kPostContactRefreshFriend, GetData::kPostContactRefreshFriendAll}) {
+        center.addObserver(&tag, name, [](const platform::Notification&) {
+            QTimer::singleShot(0, [] { contactsReportFriends(); });
+        });
+    }
+    center.addObserver(&tag, GetData::kNoticeListViewRefresh, [](const platform::Notification&) {
+        QTimer::singleShot(0, [] { contactsReportNotices(); });
+    });
+}
+
+// The verification prompt of a friend request, answered with the text.
+void contactsAnswerVerification(const QString& text) {
+    const auto alerts = AlertView_Manager::shared().alertViews();
+    for (auto it = alerts.crbegin(); it != alerts.crend(); ++it) {
+        auto* input = qobject_cast<AlertView_Input*>(*it);
+        if (!input || !input->firstTextField()) continue;
+        input->firstTextField()->setText(text);
+        input->executeCallBackWithValue(QStringLiteral("确定"));
+        return;
+    }
+}
+
+e2e::DriverCommand contactsFriends(QStringLiteral("contacts-friends"), QStringLiteral("contacts-friends"),
+                                   [](const QString&) {
+                                       contactsListen();
+                                       contactsReportFriends();
+                                   });
+
+e2e::DriverCommand contactsAsk(
+    QStringLiteral("contacts-ask"), QStringLiteral("contacts-ask <uid> <text...>"), [](const QString& line) {
+        contactsListen();
+        e2e::screenNavigation();
+        const QString text = e2e::rest(line, 2);
+        e2e::session().addFriendByUid(e2e::word(line, 1), text, QString(), [](const RtData& outcome) {
+            emitEvent(QStringLiteral("asked"), {{QStringLiteral("code"), outcome.code()}});
+        });
+        // The prompt shows once the server said the person wants a text.
+        auto tries = std::make_shared<int>(0);
+        auto poll = std::make_shared<std::function<void()>>();
+        *poll = [text, tries, poll] {
+            const bool prompted = [&] {
+                for (AlertView_Base* a : AlertView_Manager::shared().alertViews())
+                    if (qobject_cast<AlertView_Input*>(a)) return true;
+                return false;
+            }();
+            if (prompted) return contactsAnswerVerification(text);
+            if (++*tries < 250) QTimer::singleShot(20, *poll);
+        };
+        QTimer::singleShot(0, *poll);
+    });
+
+e2e::DriverCommand contactsRequestsCommand(QStringLiteral("contacts-requests"), QStringLiteral("contacts-requests"),
+                                           [](const QString&) {
+                                               contactsListen();
+                                               emitEvent(QStringLiteral("requests"),
+                                                         {{QStringLiteral("requests"), contactsRequests()}});
+                                           });
+
+e2e::DriverCommand contactsAccept(
+    QStringLiteral("contacts-accept"), QStringLiteral("contacts-accept <uid>"), [](const QString& line) {
+        contactsListen();
+        e2e::screenNavigation();
+        const QString uid = e2e::word(line, 1);
+        for (const QVariant& v : contactsRequests()) {
+            const QVariantMap r = v.toMap();
+            if (r.value(QStringLiteral("from")).toString() != uid) continue;
+            if (const auto agree = ConversationSeams::installed().agreeAddFriend) {
+                agree(uid, r.value(QStringLiteral("msg_id")).toString());
+                return;
+            }
+        }
+        e2e::emitError(QStringLiteral("no request from ") + uid);
+    });
+
+e2e::DriverCommand contactsDelete(QStringLiteral("contacts-delete"), QStringLiteral("contacts-delete <uid>"),
+                                  [](const QString& line) {
+                                      contactsListen();
+                                      e2e::session().deleteMyFriendByUid(e2e::word(line, 1), [](const RtData& r) {
+                                          emitEvent(QStringLiteral("deleted"), {{QStringLiteral("code"), r.code()}});
+                                      });
+                                  });
+
+e2e::DriverCommand contactsNotices(QStringLiteral("contacts-notices"), QStringLiteral("contacts-notices"),
+                                   [](const QString&) {
+                                       contactsListen();
+                                       contactsReportNotices();
+                                   });
+
+e2e::DriverCommand contactsState(
+    QStringLiteral("contacts-state"), QStringLiteral("contacts-state"), [](const QString&) {
+        const auto link = e2e::session().velaroInstance();
+        const QString store = QDir(platform::store::ObjectStore::storeDirectory())
+                                  .filePath(CoreDataModelManagerBase::storeNameForUid(e2e::session().myUid()));
+        emitEvent(QStringLiteral("contacts_state"),
+                  {{QStringLiteral("link_open"), link && link->getSocketStatus() == Velaro::Open},
+                   {QStringLiteral("grabbed"), platform::UserDefaults::standard().boolForKey(QStringLiteral("grabLoginByOther"))},
+                   {QStringLiteral("store_file"), QFile::exists(store)}});
+    });
+
+e2e::DriverCommand contactsLinkAge(QStringLiteral("contacts-link-age"), QStringLiteral("contacts-link-age <seconds>"),
+                                   [](const QString& line) {
+                                       GetData& s = e2e::session();
+                                       s.setWsLastConnnectTime(s.wsLastConnnectTime() - e2e::word(line, 1).toDouble());
+                                       emitEvent(QStringLiteral("link_aged"));
+                                   });
+
+}  // namespace
