@@ -1,17 +1,24 @@
 #include "LocalUserSearch.h"
 
-#include <QtCore/QSet>
+#include <vector>
 
 #include "Foundation/PNStringExtension.h"
 #include "Storage/CD_User_Protocol.h"
+
+void LocalUserSearch::clear() {
+    sections_.clear();
+    personIds_.clear();
+}
 
 void LocalUserSearch::addSection(const QString& title) { sections_.append({title, {}}); }
 
 void LocalUserSearch::addRow(const Row& row, const QString& pinyin, const QString& displayName) {
     if (!row) return;
     if (sections_.isEmpty()) addSection(QString());
-    sections_.last().entries.append(
-        {row, row->uid(), PNString::searchFold(pinyin), PNString::searchFold(displayName)});
+    const int person = int(personIds_.size());
+    const auto known = personIds_.constFind(row->uid());
+    sections_.last().entries.append({row, known == personIds_.cend() ? personIds_[row->uid()] = person : *known,
+                                     PNString::searchFold(pinyin), PNString::searchFold(displayName)});
 }
 
 void LocalUserSearch::addRow(const Row& row) {
@@ -28,21 +35,29 @@ QList<LocalUserSearch::Section> LocalUserSearch::search(const QString& text) con
     QList<Section> out;
     out.reserve(sections_.size());
     const QString needle = PNString::searchFold(text);
+    std::vector<char> taken;
+    std::vector<qsizetype> byName;
     for (const Rows& s : sections_) {
         Section hits{s.title, {}};
         if (!needle.isEmpty()) {
-            QSet<QString> uids;
-            for (const Entry& e : s.entries) {
+            // One walk: rows matching by pinyin are hits at once, rows matching only by name
+            // wait until every pinyin hit of the section is known.
+            taken.assign(size_t(personIds_.size()), 0);
+            byName.clear();
+            for (qsizetype i = 0; i < s.entries.size(); ++i) {
+                const Entry& e = s.entries[i];
                 if (e.pinyin.contains(needle)) {
                     hits.hits.append(e.row);
-                    uids.insert(e.uid);
+                    taken[size_t(e.person)] = 1;
+                } else if (e.name.contains(needle)) {
+                    byName.push_back(i);
                 }
             }
-            for (const Entry& e : s.entries) {
-                if (!uids.contains(e.uid) && e.name.contains(needle)) {
-                    hits.hits.append(e.row);
-                    uids.insert(e.uid);
-                }
+            for (const qsizetype i : byName) {
+                const Entry& e = s.entries[i];
+                if (taken[size_t(e.person)]) continue;
+                taken[size_t(e.person)] = 1;
+                hits.hits.append(e.row);
             }
         }
         out.append(std::move(hits));

@@ -4,6 +4,7 @@
 // that folds only the typed text. In each section the rows whose pinyin contains the text come
 // first, in section order, then those whose display name contains it, unless a row of the same
 // uid is already among the hits; both tests ignore case and diacritics.
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -25,7 +26,7 @@ public:
     // Adds a row to the last section, with the texts it is matched on.
     void addRow(const Row& row, const QString& pinyin, const QString& displayName);
     void addRow(const Row& row);
-    void clear() { sections_.clear(); }
+    void clear();
 
     QStringList sectionTitles() const;
     // The hits per section, every section present (empty when nothing matched). An empty
@@ -35,7 +36,7 @@ public:
 private:
     struct Entry {
         Row row;
-        QString uid;
+        int person;      // the uid as a small number, for the search's one-per-person test
         QString pinyin;  // folded
         QString name;    // folded
     };
@@ -44,4 +45,5 @@ private:
         QList<Entry> entries;
     };
     QList<Rows> sections_;
+    QHash<QString, int> personIds_;
 };

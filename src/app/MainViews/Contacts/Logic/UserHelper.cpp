@@ -145,11 +145,11 @@ bool UserHelper::synchronize() { return platform::UserDefaults::standard().synch
 double UserHelper::sortWeightForUser(const CD_User_Protocol& user, unsigned mask) {
     if (mask & kSortAll) mask = kSortEveryCriterion;
     double weight = 0;
+    // The person, read from the store once and held, so that the row's own online test finds
+    // it in memory.
+    const auto person = (mask & (kSortOnline | kSortConnected)) ? user.user() : nullptr;
     if ((mask & kSortOnline) && user.online()) weight += kOnlineWeight;
-    if (mask & kSortConnected) {
-        const auto person = user.user();
-        if (person && person->connect_time() != 0) weight += kConnectedWeight;
-    }
+    if ((mask & kSortConnected) && person && person->connect_time() != 0) weight += kConnectedWeight;
     if (mask & kSortRole) {
         double role = kPlainRoleWeight;
         switch (user.userType()) {
