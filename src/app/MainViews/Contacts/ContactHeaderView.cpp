@@ -247,3 +247,16 @@ void ContactHView_Base::updateUserStatus() {
     setOnlineCount(QStringLiteral("%1/%2").arg(online).arg(users().size()));
     itemsSort();
 }
+
+QWidget* contactTitleHeader(const QString& text) {
+    const auto theme = PNColor::c();
+    auto* header = new QWidget;
+    header->setAttribute(Qt::WA_StyledBackground, true);
+    header->setStyleSheet(QStringLiteral("background-color: %1;").arg(PNString::color(theme->pn_header_bg()).name()));
+    auto* label = new QLabel(text, header);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(PNFont::font().pn_small());
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(PNString::color(theme->pn_header_text()).name()));
+    label->setGeometry(15, 0, 300, 30);
+    return header;
+}

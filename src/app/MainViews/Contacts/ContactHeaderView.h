@@ -128,3 +128,7 @@ private:
     QWidget* iconsView_ = nullptr;
     platform::Button* chatBtn_ = nullptr;
 };
+
+// A plain section title of the people lists and pickers: the text in the small font on the
+// theme's header colours, 15 points in, as tall as the table makes it.
+QWidget* contactTitleHeader(const QString& text);

@@ -8,6 +8,7 @@
 #include "Widgets/PNFrameTransform.h"
 #include "Foundation/PNStringExtension.h"
 #include "ContactCells.h"
+#include "ContactHeaderView.h"
 #include "Logic/UserHelper.h"
 #include "Storage/CD_FriendGroupUser.h"
 #include "Storage/CD_FriendGroupUserManager.h"
@@ -40,19 +41,6 @@ const QString kHistoryCellId = QStringLiteral("tableCell");
 constexpr double kSearchBarHeight = 44;
 constexpr double kHistoryRowHeight = 48;
 constexpr double kHistoryHeaderHeight = 30;
-
-QWidget* searchHeader(const QString& text) {
-    const auto theme = PNColor::c();
-    auto* header = new QWidget;
-    header->setAttribute(Qt::WA_StyledBackground, true);
-    header->setStyleSheet(QStringLiteral("background-color: %1;").arg(PNString::color(theme->pn_header_bg()).name()));
-    auto* label = new QLabel(text, header);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(PNFont::font().pn_small());
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(PNString::color(theme->pn_header_text()).name()));
-    label->setGeometry(15, 0, 300, int(kHistoryHeaderHeight));
-    return header;
-}
 
 }  // namespace
 
@@ -90,7 +78,7 @@ qreal LocalSearchUserHistory_View::heightForRow(platform::TableView*, const plat
 qreal LocalSearchUserHistory_View::heightForHeader(platform::TableView*, int) { return kHistoryHeaderHeight; }
 
 QWidget* LocalSearchUserHistory_View::viewForHeader(platform::TableView*, int) {
-    return searchHeader(QStringLiteral("历史搜索"));
+    return contactTitleHeader(QStringLiteral("历史搜索"));
 }
 
 platform::TableViewCell* LocalSearchUserHistory_View::cellForRow(platform::TableView* tv, const platform::IndexPath& ip) {
@@ -263,7 +251,7 @@ qreal LocalSearchUserViewController::heightForHeader(platform::TableView*, int s
 
 QWidget* LocalSearchUserViewController::viewForHeader(platform::TableView*, int section) {
     if (section >= searched_.size() || searched_[section].hits.isEmpty()) return nullptr;
-    return searchHeader(searched_[section].title);
+    return contactTitleHeader(searched_[section].title);
 }
 
 platform::TableViewCell* LocalSearchUserViewController::cellForRow(platform::TableView* tv, const platform::IndexPath& ip) {

@@ -4,6 +4,7 @@
 #include <QtWidgets/QLabel>
 
 #include "Foundation/PNStringExtension.h"
+#include "ContactHeaderView.h"
 #include "Storage/CD_FriendGroup.h"
 #include "Storage/CD_FriendGroupManager.h"
 #include "Storage/CD_User_Protocol.h"
@@ -44,15 +45,7 @@ qreal MoveToOtherGroupViewController::heightForRow(platform::TableView*, const p
 qreal MoveToOtherGroupViewController::heightForHeader(platform::TableView*, int) { return kHeaderHeight; }
 
 QWidget* MoveToOtherGroupViewController::viewForHeader(platform::TableView*, int) {
-    const auto theme = PNColor::c();
-    auto* header = new QWidget;
-    header->setAttribute(Qt::WA_StyledBackground, true);
-    header->setStyleSheet(QStringLiteral("background-color: %1;").arg(PNString::color(theme->pn_header_bg()).name()));
-    auto* label = new QLabel(QStringLiteral("所有分组"), header);
-    label->setFont(PNFont::font().pn_small());
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(PNString::color(theme->pn_header_text()).name()));
-    label->setGeometry(15, 0, 300, int(kHeaderHeight));
-    return header;
+    return contactTitleHeader(QStringLiteral("所有分组"));
 }
 
 platform::TableViewCell* MoveToOtherGroupViewController::cellForRow(platform::TableView* tv,
