@@ -198,6 +198,19 @@ TEST_F(ContactScreensTest, MoveScreenMarksTheCurrentGroupAndPutsTheMarkBackOnRef
     GetData::data().setVelaroInstance(nullptr);
 }
 
+TEST_F(ContactScreensTest, AHugeRemarkWithMarkupShowsAsOneLineOfPlainText) {
+    auto home = friendGroup("gdef", "我的好友", 1);
+    auto row = addFriend(home, "2001");
+    row->setRemark(QStringLiteral("<b>x</b>").repeated(625));  // 5,000 characters
+    row->save();
+    ContactCell_Friend cell;
+    cell.resize(375, 48);
+    cell.setUserFriend(row);
+    EXPECT_EQ(cell.nameLbl()->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(cell.nameLbl()->text().startsWith("<b>x</b>"));
+    EXPECT_LE(cell.nameLbl()->geometry().right(), 375) << "cut to the row";
+}
+
 TEST_F(ContactScreensTest, LocalSearchWaitsForTheTypingAndRecordsOnlyChoices) {
     platform::VirtualClock clock;
     auto home = friendGroup("gdef", "我的好友", 1);
