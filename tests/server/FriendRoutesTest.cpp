@@ -1,0 +1,111 @@
+// The server's friend routes as a plain client meets them: the seeded friend groups, the rules
+// that keep the default group, a group deleted into it, the limits on names and remarks, and
+// the sign-in elsewhere told to the account's other links only.
+#include <gtest/gtest.h>
+
+#include "ServerProcess.h"
+#include "ServerTestClient.h"
+
+using namespace servertest;
+
+namespace {
+
+const QString kFriendConnect = QStringLiteral("connector.entryHandler.connect");
+
+QString friendDemoPhone(int n) { return QStringLiteral("138%1").arg(n, 8, 10, QLatin1Char('0')); }
+
+class FriendRoutesTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(server.start()) << server.output().toStdString(); }
+
+    struct Link {
+        std::unique_ptr<LinkClient> client = std::make_unique<LinkClient>();
+        QString uid, token;
+        std::optional<QVariantMap> call(const QString& route, QVariantMap body = {}) {
+            body.insert(QStringLiteral("my_uid"), uid);
+            body.insert(QStringLiteral("opt_uid"), body.value(QStringLiteral("opt_uid"), uid));
+            return client->request(route, body);
+        }
+    };
+    Link signIn(int n) {
+        Link l;
+        const QVariantMap data = login(server.httpPort(), friendDemoPhone(n), QStringLiteral("123456"));
+        l.uid = data.value(QStringLiteral("uid")).toString();
+        l.token = data.value(QStringLiteral("access_token")).toString();
+        connect(l);
+        return l;
+    }
+    bool connect(Link& l) {
+        l.client = std::make_unique<LinkClient>();
+        return l.client->open(server.wsPort()) &&
+               l.client->request(kFriendConnect, {{QStringLiteral("token"), l.token}, {QStringLiteral("uid"), l.uid}})
+                       ->value(QStringLiteral("code")).toInt() == 200;
+    }
+    // "name: uid uid" per friend group of the contact list.
+    static QStringList groups(Link& l) {
+        QStringList out;
+        const auto reply = l.call(QStringLiteral("api.initHandler.get_contacts_list"));
+        for (const QVariant& g : reply->value(QStringLiteral("data")).toMap().value(QStringLiteral("group_list")).toList()) {
+            QStringList uids;
+            for (const QVariant& u : g.toMap().value(QStringLiteral("user_list")).toList())
+                uids << u.toMap().value(QStringLiteral("uid")).toString();
+            out << g.toMap().value(QStringLiteral("group_name")).toString() + QStringLiteral(": ") + uids.join(' ');
+        }
+        return out;
+    }
+    static int code(const std::optional<QVariantMap>& reply) { return reply ? reply->value(QStringLiteral("code")).toInt() : -1; }
+
+    testsupport::ServerProcess server;
+};
+
+TEST_F(FriendRoutesTest, GroupsKeepTheirDefaultAndADeletedGroupEmptiesIntoIt) {
+    Link one = signIn(1);
+    EXPECT_EQ(groups(one), QStringList({"我的好友: 1002", "同事: 1003"})) << "the seed";
+    const QString home = QStringLiteral("friends-1001"), work = QStringLiteral("colleagues-1001");
+    struct Case {
+        const char* route;
+        QVariantMap body;
+        int code;
+    } cases[] = {
+        {"api.groupHandler.add_group", {{"group_name", "黑名单"}}, 400},
+        {"api.groupHandler.add_group", {{"group_name", "   "}}, 400},
+        {"api.groupHandler.add_group", {{"group_name", QString(21, QLatin1Char('x'))}}, 400},
+        {"api.groupHandler.rename_group", {{"gid", home}, {"group_name", "别名"}}, 403},
+        {"api.groupHandler.del_group", {{"gid", home}}, 403},
+        {"api.groupHandler.del_group", {{"gid", "friends-1002"}}, 802},
+        {"api.userHandler.add_or_update_remark", {{"opt_uid", "1002"}, {"text", QString(21, QLatin1Char('r'))}}, 400},
+        {"api.userHandler.add_or_update_remark", {{"opt_uid", "1009"}, {"text", "张"}}, 802},
+        {"api.friendsHandler.move_friend_to_group",
+         {{"opt_uid", "1002"}, {"from_gid", home}, {"to_gid", "colleagues-1002"}}, 802},
+        {"api.friendsHandler.get_validate_add_friend", {{"opt_uid", "../x"}}, 802},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(code(one.call(QString::fromLatin1(c.route), c.body)), c.code) << c.route << " " << c.body.begin().value().toString().toStdString();
+    }
+    const auto deleted = one.call(QStringLiteral("api.groupHandler.del_group"), {{"gid", work}});
+    ASSERT_EQ(code(deleted), 200);
+    const QVariantMap data = deleted->value(QStringLiteral("data")).toMap();
+    EXPECT_EQ(data.value("del_group_info").toMap().value("gid"), work);
+    EXPECT_EQ(data.value("my_friend_group_info").toMap().value("gid"), home);
+    EXPECT_EQ(data.value("my_friend_group_info").toMap().value("count").toInt(), 2);
+    EXPECT_EQ(groups(one), QStringList({"我的好友: 1002 1003"}));
+}
+
+TEST_F(FriendRoutesTest, ASignInElsewhereIsToldToTheOtherLinksOnly) {
+    Link first = signIn(1);
+    Link sameToken;  // the same session's second link (a reconnection)
+    sameToken.uid = first.uid;
+    sameToken.token = first.token;
+    ASSERT_TRUE(connect(sameToken));
+    Link other = signIn(2);
+    Link second = signIn(1);  // a new token for the same account
+    ASSERT_TRUE(first.client->waitForPushes(1));
+    ASSERT_TRUE(sameToken.client->waitForPushes(1));
+    EXPECT_EQ(first.client->pushes().first().value("type"), "notify_kick");
+    second.call(QStringLiteral("api.configHandler.get_config"));  // a round trip for anything late
+    EXPECT_TRUE(second.client->pushes().isEmpty());
+    EXPECT_TRUE(other.client->pushes().isEmpty());
+    EXPECT_EQ(first.client->pushes().size(), 1) << "a link of the same token told nobody";
+}
+
+}  // namespace
