@@ -8,6 +8,9 @@
 #include "Storage/CD_NoticeManager.h"
 #include "TestServer.h"
 #include "Tools/Data/Velaro/Velaro.h"
+#include "ui/NavigationController.h"
+#include "ui/ViewController.h"
+#include "ui/Window.h"
 #include "foundation/UserDefaults.h"
 
 using namespace contactstest;
@@ -143,6 +146,39 @@ TEST_F(FriendsApiTest, AddingByUidsToastsAtOnceAndReportsTheOutcome) {
     ASSERT_TRUE(waitUntil([&] { return outcomes.size() == 2; }));
     EXPECT_TRUE(outcomes[1].status());
     EXPECT_EQ(outcomes[1].msg(), "");
+}
+
+TEST_F(FriendsApiTest, AConfirmedMoveClosesOnlyTheScreenThatAskedForIt) {
+    const auto home = friendGroup("gdef", "我的好友", 1);
+    friendGroup("g2", "同事", 2);
+    addFriend(home, "2001");
+    platform::Window window;
+    auto* nav = new platform::NavigationController(new platform::ViewController);
+    window.setRootViewController(nav);
+    window.show();
+    GetDataHooks::update([nav](GetDataHooks& h) { h.rootNavController = [nav] { return nav; }; });
+    const QVariantMap moved = ok({{"from_group_info", QVariantMap{{"gid", "gdef"}}},
+                                  {"to_group_info", QVariantMap{{"gid", "g2"}}},
+                                  {"uid", "2001"}});
+    server.onRoute("api.friendsHandler.move_friend_to_group", [moved](const testsupport::WsFrame&) {
+        return std::optional(moved);
+    });
+    struct Case {
+        bool userOpensAnother;
+        int screensLeft;
+    } cases[] = {{false, 1}, {true, 3}};
+    for (const Case& c : cases) {
+        while (nav->viewControllers().size() > 1) nav->popViewController(false);
+        nav->pushViewController(new platform::ViewController, false);  // the asking screen
+        int calls = 0;
+        session.changeGroupForMyFriendByUid("2001", "gdef", "g2", [&](const RtData&) { ++calls; });
+        if (c.userOpensAnother) nav->pushViewController(new platform::ViewController, false);
+        ASSERT_TRUE(waitUntil([&] { return calls == 1; }));
+        testsupport::spin(20);
+        EXPECT_EQ(nav->viewControllers().size(), c.screensLeft) << "another screen opened: " << c.userOpensAnother;
+    }
+    EXPECT_EQ(CD_FriendGroupUserManager::getFriendGroupUserByUid("2001")->gid(), "g2");
+    GetDataHooks::update([](GetDataHooks& h) { h.rootNavController = nullptr; });
 }
 
 TEST_F(FriendsApiTest, AcceptingARequestFilesTheFriendAndClearsTheRequest) {
