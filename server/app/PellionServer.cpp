@@ -4,11 +4,9 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
-#include <QtCore/QRandomGenerator>
-#include <QtCore/QRegularExpression>
-#include <QtCore/QSaveFile>
-#include <cstdio>
 
+#include "RouteTable.h"
+#include "ServerModules.h"
 #include "net/FrameCodec.h"
 #include "net/ServerCrypto.h"
 #include "net/ServerGzip.h"
@@ -61,42 +59,15 @@ int seedLevel(int index) {  // index from 0
     return 100;
 }
 
-// A name from outside becomes part of a file name only in this form.
-bool isSafeFileName(const QString& name) {
-    static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9_.-]{0,99}$"));
-    return safe.match(name).hasMatch() && !name.contains(QLatin1String(".."));
-}
-
 }  // namespace
 
 PellionServer::PellionServer(ServerOptions options, QObject* parent)
-    : QObject(parent), options_(std::move(options)) {}
+    : QObject(parent),
+      options_(std::move(options)),
+      context_(options_, db_, http_, ws_),
+      table_(std::make_unique<RouteTable>(context_)) {}
 
-void PellionServer::console(const QString& line) {
-    std::fputs(line.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
-qint64 PellionServer::nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
-
-PellionServer::Reply PellionServer::ok(const QVariant& data) {
-    Reply r{{QStringLiteral("code"), 200}};
-    if (data.isValid()) r.insert(QStringLiteral("data"), data);
-    return r;
-}
-
-PellionServer::Reply PellionServer::error(int code, const QString& text) {
-    return {{QStringLiteral("code"), code}, {QStringLiteral("error_string"), text}};
-}
-
-QString PellionServer::keyValue(const QString& name) const {
-    return keys_.value(name).toString();
-}
-
-QString PellionServer::httpBase() const {
-    return QStringLiteral("http://127.0.0.1:%1/").arg(http_.port());
-}
+PellionServer::~PellionServer() = default;
 
 bool PellionServer::start(QString* error) {
     QFile keys(options_.keysFile);
@@ -104,13 +75,22 @@ bool PellionServer::start(QString* error) {
         *error = QStringLiteral("cannot read the keys file %1").arg(options_.keysFile);
         return false;
     }
-    keys_ = QJsonDocument::fromJson(keys.readAll()).toVariant().toMap();
-    if (keyValue(QStringLiteral("credentialKey")).isEmpty() ||
-        keyValue(QStringLiteral("phoneNumberKey")).isEmpty()) {
+    context_.keys = QJsonDocument::fromJson(keys.readAll()).toVariant().toMap();
+    if (context_.keyValue(QStringLiteral("credentialKey")).isEmpty() ||
+        context_.keyValue(QStringLiteral("phoneNumberKey")).isEmpty()) {
         *error = QStringLiteral("the keys file lacks credentialKey or phoneNumberKey");
         return false;
     }
     if (!openData(error)) return false;
+    // Every feature's routes, through the one table.
+    registerSessionRoutes(*table_, context_);
+    registerGroupRoutes(*table_, context_);
+    registerChatRoutes(*table_, context_);
+    registerFriendsRoutes(*table_, context_);
+    if (!context_.setupError.isEmpty()) {
+        *error = context_.setupError;
+        return false;
+    }
     if (!http_.listen(options_.httpPort)) {
         *error = QStringLiteral("cannot listen for HTTP on 127.0.0.1:%1").arg(options_.httpPort);
         return false;
@@ -122,8 +102,8 @@ bool PellionServer::start(QString* error) {
     http_.setHandler([this](const HttpRequest& r) { return serveHttp(r); });
     ws_.onMessage = [this](int c, const QByteArray& p, bool b) { received(c, p, b); };
     ws_.onClosed = [this](int c) {
-        sessions_.remove(c);
-        sessionTokens_.remove(c);
+        context_.sessions.remove(c);
+        context_.sessionTokens.remove(c);
     };
     return true;
 }
@@ -149,11 +129,11 @@ bool PellionServer::openData(QString* error) {
         !seed(error)) {
         return false;
     }
-    return ensureGroupSchema(error) && ensureFriendSchema(error);
+    return true;
 }
 
 bool PellionServer::seed(QString* error) {
-    const qint64 now = nowMs();
+    const qint64 now = ServerContext::nowMs();
     db_.begin();
     bool good = true;
     const QStringList orgNames{QStringLiteral("佩利恩总部"), QStringLiteral("华东分部"),
@@ -223,308 +203,66 @@ QList<DemoAccount> PellionServer::demoAccounts() {
     return out;
 }
 
-// ---------------------------------------------------------------- state helpers
-
-QVariantMap PellionServer::person(const QString& uid) {
-    const auto row = db_.rows(
-        QStringLiteral("SELECT uid, nickname, sex, company, profession, avatar_url, modify_time "
-                       "FROM users WHERE uid = ?"),
-        {uid});
-    if (row.isEmpty()) return {};
-    const auto& r = row.first();
-    const bool online = isOnline(uid);
-    return {{QStringLiteral("uid"), r[0].toString()},
-            {QStringLiteral("nickname"), r[1].toString()},
-            {QStringLiteral("sex"), r[2].toInt()},
-            {QStringLiteral("company"), r[3].toString()},
-            {QStringLiteral("profession"), r[4].toString()},
-            {QStringLiteral("avatar_url"), r[5].toString()},
-            {QStringLiteral("thumbnail_avatar_url"), r[5].toString()},
-            {QStringLiteral("modify_time"), r[6].toLongLong()},
-            {QStringLiteral("status"), online ? 1 : 0},
-            {QStringLiteral("is_online"), online ? 1 : 0}};
-}
-
-QString PellionServer::uidForPhone(const QString& phone) {
-    return db_.value(QStringLiteral("SELECT uid FROM users WHERE phone = ?"), {phone}).toString();
-}
-
-QString PellionServer::tokenOwner(const QString& token) {
-    if (token.isEmpty()) return {};
-    return db_
-        .value(QStringLiteral("SELECT uid FROM tokens WHERE token = ? AND expires_ms > ?"),
-               {token, nowMs()})
-        .toString();
-}
-
-QString PellionServer::currentSyncTag() {
-    return QString::number(
-        db_.value(QStringLiteral("SELECT IFNULL(MAX(row_id), 0) FROM messages")).toLongLong());
-}
-
-QVariantMap PellionServer::userConfig(const QString& uid) {
-    return QJsonDocument::fromJson(
-               db_.value(QStringLiteral("SELECT config FROM users WHERE uid = ?"), {uid})
-                   .toString()
-                   .toUtf8())
-        .toVariant()
-        .toMap();
-}
-
-bool PellionServer::isOnline(const QString& uid) const {
-    for (auto it = sessions_.cbegin(); it != sessions_.cend(); ++it) {
-        if (it.value() == uid) return true;
-    }
-    return false;
-}
-
-QStringList PellionServer::relatedUids(const QString& uid) {
-    QStringList out{uid};
-    const auto all = db_.rows(
-        QStringLiteral("SELECT DISTINCT uid FROM org_members WHERE org_id IN "
-                       "(SELECT org_id FROM org_members WHERE uid = ?) "
-                       "UNION SELECT DISTINCT uid FROM qun_members WHERE qid IN "
-                       "(SELECT qid FROM qun_members WHERE uid = ?)"),
-        {uid, uid});
-    for (const auto& row : all) {
-        if (!out.contains(row[0].toString())) out.append(row[0].toString());
-    }
-    return out;
-}
-
-// ---------------------------------------------------------------- HTTP
 
 std::optional<HttpResponse> PellionServer::serveHttp(const HttpRequest& request) {
     auto json = [](const Reply& reply, int status = 200) {
         return HttpResponse{status, FrameCodec::toJson(reply), "application/json"};
     };
     if (request.method == "GET") {
-        if (request.path == QLatin1String("get_bb_config") ||
-            request.path == QLatin1String("get_bb_config.json")) {
-            return bootstrapDocument();
-        }
-        if (request.path.startsWith(QLatin1String("avatar/"))) {
-            return serveAvatar(request.path.mid(7));
-        }
-        if (request.path.startsWith(QLatin1String("media/"))) return serveMedia(request.path.mid(6));
-        return json(error(404, QStringLiteral("未知的请求")), 404);
+        if (auto served = table_->dispatchGet(request.path)) return served;
+        return json(ServerContext::error(404, QStringLiteral("未知的请求")), 404);
     }
-    if (request.method != "POST") return json(error(405, QStringLiteral("不支持的请求")), 405);
+    if (request.method != "POST") {
+        return json(ServerContext::error(405, QStringLiteral("不支持的请求")), 405);
+    }
 
     QByteArray body = request.body;
     if (request.header("content-type").contains("gzip") ||
         request.header("content-encoding").toLower() == "gzip") {
         const auto inflated = ServerGzip::inflate(body);
         if (inflated.status == ServerGzip::Status::TooLarge) {
-            return json(error(413, QStringLiteral("请求过大")), 413);
+            return json(ServerContext::error(413, QStringLiteral("请求过大")), 413);
         }
-        if (!inflated.ok()) return json(error(400, QStringLiteral("请求格式错误")), 400);
+        if (!inflated.ok()) return json(ServerContext::error(400, QStringLiteral("请求格式错误")), 400);
         body = inflated.data;
     }
     const QJsonDocument doc = QJsonDocument::fromJson(body);
-    if (!doc.isObject()) return json(error(400, QStringLiteral("请求格式错误")), 400);
-    const QVariantMap params = doc.toVariant().toMap();
-
-    const QString& route = request.path;
-    if (route == QLatin1String("dispatchByIosMoblie")) return json(routeGate(params));
-    if (route == QLatin1String("login_safe")) return json(routeLogin(params));
-    if (route == QLatin1String("reg_safe")) return json(routeRegister(params));
-    if (route == QLatin1String("send_sms_safe")) return json(routeSendSms(params));
-    if (route == QLatin1String("reset_password_by_mobile_safe")) {
-        return json(routeResetPassword(params));
-    }
-    if (auto chat = routeChatHttp(route, params)) return json(*chat);
-    if (route == QLatin1String("crash/ios/crash_post")) {
-        return json(routeCrashUpload(request, params));
-    }
-    return json(error(404, QStringLiteral("未知的请求")), 404);
+    if (!doc.isObject()) return json(ServerContext::error(400, QStringLiteral("请求格式错误")), 400);
+    if (auto reply = table_->dispatchHttp(request.path, doc.toVariant().toMap(), request))
+        return json(*reply);
+    return json(ServerContext::error(404, QStringLiteral("未知的请求")), 404);
 }
 
-HttpResponse PellionServer::bootstrapDocument() {
-    if (bootstrapRequests_++ < options_.refuseBootstrap) {
-        return {503, "unavailable", "text/plain"};
-    }
-    const QString host = QStringLiteral("127.0.0.1");
-    const int port = http_.port();
-    const QVariantMap systemConfig{
-        {QStringLiteral("server_repair_status"), options_.maintenance.isEmpty() ? 0 : 1},
-        {QStringLiteral("server_repair_des"), options_.maintenance},
-        {QStringLiteral("disable_person_reg_status"), 0},
-        // No text messages leave this server, so the ways that need the user to send one
-        // are off; codes the server would text are printed on its console instead.
-        {QStringLiteral("disable_sms_fast_reg_status"), 1},
-        {QStringLiteral("disable_sms_validate_reg_status"), 0},
-        {QStringLiteral("disable_reset_password_status"), 0},
-        {QStringLiteral("disable_sms_fast_reset_password_status"), 1},
-        {QStringLiteral("disable_sms_validate_reset_password_status"), 0},
-        {QStringLiteral("resourceHost"), host},
-        {QStringLiteral("resourcePort"), port},
-        {QStringLiteral("indexActivityAPIHost"), host},
-        {QStringLiteral("indexActivityAPIProt"), port},
-    };
-    const QVariantMap document{
-        {QStringLiteral("data"),
-         QVariantMap{{QStringLiteral("systemConfig"), systemConfig},
-                     {QStringLiteral("server"),
-                      QVariantMap{{QStringLiteral("socket_io"),
-                                   QVariantMap{{QStringLiteral("httpgatehost"), host},
-                                               {QStringLiteral("httpgateport"), port}}}}},
-                     {QStringLiteral("fast_reg_no"), QString()},
-                     {QStringLiteral("reset_pwd_no"), QString()}}}};
-    return {200, FrameCodec::toJson(document), "application/json"};
+namespace {
+
+// A request's "id" comes as text from the app; a frame with id "0" (or none) is a notify.
+bool isNotifyId(const QVariant& id) {
+    const QString text = id.toString();
+    return !id.isValid() || text.isEmpty() || text == QLatin1String("0");
 }
 
-PellionServer::Reply PellionServer::routeGate(const QVariantMap& params) {
-    if (!options_.gate406.isEmpty()) return error(406, options_.gate406);
-    if (params.value(QStringLiteral("username")).toString().isEmpty()) {
-        return error(400, QStringLiteral("请输入用户名"));
-    }
-    return ok(QVariantMap{{QStringLiteral("httphost"), QStringLiteral("127.0.0.1")},
-                          {QStringLiteral("httpport"), int(http_.port())}});
-}
+}  // namespace
 
-PellionServer::Reply PellionServer::routeLogin(const QVariantMap& params) {
-    Reply reply;
-    const auto phone = ServerCrypto::unscramble(
-        keyValue(QStringLiteral("credentialKey")), params.value(QStringLiteral("username")).toString());
-    const QString uid = phone ? uidForPhone(*phone) : QString();
-    QVariantMap data;
-    if (uid.isEmpty()) {
-        reply = error(601, QStringLiteral("用户名不存在!"));
-    } else {
-        const QString stored =
-            db_.value(QStringLiteral("SELECT password_sha1 FROM users WHERE uid = ?"), {uid})
-                .toString();
-        const QString sent = params.value(QStringLiteral("password")).toString().toLower();
-        if (sent.isEmpty() || sent != stored) {
-            reply = error(602, QStringLiteral("密码错误!"));
-        } else {
-            const QString token = ServerCrypto::randomHex(24);
-            db_.exec(QStringLiteral("DELETE FROM tokens WHERE expires_ms <= ?"), {nowMs()});
-            db_.exec(QStringLiteral("INSERT INTO tokens VALUES(?,?,?)"),
-                     {token, uid, nowMs() + kTokenTtlMs});
-            reply = ok();
-            data = {{QStringLiteral("uid"), uid},
-                    {QStringLiteral("access_token"), token},
-                    {QStringLiteral("access_token_ttl"), kTokenTtlMs},
-                    {QStringLiteral("host"), QStringLiteral("127.0.0.1")},
-                    {QStringLiteral("port"), int(ws_.port())},
-                    {QStringLiteral("sip_host"), QString()},
-                    {QStringLiteral("sip_port"), 0}};
-        }
+void PellionServer::received(int connection, const QByteArray& payload, bool binary) {
+    const QString idKey = QStringLiteral("id");
+    const QString bodyKey = QStringLiteral("body");
+    const auto decoded = FrameCodec::decode(payload, binary);
+    if (decoded.error == FrameCodec::Error::TooLarge) {
+        ws_.close(connection, WsListener::kCloseTooBig, "message too big");
+        return;
     }
-    // The client forgets its session HTTP host when a reply lacks it, whatever the code.
-    data.insert(QStringLiteral("http_host"), QStringLiteral("127.0.0.1"));
-    data.insert(QStringLiteral("http_port"), int(http_.port()));
-    reply.insert(QStringLiteral("data"), data);
-    return reply;
-}
-
-PellionServer::Reply PellionServer::routeSendSms(const QVariantMap& params) {
-    const auto phone = ServerCrypto::unscramble(keyValue(QStringLiteral("credentialKey")),
-                                                params.value(QStringLiteral("mobile")).toString());
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{5,20}$"));
-    const QString type = params.value(QStringLiteral("type")).toString();
-    if (!phone || !digits.match(*phone).hasMatch()) {
-        return error(400, QStringLiteral("手机号码格式不正确"));
+    if (!decoded.ok()) {
+        // Nothing in it can name a request; the error goes back under the notify id, which
+        // the client routes to no one, and the link stays up.
+        context_.send(connection, {{idKey, QStringLiteral("0")},
+                                   {bodyKey, ServerContext::error(400, QStringLiteral("无法解析的消息"))}});
+        return;
     }
-    if (type != QLatin1String("1") && type != QLatin1String("2")) {
-        return error(400, QStringLiteral("验证码类型不正确"));
-    }
-    const QString code =
-        QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(1000000), 6, 10,
-                                 QLatin1Char('0'));
-    db_.exec(QStringLiteral("INSERT OR REPLACE INTO sms_codes VALUES(?,?,?,?)"),
-             {*phone, type, code, nowMs() + kSmsCodeTtlMs});
-    console(QStringLiteral("sms code for %1 (type %2): %3").arg(*phone, type, code));
-    return ok();
-}
-
-PellionServer::Reply PellionServer::routeRegister(const QVariantMap& params) {
-    const QString key = keyValue(QStringLiteral("credentialKey"));
-    const auto phone = ServerCrypto::unscramble(key, params.value(QStringLiteral("username")).toString());
-    const auto password =
-        ServerCrypto::unscramble(key, params.value(QStringLiteral("password")).toString());
-    if (!phone || !password || phone->isEmpty() || password->isEmpty()) {
-        return error(400, QStringLiteral("请求格式错误"));
-    }
-    const QString code = params.value(QStringLiteral("code")).toString();
-    const bool codeOk =
-        !code.isEmpty() &&
-        db_.value(QStringLiteral("SELECT COUNT(*) FROM sms_codes WHERE phone = ? AND type = '1' "
-                                 "AND code = ? AND expires_ms > ?"),
-                  {*phone, code, nowMs()})
-                .toInt() > 0;
-    if (!codeOk) return error(610, QStringLiteral("验证码错误，请重新输入!"));
-    if (!uidForPhone(*phone).isEmpty()) return error(611, QStringLiteral("用户名已存在!"));
-    const qint64 next =
-        db_.value(QStringLiteral("SELECT IFNULL(MAX(CAST(uid AS INTEGER)), 1000) + 1 FROM users"))
-            .toLongLong();
-    db_.exec(QStringLiteral("INSERT INTO users(uid, phone, password_sha1, nickname, modify_time) "
-                            "VALUES(?,?,?,?,?)"),
-             {QString::number(next), *phone, ServerCrypto::sha1Hex(password->toUtf8()),
-              params.value(QStringLiteral("nickname")).toString(), nowMs()});
-    db_.exec(QStringLiteral("DELETE FROM sms_codes WHERE phone = ? AND type = '1'"), {*phone});
-    return ok();
-}
-
-PellionServer::Reply PellionServer::routeResetPassword(const QVariantMap& params) {
-    const auto phone = ServerCrypto::unscramble(keyValue(QStringLiteral("credentialKey")),
-                                                params.value(QStringLiteral("mobile")).toString());
-    const QString code = params.value(QStringLiteral("code")).toString();
-    const QString uid = phone ? uidForPhone(*phone) : QString();
-    const bool codeOk =
-        phone && !code.isEmpty() &&
-        db_.value(QStringLiteral("SELECT COUNT(*) FROM sms_codes WHERE phone = ? AND type = '2' "
-                                 "AND code = ? AND expires_ms > ?"),
-                  {*phone, code, nowMs()})
-                .toInt() > 0;
-    if (!codeOk) return error(610, QStringLiteral("验证码错误"));
-    if (uid.isEmpty()) return error(601, QStringLiteral("用户名不存在!"));
-    // The new password would go out as a text message; here it goes to the console.
-    const QString password =
-        QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(100000000), 8, 10,
-                                 QLatin1Char('0'));
-    db_.exec(QStringLiteral("UPDATE users SET password_sha1 = ? WHERE uid = ?"),
-             {ServerCrypto::sha1Hex(password.toUtf8()), uid});
-    db_.exec(QStringLiteral("DELETE FROM sms_codes WHERE phone = ? AND type = '2'"), {*phone});
-    console(QStringLiteral("new password for %1: %2").arg(*phone, password));
-    return ok();
-}
-
-PellionServer::Reply PellionServer::routeCrashUpload(const HttpRequest& request,
-                                                     const QVariantMap& params) {
-    QString token = QString::fromUtf8(request.header("x-access-token"));
-    if (token.isEmpty()) token = params.value(QStringLiteral("token")).toString();
-    const QString owner = tokenOwner(token);
-    const QString claimed = params.value(QStringLiteral("my_uid")).toString();
-    if (owner.isEmpty() || (!claimed.isEmpty() && claimed != owner)) {
-        return error(401, QStringLiteral("登录已失效，请重新登录"));
-    }
-    const QString filename = params.value(QStringLiteral("filename")).toString();
-    if (!isSafeFileName(filename)) return error(400, QStringLiteral("文件名不正确"));
-    const auto content = QByteArray::fromBase64Encoding(
-        params.value(QStringLiteral("content")).toString().toLatin1(),
-        QByteArray::AbortOnBase64DecodingErrors);
-    if (!content) return error(400, QStringLiteral("文件内容不正确"));
-    QDir dir(options_.dataDir);
-    const QString folder = QStringLiteral("crash/") + owner;
-    if (!dir.mkpath(folder)) return error(500, QStringLiteral("保存失败"));
-    QSaveFile file(dir.filePath(folder + QLatin1Char('/') + QString::number(nowMs()) +
-                                QLatin1Char('-') + filename));
-    if (!file.open(QIODevice::WriteOnly) || file.write(*content) != (*content).size() ||
-        !file.commit()) {
-        return error(500, QStringLiteral("保存失败"));
-    }
-    return ok(QVariantMap{{QStringLiteral("filename"), filename}});
-}
-
-std::optional<HttpResponse> PellionServer::serveAvatar(const QString& name) {
-    QFile file(QDir(options_.dataDir).filePath(QStringLiteral("avatar/") + name));
-    if (!isSafeFileName(name) || !file.open(QIODevice::ReadOnly)) {
-        return HttpResponse{404, "not found", "text/plain"};
-    }
-    return HttpResponse{200, file.readAll(), "image/jpeg"};
+    const QVariant id = decoded.frame.value(idKey);
+    const QString route = decoded.frame.value(QStringLiteral("route")).toString();
+    const QVariantMap body = decoded.frame.value(bodyKey).toMap();
+    const Reply reply = table_->dispatchLink(connection, route, body);
+    if (!isNotifyId(id)) context_.send(connection, {{idKey, id}, {bodyKey, reply}});
 }
 
 }  // namespace pserver

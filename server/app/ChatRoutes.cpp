@@ -2,6 +2,8 @@
 // (over the push link, and over HTTP for pictures, voice and files), their relay to the other
 // members as pushes with the conversation's newest page facts, the message pages, forwarding,
 // deletion, the organisation record, and the media files the messages carry.
+// The push box (the notices kept for a user and the latest message of each conversation) is here
+// too, since it is built from the messages.
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -10,7 +12,8 @@
 #include <QtCore/QSaveFile>
 #include <QtGui/QImage>
 
-#include "PellionServer.h"
+#include "RouteTable.h"
+#include "ServerModules.h"
 #include "net/FrameCodec.h"
 #include "net/ServerCrypto.h"
 
@@ -49,12 +52,6 @@ constexpr ChatSendRoute kChatSendRoutes[] = {
     {"api.videoHandler.send_video_by_qid", kQun, kVideo},
     {"api.fileHandler.send_file_by_qid", kQun, kFile},
 };
-
-const ChatSendRoute* chatSendRoute(const QString& route) {
-    for (const ChatSendRoute& r : kChatSendRoutes)
-        if (route == QLatin1String(r.route)) return &r;
-    return nullptr;
-}
 
 // The server's message type numbers, and the push route of each, by kind and content.
 int chatMessageType(int communicateType, int content) {
@@ -116,67 +113,101 @@ bool isText(const QVariant& v) { return v.typeId() == QMetaType::QString; }
 
 }  // namespace
 
-bool PellionServer::ensureChatTables() {
+class ChatModule : public ServerModule {
+public:
+    explicit ChatModule(ServerContext& context) : ServerModule(context) {}
+
+    bool ensureChatTables();
+    QStringList chatMembers(int communicateType, const QString& id);
+    bool mayChatIn(const QString& me, int communicateType, const QString& id);
+    bool chatReadable(const QString& me, const QString& conversation, const QString& receiver);
+    QString storeChatMedia(int content, const QVariantMap& body, QString* thumb, QString* failure);
+    HttpResponse serveMedia(const QString& name);
+    Reply sendChat(const QString& me, int communicateType, int content, const QVariantMap& body);
+    Reply storeAndRelayChat(const QString& me, int communicateType, int content,
+                            const QString& id, QVariantMap message);
+    QVariantMap chatMessageAt(const ServerDb::Row& row);
+    // The push route of a stored message, by its conversation ("o2o:", "org:" or "qun:") and type.
+    static QString chatPushRouteOfStored(const QString& conversation, int type);
+    QList<ServerDb::Row> chatPageRows(const QString& uid, const QString& conversation,
+                                      qint64 pageIndex, qint64 pageSize);
+    QVariantMap chatPageFacts(const QString& uid, const QString& conversation, qint64 pageIndex,
+                              qint64 pageSize);
+    QVariantMap chatPageFacts(const QString& uid, const QString& conversation);
+    Reply chatPage(const QString& me, int communicateType, const QVariantMap& body);
+    Reply shareChat(const QString& me, const QVariantMap& body);
+    Reply deleteChat(const QString& me, const QVariantMap& body, bool all);
+    Reply orgInfo(const QString& me, const QVariantMap& body);
+    Reply routePushBox(const QString& me, const QVariantMap& body, bool everything);
+
+private:
+    bool chatTablesReady_ = false;
+};
+
+void registerChatRoutes(RouteTable& table, ServerContext& context) {
+    auto m = std::make_shared<ChatModule>(context);
+    for (const ChatSendRoute& r : kChatSendRoutes) {
+        const QString route = QLatin1String(r.route);
+        const int type = r.communicateType;
+        const int content = r.content;
+        auto send = [m, type, content](const QString& me, const QVariantMap& body) {
+            return m->sendChat(me, type, content, body);
+        };
+        table.link(route, [send](const LinkCall& c) { return send(c.me, c.body); });
+        // Pictures, voice and files come over HTTP, with their file in the body.
+        table.http(route, [send](const HttpCall& c) { return send(c.me, c.params); }, Access::Token,
+                   content == kText ? 0 : ServerLimits::kMaxMediaBody);
+    }
+    const QString share = QStringLiteral("api.msgHandler.share_msg");
+    table.link(share, [m](const LinkCall& c) { return m->shareChat(c.me, c.body); });
+    table.http(share, [m](const HttpCall& c) { return m->shareChat(c.me, c.params); }, Access::Token);
+    table.link(QStringLiteral("api.msgHandler.get_o2o_msg_list_by_page"),
+               [m](const LinkCall& c) { return m->chatPage(c.me, kO2O, c.body); });
+    table.link(QStringLiteral("api.msgHandler.get_org_msg_list_by_page"),
+               [m](const LinkCall& c) { return m->chatPage(c.me, kOrg, c.body); });
+    table.link(QStringLiteral("api.msgHandler.get_qun_msg_list_by_page"),
+               [m](const LinkCall& c) { return m->chatPage(c.me, kQun, c.body); });
+    table.link(QStringLiteral("api.msgHandler.delete_normal_msg_one"),
+               [m](const LinkCall& c) { return m->deleteChat(c.me, c.body, false); });
+    table.link(QStringLiteral("api.msgHandler.delete_normal_msg_all"),
+               [m](const LinkCall& c) { return m->deleteChat(c.me, c.body, true); });
+    table.link(QStringLiteral("org2.orgHandler.get_org_info"),
+               [m](const LinkCall& c) { return m->orgInfo(c.me, c.body); });
+    table.link(QStringLiteral("api.systemHandler.getPushBox"),
+               [m](const LinkCall& c) { return m->routePushBox(c.me, c.body, false); });
+    table.link(QStringLiteral("api.systemHandler.getBrandNewConversation"),
+               [m](const LinkCall& c) { return m->routePushBox(c.me, c.body, true); });
+    table.get(kMediaFolder + QLatin1Char('/'), [m](const QString& name) { return m->serveMedia(name); });
+}
+
+bool ChatModule::ensureChatTables() {
     if (chatTablesReady_) return true;
     // The whole dictionary of each message beyond what the messages table holds.
     // Deleting hides a message from the user who deletes it; the others keep it.
     chatTablesReady_ =
-        db_.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS message_bodies(msg_id TEXT PRIMARY KEY, "
+        db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS message_bodies(msg_id TEXT PRIMARY KEY, "
                                 "body TEXT NOT NULL)")) &&
-        db_.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS message_hidden(uid TEXT NOT NULL, "
+        db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS message_hidden(uid TEXT NOT NULL, "
                                 "msg_id TEXT NOT NULL, PRIMARY KEY(uid, msg_id))"));
     return chatTablesReady_;
 }
 
-QStringList PellionServer::chatMembers(int communicateType, const QString& id) {
+QStringList ChatModule::chatMembers(int communicateType, const QString& id) {
     QStringList out;
     const QString sql = communicateType == kOrg
                             ? QStringLiteral("SELECT uid FROM org_members WHERE org_id = ?")
                             : QStringLiteral("SELECT uid FROM qun_members WHERE qid = ?");
-    for (const auto& row : db_.rows(sql, {id})) out << row.value(0).toString();
+    for (const auto& row : db.rows(sql, {id})) out << row.value(0).toString();
     return out;
 }
 
-std::optional<PellionServer::Reply> PellionServer::routeChatFrame(const QString& me,
-                                                                 const QString& route,
-                                                                 const QVariantMap& body) {
-    if (const ChatSendRoute* send = chatSendRoute(route))
-        return sendChat(me, send->communicateType, send->content, body);
-    if (route == QLatin1String("api.msgHandler.get_o2o_msg_list_by_page"))
-        return chatPage(me, kO2O, body);
-    if (route == QLatin1String("api.msgHandler.get_org_msg_list_by_page"))
-        return chatPage(me, kOrg, body);
-    if (route == QLatin1String("api.msgHandler.get_qun_msg_list_by_page"))
-        return chatPage(me, kQun, body);
-    if (route == QLatin1String("api.msgHandler.share_msg")) return shareChat(me, body);
-    if (route == QLatin1String("api.msgHandler.delete_normal_msg_one")) return deleteChat(me, body, false);
-    if (route == QLatin1String("api.msgHandler.delete_normal_msg_all")) return deleteChat(me, body, true);
-    if (route == QLatin1String("org2.orgHandler.get_org_info")) return orgInfo(me, body);
-    return std::nullopt;
-}
-
-std::optional<PellionServer::Reply> PellionServer::routeChatHttp(const QString& route,
-                                                                const QVariantMap& params) {
-    const ChatSendRoute* send = chatSendRoute(route);
-    const bool share = route == QLatin1String("api.msgHandler.share_msg");
-    if (!send && !share) return std::nullopt;
-    const QString me = tokenOwner(params.value(QStringLiteral("token")).toString());
-    if (me.isEmpty()) return error(401, QStringLiteral("登录已失效，请重新登录"));
-    if (params.value(QStringLiteral("my_uid")).toString() != me)
-        return error(403, QStringLiteral("身份不符"));
-    // The group rules hold over HTTP as over the push link.
-    if (auto refused = groupRefusal(me, route, params)) return refused;
-    if (share) return shareChat(me, params);
-    return sendChat(me, send->communicateType, send->content, params);
-}
-
-bool PellionServer::mayChatIn(const QString& me, int communicateType, const QString& id) {
+bool ChatModule::mayChatIn(const QString& me, int communicateType, const QString& id) {
     if (id.isEmpty()) return false;
-    if (communicateType == kO2O) return !person(id).isEmpty();
+    if (communicateType == kO2O) return !ctx.person(id).isEmpty();
     return chatMembers(communicateType, id).contains(me);
 }
 
-QString PellionServer::storeChatMedia(int content, const QVariantMap& body, QString* thumb,
+QString ChatModule::storeChatMedia(int content, const QVariantMap& body, QString* thumb,
                                       QString* failure) {
     const QVariant value = body.value(QStringLiteral("content"));
     const QByteArray base64 = value.toString().toLatin1();
@@ -195,7 +226,7 @@ QString PellionServer::storeChatMedia(int content, const QVariantMap& body, QStr
         *failure = QStringLiteral("文件内容不正确");
         return {};
     }
-    QDir dir(options_.dataDir);
+    QDir dir(ctx.options.dataDir);
     if (!dir.mkpath(kMediaFolder)) {
         *failure = QStringLiteral("保存失败");
         return {};
@@ -218,13 +249,13 @@ QString PellionServer::storeChatMedia(int content, const QVariantMap& body, QStr
         const QString thumbName = stem + QStringLiteral("_thumb.jpg");
         image.scaled(kThumbSide, kThumbSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)
             .save(dir.filePath(kMediaFolder + QLatin1Char('/') + thumbName), "JPEG", 80);
-        *thumb = httpBase() + kMediaFolder + QLatin1Char('/') + thumbName;
+        *thumb = ctx.httpBase() + kMediaFolder + QLatin1Char('/') + thumbName;
     }
-    return httpBase() + kMediaFolder + QLatin1Char('/') + name;
+    return ctx.httpBase() + kMediaFolder + QLatin1Char('/') + name;
 }
 
-std::optional<HttpResponse> PellionServer::serveMedia(const QString& name) {
-    QFile file(QDir(options_.dataDir).filePath(kMediaFolder + QLatin1Char('/') + name));
+HttpResponse ChatModule::serveMedia(const QString& name) {
+    QFile file(QDir(ctx.options.dataDir).filePath(kMediaFolder + QLatin1Char('/') + name));
     if (!isMediaName(name) || !file.open(QIODevice::ReadOnly))
         return HttpResponse{404, "not found", "text/plain"};
     const QByteArray type = name.endsWith(QLatin1String(".jpg")) ? "image/jpeg"
@@ -233,7 +264,7 @@ std::optional<HttpResponse> PellionServer::serveMedia(const QString& name) {
     return HttpResponse{200, file.readAll(), type};
 }
 
-PellionServer::Reply PellionServer::sendChat(const QString& me, int communicateType, int content,
+Reply ChatModule::sendChat(const QString& me, int communicateType, int content,
                                             const QVariantMap& body) {
     if (!ensureChatTables()) return error(500, QStringLiteral("发送失败"));
     const QString id = body.value(QLatin1String(chatIdKey(communicateType))).toString();
@@ -285,15 +316,15 @@ PellionServer::Reply PellionServer::sendChat(const QString& me, int communicateT
     return storeAndRelayChat(me, communicateType, content, id, message);
 }
 
-PellionServer::Reply PellionServer::storeAndRelayChat(const QString& me, int communicateType,
+Reply ChatModule::storeAndRelayChat(const QString& me, int communicateType,
                                                      int content, const QString& id,
                                                      QVariantMap message) {
     const QString conversation = chatConversation(communicateType, me, id);
     const QString msgId = ServerCrypto::randomHex(12);
     const qint64 time = nowMs();
     const int type = chatMessageType(communicateType, content);
-    if (!db_.begin()) return error(500, QStringLiteral("发送失败"));
-    const qint64 seq = db_.value(QStringLiteral("SELECT IFNULL(MAX(msg_seq), 0) + 1 FROM messages "
+    if (!db.begin()) return error(500, QStringLiteral("发送失败"));
+    const qint64 seq = db.value(QStringLiteral("SELECT IFNULL(MAX(msg_seq), 0) + 1 FROM messages "
                                                 "WHERE conversation = ?"),
                                  {conversation})
                            .toLongLong();
@@ -303,13 +334,13 @@ PellionServer::Reply PellionServer::storeAndRelayChat(const QString& me, int com
     message.insert(QStringLiteral("type"), type);
     message.insert(QStringLiteral("time"), time);
     message.insert(QLatin1String(chatIdKey(communicateType)), id);
-    bool good = db_.exec(QStringLiteral("INSERT INTO messages(msg_id, conversation, msg_seq, sender, "
+    bool good = db.exec(QStringLiteral("INSERT INTO messages(msg_id, conversation, msg_seq, sender, "
                                         "receiver, type, content, time) VALUES(?,?,?,?,?,?,?,?)"),
                          {msgId, conversation, seq, me, id, type,
                           message.value(QStringLiteral("content")).toString(), time});
     // The message's place in the sync order, taken before the other inserts move the last id.
-    const qint64 syncTag = db_.lastInsertId();
-    good = good && db_.exec(QStringLiteral("INSERT INTO message_bodies VALUES(?,?)"),
+    const qint64 syncTag = db.lastInsertId();
+    good = good && db.exec(QStringLiteral("INSERT INTO message_bodies VALUES(?,?)"),
                             {msgId, QString::fromUtf8(FrameCodec::toJson(message))});
 
     const QStringList recipients =
@@ -319,20 +350,17 @@ PellionServer::Reply PellionServer::storeAndRelayChat(const QString& me, int com
         if (uid == me) continue;
         QVariantMap content_ = message;
         content_.insert(QStringLiteral("last_msg_page_info"), chatPageFacts(uid, conversation));
-        const QString ackId = ServerCrypto::randomHex(12);
-        const QVariantMap push{{QStringLiteral("type"), chatPushRoute(communicateType, content)},
-                               {QStringLiteral("content"), content_},
-                               {QStringLiteral("ack_id"), ackId},
-                               {QStringLiteral("sync_tag"), QString::number(syncTag)}};
-        good = good && db_.exec(QStringLiteral("INSERT INTO pushes VALUES(?,?,?,?)"),
-                                {ackId, uid, QString::fromUtf8(FrameCodec::toJson(push)), time});
-        pushes.append({uid, push});
+        const auto push = ctx.keepNotice(uid, chatPushRoute(communicateType, content), content_,
+                                         QString::number(syncTag));
+        good = good && push.has_value();
+        if (!push) break;
+        pushes.append({uid, *push});
     }
-    if (!good || !db_.commit()) {
-        db_.rollback();
+    if (!good || !db.commit()) {
+        db.rollback();
         return error(500, QStringLiteral("发送失败"));
     }
-    for (const auto& [uid, push] : pushes) pushTo(uid, push);
+    for (const auto& [uid, push] : pushes) ctx.pushTo(uid, push);
     return ok(QVariantMap{{QStringLiteral("msg_id"), msgId},
                           {QStringLiteral("msg_seq"), seq},
                           {QStringLiteral("time"), time},
@@ -345,7 +373,7 @@ PellionServer::Reply PellionServer::storeAndRelayChat(const QString& me, int com
                            message.value(QStringLiteral("audio_length"))}});
 }
 
-QVariantMap PellionServer::chatMessageAt(const ServerDb::Row& row) {
+QVariantMap ChatModule::chatMessageAt(const ServerDb::Row& row) {
     // row: msg_id, msg_seq, sender, type, content, time, body
     QVariantMap m = QJsonDocument::fromJson(row.value(6).toString().toUtf8()).toVariant().toMap();
     m.insert(QStringLiteral("msg_id"), row.value(0));
@@ -357,16 +385,16 @@ QVariantMap PellionServer::chatMessageAt(const ServerDb::Row& row) {
     return m;
 }
 
-QString PellionServer::chatPushRouteOfStored(const QString& conversation, int type) {
+QString ChatModule::chatPushRouteOfStored(const QString& conversation, int type) {
     const int communicateType = conversation.startsWith(QLatin1String("org:"))   ? kOrg
                                 : conversation.startsWith(QLatin1String("qun:")) ? kQun
                                                                                 : kO2O;
     return chatPushRoute(communicateType, chatContentOfType(type));
 }
 
-QList<ServerDb::Row> PellionServer::chatPageRows(const QString& uid, const QString& conversation,
+QList<ServerDb::Row> ChatModule::chatPageRows(const QString& uid, const QString& conversation,
                                                  qint64 pageIndex, qint64 pageSize) {
-    return db_.rows(QStringLiteral("SELECT m.msg_id, m.msg_seq, m.sender, m.type, m.content, m.time, "
+    return db.rows(QStringLiteral("SELECT m.msg_id, m.msg_seq, m.sender, m.type, m.content, m.time, "
                                    "IFNULL(b.body, '{}') FROM messages m LEFT JOIN message_bodies b "
                                    "ON b.msg_id = m.msg_id WHERE m.conversation = ? AND NOT EXISTS "
                                    "(SELECT 1 FROM message_hidden h WHERE h.uid = ? AND "
@@ -375,7 +403,7 @@ QList<ServerDb::Row> PellionServer::chatPageRows(const QString& uid, const QStri
                     {conversation, uid, pageSize, pageIndex * pageSize});
 }
 
-QVariantMap PellionServer::chatPageFacts(const QString& uid, const QString& conversation,
+QVariantMap ChatModule::chatPageFacts(const QString& uid, const QString& conversation,
                                          qint64 pageIndex, qint64 pageSize) {
     const auto rows = chatPageRows(uid, conversation, pageIndex, pageSize);
     QVariantMap facts{{QStringLiteral("msg_count"), rows.size()},
@@ -388,12 +416,12 @@ QVariantMap PellionServer::chatPageFacts(const QString& uid, const QString& conv
     return facts;
 }
 
-QVariantMap PellionServer::chatPageFacts(const QString& uid, const QString& conversation) {
+QVariantMap ChatModule::chatPageFacts(const QString& uid, const QString& conversation) {
     const qint64 size = conversation.startsWith(QLatin1String("o2o:")) ? 10 : 20;
     return chatPageFacts(uid, conversation, 0, size);
 }
 
-PellionServer::Reply PellionServer::chatPage(const QString& me, int communicateType,
+Reply ChatModule::chatPage(const QString& me, int communicateType,
                                             const QVariantMap& body) {
     if (!ensureChatTables()) return error(500, QStringLiteral("读取失败"));
     const QString id = body.value(QLatin1String(chatIdKey(communicateType))).toString();
@@ -410,10 +438,10 @@ PellionServer::Reply PellionServer::chatPage(const QString& me, int communicateT
     return ok(data);
 }
 
-PellionServer::Reply PellionServer::shareChat(const QString& me, const QVariantMap& body) {
+Reply ChatModule::shareChat(const QString& me, const QVariantMap& body) {
     if (!ensureChatTables()) return error(500, QStringLiteral("发送失败"));
     const QString fromId = body.value(QStringLiteral("from_msg_id")).toString();
-    const auto rows = db_.rows(QStringLiteral("SELECT m.msg_id, m.msg_seq, m.sender, m.type, m.content, "
+    const auto rows = db.rows(QStringLiteral("SELECT m.msg_id, m.msg_seq, m.sender, m.type, m.content, "
                                               "m.time, IFNULL(b.body, '{}'), m.conversation, m.receiver "
                                               "FROM messages m LEFT JOIN message_bodies b ON "
                                               "b.msg_id = m.msg_id WHERE m.msg_id = ?"),
@@ -441,7 +469,7 @@ PellionServer::Reply PellionServer::shareChat(const QString& me, const QVariantM
     return storeAndRelayChat(me, communicateType, content, target, message);
 }
 
-bool PellionServer::chatReadable(const QString& me, const QString& conversation,
+bool ChatModule::chatReadable(const QString& me, const QString& conversation,
                                  const QString& receiver) {
     if (conversation.startsWith(QLatin1String("o2o:")))
         return conversation.split(QLatin1Char(':')).contains(me);
@@ -449,10 +477,10 @@ bool PellionServer::chatReadable(const QString& me, const QString& conversation,
         .contains(me);
 }
 
-PellionServer::Reply PellionServer::deleteChat(const QString& me, const QVariantMap& body, bool all) {
+Reply ChatModule::deleteChat(const QString& me, const QVariantMap& body, bool all) {
     if (!ensureChatTables()) return error(500, QStringLiteral("删除失败"));
     const QString msgId = body.value(QStringLiteral("msg_id")).toString();
-    const auto rows = db_.rows(QStringLiteral("SELECT conversation, receiver, time FROM messages "
+    const auto rows = db.rows(QStringLiteral("SELECT conversation, receiver, time FROM messages "
                                               "WHERE msg_id = ?"),
                                {msgId});
     if (rows.isEmpty()) return error(404, QStringLiteral("消息不存在"));
@@ -460,16 +488,16 @@ PellionServer::Reply PellionServer::deleteChat(const QString& me, const QVariant
     if (!chatReadable(me, conversation, rows.first().value(1).toString()))
         return error(403, QStringLiteral("无权删除"));
     const bool good =
-        all ? db_.exec(QStringLiteral("INSERT OR IGNORE INTO message_hidden SELECT ?, msg_id FROM "
+        all ? db.exec(QStringLiteral("INSERT OR IGNORE INTO message_hidden SELECT ?, msg_id FROM "
                                       "messages WHERE conversation = ? AND time <= ?"),
                        {me, conversation, rows.first().value(2)})
-            : db_.exec(QStringLiteral("INSERT OR IGNORE INTO message_hidden VALUES(?, ?)"), {me, msgId});
+            : db.exec(QStringLiteral("INSERT OR IGNORE INTO message_hidden VALUES(?, ?)"), {me, msgId});
     return good ? ok() : error(500, QStringLiteral("删除失败"));
 }
 
-PellionServer::Reply PellionServer::orgInfo(const QString& me, const QVariantMap& body) {
+Reply ChatModule::orgInfo(const QString& me, const QVariantMap& body) {
     const QString orgId = body.value(QStringLiteral("opt_org_id")).toString();
-    const auto rows = db_.rows(QStringLiteral("SELECT org_id, org_name, parent_id, create_time FROM orgs "
+    const auto rows = db.rows(QStringLiteral("SELECT org_id, org_name, parent_id, create_time FROM orgs "
                                               "WHERE org_id = ?"),
                                {orgId});
     if (rows.isEmpty()) return error(404, QStringLiteral("组织不存在"));
@@ -480,6 +508,88 @@ PellionServer::Reply PellionServer::orgInfo(const QString& me, const QVariantMap
                           {QStringLiteral("create_time"), r.value(3)},
                           {QStringLiteral("org_avatar_breviary_img_url"), QString()},
                           {QStringLiteral("count"), chatMembers(kOrg, orgId).size()}});
+}
+
+Reply ChatModule::routePushBox(const QString& me, const QVariantMap& body,
+                                                 bool everything) {
+    const qint64 since =
+        everything ? 0 : body.value(QStringLiteral("sync_tag")).toString().toLongLong();
+    // The conversations of this user: its one-to-one chats and its organisations' and quns'.
+    const QString mine = QStringLiteral(
+        "((m.conversation LIKE 'o2o:%' AND (m.sender = ?1 OR m.receiver = ?1)) OR "
+        "m.conversation IN (SELECT 'org:' || org_id FROM org_members WHERE uid = ?1) OR "
+        "m.conversation IN (SELECT 'qun:' || qid FROM qun_members WHERE uid = ?1))");
+    // Messages of others since the client's tag that no link of this user acknowledged, counted
+    // per conversation: the app takes the replayed pushes in without counting them and counts
+    // from the groups below. A push taken in before the tag moved past it was counted live.
+    QHash<QString, QString> conversationOfNew;
+    for (const auto& r : db.rows(QStringLiteral("SELECT m.msg_id, m.conversation FROM messages m WHERE ") + mine +
+                                      QStringLiteral(" AND m.sender <> ?1 AND m.row_id > ?2"),
+                                  {me, since})) {
+        conversationOfNew.insert(r[0].toString(), r[1].toString());
+    }
+    QHash<QString, int> unreadByConversation;
+    QVariantList unread;
+    const auto pending = db.rows(
+        QStringLiteral("SELECT body FROM pushes WHERE uid = ? ORDER BY created, rowid"), {me});
+    for (const auto& row : pending) {
+        QVariantMap item = QJsonDocument::fromJson(row[0].toString().toUtf8()).toVariant().toMap();
+        const QString msgId =
+            item.value(QStringLiteral("content")).toMap().value(QStringLiteral("msg_id")).toString();
+        if (const auto found = conversationOfNew.constFind(msgId); found != conversationOfNew.cend())
+            ++unreadByConversation[*found];
+        item.insert(QStringLiteral("offline"), true);
+        unread.append(item);
+    }
+    // The latest message of every conversation that changed since the client's tag, by group:
+    // "o2o" under the partner, "org" under the organisation, "group" under the qun.
+    QVariantMap groups{{QStringLiteral("o2o"), QVariantMap()},
+                       {QStringLiteral("org"), QVariantMap()},
+                       {QStringLiteral("group"), QVariantMap()}};
+    if (ensureChatTables()) {
+        const auto latest = db.rows(
+            QStringLiteral("SELECT m.msg_id, m.msg_seq, m.sender, m.type, m.content, m.time, "
+                           "IFNULL(b.body, '{}'), m.conversation, m.receiver FROM messages m "
+                           "LEFT JOIN message_bodies b ON b.msg_id = m.msg_id WHERE ") +
+                mine +
+                QStringLiteral(" AND m.row_id > ?2 AND m.row_id = "
+                               "(SELECT MAX(row_id) FROM messages WHERE conversation = m.conversation)"),
+            {me, since});
+        for (const auto& r : latest) {
+            const QString conversation = r[7].toString();
+            const QString sender = r[2].toString();
+            QString group = QStringLiteral("o2o");
+            QString key = sender == me ? r[8].toString() : sender;
+            QVariantMap content = chatMessageAt(r);
+            if (conversation.startsWith(QLatin1String("org:"))) {
+                group = QStringLiteral("org");
+                key = r[8].toString();
+                content.insert(QStringLiteral("org_id"), key);
+            } else if (conversation.startsWith(QLatin1String("qun:"))) {
+                group = QStringLiteral("group");
+                key = r[8].toString();
+                content.insert(QStringLiteral("qid"), key);
+            } else {
+                content.insert(QStringLiteral("opt_uid"), r[8].toString());
+            }
+            QVariantMap entries = groups.value(group).toMap();
+            entries.insert(key, QVariantMap{
+                                    {QStringLiteral("latest_msg"),
+                                     QVariantMap{{QStringLiteral("content"), content},
+                                                 {QStringLiteral("type"),
+                                                  chatPushRouteOfStored(conversation, r[3].toInt())}}},
+                                    {QStringLiteral("unread_count"), unreadByConversation.value(conversation)}});
+            groups.insert(group, entries);
+        }
+    }
+    for (const char* group : {"activity", "org_notice_board", "tag_comment", "tag_group"})
+        groups.insert(QLatin1String(group), QVariantMap());
+    return ok(QVariantMap{
+        {QStringLiteral("push_box"),
+         QVariantMap{{QStringLiteral("system"),
+                      QVariantMap{{QStringLiteral("unread_list"), unread}}},
+                     {QStringLiteral("message"), groups}}},
+        {QStringLiteral("sync_tag"), ctx.currentSyncTag()}});
 }
 
 }  // namespace pserver

@@ -1,4 +1,4 @@
-// Friends on the server: friend groups (each user has a default "我的好友"), friends in them,
+// The friends module: friend groups (each user has a default "我的好友"), friends in them,
 // friend requests (a user may ask for a verification text first, the "validate_add_friend"
 // setting), the four friend notices, remarks, moves, the blacklist, the user search, and
 // invitations by phone number for numbers without an account. Friendship is mutual: accepting
@@ -6,7 +6,8 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QRegularExpression>
 
-#include "PellionServer.h"
+#include "RouteTable.h"
+#include "ServerModules.h"
 #include "net/FrameCodec.h"
 #include "net/ServerCrypto.h"
 
@@ -34,13 +35,82 @@ bool isFriendPhone(const QString& phone) {
 
 }  // namespace
 
-QString PellionServer::defaultFriendGroupId(const QString& uid) {
+class FriendsModule : public ServerModule {
+public:
+    explicit FriendsModule(ServerContext& context) : ServerModule(context) {}
+
+    bool ensureFriendSchema(QString* error);
+    bool seedFriends();
+    static QString defaultFriendGroupId(const QString& uid);
+    bool ensureDefaultFriendGroup(const QString& uid);
+    QVariantMap friendGroupInfo(const QString& gid);
+    // A person with the friend row's "gid" and "remark" as the owner keeps them.
+    QVariantMap friendEntry(const QString& owner, const QString& uid);
+    // The owner's friend groups with their friends, for the contact list.
+    QVariantList friendGroupList(const QString& me);
+    bool areFriends(const QString& me, const QString& other);
+    // The gid when the owner has that group; "" otherwise.
+    QString ownFriendGroup(const QString& me, const QString& gid);
+    // A refusal, or nothing when the request was filed and the other side told.
+    std::optional<Reply> askFriend(const QString& me, const QString& other, const QString& text,
+                                   const QString& remark);
+    Reply routeAddFriendGroup(const QString& me, const QVariantMap& body);
+    Reply routeRenameFriendGroup(const QString& me, const QVariantMap& body);
+    Reply routeDeleteFriendGroup(const QString& me, const QVariantMap& body);
+    Reply routeFriendsList(const QString& me, const QVariantMap& body);
+    Reply routeSearchUser(const QString& me, const QVariantMap& body);
+    Reply routeValidateAddFriend(const QString& me, const QVariantMap& body);
+    Reply routeAddFriend(const QString& me, const QVariantMap& body);
+    Reply routeAddFriends(const QString& me, const QVariantMap& body);
+    Reply routeAddFriendsByPhones(const QString& me, const QVariantMap& body);
+    Reply routeFriendRemark(const QString& me, const QVariantMap& body);
+    Reply routeDeleteFriend(const QString& me, const QVariantMap& body);
+    Reply routeMoveFriend(const QString& me, const QVariantMap& body);
+    Reply routeAddBlack(const QString& me, const QVariantMap& body);
+    Reply routeAgreeFriend(const QString& me, const QVariantMap& body);
+    Reply routeRefuseFriend(const QString& me, const QVariantMap& body);
+};
+
+QVariantList friendGroupList(ServerContext& context, const QString& me) {
+    return FriendsModule(context).friendGroupList(me);
+}
+
+void registerFriendsRoutes(RouteTable& table, ServerContext& context) {
+    auto m = std::make_shared<FriendsModule>(context);
+    QString failure;
+    if (!m->ensureFriendSchema(&failure) && context.setupError.isEmpty())
+        context.setupError = failure;
+    using Handler = Reply (FriendsModule::*)(const QString& me, const QVariantMap& body);
+    const std::pair<const char*, Handler> routes[] = {
+        {"api.groupHandler.add_group", &FriendsModule::routeAddFriendGroup},
+        {"api.groupHandler.rename_group", &FriendsModule::routeRenameFriendGroup},
+        {"api.groupHandler.del_group", &FriendsModule::routeDeleteFriendGroup},
+        {"api.friendsHandler.get_friends_list", &FriendsModule::routeFriendsList},
+        {"api.userHandler.search_user", &FriendsModule::routeSearchUser},
+        {"api.friendsHandler.get_validate_add_friend", &FriendsModule::routeValidateAddFriend},
+        {"api.friendsHandler.add_friend", &FriendsModule::routeAddFriend},
+        {"api.friendsHandler.add_friends", &FriendsModule::routeAddFriends},
+        {"api.friendsHandler.add_friends_by_phones", &FriendsModule::routeAddFriendsByPhones},
+        {"api.userHandler.add_or_update_remark", &FriendsModule::routeFriendRemark},
+        {"api.friendsHandler.del_friend", &FriendsModule::routeDeleteFriend},
+        {"api.friendsHandler.move_friend_to_group", &FriendsModule::routeMoveFriend},
+        {"api.friendsHandler.add_black", &FriendsModule::routeAddBlack},
+        {"api.friendsHandler.agree_add_by_friend_by_safe", &FriendsModule::routeAgreeFriend},
+        {"api.friendsHandler.refuse_add_by_friend_by_safe", &FriendsModule::routeRefuseFriend},
+    };
+    for (const auto& [route, handler] : routes) {
+        table.link(QLatin1String(route),
+                   [m, handler = handler](const LinkCall& c) { return ((*m).*handler)(c.me, c.body); });
+    }
+}
+
+QString FriendsModule::defaultFriendGroupId(const QString& uid) {
     return QStringLiteral("friends-") + uid;
 }
 
-bool PellionServer::ensureFriendSchema(QString* error) {
+bool FriendsModule::ensureFriendSchema(QString* error) {
     const bool fresh =
-        db_.value(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'friend_groups'"))
+        db.value(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'friend_groups'"))
             .toInt() == 0;
     const char* schema = R"SQL(
 CREATE TABLE IF NOT EXISTS friend_groups(gid TEXT PRIMARY KEY, owner TEXT NOT NULL,
@@ -52,54 +122,54 @@ CREATE TABLE IF NOT EXISTS friend_requests(msg_id TEXT PRIMARY KEY, from_uid TEX
 CREATE TABLE IF NOT EXISTS friend_blacklist(owner TEXT NOT NULL, uid TEXT NOT NULL,
   PRIMARY KEY(owner, uid));
 )SQL";
-    if (!db_.script(schema)) {
-        *error = db_.lastError();
+    if (!db.script(schema)) {
+        *error = db.lastError();
         return false;
     }
     if (fresh && !seedFriends()) {
-        *error = db_.lastError();
+        *error = db.lastError();
         return false;
     }
     return true;
 }
 
-bool PellionServer::seedFriends() {
+bool FriendsModule::seedFriends() {
     // The first three demo users are one another's friends, each with a second group; the
     // fourth asks for a verification text before anyone may add him.
     const QStringList three{QStringLiteral("1001"), QStringLiteral("1002"), QStringLiteral("1003")};
-    if (db_.value(QStringLiteral("SELECT COUNT(*) FROM users WHERE uid IN ('1001','1002','1003')"))
+    if (db.value(QStringLiteral("SELECT COUNT(*) FROM users WHERE uid IN ('1001','1002','1003')"))
             .toInt() != 3) {
         return true;
     }
     const qint64 now = nowMs();
-    bool good = db_.begin();
+    bool good = db.begin();
     for (int i = 0; i < three.size(); ++i) {
         const QString& me = three[i];
         const QString colleagues = QStringLiteral("colleagues-") + me;
         good = good && ensureDefaultFriendGroup(me) &&
-               db_.exec(QStringLiteral("INSERT INTO friend_groups VALUES(?,?,?,?,?)"),
+               db.exec(QStringLiteral("INSERT INTO friend_groups VALUES(?,?,?,?,?)"),
                         {colleagues, me, QStringLiteral("同事"), now + 1, now + 1});
-        good = good && db_.exec(QStringLiteral("INSERT INTO friends(owner, uid, gid) VALUES(?,?,?)"),
+        good = good && db.exec(QStringLiteral("INSERT INTO friends(owner, uid, gid) VALUES(?,?,?)"),
                                 {me, three[(i + 1) % 3], defaultFriendGroupId(me)});
-        good = good && db_.exec(QStringLiteral("INSERT INTO friends(owner, uid, gid) VALUES(?,?,?)"),
+        good = good && db.exec(QStringLiteral("INSERT INTO friends(owner, uid, gid) VALUES(?,?,?)"),
                                 {me, three[(i + 2) % 3], colleagues});
     }
-    good = good && db_.exec(QStringLiteral("UPDATE users SET config = ? WHERE uid = '1004'"),
+    good = good && db.exec(QStringLiteral("UPDATE users SET config = ? WHERE uid = '1004'"),
                             {QStringLiteral("{\"validate_add_friend\":\"1\"}")});
     if (!good) {
-        db_.rollback();
+        db.rollback();
         return false;
     }
-    return db_.commit();
+    return db.commit();
 }
 
-bool PellionServer::ensureDefaultFriendGroup(const QString& uid) {
-    return db_.exec(QStringLiteral("INSERT OR IGNORE INTO friend_groups VALUES(?,?,?,?,?)"),
+bool FriendsModule::ensureDefaultFriendGroup(const QString& uid) {
+    return db.exec(QStringLiteral("INSERT OR IGNORE INTO friend_groups VALUES(?,?,?,?,?)"),
                     {defaultFriendGroupId(uid), uid, kFriendDefaultGroupName, 0, 0});
 }
 
-QVariantMap PellionServer::friendGroupInfo(const QString& gid) {
-    const auto rows = db_.rows(
+QVariantMap FriendsModule::friendGroupInfo(const QString& gid) {
+    const auto rows = db.rows(
         QStringLiteral("SELECT g.gid, g.group_name, g.create_time, g.modify_time, "
                        "(SELECT COUNT(*) FROM friends f WHERE f.owner = g.owner AND f.gid = g.gid) "
                        "FROM friend_groups g WHERE g.gid = ?"),
@@ -113,10 +183,10 @@ QVariantMap PellionServer::friendGroupInfo(const QString& gid) {
             {QStringLiteral("count"), r[4].toInt()}};
 }
 
-QVariantMap PellionServer::friendEntry(const QString& owner, const QString& uid) {
-    QVariantMap entry = person(uid);
+QVariantMap FriendsModule::friendEntry(const QString& owner, const QString& uid) {
+    QVariantMap entry = ctx.person(uid);
     if (entry.isEmpty()) return {};
-    const auto rows = db_.rows(
+    const auto rows = db.rows(
         QStringLiteral("SELECT gid, remark FROM friends WHERE owner = ? AND uid = ?"), {owner, uid});
     if (!rows.isEmpty()) {
         entry.insert(QStringLiteral("gid"), rows.first()[0].toString());
@@ -125,17 +195,17 @@ QVariantMap PellionServer::friendEntry(const QString& owner, const QString& uid)
     return entry;
 }
 
-QVariantList PellionServer::friendGroupList(const QString& me) {
+QVariantList FriendsModule::friendGroupList(const QString& me) {
     ensureDefaultFriendGroup(me);
     QVariantList groups;
-    const auto all = db_.rows(
+    const auto all = db.rows(
         QStringLiteral("SELECT gid FROM friend_groups WHERE owner = ? ORDER BY create_time, gid"),
         {me});
     for (const auto& g : all) {
         const QString gid = g[0].toString();
         QVariantMap group = friendGroupInfo(gid);
         QVariantList users;
-        for (const auto& f : db_.rows(
+        for (const auto& f : db.rows(
                  QStringLiteral("SELECT uid FROM friends WHERE owner = ? AND gid = ? ORDER BY uid"),
                  {me, gid})) {
             const QVariantMap entry = friendEntry(me, f[0].toString());
@@ -147,66 +217,19 @@ QVariantList PellionServer::friendGroupList(const QString& me) {
     return groups;
 }
 
-bool PellionServer::areFriends(const QString& me, const QString& other) {
-    return db_.value(QStringLiteral("SELECT COUNT(*) FROM friends WHERE owner = ? AND uid = ?"),
+bool FriendsModule::areFriends(const QString& me, const QString& other) {
+    return db.value(QStringLiteral("SELECT COUNT(*) FROM friends WHERE owner = ? AND uid = ?"),
                      {me, other})
                .toInt() > 0;
 }
 
-QString PellionServer::ownFriendGroup(const QString& me, const QString& gid) {
-    return db_.value(QStringLiteral("SELECT gid FROM friend_groups WHERE gid = ? AND owner = ?"),
+QString FriendsModule::ownFriendGroup(const QString& me, const QString& gid) {
+    return db.value(QStringLiteral("SELECT gid FROM friend_groups WHERE gid = ? AND owner = ?"),
                      {gid, me})
         .toString();
 }
 
-void PellionServer::pushKept(const QString& uid, const QString& type, const QVariantMap& content) {
-    const QString ackId = ServerCrypto::randomHex(12);
-    const QVariantMap push{{QStringLiteral("type"), type},
-                           {QStringLiteral("content"), content},
-                           {QStringLiteral("ack_id"), ackId},
-                           {QStringLiteral("sync_tag"), currentSyncTag()}};
-    db_.exec(QStringLiteral("INSERT INTO pushes VALUES(?,?,?,?)"),
-             {ackId, uid, QString::fromUtf8(FrameCodec::toJson(push)), nowMs()});
-    pushTo(uid, push);
-}
-
-const QList<PellionServer::FriendRoute>& PellionServer::friendRoutes() {
-    static const QList<FriendRoute> routes{
-        {QStringLiteral("api.groupHandler.add_group"), &PellionServer::routeAddFriendGroup},
-        {QStringLiteral("api.groupHandler.rename_group"), &PellionServer::routeRenameFriendGroup},
-        {QStringLiteral("api.groupHandler.del_group"), &PellionServer::routeDeleteFriendGroup},
-        {QStringLiteral("api.friendsHandler.get_friends_list"), &PellionServer::routeFriendsList},
-        {QStringLiteral("api.userHandler.search_user"), &PellionServer::routeSearchUser},
-        {QStringLiteral("api.friendsHandler.get_validate_add_friend"),
-         &PellionServer::routeValidateAddFriend},
-        {QStringLiteral("api.friendsHandler.add_friend"), &PellionServer::routeAddFriend},
-        {QStringLiteral("api.friendsHandler.add_friends"), &PellionServer::routeAddFriends},
-        {QStringLiteral("api.friendsHandler.add_friends_by_phones"),
-         &PellionServer::routeAddFriendsByPhones},
-        {QStringLiteral("api.userHandler.add_or_update_remark"), &PellionServer::routeFriendRemark},
-        {QStringLiteral("api.friendsHandler.del_friend"), &PellionServer::routeDeleteFriend},
-        {QStringLiteral("api.friendsHandler.move_friend_to_group"), &PellionServer::routeMoveFriend},
-        {QStringLiteral("api.friendsHandler.add_black"), &PellionServer::routeAddBlack},
-        {QStringLiteral("api.friendsHandler.agree_add_by_friend_by_safe"),
-         &PellionServer::routeAgreeFriend},
-        {QStringLiteral("api.friendsHandler.refuse_add_by_friend_by_safe"),
-         &PellionServer::routeRefuseFriend},
-    };
-    return routes;
-}
-
-std::optional<PellionServer::Reply> PellionServer::routeFriends(const QString& me,
-                                                                const QString& route,
-                                                                const QVariantMap& body) {
-    for (const FriendRoute& r : friendRoutes()) {
-        if (r.route == route) return (this->*r.handler)(me, body);
-    }
-    return std::nullopt;
-}
-
-// ---------------------------------------------------------------- groups
-
-PellionServer::Reply PellionServer::routeAddFriendGroup(const QString& me, const QVariantMap& body) {
+Reply FriendsModule::routeAddFriendGroup(const QString& me, const QVariantMap& body) {
     const QString name = friendText(body, "group_name");
     if (name.trimmed().isEmpty()) return error(kFriendBadRequestCode, QStringLiteral("分组名不能为空！"));
     if (name.size() > kFriendNameMax) return error(kFriendBadRequestCode, QStringLiteral("分组名过长"));
@@ -216,14 +239,14 @@ PellionServer::Reply PellionServer::routeAddFriendGroup(const QString& me, const
     ensureDefaultFriendGroup(me);
     const QString gid = QStringLiteral("g") + ServerCrypto::randomHex(8);
     const qint64 now = nowMs();
-    if (!db_.exec(QStringLiteral("INSERT INTO friend_groups VALUES(?,?,?,?,?)"),
+    if (!db.exec(QStringLiteral("INSERT INTO friend_groups VALUES(?,?,?,?,?)"),
                   {gid, me, name, now, now})) {
         return error(500, QStringLiteral("添加分组失败"));
     }
     return ok(friendGroupInfo(gid));
 }
 
-PellionServer::Reply PellionServer::routeRenameFriendGroup(const QString& me,
+Reply FriendsModule::routeRenameFriendGroup(const QString& me,
                                                            const QVariantMap& body) {
     const QString gid = ownFriendGroup(me, friendText(body, "gid"));
     const QString name = friendText(body, "group_name");
@@ -233,35 +256,35 @@ PellionServer::Reply PellionServer::routeRenameFriendGroup(const QString& me,
     }
     if (name.trimmed().isEmpty()) return error(kFriendBadRequestCode, QStringLiteral("分组名不能为空！"));
     if (name.size() > kFriendNameMax) return error(kFriendBadRequestCode, QStringLiteral("分组名过长"));
-    db_.exec(QStringLiteral("UPDATE friend_groups SET group_name = ?, modify_time = ? WHERE gid = ?"),
+    db.exec(QStringLiteral("UPDATE friend_groups SET group_name = ?, modify_time = ? WHERE gid = ?"),
              {name, nowMs(), gid});
     return ok(friendGroupInfo(gid));
 }
 
-PellionServer::Reply PellionServer::routeDeleteFriendGroup(const QString& me,
+Reply FriendsModule::routeDeleteFriendGroup(const QString& me,
                                                            const QVariantMap& body) {
     const QString gid = ownFriendGroup(me, friendText(body, "gid"));
     if (gid.isEmpty()) return error(kFriendNotFoundCode, QStringLiteral("分组不存在"));
     const QString fallback = defaultFriendGroupId(me);
     if (gid == fallback) return error(kFriendRefusedCode, QStringLiteral("默认分组不能删除"));
     ensureDefaultFriendGroup(me);
-    bool good = db_.begin();
-    good = good && db_.exec(QStringLiteral("UPDATE friends SET gid = ? WHERE owner = ? AND gid = ?"),
+    bool good = db.begin();
+    good = good && db.exec(QStringLiteral("UPDATE friends SET gid = ? WHERE owner = ? AND gid = ?"),
                             {fallback, me, gid});
-    good = good && db_.exec(QStringLiteral("DELETE FROM friend_groups WHERE gid = ?"), {gid});
-    if (!good || !db_.commit()) {
-        db_.rollback();
+    good = good && db.exec(QStringLiteral("DELETE FROM friend_groups WHERE gid = ?"), {gid});
+    if (!good || !db.commit()) {
+        db.rollback();
         return error(500, QStringLiteral("删除分组失败"));
     }
     return ok(QVariantMap{{QStringLiteral("del_group_info"), QVariantMap{{QStringLiteral("gid"), gid}}},
                           {QStringLiteral("my_friend_group_info"), friendGroupInfo(fallback)}});
 }
 
-PellionServer::Reply PellionServer::routeFriendsList(const QString& me, const QVariantMap& body) {
+Reply FriendsModule::routeFriendsList(const QString& me, const QVariantMap& body) {
     const QString gid = ownFriendGroup(me, friendText(body, "gid"));
     if (gid.isEmpty()) return error(kFriendNotFoundCode, QStringLiteral("分组不存在"));
     QVariantList list;
-    for (const auto& f : db_.rows(
+    for (const auto& f : db.rows(
              QStringLiteral("SELECT uid FROM friends WHERE owner = ? AND gid = ? ORDER BY uid"),
              {me, gid})) {
         const QVariantMap entry = friendEntry(me, f[0].toString());
@@ -270,15 +293,13 @@ PellionServer::Reply PellionServer::routeFriendsList(const QString& me, const QV
     return ok(QVariantMap{{QStringLiteral("friends_list"), list}});
 }
 
-// ---------------------------------------------------------------- search and requests
-
-PellionServer::Reply PellionServer::routeSearchUser(const QString& me, const QVariantMap& body) {
+Reply FriendsModule::routeSearchUser(const QString& me, const QVariantMap& body) {
     const QString keyword = friendText(body, "keyword").trimmed();
     if (keyword.isEmpty()) return error(kFriendBadRequestCode, QStringLiteral("请输入关键字"));
     QVariantList found;
     // A phone number finds its owner; any other text finds people by name. Those who refuse
     // to be searched are never found.
-    const auto rows = db_.rows(
+    const auto rows = db.rows(
         QStringLiteral("SELECT uid, config FROM users WHERE uid <> ? AND (phone = ? OR "
                        "instr(nickname, ?) > 0) ORDER BY uid LIMIT ?"),
         {me, keyword, keyword, kFriendSearchLimit});
@@ -286,28 +307,28 @@ PellionServer::Reply PellionServer::routeSearchUser(const QString& me, const QVa
         const QVariantMap config =
             QJsonDocument::fromJson(r[1].toString().toUtf8()).toVariant().toMap();
         if (config.value(QStringLiteral("refuse_searched")).toString() == QLatin1String("1")) continue;
-        found.append(person(r[0].toString()));
+        found.append(ctx.person(r[0].toString()));
     }
     return ok(QVariantMap{{QStringLiteral("friends_list"), found}});
 }
 
-PellionServer::Reply PellionServer::routeValidateAddFriend(const QString& me,
+Reply FriendsModule::routeValidateAddFriend(const QString& me,
                                                            const QVariantMap& body) {
     const QString other = friendText(body, "opt_uid");
-    if (other.isEmpty() || person(other).isEmpty()) {
+    if (other.isEmpty() || ctx.person(other).isEmpty()) {
         return error(kFriendNotFoundCode, QStringLiteral("用户不存在"));
     }
     if (other == me) return error(kFriendRefusedCode, QStringLiteral("不能添加自己为好友"));
     if (areFriends(me, other)) return error(kFriendRefusedCode, QStringLiteral("对方已经是您的好友"));
     const bool validate =
-        userConfig(other).value(QStringLiteral("validate_add_friend")).toString() == QLatin1String("1");
+        ctx.userConfig(other).value(QStringLiteral("validate_add_friend")).toString() == QLatin1String("1");
     return ok(QVariantMap{{QStringLiteral("validate_add_friend"), validate}});
 }
 
-std::optional<PellionServer::Reply> PellionServer::askFriend(const QString& me, const QString& other,
+std::optional<Reply> FriendsModule::askFriend(const QString& me, const QString& other,
                                                              const QString& text,
                                                              const QString& remark) {
-    if (other.isEmpty() || person(other).isEmpty()) {
+    if (other.isEmpty() || ctx.person(other).isEmpty()) {
         return error(kFriendNotFoundCode, QStringLiteral("用户不存在"));
     }
     if (other == me) return error(kFriendRefusedCode, QStringLiteral("不能添加自己为好友"));
@@ -316,30 +337,30 @@ std::optional<PellionServer::Reply> PellionServer::askFriend(const QString& me, 
         return error(kFriendBadRequestCode, QStringLiteral("验证信息过长"));
     }
     // One open request per pair: asking again replaces the earlier one.
-    db_.exec(QStringLiteral("DELETE FROM friend_requests WHERE from_uid = ? AND to_uid = ?"),
+    db.exec(QStringLiteral("DELETE FROM friend_requests WHERE from_uid = ? AND to_uid = ?"),
              {me, other});
     const QString msgId = QStringLiteral("fr") + ServerCrypto::randomHex(10);
     const qint64 now = nowMs();
-    db_.exec(QStringLiteral("INSERT INTO friend_requests VALUES(?,?,?,?,?,?)"),
+    db.exec(QStringLiteral("INSERT INTO friend_requests VALUES(?,?,?,?,?,?)"),
              {msgId, me, other, text, remark, now});
     // A user who blacklisted the asker is not told.
     const bool blocked =
-        db_.value(QStringLiteral("SELECT COUNT(*) FROM friend_blacklist WHERE owner = ? AND uid = ?"),
+        db.value(QStringLiteral("SELECT COUNT(*) FROM friend_blacklist WHERE owner = ? AND uid = ?"),
                   {other, me})
             .toInt() > 0;
     if (!blocked) {
-        pushKept(other, QStringLiteral("notify_add_friend"),
+        ctx.pushKept(other, QStringLiteral("notify_add_friend"),
                  {{QStringLiteral("my_uid"), me},
                   {QStringLiteral("opt_uid"), other},
                   {QStringLiteral("text"), text},
-                  {QStringLiteral("userinfo"), person(me)},
+                  {QStringLiteral("userinfo"), ctx.person(me)},
                   {QStringLiteral("time"), now},
                   {QStringLiteral("msg_id"), msgId}});
     }
     return std::nullopt;
 }
 
-PellionServer::Reply PellionServer::routeAddFriend(const QString& me, const QVariantMap& body) {
+Reply FriendsModule::routeAddFriend(const QString& me, const QVariantMap& body) {
     if (auto refused = askFriend(me, friendText(body, "opt_uid"), friendText(body, "text"),
                                  friendText(body, "remark"))) {
         return *refused;
@@ -347,7 +368,7 @@ PellionServer::Reply PellionServer::routeAddFriend(const QString& me, const QVar
     return ok();
 }
 
-PellionServer::Reply PellionServer::routeAddFriends(const QString& me, const QVariantMap& body) {
+Reply FriendsModule::routeAddFriends(const QString& me, const QVariantMap& body) {
     const QStringList uids =
         friendText(body, "uids").split(QLatin1Char(','), Qt::SkipEmptyParts);
     if (uids.isEmpty()) return error(kFriendBadRequestCode, QStringLiteral("请选择联系人"));
@@ -358,16 +379,16 @@ PellionServer::Reply PellionServer::routeAddFriends(const QString& me, const QVa
     return asked > 0 ? ok() : error(kFriendRefusedCode, QStringLiteral("添加好友失败"));
 }
 
-PellionServer::Reply PellionServer::routeAddFriendsByPhones(const QString& me,
+Reply FriendsModule::routeAddFriendsByPhones(const QString& me,
                                                             const QVariantMap& body) {
     const QVariantList list = body.value(QStringLiteral("user_list")).toList();
     if (list.isEmpty()) return error(kFriendBadRequestCode, QStringLiteral("请选择联系人"));
     QVariantList strangers;
-    const QString myName = person(me).value(QStringLiteral("nickname")).toString();
+    const QString myName = ctx.person(me).value(QStringLiteral("nickname")).toString();
     for (const QVariant& v : list) {
         const QString phone = v.toMap().value(QStringLiteral("phone")).toString().remove(QLatin1Char('-'));
         if (!isFriendPhone(phone)) continue;
-        const QString uid = uidForPhone(phone);
+        const QString uid = ctx.uidForPhone(phone);
         if (uid.isEmpty()) {
             strangers.append(QVariantMap{
                 {QStringLiteral("phone"), phone},
@@ -380,77 +401,75 @@ PellionServer::Reply PellionServer::routeAddFriendsByPhones(const QString& me,
     return ok(strangers);
 }
 
-// ---------------------------------------------------------------- friends
-
-PellionServer::Reply PellionServer::routeFriendRemark(const QString& me, const QVariantMap& body) {
+Reply FriendsModule::routeFriendRemark(const QString& me, const QVariantMap& body) {
     const QString other = friendText(body, "opt_uid");
     const QString remark = friendText(body, "text");
     if (!areFriends(me, other)) return error(kFriendNotFoundCode, QStringLiteral("对方不是您的好友"));
     if (remark.size() > kFriendNameMax) return error(kFriendBadRequestCode, QStringLiteral("备注过长"));
-    db_.exec(QStringLiteral("UPDATE friends SET remark = ? WHERE owner = ? AND uid = ?"),
+    db.exec(QStringLiteral("UPDATE friends SET remark = ? WHERE owner = ? AND uid = ?"),
              {remark, me, other});
     return ok(QVariantMap{{QStringLiteral("remark"), remark}, {QStringLiteral("uid"), other}});
 }
 
-PellionServer::Reply PellionServer::routeDeleteFriend(const QString& me, const QVariantMap& body) {
+Reply FriendsModule::routeDeleteFriend(const QString& me, const QVariantMap& body) {
     const QString other = friendText(body, "opt_uid");
     if (!areFriends(me, other)) return error(kFriendNotFoundCode, QStringLiteral("对方不是您的好友"));
-    db_.exec(QStringLiteral("DELETE FROM friends WHERE (owner = ? AND uid = ?) OR (owner = ? AND uid = ?)"),
+    db.exec(QStringLiteral("DELETE FROM friends WHERE (owner = ? AND uid = ?) OR (owner = ? AND uid = ?)"),
              {me, other, other, me});
-    pushKept(other, QStringLiteral("notify_delete_friend"),
+    ctx.pushKept(other, QStringLiteral("notify_delete_friend"),
              {{QStringLiteral("my_uid"), me}, {QStringLiteral("time"), nowMs()}});
     return ok(QVariantMap{{QStringLiteral("uid"), other}});
 }
 
-PellionServer::Reply PellionServer::routeMoveFriend(const QString& me, const QVariantMap& body) {
+Reply FriendsModule::routeMoveFriend(const QString& me, const QVariantMap& body) {
     const QString other = friendText(body, "opt_uid");
     const QString from = ownFriendGroup(me, friendText(body, "from_gid"));
     const QString to = ownFriendGroup(me, friendText(body, "to_gid"));
     if (from.isEmpty() || to.isEmpty()) return error(kFriendNotFoundCode, QStringLiteral("分组不存在"));
     const QString current =
-        db_.value(QStringLiteral("SELECT gid FROM friends WHERE owner = ? AND uid = ?"), {me, other})
+        db.value(QStringLiteral("SELECT gid FROM friends WHERE owner = ? AND uid = ?"), {me, other})
             .toString();
     if (current != from) return error(kFriendNotFoundCode, QStringLiteral("对方不在该分组"));
-    db_.exec(QStringLiteral("UPDATE friends SET gid = ? WHERE owner = ? AND uid = ?"), {to, me, other});
+    db.exec(QStringLiteral("UPDATE friends SET gid = ? WHERE owner = ? AND uid = ?"), {to, me, other});
     return ok(QVariantMap{{QStringLiteral("from_group_info"), friendGroupInfo(from)},
                           {QStringLiteral("to_group_info"), friendGroupInfo(to)},
                           {QStringLiteral("uid"), other}});
 }
 
-PellionServer::Reply PellionServer::routeAddBlack(const QString& me, const QVariantMap& body) {
+Reply FriendsModule::routeAddBlack(const QString& me, const QVariantMap& body) {
     const QString other = friendText(body, "opt_uid");
-    if (other.isEmpty() || other == me || person(other).isEmpty()) {
+    if (other.isEmpty() || other == me || ctx.person(other).isEmpty()) {
         return error(kFriendNotFoundCode, QStringLiteral("用户不存在"));
     }
-    db_.exec(QStringLiteral("INSERT OR IGNORE INTO friend_blacklist VALUES(?,?)"), {me, other});
+    db.exec(QStringLiteral("INSERT OR IGNORE INTO friend_blacklist VALUES(?,?)"), {me, other});
     return ok();
 }
 
-PellionServer::Reply PellionServer::routeAgreeFriend(const QString& me, const QVariantMap& body) {
+Reply FriendsModule::routeAgreeFriend(const QString& me, const QVariantMap& body) {
     const QString asker = friendText(body, "opt_uid");
     const QString msgId = friendText(body, "msg_id");
     const bool open =
-        db_.value(QStringLiteral("SELECT COUNT(*) FROM friend_requests WHERE msg_id = ? AND "
+        db.value(QStringLiteral("SELECT COUNT(*) FROM friend_requests WHERE msg_id = ? AND "
                                  "from_uid = ? AND to_uid = ?"),
                   {msgId, asker, me})
             .toInt() > 0;
     if (!open) return error(kFriendNotFoundCode, QStringLiteral("该请求已失效"));
     ensureDefaultFriendGroup(me);
     ensureDefaultFriendGroup(asker);
-    bool good = db_.begin();
-    good = good && db_.exec(QStringLiteral("INSERT OR IGNORE INTO friends(owner, uid, gid) VALUES(?,?,?)"),
+    bool good = db.begin();
+    good = good && db.exec(QStringLiteral("INSERT OR IGNORE INTO friends(owner, uid, gid) VALUES(?,?,?)"),
                             {me, asker, defaultFriendGroupId(me)});
-    good = good && db_.exec(QStringLiteral("INSERT OR IGNORE INTO friends(owner, uid, gid) VALUES(?,?,?)"),
+    good = good && db.exec(QStringLiteral("INSERT OR IGNORE INTO friends(owner, uid, gid) VALUES(?,?,?)"),
                             {asker, me, defaultFriendGroupId(asker)});
-    good = good && db_.exec(QStringLiteral("DELETE FROM friend_requests WHERE (from_uid = ? AND to_uid = ?) "
+    good = good && db.exec(QStringLiteral("DELETE FROM friend_requests WHERE (from_uid = ? AND to_uid = ?) "
                                            "OR (from_uid = ? AND to_uid = ?)"),
                             {asker, me, me, asker});
-    if (!good || !db_.commit()) {
-        db_.rollback();
+    if (!good || !db.commit()) {
+        db.rollback();
         return error(500, QStringLiteral("操作失败"));
     }
     const qint64 now = nowMs();
-    pushKept(asker, QStringLiteral("notify_agree_add_friend"),
+    ctx.pushKept(asker, QStringLiteral("notify_agree_add_friend"),
              {{QStringLiteral("opt_uid"), me},
               {QStringLiteral("userinfo"), friendEntry(asker, me)},
               {QStringLiteral("group_info"), friendGroupInfo(defaultFriendGroupId(asker))},
@@ -461,35 +480,20 @@ PellionServer::Reply PellionServer::routeAgreeFriend(const QString& me, const QV
                           {QStringLiteral("time"), now}});
 }
 
-PellionServer::Reply PellionServer::routeRefuseFriend(const QString& me, const QVariantMap& body) {
+Reply FriendsModule::routeRefuseFriend(const QString& me, const QVariantMap& body) {
     const QString asker = friendText(body, "opt_uid");
     const QString msgId = friendText(body, "msg_id");
-    db_.exec(QStringLiteral("DELETE FROM friend_requests WHERE msg_id = ? AND from_uid = ? AND to_uid = ?"),
+    db.exec(QStringLiteral("DELETE FROM friend_requests WHERE msg_id = ? AND from_uid = ? AND to_uid = ?"),
              {msgId, asker, me});
-    if (db_.changes() == 0) return error(kFriendNotFoundCode, QStringLiteral("该请求已失效"));
+    if (db.changes() == 0) return error(kFriendNotFoundCode, QStringLiteral("该请求已失效"));
     const qint64 now = nowMs();
-    pushKept(asker, QStringLiteral("notify_refuse_add_friend"),
+    ctx.pushKept(asker, QStringLiteral("notify_refuse_add_friend"),
              {{QStringLiteral("opt_uid"), me},
-              {QStringLiteral("userinfo"), person(me)},
+              {QStringLiteral("userinfo"), ctx.person(me)},
               {QStringLiteral("time"), now}});
     return ok(QVariantMap{{QStringLiteral("opt_uid"), asker},
-                          {QStringLiteral("userinfo"), person(asker)},
+                          {QStringLiteral("userinfo"), ctx.person(asker)},
                           {QStringLiteral("time"), now}});
-}
-
-// ---------------------------------------------------------------- sign-in elsewhere
-
-void PellionServer::kickOtherLinks(int connection, const QString& uid, const QString& token) {
-    const QVariantMap frame{
-        {QStringLiteral("route"), QStringLiteral("PushMsg")},
-        {QStringLiteral("body"),
-         QVariantMap{{QStringLiteral("type"), QStringLiteral("notify_kick")},
-                     {QStringLiteral("content"), QVariantMap{{QStringLiteral("my_uid"), uid}}}}}};
-    for (auto it = sessions_.cbegin(); it != sessions_.cend(); ++it) {
-        if (it.key() != connection && it.value() == uid && sessionTokens_.value(it.key()) != token) {
-            send(it.key(), frame);
-        }
-    }
 }
 
 }  // namespace pserver

@@ -1,0 +1,255 @@
+// Organisation and qun rules of the server: member levels, meeting mode, and the refusal of
+// group sends and history pages by those who may not make them. The app's speaking rights
+// are only a courtesy; these checks are what holds.
+#include "RouteTable.h"
+#include "ServerModules.h"
+#include "net/ServerCrypto.h"
+
+namespace pserver {
+
+namespace {
+
+enum class GroupKind { None, Organization, Qun };
+
+struct GroupRoute {
+    GroupKind kind = GroupKind::None;
+    bool isSend = false;
+};
+
+// The organisation and qun routes that carry or read messages of one group.
+GroupRoute groupRouteOf(const QString& route) {
+    static const QStringList orgSends{
+        QStringLiteral("api.msgHandler.send_text_by_org_id"),
+        QStringLiteral("api.picHandler.send_pic_by_org_id"),
+        QStringLiteral("api.soundHandler.send_sound_by_org_id"),
+        QStringLiteral("api.videoHandler.send_video_by_org_id"),
+        QStringLiteral("api.fileHandler.send_file_by_org_id")};
+    static const QStringList qunSends{
+        QStringLiteral("api.msgHandler.send_msg_to_qun_by_text"),
+        QStringLiteral("api.picHandler.send_pic_by_qid"),
+        QStringLiteral("api.soundHandler.send_sound_by_qid"),
+        QStringLiteral("api.videoHandler.send_video_by_qid"),
+        QStringLiteral("api.fileHandler.send_file_by_qid")};
+    if (orgSends.contains(route)) return {GroupKind::Organization, true};
+    if (qunSends.contains(route)) return {GroupKind::Qun, true};
+    if (route == QLatin1String("api.msgHandler.get_org_msg_list_by_page")) {
+        return {GroupKind::Organization, false};
+    }
+    if (route == QLatin1String("api.msgHandler.get_qun_msg_list_by_page")) {
+        return {GroupKind::Qun, false};
+    }
+    return {};
+}
+
+}  // namespace
+
+class GroupModule : public ServerModule {
+public:
+    static constexpr int kChatModeNormal = 1;
+    static constexpr int kChatModeMeeting = 2;
+    static constexpr int kLevelNormal = 100;
+    static constexpr int kLevelCoAdmin = 300;
+    static constexpr int kNotOrgMemberCode = 683;
+    static constexpr int kMeetingModeCode = 556;
+    static constexpr int kNotQunMemberCode = 803;
+
+    explicit GroupModule(ServerContext& context) : ServerModule(context) {}
+
+    bool ensureGroupSchema(QString* error);
+    int orgChatMode(const QString& orgId);
+    // The member's level in the organisation; 0 for a non-member.
+    int orgMemberLevel(const QString& orgId, const QString& uid);
+    bool isQunMember(const QString& qid, const QString& uid);
+    // The refusal of a group send or page by a non-member, or of a send by an ordinary member
+    // while the organisation is in meeting mode; nothing when the route may go on. A guard of
+    // the route table, so it holds for every route over either transport.
+    std::optional<Reply> groupRefusal(const QString& me, const QString& route,
+                                      const QVariantMap& body);
+    Reply routeSetOrgChatMode(const QString& me, const QVariantMap& body);
+    Reply routeContacts(const QString& me);
+};
+
+void registerGroupRoutes(RouteTable& table, ServerContext& context) {
+    auto m = std::make_shared<GroupModule>(context);
+    QString failure;
+    if (!m->ensureGroupSchema(&failure) && context.setupError.isEmpty())
+        context.setupError = failure;
+    table.guard([m](const QString& me, const QString& route, const QVariantMap& body) {
+        return m->groupRefusal(me, route, body);
+    });
+    table.link(QStringLiteral("api.orgHandler.set_org_chat_mode"),
+               [m](const LinkCall& c) { return m->routeSetOrgChatMode(c.me, c.body); });
+    table.link(QStringLiteral("api.initHandler.get_contacts_list"),
+               [m](const LinkCall& c) { return m->routeContacts(c.me); });
+}
+
+bool GroupModule::ensureGroupSchema(QString* error) {
+    // Files made before meeting mode existed get the column with every organisation ordinary.
+    const auto columns = db.rows(QStringLiteral("SELECT name FROM pragma_table_info('orgs')"));
+    for (const auto& c : columns) {
+        if (c.value(0).toString() == QLatin1String("chat_mode")) return true;
+    }
+    if (db.exec(QStringLiteral("ALTER TABLE orgs ADD COLUMN chat_mode INTEGER NOT NULL DEFAULT 1"))) {
+        return true;
+    }
+    *error = db.lastError();
+    return false;
+}
+
+int GroupModule::orgChatMode(const QString& orgId) {
+    const QVariant mode =
+        db.value(QStringLiteral("SELECT chat_mode FROM orgs WHERE org_id = ?"), {orgId});
+    return mode.isValid() ? mode.toInt() : kChatModeNormal;
+}
+
+int GroupModule::orgMemberLevel(const QString& orgId, const QString& uid) {
+    return db.value(QStringLiteral("SELECT level FROM org_members WHERE org_id = ? AND uid = ?"),
+                     {orgId, uid})
+        .toInt();
+}
+
+bool GroupModule::isQunMember(const QString& qid, const QString& uid) {
+    return db.value(QStringLiteral("SELECT 1 FROM qun_members WHERE qid = ? AND uid = ?"),
+                     {qid, uid})
+        .isValid();
+}
+
+std::optional<Reply> GroupModule::groupRefusal(const QString& me,
+                                                                const QString& route,
+                                                                const QVariantMap& body) {
+    const GroupRoute g = groupRouteOf(route);
+    if (g.kind == GroupKind::Organization) {
+        const QString orgId = body.value(QStringLiteral("org_id")).toString();
+        const int level = orgMemberLevel(orgId, me);
+        if (level == 0) return error(kNotOrgMemberCode, QStringLiteral("该用户不是组织用户"));
+        if (g.isSend && orgChatMode(orgId) == kChatModeMeeting && level <= kLevelNormal) {
+            return error(kMeetingModeCode, QStringLiteral("本组织处于会议模式,暂不能发言"));
+        }
+    } else if (g.kind == GroupKind::Qun) {
+        const QString qid = body.value(QStringLiteral("qid")).toString();
+        if (!isQunMember(qid, me)) return error(kNotQunMemberCode, QStringLiteral("您不是该群成员"));
+    }
+    return std::nullopt;
+}
+
+Reply GroupModule::routeSetOrgChatMode(const QString& me, const QVariantMap& body) {
+    const QString orgId = body.value(QStringLiteral("org_id")).toString();
+    const int mode = body.value(QStringLiteral("chat_mode")).toInt();
+    if (mode != kChatModeNormal && mode != kChatModeMeeting) {
+        return error(400, QStringLiteral("参数错误"));
+    }
+    const int level = orgMemberLevel(orgId, me);
+    if (level == 0) return error(kNotOrgMemberCode, QStringLiteral("该用户不是组织用户"));
+    // Managers and co-managers set the mode; a VIP or an ordinary member may not.
+    if (level < kLevelCoAdmin) return error(556, QStringLiteral("您的权限不够"));
+    const qint64 now = nowMs();
+    if (!db.exec(QStringLiteral("UPDATE orgs SET chat_mode = ? WHERE org_id = ?"), {mode, orgId})) {
+        return error(500, QStringLiteral("操作失败"));
+    }
+    const QVariantMap org{{QStringLiteral("org_id"), orgId},
+                         {QStringLiteral("chat_mode"), mode},
+                         {QStringLiteral("modify_chat_mode_time"), now}};
+    const auto members =
+        db.rows(QStringLiteral("SELECT uid FROM org_members WHERE org_id = ? AND uid <> ?"),
+                 {orgId, me});
+    // Kept like any other push, so that a member offline now finds it in his push box.
+    for (const auto& m : members)
+        ctx.pushKept(m.value(0).toString(), QStringLiteral("notify_org_chat_mode_changed"), org);
+    return ok(org);
+}
+
+Reply GroupModule::routeContacts(const QString& me) {
+    const QString phoneKey = ctx.keyValue(QStringLiteral("phoneNumberKey"));
+    QVariantList orgs;
+    const auto myOrgs = db.rows(
+        QStringLiteral("SELECT o.org_id, o.org_name, o.parent_id, o.create_time, m.level FROM orgs o "
+                       "JOIN org_members m ON m.org_id = o.org_id AND m.uid = ? ORDER BY o.org_id"),
+        {me});
+    for (const auto& o : myOrgs) {
+        const QString orgId = o[0].toString();
+        const int myLevel = o[4].toInt();
+        QVariantList users;
+        QVariantList phones;
+        const auto members = db.rows(
+            QStringLiteral("SELECT m.uid, m.level, m.join_time, u.phone, u.phone_visible "
+                           "FROM org_members m JOIN users u ON u.uid = m.uid WHERE m.org_id = ? "
+                           "ORDER BY m.level DESC, m.uid"),
+            {orgId});
+        for (const auto& m : members) {
+            const QString uid = m[0].toString();
+            QVariantMap member = ctx.person(uid);
+            member.insert(QStringLiteral("org_id"), orgId);
+            member.insert(QStringLiteral("org_user_level"), m[1].toInt());
+            member.insert(QStringLiteral("join_time"), m[2].toLongLong());
+            // The flag means stealth (1 hides the member and silences him in the chat);
+            // the server keeps no stealth state, so everyone is shown.
+            member.insert(QStringLiteral("org_user_visible"), 0);
+            users.append(member);
+            // A phone goes to those the member lets see it and to those above the member.
+            if (uid == me || m[4].toInt() == 1 || myLevel > m[1].toInt()) {
+                phones.append(QVariantMap{
+                    {QStringLiteral("uid"), uid},
+                    {QStringLiteral("phone"), ServerCrypto::scramble(phoneKey, m[3].toString())}});
+            }
+        }
+        const bool manager = myLevel >= 300;
+        const QVariantMap authority{
+            {QStringLiteral("see_org_info"), 1},
+            {QStringLiteral("see_org_user_list"), 1},
+            {QStringLiteral("belong_to_this_org"), 1},
+            {QStringLiteral("send_org_msg"), 1},
+            {QStringLiteral("see_higher_org_list"), 1},
+            {QStringLiteral("see_lower_org_list"), 1},
+            {QStringLiteral("see_lower_org_user_list"), manager ? 1 : 0},
+            {QStringLiteral("add_user"), manager ? 1 : 0},
+            {QStringLiteral("kick_user"), manager ? 1 : 0},
+        };
+        const int lower = db.value(QStringLiteral("SELECT COUNT(*) FROM orgs WHERE parent_id = ?"),
+                                    {orgId})
+                              .toInt();
+        orgs.append(QVariantMap{{QStringLiteral("org_id"), orgId},
+                                {QStringLiteral("org_name"), o[1].toString()},
+                                {QStringLiteral("org_type"), 1},
+                                {QStringLiteral("create_time"), o[3].toLongLong()},
+                                {QStringLiteral("modify_time"), o[3].toLongLong()},
+                                {QStringLiteral("count"), users.size()},
+                                {QStringLiteral("org_user_count_all"), users.size()},
+                                {QStringLiteral("higher_org_count"), o[2].toString().isEmpty() ? 0 : 1},
+                                {QStringLiteral("lower_org_count"), lower},
+                                {QStringLiteral("org_user_level"), myLevel},
+                                {QStringLiteral("chat_mode"), orgChatMode(orgId)},
+                                {QStringLiteral("phone_visible"), 1},
+                                {QStringLiteral("org_authority"), authority},
+                                {QStringLiteral("user_list"), users},
+                                {QStringLiteral("org_user_phones"), phones}});
+    }
+    QVariantList quns;
+    const auto myQuns = db.rows(
+        QStringLiteral("SELECT q.qid, q.qun_name, q.owner_uid, q.time FROM quns q JOIN qun_members m "
+                       "ON m.qid = q.qid AND m.uid = ? ORDER BY q.qid"),
+        {me});
+    for (const auto& q : myQuns) {
+        QVariantList users;
+        const auto members = db.rows(
+            QStringLiteral("SELECT uid FROM qun_members WHERE qid = ? ORDER BY uid"), {q[0]});
+        for (const auto& m : members) {
+            QVariantMap member = ctx.person(m[0].toString());
+            member.insert(QStringLiteral("qid"), q[0].toString());
+            users.append(member);
+        }
+        quns.append(QVariantMap{{QStringLiteral("qid"), q[0].toString()},
+                                {QStringLiteral("qun_name"), q[1].toString()},
+                                {QStringLiteral("uid"), q[2].toString()},
+                                {QStringLiteral("time"), q[3].toLongLong()},
+                                {QStringLiteral("count"), users.size()},
+                                {QStringLiteral("is_create"), q[2].toString() == me ? 1 : 0},
+                                {QStringLiteral("is_admin"), q[2].toString() == me ? 1 : 0},
+                                {QStringLiteral("user_list"), users}});
+    }
+    return ok(QVariantMap{{QStringLiteral("group_list"), friendGroupList(ctx, me)},
+                          {QStringLiteral("org_list"), orgs},
+                          {QStringLiteral("qun_list"), quns},
+                          {QStringLiteral("activities_list"), QVariantList()}});
+}
+
+}  // namespace pserver

@@ -1,0 +1,103 @@
+#pragma once
+// The one table of the server's routes: a route name to its handler, for push-link requests
+// and HTTP posts and gets. The table applies the identity check before any handler runs, so no
+// route can skip it, then the guards modules add (the group rules), then the handler.
+//
+// Each feature is a module in a file of its own that registers its routes in one call made by
+// PellionServer::start, and works through the shared ServerContext (store, sessions, pushing
+// with keep-until-acknowledged, limits):
+//
+//     void registerFriendsRoutes(RouteTable& table, ServerContext& context) {
+//         auto module = std::make_shared<FriendsModule>(context);  // its state, if any
+//         table.link("api.friendHandler.add_friend",
+//                    [module](const LinkCall& call) { return module->addFriend(call); });
+//         table.http("some_http_route", [module](const HttpCall& call) { ... },
+//                    Access::Token);
+//     }
+//
+// declared in ServerModules.h and called beside the others in PellionServer::start. A notice for
+// a user goes through ServerContext::pushKept (or keepNotice inside a transaction).
+#include <QtCore/QHash>
+#include <QtCore/QString>
+#include <QtCore/QVariantMap>
+#include <functional>
+#include <optional>
+
+#include "ServerContext.h"
+#include "net/HttpListener.h"
+
+namespace pserver {
+
+// Who may call a route.
+enum class Access {
+    Open,     // anyone: the login chain, the link's connect
+    Session,  // push link: a connection logged in by connect, whose "my_uid" (when sent) is its own
+    Token,    // HTTP: a live access token (header "x-access-token" or "token") whose owner is "my_uid"
+};
+
+struct LinkCall {
+    int connection = -1;
+    QString me;  // the session's uid; empty for an open route
+    QString route;
+    const QVariantMap& body;
+};
+
+struct HttpCall {
+    QString me;  // the token's owner; empty for an open route
+    QString route;
+    const QVariantMap& params;
+    const HttpRequest& request;
+};
+
+class RouteTable {
+public:
+    using LinkHandler = std::function<Reply(const LinkCall&)>;
+    using HttpHandler = std::function<Reply(const HttpCall&)>;
+    // A GET answers with any response; `rest` is the path after the registered name.
+    using GetHandler = std::function<HttpResponse(const QString& rest)>;
+    // Runs after the identity check and before the handler of every Session and Token route of
+    // either transport; a reply refuses the call.
+    using Guard = std::function<std::optional<Reply>(const QString& me, const QString& route,
+                                                     const QVariantMap& body)>;
+
+    explicit RouteTable(ServerContext& context) : context_(context) {}
+
+    void link(const QString& route, LinkHandler handler, Access access = Access::Session);
+    // `maxBody`: the largest body this route takes; 0 for the text bound of a frame.
+    void http(const QString& route, HttpHandler handler, Access access = Access::Open,
+              qint64 maxBody = 0);
+    // A name ending in '/' serves every path under it.
+    void get(const QString& name, GetHandler handler);
+    void guard(Guard guard) { guards_.append(std::move(guard)); }
+
+    bool hasLink(const QString& route) const { return links_.contains(route); }
+    bool hasHttp(const QString& route) const { return https_.contains(route); }
+
+    Reply dispatchLink(int connection, const QString& route, const QVariantMap& body);
+    // The reply of a posted route; nothing for a route the table does not know.
+    std::optional<Reply> dispatchHttp(const QString& route, const QVariantMap& params,
+                                      const HttpRequest& request);
+    std::optional<HttpResponse> dispatchGet(const QString& path);
+    // The largest body a post to this route may carry.
+    qint64 maxHttpBody(const QString& route) const;
+
+private:
+    struct LinkEntry {
+        LinkHandler handler;
+        Access access;
+    };
+    struct HttpEntry {
+        HttpHandler handler;
+        Access access;
+        qint64 maxBody;
+    };
+    std::optional<Reply> guarded(const QString& me, const QString& route, const QVariantMap& body);
+
+    ServerContext& context_;
+    QHash<QString, LinkEntry> links_;
+    QHash<QString, HttpEntry> https_;
+    QList<std::pair<QString, GetHandler>> gets_;
+    QList<Guard> guards_;
+};
+
+}  // namespace pserver

@@ -1,0 +1,152 @@
+#include "ServerContext.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QJsonDocument>
+#include <cstdio>
+
+#include "net/FrameCodec.h"
+#include "net/HttpListener.h"
+#include "net/ServerCrypto.h"
+#include "net/WsListener.h"
+
+namespace pserver {
+
+Reply ServerContext::ok(const QVariant& data) {
+    Reply r{{QStringLiteral("code"), 200}};
+    if (data.isValid()) r.insert(QStringLiteral("data"), data);
+    return r;
+}
+
+Reply ServerContext::error(int code, const QString& text) {
+    return {{QStringLiteral("code"), code}, {QStringLiteral("error_string"), text}};
+}
+
+qint64 ServerContext::nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+
+void ServerContext::console(const QString& line) {
+    std::fputs(line.toUtf8().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+QString ServerContext::keyValue(const QString& name) const { return keys.value(name).toString(); }
+
+QString ServerContext::httpBase() const {
+    return QStringLiteral("http://127.0.0.1:%1/").arg(http.port());
+}
+
+quint16 ServerContext::httpPort() const { return http.port(); }
+
+quint16 ServerContext::wsPort() const { return ws.port(); }
+
+bool ServerContext::ensureSchema(const QString& sql) {
+    if (db.exec(sql)) return true;
+    if (setupError.isEmpty()) setupError = db.lastError();
+    return false;
+}
+
+QVariantMap ServerContext::person(const QString& uid) {
+    const auto row = db.rows(
+        QStringLiteral("SELECT uid, nickname, sex, company, profession, avatar_url, modify_time "
+                       "FROM users WHERE uid = ?"),
+        {uid});
+    if (row.isEmpty()) return {};
+    const auto& r = row.first();
+    const bool online = isOnline(uid);
+    return {{QStringLiteral("uid"), r[0].toString()},
+            {QStringLiteral("nickname"), r[1].toString()},
+            {QStringLiteral("sex"), r[2].toInt()},
+            {QStringLiteral("company"), r[3].toString()},
+            {QStringLiteral("profession"), r[4].toString()},
+            {QStringLiteral("avatar_url"), r[5].toString()},
+            {QStringLiteral("thumbnail_avatar_url"), r[5].toString()},
+            {QStringLiteral("modify_time"), r[6].toLongLong()},
+            {QStringLiteral("status"), online ? 1 : 0},
+            {QStringLiteral("is_online"), online ? 1 : 0}};
+}
+
+QString ServerContext::uidForPhone(const QString& phone) {
+    return db.value(QStringLiteral("SELECT uid FROM users WHERE phone = ?"), {phone}).toString();
+}
+
+QString ServerContext::tokenOwner(const QString& token) {
+    if (token.isEmpty()) return {};
+    return db
+        .value(QStringLiteral("SELECT uid FROM tokens WHERE token = ? AND expires_ms > ?"),
+               {token, nowMs()})
+        .toString();
+}
+
+QString ServerContext::currentSyncTag() {
+    return QString::number(
+        db.value(QStringLiteral("SELECT IFNULL(MAX(row_id), 0) FROM messages")).toLongLong());
+}
+
+QVariantMap ServerContext::userConfig(const QString& uid) {
+    return QJsonDocument::fromJson(
+               db.value(QStringLiteral("SELECT config FROM users WHERE uid = ?"), {uid})
+                   .toString()
+                   .toUtf8())
+        .toVariant()
+        .toMap();
+}
+
+bool ServerContext::isOnline(const QString& uid) const {
+    for (auto it = sessions.cbegin(); it != sessions.cend(); ++it) {
+        if (it.value() == uid) return true;
+    }
+    return false;
+}
+
+QStringList ServerContext::relatedUids(const QString& uid) {
+    QStringList out{uid};
+    const auto all = db.rows(
+        QStringLiteral("SELECT DISTINCT uid FROM org_members WHERE org_id IN "
+                       "(SELECT org_id FROM org_members WHERE uid = ?) "
+                       "UNION SELECT DISTINCT uid FROM qun_members WHERE qid IN "
+                       "(SELECT qid FROM qun_members WHERE uid = ?)"),
+        {uid, uid});
+    for (const auto& row : all) {
+        if (!out.contains(row[0].toString())) out.append(row[0].toString());
+    }
+    return out;
+}
+
+void ServerContext::send(int connection, const QVariantMap& frame) {
+    const auto encoded = FrameCodec::encode(frame);
+    if (encoded.binary) {
+        ws.sendBinary(connection, encoded.data);
+    } else {
+        ws.sendText(connection, encoded.data);
+    }
+}
+
+void ServerContext::pushTo(const QString& uid, const QVariantMap& body) {
+    const QVariantMap frame{{QStringLiteral("route"), QStringLiteral("PushMsg")},
+                            {QStringLiteral("body"), body}};
+    for (auto it = sessions.cbegin(); it != sessions.cend(); ++it) {
+        if (it.value() == uid) send(it.key(), frame);
+    }
+}
+
+std::optional<QVariantMap> ServerContext::keepNotice(const QString& uid, const QString& type,
+                                                     const QVariantMap& content,
+                                                     const QString& syncTag) {
+    const QString ackId = ServerCrypto::randomHex(12);
+    const QVariantMap push{{QStringLiteral("type"), type},
+                           {QStringLiteral("content"), content},
+                           {QStringLiteral("ack_id"), ackId},
+                           {QStringLiteral("sync_tag"), syncTag.isEmpty() ? currentSyncTag() : syncTag}};
+    if (!db.exec(QStringLiteral("INSERT INTO pushes VALUES(?,?,?,?)"),
+                 {ackId, uid, QString::fromUtf8(FrameCodec::toJson(push)), nowMs()}))
+        return std::nullopt;
+    return push;
+}
+
+bool ServerContext::pushKept(const QString& uid, const QString& type, const QVariantMap& content) {
+    const auto push = keepNotice(uid, type, content);
+    if (push) pushTo(uid, *push);
+    return push.has_value();
+}
+
+}  // namespace pserver

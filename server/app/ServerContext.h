@@ -1,0 +1,98 @@
+#pragma once
+// What every route module of the server works through: the store, the listeners, the sessions
+// of the push link, pushing to users, and the answers every route gives.
+#include <QtCore/QHash>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QVariantMap>
+#include <optional>
+
+#include "ServerDb.h"
+#include "ServerLimits.h"
+
+namespace pserver {
+
+class HttpListener;
+class WsListener;
+
+using Reply = QVariantMap;
+
+struct ServerOptions {
+    quint16 httpPort = 0;
+    quint16 wsPort = 0;
+    QString dataDir;
+    QString keysFile;
+    bool reset = false;
+    int refuseBootstrap = 0;  // the first N bootstrap GETs fail
+    QString gate406;          // when set, the gate answers 406 with this text
+    QString maintenance;      // when set, the bootstrap document says maintenance with this text
+    ServerLimits limits;
+};
+
+class ServerContext {
+public:
+    ServerContext(const ServerOptions& options, ServerDb& db, HttpListener& http, WsListener& ws)
+        : options(options), db(db), http(http), ws(ws) {}
+
+    const ServerOptions& options;
+    ServerDb& db;
+    HttpListener& http;
+    WsListener& ws;
+    QVariantMap keys;
+    QHash<int, QString> sessions;       // connection -> uid after a good connect
+    QHash<int, QString> sessionTokens;  // connection -> the token it connected with
+
+    const ServerLimits& limits() const { return options.limits; }
+
+    static Reply ok(const QVariant& data = {});
+    static Reply error(int code, const QString& text);
+    static qint64 nowMs();
+    // What the server prints for people: codes of simulated text messages and the like.
+    static void console(const QString& line);
+
+    QString keyValue(const QString& name) const;
+    QString httpBase() const;
+    quint16 httpPort() const;
+    quint16 wsPort() const;
+
+    // Runs a module's schema; the first failure is kept in setupError and stops the start.
+    bool ensureSchema(const QString& sql);
+    QString setupError;
+
+    QVariantMap person(const QString& uid);
+    QString uidForPhone(const QString& phone);
+    QString tokenOwner(const QString& token);
+    QString currentSyncTag();
+    QVariantMap userConfig(const QString& uid);
+    bool isOnline(const QString& uid) const;
+    // The user and everyone who shares an organisation or a qun with him.
+    QStringList relatedUids(const QString& uid);
+
+    // One frame to one link.
+    void send(int connection, const QVariantMap& frame);
+    // A push body to every link of the user open now; nothing is kept for later.
+    void pushTo(const QString& uid, const QVariantMap& body);
+    // A notice kept until one of the user's links acknowledges its "ack_id" (the push box gives
+    // it again until then): stored now, in the caller's transaction if one is open, and
+    // returned for the caller to hand to pushTo once the transaction holds. `syncTag` empty:
+    // the current tag. Nothing when it could not be stored.
+    std::optional<QVariantMap> keepNotice(const QString& uid, const QString& type,
+                                          const QVariantMap& content,
+                                          const QString& syncTag = {});
+    // keepNotice and pushTo in one call, for a notice sent outside a transaction.
+    bool pushKept(const QString& uid, const QString& type, const QVariantMap& content);
+};
+
+// The base of a route module: its context, the store, and the two answers every route gives.
+class ServerModule {
+protected:
+    explicit ServerModule(ServerContext& context) : ctx(context), db(context.db) {}
+    static Reply ok(const QVariant& data = {}) { return ServerContext::ok(data); }
+    static Reply error(int code, const QString& text) { return ServerContext::error(code, text); }
+    static qint64 nowMs() { return ServerContext::nowMs(); }
+
+    ServerContext& ctx;
+    ServerDb& db;
+};
+
+}  // namespace pserver

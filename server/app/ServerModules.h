@@ -1,0 +1,19 @@
+#pragma once
+// The server's route modules: each registers its routes in the one route table (RouteTable.h
+// shows the pattern). PellionServer::start calls them in this order.
+#include <QtCore/QVariantList>
+
+namespace pserver {
+
+class RouteTable;
+class ServerContext;
+
+void registerSessionRoutes(RouteTable& table, ServerContext& context);  // login chain, account
+void registerGroupRoutes(RouteTable& table, ServerContext& context);    // organisations, quns
+void registerChatRoutes(RouteTable& table, ServerContext& context);     // messages, push box
+void registerFriendsRoutes(RouteTable& table, ServerContext& context);  // friends, requests
+
+// The user's friend groups with their friends, for the contact list of the group module.
+QVariantList friendGroupList(ServerContext& context, const QString& me);
+
+}  // namespace pserver

@@ -1,0 +1,486 @@
+// The session module: the HTTP login chain (bootstrap, gate, login, registration, codes,
+// password reset), the link's connect, acknowledgement and logout, and the account's own routes
+// (details, settings, profile, password, avatar, feedback, crash logs).
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QRandomGenerator>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QSaveFile>
+
+#include "RouteTable.h"
+#include "ServerModules.h"
+#include "net/FrameCodec.h"
+#include "net/ServerCrypto.h"
+
+namespace pserver {
+
+namespace {
+
+// A name from outside becomes part of a file name only in this form.
+bool isSafeUploadName(const QString& name) {
+    static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9_.-]{0,99}$"));
+    return safe.match(name).hasMatch() && !name.contains(QLatin1String(".."));
+}
+
+}  // namespace
+
+class SessionModule : public ServerModule {
+public:
+    static constexpr qint64 kTokenTtlMs = 7LL * 24 * 3600 * 1000;
+    static constexpr qint64 kSmsCodeTtlMs = 10LL * 60 * 1000;
+
+    explicit SessionModule(ServerContext& context) : ServerModule(context) {}
+
+    HttpResponse bootstrapDocument();
+    Reply routeGate(const QVariantMap& params);
+    Reply routeLogin(const QVariantMap& params);
+    Reply routeRegister(const QVariantMap& params);
+    Reply routeSendSms(const QVariantMap& params);
+    Reply routeResetPassword(const QVariantMap& params);
+    Reply routeCrashUpload(const QString& me, const QVariantMap& params);
+    HttpResponse serveAvatar(const QString& name);
+
+    Reply routeConnect(int connection, const QVariantMap& body);
+    // Tells the account's other links, those that connected with another token, that it
+    // signed in elsewhere ("notify_kick"; not kept for later).
+    void kickOtherLinks(int connection, const QString& uid, const QString& token);
+    void routeLogout(int connection, const QString& me);
+    void routeAck(const QString& me, const QVariantMap& body);
+    Reply routeUserDetail(const QString& me);
+    Reply routeOnline(const QString& me);
+    Reply routeStatusList(const QVariantMap& body);
+    Reply routeUserInfo(const QString& me, const QVariantMap& body);
+    Reply routeGetConfig(const QString& me);
+    Reply routeUpdateConfig(const QString& me, const QVariantMap& body);
+    Reply routeUpdateUser(const QString& me, const QVariantMap& body);
+    Reply routeModifyPassword(const QString& me, const QVariantMap& body);
+    Reply routeAvatar(const QString& me, const QVariantMap& body);
+    Reply routeFeedback(const QString& me, const QVariantMap& body);
+
+private:
+    int bootstrapRequests_ = 0;
+};
+
+void registerSessionRoutes(RouteTable& table, ServerContext& context) {
+    auto m = std::make_shared<SessionModule>(context);
+    table.get(QStringLiteral("get_bb_config"), [m](const QString&) { return m->bootstrapDocument(); });
+    table.get(QStringLiteral("get_bb_config.json"),
+              [m](const QString&) { return m->bootstrapDocument(); });
+    table.get(QStringLiteral("avatar/"), [m](const QString& name) { return m->serveAvatar(name); });
+
+    table.http(QStringLiteral("dispatchByIosMoblie"),
+               [m](const HttpCall& c) { return m->routeGate(c.params); });
+    table.http(QStringLiteral("login_safe"), [m](const HttpCall& c) { return m->routeLogin(c.params); });
+    table.http(QStringLiteral("reg_safe"), [m](const HttpCall& c) { return m->routeRegister(c.params); });
+    table.http(QStringLiteral("send_sms_safe"),
+               [m](const HttpCall& c) { return m->routeSendSms(c.params); });
+    table.http(QStringLiteral("reset_password_by_mobile_safe"),
+               [m](const HttpCall& c) { return m->routeResetPassword(c.params); });
+    table.http(QStringLiteral("crash/ios/crash_post"),
+               [m](const HttpCall& c) { return m->routeCrashUpload(c.me, c.params); },
+               Access::Token, ServerLimits::kMaxMediaBody);
+
+    table.link(QStringLiteral("connector.entryHandler.connect"),
+               [m](const LinkCall& c) { return m->routeConnect(c.connection, c.body); },
+               Access::Open);
+    table.link(QStringLiteral("connector.systemHandler.pushMsgAck"), [m](const LinkCall& c) {
+        m->routeAck(c.me, c.body);
+        return ServerContext::ok();
+    });
+    table.link(QStringLiteral("api.userHandler.logout_by_ios"), [m](const LinkCall& c) {
+        m->routeLogout(c.connection, c.me);
+        return ServerContext::ok();
+    });
+    table.link(QStringLiteral("api.systemHandler.getSystemConfig"), [](const LinkCall&) {
+        Reply r = ServerContext::ok(QVariantMap{
+            {QStringLiteral("ios"),
+             QVariantMap{{QStringLiteral("send_file_max_size"), 20},
+                         {QStringLiteral("video_live_autorefresh_timeinterval"), 15},
+                         {QStringLiteral("vote_close_default_timespace"), QStringLiteral("7")}}}});
+        r.insert(QStringLiteral("sync_tag"), QStringLiteral("1"));
+        return r;
+    });
+    table.link(QStringLiteral("api.functionalityModuleHandler.get_functionality_module_conf"),
+               [](const LinkCall&) {
+                   return ServerContext::ok(QVariantMap{{QStringLiteral("ios"), QVariantMap()}});
+               });
+    table.link(QStringLiteral("api.systemHandler.getUserDetail"),
+               [m](const LinkCall& c) { return m->routeUserDetail(c.me); });
+    table.link(QStringLiteral("api.initHandler.get_online_uids_related_to_you"),
+               [m](const LinkCall& c) { return m->routeOnline(c.me); });
+    table.link(QStringLiteral("api.userHandler.get_user_status_list_by_uids"),
+               [m](const LinkCall& c) { return m->routeStatusList(c.body); });
+    table.link(QStringLiteral("api.userHandler.get_user_info"),
+               [m](const LinkCall& c) { return m->routeUserInfo(c.me, c.body); });
+    table.link(QStringLiteral("api.configHandler.get_config"),
+               [m](const LinkCall& c) { return m->routeGetConfig(c.me); });
+    table.link(QStringLiteral("api.configHandler.update_config"),
+               [m](const LinkCall& c) { return m->routeUpdateConfig(c.me, c.body); });
+    table.link(QStringLiteral("api.userHandler.update_user_info"),
+               [m](const LinkCall& c) { return m->routeUpdateUser(c.me, c.body); });
+    table.link(QStringLiteral("api.userHandler.modify_password_safe"),
+               [m](const LinkCall& c) { return m->routeModifyPassword(c.me, c.body); });
+    table.link(QStringLiteral("api.userHandler.updata_user_avatar"),
+               [m](const LinkCall& c) { return m->routeAvatar(c.me, c.body); });
+    table.link(QStringLiteral("api.configHandler.submit_user_feed_back"),
+               [m](const LinkCall& c) { return m->routeFeedback(c.me, c.body); });
+}
+
+HttpResponse SessionModule::bootstrapDocument() {
+    if (bootstrapRequests_++ < ctx.options.refuseBootstrap) {
+        return {503, "unavailable", "text/plain"};
+    }
+    const QString host = QStringLiteral("127.0.0.1");
+    const int port = ctx.httpPort();
+    const QVariantMap systemConfig{
+        {QStringLiteral("server_repair_status"), ctx.options.maintenance.isEmpty() ? 0 : 1},
+        {QStringLiteral("server_repair_des"), ctx.options.maintenance},
+        {QStringLiteral("disable_person_reg_status"), 0},
+        // No text messages leave this server, so the ways that need the user to send one
+        // are off; codes the server would text are printed on its console instead.
+        {QStringLiteral("disable_sms_fast_reg_status"), 1},
+        {QStringLiteral("disable_sms_validate_reg_status"), 0},
+        {QStringLiteral("disable_reset_password_status"), 0},
+        {QStringLiteral("disable_sms_fast_reset_password_status"), 1},
+        {QStringLiteral("disable_sms_validate_reset_password_status"), 0},
+        {QStringLiteral("resourceHost"), host},
+        {QStringLiteral("resourcePort"), port},
+        {QStringLiteral("indexActivityAPIHost"), host},
+        {QStringLiteral("indexActivityAPIProt"), port},
+    };
+    const QVariantMap document{
+        {QStringLiteral("data"),
+         QVariantMap{{QStringLiteral("systemConfig"), systemConfig},
+                     {QStringLiteral("server"),
+                      QVariantMap{{QStringLiteral("socket_io"),
+                                   QVariantMap{{QStringLiteral("httpgatehost"), host},
+                                               {QStringLiteral("httpgateport"), port}}}}},
+                     {QStringLiteral("fast_reg_no"), QString()},
+                     {QStringLiteral("reset_pwd_no"), QString()}}}};
+    return {200, FrameCodec::toJson(document), "application/json"};
+}
+
+Reply SessionModule::routeGate(const QVariantMap& params) {
+    if (!ctx.options.gate406.isEmpty()) return error(406, ctx.options.gate406);
+    if (params.value(QStringLiteral("username")).toString().isEmpty()) {
+        return error(400, QStringLiteral("请输入用户名"));
+    }
+    return ok(QVariantMap{{QStringLiteral("httphost"), QStringLiteral("127.0.0.1")},
+                          {QStringLiteral("httpport"), int(ctx.httpPort())}});
+}
+
+Reply SessionModule::routeLogin(const QVariantMap& params) {
+    Reply reply;
+    const auto phone = ServerCrypto::unscramble(
+        ctx.keyValue(QStringLiteral("credentialKey")), params.value(QStringLiteral("username")).toString());
+    const QString uid = phone ? ctx.uidForPhone(*phone) : QString();
+    QVariantMap data;
+    if (uid.isEmpty()) {
+        reply = error(601, QStringLiteral("用户名不存在!"));
+    } else {
+        const QString stored =
+            db.value(QStringLiteral("SELECT password_sha1 FROM users WHERE uid = ?"), {uid})
+                .toString();
+        const QString sent = params.value(QStringLiteral("password")).toString().toLower();
+        if (sent.isEmpty() || sent != stored) {
+            reply = error(602, QStringLiteral("密码错误!"));
+        } else {
+            const QString token = ServerCrypto::randomHex(24);
+            db.exec(QStringLiteral("DELETE FROM tokens WHERE expires_ms <= ?"), {nowMs()});
+            db.exec(QStringLiteral("INSERT INTO tokens VALUES(?,?,?)"),
+                     {token, uid, nowMs() + kTokenTtlMs});
+            reply = ok();
+            data = {{QStringLiteral("uid"), uid},
+                    {QStringLiteral("access_token"), token},
+                    {QStringLiteral("access_token_ttl"), kTokenTtlMs},
+                    {QStringLiteral("host"), QStringLiteral("127.0.0.1")},
+                    {QStringLiteral("port"), int(ctx.wsPort())},
+                    {QStringLiteral("sip_host"), QString()},
+                    {QStringLiteral("sip_port"), 0}};
+        }
+    }
+    // The client forgets its session HTTP host when a reply lacks it, whatever the code.
+    data.insert(QStringLiteral("http_host"), QStringLiteral("127.0.0.1"));
+    data.insert(QStringLiteral("http_port"), int(ctx.httpPort()));
+    reply.insert(QStringLiteral("data"), data);
+    return reply;
+}
+
+Reply SessionModule::routeSendSms(const QVariantMap& params) {
+    const auto phone = ServerCrypto::unscramble(ctx.keyValue(QStringLiteral("credentialKey")),
+                                                params.value(QStringLiteral("mobile")).toString());
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{5,20}$"));
+    const QString type = params.value(QStringLiteral("type")).toString();
+    if (!phone || !digits.match(*phone).hasMatch()) {
+        return error(400, QStringLiteral("手机号码格式不正确"));
+    }
+    if (type != QLatin1String("1") && type != QLatin1String("2")) {
+        return error(400, QStringLiteral("验证码类型不正确"));
+    }
+    const QString code =
+        QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(1000000), 6, 10,
+                                 QLatin1Char('0'));
+    db.exec(QStringLiteral("INSERT OR REPLACE INTO sms_codes VALUES(?,?,?,?)"),
+             {*phone, type, code, nowMs() + kSmsCodeTtlMs});
+    ServerContext::console(QStringLiteral("sms code for %1 (type %2): %3").arg(*phone, type, code));
+    return ok();
+}
+
+Reply SessionModule::routeRegister(const QVariantMap& params) {
+    const QString key = ctx.keyValue(QStringLiteral("credentialKey"));
+    const auto phone = ServerCrypto::unscramble(key, params.value(QStringLiteral("username")).toString());
+    const auto password =
+        ServerCrypto::unscramble(key, params.value(QStringLiteral("password")).toString());
+    if (!phone || !password || phone->isEmpty() || password->isEmpty()) {
+        return error(400, QStringLiteral("请求格式错误"));
+    }
+    const QString code = params.value(QStringLiteral("code")).toString();
+    const bool codeOk =
+        !code.isEmpty() &&
+        db.value(QStringLiteral("SELECT COUNT(*) FROM sms_codes WHERE phone = ? AND type = '1' "
+                                 "AND code = ? AND expires_ms > ?"),
+                  {*phone, code, nowMs()})
+                .toInt() > 0;
+    if (!codeOk) return error(610, QStringLiteral("验证码错误，请重新输入!"));
+    if (!ctx.uidForPhone(*phone).isEmpty()) return error(611, QStringLiteral("用户名已存在!"));
+    const qint64 next =
+        db.value(QStringLiteral("SELECT IFNULL(MAX(CAST(uid AS INTEGER)), 1000) + 1 FROM users"))
+            .toLongLong();
+    db.exec(QStringLiteral("INSERT INTO users(uid, phone, password_sha1, nickname, modify_time) "
+                            "VALUES(?,?,?,?,?)"),
+             {QString::number(next), *phone, ServerCrypto::sha1Hex(password->toUtf8()),
+              params.value(QStringLiteral("nickname")).toString(), nowMs()});
+    db.exec(QStringLiteral("DELETE FROM sms_codes WHERE phone = ? AND type = '1'"), {*phone});
+    return ok();
+}
+
+Reply SessionModule::routeResetPassword(const QVariantMap& params) {
+    const auto phone = ServerCrypto::unscramble(ctx.keyValue(QStringLiteral("credentialKey")),
+                                                params.value(QStringLiteral("mobile")).toString());
+    const QString code = params.value(QStringLiteral("code")).toString();
+    const QString uid = phone ? ctx.uidForPhone(*phone) : QString();
+    const bool codeOk =
+        phone && !code.isEmpty() &&
+        db.value(QStringLiteral("SELECT COUNT(*) FROM sms_codes WHERE phone = ? AND type = '2' "
+                                 "AND code = ? AND expires_ms > ?"),
+                  {*phone, code, nowMs()})
+                .toInt() > 0;
+    if (!codeOk) return error(610, QStringLiteral("验证码错误"));
+    if (uid.isEmpty()) return error(601, QStringLiteral("用户名不存在!"));
+    // The new password would go out as a text message; here it goes to the console.
+    const QString password =
+        QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(100000000), 8, 10,
+                                 QLatin1Char('0'));
+    db.exec(QStringLiteral("UPDATE users SET password_sha1 = ? WHERE uid = ?"),
+             {ServerCrypto::sha1Hex(password.toUtf8()), uid});
+    db.exec(QStringLiteral("DELETE FROM sms_codes WHERE phone = ? AND type = '2'"), {*phone});
+    ServerContext::console(QStringLiteral("new password for %1: %2").arg(*phone, password));
+    return ok();
+}
+
+Reply SessionModule::routeCrashUpload(const QString& owner, const QVariantMap& params) {
+    const QString filename = params.value(QStringLiteral("filename")).toString();
+    if (!isSafeUploadName(filename)) return error(400, QStringLiteral("文件名不正确"));
+    const auto content = QByteArray::fromBase64Encoding(
+        params.value(QStringLiteral("content")).toString().toLatin1(),
+        QByteArray::AbortOnBase64DecodingErrors);
+    if (!content) return error(400, QStringLiteral("文件内容不正确"));
+    QDir dir(ctx.options.dataDir);
+    const QString folder = QStringLiteral("crash/") + owner;
+    if (!dir.mkpath(folder)) return error(500, QStringLiteral("保存失败"));
+    QSaveFile file(dir.filePath(folder + QLatin1Char('/') + QString::number(nowMs()) +
+                                QLatin1Char('-') + filename));
+    if (!file.open(QIODevice::WriteOnly) || file.write(*content) != (*content).size() ||
+        !file.commit()) {
+        return error(500, QStringLiteral("保存失败"));
+    }
+    return ok(QVariantMap{{QStringLiteral("filename"), filename}});
+}
+
+HttpResponse SessionModule::serveAvatar(const QString& name) {
+    QFile file(QDir(ctx.options.dataDir).filePath(QStringLiteral("avatar/") + name));
+    if (!isSafeUploadName(name) || !file.open(QIODevice::ReadOnly)) {
+        return HttpResponse{404, "not found", "text/plain"};
+    }
+    return HttpResponse{200, file.readAll(), "image/jpeg"};
+}
+
+Reply SessionModule::routeConnect(int connection, const QVariantMap& body) {
+    const QString token = body.value(QStringLiteral("token")).toString();
+    const QString uid = body.value(QStringLiteral("uid")).toString();
+    const QString owner = ctx.tokenOwner(token);
+    if (owner.isEmpty() || owner != uid) {
+        return error(401, QStringLiteral("登录已失效，请重新登录"));
+    }
+    ctx.sessions.insert(connection, uid);
+    ctx.sessionTokens.insert(connection, token);
+    kickOtherLinks(connection, uid, token);
+    return ok();
+}
+
+void SessionModule::kickOtherLinks(int connection, const QString& uid, const QString& token) {
+    const QVariantMap frame{
+        {QStringLiteral("route"), QStringLiteral("PushMsg")},
+        {QStringLiteral("body"),
+         QVariantMap{{QStringLiteral("type"), QStringLiteral("notify_kick")},
+                     {QStringLiteral("content"), QVariantMap{{QStringLiteral("my_uid"), uid}}}}}};
+    for (auto it = ctx.sessions.cbegin(); it != ctx.sessions.cend(); ++it) {
+        if (it.key() != connection && it.value() == uid && ctx.sessionTokens.value(it.key()) != token)
+            ctx.send(it.key(), frame);
+    }
+}
+
+void SessionModule::routeLogout(int connection, const QString& me) {
+    db.exec(QStringLiteral("DELETE FROM tokens WHERE token = ? AND uid = ?"),
+             {ctx.sessionTokens.value(connection), me});
+    ctx.sessions.remove(connection);
+    ctx.sessionTokens.remove(connection);
+}
+
+void SessionModule::routeAck(const QString& me, const QVariantMap& body) {
+    db.exec(QStringLiteral("DELETE FROM pushes WHERE ack_id = ? AND uid = ?"),
+             {body.value(QStringLiteral("ack_id")).toString(), me});
+}
+
+Reply SessionModule::routeUserDetail(const QString& me) {
+    QVariantMap info = ctx.person(me);
+    info.insert(QStringLiteral("phone"),
+                db.value(QStringLiteral("SELECT phone FROM users WHERE uid = ?"), {me}));
+    const QVariantMap config = ctx.userConfig(me);
+    QVariantMap userConfigInfo;
+    for (const char* key : {"refuse_call_status", "refuse_searched", "refuse_stranger_msg",
+                            "validate_add_friend"}) {
+        userConfigInfo.insert(QLatin1String(key),
+                              config.value(QLatin1String(key), QStringLiteral("0")));
+    }
+    info.insert(QStringLiteral("user_config_info"), userConfigInfo);
+    return ok(QVariantMap{
+        {QStringLiteral("user_info"), info},
+        {QStringLiteral("user_detail_sync_tag"), QString::number(info.value("modify_time").toLongLong())},
+        {QStringLiteral("sub_app_info"),
+         QVariantMap{{QStringLiteral("map_attention_info"),
+                      QVariantMap{{QStringLiteral("whether_map_attentioned"), 0}}}}}});
+}
+
+Reply SessionModule::routeOnline(const QString& me) {
+    QVariantList online;
+    for (const QString& uid : ctx.relatedUids(me)) {
+        if (ctx.isOnline(uid)) online.append(uid);
+    }
+    return ok(online);
+}
+
+Reply SessionModule::routeStatusList(const QVariantMap& body) {
+    QVariantList list;
+    const QStringList uids =
+        body.value(QStringLiteral("uids")).toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString& uid : uids) {
+        list.append(QVariantMap{{QStringLiteral("my_uid"), uid.trimmed()},
+                                {QStringLiteral("status"), ctx.isOnline(uid.trimmed()) ? 1 : 0}});
+    }
+    return ok(QVariantMap{{QStringLiteral("user_status_list"), list}});
+}
+
+Reply SessionModule::routeUserInfo(const QString& me, const QVariantMap& body) {
+    const QVariantMap info = ctx.person(body.value(QStringLiteral("opt_uid")).toString());
+    if (info.isEmpty()) return error(802, QStringLiteral("用户不存在"));
+    return ok(info);
+}
+
+Reply SessionModule::routeGetConfig(const QString& me) {
+    const QVariantMap stored = ctx.userConfig(me);
+    QVariantMap config;
+    for (const char* key : {"refuse_put_msg", "refuse_stranger_msg", "refuse_searched",
+                            "validate_add_friend", "refuse_call_status"}) {
+        config.insert(QLatin1String(key), stored.value(QLatin1String(key), QStringLiteral("0")));
+    }
+    config.insert(QStringLiteral("night_no_disturb"),
+                  QVariantMap{{QStringLiteral("whether_night_no_disturb"),
+                               stored.value(QStringLiteral("night_no_disturb"), 0).toInt() != 0}});
+    return ok(QVariantMap{{QStringLiteral("config"), config}});
+}
+
+Reply SessionModule::routeUpdateConfig(const QString& me, const QVariantMap& body) {
+    static const QStringList kSettingKeys{
+        QStringLiteral("night_no_disturb"),      QStringLiteral("refuse_put_msg"),
+        QStringLiteral("refuse_stranger_msg"),   QStringLiteral("refuse_searched"),
+        QStringLiteral("validate_add_friend"),   QStringLiteral("refuse_call_status"),
+        QStringLiteral("show_position_mode"),    QStringLiteral("show_position_precision"),
+        QStringLiteral("fixed_position_mode"),   QStringLiteral("upload_position_mode"),
+        QStringLiteral("pause_upload"),          QStringLiteral("upload_position_time_interval")};
+    QVariantMap config = ctx.userConfig(me);
+    bool any = false;
+    for (const QString& key : kSettingKeys) {
+        if (!body.contains(key)) continue;
+        const QVariant v = body.value(key);
+        if (v.typeId() == QMetaType::QVariantMap || v.typeId() == QMetaType::QVariantList) {
+            return error(400, QStringLiteral("设置格式不正确"));
+        }
+        config.insert(key, v);
+        any = true;
+    }
+    if (!any) return error(400, QStringLiteral("没有可更新的设置"));
+    db.exec(QStringLiteral("UPDATE users SET config = ? WHERE uid = ?"),
+             {QString::fromUtf8(FrameCodec::toJson(config)), me});
+    return ok();
+}
+
+Reply SessionModule::routeUpdateUser(const QString& me, const QVariantMap& body) {
+    for (const char* key : {"nickname", "company", "profession"}) {
+        if (body.contains(QLatin1String(key))) {
+            db.exec(QStringLiteral("UPDATE users SET %1 = ? WHERE uid = ?").arg(QLatin1String(key)),
+                     {body.value(QLatin1String(key)).toString(), me});
+        }
+    }
+    if (body.contains(QStringLiteral("sex"))) {
+        const int sex = body.value(QStringLiteral("sex")).toString().toInt();
+        if (sex != 1 && sex != 2) return error(400, QStringLiteral("性别不正确"));
+        db.exec(QStringLiteral("UPDATE users SET sex = ? WHERE uid = ?"), {sex, me});
+    }
+    db.exec(QStringLiteral("UPDATE users SET modify_time = ? WHERE uid = ?"), {nowMs(), me});
+    return ok(ctx.person(me));
+}
+
+Reply SessionModule::routeModifyPassword(const QString& me, const QVariantMap& body) {
+    const QString stored =
+        db.value(QStringLiteral("SELECT password_sha1 FROM users WHERE uid = ?"), {me}).toString();
+    if (body.value(QStringLiteral("old_pwd")).toString().toLower() != stored) {
+        return error(602, QStringLiteral("原密码错误"));
+    }
+    const auto fresh = ServerCrypto::unscramble(ctx.keyValue(QStringLiteral("credentialKey")),
+                                                body.value(QStringLiteral("new_pwd")).toString());
+    if (!fresh || fresh->isEmpty()) return error(400, QStringLiteral("新密码格式不正确"));
+    db.exec(QStringLiteral("UPDATE users SET password_sha1 = ? WHERE uid = ?"),
+             {ServerCrypto::sha1Hex(fresh->toUtf8()), me});
+    return ok();
+}
+
+Reply SessionModule::routeAvatar(const QString& me, const QVariantMap& body) {
+    const auto image = QByteArray::fromBase64Encoding(
+        body.value(QStringLiteral("avatar_img")).toString().toLatin1(),
+        QByteArray::AbortOnBase64DecodingErrors);
+    // Only JPEG is served back, so only JPEG is kept.
+    if (!image || !(*image).startsWith("\xFF\xD8\xFF")) {
+        return error(400, QStringLiteral("上传头像失败!"));
+    }
+    QDir dir(ctx.options.dataDir);
+    const QString name = me + QLatin1Char('-') + ServerCrypto::randomHex(4) + QStringLiteral(".jpg");
+    dir.mkpath(QStringLiteral("avatar"));
+    QSaveFile file(dir.filePath(QStringLiteral("avatar/") + name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(*image) != (*image).size() || !file.commit()) {
+        return error(500, QStringLiteral("上传头像失败!"));
+    }
+    db.exec(QStringLiteral("UPDATE users SET avatar_url = ?, modify_time = ? WHERE uid = ?"),
+             {ctx.httpBase() + QStringLiteral("avatar/") + name, nowMs(), me});
+    return ok(ctx.person(me));
+}
+
+Reply SessionModule::routeFeedback(const QString& me, const QVariantMap& body) {
+    const QString text = body.value(QStringLiteral("text")).toString();
+    if (text.isEmpty()) return error(400, QStringLiteral("反馈内容不能为空"));
+    db.exec(QStringLiteral("INSERT INTO feedback(uid, text, time) VALUES(?,?,?)"),
+             {me, text, nowMs()});
+    return ok();
+}
+
+}  // namespace pserver
