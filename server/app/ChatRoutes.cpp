@@ -111,6 +111,20 @@ QString mediaExtension(int content, const QString& name) {
 
 bool isText(const QVariant& v) { return v.typeId() == QMetaType::QString; }
 
+// A message whose text (or name, colour, forwarding note, video link) is over the chat bound
+// is refused whole, before anything of it is stored.
+std::optional<Reply> textRefusal(const QVariantMap& body, bool contentIsText) {
+    QStringList keys{QStringLiteral("text"), QStringLiteral("name"), QStringLiteral("color"),
+                     QStringLiteral("from_msg_description")};
+    if (contentIsText) keys << QStringLiteral("content");
+    for (const QString& key : keys) {
+        if (body.value(key).toString().size() > ServerLimits::kMaxChatText)
+            return ServerContext::error(ServerLimits::kChatTooLongCode,
+                                        QString::fromUtf8(ServerLimits::kChatTooLongText));
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 class ChatModule : public ServerModule {
@@ -138,7 +152,8 @@ public:
     Reply shareChat(const QString& me, const QVariantMap& body);
     Reply deleteChat(const QString& me, const QVariantMap& body, bool all);
     Reply orgInfo(const QString& me, const QVariantMap& body);
-    Reply routePushBox(const QString& me, const QVariantMap& body, bool everything);
+    Reply routePushBox(int connection, const QString& me, const QVariantMap& body,
+                       bool everything);
 
 private:
     bool chatTablesReady_ = false;
@@ -174,9 +189,9 @@ void registerChatRoutes(RouteTable& table, ServerContext& context) {
     table.link(QStringLiteral("org2.orgHandler.get_org_info"),
                [m](const LinkCall& c) { return m->orgInfo(c.me, c.body); });
     table.link(QStringLiteral("api.systemHandler.getPushBox"),
-               [m](const LinkCall& c) { return m->routePushBox(c.me, c.body, false); });
+               [m](const LinkCall& c) { return m->routePushBox(c.connection, c.me, c.body, false); });
     table.link(QStringLiteral("api.systemHandler.getBrandNewConversation"),
-               [m](const LinkCall& c) { return m->routePushBox(c.me, c.body, true); });
+               [m](const LinkCall& c) { return m->routePushBox(c.connection, c.me, c.body, true); });
     table.get(kMediaFolder + QLatin1Char('/'), [m](const QString& name) { return m->serveMedia(name); });
 }
 
@@ -274,6 +289,7 @@ Reply ChatModule::sendChat(const QString& me, int communicateType, int content,
     }
     const QVariant text = body.value(QStringLiteral("text"));
     if (text.isValid() && !isText(text)) return error(400, QStringLiteral("消息内容不正确"));
+    if (auto refused = textRefusal(body, content == kVideo)) return *refused;
 
     QVariantMap message{{QStringLiteral("text"), QString()},
                         {QStringLiteral("color"), body.value(QStringLiteral("color")).toString()},
@@ -440,6 +456,7 @@ Reply ChatModule::chatPage(const QString& me, int communicateType,
 
 Reply ChatModule::shareChat(const QString& me, const QVariantMap& body) {
     if (!ensureChatTables()) return error(500, QStringLiteral("发送失败"));
+    if (auto refused = textRefusal(body, false)) return *refused;
     const QString fromId = body.value(QStringLiteral("from_msg_id")).toString();
     const auto rows = db.rows(QStringLiteral("SELECT m.msg_id, m.msg_seq, m.sender, m.type, m.content, "
                                               "m.time, IFNULL(b.body, '{}'), m.conversation, m.receiver "
@@ -510,8 +527,8 @@ Reply ChatModule::orgInfo(const QString& me, const QVariantMap& body) {
                           {QStringLiteral("count"), chatMembers(kOrg, orgId).size()}});
 }
 
-Reply ChatModule::routePushBox(const QString& me, const QVariantMap& body,
-                                                 bool everything) {
+Reply ChatModule::routePushBox(int connection, const QString& me, const QVariantMap& body,
+                               bool everything) {
     const qint64 since =
         everything ? 0 : body.value(QStringLiteral("sync_tag")).toString().toLongLong();
     // The conversations of this user: its one-to-one chats and its organisations' and quns'.
@@ -528,12 +545,31 @@ Reply ChatModule::routePushBox(const QString& me, const QVariantMap& body,
                                   {me, since})) {
         conversationOfNew.insert(r[0].toString(), r[1].toString());
     }
+    // The oldest pending notices, up to one reply's share; the rest follow the reply as
+    // ordinary pushes to this link (ServerContext::sendPendingAfter), so the reply stays far
+    // under the app's frame bound however much is pending. Only the notices in the reply are
+    // counted here: the app counts the ones that follow as they arrive.
     QHash<QString, int> unreadByConversation;
     QVariantList unread;
+    const qint64 lastPending =
+        db.value(QStringLiteral("SELECT IFNULL(MAX(rowid), 0) FROM pushes WHERE uid = ?"), {me})
+            .toLongLong();
     const auto pending = db.rows(
-        QStringLiteral("SELECT body FROM pushes WHERE uid = ? ORDER BY created, rowid"), {me});
+        QStringLiteral("SELECT body, created, rowid FROM pushes WHERE uid = ? "
+                       "ORDER BY created, rowid LIMIT ?"),
+        {me, ServerLimits::kPushBoxMaxNotices + 1});
+    qint64 bytes = 0;
+    std::optional<std::pair<qint64, qint64>> restAfter;  // (created, rowid) of the last given
     for (const auto& row : pending) {
-        QVariantMap item = QJsonDocument::fromJson(row[0].toString().toUtf8()).toVariant().toMap();
+        const QString text = row[0].toString();
+        if (unread.size() >= ServerLimits::kPushBoxMaxNotices ||
+            (!unread.isEmpty() && bytes + text.size() > ServerLimits::kPushBoxMaxBytes)) {
+            restAfter = {pending[unread.size() - 1][1].toLongLong(),
+                         pending[unread.size() - 1][2].toLongLong()};
+            break;
+        }
+        bytes += text.size();
+        QVariantMap item = QJsonDocument::fromJson(text.toUtf8()).toVariant().toMap();
         const QString msgId =
             item.value(QStringLiteral("content")).toMap().value(QStringLiteral("msg_id")).toString();
         if (const auto found = conversationOfNew.constFind(msgId); found != conversationOfNew.cend())
@@ -541,6 +577,8 @@ Reply ChatModule::routePushBox(const QString& me, const QVariantMap& body,
         item.insert(QStringLiteral("offline"), true);
         unread.append(item);
     }
+    if (restAfter)
+        ctx.sendPendingAfter(connection, me, restAfter->first, restAfter->second, lastPending);
     // The latest message of every conversation that changed since the client's tag, by group:
     // "o2o" under the partner, "org" under the organisation, "group" under the qun.
     QVariantMap groups{{QStringLiteral("o2o"), QVariantMap()},
@@ -560,7 +598,13 @@ Reply ChatModule::routePushBox(const QString& me, const QVariantMap& body,
             const QString sender = r[2].toString();
             QString group = QStringLiteral("o2o");
             QString key = sender == me ? r[8].toString() : sender;
+            // A preview: the texts cut to preview size; the whole message is in the pages.
             QVariantMap content = chatMessageAt(r);
+            for (const char* field : {"content", "text", "name", "from_msg_description"}) {
+                const QString value = content.value(QLatin1String(field)).toString();
+                if (value.size() > ServerLimits::kPreviewChars)
+                    content.insert(QLatin1String(field), value.left(ServerLimits::kPreviewChars));
+            }
             if (conversation.startsWith(QLatin1String("org:"))) {
                 group = QStringLiteral("org");
                 key = r[8].toString();

@@ -99,6 +99,24 @@ bool PellionServer::start(QString* error) {
         *error = QStringLiteral("cannot listen for websockets on 127.0.0.1:%1").arg(options_.wsPort);
         return false;
     }
+    const ServerLimits& limits = options_.limits;
+    WsListener::Limits wsLimits;
+    wsLimits.maxMessage = ServerLimits::kMaxFrameBeforeLogin;
+    wsLimits.maxMessageAdmitted = ServerLimits::kMaxFrame;
+    wsLimits.admitTimeoutMs = limits.loginTimeoutMs;
+    wsLimits.idleMs = limits.idleTimeoutMs;
+    wsLimits.idleGraceMs = limits.idleGraceMs;
+    wsLimits.closeGraceMs = limits.closeGraceMs;
+    ws_.setLimits(wsLimits);
+    HttpListener::Limits httpLimits;
+    httpLimits.maxBody = [this](const HttpRequest& head) {
+        return head.method == "POST" ? table_->maxHttpBody(head.path) : ServerLimits::kMaxFrame;
+    };
+    httpLimits.spoolFrom = ServerLimits::kSpoolBodyFrom;
+    httpLimits.spoolDir = QDir(options_.dataDir).filePath(QStringLiteral("spool"));
+    httpLimits.headerTimeoutMs = limits.httpHeaderTimeoutMs;
+    httpLimits.idleMs = limits.httpIdleTimeoutMs;
+    http_.setLimits(httpLimits);
     http_.setHandler([this](const HttpRequest& r) { return serveHttp(r); });
     ws_.onMessage = [this](int c, const QByteArray& p, bool b) { received(c, p, b); };
     ws_.onClosed = [this](int c) {
@@ -246,7 +264,9 @@ bool isNotifyId(const QVariant& id) {
 void PellionServer::received(int connection, const QByteArray& payload, bool binary) {
     const QString idKey = QStringLiteral("id");
     const QString bodyKey = QStringLiteral("body");
-    const auto decoded = FrameCodec::decode(payload, binary);
+    const bool loggedIn = context_.sessions.contains(connection);
+    const auto decoded = FrameCodec::decode(
+        payload, binary, loggedIn ? ServerLimits::kMaxFrame : ServerLimits::kMaxFrameBeforeLogin);
     if (decoded.error == FrameCodec::Error::TooLarge) {
         ws_.close(connection, WsListener::kCloseTooBig, "message too big");
         return;

@@ -2,6 +2,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QTimer>
 #include <cstdio>
 
 #include "net/FrameCodec.h"
@@ -141,6 +142,27 @@ std::optional<QVariantMap> ServerContext::keepNotice(const QString& uid, const Q
                  {ackId, uid, QString::fromUtf8(FrameCodec::toJson(push)), nowMs()}))
         return std::nullopt;
     return push;
+}
+
+void ServerContext::sendPendingAfter(int connection, const QString& uid, qint64 created,
+                                     qint64 rowid, qint64 upTo) {
+    constexpr int kBatch = 50;
+    QTimer::singleShot(0, &ws, [this, connection, uid, created, rowid, upTo] {
+        if (sessions.value(connection) != uid) return;  // logged out or gone: the box has them
+        const auto rows = db.rows(
+            QStringLiteral("SELECT body, created, rowid FROM pushes WHERE uid = ?1 AND rowid <= ?4 "
+                           "AND (created > ?2 OR (created = ?2 AND rowid > ?3)) "
+                           "ORDER BY created, rowid LIMIT ?5"),
+            {uid, created, rowid, upTo, kBatch});
+        for (const auto& row : rows) {
+            send(connection, {{QStringLiteral("route"), QStringLiteral("PushMsg")},
+                              {QStringLiteral("body"),
+                               QJsonDocument::fromJson(row[0].toString().toUtf8()).toVariant()}});
+        }
+        if (rows.size() == kBatch)
+            sendPendingAfter(connection, uid, rows.last()[1].toLongLong(),
+                             rows.last()[2].toLongLong(), upTo);
+    });
 }
 
 bool ServerContext::pushKept(const QString& uid, const QString& type, const QVariantMap& content) {

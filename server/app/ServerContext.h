@@ -79,6 +79,10 @@ public:
     std::optional<QVariantMap> keepNotice(const QString& uid, const QString& type,
                                           const QVariantMap& content,
                                           const QString& syncTag = {});
+    // Sends the user's kept notices after (created, rowid) up to rowid `upTo` to one link, in
+    // their order, a batch per turn of the event loop; notices kept later went to the link live.
+    void sendPendingAfter(int connection, const QString& uid, qint64 created, qint64 rowid,
+                          qint64 upTo);
     // keepNotice and pushTo in one call, for a notice sent outside a transaction.
     bool pushKept(const QString& uid, const QString& type, const QVariantMap& content);
 };

@@ -9,13 +9,15 @@ struct ServerLimits {
     // The longest chat text in UTF-16 code units. The app's send path holds the same number:
     // what its input bar lets a person send, with room for emoticon and link markup.
     static constexpr int kMaxChatText = 10000;
-    // The code and text of a refused longer text.
+    // The code and text of a refused longer text; the app shows the text.
     static constexpr int kChatTooLongCode = 413;
+    static constexpr const char* kChatTooLongText = "消息内容过长，请分段发送";
 
     // A push-link message before its connection has logged in: a login fits in a few KB.
     static constexpr qint64 kMaxFrameBeforeLogin = 8 * 1024;
-    // After login: the chat bound in UTF-8 (up to three bytes a unit) plus the envelope.
-    static constexpr qint64 kMaxFrame = qint64(kMaxChatText) * 3 + 16 * 1024;
+    // After login: the chat bound as JSON text (up to six bytes a unit, for escaped control
+    // characters) plus the envelope.
+    static constexpr qint64 kMaxFrame = qint64(kMaxChatText) * 6 + 16 * 1024;
 
     // HTTP bodies: text routes as a frame; the media routes carry a file of up to kMaxMedia
     // bytes as Base64 (4 characters for 3 bytes) in their JSON.
@@ -38,9 +40,12 @@ struct ServerLimits {
 
     // A websocket that has not logged in this long after its handshake is closed.
     int loginTimeoutMs = 10000;
-    // A websocket that sends nothing (not even a ping) this long is closed: the app pings
-    // every 60 seconds while its link is up.
-    int idleTimeoutMs = 90000;
+    // A websocket that sends nothing this long is pinged; one that answers nothing for the
+    // grace after that is cut. A live peer answers the ping by itself.
+    int idleTimeoutMs = 60000;
+    int idleGraceMs = 30000;
+    // After the server's close frame, how long a peer has to answer it.
+    int closeGraceMs = 5000;
     // An HTTP request whose headers have not all arrived this long after it began, or a
     // connection silent this long between requests, is closed.
     int httpHeaderTimeoutMs = 10000;

@@ -11,6 +11,7 @@
 #include "ServerModules.h"
 #include "net/FrameCodec.h"
 #include "net/ServerCrypto.h"
+#include "net/WsListener.h"
 
 namespace pserver {
 
@@ -313,6 +314,7 @@ Reply SessionModule::routeConnect(int connection, const QVariantMap& body) {
         return error(401, QStringLiteral("登录已失效，请重新登录"));
     }
     ctx.sessions.insert(connection, uid);
+    ctx.ws.admit(connection);
     ctx.sessionTokens.insert(connection, token);
     kickOtherLinks(connection, uid, token);
     return ok();

@@ -6,7 +6,9 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QSocketNotifier>
+#include <climits>
 #include <csignal>
+#include <type_traits>
 #include <cstdio>
 #include <unistd.h>
 
@@ -65,6 +67,22 @@ int main(int argc, char** argv) {
         {QStringLiteral("maintenance"),
          QStringLiteral("Test switch: the bootstrap document announces maintenance."),
          QStringLiteral("text")},
+        // Time-outs, in milliseconds; tests run them short.
+        {QStringLiteral("login-timeout-ms"),
+         QStringLiteral("A websocket not logged in this long is closed."), QStringLiteral("ms")},
+        {QStringLiteral("idle-ms"), QStringLiteral("A silent websocket is pinged after this long."),
+         QStringLiteral("ms")},
+        {QStringLiteral("idle-grace-ms"),
+         QStringLiteral("A websocket silent this long after its ping is cut."), QStringLiteral("ms")},
+        {QStringLiteral("close-grace-ms"),
+         QStringLiteral("How long a peer has to answer the server's close."), QStringLiteral("ms")},
+        {QStringLiteral("http-header-timeout-ms"),
+         QStringLiteral("An HTTP head not complete this long is refused."), QStringLiteral("ms")},
+        {QStringLiteral("http-idle-ms"),
+         QStringLiteral("An HTTP connection silent this long is closed."), QStringLiteral("ms")},
+        {QStringLiteral("password-lock-ms"),
+         QStringLiteral("How long too many wrong passwords lock an account's login."),
+         QStringLiteral("ms")},
     });
     parser.process(app);
 
@@ -83,8 +101,26 @@ int main(int argc, char** argv) {
     options.refuseBootstrap = parser.value(QStringLiteral("refuse-bootstrap")).toInt();
     options.gate406 = parser.value(QStringLiteral("gate-406"));
     options.maintenance = parser.value(QStringLiteral("maintenance"));
+    auto setMs = [&](const char* name, auto* field) {
+        const QString text = parser.value(QLatin1String(name));
+        if (text.isEmpty()) return;
+        bool ok = false;
+        const qint64 ms = text.toLongLong(&ok);
+        if (!ok || ms < 0 || ms > INT_MAX) {
+            good = false;
+            return;
+        }
+        *field = std::remove_pointer_t<decltype(field)>(ms);
+    };
+    setMs("login-timeout-ms", &options.limits.loginTimeoutMs);
+    setMs("idle-ms", &options.limits.idleTimeoutMs);
+    setMs("idle-grace-ms", &options.limits.idleGraceMs);
+    setMs("close-grace-ms", &options.limits.closeGraceMs);
+    setMs("http-header-timeout-ms", &options.limits.httpHeaderTimeoutMs);
+    setMs("http-idle-ms", &options.limits.httpIdleTimeoutMs);
+    setMs("password-lock-ms", &options.limits.passwordLockMs);
     if (!good) {
-        std::fprintf(stderr, "pellion-server: bad port\n");
+        std::fprintf(stderr, "pellion-server: bad port or time\n");
         return 2;
     }
 

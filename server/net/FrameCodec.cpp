@@ -24,11 +24,12 @@ FrameCodec::Encoded FrameCodec::encode(const QVariantMap& frame) {
     return out;
 }
 
-FrameCodec::Decoded FrameCodec::decode(const QByteArray& data, bool binary) {
+FrameCodec::Decoded FrameCodec::decode(const QByteArray& data, bool binary, qsizetype maxJson) {
     Decoded out;
     out.json = data;
     if (binary) {
-        const auto inflated = ServerGzip::inflate(data);
+        const auto inflated =
+            ServerGzip::inflate(data, maxJson >= 0 ? maxJson : ServerGzip::kMaxInflated);
         if (inflated.status == ServerGzip::Status::TooLarge) {
             out.error = Error::TooLarge;
             return out;

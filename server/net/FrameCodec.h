@@ -26,7 +26,8 @@ public:
 
     static QByteArray toJson(const QVariantMap& object);
     static Encoded encode(const QVariantMap& frame);
-    static Decoded decode(const QByteArray& data, bool binary);
+    // A binary message inflates to at most `maxJson` bytes, else TooLarge.
+    static Decoded decode(const QByteArray& data, bool binary, qsizetype maxJson = -1);
 };
 
 }  // namespace pserver

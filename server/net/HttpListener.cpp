@@ -1,7 +1,13 @@
 #include "HttpListener.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QPointer>
+#include <QtCore/QTemporaryFile>
+#include <QtCore/QTimer>
 #include <QtCore/QUrl>
+#include <algorithm>
+#include <climits>
 #include <QtNetwork/QHostAddress>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
@@ -10,14 +16,19 @@ namespace pserver {
 
 namespace {
 
-constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
+// After refusing input that is still arriving, how long it is read and dropped before the
+// connection closes, so that the peer reads the refusal rather than a reset.
+constexpr int kRefusalDrainMs = 1000;
 
 QByteArray reasonPhrase(int status) {
     switch (status) {
         case 200: return "OK";
         case 400: return "Bad Request";
         case 404: return "Not Found";
+        case 405: return "Method Not Allowed";
+        case 408: return "Request Timeout";
         case 413: return "Payload Too Large";
+        case 431: return "Request Header Fields Too Large";
         case 500: return "Internal Server Error";
         case 501: return "Not Implemented";
         case 503: return "Service Unavailable";
@@ -32,6 +43,11 @@ struct HttpListener::Connection {
     QByteArray buffer;
     int busyTicket = 0;  // the request being answered; later ones wait in the buffer
     bool closeAfter = false;
+    bool discard = false;                  // refused: what comes is dropped until the close
+    std::optional<HttpRequest> pending;    // head read, body arriving
+    qint64 bodyLength = 0;
+    QElapsedTimer heard;                   // since the last bytes came
+    QElapsedTimer headStarted;             // since the current head began; invalid between
 };
 
 HttpListener::HttpListener(QObject* parent) : QObject(parent), server_(new QTcpServer(this)) {
@@ -54,6 +70,8 @@ void HttpListener::accept() {
     while (QTcpSocket* socket = server_->nextPendingConnection()) {
         auto c = std::make_unique<Connection>();
         c->socket = socket;
+        c->heard.start();
+        c->headStarted.start();  // a new connection owes its first head at once
         Connection* raw = c.get();
         connections_[socket] = std::move(c);
         connect(socket, &QTcpSocket::readyRead, this, [this, raw] { readable(raw); });
@@ -69,22 +87,75 @@ void HttpListener::gone(QTcpSocket* socket) {
     socket->deleteLater();
 }
 
+void HttpListener::setLimits(Limits limits) {
+    limits_ = std::move(limits);
+    const int shortest =
+        std::min(limits_.headerTimeoutMs > 0 ? limits_.headerTimeoutMs : INT_MAX,
+                 limits_.idleMs > 0 ? limits_.idleMs : INT_MAX);
+    if (shortest == INT_MAX) {
+        delete watch_;
+        watch_ = nullptr;
+        return;
+    }
+    if (!watch_) {
+        watch_ = new QTimer(this);
+        connect(watch_, &QTimer::timeout, this, &HttpListener::watch);
+    }
+    watch_->start(std::clamp(shortest / 4, 5, 1000));
+}
+
+void HttpListener::watch() {
+    QList<QPointer<QTcpSocket>> late, silent;
+    for (const auto& [s, c] : connections_) {
+        if (c->busyTicket != 0 || c->closeAfter || c->discard) continue;
+        if (c->pending) {
+            if (limits_.idleMs > 0 && c->heard.elapsed() > limits_.idleMs) silent.append(c->socket);
+        } else if (c->headStarted.isValid()) {
+            if (limits_.headerTimeoutMs > 0 && c->headStarted.elapsed() > limits_.headerTimeoutMs)
+                late.append(c->socket);
+        } else if (limits_.idleMs > 0 && c->heard.elapsed() > limits_.idleMs) {
+            silent.append(c->socket);
+        }
+    }
+    for (const auto& s : late) {
+        if (s && connections_.count(s.data())) badRequest(connections_[s.data()].get(), 408);
+    }
+    for (const auto& s : silent) {
+        if (s) s->abort();
+    }
+}
+
 void HttpListener::badRequest(Connection* c, int status) {
     c->closeAfter = true;
     c->buffer.clear();
+    c->pending.reset();
+    const bool stillSending = status == 413 || status == 431;
+    if (stillSending) c->discard = true;
     send(c, {status, reasonPhrase(status), "text/plain"});
 }
 
 void HttpListener::readable(Connection* c) {
     QPointer<QTcpSocket> socket = c->socket;
     if (!socket) return;
+    c->heard.start();
+    if (c->discard) {
+        socket->readAll();
+        return;
+    }
     c->buffer.append(socket->readAll());
     while (socket && connections_.count(socket.data()) && c->busyTicket == 0 && !c->closeAfter) {
-        const qsizetype end = c->buffer.indexOf("\r\n\r\n");
-        if (end < 0) {
-            if (c->buffer.size() > kMaxHeaderBytes) badRequest(c, 413);
-            return;
+        if (c->pending) {
+            if (!takeBody(c)) return;
+            dispatch(c);
+            continue;
         }
+        if (c->buffer.isEmpty()) return;
+        if (!c->headStarted.isValid()) c->headStarted.start();
+        const qsizetype end = c->buffer.indexOf("\r\n\r\n");
+        // However the head arrives, in one piece or many, past the cap it is refused.
+        if ((end < 0 && c->buffer.size() > kMaxHeaderBytes) || end > kMaxHeaderBytes)
+            return badRequest(c, 431);
+        if (end < 0) return;
         const QList<QByteArray> lines = c->buffer.left(end).split('\n');
         const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
         if (requestLine.size() != 3 || !requestLine[2].startsWith("HTTP/1.")) {
@@ -104,27 +175,68 @@ void HttpListener::readable(Connection* c) {
         const QByteArray lengthText = request.headers.value("content-length", "0");
         const qint64 length = lengthText.toLongLong(&lengthOk);
         if (!lengthOk || length < 0) return badRequest(c, 400);
-        if (length > kMaxBody) return badRequest(c, 413);
-        if (c->buffer.size() < end + 4 + length) return;
-        request.body = c->buffer.mid(end + 4, qsizetype(length));
-        c->buffer.remove(0, end + 4 + qsizetype(length));
-
         const QUrl url = QUrl::fromEncoded(requestLine[1]);
         request.path = url.path().mid(1);
         request.query = url.query(QUrl::FullyEncoded).toUtf8();
+        // Refused from its head, before a byte of the body is kept.
+        const qint64 bound = limits_.maxBody ? limits_.maxBody(request) : kMaxBody;
+        if (length > std::min(bound, kMaxBody)) return badRequest(c, 413);
+        c->buffer.remove(0, end + 4);
         c->closeAfter = request.header("connection").toLower() == "close" ||
                         requestLine[2] == "HTTP/1.0";
-        request.ticket = nextTicket_++;
-        c->busyTicket = request.ticket;
-        std::optional<HttpResponse> response;
-        if (handler_) {
-            response = handler_(request);
-        } else {
-            response = HttpResponse{404, "not found", "text/plain"};
+        c->headStarted.invalidate();
+        if (limits_.spoolFrom > 0 && length >= limits_.spoolFrom) {
+            // A large body goes to a file as it arrives, not into memory.
+            QDir().mkpath(limits_.spoolDir);
+            request.spool = std::make_shared<QTemporaryFile>(
+                QDir(limits_.spoolDir).filePath(QStringLiteral("body-XXXXXX")));
+            if (!request.spool->open()) return badRequest(c, 500);
         }
-        if (!socket || !connections_.count(socket.data())) return;
-        if (response) send(c, *response);
+        c->bodyLength = length;
+        c->pending = std::move(request);
     }
+}
+
+bool HttpListener::takeBody(Connection* c) {
+    HttpRequest& request = *c->pending;
+    const qint64 have = request.spool ? request.spool->size() : request.body.size();
+    const qsizetype take = qsizetype(std::min<qint64>(c->bodyLength - have, c->buffer.size()));
+    if (take > 0) {
+        if (request.spool) {
+            if (request.spool->write(c->buffer.constData(), take) != take) {
+                badRequest(c, 500);
+                return false;
+            }
+        } else {
+            request.body.append(c->buffer.constData(), take);
+        }
+        c->buffer.remove(0, take);
+    }
+    return have + take == c->bodyLength;
+}
+
+void HttpListener::dispatch(Connection* c) {
+    QPointer<QTcpSocket> socket = c->socket;
+    HttpRequest request = std::move(*c->pending);
+    c->pending.reset();
+    if (request.spool) {
+        // Read in place from the file: the body never sits whole in the heap.
+        request.spool->flush();
+        const qint64 size = request.spool->size();
+        uchar* mapped = size > 0 ? request.spool->map(0, size) : nullptr;
+        if (size > 0 && !mapped) return badRequest(c, 500);
+        request.body = QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), size);
+    }
+    request.ticket = nextTicket_++;
+    c->busyTicket = request.ticket;
+    std::optional<HttpResponse> response;
+    if (handler_) {
+        response = handler_(request);
+    } else {
+        response = HttpResponse{404, "not found", "text/plain"};
+    }
+    if (!socket || !connections_.count(socket.data())) return;
+    if (response) send(c, *response);
 }
 
 void HttpListener::send(Connection* c, const HttpResponse& response) {
@@ -137,6 +249,15 @@ void HttpListener::send(Connection* c, const HttpResponse& response) {
                       "\r\n\r\n";
     c->socket->write(head + response.body);
     if (c->closeAfter) {
+        if (c->discard) {
+            // The peer may still be sending what was refused: it is read and dropped for a
+            // moment, so that the refusal reaches it before the connection ends.
+            QPointer<QTcpSocket> socket = c->socket;
+            QTimer::singleShot(kRefusalDrainMs, this, [socket] {
+                if (socket) socket->disconnectFromHost();
+            });
+            return;
+        }
         c->socket->disconnectFromHost();
         return;
     }

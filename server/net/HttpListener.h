@@ -13,6 +13,8 @@
 
 class QTcpServer;
 class QTcpSocket;
+class QTemporaryFile;
+class QTimer;
 
 namespace pserver {
 
@@ -21,8 +23,9 @@ struct HttpRequest {
     QString path;       // without the leading '/' and without the query
     QByteArray query;
     QHash<QByteArray, QByteArray> headers;  // names in lower case
-    QByteArray body;                        // as it came
+    QByteArray body;                        // as it came (mapped from its file when spooled)
     int ticket = 0;                         // names the request for a later answer
+    std::shared_ptr<QTemporaryFile> spool;  // the file of a large body, while it lives
 
     QByteArray header(const QByteArray& name) const { return headers.value(name.toLower()); }
 };
@@ -38,6 +41,20 @@ class HttpListener : public QObject {
 public:
     // Bodies beyond this are refused with 413 and the connection closed.
     static constexpr qint64 kMaxBody = 64 * 1024 * 1024;
+    // A request head (request line and headers) beyond this is refused with 431.
+    static constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
+
+    struct Limits {
+        // The largest body of a request, told from its head before the body is read; a
+        // larger one is refused with 413 as soon as its head is in. Null: kMaxBody.
+        std::function<qint64(const HttpRequest& head)> maxBody;
+        // Bodies from this size on are written to a file in spoolDir as they arrive.
+        qint64 spoolFrom = 0;  // 0: never
+        QString spoolDir;
+        int headerTimeoutMs = 0;  // a head not complete this long after it began: 408, closed
+        int idleMs = 0;           // a connection silent this long (no request held): closed
+    };
+    void setLimits(Limits limits);
 
     // Answer now with a response, or std::nullopt to hold the request.
     using Handler = std::function<std::optional<HttpResponse>(const HttpRequest&)>;
@@ -62,11 +79,17 @@ private:
     void send(Connection* c, const HttpResponse& response);
     void badRequest(Connection* c, int status);
     void gone(QTcpSocket* socket);
+    // Moves what came of the pending request's body to it; true once the body is whole.
+    bool takeBody(Connection* c);
+    void dispatch(Connection* c);
+    void watch();
 
     QTcpServer* server_ = nullptr;
     std::map<QTcpSocket*, std::unique_ptr<Connection>> connections_;
     Handler handler_;
     int nextTicket_ = 1;
+    Limits limits_;
+    QTimer* watch_ = nullptr;
 };
 
 }  // namespace pserver

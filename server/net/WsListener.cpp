@@ -1,6 +1,9 @@
 #include "WsListener.h"
 
 #include <QtCore/QCryptographicHash>
+#include <algorithm>
+#include <climits>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QPointer>
 #include <QtCore/QStringDecoder>
 #include <QtCore/QTimer>
@@ -14,9 +17,14 @@ namespace pserver {
 namespace {
 
 constexpr qsizetype kMaxHandshakeBytes = 16 * 1024;
-// After our close frame, how long a peer may take to answer before the TCP link is cut.
-constexpr int kCloseGraceMs = 5000;
 const QByteArray kHandshakeGuid = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+
+// The codes a peer may put in its close frame (RFC 6455 7.4): the defined ones and those
+// registered or left for applications. Anything else is a protocol error, never echoed.
+bool isValidCloseCode(quint16 code) {
+    return (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1014) ||
+           (code >= 3000 && code <= 4999);
+}
 
 QByteArray closePayload(quint16 code, const QByteArray& reason) {
     QByteArray p(2, '\0');
@@ -34,6 +42,12 @@ struct WsListener::Connection {
     bool closing = false;  // our close frame went out, or the link failed
     int messageOpcode = -1;
     QByteArray message;
+    qint64 skip = 0;         // bytes of a refused frame still to come, dropped unread
+    bool discard = false;    // after a protocol error: everything that comes is dropped
+    bool admitted = false;
+    bool pinged = false;     // an idle ping is out and nothing came since
+    QElapsedTimer since;     // from accept
+    QElapsedTimer heard;     // from the last bytes that came
 };
 
 WsListener::WsListener(QObject* parent) : QObject(parent), server_(new QTcpServer(this)) {
@@ -58,10 +72,67 @@ void WsListener::accept() {
     while (QTcpSocket* socket = server_->nextPendingConnection()) {
         auto c = std::make_unique<Connection>();
         c->socket = socket;
+        c->since.start();
+        c->heard.start();
         Connection* raw = c.get();
         connections_[socket] = std::move(c);
         connect(socket, &QTcpSocket::readyRead, this, [this, raw] { readable(raw); });
         connect(socket, &QTcpSocket::disconnected, this, [this, raw] { gone(raw); });
+    }
+}
+
+void WsListener::setLimits(const Limits& limits) {
+    limits_ = limits;
+    const int shortest = std::min({limits.admitTimeoutMs > 0 ? limits.admitTimeoutMs : INT_MAX,
+                                   limits.idleMs > 0 ? limits.idleMs : INT_MAX,
+                                   limits.idleGraceMs > 0 ? limits.idleGraceMs : INT_MAX});
+    if (shortest == INT_MAX) {
+        delete watch_;
+        watch_ = nullptr;
+        return;
+    }
+    if (!watch_) {
+        watch_ = new QTimer(this);
+        connect(watch_, &QTimer::timeout, this, &WsListener::watch);
+    }
+    // A quarter of the shortest time-out: a time-out is late by at most that.
+    watch_->start(std::clamp(shortest / 4, 5, 1000));
+}
+
+void WsListener::admit(int id) {
+    if (Connection* c = find(id)) c->admitted = true;
+}
+
+void WsListener::watch() {
+    QList<Connection*> late;
+    QList<Connection*> idle;
+    QList<Connection*> dead;
+    for (const auto& [socket, c] : connections_) {
+        if (c->closing || !c->socket) continue;
+        if (!c->admitted && limits_.admitTimeoutMs > 0 && c->since.elapsed() > limits_.admitTimeoutMs) {
+            late.append(c.get());
+        } else if (limits_.idleMs > 0 && c->open) {
+            const qint64 silent = c->heard.elapsed();
+            if (silent > limits_.idleMs + limits_.idleGraceMs) dead.append(c.get());
+            else if (silent > limits_.idleMs && !c->pinged) idle.append(c.get());
+        }
+    }
+    for (Connection* c : late) {
+        if (c->open) {
+            close(c->id, kClosePolicy, "login timeout");
+        } else if (c->socket) {
+            c->socket->abort();  // never finished its handshake
+        }
+    }
+    for (Connection* c : idle) {
+        c->pinged = true;
+        write(c, frame(Ping, {}));
+    }
+    for (Connection* c : dead) {
+        // It answered neither the traffic nor the ping: no close handshake to wait for.
+        c->closing = true;
+        write(c, frame(Close, closePayload(kCloseGoingAway, "idle")));
+        if (c->socket) c->socket->abort();
     }
 }
 
@@ -144,7 +215,7 @@ void WsListener::close(int id, quint16 code, const QByteArray& reason) {
     c->closing = true;
     write(c, frame(Close, closePayload(code, reason)));
     QPointer<QTcpSocket> socket = c->socket;
-    QTimer::singleShot(kCloseGraceMs, this, [socket] {
+    QTimer::singleShot(limits_.closeGraceMs, this, [socket] {
         if (socket) socket->abort();
     });
 }
@@ -175,10 +246,20 @@ void WsListener::gone(Connection* c) {
 
 void WsListener::fail(Connection* c, quint16 code) {
     if (c->closing) return;
-    c->closing = true;
     c->buffer.clear();
-    write(c, frame(Close, closePayload(code, {})));
-    if (c->socket) c->socket->disconnectFromHost();
+    c->message.clear();
+    c->messageOpcode = -1;
+    // The peer is told why and its close answer awaited, as in close(): cutting the TCP link
+    // while it still sends would reach it as a reset, not as this code. Frames after a
+    // protocol error cannot be trusted to have bounds, so everything after it is dropped.
+    if (code != kCloseTooBig) {
+        c->discard = true;
+        c->closing = true;
+        write(c, frame(Close, closePayload(code, {})));
+        if (c->socket) c->socket->disconnectFromHost();
+        return;
+    }
+    close(c->id, code);
 }
 
 bool WsListener::handshake(Connection* c) {
@@ -221,10 +302,19 @@ bool WsListener::handshake(Connection* c) {
 void WsListener::readable(Connection* c) {
     QPointer<QTcpSocket> socket = c->socket;
     if (!socket) return;
-    c->buffer.append(socket->readAll());
-    if (c->closing && c->open) {
-        // Only the peer's close frame matters now; keep reading for it below.
+    c->heard.start();
+    c->pinged = false;
+    if (c->discard) {
+        socket->readAll();
+        return;
     }
+    QByteArray incoming = socket->readAll();
+    if (c->skip > 0) {
+        const qint64 dropped = std::min<qint64>(c->skip, incoming.size());
+        c->skip -= dropped;
+        incoming.remove(0, dropped);
+    }
+    c->buffer.append(incoming);
     if (!c->open) {
         if (!handshake(c)) return;
         if (!socket) return;
@@ -247,6 +337,15 @@ void WsListener::readable(Connection* c) {
         }
         if (b[0] & 0x70) return fail(c, kCloseProtocolError);  // no extension was agreed
         if (!masked) return fail(c, kCloseProtocolError);      // client frames must be masked
+        const qint64 bound = c->admitted ? limits_.maxMessageAdmitted : limits_.maxMessage;
+        if ((opcode & 0x08) == 0 && length > quint64(bound)) {
+            // Refused from its header, before its body is read: the body is dropped as it
+            // comes, and the link closes with "too big" once the peer answers the close.
+            c->skip = qint64(at) + 4 + qint64(length) - c->buffer.size();
+            c->buffer.clear();
+            fail(c, kCloseTooBig);
+            return;
+        }
         if (length > quint64(kMaxMessageSize)) return fail(c, kCloseTooBig);
         const qsizetype total = at + 4 + qsizetype(length);
         if (c->buffer.size() < total) return;
@@ -263,8 +362,19 @@ void WsListener::handleFrame(Connection* c, quint8 opcode, bool fin, QByteArray 
         case Close: {
             if (!c->closing) {
                 c->closing = true;
-                // Echo the peer's code, as the handshake asks.
-                write(c, frame(Close, payload.left(2)));
+                // Echo the peer's code, as the handshake asks, when it is one a peer may send;
+                // a broken close frame is answered as the protocol error it is.
+                QByteArray answer = payload.left(2);
+                if (payload.size() == 1 || payload.size() > 125) {
+                    answer = closePayload(kCloseProtocolError, {});
+                } else if (payload.size() >= 2) {
+                    const quint16 code = qFromBigEndian<quint16>(payload.constData());
+                    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+                    (void)QString(utf8.decode(payload.mid(2)));
+                    if (!isValidCloseCode(code)) answer = closePayload(kCloseProtocolError, {});
+                    else if (utf8.hasError()) answer = closePayload(kCloseInvalidData, {});
+                }
+                write(c, frame(Close, answer));
             }
             if (c->socket) c->socket->disconnectFromHost();
             return;
@@ -283,13 +393,15 @@ void WsListener::handleFrame(Connection* c, quint8 opcode, bool fin, QByteArray 
             break;
         case Continuation:
             if (c->messageOpcode < 0) return fail(c, kCloseProtocolError);
-            if (c->message.size() + payload.size() > kMaxMessageSize) return fail(c, kCloseTooBig);
+            if (c->message.size() + payload.size() >
+                (c->admitted ? limits_.maxMessageAdmitted : limits_.maxMessage))
+                return fail(c, kCloseTooBig);
             c->message.append(payload);
             break;
         default:
             return fail(c, kCloseProtocolError);
     }
-    if (!fin) return;
+    if (!fin || c->closing) return;
     const bool binary = c->messageOpcode == Binary;
     const QByteArray message = std::move(c->message);
     c->message.clear();

@@ -13,6 +13,7 @@
 
 class QTcpServer;
 class QTcpSocket;
+class QTimer;
 
 namespace pserver {
 
@@ -30,10 +31,27 @@ public:
     // Close codes of RFC 6455 that the listener sends itself.
     static constexpr quint16 kCloseNormal = 1000;
     static constexpr quint16 kCloseProtocolError = 1002;
+    static constexpr quint16 kCloseGoingAway = 1001;
     static constexpr quint16 kCloseInvalidData = 1007;
+    static constexpr quint16 kClosePolicy = 1008;
     static constexpr quint16 kCloseTooBig = 1009;
-    // Largest message (after joining fragments) accepted from a peer.
+    // Largest message (after joining fragments) accepted from a peer unless limits say less.
     static constexpr qint64 kMaxMessageSize = 32 * 1024 * 1024;
+
+    // What one peer may hold. A connection starts unadmitted; its owner admits it (a login)
+    // and so lifts it to the admitted bound. Time-outs of 0 are off.
+    struct Limits {
+        qint64 maxMessage = kMaxMessageSize;          // before admission
+        qint64 maxMessageAdmitted = kMaxMessageSize;  // after
+        int admitTimeoutMs = 0;  // not admitted this long after accept: closed (1008)
+        int idleMs = 0;          // nothing heard this long: a ping goes out
+        int idleGraceMs = 0;     // nothing heard for idleMs + this: the connection is cut
+        // After our close frame, how long a peer may take to answer (and to finish a refused
+        // frame) before the TCP link is cut.
+        int closeGraceMs = 5000;
+    };
+    void setLimits(const Limits& limits);
+    void admit(int id);
 
     explicit WsListener(QObject* parent = nullptr);
     ~WsListener() override;
@@ -76,11 +94,14 @@ private:
     void fail(Connection* c, quint16 code);
     void write(Connection* c, const QByteArray& bytes);
     void gone(Connection* c);
+    void watch();
     Connection* find(int id) const;
 
     QTcpServer* server_ = nullptr;
     std::map<QTcpSocket*, std::unique_ptr<Connection>> connections_;
     int nextId_ = 0;
+    Limits limits_;
+    QTimer* watch_ = nullptr;
 };
 
 }  // namespace pserver

@@ -32,7 +32,11 @@ QVariantMap dataOf(const std::optional<QVariantMap>& reply) {
 
 class LocalServerTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(server.start()) << server.output().toStdString(); }
+    // A peer that never answers the server's close is cut soon.
+    void SetUp() override {
+        ASSERT_TRUE(server.start({QStringLiteral("--close-grace-ms"), QStringLiteral("300")}))
+            << server.output().toStdString();
+    }
 
     struct Session {
         std::unique_ptr<LinkClient> link = std::make_unique<LinkClient>();
