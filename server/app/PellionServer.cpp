@@ -244,9 +244,9 @@ std::optional<HttpResponse> PellionServer::serveHttp(const HttpRequest& request)
         if (!inflated.ok()) return json(ServerContext::error(400, QStringLiteral("请求格式错误")), 400);
         body = inflated.data;
     }
-    const QJsonDocument doc = QJsonDocument::fromJson(body);
-    if (!doc.isObject()) return json(ServerContext::error(400, QStringLiteral("请求格式错误")), 400);
-    if (auto reply = table_->dispatchHttp(request.path, doc.toVariant().toMap(), request))
+    const auto params = FrameCodec::parseObject(body);
+    if (!params) return json(ServerContext::error(400, QStringLiteral("请求格式错误")), 400);
+    if (auto reply = table_->dispatchHttp(request.path, *params, request))
         return json(*reply);
     return json(ServerContext::error(404, QStringLiteral("未知的请求")), 404);
 }

@@ -1,5 +1,7 @@
 #include "ServerDb.h"
 
+#include "net/FrameCodec.h"
+
 #include <sqlite3.h>
 
 namespace pserver {
@@ -79,7 +81,7 @@ bool ServerDb::bind(sqlite3_stmt* stmt, const QVariantList& values) {
                 break;
             }
             default: {
-                const QByteArray t = v.toString().toUtf8();
+                const QByteArray t = FrameCodec::utf8(v.toString());
                 rc = sqlite3_bind_text(stmt, i + 1, t.constData(), int(t.size()),
                                        SQLITE_TRANSIENT);
                 break;
@@ -131,9 +133,9 @@ QList<ServerDb::Row> ServerDb::rows(const QString& sql, const QVariantList& valu
                                           sqlite3_column_bytes(stmt, c)));
                     break;
                 default:
-                    row.append(QString::fromUtf8(
+                    row.append(FrameCodec::fromUtf8(QByteArray(
                         reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
-                        sqlite3_column_bytes(stmt, c)));
+                        sqlite3_column_bytes(stmt, c))));
                     break;
             }
         }

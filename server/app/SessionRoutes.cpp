@@ -59,7 +59,19 @@ public:
     Reply routeFeedback(const QString& me, const QVariantMap& body);
 
 private:
+    static constexpr int kTooManyTriesCode = 60201;
+    static inline const QString kTooManyTriesText = QStringLiteral("输入密码错误次数过多，请稍候再试!");
+    struct PasswordFailures {
+        int count = 0;            // wrong passwords in a row
+        qint64 lockedUntil = 0;   // password login refused until then
+    };
+    // Whether `code` is the live code of this phone and kind. Each wrong try counts; the code
+    // is void after ServerLimits::kCodeTries of them, so its space cannot be walked.
+    bool codeMatches(const QString& phone, const QString& type, const QString& code);
+
     int bootstrapRequests_ = 0;
+    QHash<QString, PasswordFailures> passwordFailures_;  // by uid
+    QHash<QString, int> codeTries_;                      // by phone and kind
 };
 
 void registerSessionRoutes(RouteTable& table, ServerContext& context) {
@@ -183,9 +195,19 @@ Reply SessionModule::routeLogin(const QVariantMap& params) {
             db.value(QStringLiteral("SELECT password_sha1 FROM users WHERE uid = ?"), {uid})
                 .toString();
         const QString sent = params.value(QStringLiteral("password")).toString().toLower();
-        if (sent.isEmpty() || sent != stored) {
-            reply = error(602, QStringLiteral("密码错误!"));
+        PasswordFailures& failures = passwordFailures_[uid];
+        if (failures.lockedUntil > nowMs()) {
+            // Locked: not even the right password is tried until the lock ends.
+            reply = error(kTooManyTriesCode, kTooManyTriesText);
+        } else if (sent.isEmpty() || sent != stored) {
+            if (++failures.count >= ServerLimits::kPasswordTries) {
+                failures = {0, nowMs() + ctx.limits().passwordLockMs};
+                reply = error(kTooManyTriesCode, kTooManyTriesText);
+            } else {
+                reply = error(602, QStringLiteral("密码错误!"));
+            }
         } else {
+            passwordFailures_.remove(uid);
             const QString token = ServerCrypto::randomHex(24);
             db.exec(QStringLiteral("DELETE FROM tokens WHERE expires_ms <= ?"), {nowMs()});
             db.exec(QStringLiteral("INSERT INTO tokens VALUES(?,?,?)"),
@@ -221,10 +243,28 @@ Reply SessionModule::routeSendSms(const QVariantMap& params) {
     const QString code =
         QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(1000000), 6, 10,
                                  QLatin1Char('0'));
+    codeTries_.remove(*phone + QLatin1Char('/') + type);
     db.exec(QStringLiteral("INSERT OR REPLACE INTO sms_codes VALUES(?,?,?,?)"),
              {*phone, type, code, nowMs() + kSmsCodeTtlMs});
     ServerContext::console(QStringLiteral("sms code for %1 (type %2): %3").arg(*phone, type, code));
     return ok();
+}
+
+bool SessionModule::codeMatches(const QString& phone, const QString& type, const QString& code) {
+    const bool match =
+        !code.isEmpty() &&
+        db.value(QStringLiteral("SELECT COUNT(*) FROM sms_codes WHERE phone = ? AND type = ? "
+                                "AND code = ? AND expires_ms > ?"),
+                 {phone, type, code, nowMs()})
+                .toInt() > 0;
+    const QString key = phone + QLatin1Char('/') + type;
+    if (match) {
+        codeTries_.remove(key);
+    } else if (++codeTries_[key] >= ServerLimits::kCodeTries) {
+        codeTries_.remove(key);
+        db.exec(QStringLiteral("DELETE FROM sms_codes WHERE phone = ? AND type = ?"), {phone, type});
+    }
+    return match;
 }
 
 Reply SessionModule::routeRegister(const QVariantMap& params) {
@@ -236,12 +276,7 @@ Reply SessionModule::routeRegister(const QVariantMap& params) {
         return error(400, QStringLiteral("请求格式错误"));
     }
     const QString code = params.value(QStringLiteral("code")).toString();
-    const bool codeOk =
-        !code.isEmpty() &&
-        db.value(QStringLiteral("SELECT COUNT(*) FROM sms_codes WHERE phone = ? AND type = '1' "
-                                 "AND code = ? AND expires_ms > ?"),
-                  {*phone, code, nowMs()})
-                .toInt() > 0;
+    const bool codeOk = codeMatches(*phone, QStringLiteral("1"), code);
     if (!codeOk) return error(610, QStringLiteral("验证码错误，请重新输入!"));
     if (!ctx.uidForPhone(*phone).isEmpty()) return error(611, QStringLiteral("用户名已存在!"));
     const qint64 next =
@@ -260,12 +295,7 @@ Reply SessionModule::routeResetPassword(const QVariantMap& params) {
                                                 params.value(QStringLiteral("mobile")).toString());
     const QString code = params.value(QStringLiteral("code")).toString();
     const QString uid = phone ? ctx.uidForPhone(*phone) : QString();
-    const bool codeOk =
-        phone && !code.isEmpty() &&
-        db.value(QStringLiteral("SELECT COUNT(*) FROM sms_codes WHERE phone = ? AND type = '2' "
-                                 "AND code = ? AND expires_ms > ?"),
-                  {*phone, code, nowMs()})
-                .toInt() > 0;
+    const bool codeOk = phone && codeMatches(*phone, QStringLiteral("2"), code);
     if (!codeOk) return error(610, QStringLiteral("验证码错误"));
     if (uid.isEmpty()) return error(601, QStringLiteral("用户名不存在!"));
     // The new password would go out as a text message; here it goes to the console.

@@ -2,13 +2,141 @@
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QLocale>
+#include <cmath>
+#include <cstdio>
 
 #include "ServerGzip.h"
 
 namespace pserver {
 
+namespace {
+
+constexpr char16_t kByteOrderMark = 0xFEFF;
+const QByteArray kBomUtf8("\xEF\xBB\xBF");
+
+void writeString(QByteArray& out, const QString& text) {
+    out += '"';
+    qsizetype runStart = 0;  // characters written as they are, from here to the next escape
+    auto flush = [&](qsizetype end) {
+        if (end > runStart) out += QStringView(text).mid(runStart, end - runStart).toUtf8();
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        const char* escape = nullptr;
+        switch (u) {
+        case '"': escape = "\\\""; break;
+        case '\\': escape = "\\\\"; break;
+        case '\b': escape = "\\b"; break;
+        case '\f': escape = "\\f"; break;
+        case '\n': escape = "\\n"; break;
+        case '\r': escape = "\\r"; break;
+        case '\t': escape = "\\t"; break;
+        default: break;
+        }
+        if (!escape && u >= 0x20 && u != kByteOrderMark) continue;
+        flush(i);
+        runStart = i + 1;
+        if (escape) {
+            out += escape;
+        } else {
+            char hex[7];
+            std::snprintf(hex, sizeof hex, "\\u%04x", unsigned(u));
+            out += hex;
+        }
+    }
+    flush(text.size());
+    out += '"';
+}
+
+void writeValue(QByteArray& out, const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+    case QMetaType::Nullptr:
+        out += "null";
+        return;
+    case QMetaType::Bool:
+        out += value.toBool() ? "true" : "false";
+        return;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+        out += QByteArray::number(value.toLongLong());
+        return;
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        out += QByteArray::number(value.toULongLong());
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        out += std::isfinite(d) ? QByteArray::number(d, 'g', QLocale::FloatingPointShortest)
+                                : QByteArray("null");
+        return;
+    }
+    case QMetaType::QVariantMap: {
+        const QVariantMap map = value.toMap();
+        out += '{';
+        bool first = true;
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            if (!first) out += ',';
+            first = false;
+            writeString(out, it.key());
+            out += ':';
+            writeValue(out, it.value());
+        }
+        out += '}';
+        return;
+    }
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
+        const QVariantList list = value.toList();
+        out += '[';
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (i) out += ',';
+            writeValue(out, list[i]);
+        }
+        out += ']';
+        return;
+    }
+    default:
+        writeString(out, value.toString());
+        return;
+    }
+}
+
+}  // namespace
+
 QByteArray FrameCodec::toJson(const QVariantMap& object) {
-    return QJsonDocument(QJsonObject::fromVariantMap(object)).toJson(QJsonDocument::Compact);
+    QByteArray out;
+    writeValue(out, object);
+    return out;
+}
+
+std::optional<QVariantMap> FrameCodec::parseObject(const QByteArray& json) {
+    // A BOM before the document is dropped; one inside (only a string can hold it) becomes its
+    // escape, which Qt's parser keeps where it would drop the raw character.
+    QByteArray text = json;
+    while (text.startsWith(kBomUtf8)) text.remove(0, kBomUtf8.size());
+    if (text.contains(kBomUtf8)) text.replace(kBomUtf8, "\\ufeff");
+    QJsonParseError parseError{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
+    return doc.object().toVariantMap();
+}
+
+QByteArray FrameCodec::utf8(const QString& text) {
+    qsizetype marks = 0;
+    while (marks < text.size() && text[marks].unicode() == kByteOrderMark) ++marks;
+    if (marks == 0) return text.toUtf8();
+    return kBomUtf8.repeated(marks) + QStringView(text).mid(marks).toUtf8();
+}
+
+QString FrameCodec::fromUtf8(const QByteArray& bytes) {
+    qsizetype marks = 0;
+    while (bytes.mid(marks * 3, 3) == kBomUtf8) ++marks;
+    if (marks == 0) return QString::fromUtf8(bytes);
+    return QString(marks, QChar(kByteOrderMark)) + QString::fromUtf8(bytes.mid(marks * 3));
 }
 
 FrameCodec::Encoded FrameCodec::encode(const QVariantMap& frame) {
@@ -40,13 +168,12 @@ FrameCodec::Decoded FrameCodec::decode(const QByteArray& data, bool binary, qsiz
         }
         out.json = inflated.data;
     }
-    QJsonParseError parseError{};
-    const QJsonDocument doc = QJsonDocument::fromJson(out.json, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
+    auto frame = parseObject(out.json);
+    if (!frame) {
         out.error = Error::NotJson;
         return out;
     }
-    out.frame = doc.object().toVariantMap();
+    out.frame = std::move(*frame);
     return out;
 }
 

@@ -19,6 +19,7 @@ namespace {
 // After refusing input that is still arriving, how long it is read and dropped before the
 // connection closes, so that the peer reads the refusal rather than a reset.
 constexpr int kRefusalDrainMs = 1000;
+constexpr int kRefusalQuietMs = 100;
 
 QByteArray reasonPhrase(int status) {
     switch (status) {
@@ -252,10 +253,22 @@ void HttpListener::send(Connection* c, const HttpResponse& response) {
         if (c->discard) {
             // The peer may still be sending what was refused: it is read and dropped for a
             // moment, so that the refusal reaches it before the connection ends.
+            // It ends once the peer has been quiet for a moment, or at the latest after the
+            // drain time.
             QPointer<QTcpSocket> socket = c->socket;
-            QTimer::singleShot(kRefusalDrainMs, this, [socket] {
-                if (socket) socket->disconnectFromHost();
+            auto* drain = new QTimer(c->socket);
+            auto started = std::make_shared<QElapsedTimer>();
+            started->start();
+            connect(drain, &QTimer::timeout, this, [this, socket, drain, started] {
+                const auto it = socket ? connections_.find(socket.data()) : connections_.end();
+                if (it == connections_.end()) return drain->stop();
+                if (it->second->heard.elapsed() > kRefusalQuietMs ||
+                    started->elapsed() > kRefusalDrainMs) {
+                    drain->stop();
+                    socket->disconnectFromHost();
+                }
             });
+            drain->start(kRefusalQuietMs / 2);
             return;
         }
         c->socket->disconnectFromHost();

@@ -1,0 +1,504 @@
+// No client can stall or exhaust the local server: bounded texts, frames, bodies and heads,
+// time-outs for sockets that never log in or go silent, a bounded push box, and limits on
+// guessing passwords and codes. Each case starts the server with short time-outs.
+#include <gtest/gtest.h>
+
+#include <QtCore/QBuffer>
+#include <QtCore/QDir>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QtEndian>
+#include <QtGui/QImage>
+#include <QtNetwork/QTcpSocket>
+
+#include "ServerProcess.h"
+#include "ServerTestClient.h"
+#include "Tools/GetData/GetData.h"
+
+using namespace servertest;
+
+namespace limitstest {
+
+const QString kLinkConnect = QStringLiteral("connector.entryHandler.connect");
+const QString kTextRoute = QStringLiteral("api.msgHandler.send_msg_by_text");
+const QString kBoxRoute = QStringLiteral("api.systemHandler.getPushBox");
+const QString kAckRoute = QStringLiteral("connector.systemHandler.pushMsgAck");
+const QString kSeedPassword = QStringLiteral("123456");
+// The client's bound is the server's: a test that sends one more unit than the app allows
+// is refused by the server.
+constexpr int kBound = GetData::kMaxChatTextLength;
+
+QString phoneNo(int n) { return QStringLiteral("138%1").arg(n, 8, 10, QLatin1Char('0')); }
+
+int replyCode(const std::optional<QVariantMap>& reply) {
+    return reply ? reply->value(QStringLiteral("code")).toInt() : -1;
+}
+
+// A websocket peer on plain TCP that sends only what it is told and answers nothing by itself.
+struct RawPeer {
+    QTcpSocket socket;
+    QByteArray in;
+
+    bool open(int port) {
+        socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
+        if (!testsupport::waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }))
+            return false;
+        socket.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                     "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+        if (!testsupport::waitUntil([&] {
+                in += socket.readAll();
+                return in.contains("\r\n\r\n");
+            }))
+            return false;
+        const bool upgraded = in.startsWith("HTTP/1.1 101");
+        in.remove(0, in.indexOf("\r\n\r\n") + 4);
+        return upgraded;
+    }
+    void send(quint8 opcode, const QByteArray& payload) {
+        QByteArray f(1, char(0x80 | opcode));
+        const qsizetype n = payload.size();
+        if (n < 126) {
+            f.append(char(0x80 | n));
+        } else {
+            f.append(char(0x80 | 126));
+            char len[2];
+            qToBigEndian(quint16(n), len);
+            f.append(len, 2);
+        }
+        const QByteArray mask("\x0A\x0B\x0C\x0D", 4);
+        f.append(mask);
+        for (qsizetype i = 0; i < n; ++i) f.append(char(payload[i] ^ mask[i % 4]));
+        socket.write(f);
+    }
+    // The first server frame of this opcode, waiting for it; its payload.
+    std::optional<QByteArray> waitFrame(quint8 opcode) {
+        std::optional<QByteArray> found;
+        testsupport::waitUntil([&] {
+            in += socket.readAll();
+            qsizetype at = 0;
+            while (in.size() - at >= 2) {
+                const quint8 op = quint8(in[at]) & 0x0F;
+                const qsizetype n = quint8(in[at + 1]) & 0x7F;  // the server's short frames
+                if (in.size() - at < 2 + n) break;
+                if (op == opcode) {
+                    found = in.mid(at + 2, n);
+                    return true;
+                }
+                at += 2 + n;
+            }
+            return false;
+        });
+        return found;
+    }
+    std::optional<quint16> waitCloseCode() {
+        const auto payload = waitFrame(0x8);
+        if (!payload || payload->size() < 2) return std::nullopt;
+        return qFromBigEndian<quint16>(payload->constData());
+    }
+    bool waitCut() {
+        return testsupport::waitUntil([&] {
+            in += socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        });
+    }
+};
+
+// An HTTP peer on plain TCP, for heads and bodies no ordinary client would send.
+struct RawHttp {
+    QTcpSocket socket;
+    QByteArray in;
+    explicit RawHttp(int port) {
+        socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
+        testsupport::waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; });
+    }
+    // The status of the response that comes, waiting for its status line.
+    int waitStatus() {
+        testsupport::waitUntil([&] {
+            in += socket.readAll();
+            return in.contains("\r\n") || socket.state() == QAbstractSocket::UnconnectedState;
+        });
+        const QList<QByteArray> line = in.left(in.indexOf("\r\n")).split(' ');
+        return line.size() > 1 ? line[1].toInt() : 0;
+    }
+    bool waitCut() {
+        return testsupport::waitUntil([&] {
+            in += socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        });
+    }
+};
+
+class ServerLimitsTest : public ::testing::Test {
+protected:
+    struct Session {
+        std::unique_ptr<LinkClient> link = std::make_unique<LinkClient>();
+        QString uid;
+        QString token;
+    };
+
+    void startServer(const QStringList& extra = {}) {
+        ASSERT_TRUE(server.start(QStringList{QStringLiteral("--close-grace-ms"), QStringLiteral("300")} +
+                                 extra))
+            << server.output().toStdString();
+    }
+    Session signIn(int n, bool withLink = true) {
+        Session s;
+        const QVariantMap data = login(server.httpPort(), phoneNo(n), kSeedPassword);
+        s.uid = data.value(QStringLiteral("uid")).toString();
+        s.token = data.value(QStringLiteral("access_token")).toString();
+        if (withLink) {
+            EXPECT_TRUE(linkUp(s));
+        }
+        return s;
+    }
+    bool linkUp(Session& s) {
+        s.link = std::make_unique<LinkClient>();
+        if (!s.link->open(server.wsPort())) return false;
+        return replyCode(s.link->request(kLinkConnect, {{QStringLiteral("token"), s.token},
+                                                        {QStringLiteral("uid"), s.uid}})) == 200;
+    }
+    static std::optional<QVariantMap> text(Session& from, const QString& to, const QString& body) {
+        return from.link->request(kTextRoute, {{QStringLiteral("my_uid"), from.uid},
+                                               {QStringLiteral("opt_uid"), to},
+                                               {QStringLiteral("text"), body}});
+    }
+    HttpResult httpText(const Session& from, const QString& to, const QString& body) {
+        HttpClient http(server.httpPort());
+        return http.post(kTextRoute, QVariantMap{{QStringLiteral("token"), from.token},
+                                                 {QStringLiteral("my_uid"), from.uid},
+                                                 {QStringLiteral("opt_uid"), to},
+                                                 {QStringLiteral("text"), body}});
+    }
+    static QVariantList pageOf(Session& s, const QString& partner) {
+        return s.link
+            ->request(QStringLiteral("api.msgHandler.get_o2o_msg_list_by_page"),
+                      {{QStringLiteral("my_uid"), s.uid},
+                       {QStringLiteral("opt_uid"), partner},
+                       {QStringLiteral("page_index"), 0},
+                       {QStringLiteral("page_size"), 100}})
+            .value_or(QVariantMap())
+            .value(QStringLiteral("data")).toMap()
+            .value(QStringLiteral("msg_list")).toList();
+    }
+    static QString contentOf(const QVariant& message) {
+        return message.toMap().value(QStringLiteral("content")).toString();
+    }
+
+    testsupport::ServerProcess server;
+};
+
+TEST_F(ServerLimitsTest, ChatTextBoundHoldsOverBothTransportsAndALongerTextIsNotStored) {
+    startServer();
+    Session a = signIn(1);
+    Session b = signIn(2);
+    const QString longest(kBound, QChar(u'字'));
+    const QString over(kBound + 1, QChar(u'字'));
+
+    ASSERT_EQ(replyCode(text(a, b.uid, longest)), 200);
+    const auto refused = text(a, b.uid, over);
+    EXPECT_EQ(replyCode(refused), GetData::kChatTextTooLongCode);
+    EXPECT_EQ(refused->value(QStringLiteral("error_string")).toString(), GetData::kChatTextTooLongText);
+    const QVariantMap overHttp = httpText(a, b.uid, over).json();
+    EXPECT_EQ(overHttp.value(QStringLiteral("code")).toInt(), GetData::kChatTextTooLongCode);
+
+    // Only the text within the bound was kept and relayed, whole.
+    const QVariantList page = pageOf(b, a.uid);
+    ASSERT_EQ(page.size(), 1);
+    EXPECT_EQ(contentOf(page.first()), longest);
+    ASSERT_TRUE(b.link->waitForPushes(1));
+    EXPECT_EQ(b.link->pushes().size(), 1);
+}
+
+TEST_F(ServerLimitsTest, FramesOverTheBoundCloseTheLinkWithTooBig) {
+    startServer();
+    Session s = signIn(1);
+    struct Case {
+        const char* name;
+        bool loggedIn;
+        std::function<void(LinkClient&)> send;
+    };
+    const QList<Case> cases{
+        // A login fits in a few KB; before it nothing larger is taken.
+        {"before login", false, [](LinkClient& l) { l.sendText(QString(9 * 1024, u'x')); }},
+        {"after login, as text", true, [](LinkClient& l) { l.sendText(QString(200 * 1024, u'x')); }},
+        {"after login, compressed small", true,
+         [](LinkClient& l) { l.sendBinary(platform::Gzip::compress(QByteArray(4 * 1024 * 1024, ' '))); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session peer;
+        peer.uid = s.uid;
+        peer.token = s.token;
+        if (c.loggedIn) {
+            ASSERT_TRUE(linkUp(peer));
+        } else {
+            peer.link = std::make_unique<LinkClient>();
+            ASSERT_TRUE(peer.link->open(server.wsPort()));
+        }
+        c.send(*peer.link);
+        ASSERT_TRUE(peer.link->waitClosed());
+        EXPECT_EQ(peer.link->closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
+    }
+    EXPECT_EQ(replyCode(text(s, QStringLiteral("1002"), QStringLiteral("still here"))), 200);
+}
+
+TEST_F(ServerLimitsTest, PushBoxOverTheBoundComesInOrderAfterItsReplyWithNothingLostOrDoubled) {
+    startServer();
+    Session a = signIn(1);
+    Session b = signIn(2, false);  // offline while everything is sent
+    QStringList sent;
+    for (int i = 0; i < 200; ++i) {
+        const auto reply = text(a, b.uid, QStringLiteral("short %1").arg(i));
+        ASSERT_EQ(replyCode(reply), 200);
+        sent << reply->value(QStringLiteral("data")).toMap().value(QStringLiteral("msg_id")).toString();
+    }
+    // The long ones alone pass the byte share of one reply.
+    const QString longText(9000, QChar(u'长'));
+    for (int i = 0; i < 45; ++i) {
+        const auto reply = text(a, b.uid, longText);
+        ASSERT_EQ(replyCode(reply), 200);
+        sent << reply->value(QStringLiteral("data")).toMap().value(QStringLiteral("msg_id")).toString();
+    }
+
+    ASSERT_TRUE(linkUp(b));
+    const auto box = b.link->request(kBoxRoute, {{QStringLiteral("my_uid"), b.uid},
+                                                 {QStringLiteral("sync_tag"), QStringLiteral("1")}});
+    ASSERT_EQ(replyCode(box), 200);
+    EXPECT_LT(toJson(*box).size(), 4 * 1024 * 1024);
+    const QVariantMap pushBox = box->value(QStringLiteral("data")).toMap().value(QStringLiteral("push_box")).toMap();
+    const QVariantList inReply =
+        pushBox.value(QStringLiteral("system")).toMap().value(QStringLiteral("unread_list")).toList();
+    ASSERT_GT(inReply.size(), 0);
+    ASSERT_LT(inReply.size(), sent.size());
+    // The conversation's latest message is a preview; the page has it whole.
+    const QVariantMap latest = pushBox.value(QStringLiteral("message")).toMap()
+                                   .value(QStringLiteral("o2o")).toMap()
+                                   .value(a.uid).toMap()
+                                   .value(QStringLiteral("latest_msg")).toMap()
+                                   .value(QStringLiteral("content")).toMap();
+    EXPECT_EQ(latest.value(QStringLiteral("content")).toString(), longText.left(200));
+
+    const int rest = int(sent.size() - inReply.size());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return b.link->pushes().size() >= rest; }));
+    QStringList received;
+    QVariantList all = inReply;
+    for (const QVariantMap& p : b.link->pushes()) all << p;
+    for (const QVariant& p : all) {
+        received << p.toMap().value(QStringLiteral("content")).toMap().value(QStringLiteral("msg_id")).toString();
+        b.link->notify(kAckRoute, {{QStringLiteral("my_uid"), b.uid},
+                                   {QStringLiteral("ack_id"), p.toMap().value(QStringLiteral("ack_id"))}});
+    }
+    EXPECT_EQ(received, sent);
+    EXPECT_EQ(contentOf(all.last().toMap().value(QStringLiteral("content"))), longText);
+
+    const auto after = b.link->request(kBoxRoute, {{QStringLiteral("my_uid"), b.uid},
+                                                   {QStringLiteral("sync_tag"), QStringLiteral("1")}});
+    EXPECT_TRUE(after->value(QStringLiteral("data")).toMap().value(QStringLiteral("push_box")).toMap()
+                    .value(QStringLiteral("system")).toMap().value(QStringLiteral("unread_list"))
+                    .toList().isEmpty());
+    EXPECT_EQ(b.link->pushes().size(), rest);
+}
+
+TEST_F(ServerLimitsTest, SocketsThatNeverLogInAreClosedAfterTheLoginTime) {
+    startServer({QStringLiteral("--login-timeout-ms"), QStringLiteral("300")});
+    LinkClient idle;
+    ASSERT_TRUE(idle.open(server.wsPort()));
+    QTcpSocket noHandshake;
+    noHandshake.connectToHost(QStringLiteral("127.0.0.1"), quint16(server.wsPort()));
+    Session s = signIn(1);
+
+    ASSERT_TRUE(idle.waitClosed());
+    EXPECT_EQ(idle.closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return noHandshake.state() == QAbstractSocket::UnconnectedState; }));
+    // The one that logged in stays.
+    EXPECT_TRUE(s.link->isOpen());
+    EXPECT_EQ(replyCode(text(s, QStringLiteral("1002"), QStringLiteral("hi"))), 200);
+}
+
+TEST_F(ServerLimitsTest, SilentSocketsArePingedAndCutOnlyWhenTheyDoNotAnswer) {
+    startServer({QStringLiteral("--idle-ms"), QStringLiteral("200"), QStringLiteral("--idle-grace-ms"),
+                 QStringLiteral("200")});
+    Session s = signIn(1);  // its client answers pings by itself
+    RawPeer silent;
+    ASSERT_TRUE(silent.open(server.wsPort()));
+    ASSERT_TRUE(silent.waitFrame(0x9));  // pinged
+    ASSERT_TRUE(silent.waitCut());       // and cut when nothing answered
+    EXPECT_TRUE(s.link->isOpen());
+    EXPECT_EQ(replyCode(text(s, QStringLiteral("1002"), QStringLiteral("hi"))), 200);
+}
+
+TEST_F(ServerLimitsTest, CloseCodesAreEchoedOnlyWhenAPeerMaySendThem) {
+    startServer();
+    struct Case {
+        const char* name;
+        QByteArray payload;
+        quint16 answer;
+    };
+    auto close = [](quint16 code, const QByteArray& reason = {}) {
+        QByteArray p(2, '\0');
+        qToBigEndian(code, p.data());
+        return p + reason;
+    };
+    const QList<Case> cases{
+        {"normal", close(1000), 1000},
+        {"an application's", close(4000), 4000},
+        {"reserved for no frame", close(1005), 1002},
+        {"unassigned", close(2999), 1002},
+        {"one byte", QByteArray(1, '\x03'), 1002},
+        {"reason not UTF-8", close(1000, "\xC3\x28"), 1007},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawPeer peer;
+        ASSERT_TRUE(peer.open(server.wsPort()));
+        peer.send(0x8, c.payload);
+        EXPECT_EQ(peer.waitCloseCode(), c.answer);
+        EXPECT_TRUE(peer.waitCut());
+    }
+}
+
+TEST_F(ServerLimitsTest, HttpHeadsAndBodiesAreRefusedAsTheyArriveAndSlowOnesTimedOut) {
+    startServer({QStringLiteral("--http-header-timeout-ms"), QStringLiteral("300"),
+                 QStringLiteral("--http-idle-ms"), QStringLiteral("300")});
+    const QByteArray padLine = "X-Pad: " + QByteArray(1000, 'p') + "\r\n";
+    QByteArray bigHead = "POST /login_safe HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    while (bigHead.size() <= 66 * 1024) bigHead += padLine;
+    struct Case {
+        const char* name;
+        std::function<void(QTcpSocket&)> send;
+        int status;
+    };
+    const QList<Case> cases{
+        {"head never finished", [](QTcpSocket& s) { s.write("POST /login_safe HTTP/1.1\r\nHost: x\r\n"); }, 408},
+        {"nothing sent", [](QTcpSocket&) {}, 408},
+        {"head over 64 KB in one piece", [&](QTcpSocket& s) { s.write(bigHead + "\r\n"); }, 431},
+        {"head over 64 KB in pieces",
+         [&](QTcpSocket& s) {
+             for (qsizetype at = 0; at < bigHead.size(); at += 4096) {
+                 s.write(bigHead.mid(at, 4096));
+                 s.flush();
+                 testsupport::waitUntil([&] { return s.bytesToWrite() == 0; });
+             }
+         },
+         431},
+        {"text body over its bound, refused from the head",
+         [](QTcpSocket& s) {
+             s.write("POST /api.msgHandler.send_msg_by_text HTTP/1.1\r\nHost: x\r\n"
+                     "Content-Length: 52428800\r\n\r\n" + QByteArray(1000, '{'));
+         },
+         413},
+        {"media body over the file bound",
+         [](QTcpSocket& s) {
+             s.write("POST /api2.picHandler.send_pic_by_uid HTTP/1.1\r\nHost: x\r\n"
+                     "Content-Length: 31457280\r\n\r\n");
+         },
+         413},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawHttp peer(server.httpPort());
+        c.send(peer.socket);
+        EXPECT_EQ(peer.waitStatus(), c.status);
+        EXPECT_TRUE(peer.waitCut());
+    }
+    // A kept-alive connection that goes silent is closed.
+    RawHttp keptAlive(server.httpPort());
+    keptAlive.socket.write("GET /get_bb_config HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(keptAlive.waitStatus(), 200);
+    EXPECT_TRUE(keptAlive.waitCut());
+}
+
+TEST_F(ServerLimitsTest, LargeUploadGoesThroughAFileAndArrivesWhole) {
+    startServer();
+    Session a = signIn(1);
+    QImage noise(700, 700, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, qRgb((x * 7919 + y * 104729) % 251, (x * y) % 253, (x ^ y) % 255));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    noise.save(&buffer, "JPEG", 100);
+    ASSERT_GT(jpeg.size(), 256 * 1024);  // past the size kept in memory
+
+    HttpClient http(server.httpPort());
+    const QVariantMap reply = http.post(QStringLiteral("api2.picHandler.send_pic_by_uid"),
+                                        QVariantMap{{QStringLiteral("token"), a.token},
+                                                    {QStringLiteral("my_uid"), a.uid},
+                                                    {QStringLiteral("opt_uid"), QStringLiteral("1002")},
+                                                    {QStringLiteral("content"), QString::fromLatin1(jpeg.toBase64())}})
+                                  .json();
+    ASSERT_EQ(reply.value(QStringLiteral("code")).toInt(), 200);
+    const QString url = reply.value(QStringLiteral("data")).toMap().value(QStringLiteral("image_url")).toString();
+    const HttpResult served = http.get(url.section(QLatin1Char('/'), 3));
+    EXPECT_EQ(served.body, jpeg);
+    // The body's file is gone once the request is answered.
+    EXPECT_TRUE(QDir(server.dataDir() + QStringLiteral("/spool")).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(ServerLimitsTest, GuessingPasswordsLocksTheLoginAndGuessingACodeVoidsIt) {
+    startServer({QStringLiteral("--password-lock-ms"), QStringLiteral("400")});
+    HttpClient http(server.httpPort());
+    auto tryLogin = [&](int n, const QString& password) {
+        return http.post(QStringLiteral("login_safe"),
+                         QVariantMap{{QStringLiteral("username"), scrambled(phoneNo(n))},
+                                     {QStringLiteral("password"), sha1(password)},
+                                     {QStringLiteral("device_type"), 2}})
+            .json();
+    };
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(tryLogin(1, QStringLiteral("wrong%1").arg(i)).value(QStringLiteral("code")).toInt(), 602);
+    const QVariantMap fifth = tryLogin(1, QStringLiteral("wrong4"));
+    EXPECT_EQ(fifth.value(QStringLiteral("code")).toInt(), 60201);
+    EXPECT_EQ(fifth.value(QStringLiteral("error_string")).toString(),
+              QStringLiteral("输入密码错误次数过多，请稍候再试!"));
+    // Locked: the right password is not even tried; other accounts are not touched.
+    EXPECT_EQ(tryLogin(1, kSeedPassword).value(QStringLiteral("code")).toInt(), 60201);
+    EXPECT_EQ(tryLogin(2, kSeedPassword).value(QStringLiteral("code")).toInt(), 200);
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return tryLogin(1, kSeedPassword).value(QStringLiteral("code")).toInt() == 200; }));
+
+    // Five wrong tries void a reset code; a new code works.
+    const QString phone = phoneNo(3);
+    auto askCode = [&](int round) {
+        http.post(QStringLiteral("send_sms_safe"), QVariantMap{{QStringLiteral("mobile"), scrambled(phone)},
+                                                               {QStringLiteral("type"), QStringLiteral("2")}});
+        const QRegularExpression re(QStringLiteral("sms code for %1 \\(type 2\\): (\\d{6})").arg(phone));
+        testsupport::waitUntil([&] { return server.output().count(re) > round; });
+        QString code;
+        for (auto it = re.globalMatch(server.output()); it.hasNext();) code = it.next().captured(1);
+        return code;
+    };
+    auto reset = [&](const QString& code) {
+        return http.post(QStringLiteral("reset_password_by_mobile_safe"),
+                         QVariantMap{{QStringLiteral("mobile"), scrambled(phone)}, {QStringLiteral("code"), code}})
+            .json()
+            .value(QStringLiteral("code"))
+            .toInt();
+    };
+    const QString code = askCode(0);
+    ASSERT_EQ(code.size(), 6);
+    const QString wrong = QStringLiteral("%1").arg((code.toInt() + 1) % 1000000, 6, 10, QLatin1Char('0'));
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(reset(wrong), 610);
+    EXPECT_EQ(reset(code), 610);
+    const QString fresh = askCode(1);
+    EXPECT_EQ(reset(fresh), 200);
+}
+
+TEST_F(ServerLimitsTest, ALeadingByteOrderMarkArrivesAsSent) {
+    startServer();
+    Session a = signIn(1);
+    Session b = signIn(2);
+    const QString overLink = QStringLiteral("\uFEFF链接上的文字");
+    const QString overHttp = QStringLiteral("\uFEFFHTTP text");
+    ASSERT_EQ(replyCode(text(a, b.uid, overLink)), 200);
+    ASSERT_EQ(httpText(a, b.uid, overHttp).json().value(QStringLiteral("code")).toInt(), 200);
+    ASSERT_TRUE(b.link->waitForPushes(2));
+    EXPECT_EQ(contentOf(b.link->pushes()[0].value(QStringLiteral("content"))), overLink);
+    EXPECT_EQ(contentOf(b.link->pushes()[1].value(QStringLiteral("content"))), overHttp);
+    const QVariantList page = pageOf(b, a.uid);
+    ASSERT_EQ(page.size(), 2);
+    EXPECT_EQ(contentOf(page[1]), overLink);  // newest first
+    EXPECT_EQ(contentOf(page[0]), overHttp);
+}
+
+}  // namespace limitstest
