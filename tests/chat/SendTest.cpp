@@ -49,6 +49,7 @@ TEST_F(SendTest, TextStatesAfterEachAnswer) {
         const char* name;
         QVariantMap reply;  // empty: the server stays silent
         bool sent;
+        QString alert = GetData::kSendFailedText;
     };
     const Case cases[] = {
         {"200", sent("s-ok", 1700000005000), true},
@@ -56,6 +57,9 @@ TEST_F(SendTest, TextStatesAfterEachAnswer) {
         {"no msg_id", {{"code", 200}, {"data", QVariantMap{{"time", 1.0}}}}, false},
         {"time as text", {{"code", 200}, {"data", QVariantMap{{"msg_id", "s-t"}, {"time", "soon"}}}}, false},
         {"silence", {}, false},
+        // The server's refusal of an over-long text is shown in its own words.
+        {"too long", {{"code", GetData::kChatTextTooLongCode}, {"error_string", "太长了"}}, false,
+         QStringLiteral("太长了")},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -97,10 +101,27 @@ TEST_F(SendTest, TextStatesAfterEachAnswer) {
             EXPECT_TRUE(rows[0]->isFailed) << "the failure is in the stored row";
             EXPECT_EQ(linkChecks, 1);
             if (!c.reply.isEmpty()) {
-                EXPECT_EQ(alerts, QStringList{"alert:发送失败，请重试！"});
+                EXPECT_EQ(alerts, QStringList{"alert:" + c.alert});
             }
         }
     }
+}
+
+TEST_F(SendTest, TextOverTheBoundIsRefusedBeforeItIsStoredOrSent) {
+    const QString longest(GetData::kMaxChatTextLength, QChar(u'字'));
+    server.replyTo("api.msgHandler.send_msg_by_text", sent("s-long", 1700000005000));
+    const MessagePtr kept = session.sendMessageToServerById("61", 1, longest, 1);
+    ASSERT_TRUE(kept);
+    ASSERT_TRUE(settled(kept));
+    EXPECT_FALSE(kept->isFailed);
+
+    alerts.clear();
+    server.clearFrames();
+    EXPECT_FALSE(session.sendMessageToServerById("62", 1, longest + QStringLiteral("字"), 1));
+    EXPECT_EQ(alerts, QStringList{"alert:" + GetData::kChatTextTooLongText});
+    EXPECT_TRUE(userRows("62").isEmpty());
+    testsupport::nextPass();
+    EXPECT_TRUE(server.frames("api.msgHandler.send_msg_by_text").isEmpty());
 }
 
 TEST_F(SendTest, AnswerAfterTheTimeOutChangesNothing) {

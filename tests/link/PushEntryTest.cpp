@@ -213,6 +213,56 @@ TEST_F(PushEntryTest, PushBoxAndConversationFetchReplayAsOfflineNotices) {
     EXPECT_TRUE(effects.isEmpty());
 }
 
+// A box that is refused, cannot be read or never comes still answers the login once, so the
+// session goes on; the tag stays, so the next connect asks for the box again.
+TEST_F(PushEntryTest, FailedBoxAnswersTheLoginOnceAndKeepsTheTag) {
+    struct Case {
+        const char* name;
+        QString route;
+        QString alert;
+        std::function<void(GetData&, GetDataCallback)> fetch;
+        // How the server fails the request it got.
+        std::function<void(testsupport::TestServer&)> fail;
+    };
+    auto nothing = [](testsupport::TestServer&) {};
+    const QList<Case> cases{
+        {"refused", kPushBox, GetData::kPushBoxFailText,
+         [](GetData& s, GetDataCallback cb) { s.getPushBox(QString(), false, std::move(cb)); },
+         nothing},
+        {"undecodable", kPushBox, GetData::kPushBoxFailText,
+         [](GetData& s, GetDataCallback cb) { s.getPushBox(QString(), false, std::move(cb)); },
+         [](testsupport::TestServer& s) { s.sendTextBytes("{\"id\": \"1\", \"body\": {broken"); }},
+        {"no reply, push box", kPushBox, GetData::kPushBoxFailText,
+         [](GetData& s, GetDataCallback cb) { s.getPushBox(QString(), false, std::move(cb)); },
+         nothing},
+        {"no reply, conversations", GetData::kConversationRoute, GetData::kConversationFailText,
+         [](GetData& s, GetDataCallback cb) { s.getConversationMsg(std::move(cb)); },
+         nothing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown.clear();
+        platform::UserDefaults::standard().setObject(QStringLiteral("s-1"), "sync_tag" + kMe);
+        const bool refused = QString::fromLatin1(c.name) == QLatin1String("refused");
+        server.onRoute(c.route, [refused](const testsupport::WsFrame&) -> std::optional<QVariantMap> {
+            if (refused) return QVariantMap{{"code", 500}, {"error_string", "busy"}};
+            return std::nullopt;
+        });
+        session.setIsLogin_ing(true);
+        int calls = 0;
+        c.fetch(session, [&](const QVariant&) { ++calls; });
+        ASSERT_TRUE(server.waitForFrame(c.route));
+        c.fail(server);
+        if (!refused) clock.advance(GetData::kMessageTimeoutMs + 1000);
+        ASSERT_TRUE(waitUntil([&] { return calls > 0; }));
+        clock.advance(GetData::kMessageTimeoutMs + 1000);  // a late time-out adds nothing
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(session.isLogin_ing());
+        EXPECT_EQ(shown.count("alert:" + c.alert), 1);
+        EXPECT_EQ(platform::UserDefaults::standard().stringForKey("sync_tag" + kMe).value_or(""), "s-1");
+    }
+}
+
 TEST_F(PushEntryTest, MemberChangesTellTheOrganisationScreens) {
     CD_OrganizationManager::saveWithDictionary({{"org_id", "o1"}, {"org_name", "协会"}});
     QStringList synced;

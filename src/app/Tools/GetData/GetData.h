@@ -230,7 +230,9 @@ public:
     static inline const QString kPushBoxFailText = QStringLiteral("获取系统消息失败，请重试");
     // Calls back (no value, main thread) after any reply.
     void getUserDetail(GetDataCallback callback);
-    // Calls back (no value, main thread) after any reply.
+    // Calls back (no value, main thread) once, after any reply and also when the request times
+    // out or no link is there, so that a failed box never holds the login; the sync tag stays,
+    // so the next connect asks for the box again.
     void getPushBox(const QString& userName, bool isReg, GetDataCallback callback);
     // Fetches a person, stores it and calls back with the stored record (main thread, code
     // 200 only). Sends nothing for an empty uid or before a user is signed in.
@@ -249,7 +251,7 @@ public:
         QStringLiteral("获取会话页面消息失败，请重试");
     // The newest message and the unread notices of every conversation for a user without a
     // sync tag, replayed as offline notices (with the request panel). Calls back (no value,
-    // main thread) after any reply; a time-out calls nothing.
+    // main thread) once, after any reply or a time-out.
     void getConversationMsg(GetDataCallback callback);
     // The latest messages of every conversation, stored by kind. Calls back after a reply
     // with code 200 that was walked to its end; a logout stops the walk without a callback.
@@ -382,6 +384,13 @@ public:
     // The largest file, picture or recording sent, in megabytes, when the server set none.
     static constexpr double kDefaultSendFileMaxMb = 10;
     static inline const QString kSendFailedText = QStringLiteral("发送失败，请重试！");
+    // The longest chat text in UTF-16 code units (the server holds the same bound): a longer one
+    // is refused before it is stored or sent, and the server's refusal of one, by its code, shows
+    // the server's text.
+    static constexpr int kMaxChatTextLength = 10000;
+    static constexpr int kChatTextTooLongCode = 413;
+    static inline const QString kChatTextTooLongText = QStringLiteral("消息内容过长，请分段发送");
+    static bool chatTextTooLong(const QString& text) { return text.size() > kMaxChatTextLength; }
     static inline const QString kPostMyRefreshMessageToCell =
         QStringLiteral("postMyRefreshMessageToCell");
     static inline const QString kShareMsgRoute = QStringLiteral("api.msgHandler.share_msg");
@@ -650,6 +659,12 @@ private:
     void linkRequestTimedOut(const QString& route);
     // A check is between its start and its end (main thread only).
     bool linkCheckRunning_ = false;
+    // The login chain's box requests (push box, conversations) still waiting, by route: the
+    // failure answer a time-out of that route gives (main thread only).
+    QHash<QString, std::function<void()>> boxTimeouts_;
+    // Runs `finish` once with the reply of `route`, or with nothing when it times out.
+    void awaitBox(const QString& route, const QVariantMap& params, bool withPanel,
+                  std::function<void(const QVariantMap&)> finish);
     // The session's handling of a pushed notice after dispatch; false when a chat message
     // could not be stored (then the push is not acknowledged, so that it comes again).
     bool handlePushedNotice(const QString& route, const QVariantMap& content,

@@ -158,6 +158,7 @@ void GetData::contactsDownloadFailed() {
 void GetData::VelaroWithTimeout(Velaro* velaro, const QString& route) {
     if (velaro != velaroInstance().get()) return;
     if (route == kContactsRoute) contactsDownloadFailed();
+    if (const auto waiting = boxTimeouts_.take(route)) waiting();
     linkRequestTimedOut(route);
 }
 

@@ -100,12 +100,12 @@ QString fetchConversationKey(int communicateType) {
 
 void GetData::getConversationMsg(GetDataCallback callback) {
     const QString uid = myUid();
-    accessApiNetBase(kConversationRoute, {{QStringLiteral("my_uid"), uid}},
-                     [this, uid, callback](const QVariant& r) {
-        const QVariantMap reply = r.toMap();
+    awaitBox(kConversationRoute, {{QStringLiteral("my_uid"), uid}}, true,
+             [this, uid, callback](const QVariantMap& reply) {
         if (RtData::isSuccessReply(reply)) {
             takeInPushBox(reply.value(QStringLiteral("data")).toMap(), uid, true);
         } else {
+            qCWarning(lcGetData) << "conversations failed; asked again on the next connect";
             loadingView()->setHidden(true);
             setIsLogin_ing(false);
             GetDataHooks::current().showAlertBy(kConversationFailText);

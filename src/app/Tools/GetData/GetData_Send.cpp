@@ -342,6 +342,11 @@ MessagePtr GetData::sendMessageToServerById(const QString& id, quint64 contentTy
         communicateType > Message::kCommunicateQun)
         return nullptr;
 
+    if ((contentType == Message::kContentText || contentType == Message::kContentVideo) &&
+        chatTextTooLong(textOrName)) {
+        GetDataHooks::current().showAlertBy(kChatTextTooLongText);
+        return nullptr;
+    }
     const QString me = myUid();
     QString text = textOrName;
     QString fileUrl;
@@ -448,7 +453,13 @@ void GetData::finishChatAnswer(const MessagePtr& m, const QVariant& reply, ChatA
         m->isFailed = false;
         m->succeedMessageId = serverId;
     } else {
-        GetDataHooks::current().showAlertBy(kSendFailedText);
+        // The server's refusal of an over-long text says so in its own words.
+        const QVariantMap refusal = reply.toMap();
+        const QString why = PNDictionary::stringForKey(refusal, QStringLiteral("error_string"));
+        const bool tooLong =
+            PNDictionary::intForKey(refusal, QStringLiteral("code")) == kChatTextTooLongCode;
+        GetDataHooks::current().showAlertBy(tooLong ? (why.isEmpty() ? kChatTextTooLongText : why)
+                                                    : kSendFailedText);
         m->isSend = !resend;
         m->isFailed = true;
         // A failed resend keeps the row as it was; the time-out writes it.

@@ -82,14 +82,12 @@ void GetData::getUserDetail(GetDataCallback callback) {
 }
 
 void GetData::getPushBox(const QString&, bool, GetDataCallback callback) {
-    const std::shared_ptr<Velaro> velaro = velaroInstance();
-    if (!velaro) return;
     const QString uid = myUid();
     const QString sentTag = storedTag(kSyncTagKey, uid);
     const QVariantMap params{{QStringLiteral("my_uid"), uid}, {kSyncTagKey, sentTag}};
-    velaro->requestWithRoute(kPushBoxRoute, params, [this, uid, sentTag, callback](const QVariant& r) {
-        const QVariantMap reply = r.toMap();
+    awaitBox(kPushBoxRoute, params, false, [this, uid, sentTag, callback](const QVariantMap& reply) {
         if (!RtData::isSuccessReply(reply)) {
+            qCWarning(lcGetData) << "push box failed; asked again on the next connect";
             loadingView()->setHidden(true);
             setIsLogin_ing(false);
             GetDataHooks::current().showAlertBy(kPushBoxFailText);
@@ -101,6 +99,32 @@ void GetData::getPushBox(const QString&, bool, GetDataCallback callback) {
     });
 }
 
+void GetData::awaitBox(const QString& route, const QVariantMap& params, bool withPanel,
+                       std::function<void(const QVariantMap&)> finish) {
+    platform::runOnMainOrNow([this, route, params, withPanel, finish = std::move(finish)] {
+        auto answered = std::make_shared<bool>(false);
+        auto once = [this, route, answered, finish](const QVariantMap& reply) {
+            if (*answered) return;
+            *answered = true;
+            boxTimeouts_.remove(route);
+            finish(reply);
+        };
+        const std::shared_ptr<Velaro> velaro = velaroInstance();
+        if (!velaro) {
+            once({});
+            return;
+        }
+        boxTimeouts_.insert(route, [once] { once({}); });
+        if (withPanel) _handleShowLoadingView();
+        velaro->requestWithRoute(route, params, [this, once, withPanel](const QVariant& r) {
+            const QVariantMap reply = r.toMap();
+            platform::runOnMainOrNow([this, once, reply, withPanel] {
+                once(reply);
+                if (withPanel) _handleHideLoadingView();
+            });
+        });
+    });
+}
 
 void GetData::getUserFromServerByUid(const QString& uid,
                                      std::function<void(std::shared_ptr<CD_User>)> callback) {
