@@ -10,6 +10,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSaveFile>
+#include <QtCore/QThreadPool>
 #include <QtGui/QImage>
 
 #include "RouteTable.h"
@@ -111,6 +112,8 @@ QString mediaExtension(int content, const QString& name) {
 
 bool isText(const QVariant& v) { return v.typeId() == QMetaType::QString; }
 
+bool hasFile(int content) { return content == kPicture || content == kVoice || content == kFile; }
+
 // A message whose text (or name, colour, forwarding note, video link) is over the chat bound
 // is refused whole, before anything of it is stored.
 std::optional<Reply> textRefusal(const QVariantMap& body, bool contentIsText) {
@@ -135,9 +138,20 @@ public:
     QStringList chatMembers(int communicateType, const QString& id);
     bool mayChatIn(const QString& me, int communicateType, const QString& id);
     bool chatReadable(const QString& me, const QString& conversation, const QString& receiver);
-    QString storeChatMedia(int content, const QVariantMap& body, QString* thumb, QString* failure);
+    // Decodes and keeps the file a message carries (and a picture's thumbnail); its address,
+    // or empty with the failure. Touches nothing shared, so it runs on any thread.
+    static QString storeChatMedia(const QString& dataDir, const QString& httpBase, int content,
+                                  const QVariantMap& body, QString* thumb, QString* failure);
     HttpResponse serveMedia(const QString& name);
     Reply sendChat(const QString& me, int communicateType, int content, const QVariantMap& body);
+    // The same for a message with a file, whose decoding and writing run off the event loop.
+    void sendChatLater(const QString& me, int communicateType, int content, const QVariantMap& body,
+                       RouteTable::HttpAnswer answer);
+    // The refusals of a send, and else the message without its file's addresses.
+    std::optional<Reply> prepareChat(const QString& me, int communicateType, int content,
+                                     const QVariantMap& body, QVariantMap* message);
+    Reply finishChat(const QString& me, int communicateType, int content, const QVariantMap& body,
+                     QVariantMap message, const QString& url, const QString& thumb);
     Reply storeAndRelayChat(const QString& me, int communicateType, int content,
                             const QString& id, QVariantMap message);
     QVariantMap chatMessageAt(const ServerDb::Row& row);
@@ -169,9 +183,19 @@ void registerChatRoutes(RouteTable& table, ServerContext& context) {
             return m->sendChat(me, type, content, body);
         };
         table.link(route, [send](const LinkCall& c) { return send(c.me, c.body); });
-        // Pictures, voice and files come over HTTP, with their file in the body.
-        table.http(route, [send](const HttpCall& c) { return send(c.me, c.params); }, Access::Token,
-                   content == kText ? 0 : ServerLimits::kMaxMediaBody);
+        if (!hasFile(content)) {
+            table.http(route, [send](const HttpCall& c) { return send(c.me, c.params); },
+                       Access::Token);
+            continue;
+        }
+        // Pictures, voice and files come over HTTP with their file in the body, which is
+        // decoded and written off the event loop.
+        table.httpDeferred(
+            route,
+            [m, type, content](const HttpCall& c, RouteTable::HttpAnswer answer) {
+                m->sendChatLater(c.me, type, content, c.params, std::move(answer));
+            },
+            Access::Token, ServerLimits::kMaxMediaBody);
     }
     const QString share = QStringLiteral("api.msgHandler.share_msg");
     table.link(share, [m](const LinkCall& c) { return m->shareChat(c.me, c.body); });
@@ -222,8 +246,8 @@ bool ChatModule::mayChatIn(const QString& me, int communicateType, const QString
     return chatMembers(communicateType, id).contains(me);
 }
 
-QString ChatModule::storeChatMedia(int content, const QVariantMap& body, QString* thumb,
-                                      QString* failure) {
+QString ChatModule::storeChatMedia(const QString& dataDir, const QString& httpBase, int content,
+                                  const QVariantMap& body, QString* thumb, QString* failure) {
     const QVariant value = body.value(QStringLiteral("content"));
     const QByteArray base64 = value.toString().toLatin1();
     if (!isText(value) || base64.isEmpty()) {
@@ -241,7 +265,7 @@ QString ChatModule::storeChatMedia(int content, const QVariantMap& body, QString
         *failure = QStringLiteral("文件内容不正确");
         return {};
     }
-    QDir dir(ctx.options.dataDir);
+    QDir dir(dataDir);
     if (!dir.mkpath(kMediaFolder)) {
         *failure = QStringLiteral("保存失败");
         return {};
@@ -264,9 +288,9 @@ QString ChatModule::storeChatMedia(int content, const QVariantMap& body, QString
         const QString thumbName = stem + QStringLiteral("_thumb.jpg");
         image.scaled(kThumbSide, kThumbSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)
             .save(dir.filePath(kMediaFolder + QLatin1Char('/') + thumbName), "JPEG", 80);
-        *thumb = ctx.httpBase() + kMediaFolder + QLatin1Char('/') + thumbName;
+        *thumb = httpBase + kMediaFolder + QLatin1Char('/') + thumbName;
     }
-    return ctx.httpBase() + kMediaFolder + QLatin1Char('/') + name;
+    return httpBase + kMediaFolder + QLatin1Char('/') + name;
 }
 
 HttpResponse ChatModule::serveMedia(const QString& name) {
@@ -279,8 +303,8 @@ HttpResponse ChatModule::serveMedia(const QString& name) {
     return HttpResponse{200, file.readAll(), type};
 }
 
-Reply ChatModule::sendChat(const QString& me, int communicateType, int content,
-                                            const QVariantMap& body) {
+std::optional<Reply> ChatModule::prepareChat(const QString& me, int communicateType, int content,
+                                             const QVariantMap& body, QVariantMap* out) {
     if (!ensureChatTables()) return error(500, QStringLiteral("发送失败"));
     const QString id = body.value(QLatin1String(chatIdKey(communicateType))).toString();
     if (!mayChatIn(me, communicateType, id)) {
@@ -314,22 +338,61 @@ Reply ChatModule::sendChat(const QString& me, int communicateType, int content,
         if (link.isEmpty()) return error(400, QStringLiteral("消息内容不能为空"));
         message.insert(QStringLiteral("content"), link);
         message.insert(QStringLiteral("video_url"), link);
-    } else if (content == kPicture || content == kVoice || content == kFile) {
-        QString thumb, failure;
-        const QString url = storeChatMedia(content, body, &thumb, &failure);
-        if (url.isEmpty()) return error(400, failure);
-        if (content == kPicture) {
-            message.insert(QStringLiteral("image_url"), url);
-            message.insert(QStringLiteral("thumbnail_image_url"), thumb);
-        } else if (content == kVoice) {
-            message.insert(QStringLiteral("sound_url"), url);
-            message.insert(QStringLiteral("audio_length"),
-                           body.value(QStringLiteral("audio_length")).toDouble());
-        } else {
-            message.insert(QStringLiteral("file_url"), url);
-        }
     }
+    *out = message;
+    return std::nullopt;
+}
+
+Reply ChatModule::finishChat(const QString& me, int communicateType, int content,
+                             const QVariantMap& body, QVariantMap message, const QString& url,
+                             const QString& thumb) {
+    if (content == kPicture) {
+        message.insert(QStringLiteral("image_url"), url);
+        message.insert(QStringLiteral("thumbnail_image_url"), thumb);
+    } else if (content == kVoice) {
+        message.insert(QStringLiteral("sound_url"), url);
+        message.insert(QStringLiteral("audio_length"),
+                       body.value(QStringLiteral("audio_length")).toDouble());
+    } else if (content == kFile) {
+        message.insert(QStringLiteral("file_url"), url);
+    }
+    const QString id = body.value(QLatin1String(chatIdKey(communicateType))).toString();
     return storeAndRelayChat(me, communicateType, content, id, message);
+}
+
+Reply ChatModule::sendChat(const QString& me, int communicateType, int content,
+                           const QVariantMap& body) {
+    QVariantMap message;
+    if (auto refused = prepareChat(me, communicateType, content, body, &message)) return *refused;
+    QString url, thumb;
+    if (hasFile(content)) {
+        QString failure;
+        url = storeChatMedia(ctx.options.dataDir, ctx.httpBase(), content, body, &thumb, &failure);
+        if (url.isEmpty()) return error(400, failure);
+    }
+    return finishChat(me, communicateType, content, body, message, url, thumb);
+}
+
+void ChatModule::sendChatLater(const QString& me, int communicateType, int content,
+                               const QVariantMap& body, RouteTable::HttpAnswer answer) {
+    QVariantMap message;
+    if (auto refused = prepareChat(me, communicateType, content, body, &message))
+        return answer(*refused);
+    // The module outlives the work: the server waits for its worker threads when it ends.
+    QThreadPool::globalInstance()->start([this, me, communicateType, content, body, message,
+                                          answer, dataDir = ctx.options.dataDir,
+                                          base = ctx.httpBase()] {
+        QString thumb, failure;
+        const QString url = storeChatMedia(dataDir, base, content, body, &thumb, &failure);
+        QMetaObject::invokeMethod(
+            &ctx.ws,
+            [=, this] {
+                answer(url.isEmpty() ? error(400, failure)
+                                     : finishChat(me, communicateType, content, body, message, url,
+                                                  thumb));
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 Reply ChatModule::storeAndRelayChat(const QString& me, int communicateType,

@@ -4,6 +4,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QThreadPool>
 
 #include "RouteTable.h"
 #include "ServerModules.h"
@@ -67,7 +68,10 @@ PellionServer::PellionServer(ServerOptions options, QObject* parent)
       context_(options_, db_, http_, ws_),
       table_(std::make_unique<RouteTable>(context_)) {}
 
-PellionServer::~PellionServer() = default;
+PellionServer::~PellionServer() {
+    // Work handed to other threads ends before what it reports to does.
+    QThreadPool::globalInstance()->waitForDone();
+}
 
 bool PellionServer::start(QString* error) {
     QFile keys(options_.keysFile);
@@ -222,33 +226,78 @@ QList<DemoAccount> PellionServer::demoAccounts() {
 }
 
 
-std::optional<HttpResponse> PellionServer::serveHttp(const HttpRequest& request) {
-    auto json = [](const Reply& reply, int status = 200) {
-        return HttpResponse{status, FrameCodec::toJson(reply), "application/json"};
-    };
-    if (request.method == "GET") {
-        if (auto served = table_->dispatchGet(request.path)) return served;
-        return json(ServerContext::error(404, QStringLiteral("未知的请求")), 404);
-    }
-    if (request.method != "POST") {
-        return json(ServerContext::error(405, QStringLiteral("不支持的请求")), 405);
-    }
+namespace {
 
+HttpResponse jsonResponse(const Reply& reply, int status = 200) {
+    return HttpResponse{status, FrameCodec::toJson(reply), "application/json"};
+}
+
+// A posted body as its parameters: inflated when it came compressed, then parsed. Touches
+// nothing of the server, so it may run on any thread.
+std::variant<QVariantMap, HttpResponse> parsePost(const HttpRequest& request) {
     QByteArray body = request.body;
     if (request.header("content-type").contains("gzip") ||
         request.header("content-encoding").toLower() == "gzip") {
         const auto inflated = ServerGzip::inflate(body);
-        if (inflated.status == ServerGzip::Status::TooLarge) {
-            return json(ServerContext::error(413, QStringLiteral("请求过大")), 413);
-        }
-        if (!inflated.ok()) return json(ServerContext::error(400, QStringLiteral("请求格式错误")), 400);
+        if (inflated.status == ServerGzip::Status::TooLarge)
+            return jsonResponse(ServerContext::error(413, QStringLiteral("请求过大")), 413);
+        if (!inflated.ok())
+            return jsonResponse(ServerContext::error(400, QStringLiteral("请求格式错误")), 400);
         body = inflated.data;
     }
-    const auto params = FrameCodec::parseObject(body);
-    if (!params) return json(ServerContext::error(400, QStringLiteral("请求格式错误")), 400);
-    if (auto reply = table_->dispatchHttp(request.path, *params, request))
-        return json(*reply);
-    return json(ServerContext::error(404, QStringLiteral("未知的请求")), 404);
+    auto params = FrameCodec::parseObject(body);
+    if (!params) return jsonResponse(ServerContext::error(400, QStringLiteral("请求格式错误")), 400);
+    return std::move(*params);
+}
+
+}  // namespace
+
+std::optional<HttpResponse> PellionServer::serveHttp(const HttpRequest& request) {
+    if (request.method == "GET") {
+        if (auto served = table_->dispatchGet(request.path)) return served;
+        return jsonResponse(ServerContext::error(404, QStringLiteral("未知的请求")), 404);
+    }
+    if (request.method != "POST") {
+        return jsonResponse(ServerContext::error(405, QStringLiteral("不支持的请求")), 405);
+    }
+    if (request.spool) {
+        // A large body (an upload) is parsed on a worker thread, so that the event loop goes
+        // on serving everyone else meanwhile; the route runs back on this thread.
+        QThreadPool::globalInstance()->start([this, request]() mutable {
+            auto parsed = parsePost(request);
+            // The request (and the file of its body) is let go on this thread only.
+            QMetaObject::invokeMethod(
+                this,
+                [this, request = std::move(request), parsed = std::move(parsed)] {
+                    answerPost(request, parsed);
+                },
+                Qt::QueuedConnection);
+        });
+        return std::nullopt;
+    }
+    auto now = std::make_shared<std::optional<HttpResponse>>();
+    auto held = std::make_shared<bool>(false);
+    answerPost(request, parsePost(request), [now, held](const HttpResponse& r) {
+        if (*held) return false;
+        *now = r;
+        return true;
+    });
+    *held = true;
+    return *now;
+}
+
+void PellionServer::answerPost(const HttpRequest& request,
+                               const std::variant<QVariantMap, HttpResponse>& parsed,
+                               std::function<bool(const HttpResponse&)> takeNow) {
+    const int ticket = request.ticket;
+    auto respond = [this, ticket, takeNow](const HttpResponse& response) {
+        if (!takeNow || !takeNow(response)) http_.respond(ticket, response);
+    };
+    if (const auto* refused = std::get_if<HttpResponse>(&parsed)) return respond(*refused);
+    const QVariantMap& params = std::get<QVariantMap>(parsed);
+    const bool known = table_->dispatchHttp(request.path, params, request,
+                                            [respond](const Reply& reply) { respond(jsonResponse(reply)); });
+    if (!known) respond(jsonResponse(ServerContext::error(404, QStringLiteral("未知的请求")), 404));
 }
 
 namespace {

@@ -7,7 +7,9 @@
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
 #include <memory>
+#include <functional>
 #include <optional>
+#include <variant>
 
 #include "ServerContext.h"
 #include "ServerDb.h"
@@ -43,6 +45,11 @@ public:
 
 private:
     std::optional<HttpResponse> serveHttp(const HttpRequest& request);
+    // Runs a post's route and answers it once: through `takeNow` while serveHttp still runs
+    // (it returns false once that is over), else as the held request's answer.
+    void answerPost(const HttpRequest& request,
+                    const std::variant<QVariantMap, HttpResponse>& parsed,
+                    std::function<bool(const HttpResponse&)> takeNow = {});
     void received(int connection, const QByteArray& payload, bool binary);
     bool openData(QString* error);
     bool seed(QString* error);

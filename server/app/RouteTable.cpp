@@ -8,6 +8,14 @@ void RouteTable::link(const QString& route, LinkHandler handler, Access access) 
 }
 
 void RouteTable::http(const QString& route, HttpHandler handler, Access access, qint64 maxBody) {
+    httpDeferred(
+        route,
+        [handler = std::move(handler)](const HttpCall& call, HttpAnswer answer) { answer(handler(call)); },
+        access, maxBody);
+}
+
+void RouteTable::httpDeferred(const QString& route, DeferredHttpHandler handler, Access access,
+                              qint64 maxBody) {
     Q_ASSERT(!https_.contains(route));
     https_.insert(route, {std::move(handler), access, maxBody});
 }
@@ -39,20 +47,27 @@ Reply RouteTable::dispatchLink(int connection, const QString& route, const QVari
     return found->handler(LinkCall{connection, me, route, body});
 }
 
-std::optional<Reply> RouteTable::dispatchHttp(const QString& route, const QVariantMap& params,
-                                              const HttpRequest& request) {
+bool RouteTable::dispatchHttp(const QString& route, const QVariantMap& params,
+                              const HttpRequest& request, const HttpAnswer& answer) {
     const auto found = https_.constFind(route);
-    if (found == https_.cend()) return std::nullopt;
-    if (found->access == Access::Open)
-        return found->handler(HttpCall{QString(), route, params, request});
+    if (found == https_.cend()) return false;
+    if (found->access == Access::Open) {
+        found->handler(HttpCall{QString(), route, params, request}, answer);
+        return true;
+    }
     QString token = QString::fromUtf8(request.header("x-access-token"));
     if (token.isEmpty()) token = params.value(QStringLiteral("token")).toString();
     const QString me = context_.tokenOwner(token);
-    if (me.isEmpty()) return ServerContext::error(401, QStringLiteral("登录已失效，请重新登录"));
-    if (params.value(QStringLiteral("my_uid")).toString() != me)
-        return ServerContext::error(403, QStringLiteral("身份不符"));
-    if (auto refused = guarded(me, route, params)) return refused;
-    return found->handler(HttpCall{me, route, params, request});
+    if (me.isEmpty()) {
+        answer(ServerContext::error(401, QStringLiteral("登录已失效，请重新登录")));
+    } else if (params.value(QStringLiteral("my_uid")).toString() != me) {
+        answer(ServerContext::error(403, QStringLiteral("身份不符")));
+    } else if (auto refused = guarded(me, route, params)) {
+        answer(*refused);
+    } else {
+        found->handler(HttpCall{me, route, params, request}, answer);
+    }
+    return true;
 }
 
 std::optional<HttpResponse> RouteTable::dispatchGet(const QString& path) {

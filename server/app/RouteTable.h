@@ -53,6 +53,10 @@ class RouteTable {
 public:
     using LinkHandler = std::function<Reply(const LinkCall&)>;
     using HttpHandler = std::function<Reply(const HttpCall&)>;
+    // A post whose work runs off the event loop answers later, exactly once; the handler copies
+    // what it keeps of the call before it returns.
+    using HttpAnswer = std::function<void(const Reply&)>;
+    using DeferredHttpHandler = std::function<void(const HttpCall&, HttpAnswer answer)>;
     // A GET answers with any response; `rest` is the path after the registered name.
     using GetHandler = std::function<HttpResponse(const QString& rest)>;
     // Runs after the identity check and before the handler of every Session and Token route of
@@ -66,6 +70,8 @@ public:
     // `maxBody`: the largest body this route takes; 0 for the text bound of a frame.
     void http(const QString& route, HttpHandler handler, Access access = Access::Open,
               qint64 maxBody = 0);
+    void httpDeferred(const QString& route, DeferredHttpHandler handler, Access access,
+                      qint64 maxBody = 0);
     // A name ending in '/' serves every path under it.
     void get(const QString& name, GetHandler handler);
     void guard(Guard guard) { guards_.append(std::move(guard)); }
@@ -74,9 +80,10 @@ public:
     bool hasHttp(const QString& route) const { return https_.contains(route); }
 
     Reply dispatchLink(int connection, const QString& route, const QVariantMap& body);
-    // The reply of a posted route; nothing for a route the table does not know.
-    std::optional<Reply> dispatchHttp(const QString& route, const QVariantMap& params,
-                                      const HttpRequest& request);
+    // Answers a posted route once, now or later; false (and no answer) for a route the table
+    // does not know.
+    bool dispatchHttp(const QString& route, const QVariantMap& params, const HttpRequest& request,
+                      const HttpAnswer& answer);
     std::optional<HttpResponse> dispatchGet(const QString& path);
     // The largest body a post to this route may carry.
     qint64 maxHttpBody(const QString& route) const;
@@ -87,7 +94,7 @@ private:
         Access access;
     };
     struct HttpEntry {
-        HttpHandler handler;
+        DeferredHttpHandler handler;
         Access access;
         qint64 maxBody;
     };

@@ -15,9 +15,11 @@ struct ServerLimits {
 
     // A push-link message before its connection has logged in: a login fits in a few KB.
     static constexpr qint64 kMaxFrameBeforeLogin = 8 * 1024;
-    // After login: the chat bound as JSON text (up to six bytes a unit, for escaped control
-    // characters) plus the envelope.
-    static constexpr qint64 kMaxFrame = qint64(kMaxChatText) * 6 + 16 * 1024;
+    // After login: the largest message the app sends on the link, its profile picture (a JPEG
+    // of up to 900 x 1200 as Base64), with the envelope. A chat text at its bound is far
+    // smaller (six bytes a unit at most, for escaped control characters).
+    static constexpr qint64 kMaxFrame = 2 * 1024 * 1024;
+    static_assert(kMaxFrame > qint64(kMaxChatText) * 6 + 16 * 1024);
 
     // HTTP bodies: text routes as a frame; the media routes carry a file of up to kMaxMedia
     // bytes as Base64 (4 characters for 3 bytes) in their JSON.

@@ -219,9 +219,9 @@ TEST_F(ServerLimitsTest, FramesOverTheBoundCloseTheLinkWithTooBig) {
     const QList<Case> cases{
         // A login fits in a few KB; before it nothing larger is taken.
         {"before login", false, [](LinkClient& l) { l.sendText(QString(9 * 1024, u'x')); }},
-        {"after login, as text", true, [](LinkClient& l) { l.sendText(QString(200 * 1024, u'x')); }},
+        {"after login, as text", true, [](LinkClient& l) { l.sendText(QString(3 * 1024 * 1024, u'x')); }},
         {"after login, compressed small", true,
-         [](LinkClient& l) { l.sendBinary(platform::Gzip::compress(QByteArray(4 * 1024 * 1024, ' '))); }},
+         [](LinkClient& l) { l.sendBinary(platform::Gzip::compress(QByteArray(6 * 1024 * 1024, ' '))); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
