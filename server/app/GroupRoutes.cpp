@@ -1,6 +1,7 @@
-// Organisation and qun rules of the server: member levels, meeting mode, and the refusal of
-// group sends and history pages by those who may not make them. The app's speaking rights
-// are only a courtesy; these checks are what holds.
+// The group module: organisation and qun rules (member levels, meeting mode, and the refusal
+// of group sends and history pages by those who may not make them, a guard of the route table)
+// and the contact list of a user's organisations and quns. The app's speaking rights are only
+// a courtesy; these checks are what holds.
 #include "RouteTable.h"
 #include "ServerModules.h"
 #include "net/ServerCrypto.h"

@@ -6,11 +6,11 @@
 #include <QtCore/QTemporaryFile>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
-#include <algorithm>
-#include <climits>
 #include <QtNetwork/QHostAddress>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
+#include <algorithm>
+#include <climits>
 
 namespace pserver {
 
@@ -20,6 +20,7 @@ namespace {
 // connection closes, so that the peer reads the refusal rather than a reset.
 constexpr int kRefusalDrainMs = 1000;
 constexpr int kRefusalQuietMs = 100;
+constexpr qint64 kHttpReadSlice = 256 * 1024;
 
 QByteArray reasonPhrase(int status) {
     switch (status) {
@@ -47,6 +48,7 @@ struct HttpListener::Connection {
     bool discard = false;                  // refused: what comes is dropped until the close
     std::optional<HttpRequest> pending;    // head read, body arriving
     qint64 bodyLength = 0;
+    bool closeAfterPending = false;        // the pending request asked to close after it
     QElapsedTimer heard;                   // since the last bytes came
     QElapsedTimer headStarted;             // since the current head began; invalid between
 };
@@ -71,6 +73,10 @@ void HttpListener::accept() {
     while (QTcpSocket* socket = server_->nextPendingConnection()) {
         auto c = std::make_unique<Connection>();
         c->socket = socket;
+        // What one turn of the event loop takes in from a connection is bounded, so that a
+        // large upload is read in slices between everyone else's requests, and the rest waits
+        // in the system's buffers.
+        socket->setReadBufferSize(kHttpReadSlice);
         c->heard.start();
         c->headStarted.start();  // a new connection owes its first head at once
         Connection* raw = c.get();
@@ -183,8 +189,8 @@ void HttpListener::readable(Connection* c) {
         const qint64 bound = limits_.maxBody ? limits_.maxBody(request) : kMaxBody;
         if (length > std::min(bound, kMaxBody)) return badRequest(c, 413);
         c->buffer.remove(0, end + 4);
-        c->closeAfter = request.header("connection").toLower() == "close" ||
-                        requestLine[2] == "HTTP/1.0";
+        c->closeAfterPending = request.header("connection").toLower() == "close" ||
+                               requestLine[2] == "HTTP/1.0";
         c->headStarted.invalidate();
         if (limits_.spoolFrom > 0 && length >= limits_.spoolFrom) {
             // A large body goes to a file as it arrives, not into memory.
@@ -220,6 +226,7 @@ void HttpListener::dispatch(Connection* c) {
     QPointer<QTcpSocket> socket = c->socket;
     HttpRequest request = std::move(*c->pending);
     c->pending.reset();
+    c->closeAfter = c->closeAfterPending;
     if (request.spool) {
         // Read in place from the file: the body never sits whole in the heap.
         request.spool->flush();

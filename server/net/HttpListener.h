@@ -1,7 +1,9 @@
 #pragma once
 // A small HTTP/1.1 listener on 127.0.0.1 on plain TCP: one request at a time per connection,
 // bodies by Content-Length, keep-alive. A handler may answer at once or hold the request and
-// answer it later by its ticket (or never, for a client's time-out).
+// answer it later by its ticket (or never, for a client's time-out). Heads are bounded and
+// timed, a body is refused from its head when over its bound and kept in a file as it arrives
+// when large (setLimits).
 #include <QtCore/QByteArray>
 #include <QtCore/QHash>
 #include <QtCore/QObject>

@@ -1,8 +1,6 @@
 #include "WsListener.h"
 
 #include <QtCore/QCryptographicHash>
-#include <algorithm>
-#include <climits>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QPointer>
 #include <QtCore/QStringDecoder>
@@ -11,12 +9,15 @@
 #include <QtNetwork/QHostAddress>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
+#include <algorithm>
+#include <climits>
 
 namespace pserver {
 
 namespace {
 
 constexpr qsizetype kMaxHandshakeBytes = 16 * 1024;
+constexpr qint64 kWsReadSlice = 256 * 1024;
 const QByteArray kHandshakeGuid = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
 
 // The codes a peer may put in its close frame (RFC 6455 7.4): the defined ones and those
@@ -72,6 +73,8 @@ void WsListener::accept() {
     while (QTcpSocket* socket = server_->nextPendingConnection()) {
         auto c = std::make_unique<Connection>();
         c->socket = socket;
+        // A large message is taken in slices, one per turn of the event loop.
+        socket->setReadBufferSize(kWsReadSlice);
         c->since.start();
         c->heard.start();
         Connection* raw = c.get();
@@ -249,9 +252,10 @@ void WsListener::fail(Connection* c, quint16 code) {
     c->buffer.clear();
     c->message.clear();
     c->messageOpcode = -1;
-    // The peer is told why and its close answer awaited, as in close(): cutting the TCP link
-    // while it still sends would reach it as a reset, not as this code. Frames after a
-    // protocol error cannot be trusted to have bounds, so everything after it is dropped.
+    // After a protocol error nothing that follows can be trusted to have frame bounds: all of
+    // it is dropped and the link ends at once. A frame refused for its size is skipped as it
+    // comes and the peer's close answer awaited, as in close(): cutting the TCP link while the
+    // peer still sends would reach it as a reset rather than as "too big".
     if (code != kCloseTooBig) {
         c->discard = true;
         c->closing = true;

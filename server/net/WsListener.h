@@ -3,7 +3,8 @@
 // byte it sends: besides ordinary messages it can send fragmented messages, text that is not
 // UTF-8, frames of any declared size and raw bytes, which a peer under test must survive.
 // It answers pings at once, follows the close handshake and refuses unmasked, reserved-bit,
-// badly fragmented and over-size input with the matching close code.
+// badly fragmented and over-size input with the matching close code. With limits set it closes
+// connections that are not admitted (logged in) in time and pings, then cuts, silent ones.
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
 #include <QtCore/QObject>

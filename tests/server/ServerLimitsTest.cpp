@@ -369,6 +369,10 @@ TEST_F(ServerLimitsTest, HttpHeadsAndBodiesAreRefusedAsTheyArriveAndSlowOnesTime
         int status;
     };
     const QList<Case> cases{
+        // What is not refused: a request that asks to close is answered, then closed.
+        {"asks to close after its answer",
+         [](QTcpSocket& s) { s.write("GET /get_bb_config HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"); },
+         200},
         {"head never finished", [](QTcpSocket& s) { s.write("POST /login_safe HTTP/1.1\r\nHost: x\r\n"); }, 408},
         {"nothing sent", [](QTcpSocket&) {}, 408},
         {"head over 64 KB in one piece", [&](QTcpSocket& s) { s.write(bigHead + "\r\n"); }, 431},
