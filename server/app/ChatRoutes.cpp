@@ -602,12 +602,13 @@ Reply ChatModule::routePushBox(int connection, const QString& me, const QVariant
     // Messages of others since the client's tag that no link of this user acknowledged, counted
     // per conversation: the app takes the replayed pushes in without counting them and counts
     // from the groups below. A push taken in before the tag moved past it was counted live.
-    QHash<QString, QString> conversationOfNew;
-    for (const auto& r : db.rows(QStringLiteral("SELECT m.msg_id, m.conversation FROM messages m WHERE ") + mine +
-                                      QStringLiteral(" AND m.sender <> ?1 AND m.row_id > ?2"),
-                                  {me, since})) {
-        conversationOfNew.insert(r[0].toString(), r[1].toString());
-    }
+    // Looked up for the notices in the reply only, so the work stays bounded by the reply.
+    auto conversationOfNew = [&](const QString& msgId) {
+        return db.value(QStringLiteral("SELECT conversation FROM messages WHERE msg_id = ? AND "
+                                       "sender <> ? AND row_id > ?"),
+                        {msgId, me, since})
+            .toString();
+    };
     // The oldest pending notices, up to one reply's share; the rest follow the reply as
     // ordinary pushes to this link (ServerContext::sendPendingAfter), so the reply stays far
     // under the app's frame bound however much is pending. Only the notices in the reply are
@@ -635,8 +636,9 @@ Reply ChatModule::routePushBox(int connection, const QString& me, const QVariant
         QVariantMap item = QJsonDocument::fromJson(text.toUtf8()).toVariant().toMap();
         const QString msgId =
             item.value(QStringLiteral("content")).toMap().value(QStringLiteral("msg_id")).toString();
-        if (const auto found = conversationOfNew.constFind(msgId); found != conversationOfNew.cend())
-            ++unreadByConversation[*found];
+        if (const QString conversation = msgId.isEmpty() ? QString() : conversationOfNew(msgId);
+            !conversation.isEmpty())
+            ++unreadByConversation[conversation];
         item.insert(QStringLiteral("offline"), true);
         unread.append(item);
     }

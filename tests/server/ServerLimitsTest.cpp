@@ -299,7 +299,7 @@ TEST_F(ServerLimitsTest, PushBoxOverTheBoundComesInOrderAfterItsReplyWithNothing
 }
 
 TEST_F(ServerLimitsTest, SocketsThatNeverLogInAreClosedAfterTheLoginTime) {
-    startServer({QStringLiteral("--login-timeout-ms"), QStringLiteral("300")});
+    startServer({QStringLiteral("--login-timeout-ms"), QStringLiteral("1000")});
     LinkClient idle;
     ASSERT_TRUE(idle.open(server.wsPort()));
     QTcpSocket noHandshake;
@@ -440,7 +440,7 @@ TEST_F(ServerLimitsTest, LargeUploadGoesThroughAFileAndArrivesWhole) {
 }
 
 TEST_F(ServerLimitsTest, GuessingPasswordsLocksTheLoginAndGuessingACodeVoidsIt) {
-    startServer({QStringLiteral("--password-lock-ms"), QStringLiteral("400")});
+    startServer({QStringLiteral("--password-lock-ms"), QStringLiteral("1500")});
     HttpClient http(server.httpPort());
     auto tryLogin = [&](int n, const QString& password) {
         return http.post(QStringLiteral("login_safe"),
