@@ -10,7 +10,6 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSaveFile>
-#include <QtCore/QThreadPool>
 #include <QtGui/QImage>
 
 #include "RouteTable.h"
@@ -378,21 +377,22 @@ void ChatModule::sendChatLater(const QString& me, int communicateType, int conte
     QVariantMap message;
     if (auto refused = prepareChat(me, communicateType, content, body, &message))
         return answer(*refused);
-    // The module outlives the work: the server waits for its worker threads when it ends.
-    QThreadPool::globalInstance()->start([this, me, communicateType, content, body, message,
-                                          answer, dataDir = ctx.options.dataDir,
-                                          base = ctx.httpBase()] {
-        QString thumb, failure;
-        const QString url = storeChatMedia(dataDir, base, content, body, &thumb, &failure);
-        QMetaObject::invokeMethod(
-            &ctx.ws,
-            [=, this] {
-                answer(url.isEmpty() ? error(400, failure)
-                                     : finishChat(me, communicateType, content, body, message, url,
-                                                  thumb));
-            },
-            Qt::QueuedConnection);
-    });
+    struct Stored {
+        QString url, thumb, failure;
+    };
+    auto stored = std::make_shared<Stored>();
+    ctx.offLoop(
+        [stored, content, body, dataDir = ctx.options.dataDir, base = ctx.httpBase()] {
+            stored->url = storeChatMedia(dataDir, base, content, body, &stored->thumb,
+                                         &stored->failure);
+        },
+        // The module outlives the work: the server waits for its workers when it ends.
+        [this, stored, me, communicateType, content, body, message, answer] {
+            answer(stored->url.isEmpty()
+                       ? error(400, stored->failure)
+                       : finishChat(me, communicateType, content, body, message, stored->url,
+                                    stored->thumb));
+        });
 }
 
 Reply ChatModule::storeAndRelayChat(const QString& me, int communicateType,

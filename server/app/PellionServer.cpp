@@ -263,16 +263,10 @@ std::optional<HttpResponse> PellionServer::serveHttp(const HttpRequest& request)
     if (request.spool) {
         // A large body (an upload) is parsed on a worker thread, so that the event loop goes
         // on serving everyone else meanwhile; the route runs back on this thread.
-        QThreadPool::globalInstance()->start([this, request]() mutable {
-            auto parsed = parsePost(request);
-            // The request (and the file of its body) is let go on this thread only.
-            QMetaObject::invokeMethod(
-                this,
-                [this, request = std::move(request), parsed = std::move(parsed)] {
-                    answerPost(request, parsed);
-                },
-                Qt::QueuedConnection);
-        });
+        auto held = std::make_shared<HttpRequest>(request);
+        auto parsed = std::make_shared<std::variant<QVariantMap, HttpResponse>>();
+        context_.offLoop([held, parsed] { *parsed = parsePost(*held); },
+                         [this, held, parsed] { answerPost(*held, *parsed); });
         return std::nullopt;
     }
     auto now = std::make_shared<std::optional<HttpResponse>>();

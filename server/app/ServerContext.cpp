@@ -2,6 +2,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QThreadPool>
 #include <QtCore/QTimer>
 #include <cstdio>
 
@@ -111,6 +112,17 @@ QStringList ServerContext::relatedUids(const QString& uid) {
         if (!out.contains(row[0].toString())) out.append(row[0].toString());
     }
     return out;
+}
+
+void ServerContext::offLoop(std::function<void()> work, std::function<void()> done) {
+    QThreadPool::globalInstance()->start(
+        [this, work = std::move(work), done = std::move(done)]() mutable {
+            work();
+            // What the work held is let go here, before `done` can run: whatever both share
+            // (an upload's file) is let go last on the event loop's thread.
+            work = nullptr;
+            QMetaObject::invokeMethod(&ws, std::move(done), Qt::QueuedConnection);
+        });
 }
 
 void ServerContext::send(int connection, const QVariantMap& frame) {

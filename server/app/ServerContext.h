@@ -5,6 +5,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariantMap>
+#include <functional>
 #include <optional>
 
 #include "ServerDb.h"
@@ -67,6 +68,11 @@ public:
     bool isOnline(const QString& uid) const;
     // The user and everyone who shares an organisation or a qun with him.
     QStringList relatedUids(const QString& uid);
+
+    // Runs `work` on a worker thread, then `done` back on the event loop: for the heavy part of
+    // a request (parsing, decoding, writing a file), which must touch nothing shared. The server
+    // waits for its workers before it ends.
+    void offLoop(std::function<void()> work, std::function<void()> done);
 
     // One frame to one link.
     void send(int connection, const QVariantMap& frame);

@@ -38,7 +38,9 @@ public:
     Reply routeRegister(const QVariantMap& params);
     Reply routeSendSms(const QVariantMap& params);
     Reply routeResetPassword(const QVariantMap& params);
-    Reply routeCrashUpload(const QString& me, const QVariantMap& params);
+    // Touches nothing shared, so it runs on any thread.
+    static Reply routeCrashUpload(const QString& dataDir, const QString& owner,
+                                  const QVariantMap& params);
     HttpResponse serveAvatar(const QString& name);
 
     Reply routeConnect(int connection, const QVariantMap& body);
@@ -89,9 +91,18 @@ void registerSessionRoutes(RouteTable& table, ServerContext& context) {
                [m](const HttpCall& c) { return m->routeSendSms(c.params); });
     table.http(QStringLiteral("reset_password_by_mobile_safe"),
                [m](const HttpCall& c) { return m->routeResetPassword(c.params); });
-    table.http(QStringLiteral("crash/ios/crash_post"),
-               [m](const HttpCall& c) { return m->routeCrashUpload(c.me, c.params); },
-               Access::Token, ServerLimits::kMaxMediaBody);
+    // A crash log may be large: decoded and written off the event loop.
+    table.httpDeferred(
+        QStringLiteral("crash/ios/crash_post"),
+        [&context](const HttpCall& c, RouteTable::HttpAnswer answer) {
+            auto reply = std::make_shared<Reply>();
+            context.offLoop(
+                [reply, dataDir = context.options.dataDir, me = c.me, params = c.params] {
+                    *reply = SessionModule::routeCrashUpload(dataDir, me, params);
+                },
+                [reply, answer] { answer(*reply); });
+        },
+        Access::Token, ServerLimits::kMaxMediaBody);
 
     table.link(QStringLiteral("connector.entryHandler.connect"),
                [m](const LinkCall& c) { return m->routeConnect(c.connection, c.body); },
@@ -309,14 +320,15 @@ Reply SessionModule::routeResetPassword(const QVariantMap& params) {
     return ok();
 }
 
-Reply SessionModule::routeCrashUpload(const QString& owner, const QVariantMap& params) {
+Reply SessionModule::routeCrashUpload(const QString& dataDir, const QString& owner,
+                                      const QVariantMap& params) {
     const QString filename = params.value(QStringLiteral("filename")).toString();
     if (!isSafeUploadName(filename)) return error(400, QStringLiteral("文件名不正确"));
     const auto content = QByteArray::fromBase64Encoding(
         params.value(QStringLiteral("content")).toString().toLatin1(),
         QByteArray::AbortOnBase64DecodingErrors);
     if (!content) return error(400, QStringLiteral("文件内容不正确"));
-    QDir dir(ctx.options.dataDir);
+    QDir dir(dataDir);
     const QString folder = QStringLiteral("crash/") + owner;
     if (!dir.mkpath(folder)) return error(500, QStringLiteral("保存失败"));
     QSaveFile file(dir.filePath(folder + QLatin1Char('/') + QString::number(nowMs()) +
