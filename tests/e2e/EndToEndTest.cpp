@@ -82,6 +82,29 @@ TEST_F(EndToEndTest, WrongPasswordIsRefusedWithItsText) {
     EXPECT_EQ(d.count(QStringLiteral("connected")), 0);
 }
 
+TEST_F(EndToEndTest, RepeatedWrongPasswordsLockTheLoginWithItsText) {
+    DriverProcess d(homes.path() + QStringLiteral("/guess"));
+    ASSERT_TRUE(d.start(server.httpPort()));
+    QStringList texts;
+    for (int i = 0; i < 6; ++i) {
+        const int before = d.count(QStringLiteral("login_failed"));
+        d.command(QStringLiteral("login %1 guess%2").arg(phoneOf(5)).arg(i));
+        const auto failed = d.waitForNth(QStringLiteral("login_failed"), before);
+        ASSERT_TRUE(failed);
+        texts << failed->value(QStringLiteral("text")).toString();
+    }
+    const QString wrong = QStringLiteral("密码错误!");
+    const QString locked = QStringLiteral("输入密码错误次数过多，请稍候再试!");
+    EXPECT_EQ(texts, (QStringList{wrong, wrong, wrong, wrong, locked, locked}));
+    // The right password waits for the lock too.
+    const int before = d.count(QStringLiteral("login_failed"));
+    d.command(QStringLiteral("login %1 123456").arg(phoneOf(5)));
+    const auto refused = d.waitForNth(QStringLiteral("login_failed"), before);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->value(QStringLiteral("text")).toString(), locked);
+    EXPECT_EQ(d.count(QStringLiteral("connected")), 0);
+}
+
 // What the app itself keeps: one stored row per text, however often it arrives.
 TEST_F(EndToEndTest, TheAppStoresEachTextOnceAcrossRedeliveries) {
     auto a = loggedIn(1);
