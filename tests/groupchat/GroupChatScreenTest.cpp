@@ -14,6 +14,7 @@
 #include "AppCore/GroupChatSeams.h"
 #include "MainViews/Chat/Group/OrganizationMemberChooser.h"
 #include "MainViews/Chat/Group/SendMutiUserMessage_VC.h"
+#include "Tools/GetData/GetData.h"
 #include "MainViews/Chat/MsgBubbleTableView.h"
 #include "Storage/CD_Activity.h"
 #include "Storage/CD_ActivityManager.h"
@@ -123,6 +124,15 @@ TEST_F(GroupChatScreenTest, QunChatSetUpUnreadLiveMessagesAndSending) {
     EXPECT_TRUE(chat->chatToolbar()->text().isEmpty());
     chat->chatToolbarDidClickedType(chat->chatToolbar(), UIChatToolbarButtonSend);
     EXPECT_EQ(lastAlertText(), ChatViewController::kEmptyText);
+    // A text over the chat bound is refused and stays in the bar.
+    const QString overlong(GetData::kMaxChatTextLength + 1, QChar(u'字'));
+    const int sends = int(asked.size());
+    chat->chatToolbar()->setText(overlong);
+    chat->chatToolbarDidClickedType(chat->chatToolbar(), UIChatToolbarButtonSend);
+    EXPECT_EQ(lastAlertText(), GetData::kChatTextTooLongText);
+    EXPECT_EQ(chat->chatToolbar()->text(), overlong);
+    EXPECT_EQ(int(asked.size()), sends);
+    chat->chatToolbar()->setText(QString());
 
     // Leaving resets the unread count again.
     MessageManage_New::updateUnreadCount(4, "q1", 8);

@@ -1,7 +1,9 @@
 // The picture button of a chat's own bar: the send screen it opens belongs to that chat, so the
-// stored picture is named after the chat's target and the chat sends it there.
+// stored picture is named after the chat's target and the chat sends it there. And its send
+// button: a text over the chat bound stays in the bar.
 #include <QtCore/QRegularExpression>
 
+#include "AlertChecks.h"
 #include "PersonChat.h"
 #include "../notices/NoticesTestSupport.h"
 #include "AppCore/BaseViewController.h"
@@ -70,6 +72,24 @@ protected:
         testsupport::nextPass();
     }
 };
+
+TEST_F(PictureFromChatBarTest, SendButtonKeepsATextOverTheBoundInTheBarAndSendsNothing) {
+    UserChat_VC* chat = testsupport::pushPersonChat("u43", "小周");
+    UIChatToolbarBase* bar = chat->messageToolbar();
+    ASSERT_TRUE(bar);
+    const QString longest(GetData::kMaxChatTextLength, QChar(u'字'));
+    bar->setText(longest + QStringLiteral("字"));
+    chat->chatToolbarDidClickedType(bar, UIChatToolbarButtonSend);
+    EXPECT_TRUE(sent.isEmpty());
+    EXPECT_EQ(bar->text(), longest + QStringLiteral("字"));
+    EXPECT_TRUE(testsupport::shownAlertMessages().contains(GetData::kChatTextTooLongText));
+
+    bar->setText(longest);
+    chat->chatToolbarDidClickedType(bar, UIChatToolbarButtonSend);
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.first().name, longest);
+    EXPECT_TRUE(bar->text().isEmpty());
+}
 
 TEST_F(PictureFromChatBarTest, PictureButtonOfAPersonsChatNamesAndSendsThePictureForThatPerson) {
     UserChat_VC* chat = testsupport::pushPersonChat("u42", "小林");

@@ -246,6 +246,11 @@ void UserChat_VC::sendTextWithContent(const QString& text) {
         UINotify::notifyCenterWithText(kEmptyText);
         return;
     }
+    if (GetData::chatTextTooLong(text)) {
+        // Refused here, before the bar is emptied, so that nothing typed is lost.
+        ShareMethods::showAlertBy(GetData::kChatTextTooLongText);
+        return;
+    }
     send(Message::kContentText, text);
     if (messageToolbar()) messageToolbar()->setText(QString());
 }

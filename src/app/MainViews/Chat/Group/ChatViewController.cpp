@@ -27,6 +27,7 @@
 #include "Storage/MessageManage_New.h"
 #include "Storage/MessageModel_New.h"
 #include "Storage/StorageSession.h"
+#include "Tools/GetData/GetData.h"
 #include "Tools/GetData/PNEnterInfo.h"
 #include "Tools/InputBar/UIChatToolbar.h"
 #include "MainViews/Chat/Bubbles/AudioShowView.h"
@@ -341,8 +342,10 @@ void ChatViewController::bubbleTableViewLongtouchAvatarForCell(MsgBubbleTableVie
 // --- bar ---
 
 void ChatViewController::chatToolbarDidClickedType(UIChatToolbarBase* bar, int type) {
+    // A text over the chat bound is refused and stays in the bar, so nothing typed is lost.
+    const bool keepText = bar && GetData::chatTextTooLong(bar->text());
     ChatToolbarActions::didClickedType(this, this, bar, type, ChatToolbarActions::Options());
-    if (type == UIChatToolbarButtonSend && bar) bar->setText(QString());
+    if (type == UIChatToolbarButtonSend && bar && !keepText) bar->setText(QString());
 }
 
 void ChatViewController::chatToolbarDidHeight(UIChatToolbarBase* bar, double height) {
@@ -389,6 +392,10 @@ void ChatViewController::send(quint64 contentType, const QString& textOrName) {
 void ChatViewController::sendTextWithContent(const QString& text) {
     if (text.isEmpty()) {
         ShareMethods::showAlertBy(kEmptyText);
+        return;
+    }
+    if (GetData::chatTextTooLong(text)) {
+        ShareMethods::showAlertBy(GetData::kChatTextTooLongText);
         return;
     }
     send(Message::kContentText, text);
