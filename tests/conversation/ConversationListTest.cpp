@@ -118,6 +118,31 @@ TEST_F(ConversationList, RemovalDropsTheRowAndAlwaysPostsTheTotal) {
     EXPECT_EQ(lastTotal(), 2);
 }
 
+// The chat screens' hide and clear post a removal keyed by id and category; a person, an
+// organisation, a qun and an activity that share an id are four conversations.
+TEST_F(ConversationList, ARemovalTakesOnlyTheConversationOfItsCategory) {
+    const QList<int> categories = {kUser, kOrganization, kQun, kActivity};
+    for (const int category : categories) stored(row("1", category, 10 + category, 1));
+    Conversation_VC* vc = open();
+    ASSERT_EQ(listed(vc), QStringList({"1/32:1", "1/8:1", "1/4:1", "1/2:1"}));
+
+    MessageModel_New idOnly;
+    idOnly.opt_id = "1";
+    post("kNotificationConversationRemove", QVariant::fromValue(idOnly));
+    EXPECT_EQ(listed(vc).size(), 4);
+
+    QStringList left = listed(vc);
+    for (const int category : {kQun, kUser, kActivity, kOrganization}) {
+        MessageModel_New removal;
+        removal.opt_id = "1";
+        removal.categoryId = category;
+        post("kNotificationConversationRemove", QVariant::fromValue(removal));
+        left.removeOne(QStringLiteral("1/%1:1").arg(category));
+        EXPECT_EQ(listed(vc), left) << category;
+        EXPECT_EQ(lastTotal(), left.size()) << category;
+    }
+}
+
 TEST_F(ConversationList, DeletingAnOrganisationMarksBothRowsThroughTheMenu) {
     const MessageModel_New chat = stored(row("o1", kOrganization, 30, 1));
     const MessageModel_New ann = stored(row("o1", kAnnouncement, 20, 1));

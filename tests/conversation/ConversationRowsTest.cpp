@@ -86,7 +86,7 @@ TEST_F(ConversationRules, ANotifiedRowMatchesItsOwnConversationOnly) {
         {"a qun with an organisation's id is the qun row", row("9", kQun, 99), 4},
         {"an activity of that id is new", row("9", kActivity, 99), 6},
         {"a discussion group by its id", row("g1", kDiscussion, 99), 5},
-        {"a removal naming only the id finds the first conversation of it", idOnly, 2},
+        {"a row naming only the id is no conversation", idOnly, 6},
     };
     for (const Case& c : cases) EXPECT_EQ(findIndex(listed, c.notified), c.index) << c.what;
     EXPECT_EQ(findIndex({}, chat), 0);

@@ -9,6 +9,8 @@
 #include "AppCore/GroupChatSeams.h"
 #include "Storage/CD_MessageManager.h"
 #include "Storage/DBDataAccess.h"
+#include "Storage/MessageManage_New.h"
+#include "TestHelpers.h"
 #include "notices/NoticesTestSupport.h"
 
 namespace {
@@ -236,6 +238,20 @@ TEST_F(GroupChatModelTest, LiveMessagesOfThisConversationSortLastOnACopy) {
     model.takeLiveMessage(chatMessage("t", "q1", 400), 2);
     EXPECT_EQ(model.messages().size(), 4);
     EXPECT_EQ(rec.serverPages.last(), std::make_tuple(QString("q1"), 0, 3));
+}
+
+TEST_F(GroupChatModelTest, ClearingAChatHidesOnlyItsOwnConversationRow) {
+    // The demo seed has an organisation "1" and a qun "1".
+    MessageModel_New org, qun;
+    org.opt_id = qun.opt_id = "1";
+    org.categoryId = 4;
+    qun.categoryId = 8;
+    MessageManage_New::insertModel(org);
+    MessageManage_New::insertModel(qun);
+    GroupChatModel model(3, "1", uid_, rec.events());
+    model.deleteAll();
+    ASSERT_TRUE(testsupport::waitUntil([] { return MessageManage_New::getModelByOptId("1", 8)->deleted == 1; }));
+    EXPECT_EQ(MessageManage_New::getModelByOptId("1", 4)->deleted, 0);
 }
 
 TEST_F(GroupChatModelTest, DeletionsRemoveShownMessages) {

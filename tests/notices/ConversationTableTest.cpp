@@ -96,7 +96,7 @@ TEST_F(ConversationTable, SoftDeletionHidesFromTheListButNotFromTheLookUp) {
     ASSERT_TRUE(MessageManage_New::getModelByOptId("42", 2));
     EXPECT_EQ(MessageManage_New::getModelByOptId("42", 2)->deleted, 1);
 
-    waitQueued([](auto done) { MessageManage_New::deleteModelByMessOptId("42", done); });
+    waitQueued([](auto done) { MessageManage_New::deleteModelByMessOptId("42", 4, done); });
     EXPECT_EQ(listed(), (QStringList{"7/8"}));
     EXPECT_EQ(MessageManage_New::getModelsByCategoryId(4).size(), 1);
 
@@ -105,6 +105,41 @@ TEST_F(ConversationTable, SoftDeletionHidesFromTheListButNotFromTheLookUp) {
     waitQueued([](auto done) { MessageManage_New::deleteAllModel(done); });
     EXPECT_TRUE(listed().isEmpty());
     EXPECT_EQ(MessageManage_New::getCountScaler(), 2);
+}
+
+// Person, organisation, qun and activity ids overlap (the demo seed has an organisation "1" and
+// a qun "1"): every operation on one conversation row leaves the other kinds' rows of that id.
+TEST_F(ConversationTable, EveryOperationKeysTheConversationByIdAndCategory) {
+    const QList<int> categories = {2, 4, 8, 32};
+    for (const int target : categories) {
+        SCOPED_TRACE(target);
+        ASSERT_TRUE(DBDataAccess_New::shareInstance()->ExecuteUpdateWithArray("DELETE FROM Message", {}));
+        QHash<int, int> mids;
+        for (const int category : categories) {
+            MessageModel_New m = conversation("1", category, 10 + category);
+            m.unreadCount = 5;
+            MessageManage_New::insertModel(m);
+            mids.insert(category, m.mid);
+        }
+        // The call log whose last caller is user "1" is not that user's conversation.
+        MessageModel_New callLog = conversation("1", 2, 5);
+        callLog.reserved = MessageModel_New::kReservedCallLog;
+        MessageManage_New::insertModel(callLog);
+
+        ASSERT_TRUE(MessageManage_New::updateUnreadCount(0, "1", target));
+        waitQueued([&](auto done) { MessageManage_New::deleteModelByMessOptId("1", target, done); });
+        for (const int category : categories) {
+            const auto row = MessageManage_New::getModelByMid(mids.value(category));
+            ASSERT_TRUE(row);
+            EXPECT_EQ(row->deleted, category == target ? 1 : 0) << category;
+            EXPECT_EQ(row->unreadCount, category == target ? 0 : 5) << category;
+        }
+        EXPECT_EQ(MessageManage_New::getModelByMid(callLog.mid)->deleted, 0);
+
+        waitQueued([&](auto done) { MessageManage_New::deleteModelRealByOptId("1", target, done); });
+        for (const int category : categories)
+            EXPECT_EQ(bool(MessageManage_New::getModelByOptIdExceptCallLog("1", category)), category != target);
+    }
 }
 
 TEST_F(ConversationTable, DedicatedLookUpsReplaceCallerStatements) {

@@ -110,9 +110,12 @@ void MessageManage_New::deleteModel(const MessageModel_New& model) {
     }
 }
 
-void MessageManage_New::deleteModelByMessOptId(const QString& optId, Completion done) {
-    queuedConversationUpdate(QStringLiteral("UPDATE Message SET deleted=1 WHERE opt_id=?"),
-                             {optId}, std::move(done));
+void MessageManage_New::deleteModelByMessOptId(const QString& optId, int categoryId,
+                                               Completion done) {
+    queuedConversationUpdate(
+        QStringLiteral("UPDATE Message SET deleted=1 WHERE opt_id=? AND categoryId=? AND "
+                       "IFNULL(reserved,'')<>?"),
+        {optId, categoryId, MessageModel_New::kReservedCallLog}, std::move(done));
 }
 
 void MessageManage_New::deleteAllModel(Completion done) {

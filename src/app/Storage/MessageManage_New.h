@@ -31,8 +31,11 @@ public:
     // Now. Hides the row (deleted 1); the next notice of the conversation lists it again.
     static void deleteModel(const MessageModel_New& model);
 
-    // Queued: hides every row of the opt id, whatever its category.
-    static void deleteModelByMessOptId(const QString& optId, Completion done = {});
+    // Queued: hides the conversation (opt id, category). Ids of different kinds overlap (an
+    // organisation and a qun may both be "1"), so the category is part of the key; the call-log
+    // row is not a conversation of its last caller and stays.
+    static void deleteModelByMessOptId(const QString& optId, int categoryId,
+                                       Completion done = {});
     // Queued: hides every row.
     static void deleteAllModel(Completion done = {});
     // Queued: deletes the row for good.

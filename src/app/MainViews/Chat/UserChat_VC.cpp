@@ -223,7 +223,7 @@ void UserChat_VC::takeLiveMessage(const MessagePtr& message, int refreshType) {
 void UserChat_VC::deleteOneMessage(const QString& messageId) {
     if (!bubbles().removeMessageById(messageId)) return;
     if (bubbles().isEmpty()) {
-        MessageManage_New::deleteModelByMessOptId(uid_);
+        MessageManage_New::deleteModelByMessOptId(uid_, kCategoryId);
     } else if (const MsgBubbleDataPtr newest = bubbles().newestBubble(); newest && newest->nowMessage()) {
         ShareMethods::postNoticeToConversationByMsg(*newest->nowMessage(), uid_, kCommunicateType);
     }
@@ -231,7 +231,7 @@ void UserChat_VC::deleteOneMessage(const QString& messageId) {
 }
 
 void UserChat_VC::deleteAllMessages() {
-    MessageManage_New::deleteModelByMessOptId(uid_);
+    MessageManage_New::deleteModelByMessOptId(uid_, kCategoryId);
     bubbles().clear();
     messageView()->reloadData(allLoaded_);
 }
@@ -321,6 +321,7 @@ void UserChat_VC::conversationForHide() {
             center.post(kUserChatHiddenPost, self->uid_);
             MessageModel_New row;
             row.opt_id = self->uid_;
+            row.categoryId = kCategoryId;
             center.postOnMain(kUserChatConversationRemove, QVariant::fromValue(row));
         });
 }

@@ -53,7 +53,6 @@ bool sameConversation(const MessageModel_New& listed, const MessageModel_New& ro
     if (foundByRowId(row)) return foundByRowId(listed) && listed.mid == row.mid && row.mid > 0;
     if (foundByRowId(listed)) return false;
     if (listed.opt_id != row.opt_id) return false;
-    if (row.categoryId == 0) return true;
     return conversationFamily(listed.categoryId) == conversationFamily(row.categoryId);
 }
 

@@ -36,8 +36,8 @@ bool isHidden(const MessageModel_New& row);
 
 // Whether the listed row shows the conversation of `row`. The notice list and the call log
 // are found by their row id; every other row by its id within its category, an organisation's
-// chat and announcement rows counting as one. A row that names no category (a removal that
-// only carries the id) matches any conversation row of that id.
+// chat and announcement rows counting as one. Ids of different kinds overlap, so a row that
+// names no category is no conversation and matches none.
 bool sameConversation(const MessageModel_New& listed, const MessageModel_New& row);
 
 // The index of the first listed row showing the conversation of `row`; rows.size() when none.

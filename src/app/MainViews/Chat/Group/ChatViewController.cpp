@@ -525,7 +525,7 @@ void ChatViewController::removeInvalidActivity() {
     AlertView_Alert* alert = AlertView_Alert::alertWithTitle(kChatConfirmTitle, kActivityExpiredAlert);
     alert->setCallback([self, activityId, expired](const QString&, AlertView_Base*) {
         if (expired) {
-            MessageManage_New::deleteModelByMessOptId(activityId);
+            MessageManage_New::deleteModelByMessOptId(activityId, chatKind(kKindActivity).categoryId);
             chatVcCenter().post(GroupChatModel::kConversationReload);
             const auto seams = GroupChatSeams::current();
             seams.deleteActivity(activityId);
@@ -651,11 +651,12 @@ void ChatViewController::menuItemChosen(const QString& item) {
     } else if (item == kMenuHide) {
         AlertView_Alert* a = AlertView_Alert::alertYesAndNoWithTitle(
             kChatConfirmTitle, kind == kKindUser ? kChatHideUserText : kChatHideQunText);
-        a->setCallback([id, postContactsRefresh](const QString&, AlertView_Base*) {
+        a->setCallback([id, kind, postContactsRefresh](const QString&, AlertView_Base*) {
             ShareMethods::saveStateForHideConversation(true, id);
             postContactsRefresh();
             MessageModel_New row;
             row.opt_id = id;
+            row.categoryId = chatKind(kind).categoryId;
             chatVcCenter().post(QStringLiteral("kNotificationConversationRemove"),
                                 QVariant::fromValue(row));
         });

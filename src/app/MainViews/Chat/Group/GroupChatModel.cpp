@@ -144,6 +144,10 @@ void GroupChatModel::takeLiveMessage(const MessagePtr& message, int refreshType)
     if (wasVisible) events_.scrollToBottom(true);
 }
 
+int GroupChatModel::categoryId() const {
+    return GroupChatRules::chatKind(communicateType_).categoryId;
+}
+
 void GroupChatModel::deleteOne(const QString& messageId) {
     if (messageId.isEmpty()) return;
     const auto it = std::find_if(messages_.begin(), messages_.end(),
@@ -151,7 +155,7 @@ void GroupChatModel::deleteOne(const QString& messageId) {
     if (it == messages_.end()) return;
     messages_.erase(it);
     if (messages_.isEmpty()) {
-        MessageManage_New::deleteModelByMessOptId(toId_);
+        MessageManage_New::deleteModelByMessOptId(toId_, categoryId());
         emitReload(allLoaded_, false);
         return;
     }
@@ -170,7 +174,7 @@ void GroupChatModel::deleteOne(const QString& messageId) {
 }
 
 void GroupChatModel::deleteAll() {
-    MessageManage_New::deleteModelByMessOptId(toId_);
+    MessageManage_New::deleteModelByMessOptId(toId_, categoryId());
     messages_.clear();
     emitReload(true, events_.headerLoading());
     events_.showLoading(false);

@@ -49,6 +49,8 @@ public:
     GroupChatModel(int communicateType, const QString& toId, const QString& myUid, Events events);
 
     int communicateType() const { return communicateType_; }
+    // The category of this chat's conversation row (its key is the id and this category).
+    int categoryId() const;
     const QString& toId() const { return toId_; }
     const QList<MessagePtr>& messages() const { return messages_; }
     int pageIndex() const { return index_; }
