@@ -207,6 +207,12 @@ TEST_F(GroupChatModelTest, APagesSecondCopyLeavesThePlaceAfterAPull) {
 TEST_F(GroupChatModelTest, LiveMessagesOfThisConversationSortLastOnACopy) {
     GroupChatModel model(3, "q1", uid_, rec.events());
     model.takePage(QVariantMap{{"0", QVariant::fromValue(QList<MessagePtr>{chatMessage("a", "q1", 100)})}}, {});
+    // Older pages are still to come: a notice of a stored message older than the page is left to
+    // the pull, which brings it in its place; put at the bottom now it would stay there.
+    model.takeLiveMessage(chatMessage("older", "q1", 50), 2);
+    EXPECT_EQ(model.messages().size(), 1);
+    model.takePage(QVariantMap{{"1", QVariant::fromValue(QList<MessagePtr>{chatMessage("a", "q1", 100)})}}, {});
+    ASSERT_TRUE(model.allLoaded());
     rec.scrolls.clear();
 
     const MessagePtr foreign = chatMessage("f", "q2", 50);

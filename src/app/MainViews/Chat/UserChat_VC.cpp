@@ -6,6 +6,7 @@
 #include "AppCore/ShareMethods.h"
 #include "AppCore/ChatScreenServices.h"
 #include "MainViews/Chat/ContactsHandler.h"
+#include "MainViews/Chat/LiveMessagePlace.h"
 #include "MainViews/Chat/MsgBubbleTableViewCell.h"
 #include "Storage/CD_FriendGroupUser.h"
 #include "Storage/CD_FriendGroupUserManager.h"
@@ -202,17 +203,15 @@ void UserChat_VC::takeLiveMessage(const MessagePtr& message, int refreshType) {
     const bool newestVisible = pane().isNewestRowVisible();
     MsgBubbleDataPtr bubble = MsgBubbleData::initWithMessage(message);
     if (!bubble) return;
-    // Older than everything shown while older pages are still to come: a late notice of a stored
-    // message that one of those pages holds. The pull brings it in its place; put at the bottom
-    // now, it would stay there, out of order.
-    if (!allLoaded_) {
-        const MsgBubbleDataPtr oldest = messageView()->firstBubbleData();
-        if (oldest && bubble->dateMs() < oldest->dateMs()) return;
-    }
-    // A late message sorts after everything shown: its bubble moves, the message keeps its time.
-    if (const MsgBubbleDataPtr newest = messageView()->lastBubbleData()) {
-        if (newest->dateMs() > bubble->dateMs()) bubble->setDateMs(newest->dateMs() + 1);
-    }
+    const auto dateOf = [](const MsgBubbleDataPtr& b) {
+        return b ? std::optional<double>(double(b->dateMs())) : std::nullopt;
+    };
+    const auto shown = LiveMessagePlace::shownTime(double(bubble->dateMs()),
+                                                   dateOf(messageView()->firstBubbleData()),
+                                                   dateOf(messageView()->lastBubbleData()), allLoaded_);
+    if (!shown) return;
+    // Only the bubble moves; the message keeps its time.
+    if (qint64(*shown) != bubble->dateMs()) bubble->setDateMs(qint64(*shown));
     addMessageData(bubble);
     messageView()->reloadData(allLoaded_);
     // A user reading older messages is not moved by a received one.

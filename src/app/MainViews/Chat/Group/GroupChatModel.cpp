@@ -6,8 +6,9 @@
 #include "ActivityChatPage.h"
 #include "AppCore/ShareMethods.h"
 #include "GroupChatRules.h"
-#include "AppCore/GroupChatSeams.h"
 #include "AppCore/ChatScreenServices.h"
+#include "AppCore/GroupChatSeams.h"
+#include "MainViews/Chat/LiveMessagePlace.h"
 #include "Storage/MessageManage_New.h"
 #include "foundation/NotificationCenter.h"
 
@@ -19,6 +20,14 @@ MessagePtr groupModelNewest(const QList<MessagePtr>& list) {
         if (!newest || m->msgTimestamp >= newest->msgTimestamp) newest = m;
     }
     return newest;
+}
+
+MessagePtr groupModelOldest(const QList<MessagePtr>& list) {
+    MessagePtr oldest;
+    for (const MessagePtr& m : list) {
+        if (!oldest || m->msgTimestamp < oldest->msgTimestamp) oldest = m;
+    }
+    return oldest;
 }
 
 QList<MessagePtr> groupModelMessagesOf(const QVariant& value) {
@@ -131,12 +140,18 @@ void GroupChatModel::takeLiveMessage(const MessagePtr& message, int refreshType)
     if (message->u_org_qun_Id != toId_) return;
     if (message->communicateType != 0 && message->communicateType != communicateType_) return;
     if (contains(*message)) return;
+    const auto timeOf = [](const MessagePtr& m) {
+        return m ? std::optional<double>(m->msgTimestamp) : std::nullopt;
+    };
+    const auto time = LiveMessagePlace::shownTime(message->msgTimestamp,
+                                                  timeOf(groupModelOldest(messages_)),
+                                                  timeOf(groupModelNewest(messages_)), allLoaded_);
+    if (!time) return;
     MessagePtr shown = message;
-    if (const MessagePtr newest = groupModelNewest(messages_);
-        newest && message->msgTimestamp < newest->msgTimestamp) {
-        // A live message always sorts last; the store's record keeps its own time.
+    if (*time != message->msgTimestamp) {
+        // Only the shown copy moves; the store's record keeps its own time.
         shown = std::make_shared<Message>(*message);
-        shown->msgTimestamp = newest->msgTimestamp + 1;
+        shown->msgTimestamp = *time;
     }
     const bool wasVisible = refreshType != 2 || events_.lastBubbleVisible();
     if (!append(shown)) return;
