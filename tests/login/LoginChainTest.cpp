@@ -394,6 +394,24 @@ TEST_F(LoginChainTest, ContactDownloadWithoutAnswerEndsTheLoginAfterTheTimeOut) 
     EXPECT_TRUE(server.frames(GetData::kOnlineRoute).isEmpty());
 }
 
+// A forced sync pushed while the login's contact download is under way joins that download:
+// the login still hears its answer and the chain finishes.
+TEST_F(LoginChainTest, AForcedSyncDuringTheContactDownloadLeavesTheLoginItsAnswer) {
+    server.onRoute(GetData::kContactsRoute, [](const testsupport::WsFrame&) { return std::nullopt; });
+    login();
+    const auto held = server.waitForFrame(GetData::kContactsRoute);
+    ASSERT_TRUE(held);
+    const int userDetailsBefore = int(server.frames(kUserDetail).size());
+    server.push(QStringLiteral("notify_app_force_sync"), {{"my_uid", kUid}});
+    ASSERT_TRUE(waitUntil([&] { return server.frames(kUserDetail).size() > userDetailsBefore; }));
+    testsupport::spin(20);
+    server.reply(held->id, ok(contactsData()));
+    EXPECT_TRUE(fullyLoggedIn());
+    EXPECT_TRUE(chainEnded());
+    EXPECT_EQ(homeShown, 1);
+    EXPECT_TRUE(shown.isEmpty()) << shown.join('|').toStdString();
+}
+
 TEST_F(LoginChainTest, RegistrationLoginWaitsOnTheProfileScreen) {
     GetDataHooks::update([this](GetDataHooks& h) {
         h.pushRegisterProfile = [this](const QString& phone, std::function<void()> done) {

@@ -679,8 +679,10 @@ private:
     void distributeMessageGroups(const QVariantMap& message);
     // Offers the call log to the app-wide helpers and the link check to the push link.
     void installLocalSeams();
-    // The callback of the contact download under way (main thread only).
-    std::optional<GetDataCallback> pendingContacts_;
+    // Every caller waiting for the contact download under way, in call order; none when no
+    // download runs (main thread only). A second caller (a forced sync during the login's
+    // download) joins the download instead of taking the first one's place.
+    std::optional<QList<GetDataCallback>> pendingContacts_;
 
     enum class ChatAttempt { FirstSend, Resend, Share };
     void finishChatAnswer(const MessagePtr& message, const QVariant& reply, ChatAttempt attempt);

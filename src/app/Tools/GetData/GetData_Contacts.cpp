@@ -4,9 +4,12 @@
 #include <QtCore/QHash>
 #include <QtCore/QLoggingCategory>
 
+#include <algorithm>
+
 #include "Foundation/PNNotificationCenter.h"
 #include "Foundation/PNStringExtension.h"
 #include "GetData.h"
+
 #include "GetDataHooks.h"
 #include "GetDataPanel.h"
 #include "Foundation/RtData.h"
@@ -98,11 +101,19 @@ void GetData::getAllContactsList(GetDataCallback callback) {
             if (callback) callback(QVariant());
             return;
         }
+        if (pendingContacts_) {
+            // The download under way brings the same list: wait for it with the others.
+            pendingContacts_->append(callback);
+            return;
+        }
         const std::shared_ptr<Velaro> velaro = velaroInstance();
-        if (!velaro) return;
+        if (!velaro) {
+            if (callback) loginFailed(kContactsFailText);
+            return;
+        }
         qCInfo(lcGetData) << "begin net";
         setDownContactListFlag(kContactsIdle);
-        pendingContacts_ = callback;
+        pendingContacts_ = QList<GetDataCallback>{callback};
         const QVariantMap params{{QStringLiteral("my_uid"), uid}, {QStringLiteral("opt_uid"), uid}};
         velaro->requestWithRoute(kContactsRoute, params, [this](const QVariant& r) {
             if (!pendingContacts_) return;
@@ -111,9 +122,11 @@ void GetData::getAllContactsList(GetDataCallback callback) {
                 contactsDownloadFailed();
                 return;
             }
-            const GetDataCallback done = *pendingContacts_;
+            const QList<GetDataCallback> waiting = *pendingContacts_;
             pendingContacts_.reset();
-            if (done) {
+            const bool anyWaits = std::any_of(waiting.begin(), waiting.end(),
+                                              [](const GetDataCallback& c) { return bool(c); });
+            if (anyWaits) {
                 const GetDataPanelPtr panel = loadingView();
                 panel->removeFromWindow();
                 panel->setText(kContactsRebuildText);
@@ -131,7 +144,7 @@ void GetData::getAllContactsList(GetDataCallback callback) {
             CD_UserManager::deleteAllModel();
             const QVariantMap data = reply.value(QStringLiteral("data")).toMap();
             // After the work already queued on the main thread (the screens' refreshes).
-            platform::runOnMain([this, data, done] {
+            platform::runOnMain([this, data, waiting] {
                 if (!rebuildContacts(data)) return;
                 const QString uid = myUid();
                 getUserFromServerByUid(uid, {});
@@ -140,7 +153,8 @@ void GetData::getAllContactsList(GetDataCallback callback) {
                 defaults.synchronize();
                 setDownContactListFlag(kContactsIdle);
                 contactListProgressView()->removeFromWindow();
-                if (done) done(QVariant());
+                for (const GetDataCallback& done : waiting)
+                    if (done) done(QVariant());
             });
         });
     });
@@ -148,11 +162,12 @@ void GetData::getAllContactsList(GetDataCallback callback) {
 
 void GetData::contactsDownloadFailed() {
     if (!pendingContacts_) return;
-    const GetDataCallback waiting = *pendingContacts_;
+    const QList<GetDataCallback> waiting = *pendingContacts_;
     pendingContacts_.reset();
     // A login waits for this download: end it where the user sees it rather than leave the
     // loading panel up for good.
-    if (waiting) loginFailed(kContactsFailText);
+    if (std::any_of(waiting.begin(), waiting.end(), [](const GetDataCallback& c) { return bool(c); }))
+        loginFailed(kContactsFailText);
 }
 
 void GetData::VelaroWithTimeout(Velaro* velaro, const QString& route) {
