@@ -9,6 +9,7 @@
 #include "Storage/CD_User.h"
 #include "Storage/CD_UserManager.h"
 #include "Storage/ChatTables.h"
+#include "Storage/MessageManage_New.h"
 
 using linktest::ok;
 using linktest::PostRecorder;
@@ -97,6 +98,31 @@ TEST_F(PushEntryTest, MessageReadBeforeTheDelayedRefreshesStaysRead) {
     EXPECT_TRUE(posts.posts.last().object.value<MessagePtr>()->isRead);
 }
 
+// A push whose chat-table write fails is not acknowledged, so the server sends it again; the
+// conversation row counts what was stored, so the message counts once over both attempts.
+TEST_F(PushEntryTest, AFailedWriteLeavesTheConversationRowToTheResend) {
+    // A known sender: the row is written while the push is handled, not after a look-up.
+    ASSERT_TRUE(CD_UserManager::saveWithDictionary({{"uid", "2002"}, {"nickname", "老王"}}));
+    auto exec = [](const QString& sql) { return DBDataAccess::shareInstance()->ExecuteUpdateWithArray(sql, {}); };
+    ASSERT_TRUE(exec("CREATE TRIGGER refuse_chat BEFORE INSERT ON UserChat BEGIN SELECT RAISE(ABORT, 'full'); END"));
+    server.push("notify_text_msg", textContent("m7", "2002"), {{"ack_id", "a1"}});
+    // Frames are handled in order: once the next one is acknowledged, the first was handled.
+    server.push("notify_something_new", {{"a", 1}}, {{"ack_id", "mark"}});
+    ASSERT_TRUE(waitUntil([&] { return acks().contains("mark"); }));
+    EXPECT_FALSE(acks().contains("a1"));
+    EXPECT_FALSE(UserChat::getUserMessageByMessageId("m7"));
+    const auto before = MessageManage_New::getModelByOptId("2002", MessageManage_New::kCategoryUser);
+    EXPECT_EQ(before ? before->unreadCount : 0, 0);
+
+    ASSERT_TRUE(exec("DROP TRIGGER refuse_chat"));
+    server.push("notify_text_msg", textContent("m7", "2002"), {{"ack_id", "a1"}});
+    ASSERT_TRUE(waitUntil([&] { return acks().contains("a1"); }));
+    EXPECT_TRUE(UserChat::getUserMessageByMessageId("m7"));
+    const auto row = MessageManage_New::getModelByOptId("2002", MessageManage_New::kCategoryUser);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->unreadCount, 1);
+}
+
 TEST_F(PushEntryTest, OwnMessageFromAnotherDeviceIsFiledUnderThePartner) {
     QVariantMap content = textContent("m3", kMe);
     content.insert("opt_uid", "2002");
@@ -161,6 +187,16 @@ TEST_F(PushEntryTest, BadBodiesAreAcknowledgedAndDroppedOrStored) {
             EXPECT_EQ(UserChat::getUserMessageByMessageId(c.msgId)->messageSeq, c.seq);
         }
     }
+    // A chat push without "msg_id" can be neither de-duplicated nor referenced: acknowledged
+    // and dropped, as a page drops such entries, and its conversation row is not touched.
+    QVariantMap noId = textContent("", "2003");
+    noId.remove("msg_id");
+    server.pushBody({{"type", "notify_text_msg"}, {"content", noId}, {"ack_id", "no-id"}});
+    ASSERT_TRUE(waitUntil([&] { return acks().contains("no-id"); }));
+    EXPECT_EQ(DBDataAccess::shareInstance()
+                  ->ExecuteQueryWithParam("SELECT COUNT(*) AS n FROM UserChat WHERE IFNULL(messageId,'')=''", {})
+                  .first().toMap().value("n").toInt(), 0);
+    EXPECT_FALSE(MessageManage_New::getModelByOptId("2003", MessageManage_New::kCategoryUser));
     // A body without a route still hands over its sync tag.
     EXPECT_EQ(platform::UserDefaults::standard().stringForKey("sync_tag" + kMe).value_or(""), "s-7");
     EXPECT_TRUE(effects.count(PlayNoticeSound::Effect::Sound) == 1);  // the stored text only

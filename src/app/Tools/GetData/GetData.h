@@ -669,7 +669,10 @@ private:
     // could not be stored (then the push is not acknowledged, so that it comes again).
     bool handlePushedNotice(const QString& route, const QVariantMap& content,
                             const QVariantMap& body, bool isOffline);
-    bool receiveChatPush(const QString& route, const QVariantMap& content, bool offline);
+    // Stores a pushed chat message, then runs `distribute` (the notice handlers that update
+    // its conversation row); false when the write failed and nothing was counted.
+    bool receiveChatPush(const QString& route, const QVariantMap& content, bool offline,
+                         const std::function<void()>& distribute);
     // Takes in the "data" of a push box or conversation answer: the unread notices as
     // offline pushes, the conversation groups, the unread refresh half a second later when
     // asked for, and the new sync tag of the user.

@@ -122,11 +122,22 @@ void GetData::didReceivePushBody(Velaro* velaro, const QVariantMap& body, bool i
         content.typeId() == QMetaType::QVariantMap) {
         const QString type = route.toString();
         const QVariantMap notice = content.toMap();
-        if (isOffline) DistributeNotice::distributeOfflineNotice(notice, type);
-        else DistributeNotice::distributeOnlineNotice(notice, type);
-        if (type == QStringLiteral("notify_system_config")) getSysConfig();
-        else if (type == QStringLiteral("notify_app_force_sync")) ForceSyncUserAndContact();
-        handled = handlePushedNotice(type, notice, body, isOffline);
+        const auto distribute = [&] {
+            if (isOffline) DistributeNotice::distributeOfflineNotice(notice, type);
+            else DistributeNotice::distributeOnlineNotice(notice, type);
+        };
+        if (pushChatRoutes().contains(type)) {
+            // The message is stored before its conversation row counts it: a push whose write
+            // fails is resent, and a row updated first would count it once per attempt.
+            handled = receiveChatPush(type, notice,
+                                      isOffline || boolForKey(body, QStringLiteral("offline")),
+                                      distribute);
+        } else {
+            distribute();
+            if (type == QStringLiteral("notify_system_config")) getSysConfig();
+            else if (type == QStringLiteral("notify_app_force_sync")) ForceSyncUserAndContact();
+            handled = handlePushedNotice(type, notice, body, isOffline);
+        }
     }
     if (!handled) {
         // Not acknowledged and its tags not taken: the server sends it again.
@@ -157,9 +168,6 @@ bool GetData::handlePushedNotice(const QString& route, const QVariantMap& conten
         });
         return true;
     }
-    if (pushChatRoutes().contains(route))
-        return receiveChatPush(route, content,
-                               isOffline || boolForKey(body, QStringLiteral("offline")));
     if (route == QStringLiteral("notify_call_status")) {
         hooks.doSomethingAfterGetCallStatus(stringForKey(content, QStringLiteral("status")),
                                             stringForKey(content, QStringLiteral("my_uid")),
@@ -192,11 +200,21 @@ bool GetData::handlePushedNotice(const QString& route, const QVariantMap& conten
     return true;
 }
 
-bool GetData::receiveChatPush(const QString& route, const QVariantMap& content, bool offline) {
+bool GetData::receiveChatPush(const QString& route, const QVariantMap& content, bool offline,
+                              const std::function<void()>& distribute) {
     const QString me = myUid();
     // Null for an organisation or qun that is not stored: dropped, no sound.
     const MessagePtr message = Message::initWithChatNotice(route, content, me);
-    if (!message) return true;
+    if (!message) {
+        distribute();
+        return true;
+    }
+    if (message->messageId.isEmpty()) {
+        // Without an id it can be neither de-duplicated nor referenced: dropped as the page
+        // path drops it, and acknowledged so that it does not come again.
+        qCWarning(lcGetData) << "pushed chat message without msg_id dropped:" << route;
+        return true;
+    }
     const QString sender = stringForKey(content, QStringLiteral("my_uid"));
     const bool mine = offline || sender == me;
     bool sound = !mine;
@@ -228,6 +246,7 @@ bool GetData::receiveChatPush(const QString& route, const QVariantMap& content, 
     }
     adoptStoredReadMarkOfPush(*this, message);
     if (!ChatTables::upsertMessage(*message)) return false;
+    distribute();
     platform::runOnMainAfter(kPushedMessageDelayMs, [this, message] { receiveMessage(message, 0); });
     if (sound) PlayNoticeSound::playNoticeAudio();
     return true;
