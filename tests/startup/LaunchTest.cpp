@@ -57,6 +57,14 @@ TEST_F(StartupFixture, LaunchPathsChooseTheStackTheWipeAndTheKeys) {
              writeStoredConfigure(QStringLiteral("0.9"));
          },
          kLoginOnly, true, false, 1, 0},
+        {"damaged version file with a stored login",
+         [] {
+             storeLoggedInSession();
+             QFile f(ConfigureManager::filePath());
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("\x01\x02 not a list");
+         },
+         kLoginAndHome, false, false, 0, 2},
         {"logout flag absent",
          [d] {
              storeLoggedInSession();

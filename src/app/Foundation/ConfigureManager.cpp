@@ -115,11 +115,15 @@ void ConfigureManager::checkVersion() {
     QVariantMap copy;
     if (QFile::exists(path)) {
         QVariantMap stored;
-        readConfigureFile(path, stored);  // an unreadable file has no version: it is replaced
-        if (stored.value(kConfigureVersionKey).toString() == appVersion()) return;
+        const bool readable = readConfigureFile(path, stored);
+        const QString version = stored.value(kConfigureVersionKey).toString();
+        if (readable && version == appVersion()) return;
         QFile::remove(path);
         if (bundleCopy(copy)) writePlist(path, copy);
-        versionChanged_.store(true);
+        // Only a version that can be read and differs says the stores belong to another build.
+        // A damaged file (or one without a version) says nothing about them: it is rewritten
+        // and the stores, which carry their own schema versions, are kept.
+        if (readable && !version.isEmpty()) versionChanged_.store(true);
     } else if (bundleCopy(copy)) {
         writePlist(path, copy);
     }

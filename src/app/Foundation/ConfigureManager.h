@@ -7,7 +7,8 @@
 // list or a JSON object with the same keys), stamped with this build's version; afterwards
 // only "ManageDataBase" changes. The first call of shareInstance() compares the stored version
 // with the build's and replaces the file of another version (isVersionChanged() is then true
-// for the whole run).
+// for the whole run). An unreadable file, or one without a version, is replaced too, but is no
+// version change: it says nothing about the stores.
 //
 // The file operations read the file anew each time and do not run the version check, so that
 // the main database may use them whenever it opens: a missing key reads 0, a missing version
