@@ -32,14 +32,15 @@ TEST(VersionFile, LaunchComparesTheStoredVersionWithTheBuilds) {
              f.open(QIODevice::WriteOnly);
              f.write(R"({"ManageDataBase": 2})");
          },
-         true, build, -1},
+         false, build, -1},
+        // A damaged file is no update: rewritten, and the stores are kept.
         {"unreadable file",
          [] {
              QFile f(ConfigureManager::filePath());
              f.open(QIODevice::WriteOnly);
              f.write("\x01\x02 not a list");
          },
-         true, build, -1},
+         false, build, -1},
     };
     for (const ConfigureCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,4 +113,33 @@ TEST(ConsoleLog, FileHoldsRedactedLinesInTheDocumentsFolder) {
     EXPECT_TRUE(text.contains("sending"));
     EXPECT_FALSE(text.contains("hunter2"));
     EXPECT_TRUE(text.contains("\"7\""));
+}
+
+TEST(ConsoleLog, AnOverlongFileKeepsItsNewestWholeLines) {
+    platform::Log::install();
+    {
+        QFile file(platform::Log::filePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        // Lines of 100 bytes, numbered, past the limit.
+        const int lines = int(platform::Log::kMaxFileBytes / 100) + 10;
+        for (int i = 0; i < lines; ++i) {
+            QByteArray line = QByteArray::number(i).rightJustified(8, '0') + ' ';
+            line += QByteArray(100 - line.size() - 1, 'x') + '\n';
+            file.write(line);
+        }
+    }
+    qInfo() << "after the cut";
+    QFile file(platform::Log::filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    const int lastOld = int(platform::Log::kMaxFileBytes / 100) + 9;
+    EXPECT_LE(text.size(), platform::Log::kKeptBytes + 200);
+    EXPECT_GT(text.size(), platform::Log::kKeptBytes - 200);
+    // The newest old line is kept whole, the file starts at a line start, the new line follows.
+    EXPECT_TRUE(text.contains(QByteArray::number(lastOld).rightJustified(8, '0') + ' ' + QByteArray(90, 'x') + '\n'));
+    EXPECT_TRUE(text.left(9).endsWith(' '));
+    EXPECT_TRUE(text.left(8).toInt() > 0);
+    EXPECT_TRUE(text.trimmed().endsWith("after the cut"));
+    file.close();
+    platform::Log::clear();
 }

@@ -15,14 +15,27 @@ namespace {
 std::mutex gLogMutex;
 QtMessageHandler gPrevious = nullptr;
 std::once_flag gLogInstalled;
-constexpr qint64 kMaxLogBytes = 4 * 1024 * 1024;
+
+// Keeps the newest kKeptBytes of the file, starting at a line start (called under the lock).
+void keepNewestPart(QFile& f) {
+    if (!f.open(QIODevice::ReadWrite)) return;
+    const qint64 size = f.size();
+    f.seek(size - kKeptBytes);
+    QByteArray tail = f.read(kKeptBytes);
+    const qsizetype firstLine = tail.indexOf('\n');
+    tail = firstLine < 0 ? QByteArray() : tail.mid(firstLine + 1);
+    f.seek(0);
+    f.write(tail);
+    f.resize(tail.size());
+    f.close();
+}
 
 void handler(QtMsgType type, const QMessageLogContext& ctx, const QString& rawMessage) {
     const QString msg = redact(rawMessage);
     {
         std::lock_guard lock(gLogMutex);
         QFile f(filePath());
-        if (f.size() > kMaxLogBytes) f.resize(0);  // keep the upload small; the tail matters
+        if (f.size() > kMaxFileBytes) keepNewestPart(f);  // keeps the upload small
         if (f.open(QIODevice::Append | QIODevice::Text)) {
             static const char* kinds[] = {"D", "W", "C", "F", "I"};
             const QString line = QStringLiteral("%1 %2 %3: %4\n")

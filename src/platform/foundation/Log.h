@@ -14,6 +14,10 @@ namespace platform::Log {
 // Installing again does nothing.
 void install();
 QString filePath();
+// Past kMaxFileBytes the file keeps its newest kKeptBytes, from the first whole line in them:
+// lines not yet uploaded are the ones that matter.
+inline constexpr qint64 kMaxFileBytes = 4 * 1024 * 1024;
+inline constexpr qint64 kKeptBytes = 2 * 1024 * 1024;
 // Removes the log file (after an upload the server accepted); the next message starts a new
 // one. Answers whether there was a file to remove.
 bool clear();
