@@ -49,6 +49,8 @@ TEST_F(DiscussionMessage, EveryConstructorMakesAGroupMessageWithItsSender) {
         EXPECT_EQ(m->strName, "Ann");
         EXPECT_TRUE(m->isSend);
         EXPECT_TRUE(m->file_url.isNull());
+        EXPECT_TRUE(m->autoDownload);
+        EXPECT_TRUE(m->needRefreshToUI);
     }
     // The text form reads the sender back through the stored person: status as 0 or 1.
     EXPECT_EQ(built[0]->iStatus, 1);
@@ -83,6 +85,9 @@ TEST_F(DiscussionMessage, CaptionsAndUnknownTypes) {
     EXPECT_EQ(stored->strUid, "42");
     EXPECT_EQ(stored->communicateType, 12);
     EXPECT_TRUE(stored->isMyMessage);
+    // A stored voice or picture downloads by itself like a received one.
+    EXPECT_TRUE(stored->autoDownload);
+    EXPECT_TRUE(stored->needRefreshToUI);
 }
 
 }  // namespace

@@ -192,6 +192,9 @@ NewMessagePtr NewMessage::initWithDictionaryFromDBByDiscuss(const QVariantMap& r
     m->strThumbnailAvatarUrl = text("UserThAvatar");
     m->iStatus = row.value(QStringLiteral("UserStatus")).toLongLong();
     m->messageSeq = 0;
+    // As every record read from a dictionary: a stored picture or voice downloads by itself.
+    m->needRefreshToUI = true;
+    m->autoDownload = true;
     m->communicateType = kCommunicateDiscussionGroup;
     return m;
 }
