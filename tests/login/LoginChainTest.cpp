@@ -8,6 +8,7 @@
 #include <QtCore/QFile>
 #include <QtWidgets/QLineEdit>
 
+#include "Foundation/ConfigureManager.h"
 #include "AppCore/ShareMethods.h"
 #include "MainViews/Account/Login_VC.h"
 #include "Storage/CD_FriendGroupUser.h"
@@ -493,6 +494,8 @@ TEST_F(LogUploadTest, OnlyTheConfirmedFileIsDeletedAndSecretsStayOut) {
     QStringList names;
     for (const auto& r : server.httpRequests(GetData::kLogRoute)) {
         names << r.params().value("filename").toString();
+        EXPECT_EQ(r.params().value("app_version").toString(), ConfigureManager::appVersion());
+        EXPECT_FALSE(ConfigureManager::appVersion().isEmpty());
         const QByteArray content = QByteArray::fromBase64(r.params().value("content").toByteArray());
         EXPECT_FALSE(content.contains(kToken.toUtf8()));
     }

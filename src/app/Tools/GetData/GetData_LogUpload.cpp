@@ -1,11 +1,11 @@
 // The diagnostic logs go to the log collector of the server set after each login; a file
 // is deleted once the collector confirms that it has that very file.
-#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
 
+#include "Foundation/ConfigureManager.h"
 #include "Foundation/PNDictionaryExtension.h"
 #include "GetData.h"
 #include "GetDataHooks.h"
@@ -78,7 +78,7 @@ void GetData::sendFileLogToServer(const QString& path) {
         {QStringLiteral("token"), strHttpToken()},
         {QStringLiteral("username"), me ? me->displayName() : QStringLiteral("")},
         {QStringLiteral("phone"), phone.isNull() ? QStringLiteral("") : phone},
-        {QStringLiteral("app_version"), QCoreApplication::applicationVersion()},
+        {QStringLiteral("app_version"), ConfigureManager::appVersion()},
         {QStringLiteral("device_model"), platform::Device::model()},
         {QStringLiteral("system_version"), platform::Device::osVersion()},
     };
