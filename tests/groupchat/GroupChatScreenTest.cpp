@@ -248,6 +248,32 @@ TEST_F(GroupChatScreenTest, ActivityHeaderPagesAndExpiry) {
     EXPECT_TRUE(lastMenu()->itemButtonWithItem("删除当前聊天记录"));
 }
 
+TEST_F(GroupChatScreenTest, AnUnstoredCreatingOrganisationIsNamedByTheServer) {
+    const qint64 now = platform::nowMs();
+    CD_ActivityManager::saveWithDictionary({{"activity_id", "a2"}, {"title", "年会"}, {"create_uid", "2002"},
+                                            {"create_org_id", "o9"}, {"create_time", now - 60000},
+                                            {"lifecycle", 2}});
+    QStringList asked;
+    std::function<void(const QString&)> answer;
+    GroupChatSeams::update([&](GroupChatSeams& s) {
+        s.getActivityListByPage = [](const QVariantMap&, std::function<void(const QList<MessagePtr>&)>) {};
+        s.getOrgNameByOrgID = [&](const QString& orgId, std::function<void(const QString&)> done) {
+            asked << orgId;
+            answer = std::move(done);
+        };
+    });
+    auto* chat = ChatViewController::openActivityChat("a2");
+    ASSERT_TRUE(chat);
+    testsupport::nextPass();
+    EXPECT_EQ(asked, QStringList{"o9"});
+    ASSERT_TRUE(chat->activityHeaderLabel());
+    EXPECT_TRUE(chat->activityHeaderLabel()->text().startsWith("***(")) << chat->activityHeaderLabel()->text().toStdString();
+    ASSERT_TRUE(answer);
+    answer("西南分部");
+    testsupport::nextPass();
+    EXPECT_TRUE(chat->activityHeaderLabel()->text().startsWith("西南分部(")) << chat->activityHeaderLabel()->text().toStdString();
+}
+
 TEST_F(GroupChatScreenTest, ExpiredActivityAlertsAndRemovesItsRows) {
     const qint64 now = platform::nowMs();
     CD_ActivityManager::saveWithDictionary({{"activity_id", "old"}, {"title", "旧活动"}, {"create_uid", kMe},

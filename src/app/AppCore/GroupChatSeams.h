@@ -75,6 +75,11 @@ struct GroupChatSeams {
                        std::function<void(const QStringList&)> chosen)>
         chooseOrganizationMembers;
 
+    // The name of an organisation that is not stored, from the server; `done` only when a
+    // name arrives. The default asks the session.
+    std::function<void(const QString& orgId, std::function<void(const QString&)> done)>
+        getOrgNameByOrgID;
+
     // --- screens opened from the menus ---
     std::function<void(const std::shared_ptr<CD_User_Protocol>& user)> openUserDetail;
     std::function<void(const QString& qid)> openQunMembers;

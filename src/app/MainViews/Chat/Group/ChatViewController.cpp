@@ -40,6 +40,7 @@
 #include "Widgets/SDProgressView.h"
 #include "Widgets/UINotify.h"
 #include "foundation/Clock.h"
+#include "foundation/Dispatch.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/Button.h"
 #include "MainViews/Chat/MsgBubbleTableViewCell.h"
@@ -487,8 +488,19 @@ void ChatViewController::buildActivityHeader() {
                 }
             }
         }
-        if (const auto org = CD_OrganizationManager::getOrganizationByOrgId(activity_->create_org_id())) {
+        const QString orgId = activity_->create_org_id();
+        if (const auto org = CD_OrganizationManager::getOrganizationByOrgId(orgId)) {
             headerOrgName_ = org->org_name();
+        } else if (!orgId.isEmpty()) {
+            // Not stored: the server names it, and the header takes the name when it comes.
+            QPointer<ChatViewController> self(this);
+            GroupChatSeams::current().getOrgNameByOrgID(orgId, [self](const QString& name) {
+                platform::runOnMainOrNow([self, name] {
+                    if (!self || name.isEmpty()) return;
+                    self->headerOrgName_ = name;
+                    self->refreshActivityHeaderText();
+                });
+            });
         }
     }
     refreshActivityHeaderText();

@@ -7,6 +7,7 @@
 #include "ActivityChatPage.h"
 #include "OrganizationMemberChooser.h"
 #include "Storage/StorageSession.h"
+#include "Tools/GetData/GetData.h"
 
 Q_LOGGING_CATEGORY(lcGroupChatSeams, "pellion.groupchat")
 
@@ -51,6 +52,11 @@ GroupChatSeams GroupChatSeams::current() {
         s = gGroupChatSeamsInstalled;
     }
     using S = GroupChatSeams;
+    groupSeamFill(s.getOrgNameByOrgID,
+                  decltype(S::getOrgNameByOrgID)(
+                      [](const QString& orgId, std::function<void(const QString&)> done) {
+                          GetData::data().getOrgNameByOrgID(orgId, std::move(done));
+                      }));
     groupSeamFill(s.sendActivityMessage,
                   decltype(S::sendActivityMessage)(
                       [](const QString&, quint64, const QString&, const QString&, const QString&,
