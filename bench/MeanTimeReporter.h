@@ -1,5 +1,5 @@
 #pragma once
-// A console reporter that also keeps each benchmark's mean wall time per iteration (in the
+// A console reporter that also keeps each benchmark's mean wall (and CPU) time per iteration (in the
 // benchmark's unit), preferring the mean aggregate when repetitions ran, so that a program can
 // print ratios of two runs measured side by side.
 #include <benchmark/benchmark.h>
@@ -19,10 +19,13 @@ public:
             const std::string name = r.run_name.function_name;
             if (!aggregate && fromAggregate_.count(name)) continue;
             timePerRun[name] = r.GetAdjustedRealTime();
+            cpuPerRun[name] = r.GetAdjustedCPUTime();
             if (aggregate) fromAggregate_[name] = true;
         }
     }
     std::map<std::string, double> timePerRun;
+    // The main thread's CPU time per iteration, in the same unit.
+    std::map<std::string, double> cpuPerRun;
 
 private:
     std::map<std::string, bool> fromAggregate_;

@@ -3,11 +3,14 @@
 // same containers, one person per uid, one member row per entry, one save.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QHash>
 #include <QtCore/QTemporaryDir>
 
+#include "MeanTimeReporter.h"
 #include "Storage/CD_FriendGroup.h"
 #include "Storage/CD_FriendGroupUser.h"
 #include "Storage/CD_Organization.h"
@@ -145,7 +148,16 @@ int main(int argc, char** argv) {
     platform::UserDefaults::reloadStandard();
     platform::UserDefaults::standard().setObject(kMe, QStringLiteral("k_my_uid"));
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    MeanTimeReporter summary;
+    benchmark::RunSpecifiedBenchmarks(&summary);
+    // The later round of each pair, measured side by side.
+    const char* rebuild = "BM_ContactRebuild";
+    const char* bare = "BM_BareCreateAndSave";
+    if (summary.timePerRun.count(rebuild) && summary.timePerRun.count(bare)) {
+        std::printf("\nrebuild / bare create-and-save: wall %.2fx, CPU %.2fx (goal: wall 2x)\n",
+                    summary.timePerRun.at(rebuild) / summary.timePerRun.at(bare),
+                    summary.cpuPerRun.at(rebuild) / summary.cpuPerRun.at(bare));
+    }
     store::ObjectStore::cleanUp();
     return 0;
 }

@@ -4,8 +4,14 @@
 #include <QtGui/QColor>
 #include <QtGui/QFont>
 
-#include "Foundation/PNStringExtension.h"
+#include <unicode/translit.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+#include <random>
+
 #include "Foundation/PNHexColor.h"
+#include "Foundation/PNStringExtension.h"
 
 TEST(PNString, PinyinOfChineseLatinAndMixedNames) {
     struct Case {
@@ -24,6 +30,40 @@ TEST(PNString, PinyinOfChineseLatinAndMixedNames) {
     for (const Case& c : cases) {
         EXPECT_EQ(PNString::pinYin(c.name), c.pinyin) << c.name.toStdString();
         EXPECT_EQ(PNString::firstCharactor(c.name), c.first) << c.name.toStdString();
+    }
+}
+
+// Names of common ideographs, ASCII letters, digits and blanks are put together from the
+// syllables of their characters; the result must be what the transliterator gives for the
+// whole text, readings that depend on the next character (重庆, 沈阳) included.
+TEST(PNString, PinyinAgreesWithTheTransliteratorOverWholeNames) {
+    const QPair<QString, QString> cases[] = {
+        {"重庆", "chong qing"}, {"重要", "zhong yao"}, {"沈阳", "shen yang"}, {"藏文", "zang wen"},
+        {"李 四x", "li si x"},  {"成员12之3", "cheng yuan12zhi3"}, {"王·小明", ""}, {"Zoë李", ""},
+    };
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Transliterator> icu(icu::Transliterator::createInstance(
+        icu::UnicodeString::fromUTF8("Han-Latin; Latin-ASCII"), UTRANS_FORWARD, status));
+    ASSERT_TRUE(U_SUCCESS(status));
+    auto whole = [&](const QString& text) {
+        icu::UnicodeString u(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
+        icu->transliterate(u);
+        return QString(reinterpret_cast<const QChar*>(u.getBuffer()), u.length());
+    };
+    for (const auto& [name, expected] : cases) {
+        EXPECT_EQ(PNString::pinYin(name), whole(name)) << name.toStdString();
+        if (!expected.isEmpty()) EXPECT_EQ(PNString::pinYin(name), expected) << name.toStdString();
+    }
+    // Random names over every common ideograph, with letters, digits and blanks between.
+    std::mt19937 random(20261214);
+    const QString others = QStringLiteral("abcxyzQRST0123456789 ");
+    for (int n = 0; n < 20000; ++n) {
+        QString name;
+        for (int length = 1 + int(random() % 8); length > 0; --length) {
+            if (random() % 10 < 7) name += QChar(char16_t(0x4E00 + random() % (0x9FFF - 0x4E00 + 1)));
+            else name += others[qsizetype(random() % others.size())];
+        }
+        ASSERT_EQ(PNString::pinYin(name), whole(name)) << name.toStdString();
     }
 }
 

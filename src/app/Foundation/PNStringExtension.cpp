@@ -1,10 +1,8 @@
 #include "Foundation/PNStringExtension.h"
 
-#include <QtConcurrent/QtConcurrentMap>
 #include <QtCore/QHash>
 #include <QtCore/QReadWriteLock>
 #include <QtCore/QRegularExpression>
-#include <QtCore/QSet>
 #include <QtGui/QColor>
 #include <QtGui/QFont>
 #include <QtGui/QFontMetricsF>
@@ -104,12 +102,73 @@ PinYinMemo& pinYinMemo() {
     return memo;
 }
 
-QString transliteratePinYin(const QString& text) {
+QString transliterateWithIcu(const QString& text) {
     icu::Transliterator* t = pinyinTransliterator();
     if (!t) return text;
     icu::UnicodeString u(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
     t->transliterate(u);
     return QString(reinterpret_cast<const QChar*>(u.getBuffer()), u.length());
+}
+
+// The transliterator tries thousands of its rules on every character (a name costs tens of
+// microseconds), while over the common ideographs, ASCII letters and digits it acts
+// character by character: each ideograph becomes its own syllable, and a blank separates an
+// ideograph from a neighbouring ideograph or letter. Text made of those (and blanks) alone is
+// put together from the syllables of its characters, each worked out once by the
+// transliterator itself; anything else (other scripts, punctuation, and the four ideographs
+// whose reading depends on what follows) takes the whole transliterator.
+bool isComposableIdeograph(char16_t c) {
+    return c >= 0x4E00 && c <= 0x9FFF && c != u'藏' && c != u'重' && c != u'沈' && c != u'秘';
+}
+bool isAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+// Digits and blanks pass through without separating anything.
+bool isPassThrough(char16_t c) { return (c >= u'0' && c <= u'9') || c == u' '; }
+
+struct SyllableMemo {
+    QReadWriteLock lock;
+    QHash<char16_t, QString> syllables;
+};
+
+QString syllableOf(char16_t c) {
+    static SyllableMemo memo;
+    {
+        QReadLocker locker(&memo.lock);
+        const auto found = memo.syllables.constFind(c);
+        if (found != memo.syllables.constEnd()) return *found;
+    }
+    const QString syllable = transliterateWithIcu(QString(QChar(c)));
+    QWriteLocker locker(&memo.lock);
+    memo.syllables.insert(c, syllable);
+    return syllable;
+}
+
+std::optional<QString> composedPinYin(const QString& text) {
+    for (QChar q : text) {
+        const char16_t c = q.unicode();
+        if (!isComposableIdeograph(c) && !isAsciiLetter(c) && !isPassThrough(c)) return std::nullopt;
+    }
+    QString out;
+    out.reserve(text.size() * 4);
+    char16_t previous = 0;
+    for (QChar q : text) {
+        const char16_t c = q.unicode();
+        const bool ideograph = isComposableIdeograph(c);
+        if (previous) {
+            const bool previousIdeograph = isComposableIdeograph(previous);
+            if ((previousIdeograph && (ideograph || isAsciiLetter(c))) ||
+                (ideograph && isAsciiLetter(previous)))
+                out += QLatin1Char(' ');
+        }
+        if (ideograph) out += syllableOf(c);
+        else out += q;
+        previous = c;
+    }
+    return out;
+}
+
+QString transliteratePinYin(const QString& text) {
+    if (auto composed = composedPinYin(text)) return *composed;
+    return transliterateWithIcu(text);
 }
 
 // Only text outside ASCII can change.
@@ -139,23 +198,6 @@ QString pinYin(const QString& text) {
     const QString result = transliteratePinYin(text);
     rememberPinYin(text, result);
     return result;
-}
-
-void preparePinYin(const QStringList& texts) {
-    QSet<QString> missing;
-    {
-        PinYinMemo& memo = pinYinMemo();
-        QReadLocker locker(&memo.lock);
-        for (const QString& text : texts)
-            if (needsPinYin(text) && !memo.results.contains(text)) missing.insert(text);
-    }
-    if (missing.size() < 64) return;  // not worth the threads: pinYin does these on demand
-    const QStringList work(missing.cbegin(), missing.cend());
-    const QStringList results = QtConcurrent::blockingMapped(work, transliteratePinYin);
-    PinYinMemo& memo = pinYinMemo();
-    QWriteLocker locker(&memo.lock);
-    if (memo.results.size() + work.size() > kPinYinMemoLimit) memo.results.clear();
-    for (qsizetype i = 0; i < work.size() && i < results.size(); ++i) memo.results.insert(work[i], results[i]);
 }
 
 QString firstCharactor(const QString& text) {

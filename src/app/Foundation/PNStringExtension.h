@@ -31,10 +31,6 @@ QString trim(const QString& text);
 // Mandarin transliterated to Latin letters without diacritics, syllables separated by blanks
 // ("中国" gives "zhong guo"); other characters pass through.
 QString pinYin(const QString& text);
-// Works out the pinyin of many texts at once on the worker threads, so that the pinYin calls
-// that follow (a contact download names thousands of people, most of them more than once)
-// find them ready. Results are remembered for the whole run, up to a bound.
-void preparePinYin(const QStringList& texts);
 // The first character of the upper-cased pinyin; "" for the empty text.
 QString firstCharactor(const QString& text);
 // The text followed by the other, or the text itself when the other is empty.

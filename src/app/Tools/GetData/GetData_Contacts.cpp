@@ -7,9 +7,7 @@
 #include <algorithm>
 
 #include "Foundation/PNNotificationCenter.h"
-#include "Foundation/PNStringExtension.h"
 #include "GetData.h"
-
 #include "GetDataHooks.h"
 #include "GetDataPanel.h"
 #include "Foundation/RtData.h"
@@ -40,30 +38,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcGetData)
 using RecordManagerSupport::dictionaryEntries;
 
 namespace {
-
-// The names the rebuild sorts by (groups, organisations, quns, and people by remark or
-// nickname), so that their pinyin can be worked out together before the rows are made.
-QStringList contactNamesOf(const QVariantMap& data) {
-    static const QStringList kListKeys{QStringLiteral("group_list"), QStringLiteral("org_list"),
-                                       QStringLiteral("qun_list"), QStringLiteral("activities_list")};
-    static const QStringList kNameKeys{QStringLiteral("group_name"), QStringLiteral("org_name"),
-                                       QStringLiteral("qun_name"), QStringLiteral("title")};
-    static const QStringList kPersonKeys{QStringLiteral("nickname"), QStringLiteral("remark"),
-                                         QStringLiteral("org_remark"), QStringLiteral("qun_remark")};
-    QStringList names;
-    for (const QString& listKey : kListKeys) {
-        for (const QVariantMap& container : RecordManagerSupport::dictionaryEntries(data.value(listKey))) {
-            for (const QString& key : kNameKeys)
-                if (const QVariant v = container.value(key); v.typeId() == QMetaType::QString) names << v.toString();
-            for (const QVariantMap& person :
-                 RecordManagerSupport::dictionaryEntries(container.value(QStringLiteral("user_list")))) {
-                for (const QString& key : kPersonKeys)
-                    if (const QVariant v = person.value(key); v.typeId() == QMetaType::QString) names << v.toString();
-            }
-        }
-    }
-    return names;
-}
 
 const QString kNeedContactsKey = QStringLiteral("NeedGetAllContact");
 constexpr int kContactsRebuilding = 0;
@@ -180,7 +154,6 @@ void GetData::VelaroWithTimeout(Velaro* velaro, const QString& route) {
 bool GetData::rebuildContacts(const QVariantMap& data) {
     auto stopped = [this] { return downContactListFlag() == kContactsStopAsked; };
     ContactUserCache cache;
-    PNString::preparePinYin(contactNamesOf(data));
 
     qCInfo(lcGetData) << "begin friend";
     for (const QVariantMap& dic : dictionaryEntries(data.value(QStringLiteral("group_list")))) {
