@@ -3,9 +3,12 @@
 // the one row, the user's own message from another device lands in the partner's
 // conversation, offline replays ring no bell, and bad bodies are acknowledged and dropped.
 #include "LinkServerTest.h"
+#include "AppCore/ShareMethods.h"
 #include "NoticeManager/NoticeHandlerRegistry.h"
 #include "Storage/CD_Organization.h"
 #include "Storage/CD_OrganizationManager.h"
+#include "Storage/CD_OrganizationUserManager.h"
+#include "Storage/CD_QunManager.h"
 #include "Storage/CD_User.h"
 #include "Storage/CD_UserManager.h"
 #include "Storage/ChatTables.h"
@@ -121,6 +124,66 @@ TEST_F(PushEntryTest, AFailedWriteLeavesTheConversationRowToTheResend) {
     const auto row = MessageManage_New::getModelByOptId("2002", MessageManage_New::kCategoryUser);
     ASSERT_TRUE(row);
     EXPECT_EQ(row->unreadCount, 1);
+}
+
+// Which pushed chat messages ring, and which are dropped: a hidden conversation is silent, a
+// qun or organisation that is not stored drops its message, an organisation rings by the
+// user's own bell setting for it (the ordinary notice when he has no member row there).
+TEST_F(PushEntryTest, SoundsAndDropsFollowTheConversation) {
+    using Effect = PlayNoticeSound::Effect;
+    auto groupText = [](const QString& msgId, const QString& key, const QString& id) {
+        return QVariantMap{{"msg_id", msgId}, {"msg_seq", 1}, {key, id}, {"my_uid", "2002"},
+                           {"content", "x"}, {"time", 1700000000000.0}};
+    };
+    auto orgWithBell = [this](const QString& orgId, std::optional<bool> bell) {
+        CD_OrganizationManager::saveWithDictionary({{"org_id", orgId}, {"org_name", "组织"}});
+        if (bell)
+            CD_OrganizationUserManager::saveWithDictionary(
+                {{"uid", kMe}, {"whether_the_bell", *bell}, {"whether_vibration", false}}, orgId);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        QString route;
+        QVariantMap content;
+        QString table;  // where the message must be, "" for nowhere
+        QList<Effect> effects;
+    };
+    const QList<Case> cases{
+        {"a person's message rings", [] {}, "notify_text_msg", textContent("s1", "2002"), "UserChat",
+         {Effect::Sound}},
+        {"a hidden person's message is stored silently",
+         [] { ShareMethods::saveStateForHideConversation(true, "2003"); }, "notify_text_msg",
+         textContent("s2", "2003"), "UserChat", {}},
+        {"a hidden qun's message is stored silently",
+         [] {
+             CD_QunManager::saveWithDictionary({{"qid", "q1"}, {"qun_name", "群"}});
+             ShareMethods::saveStateForHideConversation(true, "q1");
+         },
+         "notify_qun_text_msg", groupText("s3", "qid", "q1"), "QunMemberChat", {}},
+        {"an unstored qun's message is dropped", [] {}, "notify_qun_text_msg",
+         groupText("s4", "qid", "q-none"), "", {}},
+        {"an organisation with the user's bell off is silent", [&] { orgWithBell("o1", false); },
+         "notify_org_text_msg", groupText("s5", "org_id", "o1"), "OrgMemberChat", {}},
+        {"an organisation with the user's bell on rings", [&] { orgWithBell("o2", true); },
+         "notify_org_text_msg", groupText("s6", "org_id", "o2"), "OrgMemberChat", {Effect::Sound}},
+        {"an organisation without the user's member row gives the ordinary notice",
+         [&] { orgWithBell("o3", std::nullopt); }, "notify_org_text_msg",
+         groupText("s7", "org_id", "o3"), "OrgMemberChat", {Effect::Sound}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        effects.clear();
+        server.push(c.route, c.content, {{"ack_id", QStringLiteral("s%1").arg(++n)}});
+        ASSERT_TRUE(waitForAcks(n));
+        const QString msgId = c.content.value("msg_id").toString();
+        for (const QString& table : {QStringLiteral("UserChat"), QStringLiteral("QunMemberChat"),
+                                     QStringLiteral("OrgMemberChat")})
+            EXPECT_EQ(rowsOf(table, msgId), table == c.table ? 1 : 0) << table.toStdString();
+        EXPECT_EQ(effects, c.effects);
+    }
 }
 
 TEST_F(PushEntryTest, OwnMessageFromAnotherDeviceIsFiledUnderThePartner) {
