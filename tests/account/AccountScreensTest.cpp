@@ -264,13 +264,14 @@ TEST_F(AccountScreens, VerificationCountdownRunsFiftyNineToOne) {
     tap(alert->nextBtn());
     EXPECT_EQ(alert->verifyCode(), "1234");
     EXPECT_EQ(events.last(), AlertView_NumberVerify::kNextTitle);
-    // Closing the alert during a countdown stops it.
+    // Closing the alert during a countdown stops it: seconds later it still shows 59. (Its fade
+    // has ended by then; the alert itself goes when the event loop next deletes what was left.)
     QPointer<AlertView_NumberVerify> closed(alert);
     alert->hide();
     clock->advance(3'000);
-    if (closed) {
-        EXPECT_EQ(closed->duration(), 59);
-    }
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(closed->duration(), 59);
+    EXPECT_EQ(closed->verifyBtn()->title(platform::ControlStateFlag::Normal), "重新获取验证码(59)");
 }
 
 TEST_F(AccountScreens, NextBeforeAnyCodeAsksForOneAndCloses) {

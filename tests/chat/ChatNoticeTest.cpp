@@ -192,6 +192,52 @@ TEST_F(ChatNoticeTest, MessagesWaitingForFetchesShareOneRow) {
     EXPECT_EQ(MessageManage_New::getModelsByCategoryId(8).size(), 1);
 }
 
+// Call statuses keep the one call-history row: whoever the party, the row is updated, never a
+// chat row; the server's echo of the user's own call and a status no later than the offline
+// fetch change nothing.
+TEST_F(ChatNoticeTest, CallStatusesKeepTheOneCallHistoryRow) {
+    storeUser("42", "Ann");
+    storeUser("43", "Bob");
+    deliver("handleUserTextMessage", {{"my_uid", "42"}, {"opt_uid", kMe}, {"content", "hi"}, {"time", 50.0}}, 2);
+    ASSERT_TRUE(row("42", 2));
+    const MessageModel_New chatBefore = *row("42", 2);
+    struct Step {
+        const char* what;
+        QVariantMap content;
+        int noticeType;
+        QString optId, text;
+        double time;
+    };
+    const QList<Step> steps{
+        {"a first call makes the row", {{"opt_uid", "42"}, {"my_uid", kMe}, {"time", 100.0}},
+         NoticeCategory_New::Online, "42", "最近联系人:Ann", 100},
+        {"a call with someone else updates the same row", {{"opt_uid", "43"}, {"time", 200.0}},
+         NoticeCategory_New::Online, "43", "最近联系人:Bob", 200},
+        {"the echo of the user's own call changes nothing", {{"opt_uid", kMe}, {"time", 300.0}},
+         NoticeCategory_New::Online, "43", "最近联系人:Bob", 200},
+        {"the client's own replay after a call goes on", {{"opt_uid", "42"}, {"my_uid", kMe}, {"time", 400.0}},
+         NoticeCategory_New::Replayed, "42", "最近联系人:Ann", 400},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        deliver("handleReceiveCall", s.content, 2, s.noticeType);
+        const auto callRow = MessageManage_New::getCallLogModel(2);
+        ASSERT_TRUE(callRow);
+        EXPECT_EQ(callRow->opt_id, s.optId);
+        EXPECT_EQ(callRow->content, s.text);
+        EXPECT_EQ(callRow->title, "通话记录");
+        EXPECT_EQ(callRow->type, 34);
+        EXPECT_DOUBLE_EQ(callRow->time, s.time);
+    }
+    platform::UserDefaults::standard().setObject(5000.0, NoticeCategoryManageBase::kLastOfflineQueryTimeKey);
+    deliver("handleReceiveCall", {{"opt_uid", "43"}, {"time", 5000.0}}, 2);
+    EXPECT_EQ(MessageManage_New::getCallLogModel(2)->opt_id, "42");
+    // One call row, and the chat with 42 as it was.
+    EXPECT_EQ(MessageManage_New::getModelsByCategoryId(2).size(), 2);
+    EXPECT_EQ(MessageManage_New::getModelByOptIdExceptCallLog("42", 2)->mid, chatBefore.mid);
+    EXPECT_EQ(MessageManage_New::getModelByOptIdExceptCallLog("42", 2)->content, chatBefore.content);
+}
+
 TEST_F(ChatNoticeTest, NoticesNoLaterThanTheOfflineFetchWriteNoRow) {
     storeUser("42", "Ann");
     platform::UserDefaults::standard().setObject(5000.0, NoticeCategoryManageBase::kLastOfflineQueryTimeKey);

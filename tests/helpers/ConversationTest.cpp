@@ -192,24 +192,68 @@ TEST_F(ConversationRows, LatestDiscussionMessageText) {
     EXPECT_FALSE(ShareMethods::updateMsgToConversationByDiscussion(nullptr, "nope"));
 }
 
+// A chat's last remaining message is replayed through the notice path: every kind and content
+// type reaches its handler with the body its route expects; files and other kinds do nothing.
 TEST_F(ConversationRows, ReplayGoesThroughTheNoticePathForChatMessagesOnly) {
+    const QString me = GetData::data().myUid();
+    struct Case {
+        int kind;
+        quint64 contentType;
+        const char* method;  // nullptr: nothing is replayed
+        QVariantMap body;
+    };
+    const QVariantMap text{{"content", "hi"}}, described{{"text", "说明"}};
+    auto with = [](QVariantMap a, const QVariantMap& b) {
+        for (auto it = b.begin(); it != b.end(); ++it) a.insert(it.key(), it.value());
+        return a;
+    };
+    const QVariantMap person{{"my_uid", "42"}, {"time", 123.0}};
+    const QVariantMap org{{"org_id", "42"}, {"my_uid", me}, {"time", 123.0}};
+    const QVariantMap qun{{"qid", "42"}, {"my_uid", me}, {"time", 123.0}};
+    const QList<Case> cases{
+        {1, 1, "handleUserTextMessage", with(person, text)},
+        {1, 2, "handleUserPictureMessage", with(person, described)},
+        {1, 3, "handleUserAudioMessage", with(person, described)},
+        {1, 4, "handleUserVideoMessage", with(person, described)},
+        {2, 1, "handleOrganizationTextMessage", with(org, text)},
+        {2, 2, "handleOrganizationPictureMessage", with(org, described)},
+        {2, 3, "handleOrganizationAudioMessage", with(org, described)},
+        {2, 4, "handleOrganizationVideoMessage", with(org, described)},
+        {3, 1, "handleQunTextMessage", with(qun, text)},
+        {3, 2, "handleQunPictureMessage", with(qun, described)},
+        {3, 3, "handleQunAudioMessage", with(qun, described)},
+        {3, 4, "handleQunVideoMessage", with(qun, described)},
+        {1, 6, nullptr, {}},
+        {7, 1, nullptr, {}},
+        {9, 1, nullptr, {}},
+    };
     QList<QPair<QString, QVariantMap>> seen;
-    for (const char* method : {"handleUserTextMessage", "handleUserPicMessage"}) {
-        NoticeHandlerRegistry::registerHandler("NoticeCategoryManage_Chat", method,
-            [&seen, method](const QVariantMap& content, const NoticeCategory_New&) { seen.append({method, content}); });
+    for (const Case& c : cases) {
+        if (!c.method) continue;
+        NoticeHandlerRegistry::registerHandler(
+            "NoticeCategoryManage_Chat", c.method,
+            [&seen, method = QString::fromLatin1(c.method)](const QVariantMap& content, const NoticeCategory_New&) {
+                seen.append({method, content});
+            });
     }
-    Message text;
-    text.contentType = 1;
-    text.textContent = "hi";
-    text.msgTimestamp = 123;
-    ShareMethods::postNoticeToConversationByMsg(text, "42", 1);
-    Message file = text;
-    file.contentType = 6;
-    ShareMethods::postNoticeToConversationByMsg(file, "42", 1);
-    ShareMethods::postNoticeToConversationByMsg(text, "42", 7);
-    ASSERT_EQ(seen.size(), 1);
-    EXPECT_EQ(seen[0].first, "handleUserTextMessage");
-    EXPECT_EQ(seen[0].second, (QVariantMap{{"my_uid", "42"}, {"time", 123.0}, {"content", "hi"}}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("kind %1, content %2").arg(c.kind).arg(c.contentType).toStdString());
+        seen.clear();
+        Message m;
+        m.contentType = c.contentType;
+        m.textContent = "hi";
+        m.audioText = "说明";
+        m.msgTimestamp = 123;
+        ShareMethods::postNoticeToConversationByMsg(m, "42", c.kind);
+        if (!c.method) {
+            EXPECT_TRUE(seen.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(seen.size(), 1);
+        EXPECT_EQ(seen[0].first, c.method);
+        EXPECT_EQ(seen[0].second, c.body);
+    }
+    NoticeHandlerRegistry::resetRegisteredHandlers();
 }
 
 TEST_F(ConversationRows, AnnouncementUnreadCountPrefersTheBoard) {
