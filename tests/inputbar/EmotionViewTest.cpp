@@ -7,10 +7,12 @@
 
 #include "Widgets/PNFrameTransform.h"
 #include "InputBarTestSupport.h"
+#include "Tools/InputBar/PNEmotionHelper.h"
 #include "Tools/InputBar/PNEmotionText.h"
 #include "Tools/InputBar/PNEmotionView.h"
 #include "Widgets/AlertView_Alert.h"
 #include "ui/Button.h"
+#include "ui/Images.h"
 
 using namespace inputbartest;
 
@@ -215,9 +217,25 @@ TEST_F(EmotionViewTest, RendersMixedMarkupInsideTheLabel) {
         const QRectF c = r.translated(10, 10);
         return QRect(int(c.left() * dpr), int(c.top() * dpr), int(c.width() * dpr), int(c.height() * dpr));
     };
-    // Faces are drawn where their object characters lie: the face's yellow fills part of the box.
+    // Faces are drawn where their object characters lie: the face's own fill colour (its most
+    // common opaque colour) covers a good part of the character's box.
     const QRectF face = v->boundingRectForCharacterRange(2, 1);
     ASSERT_FALSE(face.isEmpty());
+    ASSERT_EQ(formatAt(v, 2).objectType(), PNEmotionTextAttachment::kFaceObjectType);
+    const int faceIndex = formatAt(v, 2).intProperty(PNEmotionTextAttachment::kPictureProperty);
+    const QImage drawn = platform::Images::named(PNEmotionHelper::imageNameForIndex(faceIndex)).toImage();
+    ASSERT_FALSE(drawn.isNull());
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            if (qAlpha(drawn.pixel(x, y)) == 255) ++counts[drawn.pixel(x, y)];
+    ASSERT_FALSE(counts.isEmpty());
+    QRgb fill = counts.constBegin().key();
+    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
+        if (it.value() > counts.value(fill)) fill = it.key();
+    EXPECT_GT(shareNear(img, px(face), QColor(fill)), 0.25);
+    // The plain text beside it is no face.
+    EXPECT_LT(shareNear(img, px(v->boundingRectForCharacterRange(0, 1)), QColor(fill)), 0.05);
     // The link's name is blue, the mention red, and nothing falls outside the label.
     const PNEmotionLinkPair link = v->emtlinks()[0];
     EXPECT_GT(shareNear(img, px(v->boundingRectForCharacterRange(int(link.range.location), int(link.range.length))), kBlue),
