@@ -8,6 +8,7 @@
 #include "MainViews/Chat/ChatHandler.h"
 #include "MainViews/Chat/UIChat_View.h"
 #include "MainViews/Chat/UserChatEx_VC.h"
+#include "Storage/CD_User.h"
 #include "Tools/GetData/GetData.h"
 #include "Tools/GetData/GetDataHooks.h"
 #include "Tools/GetData/PNEnterInfo.h"
@@ -16,6 +17,7 @@
 #include "foundation/Clock.h"
 #include "foundation/NotificationCenter.h"
 #include "Widgets/PNFrameTransform.h"
+#include "foundation/UserDefaults.h"
 #include "ui/Button.h"
 #include "Storage/CD_User.h"
 #include "Storage/CD_UserManager.h"
@@ -258,6 +260,51 @@ TEST_F(UserChatTest, MenuAndEntryLineFollowTheConversation) {
     other->view();
     EXPECT_EQ(other->callOptions(), QStringList({"Pellion电话"}));
     EXPECT_NE(qobject_cast<UIChatToolbar*>(other->messageToolbar())->showButtonType() & UIChatToolbarButtonCall, 0u);
+}
+
+// Each panel opens as the user left it with this partner; leaving the chat stores both states
+// (a panel that never got its arrow counts as collapsed).
+TEST_F(UserChatTest, PanelsOpenAsTheUserLastLeftThem) {
+    const QString remarkKey = ShareMethods::signedInUserKey(UserChatEx_VC::kRemarkKeyPrefix + "u3");
+    const QString tagKey = ShareMethods::signedInUserKey(UserChatEx_VC::kTagKeyPrefix + "u3");
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.setBool(false, remarkKey);
+    auto open = [this] {
+        auto* other = new UserChatEx_VC;
+        auto partner = std::make_shared<CD_User>();
+        partner->setUid("u3");
+        partner->setNickname("小王");
+        other->setUid("u3");
+        other->setUser(partner);
+        auto entry = std::make_shared<PNEnterInfo>(PNEnterInfo::Organization, "o1");
+        entry->setEnterName(QString("华东分部第一支队第二小组的全体成员与志愿者们").repeated(3));
+        other->setEnterInfo(entry);
+        QPointer<UserChatEx_VC> opened(other);
+        BaseViewController::pushViewController(other, false);
+        testsupport::nextPass();
+        return opened;
+    };
+    // A chat does not open over another of its kind.
+    nav->popViewController(false);
+    testsupport::nextPass();
+    QPointer<UserChatEx_VC> other = open();
+    ASSERT_TRUE(other && other->topRemarkBtn());
+    ASSERT_GT(other->remarViewHeight(), UserChatEx_VC::kCollapsedHeight) << "a panel that can fold";
+    EXPECT_FALSE(other->topRemarkBtn()->isSelected());
+    EXPECT_EQ(other->remarkView()->height(), int(UserChatEx_VC::kCollapsedHeight));
+
+    other->topRemarkBtn()->sendActions(platform::ControlEventFlag::TouchUpInside);
+    EXPECT_TRUE(other->topRemarkBtn()->isSelected());
+    EXPECT_EQ(other->remarkView()->height(), int(other->remarViewHeight()));
+    other->backAnimated(false);
+    EXPECT_TRUE(defaults.boolForKey(remarkKey));
+    ASSERT_TRUE(defaults.contains(tagKey));
+    EXPECT_FALSE(defaults.boolForKey(tagKey));
+
+    other = open();
+    ASSERT_TRUE(other && other->topRemarkBtn());
+    EXPECT_TRUE(other->topRemarkBtn()->isSelected());
+    EXPECT_EQ(other->remarkView()->height(), int(other->remarViewHeight()));
 }
 
 TEST_F(ChatScreenFixture, EntryPointsOpenNothingOverAMissingRecord) {
