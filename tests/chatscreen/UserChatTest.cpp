@@ -4,6 +4,9 @@
 
 #include "Foundation/ChatHandlerHooks.h"
 #include "AppCore/ShareMethods.h"
+#include "AlertChecks.h"
+#include "Widgets/AlertView_Choose.h"
+#include "Tools/GetData/ShareMethodsSeams.h"
 #include "Widgets/PullRefreshTableView.h"
 #include "MainViews/Chat/ChatHandler.h"
 #include "MainViews/Chat/UIChat_View.h"
@@ -19,7 +22,6 @@
 #include "Widgets/PNFrameTransform.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Button.h"
-#include "Storage/CD_User.h"
 #include "Storage/CD_UserManager.h"
 #include "Storage/CoreDataModelManagerBase.h"
 #include "store/ObjectStore.h"
@@ -305,6 +307,63 @@ TEST_F(UserChatTest, PanelsOpenAsTheUserLastLeftThem) {
     ASSERT_TRUE(other && other->topRemarkBtn());
     EXPECT_TRUE(other->topRemarkBtn()->isSelected());
     EXPECT_EQ(other->remarkView()->height(), int(other->remarViewHeight()));
+}
+
+// The call button offers the kinds of call the user may make with this partner: the in-app
+// call alone starts at once; otherwise the user chooses, and each choice places its own kind.
+TEST_F(UserChatTest, TheCallButtonOffersTheAllowedKindsOfCall) {
+    struct Reset {
+        ~Reset() {
+            GetDataHooks::reset();
+            ShareMethodsSeams::reset();
+            AlertView_Manager::shared().removeAllAlertViews();
+        }
+    } reset;
+    QStringList placed;
+    ChatScreenServices::shared().callUser = [&](const QString& uid, const QVariantMap&) { placed << "app:" + uid; };
+    ShareMethodsSeams::update([&](ShareMethodsSeams& s) {
+        s.showCallRetConfirm = [&](const QString& uid, const QString&, quint64,
+                                   std::function<void(const RecallWallet&)>) { placed << "conference:" + uid; };
+    });
+    // A qun of the user's with a wallet may pay a call-back conference call.
+    bool walletQun = false;
+    GetDataHooks::update([&](GetDataHooks& h) {
+        h.getQunUsersByUid = [&](const QString& uid) {
+            return walletQun ? QVariantList{QVariantMap{{"qid", "q1"}, {"uid", uid}}} : QVariantList{};
+        };
+        h.getQunByQid = [](const QString& qid) {
+            return QVariantMap{{"qid", qid}, {"has_wallet", true}, {"uid", "me"}};
+        };
+    });
+    struct Case {
+        bool walletQun;
+        QStringList options;
+        QString choice;  // "" when nothing is asked
+        QString placed;
+    };
+    const QList<Case> cases{
+        {false, {"Pellion电话"}, "", "app:u2"},
+        {true, {"会议电话", "Pellion电话"}, "Pellion电话", "app:u2"},
+        {true, {"会议电话", "Pellion电话"}, "会议电话", "conference:u2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.placed.toStdString() + " " + c.choice.toStdString());
+        placed.clear();
+        walletQun = c.walletQun;
+        EXPECT_EQ(chat->callOptions(), c.options);
+        AlertView_Manager::shared().removeAllAlertViews();
+        chat->sendCallPhone();
+        if (!c.choice.isEmpty()) {
+            auto* choose = testsupport::lastAlertOf<AlertView_Choose>();
+            ASSERT_TRUE(choose);
+            EXPECT_TRUE(placed.isEmpty()) << "nothing is placed before the user chooses";
+            ASSERT_TRUE(choose->itemButtonWithItem(c.choice));
+            choose->itemButtonWithItem(c.choice)->sendActions(platform::ControlEventFlag::TouchUpInside);
+        } else {
+            EXPECT_TRUE(AlertView_Manager::shared().alertViews().isEmpty());
+        }
+        EXPECT_EQ(placed, QStringList{c.placed});
+    }
 }
 
 TEST_F(ChatScreenFixture, EntryPointsOpenNothingOverAMissingRecord) {
