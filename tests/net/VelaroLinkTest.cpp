@@ -176,15 +176,18 @@ TEST_F(VelaroLinkTest, SendOnLinkThatIsNotOpenIsDroppedAndAsksForRepair) {
     EXPECT_EQ(whileConnecting->calls, 0);
 }
 
-TEST_F(VelaroLinkTest, ConnectingTwiceKeepsOnlyTheSecondSocketAndCallback) {
+// The second connect drops the first socket; the first caller hears that its connect failed
+// (a login waiting on it must not wait for good), the second that the link opened.
+TEST_F(VelaroLinkTest, ConnectingTwiceKeepsOnlyTheSecondSocketAndAnswersBothCallers) {
     QStringList results;
     link->connectToHost(server.host(), server.wsPort(),
                         [&](const QVariant& v) { results.append("first:" + v.toString()); });
     link->connectToHost(server.host(), server.wsPort(),
                         [&](const QVariant& v) { results.append("second:" + v.toString()); });
     ASSERT_TRUE(waitUntil([this] { return link->getSocketStatus() == Velaro::Open; }));
+    ASSERT_TRUE(waitUntil([&] { return results.size() == 2; }));
     testsupport::spin(100);
-    EXPECT_EQ(results, QStringList{"second:1"});
+    EXPECT_EQ(results, (QStringList{"first:0", "second:1"}));
     EXPECT_EQ(rec.log, QStringList{"connect"});
     // The first socket is gone without any report: no failure, no close, no toast.
     EXPECT_TRUE(rec.disconnects.isEmpty());

@@ -70,9 +70,18 @@ qint64 Velaro::reqId() const {
 
 void Velaro::connectToHost(const QString& host, int port, VelaroCallback callback) {
     Q_ASSERT(platform::isMainThread());
+    VelaroCallback superseded;
     if (callback) {
         std::lock_guard lock(idLock_);
+        superseded = callbacks_.take(kConnectCallbackKey);
         callbacks_.insert(kConnectCallbackKey, std::move(callback));
+    }
+    if (superseded) {
+        // The earlier connect's socket is dropped below and never opens: its caller (a login
+        // waiting on this step) hears so instead of waiting for good. Queued, so that what it
+        // does about it comes after this connect is under way.
+        QMetaObject::invokeMethod(
+            this, [superseded] { superseded(QVariant(0)); }, Qt::QueuedConnection);
     }
     const QUrl url(QStringLiteral("ws://%1:%2").arg(host).arg(port));
     detachSocket();

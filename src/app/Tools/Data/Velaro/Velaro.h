@@ -62,7 +62,8 @@ public:
 
     // Opens "ws://host:port". A given callback replaces the pending connect callback; it is
     // called once with 1 when the socket opens or 0 when it fails. A socket from an earlier
-    // connect is dropped without a close and no longer heard. Main thread.
+    // connect is dropped without a close and no longer heard; a callback it replaces is called
+    // with 0 (from the event loop). Main thread.
     void connectToHost(const QString& host, int port, VelaroCallback callback = {});
     // Marks the close as the owner's, calls the callback at once (no argument), then closes
     // the socket. Main thread.
