@@ -46,6 +46,25 @@ public:
     void handleOrganizationFileMessage(const QVariantMap& content,
                                        const NoticeCategory_New& category);
 
+    // Announcement entries (category 128): one row per receiving organisation showing who
+    // published what; the announcement itself is stored by the announcement service.
+    void handleAnnouncementTextMessage(const QVariantMap& content, const NoticeCategory_New& category);
+    void handleAnnouncementPictureMessage(const QVariantMap& content,
+                                          const NoticeCategory_New& category);
+    void handleAnnouncementAudioMessage(const QVariantMap& content, const NoticeCategory_New& category);
+    void handleAnnouncementVideoMessage(const QVariantMap& content, const NoticeCategory_New& category);
+    void handleAnnouncementFileMessage(const QVariantMap& content, const NoticeCategory_New& category);
+    void handleAnnouncementSMSMessage(const QVariantMap& content, const NoticeCategory_New& category);
+    void handleAnnouncementVoteMessage(const QVariantMap& content, const NoticeCategory_New& category);
+    void handleAnnouncementSignUpMessage(const QVariantMap& content,
+                                         const NoticeCategory_New& category);
+    void handleAnnouncementScoreMessage(const QVariantMap& content, const NoticeCategory_New& category);
+    // Whether the announcement's wording is the user's own: the relaying user when relayed,
+    // else the creator; a missing or empty uid counts as the user.
+    static bool isMineAnnouncement(const QVariantMap& content);
+    // The relayer's name when relayed, else the publisher's; null when the notice has none.
+    static QString getSenderNameFromDictionary(const QVariantMap& content);
+
     // The entry context of a one-to-one notice ("enter_type", "enter_id", "enter_name" that
     // are present), kept as the row's reserved text.
     static QVariantMap getEnterInfoByDictionary(const QVariantMap& content);
@@ -58,7 +77,16 @@ public:
         int rowType;
     };
 
+    // One member of the announcement family: where its title comes from and its text pattern.
+    struct AnnouncementKind {
+        int rowType;
+        const char* pattern;  // "%1" is the title
+        const char* titleSource;  // "vote_list", "signup_detail", "score_detail" or a content key
+    };
+
 private:
+    void handleAnnouncementMessage(const AnnouncementKind& kind, const QVariantMap& content,
+                                   const NoticeCategory_New& category);
     void handleUserMessage(const ChatKind& kind, const QVariantMap& content,
                            const NoticeCategory_New& category);
     void writeUserRow(const ChatKind& kind, const QVariantMap& content,

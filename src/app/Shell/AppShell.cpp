@@ -1,6 +1,7 @@
 #include "Shell/AppShell.h"
 
 #include "MainViews/Account/AccountHooks.h"
+#include "MainViews/Announcement/Logic/AnnouncementManager.h"
 #include "MainViews/Chat/Bubbles/AudioShowView.h"
 #include "MainViews/Chat/ChatHandler.h"
 #include "MainViews/Chat/Group/ChatViewController.h"
@@ -36,6 +37,8 @@ void installHooks() {
     ChatHandler::installHooks();
     // The friend requests' answers, the group chooser after one, and the login avatars.
     ContactsHooks::install();
+    // Pushed, fetched and offline announcements reach the announcement store.
+    AnnouncementManager::installHooks();
 }
 
 }  // namespace AppShell

@@ -149,14 +149,25 @@ enum MaintenanceValue { kRecreate = 1, kEmpty = 2, kNothing = -1 };
 // The schema version of the file (PRAGMA user_version). Version 1: the twenty tables with
 // every column above, CityInfo gone. Version 2: the chat tables' page indexes, so that opening
 // a chat reads its newest rows without scanning every message of every chat. A new version
-// adds its step to migrate().
-constexpr int kSchemaVersion = 2;
+// adds its step to migrate(). Version 3: one announcement copy per (announcement, receiving
+// organisation, user): duplicates dropped, the key enforced, and an index for the pages.
+constexpr int kSchemaVersion = 3;
 
 constexpr const char* kChatPageIndexes[] = {
     "CREATE INDEX IF NOT EXISTS UserChat_page ON UserChat (myUid, friendUid, msgTimestamp)",
     ("CREATE INDEX IF NOT EXISTS OrgMemberChat_page ON OrgMemberChat (myUid, organizationId, "
      "msgTimestamp)"),
     "CREATE INDEX IF NOT EXISTS QunMemberChat_page ON QunMemberChat (myUid, qid, msgTimestamp)",
+};
+
+constexpr const char* kAnnouncementCopySteps[] = {
+    // Of a copy stored more than once the last row written stays: the one readers used.
+    ("DELETE FROM AnnouncementChat WHERE rowid NOT IN (SELECT MAX(rowid) FROM AnnouncementChat "
+     "GROUP BY org_notice_board_id, to_org_id, myuid)"),
+    ("CREATE UNIQUE INDEX IF NOT EXISTS AnnouncementChat_copy ON AnnouncementChat "
+     "(org_notice_board_id, to_org_id, myuid)"),
+    ("CREATE INDEX IF NOT EXISTS AnnouncementChat_page ON AnnouncementChat (myuid, to_org_id, "
+     "org_notice_board_create_time)"),
 };
 
 QString currentSchemaSql() {
@@ -176,6 +187,11 @@ bool migrate(DBConnection& db, int version) {
     case 2:
         for (const char* index : kChatPageIndexes) {
             if (!db.executeUpdate(QString::fromLatin1(index))) return false;
+        }
+        return true;
+    case 3:
+        for (const char* step : kAnnouncementCopySteps) {
+            if (!db.executeUpdate(QString::fromLatin1(step))) return false;
         }
         return true;
     default: return false;

@@ -160,11 +160,12 @@ bool GetData::handlePushedNotice(const QString& route, const QVariantMap& conten
         return true;
     }
     if (pushAnnouncementRoutes().contains(route)) {
-        platform::runOnMainAfter(kPushedMessageDelayMs, [content] {
-            const GetDataHooks later = GetDataHooks::current();
-            later.resolveAnnouncement(content);
-            later.refreshAnnouncementForRecieve(stringForKey(content, QStringLiteral("to_org_id")),
-                                                true);
+        // Stored before the push is acknowledged: a quit in the next second must not lose the
+        // copy the server no longer keeps. The screens hear of it a second later, as before.
+        hooks.resolveAnnouncement(content);
+        const QString toOrgId = stringForKey(content, QStringLiteral("to_org_id"));
+        platform::runOnMainAfter(kPushedMessageDelayMs, [toOrgId] {
+            GetDataHooks::current().refreshAnnouncementForRecieve(toOrgId, true);
         });
         return true;
     }

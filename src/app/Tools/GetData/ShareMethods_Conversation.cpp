@@ -14,6 +14,7 @@
 #include "Foundation/PNUserDefaults.h"
 #include "NoticeManager/DistributeNotice.h"
 #include "NoticeManager/PlayNoticeSound.h"
+#include "Storage/AnnouncementModel.h"
 #include "Storage/CD_ActivityManager.h"
 #include "Storage/CD_FriendGroupUserManager.h"
 #include "Storage/CD_Organization.h"
@@ -303,15 +304,18 @@ QString ShareMethodsClient::getMsgFromDesc(const Message& message) {
         return QStringLiteral("消息转自于群") + forwardOriginSuffix(qun, qun ? qun->qun_name() : QString(), member);
     }
     case Message::kCommunicateAnnouncement: {
-        // The announcement's organisation travels in the message's orgId; its member is the sender.
-        const auto org = CD_OrganizationManager::getOrganizationByOrgId(message.orgId);
-        const auto member = org ? CD_OrganizationUserManager::getOrganizationUserByUid(message.memberUid, message.orgId)
+        // The organisation is the one the announcement reached; its member is the sender.
+        const AnnouncementModel* ann = message.announcementModel.get();
+        const QString orgId = ann ? ann->to_org_id : message.orgId;
+        const auto org = CD_OrganizationManager::getOrganizationByOrgId(orgId);
+        const auto member = org ? CD_OrganizationUserManager::getOrganizationUserByUid(message.memberUid, orgId)
                                 : nullptr;
         QString suffix;
         if (org && member) {
             suffix = QStringLiteral("[%1-%2]").arg(org->org_name(), member->displayName());
-        } else if (org && !message.announcementDisplayName.isEmpty() && !org->org_name().isEmpty()) {
-            suffix = QStringLiteral("[%1-%2]").arg(org->org_name(), message.announcementDisplayName);
+        } else if (ann) {
+            if (org && !org->org_name().isEmpty() && !ann->user_text.isEmpty())
+                suffix = QStringLiteral("[%1-%2]").arg(org->org_name(), ann->user_text);
         } else if (org) {
             suffix = QStringLiteral("[%1]").arg(org->org_name());
         }

@@ -1,0 +1,82 @@
+#pragma once
+// The announcement service: turns every announcement that comes from the server (a list page,
+// the newest of an organisation, a detail, a push, the offline box) into a stored copy,
+// tells the screens that an organisation's announcements changed, keeps the organisation's
+// announcement entry of the conversation list in step with its newest copy, and turns a copy
+// into a chat message for forwarding. One instance; main thread only.
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+
+#include <functional>
+#include <memory>
+
+#include "Storage/AnnouncementModel.h"
+
+class AnnouncementDetailModel;
+class Message;
+class RtData;
+
+class AnnouncementManager {
+public:
+    static inline const QString kListRoute =
+        QStringLiteral("api.noticeBoardHandler.get_org_notice_board_list_by_org_id_40");
+    static inline const QString kDetailRoute =
+        QStringLiteral("api.noticeBoardHandler.get_org_notice_board_detail_40");
+    static inline const QString kPostReceiveNewAnnouncement =
+        QStringLiteral("postReceiveNewAnnouncement");
+    static inline const QString kPostSendNewAnnouncement = QStringLiteral("postSendNewAnnouncement");
+    static inline const QString kUnsupportedKindText = QStringLiteral("当前版本不支持该消息类型");
+    // Conversation categories of the announcement entry and of the organisation chat.
+    static constexpr int kAnnouncementCategory = 128;
+    static constexpr int kOrganizationCategory = 4;
+
+    static AnnouncementManager& shareInstance();
+
+    // Installs the service behind the server client's hooks: pushed, fetched and offline
+    // announcements, and the older announcement table. The app shell calls it at start-up.
+    static void installHooks();
+
+    // The local kind of a server type code; 0 for a code outside the table.
+    static int localKindOfServerType(int serverType);
+    // The notice route of a local kind; empty outside 1 to 9.
+    static QString routeOfKind(int kind);
+
+    // Stores the dictionary as the copy (id, "to_org_id"), replacing a stored one, and answers
+    // the record. A dictionary without an id or a receiving organisation is not stored.
+    AnnouncementModel resolveDictionaryToModel(const QVariantMap& dict);
+
+    // A page (5 copies) of the organisation from the server. A successful page 0 first drops
+    // the organisation's copies that came from the server (own ones still sending or failed
+    // stay). The callback gets the reply on the main thread, failures included.
+    void getListFromByNet(const QString& orgId, int pageIndex,
+                          std::function<void(const RtData&)> callback);
+    // The newest announcement of the organisation; the callback gets whether one came. A
+    // call without a callback is refused (nothing is asked).
+    void getLastNoticeBoardByOrgID(const QString& orgId, std::function<void(bool)> callback);
+    // The detail of a copy: refreshes only the detail fields of the stored copy (storing it
+    // when missing) and hands the detail model on the main thread, on success only; a
+    // failure shows "获取公告详情失败".
+    void getAnnouncementDetailByID(const QString& id, const QString& orgId,
+                                   std::function<void(const AnnouncementDetailModel&)> callback);
+    // The offline box's messages: texts, voices, pictures, videos and files are stored; one
+    // sound and one "postReceiveNewAnnouncement" follow when any was. Stops at once when a
+    // logout asked the fetches to stop.
+    void getAnnouncementOfficeInfo(const QVariantList& list);
+
+    void refreshAnnouncementForSend(const QString& orgId, bool playAudio);
+    void refreshAnnouncementForRecieve(const QString& orgId, bool playAudio);
+    // Rebuilds the organisation's announcement entry from its newest copy, or removes it when
+    // no copy is left. Only an organisation that has an entry or a chat row gets one.
+    void postAnnouncementToConversation(const QString& orgId);
+
+    std::shared_ptr<Message> messageFromAnnounceModel(const AnnouncementModel& model) const;
+    static QString getAnnAllDesc(const AnnouncementModel& model);
+    int getUnReadCount(const QString& orgId) const;
+    bool setUnReadForRead(const QString& orgId) const;
+
+    // The deduction order of the SMS announcement being published.
+    QString smsOrderId;
+
+private:
+    AnnouncementManager() = default;
+};

@@ -1,0 +1,65 @@
+#include "AnnouncementModel.h"
+
+#include <mutex>
+
+#include "CD_Org_Ann_IsEulogizedManager.h"
+
+namespace {
+
+std::mutex gReadMarkMutex;
+AnnouncementModel::ReadMarkReporter gReadMarkReporter;
+
+}  // namespace
+
+AnnouncementModel AnnouncementModel::initModelWithDictionary(const QVariantMap& dict) {
+    AnnouncementModel record = create<AnnouncementModel>(dict);
+    for (const QString& key : {QStringLiteral("is_my_eulogized"), QStringLiteral("is_my_eulogized_new")}) {
+        const auto it = dict.constFind(key);
+        if (it != dict.constEnd() && !it->isNull()) record.setIs_my_eulogized_new(it->toBool());
+    }
+    return record;
+}
+
+bool AnnouncementModel::is_my_eulogized_new() const {
+    if (org_notice_board_id.isEmpty()) return false;
+    return CD_Org_Ann_IsEulogizedManager::getStatusByAnnId(org_notice_board_id);
+}
+
+void AnnouncementModel::setIs_my_eulogized_new(bool flag) const {
+    if (org_notice_board_id.isEmpty()) return;
+    CD_Org_Ann_IsEulogizedManager::setEulogizedByAnnId(org_notice_board_id, flag);
+}
+
+void AnnouncementModel::setIs_my_eulogized(bool flag) {
+    setIs_my_eulogized_new(flag);
+    is_my_eulogized = flag;
+}
+
+QString AnnouncementModel::readMarkId() const {
+    return ori_notice_id.isEmpty() ? org_notice_board_id : ori_notice_id;
+}
+
+void AnnouncementModel::setReadMarkReporter(ReadMarkReporter reporter) {
+    std::lock_guard lock(gReadMarkMutex);
+    gReadMarkReporter = std::move(reporter);
+}
+
+void AnnouncementModel::setAnnouncementReadedWithCallback(
+    const std::shared_ptr<AnnouncementModel>& record,
+    std::function<void(std::shared_ptr<AnnouncementModel>)> completion) {
+    if (!record) return;
+    ReadMarkReporter reporter;
+    {
+        std::lock_guard lock(gReadMarkMutex);
+        reporter = gReadMarkReporter;
+    }
+    if (!reporter) return;  // nobody reports read marks yet: it fails quietly
+    std::weak_ptr<AnnouncementModel> weak = record;
+    reporter(record->to_org_id, record->readMarkId(),
+             [weak, completion = std::move(completion)](bool ok) {
+                 if (!ok) return;
+                 const std::shared_ptr<AnnouncementModel> held = weak.lock();
+                 if (held) held->isRead = true;
+                 if (completion) completion(held);
+             });
+}
