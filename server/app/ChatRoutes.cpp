@@ -691,8 +691,9 @@ Reply ChatModule::routePushBox(int connection, const QString& me, const QVariant
             groups.insert(group, entries);
         }
     }
-    for (const char* group : {"activity", "org_notice_board", "tag_comment", "tag_group"})
+    for (const char* group : {"activity", "tag_comment", "tag_group"})
         groups.insert(QLatin1String(group), QVariantMap());
+    groups.insert(QStringLiteral("org_notice_board"), announcementBoxGroup(ctx, me));
     return ok(QVariantMap{
         {QStringLiteral("push_box"),
          QVariantMap{{QStringLiteral("system"),

@@ -91,6 +91,7 @@ bool PellionServer::start(QString* error) {
     registerGroupRoutes(*table_, context_);
     registerChatRoutes(*table_, context_);
     registerFriendsRoutes(*table_, context_);
+    registerAnnouncementRoutes(*table_, context_);
     if (!context_.setupError.isEmpty()) {
         *error = context_.setupError;
         return false;

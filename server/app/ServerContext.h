@@ -27,6 +27,7 @@ struct ServerOptions {
     int refuseBootstrap = 0;  // the first N bootstrap GETs fail
     QString gate406;          // when set, the gate answers 406 with this text
     QString maintenance;      // when set, the bootstrap document says maintenance with this text
+    bool seedAnnouncements = false;  // a text of 华东分部 and a vote of 上海办事处, once
     ServerLimits limits;
 };
 

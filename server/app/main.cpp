@@ -64,6 +64,8 @@ int main(int argc, char** argv) {
         {QStringLiteral("gate-406"),
          QStringLiteral("Test switch: the gate answers 406 with this text."),
          QStringLiteral("text")},
+        {QStringLiteral("seed-announcements"),
+         QStringLiteral("Adds two announcements to a data folder that has none.")},
         {QStringLiteral("maintenance"),
          QStringLiteral("Test switch: the bootstrap document announces maintenance."),
          QStringLiteral("text")},
@@ -101,6 +103,7 @@ int main(int argc, char** argv) {
     options.refuseBootstrap = parser.value(QStringLiteral("refuse-bootstrap")).toInt();
     options.gate406 = parser.value(QStringLiteral("gate-406"));
     options.maintenance = parser.value(QStringLiteral("maintenance"));
+    options.seedAnnouncements = parser.isSet(QStringLiteral("seed-announcements"));
     auto setMs = [&](const char* name, auto* field) {
         const QString text = parser.value(QLatin1String(name));
         if (text.isEmpty()) return;

@@ -17,7 +17,6 @@
 #include "Storage/CD_SignUpManager.h"
 #include "Storage/CD_Vote.h"
 #include "Storage/CD_VoteManager.h"
-#include "Storage/DBDataAccess.h"
 #include "Storage/Message.h"
 #include "Storage/MessageManage_New.h"
 #include "Tools/GetData/GetData.h"
@@ -209,15 +208,12 @@ void AnnouncementManager::getListFromByNet(const QString& orgId, int pageIndex,
         kListRoute, params, [this, orgId, pageIndex, callback](const QVariant& reply) {
             const QVariantMap r = reply.toMap();
             if (RtData::isSuccessReply(r)) {
-                const std::shared_ptr<DBDataAccess> db = DBDataAccess::shareInstance();
-                const bool batch = db->UseTransaction();
                 if (pageIndex == 0) AnnouncementChatManager::deleteSentAnnouncementsByOrgid(orgId);
                 for (const QVariant& entry : r.value(QStringLiteral("data")).toMap()
                                                  .value(QStringLiteral("org_notice_board_list"))
                                                  .toList()) {
                     if (entry.typeId() == QMetaType::QVariantMap) resolveDictionaryToModel(entry.toMap());
                 }
-                if (batch) db->Commit();
             }
             if (!callback) return;
             const RtData result = RtData::dataWithServerData(r);
