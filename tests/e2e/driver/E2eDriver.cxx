@@ -27,6 +27,7 @@
 
 #include "AppCore/BaseViewController.h"
 #include "AppCore/ShareMethods.h"
+#include "MainViews/Announcement/Logic/AnnouncementManager.h"
 #include "Storage/ChatTables.h"
 #include "Tools/Data/Velaro/Velaro.h"
 #include "Tools/Data/Velaro/VelaroDelegate.h"
@@ -115,6 +116,8 @@ using e2e::emitEvent;
 class Driver : public VelaroDelegate {
 public:
     Driver() {
+        // As the app's start installs it: announcements reach their store.
+        AnnouncementManager::installHooks();
         GetDataHooks::update([this](GetDataHooks& h) {
             h.showAlertBy = [this](const QString& text) { alerted(text); };
             h.notifyBottomWithText = [this](const QString& text) { alerted(text); };
