@@ -1,0 +1,207 @@
+// The announcement store: reloading an organisation's list shown up to page 40 (load type 1:
+// 200 copies) from 20,000 copies of 50 organisations, beside a bare prepared SELECT of the same
+// rows on the same file (goal: 1.5 or less); and resolving 1,000 pushed announcements (each
+// replacing its stored copy in a transaction of its own) beside 1,000 bare prepared inserts of
+// rows of the same width, each committed alone (goal: 3 or less). Interleaved rounds, the
+// fastest round of each kept, so that a busy machine slowing one round does not decide.
+#include <sqlite3.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "MainViews/Announcement/Logic/AnnouncementManager.h"
+#include "Storage/AnnouncementChatManager.h"
+#include "Storage/CoreDataModelManagerBase.h"
+#include "Storage/DB.h"
+#include "Storage/DBDataAccess.h"
+#include "Storage/StorageSession.h"
+#include "Tools/GetData/GetData.h"
+
+namespace {
+
+const QString kAnnMe = QStringLiteral("10001");
+constexpr int kOrgs = 50;
+constexpr int kCopies = 20000;
+constexpr int kPageIndex = 40;
+constexpr int kLoads = 20;  // per round
+constexpr int kPushes = 1000;
+constexpr int kRounds = 5;
+constexpr double kFirstTime = 1700000000000.0;
+
+QString orgOf(int i) { return QStringLiteral("org%1").arg(i % kOrgs); }
+
+bool fillCopies(const QString& path) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return false;
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO AnnouncementChat (org_notice_board_id, ori_notice_id, type, "
+                       "org_notice_board_title, org_notice_board_content, description_content, to_org_id, "
+                       "announcementType, isRead, org_id, org_text, user_id, user_text, "
+                       "org_notice_board_create_time, myuid, status, is_contain_this_org, "
+                       "is_directly_status, to_org_user_levels, vote_ids, otherEnter_ids) VALUES "
+                       "(?,'',1,'年终总结会通知',?,'',?,0,0,?,'华东分部','2002','李明',?,?,2,1,0,'400,100','','')",
+                       -1, &insert, nullptr);
+    const QByteArray me = kAnnMe.toUtf8();
+    for (int i = 0; i < kCopies; ++i) {
+        const QByteArray id = QStringLiteral("a%1").arg(i).toUtf8();
+        const QByteArray text = QStringLiteral("第 %1 条公告，周五下午三点在三楼会议室召开。").arg(i).toUtf8();
+        const QByteArray org = orgOf(i).toUtf8();
+        sqlite3_bind_text(insert, 1, id.constData(), int(id.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 3, org.constData(), int(org.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 4, org.constData(), int(org.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_double(insert, 5, kFirstTime + i);
+        sqlite3_bind_text(insert, 6, me.constData(), int(me.size()), SQLITE_STATIC);
+        if (sqlite3_step(insert) != SQLITE_DONE) return false;
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    const bool ok = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close_v2(db);
+    return ok;
+}
+
+qint64 timeLoads(int* rows) {
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < kLoads; ++i)
+        *rows = int(AnnouncementChatManager::getListByPageIndex(kPageIndex, AnnouncementChatManager::kAll,
+                                                                orgOf(i), AnnouncementChatManager::kUpToPage)
+                        .size());
+    return t.nsecsElapsed();
+}
+
+qint64 timeBareSelect(const QString& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT * FROM AnnouncementChat WHERE myuid = ? AND to_org_id = ? ORDER BY "
+                       "org_notice_board_create_time DESC LIMIT ?, ?",
+                       -1, &select, nullptr);
+    const QByteArray me = kAnnMe.toUtf8();
+    qint64 bytes = 0;
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < kLoads; ++i) {
+        const QByteArray org = orgOf(i).toUtf8();
+        sqlite3_bind_text(select, 1, me.constData(), int(me.size()), SQLITE_STATIC);
+        sqlite3_bind_text(select, 2, org.constData(), int(org.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(select, 3, 0);
+        sqlite3_bind_int(select, 4, kPageIndex * AnnouncementChatManager::kPageSize);
+        while (sqlite3_step(select) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(select); ++c) bytes += sqlite3_column_bytes(select, c);
+        }
+        sqlite3_reset(select);
+    }
+    const qint64 elapsed = t.nsecsElapsed();
+    sqlite3_finalize(select);
+    sqlite3_close_v2(db);
+    return bytes > 0 ? elapsed : -1;
+}
+
+QVariantMap pushOf(int round, int i) {
+    return {{"org_notice_board_id", QStringLiteral("p%1-%2").arg(round).arg(i)},
+            {"to_org_id", QStringLiteral("push-org")},
+            {"type", 36},
+            {"org_notice_board_title", QStringLiteral("年终总结会通知")},
+            {"org_notice_board_content", QStringLiteral("第 %1 条公告，周五下午三点在三楼会议室召开。").arg(i)},
+            {"org_notice_board_create_time", kFirstTime + i},
+            {"to_org_user_levels", QVariantList{400, 100}},
+            {"original_info", QVariantMap{{"create_org_id", "push-org"}, {"create_uid", "2002"},
+                                          {"org_name", "华东分部"}, {"user_name", "李明"}}}};
+}
+
+qint64 timeResolves(int round) {
+    AnnouncementManager& service = AnnouncementManager::shareInstance();
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < kPushes; ++i) service.resolveDictionaryToModel(pushOf(round, i));
+    return t.nsecsElapsed();
+}
+
+// Rows of the same width, each insert committed alone as each resolve is.
+qint64 timeBareInserts(const QString& path, int round) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    QString columns;
+    QString marks;
+    const QVariantList names = DBDataAccess::shareInstance()->ExecuteQuery(
+        QStringLiteral("SELECT name FROM pragma_table_info('AnnouncementChat') WHERE name <> 'fileIsDownloaded'"));
+    for (const QVariant& n : names) {
+        columns += (columns.isEmpty() ? "" : ",") + n.toMap().value("name").toString();
+        marks += marks.isEmpty() ? "?" : ",?";
+    }
+    sqlite3_prepare_v2(db, QStringLiteral("INSERT INTO AnnouncementChat (%1) VALUES (%2)").arg(columns, marks).toUtf8().constData(),
+                       -1, &insert, nullptr);
+    const int count = sqlite3_bind_parameter_count(insert);
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < kPushes; ++i) {
+        const QByteArray id = QStringLiteral("b%1-%2").arg(round).arg(i).toUtf8();
+        const QByteArray text = QStringLiteral("第 %1 条公告，周五下午三点在三楼会议室召开。").arg(i).toUtf8();
+        for (int c = 1; c <= count; ++c) {
+            if (c == 1) sqlite3_bind_text(insert, c, id.constData(), int(id.size()), SQLITE_TRANSIENT);
+            else sqlite3_bind_text(insert, c, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        }
+        if (sqlite3_step(insert) != SQLITE_DONE) return -1;
+        sqlite3_reset(insert);
+    }
+    const qint64 elapsed = t.nsecsElapsed();
+    sqlite3_finalize(insert);
+    sqlite3_close_v2(db);
+    return elapsed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir home;
+    qputenv("PELLION_HOME", home.path().toLocal8Bit());
+    StorageSession::setMyUidProvider([] { return kAnnMe; });
+    GetData::data().setMyUid(kAnnMe);
+    if (!CoreDataModelManagerBase::setupStoreForUid(kAnnMe)) return 1;
+    AnnouncementChatManager::getUnReadCount(QStringLiteral("none"));  // creates the file and its tables
+    const QString path = DB::filePath();
+    if (!fillCopies(path)) {
+        std::printf("could not fill %s\n", qPrintable(path));
+        return 1;
+    }
+    int rows = 0;
+    timeLoads(&rows);  // warm the caches of both sides alike
+    timeBareSelect(path);
+    qint64 load = -1, bare = -1, resolve = -1, insert = -1;
+    const auto keepFastest = [](qint64& best, qint64 t) { best = best < 0 ? t : std::min(best, t); };
+    for (int round = 0; round < kRounds; ++round) {
+        keepFastest(load, timeLoads(&rows));
+        if (rows != kPageIndex * AnnouncementChatManager::kPageSize) {
+            std::printf("a load gave %d rows\n", rows);
+            return 1;
+        }
+        const qint64 b = timeBareSelect(path);
+        if (b < 0) return 1;
+        keepFastest(bare, b);
+        keepFastest(resolve, timeResolves(round));
+        const qint64 i = timeBareInserts(path, round);
+        if (i < 0) return 1;
+        keepFastest(insert, i);
+    }
+    std::printf("list reload up to page %d (%d copies) from %d copies of %d organisations, fastest of %d rounds\n",
+                kPageIndex, rows, kCopies, kOrgs, kRounds);
+    std::printf("store: %.1f us per load; bare prepared SELECT: %.1f us\n", double(load) / kLoads / 1e3,
+                double(bare) / kLoads / 1e3);
+    std::printf("load / bare ratio: %.2f (goal 1.5 or less)\n", double(load) / double(bare));
+    std::printf("resolving %d pushes: %.1f us each; bare inserts: %.1f us each\n", kPushes,
+                double(resolve) / kPushes / 1e3, double(insert) / kPushes / 1e3);
+    std::printf("resolve / insert ratio: %.2f (goal 3 or less)\n", double(resolve) / double(insert));
+    return 0;
+}
