@@ -10,6 +10,7 @@
 #include "NoticeManager/DistributeNotice.h"
 #include "NoticeManager/NoticeHandlerRegistry.h"
 #include "NoticeManager/PlayNoticeSound.h"
+#include "Storage/AnnouncementModel.h"
 #include "Storage/CD_OrganizationManager.h"
 #include "Storage/CD_OrganizationUserManager.h"
 #include "Storage/CD_QunManager.h"
@@ -333,6 +334,24 @@ TEST_F(HelpersTest, ForwardOriginNamesThePlaceAndTheMemberWhenKnown) {
         m.u_org_qun_Id = c.id;
         m.memberUid = c.member;
         EXPECT_EQ(ShareMethods::getMsgFromDesc(m), c.expected) << c.communicateType << " " << c.id.toStdString();
+    }
+    // An announcement names the organisation it reached and, without a member row there, its
+    // publisher's name.
+    struct AnnCase {
+        QString member;
+        QString userText;
+        QString expected;
+    };
+    for (const AnnCase& c : {AnnCase{"7", "张三", "消息转自于公告[总部-老王]"},
+                             AnnCase{"99", "张三", "消息转自于公告[总部-张三]"},
+                             AnnCase{"99", "", "消息转自于公告"}}) {
+        Message m;
+        m.communicateType = Message::kCommunicateAnnouncement;
+        m.memberUid = c.member;
+        m.announcementModel = std::make_shared<AnnouncementModel>();
+        m.announcementModel->to_org_id = "o1";
+        m.announcementModel->user_text = c.userText;
+        EXPECT_EQ(ShareMethods::getMsgFromDesc(m), c.expected) << c.member.toStdString();
     }
 }
 
