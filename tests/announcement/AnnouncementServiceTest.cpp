@@ -280,3 +280,63 @@ TEST_F(AnnouncementService, ForwardingMessageAndSummary) {
     text.org_notice_board_content = "";
     EXPECT_EQ(AnnouncementManager::getAnnAllDesc(text), "标题n1");
 }
+
+TEST_F(AnnouncementService, PraiseStoreNeverTakesBackAndReadMarksGoUnderTheFirstId) {
+    // The praise mark is kept per announcement and never turns back to false.
+    AnnouncementModel m = AnnouncementModel::initModelWithDictionary(
+        {{"org_notice_board_id", "n1"}, {"is_my_eulogized", true}, {"original_info", QVariantMap{{"x", 1}}}});
+    EXPECT_TRUE(m.is_my_eulogized_new());
+    m.setIs_my_eulogized(false);
+    EXPECT_FALSE(m.is_my_eulogized);
+    EXPECT_TRUE(m.is_my_eulogized_new());
+    AnnouncementModel anonymous;
+    anonymous.setIs_my_eulogized_new(true);
+    EXPECT_FALSE(anonymous.is_my_eulogized_new());
+
+    // Read marks: the first-published id when there is one, else the copy's own; the record
+    // turns read only on success, and a record gone meanwhile still completes.
+    QStringList reported;
+    bool succeed = false;
+    AnnouncementModel::setReadMarkReporter(
+        [&](const QString& org, const QString& ann, std::function<void(bool)> done) {
+            reported << org + "/" + ann;
+            done(succeed);
+        });
+    auto relayed = std::make_shared<AnnouncementModel>();
+    relayed->org_notice_board_id = "own";
+    relayed->ori_notice_id = "first";
+    relayed->to_org_id = "o2";
+    int completions = 0;
+    AnnouncementModel::setAnnouncementReadedWithCallback(relayed, [&](auto) { ++completions; });
+    EXPECT_FALSE(relayed->isRead);
+    EXPECT_EQ(completions, 0);
+    succeed = true;
+    auto direct = std::make_shared<AnnouncementModel>();
+    direct->org_notice_board_id = "own2";
+    direct->to_org_id = "o1";
+    std::shared_ptr<AnnouncementModel> handed;
+    AnnouncementModel::setAnnouncementReadedWithCallback(direct, [&](auto r) {
+        ++completions;
+        handed = r;
+    });
+    EXPECT_TRUE(direct->isRead);
+    EXPECT_EQ(handed, direct);
+    EXPECT_EQ(reported, (QStringList{"o2/first", "o1/own2"}));
+
+    std::function<void(bool)> later;
+    AnnouncementModel::setReadMarkReporter(
+        [&](const QString&, const QString&, std::function<void(bool)> done) { later = std::move(done); });
+    auto gone = std::make_shared<AnnouncementModel>();
+    gone->org_notice_board_id = "own3";
+    handed = direct;
+    AnnouncementModel::setAnnouncementReadedWithCallback(gone, [&](auto r) {
+        ++completions;
+        handed = r;
+    });
+    gone.reset();
+    ASSERT_TRUE(later);
+    later(true);
+    EXPECT_EQ(completions, 2);
+    EXPECT_FALSE(handed);
+    AnnouncementModel::setReadMarkReporter({});
+}
