@@ -30,7 +30,8 @@ QString annTitleOf(const AnnKindRow& kind, const QVariantMap& content) {
     QString title;
     if (source == QLatin1String("vote_list")) {
         const QVariantList votes = content.value(source).toList();
-        if (!votes.isEmpty()) title = stringForKey(votes.first().toMap(), QStringLiteral("vote_title"));
+        if (!votes.isEmpty())
+            title = stringForKey(votes.first().toMap(), QStringLiteral("vote_title"));
     } else if (source == QLatin1String("signup_detail")) {
         title = stringForKey(content.value(source).toMap(), QStringLiteral("signup_title"));
     } else if (source == QLatin1String("score_detail")) {

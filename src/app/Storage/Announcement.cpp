@@ -61,7 +61,8 @@ void AnnouncementObject::getValuesByAnnouncementInfo() {
     // A key that is missing leaves its field without value.
     const auto take = [&info](const char* key) {
         const auto it = info->constFind(QLatin1String(key));
-        return it == info->constEnd() ? QString() : PNDictionary::stringForKey(*info, QLatin1String(key));
+        return it == info->constEnd() ? QString()
+                                      : PNDictionary::stringForKey(*info, QLatin1String(key));
     };
     if (communicateType == kOrganizationRows) {
         notice_board_id = take("org_notice_board_id");
@@ -90,13 +91,14 @@ QVariantMap AnnouncementObject::toRow() const {
 AnnouncementObject AnnouncementObject::fromRow(const QVariantMap& row) {
     using namespace PNDictionary;
     AnnouncementObject o = initWithNotice_board_id(
-        stringForKey(row, QStringLiteral("notice_board_id")), stringForKey(row, QStringLiteral("putUid")),
-        stringForKey(row, QStringLiteral("belongId")),
+        stringForKey(row, QStringLiteral("notice_board_id")),
+        stringForKey(row, QStringLiteral("putUid")), stringForKey(row, QStringLiteral("belongId")),
         quint64(integerForKey(row, QStringLiteral("contentType"))),
         stringForKey(row, QStringLiteral("announcementInfo")),
         doubleForKey(row, QStringLiteral("announcementTimestamp")),
-        intForKey(row, QStringLiteral("communicateType")), boolForKey(row, QStringLiteral("isRead")),
-        boolForKey(row, QStringLiteral("isSend")), boolForKey(row, QStringLiteral("isFailed")));
+        intForKey(row, QStringLiteral("communicateType")),
+        boolForKey(row, QStringLiteral("isRead")), boolForKey(row, QStringLiteral("isSend")),
+        boolForKey(row, QStringLiteral("isFailed")));
     return o;
 }
 
@@ -112,9 +114,10 @@ bool Announcement::insertAnnouncementIntoDB(const AnnouncementObject& o) {
 
 bool Announcement::updateAnnouncementFromDB(const AnnouncementObject& o) {
     return DBDataAccess::shareInstance()->ExecuteUpdateWithArray(
-        QStringLiteral("UPDATE Announcement SET putUid = ?, belongId = ?, contentType = ?, "
-                       "announcementInfo = ?, announcementTimestamp = ?, communicateType = ?, "
-                       "isRead = ?, isSend = ?, isFailed = ? WHERE notice_board_id = ? AND myUid = ?"),
+        QStringLiteral(
+            "UPDATE Announcement SET putUid = ?, belongId = ?, contentType = ?, "
+            "announcementInfo = ?, announcementTimestamp = ?, communicateType = ?, "
+            "isRead = ?, isSend = ?, isFailed = ? WHERE notice_board_id = ? AND myUid = ?"),
         {o.putUid, o.belongId, o.contentType, o.announcementInfo, o.announcementTimestamp,
          o.communicateType, o.isRead, o.isSend, o.isFailed, o.notice_board_id,
          StorageSession::myUid()});
@@ -126,7 +129,8 @@ bool Announcement::deleteAnnouncementFromDBBy(const QString& noticeBoardId) {
         {noticeBoardId, StorageSession::myUid()});
 }
 
-std::optional<AnnouncementObject> Announcement::getAnnouncementObjectBy(const QString& noticeBoardId) {
+std::optional<AnnouncementObject> Announcement::getAnnouncementObjectBy(
+    const QString& noticeBoardId) {
     return oldAnnFirst(QStringLiteral("notice_board_id = ? AND myUid = ?"),
                        {noticeBoardId, StorageSession::myUid()});
 }
@@ -139,33 +143,36 @@ std::optional<AnnouncementObject> Announcement::getLatestAnnouncementByBelongId(
 }
 
 QList<AnnouncementObject> Announcement::getAllTheAnnouncementsByBelongId(const QString& belongId,
-                                                                        int communicateType) {
+                                                                         int communicateType) {
     return oldAnnRead(QStringLiteral("belongId = ? AND communicateType = ? AND myUid = ?"),
                       {belongId, communicateType, StorageSession::myUid()});
 }
 
 QList<AnnouncementObject> Announcement::getFailedTheAnnouncementsByBelongId(const QString& belongId,
-                                                                           int communicateType) {
-    return oldAnnRead(QStringLiteral("belongId = ? AND communicateType = ? AND myUid = ? AND isFailed = 1"),
-                      {belongId, communicateType, StorageSession::myUid()});
+                                                                            int communicateType) {
+    return oldAnnRead(
+        QStringLiteral("belongId = ? AND communicateType = ? AND myUid = ? AND isFailed = 1"),
+        {belongId, communicateType, StorageSession::myUid()});
 }
 
 int Announcement::getTheAnnouncementUnreadNewsCountByBelongId(const QString& belongId,
-                                                             int communicateType) {
-    return int(DBDataAccess::shareInstance()
-                   ->ExecuteQueryWithParam(
-                       QStringLiteral("SELECT count(*) AS n FROM Announcement WHERE belongId = ? AND "
-                                      "communicateType = ? AND myUid = ? AND isRead = 0"),
-                       {belongId, communicateType, StorageSession::myUid()})
-                   .value(0)
-                   .toMap()
-                   .value(QStringLiteral("n"))
-                   .toLongLong());
+                                                              int communicateType) {
+    return int(
+        DBDataAccess::shareInstance()
+            ->ExecuteQueryWithParam(
+                QStringLiteral("SELECT count(*) AS n FROM Announcement WHERE belongId = ? AND "
+                               "communicateType = ? AND myUid = ? AND isRead = 0"),
+                {belongId, communicateType, StorageSession::myUid()})
+            .value(0)
+            .toMap()
+            .value(QStringLiteral("n"))
+            .toLongLong());
 }
 
 bool Announcement::setTheAnnouncementUnreadNewsToReadByBelongId(const QString& belongId,
-                                                               int communicateType) {
+                                                                int communicateType) {
     return DBDataAccess::shareInstance()->ExecuteUpdateWithArray(
-        QStringLiteral("UPDATE Announcement SET isRead = 1 WHERE belongId = ? AND communicateType = ? AND myUid = ?"),
+        QStringLiteral("UPDATE Announcement SET isRead = 1 WHERE belongId = ? AND communicateType "
+                       "= ? AND myUid = ?"),
         {belongId, communicateType, StorageSession::myUid()});
 }

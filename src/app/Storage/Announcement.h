@@ -6,7 +6,6 @@
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
-
 #include <optional>
 
 // One row, with the fields its JSON text gives (getValuesByAnnouncementInfo).
@@ -29,14 +28,10 @@ struct AnnouncementObject {
     QString breviary_img_url;
     QString voice_url;
 
-    static AnnouncementObject initWithNotice_board_id(const QString& noticeBoardId,
-                                                      const QString& putUid,
-                                                      const QString& belongId,
-                                                      quint64 contentType,
-                                                      const QString& announcementInfo,
-                                                      double announcementTimestamp,
-                                                      int communicateType, bool isRead,
-                                                      bool isSend, bool isFailed);
+    static AnnouncementObject initWithNotice_board_id(
+        const QString& noticeBoardId, const QString& putUid, const QString& belongId,
+        quint64 contentType, const QString& announcementInfo, double announcementTimestamp,
+        int communicateType, bool isRead, bool isSend, bool isFailed);
     // Fills the JSON fields from announcementInfo; an organisation row (communicate type 2)
     // also takes its id and content from it.
     void getValuesByAnnouncementInfo();
@@ -57,11 +52,11 @@ public:
     static std::optional<AnnouncementObject> getLatestAnnouncementByBelongId(
         const QString& belongId, int communicateType);
     static QList<AnnouncementObject> getAllTheAnnouncementsByBelongId(const QString& belongId,
-                                                                     int communicateType);
+                                                                      int communicateType);
     static QList<AnnouncementObject> getFailedTheAnnouncementsByBelongId(const QString& belongId,
-                                                                        int communicateType);
+                                                                         int communicateType);
     static int getTheAnnouncementUnreadNewsCountByBelongId(const QString& belongId,
-                                                          int communicateType);
+                                                           int communicateType);
     static bool setTheAnnouncementUnreadNewsToReadByBelongId(const QString& belongId,
-                                                            int communicateType);
+                                                             int communicateType);
 };

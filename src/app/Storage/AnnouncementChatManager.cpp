@@ -99,68 +99,130 @@ QVariant annValue(const AnnouncementModel& m, int column, Cell cell) {
     };
     const auto list = [](const QStringList& l) { return QVariant(l.join(u',')); };
     switch (column) {
-    case 0: return text(m.org_notice_board_id);
-    case 1: return text(m.ori_notice_id);
-    case 2: return m.type;
-    case 3: return text(m.org_notice_board_title);
-    case 4: return text(m.title_color);
-    case 5: return text(m.org_notice_board_content);
-    case 6: return text(m.description_content);
-    case 7: return text(m.description_color);
-    case 8: return text(m.file_name);
-    case 9: return text(m.file_size);
-    case 10: return m.file_create_time;
-    case 11: return m.file_modify_time;
-    case 12: return text(m.video_url);
-    case 13: return text(m.original_img_url);
-    case 14: return text(m.breviary_img_url);
-    case 15: return text(m.voice_url);
-    case 16: return text(m.to_org_id);
-    case 17: return m.announcementType;
-    case 18: return int(m.isRead);
-    case 19: return text(m.org_id);
-    case 20: return text(m.org_text);
-    case 21: return text(m.org_image);
-    case 22: return text(m.user_id);
-    case 23: return text(m.user_text);
-    case 24: return text(m.user_image);
-    case 25: return m.org_notice_board_create_time;
-    case 26: return StorageSession::myUid();
-    case 27: return m.status;
-    case 28: return m.is_contain_this_org;
-    case 29: return int(m.is_directly_status);
-    case 30: return m.theme_comment_number;
-    case 31: return m.total_comment_number;
-    case 32: return m.reply_user_count;
-    case 33: return m.be_overdue_time;
-    case 34: return m.audio_length;
-    case 35: return list(m.to_org_user_levels);
-    case 36: return text(m.order_id);
-    case 37: return m.org_notice_create_type;
-    case 38: return text(m.subordinate_immediate_org_ids);
-    case 39: return text(m.file_url);
-    case 40: return int(m.fileIsDownloaded);
-    case 41: return list(m.voteIds);
-    case 42: return list(m.otherEnterIds);
-    case 43: return text(m.signup_id);
-    case 44: return text(m.score_id);
-    case 45: return int(m.is_overdue);
-    case 46: return text(m.create_org_id);
-    case 47: return m.sms_comment_number;
-    case 48: return int(m.is_replay);
-    case 49: return m.eulogize_count;
-    case 50: return int(m.is_my_eulogized);
-    case 51: return text(m.top_pic_url);
-    case 52: return text(m.org_notice_board_explain);
-    case 53: return list(m.advertisementIds);
-    case 54: return int(m.is_cmcc);
-    case 55: return text(m.cmcc_url);
-    case 56: return int(m.is_video_close);
-    case 57: return int(m.is_comment_close);
-    case 58: return int(m.is_comment_not_display);
-    case 59: return text(m.replay_url);
-    case 60: return text(m.shorthand_panel_id);
-    default: return {};
+        case 0:
+            return text(m.org_notice_board_id);
+        case 1:
+            return text(m.ori_notice_id);
+        case 2:
+            return m.type;
+        case 3:
+            return text(m.org_notice_board_title);
+        case 4:
+            return text(m.title_color);
+        case 5:
+            return text(m.org_notice_board_content);
+        case 6:
+            return text(m.description_content);
+        case 7:
+            return text(m.description_color);
+        case 8:
+            return text(m.file_name);
+        case 9:
+            return text(m.file_size);
+        case 10:
+            return m.file_create_time;
+        case 11:
+            return m.file_modify_time;
+        case 12:
+            return text(m.video_url);
+        case 13:
+            return text(m.original_img_url);
+        case 14:
+            return text(m.breviary_img_url);
+        case 15:
+            return text(m.voice_url);
+        case 16:
+            return text(m.to_org_id);
+        case 17:
+            return m.announcementType;
+        case 18:
+            return int(m.isRead);
+        case 19:
+            return text(m.org_id);
+        case 20:
+            return text(m.org_text);
+        case 21:
+            return text(m.org_image);
+        case 22:
+            return text(m.user_id);
+        case 23:
+            return text(m.user_text);
+        case 24:
+            return text(m.user_image);
+        case 25:
+            return m.org_notice_board_create_time;
+        case 26:
+            return StorageSession::myUid();
+        case 27:
+            return m.status;
+        case 28:
+            return m.is_contain_this_org;
+        case 29:
+            return int(m.is_directly_status);
+        case 30:
+            return m.theme_comment_number;
+        case 31:
+            return m.total_comment_number;
+        case 32:
+            return m.reply_user_count;
+        case 33:
+            return m.be_overdue_time;
+        case 34:
+            return m.audio_length;
+        case 35:
+            return list(m.to_org_user_levels);
+        case 36:
+            return text(m.order_id);
+        case 37:
+            return m.org_notice_create_type;
+        case 38:
+            return text(m.subordinate_immediate_org_ids);
+        case 39:
+            return text(m.file_url);
+        case 40:
+            return int(m.fileIsDownloaded);
+        case 41:
+            return list(m.voteIds);
+        case 42:
+            return list(m.otherEnterIds);
+        case 43:
+            return text(m.signup_id);
+        case 44:
+            return text(m.score_id);
+        case 45:
+            return int(m.is_overdue);
+        case 46:
+            return text(m.create_org_id);
+        case 47:
+            return m.sms_comment_number;
+        case 48:
+            return int(m.is_replay);
+        case 49:
+            return m.eulogize_count;
+        case 50:
+            return int(m.is_my_eulogized);
+        case 51:
+            return text(m.top_pic_url);
+        case 52:
+            return text(m.org_notice_board_explain);
+        case 53:
+            return list(m.advertisementIds);
+        case 54:
+            return int(m.is_cmcc);
+        case 55:
+            return text(m.cmcc_url);
+        case 56:
+            return int(m.is_video_close);
+        case 57:
+            return int(m.is_comment_close);
+        case 58:
+            return int(m.is_comment_not_display);
+        case 59:
+            return text(m.replay_url);
+        case 60:
+            return text(m.shorthand_panel_id);
+        default:
+            return {};
     }
 }
 
@@ -326,8 +388,8 @@ bool annInTransaction(Work work) {
     return ok;
 }
 
-const QString kByCopy =
-    QStringLiteral("DELETE FROM AnnouncementChat WHERE org_notice_board_id = ? AND myuid = ? AND to_org_id = ?");
+const QString kByCopy = QStringLiteral(
+    "DELETE FROM AnnouncementChat WHERE org_notice_board_id = ? AND myuid = ? AND to_org_id = ?");
 
 }  // namespace
 
@@ -348,15 +410,18 @@ QList<AnnouncementModel> AnnouncementChatManager::getListByPageIndex(int pageInd
     QString where = QStringLiteral("myuid = ? AND to_org_id = ?");
     QVariantList params{StorageSession::myUid(), orgId};
     switch (filter) {
-    case kOwnOrganization:
-        where += QStringLiteral(" AND announcementType = 0 AND is_contain_this_org = 1");
-        break;
-    case kAll: break;
-    case kIssuedDown: where += QStringLiteral(" AND is_directly_status = 1"); break;
-    default:
-        where += QStringLiteral(" AND announcementType = ?");
-        params << filter;
-        break;
+        case kOwnOrganization:
+            where += QStringLiteral(" AND announcementType = 0 AND is_contain_this_org = 1");
+            break;
+        case kAll:
+            break;
+        case kIssuedDown:
+            where += QStringLiteral(" AND is_directly_status = 1");
+            break;
+        default:
+            where += QStringLiteral(" AND announcementType = ?");
+            params << filter;
+            break;
     }
     where += QStringLiteral(" ORDER BY org_notice_board_create_time DESC LIMIT ?, ?");
     params << offset << count;
@@ -368,9 +433,7 @@ bool AnnouncementChatManager::insertModel(const AnnouncementModel& model) {
 }
 
 bool AnnouncementChatManager::replaceCopy(const AnnouncementModel& model) {
-    return annInTransaction([&model] {
-        return deleteModel(model) && insertModel(model);
-    });
+    return annInTransaction([&model] { return deleteModel(model) && insertModel(model); });
 }
 
 bool AnnouncementChatManager::updateModel(const AnnouncementModel& model) {
@@ -393,7 +456,8 @@ std::optional<AnnouncementModel> AnnouncementChatManager::getModelByID(const QSt
                    {id, StorageSession::myUid(), toOrgId});
 }
 
-std::optional<AnnouncementModel> AnnouncementChatManager::getLastModelByOrgID(const QString& orgId) {
+std::optional<AnnouncementModel> AnnouncementChatManager::getLastModelByOrgID(
+    const QString& orgId) {
     return annLast(QStringLiteral("to_org_id = ? AND myuid = ? ORDER BY "
                                   "org_notice_board_create_time DESC LIMIT 1"),
                    {orgId, StorageSession::myUid()});
@@ -401,15 +465,17 @@ std::optional<AnnouncementModel> AnnouncementChatManager::getLastModelByOrgID(co
 
 bool AnnouncementChatManager::exists(const QString& id, const QString& toOrgId) {
     if (toOrgId.isEmpty())
-        return DBDataAccess::shareInstance()->ExecuteQueryWithParam(
-                   QStringLiteral("SELECT 1 FROM AnnouncementChat WHERE myuid = ? AND "
-                                  "org_notice_board_id = ? LIMIT 1"),
-                   {StorageSession::myUid(), id})
+        return DBDataAccess::shareInstance()
+                   ->ExecuteQueryWithParam(
+                       QStringLiteral("SELECT 1 FROM AnnouncementChat WHERE myuid = ? AND "
+                                      "org_notice_board_id = ? LIMIT 1"),
+                       {StorageSession::myUid(), id})
                    .size() > 0;
-    return DBDataAccess::shareInstance()->ExecuteQueryWithParam(
-               QStringLiteral("SELECT 1 FROM AnnouncementChat WHERE myuid = ? AND "
-                              "org_notice_board_id = ? AND to_org_id = ? LIMIT 1"),
-               {StorageSession::myUid(), id, toOrgId})
+    return DBDataAccess::shareInstance()
+               ->ExecuteQueryWithParam(
+                   QStringLiteral("SELECT 1 FROM AnnouncementChat WHERE myuid = ? AND "
+                                  "org_notice_board_id = ? AND to_org_id = ? LIMIT 1"),
+                   {StorageSession::myUid(), id, toOrgId})
                .size() > 0;
 }
 
@@ -420,23 +486,24 @@ bool AnnouncementChatManager::updateOrgNoticeBoardID(const QString& newId, const
     return annInTransaction([&] {
         // The copies that will carry the server id: those of the organisations that still
         // hold the provisional one.
-        const bool dropped = newId == oldId ||
-                             annExec(QStringLiteral(
-                                         "DELETE FROM AnnouncementChat WHERE org_notice_board_id = ? "
-                                         "AND myuid = ? AND to_org_id IN (SELECT to_org_id FROM "
-                                         "AnnouncementChat WHERE org_notice_board_id = ? AND myuid = ?)"),
-                                     {newId, me, oldId, me});
+        const bool dropped =
+            newId == oldId ||
+            annExec(QStringLiteral("DELETE FROM AnnouncementChat WHERE org_notice_board_id = ? "
+                                   "AND myuid = ? AND to_org_id IN (SELECT to_org_id FROM "
+                                   "AnnouncementChat WHERE org_notice_board_id = ? AND myuid = ?)"),
+                    {newId, me, oldId, me});
         return dropped &&
-               annExec(QStringLiteral(
-                           "UPDATE AnnouncementChat SET status = ?, org_notice_board_id = ?, "
-                           "ori_notice_id = ?, org_notice_board_create_time = ?, original_img_url = ?, "
-                           "breviary_img_url = ?, voice_url = ?, video_url = ?, vote_ids = ?, "
-                           "signup_id = ?, score_id = ?, top_pic_url = ?, file_url = ? "
-                           "WHERE org_notice_board_id = ? AND myuid = ?"),
-                       {f.status, text(newId), text(f.oriNoticeId), f.createTime,
-                        text(f.originalImgUrl), text(f.breviaryImgUrl), text(f.voiceUrl),
-                        text(f.videoUrl), text(f.voteIds), text(f.signUpId), text(f.scoreId),
-                        text(f.topPicUrl), text(f.fileUrl), oldId, me});
+               annExec(
+                   QStringLiteral(
+                       "UPDATE AnnouncementChat SET status = ?, org_notice_board_id = ?, "
+                       "ori_notice_id = ?, org_notice_board_create_time = ?, original_img_url = ?, "
+                       "breviary_img_url = ?, voice_url = ?, video_url = ?, vote_ids = ?, "
+                       "signup_id = ?, score_id = ?, top_pic_url = ?, file_url = ? "
+                       "WHERE org_notice_board_id = ? AND myuid = ?"),
+                   {f.status, text(newId), text(f.oriNoticeId), f.createTime,
+                    text(f.originalImgUrl), text(f.breviaryImgUrl), text(f.voiceUrl),
+                    text(f.videoUrl), text(f.voteIds), text(f.signUpId), text(f.scoreId),
+                    text(f.topPicUrl), text(f.fileUrl), oldId, me});
     });
 }
 
@@ -447,20 +514,22 @@ bool AnnouncementChatManager::updateStatusByAnnouncementID(const QString& id, in
 }
 
 int AnnouncementChatManager::getUnReadCount(const QString& orgId) {
-    return int(DBDataAccess::shareInstance()
-                   ->ExecuteQueryWithParam(
-                       QStringLiteral("SELECT count(*) AS n FROM AnnouncementChat WHERE to_org_id = ? "
-                                      "AND isRead = 0 AND myuid = ?"),
-                       {orgId, StorageSession::myUid()})
-                   .value(0)
-                   .toMap()
-                   .value(QStringLiteral("n"))
-                   .toLongLong());
+    return int(
+        DBDataAccess::shareInstance()
+            ->ExecuteQueryWithParam(
+                QStringLiteral("SELECT count(*) AS n FROM AnnouncementChat WHERE to_org_id = ? "
+                               "AND isRead = 0 AND myuid = ?"),
+                {orgId, StorageSession::myUid()})
+            .value(0)
+            .toMap()
+            .value(QStringLiteral("n"))
+            .toLongLong());
 }
 
 bool AnnouncementChatManager::setUnReadForRead(const QString& orgId) {
-    return annExec(QStringLiteral("UPDATE AnnouncementChat SET isRead = 1 WHERE to_org_id = ? AND myuid = ?"),
-                   {orgId, StorageSession::myUid()});
+    return annExec(
+        QStringLiteral("UPDATE AnnouncementChat SET isRead = 1 WHERE to_org_id = ? AND myuid = ?"),
+        {orgId, StorageSession::myUid()});
 }
 
 bool AnnouncementChatManager::setAllUnReadToReaded() {
@@ -470,17 +539,18 @@ bool AnnouncementChatManager::setAllUnReadToReaded() {
 
 bool AnnouncementChatManager::setRelayFlag(const QString& id, bool issuedDown, int createType,
                                            const QString& subordinateIds, int containThisOrg) {
-    return annExec(QStringLiteral("UPDATE AnnouncementChat SET is_directly_status = ?, "
-                                  "org_notice_create_type = ?, subordinate_immediate_org_ids = ?, "
-                                  "is_contain_this_org = ? WHERE org_notice_board_id = ? AND myuid = ?"),
-                   {int(issuedDown), createType,
-                    subordinateIds.isNull() ? QStringLiteral("") : subordinateIds, containThisOrg,
-                    id, StorageSession::myUid()});
+    return annExec(
+        QStringLiteral("UPDATE AnnouncementChat SET is_directly_status = ?, "
+                       "org_notice_create_type = ?, subordinate_immediate_org_ids = ?, "
+                       "is_contain_this_org = ? WHERE org_notice_board_id = ? AND myuid = ?"),
+        {int(issuedDown), createType, subordinateIds.isNull() ? QStringLiteral("") : subordinateIds,
+         containThisOrg, id, StorageSession::myUid()});
 }
 
 bool AnnouncementChatManager::deleteFromAnnouncementID(const QString& id) {
-    return annExec(QStringLiteral("DELETE FROM AnnouncementChat WHERE org_notice_board_id = ? AND myuid = ?"),
-                   {id, StorageSession::myUid()});
+    return annExec(
+        QStringLiteral("DELETE FROM AnnouncementChat WHERE org_notice_board_id = ? AND myuid = ?"),
+        {id, StorageSession::myUid()});
 }
 
 bool AnnouncementChatManager::deleteAnnouncementByOrgid(const QString& orgId) {

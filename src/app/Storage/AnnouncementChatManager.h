@@ -10,7 +10,6 @@
 // update rewrites only the copy it names.
 #include <QtCore/QList>
 #include <QtCore/QString>
-
 #include <optional>
 
 #include "AnnouncementModel.h"

@@ -13,7 +13,8 @@ AnnouncementModel::ReadMarkReporter gReadMarkReporter;
 
 AnnouncementModel AnnouncementModel::initModelWithDictionary(const QVariantMap& dict) {
     AnnouncementModel record = create<AnnouncementModel>(dict);
-    for (const QString& key : {QStringLiteral("is_my_eulogized"), QStringLiteral("is_my_eulogized_new")}) {
+    for (const QString& key :
+         {QStringLiteral("is_my_eulogized"), QStringLiteral("is_my_eulogized_new")}) {
         const auto it = dict.constFind(key);
         if (it != dict.constEnd() && !it->isNull()) record.setIs_my_eulogized_new(it->toBool());
     }

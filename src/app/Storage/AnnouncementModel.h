@@ -8,7 +8,6 @@
 // server said, and `is_my_eulogized_new()` reads the object store's per-announcement mark,
 // which never goes back from true to false.
 #include <QtCore/QStringList>
-
 #include <functional>
 #include <memory>
 
@@ -171,4 +170,3 @@ public:
                                                 std::function<void(bool ok)> done)>;
     static void setReadMarkReporter(ReadMarkReporter reporter);
 };
-

@@ -7,7 +7,6 @@
 // - orderId: the deduction order of a publish with SMS notice, the replay link of an edit.
 #include <QtCore/QList>
 #include <QtCore/QString>
-
 #include <memory>
 
 class CD_Vote;
@@ -16,9 +15,9 @@ class CD_Score;
 
 struct AnnmentSubmitData {
     QString oid;
-    int is_contain_this_org = 0;  // 1 the publishing organisation receives it too, 2 it does not
-    double be_overdue_time = 0;   // milliseconds since 1970; 0 never expires
-    QList<int> toLevels;          // member levels addressed: 400, 300, 200, 100
+    int is_contain_this_org = 0;     // 1 the publishing organisation receives it too, 2 it does not
+    double be_overdue_time = 0;      // milliseconds since 1970; 0 never expires
+    QList<int> toLevels;             // member levels addressed: 400, 300, 200, 100
     int org_notice_create_type = 0;  // 1 direct lower organisations, 2 all lower, 3 own only
     QString subordinate_immediate_org_ids;
     QString customAlertText;

@@ -2,7 +2,8 @@
 
 #include "Foundation/PNDictionaryExtension.h"
 
-AnnouncementDetailModel AnnouncementDetailModel::initWithDictionaryFromNet(const QVariantMap& data) {
+AnnouncementDetailModel AnnouncementDetailModel::initWithDictionaryFromNet(
+    const QVariantMap& data) {
     using namespace PNDictionary;
     AnnouncementDetailModel m;
     const QVariantMap original = data.value(QStringLiteral("original_info")).toMap();

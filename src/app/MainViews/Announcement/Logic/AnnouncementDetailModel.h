@@ -10,14 +10,18 @@ class AnnouncementDetailModel : public AbsuluteModelOf<AnnouncementDetailModel> 
     Q_GADGET
     Q_PROPERTY(QString original_org_name MEMBER original_org_name)
     Q_PROPERTY(QString original_user_name MEMBER original_user_name)
-    Q_PROPERTY(double original_org_notice_board_create_time MEMBER original_org_notice_board_create_time)
-    Q_PROPERTY(QString original_org_avatar_original_img_url MEMBER original_org_avatar_original_img_url)
+    Q_PROPERTY(
+        double original_org_notice_board_create_time MEMBER original_org_notice_board_create_time)
+    Q_PROPERTY(
+        QString original_org_avatar_original_img_url MEMBER original_org_avatar_original_img_url)
     Q_PROPERTY(QString relay_org_name MEMBER relay_org_name)
     Q_PROPERTY(QString relay_user_name MEMBER relay_user_name)
     Q_PROPERTY(double relay_org_notice_board_relay_time MEMBER relay_org_notice_board_relay_time)
     Q_PROPERTY(QString relay_org_avatar_original_img_url MEMBER relay_org_avatar_original_img_url)
-    Q_PROPERTY(bool this_is_relay_this_org_notice_board_all MEMBER this_is_relay_this_org_notice_board_all)
-    Q_PROPERTY(QVariantList this_lower_directly_under_level_org_list MEMBER this_lower_directly_under_level_org_list)
+    Q_PROPERTY(
+        bool this_is_relay_this_org_notice_board_all MEMBER this_is_relay_this_org_notice_board_all)
+    Q_PROPERTY(QVariantList this_lower_directly_under_level_org_list MEMBER
+                   this_lower_directly_under_level_org_list)
     Q_PROPERTY(bool is_contain_this_org MEMBER is_contain_this_org)
     Q_PROPERTY(bool is_directly_status MEMBER is_directly_status)
 public:

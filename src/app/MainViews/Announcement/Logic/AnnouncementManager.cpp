@@ -65,8 +65,14 @@ const AnnKind* annKindOfLocal(int kind) {
 // The offline box stores only these server kinds: text, voice, picture, video and file.
 bool isOfflineBoxKind(int serverType) {
     switch (serverType) {
-    case 36: case 37: case 38: case 52: case 89: return true;
-    default: return false;
+        case 36:
+        case 37:
+        case 38:
+        case 52:
+        case 89:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -83,8 +89,9 @@ QStringList annTexts(const QVariant& value) {
 AnnouncementObject oldTableRowOf(const QVariantMap& entry, int contentType) {
     return AnnouncementObject::initWithNotice_board_id(
         stringForKey(entry, QStringLiteral("org_notice_board_id")),
-        stringForKey(entry, QStringLiteral("my_uid")), stringForKey(entry, QStringLiteral("org_id")),
-        quint64(contentType), QString::fromUtf8(platform::Json::serialize(entry)),
+        stringForKey(entry, QStringLiteral("my_uid")),
+        stringForKey(entry, QStringLiteral("org_id")), quint64(contentType),
+        QString::fromUtf8(platform::Json::serialize(entry)),
         doubleForKey(entry, QStringLiteral("org_notice_board_create_time")),
         Message::kCommunicateOrganization, true, true, false);
 }
@@ -114,39 +121,46 @@ AnnouncementModel AnnouncementManager::resolveDictionaryToModel(const QVariantMa
     const int serverType = intForKey(dict, QStringLiteral("type"));
     const int kind = localKindOfServerType(serverType);
     switch (kind) {
-    case AnnouncementModel::kVote: {
-        QStringList ids;
-        for (const QVariant& entry : dict.value(QStringLiteral("vote_list")).toList()) {
-            if (entry.typeId() != QMetaType::QVariantMap) continue;
-            if (const auto vote = CD_VoteManager::saveWithDictionary(entry.toMap()))
-                ids << vote->vote_id();
+        case AnnouncementModel::kVote: {
+            QStringList ids;
+            for (const QVariant& entry : dict.value(QStringLiteral("vote_list")).toList()) {
+                if (entry.typeId() != QMetaType::QVariantMap) continue;
+                if (const auto vote = CD_VoteManager::saveWithDictionary(entry.toMap()))
+                    ids << vote->vote_id();
+            }
+            m.voteIds = ids;
+            const auto first =
+                ids.isEmpty() ? nullptr : CD_VoteManager::getVoteByVoteId(ids.first());
+            m.org_notice_board_content =
+                first ? textOrEmpty(first->vote_title()) : QStringLiteral("");
+            m.description_content = first ? textOrEmpty(first->vote_content()) : QStringLiteral("");
+            break;
         }
-        m.voteIds = ids;
-        const auto first = ids.isEmpty() ? nullptr : CD_VoteManager::getVoteByVoteId(ids.first());
-        m.org_notice_board_content = first ? textOrEmpty(first->vote_title()) : QStringLiteral("");
-        m.description_content = first ? textOrEmpty(first->vote_content()) : QStringLiteral("");
-        break;
-    }
-    case AnnouncementModel::kSignUp: {
-        const QVariant detail = dict.value(QStringLiteral("signup_detail"));
-        const auto signUp = detail.typeId() == QMetaType::QVariantMap
-                                ? CD_SignUpManager::saveWithDictionary(detail.toMap())
-                                : nullptr;
-        m.signup_id = signUp ? textOrEmpty(signUp->signup_id()) : QStringLiteral("");
-        m.org_notice_board_content = signUp ? textOrEmpty(signUp->signup_title()) : QStringLiteral("");
-        m.description_content = signUp ? textOrEmpty(signUp->signup_content()) : QStringLiteral("");
-        break;
-    }
-    case AnnouncementModel::kScore: {
-        const QVariant detail = dict.value(QStringLiteral("score_detail"));
-        const auto score = detail.typeId() == QMetaType::QVariantMap
-                               ? CD_ScoreManager::saveWithDictionary(detail.toMap())
-                               : nullptr;
-        m.score_id = score ? textOrEmpty(score->score_id()) : QStringLiteral("");
-        break;
-    }
-    case 0: m.org_notice_board_content = kUnsupportedKindText; break;
-    default: break;
+        case AnnouncementModel::kSignUp: {
+            const QVariant detail = dict.value(QStringLiteral("signup_detail"));
+            const auto signUp = detail.typeId() == QMetaType::QVariantMap
+                                    ? CD_SignUpManager::saveWithDictionary(detail.toMap())
+                                    : nullptr;
+            m.signup_id = signUp ? textOrEmpty(signUp->signup_id()) : QStringLiteral("");
+            m.org_notice_board_content =
+                signUp ? textOrEmpty(signUp->signup_title()) : QStringLiteral("");
+            m.description_content =
+                signUp ? textOrEmpty(signUp->signup_content()) : QStringLiteral("");
+            break;
+        }
+        case AnnouncementModel::kScore: {
+            const QVariant detail = dict.value(QStringLiteral("score_detail"));
+            const auto score = detail.typeId() == QMetaType::QVariantMap
+                                   ? CD_ScoreManager::saveWithDictionary(detail.toMap())
+                                   : nullptr;
+            m.score_id = score ? textOrEmpty(score->score_id()) : QStringLiteral("");
+            break;
+        }
+        case 0:
+            m.org_notice_board_content = kUnsupportedKindText;
+            break;
+        default:
+            break;
     }
     m.type = kind ? kind : int(AnnouncementModel::kText);
 
@@ -158,10 +172,12 @@ AnnouncementModel AnnouncementManager::resolveDictionaryToModel(const QVariantMa
     m.create_org_id = textOrEmpty(createOrgId);
     const bool relayed = relayValue.typeId() == QMetaType::QVariantMap;
     const QVariantMap publisher = relayed ? relayValue.toMap() : original;
-    m.org_id = stringForKey(publisher, relayed ? QStringLiteral("relay_org_id") : QStringLiteral("create_org_id"));
+    m.org_id = stringForKey(
+        publisher, relayed ? QStringLiteral("relay_org_id") : QStringLiteral("create_org_id"));
     m.org_text = stringForKey(publisher, QStringLiteral("org_name"));
     m.org_image = stringForKey(publisher, QStringLiteral("org_avatar_original_img_url"));
-    m.user_id = stringForKey(publisher, relayed ? QStringLiteral("relay_uid") : QStringLiteral("create_uid"));
+    m.user_id = stringForKey(publisher,
+                             relayed ? QStringLiteral("relay_uid") : QStringLiteral("create_uid"));
     m.user_text = stringForKey(publisher, QStringLiteral("user_name"));
     m.user_image = stringForKey(publisher, QStringLiteral("user_original_avatar"));
 
@@ -199,20 +215,22 @@ AnnouncementModel AnnouncementManager::resolveDictionaryToModel(const QVariantMa
 
 void AnnouncementManager::getListFromByNet(const QString& orgId, int pageIndex,
                                            std::function<void(const RtData&)> callback) {
-    const QVariantMap params{{QStringLiteral("my_uid"), GetData::data().myUid()},
-                             {QStringLiteral("org_id"), textOrEmpty(orgId)},
-                             {QStringLiteral("page_index"), QString::number(pageIndex)},
-                             {QStringLiteral("page_size"),
-                              QString::number(AnnouncementChatManager::kPageSize)}};
+    const QVariantMap params{
+        {QStringLiteral("my_uid"), GetData::data().myUid()},
+        {QStringLiteral("org_id"), textOrEmpty(orgId)},
+        {QStringLiteral("page_index"), QString::number(pageIndex)},
+        {QStringLiteral("page_size"), QString::number(AnnouncementChatManager::kPageSize)}};
     NetDataAccess::shareInstance()->onRoute(
         kListRoute, params, [this, orgId, pageIndex, callback](const QVariant& reply) {
             const QVariantMap r = reply.toMap();
             if (RtData::isSuccessReply(r)) {
                 if (pageIndex == 0) AnnouncementChatManager::deleteSentAnnouncementsByOrgid(orgId);
-                for (const QVariant& entry : r.value(QStringLiteral("data")).toMap()
+                for (const QVariant& entry : r.value(QStringLiteral("data"))
+                                                 .toMap()
                                                  .value(QStringLiteral("org_notice_board_list"))
                                                  .toList()) {
-                    if (entry.typeId() == QMetaType::QVariantMap) resolveDictionaryToModel(entry.toMap());
+                    if (entry.typeId() == QMetaType::QVariantMap)
+                        resolveDictionaryToModel(entry.toMap());
                 }
             }
             if (!callback) return;
@@ -229,20 +247,22 @@ void AnnouncementManager::getLastNoticeBoardByOrgID(const QString& orgId,
                              {QStringLiteral("org_id"), textOrEmpty(orgId)},
                              {QStringLiteral("page_index"), QStringLiteral("0")},
                              {QStringLiteral("page_size"), QStringLiteral("1")}};
-    NetDataAccess::shareInstance()->onRoute(kListRoute, params, [this, callback](const QVariant& reply) {
-        const QVariantMap r = reply.toMap();
-        bool any = false;
-        if (RtData::isSuccessReply(r)) {
-            for (const QVariant& entry : r.value(QStringLiteral("data")).toMap()
-                                             .value(QStringLiteral("org_notice_board_list"))
-                                             .toList()) {
-                if (entry.typeId() != QMetaType::QVariantMap) continue;
-                resolveDictionaryToModel(entry.toMap());
-                any = true;
+    NetDataAccess::shareInstance()->onRoute(
+        kListRoute, params, [this, callback](const QVariant& reply) {
+            const QVariantMap r = reply.toMap();
+            bool any = false;
+            if (RtData::isSuccessReply(r)) {
+                for (const QVariant& entry : r.value(QStringLiteral("data"))
+                                                 .toMap()
+                                                 .value(QStringLiteral("org_notice_board_list"))
+                                                 .toList()) {
+                    if (entry.typeId() != QMetaType::QVariantMap) continue;
+                    resolveDictionaryToModel(entry.toMap());
+                    any = true;
+                }
             }
-        }
-        callback(any);
-    });
+            callback(any);
+        });
 }
 
 void AnnouncementManager::getAnnouncementDetailByID(
@@ -253,45 +273,49 @@ void AnnouncementManager::getAnnouncementDetailByID(
     const QVariantMap params{{QStringLiteral("my_uid"), GetData::data().myUid()},
                              {QStringLiteral("org_id"), orgId},
                              {QStringLiteral("org_notice_board_id"), id}};
-    velaro->requestWithRoute(kDetailRoute, params, [this, id, orgId, callback](const QVariant& reply) {
-        const QVariantMap r = reply.toMap();
-        if (!RtData::isSuccessReply(r)) {
-            platform::runOnMainOrNow([] {
-                AlertView_Alert::alertWithTitle(QStringLiteral("温馨提示"),
-                                                QStringLiteral("获取公告详情失败"));
-            });
-            return;
-        }
-        const QVariantMap data = r.value(QStringLiteral("data")).toMap();
-        const AnnouncementDetailModel detail = AnnouncementDetailModel::initWithDictionaryFromNet(data);
-        std::optional<AnnouncementModel> stored = AnnouncementChatManager::getModelByID(id, orgId);
-        AnnouncementModel m = stored ? *stored : resolveDictionaryToModel(data);
-        // Only the detail's own fields are refreshed; titles, texts and counters stay.
-        m.eulogize_count = integerForKey(data, QStringLiteral("eulogize_count"));
-        m.setIs_my_eulogized(boolForKey(data, QStringLiteral("is_my_eulogized")));
-        m.is_cmcc = boolForKey(data, QStringLiteral("is_cmcc"));
-        m.cmcc_url = stringForKey(data, QStringLiteral("cmcc_url"));
-        m.replay_url = stringForKey(data, QStringLiteral("replay_url"));
-        m.is_video_close = boolForKey(data, QStringLiteral("is_video_close"));
-        m.is_comment_close = boolForKey(data, QStringLiteral("is_comment_close"));
-        m.is_comment_not_display = boolForKey(data, QStringLiteral("is_comment_not_display"));
-        m.org_notice_board_create_time =
-            doubleForKey(data, QStringLiteral("org_notice_board_create_time"));
-        m.shorthand_panel_id = stringForKey(data, QStringLiteral("shorthand_panel_id"));
-        const auto saveCards = [&data](const char* key) {
-            QStringList ids;
-            for (const QVariant& entry : data.value(QLatin1String(key)).toList()) {
-                if (entry.typeId() != QMetaType::QVariantMap) continue;
-                if (const auto card = CD_Org_Ann_OtherEnterManager::saveWithDictionary(entry.toMap()))
-                    ids << card->id();
+    velaro->requestWithRoute(
+        kDetailRoute, params, [this, id, orgId, callback](const QVariant& reply) {
+            const QVariantMap r = reply.toMap();
+            if (!RtData::isSuccessReply(r)) {
+                platform::runOnMainOrNow([] {
+                    AlertView_Alert::alertWithTitle(QStringLiteral("温馨提示"),
+                                                    QStringLiteral("获取公告详情失败"));
+                });
+                return;
             }
-            return ids;
-        };
-        m.otherEnterIds = saveCards("relevants");
-        m.advertisementIds = saveCards("advertisements");
-        AnnouncementChatManager::updateModel(m);
-        if (callback) platform::runOnMainOrNow([callback, detail] { callback(detail); });
-    });
+            const QVariantMap data = r.value(QStringLiteral("data")).toMap();
+            const AnnouncementDetailModel detail =
+                AnnouncementDetailModel::initWithDictionaryFromNet(data);
+            std::optional<AnnouncementModel> stored =
+                AnnouncementChatManager::getModelByID(id, orgId);
+            AnnouncementModel m = stored ? *stored : resolveDictionaryToModel(data);
+            // Only the detail's own fields are refreshed; titles, texts and counters stay.
+            m.eulogize_count = integerForKey(data, QStringLiteral("eulogize_count"));
+            m.setIs_my_eulogized(boolForKey(data, QStringLiteral("is_my_eulogized")));
+            m.is_cmcc = boolForKey(data, QStringLiteral("is_cmcc"));
+            m.cmcc_url = stringForKey(data, QStringLiteral("cmcc_url"));
+            m.replay_url = stringForKey(data, QStringLiteral("replay_url"));
+            m.is_video_close = boolForKey(data, QStringLiteral("is_video_close"));
+            m.is_comment_close = boolForKey(data, QStringLiteral("is_comment_close"));
+            m.is_comment_not_display = boolForKey(data, QStringLiteral("is_comment_not_display"));
+            m.org_notice_board_create_time =
+                doubleForKey(data, QStringLiteral("org_notice_board_create_time"));
+            m.shorthand_panel_id = stringForKey(data, QStringLiteral("shorthand_panel_id"));
+            const auto saveCards = [&data](const char* key) {
+                QStringList ids;
+                for (const QVariant& entry : data.value(QLatin1String(key)).toList()) {
+                    if (entry.typeId() != QMetaType::QVariantMap) continue;
+                    if (const auto card =
+                            CD_Org_Ann_OtherEnterManager::saveWithDictionary(entry.toMap()))
+                        ids << card->id();
+                }
+                return ids;
+            };
+            m.otherEnterIds = saveCards("relevants");
+            m.advertisementIds = saveCards("advertisements");
+            AnnouncementChatManager::updateModel(m);
+            if (callback) platform::runOnMainOrNow([callback, detail] { callback(detail); });
+        });
 }
 
 void AnnouncementManager::getAnnouncementOfficeInfo(const QVariantList& list) {
@@ -319,7 +343,8 @@ void AnnouncementManager::refreshAnnouncementForRecieve(const QString& orgId, bo
 }
 
 void AnnouncementManager::postAnnouncementToConversation(const QString& orgId) {
-    const std::optional<AnnouncementModel> last = AnnouncementChatManager::getLastModelByOrgID(orgId);
+    const std::optional<AnnouncementModel> last =
+        AnnouncementChatManager::getLastModelByOrgID(orgId);
     if (!last) {
         if (const auto row = MessageManage_New::getModelByOptId(orgId, kAnnouncementCategory))
             MessageManage_New::deleteModelReal(*row);
@@ -339,13 +364,15 @@ void AnnouncementManager::postAnnouncementToConversation(const QString& orgId) {
     content.insert(QStringLiteral("org_notice_board_create_time"), m.org_notice_board_create_time);
     put(QStringLiteral("org_notice_board_title"), m.org_notice_board_title);
     const QString contentKey = QString::fromLatin1(kind->contentKey);
-    put(contentKey, contentKey == QLatin1String("org_notice_board_content") ? m.org_notice_board_content
-                                                                            : m.description_content);
+    put(contentKey, contentKey == QLatin1String("org_notice_board_content")
+                        ? m.org_notice_board_content
+                        : m.description_content);
     // The vote, sign-up and score rows take their titles from the definitions, which the
     // stored copy no longer carries: they are given back, so a rebuilt row keeps its title.
     if (m.type == AnnouncementModel::kVote)
-        content.insert(QStringLiteral("vote_list"),
-                       QVariantList{QVariantMap{{QStringLiteral("vote_title"), m.org_notice_board_content}}});
+        content.insert(
+            QStringLiteral("vote_list"),
+            QVariantList{QVariantMap{{QStringLiteral("vote_title"), m.org_notice_board_content}}});
     else if (m.type == AnnouncementModel::kSignUp)
         content.insert(QStringLiteral("signup_detail"),
                        QVariantMap{{QStringLiteral("signup_title"), m.org_notice_board_content}});
@@ -368,7 +395,8 @@ QString AnnouncementManager::getAnnAllDesc(const AnnouncementModel& model) {
     return model.org_notice_board_title + QStringLiteral(":") + body;
 }
 
-std::shared_ptr<Message> AnnouncementManager::messageFromAnnounceModel(const AnnouncementModel& model) const {
+std::shared_ptr<Message> AnnouncementManager::messageFromAnnounceModel(
+    const AnnouncementModel& model) const {
     MessagePtr msg = Message::initWithMessageId(
         model.ori_notice_id, 0, model.org_notice_board_id, false, quint64(model.type),
         getAnnAllDesc(model), model.original_img_url, model.breviary_img_url, model.voice_url,

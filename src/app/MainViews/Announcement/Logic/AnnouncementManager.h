@@ -6,7 +6,6 @@
 // into a chat message for forwarding. One instance; main thread only.
 #include <QtCore/QString>
 #include <QtCore/QVariant>
-
 #include <functional>
 #include <memory>
 
@@ -24,7 +23,8 @@ public:
         QStringLiteral("api.noticeBoardHandler.get_org_notice_board_detail_40");
     static inline const QString kPostReceiveNewAnnouncement =
         QStringLiteral("postReceiveNewAnnouncement");
-    static inline const QString kPostSendNewAnnouncement = QStringLiteral("postSendNewAnnouncement");
+    static inline const QString kPostSendNewAnnouncement =
+        QStringLiteral("postSendNewAnnouncement");
     static inline const QString kUnsupportedKindText = QStringLiteral("当前版本不支持该消息类型");
     // Conversation categories of the announcement entry and of the organisation chat.
     static constexpr int kAnnouncementCategory = 128;
