@@ -92,6 +92,7 @@ bool PellionServer::start(QString* error) {
     registerChatRoutes(*table_, context_);
     registerFriendsRoutes(*table_, context_);
     registerAnnouncementRoutes(*table_, context_);
+    registerQunRoutes(*table_, context_);
     if (!context_.setupError.isEmpty()) {
         *error = context_.setupError;
         return false;

@@ -28,6 +28,7 @@ struct ServerOptions {
     QString gate406;          // when set, the gate answers 406 with this text
     QString maintenance;      // when set, the bootstrap document says maintenance with this text
     bool seedAnnouncements = false;  // a text of 华东分部 and a vote of 上海办事处, once
+    bool qunWalletHoldsMoney = false;  // every qun's wallet holds money: disbanding is refused
     ServerLimits limits;
 };
 

@@ -14,6 +14,7 @@ void registerGroupRoutes(RouteTable& table, ServerContext& context);    // organ
 void registerChatRoutes(RouteTable& table, ServerContext& context);     // messages, push box
 void registerFriendsRoutes(RouteTable& table, ServerContext& context);  // friends, requests
 void registerAnnouncementRoutes(RouteTable& table, ServerContext& context);  // announcements
+void registerQunRoutes(RouteTable& table, ServerContext& context);      // quns made by users
 
 // The user's friend groups with their friends, for the contact list of the group module.
 QVariantList friendGroupList(ServerContext& context, const QString& me);

@@ -69,6 +69,8 @@ int main(int argc, char** argv) {
         {QStringLiteral("maintenance"),
          QStringLiteral("Test switch: the bootstrap document announces maintenance."),
          QStringLiteral("text")},
+        {QStringLiteral("qun-wallet-money"),
+         QStringLiteral("Test switch: every qun's wallet holds money, so none can be disbanded.")},
         // Time-outs, in milliseconds; tests run them short.
         {QStringLiteral("login-timeout-ms"),
          QStringLiteral("A websocket not logged in this long is closed."), QStringLiteral("ms")},
@@ -104,6 +106,7 @@ int main(int argc, char** argv) {
     options.gate406 = parser.value(QStringLiteral("gate-406"));
     options.maintenance = parser.value(QStringLiteral("maintenance"));
     options.seedAnnouncements = parser.isSet(QStringLiteral("seed-announcements"));
+    options.qunWalletHoldsMoney = parser.isSet(QStringLiteral("qun-wallet-money"));
     auto setMs = [&](const char* name, auto* field) {
         const QString text = parser.value(QLatin1String(name));
         if (text.isEmpty()) return;

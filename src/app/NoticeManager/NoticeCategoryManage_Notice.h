@@ -2,7 +2,8 @@
 // The handlers of notices that change the user's relations and contact stores and show as
 // lines of the notice list: friend requests and their answers, friend deletion, the phone-call
 // notice, changes of the user's record, rights and online status, and the forced logout when
-// the account signs in elsewhere.
+// the account signs in elsewhere; and the qun notices: invitations and their answers, members
+// removed or quitting, a qun disbanded, a member's changed record.
 //
 // The notice-list line (writeNoticeListEntry) is shared by every notice-list handler of this
 // class, so that the qun, organisation and system notices write their lines the same way.
@@ -74,6 +75,20 @@ public:
     void handleRemoveUserManager(const QVariantMap& content, const NoticeCategory_New& category);
     void excuteLicenseInfo(const QVariantMap& content, const NoticeCategory_New& category);
     void handleUserStatusChanged(const QVariantMap& content, const NoticeCategory_New& category);
+
+    // --- Quns ---
+    static inline const QString kQunDefaultIcon = QStringLiteral("qun_pic.png");
+    void handleInviteUserToQun(const QVariantMap& content, const NoticeCategory_New& category);
+    void handleAgreeInviteUserToQun(const QVariantMap& content, const NoticeCategory_New& category);
+    void handleRefuseInviteUserToQun(const QVariantMap& content, const NoticeCategory_New& category);
+    void handleKickUserFromQun(const QVariantMap& content, const NoticeCategory_New& category);
+    void handleUserQuitFromQun(const QVariantMap& content, const NoticeCategory_New& category);
+    void handleDisbandQun(const QVariantMap& content, const NoticeCategory_New& category);
+    void handleQunUserStatusChanged(const QVariantMap& content, const NoticeCategory_New& category);
+    void excuteUserAgreeInviteToQunLogic(const QVariantMap& content);
+    void excuteUserBeKickedFromQunLogic(const QVariantMap& content);
+    void excuteUserQuitQunLogic(const QVariantMap& content);
+    void excuteDisbandQunLogic(const QVariantMap& content);
 
     // --- Forced logout ---
     void handleSelfIsKicked(const QVariantMap& content, const NoticeCategory_New& category);

@@ -89,6 +89,20 @@ constexpr NoticeHandlerEntry kBuiltInNoticeHandlers[] = {
      &invokeNoticeHandler<NoticeCategoryManage_Chat, &NoticeCategoryManage_Chat::handleAnnouncementSignUpMessage>},
     {"NoticeCategoryManage_Chat", "handleAnnouncementScoreMessage",
      &invokeNoticeHandler<NoticeCategoryManage_Chat, &NoticeCategoryManage_Chat::handleAnnouncementScoreMessage>},
+    {"NoticeCategoryManage_Notice", "handleInviteUserToQun",
+     &invokeNoticeHandler<NoticeCategoryManage_Notice, &NoticeCategoryManage_Notice::handleInviteUserToQun>},
+    {"NoticeCategoryManage_Notice", "handleAgreeInviteUserToQun",
+     &invokeNoticeHandler<NoticeCategoryManage_Notice, &NoticeCategoryManage_Notice::handleAgreeInviteUserToQun>},
+    {"NoticeCategoryManage_Notice", "handleRefuseInviteUserToQun",
+     &invokeNoticeHandler<NoticeCategoryManage_Notice, &NoticeCategoryManage_Notice::handleRefuseInviteUserToQun>},
+    {"NoticeCategoryManage_Notice", "handleKickUserFromQun",
+     &invokeNoticeHandler<NoticeCategoryManage_Notice, &NoticeCategoryManage_Notice::handleKickUserFromQun>},
+    {"NoticeCategoryManage_Notice", "handleUserQuitFromQun",
+     &invokeNoticeHandler<NoticeCategoryManage_Notice, &NoticeCategoryManage_Notice::handleUserQuitFromQun>},
+    {"NoticeCategoryManage_Notice", "handleDisbandQun",
+     &invokeNoticeHandler<NoticeCategoryManage_Notice, &NoticeCategoryManage_Notice::handleDisbandQun>},
+    {"NoticeCategoryManage_Notice", "handleQunUserStatusChanged",
+     &invokeNoticeHandler<NoticeCategoryManage_Notice, &NoticeCategoryManage_Notice::handleQunUserStatusChanged>},
     {nullptr, nullptr, nullptr},  // end of list
 };
 

@@ -33,3 +33,6 @@ private:
     bool tempSelected_ = false;
     mutable std::shared_ptr<CD_WalletAccount> wallet_;
 };
+
+// The qun travels as the data of a creation outcome.
+Q_DECLARE_METATYPE(std::shared_ptr<CD_Qun>)

@@ -517,6 +517,39 @@ public:
     void agreeAddFriendByUid(const QString& uid, const QString& msgId);
     void refuseAddFriendByUid(const QString& uid, const QString& msgId);
 
+    // --- Quns (GetData_Qun.cpp), over the push link ---
+    // Each sends "my_uid" with its own keys; a code-200 reply brings the qun stores up to date
+    // and tells the contact screens. A callback runs once on the main thread after the local
+    // effects; a time-out calls nothing.
+    static inline const QString kPostContactRefreshQun = QStringLiteral("kPostContactRefreshQun");
+    static inline const QString kPostContactRefreshQunAll =
+        QStringLiteral("kPostContactRefreshQunAll");
+    static inline const QString kQunWalletNotEmptyText =
+        QStringLiteral("群钱包还有余额，不能解散");
+    static constexpr qint64 kQunWalletNotEmptyCode = 6877;
+    static constexpr int kQunInviteNoticeType = 12;
+    static constexpr int kQunRowCategory = 8;
+    enum QunHandleType { QunQuit = 1, QunRename = 2, QunDisband = 3 };
+    void getQunMembersListBy(const QString& qid);
+    // The two answers to a qun invitation of the notice list.
+    void agreeInviteAddToQunByQid(const QString& qid, const QString& msgId);
+    void refuseInviteAddToQunByQid(const QString& qid, const QString& msgId);
+    // Creates the qun, then fetches its members and (with uids) invites them side by side; the
+    // callback follows the member list, its data the stored qun.
+    void createQunAndInviteUsersToQunByName(const QString& name, const QStringList& uids,
+                                            FriendCallback callback);
+    void inviteUsersToQunByUids(const QString& qid, const QStringList& uids, FriendCallback callback);
+    // Each entry: {"phone" (digits), "name"}.
+    void inviteUsersToQunByPhones(const QString& qid, const QVariantList& users,
+                                  FriendCallback callback);
+    // A refusal shows the server's text; the callback lets the asking screen undo its change.
+    void kickUserFromQunBy(const QString& qid, const QString& uid, FriendCallback callback = {});
+    // Handle type 1 quit, 2 rename ({"qid", "qun_name"}), 3 disband ({"qid"}). Leaving and
+    // disbanding keep the local qun until the server's notice says it is gone.
+    void quitOrRenamOrDeleteQunByPostDic(QVariantMap postDic, int handleType);
+    // {"opt_uid", "qid", "qun_remark"} sent on the route given.
+    void modifyQunNickname(const QString& route, QVariantMap postDic);
+
     // --- Logout (GetData_Logout.cpp) ---
     // A user-defaults key kept for one user ("<uid>/<key>"); the key itself for an empty or
     // unusable uid.

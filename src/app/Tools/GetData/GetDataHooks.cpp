@@ -77,6 +77,7 @@ GetDataHooks defaults() {
     h.syncOrganizationUserPhone = [](const QString&) {};
     h.showMoveFriendToGroup = [](const std::shared_ptr<CD_User_Protocol>&) {};
     h.offerFriendSmsInvitations = [](const QVariantMap&) { return false; };
+    h.offerQunSmsInvitations = [](const QVariantMap&) { return false; };
     h.showIncomingCallAlert = [](const QVariantMap&) -> QWidget* {
         qCInfo(lcGetData) << "incoming call (no call screens)";
         return nullptr;
@@ -115,6 +116,7 @@ GetDataHooks GetDataHooks::current() {
     fill(h.showAlertBy, d.showAlertBy);
     fill(h.showMoveFriendToGroup, d.showMoveFriendToGroup);
     fill(h.offerFriendSmsInvitations, d.offerFriendSmsInvitations);
+    fill(h.offerQunSmsInvitations, d.offerQunSmsInvitations);
     fill(h.alertWithRtdata, d.alertWithRtdata);
     fill(h.panelChanged, d.panelChanged);
     fill(h.rootNavController, d.rootNavController);

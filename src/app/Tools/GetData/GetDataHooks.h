@@ -119,6 +119,8 @@ struct GetDataHooks {
     // Offers an SMS invitation to the numbers of an add-by-phone reply that belong to no user;
     // answers whether there were any. The base screens install it; the default offers none.
     std::function<bool(const QVariantMap& reply)> offerFriendSmsInvitations;
+    // The same for a qun's add-by-phone reply (its "data" keyed by phone number).
+    std::function<bool(const QVariantMap& reply)> offerQunSmsInvitations;
 
     // --- Chat traffic seams ---
     // Shows the incoming-call alert for the caller's record (its "thumbnail_avatar_url" and

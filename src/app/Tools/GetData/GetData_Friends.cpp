@@ -8,6 +8,7 @@
 #include "Foundation/PNNotificationCenter.h"
 #include "GetData.h"
 #include "GetDataHooks.h"
+#include "GetDataPushCalls.h"
 #include "NoticeManager/DistributeNotice.h"
 #include "Foundation/RtData.h"
 #include "Storage/CD_FriendGroup.h"
@@ -24,6 +25,8 @@
 #include "foundation/UserDefaults.h"
 #include "ui/NavigationController.h"
 #include "ui/ViewController.h"
+
+using namespace GetDataPush;
 
 namespace {
 
@@ -59,42 +62,6 @@ const QString kNoticeTitle = QStringLiteral("温馨提示");
 const QString kVerifyTitle = QStringLiteral("验证申请");
 const QString kVerifyPlaceholder = QStringLiteral("请输入验证的信息");
 const QString kVerifyEmptyText = QStringLiteral("验证信息不能为空");
-
-QVariantMap dataOf(const QVariant& reply) {
-    return reply.toMap().value(QStringLiteral("data")).toMap();
-}
-
-// Sent without the request panel.
-void plainRequest(const QString& route, const QVariantMap& body, VelaroCallback callback) {
-    platform::runOnMainOrNow([route, body, callback = std::move(callback)] {
-        if (const auto velaro = GetData::data().velaroInstance()) {
-            velaro->requestWithRoute(route, body, callback);
-        }
-    });
-}
-
-void showAlert(const QString& text) { GetDataHooks::current().showAlertBy(text); }
-
-// Calls back once on the main thread.
-void finish(const GetData::FriendCallback& callback, const RtData& outcome) {
-    if (!callback) return;
-    platform::runOnMainOrNow([callback, outcome] { callback(outcome); });
-}
-
-RtData outcomeOf(const QVariant& reply) { return RtData::dataWithServerData(reply.toMap()); }
-
-// The screen on top when a request was sent: its success closes that screen only, never one
-// the user opened meanwhile.
-QPointer<platform::ViewController> askingScreen() {
-    auto* nav = GetDataHooks::current().rootNavController();
-    return nav ? nav->topViewController() : nullptr;
-}
-
-void popAskingScreen(const QPointer<platform::ViewController>& screen) {
-    auto* nav = GetDataHooks::current().rootNavController();
-    if (!nav || !screen || nav->topViewController() != screen) return;
-    if (nav->viewControllers().size() > 1) nav->popViewController(true);
-}
 
 void postFriendGroupChanged(const QString& gid) {
     PNNotificationCenter::postNotificationInMainName(GetData::kPostContactRefreshFriend, gid);
