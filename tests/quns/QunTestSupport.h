@@ -1,0 +1,98 @@
+#pragma once
+// The qun tests' fixture: the contact fixture's signed-in user, a window whose navigation the
+// session uses, makers of quns with named members, a qun's conversation row and message, and a
+// stand-in qun chat screen to see it closed.
+#include <QtCore/QPointer>
+
+#include "contacts/ContactsTestSupport.h"
+#include "Storage/CD_Qun.h"
+#include "Storage/CD_QunManager.h"
+#include "Storage/CD_QunUser.h"
+#include "Storage/CD_QunUserManager.h"
+#include "Storage/ChatTables.h"
+#include "Storage/MessageManage_New.h"
+#include "foundation/UserDefaults.h"
+#include "ui/NavigationController.h"
+#include "ui/ViewController.h"
+#include "ui/Window.h"
+
+namespace quntest {
+
+using contactstest::kMe;
+
+// Found by its class name, the way the session finds the qun chat to close it.
+class ChatViewController : public platform::ViewController {
+    Q_OBJECT
+public:
+    ChatViewController(int communicateType, const QString& id) {
+        setProperty("communicateType", communicateType);
+        setProperty("nowObjectOptId", id);
+    }
+};
+
+inline QString qunPersonName(const QString& uid) {
+    static const QHash<QString, QString> names{{kMe, QStringLiteral("我")},
+                                               {QStringLiteral("2002"), QStringLiteral("李明")},
+                                               {QStringLiteral("2003"), QStringLiteral("张伟")},
+                                               {QStringLiteral("2004"), QStringLiteral("赵四")}};
+    return names.value(uid, QStringLiteral("用户") + uid);
+}
+
+class QunTest : public contactstest::SignedInTest {
+protected:
+    platform::Window window;
+    platform::NavigationController* nav = nullptr;
+
+    void SetUp() override {
+        SignedInTest::SetUp();
+        nav = new platform::NavigationController(new platform::ViewController);
+        window.setRootViewController(nav);
+        window.show();
+        GetDataHooks::update([this](GetDataHooks& h) { h.rootNavController = [this] { return nav; }; });
+    }
+
+    static std::shared_ptr<CD_Qun> qun(const QString& qid, const QString& name, const QString& owner,
+                                       const QStringList& uids) {
+        auto q = CD_QunManager::saveWithDictionary(
+            {{"qid", qid}, {"qun_name", name}, {"uid", owner}, {"count", int(uids.size())}});
+        for (const QString& uid : uids) {
+            auto member = CD_QunUserManager::saveWithDictionary(
+                {{"uid", uid}, {"nickname", qunPersonName(uid)}, {"status", 0}}, qid);
+            q->addUsersObject(member);
+        }
+        q->save();
+        return q;
+    }
+    static void resetQuns() {
+        for (const auto& q : CD_QunManager::getAllQuns()) {
+            for (const auto& m : CD_QunUserManager::getQunUsersByQid(q->qid())) m->deleteObject();
+            q->deleteObject();
+        }
+    }
+    static QStringList memberUids(const QString& qid) {
+        QStringList uids;
+        for (const auto& m : CD_QunUserManager::getQunUsersByQid(qid)) uids << m->uid();
+        uids.sort();
+        return uids;
+    }
+    static void qunRowAndMessage(const QString& qid) {
+        MessageModel_New row;
+        row.opt_id = qid;
+        row.categoryId = 8;
+        MessageManage_New::insertModel(row);
+        QunMemberChat::insertQunMemberMessageIntoDBWithMessageId(
+            QStringLiteral("m-") + qid, 5, qid, QStringLiteral("2002"), false, 1, QStringLiteral("hi"), {}, {},
+            {}, {}, {}, {}, 1000, true, true, false, false, {}, 0);
+    }
+    QPointer<platform::ViewController> openQunChat(const QString& qid) {
+        auto* chat = new ChatViewController(3, qid);
+        nav->pushViewController(chat, false);
+        return chat;
+    }
+    bool isOnStack(const QPointer<platform::ViewController>& screen) const {
+        return screen && nav->viewControllers().contains(screen.data());
+    }
+    static bool spinUntil(const std::function<bool()>& done) { return testsupport::waitUntil(done); }
+};
+
+}  // namespace quntest
