@@ -88,6 +88,8 @@ struct GroupChatSeams {
 
     // Whether the qun rename and quit requests are available (their items are hidden until).
     bool canRenameOrQuitQun() const;
+    // Whether the wallet screens installed their qun wallet (its items are hidden until).
+    static bool isQunWalletInstalled();
 
     // Replaces the installed seams; empty members fall back to the defaults.
     static void install(const GroupChatSeams& seams);

@@ -7,6 +7,7 @@
 #include "MainViews/Chat/Group/ChatViewController.h"
 #include "MainViews/Contacts/ContactsHooks.h"
 #include "MainViews/Conversation/NotificationList_VC.h"
+#include "MainViews/Qun/QunHooks.h"
 #include "Tools/GetData/StorageHooks.h"
 #include "Tools/GetData/UIKitHooks.h"
 #include "Tools/InputBar/UIChatToolbar.h"
@@ -39,6 +40,8 @@ void installHooks() {
     ContactsHooks::install();
     // Pushed, fetched and offline announcements reach the announcement store.
     AnnouncementManager::installHooks();
+    // The qun chat's rename, quit and member management, and the answers to qun invitations.
+    QunHooks::install();
 }
 
 }  // namespace AppShell

@@ -1,10 +1,13 @@
 #include "ContactGroupPages.h"
 
+#include <QtCore/QPointer>
+
 #include "AppCore/BaseViewController.h"
 #include "Foundation/ChatHandlerHooks.h"
 #include "ContactCells.h"
 #include "Logic/UserHelper.h"
 #include "MainViews/Chat/Group/ChatViewController.h"
+#include "MainViews/Qun/QunMenus.h"
 #include "Storage/CD_Organization.h"
 #include "Storage/CD_OrganizationManager.h"
 #include "Storage/CD_OrganizationUser.h"
@@ -150,7 +153,11 @@ void ContactQun_View::viewLoaded() {
 
 void ContactQun_View::viewDidVisible() {
     Contact_View::viewDidVisible();
-    if (controller()) controller()->navigationItem()->setRightItem(nullptr);
+    if (controller()) controller()->attachRightMenuButtonWithTarget([] { QunMenus::showPageMenu(); });
+}
+
+void ContactQun_View::contactHeaderViewLongTouched(ContactHeaderView* header, qint64) {
+    if (auto* qunHeader = qobject_cast<ContactHView_Qun*>(header)) QunMenus::showQunMenu(qunHeader->qun());
 }
 
 void ContactQun_View::reloadView() {
@@ -164,7 +171,15 @@ void ContactQun_View::reloadView() {
 
 platform::TableViewCell* ContactQun_View::cellForRow(platform::TableView* tv, const platform::IndexPath& ip) {
     auto* cell = qobject_cast<ContactCell_Qun*>(tv->dequeueReusableCell(kQunCellId));
-    if (!cell) cell = new ContactCell_Qun(platform::TableViewCell::Style::Default, kQunCellId);
+    if (!cell) {
+        cell = new ContactCell_Qun(platform::TableViewCell::Style::Default, kQunCellId);
+        QPointer<ContactQun_View> self(this);
+        attachRowLongPress(cell, [self](const platform::IndexPath& at) {
+            ContactHeaderView* header = self ? self->headerViewBySection(at.section) : nullptr;
+            if (!header || at.row >= header->users().size()) return;
+            QunMenus::showMemberMenu(std::dynamic_pointer_cast<CD_QunUser>(header->users()[at.row]));
+        });
+    }
     ContactHeaderView* header = headerViewBySection(ip.section);
     if (header && ip.row < header->users().size()) {
         cell->setUserQun(std::dynamic_pointer_cast<CD_QunUser>(header->users()[ip.row]));

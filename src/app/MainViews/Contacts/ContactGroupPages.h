@@ -55,4 +55,5 @@ public:
     void reloadView();
     platform::TableViewCell* cellForRow(platform::TableView* tv, const platform::IndexPath& ip) override;
     void didSelectRow(platform::TableView* tv, const platform::IndexPath& ip) override;
+    void contactHeaderViewLongTouched(ContactHeaderView* header, qint64 section) override;
 };

@@ -31,6 +31,11 @@ bool GroupChatSeams::canRenameOrQuitQun() const {
     return bool(quitOrRenamOrDeleteQun);
 }
 
+bool GroupChatSeams::isQunWalletInstalled() {
+    std::lock_guard lock(gGroupChatSeamsMutex);
+    return bool(gGroupChatSeamsInstalled.openQunWallet);
+}
+
 void GroupChatSeams::install(const GroupChatSeams& seams) {
     std::lock_guard lock(gGroupChatSeamsMutex);
     gGroupChatSeamsInstalled = seams;

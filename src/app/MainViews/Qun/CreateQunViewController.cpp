@@ -1,0 +1,70 @@
+#include "CreateQunViewController.h"
+
+#include <QtCore/QPointer>
+
+#include "Foundation/RtData.h"
+#include "Tools/GetData/GetData.h"
+#include "Tools/GetData/GetDataHooks.h"
+#include "Widgets/AlertView_Alert.h"
+#include "ui/Button.h"
+#include "ui/Images.h"
+#include "ui/NavigationController.h"
+
+CreateQunViewController::CreateQunViewController(QObject* parent) : BaseViewController(parent) {}
+
+void CreateQunViewController::viewDidLoad() {
+    BaseViewController::viewDidLoad();
+    setTitle(QStringLiteral("创建群组"));
+    attachLeftBackButton();
+    QPointer<CreateQunViewController> self(this);
+    doneButton_ = attachRightDoneButtonWithTarget([self] {
+        if (self) self->createQun();
+    });
+    qunAvatarBtn_ = new platform::Button(view());
+    qunAvatarBtn_->setGeometry(11, 13, 73, 68);
+    qunAvatarBtn_->setBackgroundImage(platform::Images::named(QStringLiteral("qun_pic.png")));
+    qunAvatarBtn_->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    qunNameText_ = new UITextFieldEx(view());
+    qunNameText_->setGeometry(11 + 73 + 5, 13, int(viewWidth()) - (11 + 73) - 20, 40);
+    qunNameText_->setClearButtonEnabled(true);
+    qunNameText_->setPlaceholderText(QStringLiteral("请输入群名称(%1字以内)").arg(kNameMaxLength));
+    qunNameText_->limitInputLenght(kNameMaxLength, false);
+    qunNameText_->setDelegate(this);
+    QObject::connect(qunNameText_, &QLineEdit::textChanged, this, [self] {
+        if (self) self->textFieldValueDidChange();
+    });
+}
+
+void CreateQunViewController::textFieldValueDidChange() {
+    if (doneButton_) doneButton_->setEnabled(!qunNameText_->text().isEmpty());
+}
+
+bool CreateQunViewController::textField(UITextFieldEx* field, int location, int length, const QString& replacement) {
+    return field->shouldChangeCharactersInRange(location, length, replacement);
+}
+
+bool CreateQunViewController::textFieldShouldReturn(UITextFieldEx* field) {
+    field->clearFocus();
+    return true;
+}
+
+void CreateQunViewController::createQun() {
+    const QString typed = qunNameText_->text();
+    if (typed.trimmed().isEmpty()) {
+        GetDataHooks::current().showAlertBy(kEmptyNameText);
+        return;
+    }
+    if (doneButton_) doneButton_->setEnabled(false);
+    QPointer<CreateQunViewController> self(this);
+    GetData::data().createQunAndInviteUsersToQunByName(typed, {}, [self](const RtData& outcome) {
+        if (!self) return;
+        if (self->doneButton_) self->doneButton_->setEnabled(true);
+        if (!outcome.status()) {
+            GetDataHooks::current().alertWithRtdata(outcome);
+            return;
+        }
+        // Only this screen closes, and only while it is on top.
+        auto* nav = self->navigationController();
+        if (nav && nav->topViewController() == self.data()) nav->popViewController(true);
+    });
+}
