@@ -534,6 +534,9 @@ public:
     // The two answers to a qun invitation of the notice list.
     void agreeInviteAddToQunByQid(const QString& qid, const QString& msgId);
     void refuseInviteAddToQunByQid(const QString& qid, const QString& msgId);
+    // What an accepted invitation's reply brings: the qun, then its members and their online
+    // flags, the qun's invitations gone from the notice list, the answer replayed.
+    void takeInQunAcceptance(const QString& qid, const QVariantMap& data);
     // Creates the qun, then fetches its members and (with uids) invites them side by side; the
     // callback follows the member list, its data the stored qun.
     void createQunAndInviteUsersToQunByName(const QString& name, const QStringList& uids,

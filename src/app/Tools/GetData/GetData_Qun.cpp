@@ -98,25 +98,26 @@ void GetData::agreeInviteAddToQunByQid(const QString& qid, const QString& msgId)
         qunBody(me, {{QStringLiteral("opt_uid"), me},
                      {QStringLiteral("qid"), qid},
                      {QStringLiteral("msg_id"), msgId}}),
-        [this, qid, me](const QVariant& reply) {
-            if (!RtData::isSuccessReply(reply)) return;
-            const QVariantMap data = GetDataPush::dataOf(reply);
-            const QVariantMap qun = data.value(QStringLiteral("qun_info")).toMap();
-            GetDataPush::showAlert(
-                kQunJoinedText.arg(PNDictionary::stringForKey(qun, QStringLiteral("qun_name"))));
-            // The qun first, so that its members land in its member set.
-            CD_QunManager::saveWithDictionary(qun);
-            for (const QVariant& entry : data.value(QStringLiteral("qun_user_list")).toList()) {
-                const QVariantMap member = entry.toMap();
-                const QString uid = PNDictionary::stringForKey(member, QStringLiteral("uid"));
-                getUserObjectFromUid(uid, qid, member, true, kQunMemberRowType);
-                storeOnlineFlag(uid, PNDictionary::boolForKey(member, QStringLiteral("status")));
-            }
-            platform::UserDefaults::standard().synchronize();
-            PNNotificationCenter::postNotificationInMainName(kPostContactRefreshQunAll);
-            dropQunInvitations(qid, me);
-            DistributeNotice::distributeHandleNotice(data, kQunAgreeNotice);
+        [this, qid](const QVariant& reply) {
+            if (RtData::isSuccessReply(reply)) takeInQunAcceptance(qid, GetDataPush::dataOf(reply));
         });
+}
+
+void GetData::takeInQunAcceptance(const QString& qid, const QVariantMap& data) {
+    const QVariantMap qun = data.value(QStringLiteral("qun_info")).toMap();
+    GetDataPush::showAlert(kQunJoinedText.arg(PNDictionary::stringForKey(qun, QStringLiteral("qun_name"))));
+    // The qun first, so that its members land in its member set.
+    CD_QunManager::saveWithDictionary(qun);
+    for (const QVariant& entry : data.value(QStringLiteral("qun_user_list")).toList()) {
+        const QVariantMap member = entry.toMap();
+        const QString uid = PNDictionary::stringForKey(member, QStringLiteral("uid"));
+        getUserObjectFromUid(uid, qid, member, true, kQunMemberRowType);
+        storeOnlineFlag(uid, PNDictionary::boolForKey(member, QStringLiteral("status")));
+    }
+    platform::UserDefaults::standard().synchronize();
+    PNNotificationCenter::postNotificationInMainName(kPostContactRefreshQunAll);
+    dropQunInvitations(qid, myUid());
+    DistributeNotice::distributeHandleNotice(data, kQunAgreeNotice);
 }
 
 void GetData::refuseInviteAddToQunByQid(const QString& qid, const QString& msgId) {

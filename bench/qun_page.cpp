@@ -1,0 +1,155 @@
+// The quns at the size of a busy account: the groups page built over 500 stored quns of 40
+// members each (sections in pinyin order, each counted and put in display order) against a bare
+// sorted SELECT of the same quns and members from the store file; and taking in the acceptance
+// of an invitation into a 2,000-member qun (the qun, its members, the replayed answer) against
+// the store's bare create-and-save of the same records.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QtCore/QTemporaryDir>
+#include <QtWidgets/QApplication>
+
+#include <cstdio>
+#include <vector>
+
+#include "MainViews/Contacts/ContactGroupPages.h"
+#include "MeanTimeReporter.h"
+#include "NoticeManager/NoticeCategory_New.h"
+#include "Storage/CD_Qun.h"
+#include "Storage/CD_QunManager.h"
+#include "Storage/CD_QunUser.h"
+#include "Storage/CD_QunUserManager.h"
+#include "Storage/CoreDataModelManagerBase.h"
+#include "Storage/DBDataAccess.h"
+#include "Storage/DBDataAccess_New.h"
+#include "Storage/MessageManage_New.h"
+#include "Storage/StorageSession.h"
+#include "Tools/GetData/GetData.h"
+#include "foundation/UserDefaults.h"
+#include "store/ObjectStore.h"
+
+namespace {
+
+constexpr int kPageQuns = 500;
+constexpr int kPageMembers = 40;
+constexpr int kBigQunMembers = 2000;
+const QString kQunMe = QStringLiteral("1");
+const char* const kQunSyllables[] = {"zhou", "du", "pa", "shan", "qiu", "lan", "ge", "chang", "you", "xi"};
+
+void fillQuns() {
+    for (int q = 0; q < kPageQuns; ++q) {
+        const QString qid = QStringLiteral("q%1").arg(q);
+        auto qun = CD_QunManager::createWithDictionary(
+            {{"qid", qid}, {"qun_name", QStringLiteral("群%1").arg(q)}, {"uid", q % 5 ? QStringLiteral("7") : kQunMe}});
+        qun->setPinyin(QStringLiteral("%1 %2").arg(QLatin1String(kQunSyllables[q % 10])).arg(q));
+        for (int m = 0; m < kPageMembers; ++m) {
+            const QString uid = m == 0 ? kQunMe : QString::number(10000 + (q * 7 + m) % 5000);
+            auto member = CD_QunUserManager::createWithDictionary(
+                {{"uid", uid}, {"nickname", QStringLiteral("成员%1").arg(uid)}, {"status", m % 6 == 0 ? 1 : 0}}, qid);
+            qun->addUsersObject(member);
+        }
+    }
+    platform::store::saveAndWait();
+}
+
+void BM_GroupsPage(benchmark::State& state) {
+    ContactQun_View page(QRectF(0, 0, 375, 600));
+    page.viewLoaded();
+    for (auto _ : state) {
+        page.reloadView();
+        benchmark::DoNotOptimize(page.headerViews().size());
+    }
+}
+
+void BM_BareSortedSelect(benchmark::State& state) {
+    sqlite3* db = platform::store::ObjectStore::defaultContext()->database();
+    const char* sql =
+        "SELECT q.qid, q.qun_name, m.uid, m.pinyin FROM \"CD_Qun\" q JOIN \"CD_QunUser\" m ON m.qid = q.qid "
+        "ORDER BY q.pinyin, m.pinyin";
+    for (auto _ : state) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        std::vector<QString> rows;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            rows.push_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2))));
+        }
+        sqlite3_finalize(st);
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+
+QVariantMap bigAcceptance(int round) {
+    const QString qid = QStringLiteral("big%1").arg(round);
+    QVariantList members;
+    for (int m = 0; m < kBigQunMembers; ++m) {
+        members.append(QVariantMap{{"uid", m == 0 ? kQunMe : QString::number(200000 + m)},
+                                   {"nickname", QStringLiteral("成员%1").arg(m)},
+                                   {"status", m % 9 == 0}});
+    }
+    return {{"qun_info", QVariantMap{{"qid", qid}, {"qun_name", QStringLiteral("大群")}, {"uid", "7"}}},
+            {"qun_user_list", members},
+            {"time", 1700000000000.0}};
+}
+
+void BM_AcceptIntoBigQun(benchmark::State& state) {
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QVariantMap data = bigAcceptance(round++);
+        const QString qid = data.value("qun_info").toMap().value("qid").toString();
+        state.ResumeTiming();
+        GetData::data().takeInQunAcceptance(qid, data);
+        platform::store::saveAndWait();
+    }
+}
+
+void BM_BareCreateAndSave(benchmark::State& state) {
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QVariantMap data = bigAcceptance(100000 + round++);
+        const QString qid = data.value("qun_info").toMap().value("qid").toString();
+        state.ResumeTiming();
+        auto qun = CD_QunManager::createWithDictionary(data.value("qun_info").toMap());
+        for (const QVariant& m : data.value("qun_user_list").toList()) {
+            qun->addUsersObject(CD_QunUserManager::createWithDictionary(m.toMap(), qid));
+        }
+        platform::store::saveAndWait();
+    }
+}
+
+BENCHMARK(BM_GroupsPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareSortedSelect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AcceptIntoBigQun)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BareCreateAndSave)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir home;
+    qputenv("PELLION_HOME", home.path().toLocal8Bit());
+    platform::UserDefaults::reloadStandard();
+    StorageSession::setMyUidProvider([] { return kQunMe; });
+    GetData::data().setMyUid(kQunMe);
+    if (!CoreDataModelManagerBase::setupStoreForUid(kQunMe)) return 1;
+    MessageModel_New notices;
+    notices.categoryId = 1;
+    MessageManage_New::insertModel(notices);
+    fillQuns();
+    benchmark::Initialize(&argc, argv);
+    MeanTimeReporter summary;
+    benchmark::RunSpecifiedBenchmarks(&summary);
+    const auto& t = summary.timePerRun;
+    if (t.count("BM_GroupsPage") && t.count("BM_BareSortedSelect"))
+        std::printf("\ngroups page of %d quns x %d members / bare sorted SELECT: %.2fx\n", kPageQuns, kPageMembers,
+                    t.at("BM_GroupsPage") / t.at("BM_BareSortedSelect"));
+    if (t.count("BM_AcceptIntoBigQun/iterations:5") && t.count("BM_BareCreateAndSave/iterations:5"))
+        std::printf("acceptance into a %d-member qun / bare create-and-save: %.2fx\n", kBigQunMembers,
+                    t.at("BM_AcceptIntoBigQun/iterations:5") / t.at("BM_BareCreateAndSave/iterations:5"));
+    platform::store::ObjectStore::cleanUp();
+    DBDataAccess_New::shareInstance()->close();
+    DBDataAccess::releaseInstance();
+    return 0;
+}

@@ -1,0 +1,143 @@
+// Quns across app processes: one user makes a qun and invites two others, one accepts and one
+// refuses from the notice list, the members chat in it, the owner removes a member (whose qun,
+// row, messages and open chat go), a removed member's own removal request is refused, and
+// disbanding follows the server's wallet switch.
+#include "E2eFixture.h"
+
+namespace {
+
+using e2e::DriverProcess;
+
+using EndToEndQunTest = e2e::EndToEndFixture;
+
+auto qunLines(const QString& part) {
+    return [part](const QVariantMap& e) {
+        for (const QString& line : e.value(QStringLiteral("lines")).toStringList())
+            if (line == part) return true;
+        return false;
+    };
+}
+
+// A quns report where the qun has exactly these members (none: the qun is not there).
+auto qunMembers(const QString& qid, QStringList members) {
+    members.sort();
+    return [qid, members](const QVariantMap& e) {
+        for (const QVariant& q : e.value(QStringLiteral("quns")).toList()) {
+            const QVariantMap qun = q.toMap();
+            if (qun.value(QStringLiteral("qid")) == qid) return qun.value(QStringLiteral("members")).toStringList() == members;
+        }
+        return members.isEmpty();
+    };
+}
+
+std::optional<QVariantMap> qunReport(DriverProcess& d, const QString& command, const QString& event,
+                                     const std::function<bool(const QVariantMap&)>& match) {
+    d.command(command);
+    return d.waitFor(event, match, 15000);
+}
+
+QString createWeekend(DriverProcess& owner) {
+    owner.command(QStringLiteral("qun-create 周末"));
+    const auto created = owner.waitFor(QStringLiteral("qun_created"), {}, 15000);
+    if (!created || created->value(QStringLiteral("code")).toInt() != 200) return {};
+    return created->value(QStringLiteral("qid")).toString();
+}
+
+TEST_F(EndToEndQunTest, InviteAnswerChatRemove) {
+    auto drivers = loggedInTogether({1, 2, 3});
+    DriverProcess& one = *drivers[0];
+    DriverProcess& two = *drivers[1];
+    DriverProcess& three = *drivers[2];
+    const QString uid1 = e2e::uidOf(1), uid2 = e2e::uidOf(2), uid3 = e2e::uidOf(3);
+    for (DriverProcess* d : {&one, &two, &three}) {
+        d->command(QStringLiteral("qun-list"));
+        d->command(QStringLiteral("contacts-notices"));
+    }
+
+    const QString qid = createWeekend(one);
+    ASSERT_FALSE(qid.isEmpty());
+    one.command(QStringLiteral("qun-invite %1 %2,%3").arg(qid, uid2, uid3));
+    const auto invited = one.waitFor(QStringLiteral("qun_invited"), {}, 15000);
+    ASSERT_TRUE(invited);
+    EXPECT_EQ(invited->value(QStringLiteral("msg")), QStringLiteral("邀请成员成功！"));
+    for (DriverProcess* d : {&two, &three}) {
+        ASSERT_TRUE(d->waitFor(QStringLiteral("notices"), qunLines(QStringLiteral("用户王建国邀请您加入周末群")), 15000));
+    }
+
+    two.command(QStringLiteral("qun-answer agree %1").arg(qid));
+    three.command(QStringLiteral("qun-answer refuse %1").arg(qid));
+    EXPECT_TRUE(one.waitFor(QStringLiteral("notices"), qunLines(QStringLiteral("用户李明同意加入周末群")), 15000));
+    EXPECT_TRUE(one.waitFor(QStringLiteral("notices"), qunLines(QStringLiteral("用户张伟拒绝加入周末群")), 15000));
+    EXPECT_TRUE(two.waitFor(QStringLiteral("notices"), qunLines(QStringLiteral("您已同意加入周末群")), 15000));
+    EXPECT_TRUE(qunReport(one, QStringLiteral("qun-list"), QStringLiteral("quns"), qunMembers(qid, {uid1, uid2})));
+    EXPECT_TRUE(qunReport(two, QStringLiteral("qun-list"), QStringLiteral("quns"), qunMembers(qid, {uid1, uid2})));
+    EXPECT_TRUE(qunReport(three, QStringLiteral("qun-list"), QStringLiteral("quns"), qunMembers(qid, {})));
+
+    // 2 writes in the qun; 1 receives it in the open chat.
+    for (DriverProcess* d : {&one, &two}) {
+        d->command(QStringLiteral("group-open 3 %1").arg(qid));
+        ASSERT_TRUE(d->waitFor(QStringLiteral("group_opened"), [](const QVariantMap& e) { return e.value(QStringLiteral("ok")).toBool(); }, 15000));
+    }
+    two.command(QStringLiteral("group-send-text 周六爬山"));
+    EXPECT_TRUE(one.waitFor(QStringLiteral("group_bubbles"), [&](const QVariantMap& e) {
+        for (const QVariant& b : e.value(QStringLiteral("bubbles")).toList())
+            if (b.toMap().value(QStringLiteral("text")) == QStringLiteral("周六爬山") && b.toMap().value(QStringLiteral("from")) == uid2)
+                return true;
+        return false;
+    }, 15000));
+
+    // 1 removes 2: 2's qun, row and messages go and the open chat closes.
+    one.command(QStringLiteral("qun-kick %1 %2").arg(qid, uid2));
+    const auto kicked = one.waitFor(QStringLiteral("qun_kicked"), {}, 15000);
+    ASSERT_TRUE(kicked);
+    EXPECT_EQ(kicked->value(QStringLiteral("code")).toInt(), 200);
+    EXPECT_TRUE(two.waitFor(QStringLiteral("notices"), qunLines(QStringLiteral("您已被移出周末群")), 15000));
+    const auto state = qunReport(two, QStringLiteral("qun-state %1").arg(qid), QStringLiteral("qun_state"),
+                                 [](const QVariantMap& e) { return !e.value(QStringLiteral("qun")).toBool(); });
+    ASSERT_TRUE(state);
+    EXPECT_FALSE(state->value(QStringLiteral("row")).toBool());
+    EXPECT_EQ(state->value(QStringLiteral("messages")).toInt(), 0);
+    EXPECT_FALSE(state->value(QStringLiteral("chat_open")).toBool());
+    EXPECT_TRUE(qunReport(one, QStringLiteral("qun-list"), QStringLiteral("quns"), qunMembers(qid, {uid1})));
+
+    // 2's hand-made removal of 1 is refused.
+    two.command(QStringLiteral("qun-kick %1 %2").arg(qid, uid1));
+    const auto refused = two.waitFor(QStringLiteral("qun_kicked"), {}, 15000);
+    ASSERT_TRUE(refused);
+    EXPECT_NE(refused->value(QStringLiteral("code")).toInt(), 200);
+    EXPECT_TRUE(qunReport(one, QStringLiteral("qun-list"), QStringLiteral("quns"), qunMembers(qid, {uid1})));
+}
+
+TEST_F(EndToEndQunTest, DisbandingFollowsTheWalletSwitch) {
+    for (const bool money : {true, false}) {
+        SCOPED_TRACE(money ? "money in the wallet" : "empty wallet");
+        ASSERT_TRUE(server.restart(money ? QStringList{QStringLiteral("--qun-wallet-money")} : QStringList{}))
+            << server.output().toStdString();
+        auto drivers = loggedInTogether({1, 2});
+        DriverProcess& one = *drivers[0];
+        DriverProcess& two = *drivers[1];
+        two.command(QStringLiteral("contacts-notices"));
+        const QString qid = createWeekend(one);
+        ASSERT_FALSE(qid.isEmpty());
+        one.command(QStringLiteral("qun-invite %1 %2").arg(qid, e2e::uidOf(2)));
+        ASSERT_TRUE(two.waitFor(QStringLiteral("notices"), qunLines(QStringLiteral("用户王建国邀请您加入周末群")), 15000));
+        two.command(QStringLiteral("qun-answer agree %1").arg(qid));
+        ASSERT_TRUE(qunReport(one, QStringLiteral("qun-list"), QStringLiteral("quns"), qunMembers(qid, {e2e::uidOf(1), e2e::uidOf(2)})));
+
+        one.command(QStringLiteral("qun-disband %1").arg(qid));
+        if (money) {
+            EXPECT_TRUE(one.waitFor(QStringLiteral("alert"), [](const QVariantMap& e) {
+                return e.value(QStringLiteral("text")) == QStringLiteral("群钱包还有余额，不能解散");
+            }, 15000));
+            EXPECT_TRUE(qunReport(two, QStringLiteral("qun-list"), QStringLiteral("quns"),
+                                  qunMembers(qid, {e2e::uidOf(1), e2e::uidOf(2)})));
+        } else {
+            for (DriverProcess* d : {&one, &two}) {
+                EXPECT_TRUE(qunReport(*d, QStringLiteral("qun-list"), QStringLiteral("quns"), qunMembers(qid, {})));
+            }
+            EXPECT_TRUE(two.waitFor(QStringLiteral("notices"), qunLines(QStringLiteral("周末群解散")), 15000));
+        }
+    }
+}
+
+}  // namespace

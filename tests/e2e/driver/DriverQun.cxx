@@ -1,0 +1,139 @@
+// Quns in the driver: the quns as the stores hold them, a qun made, people invited, an
+// invitation answered from the notice list, a member removed, a qun disbanded, and what is
+// left of a qun (its record, conversation row, messages and open chat).
+//   qun-list                      the stored quns with their members
+//   qun-create <name...>          makes a qun (no invitations)
+//   qun-invite <qid> <uid,uid>    invites people by uid
+//   qun-answer <agree|refuse> <qid>  answers the qun's invitation in the notice list
+//   qun-kick <qid> <uid>          removes a member (the session's call, whoever asks)
+//   qun-disband <qid>             disbands the qun
+//   qun-state <qid>               what is left of the qun here
+// Events: quns {quns: [{qid, name, members: [uid]}]}, also after every change the contact
+// screens hear of; qun_created {code, qid}; qun_invited {code, msg}; qun_kicked {code};
+// qun_state {qun, row, messages, chat_open}.
+#include <QtCore/QTimer>
+
+#include "DriverCore.h"
+#include "MainViews/Conversation/ConversationSeams.h"
+#include "MainViews/Qun/QunHooks.h"
+#include "Storage/CD_Notice.h"
+#include "Storage/CD_NoticeManager.h"
+#include "Storage/CD_Qun.h"
+#include "Storage/CD_QunManager.h"
+#include "Storage/CD_QunUser.h"
+#include "Storage/ChatTables.h"
+#include "Storage/MessageManage_New.h"
+#include "Tools/GetData/GetData.h"
+#include "Foundation/RtData.h"
+#include "foundation/NotificationCenter.h"
+#include "ui/NavigationController.h"
+#include "ui/ViewController.h"
+
+namespace {
+
+using e2e::emitEvent;
+
+constexpr int kQunDriverInvitation = 12;
+constexpr int kQunDriverRowCategory = 8;
+
+void qunReportQuns() {
+    QVariantList quns;
+    for (const auto& q : CD_QunManager::getAllQuns()) {
+        QStringList members;
+        for (const auto& m : q->users()) members << m->uid();
+        members.sort();
+        quns.append(QVariantMap{{QStringLiteral("qid"), q->qid()},
+                                {QStringLiteral("name"), q->qun_name()},
+                                {QStringLiteral("members"), members}});
+    }
+    emitEvent(QStringLiteral("quns"), {{QStringLiteral("quns"), quns}});
+}
+
+void qunListen() {
+    static bool listening = false;
+    if (listening) return;
+    listening = true;
+    QunHooks::install();
+    static int tag;
+    for (const QString& name : {GetData::kPostContactRefreshQun, GetData::kPostContactRefreshQunAll}) {
+        platform::NotificationCenter::defaultCenter().addObserver(&tag, name, [](const platform::Notification&) {
+            QTimer::singleShot(0, [] { qunReportQuns(); });
+        });
+    }
+}
+
+bool qunChatOpen(const QString& qid) {
+    for (platform::ViewController* vc : e2e::screenNavigation().viewControllers()) {
+        if (vc->property("communicateType").toInt() == 3 && vc->property("nowObjectOptId").toString() == qid)
+            return true;
+    }
+    return false;
+}
+
+const e2e::DriverCommand qunListCommand(QStringLiteral("qun-list"), QStringLiteral("qun-list"), [](const QString&) {
+    qunListen();
+    qunReportQuns();
+});
+
+const e2e::DriverCommand qunCreateCommand(
+    QStringLiteral("qun-create"), QStringLiteral("qun-create <name...>"), [](const QString& line) {
+        qunListen();
+        e2e::session().createQunAndInviteUsersToQunByName(e2e::rest(line, 1), {}, [](const RtData& r) {
+            const auto qun = r.data().value<std::shared_ptr<CD_Qun>>();
+            emitEvent(QStringLiteral("qun_created"),
+                      {{QStringLiteral("code"), r.code()}, {QStringLiteral("qid"), qun ? qun->qid() : QString()}});
+        });
+    });
+
+const e2e::DriverCommand qunInviteCommand(
+    QStringLiteral("qun-invite"), QStringLiteral("qun-invite <qid> <uid,uid>"), [](const QString& line) {
+        qunListen();
+        e2e::session().inviteUsersToQunByUids(e2e::word(line, 1), e2e::word(line, 2).split(QLatin1Char(',')),
+                                              [](const RtData& r) {
+                                                  emitEvent(QStringLiteral("qun_invited"),
+                                                            {{QStringLiteral("code"), r.code()}, {QStringLiteral("msg"), r.msg()}});
+                                              });
+    });
+
+const e2e::DriverCommand qunAnswerCommand(
+    QStringLiteral("qun-answer"), QStringLiteral("qun-answer <agree|refuse> <qid>"), [](const QString& line) {
+        qunListen();
+        e2e::screenNavigation();
+        const QString qid = e2e::word(line, 2);
+        const ConversationSeams seams = ConversationSeams::installed();
+        for (const auto& n : CD_NoticeManager::getAllNotice()) {
+            if (n->msg_type() != kQunDriverInvitation || n->belong_id() != qid) continue;
+            const auto answer = e2e::word(line, 1) == QStringLiteral("agree") ? seams.agreeInviteAddToQun
+                                                                              : seams.refuseInviteAddToQun;
+            if (answer) return answer(qid, n->msg_id());
+        }
+        e2e::emitError(QStringLiteral("no invitation into ") + qid);
+    });
+
+const e2e::DriverCommand qunKickCommand(
+    QStringLiteral("qun-kick"), QStringLiteral("qun-kick <qid> <uid>"), [](const QString& line) {
+        qunListen();
+        e2e::session().kickUserFromQunBy(e2e::word(line, 1), e2e::word(line, 2), [](const RtData& r) {
+            emitEvent(QStringLiteral("qun_kicked"), {{QStringLiteral("code"), r.code()}});
+        });
+    });
+
+const e2e::DriverCommand qunDisbandCommand(
+    QStringLiteral("qun-disband"), QStringLiteral("qun-disband <qid>"), [](const QString& line) {
+        qunListen();
+        e2e::screenNavigation();
+        e2e::session().quitOrRenamOrDeleteQunByPostDic({{QStringLiteral("qid"), e2e::word(line, 1)}},
+                                                       GetData::QunDisband);
+    });
+
+const e2e::DriverCommand qunStateCommand(
+    QStringLiteral("qun-state"), QStringLiteral("qun-state <qid>"), [](const QString& line) {
+        const QString qid = e2e::word(line, 1);
+        emitEvent(QStringLiteral("qun_state"),
+                  {{QStringLiteral("qun"), bool(CD_QunManager::getQunByQid(qid))},
+                   {QStringLiteral("row"), MessageManage_New::getModelByOptId(qid, kQunDriverRowCategory).has_value()},
+                   {QStringLiteral("messages"), QunMemberChat::getTheQunNewestMessageSeqByQid(qid)},
+                   {QStringLiteral("chat_open"), qunChatOpen(qid)}});
+    });
+
+}  // namespace

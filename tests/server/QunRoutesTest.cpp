@@ -1,0 +1,158 @@
+// The server's qun routes as a plain client meets them: a qun made, invitations answered and
+// told to every member, owner routes refused to others, removal, the wallet switch, card names.
+#include <gtest/gtest.h>
+
+#include "ServerProcess.h"
+#include "ServerTestClient.h"
+
+using namespace servertest;
+
+namespace {
+
+class QunRoutesTest : public ::testing::Test {
+protected:
+    struct Link {
+        std::unique_ptr<LinkClient> client = std::make_unique<LinkClient>();
+        QString uid;
+        std::optional<QVariantMap> call(const QString& route, QVariantMap body = {}) {
+            body.insert(QStringLiteral("my_uid"), uid);
+            body.insert(QStringLiteral("opt_uid"), body.value(QStringLiteral("opt_uid"), uid));
+            return client->request(route, body);
+        }
+        // The pushes of that type so far.
+        QList<QVariantMap> pushed(const QString& type) const {
+            QList<QVariantMap> out;
+            for (const QVariantMap& p : client->pushes())
+                if (p.value(QStringLiteral("type")) == type) out << p.value(QStringLiteral("content")).toMap();
+            return out;
+        }
+    };
+    Link signIn(int n) {
+        Link l;
+        const QVariantMap data =
+            login(server.httpPort(), QStringLiteral("138%1").arg(n, 8, 10, QLatin1Char('0')), QStringLiteral("123456"));
+        l.uid = data.value(QStringLiteral("uid")).toString();
+        EXPECT_TRUE(l.client->open(server.wsPort()));
+        l.client->request(QStringLiteral("connector.entryHandler.connect"),
+                          {{QStringLiteral("token"), data.value(QStringLiteral("access_token"))}, {QStringLiteral("uid"), l.uid}});
+        return l;
+    }
+    static int code(const std::optional<QVariantMap>& reply) { return reply ? reply->value(QStringLiteral("code")).toInt() : -1; }
+    static QVariantMap data(const std::optional<QVariantMap>& reply) {
+        return reply ? reply->value(QStringLiteral("data")).toMap() : QVariantMap{};
+    }
+    static QStringList memberUids(Link& l, const QString& qid) {
+        QStringList uids;
+        for (const QVariant& m : data(l.call(QStringLiteral("api.qunHandler.get_user_list_by_qid"), {{"qid", qid}}))
+                                     .value(QStringLiteral("qun_user_list")).toList())
+            uids << m.toMap().value(QStringLiteral("uid")).toString();
+        return uids;
+    }
+    // One makes "周末" and invites two and three; answers as given.
+    QString weekendWithInvitations(Link& one, Link& two, Link& three) {
+        const QString qid = data(one.call(QStringLiteral("api.qunHandler.create_qun"), {{"qun_name", "周末"}})).value("qid").toString();
+        EXPECT_EQ(code(one.call(QStringLiteral("api.qunHandler.invite_users_to_qun"),
+                                {{"qid", qid}, {"uids", two.uid + "," + three.uid}})), 200);
+        EXPECT_TRUE(two.client->waitForPushes(1));
+        EXPECT_TRUE(three.client->waitForPushes(1));
+        return qid;
+    }
+
+    testsupport::ServerProcess server;
+};
+
+TEST_F(QunRoutesTest, InvitationsAnsweredAndToldToEveryMember) {
+    ASSERT_TRUE(server.start()) << server.output().toStdString();
+    Link one = signIn(1), two = signIn(2), three = signIn(3);
+    const QString qid = weekendWithInvitations(one, two, three);
+    ASSERT_FALSE(qid.isEmpty());
+    const auto invite = two.pushed("notify_invite_user_to_qun");
+    ASSERT_EQ(invite.size(), 1);
+    EXPECT_EQ(invite.first().value("qun_info").toMap().value("qun_name"), "周末");
+    EXPECT_EQ(invite.first().value("my_uid"), one.uid);
+
+    const auto agreed = two.call(QStringLiteral("api.qunHandler.agree_invite_user_to_qun_by_safe"),
+                                 {{"qid", qid}, {"msg_id", invite.first().value("msg_id")}});
+    ASSERT_EQ(code(agreed), 200);
+    EXPECT_EQ(data(agreed).value("qun_info").toMap().value("qid"), qid);
+    EXPECT_EQ(data(agreed).value("qun_user_list").toList().size(), 2);
+    ASSERT_TRUE(one.client->waitForPushes(1));
+    EXPECT_EQ(one.pushed("notify_agree_invite_add_to_qun").first().value("qun_user_info").toMap().value("uid"), two.uid);
+    EXPECT_EQ(code(two.call(QStringLiteral("api.qunHandler.agree_invite_user_to_qun_by_safe"),
+                            {{"qid", qid}, {"msg_id", invite.first().value("msg_id")}})), 802)
+        << "an answered invitation is gone";
+
+    const auto threeInvite = three.pushed("notify_invite_user_to_qun").first();
+    EXPECT_EQ(code(three.call(QStringLiteral("api.qunHandler.refuse_invite_user_to_qun_by_safe"),
+                              {{"qid", qid}, {"msg_id", threeInvite.value("msg_id")}})), 200);
+    ASSERT_TRUE(one.client->waitForPushes(2));
+    EXPECT_EQ(one.pushed("notify_refuse_invite_add_to_qun").first().value("opt_uid"), three.uid);
+    EXPECT_EQ(memberUids(one, qid), QStringList({one.uid, two.uid}));
+    EXPECT_EQ(code(three.call(QStringLiteral("api.qunHandler.get_user_list_by_qid"), {{"qid", qid}})), 803);
+    const QVariantList listed = data(two.call(QStringLiteral("api.qunHandler.list_qun"))).value("qun_list").toList();
+    QStringList qids;
+    for (const QVariant& q : listed) qids << q.toMap().value("qid").toString();
+    EXPECT_TRUE(qids.contains(qid));
+}
+
+TEST_F(QunRoutesTest, OwnerRoutesRefuseOthersAndARemovalIsToldToTheRemovedToo) {
+    ASSERT_TRUE(server.start()) << server.output().toStdString();
+    Link one = signIn(1), two = signIn(2), three = signIn(3);
+    const QString qid = weekendWithInvitations(one, two, three);
+    for (Link* l : {&two, &three}) {
+        const auto invite = l->pushed("notify_invite_user_to_qun").first();
+        ASSERT_EQ(code(l->call(QStringLiteral("api.qunHandler.agree_invite_user_to_qun_by_safe"),
+                               {{"qid", qid}, {"msg_id", invite.value("msg_id")}})), 200);
+    }
+    struct Case {
+        Link* who;
+        const char* route;
+        QVariantMap body;
+        int code;
+    } cases[] = {
+        {&two, "api.qunHandler.kick_user", {{"qid", qid}, {"opt_uid", three.uid}}, 403},
+        {&two, "api.qunHandler.del_qun", {{"qid", qid}}, 403},
+        {&one, "api.qunHandler.quit_qun", {{"qid", qid}}, 403},
+        {&one, "api.qunHandler.kick_user", {{"qid", qid}, {"opt_uid", one.uid}}, 400},
+        {&one, "api.qunHandler.rename_qun", {{"qid", qid}, {"qun_name", "   "}}, 400},
+        {&one, "api.qunHandler.create_qun", {{"qun_name", QString(21, QLatin1Char('x'))}}, 400},
+        {&two, "api.qunHandler.change_qun_user_remark", {{"qid", qid}, {"opt_uid", three.uid}, {"qun_remark", "x"}}, 403},
+        {&one, "api.qunHandler.invite_users_to_qun", {{"qid", "nowhere' OR '1'='1"}, {"uids", two.uid}}, 802},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(code(c.who->call(QString::fromLatin1(c.route), c.body)), c.code) << c.route;
+    }
+    ASSERT_EQ(code(one.call(QStringLiteral("api.qunHandler.kick_user"), {{"qid", qid}, {"opt_uid", two.uid}})), 200);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !two.pushed("notify_kick_user_from_qun").isEmpty(); }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !three.pushed("notify_kick_user_from_qun").isEmpty(); }));
+    EXPECT_EQ(memberUids(one, qid), QStringList({one.uid, three.uid}));
+    EXPECT_EQ(code(two.call(QStringLiteral("api.qunHandler.kick_user"), {{"qid", qid}, {"opt_uid", three.uid}})), 803)
+        << "a removed member's hand-made removal is refused";
+
+    ASSERT_EQ(code(three.call(QStringLiteral("api.qunHandler.change_qun_user_remark"),
+                              {{"qid", qid}, {"opt_uid", three.uid}, {"qun_remark", " 老张 "}})), 200);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !one.pushed("notify_qun_user_status").isEmpty(); }));
+    EXPECT_EQ(one.pushed("notify_qun_user_status").first().value("qun_remark"), " 老张 ");
+}
+
+TEST_F(QunRoutesTest, DisbandingFollowsTheWalletSwitch) {
+    for (bool money : {true, false}) {
+        SCOPED_TRACE(money ? "money" : "empty");
+        ASSERT_TRUE(money ? server.start({QStringLiteral("--qun-wallet-money")}) : server.restart())
+            << server.output().toStdString();
+        Link one = signIn(1);
+        const QString qid = data(one.call(QStringLiteral("api.qunHandler.create_qun"), {{"qun_name", "周末"}})).value("qid").toString();
+        const auto reply = one.call(QStringLiteral("api.qunHandler.del_qun"), {{"qid", qid}});
+        if (money) {
+            EXPECT_EQ(code(reply), 6877);
+            EXPECT_EQ(reply->value("error_string"), "群钱包还有余额，不能解散");
+        } else {
+            EXPECT_EQ(code(reply), 200);
+            EXPECT_TRUE(testsupport::waitUntil([&] { return !one.pushed("notify_disband_qun").isEmpty(); }))
+                << "the actor hears it too";
+            EXPECT_EQ(code(one.call(QStringLiteral("api.qunHandler.get_user_list_by_qid"), {{"qid", qid}})), 802);
+        }
+    }
+}
+
+}  // namespace
