@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "MainViews/Contacts/ContactGroupPages.h"
+#include "MainViews/Contacts/Logic/UserHelper.h"
 #include "MeanTimeReporter.h"
 #include "NoticeManager/NoticeCategory_New.h"
 #include "Storage/CD_Qun.h"
@@ -58,6 +59,22 @@ void BM_GroupsPage(benchmark::State& state) {
     for (auto _ : state) {
         page.reloadView();
         benchmark::DoNotOptimize(page.headerViews().size());
+    }
+}
+
+// The page's data alone: the quns in pinyin order, each one's members in display order.
+void BM_GroupsPageData(benchmark::State& state) {
+    for (auto _ : state) {
+        auto quns = CD_QunManager::getAllQuns();
+        std::stable_sort(quns.begin(), quns.end(), [](const auto& a, const auto& b) { return a->pinyin() < b->pinyin(); });
+        qsizetype n = 0;
+        for (const auto& q : quns) {
+            UserHelper::Rows rows;
+            for (const auto& m : q->users()) rows.append(m);
+            UserHelper::sortUsersWithUsers(rows, UserHelper::kSortAll);
+            n += rows.size();
+        }
+        benchmark::DoNotOptimize(n);
     }
 }
 
@@ -119,6 +136,7 @@ void BM_BareCreateAndSave(benchmark::State& state) {
 }
 
 BENCHMARK(BM_GroupsPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GroupsPageData)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareSortedSelect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AcceptIntoBigQun)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BareCreateAndSave)->Unit(benchmark::kMillisecond)->Iterations(5);
