@@ -93,7 +93,9 @@ CREATE TABLE IF NOT EXISTS qun_invitations(msg_id TEXT PRIMARY KEY, qid TEXT NOT
 CREATE TABLE IF NOT EXISTS qun_remarks(qid TEXT NOT NULL, uid TEXT NOT NULL,
   remark TEXT NOT NULL, PRIMARY KEY(qid, uid));
 )SQL";
-    return ctx.ensureSchema(QString::fromUtf8(schema));
+    if (db.script(schema)) return true;
+    if (ctx.setupError.isEmpty()) ctx.setupError = db.lastError();
+    return false;
 }
 
 bool QunModule::isQunMember(const QString& qid, const QString& uid) {
@@ -346,7 +348,9 @@ Reply QunModule::routeQunRemark(const QString& me, const QVariantMap& body) {
     if (remark.trimmed().isEmpty() || remark.size() > kQunNameMax) {
         return error(kQunBadRequestCode, QStringLiteral("群名片须为1到%1个字").arg(kQunNameMax));
     }
-    db.exec(QStringLiteral("INSERT OR REPLACE INTO qun_remarks VALUES(?,?,?)"), {qid, me, remark});
+    if (!db.exec(QStringLiteral("INSERT OR REPLACE INTO qun_remarks VALUES(?,?,?)"), {qid, me, remark})) {
+        return error(500, QStringLiteral("操作失败"));
+    }
     pushToQun(qid, {}, QStringLiteral("notify_qun_user_status"), qunMemberEntry(qid, me));
     return ok();
 }

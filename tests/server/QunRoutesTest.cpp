@@ -147,7 +147,7 @@ TEST_F(QunRoutesTest, DisbandingFollowsTheWalletSwitch) {
             EXPECT_EQ(code(reply), 6877);
             EXPECT_EQ(reply->value("error_string"), "群钱包还有余额，不能解散");
         } else {
-            EXPECT_EQ(code(reply), 200);
+            EXPECT_EQ(code(reply), 200) << reply->value("error_string").toString().toStdString();
             EXPECT_TRUE(testsupport::waitUntil([&] { return !one.pushed("notify_disband_qun").isEmpty(); }))
                 << "the actor hears it too";
             EXPECT_EQ(code(one.call(QStringLiteral("api.qunHandler.get_user_list_by_qid"), {{"qid", qid}})), 802);
