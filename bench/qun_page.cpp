@@ -160,12 +160,14 @@ int main(int argc, char** argv) {
     MeanTimeReporter summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
     const auto& t = summary.timePerRun;
+    if (t.count("BM_GroupsPageData") && t.count("BM_BareSortedSelect"))
+        std::printf("\nthe page's data alone / bare sorted SELECT: %.2fx\n", t.at("BM_GroupsPageData") / t.at("BM_BareSortedSelect"));
     if (t.count("BM_GroupsPage") && t.count("BM_BareSortedSelect"))
-        std::printf("\ngroups page of %d quns x %d members / bare sorted SELECT: %.2fx\n", kPageQuns, kPageMembers,
+        std::printf("groups page of %d quns x %d members / bare sorted SELECT: %.2fx\n", kPageQuns, kPageMembers,
                     t.at("BM_GroupsPage") / t.at("BM_BareSortedSelect"));
-    if (t.count("BM_AcceptIntoBigQun/iterations:5") && t.count("BM_BareCreateAndSave/iterations:5"))
+    if (t.count("BM_AcceptIntoBigQun") && t.count("BM_BareCreateAndSave"))
         std::printf("acceptance into a %d-member qun / bare create-and-save: %.2fx\n", kBigQunMembers,
-                    t.at("BM_AcceptIntoBigQun/iterations:5") / t.at("BM_BareCreateAndSave/iterations:5"));
+                    t.at("BM_AcceptIntoBigQun") / t.at("BM_BareCreateAndSave"));
     platform::store::ObjectStore::cleanUp();
     DBDataAccess_New::shareInstance()->close();
     DBDataAccess::releaseInstance();

@@ -283,9 +283,10 @@ void NoticeCategoryManage_Notice::excuteUserAgreeInviteToQunLogic(const QVariant
                                                          text(qunInfoOf(content), QStringLiteral("qid")));
         return;
     }
+    // One store save for the whole list.
     for (const QVariant& entry : content.value(QStringLiteral("qun_user_list")).toList()) {
-        if (const auto member = CD_QunUserManager::saveWithDictionary(entry.toMap(), qid)) {
-            qun->addUsersObject(member);
+        if (const auto member = CD_QunUserManager::createWithDictionary(entry.toMap(), qid)) {
+            if (member->qun() != qun) qun->addUsersObject(member);
         }
     }
     qun->save();

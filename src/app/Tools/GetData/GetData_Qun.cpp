@@ -106,14 +106,16 @@ void GetData::agreeInviteAddToQunByQid(const QString& qid, const QString& msgId)
 void GetData::takeInQunAcceptance(const QString& qid, const QVariantMap& data) {
     const QVariantMap qun = data.value(QStringLiteral("qun_info")).toMap();
     GetDataPush::showAlert(kQunJoinedText.arg(PNDictionary::stringForKey(qun, QStringLiteral("qun_name"))));
-    // The qun first, so that its members land in its member set.
-    CD_QunManager::saveWithDictionary(qun);
+    // The qun first, so that its members land in its member set; the members are written
+    // together, one store save for the whole list.
+    const auto stored = CD_QunManager::saveWithDictionary(qun);
     for (const QVariant& entry : data.value(QStringLiteral("qun_user_list")).toList()) {
         const QVariantMap member = entry.toMap();
         const QString uid = PNDictionary::stringForKey(member, QStringLiteral("uid"));
-        getUserObjectFromUid(uid, qid, member, true, kQunMemberRowType);
+        CD_QunUserManager::createWithDictionary(member, qid);
         storeOnlineFlag(uid, PNDictionary::boolForKey(member, QStringLiteral("status")));
     }
+    if (stored) stored->save();
     platform::UserDefaults::standard().synchronize();
     PNNotificationCenter::postNotificationInMainName(kPostContactRefreshQunAll);
     dropQunInvitations(qid, myUid());
