@@ -6,6 +6,7 @@
 // through ShareMethods:: above this layer.
 #include <QtCore/QDateTime>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QVariant>
 
 class QColor;
@@ -82,4 +83,45 @@ public:
     // --- Server error texts (ShareMethods_ErrorText.cpp) ---
     // The text of a server error code that has one; a null QString otherwise.
     static QString getErrDescByCode(qint64 code);
+
+    // --- Organisation management rules (ShareMethods_OrgRules.cpp) ---
+    // The levels of a member: 400 head, 300 co-manager, 200 VIP, 100 ordinary member.
+    static constexpr int kOrgLevelHead = 400;
+    static constexpr int kOrgLevelCoManager = 300;
+    static constexpr int kOrgLevelVip = 200;
+    static constexpr int kOrgLevelNormal = 100;
+    // Whether a member of that level manages the organisation: answers applications, adds,
+    // renames, re-levels and removes members, edits the avatar. Above 299 only; no record is 0.
+    static bool orgLevelManages(int ownLevel);
+    // Whether the own level may manage a member of the other level: a manager above him.
+    static bool orgLevelManagesMember(int ownLevel, int memberLevel);
+    // One of the four levels in use.
+    static bool isOrgLevel(int level);
+    // The long-press menu of a member row, in order. `canConferenceCall` and `canPhone`
+    // are the two call checks; `isSelf` whether the row is the signed-in user's own;
+    // `mayLicense` whether his authority lets him authorise organisation creators.
+    struct OrgMemberMenuInput {
+        int ownLevel = 0;
+        int memberLevel = 0;
+        bool isSelf = false;
+        bool canConferenceCall = false;
+        bool canPhone = false;
+        bool mayLicense = false;
+    };
+    static QStringList orgMemberMenuItems(const OrgMemberMenuInput& in);
+    // The level items offered under "改变组织身份" to the own level for a member's level.
+    static QStringList orgLevelItems(int ownLevel, int memberLevel);
+    // The confirmation text (with %1 for the member's name) and target level of a level item;
+    // target 0 for an unknown item.
+    struct OrgLevelChange {
+        QString message;
+        int target = 0;
+    };
+    static OrgLevelChange orgLevelChangeOf(const QString& item);
+    // The function menu of an organisation header for the own level.
+    static QStringList orgFunctionMenuItems(int ownLevel);
+    // The "功能" menu of the organisations page from the user's authority flags.
+    static QStringList orgPageFunctionMenuItems(bool createOrg, bool createIndustryOrg,
+                                                bool createIndustry, bool createNormalManager,
+                                                bool authorizeIndustryGeneralManager);
 };

@@ -37,7 +37,10 @@ void NoticeCategoryManage_Notice::writeNoticeListEntry(const NoticeListEntry& e,
                                                e.icon, e.isVerify, e.reason, e.msgType, e.time,
                                                QString(), QString(), e.msgId);
     }
-    if (auto row = MessageManage_New::getNoticeListModel()) {
+    const bool online = category.noticeType == NoticeCategory_New::Online;
+    auto row = MessageManage_New::getNoticeListModel();
+    if (!e.orgSoundId.isEmpty() && online) PlayNoticeSound::playNoticeAudioForOrg(e.orgSoundId);
+    if (row) {
         row->title = kNoticeListRowTitle;
         row->content = e.content;
         row->time = e.time;
@@ -45,7 +48,7 @@ void NoticeCategoryManage_Notice::writeNoticeListEntry(const NoticeListEntry& e,
         if (!e.rowOptId.isNull()) row->opt_id = e.rowOptId;
         if (!e.rowReserved.isNull()) row->reserved = e.rowReserved;
         if (row->time > getLastQueryOfflineMessageTime()) {
-            if (category.noticeType == NoticeCategory_New::Online) PlayNoticeSound::playNoticeAudio();
+            if (online && e.orgSoundId.isEmpty()) PlayNoticeSound::playNoticeAudio();
             notificationConversation(true, *row, category, e.own);
         }
     }

@@ -40,6 +40,9 @@ public:
         QString rowOptId;       // the row's opt_id; left as it is when null
         QString rowReserved;    // the row's reserved; left as it is when null
         bool own = false;       // the notice reports the user's own matter
+        // When not empty: the organisation's tone plays for an online notice as soon as the
+        // row is read, before the time check (also without a row), in place of the usual one.
+        QString orgSoundId;
     };
     // Writes the line, updates the notice-list row (counted by the base, with the sound for an
     // online notice) and posts "NoticeListViewRefresh".
@@ -89,6 +92,25 @@ public:
     void excuteUserBeKickedFromQunLogic(const QVariantMap& content);
     void excuteUserQuitQunLogic(const QVariantMap& content);
     void excuteDisbandQunLogic(const QVariantMap& content);
+    // --- Organisations (NoticeCategoryManage_Notice_Org.cpp) ---
+    void handleApplyBecomeSubordinate(const QVariantMap& content, const NoticeCategory_New& category);
+    void handleAgreeApplyBecomeSubordinate(const QVariantMap& content, const NoticeCategory_New& category);
+    void handleRefuseApplyBecomeSubordinate(const QVariantMap& content, const NoticeCategory_New& category);
+    void handleDismissSubordinate(const QVariantMap& content, const NoticeCategory_New& category);
+    void handleOrganizationUserStatusChanged(const QVariantMap& content, const NoticeCategory_New& category);
+    void handleAddUserToOrg(const QVariantMap& content, const NoticeCategory_New& category);
+    void handleUserLeaveOrg(const QVariantMap& content, const NoticeCategory_New& category);
+    void handleOrgDisband(const QVariantMap& content, const NoticeCategory_New& category);
+    void handleShareWalletToAllLower(const QVariantMap& content, const NoticeCategory_New& category);
+    void handleUpdateOrgInfo(const QVariantMap& content, const NoticeCategory_New& category);
+    void handleOrgAddUsers(const QVariantMap& content, const NoticeCategory_New& category);
+    void handleOrgResetUsers(const QVariantMap& content, const NoticeCategory_New& category);
+    void excuteAddUserToOrgLogic(const QVariantMap& content);
+    void excuteAddUsersToOrgLogic(const QVariantMap& content, bool isReset);
+    void excuteUserLeaveFromOrgLogic(const QVariantMap& content);
+    void excuteOrgDisbandLogic(const QVariantMap& content);
+    // How long a changed organisation waits before it is stored.
+    static constexpr qint64 kOrgInfoDelayMs = 1000;
 
     // --- Forced logout ---
     void handleSelfIsKicked(const QVariantMap& content, const NoticeCategory_New& category);

@@ -552,6 +552,42 @@ public:
     void quitOrRenamOrDeleteQunByPostDic(QVariantMap postDic, int handleType);
     // {"opt_uid", "qid", "qun_remark"} sent on the route given.
     void modifyQunNickname(const QString& route, QVariantMap postDic);
+    // --- Organisation members and switches (GetData_OrgMembers.cpp), over the push link ---
+    // Each sends "my_uid" with its own keys; a code-200 reply brings the organisation stores
+    // up to date and tells the screens. A callback runs once on the main thread after the
+    // local effects; a time-out calls nothing.
+    using OrgCallback = std::function<void(const RtData&)>;
+    static inline const QString kPostContactRefreshOrganization =
+        QStringLiteral("kPostContactRefreshOrganization");
+    static inline const QString kPostContactRefreshOrganizationAll =
+        QStringLiteral("kPostContactRefreshOrganizationAll");
+    static inline const QString kPostOrganizationManageChanged =
+        QStringLiteral("postOrganizationManageChanged");
+    static inline const QString kAddOrgMemberFailText = QStringLiteral("添加组织成员失败，请重试！");
+    static inline const QString kOrgSettingFailText = QStringLiteral("设置失败，请重试！");
+    void getLeagueMembersListBy(const QString& orgId);
+    // Each entry: {"phone", "name"} (and "nickname" from the contacts flow).
+    void addOrgMemberByOrgId(const QString& orgId, const QVariantList& users, OrgCallback callback);
+    // Each member: a person row; sent as {"uid", "org_remark": its display name}.
+    void addOrganizationMemberWithUid(const QString& uid, const QString& orgId,
+                                      const QList<std::shared_ptr<CD_User_Protocol>>& members,
+                                      OrgCallback callback);
+    void deleteOrgMemberByOrgId(const QString& orgId, const QString& optUid, OrgCallback callback);
+    void setOrganizationUserLevelByOpt_uid(const QString& optUid, const QString& orgId, int level);
+    void transferOrganizationAdministratorToOpt_uid(const QString& optUid, const QString& orgId);
+    void setOrgUserRemarkByOrgId(const QString& orgId, const QString& optUid, const QString& remark,
+                                 OrgCallback callback);
+    void setOrgUserInvisibleByOrgId(const QString& orgId, bool isVisible, OrgCallback callback);
+    void setOrgUserNoDisturbByOrgId(const QString& orgId, bool noDisturb, OrgCallback callback);
+    void setOrgChatModeByOrgId(const QString& orgId, int chatMode, OrgCallback callback);
+    void setOrgBlackMessageByOrgId(const QString& orgId, int isBlack, OrgCallback callback);
+    void setOrgWhetherUseRecallPhone(const QString& orgId, bool enable);
+    void setOrgWhetherUseRecallPhoneOut(const QString& orgId, bool enable);
+    void setOrgUserPhoneWhetherVisible(const QString& orgId, bool enable);
+    void setOrgShareWalletToAllLower(const QString& orgId, bool enable);
+    // The member and organisation setting senders, with the loading view.
+    void setOrgUserManageByApi(const QString& route, const QVariantMap& param, OrgCallback callback);
+    void setOrgManageByApi(const QString& route, const QVariantMap& param, OrgCallback callback);
 
     // --- Logout (GetData_Logout.cpp) ---
     // A user-defaults key kept for one user ("<uid>/<key>"); the key itself for an empty or

@@ -75,6 +75,7 @@ GetDataHooks defaults() {
     h.refreshAnnouncementForRecieve = [](const QString&, bool) {};
     h.doSomethingAfterGetCallStatus = [](const QString&, const QString&, const PNEnterInfo&) {};
     h.syncOrganizationUserPhone = [](const QString&) {};
+    h.getOrgManageInfo = [](const QString&) {};
     h.showMoveFriendToGroup = [](const std::shared_ptr<CD_User_Protocol>&) {};
     h.offerFriendSmsInvitations = [](const QVariantMap&) { return false; };
     h.offerQunSmsInvitations = [](const QVariantMap&) { return false; };
@@ -147,6 +148,7 @@ GetDataHooks GetDataHooks::current() {
     fill(h.refreshAnnouncementForRecieve, d.refreshAnnouncementForRecieve);
     fill(h.doSomethingAfterGetCallStatus, d.doSomethingAfterGetCallStatus);
     fill(h.syncOrganizationUserPhone, d.syncOrganizationUserPhone);
+    fill(h.getOrgManageInfo, d.getOrgManageInfo);
     fill(h.showIncomingCallAlert, d.showIncomingCallAlert);
     fill(h.deleteActivityMessageById, d.deleteActivityMessageById);
     fill(h.deleteActivityMessagesByActivityId, d.deleteActivityMessagesByActivityId);

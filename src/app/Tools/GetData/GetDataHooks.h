@@ -111,6 +111,9 @@ struct GetDataHooks {
         doSomethingAfterGetCallStatus;
     // Re-reads the phone numbers of an organisation's members from the server.
     std::function<void(const QString& orgId)> syncOrganizationUserPhone;
+    // Asks for an organisation's management information (the member's rights over it) and
+    // stores it; the organisation features install it, the default asks nothing.
+    std::function<void(const QString& orgId)> getOrgManageInfo;
 
     // --- Contacts ---
     // Opens the screen that files a friend into one of the friend groups (after the user
