@@ -6,6 +6,7 @@
 #include "MainViews/Chat/ChatHandler.h"
 #include "MainViews/Chat/Group/ChatViewController.h"
 #include "MainViews/Contacts/ContactsHooks.h"
+#include "MainViews/Organization/OrganizationHooks.h"
 #include "MainViews/Conversation/NotificationList_VC.h"
 #include "MainViews/Qun/QunHooks.h"
 #include "Tools/GetData/StorageHooks.h"
@@ -42,6 +43,9 @@ void installHooks() {
     AnnouncementManager::installHooks();
     // The qun chat's rename, quit and member management, and the answers to qun invitations.
     QunHooks::install();
+    // Member phones and management information after organisation notices, and the answers
+    // to an application to become a direct subordinate.
+    OrganizationHooks::install();
 }
 
 }  // namespace AppShell

@@ -4,7 +4,18 @@
 
 #include "AppCore/BaseViewController.h"
 #include "Foundation/ChatHandlerHooks.h"
+#include "ContactCell_ORG.h"
 #include "ContactCells.h"
+#include "Foundation/PNColor.h"
+#include "Foundation/PNStringExtension.h"
+#include "Foundation/ShareMethodsCore.h"
+#include "LocalSearchUserViewController.h"
+#include "Storage/CD_User.h"
+#include "Storage/CD_UserManager.h"
+#include "Storage/CD_User_ManageAuthority.h"
+#include "Widgets/AlertView_Alert.h"
+#include "Widgets/AlertView_Choose.h"
+#include "Widgets/PNIcon.h"
 #include "Logic/UserHelper.h"
 #include "MainViews/Chat/Group/ChatViewController.h"
 #include "MainViews/Qun/QunMenus.h"
@@ -68,7 +79,26 @@ void ContactHView_Org::updateContactHView() {
     users().clear();
     for (const auto& row : CD_OrganizationUserManager::getOrganizationUsersByOrgId(org_->org_id())) users().append(row);
     updateUserStatus();
+    setIconImages(ownStandingIcons(*org_));
     setName(org_->org_name());
+}
+
+QList<QImage> ContactHView_Org::ownStandingIcons(const CD_Organization& org) {
+    QList<QImage> icons;
+    const auto mine = CD_OrganizationUserManager::getOrganizationUserByUid(GetData::data().myUid(), org.org_id());
+    auto glyph = [](ushort code) {
+        return PNIcon::imageWithCodeHexColor(QString(QChar(code)), PNColor::c()->pn_tongxunlu_user_mode(), 16);
+    };
+    if (mine) {
+        if (const QImage level = ContactCell_ORG::levelImage(int(mine->org_user_level())); !level.isNull()) {
+            icons << level;
+        }
+        if (mine->org_user_visible()) icons << glyph(0xE84C);
+        if (mine->org_black_msg()) icons << glyph(0xE87B);
+        if (mine->org_no_disturb()) icons << glyph(0xE859);
+    }
+    if (org.chat_mode() == CD_Organization::kChatModeMeeting) icons << glyph(0xE84D);
+    return icons;
 }
 
 ContactHView_Qun::ContactHView_Qun(const std::shared_ptr<CD_Qun>& qun, QWidget* parent)
@@ -92,6 +122,11 @@ void ContactHView_Qun::updateContactHView() {
 
 // --- organisations ---
 
+ContactORG_View::Seams& ContactORG_View::seams() {
+    static Seams s;
+    return s;
+}
+
 ContactORG_View::~ContactORG_View() { platform::NotificationCenter::defaultCenter().removeObserver(this); }
 
 void ContactORG_View::viewLoaded() {
@@ -101,12 +136,29 @@ void ContactORG_View::viewLoaded() {
     center.addObserver(this, kRefreshOrg, [this](const platform::Notification& n) {
         refreshHeadersOf<ContactHView_Org>(this, n.object.toString());
     });
+    center.addObserver(this, kPostOrganizationUserStatusChanged, [this](const platform::Notification& n) {
+        const auto member = n.object.value<std::shared_ptr<CD_OrganizationUser>>();
+        if (!member) return;
+        // Only the first header of that organisation.
+        for (ContactHeaderView* h : headerViews()) {
+            if (auto* header = qobject_cast<ContactHView_Org*>(h); header && header->headerId() == member->org_id()) {
+                header->updateContactHView();
+                if (tableView()) tableView()->reloadData();
+                return;
+            }
+        }
+    });
     reloadView();
 }
 
 void ContactORG_View::viewDidVisible() {
     Contact_View::viewDidVisible();
-    if (controller()) controller()->navigationItem()->setRightItem(nullptr);
+    QPointer<ContactORG_View> self(this);
+    if (controller()) {
+        controller()->attachRightMenuButtonWithTarget([self] {
+            if (self) self->_handleRightMenu();
+        });
+    }
 }
 
 void ContactORG_View::reloadView() {
@@ -119,13 +171,17 @@ void ContactORG_View::reloadView() {
 }
 
 platform::TableViewCell* ContactORG_View::cellForRow(platform::TableView* tv, const platform::IndexPath& ip) {
-    auto* cell = qobject_cast<ContactCell_User*>(tv->dequeueReusableCell(kOrgCellId));
-    if (!cell) cell = new ContactCell_User(platform::TableViewCell::Style::Default, kOrgCellId);
-    ContactHeaderView* header = headerViewBySection(ip.section);
-    if (header && ip.row < header->users().size()) {
-        const auto& row = header->users()[ip.row];
-        cell->showPerson(row, row->displayName());
+    auto* cell = qobject_cast<ContactCell_ORG*>(tv->dequeueReusableCell(kOrgCellId));
+    if (!cell) {
+        cell = new ContactCell_ORG(platform::TableViewCell::Style::Default, kOrgCellId);
+        cell->setStyleSheet(QStringLiteral("ContactCell_ORG { background-color: %1; }")
+                                .arg(PNString::color(PNColor::c()->pn_tongxunlu_cell_bg()).name()));
+        cell->setAttribute(Qt::WA_StyledBackground, true);
+        cell->setAttachIcons(true);
+        cell->setAttachLongClick(true);
     }
+    ContactHeaderView* header = headerViewBySection(ip.section);
+    if (header && ip.row < header->users().size()) cell->setUserORG(header->users()[ip.row]);
     return cell;
 }
 
@@ -135,6 +191,63 @@ void ContactORG_View::didSelectRow(platform::TableView* tv, const platform::Inde
     if (!header || ip.row >= header->users().size()) return;
     const auto& row = header->users()[ip.row];
     ChatHandlerHooks::current().GoUserChatWithUser(row, kEnterOrg, header->headerId());
+}
+
+void ContactORG_View::contactHeaderViewLongTouched(ContactHeaderView* header, qint64) {
+    if (auto* orgHeader = qobject_cast<ContactHView_Org*>(header)) showOrganizationMenu(orgHeader->organization());
+}
+
+void ContactORG_View::_handleRightMenu() {
+    const auto me = CD_UserManager::getUserByUid(GetData::data().myUid());
+    const auto rights = me ? me->manageAuthority() : nullptr;
+    const QStringList items =
+        rights ? ShareMethodsCore::orgPageFunctionMenuItems(rights->create_org(), rights->create_industry_org(),
+                                                            rights->create_industry(), rights->create_normal_manager(),
+                                                            rights->authorize_industry_general_manager())
+               : ShareMethodsCore::orgPageFunctionMenuItems(false, false, false, false, false);
+    auto* menu = AlertView_Choose::alertWithTitle(QStringLiteral("功能"), items);
+    menu->setCallback([](const QString& item, AlertView_Base*) {
+        const Seams& s = seams();
+        if (item == QStringLiteral("快速找人")) {
+            BaseViewController::pushViewController(new LocalSearchUserViewController, true);
+        } else if (item == QStringLiteral("创建新组织")) {
+            if (s.openOrganizationCreate) s.openOrganizationCreate();
+        } else if (item == QStringLiteral("授权组织创建员")) {
+            if (s.openLicenseOrganization) s.openLicenseOrganization();
+        } else if (item == QStringLiteral("创建行业")) {
+            if (s.openIndustryCreate) s.openIndustryCreate();
+        }
+    });
+}
+
+void ContactORG_View::showOrganizationMenu(const std::shared_ptr<CD_Organization>& org) {
+    if (!org) return;
+    const QString orgId = org->org_id();
+    const auto mine = CD_OrganizationUserManager::getOrganizationUserByUid(GetData::data().myUid(), orgId);
+    const int level = mine ? int(mine->org_user_level()) : 0;
+    auto* menu = AlertView_Choose::alertWithTitle(org->org_name(), ShareMethodsCore::orgFunctionMenuItems(level));
+    std::weak_ptr<CD_OrganizationUser> weakMine = mine;
+    menu->setCallback([orgId, weakMine](const QString& item, AlertView_Base*) {
+        const Seams& s = seams();
+        if (item == QStringLiteral("组织详情")) {
+            if (s.openOrganizationDetail) s.openOrganizationDetail(orgId);
+        } else if (item == QStringLiteral("添加组织成员")) {
+            if (s.openAddOrganizationMember) s.openAddOrganizationMember(orgId);
+        } else if (item == QStringLiteral("创建会议活动")) {
+            if (s.openActivityAdd) s.openActivityAdd(orgId);
+        } else if (item == QStringLiteral("群发Pellion消息")) {
+            const auto own = weakMine.lock();
+            if (own && own->org_no_disturb()) {
+                AlertView_Alert::alertWithTitle(QStringLiteral("温馨提示"), QStringLiteral("已设置免打扰，不能发起一对一聊天"));
+                return;
+            }
+            if (s.openMassMessage) s.openMassMessage(orgId);
+        } else if (item == QStringLiteral("批量申请地图关注")) {
+            if (s.openMapAttention) s.openMapAttention(orgId, 0);
+        } else if (item == QStringLiteral("批量解除地图关注")) {
+            if (s.openMapAttention) s.openMapAttention(orgId, 1);
+        }
+    });
 }
 
 // --- groups ---

@@ -1,8 +1,9 @@
 #pragma once
-// The organisations and groups pages of the contacts tab in their plain form: one section per
-// organisation (display order) or group (pinyin) with its people, the header's chat button
-// opening the organisation or group chat and a row opening the chat with that person. Their
-// menus come with the organisation and group features.
+// The organisations and groups pages of the contacts tab: one section per organisation
+// (display order) or group (pinyin) with its people, the header's chat button opening the
+// organisation or group chat and a row opening the chat with that person. An organisation
+// header shows the user's own standing there and opens its function menu on a long press; its
+// rows are member cells with their own menu.
 #include "ContactHeaderView.h"
 #include "Contact_View.h"
 
@@ -16,6 +17,9 @@ public:
     std::shared_ptr<CD_Organization> organization() const { return org_; }
     void updateContactHView();
     QString headerId() const override;
+    // The icons of the own standing: level picture, stealth, blocked messages, do-not-disturb,
+    // meeting mode.
+    static QList<QImage> ownStandingIcons(const CD_Organization& org);
 
 private:
     std::shared_ptr<CD_Organization> org_;
@@ -36,6 +40,23 @@ private:
 class ContactORG_View : public Contact_View {
     Q_OBJECT
 public:
+    // The screens the menus open that belong to other features; each does nothing until
+    // installed. The argument is the organisation's id (or nothing).
+    struct Seams {
+        std::function<void(const QString& orgId)> openOrganizationDetail;
+        std::function<void(const QString& orgId)> openAddOrganizationMember;
+        std::function<void(const QString& orgId)> openActivityAdd;
+        std::function<void(const QString& orgId)> openMassMessage;
+        // 0 asks for map attention in bulk, 1 ends it.
+        std::function<void(const QString& orgId, int funType)> openMapAttention;
+        std::function<void()> openOrganizationCreate;
+        std::function<void()> openIndustryCreate;
+        std::function<void()> openLicenseOrganization;
+    };
+    static Seams& seams();
+    static inline const QString kPostOrganizationUserStatusChanged =
+        QStringLiteral("postOrganizationUserStatusChanged");
+
     using Contact_View::Contact_View;
     ~ContactORG_View() override;
     void viewLoaded() override;
@@ -43,6 +64,11 @@ public:
     void reloadView();
     platform::TableViewCell* cellForRow(platform::TableView* tv, const platform::IndexPath& ip) override;
     void didSelectRow(platform::TableView* tv, const platform::IndexPath& ip) override;
+    void contactHeaderViewLongTouched(ContactHeaderView* header, qint64 section) override;
+    // The page's "功能" menu.
+    void _handleRightMenu();
+    // The organisation's function menu for the user's own level there.
+    static void showOrganizationMenu(const std::shared_ptr<CD_Organization>& org);
 };
 
 class ContactQun_View : public Contact_View {

@@ -1,0 +1,28 @@
+#include "OrganizationHooks.h"
+
+#include "Logic/OrganizationNetManage.h"
+#include "MainViews/Conversation/ConversationSeams.h"
+#include "Tools/GetData/GetDataHooks.h"
+
+namespace OrganizationHooks {
+
+void install() {
+    GetDataHooks::update([](GetDataHooks& h) {
+        h.syncOrganizationUserPhone = [](const QString& orgId) {
+            OrganizationNetManage::syncOrganizationUserPhoneWithOrgId(orgId);
+        };
+        h.getOrgManageInfo = [](const QString& orgId) { OrganizationNetManage::getOrgManageInfo(orgId, {}); };
+    });
+    ConversationSeams::update([](ConversationSeams& s) {
+        s.agreeApplySubordinate = [](const QString& me, const QString& applyUid, const QString& orgId,
+                                     const QString& optOrgId, double applyTime) {
+            OrganizationNetManage::agreeApplySubordinate(me, applyUid, orgId, optOrgId, applyTime, {});
+        };
+        s.refuseApplySubordinate = [](const QString& me, const QString& applyUid, const QString& orgId,
+                                      const QString& optOrgId, double applyTime, const QString& reason) {
+            OrganizationNetManage::refuseApplySubordinate(me, applyUid, orgId, optOrgId, applyTime, reason, {});
+        };
+    });
+}
+
+}  // namespace OrganizationHooks

@@ -1,0 +1,9 @@
+#pragma once
+// Plugs the organisation features into the session and the notice list: re-reading member
+// phones after a pushed member change, the management information the notices ask for, and
+// the answers to an application to become a direct subordinate. Called once at start-up.
+namespace OrganizationHooks {
+
+void install();
+
+}  // namespace OrganizationHooks
