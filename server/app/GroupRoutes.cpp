@@ -103,10 +103,20 @@ int GroupModule::orgChatMode(const QString& orgId) {
     return mode.isValid() ? mode.toInt() : kChatModeNormal;
 }
 
-int GroupModule::orgMemberLevel(const QString& orgId, const QString& uid) {
+int orgMemberLevel(ServerDb& db, const QString& orgId, const QString& uid) {
     return db.value(QStringLiteral("SELECT level FROM org_members WHERE org_id = ? AND uid = ?"),
-                     {orgId, uid})
+                    {orgId, uid})
         .toInt();
+}
+
+bool orgLevelManages(int level) { return level >= GroupModule::kLevelCoAdmin; }
+
+bool orgLevelManagesMember(int ownLevel, int memberLevel) {
+    return orgLevelManages(ownLevel) && ownLevel > memberLevel;
+}
+
+int GroupModule::orgMemberLevel(const QString& orgId, const QString& uid) {
+    return pserver::orgMemberLevel(db, orgId, uid);
 }
 
 bool GroupModule::isQunMember(const QString& qid, const QString& uid) {
@@ -160,7 +170,6 @@ Reply GroupModule::routeSetOrgChatMode(const QString& me, const QVariantMap& bod
 }
 
 Reply GroupModule::routeContacts(const QString& me) {
-    const QString phoneKey = ctx.keyValue(QStringLiteral("phoneNumberKey"));
     QVariantList orgs;
     const auto myOrgs = db.rows(
         QStringLiteral("SELECT o.org_id, o.org_name, o.parent_id, o.create_time, m.level FROM orgs o "
@@ -170,41 +179,9 @@ Reply GroupModule::routeContacts(const QString& me) {
         const QString orgId = o[0].toString();
         const int myLevel = o[4].toInt();
         QVariantList users;
-        QVariantList phones;
-        const auto members = db.rows(
-            QStringLiteral("SELECT m.uid, m.level, m.join_time, u.phone, u.phone_visible "
-                           "FROM org_members m JOIN users u ON u.uid = m.uid WHERE m.org_id = ? "
-                           "ORDER BY m.level DESC, m.uid"),
-            {orgId});
-        for (const auto& m : members) {
-            const QString uid = m[0].toString();
-            QVariantMap member = ctx.person(uid);
-            member.insert(QStringLiteral("org_id"), orgId);
-            member.insert(QStringLiteral("org_user_level"), m[1].toInt());
-            member.insert(QStringLiteral("join_time"), m[2].toLongLong());
-            // The flag means stealth (1 hides the member and silences him in the chat);
-            // the server keeps no stealth state, so everyone is shown.
-            member.insert(QStringLiteral("org_user_visible"), 0);
-            users.append(member);
-            // A phone goes to those the member lets see it and to those above the member.
-            if (uid == me || m[4].toInt() == 1 || myLevel > m[1].toInt()) {
-                phones.append(QVariantMap{
-                    {QStringLiteral("uid"), uid},
-                    {QStringLiteral("phone"), ServerCrypto::scramble(phoneKey, m[3].toString())}});
-            }
-        }
-        const bool manager = myLevel >= 300;
-        const QVariantMap authority{
-            {QStringLiteral("see_org_info"), 1},
-            {QStringLiteral("see_org_user_list"), 1},
-            {QStringLiteral("belong_to_this_org"), 1},
-            {QStringLiteral("send_org_msg"), 1},
-            {QStringLiteral("see_higher_org_list"), 1},
-            {QStringLiteral("see_lower_org_list"), 1},
-            {QStringLiteral("see_lower_org_user_list"), manager ? 1 : 0},
-            {QStringLiteral("add_user"), manager ? 1 : 0},
-            {QStringLiteral("kick_user"), manager ? 1 : 0},
-        };
+        for (const QString& uid : orgMemberUids(ctx, orgId)) users.append(orgMemberObject(ctx, orgId, uid));
+        const QVariantList phones = orgPhonesFor(ctx, orgId, me);
+        const QVariantMap authority = orgAuthority(myLevel);
         const int lower = db.value(QStringLiteral("SELECT COUNT(*) FROM orgs WHERE parent_id = ?"),
                                     {orgId})
                               .toInt();

@@ -93,6 +93,7 @@ bool PellionServer::start(QString* error) {
     registerFriendsRoutes(*table_, context_);
     registerAnnouncementRoutes(*table_, context_);
     registerQunRoutes(*table_, context_);
+    registerOrgRoutes(*table_, context_);
     if (!context_.setupError.isEmpty()) {
         *error = context_.setupError;
         return false;

@@ -1,12 +1,14 @@
 #pragma once
 // The server's route modules: each registers its routes in the one route table (RouteTable.h
 // shows the pattern). PellionServer::start calls them in this order.
+#include <QtCore/QStringList>
 #include <QtCore/QVariantList>
 #include <QtCore/QVariantMap>
 
 namespace pserver {
 
 class RouteTable;
+class ServerDb;
 class ServerContext;
 
 void registerSessionRoutes(RouteTable& table, ServerContext& context);  // login chain, account
@@ -15,6 +17,20 @@ void registerChatRoutes(RouteTable& table, ServerContext& context);     // messa
 void registerFriendsRoutes(RouteTable& table, ServerContext& context);  // friends, requests
 void registerAnnouncementRoutes(RouteTable& table, ServerContext& context);  // announcements
 void registerQunRoutes(RouteTable& table, ServerContext& context);      // quns made by users
+void registerOrgRoutes(RouteTable& table, ServerContext& context);      // organisation members
+
+// A member's level in the organisation; 0 for a non-member (GroupRoutes.cpp).
+int orgMemberLevel(ServerDb& db, const QString& orgId, const QString& uid);
+// The one manager rule of every management route: a member manages above 299, and manages
+// another member only when also above that member's level (GroupRoutes.cpp).
+bool orgLevelManages(int level);
+bool orgLevelManagesMember(int ownLevel, int memberLevel);
+// A member's rights by level, as the app's rights record names them; a member as the app
+// stores him; the phones a viewer may see in an organisation (OrgRoutes.cpp).
+QVariantMap orgAuthority(int level);
+QVariantMap orgMemberObject(ServerContext& context, const QString& orgId, const QString& uid);
+QStringList orgMemberUids(ServerContext& context, const QString& orgId);
+QVariantList orgPhonesFor(ServerContext& context, const QString& orgId, const QString& viewer);
 
 // The user's friend groups with their friends, for the contact list of the group module.
 QVariantList friendGroupList(ServerContext& context, const QString& me);
