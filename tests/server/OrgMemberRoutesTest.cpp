@@ -1,0 +1,125 @@
+// The server's organisation member routes as a plain client meets them: the manager rule on
+// every management route, bad input refused, and what the members are told.
+#include <gtest/gtest.h>
+
+#include "ServerProcess.h"
+#include "ServerTestClient.h"
+
+using namespace servertest;
+
+namespace {
+
+class OrgMemberRoutesTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(server.start()) << server.output().toStdString(); }
+
+    struct Link {
+        std::unique_ptr<LinkClient> client = std::make_unique<LinkClient>();
+        QString uid;
+        std::optional<QVariantMap> call(const QString& route, QVariantMap body = {}) {
+            body.insert(QStringLiteral("my_uid"), uid);
+            body.insert(QStringLiteral("org_id"), body.value(QStringLiteral("org_id"), QStringLiteral("1")));
+            return client->request(route, body);
+        }
+        // The pushes of that type, their contents.
+        QList<QVariantMap> told(const QString& type) const {
+            QList<QVariantMap> out;
+            for (const auto& p : client->pushes())
+                if (p.value(QStringLiteral("type")) == type) out << p.value(QStringLiteral("content")).toMap();
+            return out;
+        }
+    };
+    // The n-th seeded person: 1 is the head, 2-4 co-managers, 5-10 VIPs, 11-20 ordinary members.
+    Link signIn(int n) {
+        Link l;
+        const QVariantMap data =
+            login(server.httpPort(), QStringLiteral("138%1").arg(n, 8, 10, QLatin1Char('0')), QStringLiteral("123456"));
+        l.uid = data.value(QStringLiteral("uid")).toString();
+        EXPECT_TRUE(l.client->open(server.wsPort()));
+        l.client->request(QStringLiteral("connector.entryHandler.connect"),
+                          {{QStringLiteral("token"), data.value(QStringLiteral("access_token"))}, {QStringLiteral("uid"), l.uid}});
+        return l;
+    }
+    static int code(const std::optional<QVariantMap>& reply) { return reply ? reply->value(QStringLiteral("code")).toInt() : -1; }
+    // uid:level of org 1 as the link lists it.
+    static QStringList levels(Link& l) {
+        QStringList out;
+        const auto reply = l.call(QStringLiteral("api.orgHandler.get_org_user_list"));
+        for (const QVariant& m : reply->value("data").toMap().value("zelta_list").toList()) {
+            if (m.toMap().value("org_user_level").toInt() >= 300)
+                out << m.toMap().value("uid").toString() + ":" + m.toMap().value("org_user_level").toString();
+        }
+        return out;
+    }
+
+    testsupport::ServerProcess server;
+};
+
+TEST_F(OrgMemberRoutesTest, TheManagerRuleHoldsOnEveryManagementRoute) {
+    Link head = signIn(1), co = signIn(2), vip = signIn(5), plain = signIn(11);
+    const QString level = QStringLiteral("api.orgHandler.change_org_user_level");
+    const QString remark = QStringLiteral("api.orgHandler.change_org_user_remark");
+    struct Case {
+        const char* what;
+        Link* who;
+        QString route;
+        QVariantMap body;
+        int code;
+    } cases[] = {
+        {"co-manager re-levels the head", &co, level, {{"opt_uid", "1001"}, {"org_user_level", "100"}}, 556},
+        {"co-manager re-levels a co-manager", &co, level, {{"opt_uid", "1003"}, {"org_user_level", "200"}}, 556},
+        {"co-manager raises a VIP to his own level", &co, level, {{"opt_uid", "1005"}, {"org_user_level", "300"}}, 556},
+        {"head makes someone head by re-levelling", &head, level, {{"opt_uid", "1011"}, {"org_user_level", "400"}}, 400},
+        {"a level as no number", &head, level, {{"opt_uid", "1011"}, {"org_user_level", "VIP"}}, 400},
+        {"another level", &head, level, {{"opt_uid", "1011"}, {"org_user_level", "250"}}, 400},
+        {"no such member", &head, level, {{"opt_uid", "9999"}, {"org_user_level", "200"}}, 556},
+        {"VIP removes a member", &vip, "api.orgHandler.kick_user_from_org", {{"opt_uid", "1011"}}, 556},
+        {"head removes himself", &head, "api.orgHandler.kick_user_from_org", {{"opt_uid", "1001"}}, 556},
+        {"VIP adds by uid", &vip, "api.orgHandler.add_users_to_org_contain_remark",
+         {{"user_list", QVariantList{QVariantMap{{"uid", "1002"}}}}}, 556},
+        {"member renames another", &plain, remark, {{"opt_uid", "1012"}, {"org_remark", "老张"}}, 556},
+        {"empty name card", &head, remark, {{"opt_uid", "1011"}, {"org_remark", "  "}}, 400},
+        {"name card too long", &head, remark, {{"opt_uid", "1011"}, {"org_remark", QString(21, QLatin1Char('x'))}}, 400},
+        {"co-manager hands the organisation over", &co, "api.orgHandler.attorn_org", {{"opt_uid", "1011"}}, 556},
+        {"co-manager shares the wallet", &co, "api.orgHandler.setShareWalletToLowerOrgAll", {{"is_enable", 1}}, 556},
+        {"a switch given as text", &head, "api.orgHandler.setOrgWhetherUseRecallPhone", {{"is_enable", "1"}}, 400},
+        {"unknown organisation", &head, "api.orgHandler.get_org_user_list", {{"org_id", "99"}}, 683},
+        {"own do-not-disturb as text", &plain, "api.orgHandler.set_no_disturb_in_org", {{"org_no_disturb", "1"}}, 400},
+        {"own name card", &plain, remark, {{"opt_uid", "1011"}, {"org_remark", "小李"}}, 200},
+        {"co-manager makes a member VIP", &co, level, {{"opt_uid", "1012"}, {"org_user_level", "200"}}, 200},
+    };
+    for (Case& c : cases) {
+        EXPECT_EQ(code(c.who->call(c.route, c.body)), c.code) << c.what;
+    }
+    EXPECT_EQ(levels(head), QStringList({"1001:400", "1002:300", "1003:300", "1004:300"})) << "no refused change landed";
+}
+
+TEST_F(OrgMemberRoutesTest, MembersAreToldOfLevelsRemovalAndHandOver) {
+    Link head = signIn(1), co = signIn(2), plain = signIn(11);
+    const auto made = head.call("api.orgHandler.change_org_user_level", {{"opt_uid", "1011"}, {"org_user_level", "200"}});
+    ASSERT_EQ(code(made), 200);
+    EXPECT_EQ(made->value("data").toMap().value("org_user_level"), 200);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !plain.told("notify_org_info").isEmpty(); }, 5000));
+    const QVariantMap rights = plain.told("notify_org_info").first().value("org_authority").toMap();
+    EXPECT_EQ(rights.value("promotional_activity"), 1);
+    EXPECT_EQ(rights.value("add_user"), 0);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !co.told("notify_org_user_level_changed").isEmpty(); }, 5000));
+    EXPECT_EQ(co.told("notify_org_user_level_changed").first().value("opt_uid"), "1011");
+    EXPECT_TRUE(head.told("notify_org_user_level_changed").isEmpty()) << "the one who acted has his reply";
+
+    ASSERT_EQ(code(head.call("api.orgHandler.kick_user_from_org", {{"opt_uid", "1011"}})), 200);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !plain.told("notify_user_leave_from_org").isEmpty(); }, 5000));
+    EXPECT_EQ(plain.told("notify_user_leave_from_org").first().value("opt_uid"), "1011");
+    EXPECT_EQ(code(plain.call("api.orgHandler.get_org_user_list")), 683);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !co.told("notify_user_leave_from_org").isEmpty(); }, 5000));
+
+    const auto handed = head.call("api.orgHandler.attorn_org", {{"opt_uid", "1002"}});
+    ASSERT_EQ(code(handed), 200);
+    EXPECT_GT(handed->value("data").toMap().value("time").toLongLong(), 1'600'000'000);
+    EXPECT_LT(handed->value("data").toMap().value("time").toLongLong(), 100'000'000'000) << "seconds";
+    EXPECT_EQ(levels(co), QStringList({"1002:400", "1001:300", "1003:300", "1004:300"}));
+    const auto info = co.call("api.orgHandler.getManageOrgInfo");
+    EXPECT_EQ(info->value("data").toMap().value("org_authority").toMap().value("attorn_org"), 1);
+}
+
+}  // namespace
