@@ -118,19 +118,9 @@ void closeChatAndMessages(const QString& orgId) {
 
 void mergeMembers(const QString& orgId, const QVariantList& members) {
     platform::runInPool([orgId, members] {
-        // One batch on the store's thread.
-        platform::store::ObjectStore::onStoreThread([&] {
-            const auto org = CD_OrganizationManager::getOrganizationByOrgId(orgId);
-            for (const QVariant& entry : members) {
-                const auto member = CD_OrganizationUserManager::saveWithDictionary(entry.toMap(), orgId);
-                if (!member) continue;
-                if (const auto user = member->user(); user && !user->phone().isEmpty()) {
-                    user->setMobile_no(user->phone());
-                    member->save();
-                }
-                if (org) org->addUsersObject(member);
-            }
-            if (org) org->save();
+        // One batch on the store's thread; a member's phone becomes his mobile number.
+        CD_OrganizationUserManager::saveWithDictionaries(members, orgId, [](CD_OrganizationUser& member) {
+            if (const auto user = member.user(); user && !user->phone().isEmpty()) user->setMobile_no(user->phone());
         });
         postOnMain(GetData::kPostContactRefreshOrganizationAll);
     });

@@ -83,6 +83,22 @@ CD_OrganizationUserManager::MemberPtr CD_OrganizationUserManager::saveWithDictio
     });
 }
 
+QList<CD_OrganizationUserManager::MemberPtr> CD_OrganizationUserManager::saveWithDictionaries(
+    const QVariantList& dics, const QString& reserve, const std::function<void(CD_OrganizationUser&)>& each) {
+    return platform::store::ObjectStore::onStoreThread([&]() -> QList<MemberPtr> {
+        QList<MemberPtr> members;
+        members.reserve(dics.size());
+        for (const QVariant& entry : dics) {
+            auto member = createWithDictionary(entry.toMap(), reserve);
+            if (!member) continue;
+            if (each) each(*member);
+            members.append(member);
+        }
+        if (!members.isEmpty()) store::saveAndWait();
+        return members;
+    });
+}
+
 CD_OrganizationUserManager::MemberPtr CD_OrganizationUserManager::getOrganizationUserByUid(
     const QString& uid, const QString& orgId) {
     return platform::store::ObjectStore::onStoreThread([&]() -> CD_OrganizationUserManager::MemberPtr {

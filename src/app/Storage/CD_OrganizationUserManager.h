@@ -3,6 +3,7 @@
 #include <QtCore/QList>
 #include <QtCore/QVariant>
 
+#include <functional>
 #include <memory>
 
 #include "CoreDataModelManagerBase.h"
@@ -23,6 +24,11 @@ public:
     static MemberPtr createWithDictionary(const QVariantMap& dic, const QString& reserve);
     // createWithDictionary and save, under the manager's lock. May be called from any thread.
     static MemberPtr saveWithDictionary(const QVariantMap& dic, const QString& reserve);
+    // Many members of one organisation in one batch: each filled as createWithDictionary does
+    // (and, when given, passed to `each`), then one save. Entries without a uid are skipped.
+    // May be called from any thread.
+    static QList<MemberPtr> saveWithDictionaries(const QVariantList& dics, const QString& reserve,
+                                                 const std::function<void(CD_OrganizationUser&)>& each = {});
 
     static MemberPtr getOrganizationUserByUid(const QString& uid, const QString& orgId);
     static QList<MemberPtr> getOrganizationUsersByUid(const QString& uid);

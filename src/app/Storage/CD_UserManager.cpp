@@ -105,6 +105,14 @@ std::shared_ptr<CD_User> CD_UserManager::createWithDictionary(const QVariantMap&
     });
 }
 
+void CD_UserManager::saveWithDictionaries(const QVariantList& dics) {
+    platform::store::ObjectStore::onStoreThread([&] {
+        bool any = false;
+        for (const QVariant& entry : dics) any = createWithDictionary(entry.toMap()) != nullptr || any;
+        if (any) platform::store::saveAndWait();
+    });
+}
+
 std::shared_ptr<CD_User> CD_UserManager::saveWithDictionary(const QVariantMap& dic) {
     return platform::store::ObjectStore::onStoreThread([&]() -> std::shared_ptr<CD_User> {
         if (!store::ObjectStore::defaultContext()) return nullptr;

@@ -20,6 +20,8 @@ public:
     static std::shared_ptr<CD_User> createWithDictionary(const QVariantMap& dic);
     // createWithDictionary and save; nullptr when no store is open.
     static std::shared_ptr<CD_User> saveWithDictionary(const QVariantMap& dic);
+    // Many people in one batch (one save); may be called from any thread.
+    static void saveWithDictionaries(const QVariantList& dics);
     static std::shared_ptr<CD_User> getUserByUid(const QString& uid);
     static std::shared_ptr<CD_User> getUserByMobileNo(const QString& mobileNo);
     static QList<std::shared_ptr<CD_User>> getAllUser();

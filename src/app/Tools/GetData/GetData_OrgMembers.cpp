@@ -75,14 +75,8 @@ void postOrgAllChanged() {
 }
 
 // Stores member dictionaries of one organisation in one batch on the store's thread.
-void storeMembers(GetData& data, const QString& orgId, const QVariantList& members) {
-    platform::store::ObjectStore::onStoreThread([&] {
-        for (const QVariant& entry : members) {
-            const QVariantMap member = entry.toMap();
-            data.getUserObjectFromUid(PNDictionary::stringForKey(member, QStringLiteral("uid")), orgId, member,
-                                      true, kOrgMemberRowType);
-        }
-    });
+void storeMembers(const QString& orgId, const QVariantList& members) {
+    CD_OrganizationUserManager::saveWithDictionaries(members, orgId);
 }
 
 }  // namespace
@@ -91,20 +85,19 @@ void GetData::getLeagueMembersListBy(const QString& orgId) {
     const QVariantMap body{{QStringLiteral("my_uid"), myUid()},
                            {QStringLiteral("opt_uid"), myUid()},
                            {QStringLiteral("org_id"), orgId}};
-    orgPlain(kOrgMemberList, body, [this](const QVariant& reply) {
+    orgPlain(kOrgMemberList, body, [](const QVariant& reply) {
         if (!RtData::isSuccessReply(reply)) return;
         const QVariantMap data = orgDataOf(reply);
         const QString org = PNDictionary::stringForKey(data, QStringLiteral("org_id"));
         // The numbers stay scrambled as the server sends them.
-        platform::store::ObjectStore::onStoreThread([&data] {
-            for (const QVariant& entry : data.value(QStringLiteral("org_user_phones")).toList()) {
-                CD_UserManager::saveWithDictionary(
-                    PNDictionary::replaceKeyFrom(entry.toMap(), QStringLiteral("phone"), QStringLiteral("mobile_no")));
-            }
-        });
+        QVariantList people;
+        for (const QVariant& entry : data.value(QStringLiteral("org_user_phones")).toList()) {
+            people.append(PNDictionary::replaceKeyFrom(entry.toMap(), QStringLiteral("phone"), QStringLiteral("mobile_no")));
+        }
+        CD_UserManager::saveWithDictionaries(people);
         const QVariantList members = data.value(QStringLiteral("zelta_list")).toList();
-        platform::runInPool([this, org, members] {
-            storeMembers(*this, org, members);
+        platform::runInPool([org, members] {
+            storeMembers(org, members);
             postOrgChanged(org);
             GetDataHooks::current().getOrgManageInfo(org);
             postOrgAllChanged();
@@ -117,11 +110,11 @@ void GetData::addOrgMemberByOrgId(const QString& orgId, const QVariantList& user
                            {QStringLiteral("org_id"), orgId},
                            {QStringLiteral("user_list"), users}};
     const qsizetype sent = users.size();
-    orgWithPanel(kOrgAddUsers, body, [this, orgId, sent, callback](const QVariant& reply) {
+    orgWithPanel(kOrgAddUsers, body, [orgId, sent, callback](const QVariant& reply) {
         RtData outcome = RtData::dataWithServerData(reply.toMap());
         if (outcome.status()) {
             const QVariantList added = orgDataOf(reply).value(QStringLiteral("user_list")).toList();
-            storeMembers(*this, orgId, added);
+            storeMembers(orgId, added);
             postOrgChanged(orgId);
             outcome.setMsg(kOrgAddedText.arg(sent).arg(added.size()));
         } else {
@@ -142,8 +135,8 @@ void GetData::addOrganizationMemberWithUid(const QString& uid, const QString& or
                            {QStringLiteral("org_id"), orgId},
                            {QStringLiteral("user_list"), list}};
     const qsizetype sent = list.size();
-    orgPlain(kOrgAddUsersWithRemark, body, [this, orgId, sent, callback](const QVariant& reply) {
-        platform::runInPool([this, orgId, sent, callback, reply] {
+    orgPlain(kOrgAddUsersWithRemark, body, [orgId, sent, callback](const QVariant& reply) {
+        platform::runInPool([orgId, sent, callback, reply] {
             RtData outcome = RtData::dataWithServerData(reply.toMap());
             if (outcome.status()) {
                 const QVariantMap data = orgDataOf(reply);
@@ -152,7 +145,7 @@ void GetData::addOrganizationMemberWithUid(const QString& uid, const QString& or
                     const auto org = CD_OrganizationManager::getOrganizationByOrgId(orgId);
                     if (!org) return;
                     org->setModify_time(qint64(PNDictionary::doubleForKey(data, QStringLiteral("time"))));
-                    storeMembers(*this, orgId, added);
+                    storeMembers(orgId, added);
                     // The members the server took, not the ones asked for.
                     org->setCount(org->count() + int(added.size()));
                     org->save();

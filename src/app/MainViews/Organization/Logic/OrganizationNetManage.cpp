@@ -103,13 +103,11 @@ void replyRequest(const QString& route, const QVariantMap& params, OrganizationN
 void storeMemberPhones(const QVariantMap& data) {
     const QVariantList phones = data.value(QStringLiteral("org_user_phones")).toList();
     if (phones.isEmpty()) return;
-    platform::store::ObjectStore::onStoreThread([&phones] {
-        for (const QVariant& entry : phones) {
-            const QVariantMap person =
-                PNDictionary::replaceKeyFrom(entry.toMap(), QStringLiteral("phone"), QStringLiteral("mobile_no"));
-            CD_UserManager::saveWithDictionary(person);
-        }
-    });
+    QVariantList people;
+    for (const QVariant& entry : phones) {
+        people.append(PNDictionary::replaceKeyFrom(entry.toMap(), QStringLiteral("phone"), QStringLiteral("mobile_no")));
+    }
+    CD_UserManager::saveWithDictionaries(people);
 }
 
 void ringOrVibration(const QStringList& orgIds, const QString& key, bool flag,
@@ -273,18 +271,7 @@ void OrganizationNetManage::searchOrganizationMemebers(const QString& uid, const
         const QVariantMap data = dataOf(reply);
         storeMemberPhones(data);
         if (!callback) return;
-        QList<std::shared_ptr<CD_OrganizationUser>> members;
-        platform::store::ObjectStore::onStoreThread([&] {
-            const auto org = CD_OrganizationManager::getOrganizationByOrgId(orgId);
-            for (const QVariant& entry : data.value(QStringLiteral("zelta_list")).toList()) {
-                auto member = CD_OrganizationUserManager::saveWithDictionary(entry.toMap(), orgId);
-                if (!member) continue;
-                if (org) org->addUsersObject(member);
-                members.append(member);
-            }
-            if (org) org->save();
-        });
-        callback(members);
+        callback(CD_OrganizationUserManager::saveWithDictionaries(data.value(QStringLiteral("zelta_list")).toList(), orgId));
     });
 }
 
