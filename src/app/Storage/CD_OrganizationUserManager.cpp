@@ -1,5 +1,7 @@
 #include "CD_OrganizationUserManager.h"
 
+#include <QtCore/QHash>
+
 #include <mutex>
 
 #include "CD_Organization.h"
@@ -86,15 +88,74 @@ CD_OrganizationUserManager::MemberPtr CD_OrganizationUserManager::saveWithDictio
 QList<CD_OrganizationUserManager::MemberPtr> CD_OrganizationUserManager::saveWithDictionaries(
     const QVariantList& dics, const QString& reserve, const std::function<void(CD_OrganizationUser&)>& each) {
     return platform::store::ObjectStore::onStoreThread([&]() -> QList<MemberPtr> {
-        QList<MemberPtr> members;
-        members.reserve(dics.size());
+        QList<QVariantMap> data;
+        QStringList uids;
+        data.reserve(dics.size());
         for (const QVariant& entry : dics) {
-            auto member = createWithDictionary(entry.toMap(), reserve);
-            if (!member) continue;
-            if (each) each(*member);
-            members.append(member);
+            QVariantMap d = entry.toMap();
+            const QString uid = resolveUid(d, true);
+            if (uid.isEmpty()) continue;
+            data.append(d);
+            uids.append(uid);
         }
-        if (!members.isEmpty()) store::saveAndWait();
+        if (data.isEmpty()) return {};
+        // The stored members and people of the list, each read in one query rather than one
+        // per entry.
+        bool membersRead = false, peopleRead = false;
+        QHash<QString, MemberPtr> members;
+        for (const auto& m : store::findAll<CD_OrganizationUser>(Attr(kOrgId) == text(reserve) && Attr(kUid).in(uids), {},
+                                                                 -1, &membersRead)) {
+            members.insert(m->uid(), m);
+        }
+        QHash<QString, std::shared_ptr<CD_User>> people;
+        for (const auto& u : store::findAll<CD_User>(Attr(kUid).in(uids), {}, -1, &peopleRead)) people.insert(u->uid(), u);
+        // Unreadable is not "not stored": new rows would be duplicates.
+        if (!membersRead || !peopleRead) return {};
+        const auto org = CD_OrganizationManager::getOrganizationByOrgId(reserve);
+        QList<MemberPtr> out;
+        out.reserve(data.size());
+        for (qsizetype i = 0; i < data.size(); ++i) {
+            const QVariantMap& d = data[i];
+            MemberPtr member = members.value(uids[i]);
+            if (!member) {
+                member = store::create<CD_OrganizationUser>();
+                if (!member) continue;
+                member->setOrg_id(text(reserve));
+                members.insert(uids[i], member);
+            }
+            const QString nameBefore = member->pinyin().isEmpty() ? QString() : member->displayName();
+            member->setCoreDataValueWithDictionary(d);
+            std::shared_ptr<CD_User> person = people.value(uids[i]);
+            if (person) {
+                CD_UserManager::fillUser(person, d);
+            } else {
+                person = CD_UserManager::createNoProtectWithDictionary(d);
+                if (person) people.insert(uids[i], person);
+            }
+            member->setUser(person);
+            if (!member->organization() && org) org->addUsersObject(member);
+            // The sort key is worked out again only for a name that changed.
+            if (const QString name = member->displayName(); nameBefore.isNull() || name != nameBefore) {
+                member->setPinyin(pinyinOf(name));
+            }
+            if (each) each(*member);
+            out.append(member);
+        }
+        store::saveAndWait();
+        return out;
+    });
+}
+
+QList<CD_OrganizationUserManager::MemberPtr> CD_OrganizationUserManager::getOrganizationUsersByOrgId(
+    const QString& orgId, QList<std::shared_ptr<CD_User>>* people) {
+    return platform::store::ObjectStore::onStoreThread([&]() -> QList<MemberPtr> {
+        const auto members = getOrganizationUsersByOrgId(orgId);
+        if (people && !members.isEmpty()) {
+            QStringList uids;
+            uids.reserve(members.size());
+            for (const auto& m : members) uids.append(m->uid());
+            *people = store::findAll<CD_User>(Attr(kUid).in(uids));
+        }
         return members;
     });
 }

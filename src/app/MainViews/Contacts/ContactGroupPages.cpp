@@ -77,7 +77,9 @@ QString ContactHView_Org::headerId() const { return org_ ? org_->org_id() : QStr
 
 void ContactHView_Org::updateContactHView() {
     users().clear();
-    for (const auto& row : CD_OrganizationUserManager::getOrganizationUsersByOrgId(org_->org_id())) users().append(row);
+    for (const auto& row : CD_OrganizationUserManager::getOrganizationUsersByOrgId(org_->org_id(), &people_)) {
+        users().append(row);
+    }
     updateUserStatus();
     setIconImages(ownStandingIcons(*org_));
     setName(org_->org_name());

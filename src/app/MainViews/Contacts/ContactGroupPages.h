@@ -9,6 +9,7 @@
 
 class CD_Organization;
 class CD_Qun;
+class CD_User;
 
 class ContactHView_Org : public ContactHView_Base {
     Q_OBJECT
@@ -23,6 +24,8 @@ public:
 
 private:
     std::shared_ptr<CD_Organization> org_;
+    // The members' people, read with them and held while the rows show them.
+    QList<std::shared_ptr<CD_User>> people_;
 };
 
 class ContactHView_Qun : public ContactHView_Base {

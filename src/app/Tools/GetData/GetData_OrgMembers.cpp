@@ -43,7 +43,6 @@ const QString kOrgAttornFailText = QStringLiteral("转让失败，请重试！")
 const QString kOrgRemarkDoneText = QStringLiteral("更新备注成功！");
 const QString kOrgManageFailedObject = QStringLiteral("set organization manage failed");
 const QString kOrgAlertTitle = QStringLiteral("温馨提示");
-constexpr int kOrgMemberRowType = 2;
 
 QVariantMap orgDataOf(const QVariant& reply) { return reply.toMap().value(QStringLiteral("data")).toMap(); }
 

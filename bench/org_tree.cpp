@@ -1,0 +1,285 @@
+// Organisations at size: the contacts tab's organisations page over 20,000 members in 50
+// organisations (every header's members read, counted and put in display order, with the
+// own-standing icons) against a bare SELECT of the same members sorted by organisation and
+// pinyin; and 5,000 members of a member-list reply stored in one batch against bare creation
+// of the same records with one save.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
+#include <QtWidgets/QApplication>
+
+#include <cstdio>
+#include <vector>
+
+#include "MainViews/Contacts/ContactGroupPages.h"
+#include "MainViews/Contacts/Logic/UserHelper.h"
+#include "MeanTimeReporter.h"
+#include "Storage/CD_Organization.h"
+#include "Storage/CD_OrganizationManager.h"
+#include "Storage/CD_OrganizationUser.h"
+#include "Storage/CD_OrganizationUserManager.h"
+#include "Storage/CD_User.h"
+#include "Storage/CD_User_AuthrizeManageInfo.h"
+#include "Storage/CD_User_ConfigInfo.h"
+#include "Storage/CD_User_ManageAuthority.h"
+#include "Storage/CD_User_MapInfo.h"
+#include "Storage/CD_User_OrgManageInfo.h"
+#include "Storage/CD_User_UserCreateInfo.h"
+#include "Storage/CoreDataModelManagerBase.h"
+#include "Storage/StorageSession.h"
+#include "Tools/GetData/GetData.h"
+#include "foundation/UserDefaults.h"
+#include "store/ObjectStore.h"
+
+namespace {
+
+constexpr int kTreeOrgs = 50;
+constexpr int kTreeMembers = 20000;
+constexpr int kStoredMembers = 5000;
+const QString kTreeMe = QStringLiteral("1");
+const char* const kTreeSyllables[] = {"zhang", "wang", "li", "zhao", "chen", "liu", "yang", "huang", "zhou", "wu"};
+
+QVariantMap memberDictionary(int i, int level) {
+    return {{"uid", QString::number(100000 + i)},
+            {"nickname", QStringLiteral("%1 %2 成员%3")
+                             .arg(QLatin1String(kTreeSyllables[i % 10]), QLatin1String(kTreeSyllables[(i / 10) % 10]))
+                             .arg(i)},
+            {"status", i % 7 == 0 ? 1 : 0},
+            {"org_user_level", level}};
+}
+
+bool fillTree() {
+    const int levels[] = {100, 200, 300, 100, 200};
+    for (int o = 0; o < kTreeOrgs; ++o) {
+        const QString orgId = QString::number(o + 1);
+        CD_OrganizationManager::saveWithDictionary(
+            {{"org_id", orgId}, {"org_name", QStringLiteral("组织%1").arg(o)}, {"count", kTreeMembers / kTreeOrgs}});
+        QVariantList members;
+        members.append(QVariantMap{{"uid", kTreeMe}, {"nickname", "我"}, {"org_user_level", 400}});
+        for (int i = o; i < kTreeMembers; i += kTreeOrgs) members.append(memberDictionary(i, levels[i % 5]));
+        if (CD_OrganizationUserManager::saveWithDictionaries(members, orgId).isEmpty()) return false;
+    }
+    return true;
+}
+
+// What the page does for a full rebuild: the organisations in display order, one header each
+// with its members counted and sorted and the own standing.
+void BM_OrganisationsPage(benchmark::State& state) {
+    for (auto _ : state) {
+        int rows = 0;
+        for (const auto& org : UserHelper::sortedOrganizationsWithOrganizations(CD_OrganizationManager::getAllOrganizations())) {
+            ContactHView_Org header(org);
+            rows += int(header.users().size());
+        }
+        benchmark::DoNotOptimize(rows);
+    }
+}
+
+void BM_BareSortedSelect(benchmark::State& state) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(platform::store::ObjectStore::defaultContext()->filePath().toUtf8().constData(), &db,
+                    SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT m.uid, m.org_id, m.org_user_level, u.nickname, u.pinyin, u.status "
+                       "FROM CD_OrganizationUser m JOIN CD_User u ON u._pk = m.user "
+                       "ORDER BY m.org_id, m.org_user_level DESC, u.pinyin",
+                       -1, &select, nullptr);
+    struct Row {
+        QString uid, orgId, name, pinyin;
+        int level, status;
+    };
+    for (auto _ : state) {
+        std::vector<Row> rows;
+        rows.reserve(kTreeMembers + kTreeOrgs);
+        while (sqlite3_step(select) == SQLITE_ROW) {
+            auto text = [&](int c) {
+                return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(select, c)),
+                                         sqlite3_column_bytes(select, c));
+            };
+            rows.push_back({text(0), text(1), text(3), text(4), sqlite3_column_int(select, 2),
+                            sqlite3_column_int(select, 5)});
+        }
+        sqlite3_reset(select);
+        benchmark::DoNotOptimize(rows.data());
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+}
+
+// The same, reading every column of both records as the store keeps them.
+void BM_BareSortedSelectFullRows(benchmark::State& state) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(platform::store::ObjectStore::defaultContext()->filePath().toUtf8().constData(), &db,
+                    SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT m.*, u.* FROM CD_OrganizationUser m JOIN CD_User u ON u._pk = m.user "
+                       "ORDER BY m.org_id, m.org_user_level DESC, u.pinyin",
+                       -1, &select, nullptr);
+    for (auto _ : state) {
+        std::vector<QVariantList> rows;
+        rows.reserve(kTreeMembers + kTreeOrgs);
+        const int columns = sqlite3_column_count(select);
+        while (sqlite3_step(select) == SQLITE_ROW) {
+            QVariantList row;
+            row.reserve(columns);
+            for (int c = 0; c < columns; ++c) {
+                switch (sqlite3_column_type(select, c)) {
+                case SQLITE_INTEGER: row.append(sqlite3_column_int64(select, c)); break;
+                case SQLITE_FLOAT: row.append(sqlite3_column_double(select, c)); break;
+                case SQLITE_NULL: row.append(QVariant()); break;
+                default:
+                    row.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(select, c)),
+                                                 sqlite3_column_bytes(select, c)));
+                }
+            }
+            rows.push_back(std::move(row));
+        }
+        sqlite3_reset(select);
+        benchmark::DoNotOptimize(rows.data());
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+}
+
+int& batchRound() {
+    static int round = 0;
+    return round;
+}
+
+QVariantList replyMembers(int round) {
+    QVariantList members;
+    for (int i = 0; i < kStoredMembers; ++i) members.append(memberDictionary(1'000'000 * (round + 1) + i, 100));
+    return members;
+}
+
+void BM_StoreMemberBatch(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int round = ++batchRound();
+        const QString orgId = QStringLiteral("batch%1").arg(round);
+        CD_OrganizationManager::saveWithDictionary({{"org_id", orgId}, {"org_name", orgId}});
+        const QVariantList members = replyMembers(round);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(CD_OrganizationUserManager::saveWithDictionaries(members, orgId).size());
+    }
+}
+
+// The same records made field by field and saved once, without look-ups: the person with
+// its six parts and the member with its sort key.
+void BM_BareCreateAndSave(benchmark::State& state) {
+    namespace store = platform::store;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int round = ++batchRound();
+        const QString orgId = QStringLiteral("batch%1").arg(round);
+        const auto org = CD_OrganizationManager::saveWithDictionary({{"org_id", orgId}, {"org_name", orgId}});
+        const QVariantList members = replyMembers(round);
+        state.ResumeTiming();
+        for (const QVariant& entry : members) {
+            const QVariantMap d = entry.toMap();
+            // A person is stored with its six parts, as every person record is.
+            auto user = store::create<CD_User>();
+            user->setUid(d.value("uid").toString());
+            user->setNickname(d.value("nickname").toString());
+            user->setAuthrizeManagInfo(store::create<CD_User_AuthrizeManageInfo>());
+            user->setManageAuthority(store::create<CD_User_ManageAuthority>());
+            user->setMapInfo(store::create<CD_User_MapInfo>());
+            user->setOrgManageInfo(store::create<CD_User_OrgManageInfo>());
+            user->setUserCreateInfo(store::create<CD_User_UserCreateInfo>());
+            user->setUserConfigInfo(store::create<CD_User_ConfigInfo>());
+            auto member = store::create<CD_OrganizationUser>();
+            member->setUid(d.value("uid").toString());
+            member->setOrg_id(orgId);
+            member->setOrg_user_level(d.value("org_user_level").toInt());
+            member->setUser(user);
+            // The display order's key is part of the record.
+            member->setPinyin(CoreDataModelManagerBase::pinyinOf(d.value("nickname").toString()));
+            org->addUsersObject(member);
+        }
+        store::saveAndWait();
+    }
+}
+
+void BM_X_Fetch(benchmark::State& state) {
+    for (auto _ : state) {
+        int rows = 0;
+        for (const auto& org : CD_OrganizationManager::getAllOrganizations())
+            rows += CD_OrganizationUserManager::getOrganizationUsersByOrgId(org->org_id()).size();
+        benchmark::DoNotOptimize(rows);
+    }
+}
+void BM_X_FetchOnline(benchmark::State& state) {
+    for (auto _ : state) {
+        int rows = 0;
+        for (const auto& org : CD_OrganizationManager::getAllOrganizations())
+            for (const auto& m : CD_OrganizationUserManager::getOrganizationUsersByOrgId(org->org_id())) rows += m->online();
+        benchmark::DoNotOptimize(rows);
+    }
+}
+void BM_X_FetchSort(benchmark::State& state) {
+    for (auto _ : state) {
+        int rows = 0;
+        for (const auto& org : CD_OrganizationManager::getAllOrganizations()) {
+            auto l = CD_OrganizationUserManager::getOrganizationUsersByOrgId(org->org_id());
+            UserHelper::sortUsersWithUsers(l, 0x02);
+            rows += l.size();
+        }
+        benchmark::DoNotOptimize(rows);
+    }
+}
+void BM_X_Icons(benchmark::State& state) {
+    for (auto _ : state) {
+        int rows = 0;
+        for (const auto& org : CD_OrganizationManager::getAllOrganizations()) rows += ContactHView_Org::ownStandingIcons(*org).size();
+        benchmark::DoNotOptimize(rows);
+    }
+}
+void BM_X_SortedOrgs(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(UserHelper::sortedOrganizationsWithOrganizations(CD_OrganizationManager::getAllOrganizations()).size());
+    }
+}
+void BM_X_Pinyin(benchmark::State& state) {
+    for (auto _ : state) {
+        int n = 0;
+        for (int i = 0; i < kStoredMembers; ++i) n += CoreDataModelManagerBase::pinyinOf(memberDictionary(2000000 + i, 100).value("nickname").toString()).size();
+        benchmark::DoNotOptimize(n);
+    }
+}
+BENCHMARK(BM_OrganisationsPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareSortedSelect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareSortedSelectFullRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreMemberBatch)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BareCreateAndSave)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir home;
+    qputenv("PELLION_HOME", home.path().toLocal8Bit());
+    platform::UserDefaults::reloadStandard();
+    StorageSession::setMyUidProvider([] { return kTreeMe; });
+    GetData::data().setMyUid(kTreeMe);
+    if (!CoreDataModelManagerBase::setupStoreForUid(kTreeMe) || !fillTree()) return 1;
+    benchmark::Initialize(&argc, argv);
+    MeanTimeReporter summary;
+    benchmark::RunSpecifiedBenchmarks(&summary);
+    const auto& t = summary.timePerRun;
+    if (t.count("BM_OrganisationsPage") && t.count("BM_BareSortedSelect"))
+        std::printf("\norganisations page of %d members in %d organisations / bare sorted SELECT: %.2fx\n",
+                    kTreeMembers, kTreeOrgs, t.at("BM_OrganisationsPage") / t.at("BM_BareSortedSelect"));
+    if (t.count("BM_OrganisationsPage") && t.count("BM_BareSortedSelectFullRows"))
+        std::printf("the same / bare sorted SELECT of every column of both records: %.2fx\n",
+                    t.at("BM_OrganisationsPage") / t.at("BM_BareSortedSelectFullRows"));
+    if (t.count("BM_StoreMemberBatch") && t.count("BM_BareCreateAndSave"))
+        std::printf("storing %d members in one batch / bare create and save: %.2fx\n", kStoredMembers,
+                    t.at("BM_StoreMemberBatch") / t.at("BM_BareCreateAndSave"));
+    platform::store::ObjectStore::cleanUp();
+    return 0;
+}
