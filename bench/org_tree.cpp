@@ -204,52 +204,6 @@ void BM_BareCreateAndSave(benchmark::State& state) {
     }
 }
 
-void BM_X_Fetch(benchmark::State& state) {
-    for (auto _ : state) {
-        int rows = 0;
-        for (const auto& org : CD_OrganizationManager::getAllOrganizations())
-            rows += CD_OrganizationUserManager::getOrganizationUsersByOrgId(org->org_id()).size();
-        benchmark::DoNotOptimize(rows);
-    }
-}
-void BM_X_FetchOnline(benchmark::State& state) {
-    for (auto _ : state) {
-        int rows = 0;
-        for (const auto& org : CD_OrganizationManager::getAllOrganizations())
-            for (const auto& m : CD_OrganizationUserManager::getOrganizationUsersByOrgId(org->org_id())) rows += m->online();
-        benchmark::DoNotOptimize(rows);
-    }
-}
-void BM_X_FetchSort(benchmark::State& state) {
-    for (auto _ : state) {
-        int rows = 0;
-        for (const auto& org : CD_OrganizationManager::getAllOrganizations()) {
-            auto l = CD_OrganizationUserManager::getOrganizationUsersByOrgId(org->org_id());
-            UserHelper::sortUsersWithUsers(l, 0x02);
-            rows += l.size();
-        }
-        benchmark::DoNotOptimize(rows);
-    }
-}
-void BM_X_Icons(benchmark::State& state) {
-    for (auto _ : state) {
-        int rows = 0;
-        for (const auto& org : CD_OrganizationManager::getAllOrganizations()) rows += ContactHView_Org::ownStandingIcons(*org).size();
-        benchmark::DoNotOptimize(rows);
-    }
-}
-void BM_X_SortedOrgs(benchmark::State& state) {
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(UserHelper::sortedOrganizationsWithOrganizations(CD_OrganizationManager::getAllOrganizations()).size());
-    }
-}
-void BM_X_Pinyin(benchmark::State& state) {
-    for (auto _ : state) {
-        int n = 0;
-        for (int i = 0; i < kStoredMembers; ++i) n += CoreDataModelManagerBase::pinyinOf(memberDictionary(2000000 + i, 100).value("nickname").toString()).size();
-        benchmark::DoNotOptimize(n);
-    }
-}
 BENCHMARK(BM_OrganisationsPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareSortedSelect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareSortedSelectFullRows)->Unit(benchmark::kMillisecond);
