@@ -1,0 +1,161 @@
+// The organisation screens as a person meets them: the organisations page's header with the
+// own standing and its function menu, a member row's menu down to the level confirmation, and
+// the members-by-level screen with its sections and where its rows offer management.
+#include <gtest/gtest.h>
+
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+
+#include "../contacts/ContactsTestSupport.h"
+#include "AlertChecks.h"
+#include "Foundation/PNColor.h"
+#include "MainViews/Contacts/ContactCell_ORG.h"
+#include "MainViews/Contacts/ContactGroupPages.h"
+#include "MainViews/Contacts/Contact_VC.h"
+#include "MainViews/Organization/Organization_MemberList_VC.h"
+#include "Storage/CD_Organization.h"
+#include "Storage/CD_OrganizationManager.h"
+#include "Widgets/AlertView_Choose.h"
+#include "Widgets/AlertView_Manager.h"
+#include "Widgets/UITableViewEx.h"
+#include "ui/NavigationController.h"
+#include "ui/Window.h"
+
+using namespace contactstest;
+
+namespace {
+
+class OrgScreensTest : public SignedInTest {
+protected:
+    std::unique_ptr<platform::Window> window;
+
+    void SetUp() override {
+        SignedInTest::SetUp();
+        PNColor::reloadShared();
+        AlertView_Manager::shared().removeAllAlertViews();
+        window = std::make_unique<platform::Window>();
+        CD_OrganizationManager::saveWithDictionary({{"org_id", "o1"}, {"org_name", "总部"}, {"chat_mode", 2}});
+        mine = member(kMe, "o1", "wo", true, true, 300);
+        mine->setOrg_no_disturb(true);
+        mine->save();
+        member("1002", "o1", "zhang", true, true, 400);
+        member("1011", "o1", "li", false, false, 100);
+    }
+    void TearDown() override {
+        AlertView_Manager::shared().removeAllAlertViews();
+        ContactORG_View::seams() = {};
+        window.reset();
+        testsupport::spin(10);
+        SignedInTest::TearDown();
+    }
+    template <typename T>
+    T* show(T* screen) {
+        window->setRootViewController(new platform::NavigationController(screen));
+        window->show();
+        QApplication::processEvents();
+        testsupport::spin(10);
+        return screen;
+    }
+    // Which of these items the newest choice alert offers.
+    static QStringList offered(const QStringList& candidates) {
+        QStringList out;
+        auto* menu = testsupport::lastAlertOf<AlertView_Choose>();
+        if (!menu) return out;
+        for (const QString& item : candidates)
+            if (menu->itemButtonWithItem(item)) out << item;
+        return out;
+    }
+    static void choose(const QString& item) {
+        auto* menu = testsupport::lastAlertOf<AlertView_Choose>();
+        ASSERT_TRUE(menu);
+        menu->executeCallBackWithValue(item);
+        testsupport::spin(5);
+    }
+
+    std::shared_ptr<CD_OrganizationUser> mine;
+};
+
+TEST_F(OrgScreensTest, HeaderShowsTheOwnStandingAndItsMenuFollowsTheLevel) {
+    auto* tab = show(new Contact_VC);
+    ContactORG_View* page = tab->orgView();
+    tab->pageBar()->setSelectedIndex(1);
+    QApplication::processEvents();
+    ASSERT_TRUE(page->isViewLoaded());
+    ASSERT_EQ(page->headerViews().size(), 1);
+    auto* header = qobject_cast<ContactHView_Org*>(page->headerViews().first());
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->countLbl()->text(), "2/3") << "online of the stored members, not the server's count";
+    EXPECT_EQ(ContactHView_Org::ownStandingIcons(*header->organization()).size(), 3)
+        << "co-manager picture, do-not-disturb, meeting mode";
+
+    int massMessages = 0;
+    ContactORG_View::seams().openMassMessage = [&](const QString&) { ++massMessages; };
+    page->contactHeaderViewLongTouched(header, 0);
+    const QStringList all{"组织详情", "添加组织成员", "创建会议活动", "群发Pellion消息", "批量申请地图关注", "批量解除地图关注"};
+    EXPECT_EQ(offered(all), all);
+    choose("群发Pellion消息");
+    EXPECT_EQ(testsupport::shownAlertMessages(), QStringList{"已设置免打扰，不能发起一对一聊天"});
+    EXPECT_EQ(massMessages, 0);
+}
+
+TEST_F(OrgScreensTest, MemberMenuDownToTheLevelConfirmation) {
+    const auto ordinary = CD_OrganizationUserManager::getOrganizationUserByUid("1011", "o1");
+    ContactCell_ORG::showMemberMenu(ordinary);
+    const QStringList all{"拨打Pellion电话", "修改组织备注名", "改变组织身份", "移出组织", "授权组织创建员", "申请地图关注"};
+    EXPECT_EQ(offered(all), QStringList({"拨打Pellion电话", "修改组织备注名", "改变组织身份", "移出组织", "申请地图关注"}));
+    choose("改变组织身份");
+    EXPECT_EQ(offered({"设置为主管", "设置为协管", "设置为VIP", "设置为普通成员"}), QStringList{"设置为VIP"});
+    choose("设置为VIP");
+    EXPECT_EQ(testsupport::shownAlertMessages(), QStringList{"您确定设置用户1011为VIP吗？"});
+
+    AlertView_Manager::shared().removeAllAlertViews();
+    ContactCell_ORG::showMemberMenu(CD_OrganizationUserManager::getOrganizationUserByUid("1002", "o1"));
+    EXPECT_EQ(offered(all), QStringList({"拨打Pellion电话", "申请地图关注"})) << "no management of the head";
+    AlertView_Manager::shared().removeAllAlertViews();
+    ContactCell_ORG::showMemberMenu(mine);
+    EXPECT_EQ(offered(all), QStringList{"修改组织备注名"}) << "one's own row";
+}
+
+TEST_F(OrgScreensTest, MembersByLevelAndWhereRowsOfferManagement) {
+    auto* screen = new Organization_MemberList_VC;
+    screen->setUid(kMe);
+    screen->setOrgId("o1");
+    screen->setOpt_org_id("o1");
+    show(screen);
+    EXPECT_EQ(screen->title(), "组织成员");
+    auto* table = screen->userTableView();
+    ASSERT_TRUE(table);
+    QStringList sections;
+    for (int s = 0; s < Organization_MemberList_VC::kSectionCount; ++s) {
+        QStringList uids;
+        for (const auto& m : screen->sectionMembers(s)) uids << m->uid();
+        sections << screen->headerTitle(s) + ":" + uids.join(',');
+        EXPECT_EQ(screen->heightForHeader(table, s), uids.isEmpty() ? 0 : 30) << s;
+    }
+    EXPECT_EQ(sections, QStringList({"主管:1002", "协管:1001", "VIP:", "普通成员:1011"}));
+    auto* cell = qobject_cast<ContactCell_ORG*>(screen->cellForRow(table, {3, 0}));
+    ASSERT_TRUE(cell);
+    EXPECT_TRUE(cell->attachLongClick()) << "the viewer's own organisation";
+    EXPECT_EQ(cell->nameLbl()->text(), "用户1011");
+
+    // A member stored with another level is not listed; a promotion moves the member.
+    member("1012", "o1", "wu", false, false, 150);
+    CD_OrganizationUserManager::getOrganizationUserByUid("1011", "o1")->setOrg_user_level(200);
+    platform::NotificationCenter::defaultCenter().post(GetData::kPostContactRefreshOrganization, QStringLiteral("o1"));
+    EXPECT_EQ(screen->sectionMembers(2).size(), 1);
+    EXPECT_TRUE(screen->sectionMembers(3).isEmpty());
+
+    auto* other = new Organization_MemberList_VC;
+    other->setUid(kMe);
+    other->setOrgId("o2");
+    other->setOpt_org_id("o1");
+    platform::Window second;
+    second.setRootViewController(new platform::NavigationController(other));
+    second.show();
+    QApplication::processEvents();
+    auto* foreign = qobject_cast<ContactCell_ORG*>(other->cellForRow(other->userTableView(), {0, 0}));
+    ASSERT_TRUE(foreign);
+    EXPECT_FALSE(foreign->attachLongClick()) << "another organisation's list manages no one";
+}
+
+}  // namespace
