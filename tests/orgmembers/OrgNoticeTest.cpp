@@ -167,6 +167,20 @@ TEST_F(OrgNoticeTest, AnotherMemberLeavingKeepsTheOrganisation) {
     EXPECT_TRUE(server.waitForFrame("api.orgHandler.getManageOrgInfo")) << "the rights are asked for again";
 }
 
+TEST_F(OrgNoticeTest, NoticesOfAnOrganisationNotKeptAddNothing) {
+    QStringList* changed = record("postOrganizationUserStatusChanged");
+    handle(&NoticeCategoryManage_Notice::handleOrganizationUserStatusChanged,
+           {{"org_id", "o9"}, {"uid", "1011"}, {"status", 1}, {"org_user_level", 100}});
+    handle(&NoticeCategoryManage_Notice::handleUserLeaveOrg,
+           {{"org_info", orgInfo("o9", "别人的组织")},
+            {"org_user_info", QVariantMap{{"uid", "1011"}, {"nickname", "李四"}}},
+            {"my_uid", "1002"},
+            {"opt_uid", "1011"}});
+    EXPECT_EQ(CD_OrganizationManager::getOrganizationByOrgId("o9"), nullptr);
+    EXPECT_TRUE(CD_OrganizationUserManager::getOrganizationUsersByOrgId("o9").isEmpty());
+    EXPECT_TRUE(changed->isEmpty());
+}
+
 TEST_F(OrgNoticeTest, BulkMembersMergeOrFetch) {
     const QVariantList listed{QVariantMap{{"uid", "1005"}, {"org_user_level", 200}, {"phone", "c2NyYW1ibGVk"}}};
     // Reset for an organisation the user is not in: merged, no full fetch, nothing deleted.

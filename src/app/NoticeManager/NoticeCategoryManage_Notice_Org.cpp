@@ -247,7 +247,10 @@ void NoticeCategoryManage_Notice::handleDismissSubordinate(const QVariantMap& co
 
 void NoticeCategoryManage_Notice::handleOrganizationUserStatusChanged(const QVariantMap& content,
                                                                       const NoticeCategory_New&) {
-    const auto member = CD_OrganizationUserManager::saveWithDictionary(content, str(content, "org_id"));
+    // A member of an organisation the user does not keep is no one to him.
+    const QString orgId = str(content, "org_id");
+    if (!CD_OrganizationManager::getOrganizationByOrgId(orgId)) return;
+    const auto member = CD_OrganizationUserManager::saveWithDictionary(content, orgId);
     if (member) post(kOrgUserStatusChanged, QVariant::fromValue(member));
 }
 
@@ -340,11 +343,11 @@ void NoticeCategoryManage_Notice::excuteUserLeaveFromOrgLogic(const QVariantMap&
         return;
     }
     const auto org = CD_OrganizationManager::getOrganizationByOrgId(orgId);
+    // Another member leaving an organisation the user does not keep changes nothing here.
+    if (!org) return;
     if (const auto member = CD_OrganizationUserManager::getOrganizationUserByUid(leaver, orgId)) {
-        if (org) {
-            org->removeUsersObject(member);
-            org->save();
-        }
+        org->removeUsersObject(member);
+        org->save();
         member->deleteObject();
     }
     for (const auto& activity : CD_ActivityManager::getActivityByOrgId(orgId)) {
