@@ -33,9 +33,11 @@ ContactHView_Activity::ContactHView_Activity(const std::shared_ptr<CD_Activity>&
 QString ContactHView_Activity::headerId() const { return activity_ ? activity_->activity_id() : QString(); }
 
 void ContactHView_Activity::updateContactHView() {
-    users().clear();
+    setUsers({});
     if (!activity_) return;
-    for (const auto& row : activity_->users()) users().append(row);
+    Rows rows;
+    for (const auto& row : activity_->users()) rows.append(row);
+    setUsers(std::move(rows));
     updateUserStatus();
     QList<QImage> icons;
     if (activity_->create_uid() == GetData::data().myUid()) icons << ContactCell_User::ownerBadgeImage();

@@ -59,9 +59,11 @@ ContactHView_Friend::ContactHView_Friend(const std::shared_ptr<CD_FriendGroup>& 
 QString ContactHView_Friend::headerId() const { return friendGroup_ ? friendGroup_->gid() : QString(); }
 
 void ContactHView_Friend::updateContactHView() {
-    users().clear();
+    setUsers({});
     if (friendGroup_) {
-        for (const auto& row : friendGroup_->users()) users().append(row);
+        Rows rows;
+        for (const auto& row : friendGroup_->users()) rows.append(row);
+        setUsers(std::move(rows));
         setName(friendGroup_->group_name());
     }
     updateUserStatus();

@@ -76,10 +76,11 @@ ContactHView_Org::ContactHView_Org(const std::shared_ptr<CD_Organization>& org, 
 QString ContactHView_Org::headerId() const { return org_ ? org_->org_id() : QString(); }
 
 void ContactHView_Org::updateContactHView() {
-    users().clear();
+    Rows rows;
     for (const auto& row : CD_OrganizationUserManager::getOrganizationUsersByOrgId(org_->org_id(), &people_)) {
-        users().append(row);
+        rows.append(row);
     }
+    setUsers(std::move(rows));
     updateUserStatus();
     setIconImages(ownStandingIcons(*org_));
     setName(org_->org_name());
@@ -113,8 +114,9 @@ ContactHView_Qun::ContactHView_Qun(const std::shared_ptr<CD_Qun>& qun, QWidget* 
 QString ContactHView_Qun::headerId() const { return qun_ ? qun_->qid() : QString(); }
 
 void ContactHView_Qun::updateContactHView() {
-    users().clear();
-    for (const auto& row : qun_->users()) users().append(row);
+    Rows rows;
+    for (const auto& row : qun_->users()) rows.append(row);
+    setUsers(std::move(rows));
     updateUserStatus();
     QList<QImage> icons;
     if (qun_->uid() == GetData::data().myUid()) icons << ContactCell_User::ownerBadgeImage();

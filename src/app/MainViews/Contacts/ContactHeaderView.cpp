@@ -56,13 +56,24 @@ void ContactHViewContent::setFrame(const QRectF& frame) {
 
 // --- ContactHeaderView ---
 
-ContactHeaderView::ContactHeaderView(const QSizeF& size, QWidget* parent) : QWidget(parent) {
+ContactHeaderView::ContactHeaderView(const QSizeF& size, QWidget* parent) : QWidget(parent), size_(size) {
     PNView::setFrame(this, QRectF(QPointF(0, 0), size));
+}
+
+void ContactHeaderView::setVisible(bool visible) {
+    if (visible) ensureBuilt();
+    QWidget::setVisible(visible);
+}
+
+void ContactHeaderView::ensureBuilt() {
+    if (built_) return;
+    built_ = true;
+    const QSizeF size = size_;
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QStringLiteral("ContactHeaderView { background-color: %1; }")
                       .arg(PNString::color(PNColor::c()->pn_tongxunlu_header_bg()).name()));
     arrowView_ = new QLabel(this);
-    arrowView_->setPixmap(headerArrowImage(false));
+    arrowView_->setPixmap(headerArrowImage(opened_));
     PNView::setSize(arrowView_, QSizeF(kArrowSize, kArrowSize));
     PNView::setPosition_0_m(arrowView_, QPointF(kHeaderArrowLeft, size.height() / 2));
     rightView();
@@ -77,9 +88,18 @@ ContactHeaderView::ContactHeaderView(const QSizeF& size, QWidget* parent) : QWid
     bottomLine_ = headerLineView(this);
     PNView::setFrame(bottomLine_, QRectF(0, size.height() - 0.5, size.width(), 0.5));
     bottomLine_->hide();
+    updateBottomLine(opened_ && !users_.isEmpty());
+    buildContent();
+}
+
+void ContactHeaderView::sortIfPending() const {
+    if (!sortPending_) return;
+    sortPending_ = false;
+    UserHelper::sortUsersWithUsers(users_, UserHelper::kSortAll);
 }
 
 ContactHViewContent* ContactHeaderView::rightView() {
+    ensureBuilt();
     if (rightView_) return rightView_;
     rightView_ = new ContactHViewContent(this);
     const double w = PNView::width(this), h = PNView::height(this);
@@ -98,6 +118,7 @@ ContactHViewContent* ContactHeaderView::rightView() {
 }
 
 ContactHViewContent* ContactHeaderView::leftView() {
+    ensureBuilt();
     if (leftView_) return leftView_;
     leftView_ = new ContactHViewContent(this);
     const double left = PNView::rightSide(arrowView_) + kHeaderContentGap;
@@ -122,16 +143,15 @@ void ContactHeaderView::onRightViewFrameChanged() {
     leftView()->setFrame(QRectF(arrowRight + kHeaderContentGap, 0, std::max(0.0, width), PNView::height(this)));
 }
 
-void ContactHeaderView::itemsSort() { UserHelper::sortUsersWithUsers(users_, UserHelper::kSortAll); }
-
 void ContactHeaderView::updateBottomLine(bool openingWithPeople) {
+    if (!bottomLine_) return;
     bottomLine_->setVisible(isLastHeaderView_ && !openingWithPeople);
 }
 
 void ContactHeaderView::setOpened(bool opened) {
     updateBottomLine(opened && !users_.isEmpty());
     if (opened == opened_) return;
-    arrowView_->setPixmap(headerArrowImage(opened));
+    if (arrowView_) arrowView_->setPixmap(headerArrowImage(opened));
     opened_ = opened;
 }
 
@@ -169,7 +189,12 @@ bool ContactHeaderView::event(QEvent* e) {
 ContactHView_Base::ContactHView_Base(const QString& name, const QString& onlineCount,
                                      std::function<void()> chatAction, QWidget* parent)
     : ContactHeaderView(QSizeF(platform::ScreenMetrics::applicationFrame().width(), kHeaderHeight),
-                        parent) {
+                        parent),
+      name_(name),
+      onlineCount_(onlineCount),
+      chatAction_(std::move(chatAction)) {}
+
+void ContactHView_Base::buildContent() {
     const auto theme = PNColor::c();
     iconsView_ = new QWidget(leftView());
     PNView::setSize(iconsView_, QSizeF(0, 0));
@@ -182,32 +207,45 @@ ContactHView_Base::ContactHView_Base(const QString& name, const QString& onlineC
     countLbl_->setFont(PNFont::font().pn_small());
     countLbl_->setStyleSheet(QStringLiteral("color: %1;").arg(PNString::color(theme->pn_tongxunlu_header_count()).name()));
     leftFrameChanged = [this](ContactHViewContent*) { layoutName(); };
-    if (chatAction) {
+    if (chatAction_) {
         chatBtn_ = new platform::Button(rightView());
         chatBtn_->setImage(QPixmap::fromImage(PNIcon::imageWithCodeHexColor(kChatGlyph, theme->pn_common(), 20)));
         chatBtn_->setImage(QPixmap::fromImage(PNIcon::imageWithCodeHexColor(kChatGlyph, theme->pn_iconbtn_p(), 20)),
                            platform::ControlStateFlag::Highlighted);
         PNView::setSize(chatBtn_, QSizeF(40, kHeaderHeight));
-        chatBtn_->onTouchUpInside(std::move(chatAction));
+        chatBtn_->onTouchUpInside(chatAction_);
     }
-    setOnlineCount(onlineCount);
-    setName(name);
+    if (!iconImages_.isEmpty()) applyIconImages();
+    if (statusPending_) {
+        applyUserStatus();
+    } else {
+        applyOnlineCount();
+    }
+    applyName();
 }
 
 void ContactHView_Base::layoutName() {
     const double room = PNView::width(leftView()) - PNView::width(iconsView_) - 5;
-    headerFitOneLine(nameLbl_, nameLbl_->toolTip(), room);
+    headerFitOneLine(nameLbl_, name_, room);
     PNView::setPosition_0_m(nameLbl_, QPointF(0, PNView::height(leftView()) / 2));
     PNView::setPosition_0_1(iconsView_, QPointF(PNView::rightSide(nameLbl_) + 2, PNView::bottomSide(nameLbl_)));
 }
 
 void ContactHView_Base::setName(const QString& name) {
-    nameLbl_->setToolTip(name);
-    layoutName();
+    name_ = name;
+    if (isBuilt()) applyName();
 }
 
+void ContactHView_Base::applyName() { layoutName(); }
+
 void ContactHView_Base::setOnlineCount(const QString& text) {
-    headerFitOneLine(countLbl_, text, PNView::width(this));
+    onlineCount_ = text;
+    statusPending_ = false;
+    if (isBuilt()) applyOnlineCount();
+}
+
+void ContactHView_Base::applyOnlineCount() {
+    headerFitOneLine(countLbl_, onlineCount_, PNView::width(this));
     const double h = PNView::height(this);
     PNView::setPosition_0_m(countLbl_, QPointF(0, h / 2));
     double width = PNView::rightSide(countLbl_) + 10;
@@ -222,12 +260,18 @@ void ContactHView_Base::setOnlineCount(const QString& text) {
 }
 
 void ContactHView_Base::setIconImages(const QList<QImage>& images) {
+    if (images.isEmpty() && iconImages_.isEmpty()) return;
+    iconImages_ = images;
+    if (isBuilt()) applyIconImages();
+}
+
+void ContactHView_Base::applyIconImages() {
     for (QObject* child : iconsView_->children()) delete child;
     PNView::setWidth(iconsView_, 0);
     double height = 0;
-    for (const QImage& image : images) height = std::max(height, image.height() / image.devicePixelRatio());
+    for (const QImage& image : iconImages_) height = std::max(height, image.height() / image.devicePixelRatio());
     PNView::setHeight(iconsView_, height);
-    for (const QImage& image : images) {
+    for (const QImage& image : iconImages_) {
         auto* view = new QLabel(iconsView_);
         const QPixmap pixmap = QPixmap::fromImage(image);
         view->setPixmap(pixmap);
@@ -239,13 +283,21 @@ void ContactHView_Base::setIconImages(const QList<QImage>& images) {
     layoutName();
 }
 
+// The count needs every person's online flag: a header not yet made works it out when made.
 void ContactHView_Base::updateUserStatus() {
+    itemsSort();
+    statusPending_ = true;
+    if (isBuilt()) applyUserStatus();
+}
+
+void ContactHView_Base::applyUserStatus() {
     qsizetype online = 0;
     for (const auto& row : users()) {
         if (row && row->online()) ++online;
     }
-    setOnlineCount(QStringLiteral("%1/%2").arg(online).arg(users().size()));
-    itemsSort();
+    onlineCount_ = QStringLiteral("%1/%2").arg(online).arg(users().size());
+    statusPending_ = false;
+    applyOnlineCount();
 }
 
 QWidget* contactTitleHeader(const QString& text) {

@@ -1,7 +1,9 @@
 #pragma once
 // The expandable section header of people lists: an arrow, a left and a right content area,
 // the section's people and its open state; a tap opens or closes it and a long press (or a
-// right click) is reported once. ContactHView_Base adds the contacts tab's look: the name, a
+// right click) is reported once. A page may hold hundreds of headers of which a handful show:
+// a header's widgets are made when it is first shown or asked for, and its people are put in
+// order when they are first read after a change. ContactHView_Base adds the contacts tab's look: the name, a
 // count of people online and in total, a row of small icons after the name and an optional
 // chat button. Pickers and choosers build their own headers on ContactHeaderView.
 #include <QtCore/QList>
@@ -46,11 +48,23 @@ public:
 
     explicit ContactHeaderView(const QSizeF& size, QWidget* parent = nullptr);
 
-    Rows& users() { return users_; }
-    const Rows& users() const { return users_; }
-    void addUser(const std::shared_ptr<CD_User_Protocol>& user) { users_.append(user); }
-    // The people in the display order of every criterion.
-    void itemsSort();
+    // The people, in display order once itemsSort has asked for it.
+    Rows& users() {
+        sortIfPending();
+        return users_;
+    }
+    const Rows& users() const {
+        sortIfPending();
+        return users_;
+    }
+    // Replaces the people (unordered until the next itemsSort).
+    void setUsers(Rows users) {
+        users_ = std::move(users);
+        sortPending_ = false;
+    }
+    void addUser(const std::shared_ptr<CD_User_Protocol>& user) { users().append(user); }
+    // The people in the display order of every criterion (worked out when next read).
+    void itemsSort() { sortPending_ = true; }
 
     qint64 section() const { return section_; }
     void setSection(qint64 section) { section_ = section; }
@@ -64,10 +78,20 @@ public:
     void setIsLastHeaderView(bool last);
     std::function<void(ContactHViewContent*)> leftFrameChanged;
 
-    QLabel* arrowView() const { return arrowView_; }
+    QLabel* arrowView() const {
+        const_cast<ContactHeaderView*>(this)->ensureBuilt();
+        return arrowView_;
+    }
     ContactHViewContent* leftView();
     ContactHViewContent* rightView();
-    QWidget* bottomLineView() const { return bottomLine_; }
+    QWidget* bottomLineView() const {
+        const_cast<ContactHeaderView*>(this)->ensureBuilt();
+        return bottomLine_;
+    }
+    // Makes the header's widgets if they are not made yet (showing the header does it too).
+    void ensureBuilt();
+    bool isBuilt() const { return built_; }
+    void setVisible(bool visible) override;
 
     // Hooks of the kinds of headers.
     virtual void updateUserStatus() {}
@@ -82,11 +106,17 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+    // The kind's own widgets, made once after the header's own.
+    virtual void buildContent() {}
 
 private:
     void updateBottomLine(bool openingWithPeople);
+    void sortIfPending() const;
 
-    Rows users_;
+    QSizeF size_;
+    bool built_ = false;
+    mutable bool sortPending_ = false;
+    mutable Rows users_;
     qint64 section_ = 0;
     bool opened_ = false;
     quint64 type_ = 0;
@@ -115,13 +145,31 @@ public:
     // The count text becomes "online/total" and the people are put in display order.
     void updateUserStatus() override;
 
-    QLabel* nameLbl() const { return nameLbl_; }
-    QLabel* countLbl() const { return countLbl_; }
-    QWidget* iconsView() const { return iconsView_; }
-    platform::Button* chatBtn() const { return chatBtn_; }
+    QLabel* nameLbl() const { return built(nameLbl_); }
+    QLabel* countLbl() const { return built(countLbl_); }
+    QWidget* iconsView() const { return built(iconsView_); }
+    platform::Button* chatBtn() const { return built(chatBtn_); }
+
+protected:
+    void buildContent() override;
 
 private:
+    template <typename W>
+    W* built(W* const& widget) const {
+        const_cast<ContactHView_Base*>(this)->ensureBuilt();
+        return widget;
+    }
     void layoutName();
+    void applyName();
+    void applyOnlineCount();
+    void applyIconImages();
+    void applyUserStatus();
+
+    QString name_;
+    QString onlineCount_;
+    QList<QImage> iconImages_;
+    std::function<void()> chatAction_;
+    bool statusPending_ = false;
 
     QLabel* nameLbl_ = nullptr;
     QLabel* countLbl_ = nullptr;
