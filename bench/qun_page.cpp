@@ -59,6 +59,8 @@ void BM_GroupsPage(benchmark::State& state) {
     for (auto _ : state) {
         page.reloadView();
         benchmark::DoNotOptimize(page.headerViews().size());
+        // The app's event loop lets go of the replaced headers between two rebuilds.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 

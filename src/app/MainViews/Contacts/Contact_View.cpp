@@ -91,7 +91,15 @@ ContactHeaderView* Contact_View::headerViewBySection(qint64 section) const {
 }
 
 void Contact_View::removeAllHeaderViews() {
-    for (ContactHeaderView* header : std::as_const(tableItems_)) header->deleteLater();
+    // A header that was shown may be in the middle of its own callback; one never shown cannot,
+    // and going at once spares the event queue hundreds of deferred deletions.
+    for (ContactHeaderView* header : std::as_const(tableItems_)) {
+        if (header->isBuilt()) {
+            header->deleteLater();
+        } else {
+            delete header;
+        }
+    }
     tableItems_.clear();
 }
 
