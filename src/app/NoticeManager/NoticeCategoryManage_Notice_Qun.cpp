@@ -283,10 +283,13 @@ void NoticeCategoryManage_Notice::excuteUserAgreeInviteToQunLogic(const QVariant
                                                          text(qunInfoOf(content), QStringLiteral("qid")));
         return;
     }
-    // One store save for the whole list.
-    for (const QVariant& entry : content.value(QStringLiteral("qun_user_list")).toList()) {
-        if (const auto member = CD_QunUserManager::createWithDictionary(entry.toMap(), qid)) {
-            if (member->qun() != qun) qun->addUsersObject(member);
+    // One store save for the whole list; a list this client has just written stands as it is.
+    const QVariantList list = content.value(QStringLiteral("qun_user_list")).toList();
+    if (!CD_QunUserManager::isListJustWritten(qid, list)) {
+        for (const QVariant& entry : list) {
+            if (const auto member = CD_QunUserManager::createWithDictionary(entry.toMap(), qid)) {
+                if (member->qun() != qun) qun->addUsersObject(member);
+            }
         }
     }
     qun->save();

@@ -135,3 +135,32 @@ void CD_QunUserManager::deleteAllModelNoSave() {
         store::deleteAllMatching<CD_QunUser>();
     });
 }
+
+namespace {
+
+struct QunWrittenList {
+    QString qid;
+    QVariantList list;
+};
+
+QunWrittenList& qunWrittenList() {
+    static QunWrittenList written;
+    return written;
+}
+
+}  // namespace
+
+CD_QunUserManager::WrittenListScope::WrittenListScope(const QString& qid, const QVariantList& list)
+    : previousQid_(qunWrittenList().qid), previousList_(qunWrittenList().list) {
+    qunWrittenList() = {qid, list};
+}
+
+CD_QunUserManager::WrittenListScope::~WrittenListScope() {
+    qunWrittenList() = {previousQid_, previousList_};
+}
+
+bool CD_QunUserManager::isListJustWritten(const QString& qid, const QVariantList& list) {
+    const QunWrittenList& written = qunWrittenList();
+    // The same list is most often the same shared data, which compares at once.
+    return !qid.isEmpty() && written.qid == qid && written.list == list;
+}

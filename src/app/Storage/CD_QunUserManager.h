@@ -30,4 +30,20 @@ public:
     static bool checkUserInQunByQid(const QString& qid, const QString& optUid);
     static void deleteAllModel();
     static void deleteAllModelNoSave();
+
+    // While one lives, the member list it names stands written for its qun, so that writing
+    // the very same list again (the replay of what was just taken in) can be skipped. Only
+    // for a write and what it runs synchronously after it; scopes nest.
+    class WrittenListScope {
+    public:
+        WrittenListScope(const QString& qid, const QVariantList& list);
+        ~WrittenListScope();
+        WrittenListScope(const WrittenListScope&) = delete;
+        WrittenListScope& operator=(const WrittenListScope&) = delete;
+
+    private:
+        QString previousQid_;
+        QVariantList previousList_;
+    };
+    static bool isListJustWritten(const QString& qid, const QVariantList& list);
 };

@@ -109,7 +109,8 @@ void GetData::takeInQunAcceptance(const QString& qid, const QVariantMap& data) {
     // The qun first, so that its members land in its member set; the members are written
     // together, one store save for the whole list.
     const auto stored = CD_QunManager::saveWithDictionary(qun);
-    for (const QVariant& entry : data.value(QStringLiteral("qun_user_list")).toList()) {
+    const QVariantList members = data.value(QStringLiteral("qun_user_list")).toList();
+    for (const QVariant& entry : members) {
         const QVariantMap member = entry.toMap();
         const QString uid = PNDictionary::stringForKey(member, QStringLiteral("uid"));
         CD_QunUserManager::createWithDictionary(member, qid);
@@ -119,6 +120,8 @@ void GetData::takeInQunAcceptance(const QString& qid, const QVariantMap& data) {
     platform::UserDefaults::standard().synchronize();
     PNNotificationCenter::postNotificationInMainName(kPostContactRefreshQunAll);
     dropQunInvitations(qid, myUid());
+    // The replayed answer carries the list just written: it need not be written twice.
+    const CD_QunUserManager::WrittenListScope written(stored ? qid : QString(), members);
     DistributeNotice::distributeHandleNotice(data, kQunAgreeNotice);
 }
 
