@@ -114,9 +114,12 @@ ContactHView_Qun::ContactHView_Qun(const std::shared_ptr<CD_Qun>& qun, QWidget* 
 QString ContactHView_Qun::headerId() const { return qun_ ? qun_->qid() : QString(); }
 
 void ContactHView_Qun::updateContactHView() {
-    Rows rows;
-    for (const auto& row : qun_->users()) rows.append(row);
-    setUsers(std::move(rows));
+    // A page holds hundreds of quns: each one's members are read when its section needs them.
+    setUsersLoader([qun = qun_] {
+        Rows rows;
+        for (const auto& row : qun->users()) rows.append(row);
+        return rows;
+    });
     updateUserStatus();
     QList<QImage> icons;
     if (qun_->uid() == GetData::data().myUid()) icons << ContactCell_User::ownerBadgeImage();

@@ -88,11 +88,16 @@ void ContactHeaderView::ensureBuilt() {
     bottomLine_ = headerLineView(this);
     PNView::setFrame(bottomLine_, QRectF(0, size.height() - 0.5, size.width(), 0.5));
     bottomLine_->hide();
-    updateBottomLine(opened_ && !users_.isEmpty());
+    updateBottomLine(opened_ && !users().isEmpty());
     buildContent();
 }
 
 void ContactHeaderView::sortIfPending() const {
+    if (loadUsers_) {
+        const auto load = std::move(loadUsers_);
+        loadUsers_ = nullptr;
+        users_ = load();
+    }
     if (!sortPending_) return;
     sortPending_ = false;
     UserHelper::sortUsersWithUsers(users_, UserHelper::kSortAll);
@@ -149,7 +154,7 @@ void ContactHeaderView::updateBottomLine(bool openingWithPeople) {
 }
 
 void ContactHeaderView::setOpened(bool opened) {
-    updateBottomLine(opened && !users_.isEmpty());
+    updateBottomLine(opened && !users().isEmpty());
     if (opened == opened_) return;
     if (arrowView_) arrowView_->setPixmap(headerArrowImage(opened));
     opened_ = opened;
@@ -157,7 +162,7 @@ void ContactHeaderView::setOpened(bool opened) {
 
 void ContactHeaderView::setIsLastHeaderView(bool last) {
     isLastHeaderView_ = last;
-    updateBottomLine(opened_ && !users_.isEmpty());
+    updateBottomLine(opened_ && !users().isEmpty());
 }
 
 void ContactHeaderView::_onHeaderTap() {

@@ -3,7 +3,7 @@
 // the section's people and its open state; a tap opens or closes it and a long press (or a
 // right click) is reported once. A page may hold hundreds of headers of which a handful show:
 // a header's widgets are made when it is first shown or asked for, and its people are put in
-// order when they are first read after a change. ContactHView_Base adds the contacts tab's look: the name, a
+// order when they are first read after a change (and, where a loader gives them, read then). ContactHView_Base adds the contacts tab's look: the name, a
 // count of people online and in total, a row of small icons after the name and an optional
 // chat button. Pickers and choosers build their own headers on ContactHeaderView.
 #include <QtCore/QList>
@@ -60,6 +60,13 @@ public:
     // Replaces the people (unordered until the next itemsSort).
     void setUsers(Rows users) {
         users_ = std::move(users);
+        loadUsers_ = nullptr;
+        sortPending_ = false;
+    }
+    // The people come from `load` when first read (unordered until the next itemsSort).
+    void setUsersLoader(std::function<Rows()> load) {
+        users_.clear();
+        loadUsers_ = std::move(load);
         sortPending_ = false;
     }
     void addUser(const std::shared_ptr<CD_User_Protocol>& user) { users().append(user); }
@@ -116,6 +123,7 @@ private:
     QSizeF size_;
     bool built_ = false;
     mutable bool sortPending_ = false;
+    mutable std::function<Rows()> loadUsers_;
     mutable Rows users_;
     qint64 section_ = 0;
     bool opened_ = false;
