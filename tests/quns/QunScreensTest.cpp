@@ -8,6 +8,7 @@
 #include "AlertChecks.h"
 #include "AppCore/GroupChatSeams.h"
 #include "AppCore/ChatScreenServices.h"
+#include "MainViews/Contacts/ContactCells.h"
 #include "MainViews/Contacts/ContactGroupPages.h"
 #include "MainViews/Contacts/Contact_VC.h"
 #include "MainViews/Qun/CreateQunViewController.h"
@@ -21,7 +22,9 @@
 #include "Widgets/AlertView_Choose.h"
 #include "Widgets/AlertView_Manager.h"
 #include "Widgets/UITableViewEx.h"
+#include "foundation/NotificationCenter.h"
 #include "ui/Button.h"
+#include "ui/TableViewCell.h"
 
 using namespace quntest;
 using testsupport::waitUntil;
@@ -81,6 +84,51 @@ TEST_F(QunScreensTest, GroupsPageOrdersByPinyinAndBadgesTheOwner) {
                      (header->iconsView()->findChildren<QLabel*>().isEmpty() ? "" : " 群主");
     }
     EXPECT_EQ(shown, QStringList({"读书 0/3 群主", "周末 0/2"})) << "pinyin order, counted members, the owner's badge";
+}
+
+// A long page: a section far down, changed while off screen, shows its members as they are
+// now once scrolled to and opened, the one online first and counted.
+TEST_F(QunScreensTest, GroupsPageSectionOffScreenShowsItsMembersAsTheyAreNow) {
+    for (int i = 0; i < 20; ++i) {
+        qun(QStringLiteral("q%1").arg(i), QStringLiteral("群%1").arg(i), "2002", {kMe, "2002"})
+            ->setPinyin(QStringLiteral("a%1").arg(i, 2, 10, QLatin1Char('0')));
+    }
+    qun("last", "最后", "2002", {kMe, "2002", "2003"})->setPinyin("zz");
+    for (const auto& q : CD_QunManager::getAllQuns()) q->save();
+    auto* tab = push(new Contact_VC);
+    tab->pageBar()->selectItemWithIndex(1, false, true);
+    ContactQun_View* page = tab->qunView();
+    ASSERT_TRUE(page && page->isViewLoaded());
+    ASSERT_EQ(page->headerViews().size(), 21);
+
+    auto last = CD_QunManager::getQunByQid("last");
+    last->addUsersObject(CD_QunUserManager::saveWithDictionary({{"uid", "2004"}, {"nickname", "赵四"}, {"status", 0}}, "last"));
+    last->save();
+    auto zhang = CD_UserManager::getUserByUid("2003");
+    zhang->setStatus(1);
+    zhang->save();
+    platform::NotificationCenter::defaultCenter().post(GetData::kPostContactRefreshQun, QStringLiteral("last"));
+    platform::NotificationCenter::defaultCenter().post(GetData::kPostContactUserStatus);
+
+    UITableViewEx* table = page->tableView();
+    table->setContentOffset(QPointF(0, std::max(0.0, table->contentSize().height() - table->height())));
+    QApplication::processEvents();
+    auto* header = qobject_cast<ContactHView_Qun*>(page->headerViews().last());
+    ASSERT_TRUE(header && header->isVisible()) << "the last section's header shows once scrolled to";
+    EXPECT_EQ(header->countLbl()->text(), "1/4");
+    header->_onHeaderTap();
+    QApplication::processEvents();
+    table->setContentOffset(QPointF(0, std::max(0.0, table->contentSize().height() - table->height())));
+    QApplication::processEvents();
+    QMap<int, QString> rows;
+    for (platform::TableViewCell* c : table->visibleCells()) {
+        const auto at = table->indexPathForCell(c);
+        auto* cell = qobject_cast<ContactCell_Qun*>(c);
+        if (at && cell && at->section == 20) rows.insert(at->row, cell->nameLbl()->text());
+    }
+    ASSERT_EQ(rows.size(), 4) << QStringList(rows.values()).join(',').toStdString();
+    EXPECT_EQ(rows.value(0), "张伟") << "the member online comes first";
+    EXPECT_TRUE(QStringList(rows.values()).contains("赵四")) << "the member added while off screen is listed";
 }
 
 TEST_F(QunScreensTest, GroupAndMemberMenusOfferTheirItemsByTheRules) {
