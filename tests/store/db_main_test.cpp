@@ -186,6 +186,33 @@ TEST_F(MainDatabase, AccessObjectQueriesAndReopensAfterRelease) {
     EXPECT_EQ(again->ExecuteScaler(QStringLiteral("select count(*) from UserChat")), 1);
 }
 
+// A text column gives back what was written, byte for byte, by every way of reading it.
+TEST_F(MainDatabase, TextsComeBackByteForByteWithALeadingMark) {
+    auto access = DBDataAccess::shareInstance();
+    const QChar mark(0xFEFF);
+    const QStringList texts{mark + QStringLiteral("开头"), QStringLiteral("中") + mark + QStringLiteral("间"),
+                            QString(mark) + mark, QStringLiteral("plain")};
+    for (int i = 0; i < texts.size(); ++i) {
+        ASSERT_TRUE(access->ExecuteUpdateWithArray(
+            QStringLiteral("insert into UserChat (messageId, myUid, textContent) values (?,?,?)"),
+            {QStringLiteral("m%1").arg(i), "u1", texts[i]}));
+    }
+    QStringList asValues;
+    for (const QVariant& row : access->ExecuteQuery(
+             QStringLiteral("select textContent from UserChat order by messageId")))
+        asValues << row.toMap().value("textContent").toString();
+    QStringList asRows;
+    DBConnection raw(DB::filePath());
+    ASSERT_TRUE(raw.open());
+    ASSERT_TRUE(raw.executeQueryEach(QStringLiteral("select textContent from UserChat order by messageId"),
+                                     {}, [&](const DBRow& row) { asRows << row.text(0); }));
+    for (const QStringList& read : {asValues, asRows}) {
+        ASSERT_EQ(read.size(), texts.size());
+        for (int i = 0; i < texts.size(); ++i)
+            EXPECT_EQ(read[i].toUtf8().toHex().toStdString(), texts[i].toUtf8().toHex().toStdString());
+    }
+}
+
 TEST_F(MainDatabase, OperationsAnswerNothingWithoutAFile) {
     auto access = DBDataAccess::shareInstance();
     access->database()->close();  // as after a forced logout's close, before reopening

@@ -38,6 +38,20 @@ protected:
     }
 };
 
+TEST_F(ObjectStoreTest, TextFieldsComeBackByteForByteWithALeadingMark) {
+    const QChar mark(0xFEFF);
+    const QStringList names{mark + QStringLiteral("张三"), QStringLiteral("李") + mark + QStringLiteral("四"),
+                            QString(mark), QStringLiteral("王五")};
+    for (int i = 0; i < names.size(); ++i)
+        ASSERT_TRUE(CD_UserManager::saveWithDictionary({{"uid", QString::number(100 + i)}, {"nickname", names[i]}}));
+    reopen();
+    for (int i = 0; i < names.size(); ++i) {
+        auto user = CD_UserManager::getUserByUid(QString::number(100 + i));
+        ASSERT_TRUE(user);
+        EXPECT_EQ(user->nickname().toUtf8().toHex().toStdString(), names[i].toUtf8().toHex().toStdString());
+    }
+}
+
 TEST_F(ObjectStoreTest, SavedPersonSurvivesClosingTheStoreWithItsParts) {
     auto u = CD_UserManager::saveWithDictionary(
         {{"uid", "7"}, {"nickname", "张三"}, {"sex", 1}, {"is_org", true},

@@ -1,9 +1,8 @@
-#include <QtCore/QStringDecoder>
-
 #include "Foundation/PNResourceConfig.h"
 #include "Foundation/ShareMethodsCore.h"
 #include "Foundation/Util.h"
 #include "foundation/Digest.h"
+#include "foundation/Utf8.h"
 
 namespace {
 
@@ -64,10 +63,9 @@ QString ShareMethodsCore::decodePhoneNumber(const QString& base64) {
     if (base64.isEmpty()) return empty;
     const auto bytes = platform::Digest::base64Decode(base64.toLatin1());
     if (!bytes) return empty;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(*bytes);
-    if (utf8.hasError()) return empty;
-    return rc4Key1UnBase64(phoneNumberKey(), text);
+    const auto text = platform::Utf8::decodeStrict(*bytes);
+    if (!text) return empty;
+    return rc4Key1UnBase64(phoneNumberKey(), *text);
 }
 
 QString ShareMethodsCore::credentialKey() {

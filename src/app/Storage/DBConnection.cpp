@@ -4,6 +4,8 @@
 
 #include <QtCore/QLoggingCategory>
 
+#include "foundation/Utf8.h"
+
 #include <chrono>
 #include <thread>
 
@@ -55,9 +57,9 @@ QVariant columnValue(sqlite3_stmt* stmt, int i) {
     case SQLITE_FLOAT:
         return QVariant(sqlite3_column_double(stmt, i));
     case SQLITE_TEXT:
-        return QVariant(QString::fromUtf8(
-            reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
-            sqlite3_column_bytes(stmt, i)));
+        return QVariant(platform::Utf8::decode(
+            QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
+                           sqlite3_column_bytes(stmt, i))));
     case SQLITE_BLOB:
         return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)),
                                    sqlite3_column_bytes(stmt, i)));
@@ -71,7 +73,7 @@ QVariant columnValue(sqlite3_stmt* stmt, int i) {
 QString DBRow::text(int column) const {
     const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
     if (!bytes) return QString();
-    return QString::fromUtf8(bytes, sqlite3_column_bytes(stmt_, column));
+    return platform::Utf8::decode(QByteArrayView(bytes, sqlite3_column_bytes(stmt_, column)));
 }
 
 qint64 DBRow::integer(int column) const { return sqlite3_column_int64(stmt_, column); }

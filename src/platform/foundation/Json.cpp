@@ -5,11 +5,50 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>
 
+#include "Utf8.h"
+
 namespace platform::Json {
+
+namespace {
+
+constexpr QByteArrayView kMarkUtf8("\xEF\xBB\xBF", 3);
+
+// The reader keeps a string of plain UTF-8 as UTF-8 and turns it into text through Qt's UTF-8
+// decoder, which drops a leading U+FEFF; a string with an escape in it is read as UTF-16 and
+// keeps every character. So each U+FEFF in the text is written as the escape "\ufeff", which
+// means the same character: only texts that carry one pay for the copy.
+QByteArray withMarksEscaped(const QByteArray& text) {
+    // A mark that opens the document is the document's own, outside any string; the reader
+    // skips it.
+    const qsizetype start = Utf8::startsWithByteOrderMark(text) ? kMarkUtf8.size() : 0;
+    qsizetype at = text.indexOf(kMarkUtf8, start);
+    if (at < 0) return text;
+    QByteArray out;
+    out.reserve(text.size() + 16);
+    qsizetype from = 0;
+    while (at >= 0) {
+        out.append(text.constData() + from, at - from);
+        // Behind an odd run of backslashes the mark stands where an escape letter belongs:
+        // left as it is, the reader refuses it as before rather than reading "\\ufeff".
+        qsizetype slashes = 0;
+        while (at - slashes > 0 && text[at - slashes - 1] == '\\') ++slashes;
+        out.append(slashes % 2 ? kMarkUtf8 : QByteArrayView("\\ufeff"));
+        from = at + kMarkUtf8.size();
+        at = text.indexOf(kMarkUtf8, from);
+    }
+    out.append(text.constData() + from, text.size() - from);
+    return out;
+}
+
+}  // namespace
+
+QJsonDocument document(const QByteArray& text, QJsonParseError* error) {
+    return QJsonDocument::fromJson(withMarksEscaped(text), error);
+}
 
 QVariant parse(const QByteArray& text, QString* error) {
     QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(text, &err);
+    const QJsonDocument doc = document(text, &err);
     if (err.error != QJsonParseError::NoError) {
         if (error) *error = err.errorString();
         return QVariant();
@@ -43,7 +82,7 @@ QByteArray serialize(const QVariant& value, Format format) {
 }
 
 QString toText(const QVariant& value, Format format) {
-    return QString::fromUtf8(serialize(value, format));
+    return Utf8::decode(serialize(value, format));
 }
 
 bool isNull(const QVariant& v) { return v.typeId() == QMetaType::Nullptr; }

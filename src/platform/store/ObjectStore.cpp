@@ -16,6 +16,7 @@
 #include "foundation/Json.h"
 #include "foundation/Paths.h"
 #include "foundation/TextValue.h"
+#include "foundation/Utf8.h"
 
 Q_LOGGING_CATEGORY(lcStore, "pellion.store")
 
@@ -822,8 +823,9 @@ ObjectPtr ContextPrivate::materialize(TableState& t, sqlite3_stmt* st) {
         case Kind::Text:
             if (type == SQLITE_INTEGER) v = QString::number(sqlite3_column_int64(st, col));
             else if (type == SQLITE_FLOAT) v = TextValue::numberText(sqlite3_column_double(st, col));
-            else v = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, col)),
-                                       sqlite3_column_bytes(st, col));
+            else v = Utf8::decode(QByteArrayView(
+                     reinterpret_cast<const char*>(sqlite3_column_text(st, col)),
+                     sqlite3_column_bytes(st, col)));
             break;
         case Kind::Int:
         case Kind::Double:

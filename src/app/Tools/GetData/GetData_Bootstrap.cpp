@@ -2,7 +2,6 @@
 // are before login, and the server-driven switches after it.
 #include <QtCore/QCoreApplication>
 #include <QtCore/QLoggingCategory>
-#include <QtCore/QStringDecoder>
 #include <QtCore/QUrl>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
@@ -20,6 +19,7 @@
 #include "foundation/Json.h"
 #include "foundation/TextValue.h"
 #include "foundation/UserDefaults.h"
+#include "foundation/Utf8.h"
 #include "ui/NavigationController.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcGetData)
@@ -92,12 +92,7 @@ void getDocument(const QUrl& url, qint64 timeoutMs,
     });
 }
 
-bool isUtf8(const QByteArray& body) {
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder(body);
-    Q_UNUSED(text);
-    return !decoder.hasError();
-}
+bool isUtf8(const QByteArray& body) { return platform::Utf8::decodeStrict(body).has_value(); }
 
 QVariantMap mapAt(const QVariantMap& d, const QString& key) { return d.value(key).toMap(); }
 

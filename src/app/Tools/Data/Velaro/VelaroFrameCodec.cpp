@@ -78,7 +78,7 @@ qsizetype VelaroFrameCodec::utf16Length(const QByteArray& utf8) {
 
 std::optional<QVariantMap> VelaroFrameCodec::decodeJson(const QByteArray& utf8) {
     QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(utf8, &err);
+    const QJsonDocument doc = platform::Json::document(utf8, &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
     return objectWithoutNulls(doc.object());
 }
