@@ -2,7 +2,6 @@
 // One end-to-end driver process (build/pellion-e2e-driver) with its own PELLION_HOME, pointed
 // at a server; commands go to its stdin, its JSON-line events are collected.
 #include <QtCore/QCoreApplication>
-#include <QtCore/QJsonDocument>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QVariantMap>
@@ -10,6 +9,7 @@
 #include <optional>
 
 #include "TestHelpers.h"
+#include "foundation/Json.h"
 
 namespace e2e {
 
@@ -34,9 +34,10 @@ public:
             buffer_ += process_->readAllStandardOutput();
             qsizetype end;
             while ((end = buffer_.indexOf('\n')) >= 0) {
-                const QJsonDocument doc = QJsonDocument::fromJson(buffer_.left(end));
+                // The app's own reader: Qt's drops a U+FEFF that starts a text in an event.
+                const auto event = platform::Json::parseObject(buffer_.left(end));
                 buffer_.remove(0, end + 1);
-                if (doc.isObject()) events.append(doc.toVariant().toMap());
+                if (event) events.append(*event);
             }
         });
         process_->start(QCoreApplication::applicationDirPath() + QStringLiteral("/pellion-e2e-driver"));
