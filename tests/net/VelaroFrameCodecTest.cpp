@@ -79,4 +79,20 @@ TEST(VelaroFrameCodec, RemovesNullsAtEveryDepth) {
     EXPECT_EQ(*decoded, expected);
 }
 
+// Qt's JSON reader drops a U+FEFF that opens a string; the codec keeps it, in short text
+// messages and in gzipped ones, as it left.
+TEST(VelaroFrameCodec, FramesKeepATextsLeadingByteOrderMark) {
+    const QChar mark(0xFEFF);
+    for (const QString& text : {mark + QStringLiteral("开头"), QStringLiteral("中") + mark,
+                                mark + QString(300, u'长')}) {
+        const QVariantMap body{{QStringLiteral("content"), text}};
+        const VelaroMessage message = VelaroFrameCodec::encode(7, QStringLiteral("onChat"), body);
+        EXPECT_EQ(message.binary, text.size() > 250);
+        const auto frame = message.binary ? VelaroFrameCodec::decodeBinary(message.data)
+                                          : VelaroFrameCodec::decodeText(message.text());
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->value(QStringLiteral("body")).toMap(), body);
+    }
+}
+
 }  // namespace

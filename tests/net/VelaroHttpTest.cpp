@@ -274,6 +274,32 @@ TEST_F(VelaroHttpTest, ProgressFormReportsFractionsThenOneOneAndResultOnMain) {
     }
 }
 
+// A text that begins with U+FEFF goes out and comes back byte for byte, plain and gzipped: Qt's
+// own conversions take the character for a byte-order mark and drop it.
+TEST_F(VelaroHttpTest, TextsKeepALeadingByteOrderMarkBothWays) {
+    const QChar mark(0xFEFF);
+    const QStringList texts{mark + QStringLiteral("开头"), QStringLiteral("中") + mark + QStringLiteral("间"),
+                            QStringLiteral("plain")};
+    for (const QString& text : texts) {
+        for (const qsizetype pad : {qsizetype(0), qsizetype(300)}) {
+            const QByteArray utf8 = text.toUtf8();
+            server.onHttp(QStringLiteral("r"), [utf8](const testsupport::HttpRequestRecord&) {
+                return HttpReply::raw("{\"code\":200,\"text\":\"" + utf8 + "\"}", "application/json");
+            });
+            Result result;
+            Velaro::requestWithHttp(server.host(), server.httpPort(), QStringLiteral("r"),
+                                    {{"text", text}, {"pad", QString(pad, u'x')}}, result.callback());
+            const auto req = server.waitForHttp(QStringLiteral("r"));
+            ASSERT_TRUE(req);
+            ASSERT_TRUE(result.wait());
+            EXPECT_EQ(req->gzipped, pad > 0);
+            EXPECT_TRUE(req->body.contains("\"" + utf8 + "\"")) << req->body.toHex(' ').toStdString();
+            EXPECT_EQ(result.get().toMap().value("text").toString().toUtf8().toHex(' ').toStdString(),
+                      utf8.toHex(' ').toStdString());
+        }
+    }
+}
+
 TEST_F(VelaroHttpTest, CallsFromPoolThreadsAreCarried) {
     server.onHttp(QStringLiteral("r"),
                   [](const testsupport::HttpRequestRecord& r) { return HttpReply::json(r.json); });
