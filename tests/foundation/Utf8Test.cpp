@@ -48,6 +48,23 @@ TEST(Utf8, DecodingKeepsEveryCharacterOfEachText) {
     }
 }
 
+TEST(Utf8, FindsAMarkAtEveryPlaceAndNoOtherByteRun) {
+    // Every place in texts long enough to be searched many bytes a step, at the ends too.
+    for (qsizetype size = 3; size <= 40; ++size) {
+        for (qsizetype at = 0; at + 3 <= size; ++at) {
+            QByteArray bytes(size, '\xBB');  // a byte of the mark, never a mark alone
+            bytes.replace(at, 3, "\xEF\xBB\xBF");
+            EXPECT_EQ(Utf8::indexOfByteOrderMark(bytes), at) << size << " " << at;
+            EXPECT_EQ(Utf8::indexOfByteOrderMark(bytes, at), at);
+            EXPECT_EQ(Utf8::indexOfByteOrderMark(bytes, at + 1), -1) << size << " " << at;
+        }
+    }
+    for (const QByteArray& none : {QByteArray(), QByteArray("\xEF\xBB"), QByteArray("\xEF\xBB\xBE\xEF\xBC\x8C").repeated(9),
+                                   QByteArray("\xBF\xBB\xEF").repeated(9)})
+        EXPECT_EQ(Utf8::indexOfByteOrderMark(none), -1) << none.toHex().toStdString();
+    EXPECT_EQ(Utf8::indexOfByteOrderMark(QByteArray(40, 'x') + "\xEF\xBB\xBF" + QByteArray(40, 'x') + "\xEF\xBB\xBF", 44), 83);
+}
+
 TEST(Json, TextsKeepALeadingMarkInValuesAndKeysRawOrEscaped) {
     for (const QString& text : sampleTexts()) {
         const QVariantMap object{{QStringLiteral("text"), text},

@@ -17,12 +17,8 @@ constexpr QByteArrayView kMarkUtf8("\xEF\xBB\xBF", 3);
 // decoder, which drops a leading U+FEFF; a string with an escape in it is read as UTF-16 and
 // keeps every character. So each U+FEFF in the text is written as the escape "\ufeff", which
 // means the same character: only texts that carry one pay for the copy.
-QByteArray withMarksEscaped(const QByteArray& text) {
-    // A mark that opens the document is the document's own, outside any string; the reader
-    // skips it.
-    const qsizetype start = Utf8::startsWithByteOrderMark(text) ? kMarkUtf8.size() : 0;
-    qsizetype at = text.indexOf(kMarkUtf8, start);
-    if (at < 0) return text;
+// at is where the first mark inside the document starts.
+QByteArray withMarksEscaped(const QByteArray& text, qsizetype at) {
     QByteArray out;
     out.reserve(text.size() + 16);
     qsizetype from = 0;
@@ -34,7 +30,7 @@ QByteArray withMarksEscaped(const QByteArray& text) {
         while (at - slashes > 0 && text[at - slashes - 1] == '\\') ++slashes;
         out.append(slashes % 2 ? kMarkUtf8 : QByteArrayView("\\ufeff"));
         from = at + kMarkUtf8.size();
-        at = text.indexOf(kMarkUtf8, from);
+        at = Utf8::indexOfByteOrderMark(text, from);
     }
     out.append(text.constData() + from, text.size() - from);
     return out;
@@ -43,7 +39,12 @@ QByteArray withMarksEscaped(const QByteArray& text) {
 }  // namespace
 
 QJsonDocument document(const QByteArray& text, QJsonParseError* error) {
-    return QJsonDocument::fromJson(withMarksEscaped(text), error);
+    // A mark that opens the document is the document's own, outside any string; the reader
+    // skips it.
+    const qsizetype start = Utf8::startsWithByteOrderMark(text) ? kMarkUtf8.size() : 0;
+    const qsizetype at = Utf8::indexOfByteOrderMark(text, start);
+    if (at < 0) return QJsonDocument::fromJson(text, error);
+    return QJsonDocument::fromJson(withMarksEscaped(text, at), error);
 }
 
 QVariant parse(const QByteArray& text, QString* error) {

@@ -23,4 +23,8 @@ inline bool startsWithByteOrderMark(QByteArrayView bytes) {
     return bytes.size() >= 3 && bytes[0] == '\xEF' && bytes[1] == '\xBB' && bytes[2] == '\xBF';
 }
 
+// Where the next UTF-8 form of U+FEFF starts at or after from, or -1. Fast on texts without
+// one (many bytes a step), since hot paths ask it of every frame.
+qsizetype indexOfByteOrderMark(QByteArrayView bytes, qsizetype from = 0);
+
 }  // namespace platform::Utf8
