@@ -1,7 +1,11 @@
-// Push-link round trips: requests kept 200 in flight against a small echo peer in the same
-// process (its own thread, sending every message straight back), with a small payload and
-// with a 2,000-character one (compressed both ways). Prints round trips per second for each
-// and the ratio of the compressed rate to the small one.
+// Push-link round trips against a small echo peer in the same process (its own thread,
+// sending every message straight back): one request at a time with a small payload, and 200
+// kept in flight with a small payload and with a 2,000-character one (compressed both ways).
+// Prints round trips per second for each. Given the rates of an earlier build in
+// NET_ROUNDTRIP_BASELINE ("<one at a time>,<small in flight>,<compressed in flight>", round trips
+// per second, as that build's run of this program prints them, on the same machine in the same
+// period), it prints this build's three rates as ratios of those; without it, only the ratio of
+// the compressed rate to the small one.
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QCoreApplication>
@@ -12,6 +16,7 @@
 #include <QtWebSockets/QWebSocketServer>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "Tools/Data/Velaro/Velaro.h"
@@ -83,8 +88,8 @@ QString payloadText(int length, int seed) {
     return text;
 }
 
-// Runs `total` round trips with kInFlight outstanding; answers the seconds they took.
-double runRoundTrips(Velaro& link, int total, int payloadChars) {
+// Runs `total` round trips with `inFlight` outstanding; answers the seconds they took.
+double runRoundTrips(Velaro& link, int total, int payloadChars, int inFlight) {
     QVariantMap params{{QStringLiteral("my_uid"), QStringLiteral("10086")},
                        {QStringLiteral("opt_uid"), QStringLiteral("20031")},
                        {QStringLiteral("text"), payloadText(payloadChars, payloadChars)}};
@@ -101,7 +106,7 @@ double runRoundTrips(Velaro& link, int total, int payloadChars) {
     };
     QElapsedTimer t;
     t.start();
-    for (int i = 0; i < kInFlight && i < total; ++i) sendOne();
+    for (int i = 0; i < inFlight && i < total; ++i) sendOne();
     loop.exec();
     return double(t.nsecsElapsed()) / 1e9;
 }
@@ -115,30 +120,54 @@ struct Link {
     }
 };
 
+// Arguments: payload characters, requests in flight.
 void BM_RoundTrip(benchmark::State& state) {
     Link link;
     const int chars = int(state.range(0));
-    constexpr int kPerIteration = 2000;
+    const int inFlight = int(state.range(1));
+    const int perIteration = inFlight == 1 ? 500 : 2000;
     double seconds = 0;
-    for (auto _ : state) seconds += runRoundTrips(link.velaro, kPerIteration, chars);
+    for (auto _ : state) seconds += runRoundTrips(link.velaro, perIteration, chars, inFlight);
     state.counters["round trips/s"] =
-        benchmark::Counter(double(kPerIteration) * double(state.iterations()) / seconds);
+        benchmark::Counter(double(perIteration) * double(state.iterations()) / seconds);
 }
 
-BENCHMARK(BM_RoundTrip)->Arg(40)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RoundTrip)
+    ->Args({40, 1})
+    ->Args({40, kInFlight})
+    ->Args({2000, kInFlight})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
-// Best of alternating rounds, so both payloads see the same machine state.
-void printRatio() {
+// Best of alternating rounds, so that every case sees the same machine state.
+void printRatios() {
     Link link;
+    constexpr int kOneAtATime = 5000;
     constexpr int kTotal = 20000;
-    double bestSmall = 0, bestLarge = 0;
+    double bestOne = 0, bestSmall = 0, bestLarge = 0;
     for (int round = 0; round < 3; ++round) {
-        bestSmall = std::max(bestSmall, kTotal / runRoundTrips(link.velaro, kTotal, 40));
-        bestLarge = std::max(bestLarge, kTotal / runRoundTrips(link.velaro, kTotal, 2000));
+        bestOne = std::max(bestOne, kOneAtATime / runRoundTrips(link.velaro, kOneAtATime, 40, 1));
+        bestSmall = std::max(bestSmall, kTotal / runRoundTrips(link.velaro, kTotal, 40, kInFlight));
+        bestLarge =
+            std::max(bestLarge, kTotal / runRoundTrips(link.velaro, kTotal, 2000, kInFlight));
     }
-    std::printf("round trips, %d in flight: small %.0f/s, 2,000 characters %.0f/s\n", kInFlight,
-                bestSmall, bestLarge);
-    std::printf("compressed / small ratio: %.2f (goal 0.80 or more)\n", bestLarge / bestSmall);
+    std::printf("round trips: one at a time %.0f/s (%.1f us each); %d in flight: small %.0f/s, "
+                "2,000 characters %.0f/s\n",
+                bestOne, 1e6 / bestOne, kInFlight, bestSmall, bestLarge);
+    std::printf("NET_ROUNDTRIP_BASELINE=%.0f,%.0f,%.0f\n", bestOne, bestSmall, bestLarge);
+    double baseOne = 0, baseSmall = 0, baseLarge = 0;
+    if (const char* base = std::getenv("NET_ROUNDTRIP_BASELINE");
+        base && std::sscanf(base, "%lf,%lf,%lf", &baseOne, &baseSmall, &baseLarge) == 3 &&
+        baseOne > 0 && baseSmall > 0 && baseLarge > 0) {
+        std::printf("one at a time / earlier build: %.2f (goal 1.00 or more)\n", bestOne / baseOne);
+        std::printf("small, %d in flight / earlier build: %.2f (goal 1.00 or more)\n", kInFlight,
+                    bestSmall / baseSmall);
+        std::printf("compressed, %d in flight / earlier build: %.2f (goal 1.20 or more)\n",
+                    kInFlight, bestLarge / baseLarge);
+    } else {
+        std::printf("no NET_ROUNDTRIP_BASELINE given: no ratios to an earlier build\n");
+    }
+    std::printf("compressed / small: %.2f\n", bestLarge / bestSmall);
 }
 
 }  // namespace
@@ -148,6 +177,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    printRatio();
+    printRatios();
     return 0;
 }

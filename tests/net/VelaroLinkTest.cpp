@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QThreadPool>
+#include <future>
 
 #include "NetTestSupport.h"
 #include "TestHelpers.h"
@@ -412,6 +413,64 @@ TEST_F(VelaroLinkTest, RequestsFromManyThreadsGetDistinctIdsAndTheirOwnReplies) 
     QSet<QString> ids;
     for (const auto& f : server.frames()) ids.insert(f.id.toString());
     EXPECT_EQ(ids.size(), kCount);
+}
+
+// Short frames are coded on the main thread, long and binary ones on the pool: both ways, a
+// mix of them still travels in the order it was sent.
+TEST_F(VelaroLinkTest, ShortAndLongFramesKeepTheirOrderBothWays) {
+    connectLink();
+    const QString route = QStringLiteral("r.mix");
+    QStringList sent;
+    for (int i = 0; i < 40; ++i) {
+        const QString text = QString::number(i) + QString(i % 3 == 0 ? 600 : 3, 'x');
+        sent.append(text);
+        link->notifyWithRoute(route, {{"t", text}});
+    }
+    ASSERT_TRUE(server.waitForFrameCount(40));
+    QStringList arrived;
+    int binary = 0;
+    for (const auto& f : server.frames()) {
+        arrived.append(f.body.value("t").toString());
+        binary += f.binary;
+    }
+    EXPECT_EQ(arrived, sent);
+    EXPECT_EQ(binary, 14);
+
+    for (int i = 0; i < 40; ++i) {
+        const QByteArray push =
+            QStringLiteral(R"({"route":"PushMsg","body":{"n":%1,"t":"%2"}})")
+                .arg(i)
+                .arg(QString(i % 3 == 0 ? 600 : 3, 'y'))
+                .toUtf8();
+        if (i % 3 == 0) server.sendBinary(platform::Gzip::compress(push));
+        else server.sendText(QString::fromUtf8(push));
+    }
+    ASSERT_TRUE(waitUntil([&] { return rec.pushes.size() == 40; }));
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(rec.pushes[i].value("n").toInt(), i);
+}
+
+// A short request and its text reply need no pool thread: they get through while every pool
+// thread is busy elsewhere.
+TEST_F(VelaroLinkTest, ShortRequestIsAnsweredWhileThePoolIsBusy) {
+    connectLink();
+    server.replyTo(QStringLiteral("r.short"), {{QStringLiteral("code"), 200}});
+    QThreadPool* pool = QThreadPool::globalInstance();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> started{0};
+    for (int i = 0; i < pool->maxThreadCount(); ++i) {
+        platform::runInPool([released, &started] {
+            ++started;
+            released.wait();
+        });
+    }
+    ASSERT_TRUE(waitUntil([&] { return started.load() == pool->maxThreadCount(); }));
+    auto p = request(QStringLiteral("r.short"));
+    const bool answered = waitUntil([&] { return p->calls == 1; });
+    release.set_value();
+    pool->waitForDone();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(p->body.toMap().value("code").toInt(), 200);
 }
 
 TEST_F(VelaroLinkTest, PingAndPongTimesFollowThePlatformClock) {

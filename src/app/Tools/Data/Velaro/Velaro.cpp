@@ -253,10 +253,13 @@ void Velaro::notifyWithRoute(const QString& route, const QVariantMap& params) {
     if (sendMessageWithReqId(0, route, params)) VelaroHooks::current().ensureSocketStatus();
 }
 
-// Answers true when the frame was dropped and the session is to repair the link. The frame is
-// coded on the send queue, outside idLock and off the main thread; the queue hands it to the
-// socket on the main thread in the order of sending, and it is dropped there if the socket was
-// replaced meanwhile.
+// Answers true when the frame was dropped and the session is to repair the link. Frames reach
+// the socket on the main thread in the order of sending, and are dropped there if the socket
+// was replaced meanwhile. Gzip work runs on the send queue's pool threads, outside idLock; a
+// frame sent from the main thread is first written out there, and when it stays below the
+// compression threshold it goes in its turn without leaving the main thread: a pool round trip
+// would cost a short request far more than its coding does. A frame whose texts alone reach the
+// threshold is written out on the pool as well.
 bool Velaro::sendMessageWithReqId(qint64 reqId, const QString& route, const QVariantMap& msg) {
     if (socketStatus_.load() != Open) {
         qCDebug(lcPushLink) << "link not open, frame dropped:" << route;
@@ -264,8 +267,7 @@ bool Velaro::sendMessageWithReqId(qint64 reqId, const QString& route, const QVar
     }
     const quint64 gen = generation_.load();
     QPointer<Velaro> self(this);
-    sendQueue_->enqueue([self, gen, reqId, route, msg]() -> platform::Task {
-        VelaroMessage message = VelaroFrameCodec::encode(reqId, route, msg);
+    auto sendTask = [self, gen](VelaroMessage message) -> platform::Task {
         return [self, gen, message = std::move(message)] {
             if (!self || gen != self->generation_.load() || !self->webSocket_) return;
             if (message.binary) {
@@ -274,6 +276,20 @@ bool Velaro::sendMessageWithReqId(qint64 reqId, const QString& route, const QVar
                 self->webSocket_->sendTextMessage(QString::fromUtf8(message.data));
             }
         };
+    };
+    if (platform::isMainThread() && !VelaroFrameCodec::surelyCompressed(route, msg)) {
+        QByteArray json = VelaroFrameCodec::frameJson(reqId, route, msg);
+        if (!VelaroFrameCodec::shouldCompress(json)) {
+            sendQueue_->enqueueReady(sendTask({std::move(json), false}));
+        } else {
+            sendQueue_->enqueue([sendTask, json = std::move(json)] {
+                return sendTask({platform::Gzip::compress(json), true});
+            });
+        }
+        return false;
+    }
+    sendQueue_->enqueue([sendTask, reqId, route, msg] {
+        return sendTask(VelaroFrameCodec::encode(reqId, route, msg));
     });
     return false;
 }
@@ -291,21 +307,27 @@ void Velaro::sendPing() {
 
 void Velaro::onMessage(quint64 gen, const QString& text, const QByteArray& data) {
     if (gen != generation_.load()) return;
-    // Decoding (inflating up to the cap, parsing) runs on the receive queue; the frames come
-    // back to the main thread in the order they arrived.
+    // The frames reach dispatch in the order they arrived. A binary one is inflated (up to the
+    // cap) and parsed on the receive queue's pool threads; a text one needs no inflating and is
+    // parsed here, taking its turn behind any binary one still on its way.
     QPointer<Velaro> self(this);
-    receiveQueue_->enqueue([self, gen, text, data]() -> platform::Task {
-        const bool binary = text.isNull();
-        auto frame =
-            binary ? VelaroFrameCodec::decodeBinary(data) : VelaroFrameCodec::decodeText(text);
+    auto dispatchTask = [self, gen](std::optional<QVariantMap> frame,
+                                    qsizetype units) -> platform::Task {
         if (!frame) {
-            qCDebug(lcPushLink) << "undecodable message dropped,"
-                                << (binary ? data.size() : text.size()) << "units";
+            qCDebug(lcPushLink) << "undecodable message dropped," << units << "units";
             return {};
         }
         return [self, gen, frame = std::move(*frame)] {
             if (self && gen == self->generation_.load()) self->dispatchFrame(frame);
         };
+    };
+    if (!text.isNull()) {
+        if (platform::Task task = dispatchTask(VelaroFrameCodec::decodeText(text), text.size()))
+            receiveQueue_->enqueueReady(std::move(task));
+        return;
+    }
+    receiveQueue_->enqueue([dispatchTask, data] {
+        return dispatchTask(VelaroFrameCodec::decodeBinary(data), data.size());
     });
 }
 

@@ -5,8 +5,9 @@
 //
 // Threads: the socket and every event (open, message, failure, close, pong), reply callback
 // and delegate call live on the main thread. Requests and notifies may be sent from any
-// thread. Frames are coded (JSON, gzip) on a pool thread, one queue per direction that keeps
-// their order, so neither the main thread nor idLock waits on the codec. A request that gets no reply within
+// thread. Gzip work (compressing a long frame, inflating a binary one) runs on a pool thread,
+// one queue per direction that keeps their order, so neither the main thread nor idLock waits
+// on it; short and text frames are coded on the main thread in their turn. A request that gets no reply within
 // kRequestTimeoutSeconds (platform clock) is reported to the delegate only; its callback is
 // never called and a late reply is dropped.
 #include <QtCore/QHash>

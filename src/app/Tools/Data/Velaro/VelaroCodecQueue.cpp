@@ -32,6 +32,24 @@ void VelaroCodecQueue::enqueue(Job job) {
     if (startWorker) platform::runInPool([self = shared_from_this()] { self->work(); });
 }
 
+void VelaroCodecQueue::enqueueReady(platform::Task task) {
+    bool queueFlush = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (pending_ > 0) {
+            const quint64 seq = nextSeq_++;
+            ++pending_;
+            // The jobs ahead may all be in a batch that flush() is running now: then this one is
+            // next in turn and needs a flush of its own.
+            if (seq == nextToDeliver_ && !flushQueued_) queueFlush = flushQueued_ = true;
+            ready_.emplace(seq, std::move(task));
+            task = nullptr;
+        }
+    }
+    if (queueFlush) platform::runOnMain([self = shared_from_this()] { self->flush(); });
+    if (task) task();
+}
+
 int VelaroCodecQueue::pending() const {
     std::lock_guard lock(mutex_);
     return pending_;

@@ -5,7 +5,9 @@
 // lock, large frames are coded side by side, and frames still reach the socket, and replies
 // the link, in order. Results that are ready together go back to the main thread as one
 // batch. A slow job (an inflate bomb up to the cap) holds back only the results queued after
-// it, never the main thread.
+// it, never the main thread. A frame that needs no gzip work (a short one going out, a text one
+// coming in) is coded on the main thread instead and handed in ready: it takes its turn in the
+// same order without the round trip through the pool.
 #include <QtCore/QtGlobal>
 #include <deque>
 #include <functional>
@@ -24,6 +26,9 @@ public:
 
     // Any thread.
     void enqueue(Job job);
+    // Main thread only: a result that needs no pool work. It runs at once when nothing queued
+    // before it is still on its way, else right after those, in its turn.
+    void enqueueReady(platform::Task task);
     // Jobs queued whose main-thread part has not run yet. When 0 on the main thread, nothing
     // queued before this moment is still on its way.
     int pending() const;

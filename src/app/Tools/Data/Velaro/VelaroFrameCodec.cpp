@@ -46,7 +46,39 @@ QVariant toVariantWithoutNulls(const QJsonValue& v) {
     }
 }
 
+// Adds the UTF-16 length of the keys and texts in `v` to `units`, stopping once it reaches
+// `enough`.
+void addTextLength(const QVariant& v, qsizetype enough, qsizetype& units) {
+    switch (v.typeId()) {
+        case QMetaType::QString:
+            units += v.toString().size();
+            break;
+        case QMetaType::QVariantMap: {
+            const QVariantMap map = v.toMap();
+            for (auto it = map.constBegin(); it != map.constEnd() && units < enough; ++it) {
+                units += it.key().size();
+                addTextLength(it.value(), enough, units);
+            }
+            break;
+        }
+        case QMetaType::QVariantList:
+            for (const QVariant& item : v.toList()) {
+                if (units >= enough) break;
+                addTextLength(item, enough, units);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
 }  // namespace
+
+bool VelaroFrameCodec::surelyCompressed(const QString& route, const QVariantMap& body) {
+    qsizetype units = route.size();
+    addTextLength(body, kCompressThreshold, units);
+    return units >= kCompressThreshold;
+}
 
 QByteArray VelaroFrameCodec::frameJson(qint64 reqId, const QString& route,
                                        const QVariantMap& body) {

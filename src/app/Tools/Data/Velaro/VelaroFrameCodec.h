@@ -40,6 +40,10 @@ public:
     // others keep their order.
     static QVariant removeNulls(const QVariant& value);
 
+    // True when the frame's JSON text is sure to reach the threshold, told without writing it
+    // out: its keys and texts alone are that long (escapes only lengthen them).
+    static bool surelyCompressed(const QString& route, const QVariantMap& body);
+
     // The length of UTF-8 text in UTF-16 code units, as the size rule counts it.
     static qsizetype utf16Length(const QByteArray& utf8);
     // True when a JSON text of this UTF-8 form is to be compressed.
