@@ -13,6 +13,8 @@
 #include "Widgets/SDProgressView.h"
 #include "Tools/GetData/UIKitHooks.h"
 #include "Widgets/UINotifyToastView.h"
+#include "foundation/NotificationCenter.h"
+#include "store/ObjectStore.h"
 #include "ui/Controls.h"
 
 using namespace alerttest;
@@ -119,6 +121,13 @@ TEST_F(ToastAndOverlayTest, StartUpHookPlugsToastsAlertsAndPanelsIntoTheSessionA
     EXPECT_EQ(shown[0].text, "连接已断开");
     EXPECT_EQ(shown[0].position, UINotifyPosition::Center);
     EXPECT_EQ(shown[1].position, UINotifyPosition::Bottom);
+
+    // The stores meeting a full disk: one toast in the middle.
+    platform::NotificationCenter::defaultCenter().post(
+        platform::store::ObjectStore::kDiskFullNotification);
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_EQ(shown[2].text, "存储空间不足，内容将在空间释放后保存");
+    EXPECT_EQ(shown[2].position, UINotifyPosition::Center);
 
     GetDataHooks::current().showAlertBy("您没有API访问权限");
     GetDataHooks::current().showAlertBy("");

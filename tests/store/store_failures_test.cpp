@@ -9,6 +9,8 @@
 #include <QtCore/QProcess>
 #include <QtCore/QThread>
 
+#include <sys/mount.h>
+
 #include <cstdio>
 #include <functional>
 #include <future>
@@ -21,6 +23,7 @@
 #include "Storage/DB.h"
 #include "Storage/DBConnection.h"
 #include "Storage/DBDataAccess.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/Paths.h"
 #include "foundation/SingleInstance.h"
 #include "store/ObjectStore.h"
@@ -46,6 +49,15 @@ protected:
                                nullptr, &err),
                   SQLITE_OK)
             << (err ? err : "");
+    }
+    static QString rawPageCount() {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(store::ObjectStore::defaultContext()->database(), "PRAGMA page_count",
+                           -1, &st, nullptr);
+        QString n;
+        if (st && sqlite3_step(st) == SQLITE_ROW) n = QString::number(sqlite3_column_int64(st, 0));
+        sqlite3_finalize(st);
+        return n;
     }
     static CD_FriendGroup::Ptr group(const QString& gid, const QString& name) {
         auto g = store::create<CD_FriendGroup>();
@@ -125,6 +137,110 @@ TEST_F(StoreFailures, ChangeSetThatFailsForGoodIsDroppedAndLaterSavesAndFetchesW
         EXPECT_EQ(CD_UserManager::getUserByUid("1")->nickname(), "before");
         EXPECT_TRUE(CD_UserManager::getUserByUid("2"));
         EXPECT_LE(groupsWithGid("g1"), 1);
+    }
+}
+
+// Warnings of the stores, counted while a test runs.
+struct StoreWarnings {
+    static inline std::mutex mutex;
+    static inline QStringList lines;
+    static inline QtMessageHandler previous = nullptr;
+    static void handler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
+        if (type == QtWarningMsg && qstrcmp(ctx.category, "pellion.store") == 0) {
+            std::lock_guard lock(mutex);
+            lines.append(msg);
+        }
+        if (previous) previous(type, ctx, msg);
+    }
+    StoreWarnings() {
+        lines.clear();
+        previous = qInstallMessageHandler(&handler);
+    }
+    ~StoreWarnings() { qInstallMessageHandler(previous); }
+};
+
+// A full disk is not a lasting fault: what was saved meanwhile stays pending and is written,
+// once, when space is back; the user hears of it once. On a small tmpfs of its own when the
+// test may mount one (the write fails at COMMIT, as on a real disk), and on a file whose page
+// count is capped (the write fails at the insert) in any case.
+TEST_F(StoreFailures, FullDiskKeepsWhatWasSavedAndWritesItOnceSpaceIsBack) {
+    struct Case {
+        const char* name;
+        bool needsMount;
+    };
+    for (const Case c : {Case{"pages capped", false}, Case{"a full tmpfs", true}}) {
+        SCOPED_TRACE(c.name);
+        store::ObjectStore::cleanUp();
+        const QString dir = store::ObjectStore::storeDirectory();
+        const QString filler = dir + "/filler";
+        bool mounted = false;
+        if (c.needsMount) {
+            mounted = ::mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs", 0,
+                              "size=1m") == 0;
+            if (!mounted) {
+                std::printf("no tmpfs could be mounted here: only the capped file was tried\n");
+                ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid("1001"));
+                continue;
+            }
+        }
+        ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid("1001"));
+        ASSERT_TRUE(CD_UserManager::saveWithDictionary({{"uid", "0"}, {"nickname", "before"}}));
+        auto fill = [&] {
+            if (mounted) {
+                QFile f(filler);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                const QByteArray block(4096, 'x');
+                while (f.write(block) == block.size()) {
+                }
+            } else {
+                exec("PRAGMA wal_checkpoint(TRUNCATE)");
+                const QByteArray cap = "PRAGMA max_page_count = " +
+                                       rawPageCount().toUtf8();
+                exec(cap.constData());
+            }
+        };
+        auto freeSpace = [&] {
+            if (mounted) ASSERT_TRUE(QFile::remove(filler));
+            else exec("PRAGMA max_page_count = 1073741823");
+        };
+
+        int notices = 0;
+        platform::NotificationCenter::defaultCenter().addObserver(
+            &notices, store::ObjectStore::kDiskFullNotification,
+            [&](const platform::Notification&) { ++notices; });
+        StoreWarnings warnings;
+        fill();
+        constexpr int kUsers = 100;
+        int failed = 0;
+        for (int i = 1; i <= kUsers; ++i) {
+            auto user = store::create<CD_User>();
+            ASSERT_TRUE(user) << i;
+            user->setUid(QString::number(i));
+            user->setNickname(QStringLiteral("a nickname long enough to need new pages %1").arg(i));
+            failed += !store::saveAndWait();
+        }
+        EXPECT_GT(failed, 0) << "the disk was not full";
+        EXPECT_TRUE(store::ObjectStore::defaultContext()->hasChanges());
+        freeSpace();
+        EXPECT_TRUE(store::saveAndWait());
+        EXPECT_FALSE(store::ObjectStore::defaultContext()->hasChanges());
+        platform::NotificationCenter::defaultCenter().removeObserver(&notices);
+
+        EXPECT_EQ(notices, 1);
+        {
+            std::lock_guard lock(StoreWarnings::mutex);
+            EXPECT_EQ(StoreWarnings::lines.size(), 1) << StoreWarnings::lines.join("\n").toStdString();
+        }
+        store::ObjectStore::cleanUp();
+        ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid("1001"));
+        EXPECT_EQ(store::countOf<CD_User>(), kUsers + 1);
+        for (int i = 0; i <= kUsers; ++i)
+            EXPECT_EQ(store::countOf<CD_User>(Attr("uid") == QString::number(i)), 1) << i;
+        if (mounted) {
+            store::ObjectStore::cleanUp();
+            EXPECT_EQ(::umount(QFile::encodeName(dir).constData()), 0);
+            ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid("1001"));
+        }
     }
 }
 

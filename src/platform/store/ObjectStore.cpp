@@ -14,6 +14,7 @@
 #include "StorePrivate.h"
 #include "foundation/Dispatch.h"
 #include "foundation/Json.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/Paths.h"
 #include "foundation/TextValue.h"
 #include "foundation/Utf8.h"
@@ -292,12 +293,18 @@ sqlite3_stmt* ContextPrivate::prepare(const QByteArray& sql) {
     return st;
 }
 
+namespace {
+// A full disk or an I/O error: the file may take the same change set once space is back.
+bool isDiskFailure(int code) { return code == SQLITE_FULL || code == SQLITE_IOERR; }
+}  // namespace
+
 bool ContextPrivate::exec(const QByteArray& sql) {
     char* err = nullptr;
     const int rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
         noteFailure(rc, QString::fromUtf8(sql.left(60)), err ? err : sqlite3_errmsg(db));
-        qCWarning(lcStore) << "statement failed:" << (err ? err : "") << sql;
+        if (!isDiskFailure(lastCode_))
+            qCWarning(lcStore) << "statement failed:" << (err ? err : "") << sql;
         sqlite3_free(err);
         return false;
     }
@@ -514,7 +521,7 @@ bool ContextPrivate::stepDone(sqlite3_stmt* st, const char* what, const QString&
                     sqlite3_errmsg(db));
         sqlite3_reset(st);
         sqlite3_clear_bindings(st);
-        qCWarning(lcStore) << lastError_;
+        if (!isDiskFailure(lastCode_)) qCWarning(lcStore) << lastError_;
         return false;
     }
     sqlite3_reset(st);
@@ -698,14 +705,20 @@ bool ContextPrivate::save() {
     jDeleted_.clear();
     jLinks_.clear();
     for (TableState* t : order_) t->readFailed = false;  // the file answers again
+    if (diskFull_) {
+        diskFull_ = false;
+        qCInfo(lcStore) << "changes kept during the disk failure are saved";
+    }
     return true;
 }
 
-// A failed write rolls the whole transaction back. Another writer's lock passes: what the
-// transaction had written becomes pending again for the next try. Anything else (a clash
-// with a unique key, a NOT NULL column the model does not know, a damaged page) would fail
-// the same way for ever and hold every later save and fetch with it: that change set is
-// dropped, and the objects it touched go back to what the file holds.
+// A failed write rolls the whole transaction back. Another writer's lock passes, and so does a
+// full or failing disk (space comes back): what the transaction had written becomes pending
+// again for the next try. The disk's trouble is told once, until a save gets through again: one
+// warning and one notification for the user, however many saves and look-ups meet it meanwhile.
+// Anything else (a clash with a unique key, a NOT NULL column the model does not know, a
+// damaged page) would fail the same way for ever and hold every later save and fetch with it:
+// that change set is dropped, and the objects it touched go back to what the file holds.
 void ContextPrivate::recoverFromFailure() {
     if (inTxn_ && !sqlite3_get_autocommit(db)) {
         char* err = nullptr;
@@ -718,8 +731,20 @@ void ContextPrivate::recoverFromFailure() {
         t->sequenceDirty = true;
     }
     ensuredLinks_.clear();
-    if (lastCode_ == SQLITE_BUSY || lastCode_ == SQLITE_LOCKED) restorePending();
-    else dropChangeSet();
+    if (isDiskFailure(lastCode_)) {
+        restorePending();
+        if (!diskFull_) {
+            diskFull_ = true;
+            qCWarning(lcStore).noquote()
+                << "the disk is full or failing; changes are kept for the next save:" << lastError_;
+            NotificationCenter::defaultCenter().post(ObjectStore::kDiskFullNotification,
+                                                     QVariant(), {{QStringLiteral("error"), lastError_}});
+        }
+    } else if (lastCode_ == SQLITE_BUSY || lastCode_ == SQLITE_LOCKED) {
+        restorePending();
+    } else {
+        dropChangeSet();
+    }
 }
 
 void ContextPrivate::restorePending() {

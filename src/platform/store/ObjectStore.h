@@ -57,9 +57,9 @@ public:
     void deleteObject(const ObjectPtr& object);
 
     // Writes the change set in one transaction and waits; false (and logged) on failure.
-    // A change set that only met another writer's lock stays pending for the next save;
-    // one that failed otherwise is dropped (its objects go back to the stored rows), so
-    // that one bad record never blocks the saves and fetches after it.
+    // A change set that only met another writer's lock, a full disk or an I/O error stays
+    // pending for the next save; one that failed otherwise is dropped (its objects go back to
+    // the stored rows), so that one bad record never blocks the saves and fetches after it.
     bool saveToPersistentStoreAndWait();
     // Saves later on the main thread and then calls the completion with the result.
     void saveOnlySelf(std::function<void(bool)> completion);
@@ -81,6 +81,11 @@ private:
 // The stack: set up for one store file, torn down, and the context of the calling thread.
 class ObjectStore {
 public:
+    // Posted on the store's thread when a write first meets a full or failing disk (its
+    // change set is kept for the next save); told again only after a save got through.
+    // user-info "error": what failed.
+    static inline const QString kDiskFullNotification = QStringLiteral("ObjectStoreDiskFull");
+
     // Opens (creating it when missing) the store file of that name in storeDirectory(); does
     // nothing when a store is already open, whatever its name. False when the name is not a
     // plain file name or the file cannot be opened.

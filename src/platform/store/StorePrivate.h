@@ -107,7 +107,8 @@ private:
                  std::vector<QByteArray>& scratch);
     bool stepDone(sqlite3_stmt* st, const char* what, const QString& entity = {});
     void noteFailure(int rc, const QString& where, const char* message);
-    // Ends a failed transaction: back to pending when only a lock was met, else dropped.
+    // Ends a failed transaction: back to pending when only a lock or the disk's trouble was
+    // met, else dropped.
     void recoverFromFailure();
     void restorePending();
     void dropChangeSet();
@@ -127,6 +128,7 @@ private:
     bool pending_ = false;
     bool inTxn_ = false;
     int lastCode_ = 0;  // SQLite's primary result code of the last failure
+    bool diskFull_ = false;  // a write met a full or failing disk and no save got through since
     QString lastError_;
     // What this transaction wrote, to put back as pending when it fails.
     std::vector<ObjectPtr> jInserted_;

@@ -32,6 +32,8 @@ struct HopBook {
     std::vector<std::shared_ptr<Hop>> waiting;
     QCoreApplication* servedApp = nullptr;  // the application whose quit cancels the hops
     bool quitting = false;
+    // A pool loop may keep calling through the quit: its refusals are logged once per quit.
+    bool refusalLogged = false;
 };
 
 HopBook& hopBook() {
@@ -77,13 +79,18 @@ bool ObjectStore::performAndWait(const std::function<void()>& work) {
         if (app && app != book.servedApp) {
             book.servedApp = app;
             book.quitting = false;
+            book.refusalLogged = false;
             qAddPostRoutine(cancelWaitingHops);
         }
         if (book.quitting || !app) {
             // No application (a tool without one) runs the work here; a quitting one runs
             // nothing more.
             if (book.quitting) {
-                qCWarning(lcStore) << "store call of another thread refused: the app is quitting";
+                if (!book.refusalLogged) {
+                    book.refusalLogged = true;
+                    qCWarning(lcStore)
+                        << "store calls of other threads refused from now on: the app is quitting";
+                }
                 return false;
             }
         } else {

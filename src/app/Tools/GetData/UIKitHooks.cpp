@@ -16,6 +16,8 @@
 #include "Foundation/PNSkinImages.h"
 #include "Widgets/SDProgressView.h"
 #include "Widgets/UINotify.h"
+#include "foundation/NotificationCenter.h"
+#include "store/ObjectStore.h"
 #include "ui/Controls.h"
 #include "ui/Window.h"
 
@@ -23,6 +25,9 @@ namespace {
 
 // The app shell's plain alert leaves this server text unshown.
 const QString kNoApiAccessText = QStringLiteral("您没有API访问权限");
+
+// Told once when saving meets a full disk; what was not saved is saved once space is back.
+const QString kDiskFullText = QStringLiteral("存储空间不足，内容将在空间释放后保存");
 
 QHash<const GetDataPanel*, QPointer<SDProgressView>>& panelViews() {
     static QHash<const GetDataPanel*, QPointer<SDProgressView>> views;
@@ -83,6 +88,11 @@ void UIKitHooks::install() {
     PNSkinImages::registerImages();
     installPersonLookups();
     VelaroHooks::update([](VelaroHooks& h) { h.notifyCenterWithText = UINotify::notifyCenterWithText; });
+    static const char diskFullObserver = 0;
+    platform::NotificationCenter& centre = platform::NotificationCenter::defaultCenter();
+    centre.removeObserver(&diskFullObserver);
+    centre.addObserver(&diskFullObserver, platform::store::ObjectStore::kDiskFullNotification,
+                       [](const platform::Notification&) { UINotify::notifyCenterWithText(kDiskFullText); });
 
     GetDataHooks::update([](GetDataHooks& hooks) {
         hooks.notifyBottomWithText = UINotify::notifyBottomWithText;

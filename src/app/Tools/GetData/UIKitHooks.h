@@ -1,6 +1,6 @@
 #pragma once
 // Plugs the UI kit's alerts, toasts and waiting overlay into the seams of the push link and
-// the session client. The start-up code calls install() once, on the main thread, after the
+// the session client, and tells the user with a toast when saving meets a full disk. The start-up code calls install() once, on the main thread, after the
 // window exists; installing again does no harm.
 class GetDataPanel;
 
