@@ -273,6 +273,9 @@ TEST_F(StoreFailures, LookUpUnderAnotherProcessesWriteLockIsAnErrorNotAnAbsence)
     bool ok = true;
     EXPECT_FALSE(store::findFirstByAttribute<CD_User>("uid", "7", &ok));
     EXPECT_FALSE(ok);
+    ok = true;
+    EXPECT_FALSE(CD_UserManager::getUserByUid("7", &ok));
+    EXPECT_FALSE(ok) << "could not read, which is not \"not stored\"";
     EXPECT_FALSE(CD_UserManager::saveWithDictionary({{"uid", "7"}, {"nickname", "b"}}));
     EXPECT_FALSE(store::create<CD_User>());  // nothing new while look-ups cannot read
 
@@ -281,7 +284,11 @@ TEST_F(StoreFailures, LookUpUnderAnotherProcessesWriteLockIsAnErrorNotAnAbsence)
     ASSERT_TRUE(CD_UserManager::saveWithDictionary({{"uid", "7"}, {"nickname", "b"}}));
     EXPECT_EQ(store::countOf<CD_User>(Attr("uid") == "7"), 1);
     EXPECT_EQ(store::countOf<CD_User>(Attr("uid") == "8"), 1);
-    EXPECT_EQ(CD_UserManager::getUserByUid("7")->nickname(), "b");
+    EXPECT_EQ(CD_UserManager::getUserByUid("7", &ok)->nickname(), "b");
+    EXPECT_TRUE(ok);
+    ok = false;
+    EXPECT_FALSE(CD_UserManager::getUserByUid("9", &ok));
+    EXPECT_TRUE(ok) << "read, and not stored";
 }
 
 TEST_F(StoreFailures, ConditionsOnTextsWithNulAndWideCharacters) {

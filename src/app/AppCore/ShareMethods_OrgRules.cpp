@@ -44,10 +44,12 @@ bool orgRulesItemIsNumber(const QVariant& item, qint64 wanted) {
 }  // namespace
 
 qint64 ShareMethods::checkZeltaUserLevel(const QString& uid) {
-    const auto user = CD_UserManager::getUserByUid(uid);
+    bool read = false;
+    const auto user = CD_UserManager::getUserByUid(uid, &read);
     if (!user) {
-        // Stores the profile for later calls; this call goes on without it.
-        ShareMethodsSeams::current().getUserFromServerByUid(uid);
+        // Stores the profile for later calls (not when the store could not be read, which
+        // says nothing of what it holds); this call goes on without it.
+        if (read) ShareMethodsSeams::current().getUserFromServerByUid(uid);
         return 0;
     }
     const auto info = user->userCreateInfo();

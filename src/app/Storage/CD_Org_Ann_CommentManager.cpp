@@ -12,6 +12,8 @@
 #include "CD_UserManager.h"
 #include "RecordManagerSupport.h"
 
+#include <optional>
+
 namespace store = platform::store;
 
 namespace {
@@ -24,8 +26,13 @@ const QString kReplies = QStringLiteral("org_notice_comment_replys");
 std::shared_ptr<CD_Organization> organizationOf(const QString& orgId) {
     return orgId.isEmpty() ? nullptr : CD_OrganizationManager::getOrganizationByOrgId(orgId);
 }
-std::shared_ptr<CD_User> userOf(const QString& uid) {
-    return uid.isEmpty() ? nullptr : CD_UserManager::getUserByUid(uid);
+// Nothing (rather than nullptr) when the store could not be read: the link stays as it is.
+std::optional<std::shared_ptr<CD_User>> userOf(const QString& uid) {
+    if (uid.isEmpty()) return std::shared_ptr<CD_User>();
+    bool ok = false;
+    std::shared_ptr<CD_User> user = CD_UserManager::getUserByUid(uid, &ok);
+    if (!ok) return std::nullopt;
+    return user;
 }
 std::shared_ptr<CD_OrganizationUser> memberOf(const QString& uid, const QString& orgId) {
     return uid.isEmpty() || orgId.isEmpty()
@@ -42,10 +49,10 @@ CD_Org_Ann_CommentManager::CommentPtr saveComment(const QVariantMap& dic) {
 
     comment->setMessage(CD_MessageManager::saveWithDictionary(data));
     comment->setMyOrg(organizationOf(comment->org_id()));
-    comment->setMyUser(userOf(comment->my_uid()));
+    if (const auto user = userOf(comment->my_uid())) comment->setMyUser(*user);
     comment->setMyOrgUser(memberOf(comment->my_uid(), comment->org_id()));
     comment->setToOrg(organizationOf(comment->to_org_id()));
-    comment->setToUser(userOf(comment->to_uid()));
+    if (const auto user = userOf(comment->to_uid())) comment->setToUser(*user);
     comment->setToOrgUser(memberOf(comment->to_uid(), comment->to_org_id()));
 
     // Replies sit in a list, where the key renaming does not reach: a reply still carries

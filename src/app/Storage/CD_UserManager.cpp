@@ -122,11 +122,15 @@ std::shared_ptr<CD_User> CD_UserManager::saveWithDictionary(const QVariantMap& d
     });
 }
 
-std::shared_ptr<CD_User> CD_UserManager::getUserByUid(const QString& uid) {
-    return platform::store::ObjectStore::onStoreThread([&]() -> std::shared_ptr<CD_User> {
+std::shared_ptr<CD_User> CD_UserManager::getUserByUid(const QString& uid, bool* ok) {
+    // A call refused at quit reads nothing either.
+    bool read = false;
+    auto user = platform::store::ObjectStore::onStoreThread([&]() -> std::shared_ptr<CD_User> {
         if (!store::ObjectStore::defaultContext()) return nullptr;
-        return store::findFirstByAttribute<CD_User>(QStringLiteral("uid"), uid);
+        return store::findFirstByAttribute<CD_User>(QStringLiteral("uid"), uid, &read);
     });
+    if (ok) *ok = read;
+    return user;
 }
 
 std::shared_ptr<CD_User> CD_UserManager::getUserByMobileNo(const QString& mobileNo) {

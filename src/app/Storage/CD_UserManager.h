@@ -22,7 +22,10 @@ public:
     static std::shared_ptr<CD_User> saveWithDictionary(const QVariantMap& dic);
     // Many people in one batch (one save); may be called from any thread.
     static void saveWithDictionaries(const QVariantList& dics);
-    static std::shared_ptr<CD_User> getUserByUid(const QString& uid);
+    // The stored person of that uid, or nullptr. `ok`, when given, is false when the store
+    // could not be read (or none is open): nullptr then does not mean "not stored", and the
+    // caller leaves what it holds as it is.
+    static std::shared_ptr<CD_User> getUserByUid(const QString& uid, bool* ok = nullptr);
     static std::shared_ptr<CD_User> getUserByMobileNo(const QString& mobileNo);
     static QList<std::shared_ptr<CD_User>> getAllUser();
     // Deletes every person and saves to the store, waiting.

@@ -240,7 +240,9 @@ std::shared_ptr<CD_User_Protocol> MsgBubbleTableViewCell::_buildUserWithMessage(
     case Message::kCommunicateActivity:
         return CD_ActivityUserManager::getActivityUserByUid(uid, message.u_org_qun_Id);
     case Message::kCommunicateDiscussionGroup: {
-        if (auto stored = CD_UserManager::getUserByUid(uid)) return stored;
+        bool read = false;
+        if (auto stored = CD_UserManager::getUserByUid(uid, &read)) return stored;
+        if (!read) return nullptr;  // unreadable is not unknown: no record is made
         const auto* discussion = dynamic_cast<const NewMessage*>(&message);
         if (!discussion) return nullptr;
         // The group's messages carry their sender: keep a record of it so the row shows it.

@@ -79,12 +79,25 @@ void GetData::getOnlineUserList(GetDataCallback callback) {
             const QVariantMap reply = r.toMap();
             // An error reply says nothing about who is online: the statuses stay as stored.
             if (RtData::isSuccessReply(reply) && platform::store::ObjectStore::defaultContext()) {
-                for (const auto& user : CD_UserManager::getAllUser()) setOnline(user, 0);
-                for (const QVariant& online : reply.value(QStringLiteral("data")).toList())
-                    setOnline(CD_UserManager::getUserByUid(online.toString()), 1);
-                setOnline(CD_UserManager::getUserByUid(myUid()), 1);
-                if (auto* context = platform::store::ObjectStore::defaultContext())
-                    context->saveToPersistentStoreAndWait();
+                // The people online are looked up first: when the store cannot be read, every
+                // status stays as stored rather than going to offline.
+                QList<std::shared_ptr<CD_User>> online;
+                bool read = true;
+                QStringList uids;
+                for (const QVariant& uid : reply.value(QStringLiteral("data")).toList())
+                    uids.append(uid.toString());
+                uids.append(myUid());
+                for (const QString& uid : uids) {
+                    bool ok = false;
+                    online.append(CD_UserManager::getUserByUid(uid, &ok));
+                    read = read && ok;
+                }
+                if (read) {
+                    for (const auto& user : CD_UserManager::getAllUser()) setOnline(user, 0);
+                    for (const auto& user : online) setOnline(user, 1);
+                    if (auto* context = platform::store::ObjectStore::defaultContext())
+                        context->saveToPersistentStoreAndWait();
+                }
             }
             finish();
         });

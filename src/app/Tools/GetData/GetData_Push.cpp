@@ -258,9 +258,11 @@ void GetData::receiveMessage(const MessagePtr& message, int msgType) {
     message->contentType = pushContentTypeOfNotice(msgType, message->contentType);
     adoptStoredReadMarkOfPush(*this, message);
     refreshMessageWithNotifyUI(message, RefreshReceived);
-    if (message->communicateType != Message::kCommunicateUser ||
-        CD_UserManager::getUserByUid(message->u_org_qun_Id))
-        return;
+    if (message->communicateType != Message::kCommunicateUser) return;
+    // Asked of the server only when the store says it has no such person, not when it could
+    // not be read.
+    bool read = false;
+    if (CD_UserManager::getUserByUid(message->u_org_qun_Id, &read) || !read) return;
     // The message is stored already; once the sender is known the screens can name him.
     getUserFromServerByUid(message->u_org_qun_Id, [this, message](std::shared_ptr<CD_User>) {
         adoptStoredReadMarkOfPush(*this, message);

@@ -118,12 +118,14 @@ void GetData::uploadAvatarToServerByImageView(PNAvatarView* avatar) {
     QPointer<PNAvatarView> view(avatar);
     requestWithRoute(kAvatarRoute, body, [view, picture, uid](const QVariant& reply) {
         const QVariantMap answer = reply.toMap();
-        const std::shared_ptr<CD_User> before = CD_UserManager::getUserByUid(uid);
+        bool read = false;
+        const std::shared_ptr<CD_User> before = CD_UserManager::getUserByUid(uid, &read);
         const QString oldThumbnail = before ? before->thumbnail_avatar_url() : QString();
         const QString oldAvatar = before ? before->avatar_url() : QString();
         if (!RtData::isSuccessReply(answer)) {
             GetDataHooks::current().showAlertBy(kAvatarFailText);
-            if (view) view->setAvatarPath(oldThumbnail);
+            // Without the stored record the view keeps what it shows.
+            if (view && read) view->setAvatarPath(oldThumbnail);
             return;
         }
         PNImageCache& cache = PNImageCache::shared();
