@@ -26,7 +26,7 @@ public:
                     const QByteArray request = s->readAll();
                     const QByteArray path = request.split(' ').value(1);
                     ++requests;
-                    s->write(replyFor(path));
+                    s->write(path.startsWith("/to-") ? redirect(path) : replyFor(path));
                     s->flush();
                     if (path != "/stall") s->disconnectFromHost();
                 });
@@ -40,6 +40,17 @@ public:
         return QByteArray("HTTP/1.1 ") + status + "\r\nContent-Length: " +
                QByteArray::number(length < 0 ? body.size() : length) +
                "\r\nConnection: close\r\n\r\n" + body;
+    }
+    // "/to-<where>" redirects: to a literal private address, to a name that resolves to this
+    // machine, or (relative) to the file on this same host.
+    QByteArray redirect(const QByteArray& path) const {
+        const QByteArray port = QByteArray::number(serverPort());
+        QByteArray location = "/voice.amr";
+        if (path == "/to-private") location = "http://127.0.0.2:" + port + "/voice.amr";
+        if (path == "/to-localhost") location = "http://localhost:" + port + "/voice.amr";
+        if (path == "/to-loop") location = "/to-loop";
+        return "HTTP/1.1 302 Found\r\nLocation: " + location +
+               "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
     }
     static QByteArray replyFor(const QByteArray& path) {
         const QByteArray amr = QByteArray("#!AMR\n") + QByteArray(320, '<');
@@ -135,8 +146,7 @@ TEST_F(FileDownloadTest, CancelRemovesThePartAndReportsOnce) {
 
 TEST_F(FileDownloadTest, AddressRules) {
     FileDownload::Options automatic;
-    automatic.refusePrivateAddresses = true;
-    automatic.trustedHosts = {"chat.example.org", "127.0.0.1"};
+    automatic.addressRule = {true, {"chat.example.org", "127.0.0.1"}};
     FileDownload::Options onTap;
     const struct {
         const char* url;
@@ -147,7 +157,12 @@ TEST_F(FileDownloadTest, AddressRules) {
         {"http://chat.example.org/a.amr", true, true},
         {"http://127.0.0.1:9252/a.amr", true, true},
         {"http://127.0.0.2/a.amr", false, true},
-        {"http://localhost/a.amr", false, true},
+        {"http://2130706434/a.amr", false, true},  // 127.0.0.2 written as one number
+        {"http://0.0.0.0/a.amr", false, true},
+        {"http://[::]/a.amr", false, true},
+        {"http://[::ffff:192.168.1.1]/a.amr", false, true},
+        // A name is judged by the addresses it resolves to, when the download starts.
+        {"http://localhost/a.amr", true, true},
         {"http://10.1.2.3/a.amr", false, true},
         {"http://172.16.0.9/a.amr", false, true},
         {"http://192.168.1.1/a.amr", false, true},
@@ -166,6 +181,40 @@ TEST_F(FileDownloadTest, AddressRules) {
     const Outcome out = run("file:///etc/passwd", {});
     EXPECT_FALSE(out.ok);
     EXPECT_TRUE(filesLeft().isEmpty());
+}
+
+// Every hop of an automatic download is checked, by the addresses its host resolves to: the
+// configured server (127.0.0.1 here) is reached, also through its own redirects; a name that
+// resolves to this machine, or a redirect to a private address, is refused before anything is
+// asked of it. On a tap, the same redirects are followed.
+TEST_F(FileDownloadTest, EveryHopAndResolvedAddressIsChecked) {
+    FileDownload::Options automatic;
+    automatic.addressRule = {true, {"127.0.0.1"}};
+    const QString port = QString::number(peer.serverPort());
+    const struct {
+        QString url;
+        bool automaticOk;
+        int automaticRequests;  // what the peer was asked
+        bool tapOk;
+    } cases[] = {
+        {peer.url("/voice.amr"), true, 1, true},
+        {peer.url("/to-voice"), true, 2, true},
+        {"http://localhost:" + port + "/voice.amr", false, 0, true},
+        {peer.url("/to-localhost"), false, 1, true},
+        {peer.url("/to-private"), false, 1, false},  // nobody listens on 127.0.0.2 here
+        {peer.url("/to-loop"), false, 1 + platform::kMaxOutsideRedirects, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        peer.requests = 0;
+        const Outcome automaticOut = run(c.url, automatic);
+        EXPECT_EQ(automaticOut.ok, c.automaticOk) << automaticOut.error.toStdString();
+        EXPECT_EQ(peer.requests, c.automaticRequests);
+        if (!c.automaticOk) EXPECT_TRUE(filesLeft().isEmpty());
+        QFile::remove(target());
+        EXPECT_EQ(run(c.url, {}).ok, c.tapOk);
+        QFile::remove(target());
+    }
 }
 
 }  // namespace

@@ -229,7 +229,7 @@ TEST_F(PhoneTest, SmsInvitations) {
     EXPECT_TRUE(shownAlertMessages().isEmpty());
 
     EXPECT_TRUE(ShareMethods::sendSMS_addQunUserWithResult({{"data", QVariantMap{
-        {"139", QVariantMap{{"isPellionUser", false}, {"sms_content", "来 & 玩"}}},
+        {"139", QVariantMap{{"isPellionUser", false}, {"sms_content", "<b>来</b> & <img src=x>玩"}}},
         {"138", QVariantMap{{"isPellionUser", true}}}}}}));
     AlertView_Alert* alert = lastAlertOf<AlertView_Alert>();
     ASSERT_NE(alert, nullptr);
@@ -238,6 +238,11 @@ TEST_F(PhoneTest, SmsInvitations) {
     EXPECT_TRUE(offered_[0].startsWith("sms:139?body=")) << offered_[0].toStdString();
     EXPECT_FALSE(offered_[0].contains("138"));
     ASSERT_NE(platform::Dialer::currentPanel(), nullptr);  // no handler: shown, never sent
+    // The server's invitation text is shown as it stands, its markup as text.
+    auto* text = platform::Dialer::currentPanel()->findChild<QLabel*>("dialerText");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), "<b>来</b> & <img src=x>玩");
+    EXPECT_EQ(text->textFormat(), Qt::PlainText);
 }
 
 TEST(HelperDialer, DialStringsKeepOnlyDialCharacters) {

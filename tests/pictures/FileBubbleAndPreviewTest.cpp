@@ -12,6 +12,8 @@
 #include <QtTest/QSignalSpy>
 
 #include "MainViews/Chat/Bubbles/FileShowView.h"
+#include "MainViews/Chat/MsgBubbleData.h"
+#include "Widgets/PNAvatarView.h"
 #include "PicturesTestSupport.h"
 #include "TestServer.h"
 #include "Tools/InputBar/PNEmotionView.h"
@@ -440,6 +442,71 @@ TEST_F(PreviewTest, ZoomViewPlacesItsPlaceholder) {
     zoom.handleSingleTap();
     EXPECT_EQ(zoom.zoomScale(), 1);
     EXPECT_EQ(touch.touches, 1);
+}
+
+// A peer's picture address is a web address or nothing: a file URL or a path, inside the app's
+// cache or not, is never read. Only a file of our own cache, handed over as one, opens.
+TEST_F(PreviewTest, APeersAddressIsNeverReadAsALocalFile) {
+    QTemporaryDir elsewhere;
+    const QImage secret = bubbleTestPicture(400, 300);
+    const QString outside = elsewhere.filePath("secret.png");
+    ASSERT_TRUE(secret.save(outside));
+    QDir().mkpath(PNFileCache::getCacheDirectory());
+    const QString inside = PNFileCache::getCacheDirectory() + "/peer.png";
+    ASSERT_TRUE(secret.save(inside));
+    for (const QString& address : {QUrl::fromLocalFile(outside).toString(), outside,
+                                   QUrl::fromLocalFile(inside).toString(), inside}) {
+        SCOPED_TRACE(address.toStdString());
+        PicturePreviewView* view = PicturePreviewView::showPicture(bubbleTestPicture(80, 60), nullptr, address, {});
+        open();
+        EXPECT_FALSE(view->downloaded());
+        EXPECT_FALSE(view->indicatorShown());
+        EXPECT_EQ(view->shownImage().size(), QSize(80, 60));
+        PicturePreviewViewManager::shared().popPicturePreviewView(view);
+    }
+    PicturePreviewView* own = PicturePreviewView::showLocalPicture(bubbleTestPicture(80, 60), nullptr, inside);
+    PicturePreviewView* notOwn = PicturePreviewView::showLocalPicture(bubbleTestPicture(80, 60), nullptr, outside);
+    open();
+    EXPECT_TRUE(own->downloaded());
+    EXPECT_EQ(own->shownImage().size(), QSize(400, 300));
+    EXPECT_FALSE(notOwn->downloaded());
+    EXPECT_EQ(notOwn->shownImage().size(), QSize(80, 60));
+    QFile::remove(inside);
+}
+
+// Thumbnails and pictures of received messages come only from outside hosts or the configured
+// server: a name that resolves to this machine is refused before anything is asked of it.
+TEST_F(PreviewTest, ReceivedPicturesComeOnlyFromOutsideOrTheConfiguredServer) {
+    clock_.reset();  // the fetches run in real time
+    testsupport::TestServer server;
+    const QImage picture = bubbleTestPicture(320, 240);
+    const QByteArray jpeg = platform::Images::jpegData(picture, 0.9);
+    server.onHttp("pics/t.jpg", [&](const testsupport::HttpRequestRecord&) { return HttpReply::raw(jpeg, "image/jpeg"); });
+    GetData::data().setStrHttpHost("127.0.0.1");
+    const QString port = QString::number(server.httpPort());
+    auto bubble = [](const QString& thumbnail) {
+        MessagePtr m = Message::initWithMessageId("p-" + thumbnail, 1, "2", false, Message::kContentPicture, "",
+                                                  thumbnail, thumbnail, "", "", "", "", 1000, true, true, false, 0);
+        m->communicateType = Message::kCommunicateUser;
+        MsgBubbleDataPtr b = MsgBubbleData::initWithMessage(m);
+        b->doLoadNetImage();
+        return b;
+    };
+
+    const QString byName = "http://localhost:" + port + "/pics/t.jpg";
+    MsgBubbleDataPtr refused = bubble(byName);
+    ASSERT_TRUE(refused->picView());
+    PicturePreviewView* preview = PicturePreviewView::showPicture(bubbleTestPicture(80, 60), nullptr, byName, {});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return preview->animationFinished() && !preview->indicatorShown(); }));
+    ASSERT_TRUE(testsupport::waitUntil([] { return PNImageDownloader::shared().runningCount() == 0; }));
+    EXPECT_TRUE(server.httpRequests("pics/t.jpg").isEmpty());
+    EXPECT_NE(refused->picView()->avatarImage().size(), picture.size());
+    EXPECT_FALSE(preview->downloaded());
+
+    MsgBubbleDataPtr fetched = bubble("http://127.0.0.1:" + port + "/pics/t.jpg");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return fetched->picView()->avatarImage().size() == picture.size(); }));
+    EXPECT_EQ(server.httpRequests("pics/t.jpg").size(), 1);
+    GetData::data().setStrHttpHost(QString());
 }
 
 }  // namespace

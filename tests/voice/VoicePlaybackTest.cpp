@@ -213,7 +213,7 @@ TEST_F(VoicePlaybackTest, AutomaticDownloadReachesOnlyTheConfiguredServerOnLoopb
     EXPECT_TRUE(server.httpRequests("auto.amr").isEmpty());
 
     // The configured server (loopback here) is trusted.
-    ASSERT_TRUE(VoiceFetch::trustedHosts().contains("127.0.0.1"));
+    ASSERT_TRUE(GetData::data().automaticFetchRule().trustedHosts.contains("127.0.0.1"));
     const QString url = QStringLiteral("http://127.0.0.1:%1/auto.amr").arg(server.httpPort());
     MessagePtr m = voiceMessage("auto", url, false, true);
     m->autoDownload = true;

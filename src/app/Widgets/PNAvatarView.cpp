@@ -160,7 +160,8 @@ void PNAvatarView::setAvatarPath(const QString& path) {
                 if (!self || image.isNull() || !error.isEmpty() || self->avatarPath_ != path) return;
                 self->setAvatarImage(image);
                 if (self->avatarPathLoaded_) self->avatarPathLoaded_(self);
-            });
+            },
+            addressRule_);
         return;
     }
     const QPixmap bundled = platform::Images::named(path);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+#include "foundation/WebAddress.h"
 #include "ui/Control.h"
 #include "ui/ImageView.h"
 
@@ -65,6 +66,8 @@ public:
     PNAvatarImageView* avatarView() const { return avatarView_; }
     // A web address (also empty) or a bundle image name.
     void setAvatarPath(const QString& path);
+    // The outside-address rule web addresses are fetched under (none by default).
+    void setAddressRule(const platform::OutsideAddressRule& rule) { addressRule_ = rule; }
     QString avatarPath() const { return avatarPath_; }
     void setAvatarImage(const QImage& image);
     QImage avatarImage() const { return avatarView_->actualImage(); }
@@ -107,6 +110,7 @@ private:
 
     PNAvatarImageView* avatarView_ = nullptr;
     QString avatarPath_;
+    platform::OutsideAddressRule addressRule_;
     bool forceOnline_ = false;
     double cornerRadius_ = 5;
     double layerRadius_ = 5;

@@ -101,36 +101,77 @@ PNImageDownloader::PNImageDownloader(QObject* parent)
     : QObject(parent), network_(new QNetworkAccessManager(this)) {}
 
 void PNImageDownloader::cancelForView(QWidget* view) {
-    QPointer<QNetworkReply> reply = running_.take(view);
-    if (reply) {
+    QPointer<QObject> job = running_.take(view);
+    if (!job) return;
+    for (QNetworkReply* reply : job->findChildren<QNetworkReply*>()) {
         reply->disconnect(this);
         reply->abort();
-        reply->deleteLater();
     }
+    job->deleteLater();
 }
 
-void PNImageDownloader::downloadImageForView(QWidget* view, const QUrl& url, Completion completion) {
+void PNImageDownloader::end(const QWidget* key, QObject* job) {
+    if (running_.value(key) == job) running_.remove(key);
+    job->deleteLater();
+}
+
+void PNImageDownloader::downloadImageForView(QWidget* view, const QUrl& url, Completion completion,
+                                             const platform::OutsideAddressRule& rule) {
     cancelForView(view);
     if (!platform::isWebAddress(url)) {
         if (completion) completion(QImage(), QStringLiteral("unsupported address"));
         return;
     }
-    QNetworkRequest request(url);
-    QNetworkReply* reply = network_->get(request);
-    running_.insert(view, reply);
-    QPointer<QWidget> viewRef = view;
+    auto* job = new QObject(this);
+    running_.insert(view, job);
     const QWidget* key = view;
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url, completion, viewRef, key] {
-        if (running_.value(key) == reply) running_.remove(key);
-        finished(reply, url, viewRef ? completion : Completion());
-    });
-    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64 total) {
-        if (received <= kMaxImageBytes && total <= kMaxImageBytes) return;
-        reply->setProperty(kTooLarge, true);
-        reply->abort();
-    });
-    // A view that goes away takes its download with it.
-    connect(view, &QObject::destroyed, reply, [this, key] { cancelForView(const_cast<QWidget*>(key)); });
+    QPointer<QWidget> viewRef = view;
+    // A view that goes away takes its download with it, and hears nothing more.
+    connect(view, &QObject::destroyed, job, [this, key] { cancelForView(const_cast<QWidget*>(key)); });
+    Completion guarded = [viewRef, completion](const QImage& image, const QString& error) {
+        if (viewRef && completion) completion(image, error);
+    };
+    hop(job, key, url, url, 0, rule, guarded);
+}
+
+void PNImageDownloader::hop(QObject* job, const QWidget* key, const QUrl& asked, const QUrl& url,
+                            int redirects, const platform::OutsideAddressRule& rule,
+                            const Completion& completion) {
+    platform::prepareOutsideRequest(
+        url, rule, job,
+        [this, job, key, asked, url, redirects, rule, completion](const QNetworkRequest& request,
+                                                                 const QString& refusal) {
+            if (!refusal.isEmpty()) {
+                end(key, job);
+                if (completion) completion(QImage(), refusal);
+                return;
+            }
+            QNetworkReply* reply = network_->get(request);
+            reply->setParent(job);
+            connect(reply, &QNetworkReply::finished, this,
+                    [this, job, key, reply, asked, url, redirects, rule, completion] {
+                        const QUrl next = platform::redirectTarget(reply, url);
+                        if (next.isValid() && !reply->property(kTooLarge).toBool()) {
+                            reply->deleteLater();
+                            if (redirects >= platform::kMaxOutsideRedirects) {
+                                end(key, job);
+                                if (completion) completion(QImage(), QStringLiteral("too many redirects"));
+                                return;
+                            }
+                            hop(job, key, asked, next, redirects + 1, rule, completion);
+                            return;
+                        }
+                        reply->setParent(nullptr);
+                        end(key, job);
+                        // The image is kept under the address asked for, wherever it came from.
+                        finished(reply, asked, completion);
+                    });
+            connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64 total) {
+                if (received <= kMaxImageBytes && total <= kMaxImageBytes) return;
+                reply->setProperty(kTooLarge, true);
+                reply->abort();
+            });
+        });
 }
 
 void PNImageDownloader::finished(QNetworkReply* reply, const QUrl& url, const Completion& completion) {

@@ -4,7 +4,9 @@
 // chose), and downloads bound to a view: a new download for the same view cancels the one
 // still running, so a reused cell never shows an older picture over a newer one.
 //
-// Only http and https addresses are fetched. Completions run on the main thread.
+// Only http and https addresses are fetched, each redirect checked again; a download may carry
+// the outside-address rule (WebAddress.h) that refuses local-network addresses. Completions run
+// on the main thread.
 #include <QtCore/QCache>
 #include <QtCore/QHash>
 #include <QtCore/QObject>
@@ -13,6 +15,8 @@
 #include <QtGui/QImage>
 
 #include <functional>
+
+#include "foundation/WebAddress.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -56,15 +60,23 @@ public:
     // Fetches the address for the view, cancelling the view's earlier download. The image goes
     // into the cache; the completion decides what the view shows. Answers over kMaxImageBytes
     // fail with "image too large".
-    void downloadImageForView(QWidget* view, const QUrl& url, Completion completion);
+    // An address the rule refuses fails with "address refused", nothing fetched.
+    void downloadImageForView(QWidget* view, const QUrl& url, Completion completion,
+                              const platform::OutsideAddressRule& rule = {});
     void cancelForView(QWidget* view);
     // Downloads still running (for tests and diagnostics).
     int runningCount() const { return int(running_.size()); }
 
 private:
     explicit PNImageDownloader(QObject* parent = nullptr);
+    // One hop of a view's download; `job` stands for the download (gone once cancelled).
+    void hop(QObject* job, const QWidget* key, const QUrl& asked, const QUrl& url, int redirects,
+             const platform::OutsideAddressRule& rule, const Completion& completion);
     void finished(QNetworkReply* reply, const QUrl& url, const Completion& completion);
+    void end(const QWidget* key, QObject* job);
 
     QNetworkAccessManager* network_ = nullptr;
-    QHash<const QWidget*, QPointer<QNetworkReply>> running_;
+    // Per view, the object that stands for its running download; the reply of the hop under
+    // way is its child.
+    QHash<const QWidget*, QPointer<QObject>> running_;
 };

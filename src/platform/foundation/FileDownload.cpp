@@ -3,7 +3,6 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSaveFile>
-#include <QtNetwork/QHostAddress>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
@@ -23,29 +22,10 @@ QNetworkAccessManager& downloadNetwork() {
     return *manager;
 }
 
-bool isPrivateAddress(const QHostAddress& a) {
-    if (a.isLoopback() || a.isLinkLocal() || a.isSiteLocal() || a.isUniqueLocalUnicast() ||
-        a.isNull() || a == QHostAddress::AnyIPv4 || a == QHostAddress::AnyIPv6)
-        return true;
-    bool v4 = false;
-    const quint32 ip = a.toIPv4Address(&v4);
-    if (!v4) return false;
-    return (ip >> 24) == 10 || (ip >> 20) == (172u << 4 | 1) || (ip >> 16) == (192u << 8 | 168) ||
-           (ip >> 22) == (100u << 2 | 1) /* 100.64/10 */ || (ip >> 24) == 0;
-}
-
 }  // namespace
 
 bool FileDownload::isAllowed(const QUrl& url, const Options& options) {
-    if (!platform::isWebAddress(url)) return false;
-    if (!options.refusePrivateAddresses) return true;
-    const QString host = url.host().toLower();
-    for (const QString& trusted : options.trustedHosts)
-        if (!trusted.isEmpty() && host == trusted.toLower()) return true;
-    if (host == QLatin1String("localhost") || host.endsWith(QLatin1String(".localhost")))
-        return false;
-    const QHostAddress literal(host);
-    return literal.isNull() || !isPrivateAddress(literal);
+    return mayFetchAddress(url, options.addressRule);
 }
 
 QPointer<FileDownload> FileDownload::start(const QUrl& url, Options options, Completion completion,
@@ -64,25 +44,35 @@ FileDownload::FileDownload(QUrl url, Options options, Completion completion, Pro
 FileDownload::~FileDownload() { delete file_; }
 
 void FileDownload::begin() {
-    if (!isAllowed(url_, options_)) {
-        // Reported on a later turn, as every other outcome is.
-        runOnMain([self = QPointer<FileDownload>(this)] {
-            if (self) self->finish(false, QStringLiteral("address refused"));
-        });
-        return;
+    if (isAllowed(url_, options_)) {
+        QDir().mkpath(QFileInfo(options_.destination).absolutePath());
+        file_ = new QSaveFile(options_.destination);
+        if (!file_->open(QIODevice::WriteOnly)) {
+            runOnMain([self = QPointer<FileDownload>(this)] {
+                if (self) self->finish(false, QStringLiteral("cannot write the file"));
+            });
+            return;
+        }
     }
-    QDir().mkpath(QFileInfo(options_.destination).absolutePath());
-    file_ = new QSaveFile(options_.destination);
-    if (!file_->open(QIODevice::WriteOnly)) {
-        runOnMain([self = QPointer<FileDownload>(this)] {
-            if (self) self->finish(false, QStringLiteral("cannot write the file"));
-        });
-        return;
-    }
-    QNetworkRequest request(url_);
-    request.setTransferTimeout(kTransferTimeoutMs);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    hop(url_, 0);
+}
+
+// Checks the address of this hop and asks it; a redirect comes back here with its target.
+void FileDownload::hop(const QUrl& url, int redirects) {
+    prepareOutsideRequest(url, options_.addressRule, this,
+                          [this, url, redirects](const QNetworkRequest& checked, const QString& refusal) {
+                              if (done_) return;
+                              if (!refusal.isEmpty()) {
+                                  finish(false, refusal);
+                                  return;
+                              }
+                              QNetworkRequest request = checked;
+                              request.setTransferTimeout(kTransferTimeoutMs);
+                              ask(request, url, redirects);
+                          });
+}
+
+void FileDownload::ask(const QNetworkRequest& request, const QUrl& url, int redirects) {
     reply_ = downloadNetwork().get(request);
     connect(reply_, &QNetworkReply::readyRead, this, [this] {
         if (done_ || !reply_) return;
@@ -98,11 +88,24 @@ void FileDownload::begin() {
         file_->write(chunk);
     });
     connect(reply_, &QNetworkReply::downloadProgress, this, [this](qint64 got, qint64 total) {
-        if (!done_ && progress_) progress_(got, total);
+        if (done_ || !progress_ || !reply_) return;
+        const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status >= 200 && status <= 299) progress_(got, total);
     });
-    connect(reply_, &QNetworkReply::finished, this, [this] {
+    connect(reply_, &QNetworkReply::finished, this, [this, url, redirects] {
         if (done_ || !reply_) return;
         const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (const QUrl next = redirectTarget(reply_, url); next.isValid()) {
+            reply_->disconnect(this);
+            reply_->deleteLater();
+            reply_ = nullptr;
+            if (redirects >= kMaxOutsideRedirects) {
+                finish(false, QStringLiteral("too many redirects"));
+                return;
+            }
+            hop(next, redirects + 1);
+            return;
+        }
         if (reply_->error() != QNetworkReply::NoError) {
             finish(false, reply_->errorString());
             return;

@@ -59,13 +59,17 @@ void showDialerPanel(const QString& title, const QString& numbers, const QString
     note->setObjectName(QStringLiteral("dialerNote"));
     note->setWordWrap(true);
     layout->addWidget(note);
+    // The numbers and the text come from outside (the invitation text is the server's): shown
+    // as they stand, never read as markup.
     auto* numbersLabel = new QLabel(numbers, panel);
+    numbersLabel->setTextFormat(Qt::PlainText);
     numbersLabel->setObjectName(QStringLiteral("dialerNumbers"));
     numbersLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     numbersLabel->setWordWrap(true);
     layout->addWidget(numbersLabel);
     if (!text.isEmpty()) {
         auto* textLabel = new QLabel(text, panel);
+        textLabel->setTextFormat(Qt::PlainText);
         textLabel->setObjectName(QStringLiteral("dialerText"));
         textLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
         textLabel->setWordWrap(true);

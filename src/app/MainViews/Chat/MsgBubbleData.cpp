@@ -13,6 +13,7 @@
 #include "MainViews/Chat/Bubbles/AudioShowView.h"
 #include "MainViews/Chat/Bubbles/FileShowView.h"
 #include "MainViews/Chat/ChatBubbleImages.h"
+#include "Tools/GetData/GetData.h"
 #include "Tools/Picture/PicturePreviewView.h"
 #include "Tools/InputBar/PNEmotionView.h"
 #include "Widgets/AlertView_Alert.h"
@@ -253,6 +254,8 @@ QWidget* MsgBubbleData::buildImageViewWithImage(const QImage& given) {
 void MsgBubbleData::doLoadNetImage() {
     if (!nowMessage_ || nowMessage_->contentType != Message::kContentPicture) return;
     if (!picView_ || !picView_->avatarPath().isEmpty()) return;
+    // A received message's address: fetched under the rule for automatic fetches.
+    picView_->setAddressRule(GetData::data().automaticFetchRule());
     picView_->setAvatarPath(nowMessage_->thumbnail_image_url);
 }
 

@@ -38,6 +38,7 @@
 #include <optional>
 
 #include "Tools/Data/Velaro/Velaro.h"
+#include "foundation/WebAddress.h"
 #include "Tools/Data/Velaro/VelaroDelegate.h"
 
 class CD_Organization;
@@ -344,6 +345,9 @@ public:
     void delayToRefreshOfflineUnread(const QVariant& object);
     void delayToRefreshTagGroupUnread(const QVariant& object);
     bool checkIsOrgUser();
+    // The rule for fetches that start on their own (thumbnails, pictures and voice of received
+    // messages): local-network addresses refused, the configured servers' hosts trusted.
+    platform::OutsideAddressRule automaticFetchRule();
     bool checkIsHaveAppNews();
     bool isLicenceUseHobby();
     bool isLicenceUseWallet();

@@ -198,6 +198,15 @@ bool GetData::checkIsOrgUser() {
     return me && me->is_org();
 }
 
+platform::OutsideAddressRule GetData::automaticFetchRule() {
+    platform::OutsideAddressRule rule;
+    rule.refusePrivateAddresses = true;
+    for (const QString& h : {strHttpHost(), resourceHttpHost(), activityHttpHost(),
+                             strBeforeLoginHttpHost(), loginServerHost(), socketServerHost()})
+        if (!h.isEmpty() && !rule.trustedHosts.contains(h)) rule.trustedHosts << h;
+    return rule;
+}
+
 bool GetData::checkIsHaveAppNews() {
     const QList<MessageModel_New> rows =
         MessageManage_New::getModelsByCategoryId(kLocalOpsAppNewsCategory);

@@ -12,6 +12,7 @@
 
 #include <cmath>
 
+#include "Tools/GetData/GetData.h"
 #include "Tools/PNFileCache/PNFileCache.h"
 #include "Tools/PNFileCache/Photo.h"
 #include "Tools/Picture/PictureImages.h"
@@ -37,12 +38,9 @@ QRectF previewLerp(const QRectF& a, const QRectF& b, double t) {
                   a.width() + (b.width() - a.width()) * t, a.height() + (b.height() - a.height()) * t);
 }
 
-// A local file named by a file URL (or a plain absolute path); empty for anything else.
-QString previewLocalFile(const QString& actualPath) {
-    const QUrl url(actualPath);
-    if (url.isLocalFile()) return url.toLocalFile();
-    if (actualPath.startsWith(u'/')) return actualPath;
-    return {};
+// The file to show when it lies inside the app's file cache; empty for anything else.
+QString previewOwnFile(const QString& localFile) {
+    return !localFile.isEmpty() && PNFileCache::isInsideCache(localFile) ? localFile : QString();
 }
 
 }  // namespace
@@ -120,6 +118,13 @@ PicturePreviewView* PicturePreviewView::showPicture(const QImage& thumbnail, QWi
     return view;
 }
 
+PicturePreviewView* PicturePreviewView::showLocalPicture(const QImage& picture, QWidget* from,
+                                                         const QString& localFile) {
+    PicturePreviewView* view = showPicture(picture, from, QString(), {});
+    view->localFile_ = localFile;
+    return view;
+}
+
 QRectF PicturePreviewView::thumbnailImageFrame() const {
     QWidget* from = thumbnailImageView_;
     if (from && from->parentWidget() && from->window() == window() && from->isVisible())
@@ -156,19 +161,26 @@ void PicturePreviewView::build() {
     saveBtn_->hide();
     connect(saveBtn_, &QPushButton::clicked, this, [this] { save(); });
 
-    if (!actualPath_.isEmpty()) {
-        const QString local = previewLocalFile(actualPath_);
-        const QImage full = local.isEmpty() ? PNImageCache::shared().imageFromDisk(actualPath_) : Photo::readImage(local);
+    if (const QString own = previewOwnFile(localFile_); !own.isEmpty()) {
+        const QImage full = Photo::readImage(own);
         if (!full.isNull()) {
             downloaded_ = true;
             shown_ = full;
-        } else if (local.isEmpty()) {
+        }
+    } else if (!actualPath_.isEmpty()) {
+        const QImage full = PNImageCache::shared().imageFromDisk(actualPath_);
+        if (!full.isNull()) {
+            downloaded_ = true;
+            shown_ = full;
+        } else {
             indicatorShown_ = true;
             QPointer<PicturePreviewView> self(this);
-            PNImageDownloader::shared().downloadImageForView(this, QUrl(actualPath_),
-                                                             [self](const QImage& image, const QString& error) {
-                                                                 if (self) self->downloadImageCompleted(image, error);
-                                                             });
+            PNImageDownloader::shared().downloadImageForView(
+                this, QUrl(actualPath_),
+                [self](const QImage& image, const QString& error) {
+                    if (self) self->downloadImageCompleted(image, error);
+                },
+                GetData::data().automaticFetchRule());
         }
     }
 
@@ -274,9 +286,8 @@ void PicturePreviewView::handleDoubleTap(QPointF at) {
 QString PicturePreviewView::albumDirectory() { return PNFileCache::photoLibraryDirectory() + QStringLiteral("/Pellion"); }
 
 QImage PicturePreviewView::fullPicture() const {
+    if (const QString own = previewOwnFile(localFile_); !own.isEmpty()) return Photo::readImage(own);
     if (actualPath_.isEmpty()) return shown_;
-    const QString local = previewLocalFile(actualPath_);
-    if (!local.isEmpty()) return Photo::readImage(local);
     const QImage cached = PNImageCache::shared().imageFromDisk(actualPath_);
     return cached;
 }

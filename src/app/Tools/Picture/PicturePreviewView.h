@@ -6,8 +6,10 @@
 //
 //   PicturePreviewView::showPicture(thumb, bubbleImageView, fullUrl, [] { ... });
 //
-// actualPath is the full picture's key in the image cache and the address it is fetched from
-// (http or https); a local file URL is read from disk instead.
+// actualPath is the full picture's key in the image cache and the web address it is fetched
+// from, under the rule for automatic fetches (no local-network address but the configured
+// server's): it comes from a peer or the server and is never read as a local path. A file of our
+// own cache is shown with showLocalPicture instead.
 #include <QtCore/QPointer>
 #include <QtGui/QImage>
 #include <QtWidgets/QWidget>
@@ -54,6 +56,9 @@ public:
     // One call: makes, fills and shows a preview.
     static PicturePreviewView* showPicture(const QImage& thumbnail, QWidget* from, const QString& actualPath,
                                            std::function<void()> closed);
+    // The same for a file of the app's file cache; a path outside it shows only the picture
+    // given.
+    static PicturePreviewView* showLocalPicture(const QImage& picture, QWidget* from, const QString& localFile);
 
     QImage thumbnailImage() const { return thumbnailImage_; }
     void setThumbnailImage(const QImage& image) { thumbnailImage_ = image; }
@@ -105,6 +110,7 @@ private:
     QImage thumbnailImage_;
     QPointer<QWidget> thumbnailImageView_;
     QString actualPath_;
+    QString localFile_;  // set only by showLocalPicture
     std::function<void(PicturePreviewView*)> hidden_;
     QImage shown_;
     PictureZoomState zoom_;

@@ -46,22 +46,12 @@ void dropCachedFile(const QString& soundUrl) {
     RecordBase::deleteFileAtPath(RecordBase::getPathByFileName(soundUrl));
 }
 
-QStringList trustedHosts() {
-    GetData& d = GetData::data();
-    QStringList hosts;
-    for (const QString& h : {d.strHttpHost(), d.resourceHttpHost(), d.activityHttpHost(), d.strBeforeLoginHttpHost(),
-                             d.loginServerHost(), d.socketServerHost()})
-        if (!h.isEmpty() && !hosts.contains(h)) hosts << h;
-    return hosts;
-}
-
 QPointer<platform::FileDownload> fetch(const QString& soundUrl, bool automatic, std::function<void(bool ok)> done) {
     platform::FileDownload::Options options;
     options.destination = RecordBase::getPathByFileName(soundUrl);
     options.maxBytes = kMaxVoiceFileBytes;
     options.acceptBody = looksLikeVoiceFile;
-    options.refusePrivateAddresses = automatic;
-    if (automatic) options.trustedHosts = trustedHosts();
+    if (automatic) options.addressRule = GetData::data().automaticFetchRule();
     return platform::FileDownload::start(QUrl(soundUrl), std::move(options), [done](bool ok, const QString& error) {
         if (!ok) qCInfo(lcVoiceFetch) << "voice download failed:" << error;
         if (done) done(ok);

@@ -34,10 +34,6 @@ QByteArray cachedData(const QString& soundUrl);
 // Removes the cache file of an address (a file that turned out not to play).
 void dropCachedFile(const QString& soundUrl);
 
-// The hosts of the configured servers: the only loopback or private hosts an automatic
-// download may reach.
-QStringList trustedHosts();
-
 // Fetches the address into its cache file. Automatic fetches (not asked for by a tap) refuse
 // loopback, link-local and private addresses other than the configured servers'. `done` runs
 // once on the main thread.

@@ -396,7 +396,7 @@ void FileShowView::openFile(const QString& path) {
     if (PNFileCache::isPicturePath(path)) {
         const QImage picture = Photo::readImage(path);
         if (!picture.isNull()) {
-            PicturePreviewView::showPicture(picture, this, QUrl::fromLocalFile(path).toString(), {});
+            PicturePreviewView::showLocalPicture(picture, this, path);
             return;
         }
     }
