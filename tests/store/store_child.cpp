@@ -78,12 +78,15 @@ int saveMany(const QStringList& args) {
     return 0;
 }
 
-// A pool thread keeps saving through the hop to the main thread while the app ends.
+// A pool thread keeps saving through the hop to the main thread while the app ends, and goes
+// on a while after its calls are refused, as a loop that does not look at the result would.
 int quitMidSave() {
     if (!CoreDataModelManagerBase::setupStoreForUid(QStringLiteral("1001"))) return 2;
     platform::runInPool([] {
+        int refused = 0;
         for (int i = 0; i < 1000000; ++i) {
-            if (!CD_UserManager::saveWithDictionary({{"uid", QString::number(i % 50)}})) break;
+            if (!CD_UserManager::saveWithDictionary({{"uid", QString::number(i % 50)}}) && ++refused == 1000)
+                break;
         }
     });
     say("quitting");
