@@ -145,7 +145,7 @@ void printRatios() {
     constexpr int kOneAtATime = 5000;
     constexpr int kTotal = 20000;
     double bestOne = 0, bestSmall = 0, bestLarge = 0;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 5; ++round) {
         bestOne = std::max(bestOne, kOneAtATime / runRoundTrips(link.velaro, kOneAtATime, 40, 1));
         bestSmall = std::max(bestSmall, kTotal / runRoundTrips(link.velaro, kTotal, 40, kInFlight));
         bestLarge =
