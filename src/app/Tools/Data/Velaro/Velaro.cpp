@@ -309,7 +309,8 @@ void Velaro::onMessage(quint64 gen, const QString& text, const QByteArray& data)
     if (gen != generation_.load()) return;
     // The frames reach dispatch in the order they arrived. A binary one is inflated (up to the
     // cap) and parsed on the receive queue's pool threads; a text one needs no inflating and is
-    // parsed here, taking its turn behind any binary one still on its way.
+    // parsed here, taking its turn behind any binary one still on its way, unless it is so long
+    // that parsing it would hold up the screen.
     QPointer<Velaro> self(this);
     auto dispatchTask = [self, gen](std::optional<QVariantMap> frame,
                                     qsizetype units) -> platform::Task {
@@ -321,13 +322,14 @@ void Velaro::onMessage(quint64 gen, const QString& text, const QByteArray& data)
             if (self && gen == self->generation_.load()) self->dispatchFrame(frame);
         };
     };
-    if (!text.isNull()) {
+    if (!text.isNull() && text.size() <= kMainThreadTextUnits) {
         if (platform::Task task = dispatchTask(VelaroFrameCodec::decodeText(text), text.size()))
             receiveQueue_->enqueueReady(std::move(task));
         return;
     }
-    receiveQueue_->enqueue([dispatchTask, data] {
-        return dispatchTask(VelaroFrameCodec::decodeBinary(data), data.size());
+    receiveQueue_->enqueue([dispatchTask, text, data] {
+        return text.isNull() ? dispatchTask(VelaroFrameCodec::decodeBinary(data), data.size())
+                             : dispatchTask(VelaroFrameCodec::decodeText(text), text.size());
     });
 }
 

@@ -7,7 +7,7 @@
 // and delegate call live on the main thread. Requests and notifies may be sent from any
 // thread. Gzip work (compressing a long frame, inflating a binary one) runs on a pool thread,
 // one queue per direction that keeps their order, so neither the main thread nor idLock waits
-// on it; short and text frames are coded on the main thread in their turn. A request that gets no reply within
+// on it; short frames and all but very long text ones are coded on the main thread in their turn. A request that gets no reply within
 // kRequestTimeoutSeconds (platform clock) is reported to the delegate only; its callback is
 // never called and a late reply is dropped.
 #include <QtCore/QHash>
@@ -44,6 +44,9 @@ public:
     // The largest websocket message or HTTP reply body taken in, compressed or not: the same
     // as the most a compressed one may inflate to.
     static constexpr qint64 kMaxIncomingMessageBytes = platform::Gzip::kMaxInflatedBytes;
+    // A received text message up to this many UTF-16 units is parsed on the main thread; a
+    // longer one, like every binary one, on the receive queue's pool threads.
+    static constexpr qsizetype kMainThreadTextUnits = 64 * 1024;
     // The route that opens a session; a send of it on a link that is not open does not ask
     // the session to repair the link.
     static inline const QString kConnectRoute = QStringLiteral("connector.entryHandler.connect");
