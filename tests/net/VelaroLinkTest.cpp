@@ -436,11 +436,13 @@ TEST_F(VelaroLinkTest, ShortAndLongFramesKeepTheirOrderBothWays) {
     EXPECT_EQ(arrived, sent);
     EXPECT_EQ(binary, 14);
 
+    // Every third comes compressed; one is a text too long to be parsed on the main thread.
     for (int i = 0; i < 40; ++i) {
+        const int length = i == 20 ? int(Velaro::kMainThreadTextUnits) + 1 : i % 3 == 0 ? 600 : 3;
         const QByteArray push =
             QStringLiteral(R"({"route":"PushMsg","body":{"n":%1,"t":"%2"}})")
                 .arg(i)
-                .arg(QString(i % 3 == 0 ? 600 : 3, 'y'))
+                .arg(QString(length, 'y'))
                 .toUtf8();
         if (i % 3 == 0) server.sendBinary(platform::Gzip::compress(push));
         else server.sendText(QString::fromUtf8(push));
