@@ -194,6 +194,40 @@ TEST_F(ObjectStoreTest, PredicatesPathsAndOrders) {
     EXPECT_EQ(g->users().size(), 2);
 }
 
+// Objects with a few attributes of their linked records read in the same query: unsaved
+// changes seen, a missing link gives empty values, a deleted object and its values left out,
+// and a key that is no field matches nothing.
+TEST_F(ObjectStoreTest, FetchWithValuesReadsLinkedAttributesWithoutTheirRecords) {
+    auto g = CD_FriendGroupManager::saveWithDictionary({{"gid", "g1"}, {"group_name", "同事"}});
+    QList<std::shared_ptr<CD_FriendGroupUser>> rows;
+    for (const char* uid : {"1", "2", "3", "4"}) {
+        auto row = store::create<CD_FriendGroupUser>();
+        row->setUid(uid);
+        if (QByteArray(uid) != "3")
+            row->setUser(CD_UserManager::createWithDictionary({{"uid", uid}, {"nickname", QString("n%1").arg(uid)}}));
+        g->addUsersObject(row);
+        rows << row;
+    }
+    store::saveAndWait();
+    rows[0]->user()->setStatus(1);  // unsaved
+    store::ObjectStore::defaultContext()->deleteObject(rows[3]);  // unsaved
+    QList<QVariantList> values;
+    bool ok = false;
+    const auto found = store::findAllWithValues<CD_FriendGroupUser>(
+        Attr("friendGroup") == g, {"user.status", "uid", "user.nickname"}, &values, &ok);
+    EXPECT_TRUE(ok);
+    ASSERT_EQ(found.size(), 3);
+    ASSERT_EQ(values.size(), 3);
+    EXPECT_EQ(found[0], rows[0]) << "the live objects";
+    EXPECT_EQ(values[0], QVariantList({qint64(1), "1", "n1"}));
+    EXPECT_EQ(values[1], QVariantList({QVariant(), "2", "n2"})) << "never set";
+    EXPECT_EQ(values[2], QVariantList({QVariant(), "3", QVariant()}));
+
+    EXPECT_TRUE(store::findAllWithValues<CD_FriendGroupUser>({}, {"user.no_such; DROP"}, &values, &ok).isEmpty());
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(values.isEmpty());
+}
+
 TEST_F(ObjectStoreTest, OlderFileGainsNewColumnsAndKeepsItsRows) {
     store::ObjectStore::cleanUp();
     const QString path = store::ObjectStore::storeDirectory() + "/PN_CoreData_2002.sqlite";

@@ -147,14 +147,17 @@ QList<CD_OrganizationUserManager::MemberPtr> CD_OrganizationUserManager::saveWit
 }
 
 QList<CD_OrganizationUserManager::MemberPtr> CD_OrganizationUserManager::getOrganizationUsersByOrgId(
-    const QString& orgId, QList<std::shared_ptr<CD_User>>* people) {
+    const QString& orgId, QList<UserPresence>* presence) {
     return platform::store::ObjectStore::onStoreThread([&]() -> QList<MemberPtr> {
-        const auto members = getOrganizationUsersByOrgId(orgId);
-        if (people && !members.isEmpty()) {
-            QStringList uids;
-            uids.reserve(members.size());
-            for (const auto& m : members) uids.append(m->uid());
-            *people = store::findAll<CD_User>(Attr(kUid).in(uids));
+        QList<QVariantList> values;
+        const auto members = store::findAllWithValues<CD_OrganizationUser>(
+            Attr(kOrgId) == text(orgId), {QStringLiteral("user.status"), QStringLiteral("user.connect_time")},
+            &values);
+        presence->clear();
+        presence->reserve(members.size());
+        for (qsizetype i = 0; i < members.size(); ++i) {
+            presence->append({!members[i]->org_user_visible() && values[i][0].toDouble() != 0,
+                              values[i][1].toDouble() != 0});
         }
         return members;
     });

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "CD_User_Protocol.h"
 #include "CoreDataModelManagerBase.h"
 
 class CD_OrganizationUser;
@@ -36,10 +37,10 @@ public:
     // the signed-in user belongs to as well.
     static QList<MemberPtr> getOrganizationUsersByUidWithMe(const QString& uid);
     static QList<MemberPtr> getOrganizationUsersByOrgId(const QString& orgId);
-    // The same, with the members' people read in one more query and handed to `people`: the
-    // store keeps no object alive by itself, so whoever reads the members' names and
-    // presence holds these as long as it does.
-    static QList<MemberPtr> getOrganizationUsersByOrgId(const QString& orgId, QList<std::shared_ptr<CD_User>>* people);
+    // The same, with each member's presence (online is NO while the member is in stealth
+    // towards the organisation) in `presence`, one per member in the same order, read in
+    // the same query without building the members' people.
+    static QList<MemberPtr> getOrganizationUsersByOrgId(const QString& orgId, QList<UserPresence>* presence);
     static bool checkUserInOrganizationByUid(const QString& uid);
     static bool checkUserInOrganizationByorgId(const QString& orgId, const QString& optUid);
     // Every row of every organisation the signed-in user belongs to, his own included.

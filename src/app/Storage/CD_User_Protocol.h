@@ -7,6 +7,13 @@
 
 class CD_User;
 
+// What a people list shows of a row's person besides names, read without building the
+// person's record: online as the row answers it, and whether the person ever connected.
+struct UserPresence {
+    bool online = false;
+    bool connected = false;
+};
+
 class CD_User_Protocol {
 public:
     // userType of the rows: 0 a person, 1 friend, 2 organisation member, 3 qun member,

@@ -82,6 +82,11 @@ public:
     QString error;
     QVariantList binds;
 
+    void fail(const QString& why) {
+        if (ok) error = why;
+        ok = false;
+    }
+
     QByteArray where(const EntityInfo& e, const QByteArray& alias, const Predicate& p) {
         const auto& n = p.node();
         switch (n.op) {
@@ -226,11 +231,6 @@ private:
         return "EXISTS (SELECT 1 FROM " + ContextPrivate::linkTableName(e, f) + " " + l +
                " JOIN " + t->table + " " + b + " ON " + b + ".\"_pk\" = " + l +
                ".\"target\" WHERE " + l + ".\"owner\" = " + alias + ".\"_pk\" AND " + sub + ")";
-    }
-
-    void fail(const QString& why) {
-        if (ok) error = why;
-        ok = false;
     }
 
     ContextPrivate& d_;
@@ -915,8 +915,15 @@ QList<qint64> ContextPrivate::linkTargets(const EntityInfo& owner, int field, qi
 
 QList<ObjectPtr> ContextPrivate::fetch(const EntityInfo& info, const Predicate& where,
                                        const SortOrder& order, int limit, bool* ok) {
+    return fetch(info, where, order, limit, ok, {}, nullptr);
+}
+
+QList<ObjectPtr> ContextPrivate::fetch(const EntityInfo& info, const Predicate& where,
+                                       const SortOrder& order, int limit, bool* ok,
+                                       const QStringList& keys, QList<QVariantList>* values) {
     QList<ObjectPtr> out;
     if (ok) *ok = false;
+    if (values) values->clear();
     TableState* t = table(info);
     if (!t || !flushForRead()) {
         qCWarning(lcStore) << "fetch of" << info.name << "cannot read:" << lastError_;
@@ -924,7 +931,41 @@ QList<ObjectPtr> ContextPrivate::fetch(const EntityInfo& info, const Predicate& 
         return out;
     }
     SqlBuilder b(*this);
-    QByteArray sql = "SELECT " + t->selectList + " FROM " + t->table + " t0";
+    QByteArray sql = "SELECT " + t->selectList;
+    // The values asked for besides the objects come after the object's own columns; an
+    // attribute one link away is read through a join, once per link, rather than a lookup
+    // per attribute.
+    std::vector<Kind> kinds;
+    QByteArray joins;
+    if (values) {
+        QHash<int, QByteArray> joined;  // link field -> alias
+        for (const QString& key : keys) {
+            Kind kind{};
+            QByteArray col;
+            const QStringList parts = key.split(u'.');
+            const int link = parts.size() == 2 ? info.fieldIndex(parts[0]) : -1;
+            if (link >= 0 && info.fields[size_t(link)].kind == Kind::ToOne) {
+                const EntityInfo& target = info.fields[size_t(link)].target();
+                const int f = target.fieldIndex(parts[1]);
+                TableState* tt = f >= 0 ? table(target) : nullptr;
+                if (tt && target.isStored(f)) {
+                    QByteArray& alias = joined[link];
+                    if (alias.isEmpty()) {
+                        alias = "v" + QByteArray::number(joined.size());
+                        joins += " LEFT JOIN " + tt->table + " " + alias + " ON " + alias + ".\"_pk\" = t0." +
+                                 quoted(info.fieldNames[link]);
+                    }
+                    kind = target.fields[size_t(f)].kind;
+                    col = alias + "." + quoted(target.fieldNames[f]);
+                }
+            }
+            if (col.isEmpty()) col = b.column(info, "t0", key, &kind);
+            if (kind == Kind::ToMany) b.fail(QStringLiteral("%1 is not a value").arg(key));
+            sql += ", " + col;
+            kinds.push_back(kind);
+        }
+    }
+    sql += " FROM " + t->table + " t0" + joins;
     if (!where.matchesAll()) sql += " WHERE " + b.where(info, "t0", where);
     sql += order.isEmpty() ? QByteArray(" ORDER BY t0.\"_pk\"") : b.orderBy(info, order);
     if (limit >= 0) sql += " LIMIT " + QByteArray::number(limit);
@@ -937,13 +978,33 @@ QList<ObjectPtr> ContextPrivate::fetch(const EntityInfo& info, const Predicate& 
     Statement guard(st);
     std::vector<QByteArray> scratch;
     for (int i = 0; i < b.binds.size(); ++i) bindValue(st, i + 1, b.binds[i], scratch);
+    const int firstValue = 1 + int(t->stored.size());
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        if (ObjectPtr o = materialize(*t, st); o && !o->isDeleted()) out.append(std::move(o));
+        ObjectPtr o = materialize(*t, st);
+        if (!o || o->isDeleted()) continue;
+        out.append(std::move(o));
+        if (!values) continue;
+        QVariantList row;
+        row.reserve(qsizetype(kinds.size()));
+        for (int k = 0; k < int(kinds.size()); ++k) {
+            const int c = firstValue + k;
+            const int type = sqlite3_column_type(st, c);
+            if (type == SQLITE_NULL) row.append(QVariant());
+            else if (kinds[size_t(k)] == Kind::Text)
+                row.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                             sqlite3_column_bytes(st, c)));
+            else if (type == SQLITE_INTEGER) row.append(qint64(sqlite3_column_int64(st, c)));
+            else if (type == SQLITE_FLOAT) row.append(sqlite3_column_double(st, c));
+            else row.append(TextValue::doubleValue(
+                     QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)))));
+        }
+        values->append(std::move(row));
     }
     if (rc != SQLITE_DONE) {
         qCWarning(lcStore) << "fetch of" << info.name << "failed:" << sqlite3_errmsg(db);
         t->readFailed = true;
+        if (values) values->clear();
         return {};
     }
     t->readFailed = false;
@@ -1033,6 +1094,11 @@ ObjectPtr Context::fetchFirst(const EntityInfo& entity, const Predicate& where,
                               const SortOrder& order, bool* ok) {
     const auto list = d_->fetch(entity, where, order, 1, ok);
     return list.isEmpty() ? nullptr : list.first();
+}
+
+QList<ObjectPtr> Context::fetchWithValues(const EntityInfo& entity, const Predicate& where,
+                                          const QStringList& keys, QList<QVariantList>* values, bool* ok) {
+    return d_->fetch(entity, where, {}, -1, ok, keys, values);
 }
 
 qint64 Context::count(const EntityInfo& entity, const Predicate& where, bool* ok) {

@@ -48,6 +48,13 @@ public:
     ObjectPtr fetchFirst(const EntityInfo& entity, const Predicate& where = {},
                          const SortOrder& order = {}, bool* ok = nullptr);
     qint64 count(const EntityInfo& entity, const Predicate& where = {}, bool* ok = nullptr);
+    // The same (in key order) with, for each object, the named attributes in the order of
+    // `keys`, read in the same query: for long lists that show a few attributes of linked
+    // records without building those records. A key may hop through to-one links
+    // ("user.status"). A text attribute comes as a QString, a number (or flag, or link) as a
+    // qint64 or double, an empty one as an invalid QVariant.
+    QList<ObjectPtr> fetchWithValues(const EntityInfo& entity, const Predicate& where, const QStringList& keys,
+                                     QList<QVariantList>* values, bool* ok = nullptr);
     // The live object of a key, or the stored one, or nullptr.
     ObjectPtr objectWithId(const EntityInfo& entity, qint64 id, bool* ok = nullptr);
 
@@ -174,6 +181,21 @@ template <class T>
 std::shared_ptr<T> findFirstByAttribute(const QString& key, const QVariant& value,
                                         bool* ok = nullptr) {
     return findFirst<T>(Attr(key) == value, {}, ok);
+}
+
+template <class T>
+QList<std::shared_ptr<T>> findAllWithValues(const Predicate& where, const QStringList& keys,
+                                            QList<QVariantList>* values, bool* ok = nullptr) {
+    QList<std::shared_ptr<T>> out;
+    if (Context* c = ObjectStore::contextForCurrentThread()) {
+        const auto list = c->fetchWithValues(T::staticEntity(), where, keys, values, ok);
+        out.reserve(list.size());
+        for (const auto& o : list) out.append(std::static_pointer_cast<T>(o));
+    } else {
+        if (ok) *ok = false;
+        if (values) values->clear();
+    }
+    return out;
 }
 
 template <class T>

@@ -88,6 +88,9 @@ public:
 
     QList<ObjectPtr> fetch(const EntityInfo& info, const Predicate& where, const SortOrder& order,
                            int limit, bool* ok = nullptr);
+    // The same with the values of `keys` for each object, in the same query.
+    QList<ObjectPtr> fetch(const EntityInfo& info, const Predicate& where, const SortOrder& order, int limit,
+                           bool* ok, const QStringList& keys, QList<QVariantList>* values);
     qint64 count(const EntityInfo& info, const Predicate& where, bool* ok = nullptr);
     int deleteAll(const EntityInfo& info, const Predicate& where);
     void deleteObject(const ObjectPtr& object);

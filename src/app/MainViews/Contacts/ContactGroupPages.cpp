@@ -76,14 +76,37 @@ ContactHView_Org::ContactHView_Org(const std::shared_ptr<CD_Organization>& org, 
 QString ContactHView_Org::headerId() const { return org_ ? org_->org_id() : QString(); }
 
 void ContactHView_Org::updateContactHView() {
-    Rows rows;
-    for (const auto& row : CD_OrganizationUserManager::getOrganizationUsersByOrgId(org_->org_id(), &people_)) {
-        rows.append(row);
-    }
-    setUsers(std::move(rows));
     updateUserStatus();
     setIconImages(ownStandingIcons(*org_));
     setName(org_->org_name());
+}
+
+void ContactHView_Org::updateUserStatus() {
+    QList<UserPresence> presence;
+    const auto members = CD_OrganizationUserManager::getOrganizationUsersByOrgId(org_->org_id(), &presence);
+    Rows rows;
+    rows.reserve(members.size());
+    presence_.clear();
+    presence_.reserve(members.size());
+    for (qsizetype i = 0; i < members.size(); ++i) {
+        rows.append(members[i]);
+        presence_.insert(members[i].get(), presence[i]);
+    }
+    setUsers(std::move(rows));
+    ContactHView_Base::updateUserStatus();
+}
+
+void ContactHView_Org::sortRows(Rows& rows) const {
+    QList<UserPresence> presence;
+    presence.reserve(rows.size());
+    for (const auto& row : std::as_const(rows)) presence.append(presence_.value(row.get()));
+    UserHelper::sortUsersWithUsers(rows, UserHelper::kSortAll, presence);
+}
+
+qsizetype ContactHView_Org::onlineUsers() const {
+    qsizetype online = 0;
+    for (const UserPresence& p : presence_) online += p.online ? 1 : 0;
+    return online;
 }
 
 QList<QImage> ContactHView_Org::ownStandingIcons(const CD_Organization& org) {

@@ -4,7 +4,10 @@
 // organisation or group chat and a row opening the chat with that person. An organisation
 // header shows the user's own standing there and opens its function menu on a long press; its
 // rows are member cells with their own menu.
+#include <QtCore/QHash>
+
 #include "ContactHeaderView.h"
+#include "Storage/CD_User_Protocol.h"
 #include "Contact_View.h"
 
 class CD_Organization;
@@ -18,14 +21,21 @@ public:
     std::shared_ptr<CD_Organization> organization() const { return org_; }
     void updateContactHView();
     QString headerId() const override;
+    // Reads the members again with their presence (one query), then counts and orders them
+    // by it: the members' people are only built for the rows on screen.
+    void updateUserStatus() override;
     // The icons of the own standing: level picture, stealth, blocked messages, do-not-disturb,
     // meeting mode.
     static QList<QImage> ownStandingIcons(const CD_Organization& org);
 
+protected:
+    void sortRows(Rows& rows) const override;
+    qsizetype onlineUsers() const override;
+
 private:
     std::shared_ptr<CD_Organization> org_;
-    // The members' people, read with them and held while the rows show them.
-    QList<std::shared_ptr<CD_User>> people_;
+    // Each member row's presence, read with the rows.
+    QHash<const CD_User_Protocol*, UserPresence> presence_;
 };
 
 class ContactHView_Qun : public ContactHView_Base {

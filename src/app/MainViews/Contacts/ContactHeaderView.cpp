@@ -100,8 +100,10 @@ void ContactHeaderView::sortIfPending() const {
     }
     if (!sortPending_) return;
     sortPending_ = false;
-    UserHelper::sortUsersWithUsers(users_, UserHelper::kSortAll);
+    sortRows(users_);
 }
+
+void ContactHeaderView::sortRows(Rows& rows) const { UserHelper::sortUsersWithUsers(rows, UserHelper::kSortAll); }
 
 ContactHViewContent* ContactHeaderView::rightView() {
     ensureBuilt();
@@ -295,12 +297,16 @@ void ContactHView_Base::updateUserStatus() {
     if (isBuilt()) applyUserStatus();
 }
 
-void ContactHView_Base::applyUserStatus() {
+qsizetype ContactHView_Base::onlineUsers() const {
     qsizetype online = 0;
     for (const auto& row : users()) {
         if (row && row->online()) ++online;
     }
-    onlineCount_ = QStringLiteral("%1/%2").arg(online).arg(users().size());
+    return online;
+}
+
+void ContactHView_Base::applyUserStatus() {
+    onlineCount_ = QStringLiteral("%1/%2").arg(onlineUsers()).arg(users().size());
     statusPending_ = false;
     applyOnlineCount();
 }

@@ -115,6 +115,9 @@ protected:
     bool event(QEvent* e) override;
     // The kind's own widgets, made once after the header's own.
     virtual void buildContent() {}
+    // Puts the people in display order (every criterion); a kind that read its people's
+    // presence with them sorts by that instead of by each row's person.
+    virtual void sortRows(Rows& rows) const;
 
 private:
     void updateBottomLine(bool openingWithPeople);
@@ -160,6 +163,8 @@ public:
 
 protected:
     void buildContent() override;
+    // How many of the people are online (each row's own answer unless a kind knows better).
+    virtual qsizetype onlineUsers() const;
 
 private:
     template <typename W>

@@ -143,13 +143,25 @@ bool UserHelper::synchronize() { return platform::UserDefaults::standard().synch
 // --- Display order ---
 
 double UserHelper::sortWeightForUser(const CD_User_Protocol& user, unsigned mask) {
+    return sortWeightForUser(user, mask, nullptr);
+}
+
+double UserHelper::sortWeightForUser(const CD_User_Protocol& user, unsigned mask, const UserPresence* presence) {
     if (mask & kSortAll) mask = kSortEveryCriterion;
     double weight = 0;
-    // The person, read from the store once and held, so that the row's own online test finds
-    // it in memory.
-    const auto person = (mask & (kSortOnline | kSortConnected)) ? user.user() : nullptr;
-    if ((mask & kSortOnline) && user.online()) weight += kOnlineWeight;
-    if ((mask & kSortConnected) && person && person->connect_time() != 0) weight += kConnectedWeight;
+    if (mask & (kSortOnline | kSortConnected)) {
+        UserPresence p;
+        if (presence) {
+            p = *presence;
+        } else {
+            // The person, read from the store once and held, so that the row's own online
+            // test finds it in memory.
+            const auto person = user.user();
+            p = {(mask & kSortOnline) && user.online(), person && person->connect_time() != 0};
+        }
+        if ((mask & kSortOnline) && p.online) weight += kOnlineWeight;
+        if ((mask & kSortConnected) && p.connected) weight += kConnectedWeight;
+    }
     if (mask & kSortRole) {
         double role = kPlainRoleWeight;
         switch (user.userType()) {
@@ -179,7 +191,10 @@ double UserHelper::sortWeightForUser(const CD_User_Protocol& user, unsigned mask
     return weight;
 }
 
-void UserHelper::sortUsersWithUsers(Rows& users, unsigned mask) {
+void UserHelper::sortUsersWithUsers(Rows& users, unsigned mask) { sortUsersWithUsers(users, mask, {}); }
+
+void UserHelper::sortUsersWithUsers(Rows& users, unsigned mask, const QList<UserPresence>& presence) {
+    const bool given = presence.size() == users.size();
     if (mask & kSortAll) mask = kSortEveryCriterion;
     const bool byPinyin = mask & kSortPinyin;
     const bool byWeight = mask & (kSortOnline | kSortConnected | kSortRole);
@@ -195,7 +210,7 @@ void UserHelper::sortUsersWithUsers(Rows& users, unsigned mask) {
     keys.reserve(size_t(users.size()));
     for (qsizetype i = 0; i < users.size(); ++i) {
         const auto& row = users[i];
-        keys.push_back({row && byWeight ? sortWeightForUser(*row, mask) : 0,
+        keys.push_back({row && byWeight ? sortWeightForUser(*row, mask, given ? &presence[i] : nullptr) : 0,
                         row && byPinyin ? row->pinyin().toCaseFolded() : QString(), i});
     }
     std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {

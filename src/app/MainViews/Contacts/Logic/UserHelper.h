@@ -14,8 +14,9 @@
 
 #include <memory>
 
+#include "Storage/CD_User_Protocol.h"
+
 class CD_Organization;
-class CD_User_Protocol;
 
 class UserHelper {
 public:
@@ -76,6 +77,10 @@ public:
             users[i] = std::dynamic_pointer_cast<Row>(rows[i]);
     }
     static double sortWeightForUser(const CD_User_Protocol& user, unsigned mask);
+    // The same with each row's presence given by the caller (read for the whole list at
+    // once), `presence[i]` for `users[i]`, instead of read from the row's person.
+    static void sortUsersWithUsers(Rows& users, unsigned mask, const QList<UserPresence>& presence);
+    static double sortWeightForUser(const CD_User_Protocol& user, unsigned mask, const UserPresence* presence);
     // A new list by pinyin, case-sensitive by character code, equal ones in input order.
     static QList<std::shared_ptr<CD_Organization>> sortedOrganizationsWithOrganizations(
         const QList<std::shared_ptr<CD_Organization>>& organizations);
