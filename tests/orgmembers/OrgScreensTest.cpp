@@ -149,10 +149,7 @@ TEST_F(OrgScreensTest, MembersByLevelAndWhereRowsOfferManagement) {
     other->setUid(kMe);
     other->setOrgId("o2");
     other->setOpt_org_id("o1");
-    platform::Window second;
-    second.setRootViewController(new platform::NavigationController(other));
-    second.show();
-    QApplication::processEvents();
+    show(other);
     auto* foreign = qobject_cast<ContactCell_ORG*>(other->cellForRow(other->userTableView(), {0, 0}));
     ASSERT_TRUE(foreign);
     EXPECT_FALSE(foreign->attachLongClick()) << "another organisation's list manages no one";

@@ -380,3 +380,37 @@ TEST(WindowTest, TheStatusStripShowsThePlatformClocksTimeAndNothingElse) {
 }
 
 }  // namespace
+
+// A window that goes away after its root was replaced, or while a screen popped from it still
+// waits for its deletion: the screens' drag areas die with the window's widgets and nothing
+// touches them afterwards.
+TEST(WindowTest, DestroyedRightAfterItsRootWasReplaced) {
+    QStringList log;
+    auto* window = new Window();
+    window->setRootViewController(new NavigationController(new RecordingScreen("A", &log)));
+    uitest::showWindow(*window);
+    QPointer<ViewController> old(window->rootViewController());
+    window->setRootViewController(new NavigationController(new RecordingScreen("B", &log)));
+    ASSERT_TRUE(old) << "the replaced root waits for the event loop";
+    delete window;
+    uitest::flushDeletes();
+    EXPECT_FALSE(old);
+}
+
+TEST(WindowTest, PoppedScreenDeletedAfterItsWindow) {
+    QStringList log;
+    auto* window = new Window();
+    auto* nav = new NavigationController(new RecordingScreen("A", &log));
+    window->setRootViewController(nav);
+    uitest::showWindow(*window);
+    // A tab screen with a stack of its own, as the home screen is.
+    auto* tabs = new TabBarController();
+    tabs->setViewControllers({new NavigationController(new RecordingScreen("T", &log))});
+    nav->pushViewController(tabs, false);
+    QPointer<ViewController> popped(nav->popViewController(false));
+    ASSERT_EQ(popped, tabs);
+    delete window;
+    ASSERT_TRUE(popped) << "a popped screen is its taker's to delete";
+    delete popped.data();
+    uitest::flushDeletes();
+}

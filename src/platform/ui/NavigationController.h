@@ -161,9 +161,11 @@ private:
     void dragEnded(const QPoint& globalPos) override;
 
     QList<QPointer<ViewController>> stack_;
-    NavigationBar* bar_ = nullptr;
-    QWidget* container_ = nullptr;
-    QWidget* content_ = nullptr;
+    // The view's widgets may go before the controller (with the window they sit in, while the
+    // controller waits for a deferred deletion): guarded.
+    QPointer<NavigationBar> bar_;
+    QPointer<QWidget> container_;
+    QPointer<QWidget> content_;
     bool barHidden_ = false;
     NavigationControllerDelegate* delegate_ = nullptr;
     bool interactivePopEnabled_ = true;

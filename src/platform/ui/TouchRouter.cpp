@@ -25,6 +25,7 @@ void TouchRouter::install(QWidget* widget, DragInterceptor* interceptor) {
 }
 
 void TouchRouter::uninstall(QWidget* widget) {
+    if (!widget) return;
     widget->setProperty(kProp, QVariant());
     auto& r = instance();
     if (r.taker_.widget == widget) r.reset();

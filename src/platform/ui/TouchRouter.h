@@ -34,7 +34,8 @@ public:
 class TouchRouter : public QObject {
 public:
     // Registers `widget` as the area of `interceptor`; unregistering is automatic when the
-    // widget is destroyed.
+    // widget is destroyed, so an owner whose widget may already be gone uninstalls only
+    // through a guard (QPointer) and never with a dangling pointer.
     static void install(QWidget* widget, DragInterceptor* interceptor);
     static void uninstall(QWidget* widget);
     // Distance in points the pointer travels before a drag may be taken.
