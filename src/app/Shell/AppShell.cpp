@@ -9,6 +9,7 @@
 #include "MainViews/Organization/OrganizationHooks.h"
 #include "MainViews/Conversation/NotificationList_VC.h"
 #include "MainViews/Qun/QunHooks.h"
+#include "MainViews/Discover/Logic/IndustryHooks.h"
 #include "Tools/GetData/StorageHooks.h"
 #include "Tools/GetData/UIKitHooks.h"
 #include "Tools/InputBar/UIChatToolbar.h"
@@ -46,6 +47,8 @@ void installHooks() {
     // Member phones and management information after organisation notices, and the answers
     // to an application to become a direct subordinate.
     OrganizationHooks::install();
+    // Industries are looked up by id and person and stored from detailed profiles.
+    IndustryHooks::install();
 }
 
 }  // namespace AppShell

@@ -239,6 +239,11 @@ public:
     // 200 only). Sends nothing for an empty uid or before a user is signed in.
     void getUserFromServerByUid(const QString& uid,
                                 std::function<void(std::shared_ptr<CD_User>)> callback);
+    // Fetches a person with his tag lists and industries: stores the person, hands each tag
+    // list to its tag logic and each industry (grouped by "industry_id") to the industry
+    // store, then calls back once with the stored record (main thread, code 200 only).
+    void getUserInfoInDetailFromServerByUid(const QString& uid,
+                                            std::function<void(std::shared_ptr<CD_User>)> callback);
     // The local person: the friend row, a qun member row, an organisation member row or the
     // plain record, the first found; nullptr when none.
     static std::shared_ptr<CD_User_Protocol> getUserInfoFromDBBy(const QString& uid);

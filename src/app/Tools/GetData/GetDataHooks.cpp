@@ -42,6 +42,8 @@ GetDataHooks defaults() {
     h.getQunUsersByUid = [](const QString&) { return QVariantList(); };
     h.getActivityByActivityId = [](const QString&) { return QVariantMap(); };
     h.getIndustryModelById = [](const QString&, const QString&) { return QVariantMap(); };
+    h.saveIndustryModel = [](const QVariantMap&, const QString&) {};
+    h.saveUserTagList = [](const QString&, const QString&, const QVariantList&, const QString&) {};
     h.checkOrgIsZeltaByOrgId = [](const QString& orgId) {
         const QVariantMap org = GetDataHooks::current().getOrganizationByOrgId(orgId);
         if (org.isEmpty()) return false;
@@ -132,6 +134,8 @@ GetDataHooks GetDataHooks::current() {
     fill(h.getQunUsersByUid, d.getQunUsersByUid);
     fill(h.getActivityByActivityId, d.getActivityByActivityId);
     fill(h.getIndustryModelById, d.getIndustryModelById);
+    fill(h.saveIndustryModel, d.saveIndustryModel);
+    fill(h.saveUserTagList, d.saveUserTagList);
     fill(h.checkOrgIsZeltaByOrgId, d.checkOrgIsZeltaByOrgId);
     fill(h.pushRegisterProfile, d.pushRegisterProfile);
     fill(h.clearDiscoverTag, d.clearDiscoverTag);

@@ -61,6 +61,16 @@ struct GetDataHooks {
     std::function<QVariantMap(const QString& activityId)> getActivityByActivityId;
     std::function<QVariantMap(const QString& industryId, const QString& uid)>
         getIndustryModelById;
+    // Stores a person's industry from its server dictionary ("industry_info") under the uid:
+    // the row of that industry and person is updated, or inserted when there is none. The
+    // industry store installs it; the default keeps nothing.
+    std::function<void(const QVariantMap& industryInfo, const QString& uid)> saveIndustryModel;
+    // Hands a person's tag list of one kind ("hobby", "tutor_demand", "tutor_supply",
+    // "zvoc_problem", "zvoc_answer", "industry" with its industry id) to the tag logic of that
+    // kind. The tag features install it; the default keeps nothing.
+    std::function<void(const QString& kind, const QString& industryId, const QVariantList& tags,
+                       const QString& uid)>
+        saveUserTagList;
     // Whether the organisation is one of the Q&A service's system organisations. The
     // default asks getOrganizationByOrgId: its "org_sys_org_ids" holds the text stored
     // under "zelta_voice_sys_org_id".

@@ -32,6 +32,50 @@ namespace {
 const QString kUserDetailRoute = QStringLiteral("api.systemHandler.getUserDetail");
 const QString kPushBoxRoute = QStringLiteral("api.systemHandler.getPushBox");
 const QString kUserInfoRoute = QStringLiteral("api.userHandler.get_user_info");
+const QString kUserMostDetailRoute = QStringLiteral("api.userHandler.get_user_most_detail");
+const QString kIndustryTagKey = QStringLiteral("user_tag_industry_relation");
+
+// The person's tag lists other than the industry ones, in the order they are stored.
+const std::pair<const char*, const char*> kUserTagLists[] = {
+    {"user_hobby_relation", "hobby"},
+    {"user_tag_tutor_demand_relation", "tutor_demand"},
+    {"user_tag_tutor_supply_relation", "tutor_supply"},
+    {"user_tag_zvoc_problem_relation", "zvoc_problem"},
+    {"user_tag_zvoc_answer_relation", "zvoc_answer"},
+};
+
+// Stores the tag lists and industries of a detailed person reply.
+void storeUserTagsAndIndustries(const QVariantMap& data, const QString& uid) {
+    const GetDataHooks hooks = GetDataHooks::current();
+    for (const auto& [key, kind] : kUserTagLists) {
+        const QVariantList tags = data.value(QString::fromLatin1(key)).toList();
+        if (!tags.isEmpty()) hooks.saveUserTagList(QString::fromLatin1(kind), QString(), tags, uid);
+    }
+    QStringList industryOrder;
+    QHash<QString, QVariantList> byIndustry;
+    for (const QVariant& entry : data.value(kIndustryTagKey).toList()) {
+        const QVariantMap tag = entry.toMap();
+        const QString industryId = stringForKey(tag, QStringLiteral("industry_id"));
+        if (industryId.isEmpty()) continue;
+        if (!byIndustry.contains(industryId)) industryOrder << industryId;
+        byIndustry[industryId] << tag;
+    }
+    for (const QString& industryId : industryOrder) {
+        const QVariantList tags = byIndustry.value(industryId);
+        hooks.saveUserTagList(QStringLiteral("industry"), industryId, tags, uid);
+        QVariantMap info = tags.first()
+                               .toMap()
+                               .value(QStringLiteral("tag_industry_info"))
+                               .toMap()
+                               .value(QStringLiteral("industry_info"))
+                               .toMap();
+        // An entry without its industry's record still files its tags; there is no record
+        // to store.
+        if (info.isEmpty()) continue;
+        info.insert(QStringLiteral("uid"), uid);
+        hooks.saveIndustryModel(info, uid);
+    }
+}
 const QString kUserDetailTagKey = QStringLiteral("user_detail_sync_tag");
 const QString kSyncTagKey = QStringLiteral("sync_tag");
 
@@ -138,6 +182,25 @@ void GetData::getUserFromServerByUid(const QString& uid,
         const std::shared_ptr<CD_User> user =
             CD_UserManager::saveWithDictionary(reply.value(QStringLiteral("data")).toMap());
         if (callback && user) platform::runOnMainOrNow([callback, user] { callback(user); });
+    });
+}
+
+void GetData::getUserInfoInDetailFromServerByUid(
+    const QString& uid, std::function<void(std::shared_ptr<CD_User>)> callback) {
+    const QString me = myUid();
+    const std::shared_ptr<Velaro> velaro = velaroInstance();
+    if (uid.isEmpty() || me.isEmpty() || !velaro) return;
+    const QVariantMap params{{QStringLiteral("my_uid"), me}, {QStringLiteral("opt_uid"), uid}};
+    velaro->requestWithRoute(kUserMostDetailRoute, params, [callback](const QVariant& r) {
+        const QVariantMap reply = r.toMap();
+        if (!RtData::isSuccessReply(reply)) return;
+        platform::runOnMainOrNow([callback, reply] {
+            const QVariantMap data = reply.value(QStringLiteral("data")).toMap();
+            const std::shared_ptr<CD_User> user = CD_UserManager::saveWithDictionary(data);
+            if (!user) return;
+            storeUserTagsAndIndustries(data, user->uid());
+            if (callback) callback(user);
+        });
     });
 }
 

@@ -1,0 +1,32 @@
+#pragma once
+// The industry table of the signed-in user's database: every statement binds its values and
+// runs synchronously on the plain connection.
+#include <QtCore/QList>
+#include <optional>
+
+#include "IndustryModel.h"
+
+class IndustryManager {
+public:
+    static IndustryManager& shareInstance();
+
+    // Deletes the row of the same (x_id, uid) first, so a record is stored once.
+    bool insertModel(const IndustryModel& model);
+    bool updateModel(const IndustryModel& model);
+    // Updates the row of the record's (x_id, uid) when there is one, else inserts it.
+    bool upsertModel(const IndustryModel& model);
+    bool deleteModel(const IndustryModel& model);
+    bool deleteAll();
+    bool deleteIndustryModelByUid(const QString& uid);
+    QList<IndustryModel> getAllIndustry();
+    QList<IndustryModel> getIndustryModelByUid(const QString& uid);
+    std::optional<IndustryModel> getIndustryModelById(const QString& industryId, const QString& uid);
+
+private:
+    IndustryManager() = default;
+};
+
+namespace IndustryLogic {
+// The stored industries of a person, in table order.
+QList<IndustryModel> getIndustryListFromDBByUid(const QString& uid);
+}  // namespace IndustryLogic
