@@ -31,6 +31,7 @@ QVariantMap orgAuthority(int level);
 QVariantMap orgMemberObject(ServerContext& context, const QString& orgId, const QString& uid);
 QStringList orgMemberUids(ServerContext& context, const QString& orgId);
 QVariantList orgPhonesFor(ServerContext& context, const QString& orgId, const QString& viewer);
+void registerUserDetailRoutes(RouteTable& table, ServerContext& context);    // full profiles
 
 // The user's friend groups with their friends, for the contact list of the group module.
 QVariantList friendGroupList(ServerContext& context, const QString& me);
