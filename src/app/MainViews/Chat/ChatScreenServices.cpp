@@ -2,7 +2,7 @@
 
 #include <QtCore/QLoggingCategory>
 
-#include "MainViews/Chat/ChatForwardChooser.h"
+#include "MainViews/Contacts/Logic/UserHelper.h"
 #include "Tools/GetData/GetData.h"
 
 Q_LOGGING_CATEGORY(lcChatServices, "pellion.chat.services")
@@ -26,7 +26,7 @@ ChatScreenServices defaultChatScreenServices() {
         GetData::data().deleteAllMessage(route, body, conversationId);
     };
     s.shareMessage = [](const MessagePtr&) { qCWarning(lcChatServices) << "no sharing installed"; };
-    s.relayMessage = [](const MessagePtr& message) { ChatForwardChooser::show(message); };
+    s.relayMessage = [](const MessagePtr& message) { UserHelper::relayMessage(message); };
     // No in-app calls until the calling feature installs them: the chats then offer none.
     s.callUser = nullptr;
     return s;

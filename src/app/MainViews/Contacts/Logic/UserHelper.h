@@ -17,6 +17,9 @@
 #include "Storage/CD_User_Protocol.h"
 
 class CD_Organization;
+class CD_User_Protocol;
+class Message;
+class RadioContact_VC;
 
 class UserHelper {
 public:
@@ -87,6 +90,18 @@ public:
 
     // The user-defaults key of a per-user cache for the signed-in user.
     static QString scopedKey(const QString& key);
+
+    // --- Forwarding (UserHelper_Relay.cpp) ---
+    static inline const QString kRelayAlertTitle = QStringLiteral("温馨提示");
+    static inline const QString kRelayNoTarget = QStringLiteral("请选择要转发的对象");
+    static constexpr int kRelayDelayMs = 500;
+    // Opens the forward-target chooser for the message; on a confirmed target the stack
+    // becomes home plus the target's chat, and half a second later the target is recorded in
+    // the forward history and the message shared to it. Answers the chooser.
+    static RadioContact_VC* relayMessage(const std::shared_ptr<Message>& message);
+    // Trims the root navigation stack to the screens up to the first home screen and the top
+    // screen.
+    static void removeViewControllerToHome();
 
 private:
     UserHelper() = default;

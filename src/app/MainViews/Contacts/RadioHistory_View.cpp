@@ -1,0 +1,211 @@
+#include "RadioHistory_View.h"
+
+#include <QtWidgets/QLabel>
+
+#include "Foundation/PNColor.h"
+#include "Foundation/PNIconCodes.h"
+#include "Foundation/PNStringExtension.h"
+#include "Foundation/PNStyleImageHelper.h"
+#include "Storage/CD_ActivityManager.h"
+#include "Storage/CD_ActivityUser.h"
+#include "Storage/CD_FriendGroupUser.h"
+#include "Storage/CD_OrganizationUser.h"
+#include "Storage/CD_QunUser.h"
+#include "Storage/CD_Common_TranspondHostory.h"
+#include "Storage/CD_Common_TranspondHostoryManager.h"
+#include "Storage/CD_FriendGroupUserManager.h"
+#include "Storage/CD_Organization.h"
+#include "Storage/CD_OrganizationManager.h"
+#include "Storage/CD_OrganizationUserManager.h"
+#include "Storage/CD_Qun.h"
+#include "Storage/CD_QunManager.h"
+#include "Storage/CD_QunUserManager.h"
+#include "Storage/CD_User.h"
+#include "Tools/GetData/GetData.h"
+#include "Widgets/PNAvatarView.h"
+#include "Widgets/PNFont.h"
+#include "Widgets/PNFrameTransform.h"
+#include "Widgets/PNIcon.h"
+#include "ui/Button.h"
+
+namespace {
+
+const QString kHistoryCellId = QStringLiteral("userCell");
+constexpr double kHistoryRadioWidth = 50;
+constexpr double kHistoryGlyphSize = 25;
+
+// The person row the record was chosen from, else any local row of the uid.
+std::shared_ptr<CD_User_Protocol> historyPerson(const CD_Common_TranspondHostory& record) {
+    const QString uid = record.opt_id(), belong = record.belong_id();
+    std::shared_ptr<CD_User_Protocol> row;
+    switch (record.user_type()) {
+        case 1:
+            row = CD_FriendGroupUserManager::getFriendGroupUserByUid(uid);
+            break;
+        case 2:
+            row = CD_OrganizationUserManager::getOrganizationUserByUid(uid, belong);
+            break;
+        case 3:
+            row = CD_QunUserManager::getQunUserByUid(uid, belong);
+            break;
+        case 4:
+            row = CD_ActivityUserManager::getActivityUserByUid(uid, belong);
+            break;
+        default:
+            break;
+    }
+    return row ? row : GetData::getUserInfoFromDBBy(uid);
+}
+
+}  // namespace
+
+QString ForwardTarget::displayName() const {
+    if (person) return person->displayName();
+    if (organization) return organization->org_name();
+    if (qun) return qun->qun_name();
+    return {};
+}
+
+// --- cell ---
+
+RadioHistory_Cell::RadioHistory_Cell(const QString& reuseIdentifier, QWidget* parent)
+    : UITableViewCellEx(Style::Default, reuseIdentifier, parent) {
+    const auto theme = PNColor::c();
+    setBackgroundColor(PNString::color(theme->pn_tongxunlu_cell_bg()));
+    avatarView_ = new PNAvatarView(QRectF(15, 0, kAvatarSize, kAvatarSize), contentView());
+    avatarView_->setUserInteractionEnabled(false);
+    nameLbl_ = new QLabel(contentView());
+    nameLbl_->setTextFormat(Qt::PlainText);
+    nameLbl_->setFont(PNFont::font().pn_middle());
+    nameLbl_->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
+                                .arg(PNString::color(theme->pn_cell_user_name()).name()));
+    radioBtn_ = new platform::Button(platform::Button::Type::Custom, contentView());
+    radioBtn_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    setChosen(false);
+}
+
+void RadioHistory_Cell::setHistoryModel(const RadioHistoryModel& row) {
+    const ForwardTarget& t = row.target;
+    nameLbl_->setText(t.displayName());
+    switch (t.targetType) {
+        case 1: {
+            avatarView_->setOnline(t.person && t.person->online());
+            avatarView_->setAvatarImage(PNStyleImageHelper::imageNamed(QStringLiteral("avatar_pic.png")));
+            const auto user = t.person ? t.person->user() : nullptr;
+            avatarView_->setAvatarPath(user ? user->thumbnail_avatar_url() : QString());
+            break;
+        }
+        case 2:
+            avatarView_->setOnline(false);
+            avatarView_->setAvatarImage(PNStyleImageHelper::imageNamed(QStringLiteral("trv_pic.png")));
+            avatarView_->setAvatarPath(t.organization ? t.organization->org_avatar_breviary_img_url() : QString());
+            break;
+        case 3:
+            avatarView_->setOnline(false);
+            avatarView_->setAvatarImage(PNStyleImageHelper::imageNamed(QStringLiteral("qun_pic.png")));
+            avatarView_->setAvatarPath(QString());
+            break;
+        default:
+            break;
+    }
+    setChosen(row.selected);
+}
+
+void RadioHistory_Cell::setChosen(bool chosen) {
+    chosen_ = chosen;
+    const auto theme = PNColor::c();
+    radioBtn_->setImage(QPixmap::fromImage(PNIcon::imageWithCodeHexColor(
+        chosen ? PNIconCodes::E849 : PNIconCodes::E854,
+        chosen ? theme->pn_common() : theme->pn_btngray_n(), kHistoryGlyphSize)));
+}
+
+void RadioHistory_Cell::layoutSubviews() {
+    UITableViewCellEx::layoutSubviews();
+    const double w = PNView::width(contentView()), h = PNView::height(contentView());
+    PNView::setPosition_0_m(avatarView_, QPointF(15, h / 2));
+    PNView::setFrame(radioBtn_, QRectF(w - 35 - kHistoryRadioWidth / 2, 0, kHistoryRadioWidth, h));
+    const double left = PNView::rightSide(avatarView_) + 5;
+    PNView::setFrame(nameLbl_, QRectF(left, h / 2 - 15, std::max(0.0, PNView::leftSide(radioBtn_) - left), 30));
+}
+
+// --- page ---
+
+QList<RadioHistoryModel> RadioHistory_View::loadHistoryModels() {
+    QList<RadioHistoryModel> out;
+    for (const auto& record : CD_Common_TranspondHostoryManager::getAllHistory()) {
+        if (!record) continue;
+        RadioHistoryModel row;
+        row.target.targetType = int(record->historyType());
+        row.target.targetId = record->opt_id();
+        switch (row.target.targetType) {
+            case 1:
+                row.target.person = historyPerson(*record);
+                break;
+            case 2:
+                row.target.organization = CD_OrganizationManager::getOrganizationByOrgId(record->opt_id());
+                break;
+            case 3:
+                row.target.qun = CD_QunManager::getQunByQid(record->opt_id());
+                break;
+            default:
+                break;
+        }
+        // A target no longer stored (an organisation left, a person forgotten) is skipped.
+        if (row.target.person || row.target.organization || row.target.qun) out << row;
+    }
+    return out;
+}
+
+RadioHistory_View::RadioHistory_View(const QRectF& frame, QWidget* parent)
+    : SNPageBarContent(parent) {
+    PNView::setFrame(this, frame);
+    tableItems_ = loadHistoryModels();
+    tableView_ = new platform::TableView(platform::TableView::Style::Grouped, this);
+    tableView_->setGeometry(rect());
+    tableView_->setDataSource(this);
+    tableView_->setDelegate(this);
+    tableView_->show();
+}
+
+void RadioHistory_View::resizeEvent(QResizeEvent* e) {
+    SNPageBarContent::resizeEvent(e);
+    if (tableView_) tableView_->setGeometry(rect());
+}
+
+const RadioHistoryModel* RadioHistory_View::chosenHistory() const {
+    return chosen_ >= 0 && chosen_ < tableItems_.size() ? &tableItems_[chosen_] : nullptr;
+}
+
+void RadioHistory_View::handleChooseHistory(int index) {
+    bool reload = false;
+    if (chosen_ >= 0 && chosen_ != index) {
+        if (chosen_ < tableItems_.size()) tableItems_[chosen_].selected = false;
+        chosen_ = -1;
+        reload = true;
+    }
+    if (index >= 0 && index < tableItems_.size()) {
+        tableItems_[index].selected = true;
+        chosen_ = index;
+        reload = true;
+    }
+    if (reload) tableView_->reloadData();
+    if (chosenCallback) chosenCallback(this);
+}
+
+int RadioHistory_View::numberOfRows(platform::TableView*, int) { return int(tableItems_.size()); }
+
+platform::TableViewCell* RadioHistory_View::cellForRow(platform::TableView* tv, const platform::IndexPath& ip) {
+    auto* cell = qobject_cast<RadioHistory_Cell*>(tv->dequeueReusableCell(kHistoryCellId));
+    if (!cell) cell = new RadioHistory_Cell(kHistoryCellId);
+    if (ip.row >= 0 && ip.row < tableItems_.size()) cell->setHistoryModel(tableItems_[ip.row]);
+    return cell;
+}
+
+qreal RadioHistory_View::heightForRow(platform::TableView*, const platform::IndexPath&) {
+    return RadioHistory_Cell::kRowHeight;
+}
+
+void RadioHistory_View::didSelectRow(platform::TableView* tv, const platform::IndexPath& ip) {
+    tv->deselectRow(ip, true);
+    handleChooseHistory(ip.row);
+}

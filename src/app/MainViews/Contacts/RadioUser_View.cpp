@@ -1,0 +1,273 @@
+#include "RadioUser_View.h"
+
+#include <QtWidgets/QLabel>
+
+#include "Foundation/PNColor.h"
+#include "Foundation/PNIconCodes.h"
+#include "Foundation/PNStringExtension.h"
+#include "Storage/CD_FriendGroup.h"
+#include "Storage/CD_FriendGroupManager.h"
+#include "Storage/CD_FriendGroupUser.h"
+#include "Storage/CD_Organization.h"
+#include "Storage/CD_OrganizationManager.h"
+#include "Storage/CD_OrganizationUser.h"
+#include "Storage/CD_OrganizationUserManager.h"
+#include "Storage/CD_Qun.h"
+#include "Storage/CD_QunManager.h"
+#include "Storage/CD_QunUser.h"
+#include "Storage/CD_User.h"
+#include "Widgets/PNFont.h"
+#include "Widgets/PNFrameTransform.h"
+#include "Widgets/PNIcon.h"
+#include "Widgets/UITableViewEx.h"
+#include "ui/Button.h"
+
+namespace {
+
+const QString kRadioUserCellId = QStringLiteral("userCell");
+
+QPixmap radioGlyph(const QString& code, const QString& hexColor) {
+    return QPixmap::fromImage(
+        PNIcon::imageWithCodeHexColor(code, hexColor, ContactHeaderView_Radio::kGlyphSize));
+}
+
+}  // namespace
+
+bool radioIsOrganizationUser(const std::shared_ptr<CD_User_Protocol>& person) {
+    const auto user = person ? person->user() : nullptr;
+    return user && user->is_org();
+}
+
+// --- headers ---
+
+ContactHeaderView_Radio::ContactHeaderView_Radio(const QSizeF& size, QWidget* parent)
+    : ContactHeaderView(size, parent) {
+    radioBtn_ = new platform::Button(platform::Button::Type::Custom, rightView());
+    PNView::setSize(radioBtn_, QSizeF(kRadioWidth, size.height()));
+    radioBtn_->onTouchUpInside([this] { _handleCheckBtnClick(); });
+    rightView()->setFrame(QRectF(size.width() - kRadioWidth - 10, 0, kRadioWidth + 10, size.height()));
+    setChosen(false);
+}
+
+void ContactHeaderView_Radio::setHiddenChooseButton(bool hidden) {
+    hiddenChooseButton_ = hidden;
+    radioBtn_->setVisible(!hidden);
+}
+
+void ContactHeaderView_Radio::setChosen(bool chosen) {
+    chosen_ = chosen;
+    const auto theme = PNColor::c();
+    glyphCode_ = chosen ? PNIconCodes::E849 : PNIconCodes::E854;
+    radioBtn_->setImage(radioGlyph(glyphCode_, chosen ? theme->pn_common() : theme->pn_btngray_n()));
+}
+
+void ContactHeaderView_Radio::_handleCheckBtnClick() {
+    if (hiddenChooseButton_) return;
+    setChosen(true);
+    if (choseCallback) choseCallback(this);
+}
+
+void ContactHeaderView_Radio::setFilterUids(const QStringList& uids) {
+    filterUids_ = uids;
+    if (uids.isEmpty()) return;
+    const QSet<QString> out(uids.cbegin(), uids.cend());
+    users().erase(std::remove_if(users().begin(), users().end(),
+                                 [&](const auto& row) { return !row || out.contains(row->uid()); }),
+                  users().end());
+    setLeftWithText(title());
+}
+
+QString ContactHeaderView_Radio::title() const {
+    return QStringLiteral("%1 (%2)").arg(name_).arg(users().size());
+}
+
+void ContactHeaderView_Radio::finishPeople(const QString& name) {
+    name_ = name;
+    itemsSort();
+    setLeftWithText(title());
+}
+
+void ContactHeaderView_Radio::setLeftWithText(const QString& text) {
+    if (!nameLbl_) {
+        nameLbl_ = new QLabel(leftView());
+        nameLbl_->setTextFormat(Qt::PlainText);
+        nameLbl_->setFont(PNFont::font().pn_middle());
+        nameLbl_->setStyleSheet(QStringLiteral("color: %1;").arg(
+            PNString::color(PNColor::c()->pn_tongxunlu_header_text()).name()));
+        nameLbl_->show();
+    }
+    nameLbl_->setText(text);
+    onLeftViewFrameChanged();
+}
+
+void ContactHeaderView_Radio::onLeftViewFrameChanged() {
+    if (nameLbl_) PNView::setFrame(nameLbl_, QRectF(QPointF(0, 0), PNView::frame(leftView()).size()));
+}
+
+ContactHeaderView_RadioFriend::ContactHeaderView_RadioFriend(
+    const QSizeF& size, const std::shared_ptr<CD_FriendGroup>& group, QWidget* parent)
+    : ContactHeaderView_Radio(size, parent), friendGroup_(group) {
+    setHiddenChooseButton(true);
+    for (const auto& row : group->users()) addUser(row);
+    finishPeople(group->group_name());
+}
+
+QString ContactHeaderView_RadioFriend::headerId() const { return friendGroup_->gid(); }
+
+ContactHeaderView_RadioORG::ContactHeaderView_RadioORG(
+    const QSizeF& size, const std::shared_ptr<CD_Organization>& org, QWidget* parent)
+    : ContactHeaderView_Radio(size, parent), objORG_(org) {
+    // Members who asked for quiet inside the organisation are not offered as targets there.
+    for (const auto& row : CD_OrganizationUserManager::getOrganizationUsersByOrgId(org->org_id()))
+        if (row && !row->org_no_disturb()) addUser(row);
+    finishPeople(org->org_name());
+}
+
+QString ContactHeaderView_RadioORG::headerId() const { return objORG_->org_id(); }
+
+ContactHeaderView_RadioQun::ContactHeaderView_RadioQun(
+    const QSizeF& size, const std::shared_ptr<CD_Qun>& qun, QWidget* parent)
+    : ContactHeaderView_Radio(size, parent), qunOBj_(qun) {
+    for (const auto& row : qun->users()) addUser(row);
+    finishPeople(qun->qun_name());
+}
+
+QString ContactHeaderView_RadioQun::headerId() const { return qunOBj_->qid(); }
+
+// --- cell ---
+
+RadioUser_Cell::RadioUser_Cell(const QString& reuseIdentifier, QWidget* parent)
+    : ContactCell_User(Style::Default, reuseIdentifier, parent) {
+    setBackgroundColor(PNString::color(PNColor::c()->pn_tongxunlu_cell_bg()));
+    radioBtn_ = new platform::Button(platform::Button::Type::Custom, this);
+    radioBtn_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    PNView::setSize(radioBtn_, QSizeF(ContactHeaderView_Radio::kRadioWidth, kRowHeight));
+    setRightView(radioBtn_);
+    setChosen(false);
+}
+
+void RadioUser_Cell::setUser(const std::shared_ptr<CD_User_Protocol>& user, bool chosen) {
+    user_ = user;
+    showPerson(user, user ? user->displayName() : QString());
+    setChosen(chosen);
+}
+
+void RadioUser_Cell::setChosen(bool chosen) {
+    const auto theme = PNColor::c();
+    if (mustOrganizationUsr_ && !radioIsOrganizationUser(user_)) {
+        glyphCode_ = PNIconCodes::E804;
+        radioBtn_->setImage(radioGlyph(glyphCode_, theme->pn_text_gray1()));
+        return;
+    }
+    chosen_ = chosen;
+    glyphCode_ = chosen ? PNIconCodes::E849 : PNIconCodes::E854;
+    radioBtn_->setImage(radioGlyph(glyphCode_, chosen ? theme->pn_common() : theme->pn_btngray_n()));
+}
+
+// --- pages ---
+
+RadioUser_View::RadioUser_View(const QRectF& frame, QWidget* parent) : Contact_View(frame, parent) {}
+
+QSizeF RadioUser_View::headerSize() const {
+    return QSizeF(width(), ContactHeaderView_Radio::kHeaderHeight);
+}
+
+void RadioUser_View::viewLoaded() {
+    Contact_View::viewLoaded();
+    QList<ContactHeaderView*> headers;
+    for (ContactHeaderView_Radio* header : buildHeaders()) addTableItem(header, headers);
+    rebuildSections(headers);
+}
+
+void RadioUser_View::addTableItem(ContactHeaderView_Radio* header, QList<ContactHeaderView*>& into) {
+    header->setFilterUids(filterUids_);
+    QPointer<RadioUser_View> self(this);
+    header->choseCallback = [self](ContactHeaderView_Radio* h) {
+        if (self) self->handleChooseUser(nullptr, h);
+    };
+    into << header;
+}
+
+void RadioUser_View::resetChosenStatus() { handleChooseUser(nullptr, nullptr); }
+
+void RadioUser_View::handleChooseUser(const std::shared_ptr<CD_User_Protocol>& user,
+                                      ContactHeaderView_Radio* header) {
+    bool reload = false;
+    if (chosenUser_ && (!user || chosenUser_->uid() != user->uid() ||
+                        chosenUser_->belongId() != user->belongId())) {
+        chosenUser_.reset();
+        reload = true;
+    }
+    if (chosenHeader_ && chosenHeader_ != header) {
+        chosenHeader_->setChosen(false);
+        chosenHeader_ = nullptr;
+    }
+    if (user) {
+        chosenUser_ = user;
+        reload = true;
+    }
+    if (header) chosenHeader_ = header;
+    if (reload && tableView()) tableView()->reloadData();
+    if (chosenCallback) chosenCallback(this);
+}
+
+void RadioUser_View::chooseRow(const platform::IndexPath& ip) {
+    ContactHeaderView* header = headerViewBySection(ip.section);
+    if (!header || ip.row < 0 || ip.row >= header->users().size()) return;
+    const auto row = header->users()[ip.row];
+    if (mustOrganizationUsr_ && !radioIsOrganizationUser(row)) return;
+    handleChooseUser(row, nullptr);
+}
+
+platform::TableViewCell* RadioUser_View::cellForRow(platform::TableView* tv, const platform::IndexPath& ip) {
+    auto* cell = qobject_cast<RadioUser_Cell*>(tv->dequeueReusableCell(kRadioUserCellId));
+    if (!cell) cell = new RadioUser_Cell(kRadioUserCellId);
+    cell->setMustOrganizationUsr(mustOrganizationUsr_);
+    ContactHeaderView* header = headerViewBySection(ip.section);
+    if (header && ip.row < header->users().size()) {
+        const auto& row = header->users()[ip.row];
+        // The same person shows the same mark in every section that lists him.
+        cell->setUser(row, chosenUser_ && row && chosenUser_->uid() == row->uid());
+    }
+    return cell;
+}
+
+qreal RadioUser_View::heightForRow(platform::TableView*, const platform::IndexPath&) {
+    return RadioUser_Cell::kRowHeight;
+}
+
+void RadioUser_View::didSelectRow(platform::TableView* tv, const platform::IndexPath& ip) {
+    tv->deselectRow(ip, true);
+    chooseRow(ip);
+}
+
+QList<ContactHeaderView_Radio*> RadioUserFriend_View::buildHeaders() {
+    QList<ContactHeaderView_Radio*> out;
+    for (const auto& group : CD_FriendGroupManager::getAllFriendGroups())
+        if (group) out << new ContactHeaderView_RadioFriend(headerSize(), group, this);
+    return out;
+}
+
+QList<ContactHeaderView_Radio*> RadioUserORG_View::buildHeaders() {
+    QList<ContactHeaderView_Radio*> out;
+    const QSet<QString> skip(filterOids.cbegin(), filterOids.cend());
+    for (const auto& org : CD_OrganizationManager::getAllOrganizationsBySorting()) {
+        if (!org || skip.contains(org->org_id())) continue;
+        auto* header = new ContactHeaderView_RadioORG(headerSize(), org, this);
+        header->setHiddenChooseButton(hiddenHeaderRadio);
+        out << header;
+    }
+    return out;
+}
+
+QList<ContactHeaderView_Radio*> RadioUserQun_View::buildHeaders() {
+    QList<ContactHeaderView_Radio*> out;
+    const QSet<QString> skip(filterQids.cbegin(), filterQids.cend());
+    for (const auto& qun : CD_QunManager::getAllQuns()) {
+        if (!qun || skip.contains(qun->qid())) continue;
+        auto* header = new ContactHeaderView_RadioQun(headerSize(), qun, this);
+        header->setHiddenChooseButton(hiddenHeaderRadio);
+        out << header;
+    }
+    return out;
+}
