@@ -216,7 +216,8 @@ std::shared_ptr<CD_User_Protocol> GetData::getUserInfoFromDBBy(const QString& ui
 }
 
 void GetData::installPersonLookups() {
-    PNAvatarViewEx::Hooks avatar;
+    // Keeps what the features installed (the detail page an avatar opens).
+    PNAvatarViewEx::Hooks avatar = PNAvatarViewEx::currentHooks();
     avatar.localUser = [](const QString& uid) { return getUserInfoFromDBBy(uid); };
     avatar.userFromServer = [this](const QString& uid,
                                    std::function<void(std::shared_ptr<CD_User_Protocol>)> done) {

@@ -1,0 +1,17 @@
+#include "UserDetailSeams.h"
+
+UserDetailSeams& UserDetailSeams::shared() {
+    static UserDetailSeams seams = [] {
+        UserDetailSeams s;
+        s.tagEntries = [](int, const QString&, const QString&) -> std::optional<QVariantList> {
+            return std::nullopt;
+        };
+        s.isMapAttended = [](const QString&) { return false; };
+        s.askForMapAttention = [](const QString&) {};
+        s.openFootprint = [](const QString&) {};
+        s.openPersonalSetting = [] {};
+        s.appCall = [](const QString&, const PNEnterInfo&) {};
+        return s;
+    }();
+    return seams;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// What the user detail page needs from features built elsewhere: the tag logics (a person's
+// stored entries of one tag kind), map attention, the personal settings, the in-app call,
+// the group chooser with its invitation and the request that adds an organisation member.
+// Each neighbour installs its part at start-up; until then tags show nothing, the map
+// attention items ask nothing, the settings and call do nothing, and the group and member
+// requests are not offered.
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QVariant>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class PNEnterInfo;
+
+struct UserDetailSeams {
+    // A person's stored entries of a tag kind (1 hobby, 2 need, 3 adept, 4 tutor demand, 5
+    // tutor supply, 8 industry with its industry id); nullopt when there is no such logic.
+    std::function<std::optional<QVariantList>(int kind, const QString& industryId, const QString& uid)>
+        tagEntries;
+    std::function<bool(const QString& uid)> isMapAttended;
+    std::function<void(const QString& uid)> askForMapAttention;
+    std::function<void(const QString& uid)> openFootprint;
+    std::function<void()> openPersonalSetting;
+    std::function<void(const QString& uid, const PNEnterInfo& enterInfo)> appCall;
+    // Opens the group chooser (title, groups left out); `chosen` gets the chosen qids, and
+    // `close` closes the chooser. Null: no group chooser, the item is not offered.
+    std::function<void(const QString& title, const QStringList& filterQids,
+                       std::function<void(const QStringList& qids, std::function<void()> close)> chosen)>
+        chooseQun;
+    std::function<void(const QString& qid, const QStringList& uids, std::function<void(bool ok)> done)>
+        inviteUsersToQun;
+    // Adds members to an organisation; `done` gets the reply's "user_list" uids, empty on failure.
+    std::function<void(const QString& orgId, const QVariantList& members,
+                       std::function<void(const QStringList& addedUids)> done)>
+        addOrganizationMember;
+
+    static UserDetailSeams& shared();
+};

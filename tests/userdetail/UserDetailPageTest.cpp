@@ -1,0 +1,170 @@
+// The person's page as the user sees it: his own page, a friend with a remark, the names a
+// person has in the user's organisations, the menu read from the stores at each tap, and the
+// rules that leave organisations and quns out of the add and invite choosers.
+#include <gtest/gtest.h>
+
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+
+#include "AlertChecks.h"
+#include "Foundation/PNColor.h"
+#include "MainViews/Contacts/OrganizationChoose_VC.h"
+#include "MainViews/Contacts/UserDetailSeams.h"
+#include "MainViews/Contacts/UserDetail_VC.h"
+#include "Storage/CD_Organization.h"
+#include "Storage/CD_OrganizationManager.h"
+#include "Storage/CD_Qun.h"
+#include "Storage/CD_QunManager.h"
+#include "Storage/CD_QunUserManager.h"
+#include "Storage/CD_UserManager.h"
+#include "Widgets/AlertView_Manager.h"
+#include "Widgets/UINotify.h"
+#include "contacts/ContactsTestSupport.h"
+#include "ui/NavigationController.h"
+#include "ui/Window.h"
+
+using namespace contactstest;
+
+namespace {
+
+class UserDetailPageTest : public SignedInTest {
+protected:
+    std::unique_ptr<platform::Window> window;
+    platform::NavigationController* nav = nullptr;
+
+    void SetUp() override {
+        SignedInTest::SetUp();
+        PNColor::reloadShared();
+        AlertView_Manager::shared().removeAllAlertViews();
+    }
+    void TearDown() override {
+        AlertView_Manager::shared().removeAllAlertViews();
+        window.reset();
+        testsupport::spin(10);
+        UserDetailSeams::shared().addOrganizationMember = nullptr;
+        BaseViewController::setRootNavControllerSource(nullptr);
+        SignedInTest::TearDown();
+    }
+    UserDetail_VC* page(const QString& uid) {
+        window = std::make_unique<platform::Window>();
+        window->resize(375, 667);
+        auto* vc = new UserDetail_VC;
+        vc->setUid(uid);
+        nav = new platform::NavigationController(vc);
+        BaseViewController::setRootNavControllerSource([this] { return nav; });
+        window->setRootViewController(nav);
+        window->show();
+        vc->view();
+        QApplication::processEvents();
+        return vc;
+    }
+    static void org(const QString& id, const QString& name) {
+        CD_OrganizationManager::saveWithDictionary({{"org_id", id}, {"org_name", name}});
+    }
+};
+
+TEST_F(UserDetailPageTest, OwnPageFriendWithRemarkAndOrganisationNames) {
+    CD_UserManager::saveWithDictionary({{"uid", kMe}, {"nickname", "我自己"}, {"profession", "工程师"}});
+    auto* own = page(kMe);
+    EXPECT_EQ(own->shownButtons(), QStringList({UserDetail_VC::kSendTitle}));
+    EXPECT_EQ(own->nameLbl()->text(), "我自己");
+    EXPECT_EQ(own->professionLbl()->text(), "工程师");
+
+    // 2001 is "李四"; the user's friend row calls him "老李"; in o1 he is listed as "李经理".
+    CD_UserManager::saveWithDictionary({{"uid", "2001"}, {"nickname", "李四"}});
+    auto row = addFriend(friendGroup("gdef", "我的好友", 1), "2001");
+    row->setRemark("老李");
+    row->save();
+    org("o1", "佩利恩总部");
+    org("o2", "华东分部");
+    member(kMe, "o1", "wo", true, true, 400);
+    auto m = member("2001", "o1", "li", true, true, 100);
+    m->setOrg_remark("李经理");
+    m->save();
+    member(kMe, "o2", "wo", true, true, 400);
+    auto same = member("2001", "o2", "li", true, true, 100);
+    same->setOrg_remark("老李");
+    same->save();
+
+    auto* other = page("2001");
+    EXPECT_EQ(other->fUser()->displayName(), "老李");
+    // His own name is the person record's, as the last member row stored it.
+    EXPECT_EQ(other->nameLbl()->text(), "用户2001(老李)");
+    EXPECT_EQ(other->shownButtons(), QStringList({UserDetail_VC::kCallTitle, UserDetail_VC::kSendTitle}));
+    ASSERT_EQ(other->remarks().size(), 1) << "o2 lists him under the remark itself";
+    EXPECT_EQ(other->remarks().first(), qMakePair(QStringLiteral("李经理"), QStringLiteral("(佩利恩总部)")));
+    EXPECT_EQ(UserDetail_VC::nameText("李四", "李四"), "李四");
+}
+
+TEST_F(UserDetailPageTest, OrganisationsAndQunsLeftOutOfTheChoosers) {
+    org("o1", "佩利恩总部");
+    org("o2", "华东分部");
+    // Not a manager anywhere: nothing is left.
+    member(kMe, "o1", "wo", true, true, 100);
+    member(kMe, "o2", "wo", true, true, 299);
+    EXPECT_EQ(UserDetail_VC::filtersOidsForNoneAuthorize("2001"), std::nullopt);
+    // Manager of o2: o1 is left out; once 2001 is in o2 nothing is left.
+    member(kMe, "o2", "wo", true, true, 300);
+    EXPECT_EQ(UserDetail_VC::filtersOidsForNoneAuthorize("2001"), QStringList({"o1"}));
+    member("2001", "o2", "li", true, true, 100);
+    EXPECT_EQ(UserDetail_VC::filtersOidsForNoneAuthorize("2001"), std::nullopt);
+
+    EXPECT_EQ(UserDetail_VC::filtersQidsForNoneAuthorize("2001"), std::nullopt) << "no quns";
+    CD_QunManager::saveWithDictionary({{"qid", "q1"}, {"qun_name", "我的群"}, {"uid", kMe}});
+    CD_QunManager::saveWithDictionary({{"qid", "q2"}, {"qun_name", "别人的群"}, {"uid", "2009"}});
+    CD_QunUserManager::saveWithDictionary({{"uid", kMe}}, "q1");
+    CD_QunUserManager::saveWithDictionary({{"uid", kMe}}, "q2");
+    EXPECT_EQ(UserDetail_VC::filtersQidsForNoneAuthorize("2001"), QStringList({"q2"}));
+    CD_QunUserManager::saveWithDictionary({{"uid", "2001"}}, "q1");
+    EXPECT_EQ(UserDetail_VC::filtersQidsForNoneAuthorize("2001"), std::nullopt);
+}
+
+TEST_F(UserDetailPageTest, MenuIsReadAtEachTapAndAddingSaysWhatTheServerDid) {
+    org("o1", "佩利恩总部");
+    member(kMe, "o1", "wo", true, true, 400);
+    CD_UserManager::saveWithDictionary({{"uid", "2001"}, {"nickname", "李四"}});
+    QStringList requested;
+    QStringList added;  // what the server's "user_list" holds
+    UserDetailSeams::shared().addOrganizationMember = [&](const QString& orgId, const QVariantList& members,
+                                                          std::function<void(const QStringList&)> done) {
+        requested << orgId + ":" + members.first().toMap().value("uid").toString();
+        done(added);
+    };
+    auto* vc = page("2001");
+    EXPECT_EQ(vc->menuItems(), QStringList({UserDetail_VC::kInviteFriend, UserDetail_VC::kAddToOrg,
+                                            UserDetail_VC::kAskMap}));
+    addFriend(friendGroup("gdef", "我的好友", 1), "2001");
+    EXPECT_EQ(vc->menuItems().first(), UserDetail_VC::kDeleteFriend) << "read from the store again";
+
+    vc->_onMenuItem(UserDetail_VC::kAddToOrg);
+    nav->finishTransition();
+    auto* chooser = qobject_cast<OrganizationChoose_VC*>(nav->topViewController());
+    ASSERT_TRUE(chooser);
+    EXPECT_EQ(chooser->navigationItem()->title(), UserDetail_VC::kAddToOrg);
+    chooser->_handleRightDone();
+    EXPECT_EQ(testsupport::shownAlertMessages(), QStringList({OrganizationChoose_VC::kNothingChosen}));
+    AlertView_Manager::shared().removeAllAlertViews();
+    chooser->chooseRow(0);
+    chooser->_handleRightDone();
+    auto* confirm = testsupport::lastAlertOf<AlertView_Alert>();
+    ASSERT_TRUE(confirm);
+    EXPECT_EQ(confirm->message(), "您确定添加[李四]到[佩利恩总部]组织?");
+    EXPECT_EQ(nav->topViewController(), chooser) << "the chooser waits for the answer";
+    QStringList toasts;
+    UINotify::setRecorder([&](const UINotifyRecord& r) { toasts << r.text; });
+    // A reply without the person in its "user_list" is no success, whatever its code.
+    confirm->callback()("确定", confirm);
+    added = {"2001"};
+    vc->_addUserToOrganizationWithFilers({});
+    nav->finishTransition();
+    auto* again = qobject_cast<OrganizationChoose_VC*>(nav->topViewController());
+    ASSERT_TRUE(again);
+    again->chooseRow(0);
+    again->_handleRightDone();
+    testsupport::lastAlertOf<AlertView_Alert>()->callback()("确定", nullptr);
+    UINotify::setRecorder({});
+    EXPECT_EQ(requested, QStringList({"o1:2001", "o1:2001"}));
+    EXPECT_EQ(toasts, QStringList({UserDetail_VC::kAddFailed, UserDetail_VC::kAdded}));
+}
+
+}  // namespace
