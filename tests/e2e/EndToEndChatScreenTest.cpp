@@ -1,7 +1,6 @@
 // The one-to-one chat screen of two app processes against the local server: texts typed in one
 // chat appear in the other, a send while the link is down fails on its bubble and goes out on a
-// resend once the link is back, older pages come in above without moving what is read, and a
-// forward reaches the conversation picked.
+// resend once the link is back, and older pages come in above without moving what is read.
 #include "E2eFixture.h"
 
 namespace {
@@ -183,32 +182,6 @@ TEST_F(EndToEndChatScreenTest, APullLoadsOlderPagesAboveWhatWasOnTopWithoutMovin
         EXPECT_EQ(chatScreenTexts(*settled), chatScreenTexts(*after));
         EXPECT_EQ(chatScreenRowWithText(*settled, formerTop).value(QStringLiteral("y")).toInt(), 0);
     }
-}
-
-TEST_F(EndToEndChatScreenTest, AForwardGoesToTheConversationPickedFromTheList) {
-    auto a = loggedIn(1);
-    auto b = loggedIn(2);
-    auto c = loggedIn(3);
-    // B has a conversation with C, to be picked.
-    const QVariant fromC = send(*c, uidOf(2), QStringLiteral("我是三号"));
-    ASSERT_TRUE(b->waitFor(QStringLiteral("push"), e2e::withMsgId(fromC)));
-    ASSERT_TRUE(openChatScreen(*b, uidOf(1)));
-    const QVariant msgId = send(*a, uidOf(2), QStringLiteral("请转给三号"));
-    ASSERT_TRUE(chatScreenShows(*b, [&](const QVariantMap& r) { return !chatScreenRowWithId(r, msgId.toString()).isEmpty(); }));
-
-    b->command(QStringLiteral("chat-forward %1 %2").arg(msgId.toString(), uidOf(3)));
-    const auto targets = b->waitFor(QStringLiteral("forward_targets"));
-    ASSERT_TRUE(targets);
-    QStringList ids;
-    for (const QVariant& row : targets->value(QStringLiteral("rows")).toList())
-        ids << row.toMap().value(QStringLiteral("id")).toString();
-    EXPECT_TRUE(ids.contains(uidOf(1)) && ids.contains(uidOf(3))) << ids.join(',').toStdString();
-    EXPECT_EQ(b->count(QStringLiteral("error")), 0);
-    const auto forwarded = c->waitFor(QStringLiteral("push"), [](const QVariantMap& e) {
-        return e.value(QStringLiteral("text")) == QStringLiteral("请转给三号");
-    });
-    ASSERT_TRUE(forwarded);
-    EXPECT_EQ(forwarded->value(QStringLiteral("from")).toString(), uidOf(2));
 }
 
 }  // namespace

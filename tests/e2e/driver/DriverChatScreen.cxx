@@ -5,13 +5,10 @@
 //   chat-type <text...>    types the text into the chat's bar and presses its send button
 //   chat-resend <msg_id>   presses the failed button of that bubble and confirms the resend
 //   chat-pull              scrolls to the top and pulls the header down past its trigger
-//   chat-forward <msg_id> <conversation id>   forwards that bubble through its menu to the
-//                          chooser's row of that conversation (reports the chooser's rows first)
 //   chat-report            reports what the chat shows now (after the commands before it)
 // Events: chat_opened; bubbles (whenever what the chat shows changed: its rows in table order
 // with id, text, state, mine, y on screen (-1 when off screen) and failed_button; the section
-// titles; the header's text); chat_report (the same, when asked); forward_targets (titles and
-// ids of the chooser's rows); error.
+// titles; the header's text); chat_report (the same, when asked); error.
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtWidgets/QLabel>
@@ -19,7 +16,6 @@
 #include <memory>
 
 #include "Foundation/PNDateExtension.h"
-#include "MainViews/Chat/ChatForwardChooser.h"
 #include "MainViews/Chat/ChatHandler.h"
 #include "MainViews/Chat/MsgBubbleTableViewCell.h"
 #include "MainViews/Chat/UserChatEx_VC.h"
@@ -97,30 +93,6 @@ public:
     void report() {
         if (!chat_ || !chat_->messageView()) return emitError(QStringLiteral("no chat open"));
         emitEvent(QStringLiteral("chat_report"), snapshot());
-    }
-
-    void forward(const QString& messageId, const QString& targetId) {
-        MsgBubbleTableViewCell* cell = shownCell(messageId);
-        if (!cell) return emitError(QStringLiteral("no bubble ") + messageId);
-        cell->_handleLongTouchBubbleImage();
-        auto* menu = lastAlert<AlertView_Choose>();
-        platform::Button* item = menu ? menu->itemButtonWithItem(MsgBubbleTableViewCell::kForwardItem) : nullptr;
-        if (!item) return emitError(QStringLiteral("no forward item"));
-        item->sendActions(platform::ControlEventFlag::TouchUpInside);
-        auto* chooser = lastAlert<AlertView_Choose>();
-        if (!chooser || chooser == menu) return emitError(QStringLiteral("no forward chooser"));
-        // The chooser lists the targets in this order, one row each.
-        const QList<ChatForwardChooser::Target> targets = ChatForwardChooser::targets();
-        QVariantList rows;
-        QString targetTitle;
-        for (const auto& t : targets) {
-            rows << QVariantMap{{QStringLiteral("id"), t.id}, {QStringLiteral("title"), t.title}};
-            if (t.id == targetId && targetTitle.isEmpty()) targetTitle = t.title;
-        }
-        emitEvent(QStringLiteral("forward_targets"), {{QStringLiteral("rows"), rows}});
-        platform::Button* target = targetTitle.isEmpty() ? nullptr : chooser->itemButtonWithItem(targetTitle);
-        if (!target) return emitError(QStringLiteral("no forward target ") + targetId);
-        target->sendActions(platform::ControlEventFlag::TouchUpInside);
     }
 
 private:
@@ -226,8 +198,4 @@ const e2e::DriverCommand chatPullCommand(QStringLiteral("chat-pull"), QStringLit
                                          [](const QString&) { ChatScreenArea::shared().pull(); });
 const e2e::DriverCommand chatReportCommand(QStringLiteral("chat-report"), QStringLiteral("chat-report"),
                                            [](const QString&) { ChatScreenArea::shared().report(); });
-const e2e::DriverCommand chatForwardCommand(
-    QStringLiteral("chat-forward"), QStringLiteral("chat-forward <msg_id> <conversation id>"),
-    [](const QString& line) { ChatScreenArea::shared().forward(e2e::word(line, 1), e2e::word(line, 2)); });
-
 }  // namespace

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "MainViews/Chat/UserChat_VC.h"
+#include "ui/Button.h"  // the QPointer accessors below need the whole class
 
 namespace platform {
 class Button;

@@ -9,6 +9,7 @@
 #include "MoveToOtherGroupViewController.h"
 #include "Tools/GetData/GetData.h"
 #include "Tools/GetData/GetDataHooks.h"
+#include "Storage/CD_User_Protocol.h"
 #include "Tools/GetData/PNEnterInfo.h"
 #include "UserDetail_VC.h"
 #include "Widgets/PNAvatarView.h"

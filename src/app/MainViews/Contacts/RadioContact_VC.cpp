@@ -9,6 +9,10 @@
 
 RadioContact_VC::RadioContact_VC(QObject* parent) : BaseViewController(parent) {}
 
+RadioUserFriend_View* RadioContact_VC::friendView() const { return friendView_; }
+RadioUserORG_View* RadioContact_VC::orgView() const { return orgView_; }
+RadioUserQun_View* RadioContact_VC::qunView() const { return qunView_; }
+
 void RadioContact_VC::viewDidLoad() {
     BaseViewController::viewDidLoad();
     attachLeftBackButton();

@@ -45,9 +45,9 @@ public:
     // Selects the tab with the title (tests and keyboard use).
     bool selectTab(const QString& title);
     RadioHistory_View* historyView() const { return historyView_; }
-    RadioUserFriend_View* friendView() const { return friendView_; }
-    RadioUserORG_View* orgView() const { return orgView_; }
-    RadioUserQun_View* qunView() const { return qunView_; }
+    RadioUserFriend_View* friendView() const;
+    RadioUserORG_View* orgView() const;
+    RadioUserQun_View* qunView() const;
 
     void resetChosenStatusWithoutView(QWidget* page);
     void _handleRightDoneClick();

@@ -14,6 +14,8 @@
 #include "foundation/Dispatch.h"
 #include "ui/NavigationController.h"
 
+#include <QtCore/QPointer>
+
 namespace {
 
 const QString kRelayHomeClass = QStringLiteral("HomeViewController");
@@ -58,6 +60,7 @@ RadioContact_VC* UserHelper::relayMessage(const std::shared_ptr<Message>& messag
             AlertView_Alert::alertWithTitle(kRelayAlertTitle, kRelayNoTarget);
             return;
         }
+        QPointer<RadioContact_VC> chooserRef(vc);
         removeViewControllerToHome();
         openTargetChat(target);
         // The chooser is gone by then: the delayed work carries the target itself.
@@ -67,6 +70,14 @@ RadioContact_VC* UserHelper::relayMessage(const std::shared_ptr<Message>& messag
             GetData::data().shareMsgToPellion(message, target.targetId, target.targetType);
         });
         removeViewControllerToHome();
+        // A target whose chat cannot open here (an organisation chat not available) still
+        // ends the choosing: the chooser does not stay behind on the stack.
+        platform::NavigationController* nav = BaseViewController::rootNavController();
+        if (nav && chooserRef && nav->viewControllers().contains(chooserRef.data())) {
+            QList<platform::ViewController*> stack = nav->viewControllers();
+            stack.removeAll(chooserRef.data());
+            nav->setViewControllers(stack, false);
+        }
     };
     BaseViewController::pushViewController(chooser, true);
     return chooser;

@@ -1,0 +1,58 @@
+// Forwarding between app processes through the forward-target chooser: a message forwarded to
+// an organisation reaches its members, one forwarded to a qun leaves the forwarder's stack as
+// the home tabs with that chat above them, and the recent targets list it first, once.
+#include "E2eFixture.h"
+
+namespace {
+
+using e2e::DriverProcess;
+using e2e::uidOf;
+using EndToEndUserDetailTest = e2e::EndToEndFixture;
+
+std::optional<QVariantMap> forwardTo(DriverProcess& d, const QVariant& msgId, int type, const QString& id,
+                                     QVariantMap* chooser = nullptr) {
+    const int chooserBefore = d.count(QStringLiteral("forward_chooser"));
+    const int stackBefore = d.count(QStringLiteral("forward_stack"));
+    d.command(QStringLiteral("forward %1 %2 %3").arg(msgId.toString()).arg(type).arg(id));
+    const auto shown = d.waitForNth(QStringLiteral("forward_chooser"), chooserBefore);
+    if (!shown) return std::nullopt;
+    if (chooser) *chooser = *shown;
+    return d.waitForNth(QStringLiteral("forward_stack"), stackBefore);
+}
+
+TEST_F(EndToEndUserDetailTest, ForwardsReachTheOrganisationAndLeaveTheQunChatOnHome) {
+    auto users = loggedInTogether({1, 2, 3});
+    DriverProcess& one = *users[0];
+    DriverProcess& two = *users[1];
+    DriverProcess& three = *users[2];
+    const QVariant msgId = send(one, uidOf(2), QStringLiteral("请大家看一下"));
+    ASSERT_TRUE(two.waitFor(QStringLiteral("push"), e2e::withMsgId(msgId)));
+
+    QVariantMap chooser;
+    const auto toOrg = forwardTo(two, msgId, 2, QStringLiteral("1"), &chooser);
+    ASSERT_TRUE(toOrg) << "forward to 佩利恩总部";
+    EXPECT_EQ(chooser.value(QStringLiteral("tabs")).toStringList(), QStringList({"联系人", "组织", "群组"}))
+        << "no recent targets yet";
+    EXPECT_EQ(two.count(QStringLiteral("error")), 0);
+    const auto received = three.waitFor(QStringLiteral("push"), [](const QVariantMap& e) {
+        return e.value(QStringLiteral("text")) == QStringLiteral("请大家看一下");
+    });
+    ASSERT_TRUE(received) << "3 is a member of 佩利恩总部";
+    EXPECT_EQ(received->value(QStringLiteral("from")).toString(), uidOf(2));
+
+    for (int round = 0; round < 2; ++round) {
+        const auto toQun = forwardTo(two, msgId, 3, QStringLiteral("1"), &chooser);
+        ASSERT_TRUE(toQun) << "forward to qun 1, round " << round;
+        EXPECT_EQ(chooser.value(QStringLiteral("recent")).toStringList().value(0),
+                  round == 0 ? QStringLiteral("2:1") : QStringLiteral("3:1"));
+        const QStringList screens = toQun->value(QStringLiteral("screens")).toStringList();
+        ASSERT_GE(screens.size(), 2);
+        EXPECT_EQ(screens.value(screens.size() - 2), "HomeViewController") << screens.join(',').toStdString();
+        EXPECT_EQ(screens.last(), "ChatViewController") << screens.join(',').toStdString();
+        EXPECT_EQ(toQun->value(QStringLiteral("history")).toStringList(), QStringList({"3:1", "2:1"}))
+            << "newest first, one record per target";
+    }
+    EXPECT_EQ(two.count(QStringLiteral("error")), 0);
+}
+
+}  // namespace

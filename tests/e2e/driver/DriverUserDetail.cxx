@@ -1,0 +1,120 @@
+// The forwarding area of the end-to-end driver: a stored message forwarded through the
+// forward-target chooser as the bubble menu starts it, on the driver's phone window with the
+// home tabs at the bottom.
+//   forward <msg_id> <type> <id>   opens the chooser for the one-to-one message, reports its
+//                                  tabs and recent targets, picks the person (1), organisation
+//                                  (2) or qun (3) with that id and confirms
+//   forward-report                 reports the screens on the stack and the forward history
+// Events: forward_chooser (tabs; recent: "type:id" newest first); forward_stack (screen class
+// names, bottom first; history: "type:id" newest first); error.
+#include <QtCore/QTimer>
+
+#include "AppCore/ChatScreenServices.h"
+#include "MainViews/Chat/ChatHandler.h"
+#include "MainViews/Chat/Group/ChatViewController.h"
+#include "MainViews/Contacts/RadioContact_VC.h"
+#include "MainViews/Contacts/RadioUser_View.h"
+#include "MainViews/Home/HomeViewController.h"
+#include "Storage/CD_Common_TranspondHostory.h"
+#include "Storage/CD_Common_TranspondHostoryManager.h"
+#include "Storage/ChatTables.h"
+#include "Storage/Message.h"
+#include "ui/NavigationController.h"
+
+#include "DriverCore.h"
+
+namespace {
+
+using e2e::emitError;
+using e2e::emitEvent;
+
+// Long enough for the chooser's delayed recording and sharing to have run.
+constexpr int kForwardSettleMs = 800;
+
+QStringList forwardHistory() {
+    QStringList out;
+    for (const auto& h : CD_Common_TranspondHostoryManager::getAllHistory())
+        out << QStringLiteral("%1:%2").arg(h->historyType()).arg(h->opt_id());
+    return out;
+}
+
+// Picks the target on the chooser's pages as a finger would; false when it is not listed.
+bool pickForwardTarget(RadioContact_VC* chooser, int type, const QString& id) {
+    const QList<std::pair<QString, RadioUser_View*>> pages{
+        {RadioContact_VC::kFriendsTitle, chooser->friendView()},
+        {RadioContact_VC::kOrgTitle, chooser->orgView()},
+        {RadioContact_VC::kQunTitle, chooser->qunView()}};
+    for (const auto& [title, page] : pages) {
+        if (!page || !chooser->selectTab(title)) continue;
+        const auto headers = page->headerViews();
+        for (int s = 0; s < headers.size(); ++s) {
+            auto* header = qobject_cast<ContactHeaderView_Radio*>(headers[s]);
+            if (!header) continue;
+            if (type != 1) {
+                const bool kind = type == 2 ? qobject_cast<ContactHeaderView_RadioORG*>(header) != nullptr
+                                            : qobject_cast<ContactHeaderView_RadioQun*>(header) != nullptr;
+                if (kind && header->headerId() == id) {
+                    header->_handleCheckBtnClick();
+                    return chooser->targetId() == id;
+                }
+                continue;
+            }
+            for (int r = 0; r < header->users().size(); ++r) {
+                if (header->users()[r]->uid() != id) continue;
+                page->chooseRow({s, r});
+                return chooser->targetId() == id;
+            }
+        }
+    }
+    return false;
+}
+
+void reportForwardStack() {
+    QStringList screens;
+    for (platform::ViewController* vc : e2e::screenNavigation().viewControllers())
+        screens << QString::fromLatin1(vc->metaObject()->className());
+    emitEvent(QStringLiteral("forward_stack"),
+              {{QStringLiteral("screens"), screens}, {QStringLiteral("history"), forwardHistory()}});
+}
+
+void forwardMessage(const QString& msgId, int type, const QString& id) {
+    const MessagePtr message = UserChat::getUserMessageByMessageId(msgId);
+    if (!message) return emitError(QStringLiteral("no stored message ") + msgId);
+    platform::NavigationController& nav = e2e::screenNavigation();
+    // The target's chat opens through the entry points the app shell installs.
+    static const bool chatsInstalled = [] {
+        ChatHandler::installHooks();
+        ChatViewController::installEntryPoints();
+        return true;
+    }();
+    Q_UNUSED(chatsInstalled);
+    bool haveHome = false;
+    for (platform::ViewController* vc : nav.viewControllers()) haveHome |= qobject_cast<HomeViewController*>(vc) != nullptr;
+    if (!haveHome) {
+        nav.pushViewController(new HomeViewController, false);
+        nav.finishTransition();
+    }
+    ChatScreenServices::shared().relayMessage(message);
+    nav.finishTransition();
+    auto* chooser = qobject_cast<RadioContact_VC*>(nav.topViewController());
+    if (!chooser) return emitError(QStringLiteral("no forward chooser"));
+    QStringList recent;
+    if (RadioHistory_View* history = chooser->historyView())
+        for (const RadioHistoryModel& row : history->tableItems())
+            recent << QStringLiteral("%1:%2").arg(row.target.targetType).arg(row.target.targetId);
+    emitEvent(QStringLiteral("forward_chooser"),
+              {{QStringLiteral("tabs"), chooser->itemTitles()}, {QStringLiteral("recent"), recent}});
+    if (!pickForwardTarget(chooser, type, id)) return emitError(QStringLiteral("no forward target ") + id);
+    chooser->_handleRightDoneClick();
+    nav.finishTransition();
+    QTimer::singleShot(kForwardSettleMs, [] { reportForwardStack(); });
+}
+
+const e2e::DriverCommand forwardCommand(
+    QStringLiteral("forward"), QStringLiteral("forward <msg_id> <type> <id>"), [](const QString& line) {
+        forwardMessage(e2e::word(line, 1), e2e::word(line, 2).toInt(), e2e::word(line, 3));
+    });
+const e2e::DriverCommand forwardReportCommand(QStringLiteral("forward-report"), QStringLiteral("forward-report"),
+                                              [](const QString&) { reportForwardStack(); });
+
+}  // namespace
