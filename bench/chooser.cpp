@@ -1,0 +1,178 @@
+// The forward-target chooser at the size of a large organisation: building its organisations
+// page (20,000 members in 50 organisations, 200 uids filtered out, a header per organisation
+// with its members in display order) against a bare sorted SELECT of the same rows; and
+// resolving 2,000 recent targets to their rows against bare key look-ups of the same keys.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QtCore/QTemporaryDir>
+#include <QtWidgets/QApplication>
+
+#include <cstdio>
+
+#include "MainViews/Contacts/RadioHistory_View.h"
+#include "MainViews/Contacts/RadioUser_View.h"
+#include "MeanTimeReporter.h"
+#include "Storage/CD_Common_TranspondHostoryManager.h"
+#include "Storage/CD_OrganizationManager.h"
+#include "Storage/CD_OrganizationUser.h"
+#include "Storage/CD_OrganizationUserManager.h"
+#include "Storage/CoreDataModelManagerBase.h"
+#include "Storage/StorageSession.h"
+#include "Tools/GetData/GetData.h"
+#include "foundation/UserDefaults.h"
+#include "store/ObjectStore.h"
+
+namespace {
+
+constexpr int kChooserOrgs = 50;
+constexpr int kChooserMembers = 20000;
+constexpr int kChooserFiltered = 200;
+constexpr int kChooserRecent = 2000;
+const QString kChooserMe = QStringLiteral("1");
+
+QStringList& filtered() {
+    static QStringList uids;
+    return uids;
+}
+
+sqlite3*& bareDb() {
+    static sqlite3* db = nullptr;
+    return db;
+}
+
+QString memberUid(int i) { return QString::number(100000 + i); }
+QString orgOf(int i) { return QStringLiteral("org%1").arg(i % kChooserOrgs); }
+
+void exec(const char* sql) { sqlite3_exec(bareDb(), sql, nullptr, nullptr, nullptr); }
+
+void fill() {
+    const char* const syllables[] = {"zhang", "wang", "li", "zhao", "chen", "liu", "yang", "huang", "zhou", "wu"};
+    for (int o = 0; o < kChooserOrgs; ++o) {
+        CD_OrganizationManager::saveWithDictionary({{"org_id", QStringLiteral("org%1").arg(o)},
+                                                    {"org_name", QStringLiteral("组织%1").arg(o)}});
+        CD_OrganizationUserManager::saveWithDictionary({{"uid", kChooserMe}, {"org_user_level", 400}},
+                                                       QStringLiteral("org%1").arg(o));
+    }
+    sqlite3_open(":memory:", &bareDb());
+    exec("CREATE TABLE members(org_id TEXT, uid TEXT, pinyin TEXT, nickname TEXT, PRIMARY KEY(uid, org_id))");
+    exec("BEGIN");
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(bareDb(), "INSERT INTO members VALUES(?,?,?,?)", -1, &insert, nullptr);
+    for (int i = 0; i < kChooserMembers; ++i) {
+        const QString pinyin = QStringLiteral("%1 %2 %3")
+                                   .arg(QLatin1String(syllables[i % 10]), QLatin1String(syllables[(i / 10) % 10]))
+                                   .arg(i);
+        auto row = CD_OrganizationUserManager::saveWithDictionary(
+            {{"uid", memberUid(i)}, {"nickname", QStringLiteral("成员%1").arg(i)}, {"org_user_level", 100}},
+            orgOf(i));
+        row->setPinyin(pinyin);
+        const QByteArray o = orgOf(i).toUtf8(), u = memberUid(i).toUtf8(), p = pinyin.toUtf8();
+        const QByteArray n = QStringLiteral("成员%1").arg(i).toUtf8();
+        sqlite3_bind_text(insert, 1, o.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, u.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 3, p.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 4, n.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    exec("COMMIT");
+    platform::store::saveAndWait();
+    for (int i = 0; i < kChooserFiltered; ++i) filtered() << memberUid(i * (kChooserMembers / kChooserFiltered));
+    // Recent targets: members chosen from their organisations, newest last.
+    for (int i = 0; i < kChooserRecent; ++i) {
+        const auto row = CD_OrganizationUserManager::getOrganizationUserByUid(memberUid(i * 7), orgOf(i * 7));
+        CD_Common_TranspondHostoryManager::saveWithId(memberUid(i * 7), 1, row);
+    }
+}
+
+void BM_OrganisationsPage(benchmark::State& state) {
+    for (auto _ : state) {
+        RadioUserORG_View page(QRectF(0, 0, 375, 587));
+        page.setFilterUids(filtered());
+        page.loadIfNeeded();
+        benchmark::DoNotOptimize(page.headerViews().size());
+    }
+}
+
+void BM_BareSortedSelect(benchmark::State& state) {
+    QString placeholders;
+    for (int i = 0; i < kChooserFiltered; ++i) placeholders += i ? QStringLiteral(",?") : QStringLiteral("?");
+    const QByteArray sql = QStringLiteral("SELECT org_id, uid, pinyin, nickname FROM members WHERE uid NOT IN (%1) "
+                                          "ORDER BY org_id, pinyin")
+                               .arg(placeholders)
+                               .toUtf8();
+    for (auto _ : state) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(bareDb(), sql.constData(), -1, &stmt, nullptr);
+        QList<QByteArray> keep;
+        for (int i = 0; i < kChooserFiltered; ++i) {
+            keep << filtered()[i].toUtf8();
+            sqlite3_bind_text(stmt, i + 1, keep.last().constData(), -1, SQLITE_STATIC);
+        }
+        QStringList rows;
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            rows << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)));
+        sqlite3_finalize(stmt);
+        benchmark::DoNotOptimize(rows.size());
+    }
+}
+
+void BM_ResolveRecentTargets(benchmark::State& state) {
+    for (auto _ : state) {
+        const auto rows = RadioHistory_View::loadHistoryModels();
+        benchmark::DoNotOptimize(rows.size());
+    }
+}
+
+void BM_BareKeyLookups(benchmark::State& state) {
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(bareDb(), "SELECT nickname, pinyin FROM members WHERE uid = ? AND org_id = ?", -1, &stmt,
+                       nullptr);
+    for (auto _ : state) {
+        int found = 0;
+        for (int i = kChooserRecent - 1; i >= 0; --i) {
+            const QByteArray u = memberUid(i * 7).toUtf8(), o = orgOf(i * 7).toUtf8();
+            sqlite3_bind_text(stmt, 1, u.constData(), -1, SQLITE_STATIC);
+            sqlite3_bind_text(stmt, 2, o.constData(), -1, SQLITE_STATIC);
+            if (sqlite3_step(stmt) == SQLITE_ROW) ++found;
+            sqlite3_reset(stmt);
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    sqlite3_finalize(stmt);
+}
+
+BENCHMARK(BM_OrganisationsPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareSortedSelect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResolveRecentTargets)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareKeyLookups)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir home;
+    qputenv("PELLION_HOME", home.path().toLocal8Bit());
+    platform::UserDefaults::reloadStandard();
+    StorageSession::setMyUidProvider([] { return kChooserMe; });
+    GetData::data().setMyUid(kChooserMe);
+    if (!CoreDataModelManagerBase::setupStoreForUid(kChooserMe)) return 1;
+    fill();
+    benchmark::Initialize(&argc, argv);
+    MeanTimeReporter summary;
+    benchmark::RunSpecifiedBenchmarks(&summary);
+    const auto& t = summary.timePerRun;
+    if (t.count("BM_OrganisationsPage") && t.count("BM_BareSortedSelect"))
+        std::printf("\norganisations page of %d members in %d organisations, %d filtered / bare sorted SELECT: %.2fx\n",
+                    kChooserMembers, kChooserOrgs, kChooserFiltered,
+                    t.at("BM_OrganisationsPage") / t.at("BM_BareSortedSelect"));
+    if (t.count("BM_ResolveRecentTargets") && t.count("BM_BareKeyLookups"))
+        std::printf("resolving %d recent targets / bare key look-ups: %.2fx\n", kChooserRecent,
+                    t.at("BM_ResolveRecentTargets") / t.at("BM_BareKeyLookups"));
+    sqlite3_close(bareDb());
+    platform::store::ObjectStore::cleanUp();
+    return 0;
+}
