@@ -18,6 +18,7 @@ void registerFriendsRoutes(RouteTable& table, ServerContext& context);  // frien
 void registerAnnouncementRoutes(RouteTable& table, ServerContext& context);  // announcements
 void registerQunRoutes(RouteTable& table, ServerContext& context);      // quns made by users
 void registerOrgRoutes(RouteTable& table, ServerContext& context);      // organisation members
+void registerUserDetailRoutes(RouteTable& table, ServerContext& context);    // full profiles
 
 // A member's level in the organisation; 0 for a non-member (GroupRoutes.cpp).
 int orgMemberLevel(ServerDb& db, const QString& orgId, const QString& uid);
@@ -31,7 +32,6 @@ QVariantMap orgAuthority(int level);
 QVariantMap orgMemberObject(ServerContext& context, const QString& orgId, const QString& uid);
 QStringList orgMemberUids(ServerContext& context, const QString& orgId);
 QVariantList orgPhonesFor(ServerContext& context, const QString& orgId, const QString& viewer);
-void registerUserDetailRoutes(RouteTable& table, ServerContext& context);    // full profiles
 
 // The user's friend groups with their friends, for the contact list of the group module.
 QVariantList friendGroupList(ServerContext& context, const QString& me);

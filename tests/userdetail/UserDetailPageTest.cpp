@@ -125,9 +125,10 @@ TEST_F(UserDetailPageTest, MenuIsReadAtEachTapAndAddingSaysWhatTheServerDid) {
     CD_UserManager::saveWithDictionary({{"uid", "2001"}, {"nickname", "李四"}});
     QStringList requested;
     QStringList added;  // what the server's "user_list" holds
-    UserDetailSeams::shared().addOrganizationMember = [&](const QString& orgId, const QVariantList& members,
+    UserDetailSeams::shared().addOrganizationMember = [&](const QString& orgId,
+                                                          const std::shared_ptr<CD_User_Protocol>& member,
                                                           std::function<void(const QStringList&)> done) {
-        requested << orgId + ":" + members.first().toMap().value("uid").toString();
+        requested << orgId + ":" + member->uid();
         done(added);
     };
     auto* vc = page("2001");

@@ -1,5 +1,7 @@
 #include "ContactsHooks.h"
 
+#include <QtCore/QPointer>
+
 #include "AppCore/BaseViewController.h"
 #include "AppCore/GroupChatSeams.h"
 #include "AppCore/ShareMethods.h"
@@ -11,6 +13,13 @@
 #include "Tools/GetData/GetDataHooks.h"
 #include "Storage/CD_User_Protocol.h"
 #include "Tools/GetData/PNEnterInfo.h"
+#include "ChooseOrganization_TVC.h"
+#include "Foundation/RtData.h"
+#include "MainViews/Organization/Logic/OrganizationNetManage.h"
+#include "MainViews/Qun/QunChoose_VC.h"
+#include "Storage/CD_OrganizationUser.h"
+#include "Storage/CD_OrganizationUserManager.h"
+#include "UserDetailSeams.h"
 #include "UserDetail_VC.h"
 #include "Widgets/PNAvatarView.h"
 
@@ -47,6 +56,40 @@ void install() {
             if (user) UserDetail_VC::open(user->uid(), user, nullptr);
         };
     });
+    // The detail page's group invitation and organisation addition, and the scope chooser's
+    // subordinates.
+    UserDetailSeams& detail = UserDetailSeams::shared();
+    detail.chooseQun = [](const QString& title, const QStringList& filterQids,
+                          std::function<void(const QStringList&, std::function<void()>)> chosen) {
+        auto* chooser = new QunChoose_VC;
+        chooser->filterQids = filterQids;
+        chooser->chosenAction = [chosen](QunChoose_VC* vc) {
+            QPointer<QunChoose_VC> ref(vc);
+            chosen(vc->chooseQids(), [ref] {
+                if (ref) ref->back();
+            });
+        };
+        BaseViewController::pushViewController(chooser, title);
+    };
+    detail.inviteUsersToQun = [](const QString& qid, const QStringList& uids, std::function<void(bool)> done) {
+        GetData::data().inviteUsersToQunByUids(qid, uids, [done](const RtData& r) { done(r.status()); });
+    };
+    detail.addOrganizationMember = [](const QString& orgId, const std::shared_ptr<CD_User_Protocol>& member,
+                                      std::function<void(const QStringList&)> done) {
+        if (!member) return done({});
+        const QString uid = member->uid();
+        GetData::data().addOrganizationMemberWithUid(
+            GetData::data().myUid(), orgId, {member}, [orgId, uid, done](const RtData& r) {
+                // The session stores exactly the members the reply's "user_list" names.
+                QStringList added;
+                if (r.status() && CD_OrganizationUserManager::getOrganizationUserByUid(uid, orgId)) added << uid;
+                done(added);
+            });
+    };
+    ChooseOrganization_TVC::getDirectorSubordinate() =
+        [](const QString& orgId, const QString& uid, std::function<void(const ChooseOrganization_TVC::Organizations&)> done) {
+            OrganizationNetManage::getDirectorSubordinate(orgId, uid, std::move(done));
+        };
     LoginForm_View::setAvatarUrlForPhone(
         [](const QString& phone) { return UserHelper::userAvatarUrlWithPhoneNumber(phone); });
 }

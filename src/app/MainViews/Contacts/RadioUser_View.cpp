@@ -41,24 +41,51 @@ bool radioIsOrganizationUser(const std::shared_ptr<CD_User_Protocol>& person) {
 // --- headers ---
 
 ContactHeaderView_Radio::ContactHeaderView_Radio(const QSizeF& size, QWidget* parent)
-    : ContactHeaderView(size, parent) {
+    : ContactHeaderView(size, parent) {}
+
+void ContactHeaderView_Radio::buildContent() {
+    const double h = PNView::height(this);
     radioBtn_ = new platform::Button(platform::Button::Type::Custom, rightView());
-    PNView::setSize(radioBtn_, QSizeF(kRadioWidth, size.height()));
+    PNView::setSize(radioBtn_, QSizeF(kRadioWidth, h));
     radioBtn_->onTouchUpInside([this] { _handleCheckBtnClick(); });
-    rightView()->setFrame(QRectF(size.width() - kRadioWidth - 10, 0, kRadioWidth + 10, size.height()));
-    setChosen(false);
+    rightView()->setFrame(QRectF(PNView::width(this) - kRadioWidth - 10, 0, kRadioWidth + 10, h));
+    radioBtn_->setVisible(!hiddenChooseButton_);
+    applyGlyph();
+    nameLbl_ = new QLabel(leftView());
+    nameLbl_->setTextFormat(Qt::PlainText);
+    nameLbl_->setFont(PNFont::font().pn_middle());
+    nameLbl_->setStyleSheet(QStringLiteral("color: %1;").arg(
+        PNString::color(PNColor::c()->pn_tongxunlu_header_text()).name()));
+    nameLbl_->show();
+    applyTitle();
+}
+
+platform::Button* ContactHeaderView_Radio::radioBtn() {
+    ensureBuilt();
+    return radioBtn_;
+}
+
+QLabel* ContactHeaderView_Radio::nameLbl() {
+    ensureBuilt();
+    return nameLbl_;
 }
 
 void ContactHeaderView_Radio::setHiddenChooseButton(bool hidden) {
     hiddenChooseButton_ = hidden;
-    radioBtn_->setVisible(!hidden);
+    if (radioBtn_) radioBtn_->setVisible(!hidden);
+}
+
+QString ContactHeaderView_Radio::glyphCode() const { return chosen_ ? PNIconCodes::E849 : PNIconCodes::E854; }
+
+void ContactHeaderView_Radio::applyGlyph() {
+    if (!radioBtn_) return;
+    const auto theme = PNColor::c();
+    radioBtn_->setImage(radioGlyph(glyphCode(), chosen_ ? theme->pn_common() : theme->pn_btngray_n()));
 }
 
 void ContactHeaderView_Radio::setChosen(bool chosen) {
     chosen_ = chosen;
-    const auto theme = PNColor::c();
-    glyphCode_ = chosen ? PNIconCodes::E849 : PNIconCodes::E854;
-    radioBtn_->setImage(radioGlyph(glyphCode_, chosen ? theme->pn_common() : theme->pn_btngray_n()));
+    applyGlyph();
 }
 
 void ContactHeaderView_Radio::_handleCheckBtnClick() {
@@ -67,36 +94,32 @@ void ContactHeaderView_Radio::_handleCheckBtnClick() {
     if (choseCallback) choseCallback(this);
 }
 
+void ContactHeaderView_Radio::takePeople(const QString& name, Rows people) {
+    name_ = name;
+    if (!filterUids_.isEmpty()) {
+        const QSet<QString> out(filterUids_.cbegin(), filterUids_.cend());
+        people.erase(std::remove_if(people.begin(), people.end(),
+                                    [&](const auto& row) { return !row || out.contains(row->uid()); }),
+                     people.end());
+    }
+    setUsers(std::move(people));
+    itemsSort();
+    applyTitle();
+}
+
 void ContactHeaderView_Radio::setFilterUids(const QStringList& uids) {
     filterUids_ = uids;
     if (uids.isEmpty()) return;
-    const QSet<QString> out(uids.cbegin(), uids.cend());
-    users().erase(std::remove_if(users().begin(), users().end(),
-                                 [&](const auto& row) { return !row || out.contains(row->uid()); }),
-                  users().end());
-    setLeftWithText(title());
+    takePeople(name_, users());
 }
 
 QString ContactHeaderView_Radio::title() const {
     return QStringLiteral("%1 (%2)").arg(name_).arg(users().size());
 }
 
-void ContactHeaderView_Radio::finishPeople(const QString& name) {
-    name_ = name;
-    itemsSort();
-    setLeftWithText(title());
-}
-
-void ContactHeaderView_Radio::setLeftWithText(const QString& text) {
-    if (!nameLbl_) {
-        nameLbl_ = new QLabel(leftView());
-        nameLbl_->setTextFormat(Qt::PlainText);
-        nameLbl_->setFont(PNFont::font().pn_middle());
-        nameLbl_->setStyleSheet(QStringLiteral("color: %1;").arg(
-            PNString::color(PNColor::c()->pn_tongxunlu_header_text()).name()));
-        nameLbl_->show();
-    }
-    nameLbl_->setText(text);
+void ContactHeaderView_Radio::applyTitle() {
+    if (!nameLbl_) return;
+    nameLbl_->setText(title());
     onLeftViewFrameChanged();
 }
 
@@ -104,32 +127,40 @@ void ContactHeaderView_Radio::onLeftViewFrameChanged() {
     if (nameLbl_) PNView::setFrame(nameLbl_, QRectF(QPointF(0, 0), PNView::frame(leftView()).size()));
 }
 
-ContactHeaderView_RadioFriend::ContactHeaderView_RadioFriend(
-    const QSizeF& size, const std::shared_ptr<CD_FriendGroup>& group, QWidget* parent)
+ContactHeaderView_RadioFriend::ContactHeaderView_RadioFriend(const QSizeF& size,
+                                                             const std::shared_ptr<CD_FriendGroup>& group,
+                                                             const QStringList& filterUids, QWidget* parent)
     : ContactHeaderView_Radio(size, parent), friendGroup_(group) {
     setHiddenChooseButton(true);
-    for (const auto& row : group->users()) addUser(row);
-    finishPeople(group->group_name());
+    Rows rows;
+    for (const auto& row : group->users()) rows << row;
+    setFilterUids(filterUids);
+    takePeople(group->group_name(), std::move(rows));
 }
 
 QString ContactHeaderView_RadioFriend::headerId() const { return friendGroup_->gid(); }
 
-ContactHeaderView_RadioORG::ContactHeaderView_RadioORG(
-    const QSizeF& size, const std::shared_ptr<CD_Organization>& org, QWidget* parent)
+ContactHeaderView_RadioORG::ContactHeaderView_RadioORG(const QSizeF& size,
+                                                       const std::shared_ptr<CD_Organization>& org,
+                                                       const QStringList& filterUids, QWidget* parent)
     : ContactHeaderView_Radio(size, parent), objORG_(org) {
     // Members who asked for quiet inside the organisation are not offered as targets there.
-    for (const auto& row : CD_OrganizationUserManager::getOrganizationUsersByOrgId(org->org_id()))
-        if (row && !row->org_no_disturb()) addUser(row);
-    finishPeople(org->org_name());
+    Rows rows;
+    for (const auto& row : CD_OrganizationUserManager::getOrganizationUsersByOrgId(org->org_id(), &people_))
+        if (row && !row->org_no_disturb()) rows << row;
+    setFilterUids(filterUids);
+    takePeople(org->org_name(), std::move(rows));
 }
 
 QString ContactHeaderView_RadioORG::headerId() const { return objORG_->org_id(); }
 
-ContactHeaderView_RadioQun::ContactHeaderView_RadioQun(
-    const QSizeF& size, const std::shared_ptr<CD_Qun>& qun, QWidget* parent)
+ContactHeaderView_RadioQun::ContactHeaderView_RadioQun(const QSizeF& size, const std::shared_ptr<CD_Qun>& qun,
+                                                       const QStringList& filterUids, QWidget* parent)
     : ContactHeaderView_Radio(size, parent), qunOBj_(qun) {
-    for (const auto& row : qun->users()) addUser(row);
-    finishPeople(qun->qun_name());
+    Rows rows;
+    for (const auto& row : qun->users()) rows << row;
+    setFilterUids(filterUids);
+    takePeople(qun->qun_name(), std::move(rows));
 }
 
 QString ContactHeaderView_RadioQun::headerId() const { return qunOBj_->qid(); }
@@ -180,7 +211,6 @@ void RadioUser_View::viewLoaded() {
 }
 
 void RadioUser_View::addTableItem(ContactHeaderView_Radio* header, QList<ContactHeaderView*>& into) {
-    header->setFilterUids(filterUids_);
     QPointer<RadioUser_View> self(this);
     header->choseCallback = [self](ContactHeaderView_Radio* h) {
         if (self) self->handleChooseUser(nullptr, h);
@@ -244,7 +274,7 @@ void RadioUser_View::didSelectRow(platform::TableView* tv, const platform::Index
 QList<ContactHeaderView_Radio*> RadioUserFriend_View::buildHeaders() {
     QList<ContactHeaderView_Radio*> out;
     for (const auto& group : CD_FriendGroupManager::getAllFriendGroups())
-        if (group) out << new ContactHeaderView_RadioFriend(headerSize(), group, this);
+        if (group) out << new ContactHeaderView_RadioFriend(headerSize(), group, filterUids(), this);
     return out;
 }
 
@@ -253,7 +283,7 @@ QList<ContactHeaderView_Radio*> RadioUserORG_View::buildHeaders() {
     const QSet<QString> skip(filterOids.cbegin(), filterOids.cend());
     for (const auto& org : CD_OrganizationManager::getAllOrganizationsBySorting()) {
         if (!org || skip.contains(org->org_id())) continue;
-        auto* header = new ContactHeaderView_RadioORG(headerSize(), org, this);
+        auto* header = new ContactHeaderView_RadioORG(headerSize(), org, filterUids(), this);
         header->setHiddenChooseButton(hiddenHeaderRadio);
         out << header;
     }
@@ -265,7 +295,7 @@ QList<ContactHeaderView_Radio*> RadioUserQun_View::buildHeaders() {
     const QSet<QString> skip(filterQids.cbegin(), filterQids.cend());
     for (const auto& qun : CD_QunManager::getAllQuns()) {
         if (!qun || skip.contains(qun->qid())) continue;
-        auto* header = new ContactHeaderView_RadioQun(headerSize(), qun, this);
+        auto* header = new ContactHeaderView_RadioQun(headerSize(), qun, filterUids(), this);
         header->setHiddenChooseButton(hiddenHeaderRadio);
         out << header;
     }

@@ -18,6 +18,7 @@
 class CD_FriendGroup;
 class CD_Organization;
 class CD_Qun;
+class CD_User;
 class QLabel;
 namespace platform {
 class Button;
@@ -44,23 +45,28 @@ public:
     void setChosen(bool chosen);
     std::function<void(ContactHeaderView_Radio*)> choseCallback;
 
-    platform::Button* radioBtn() const { return radioBtn_; }
-    QLabel* nameLbl() const { return nameLbl_; }
+    // The widgets are made when the header is first shown or asked for.
+    platform::Button* radioBtn();
+    QLabel* nameLbl();
     QString title() const;
-    // The glyph code the button shows now.
-    QString glyphCode() const { return glyphCode_; }
+    // The glyph code the button shows.
+    QString glyphCode() const;
     void _handleCheckBtnClick();
 
 protected:
-    // Sorts the people in the contacts order and writes "name (count)".
-    void finishPeople(const QString& name);
-    void setLeftWithText(const QString& text);
+    // Takes the people (the filter leaves out its uids), to be sorted in the contacts order
+    // when first read, and writes "name (count)".
+    void takePeople(const QString& name, Rows people);
+    void buildContent() override;
     void onLeftViewFrameChanged() override;
 
 private:
+    void applyTitle();
+    void applyGlyph();
+
     platform::Button* radioBtn_ = nullptr;
     QLabel* nameLbl_ = nullptr;
-    QString name_, glyphCode_;
+    QString name_;
     QStringList filterUids_;
     bool hiddenChooseButton_ = false;
     bool chosen_ = false;
@@ -70,7 +76,7 @@ class ContactHeaderView_RadioFriend : public ContactHeaderView_Radio {
     Q_OBJECT
 public:
     ContactHeaderView_RadioFriend(const QSizeF& size, const std::shared_ptr<CD_FriendGroup>& group,
-                                  QWidget* parent = nullptr);
+                                  const QStringList& filterUids, QWidget* parent = nullptr);
     std::shared_ptr<CD_FriendGroup> friendGroup() const { return friendGroup_; }
     QString headerId() const override;
 
@@ -82,19 +88,21 @@ class ContactHeaderView_RadioORG : public ContactHeaderView_Radio {
     Q_OBJECT
 public:
     ContactHeaderView_RadioORG(const QSizeF& size, const std::shared_ptr<CD_Organization>& org,
-                               QWidget* parent = nullptr);
+                               const QStringList& filterUids, QWidget* parent = nullptr);
     std::shared_ptr<CD_Organization> objORG() const { return objORG_; }
     QString headerId() const override;
 
 private:
     std::shared_ptr<CD_Organization> objORG_;
+    // The members' people, held while the header shows their names and presence.
+    QList<std::shared_ptr<CD_User>> people_;
 };
 
 class ContactHeaderView_RadioQun : public ContactHeaderView_Radio {
     Q_OBJECT
 public:
     ContactHeaderView_RadioQun(const QSizeF& size, const std::shared_ptr<CD_Qun>& qun,
-                               QWidget* parent = nullptr);
+                               const QStringList& filterUids, QWidget* parent = nullptr);
     std::shared_ptr<CD_Qun> qunOBj() const { return qunOBj_; }
     QString headerId() const override;
 

@@ -2,9 +2,9 @@
 // What the user detail page needs from features built elsewhere: the tag logics (a person's
 // stored entries of one tag kind), map attention, the personal settings, the in-app call,
 // the group chooser with its invitation and the request that adds an organisation member.
-// Each neighbour installs its part at start-up; until then tags show nothing, the map
-// attention items ask nothing, the settings and call do nothing, and the group and member
-// requests are not offered.
+// Each neighbour installs its part at start-up (the contacts hooks plug in the qun chooser and
+// the organisation member request); until then tags show nothing, the map attention items ask
+// nothing, the settings and call do nothing, and the group and member requests are not offered.
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class CD_User_Protocol;
 class PNEnterInfo;
 
 struct UserDetailSeams {
@@ -31,8 +32,9 @@ struct UserDetailSeams {
         chooseQun;
     std::function<void(const QString& qid, const QStringList& uids, std::function<void(bool ok)> done)>
         inviteUsersToQun;
-    // Adds members to an organisation; `done` gets the reply's "user_list" uids, empty on failure.
-    std::function<void(const QString& orgId, const QVariantList& members,
+    // Adds the person (his row: uid and the name he is to have there) to an organisation;
+    // `done` gets the uids the server reports added, empty on failure.
+    std::function<void(const QString& orgId, const std::shared_ptr<CD_User_Protocol>& member,
                        std::function<void(const QStringList& addedUids)> done)>
         addOrganizationMember;
 

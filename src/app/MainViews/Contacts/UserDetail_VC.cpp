@@ -375,8 +375,8 @@ void UserDetail_VC::_addUserToOrganizationWithFilers(const QStringList& filterOi
     chooser->setFilterOids(filterOids);
     const QString uid = uid_;
     const QString shownName = nameLbl_ ? nameLbl_->text() : QString();
-    const QString remark = fUser_ ? fUser_->displayName() : QString();
-    chooser->chosenCallback = [uid, shownName, remark](OrganizationChoose_VC* vc) {
+    const std::shared_ptr<CD_User_Protocol> member = fUser_;
+    chooser->chosenCallback = [uid, shownName, member](OrganizationChoose_VC* vc) {
         const QStringList oids = vc->chooseOids();
         const auto org = oids.isEmpty() ? nullptr : CD_OrganizationManager::getOrganizationByOrgId(oids.first());
         if (!org) return;
@@ -384,11 +384,10 @@ void UserDetail_VC::_addUserToOrganizationWithFilers(const QStringList& filterOi
             kDetailConfirm, QStringLiteral("您确定添加[%1]到[%2]组织?").arg(shownName, org->org_name()));
         QPointer<OrganizationChoose_VC> chooserRef(vc);
         const QString orgId = org->org_id();
-        alert->setCallback([uid, remark, orgId, chooserRef](const QString& value, AlertView_Base*) {
+        alert->setCallback([uid, member, orgId, chooserRef](const QString& value, AlertView_Base*) {
             if (value != QStringLiteral("确定")) return;
-            const QVariantList members{QVariantMap{{QStringLiteral("org_remark"), remark},
-                                                   {QStringLiteral("uid"), uid}}};
-            UserDetailSeams::shared().addOrganizationMember(orgId, members, [uid](const QStringList& added) {
+            // The person goes in under the name the user knows him by (his friend row's).
+            UserDetailSeams::shared().addOrganizationMember(orgId, member, [uid](const QStringList& added) {
                 // Success is the person among the members the server added, not the bare code.
                 UINotify::notifyBottomWithText(added.contains(uid) ? kAdded : kAddFailed);
             });
