@@ -1,6 +1,7 @@
 // Forwarding between app processes through the forward-target chooser: a message forwarded to
 // an organisation reaches its members, one forwarded to a qun leaves the forwarder's stack as
-// the home tabs with that chat above them, and the recent targets list it first, once.
+// the home tabs with that chat above them, and the recent targets list it first, once; and an
+// invitation into a qun sent from a person's page reaches him.
 #include "E2eFixture.h"
 
 namespace {
@@ -53,6 +54,28 @@ TEST_F(EndToEndUserDetailTest, ForwardsReachTheOrganisationAndLeaveTheQunChatOnH
             << "newest first, one record per target";
     }
     EXPECT_EQ(two.count(QStringLiteral("error")), 0);
+}
+
+TEST_F(EndToEndUserDetailTest, AnInvitationFromThePersonsPageReachesHim) {
+    auto users = loggedInTogether({1, 3});
+    DriverProcess& one = *users[0];
+    DriverProcess& three = *users[1];
+    three.command(QStringLiteral("contacts-notices"));
+    one.command(QStringLiteral("detail-invite %1 1").arg(uidOf(3)));
+    const auto menu = one.waitFor(QStringLiteral("detail_menu"));
+    ASSERT_TRUE(menu);
+    const QStringList items = menu->value(QStringLiteral("items")).toStringList();
+    EXPECT_TRUE(items.contains(QStringLiteral("邀请加入群组"))) << items.join(',').toStdString();
+    EXPECT_FALSE(items.contains(QStringLiteral("添加到组织"))) << "3 is in 佩利恩总部, 1's only organisation";
+    const auto toast = one.waitFor(QStringLiteral("detail_toast"), {}, 15000);
+    ASSERT_TRUE(toast);
+    EXPECT_EQ(toast->value(QStringLiteral("text")).toString(), QStringLiteral("邀请已发送，请等待对方同意"));
+    EXPECT_TRUE(three.waitFor(QStringLiteral("notices"), [](const QVariantMap& e) {
+        for (const QString& line : e.value(QStringLiteral("lines")).toStringList())
+            if (line.contains(QStringLiteral("邀请您加入项目讨论群"))) return true;
+        return false;
+    }, 15000));
+    EXPECT_EQ(one.count(QStringLiteral("error")), 0);
 }
 
 }  // namespace

@@ -5,16 +5,28 @@
 //                                  tabs and recent targets, picks the person (1), organisation
 //                                  (2) or qun (3) with that id and confirms
 //   forward-report                 reports the screens on the stack and the forward history
+//   detail-invite <uid> <qid>      opens the person's page, reports its menu, and invites him
+//                                  into the qun through the menu, the qun chooser and the
+//                                  confirmation
 // Events: forward_chooser (tabs; recent: "type:id" newest first); forward_stack (screen class
-// names, bottom first; history: "type:id" newest first); error.
+// names, bottom first; history: "type:id" newest first); detail_menu (items); detail_toast
+// (text); error.
 #include <QtCore/QTimer>
 
 #include "AppCore/ChatScreenServices.h"
 #include "MainViews/Chat/ChatHandler.h"
 #include "MainViews/Chat/Group/ChatViewController.h"
+#include "MainViews/Contacts/ContactsHooks.h"
 #include "MainViews/Contacts/RadioContact_VC.h"
 #include "MainViews/Contacts/RadioUser_View.h"
+#include "MainViews/Contacts/UserDetail_VC.h"
 #include "MainViews/Home/HomeViewController.h"
+#include "MainViews/Qun/QunChoose_VC.h"
+#include "Storage/CD_Qun.h"
+#include "Widgets/AlertView_Alert.h"
+#include "Widgets/AlertView_Manager.h"
+#include "Widgets/UINotify.h"
+#include "Widgets/UITableViewEx.h"
 #include "Storage/CD_Common_TranspondHostory.h"
 #include "Storage/CD_Common_TranspondHostoryManager.h"
 #include "Storage/ChatTables.h"
@@ -109,6 +121,42 @@ void forwardMessage(const QString& msgId, int type, const QString& id) {
     nav.finishTransition();
     QTimer::singleShot(kForwardSettleMs, [] { reportForwardStack(); });
 }
+
+void inviteFromDetail(const QString& uid, const QString& qid) {
+    static const bool installed = [] {
+        ContactsHooks::install();
+        UINotify::setRecorder([](const UINotifyRecord& r) {
+            emitEvent(QStringLiteral("detail_toast"), {{QStringLiteral("text"), r.text}});
+        });
+        return true;
+    }();
+    Q_UNUSED(installed);
+    platform::NavigationController& nav = e2e::screenNavigation();
+    UserDetail_VC* page = UserDetail_VC::open(uid, nullptr, nullptr);
+    nav.finishTransition();
+    if (!page) return emitError(QStringLiteral("no detail page"));
+    const QStringList items = page->menuItems();
+    emitEvent(QStringLiteral("detail_menu"), {{QStringLiteral("items"), items}});
+    if (!items.contains(UserDetail_VC::kInviteToQun)) return emitError(QStringLiteral("no qun invitation offered"));
+    page->_onMenuItem(UserDetail_VC::kInviteToQun);
+    nav.finishTransition();
+    auto* chooser = qobject_cast<QunChoose_VC*>(nav.topViewController());
+    if (!chooser) return emitError(QStringLiteral("no qun chooser"));
+    int row = -1;
+    for (int i = 0; i < chooser->quns().size(); ++i)
+        if (chooser->quns()[i] && chooser->quns()[i]->qid() == qid) row = i;
+    if (row < 0) return emitError(QStringLiteral("qun not offered ") + qid);
+    chooser->didSelectRow(chooser->tableView(), {0, row});
+    chooser->_handleRightDone();
+    const auto alerts = AlertView_Manager::shared().alertViews();
+    auto* confirm = alerts.isEmpty() ? nullptr : qobject_cast<AlertView_Alert*>(alerts.last());
+    if (!confirm || !confirm->callback()) return emitError(QStringLiteral("no confirmation"));
+    confirm->callback()(QStringLiteral("确定"), confirm);
+}
+
+const e2e::DriverCommand detailInviteCommand(
+    QStringLiteral("detail-invite"), QStringLiteral("detail-invite <uid> <qid>"),
+    [](const QString& line) { inviteFromDetail(e2e::word(line, 1), e2e::word(line, 2)); });
 
 const e2e::DriverCommand forwardCommand(
     QStringLiteral("forward"), QStringLiteral("forward <msg_id> <type> <id>"), [](const QString& line) {
