@@ -14,7 +14,9 @@
 #include "MainViews/Contacts/RadioUser_View.h"
 #include "MeanTimeReporter.h"
 #include "Storage/CD_Common_TranspondHostoryManager.h"
+#include "Storage/CD_Organization.h"
 #include "Storage/CD_OrganizationManager.h"
+#include "Storage/CD_User.h"
 #include "Storage/CD_OrganizationUser.h"
 #include "Storage/CD_OrganizationUserManager.h"
 #include "Storage/CoreDataModelManagerBase.h"
@@ -96,6 +98,18 @@ void BM_OrganisationsPage(benchmark::State& state) {
     }
 }
 
+// The page's data alone: each organisation's members with their people, as the headers read them.
+void BM_OrganisationsPageData(benchmark::State& state) {
+    for (auto _ : state) {
+        qsizetype n = 0;
+        for (const auto& org : CD_OrganizationManager::getAllOrganizationsBySorting()) {
+            QList<std::shared_ptr<CD_User>> people;
+            n += CD_OrganizationUserManager::getOrganizationUsersByOrgId(org->org_id(), &people).size();
+        }
+        benchmark::DoNotOptimize(n);
+    }
+}
+
 void BM_BareSortedSelect(benchmark::State& state) {
     QString placeholders;
     for (int i = 0; i < kChooserFiltered; ++i) placeholders += i ? QStringLiteral(",?") : QStringLiteral("?");
@@ -145,6 +159,7 @@ void BM_BareKeyLookups(benchmark::State& state) {
 }
 
 BENCHMARK(BM_OrganisationsPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrganisationsPageData)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareSortedSelect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResolveRecentTargets)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareKeyLookups)->Unit(benchmark::kMillisecond);
@@ -169,6 +184,9 @@ int main(int argc, char** argv) {
         std::printf("\norganisations page of %d members in %d organisations, %d filtered / bare sorted SELECT: %.2fx\n",
                     kChooserMembers, kChooserOrgs, kChooserFiltered,
                     t.at("BM_OrganisationsPage") / t.at("BM_BareSortedSelect"));
+    if (t.count("BM_OrganisationsPageData") && t.count("BM_BareSortedSelect"))
+        std::printf("the page's data alone (members and their people) / bare sorted SELECT: %.2fx\n",
+                    t.at("BM_OrganisationsPageData") / t.at("BM_BareSortedSelect"));
     if (t.count("BM_ResolveRecentTargets") && t.count("BM_BareKeyLookups"))
         std::printf("resolving %d recent targets / bare key look-ups: %.2fx\n", kChooserRecent,
                     t.at("BM_ResolveRecentTargets") / t.at("BM_BareKeyLookups"));

@@ -178,6 +178,29 @@ QList<CD_OrganizationUserManager::MemberPtr> CD_OrganizationUserManager::getOrga
     });
 }
 
+qint64 CD_OrganizationUserManager::countOrganizationUsers(const QString& orgId, const QStringList& exceptUids,
+                                                          bool noDisturbOnly) {
+    return platform::store::ObjectStore::onStoreThread([&]() -> qint64 {
+        store::Predicate where = Attr(kOrgId) == text(orgId);
+        if (noDisturbOnly) where = where && Attr(QStringLiteral("org_no_disturb")) == true;
+        if (!exceptUids.isEmpty()) where = where && !Attr(kUid).in(exceptUids);
+        return store::countOf<CD_OrganizationUser>(where);
+    });
+}
+
+QList<CD_OrganizationUserManager::MemberPtr> CD_OrganizationUserManager::getOrganizationUsersByUids(
+    const QStringList& uids) {
+    if (uids.isEmpty()) return {};
+    // In slices, so that no statement binds more values than SQLite takes.
+    constexpr qsizetype kSlice = 500;
+    return platform::store::ObjectStore::onStoreThread([&]() -> QList<CD_OrganizationUserManager::MemberPtr> {
+        QList<MemberPtr> out;
+        for (qsizetype i = 0; i < uids.size(); i += kSlice)
+            out << store::findAll<CD_OrganizationUser>(Attr(kUid).in(uids.mid(i, kSlice)));
+        return out;
+    });
+}
+
 QList<CD_OrganizationUserManager::MemberPtr>
 CD_OrganizationUserManager::getOrganizationUsersByUidWithMe(const QString& uid) {
     return platform::store::ObjectStore::onStoreThread([&]() -> QList<CD_OrganizationUserManager::MemberPtr> {

@@ -33,6 +33,11 @@ public:
 
     static MemberPtr getOrganizationUserByUid(const QString& uid, const QString& orgId);
     static QList<MemberPtr> getOrganizationUsersByUid(const QString& uid);
+    // How many members the organisation has apart from those uids, and how many of them set
+    // organisation no-disturb; counted without reading the rows.
+    static qint64 countOrganizationUsers(const QString& orgId, const QStringList& exceptUids, bool noDisturbOnly);
+    // The member rows of all these people, in one query (for look-ups of many rows at once).
+    static QList<MemberPtr> getOrganizationUsersByUids(const QStringList& uids);
     // For the signed-in uid all his rows; for another uid the rows in organisations that
     // the signed-in user belongs to as well.
     static QList<MemberPtr> getOrganizationUsersByUidWithMe(const QString& uid);

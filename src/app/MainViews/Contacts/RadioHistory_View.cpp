@@ -34,8 +34,12 @@ const QString kHistoryCellId = QStringLiteral("userCell");
 constexpr double kHistoryRadioWidth = 50;
 constexpr double kHistoryGlyphSize = 25;
 
+// Organisation member rows by uid and organisation, read for many records at once.
+using HistoryOrgRows = QHash<QPair<QString, QString>, std::shared_ptr<CD_OrganizationUser>>;
+
 // The person row the record was chosen from, else any local row of the uid.
-std::shared_ptr<CD_User_Protocol> historyPerson(const CD_Common_TranspondHostory& record) {
+std::shared_ptr<CD_User_Protocol> historyPerson(const CD_Common_TranspondHostory& record,
+                                                const HistoryOrgRows& orgRows) {
     const QString uid = record.opt_id(), belong = record.belong_id();
     std::shared_ptr<CD_User_Protocol> row;
     switch (record.user_type()) {
@@ -43,7 +47,7 @@ std::shared_ptr<CD_User_Protocol> historyPerson(const CD_Common_TranspondHostory
             row = CD_FriendGroupUserManager::getFriendGroupUserByUid(uid);
             break;
         case 2:
-            row = CD_OrganizationUserManager::getOrganizationUserByUid(uid, belong);
+            row = orgRows.value({uid, belong});
             break;
         case 3:
             row = CD_QunUserManager::getQunUserByUid(uid, belong);
@@ -132,14 +136,23 @@ void RadioHistory_Cell::layoutSubviews() {
 
 QList<RadioHistoryModel> RadioHistory_View::loadHistoryModels() {
     QList<RadioHistoryModel> out;
-    for (const auto& record : CD_Common_TranspondHostoryManager::getAllHistory()) {
+    const auto history = CD_Common_TranspondHostoryManager::getAllHistory();
+    // People chosen from organisation lists are the usual recent targets: their rows come in
+    // one query rather than one each.
+    QStringList memberUids;
+    for (const auto& record : history)
+        if (record && record->historyType() == 1 && record->user_type() == 2) memberUids << record->opt_id();
+    HistoryOrgRows orgRows;
+    for (const auto& row : CD_OrganizationUserManager::getOrganizationUsersByUids(memberUids))
+        if (row) orgRows.insert({row->uid(), row->org_id()}, row);
+    for (const auto& record : history) {
         if (!record) continue;
         RadioHistoryModel row;
         row.target.targetType = int(record->historyType());
         row.target.targetId = record->opt_id();
         switch (row.target.targetType) {
             case 1:
-                row.target.person = historyPerson(*record);
+                row.target.person = historyPerson(*record, orgRows);
                 break;
             case 2:
                 row.target.organization = CD_OrganizationManager::getOrganizationByOrgId(record->opt_id());

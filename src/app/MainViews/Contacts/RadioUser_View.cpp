@@ -107,6 +107,24 @@ void ContactHeaderView_Radio::takePeople(const QString& name, Rows people) {
     applyTitle();
 }
 
+void ContactHeaderView_Radio::takePeopleLater(const QString& name, qsizetype count, std::function<Rows()> load) {
+    name_ = name;
+    laterCount_ = count;
+    setUsersLoader([this, load = std::move(load)] {
+        laterCount_ = -1;
+        Rows people = load();
+        if (!filterUids_.isEmpty()) {
+            const QSet<QString> out(filterUids_.cbegin(), filterUids_.cend());
+            people.erase(std::remove_if(people.begin(), people.end(),
+                                        [&](const auto& row) { return !row || out.contains(row->uid()); }),
+                         people.end());
+        }
+        return people;
+    });
+    itemsSort();
+    applyTitle();
+}
+
 void ContactHeaderView_Radio::setFilterUids(const QStringList& uids) {
     filterUids_ = uids;
     if (uids.isEmpty()) return;
@@ -114,7 +132,7 @@ void ContactHeaderView_Radio::setFilterUids(const QStringList& uids) {
 }
 
 QString ContactHeaderView_Radio::title() const {
-    return QStringLiteral("%1 (%2)").arg(name_).arg(users().size());
+    return QStringLiteral("%1 (%2)").arg(name_).arg(laterCount_ >= 0 ? laterCount_ : users().size());
 }
 
 void ContactHeaderView_Radio::applyTitle() {
@@ -144,12 +162,19 @@ ContactHeaderView_RadioORG::ContactHeaderView_RadioORG(const QSizeF& size,
                                                        const std::shared_ptr<CD_Organization>& org,
                                                        const QStringList& filterUids, QWidget* parent)
     : ContactHeaderView_Radio(size, parent), objORG_(org) {
-    // Members who asked for quiet inside the organisation are not offered as targets there.
-    Rows rows;
-    for (const auto& row : CD_OrganizationUserManager::getOrganizationUsersByOrgId(org->org_id(), &people_))
-        if (row && !row->org_no_disturb()) rows << row;
+    // Members who asked for quiet inside the organisation are not offered as targets there. A
+    // page lists every organisation of the user: the members are counted at once and read when
+    // the section first needs them.
     setFilterUids(filterUids);
-    takePeople(org->org_name(), std::move(rows));
+    const QString orgId = org->org_id();
+    const qint64 all = CD_OrganizationUserManager::countOrganizationUsers(orgId, filterUids, false);
+    const qint64 quiet = CD_OrganizationUserManager::countOrganizationUsers(orgId, filterUids, true);
+    takePeopleLater(org->org_name(), qsizetype(all - quiet), [this, orgId] {
+        Rows rows;
+        for (const auto& row : CD_OrganizationUserManager::getOrganizationUsersByOrgId(orgId, &people_))
+            if (row && !row->org_no_disturb()) rows << row;
+        return rows;
+    });
 }
 
 QString ContactHeaderView_RadioORG::headerId() const { return objORG_->org_id(); }

@@ -57,6 +57,8 @@ protected:
     // Takes the people (the filter leaves out its uids), to be sorted in the contacts order
     // when first read, and writes "name (count)".
     void takePeople(const QString& name, Rows people);
+    // The same with the people read when first needed; `count` is how many there will be.
+    void takePeopleLater(const QString& name, qsizetype count, std::function<Rows()> load);
     void buildContent() override;
     void onLeftViewFrameChanged() override;
 
@@ -68,6 +70,7 @@ private:
     QLabel* nameLbl_ = nullptr;
     QString name_;
     QStringList filterUids_;
+    qsizetype laterCount_ = -1;  // the count of people not read yet, or -1
     bool hiddenChooseButton_ = false;
     bool chosen_ = false;
 };
