@@ -104,7 +104,7 @@ void BM_OrganisationsPageData(benchmark::State& state) {
         qsizetype n = 0;
         for (const auto& org : CD_OrganizationManager::getAllOrganizationsBySorting()) {
             QList<std::shared_ptr<CD_User>> people;
-            n += CD_OrganizationUserManager::getOrganizationUsersByOrgId(org->org_id(), &people).size();
+            n += CD_OrganizationUserManager::getOrganizationUsersWithPeopleByOrgId(org->org_id(), &people).size();
         }
         benchmark::DoNotOptimize(n);
     }

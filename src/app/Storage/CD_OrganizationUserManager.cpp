@@ -146,6 +146,20 @@ QList<CD_OrganizationUserManager::MemberPtr> CD_OrganizationUserManager::saveWit
     });
 }
 
+QList<CD_OrganizationUserManager::MemberPtr> CD_OrganizationUserManager::getOrganizationUsersWithPeopleByOrgId(
+    const QString& orgId, QList<std::shared_ptr<CD_User>>* people) {
+    return platform::store::ObjectStore::onStoreThread([&]() -> QList<MemberPtr> {
+        const auto members = getOrganizationUsersByOrgId(orgId);
+        if (people && !members.isEmpty()) {
+            QStringList uids;
+            uids.reserve(members.size());
+            for (const auto& m : members) uids.append(m->uid());
+            *people = store::findAll<CD_User>(Attr(kUid).in(uids));
+        }
+        return members;
+    });
+}
+
 QList<CD_OrganizationUserManager::MemberPtr> CD_OrganizationUserManager::getOrganizationUsersByOrgId(
     const QString& orgId, QList<UserPresence>* presence) {
     return platform::store::ObjectStore::onStoreThread([&]() -> QList<MemberPtr> {

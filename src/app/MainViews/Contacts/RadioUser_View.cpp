@@ -171,7 +171,7 @@ ContactHeaderView_RadioORG::ContactHeaderView_RadioORG(const QSizeF& size,
     const qint64 quiet = CD_OrganizationUserManager::countOrganizationUsers(orgId, filterUids, true);
     takePeopleLater(org->org_name(), qsizetype(all - quiet), [this, orgId] {
         Rows rows;
-        for (const auto& row : CD_OrganizationUserManager::getOrganizationUsersByOrgId(orgId, &people_))
+        for (const auto& row : CD_OrganizationUserManager::getOrganizationUsersWithPeopleByOrgId(orgId, &people_))
             if (row && !row->org_no_disturb()) rows << row;
         return rows;
     });
