@@ -181,7 +181,12 @@ TEST_F(UserChatTest, DeletingOneRowUpdatesTheTableAndSendingRefusesEmptyText) {
     EXPECT_EQ(asked, QStringList({"send:1:u2:1:你好"}));
     EXPECT_TRUE(chat->messageToolbar()->text().isEmpty());
 
-    platform::NotificationCenter::defaultCenter().post("postDeleteAllMessage");
+    // Another conversation's clearing (the same id as a qun, or another partner) keeps the rows.
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.post("postDeleteAllMessage", QString("u2"), {{"communicateType", 3}, {"u_org_qun_Id", "u2"}});
+    center.post("postDeleteAllMessage", QString("u9"), {{"communicateType", 1}, {"u_org_qun_Id", "u9"}});
+    EXPECT_EQ(shownTexts(), QStringList({"一"}));
+    center.post("postDeleteAllMessage", QString("u2"), {{"communicateType", 1}, {"u_org_qun_Id", "u2"}});
     EXPECT_TRUE(chat->messageData().empty());
     chat->deleteChatRecords();
     auto alerts = AlertView_Manager::shared().alertViews();

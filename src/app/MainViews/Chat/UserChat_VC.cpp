@@ -125,7 +125,12 @@ void UserChat_VC::observe() {
     }
     center.addObserver(this, kUserChatDeleteOne,
                        [this](const platform::Notification& n) { deleteOneMessage(n.object.toString()); });
-    center.addObserver(this, kUserChatDeleteAll, [this](const platform::Notification&) { deleteAllMessages(); });
+    center.addObserver(this, kUserChatDeleteAll, [this](const platform::Notification& n) {
+        // Only the clearing of this partner's conversation (a one-to-one one) empties it.
+        const QVariant kind = n.userInfo.value(QStringLiteral("communicateType"));
+        if (n.object.toString() == uid_ && (!kind.isValid() || kind.toInt() == kCommunicateType))
+            deleteAllMessages();
+    });
 }
 
 void UserChat_VC::partnerKnown(const std::shared_ptr<CD_User_Protocol>& user, bool fromNet) {

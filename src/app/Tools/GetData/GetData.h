@@ -408,6 +408,7 @@ public:
     static inline const QString kDeleteAllRoute =
         QStringLiteral("api.msgHandler.delete_normal_msg_all");
     static inline const QString kPostDeleteOneMessage = QStringLiteral("postDeleteOneMessage");
+    // Object: the cleared conversation's id; user info: its kind and id under the page keys.
     static inline const QString kPostDeleteAllMessage = QStringLiteral("postDeleteAllMessage");
     static inline const QString kPostChatMessagesListToUI =
         QStringLiteral("postChatMessagesListToUI");

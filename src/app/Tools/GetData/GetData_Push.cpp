@@ -4,6 +4,7 @@
 // never only in memory; the screens are still told a second later, as they expect.
 #include <QtCore/QLoggingCategory>
 
+#include "Foundation/OrgManageNotice.h"
 #include "Foundation/PNDictionaryExtension.h"
 #include "Foundation/PNNotificationCenter.h"
 #include "Tools/GetData/ShareMethodsClient.h"
@@ -183,8 +184,7 @@ bool GetData::handlePushedNotice(const QString& route, const QVariantMap& conten
         const QString orgId = stringForKey(content, QStringLiteral("org_id"));
         CD_OrganizationUserManager::saveWithDictionary(content, orgId);
         hooks.syncOrganizationUserPhone(orgId);
-        PNNotificationCenter::postNotificationInMainName(
-            QStringLiteral("postOrganizationManageChanged"), route);
+        OrgManageNotice::post(route, orgId);
         if (route == QStringLiteral("notify_org_user_level_changed") && memberUid == myUid())
             PNNotificationCenter::postNotificationInMainName(
                 QStringLiteral("kPostContactRefreshOrganizationAll"));
@@ -193,8 +193,7 @@ bool GetData::handlePushedNotice(const QString& route, const QVariantMap& conten
     if (route == QStringLiteral("notify_org_chat_mode_changed")) {
         CD_OrganizationManager::saveWithDictionary(content);
         // An open chat of the organisation re-judges its speaking rights by this notice.
-        PNNotificationCenter::postNotificationInMainName(
-            QStringLiteral("postOrganizationManageChanged"), route);
+        OrgManageNotice::post(route, stringForKey(content, QStringLiteral("org_id")));
         PNNotificationCenter::postNotificationInMainName(
             QStringLiteral("kPostContactRefreshOrganizationAll"));
     }

@@ -42,6 +42,15 @@ void deleteLocally(const QString& catagory, const QString& id, DeleteScope scope
     }
 }
 
+// The communicate type of a deletion's "catagory"; 0 for an unknown one.
+int deleteCatagoryKind(const QString& catagory) {
+    if (catagory == QLatin1String("o2o")) return Message::kCommunicateUser;
+    if (catagory == QLatin1String("org")) return Message::kCommunicateOrganization;
+    if (catagory == QLatin1String("qun")) return Message::kCommunicateQun;
+    if (catagory == QLatin1String("activity")) return Message::kCommunicateActivity;
+    return 0;
+}
+
 }  // namespace
 
 MessagePtr GetData::shareMsgToPellion(const MessagePtr& source, const QString& targetId,
@@ -154,8 +163,12 @@ void GetData::deleteAllMessage(const QString& route, const QVariantMap& postDic,
             GetDataHooks::current().showAlertBy(kDeleteAllFailText);
             return;
         }
-        deleteLocally(PNDictionary::stringForKey(postDic, QStringLiteral("catagory")), localId,
-                      DeleteScope::All);
-        PNNotificationCenter::postNotificationInMainName(kPostDeleteAllMessage);
+        const QString catagory = PNDictionary::stringForKey(postDic, QStringLiteral("catagory"));
+        deleteLocally(catagory, localId, DeleteScope::All);
+        // Names the cleared conversation (its id and kind) so that only its own screens empty.
+        PNNotificationCenter::postNotificationInMainName(
+            kPostDeleteAllMessage, localId,
+            QVariantMap{{kPageCommunicateTypeKey, deleteCatagoryKind(catagory)},
+                        {kPageConversationIdKey, localId}});
     });
 }

@@ -214,8 +214,12 @@ void UIChatToolbar::setSmsMode(bool on) {
 
 void UIChatToolbar::setDisabledText(const QString& text, bool enabled) {
     setDisableSend(!enabled);
+    const bool wasDisabled = inputDisabled_;
+    inputDisabled_ = !enabled;
     if (enabled) {
-        textView_->setText(QStringLiteral(""));
+        // Only the reason shown while disabled goes; a half-typed text in an enabled bar stays
+        // when the rights are judged again.
+        if (wasDisabled) textView_->setText(QStringLiteral(""));
         textView_->setTextColor(themeColor(PNColor::c()->pn_text_black()));
         textView_->setEditable(true);
     } else {

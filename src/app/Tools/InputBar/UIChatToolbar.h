@@ -71,7 +71,8 @@ public:
     void setDisableSend(bool on);
     bool smsMode() const { return smsMode_; }
     void setSmsMode(bool on);
-    // Disabled: the field shows `text` in grey and takes nothing. Enabling clears the field.
+    // Disabled: the field shows `text` in grey and takes nothing. Enabling a disabled bar clears
+    // the reason; enabling an enabled one keeps what is typed.
     void setDisabledText(const QString& text, bool enabled);
 
     bool becomeFirstResponder();
@@ -134,6 +135,8 @@ private:
     double keyboardHeight_ = 0;
     bool disableSendWhenEmptyText_ = false;
     bool disableSend_ = false;
+    // The bar shows a reason instead of input (setDisabledText with enabled false).
+    bool inputDisabled_ = false;
     bool smsMode_ = false;
     bool faceSelected_ = false;
     platform::TimerPtr faceBuildTimer_;

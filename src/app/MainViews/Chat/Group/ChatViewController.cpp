@@ -7,6 +7,7 @@
 
 #include "ActivityChatPage.h"
 #include "Foundation/ChatHandlerHooks.h"
+#include "Foundation/OrgManageNotice.h"
 #include "Foundation/PNStringExtension.h"
 #include "AppCore/ShareMethods.h"
 #include "GroupChatModel.h"
@@ -264,12 +265,11 @@ void ChatViewController::observe() {
         if (model_) model_->deleteOne(n.object.toString());
     });
     center.addObserver(this, GroupChatModel::kDeleteAllNotice, [this](const platform::Notification& n) {
-        // The notice names the cleared chat when it can; another chat's clearing is not ours.
-        const QString id = n.object.toString();
-        if (model_ && (id.isEmpty() || id == toId_)) model_->deleteAll();
+        // Another chat's clearing is not ours.
+        if (model_) model_->takeDeleteAll(n.object, n.userInfo);
     });
     if (communicateType_ != kKindOrganization) return;
-    center.addObserver(this, QStringLiteral("postOrganizationManageChanged"),
+    center.addObserver(this, OrgManageNotice::kName,
                        [this](const platform::Notification& n) {
                            static const QStringList reloads{
                                "api.orgHandler.set_invisible_in_org", "notify_org_user_visible_changed",
@@ -279,6 +279,8 @@ void ChatViewController::observe() {
                                "api.orgHandler.set_invisible_in_org", "api.orgHandler.set_black_msg_in_org",
                                "api.orgHandler.set_no_disturb_in_org", "api.orgHandler.set_org_chat_mode",
                                "notify_org_chat_mode_changed"};
+                           // Another organisation's change is not this chat's.
+                           if (!OrgManageNotice::concerns(n.userInfo, toId_)) return;
                            const QString what = n.object.toString();
                            if (reloads.contains(what) && chatTable_) chatTable_->reloadData();
                            if (retitles.contains(what)) setOrganizationOrQunTitle();

@@ -188,6 +188,19 @@ void GroupChatModel::deleteOne(const QString& messageId) {
     askActivityServerPage();
 }
 
+bool GroupChatModel::namesThisConversation(const QString& id, const QVariantMap& userInfo) const {
+    if (id != toId_) return false;
+    // Ids of different kinds may coincide: a named kind must be this chat's.
+    const QVariant kind = userInfo.value(kPageKindKey);
+    return !kind.isValid() || kind.toInt() == communicateType_;
+}
+
+bool GroupChatModel::takeDeleteAll(const QVariant& object, const QVariantMap& userInfo) {
+    if (!namesThisConversation(object.toString(), userInfo)) return false;
+    deleteAll();
+    return true;
+}
+
 void GroupChatModel::deleteAll() {
     MessageManage_New::deleteModelByMessOptId(toId_, categoryId());
     messages_.clear();

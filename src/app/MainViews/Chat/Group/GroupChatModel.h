@@ -72,6 +72,11 @@ public:
     void deleteOne(const QString& messageId);
     // "postDeleteAllMessage": the server and the store cleared the chat.
     void deleteAll();
+    // "postDeleteAllMessage" as posted: only a clearing that names this conversation (its id
+    // and kind) empties the list. Answers whether it did.
+    bool takeDeleteAll(const QVariant& object, const QVariantMap& userInfo);
+    // Whether a notice's object and user info name this conversation (id and kind).
+    bool namesThisConversation(const QString& id, const QVariantMap& userInfo) const;
 
     // The activity page as shown after a refresh (the store's records or the server's).
     void refreshActivityData(const QList<MessagePtr>& records);

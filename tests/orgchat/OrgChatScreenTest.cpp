@@ -1,0 +1,164 @@
+// The organisation chat in a shown window: the speaking rights by the member's standing, a
+// rebuild of the rights that keeps a half-typed text, another organisation's setting change
+// and another conversation's clearing left alone, and two messages of one millisecond.
+#include <gtest/gtest.h>
+
+#include "AppCore/GroupChatSeams.h"
+#include "Foundation/OrgManageNotice.h"
+#include "MainViews/Chat/Group/ChatViewController.h"
+#include "MainViews/Chat/Group/GroupChatModel.h"
+#include "Storage/CD_Organization.h"
+#include "Storage/CD_OrganizationManager.h"
+#include "Storage/CD_OrganizationUser.h"
+#include "Storage/CD_OrganizationUserManager.h"
+#include "Storage/CoreDataModelManagerBase.h"
+#include "Storage/DBDataAccess.h"
+#include "Storage/DBDataAccess_New.h"
+#include "Storage/StorageSession.h"
+#include "Tools/InputBar/UIChatToolbar.h"
+#include "chatscreen/ChatScreenFixture.h"
+#include "foundation/NotificationCenter.h"
+#include "store/ObjectStore.h"
+
+namespace {
+
+const QString kMe = QStringLiteral("1001");
+const QString kMeeting = QStringLiteral("本组织处于会议模式,暂不能发言");
+const QString kBlocking = QStringLiteral("您处于屏蔽组织消息状态,暂不能发言");
+const QString kInvisible = QStringLiteral("您处于组织隐身状态,暂不能发言");
+
+MessagePtr orgMessage(const QString& id, const QString& org, double time) {
+    auto m = Message::initWithMessageId(id, 0, org, false, Message::kContentText, "m " + id, {}, {},
+                                        {}, {}, {}, {}, time, true, true, false, 0);
+    m->communicateType = 2;
+    return m;
+}
+
+class OrgChatScreenTest : public ChatScreenFixture {
+protected:
+    void SetUp() override {
+        ChatScreenFixture::SetUp();
+        UIChatToolbar::installFactory();
+        StorageSession::setMyUidProvider([] { return kMe; });
+        ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid(kMe));
+    }
+    void TearDown() override {
+        nav->popToRootViewController(false);
+        uitest::flushDeletes();
+        GroupChatSeams::reset();
+        platform::store::ObjectStore::cleanUp();
+        DBDataAccess_New::shareInstance()->close();
+        DBDataAccess::releaseInstance();
+        StorageSession::setMyUidProvider({});
+        ChatScreenFixture::TearDown();
+    }
+    ChatViewController* openOrg(const QString& orgId) {
+        auto* chat = new ChatViewController;
+        chat->setNowObject(CD_OrganizationManager::getOrganizationByOrgId(orgId));
+        chat->setCommunicateType(2);
+        BaseViewController::pushViewController(chat, false);
+        testsupport::nextPass();
+        return chat;
+    }
+    static UIChatToolbar* barOf(ChatViewController* chat) {
+        return qobject_cast<UIChatToolbar*>(chat->chatToolbar());
+    }
+    static void post(const QString& name, const QVariant& object, const QVariantMap& info = {}) {
+        platform::NotificationCenter::defaultCenter().post(name, object, info);
+    }
+};
+
+TEST_F(OrgChatScreenTest, TheLastReasonThatAppliesSilencesTheBar) {
+    struct Case {
+        bool invisible, blocking;
+        int level, chatMode;
+        QString text;  // empty: the member may speak
+    };
+    const QList<Case> cases{
+        {false, false, 100, 1, ""},         {true, false, 400, 1, kInvisible},
+        {true, true, 400, 1, kBlocking},    {true, true, 100, 2, kMeeting},
+        {true, true, 300, 2, kBlocking},    {false, false, 200, 2, ""},
+        {false, false, 100, 2, kMeeting},   {false, true, 0, 1, kBlocking},
+    };
+    for (const Case& c : cases) {
+        CD_OrganizationManager::saveWithDictionary(
+            {{"org_id", "o1"}, {"org_name", "总部"}, {"chat_mode", c.chatMode}});
+        CD_OrganizationUserManager::saveWithDictionary(
+            {{"uid", kMe}, {"nickname", "我"}, {"org_user_level", c.level},
+             {"org_user_visible", c.invisible}, {"org_black_msg", c.blocking}},
+            "o1");
+        ChatViewController* chat = openOrg("o1");
+        UIChatToolbar* bar = barOf(chat);
+        ASSERT_TRUE(bar);
+        SCOPED_TRACE((c.text + " level " + QString::number(c.level)).toStdString());
+        EXPECT_EQ(bar->disableSend(), !c.text.isEmpty());
+        EXPECT_EQ(bar->text(), c.text);
+        nav->popToRootViewController(false);
+        uitest::flushDeletes();
+    }
+}
+
+TEST_F(OrgChatScreenTest, ARebuildOfTheRightsKeepsAHalfTypedTextAndOnlyItsOwnOrganisationCounts) {
+    auto org = CD_OrganizationManager::saveWithDictionary(
+        {{"org_id", "o1"}, {"org_name", "总部"}, {"chat_mode", 1}});
+    CD_OrganizationManager::saveWithDictionary({{"org_id", "o3"}, {"org_name", "分部"}, {"chat_mode", 2}});
+    CD_OrganizationUserManager::saveWithDictionary({{"uid", kMe}, {"org_user_level", 100}}, "o1");
+    ChatViewController* chat = openOrg("o1");
+    UIChatToolbar* bar = barOf(chat);
+    ASSERT_TRUE(bar);
+    bar->setText("半句");
+
+    // Meeting mode turned on in another organisation: this chat is still open to speak, and
+    // what was typed stays.
+    post(OrgManageNotice::kName, QString("notify_org_chat_mode_changed"), {{"org_id", "o3"}});
+    EXPECT_EQ(bar->text(), "半句");
+    EXPECT_FALSE(bar->disableSend());
+    // Even when this organisation's stored mode changed meanwhile, another organisation's
+    // notice does not make this screen judge again.
+    org->setChat_mode(2);
+    org->save();
+    post(OrgManageNotice::kName, QString("notify_org_chat_mode_changed"), {{"org_id", "o3"}});
+    EXPECT_EQ(bar->text(), "半句");
+
+    // Its own organisation's notice: silenced; turned off again, the reason goes, the bar is empty.
+    post(OrgManageNotice::kName, QString("notify_org_chat_mode_changed"), {{"org_id", "o1"}});
+    EXPECT_EQ(bar->text(), kMeeting);
+    EXPECT_TRUE(bar->disableSend());
+    org->setChat_mode(1);
+    org->save();
+    post(OrgManageNotice::kName, QString("api.orgHandler.set_org_chat_mode"), {{"org_id", "o1"}});
+    EXPECT_TRUE(bar->text().isEmpty());
+    EXPECT_FALSE(bar->disableSend());
+    // Rights judged again while still allowed to speak: the new half text stays.
+    bar->setText("再写");
+    post(OrgManageNotice::kName, QString("api.orgHandler.set_invisible_in_org"), {{"org_id", "o1"}});
+    EXPECT_EQ(bar->text(), "再写");
+}
+
+TEST_F(OrgChatScreenTest, OnlyItsOwnConversationsClearingEmptiesItAndTwoMessagesOfOneMillisecondShow) {
+    CD_OrganizationManager::saveWithDictionary({{"org_id", "o1"}, {"org_name", "总部"}});
+    CD_OrganizationUserManager::saveWithDictionary({{"uid", kMe}, {"org_user_level", 400}}, "o1");
+    ChatViewController* chat = openOrg("o1");
+    const QVariantMap info{{GroupChatModel::kPageKindKey, 2}, {GroupChatModel::kPageIdKey, "o1"}};
+    post(GroupChatModel::kPageNotice,
+         QVariantMap{{"1", QVariant::fromValue(QList<MessagePtr>{orgMessage("a", "o1", 500),
+                                                                 orgMessage("b", "o1", 500)})}},
+         info);
+    ASSERT_EQ(chat->model()->messages().size(), 2);
+    // Another organisation's page is not this chat's.
+    post(GroupChatModel::kPageNotice,
+         QVariantMap{{"1", QVariant::fromValue(QList<MessagePtr>{orgMessage("x", "o2", 600)})}},
+         {{GroupChatModel::kPageKindKey, 2}, {GroupChatModel::kPageIdKey, "o2"}});
+    EXPECT_EQ(chat->model()->messages().size(), 2);
+
+    // A clearing of another organisation, or of a qun with the same id, leaves the list.
+    post(GroupChatModel::kDeleteAllNotice, QString("o2"),
+         {{GroupChatModel::kPageKindKey, 2}, {GroupChatModel::kPageIdKey, "o2"}});
+    post(GroupChatModel::kDeleteAllNotice, QString("o1"),
+         {{GroupChatModel::kPageKindKey, 3}, {GroupChatModel::kPageIdKey, "o1"}});
+    EXPECT_EQ(chat->model()->messages().size(), 2);
+    post(GroupChatModel::kDeleteAllNotice, QString("o1"), info);
+    EXPECT_TRUE(chat->model()->messages().isEmpty());
+}
+
+}  // namespace
