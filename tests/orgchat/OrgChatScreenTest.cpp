@@ -4,7 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "AppCore/GroupChatSeams.h"
+#include "Foundation/ChatHandlerHooks.h"
 #include "Foundation/OrgManageNotice.h"
+#include "MainViews/Organization/OrganizationChat_VC.h"
+#include "MainViews/Organization/OrganizationChat_View.h"
+#include "Storage/MessageManage_New.h"
+#include "Storage/MessageModel_New.h"
+#include "Widgets/HomeNumberBadgeView.h"
+#include "Widgets/SNPageBar.h"
 #include "MainViews/Chat/Group/ChatViewController.h"
 #include "MainViews/Chat/Group/GroupChatModel.h"
 #include "Storage/CD_Organization.h"
@@ -46,6 +53,7 @@ protected:
         nav->popToRootViewController(false);
         uitest::flushDeletes();
         GroupChatSeams::reset();
+        ChatHandlerHooks::reset();
         platform::store::ObjectStore::cleanUp();
         DBDataAccess_New::shareInstance()->close();
         DBDataAccess::releaseInstance();
@@ -159,6 +167,101 @@ TEST_F(OrgChatScreenTest, OnlyItsOwnConversationsClearingEmptiesItAndTwoMessages
     EXPECT_EQ(chat->model()->messages().size(), 2);
     post(GroupChatModel::kDeleteAllNotice, QString("o1"), info);
     EXPECT_TRUE(chat->model()->messages().isEmpty());
+}
+
+TEST(OrgChatFirstPage, TheAnnouncementPageOnlyWhenItsRowIsNotOlderAndAskedForOrUnread) {
+    using Row = OrganizationChat_VC::Row;
+    struct Case {
+        std::optional<Row> ann, chat;
+        bool force, annFirst;
+    };
+    const QList<Case> cases{
+        {std::nullopt, std::nullopt, true, false},  // no rows: messages
+        {Row{10, 4}, Row{20, 0}, true, false},      // the chat row is newer
+        {Row{20, 0}, Row{10, 0}, true, true},       // asked for, even with nothing unread
+        {Row{20, 0}, Row{10, 0}, false, false},     // not asked, nothing unread
+        {Row{20, 2}, Row{10, 0}, false, true},      // unread announcements
+        {Row{5, 0}, std::nullopt, true, true},      // a missing chat row counts as time 0
+        {std::nullopt, Row{5, 3}, true, false},
+        {Row{10, 0}, Row{10, 0}, true, true},       // the same time is not earlier
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(OrganizationChat_VC::annFirst(c.ann, c.chat, c.force), c.annFirst)
+            << (c.ann ? c.ann->time : -1) << " " << (c.chat ? c.chat->time : -1) << " " << c.force;
+    }
+}
+
+TEST_F(OrgChatScreenTest, ARowOpensTheTwoPageScreenWhoseChatPageIsSilencedAndBadgedWhileHidden) {
+    OrganizationChat_VC::installEntryPoints();
+    CD_OrganizationManager::saveWithDictionary({{"org_id", "o1"}, {"org_name", "总部"}, {"chat_mode", 2}});
+    CD_OrganizationUserManager::saveWithDictionary({{"uid", kMe}, {"org_user_level", 100}}, "o1");
+    ChatHandlerHooks::current().gotoOrgChatVC("o1");
+    testsupport::nextPass();
+    auto* screen = qobject_cast<OrganizationChat_VC*>(nav->topViewController());
+    ASSERT_TRUE(screen);
+    EXPECT_TRUE(screen->visibleORG());
+    EXPECT_EQ(screen->noticeConversationId(), "o1");
+    EXPECT_EQ(screen->titleIconCount(), 1);
+    ChatViewController* chat = screen->viewChat()->chat();
+    ASSERT_TRUE(chat);
+    EXPECT_TRUE(asked.contains("page:2:o1:0"));
+    EXPECT_EQ(barOf(chat)->text(), kMeeting);
+    EXPECT_TRUE(barOf(chat)->disableSend());
+
+    // On the announcement page, each message of this organisation badges the chat tab with the
+    // row's count; another organisation's message changes nothing.
+    MessageModel_New row;
+    row.opt_id = "o1";
+    row.categoryId = 4;
+    row.time = 100;
+    row.unreadCount = 3;
+    MessageManage_New::insertModel(row);
+    screen->pageBar()->selectItemWithIndex(1, false, true);
+    testsupport::nextPass();
+    EXPECT_FALSE(screen->visibleORG());
+    EXPECT_FALSE(screen->noticeShowsChatPage());
+    post(GroupChatModel::kReceivedNotice, QVariant::fromValue(orgMessage("z", "o2", 900)));
+    EXPECT_TRUE(!screen->viewChat()->numberBadge() || screen->viewChat()->numberBadge()->isHidden());
+    post(GroupChatModel::kReceivedNotice, QVariant::fromValue(orgMessage("y", "o1", 900)));
+    ASSERT_TRUE(screen->viewChat()->numberBadge());
+    EXPECT_FALSE(screen->viewChat()->numberBadge()->isHidden());
+    EXPECT_EQ(screen->viewChat()->numberBadge()->value(), "3");
+
+    // Back on the chat page: the row's count is reset and the badge goes.
+    screen->pageBar()->selectItemWithIndex(0, false, true);
+    testsupport::nextPass();
+    EXPECT_TRUE(screen->visibleORG());
+    EXPECT_EQ(MessageManage_New::getModelByOptId("o1", 4)->unreadCount, 0);
+    EXPECT_TRUE(screen->viewChat()->numberBadge()->isHidden());
+
+    // Meeting mode ends in this organisation: the bar takes input at once.
+    auto org = CD_OrganizationManager::getOrganizationByOrgId("o1");
+    org->setChat_mode(1);
+    org->save();
+    post(OrgManageNotice::kName, QString("notify_org_chat_mode_changed"), {{"org_id", "o1"}});
+    EXPECT_FALSE(barOf(chat)->disableSend());
+    EXPECT_EQ(screen->titleIconCount(), 0);
+}
+
+TEST_F(OrgChatScreenTest, AnAnnouncementTapShowsTheAnnouncementPageAndAnUnstoredOrganisationNothing) {
+    OrganizationChat_VC::installEntryPoints();
+    CD_OrganizationManager::saveWithDictionary({{"org_id", "o1"}, {"org_name", "总部"}});
+    MessageModel_New ann;
+    ann.opt_id = "o1";
+    ann.categoryId = 128;
+    ann.time = 200;
+    MessageManage_New::insertModel(ann);
+    ChatHandlerHooks::current().gotoAnnChatVC("o9");
+    testsupport::nextPass();
+    EXPECT_FALSE(qobject_cast<OrganizationChat_VC*>(nav->topViewController()));
+    ChatHandlerHooks::current().gotoAnnChatVC("o1");
+    testsupport::nextPass();
+    auto* screen = qobject_cast<OrganizationChat_VC*>(nav->topViewController());
+    ASSERT_TRUE(screen);
+    EXPECT_FALSE(screen->visibleORG());
+    // The chat page loads only when first selected.
+    EXPECT_FALSE(screen->viewChat()->chat());
+    EXPECT_FALSE(asked.contains("page:2:o1:0"));
 }
 
 }  // namespace

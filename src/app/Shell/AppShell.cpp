@@ -5,6 +5,7 @@
 #include "MainViews/Chat/Bubbles/AudioShowView.h"
 #include "MainViews/Chat/ChatHandler.h"
 #include "MainViews/Chat/Group/ChatViewController.h"
+#include "MainViews/Organization/OrganizationChat_VC.h"
 #include "MainViews/Contacts/ContactsHooks.h"
 #include "MainViews/Organization/OrganizationHooks.h"
 #include "MainViews/Conversation/NotificationList_VC.h"
@@ -28,6 +29,8 @@ void installHooks() {
     UIChatToolbar::installFactory();
     // Qun and activity chats open from notifications and the conversation list.
     ChatViewController::installEntryPoints();
+    // Organisation chats and announcements open their two-page screen.
+    OrganizationChat_VC::installEntryPoints();
     // A tapped system notice opens the notice list.
     NotificationList_VC::installEntryPoint();
     // The bar's voice button opens the recording screen.

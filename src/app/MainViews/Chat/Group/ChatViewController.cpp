@@ -143,26 +143,30 @@ void ChatViewController::viewDidLoad() {
     QPalette pal = view()->palette();
     pal.setColor(QPalette::Window, PNString::color(PNColor::c()->pn_chat_bg()));
     view()->setPalette(pal);
-    setPopInteractive(true);
-    attachLeftBackButton();
-    if (communicateType_ == kKindOrganization) {
-        attachRightDetailButtonWithTarget([this] { _onMenuClickEvent(); });
+    if (!isEmbedded()) {
+        setPopInteractive(true);
+        attachLeftBackButton();
+        if (communicateType_ == kKindOrganization) {
+            attachRightDetailButtonWithTarget([this] { _onMenuClickEvent(); });
+        } else {
+            attachRightMenuButtonWithTarget([this] { _onMenuClickEvent(); });
+        }
     } else {
-        attachRightMenuButtonWithTarget([this] { _onMenuClickEvent(); });
+        view()->resize(chatFrame().size().toSize());
     }
 
     toId_ = getNowObjectOptId();
     const QString myUid = StorageSession::myUid();
     const ChatKind kind = chatKind(communicateType_, toId_ == myUid);
 
-    chatTable_ = new MsgBubbleTableView(viewFrame(), view());
+    chatTable_ = new MsgBubbleTableView(chatFrame(), view());
     chatTable_->setShowUsersName(true);
     chatTable_->setBubbleDataSource(this);
     chatTable_->setLoadMoreDelegate(this);
     chatTable_->show();
 
     bgButton_ = new platform::Button(platform::Button::Type::Custom, view());
-    bgButton_->setGeometry(viewFrame().toRect());
+    bgButton_->setGeometry(chatFrame().toRect());
     bgButton_->hide();
     bgButton_->onTouchUpInside([this] {
         if (chatToolbar_) chatToolbar_->close();
@@ -172,10 +176,10 @@ void ChatViewController::viewDidLoad() {
     if (chatToolbar_) {
         chatToolbar_->setDelegate(this);
         chatToolbar_->setParent(view());
-        chatToolbar_->setBottomY(viewHeight());
+        chatToolbar_->setBottomY(chatFrame().height());
         chatToolbar_->setHideButtonType(quint64(kind.hideMask));
         chatToolbar_->show();
-        ChatTableBarLayout::fitTableAboveBar(chatTable_, chatToolbar_, viewHeight());
+        ChatTableBarLayout::fitTableAboveBar(chatTable_, chatToolbar_, chatFrame().height());
     }
 
     switch (communicateType_) {
@@ -186,6 +190,7 @@ void ChatViewController::viewDidLoad() {
     case kKindOrganization:
         setTitle(organization_ ? organization_->org_name() : QString());
         enterInfo_ = std::make_shared<PNEnterInfo>(PNEnterInfo::Organization, toId_);
+        if (isEmbedded()) break;
         setOrganizationOrQunTitle();
         if (QWidget* board = GroupChatSeams::current().makeAnnouncementBoard(int(viewWidth()), toId_,
                                                                              view())) {
@@ -268,22 +273,15 @@ void ChatViewController::observe() {
         // Another chat's clearing is not ours.
         if (model_) model_->takeDeleteAll(n.object, n.userInfo);
     });
-    if (communicateType_ != kKindOrganization) return;
+    // An embedded organisation chat's host follows the organisation's changes.
+    if (communicateType_ != kKindOrganization || isEmbedded()) return;
     center.addObserver(this, OrgManageNotice::kName,
                        [this](const platform::Notification& n) {
-                           static const QStringList reloads{
-                               "api.orgHandler.set_invisible_in_org", "notify_org_user_visible_changed",
-                               "notify_org_no_disturb_changed", "api.orgHandler.change_org_user_remark",
-                               "notify_org_user_remark_changed"};
-                           static const QStringList retitles{
-                               "api.orgHandler.set_invisible_in_org", "api.orgHandler.set_black_msg_in_org",
-                               "api.orgHandler.set_no_disturb_in_org", "api.orgHandler.set_org_chat_mode",
-                               "notify_org_chat_mode_changed"};
                            // Another organisation's change is not this chat's.
                            if (!OrgManageNotice::concerns(n.userInfo, toId_)) return;
-                           const QString what = n.object.toString();
-                           if (reloads.contains(what) && chatTable_) chatTable_->reloadData();
-                           if (retitles.contains(what)) setOrganizationOrQunTitle();
+                           const ManageChangeEffect effect = manageChangeEffect(n.object.toString());
+                           if (effect.redraw) redrawBubbles();
+                           if (effect.retitle) setOrganizationOrQunTitle();
                        });
     center.addObserver(this, QStringLiteral("postOrganizationUserStatusChanged"),
                        [this](const platform::Notification& n) {
@@ -296,6 +294,10 @@ void ChatViewController::stopObserving() {
     if (!observing_) return;
     observing_ = false;
     chatVcCenter().removeObserver(this);
+}
+
+QRectF ChatViewController::chatFrame() const {
+    return embeddedSize_ ? QRectF(QPointF(0, 0), *embeddedSize_) : viewFrame();
 }
 
 // --- table ---
@@ -433,13 +435,24 @@ void ChatViewController::setOrganizationOrQunTitle() {
     }
     const auto org = CD_OrganizationManager::getOrganizationByOrgId(toId_);
     const SpeakingRights rights = speakingRights(me, org ? int(org->chat_mode()) : 0);
-    if (auto* bar = qobject_cast<UIChatToolbar*>(chatToolbar_.data())) {
-        bar->setDisabledText(rights.enabled ? QString() : rights.disabledText, rights.enabled);
-    }
+    applyDisabledText(rights.enabled ? QString() : rights.disabledText);
     titleIconCount_ = int(rights.icons.size());
 
+    navigationItem()->setTitleView(makeOrganizationTitleView(title(), rights.icons));
+}
+
+void ChatViewController::applyDisabledText(const QString& text) {
+    if (auto* bar = qobject_cast<UIChatToolbar*>(chatToolbar_.data())) bar->setDisabledText(text, text.isEmpty());
+}
+
+void ChatViewController::redrawBubbles() {
+    if (chatTable_) chatTable_->reloadData();
+}
+
+QWidget* ChatViewController::makeOrganizationTitleView(const QString& name, const QStringList& icons) {
+    const int iconCount = int(icons.size());
     auto* titleView = new QWidget;
-    auto* label = new QLabel(title(), titleView);
+    auto* label = new QLabel(name, titleView);
     label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
     font.setPixelSize(20);
@@ -447,17 +460,17 @@ void ChatViewController::setOrganizationOrQunTitle() {
     label->setFont(font);
     label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     label->setAlignment(Qt::AlignCenter);
-    const int limit = int(titleWidthLimit(titleIconCount_));
-    const int labelWidth = qMin(QFontMetrics(font).horizontalAdvance(title()), limit);
+    const int limit = int(titleWidthLimit(iconCount));
+    const int labelWidth = qMin(QFontMetrics(font).horizontalAdvance(name), limit);
     label->setGeometry(0, 0, labelWidth, 44);
     const QString iconColor = PNColor::c()->pn_navbar_icon_n();
-    for (int i = 0; i < titleIconCount_; ++i) {
+    for (int i = 0; i < iconCount; ++i) {
         auto* icon = new platform::ImageView(titleView);
-        icon->setImage(QPixmap::fromImage(PNIcon::imageWithCodeHexColor(rights.icons[i], iconColor, 16)));
+        icon->setImage(QPixmap::fromImage(PNIcon::imageWithCodeHexColor(icons[i], iconColor, 16)));
         icon->setGeometry(labelWidth + 22 * i, 11, 22, 22);
     }
-    titleView->resize(labelWidth + 22 * titleIconCount_, 44);
-    navigationItem()->setTitleView(titleView);
+    titleView->resize(labelWidth + 22 * iconCount, 44);
+    return titleView;
 }
 
 // --- activity header and validity ---

@@ -65,6 +65,20 @@ public:
     int communicateType() const { return communicateType_; }
     void setCommunicateType(int type) { communicateType_ = type; }
 
+    // Shows the chat as a page of another screen (the organisation chat's "消息" page), at this
+    // size: no navigation buttons, title or announcement board of its own, and the host judges
+    // the speaking rights (applyDisabledText) and follows the organisation's changes. Set
+    // before the view loads.
+    void setEmbeddedSize(const QSizeF& size) { embeddedSize_ = size; }
+    bool isEmbedded() const { return embeddedSize_.has_value(); }
+    // A non-empty text silences the bar with that reason; the empty text lets the member speak.
+    void applyDisabledText(const QString& text);
+    // Redraws the bubbles (names and states follow a change of the members).
+    void redrawBubbles();
+    // The title of an organisation chat: its name, then the member's state icons (22 points
+    // each), 44 points high.
+    static QWidget* makeOrganizationTitleView(const QString& name, const QStringList& icons);
+
     QString toId() const { return toId_; }
     // The id of the conversation's object by kind; empty for other kinds.
     QString getNowObjectOptId() const;
@@ -132,6 +146,7 @@ private:
     void send(quint64 contentType, const QString& textOrName);
     void reloadTable(bool allLoaded, bool keepPosition);
     void scrollToBottom(bool animated);
+    QRectF chatFrame() const;
 
     int communicateType_ = 0;
     QString toId_;
@@ -164,4 +179,5 @@ private:
     QString headerOrgName_;
     QString headerCreatorName_;
     bool observing_ = false;
+    std::optional<QSizeF> embeddedSize_;
 };

@@ -51,6 +51,16 @@ QString deleteCategoryText(int communicateType) {
     }
 }
 
+ManageChangeEffect manageChangeEffect(const QString& route) {
+    static const QStringList redraws{"api.orgHandler.set_invisible_in_org", "notify_org_user_visible_changed",
+                                     "notify_org_no_disturb_changed", "api.orgHandler.change_org_user_remark",
+                                     "notify_org_user_remark_changed"};
+    static const QStringList retitles{"api.orgHandler.set_invisible_in_org", "api.orgHandler.set_black_msg_in_org",
+                                      "api.orgHandler.set_no_disturb_in_org", "api.orgHandler.set_org_chat_mode",
+                                      "notify_org_chat_mode_changed"};
+    return {redraws.contains(route), retitles.contains(route)};
+}
+
 SpeakingRights speakingRights(const MemberStanding& me, int chatMode) {
     SpeakingRights r;
     const bool meeting = chatMode == 2;

@@ -59,6 +59,14 @@ inline const QString kMeetingText = QStringLiteral("本组织处于会议模式,
 // Meeting mode (chat mode 2) silences only ordinary members (level 100).
 SpeakingRights speakingRights(const MemberStanding& me, int chatMode);
 
+// What an organisation chat does on "postOrganizationManageChanged" for a route: redraw its
+// bubbles (names and states of members changed) and/or judge its title and rights again.
+struct ManageChangeEffect {
+    bool redraw = false;
+    bool retitle = false;
+};
+ManageChangeEffect manageChangeEffect(const QString& route);
+
 // The widest the organisation title may be beside `iconCount` 22-point state icons.
 inline constexpr qreal titleWidthLimit(int iconCount) { return 232.0 - 22.0 * iconCount; }
 
