@@ -135,6 +135,8 @@ public:
 
     bool ensureChatTables();
     QStringList chatMembers(int communicateType, const QString& id);
+    // The members an organisation message goes to: those who do not block its messages.
+    QStringList orgReceivers(const QString& orgId);
     bool mayChatIn(const QString& me, int communicateType, const QString& id);
     bool chatReadable(const QString& me, const QString& conversation, const QString& receiver);
     // Decodes and keeps the file a message carries (and a picture's thumbnail); its address,
@@ -236,6 +238,15 @@ QStringList ChatModule::chatMembers(int communicateType, const QString& id) {
                             ? QStringLiteral("SELECT uid FROM org_members WHERE org_id = ?")
                             : QStringLiteral("SELECT uid FROM qun_members WHERE qid = ?");
     for (const auto& row : db.rows(sql, {id})) out << row.value(0).toString();
+    return out;
+}
+
+QStringList ChatModule::orgReceivers(const QString& orgId) {
+    QStringList out;
+    for (const auto& row : db.rows(QStringLiteral("SELECT uid FROM org_members WHERE org_id = ? AND black_msg = 0"),
+                                   {orgId})) {
+        out << row.value(0).toString();
+    }
     return out;
 }
 
@@ -422,8 +433,9 @@ Reply ChatModule::storeAndRelayChat(const QString& me, int communicateType,
     good = good && db.exec(QStringLiteral("INSERT INTO message_bodies VALUES(?,?)"),
                             {msgId, QString::fromUtf8(FrameCodec::toJson(message))});
 
-    const QStringList recipients =
-        communicateType == kO2O ? QStringList{id} : chatMembers(communicateType, id);
+    const QStringList recipients = communicateType == kO2O ? QStringList{id}
+                                   : communicateType == kOrg ? orgReceivers(id)
+                                                             : chatMembers(communicateType, id);
     QList<QPair<QString, QVariantMap>> pushes;
     for (const QString& uid : recipients) {
         if (uid == me) continue;
@@ -597,7 +609,7 @@ Reply ChatModule::routePushBox(int connection, const QString& me, const QVariant
     // The conversations of this user: its one-to-one chats and its organisations' and quns'.
     const QString mine = QStringLiteral(
         "((m.conversation LIKE 'o2o:%' AND (m.sender = ?1 OR m.receiver = ?1)) OR "
-        "m.conversation IN (SELECT 'org:' || org_id FROM org_members WHERE uid = ?1) OR "
+        "m.conversation IN (SELECT 'org:' || org_id FROM org_members WHERE uid = ?1 AND black_msg = 0) OR "
         "m.conversation IN (SELECT 'qun:' || qid FROM qun_members WHERE uid = ?1))");
     // Messages of others since the client's tag that no link of this user acknowledged, counted
     // per conversation: the app takes the replayed pushes in without counting them and counts

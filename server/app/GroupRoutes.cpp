@@ -61,8 +61,9 @@ public:
     // The member's level in the organisation; 0 for a non-member.
     int orgMemberLevel(const QString& orgId, const QString& uid);
     bool isQunMember(const QString& qid, const QString& uid);
-    // The refusal of a group send or page by a non-member, or of a send by an ordinary member
-    // while the organisation is in meeting mode; nothing when the route may go on. A guard of
+    // The refusal of a group send or page by a non-member, of a send by an ordinary member
+    // while the organisation is in meeting mode, or by a member who is invisible in it or
+    // blocks its messages; nothing when the route may go on. A guard of
     // the route table, so it holds for every route over either transport.
     std::optional<Reply> groupRefusal(const QString& me, const QString& route,
                                       const QVariantMap& body);
@@ -85,16 +86,24 @@ void registerGroupRoutes(RouteTable& table, ServerContext& context) {
 }
 
 bool GroupModule::ensureGroupSchema(QString* error) {
-    // Files made before meeting mode existed get the column with every organisation ordinary.
-    const auto columns = db.rows(QStringLiteral("SELECT name FROM pragma_table_info('orgs')"));
-    for (const auto& c : columns) {
-        if (c.value(0).toString() == QLatin1String("chat_mode")) return true;
+    // Files made before these states existed get the columns: every organisation ordinary,
+    // every member shown and receiving.
+    const QList<std::tuple<QString, QString, QString>> columns{
+        {QStringLiteral("orgs"), QStringLiteral("chat_mode"), QStringLiteral("INTEGER NOT NULL DEFAULT 1")},
+        {QStringLiteral("org_members"), QStringLiteral("stealth"), QStringLiteral("INTEGER NOT NULL DEFAULT 0")},
+        {QStringLiteral("org_members"), QStringLiteral("black_msg"), QStringLiteral("INTEGER NOT NULL DEFAULT 0")}};
+    for (const auto& [table, name, type] : columns) {
+        bool have = false;
+        for (const auto& c : db.rows(QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(table))) {
+            if (c.value(0).toString() == name) have = true;
+        }
+        if (have) continue;
+        if (!db.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, name, type))) {
+            *error = db.lastError();
+            return false;
+        }
     }
-    if (db.exec(QStringLiteral("ALTER TABLE orgs ADD COLUMN chat_mode INTEGER NOT NULL DEFAULT 1"))) {
-        return true;
-    }
-    *error = db.lastError();
-    return false;
+    return true;
 }
 
 int GroupModule::orgChatMode(const QString& orgId) {
@@ -133,8 +142,20 @@ std::optional<Reply> GroupModule::groupRefusal(const QString& me,
         const QString orgId = body.value(QStringLiteral("org_id")).toString();
         const int level = orgMemberLevel(orgId, me);
         if (level == 0) return error(kNotOrgMemberCode, QStringLiteral("该用户不是组织用户"));
-        if (g.isSend && orgChatMode(orgId) == kChatModeMeeting && level <= kLevelNormal) {
-            return error(kMeetingModeCode, QStringLiteral("本组织处于会议模式,暂不能发言"));
+        if (g.isSend) {
+            // The reasons the app shows, in its order: meeting mode over blocking over stealth.
+            if (orgChatMode(orgId) == kChatModeMeeting && level <= kLevelNormal) {
+                return error(kMeetingModeCode, QStringLiteral("本组织处于会议模式,暂不能发言"));
+            }
+            const auto states = db.rows(
+                QStringLiteral("SELECT stealth, black_msg FROM org_members WHERE org_id = ? AND uid = ?"),
+                {orgId, me});
+            if (!states.isEmpty() && states.first().value(1).toInt() != 0) {
+                return error(kMeetingModeCode, QStringLiteral("您处于屏蔽组织消息状态,暂不能发言"));
+            }
+            if (!states.isEmpty() && states.first().value(0).toInt() != 0) {
+                return error(kMeetingModeCode, QStringLiteral("您处于组织隐身状态,暂不能发言"));
+            }
         }
     } else if (g.kind == GroupKind::Qun) {
         const QString qid = body.value(QStringLiteral("qid")).toString();
