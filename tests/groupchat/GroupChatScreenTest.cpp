@@ -12,7 +12,7 @@
 #include "MainViews/Chat/Group/DiscussionChat_ViewController.h"
 #include "MainViews/Chat/Group/GroupChatModel.h"
 #include "AppCore/GroupChatSeams.h"
-#include "MainViews/Chat/Group/OrganizationMemberChooser.h"
+#include "MainViews/Organization/Organization_SelectMember_VC.h"
 #include "MainViews/Chat/Group/SendMutiUserMessage_VC.h"
 #include "Tools/GetData/GetData.h"
 #include "MainViews/Chat/MsgBubbleTableView.h"
@@ -350,13 +350,16 @@ TEST_F(GroupChatScreenTest, AtInAnOrganisationChatMentionsChosenMembers) {
     bar->setText("hello @");
     chat->chatToolbarInsertText(bar, "@", {6, 1});
     testsupport::nextPass();
-    auto* chooser = qobject_cast<OrganizationMemberChooser*>(nav->topViewController());
+    auto* chooser = qobject_cast<Organization_SelectMember_VC*>(nav->topViewController());
     ASSERT_TRUE(chooser);
     EXPECT_EQ(chooser->title(), "选择人员");
-    ASSERT_EQ(chooser->choice().offered().size(), 2);  // the user is not offered
-    chooser->toggleRow(0);
-    chooser->toggleRow(1);
-    chooser->confirm();
+    ASSERT_EQ(chooser->sections().value(3).size(), 3);  // the ordinary members, the user too
+    // One member per choice: the chooser closes after the first and mentions it.
+    chooser->didSelectRow(chooser->tableView(), {3, 0});
+    chooser->didSelectRow(chooser->tableView(), {3, 1});
+    EXPECT_EQ(bar->text(), "hello @A ");
+    EXPECT_TRUE(testsupport::waitUntil([&] { return nav->topViewController() == chat; }));
+    chat->addUserNamesToMessageToolbar({"B"}, int(bar->text().size()), 0);
     EXPECT_EQ(bar->text(), "hello @A @B ");
     EXPECT_TRUE(testsupport::waitUntil([&] { return nav->topViewController() == chat; }));
     // Backspacing the blank, then into the name, removes the whole mention.

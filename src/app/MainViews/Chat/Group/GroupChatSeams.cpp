@@ -5,7 +5,9 @@
 #include <mutex>
 
 #include "ActivityChatPage.h"
-#include "OrganizationMemberChooser.h"
+#include "MainViews/Organization/Organization_SelectMember_VC.h"
+#include "Storage/CD_OrganizationUser.h"
+#include "ui/NavigationController.h"
 #include "Storage/StorageSession.h"
 #include "Tools/GetData/GetData.h"
 
@@ -118,7 +120,21 @@ GroupChatSeams GroupChatSeams::current() {
                   decltype(S::chooseOrganizationMembers)(
                       [](const QString& orgId, const QString& myUid,
                          std::function<void(const QStringList&)> chosen) {
-                          OrganizationMemberChooser::open(orgId, myUid, std::move(chosen));
+                          auto* chooser = new Organization_SelectMember_VC;
+                          chooser->org_id = orgId;
+                          chooser->uid = myUid;
+                          // The first choice is handed back once and closes the chooser.
+                          auto pending = std::make_shared<std::function<void(const QStringList&)>>(
+                              std::move(chosen));
+                          chooser->selectedCallback = [pending](Organization_SelectMember_VC* c) {
+                              const auto done = std::exchange(*pending, {});
+                              if (!done) return;
+                              QStringList names;
+                              for (const auto& m : c->selectedUsers()) names << m->displayName();
+                              done(names);
+                              if (auto* nav = c->navigationController()) nav->popViewController(true);
+                          };
+                          BaseViewController::pushViewController(chooser, Organization_SelectMember_VC::kTitle);
                       }));
     groupSeamFill(s.openUserDetail,
                   decltype(S::openUserDetail)([](const std::shared_ptr<CD_User_Protocol>&) {
