@@ -23,13 +23,13 @@
 #include "Storage/DBDataAccess_New.h"
 #include "Storage/StorageSession.h"
 #include "Tools/InputBar/UIChatToolbar.h"
-#include "chatscreen/ChatScreenFixture.h"
+#include "OrgChatFixture.h"
 #include "foundation/NotificationCenter.h"
 #include "store/ObjectStore.h"
 
 namespace {
 
-const QString kMe = QStringLiteral("1001");
+const QString kMe = kOrgChatMe;
 const QString kMeeting = QStringLiteral("本组织处于会议模式,暂不能发言");
 const QString kBlocking = QStringLiteral("您处于屏蔽组织消息状态,暂不能发言");
 const QString kInvisible = QStringLiteral("您处于组织隐身状态,暂不能发言");
@@ -41,25 +41,8 @@ MessagePtr orgMessage(const QString& id, const QString& org, double time) {
     return m;
 }
 
-class OrgChatScreenTest : public ChatScreenFixture {
+class OrgChatScreenTest : public OrgChatFixture {
 protected:
-    void SetUp() override {
-        ChatScreenFixture::SetUp();
-        UIChatToolbar::installFactory();
-        StorageSession::setMyUidProvider([] { return kMe; });
-        ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid(kMe));
-    }
-    void TearDown() override {
-        nav->popToRootViewController(false);
-        uitest::flushDeletes();
-        GroupChatSeams::reset();
-        ChatHandlerHooks::reset();
-        platform::store::ObjectStore::cleanUp();
-        DBDataAccess_New::shareInstance()->close();
-        DBDataAccess::releaseInstance();
-        StorageSession::setMyUidProvider({});
-        ChatScreenFixture::TearDown();
-    }
     ChatViewController* openOrg(const QString& orgId) {
         auto* chat = new ChatViewController;
         chat->setNowObject(CD_OrganizationManager::getOrganizationByOrgId(orgId));

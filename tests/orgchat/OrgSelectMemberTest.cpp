@@ -10,28 +10,13 @@
 #include "Storage/DBDataAccess.h"
 #include "Storage/DBDataAccess_New.h"
 #include "Storage/StorageSession.h"
-#include "chatscreen/ChatScreenFixture.h"
+#include "OrgChatFixture.h"
 #include "store/ObjectStore.h"
 
 namespace {
 
-class OrgSelectMemberTest : public ChatScreenFixture {
+class OrgSelectMemberTest : public OrgChatFixture {
 protected:
-    void SetUp() override {
-        ChatScreenFixture::SetUp();
-        StorageSession::setMyUidProvider([] { return QStringLiteral("1001"); });
-        ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid("1001"));
-    }
-    void TearDown() override {
-        Organization_SelectMember_VC::setFetchMembers({});
-        nav->popToRootViewController(false);
-        uitest::flushDeletes();
-        platform::store::ObjectStore::cleanUp();
-        DBDataAccess_New::shareInstance()->close();
-        DBDataAccess::releaseInstance();
-        StorageSession::setMyUidProvider({});
-        ChatScreenFixture::TearDown();
-    }
     Organization_SelectMember_VC* open(const QString& orgId) {
         auto* chooser = new Organization_SelectMember_VC;
         chooser->org_id = orgId;
