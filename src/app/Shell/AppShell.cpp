@@ -5,7 +5,7 @@
 #include "MainViews/Chat/Bubbles/AudioShowView.h"
 #include "MainViews/Chat/ChatHandler.h"
 #include "MainViews/Chat/Group/ChatViewController.h"
-#include "MainViews/Organization/OrganizationChat_VC.h"
+#include "MainViews/Organization/OrganizationChatHooks.h"
 #include "MainViews/Contacts/ContactsHooks.h"
 #include "MainViews/Organization/OrganizationHooks.h"
 #include "MainViews/Conversation/NotificationList_VC.h"
@@ -29,8 +29,9 @@ void installHooks() {
     UIChatToolbar::installFactory();
     // Qun and activity chats open from notifications and the conversation list.
     ChatViewController::installEntryPoints();
-    // Organisation chats and announcements open their two-page screen.
-    OrganizationChat_VC::installEntryPoints();
+    // Organisation chats and announcements open their two-page screen; "more" offers the
+    // member's organisation settings.
+    OrganizationChatHooks::install();
     // A tapped system notice opens the notice list.
     NotificationList_VC::installEntryPoint();
     // The bar's voice button opens the recording screen.

@@ -2,10 +2,12 @@
 
 #include <QtWidgets/QLabel>
 
+#include "Storage/CD_OrganizationManager.h"
 #include "ui/TableViewCell.h"
 
 namespace {
 std::function<void()> gGengduoLogoutAction;
+std::function<void()> gGengduoOrgSettingAction;
 }  // namespace
 
 Gengduo_VC::Gengduo_VC(QObject* parent) : BaseTable_ViewController(platform::TableView::Style::Grouped, parent) {}
@@ -16,19 +18,44 @@ void Gengduo_VC::viewDidLoad() {
     detachLeftBackButton();
 }
 
+// Joining or leaving an organisation meanwhile shows or hides the settings row.
+void Gengduo_VC::viewWillAppear(bool animated) {
+    BaseTable_ViewController::viewWillAppear(animated);
+    reloadData();
+}
+
 void Gengduo_VC::setLogoutAction(std::function<void()> action) { gGengduoLogoutAction = std::move(action); }
 
-int Gengduo_VC::numberOfRows(platform::TableView*, int) { return 1; }
+void Gengduo_VC::setOrganizationSettingsAction(std::function<void()> action) {
+    gGengduoOrgSettingAction = std::move(action);
+}
 
-platform::TableViewCell* Gengduo_VC::cellForRow(platform::TableView* tv, const platform::IndexPath&) {
-    platform::TableViewCell* cell = tv->dequeueReusableCell(QStringLiteral("logout"));
-    if (!cell) cell = new platform::TableViewCell(platform::TableViewCell::Style::Default, QStringLiteral("logout"));
-    cell->textLabel()->setText(kLogoutTitle);
-    cell->textLabel()->setAlignment(Qt::AlignCenter);
+QStringList Gengduo_VC::rowTitles() const {
+    QStringList titles;
+    if (gGengduoOrgSettingAction && !CD_OrganizationManager::getAllOrganizations().isEmpty())
+        titles << kOrgSettingTitle;
+    titles << kLogoutTitle;
+    return titles;
+}
+
+int Gengduo_VC::numberOfRows(platform::TableView*, int) { return int(rowTitles().size()); }
+
+platform::TableViewCell* Gengduo_VC::cellForRow(platform::TableView* tv, const platform::IndexPath& ip) {
+    const QString title = rowTitles().value(ip.row);
+    platform::TableViewCell* cell = tv->dequeueReusableCell(title);
+    if (!cell) cell = new platform::TableViewCell(platform::TableViewCell::Style::Default, title);
+    cell->textLabel()->setText(title);
+    if (title == kLogoutTitle) {
+        cell->textLabel()->setAlignment(Qt::AlignCenter);
+    } else {
+        cell->setAccessoryType(platform::TableViewCell::AccessoryType::DisclosureIndicator);
+    }
     return cell;
 }
 
 void Gengduo_VC::didSelectRow(platform::TableView* tv, const platform::IndexPath& ip) {
     tv->deselectRow(ip, true);
-    if (gGengduoLogoutAction) gGengduoLogoutAction();
+    const QString title = rowTitles().value(ip.row);
+    if (title == kLogoutTitle && gGengduoLogoutAction) gGengduoLogoutAction();
+    if (title == kOrgSettingTitle && gGengduoOrgSettingAction) gGengduoOrgSettingAction();
 }
