@@ -39,6 +39,10 @@ OrganizationChat_View::OrganizationChat_View(const QRectF& frame, const QString&
 
 OrganizationChat_View::~OrganizationChat_View() { orgChatViewCenter().removeObserver(this); }
 
+ChatViewController* OrganizationChat_View::chat() const { return chat_; }
+
+HomeNumberBadgeView* OrganizationChat_View::numberBadge() const { return numberBadge_; }
+
 void OrganizationChat_View::setDisabledText(const QString& text) {
     disabledText_ = text;
     if (chat_) chat_->applyDisabledText(text);

@@ -23,7 +23,7 @@ public:
     ~OrganizationChat_View() override;
 
     const QString& oid() const { return oid_; }
-    ChatViewController* chat() const { return chat_; }
+    ChatViewController* chat() const;
     // Called each time the page has become visible.
     std::function<void(OrganizationChat_View*)> willVisibleEvent;
 
@@ -38,7 +38,7 @@ public:
     // The organisation's detail page.
     void handleRightMenuEvent();
     // The unread badge on the tab item, once made.
-    HomeNumberBadgeView* numberBadge() const { return numberBadge_; }
+    HomeNumberBadgeView* numberBadge() const;
 
     void viewLoaded() override;
     void viewDidVisible() override;

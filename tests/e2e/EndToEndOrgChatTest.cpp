@@ -1,0 +1,79 @@
+// Organisation chats across app processes: a member opens the organisation's chat screen from
+// its row, another mentions him through the member chooser, and everyone in the chat reads the
+// mention; meeting mode switched on in another organisation leaves a half-typed text alone.
+#include <QtCore/QUrl>
+
+#include "E2eFixture.h"
+
+namespace {
+
+using e2e::DriverProcess;
+
+using EndToEndOrgChatTest = e2e::EndToEndFixture;
+
+// The head organisation (org 1) holds every demo user; user 3 heads organisation 3, which
+// user 11 (徐强) belongs to as well.
+const QString kOrgChatHead = QStringLiteral("1");
+const QString kOrgChatOther = QStringLiteral("3");
+
+bool orgChatOpen(DriverProcess& d, const QString& orgId) {
+    const int before = d.count(QStringLiteral("orgchat_opened"));
+    d.command(QStringLiteral("orgchat-open %1").arg(orgId));
+    const auto opened = d.waitForNth(QStringLiteral("orgchat_opened"), before);
+    return opened && opened->value(QStringLiteral("ok")).toBool() && opened->value(QStringLiteral("chat_page")).toBool();
+}
+
+auto orgChatHolds(const QString& text) {
+    return [text](const QVariantMap& e) { return e.value(QStringLiteral("texts")).toList().contains(text); };
+}
+
+TEST_F(EndToEndOrgChatTest, AMentionChosenInTheLevelChooserReachesEveryoneInTheChat) {
+    const auto drivers = loggedInTogether({1, 2, 11});
+    DriverProcess* head = drivers[0].get();
+    DriverProcess* writer = drivers[1].get();
+    DriverProcess* mentioned = drivers[2].get();
+    for (DriverProcess* d : {mentioned, head, writer}) ASSERT_TRUE(orgChatOpen(*d, kOrgChatHead));
+
+    writer->command(QStringLiteral("orgchat-type Hi%20"));
+    writer->command(QStringLiteral("orgchat-at"));
+    const auto chooser = writer->waitFor(QStringLiteral("orgchat_chooser"));
+    ASSERT_TRUE(chooser);
+    // The ordinary members' section lists user 11.
+    const QVariantList sections = chooser->value(QStringLiteral("sections")).toList();
+    ASSERT_EQ(sections.size(), 4);
+    EXPECT_TRUE(sections[3].toStringList().contains(e2e::uidOf(11)));
+    const int barsBefore = writer->count(QStringLiteral("orgchat_bar"));
+    writer->command(QStringLiteral("orgchat-pick %1").arg(e2e::uidOf(11)));
+    const auto bar = writer->waitForNth(QStringLiteral("orgchat_bar"), barsBefore);
+    ASSERT_TRUE(bar);
+    const QString mention = QStringLiteral("Hi @徐强 ");
+    EXPECT_EQ(bar->value(QStringLiteral("text")).toString(), mention);
+    writer->command(QStringLiteral("orgchat-send"));
+
+    for (DriverProcess* d : {head, mentioned, writer}) {
+        EXPECT_TRUE(d->waitFor(QStringLiteral("orgchat_texts"), orgChatHolds(mention)));
+    }
+    EXPECT_EQ(writer->count(QStringLiteral("error")), 0);
+}
+
+TEST_F(EndToEndOrgChatTest, MeetingModeInAnotherOrganisationKeepsAHalfTypedText) {
+    const auto drivers = loggedInTogether({3, 11});
+    DriverProcess* otherHead = drivers[0].get();
+    DriverProcess* member = drivers[1].get();
+    ASSERT_TRUE(orgChatOpen(*member, kOrgChatHead));
+    member->command(QStringLiteral("orgchat-type %1").arg(QString::fromUtf8(QUrl::toPercentEncoding(QStringLiteral("我想说")))));
+    ASSERT_TRUE(member->waitFor(QStringLiteral("orgchat_bar")));
+
+    const int barsBefore = member->count(QStringLiteral("orgchat_bar"));
+    otherHead->command(QStringLiteral("group-mode %1 2").arg(kOrgChatOther));
+    const auto mode = otherHead->waitFor(QStringLiteral("group_mode"));
+    ASSERT_TRUE(mode);
+    ASSERT_EQ(mode->value(QStringLiteral("code")).toInt(), 200);
+    // The member's screen hears of it and leaves his bar as it was.
+    const auto after = member->waitForNth(QStringLiteral("orgchat_bar"), barsBefore);
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(after->value(QStringLiteral("enabled")).toBool());
+    EXPECT_EQ(after->value(QStringLiteral("text")).toString(), QStringLiteral("我想说"));
+}
+
+}  // namespace
