@@ -1,0 +1,127 @@
+// Opening an organisation's chat screen to its first page shown, on an organisation of 100,000
+// stored messages beside one of 100, in the same run. The page request reads the stored page
+// of the organisation chat table and posts it as the server client does for a stored page, so
+// that the figures measure the screen and the store, not the network. Prints the ratio (goal:
+// within 1.2x).
+#include <benchmark/benchmark.h>
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QTemporaryDir>
+#include <QtWidgets/QApplication>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "AppCore/ChatScreenServices.h"
+#include "MainViews/Chat/Group/ChatViewController.h"
+#include "MainViews/Chat/Group/GroupChatModel.h"
+#include "MainViews/Organization/OrganizationChat_VC.h"
+#include "MainViews/Organization/OrganizationChat_View.h"
+#include "Storage/CD_OrganizationManager.h"
+#include "Storage/CD_OrganizationUserManager.h"
+#include "Storage/ChatTables.h"
+#include "Storage/CoreDataModelManagerBase.h"
+#include "Storage/DB.h"
+#include "Storage/DBConnection.h"
+#include "Storage/StorageSession.h"
+#include "Tools/GetData/GetData.h"
+#include "Tools/InputBar/UIChatToolbar.h"
+#include "foundation/NotificationCenter.h"
+#include "ui/NavigationController.h"
+#include "ui/Window.h"
+
+namespace {
+
+constexpr int kOrgPageSize = 20;
+const QString kOrgBenchMe = QStringLiteral("10001");
+
+void fillOrganization(const QString& orgId, int count) {
+    CD_OrganizationManager::saveWithDictionary({{"org_id", orgId}, {"org_name", "组织" + orgId}});
+    CD_OrganizationUserManager::saveWithDictionary({{"uid", kOrgBenchMe}, {"org_user_level", 100}}, orgId);
+    auto db = DB::getInstance();
+    db->beginTransaction();
+    for (int i = 0; i < count; ++i) {
+        MessagePtr m = Message::initWithMessageId(
+            QStringLiteral("%1-%2").arg(orgId).arg(i), i + 1, orgId, i % 5 == 0, Message::kContentText,
+            QStringLiteral("第 %1 条：下午三点全体会议，请各部门负责人准时参加").arg(i), {}, {}, {}, {}, {}, {},
+            1700000000000.0 + double(i) * 60000.0, true, true, false, 0);
+        m->communicateType = Message::kCommunicateOrganization;
+        m->memberUid = QString::number(20000 + i % 50);
+        OrgMemberChat::insertOrgMemberMessageIntoDB(*m);
+    }
+    db->commit();
+}
+
+void postStoredOrgPage(const QString& orgId, int pageIndex) {
+    const QList<MessagePtr> rows = OrgMemberChat::getOrganizationMessagesByOrgId(orgId, pageIndex, kOrgPageSize);
+    platform::NotificationCenter::defaultCenter().post(
+        GroupChatModel::kPageNotice,
+        QVariantMap{{rows.size() < kOrgPageSize ? QStringLiteral("1") : QStringLiteral("0"), QVariant::fromValue(rows)}},
+        {{GroupChatModel::kPageIdKey, orgId}, {GroupChatModel::kPageKindKey, Message::kCommunicateOrganization}});
+}
+
+// Push to the first page shown, then pop.
+qint64 timeOpen(platform::NavigationController* nav, const QString& orgId) {
+    QElapsedTimer t;
+    t.start();
+    auto* screen = new OrganizationChat_VC;
+    screen->setOrganization(CD_OrganizationManager::getOrganizationByOrgId(orgId));
+    nav->pushViewController(screen, false);
+    QCoreApplication::processEvents();
+    ChatViewController* chat = screen->viewChat() ? screen->viewChat()->chat() : nullptr;
+    const qint64 ns = chat && chat->model() && !chat->model()->messages().isEmpty() ? t.nsecsElapsed() : -1;
+    nav->popViewController(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return ns;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir home;
+    qputenv("PELLION_HOME", home.path().toLocal8Bit());
+    StorageSession::setMyUidProvider([] { return kOrgBenchMe; });
+    GetData::data().setMyUid(kOrgBenchMe);
+    if (!CoreDataModelManagerBase::setupStoreForUid(kOrgBenchMe)) {
+        std::printf("no store\n");
+        return 1;
+    }
+    UIChatToolbar::installFactory();
+    ChatScreenServices::shared().requestPage = [](const QString& id, int page, int) { postStoredOrgPage(id, page); };
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    fillOrganization(QStringLiteral("big"), 100000);
+    fillOrganization(QStringLiteral("small"), 100);
+
+    platform::Window window;
+    auto* nav = new platform::NavigationController(new BaseViewController);
+    window.setRootViewController(nav);
+    window.show();
+    QCoreApplication::processEvents();
+
+    // Taken in turns, so that neither organisation gets the warmer caches or the quieter machine.
+    qint64 big = -1, small = -1;
+    for (int i = 0; i < 9; ++i) {
+        const qint64 b = timeOpen(nav, QStringLiteral("big"));
+        const qint64 s = timeOpen(nav, QStringLiteral("small"));
+        if (b < 0 || s < 0) {
+            big = small = -1;
+            break;
+        }
+        big = big < 0 ? b : std::min(big, b);
+        small = small < 0 ? s : std::min(small, s);
+    }
+    if (big < 0 || small < 0) {
+        std::printf("an organisation chat opened without its first page\n");
+        return 1;
+    }
+    std::printf("open to the first page, 100,000 stored: %.2f ms\n", double(big) / 1e6);
+    std::printf("open to the first page, 100 stored: %.2f ms\n", double(small) / 1e6);
+    std::printf("open ratio 100,000 / 100: %.2f (goal 1.2 or less)\n", double(big) / double(small));
+    return 0;
+}
