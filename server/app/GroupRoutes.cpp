@@ -86,24 +86,16 @@ void registerGroupRoutes(RouteTable& table, ServerContext& context) {
 }
 
 bool GroupModule::ensureGroupSchema(QString* error) {
-    // Files made before these states existed get the columns: every organisation ordinary,
-    // every member shown and receiving.
-    const QList<std::tuple<QString, QString, QString>> columns{
-        {QStringLiteral("orgs"), QStringLiteral("chat_mode"), QStringLiteral("INTEGER NOT NULL DEFAULT 1")},
-        {QStringLiteral("org_members"), QStringLiteral("stealth"), QStringLiteral("INTEGER NOT NULL DEFAULT 0")},
-        {QStringLiteral("org_members"), QStringLiteral("black_msg"), QStringLiteral("INTEGER NOT NULL DEFAULT 0")}};
-    for (const auto& [table, name, type] : columns) {
-        bool have = false;
-        for (const auto& c : db.rows(QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(table))) {
-            if (c.value(0).toString() == name) have = true;
-        }
-        if (have) continue;
-        if (!db.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, name, type))) {
-            *error = db.lastError();
-            return false;
-        }
+    // Files made before meeting mode existed get the column with every organisation ordinary.
+    const auto columns = db.rows(QStringLiteral("SELECT name FROM pragma_table_info('orgs')"));
+    for (const auto& c : columns) {
+        if (c.value(0).toString() == QLatin1String("chat_mode")) return true;
     }
-    return true;
+    if (db.exec(QStringLiteral("ALTER TABLE orgs ADD COLUMN chat_mode INTEGER NOT NULL DEFAULT 1"))) {
+        return true;
+    }
+    *error = db.lastError();
+    return false;
 }
 
 int GroupModule::orgChatMode(const QString& orgId) {

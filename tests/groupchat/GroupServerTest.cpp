@@ -2,9 +2,6 @@
 // mode, who hears of it, and the refusal of sends and pages by non-members and of sends by
 // ordinary members in meeting mode, whatever the app's own bar shows.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
-
-#include <QtCore/QDir>
 
 #include "ServerProcess.h"
 #include "server/ServerTestClient.h"
@@ -83,19 +80,18 @@ protected:
         return -1;
     }
 
-    // Sets a member's own state in an organisation in the server's file, as the member's own
-    // setting routes store it.
-    bool setMemberState(const QString& orgId, const QString& uid, const char* column, int value) {
-        sqlite3* db = nullptr;
-        const QByteArray path = QDir(server.dataDir()).filePath("server.sqlite").toUtf8();
-        if (sqlite3_open(path.constData(), &db) != SQLITE_OK) return false;
-        sqlite3_busy_timeout(db, 5000);
-        const QByteArray sql = QStringLiteral("UPDATE org_members SET %1 = %2 WHERE org_id = '%3' AND uid = '%4'")
-                                   .arg(QLatin1String(column)).arg(value).arg(orgId, uid).toUtf8();
-        const bool done = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK &&
-                          sqlite3_changes(db) == 1;
-        sqlite3_close(db);
-        return done;
+    // The member's own blocking or invisibility in an organisation, through his setting routes.
+    static bool setBlocking(Member& m, const QString& orgId, int on) {
+        return replyCode(m.link->request(QStringLiteral("api.orgHandler.set_black_msg_in_org"),
+                                         {{QStringLiteral("my_uid"), m.uid},
+                                          {QStringLiteral("org_id"), orgId},
+                                          {QStringLiteral("org_black_msg"), on}})) == 200;
+    }
+    static bool setInvisible(Member& m, const QString& orgId, int on) {
+        return replyCode(m.link->request(QStringLiteral("api.orgHandler.set_invisible_in_org"),
+                                         {{QStringLiteral("my_uid"), m.uid},
+                                          {QStringLiteral("org_id"), orgId},
+                                          {QStringLiteral("org_user_visible"), on}})) == 200;
     }
 
     testsupport::ServerProcess server;
@@ -177,8 +173,8 @@ TEST_F(GroupServerTest, BlockingAndInvisibleMembersAreSilencedAndBlockersHearNot
     Member coAdmin = member(3);
     Member vip = member(5);
     Member ordinary = member(11);
-    ASSERT_TRUE(setMemberState("1", ordinary.uid, "black_msg", 1));
-    ASSERT_TRUE(setMemberState("1", vip.uid, "stealth", 1));
+    ASSERT_TRUE(setBlocking(ordinary, "1", 1));
+    ASSERT_TRUE(setInvisible(vip, "1", 1));
 
     const auto blocked = send(ordinary, kOrgText, "org_id", "1");
     EXPECT_EQ(replyCode(blocked), 556);
@@ -190,24 +186,31 @@ TEST_F(GroupServerTest, BlockingAndInvisibleMembersAreSilencedAndBlockersHearNot
     EXPECT_FALSE(refused(send(ordinary, kOrgText, "org_id", "3")));
 
     // The head's message reaches the co-manager but not the blocker.
-    const int coAdminBefore = int(coAdmin.link->pushes().size());
-    const int blockerBefore = int(ordinary.link->pushes().size());
-    ASSERT_EQ(replyCode(send(head, kOrgText, "org_id", "1")), 200);
-    ASSERT_TRUE(coAdmin.link->waitForPushes(coAdminBefore + 1));
+    const auto headSent = send(head, kOrgText, "org_id", "1");
+    ASSERT_EQ(replyCode(headSent), 200);
+    const QString headMsgId = headSent->value("data").toMap().value("msg_id").toString();
+    ASSERT_FALSE(headMsgId.isEmpty());
+    const auto pushed = [](Member& to, const QString& msgId) {
+        for (const QVariantMap& p : to.link->pushes()) {
+            if (p.value("content").toMap().value("msg_id").toString() == msgId) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pushed(coAdmin, headMsgId); }));
     // A message of organisation 3 arriving after it shows that nothing of organisation 1 is
     // still on its way.
-    ASSERT_EQ(replyCode(send(coAdmin, kOrgText, "org_id", "3")), 200);
-    ASSERT_TRUE(ordinary.link->waitForPushes(blockerBefore + 1));
-    for (int i = blockerBefore; i < int(ordinary.link->pushes().size()); ++i) {
-        EXPECT_NE(ordinary.link->pushes()[i].value("content").toMap().value("org_id").toString(), "1");
-    }
+    const auto later = send(coAdmin, kOrgText, "org_id", "3");
+    ASSERT_EQ(replyCode(later), 200);
+    const QString laterMsgId = later->value("data").toMap().value("msg_id").toString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pushed(ordinary, laterMsgId); }));
+    EXPECT_FALSE(pushed(ordinary, headMsgId));
 
     // In meeting mode an ordinary member who also blocks hears the meeting reason.
     ASSERT_EQ(replyCode(setMode(head, "1", 2)), 200);
     EXPECT_EQ(send(ordinary, kOrgText, "org_id", "1")->value("error_string").toString(),
               "本组织处于会议模式,暂不能发言");
-    ASSERT_TRUE(setMemberState("1", ordinary.uid, "black_msg", 0));
-    ASSERT_TRUE(setMemberState("1", vip.uid, "stealth", 0));
+    ASSERT_TRUE(setBlocking(ordinary, "1", 0));
+    ASSERT_TRUE(setInvisible(vip, "1", 0));
     ASSERT_EQ(replyCode(setMode(head, "1", 1)), 200);
     EXPECT_FALSE(refused(send(ordinary, kOrgText, "org_id", "1")));
     EXPECT_FALSE(refused(send(vip, kOrgText, "org_id", "1")));

@@ -1,6 +1,6 @@
 #include "Organization_SelectMember_VC.h"
 
-#include "MainViews/Contacts/ContactCells.h"
+#include "MainViews/Contacts/ContactCell_ORG.h"
 #include "MainViews/Contacts/ContactHeaderView.h"
 #include "MainViews/Contacts/Logic/UserHelper.h"
 #include "Storage/CD_Organization.h"
@@ -77,10 +77,14 @@ int Organization_SelectMember_VC::numberOfRows(platform::TableView*, int section
 
 platform::TableViewCell* Organization_SelectMember_VC::cellForRow(platform::TableView* tv,
                                                                    const platform::IndexPath& ip) {
-    auto* cell = qobject_cast<ContactCell_User*>(tv->dequeueReusableCell(QStringLiteral("cell")));
-    if (!cell) cell = new ContactCell_User(ContactCell_User::Style::Default, QStringLiteral("cell"));
-    const Member m = sections_.value(ip.section).value(ip.row);
-    if (m) cell->showPerson(m, m->displayName());
+    auto* cell = qobject_cast<ContactCell_ORG*>(tv->dequeueReusableCell(QStringLiteral("cell")));
+    if (!cell) {
+        // Avatar and name only: no state icons, no member menu.
+        cell = new ContactCell_ORG(ContactCell_User::Style::Default, QStringLiteral("cell"));
+        cell->setAttachIcons(false);
+        cell->setAttachLongClick(false);
+    }
+    cell->setUserORG(sections_.value(ip.section).value(ip.row));
     return cell;
 }
 

@@ -571,6 +571,7 @@ public:
         QStringLiteral("kPostContactRefreshOrganization");
     static inline const QString kPostContactRefreshOrganizationAll =
         QStringLiteral("kPostContactRefreshOrganizationAll");
+    // OrgManageNotice's name: posted through it, which names the organisation.
     static inline const QString kPostOrganizationManageChanged =
         QStringLiteral("postOrganizationManageChanged");
     static inline const QString kAddOrgMemberFailText = QStringLiteral("添加组织成员失败，请重试！");

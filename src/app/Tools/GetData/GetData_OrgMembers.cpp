@@ -2,6 +2,7 @@
 // phone or by uid, removal, level, name card, the hand-over of the head's role, the user's own
 // settings in it, chat mode and four phone and wallet switches. Each stores what a code-200
 // reply says, then tells the organisation screens.
+#include "Foundation/OrgManageNotice.h"
 #include "Foundation/PNDictionaryExtension.h"
 #include "Foundation/PNNotificationCenter.h"
 #include "Foundation/RtData.h"
@@ -252,9 +253,9 @@ void GetData::setOrgUserManageByApi(const QString& route, const QVariantMap& par
         if (outcome.status()) {
             CD_OrganizationUserManager::saveWithDictionary(orgDataOf(reply), orgId);
             center.post(kPostContactRefreshOrganization, orgId);
-            center.post(kPostOrganizationManageChanged, route);
+            OrgManageNotice::post(route, orgId);
         } else {
-            center.post(kPostOrganizationManageChanged, kOrgManageFailedObject);
+            OrgManageNotice::post(kOrgManageFailedObject, orgId);
             AlertView_Alert::alertWithTitle(kOrgAlertTitle, kOrgSettingFailText);
         }
         orgFinish(callback, outcome);
@@ -269,9 +270,9 @@ void GetData::setOrgManageByApi(const QString& route, const QVariantMap& param, 
         if (outcome.status()) {
             CD_OrganizationManager::saveWithDictionary(orgDataOf(reply));
             center.post(kPostContactRefreshOrganization, orgId);
-            center.post(kPostOrganizationManageChanged, route);
+            OrgManageNotice::post(route, orgId);
         } else {
-            center.post(kPostOrganizationManageChanged, kOrgManageFailedObject);
+            OrgManageNotice::post(kOrgManageFailedObject, orgId);
             AlertView_Alert::alertWithTitle(kOrgAlertTitle, kOrgSettingFailText);
         }
         orgFinish(callback, outcome);
@@ -316,9 +317,9 @@ void GetData::setOrgBlackMessageByOrgId(const QString& orgId, int isBlack, OrgCa
                 mine->save();
             }
             center.post(kPostContactRefreshOrganizationAll);
-            center.post(kPostOrganizationManageChanged, kOrgBlackMsg);
+            OrgManageNotice::post(kOrgBlackMsg, orgId);
         } else {
-            center.post(kPostOrganizationManageChanged, kOrgManageFailedObject);
+            OrgManageNotice::post(kOrgManageFailedObject, orgId);
             AlertView_Alert::alertWithTitle(kOrgAlertTitle, kOrgSettingFailText);
         }
         orgFinish(callback, outcome);
