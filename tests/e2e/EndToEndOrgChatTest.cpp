@@ -76,4 +76,41 @@ TEST_F(EndToEndOrgChatTest, MeetingModeInAnotherOrganisationKeepsAHalfTypedText)
     EXPECT_EQ(after->value(QStringLiteral("text")).toString(), QStringLiteral("我想说"));
 }
 
+TEST_F(EndToEndOrgChatTest, AMemberWhoBlocksTheOrganisationIsSilencedAndHearsNothingOfIt) {
+    const auto drivers = loggedInTogether({1, 3, 11});
+    DriverProcess* head = drivers[0].get();
+    DriverProcess* otherHead = drivers[1].get();
+    DriverProcess* member = drivers[2].get();
+    const QString blockingText = QStringLiteral("您处于屏蔽组织消息状态,暂不能发言");
+    ASSERT_TRUE(orgChatOpen(*member, kOrgChatHead));
+
+    // "组织设置" → "屏蔽/接收组织消息": organisation 1 switched to blocking.
+    member->command(QStringLiteral("orgsetting-switch 1 %1 0").arg(kOrgChatHead));
+    const auto switched = member->waitFor(QStringLiteral("orgsetting_switched"));
+    ASSERT_TRUE(switched);
+    ASSERT_TRUE(switched->value(QStringLiteral("ok")).toBool());
+    EXPECT_TRUE(member->waitFor(QStringLiteral("orgchat_bar"), [&](const QVariantMap& e) {
+        return !e.value(QStringLiteral("enabled")).toBool() && e.value(QStringLiteral("text")).toString() == blockingText;
+    }));
+
+    // A send made by hand is refused.
+    member->command(QStringLiteral("group-post 2 %1 我要发言").arg(kOrgChatHead));
+    const auto refused = member->waitFor(QStringLiteral("group_posted"));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->value(QStringLiteral("code")).toInt(), 556);
+    EXPECT_EQ(refused->value(QStringLiteral("text")).toString(), blockingText);
+
+    // The head's next message never reaches him; a later one of another organisation does.
+    head->command(QStringLiteral("group-post 2 %1 只说给听的人").arg(kOrgChatHead));
+    const auto said = head->waitFor(QStringLiteral("group_posted"));
+    ASSERT_TRUE(said);
+    ASSERT_EQ(said->value(QStringLiteral("code")).toInt(), 200);
+    otherHead->command(QStringLiteral("group-post 2 %1 后来的话").arg(kOrgChatOther));
+    const auto pushText = [](const QString& text) {
+        return [text](const QVariantMap& e) { return e.value(QStringLiteral("text")).toString() == text; };
+    };
+    ASSERT_TRUE(member->waitFor(QStringLiteral("push"), pushText(QStringLiteral("后来的话"))));
+    EXPECT_EQ(member->count(QStringLiteral("push"), pushText(QStringLiteral("只说给听的人"))), 0);
+}
+
 }  // namespace

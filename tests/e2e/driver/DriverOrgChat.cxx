@@ -6,9 +6,14 @@
 //   orgchat-pick <uid>          picks the member in the open chooser
 //   orgchat-send                presses the bar's send button
 //   orgchat-bar                 the bar's state
+//   orgsetting-switch <row> <org_id> <0|1>
+//                               in "组织设置", opens the row's switch screen (0 visibility,
+//                               1 receiving messages, 2 ring, 3 vibration) and turns the
+//                               organisation's switch off or on
 // Events: orgchat_opened {ok, id, chat_page}; orgchat_chooser {sections: [[uid...]...]};
 // orgchat_bar {enabled, editable, text}, also after every change of an organisation's state;
-// orgchat_texts {texts: [text...]} after every message change the open screen hears of.
+// orgchat_texts {texts: [text...]} after every message change the open screen hears of;
+// orgsetting_switched {ok}.
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -21,7 +26,10 @@
 #include "MainViews/Organization/OrganizationChatHooks.h"
 #include "MainViews/Organization/OrganizationChat_VC.h"
 #include "MainViews/Organization/OrganizationChat_View.h"
+#include "MainViews/Organization/OrganizationSetting_ViewController.h"
+#include "MainViews/Organization/OrganizationSwitch_VC.h"
 #include "MainViews/Organization/Organization_SelectMember_VC.h"
+#include "Storage/CD_Organization.h"
 #include "Storage/CD_OrganizationUser.h"
 #include "Tools/InputBar/UIChatToolbar.h"
 #include "Widgets/AutoGrowingTextView.h"
@@ -143,6 +151,32 @@ void orgChatDriverPick(const QString& line) {
     e2e::emitError(QStringLiteral("no such member"));
 }
 
+void orgSettingSwitch(const QString& line) {
+    const int row = e2e::word(line, 1).toInt();
+    const QString orgId = e2e::word(line, 2);
+    const bool on = e2e::word(line, 3) == QLatin1String("1");
+    platform::NavigationController& nav = e2e::screenNavigation();
+    auto* menu = new OrganizationSetting_ViewController;
+    BaseViewController::pushViewController(menu, false);
+    menu->loadViewIfNeeded();
+    menu->didSelectRow(menu->tableView(), {0, row});
+    auto* screen = qobject_cast<OrganizationSwitch_VC*>(nav.topViewController());
+    bool ok = false;
+    if (screen) {
+        screen->loadViewIfNeeded();
+        for (int i = 0; i < screen->organizations().size(); ++i) {
+            if (screen->organizations()[i] && screen->organizations()[i]->org_id() == orgId) {
+                screen->switchRow(i, on);
+                ok = true;
+            }
+        }
+    }
+    emitEvent(QStringLiteral("orgsetting_switched"), {{QStringLiteral("ok"), ok}});
+}
+
+const e2e::DriverCommand orgSettingSwitchCommand(QStringLiteral("orgsetting-switch"),
+                                                 QStringLiteral("orgsetting-switch <row> <org_id> <0|1>"),
+                                                 orgSettingSwitch);
 const e2e::DriverCommand orgChatOpenCommand(QStringLiteral("orgchat-open"), QStringLiteral("orgchat-open <org_id>"),
                                             orgChatDriverOpen);
 const e2e::DriverCommand orgChatTypeCommand(QStringLiteral("orgchat-type"), QStringLiteral("orgchat-type <text...>"),
