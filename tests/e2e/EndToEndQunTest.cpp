@@ -2,6 +2,8 @@
 // refuses from the notice list, the members chat in it, the owner removes a member (whose qun,
 // row, messages and open chat go), a removed member's own removal request is refused, and
 // disbanding follows the server's wallet switch.
+#include <QtTest/QTest>
+
 #include "E2eFixture.h"
 
 namespace {
@@ -92,9 +94,18 @@ TEST_F(EndToEndQunTest, InviteAnswerChatRemove) {
     ASSERT_TRUE(kicked);
     EXPECT_EQ(kicked->value(QStringLiteral("code")).toInt(), 200);
     EXPECT_TRUE(two.waitFor(QStringLiteral("notices"), qunLines(QStringLiteral("您已被移出周末群")), 15000));
-    const auto state = qunReport(two, QStringLiteral("qun-state %1").arg(qid), QStringLiteral("qun_state"),
-                                 [](const QVariantMap& e) { return !e.value(QStringLiteral("qun")).toBool(); });
+    // The removal's effects are asked again until they have all arrived (each answer is one
+    // event, so a first look may come between them).
+    std::optional<QVariantMap> state;
+    for (int tries = 0; tries < 30; ++tries) {
+        state = qunReport(two, QStringLiteral("qun-state %1").arg(qid), QStringLiteral("qun_state"), {});
+        if (state && !state->value(QStringLiteral("qun")).toBool() && !state->value(QStringLiteral("row")).toBool() &&
+            state->value(QStringLiteral("messages")).toInt() == 0 && !state->value(QStringLiteral("chat_open")).toBool())
+            break;
+        QTest::qWait(100);
+    }
     ASSERT_TRUE(state);
+    EXPECT_FALSE(state->value(QStringLiteral("qun")).toBool());
     EXPECT_FALSE(state->value(QStringLiteral("row")).toBool());
     EXPECT_EQ(state->value(QStringLiteral("messages")).toInt(), 0);
     EXPECT_FALSE(state->value(QStringLiteral("chat_open")).toBool());
