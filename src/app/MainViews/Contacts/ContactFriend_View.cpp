@@ -18,6 +18,7 @@
 #include "Widgets/AlertView_Choose.h"
 #include "Widgets/AlertView_Input.h"
 #include "Foundation/PNColor.h"
+#include "Foundation/PNStringExtension.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/TableViewCell.h"
 

@@ -8,12 +8,14 @@
 #include <QtCore/QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "Storage/AnnouncementModel.h"
 
 class AnnouncementDetailModel;
 class Message;
 class RtData;
+struct AnnmentSubmitData;
 
 class AnnouncementManager {
 public:
@@ -73,6 +75,61 @@ public:
     static QString getAnnAllDesc(const AnnouncementModel& model);
     int getUnReadCount(const QString& orgId) const;
     bool setUnReadForRead(const QString& orgId) const;
+
+    // --- Publishing (AnnouncementManager_Publish.cpp) ---
+    static inline const QString kPostRefreshWithoutScroll =
+        QStringLiteral("refresh.announcement.withOutScroll");
+    static inline const QString kPostResendDone =
+        QStringLiteral("refresh.resendAnnouncement.success");
+    // Media travel inside the request: a picture, recording or file above this is refused.
+    static constexpr qint64 kMaxMediaBytes = 10LL * 1024 * 1024;
+    static inline const QString kMissingMediaText = QStringLiteral("附件已不存在，无法发送");
+    static inline const QString kMediaTooLargeText = QStringLiteral("附件超过10MB，无法发送");
+    static inline const QString kLinkDownText = QStringLiteral("网络连接已断开，公告发送失败");
+
+    // The route of a local kind's publish; HTTP routes begin "api2.".
+    static QString publishRouteOfKind(int kind);
+    static bool publishGoesOverHttp(int kind);
+
+    // Stores a provisional own copy (status 0, or 1 at once when the push link is down) and
+    // sends the publish. The callback (main thread) is answered exactly once: the reply, a
+    // failure when the link is down or the media is missing or too large (then nothing is
+    // stored or sent), or a failure after the link's time-out.
+    void submitAnnmentWithData(const AnnmentSubmitData& data,
+                               std::function<void(const RtData&)> callback);
+    void submitSMSAnnmentWithData(const AnnmentSubmitData& data, const QString& orderId,
+                                  std::function<void(const RtData&)> callback);
+    void setAllAnnouncementSendingStatusByOrgID(const QString& orgId);
+    // Sends a failed own copy again with every value it stores; "refresh.resendAnnouncement.
+    // success" (object: the resent id) follows every outcome but a link that is down.
+    void addAgainAnnouncementById(const QString& id, const QString& orgId);
+
+    // --- Actions on published announcements (AnnouncementManager_Actions.cpp) ---
+    static inline const QString kAlreadyPraisedText = QStringLiteral("您已赞过");
+    static int serverTypeOfKind(int kind);
+    void deleteAnnouncementByAnnounceId(const QString& id, std::function<void(const RtData&)> callback);
+    void deleteFromAnnouncementID(const QString& id);
+    void modifyAnnouncementByAnnId(const QString& id, const AnnmentSubmitData& data,
+                                   std::function<void(const RtData&)> callback);
+    void eulogizeAnnouncementByAnnId(const QString& id, const QString& orgId,
+                                     std::function<void(const RtData&)> callback);
+    void relayAnnouncement(const QString& orgId, const QString& announcementId, int createType,
+                           const QString& subordinateIds, int containThisOrg, double overdueTime,
+                           const QList<int>& levels, std::function<void(const QVariantMap&)> callback);
+    void setRelayFlag(const QString& id, bool relayFlag, int createType,
+                      const QString& subordinateIds, int containThisOrg);
+    void getAnnmentDeductInfoWithData(const AnnmentSubmitData& data,
+                                      std::function<void(const RtData&)> callback);
+    void getSMSAnnmentDeductInfoWithData(const AnnmentSubmitData& data,
+                                         std::function<void(const RtData&)> callback);
+    // The counters of the copy, asked by the first-published id when it has one; they are
+    // written into this copy (its own id and receiving organisation). The callback gets the
+    // updated copy, or nothing on a failure.
+    void getAnnouncementStatisticsInfo(const AnnouncementModel& copy,
+                                       std::function<void(std::optional<AnnouncementModel>)> callback);
+    void lookedVideo(const QString& id);
+    void getAnnDecodeCMCCUrlByAnnModel(const AnnouncementModel& model,
+                                       std::function<void(const RtData&)> callback);
 
     // The deduction order of the SMS announcement being published.
     QString smsOrderId;
