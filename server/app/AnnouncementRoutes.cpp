@@ -92,13 +92,14 @@ public:
     Reply routeList(const QString& me, const QVariantMap& body);
     Reply routeDetail(const QString& me, const QVariantMap& body);
 
-private:
     int memberLevel(const QString& orgId, const QString& uid);
     // Whether the member's level in the receiving organisation is one the copy addresses.
     bool mayRead(const QString& uid, const QString& toOrgId, const QString& levels);
-    QVariantMap publisherInfo(const QString& orgId, const QString& uid);
     // A copy as the app reads it, with the asker's read mark.
     QVariantMap announcementOf(const ServerDb::Row& copy, const QString& asker);
+
+private:
+    QVariantMap publisherInfo(const QString& orgId, const QString& uid);
 };
 
 bool AnnouncementModule::ensureTables() {
@@ -348,6 +349,21 @@ void registerAnnouncementRoutes(RouteTable& table, ServerContext& context) {
         context.setupError = failure;
     table.link(kAnnListRoute, [m](const LinkCall& c) { return m->routeList(c.me, c.body); });
     table.link(kAnnDetailRoute, [m](const LinkCall& c) { return m->routeDetail(c.me, c.body); });
+}
+
+QString announcementNoticeRoute(int serverType) { return announcementRouteOf(serverType); }
+
+QVariantMap announcementCopyFor(ServerContext& context, const QString& copyId, const QString& asker) {
+    AnnouncementModule m(context);
+    const auto rows = context.db.rows(QStringLiteral("SELECT ") + kAnnCopyColumns +
+                                          QStringLiteral(" FROM announcements a WHERE a.notice_id = ?"),
+                                      {copyId});
+    return rows.isEmpty() ? QVariantMap() : m.announcementOf(rows.first(), asker);
+}
+
+bool announcementAddressedTo(ServerContext& context, const QString& uid, const QString& toOrgId,
+                             const QString& levels) {
+    return AnnouncementModule(context).mayRead(uid, toOrgId, levels);
 }
 
 QVariantMap announcementBoxGroup(ServerContext& context, const QString& me) {

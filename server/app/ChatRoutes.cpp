@@ -714,4 +714,10 @@ Reply ChatModule::routePushBox(int connection, const QString& me, const QVariant
         {QStringLiteral("sync_tag"), ctx.currentSyncTag()}});
 }
 
+QString storeMediaFile(const QString& dataDir, const QString& httpBase, StoredMedia kind,
+                       const QVariantMap& body, QString* thumb, QString* failure) {
+    const int content = kind == StoredMedia::Picture ? kPicture : kind == StoredMedia::Voice ? kVoice : kFile;
+    return ChatModule::storeChatMedia(dataDir, httpBase, content, body, thumb, failure);
+}
+
 }  // namespace pserver

@@ -95,6 +95,7 @@ bool PellionServer::start(QString* error) {
     registerQunRoutes(*table_, context_);
     registerOrgRoutes(*table_, context_);
     registerUserDetailRoutes(*table_, context_);
+    registerPublishRoutes(*table_, context_);
     if (!context_.setupError.isEmpty()) {
         *error = context_.setupError;
         return false;

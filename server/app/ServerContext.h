@@ -29,6 +29,9 @@ struct ServerOptions {
     QString maintenance;      // when set, the bootstrap document says maintenance with this text
     bool seedAnnouncements = false;  // a text of 华东分部 and a vote of 上海办事处, once
     bool qunWalletHoldsMoney = false;  // every qun's wallet holds money: disbanding is refused
+    // SMS deductions: "free" charges nothing, "short" answers every deduction with not enough
+    // balance (73102).
+    QString wallet = QStringLiteral("free");
     ServerLimits limits;
 };
 

@@ -3,6 +3,7 @@
 // shows the pattern). PellionServer::start calls them in this order.
 #include <QtCore/QStringList>
 #include <QtCore/QVariantList>
+#include <QtCore/QString>
 #include <QtCore/QVariantMap>
 
 namespace pserver {
@@ -32,11 +33,26 @@ QVariantMap orgAuthority(int level);
 QVariantMap orgMemberObject(ServerContext& context, const QString& orgId, const QString& uid);
 QStringList orgMemberUids(ServerContext& context, const QString& orgId);
 QVariantList orgPhonesFor(ServerContext& context, const QString& orgId, const QString& viewer);
+void registerPublishRoutes(RouteTable& table, ServerContext& context);  // publish, relay, actions
 
 // The user's friend groups with their friends, for the contact list of the group module.
 QVariantList friendGroupList(ServerContext& context, const QString& me);
 // The push box's "org_notice_board" group of the user: the newest announcement of each of his
 // organisations that is addressed to him, for the push box of the chat module.
 QVariantMap announcementBoxGroup(ServerContext& context, const QString& me);
+
+// The notice route of an announcement's server kind; empty for an unknown kind.
+QString announcementNoticeRoute(int serverType);
+// A stored announcement copy as the asker reads it (his read mark included); empty when none.
+QVariantMap announcementCopyFor(ServerContext& context, const QString& copyId, const QString& asker);
+// Whether the member's level in the receiving organisation is among the copy's levels (JSON).
+bool announcementAddressedTo(ServerContext& context, const QString& uid, const QString& toOrgId,
+                             const QString& levels);
+
+// Media carried Base64 under "content" (file name under "name"), kept as the chat keeps its
+// files; the address, or empty with the failure in `failure`. Touches nothing shared.
+enum class StoredMedia { Picture, Voice, File };
+QString storeMediaFile(const QString& dataDir, const QString& httpBase, StoredMedia kind,
+                       const QVariantMap& body, QString* thumb, QString* failure);
 
 }  // namespace pserver

@@ -66,6 +66,9 @@ int main(int argc, char** argv) {
          QStringLiteral("text")},
         {QStringLiteral("seed-announcements"),
          QStringLiteral("Adds two announcements to a data folder that has none.")},
+        {QStringLiteral("wallet"),
+         QStringLiteral("SMS deductions: free (no charge) or short (not enough balance)."),
+         QStringLiteral("free|short"), QStringLiteral("free")},
         {QStringLiteral("maintenance"),
          QStringLiteral("Test switch: the bootstrap document announces maintenance."),
          QStringLiteral("text")},
@@ -107,6 +110,8 @@ int main(int argc, char** argv) {
     options.maintenance = parser.value(QStringLiteral("maintenance"));
     options.seedAnnouncements = parser.isSet(QStringLiteral("seed-announcements"));
     options.qunWalletHoldsMoney = parser.isSet(QStringLiteral("qun-wallet-money"));
+    options.wallet = parser.value(QStringLiteral("wallet"));
+    if (options.wallet != QLatin1String("free") && options.wallet != QLatin1String("short")) good = false;
     auto setMs = [&](const char* name, auto* field) {
         const QString text = parser.value(QLatin1String(name));
         if (text.isEmpty()) return;

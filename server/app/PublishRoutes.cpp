@@ -1,0 +1,449 @@
+// Publishing and relaying organisation announcements, and the actions on them. A publish and a
+// relay share one fan-out: the organisations the scope reaches each get one copy (the first
+// published id as its origin), and each copy's members of the addressed levels get a notice
+// kept until acknowledged. SMS deductions answer by the --wallet switch; SMS are printed.
+#include <QtCore/QJsonDocument>
+#include <QtCore/QSet>
+#include <variant>
+
+#include "RouteTable.h"
+#include "ServerModules.h"
+#include "net/FrameCodec.h"
+#include "net/ServerCrypto.h"
+
+namespace pserver {
+
+namespace {
+
+const char* const kPublishSchema = R"SQL(
+CREATE TABLE IF NOT EXISTS announcement_praises(ori_notice_id TEXT NOT NULL, uid TEXT NOT NULL,
+  PRIMARY KEY(ori_notice_id, uid));
+)SQL";
+
+// Refusals of a publish or relay the app shows as they are.
+constexpr int kPublishRefused = 556;
+constexpr int kAlreadyPraised = 461;
+constexpr int kBalanceShort = 73102;
+constexpr int kNotFound = 404;
+constexpr int kManagerLevel = 200;
+// What an announcement's media may weigh; the app refuses the same before sending.
+constexpr qint64 kMaxAnnouncementMedia = 10LL * 1024 * 1024;
+
+struct PublishRoute {
+    const char* route;
+    int serverType;
+    bool http;
+};
+
+constexpr PublishRoute kPublishRoutes[] = {
+    {"api.noticeBoardHandler.send_org_notice_board_text_40", 36, false},
+    {"api2.noticeBoardHandler.send_org_notice_board_pic_40", 38, true},
+    {"api2.noticeBoardHandler.send_org_notice_board_voice_40", 37, true},
+    {"api.noticeBoardHandler.send_org_notice_board_video_40", 52, false},
+    {"api.noticeBoardHandler.send_org_notice_board_sms", 109, false},
+    {"api2.noticeBoardHandler.send_org_notice_board_file_40", 89, true},
+    {"api.noticeBoardHandler.send_org_notice_board_vote", 119, false},
+    {"api.noticeBoardHandler.send_org_notice_board_signup", 120, false},
+    {"api.noticeBoardHandler.send_org_notice_board_score", 124, false},
+};
+
+// The keys of a publish that the copies keep and show.
+constexpr const char* kKeptKeys[] = {
+    "org_notice_board_title", "org_notice_board_content", "description_content", "title_color",
+    "description_color", "file_name", "file_size", "audio_length", "is_replay", "be_overdue_time",
+    "vote_list", "signup_detail", "score_detail"};
+
+QString text(const QVariantMap& body, const char* key) { return body.value(QLatin1String(key)).toString(); }
+
+QString jsonText(const QVariant& v) {
+    return QString::fromUtf8(QJsonDocument::fromVariant(v).toJson(QJsonDocument::Compact));
+}
+
+// Levels as sent: a non-empty list of distinct codes among 400, 300, 200, 100.
+std::optional<QVariantList> levelsOf(const QVariant& value) {
+    if (value.typeId() != QMetaType::QVariantList) return std::nullopt;
+    QVariantList out;
+    QSet<int> seen;
+    for (const QVariant& v : value.toList()) {
+        bool good = false;
+        const int l = v.toString().toInt(&good);
+        if (!good || (l != 400 && l != 300 && l != 200 && l != 100) || seen.contains(l)) return std::nullopt;
+        seen.insert(l);
+        out << l;
+    }
+    if (out.isEmpty()) return std::nullopt;
+    return out;
+}
+
+int number(const QVariantMap& body, const char* key) {
+    bool good = false;
+    const int n = body.value(QLatin1String(key)).toString().toInt(&good);
+    return good ? n : -1;
+}
+
+}  // namespace
+
+class PublishModule : public ServerModule {
+public:
+    explicit PublishModule(ServerContext& context) : ServerModule(context) {}
+
+    bool ensureTables();
+    Reply publish(const QString& me, const PublishRoute& route, const QVariantMap& body);
+    Reply relay(const QString& me, const QVariantMap& body);
+    Reply deduction(const QString& me, const QVariantMap& body, bool smsKind);
+    Reply remove(const QString& me, const QVariantMap& body);
+    Reply modify(const QString& me, const QVariantMap& body);
+    Reply praise(const QString& me, const QVariantMap& body);
+    Reply counters(const QString& me, const QVariantMap& body);
+    Reply watched(const QString& me, const QVariantMap& body);
+    Reply carrierAddress(const QString& me, const QVariantMap& body);
+
+private:
+    struct Scope {
+        QStringList orgs;  // receiving organisations, in the order the copies are made
+        QVariantList levels;
+        int createType = 0;
+        int containThisOrg = 0;
+        double overdue = 0;
+    };
+    int level(const QString& orgId, const QString& uid) {
+        return db.value(QStringLiteral("SELECT level FROM org_members WHERE org_id = ? AND uid = ?"), {orgId, uid})
+            .toInt();
+    }
+    // The organisations a scope reaches from `orgId`, or the refusal.
+    std::variant<Scope, Reply> scopeOf(const QString& orgId, const QVariantMap& body);
+    // One copy per organisation of the scope not holding one of `ori` yet, and the notices;
+    // the copies made, or nothing when the transaction failed.
+    std::optional<int> fanOut(const QString& ori, int type, const QString& createOrgId, const QString& createUid,
+                              const Scope& scope, const QString& relay, const QVariantMap& fields,
+                              qint64 time, const QString& firstId);
+    // A copy of the announcement (own or first-published id) the member may read.
+    std::optional<ServerDb::Row> readableCopy(const QString& me, const QString& id, const QString& orgId = {});
+    bool mayManage(const QString& me, const ServerDb::Row& copy);
+    void printSms(const QStringList& uids, const QString& message);
+
+    QSet<QString> orders_;  // deduction orders not yet used by a publish
+};
+
+bool PublishModule::ensureTables() {
+    if (db.script(kPublishSchema)) return true;
+    if (ctx.setupError.isEmpty()) ctx.setupError = db.lastError();
+    return false;
+}
+
+std::variant<PublishModule::Scope, Reply> PublishModule::scopeOf(const QString& orgId, const QVariantMap& body) {
+    Scope s;
+    s.createType = number(body, "org_notice_create_type");
+    s.containThisOrg = number(body, "is_contain_this_org");
+    s.overdue = body.value(QStringLiteral("be_overdue_time")).toDouble();
+    const auto levels = levelsOf(body.value(QStringLiteral("to_org_user_levels")));
+    if (!levels) return error(kPublishRefused, QStringLiteral("接收成员级别不正确"));
+    s.levels = *levels;
+    if (s.createType < 1 || s.createType > 3 || (s.containThisOrg != 1 && s.containThisOrg != 2))
+        return error(kPublishRefused, QStringLiteral("发布范围不正确"));
+    if (s.overdue < 0 || (s.overdue > 0 && s.overdue <= double(nowMs())))
+        return error(kPublishRefused, QStringLiteral("时间无效，请重新选择"));
+    if (s.createType == 3 || s.containThisOrg == 1) s.orgs << orgId;
+    if (s.createType == 1) {
+        QStringList direct;
+        for (const auto& r : db.rows(QStringLiteral("SELECT org_id FROM orgs WHERE parent_id = ? ORDER BY org_id"), {orgId}))
+            direct << r.value(0).toString();
+        QStringList chosen;
+        for (const QString& id : text(body, "subordinate_immediate_org_ids").split(QLatin1Char(',')))
+            if (!id.trimmed().isEmpty()) chosen << id.trimmed();
+        for (const QString& id : chosen)
+            if (!direct.contains(id)) return error(kPublishRefused, QStringLiteral("下级组织不正确"));
+        s.orgs += chosen.isEmpty() ? direct : chosen;
+    } else if (s.createType == 2) {
+        for (const auto& r : db.rows(QStringLiteral(
+                 "WITH RECURSIVE lower(id) AS (SELECT org_id FROM orgs WHERE parent_id = ?1 "
+                 "UNION SELECT o.org_id FROM orgs o JOIN lower l ON o.parent_id = l.id) "
+                 "SELECT id FROM lower ORDER BY id"), {orgId}))
+            s.orgs << r.value(0).toString();
+    }
+    s.orgs.removeDuplicates();
+    if (s.orgs.isEmpty()) return error(kPublishRefused, QStringLiteral("请选择接收公告的组织"));
+    return s;
+}
+
+std::optional<int> PublishModule::fanOut(const QString& ori, int type, const QString& createOrgId,
+                                         const QString& createUid, const Scope& scope, const QString& relay,
+                                         const QVariantMap& fields, qint64 time, const QString& firstId) {
+    const QString levelText = jsonText(scope.levels);
+    QSet<int> levels;
+    for (const QVariant& l : scope.levels) levels.insert(l.toInt());
+    const QString fieldText = QString::fromUtf8(FrameCodec::toJson(fields));
+    const QString route = announcementNoticeRoute(type);
+    QList<QPair<QString, QVariantMap>> pushes;
+    int made = 0;
+    db.begin();
+    bool good = true;
+    for (const QString& orgId : scope.orgs) {
+        if (db.value(QStringLiteral("SELECT 1 FROM announcements WHERE to_org_id = ? AND (ori_notice_id = ? OR notice_id = ?)"),
+                     {orgId, ori, ori}).isValid())
+            continue;  // one copy per organisation, whoever sends it again
+        const QString id = (orgId == createOrgId && relay.isEmpty() && !firstId.isEmpty())
+                               ? firstId
+                               : QStringLiteral("ann-") + ServerCrypto::randomHex(8);
+        good = good && db.exec(QStringLiteral("INSERT INTO announcements VALUES(?,?,?,?,?,?,?,?,?,?,?,?)"),
+                               {id, ori, orgId, type, createOrgId, createUid, levelText, scope.createType,
+                                scope.containThisOrg, relay, fieldText, time});
+        if (!good) break;
+        ++made;
+        // The copy as its readers see it, built once: nobody has read a new copy yet.
+        QVariantMap notice = announcementCopyFor(ctx, id, QString());
+        notice.insert(QStringLiteral("is_read"), false);
+        for (const auto& m : db.rows(QStringLiteral("SELECT uid, level FROM org_members WHERE org_id = ?"), {orgId})) {
+            if (!levels.contains(m.value(1).toInt())) continue;
+            const QString member = m.value(0).toString();
+            const auto push = ctx.keepNotice(member, route, notice);
+            good = good && push.has_value();
+            if (push) pushes.append({member, *push});
+        }
+    }
+    if (!good || !db.commit()) {
+        db.rollback();
+        return std::nullopt;
+    }
+    for (const auto& [member, push] : pushes) ctx.pushTo(member, push);
+    return made;
+}
+
+Reply PublishModule::publish(const QString& me, const PublishRoute& route, const QVariantMap& body) {
+    const QString orgId = text(body, "org_id");
+    if (level(orgId, me) < kManagerLevel) return error(kPublishRefused, QStringLiteral("你没有发布公告的权限"));
+    const auto scope = scopeOf(orgId, body);
+    if (const Reply* refused = std::get_if<Reply>(&scope)) return *refused;
+    const QString orderId = text(body, "order_id");
+    if (!orderId.isEmpty() && !orders_.contains(orderId)) return error(kPublishRefused, QStringLiteral("扣费订单无效"));
+
+    QVariantMap fields;
+    for (const char* key : kKeptKeys)
+        if (body.contains(QLatin1String(key))) fields.insert(QLatin1String(key), body.value(QLatin1String(key)));
+    if (route.serverType == 52) fields.insert(QStringLiteral("video_url"), text(body, "org_notice_board_content"));
+    if (route.http) {
+        const QString content = text(body, "org_notice_board_content");
+        if (qint64(content.size()) / 4 * 3 > kMaxAnnouncementMedia + 3)
+            return error(kPublishRefused, QStringLiteral("文件过大"));
+        const StoredMedia kind = route.serverType == 38   ? StoredMedia::Picture
+                                 : route.serverType == 37 ? StoredMedia::Voice
+                                                          : StoredMedia::File;
+        QString thumb, failure;
+        const QString url = storeMediaFile(ctx.options.dataDir, ctx.httpBase(), kind,
+                                           {{QStringLiteral("content"), content},
+                                            {QStringLiteral("name"), text(body, "file_name")}},
+                                           &thumb, &failure);
+        if (url.isEmpty()) return error(kPublishRefused, failure);
+        fields.remove(QStringLiteral("org_notice_board_content"));
+        if (kind == StoredMedia::Picture) {
+            fields.insert(QStringLiteral("original_img_url"), url);
+            fields.insert(QStringLiteral("breviary_img_url"), thumb);
+        } else if (kind == StoredMedia::Voice) {
+            fields.insert(QStringLiteral("voice_url"), url);
+        } else {
+            fields.insert(QStringLiteral("file_url"), url);
+        }
+    }
+    const QString ori = QStringLiteral("ann-") + ServerCrypto::randomHex(8);
+    const qint64 time = nowMs();
+    const auto made = fanOut(ori, route.serverType, orgId, me, std::get<Scope>(scope), QString(), fields, time, ori);
+    if (!made) return error(500, QStringLiteral("保存失败"));
+    if (!orderId.isEmpty()) {
+        orders_.remove(orderId);
+        QStringList readers;
+        for (const QString& o : std::get<Scope>(scope).orgs)
+            for (const auto& m : db.rows(QStringLiteral("SELECT uid FROM org_members WHERE org_id = ?"), {o}))
+                readers << m.value(0).toString();
+        readers.removeDuplicates();
+        printSms(readers, route.serverType == 109 ? text(body, "org_notice_board_content")
+                                                  : text(body, "org_notice_board_title"));
+    }
+    QVariantMap data = fields;
+    data.insert(QStringLiteral("org_notice_board_id"), ori);
+    data.insert(QStringLiteral("ori_notice_id"), ori);
+    data.insert(QStringLiteral("org_notice_board_create_time"), time);
+    for (const char* key : {"original_img_url", "breviary_img_url", "voice_url", "video_url", "file_url", "top_pic_url"})
+        if (!data.contains(QLatin1String(key))) data.insert(QLatin1String(key), QString(""));
+    return ok(data);
+}
+
+Reply PublishModule::relay(const QString& me, const QVariantMap& body) {
+    const QString orgId = text(body, "org_id");
+    if (level(orgId, me) < kManagerLevel) return error(kPublishRefused, QStringLiteral("你没有下发公告的权限"));
+    const QString id = text(body, "org_notice_board_id");
+    const auto rows = db.rows(QStringLiteral("SELECT notice_id, ori_notice_id, type, create_org_id, create_uid, fields "
+                                             "FROM announcements WHERE to_org_id = ? AND (notice_id = ? OR ori_notice_id = ?)"),
+                              {orgId, id, id});
+    if (id.isEmpty() || rows.isEmpty()) return error(kPublishRefused, QStringLiteral("该组织没有这条公告"));
+    const ServerDb::Row& copy = rows.first();
+    QVariantMap fields = QJsonDocument::fromJson(copy[5].toString().toUtf8()).toVariant().toMap();
+    const double expiry = fields.value(QStringLiteral("be_overdue_time")).toDouble();
+    if (expiry > 0 && expiry <= double(nowMs())) return error(kPublishRefused, QStringLiteral("公告已过期，不能下发"));
+    auto scope = scopeOf(orgId, body);
+    if (const Reply* refused = std::get_if<Reply>(&scope)) return *refused;
+    Scope s = std::get<Scope>(scope);
+    s.orgs.removeAll(orgId);  // the relaying organisation holds its copy already
+    if (s.orgs.isEmpty()) return error(kPublishRefused, QStringLiteral("请选择接收公告的组织"));
+    fields.insert(QStringLiteral("be_overdue_time"), s.overdue);
+    const QString ori = copy[1].toString().isEmpty() ? copy[0].toString() : copy[1].toString();
+    const QString relay = jsonText(QVariantMap{{QStringLiteral("relay_org_id"), orgId},
+                                               {QStringLiteral("relay_uid"), me},
+                                               {QStringLiteral("relay_time"), nowMs()}});
+    const auto made = fanOut(ori, copy[2].toInt(), copy[3].toString(), copy[4].toString(), s, relay, fields,
+                             nowMs(), QString());
+    if (!made) return error(500, QStringLiteral("保存失败"));
+    return ok(QVariantMap{{QStringLiteral("relayed_org_count"), *made}});
+}
+
+Reply PublishModule::deduction(const QString& me, const QVariantMap& body, bool smsKind) {
+    const QString orgId = text(body, "org_id");
+    if (level(orgId, me) < kManagerLevel) return error(kPublishRefused, QStringLiteral("你没有发布公告的权限"));
+    const auto scope = scopeOf(orgId, body);
+    if (const Reply* refused = std::get_if<Reply>(&scope)) return *refused;
+    if (ctx.options.wallet == QLatin1String("short")) return error(kBalanceShort, QStringLiteral("账户余额不足"));
+    int users = 0;
+    for (const QString& o : std::get<Scope>(scope).orgs)
+        users += db.value(QStringLiteral("SELECT COUNT(*) FROM org_members WHERE org_id = ?"), {o}).toInt();
+    Q_UNUSED(smsKind);
+    const QString order = QStringLiteral("ord-") + ServerCrypto::randomHex(8);
+    orders_.insert(order);
+    return ok(QVariantMap{{QStringLiteral("_id"), order},
+                          {QStringLiteral("id"), order},
+                          {QStringLiteral("order_detail"),
+                           QVariantMap{{QStringLiteral("is_charge"), false},
+                                       {QStringLiteral("user_count"), users},
+                                       {QStringLiteral("consumption_quantity"), 0},
+                                       {QStringLiteral("total_price"), 0.0}}}});
+}
+
+void PublishModule::printSms(const QStringList& uids, const QString& message) {
+    for (const QString& uid : uids) ServerContext::console(QStringLiteral("短信 → %1: %2").arg(uid, message));
+}
+
+std::optional<ServerDb::Row> PublishModule::readableCopy(const QString& me, const QString& id, const QString& orgId) {
+    if (id.isEmpty()) return std::nullopt;
+    const auto rows = db.rows(QStringLiteral("SELECT notice_id, ori_notice_id, to_org_id, levels, create_org_id, "
+                                             "create_uid, fields, type FROM announcements "
+                                             "WHERE notice_id = ? OR ori_notice_id = ?"),
+                              {id, id});
+    for (const auto& r : rows) {
+        if (!orgId.isEmpty() && r[2].toString() != orgId) continue;
+        if (announcementAddressedTo(ctx, me, r[2].toString(), r[3].toString()) || r[5].toString() == me) return r;
+    }
+    return std::nullopt;
+}
+
+bool PublishModule::mayManage(const QString& me, const ServerDb::Row& copy) {
+    return copy[5].toString() == me || level(copy[4].toString(), me) >= kManagerLevel;
+}
+
+Reply PublishModule::remove(const QString& me, const QVariantMap& body) {
+    const auto copy = readableCopy(me, text(body, "org_notice_board_id"));
+    if (!copy) return error(kNotFound, QStringLiteral("公告不存在"));
+    if (!mayManage(me, *copy)) return error(kPublishRefused, QStringLiteral("你没有删除该公告的权限"));
+    const QString ori = (*copy)[1].toString().isEmpty() ? (*copy)[0].toString() : (*copy)[1].toString();
+    db.begin();
+    const bool good =
+        db.exec(QStringLiteral("DELETE FROM announcements WHERE notice_id = ? OR ori_notice_id = ?"), {ori, ori}) &&
+        db.exec(QStringLiteral("DELETE FROM announcement_praises WHERE ori_notice_id = ?"), {ori});
+    if (!good || !db.commit()) {
+        db.rollback();
+        return error(500, QStringLiteral("删除失败"));
+    }
+    return ok();
+}
+
+Reply PublishModule::modify(const QString& me, const QVariantMap& body) {
+    const auto copy = readableCopy(me, text(body, "org_notice_id"), text(body, "org_id"));
+    if (!copy) return error(kNotFound, QStringLiteral("公告不存在"));
+    if (!mayManage(me, *copy)) return error(kPublishRefused, QStringLiteral("你没有修改该公告的权限"));
+    const QString ori = (*copy)[1].toString().isEmpty() ? (*copy)[0].toString() : (*copy)[1].toString();
+    const bool textKind = (*copy)[7].toInt() == 36;
+    db.begin();
+    bool good = true;
+    for (const auto& r : db.rows(QStringLiteral("SELECT notice_id, fields FROM announcements WHERE notice_id = ? OR ori_notice_id = ?"),
+                                 {ori, ori})) {
+        QVariantMap f = QJsonDocument::fromJson(r[1].toString().toUtf8()).toVariant().toMap();
+        for (const char* key : {"org_notice_board_title", "org_notice_board_explain", "title_color",
+                                "description_color", "video_url", "is_replay", "replay_url"})
+            if (body.contains(QLatin1String(key))) f.insert(QLatin1String(key), body.value(QLatin1String(key)));
+        if (body.contains(QStringLiteral("org_notice_board_content")))
+            f.insert(textKind ? QStringLiteral("org_notice_board_content") : QStringLiteral("description_content"),
+                     body.value(QStringLiteral("org_notice_board_content")));
+        good = good && db.exec(QStringLiteral("UPDATE announcements SET fields = ? WHERE notice_id = ?"),
+                               {QString::fromUtf8(FrameCodec::toJson(f)), r[0]});
+    }
+    if (!good || !db.commit()) {
+        db.rollback();
+        return error(500, QStringLiteral("保存失败"));
+    }
+    return ok();
+}
+
+Reply PublishModule::praise(const QString& me, const QVariantMap& body) {
+    const auto copy = readableCopy(me, text(body, "org_notice_id"), text(body, "org_id"));
+    if (!copy) return error(kNotFound, QStringLiteral("公告不存在"));
+    const QString ori = (*copy)[1].toString().isEmpty() ? (*copy)[0].toString() : (*copy)[1].toString();
+    if (db.value(QStringLiteral("SELECT 1 FROM announcement_praises WHERE ori_notice_id = ? AND uid = ?"), {ori, me}).isValid())
+        return error(kAlreadyPraised, QStringLiteral("您已赞过"));
+    if (!db.exec(QStringLiteral("INSERT INTO announcement_praises VALUES(?,?)"), {ori, me}))
+        return error(500, QStringLiteral("保存失败"));
+    return ok();
+}
+
+Reply PublishModule::counters(const QString& me, const QVariantMap& body) {
+    const auto copy = readableCopy(me, text(body, "user_org_notice_id"));
+    if (!copy) return error(kNotFound, QStringLiteral("公告不存在"));
+    const QString ori = (*copy)[1].toString().isEmpty() ? (*copy)[0].toString() : (*copy)[1].toString();
+    return ok(QVariantMap{
+        {QStringLiteral("theme_comment_number"), 0},
+        {QStringLiteral("total_comment_number"), 0},
+        {QStringLiteral("reply_user_count"), 0},
+        {QStringLiteral("sms_comment_number"), 0},
+        {QStringLiteral("eulogize_count"),
+         db.value(QStringLiteral("SELECT COUNT(*) FROM announcement_praises WHERE ori_notice_id = ?"), {ori}).toInt()}});
+}
+
+Reply PublishModule::watched(const QString& me, const QVariantMap& body) {
+    return readableCopy(me, text(body, "org_notice_id")) ? ok() : error(kNotFound, QStringLiteral("公告不存在"));
+}
+
+Reply PublishModule::carrierAddress(const QString& me, const QVariantMap& body) {
+    const auto copy = readableCopy(me, text(body, "org_notice_id"), text(body, "org_id"));
+    if (!copy) return error(kNotFound, QStringLiteral("公告不存在"));
+    const QVariantMap f = QJsonDocument::fromJson((*copy)[6].toString().toUtf8()).toVariant().toMap();
+    return ok(QVariantMap{{QStringLiteral("cmcc_url"), f.value(QStringLiteral("cmcc_url")).toString()}});
+}
+
+void registerPublishRoutes(RouteTable& table, ServerContext& context) {
+    auto m = std::make_shared<PublishModule>(context);
+    if (!m->ensureTables()) return;
+    for (const PublishRoute& r : kPublishRoutes) {
+        const QString route = QString::fromLatin1(r.route);
+        if (r.http)
+            table.http(route, [m, &r](const HttpCall& c) { return m->publish(c.me, r, c.params); }, Access::Token,
+                       context.limits().kMaxMediaBody);
+        else
+            table.link(route, [m, &r](const LinkCall& c) { return m->publish(c.me, r, c.body); });
+    }
+    table.link(QStringLiteral("api.noticeBoardHandler.relay_org_notice_board_40"),
+               [m](const LinkCall& c) { return m->relay(c.me, c.body); });
+    table.link(QStringLiteral("api.msgHandler.get_notice_sms_deduct_info"),
+               [m](const LinkCall& c) { return m->deduction(c.me, c.body, false); });
+    table.link(QStringLiteral("api.msgHandler.send_notice_board_sms_deduct_info"),
+               [m](const LinkCall& c) { return m->deduction(c.me, c.body, true); });
+    table.link(QStringLiteral("api.noticeBoardHandler.delete_org_notice_board"),
+               [m](const LinkCall& c) { return m->remove(c.me, c.body); });
+    table.link(QStringLiteral("api.orgNoticeHandler.modify_org_notice"),
+               [m](const LinkCall& c) { return m->modify(c.me, c.body); });
+    table.link(QStringLiteral("api.orgNoticeHandler.eulogize_to_org_notice"),
+               [m](const LinkCall& c) { return m->praise(c.me, c.body); });
+    table.link(QStringLiteral("api.orgNoticeHandler.get_org_notice_frequent_refresh_data"),
+               [m](const LinkCall& c) { return m->counters(c.me, c.body); });
+    table.link(QStringLiteral("api.orgNoticeHandler.watching_video"),
+               [m](const LinkCall& c) { return m->watched(c.me, c.body); });
+    table.link(QStringLiteral("api.orgNoticeHandler.get_org_video_notice_cmcc_url"),
+               [m](const LinkCall& c) { return m->carrierAddress(c.me, c.body); });
+}
+
+}  // namespace pserver

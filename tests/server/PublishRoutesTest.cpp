@@ -1,0 +1,179 @@
+// The local server's publishing and relaying: one copy per receiving organisation, seen by the
+// addressed levels only, relays that carry their origin and relayer, the refusals, and the
+// wallet switch.
+#include <gtest/gtest.h>
+
+#include <QtCore/QDateTime>
+#include <QtCore/QJsonDocument>
+
+#include "ServerProcess.h"
+#include "ServerTestClient.h"
+
+using namespace servertest;
+
+namespace {
+
+const QString kList = QStringLiteral("api.noticeBoardHandler.get_org_notice_board_list_by_org_id_40");
+const QString kText = QStringLiteral("api.noticeBoardHandler.send_org_notice_board_text_40");
+const QString kRelay = QStringLiteral("api.noticeBoardHandler.relay_org_notice_board_40");
+const QString kPic = QStringLiteral("api2.noticeBoardHandler.send_org_notice_board_pic_40");
+const QString kDeduct = QStringLiteral("api.msgHandler.get_notice_sms_deduct_info");
+
+class PublishRoutes : public ::testing::Test {
+protected:
+    struct User {
+        std::unique_ptr<LinkClient> link = std::make_unique<LinkClient>();
+        QString uid;
+        QString token;
+    };
+    void start(const QStringList& extra = {}) { ASSERT_TRUE(server.start(extra)) << server.output().toStdString(); }
+    User user(int n) {
+        User u;
+        const QVariantMap data =
+            login(server.httpPort(), QStringLiteral("138%1").arg(n, 8, 10, QLatin1Char('0')), QStringLiteral("123456"));
+        u.uid = data.value(QStringLiteral("uid")).toString();
+        u.token = data.value(QStringLiteral("access_token")).toString();
+        EXPECT_TRUE(u.link->open(server.wsPort()));
+        EXPECT_EQ(call(u, QStringLiteral("connector.entryHandler.connect"), {{"token", u.token}, {"uid", u.uid}})
+                      .value("code"), 200);
+        return u;
+    }
+    static QVariantMap call(User& u, const QString& route, QVariantMap body) {
+        body.insert(QStringLiteral("my_uid"), u.uid);
+        return u.link->request(route, body).value_or(QVariantMap());
+    }
+    static QVariantMap text(User& u, const QString& org, int type, const QVariantList& levels, int own = 2,
+                            const QString& subs = "") {
+        return call(u, kText, {{"org_id", org}, {"org_notice_create_type", QString::number(type)},
+                               {"is_contain_this_org", QString::number(own)}, {"to_org_user_levels", levels},
+                               {"subordinate_immediate_org_ids", subs}, {"be_overdue_time", 0},
+                               {"org_notice_board_title", "通知"}, {"org_notice_board_content", "正文"},
+                               {"msg_client_tag", ""}});
+    }
+    static QVariantMap relay(User& u, const QString& org, const QString& id, int type, const QVariantList& levels,
+                             const QString& subs = "", double overdue = 0) {
+        return call(u, kRelay, {{"org_id", org}, {"org_notice_board_id", id}, {"org_notice_create_type", type},
+                                {"subordinate_immediate_org_ids", subs}, {"is_contain_this_org", 2},
+                                {"be_overdue_time", overdue}, {"to_org_user_levels", levels}});
+    }
+    static QVariantList list(User& u, const QString& org) {
+        return call(u, kList, {{"org_id", org}, {"page_index", "0"}, {"page_size", "50"}})
+            .value("data").toMap().value("org_notice_board_list").toList();
+    }
+    static QVariantList copiesOf(User& u, const QString& org, const QString& ori) {
+        QVariantList out;
+        for (const QVariant& a : list(u, org))
+            if (a.toMap().value("ori_notice_id") == ori) out << a;
+        return out;
+    }
+
+    testsupport::ServerProcess server;
+};
+
+}  // namespace
+
+TEST_F(PublishRoutes, PublishAndRelayReachTheAddressedOrganisationsAndLevels) {
+    start();
+    User head = user(1), east = user(2), member = user(14);
+    // Type 1 from the head to its direct lower organisations, managers only, not itself.
+    const QVariantMap sent = text(head, "1", 1, {400, 300});
+    ASSERT_EQ(sent.value("code"), 200) << sent.value("error_string").toString().toStdString();
+    const QString ori = sent.value("data").toMap().value("org_notice_board_id").toString();
+    EXPECT_EQ(copiesOf(east, "2", ori).size(), 1);
+    EXPECT_TRUE(copiesOf(head, "1", ori).isEmpty());
+    EXPECT_TRUE(copiesOf(member, "2", ori).isEmpty());
+    EXPECT_TRUE(copiesOf(member, "4", ori).isEmpty());
+
+    // 华东 relays it to 上海, every level: 14 gets its own copy with the origin and the relayer.
+    const QString eastCopy = copiesOf(east, "2", ori).value(0).toMap().value("org_notice_board_id").toString();
+    EXPECT_NE(eastCopy, ori);
+    EXPECT_EQ(relay(east, "2", eastCopy, 1, {400, 300, 200, 100}, "4").value("code"), 200);
+    const QVariantList got = copiesOf(member, "4", ori);
+    ASSERT_EQ(got.size(), 1);
+    const QVariantMap copy = got.first().toMap();
+    EXPECT_NE(copy.value("org_notice_board_id"), ori);
+    const QVariantMap info = copy.value("relay_info").toMap();
+    EXPECT_EQ(info.value("relay_org_id"), "2");
+    EXPECT_EQ(info.value("relay_uid"), east.uid);
+    EXPECT_EQ(info.value("org_name"), "华东分部");
+    EXPECT_FALSE(info.value("user_name").toString().isEmpty());
+    // Again: no second copy.
+    EXPECT_EQ(relay(east, "2", eastCopy, 1, {400, 300, 200, 100}, "4").value("code"), 200);
+    EXPECT_EQ(copiesOf(member, "4", ori).size(), 1);
+
+    // Type 2 to managers: every depth, still nothing for a plain member.
+    const QString deep = text(head, "1", 2, {400, 300}).value("data").toMap().value("org_notice_board_id").toString();
+    EXPECT_TRUE(copiesOf(member, "4", deep).isEmpty());
+    EXPECT_TRUE(copiesOf(member, "2", deep).isEmpty());
+
+    // A plain member's hand-made relay is refused.
+    EXPECT_EQ(relay(member, "2", eastCopy, 1, {100}, "4").value("code"), 556);
+}
+
+TEST_F(PublishRoutes, BadInputIsRefusedAndNothingStored) {
+    start();
+    User head = user(1), east = user(2), member = user(14);
+    const int before = int(list(east, "2").size());
+    struct Case {
+        const char* what;
+        QVariantMap reply;
+    };
+    const QString ori = text(head, "1", 1, {400}).value("data").toMap().value("org_notice_board_id").toString();
+    const QString eastCopy = list(east, "2").value(0).toMap().value("org_notice_board_id").toString();
+    const QList<Case> cases{
+        {"level 999", text(head, "1", 1, {999})},
+        {"no level", text(head, "1", 1, {})},
+        {"foreign organisation", text(head, "1", 1, {400}, 2, "4")},
+        {"not a manager", text(member, "1", 1, {400})},
+        {"unknown scope", text(head, "1", 7, {400})},
+        {"relay of a copy it does not hold", relay(east, "3", eastCopy, 1, {400})},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.reply.value("code"), 556) << c.what;
+    EXPECT_EQ(list(east, "2").size(), before + 1);
+
+    // An expired copy is not relayed.
+    const QVariantMap expiring = call(head, kText, {{"org_id", "1"}, {"org_notice_create_type", "1"},
+                                                    {"is_contain_this_org", "2"}, {"to_org_user_levels", QVariantList{400}},
+                                                    {"be_overdue_time", double(QDateTime::currentMSecsSinceEpoch() + 1500)},
+                                                    {"org_notice_board_content", "很快过期"}});
+    ASSERT_EQ(expiring.value("code"), 200);
+    const QString shortId = expiring.value("data").toMap().value("org_notice_board_id").toString();
+    const QString shortCopy = copiesOf(east, "2", shortId).value(0).toMap().value("org_notice_board_id").toString();
+    testsupport::waitUntil([] { return false; }, 1700);
+    EXPECT_EQ(relay(east, "2", shortCopy, 1, {400}, "4").value("code"), 556);
+    Q_UNUSED(ori);
+
+    // A 20 MB picture over HTTP: refused before anything is kept.
+    HttpClient http(server.httpPort());
+    const QVariantMap big{{"my_uid", head.uid}, {"token", head.token}, {"org_id", "1"},
+                          {"org_notice_create_type", "1"}, {"is_contain_this_org", "2"},
+                          {"to_org_user_levels", QVariantList{400}}, {"file_name", "big.jpg"},
+                          {"org_notice_board_content", QString::fromLatin1(QByteArray(20 * 1024 * 1024, 'a').toBase64())}};
+    const HttpResult r = http.post(kPic, big);
+    EXPECT_EQ(QJsonDocument::fromJson(r.body).toVariant().toMap().value("code"), 556);
+    EXPECT_EQ(list(east, "2").size(), before + 2);
+}
+
+TEST_F(PublishRoutes, WalletSwitchDecidesTheDeduction) {
+    const QVariantMap scope{{"org_id", "1"}, {"org_notice_create_type", 1}, {"is_contain_this_org", 2},
+                            {"to_org_user_levels", QVariantList{400}}, {"be_overdue_time", 0},
+                            {"subordinate_immediate_org_ids", ""}, {"is_notify_all_users", 1}, {"sms_content", "请查看"}};
+    start({"--wallet", "short"});
+    User head = user(1);
+    EXPECT_EQ(call(head, kDeduct, scope).value("code"), 73102);
+    server.stop();
+    start({"--wallet", "free"});
+    User again = user(1);
+    const QVariantMap r = call(again, kDeduct, scope);
+    ASSERT_EQ(r.value("code"), 200);
+    const QVariantMap data = r.value("data").toMap();
+    EXPECT_EQ(data.value("_id"), data.value("id"));
+    EXPECT_FALSE(data.value("order_detail").toMap().value("is_charge").toBool());
+    // The order is spent by one publish; a made-up one is refused.
+    QVariantMap withOrder{{"org_id", "1"}, {"org_notice_create_type", "1"}, {"is_contain_this_org", "2"},
+                          {"to_org_user_levels", QVariantList{400}}, {"org_notice_board_content", "有短信"},
+                          {"order_id", data.value("id")}};
+    EXPECT_EQ(call(again, kText, withOrder).value("code"), 200);
+    EXPECT_EQ(call(again, kText, withOrder).value("code"), 556);
+    EXPECT_TRUE(server.output().contains("短信"));
+}
