@@ -130,7 +130,7 @@ void Announce_SettingView::askLowerOrganizations() {
             if (!org || org->org_id().isEmpty() || self->lowerOrgs_.contains(org->org_id())) continue;
             self->lowerOrder_ << org->org_id();
             self->lowerOrgs_.insert(org->org_id(), org);
-            self->lowerChosen_.insert(org->org_id(), false);
+            if (!self->served_.contains(org->org_id())) self->lowerChosen_.insert(org->org_id(), false);
         }
         self->refreshView();
     });
@@ -277,6 +277,7 @@ void Announce_SettingView::refreshView() {
             cell->setText(org ? org->org_name() : id);
             cell->setChosen(toAll_ || lowerChosen_.value(id));
             cell->setEnabled(!toAll_);
+            if (served_.contains(id)) cell->setServed(kServedText);
             cell->resize(int(w), 50);
             targetRows_.insert(cell->text(), cell);
             addStaticCell(cell, [this, id](StaticCellOBJ*, QObject*) {
@@ -286,6 +287,12 @@ void Announce_SettingView::refreshView() {
     }
     updateDescriptions();
     tableView()->reloadData();
+}
+
+void Announce_SettingView::setServedOrganizations(const QStringList& orgIds) {
+    served_ = orgIds;
+    for (const QString& id : served_) lowerChosen_.remove(id);
+    refreshView();
 }
 
 void Announce_SettingView::tapLevel(const QString& name) {
@@ -315,14 +322,16 @@ void Announce_SettingView::tapOwnOrganization() {
 void Announce_SettingView::tapAllLower() {
     toAll_ = !toAll_;
     toDirect_ = toAll_;
-    for (const QString& id : lowerOrder_) lowerChosen_[id] = toAll_;
+    for (const QString& id : lowerOrder_)
+        if (lowerChosen_.contains(id)) lowerChosen_[id] = toAll_;
     refreshView();
 }
 
 void Announce_SettingView::tapDirectLower() {
     if (toAll_) return;
     toDirect_ = !toDirect_;
-    for (const QString& id : lowerOrder_) lowerChosen_[id] = toDirect_;
+    for (const QString& id : lowerOrder_)
+        if (lowerChosen_.contains(id)) lowerChosen_[id] = toDirect_;
     refreshView();
 }
 
@@ -330,7 +339,7 @@ void Announce_SettingView::tapLowerOrganization(const QString& orgId) {
     if (!lowerChosen_.contains(orgId) || toAll_) return;
     lowerChosen_[orgId] = !lowerChosen_.value(orgId);
     bool every = !lowerOrder_.isEmpty();
-    for (const QString& id : lowerOrder_) every = every && lowerChosen_.value(id);
+    for (const QString& id : lowerOrder_) every = every && (lowerChosen_.value(id) || served_.contains(id));
     toDirect_ = every;
     refreshView();
 }
@@ -418,7 +427,9 @@ AnnmentSubmitData& Announce_SettingView::submitData() {
     d.org_notice_create_type = toAll_ ? 2 : ((toDirect_ || !chosen.isEmpty()) ? 1 : 3);
     d.be_overdue_time = timeSwitchOn() ? double(timeNumber.toMSecsSinceEpoch()) : 0;
     d.is_contain_this_org = toOwn_ ? 1 : 2;
-    d.subordinate_immediate_org_ids = chosen.isEmpty() ? QStringLiteral("") : chosen.join(QLatin1Char(','));
+    // Every depth is reached by type 2 alone: a list of direct ones would only contradict it.
+    d.subordinate_immediate_org_ids =
+        (chosen.isEmpty() || toAll_) ? QStringLiteral("") : chosen.join(QLatin1Char(','));
     d.toLevels.clear();
     for (const QString& name : sendForSelectedArr_) d.toLevels << kLevelCodes[kLevelNames.indexOf(name)];
     QString alert = smsType_ == kSmsAnnouncement ? QStringLiteral("该条短信公告将发布到") : QStringLiteral("该条公告将发布到");

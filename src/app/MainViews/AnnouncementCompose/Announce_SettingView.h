@@ -63,6 +63,10 @@ public:
     std::function<void(Announce_SettingView*)> chosenSettingAction;
 
     void refreshView();
+    // Lower organisations that hold the announcement already (a relay): shown "已下发" and
+    // never chosen again.
+    void setServedOrganizations(const QStringList& orgIds);
+    static inline const QString kServedText = QStringLiteral("已下发");
 
     // What the rows do when tapped (and what the screens' tests press).
     void tapLevel(const QString& name);
@@ -129,6 +133,7 @@ private:
     QStringList lowerOrder_;
     QHash<QString, std::shared_ptr<CD_Organization>> lowerOrgs_;
     QHash<QString, bool> lowerChosen_;
+    QStringList served_;
 
     bool summaryExpanded_ = false;
     QWidget* settingView_ = nullptr;

@@ -1,0 +1,71 @@
+#include "AnnouncementRelay_TVC.h"
+
+#include <QtCore/QPointer>
+
+#include "Announce_SettingView.h"
+#include "MainViews/Announcement/Logic/AnnouncementManager.h"
+#include "Widgets/AlertView_Alert.h"
+#include "Widgets/SDProgressView.h"
+#include "Widgets/UINotify.h"
+#include "ui/Button.h"
+#include "ui/NavigationController.h"
+#include "ui/Window.h"
+
+AnnouncementRelay_TVC::AnnouncementRelay_TVC(QObject* parent) : BaseViewController(parent) {}
+
+void AnnouncementRelay_TVC::viewDidLoad() {
+    BaseViewController::viewDidLoad();
+    setTitle(QStringLiteral("下发公告"));
+    attachLeftBackButton();
+    publishButton_ = attachRightButtonWithTitle(QStringLiteral("发布"), [this] { submit(); });
+    settingView_ = Announce_SettingView::initExcludeSettingWithOrgId(org_id, viewHeight(), 1, view());
+    QStringList served;
+    for (const QVariant& entry : result) {
+        const QVariantMap e = entry.toMap();
+        if (e.value(QStringLiteral("is_relay_already")).toBool()) served << e.value(QStringLiteral("org_id")).toString();
+    }
+    if (!served.isEmpty()) settingView_->setServedOrganizations(served);
+    settingView_->show();
+}
+
+void AnnouncementRelay_TVC::submit() {
+    if (!settingView_) return;
+    const QString error = settingView_->errorString();
+    if (!error.isEmpty()) {
+        UINotify::notifyCenterWithText(error);
+        return;
+    }
+    AlertView_Alert* alert =
+        AlertView_Alert::alertYesAndNoWithTitle(QStringLiteral("温馨提示"), settingView_->submitData().customAlertText);
+    if (!alert) return;
+    QPointer<AnnouncementRelay_TVC> self(this);
+    alert->setCallback([self](const QString& button, AlertView_Base*) {
+        if (self && button == QStringLiteral("确定")) self->relay();
+    });
+}
+
+void AnnouncementRelay_TVC::relay() {
+    if (publishButton_) publishButton_->setEnabled(false);
+    const AnnmentSubmitData& d = settingView_->submitData();
+    QPointer<SDProgressView> progress;
+    if (QWidget* host = view()->window()) {
+        progress = new SDProgressView(QRectF(QPointF(0, 0), host->size()), QStringLiteral("加载中..."), host);
+        progress->show();
+        progress->raise();
+    }
+    QPointer<AnnouncementRelay_TVC> self(this);
+    AnnouncementManager::shareInstance().relayAnnouncement(
+        org_id, org_notice_board_id, d.org_notice_create_type, d.subordinate_immediate_org_ids, d.is_contain_this_org,
+        d.be_overdue_time, d.toLevels, [self, progress](const QVariantMap& reply) {
+            if (progress) progress->removeFromSuperview();
+            if (!self) return;
+            if (reply.value(QStringLiteral("code")).toInt() == 200) {
+                platform::NavigationController* nav = rootNavController();
+                if (nav && nav->topViewController() == self) nav->popViewController(true);
+                return;
+            }
+            UINotify::notifyBottomWithText(kFailedText);
+            // The choices stay, and the user may try again.
+            if (self->publishButton_) self->publishButton_->setEnabled(true);
+        });
+}

@@ -1,0 +1,185 @@
+// The two relay screens: what a person is told when a choice is missing, what reaches the
+// server, and how organisations that hold the announcement already are shown.
+#include <QtWidgets/QLabel>
+
+#include "AlertChecks.h"
+#include "AnnouncementTestSupport.h"
+#include "MainViews/Announcement/OrganizationFromDicCell.h"
+#include "MainViews/AnnouncementCompose/AnnmentBuildRadio_Cell.h"
+#include "MainViews/AnnouncementCompose/Announce_SettingView.h"
+#include "MainViews/AnnouncementCompose/AnnouncementRelay_TVC.h"
+#include "MainViews/AnnouncementCompose/AnnouncementRelay_VC.h"
+#include "Storage/CD_Organization.h"
+#include "Widgets/UINotify.h"
+#include "chat/ChatTestSupport.h"
+#include "ui/Button.h"
+
+using testsupport::waitUntil;
+
+namespace {
+
+const QString kRelayRoute = QStringLiteral("api.noticeBoardHandler.relay_org_notice_board_40");
+
+class RelayScreens : public chattest::ChatTest {
+protected:
+    QStringList toasts;
+    QList<std::function<void(std::optional<Announce_SettingView::Organizations>)>> asks;
+
+    void SetUp() override {
+        ChatTest::SetUp();
+        UINotify::setRecorder([this](const UINotifyRecord& r) { toasts << r.text; });
+        Announce_SettingView::setSubordinateLookup([this](const QString&, const QString&, auto answer) { asks << answer; });
+    }
+    void TearDown() override {
+        UINotify::setRecorder({});
+        Announce_SettingView::setSubordinateLookup({});
+        ChatTest::TearDown();
+    }
+    static QVariantMap entry(const QString& id, bool relayed) {
+        return {{"org_id", id}, {"org_name", "组织" + id}, {"org_avatar_breviary_img_url", ""}, {"is_relay_already", relayed}};
+    }
+    static void pressSure() {
+        AlertView_Alert* alert = testsupport::lastAlertOf<AlertView_Alert>();
+        ASSERT_TRUE(alert && alert->callback());
+        alert->callback()("确定", alert);
+        alert->deleteLater();
+    }
+};
+
+}  // namespace
+
+TEST_F(RelayScreens, SettingsRelayScreen) {
+    auto* screen = new AnnouncementRelay_TVC;
+    screen->org_id = "o1";
+    screen->org_notice_board_id = "n1";
+    screen->result = {entry("o2", true), entry("o3", false)};
+    screen->loadViewIfNeeded();
+    Announce_SettingView* settings = screen->settingView();
+    ASSERT_TRUE(settings);
+    ASSERT_EQ(asks.size(), 1);
+    Announce_SettingView::Organizations lower;
+    for (const QString& id : {"o2", "o3"})
+        lower << CD_OrganizationManager::saveWithDictionary({{"org_id", id}, {"org_name", "组织" + QString(id)}});
+    asks.takeFirst()(lower);
+    // Already relayed: "已下发", never chosen.
+    ASSERT_TRUE(settings->targetRow("组织o2"));
+    EXPECT_TRUE(settings->targetRow("组织o2")->served());
+    settings->tapLowerOrganization("o2");
+    EXPECT_FALSE(settings->lowerOrganizationChosen("o2"));
+
+    // Missing choices: a toast, nothing sent.
+    settings->tapOwnOrganization();
+    screen->submit();
+    EXPECT_EQ(toasts.value(0), "请选择要发布到的组织");
+    settings->tapOwnOrganization();
+    for (const QString& l : Announce_SettingView::kLevelNames) settings->tapLevel(l);
+    screen->submit();
+    EXPECT_EQ(toasts.value(1), "请选择要发送给的成员");
+    for (const QString& l : Announce_SettingView::kLevelNames) settings->tapLevel(l);
+
+    // Only the lower organisations: type 2, not the own one, no ids; a failure keeps the screen
+    // and lets the user try again.
+    settings->tapOwnOrganization();
+    settings->tapAllLower();
+    answer(kRelayRoute, {{"code", 556}, {"error_string", "不行"}});
+    screen->submit();
+    EXPECT_EQ(testsupport::shownAlertMessages().last(), "该条公告将发布到所有下级组织，确认发送？");
+    pressSure();
+    auto frame = server.waitForFrame(kRelayRoute);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->body.value("org_notice_create_type"), 2);
+    EXPECT_EQ(frame->body.value("is_contain_this_org"), 2);
+    EXPECT_EQ(frame->body.value("subordinate_immediate_org_ids"), "");
+    EXPECT_EQ(frame->body.value("org_notice_board_id"), "n1");
+    ASSERT_TRUE(waitUntil([&] { return toasts.contains(AnnouncementRelay_TVC::kFailedText); }));
+    EXPECT_TRUE(screen->publishButton()->isEnabled());
+    delete screen;
+}
+
+TEST(RelayChecksTest, Cases) {
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000);
+    const auto e = [](const QString& id, bool relayed) {
+        return QVariantMap{{"org_id", id}, {"is_relay_already", relayed}};
+    };
+    struct Case {
+        const char* what;
+        QVariantList entries;
+        std::function<void(RelayChecks&)> act;
+        QString error;
+        int type;
+        QString ids;
+        int own;
+    };
+    const QList<Case> cases{
+        {"nothing touched, own unticked", {e("a", false)}, [](RelayChecks&) {}, RelayChecks::kNobodyText, 0, "", 0},
+        {"no level", {e("a", false)}, [](RelayChecks& c) { c.own = true; for (bool& l : c.levels) l = false; },
+         RelayChecks::kNoLevelText, 0, "", 0},
+        {"past expiry", {}, [now](RelayChecks& c) { c.own = true; c.expiryOn = true; c.expiry = now.addSecs(-60); },
+         RelayChecks::kPastText, 0, "", 0},
+        {"own only", {}, [](RelayChecks& c) { c.own = true; }, "", 3, "", 1},
+        {"all lower", {e("a", false), e("b", true)}, [](RelayChecks& c) { c.toggleAll(); }, "", 2, "", 2},
+        {"lower switched off, own unticked", {e("a", false)}, [](RelayChecks& c) { c.toggleDirect(); c.toggleDirect(); },
+         RelayChecks::kNobodyText, 0, "", 0},
+        {"one chosen of two, one relayed before", {e("a", false), e("b", true), e("c", false)},
+         [](RelayChecks& c) { c.toggleRow("c"); }, "", 1, "c", 2},
+    };
+    for (const Case& c : cases) {
+        RelayChecks checks;
+        checks.setEntries(c.entries, false);
+        c.act(checks);
+        QString error;
+        const auto relay = checks.confirm(now, &error);
+        EXPECT_EQ(error, c.error) << c.what;
+        if (!c.error.isEmpty()) {
+            EXPECT_FALSE(relay) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(relay) << c.what;
+        EXPECT_EQ(relay->createType, c.type) << c.what;
+        EXPECT_EQ(relay->ids, c.ids) << c.what;
+        EXPECT_EQ(relay->containThisOrg, c.own) << c.what;
+    }
+
+    // The last unticked row turns "直属下级组织" on and locks every row; marks follow a success only.
+    RelayChecks checks;
+    checks.setEntries({e("a", false), e("b", true), e("c", false)}, false);
+    checks.toggleRow("a");
+    EXPECT_FALSE(checks.direct);
+    checks.toggleRow("c");
+    EXPECT_TRUE(checks.direct);
+    EXPECT_EQ(checks.rowState("a"), 2);
+    EXPECT_FALSE(checks.relayed("a"));
+    checks.markRelayed("a,c");
+    EXPECT_TRUE(checks.relayed("a"));
+    EXPECT_TRUE(checks.directRelayedAlready());
+}
+
+TEST_F(RelayScreens, LevelsScreenShowsWhatIsRelayedAndSendsAfterChecks) {
+    auto* screen = new AnnouncementRelay_VC;
+    screen->org_id = "o1";
+    screen->org_notice_board_id = "n1";
+    screen->result = {entry("o2", true), entry("o3", false)};
+    screen->loadViewIfNeeded();
+    clock.advance(600);
+    ASSERT_TRUE(waitUntil([&] { return screen->checks().entries().size() == 2; }));
+    QStringList relayedNames;
+    for (const auto& section : screen->table()->tableItems())
+        for (const auto& cell : section->cells())
+            if (auto* org = qobject_cast<OrganizationFromDicCell*>(cell->cellView());
+                org && org->findChild<QLabel*>("relayed"))
+                relayedNames << org->lbName()->text();
+    EXPECT_EQ(relayedNames, QStringList{"组织o2"});
+
+    screen->confirm();
+    EXPECT_EQ(toasts.value(0), RelayChecks::kNobodyText);
+    screen->checks().toggleRow("o3");
+    answer(kRelayRoute, {{"code", 500}});
+    screen->confirm();
+    auto frame = server.waitForFrame(kRelayRoute);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->body.value("subordinate_immediate_org_ids"), "o3");
+    EXPECT_EQ(frame->body.value("to_org_user_levels"), QVariant(QVariantList{400, 300, 200, 100}));
+    ASSERT_TRUE(waitUntil([&] { return toasts.contains(AnnouncementRelay_VC::kFailedText); }));
+    EXPECT_FALSE(screen->checks().relayed("o3"));  // not marked: the server did not take it
+    delete screen;
+}
