@@ -178,6 +178,7 @@ std::optional<int> PublishModule::fanOut(const QString& ori, int type, const QSt
     int made = 0;
     db.begin();
     bool good = true;
+    const QString syncTag = ctx.currentSyncTag();  // one tag for the whole fan-out
     for (const QString& orgId : scope.orgs) {
         if (db.value(QStringLiteral("SELECT 1 FROM announcements WHERE to_org_id = ? AND (ori_notice_id = ? OR notice_id = ?)"),
                      {orgId, ori, ori}).isValid())
@@ -196,7 +197,7 @@ std::optional<int> PublishModule::fanOut(const QString& ori, int type, const QSt
         for (const auto& m : db.rows(QStringLiteral("SELECT uid, level FROM org_members WHERE org_id = ?"), {orgId})) {
             if (!levels.contains(m.value(1).toInt())) continue;
             const QString member = m.value(0).toString();
-            const auto push = ctx.keepNotice(member, route, notice);
+            const auto push = ctx.keepNotice(member, route, notice, syncTag);
             good = good && push.has_value();
             if (push) pushes.append({member, *push});
         }
