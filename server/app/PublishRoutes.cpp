@@ -106,10 +106,7 @@ private:
         int containThisOrg = 0;
         double overdue = 0;
     };
-    int level(const QString& orgId, const QString& uid) {
-        return db.value(QStringLiteral("SELECT level FROM org_members WHERE org_id = ? AND uid = ?"), {orgId, uid})
-            .toInt();
-    }
+    int level(const QString& orgId, const QString& uid) { return orgMemberLevel(db, orgId, uid); }
     // The organisations a scope reaches from `orgId`, or the refusal.
     std::variant<Scope, Reply> scopeOf(const QString& orgId, const QVariantMap& body);
     // One copy per organisation of the scope not holding one of `ori` yet, and the notices;

@@ -7,6 +7,7 @@
 #include "AnnouncementHeaderView.h"
 #include "Foundation/PNColor.h"
 #include "Foundation/PNStringExtension.h"
+#include "MainViews/Organization/Logic/OrganizationNetManage.h"
 #include "Storage/CD_Organization.h"
 #include "Tools/GetData/GetData.h"
 #include "Widgets/PNDatePicker.h"
@@ -19,8 +20,15 @@
 
 namespace {
 
+// The organisation client's list of direct lower organisations; it answers only a success.
+void askOrganizationClient(const QString& orgId, const QString& uid,
+                           std::function<void(std::optional<Announce_SettingView::Organizations>)> answer) {
+    OrganizationNetManage::getDirectorSubordinate(
+        orgId, uid, [answer](const QList<OrganizationNetManage::OrgPtr>& list) { answer(list); });
+}
+
 Announce_SettingView::SubordinateLookup& subordinateLookup() {
-    static Announce_SettingView::SubordinateLookup lookup;
+    static Announce_SettingView::SubordinateLookup lookup = askOrganizationClient;
     return lookup;
 }
 
@@ -46,7 +54,9 @@ QWidget* holderFor(QWidget* header, double width) {
 
 }  // namespace
 
-void Announce_SettingView::setSubordinateLookup(SubordinateLookup lookup) { subordinateLookup() = std::move(lookup); }
+void Announce_SettingView::setSubordinateLookup(SubordinateLookup lookup) {
+    subordinateLookup() = lookup ? std::move(lookup) : SubordinateLookup(askOrganizationClient);
+}
 
 Announce_SettingView* Announce_SettingView::initWithOrgId(const QString& orgId, double viewHeight, int smsType,
                                                           QWidget* parent) {
@@ -115,22 +125,22 @@ Announce_SettingView::Announce_SettingView(const QString& orgId, double viewHeig
 Announce_SettingView::~Announce_SettingView() = default;
 
 void Announce_SettingView::askLowerOrganizations() {
-    if (lowerAsking_ || !subordinateLookup()) return;
-    lowerAsking_ = true;
+    // A list that never came (the client answers only a success) is asked for again.
     QPointer<Announce_SettingView> self(this);
     subordinateLookup()(orgId_, GetData::data().myUid(), [self](std::optional<Organizations> list) {
         if (!self) return;
-        self->lowerAsking_ = false;
         if (!list) return;  // asked again when "发布到" is opened
         self->lowerLoaded_ = true;
         self->lowerOrder_.clear();
         self->lowerOrgs_.clear();
+        const QHash<QString, bool> before = self->lowerChosen_;  // a later answer keeps the choices
         self->lowerChosen_.clear();
         for (const auto& org : *list) {
             if (!org || org->org_id().isEmpty() || self->lowerOrgs_.contains(org->org_id())) continue;
             self->lowerOrder_ << org->org_id();
             self->lowerOrgs_.insert(org->org_id(), org);
-            if (!self->served_.contains(org->org_id())) self->lowerChosen_.insert(org->org_id(), false);
+            if (!self->served_.contains(org->org_id()))
+                self->lowerChosen_.insert(org->org_id(), before.value(org->org_id()));
         }
         self->refreshView();
     });

@@ -30,8 +30,9 @@ class Announce_SettingView : public UIStaticTableView {
     Q_OBJECT
 public:
     using Organizations = QList<std::shared_ptr<CD_Organization>>;
-    // The direct lower organisations of an organisation for a user, answered once: the list,
-    // or nothing when it could not be had. The organisation client installs it.
+    // The direct lower organisations of an organisation for a user, answered at most once: the
+    // list, or nothing when it could not be had. By default the organisation client's; an
+    // empty function puts that back.
     using SubordinateLookup = std::function<void(const QString& orgId, const QString& uid,
                                                  std::function<void(std::optional<Organizations>)> answer)>;
     static void setSubordinateLookup(SubordinateLookup lookup);
@@ -129,7 +130,6 @@ private:
     bool toAll_ = false;
     bool toDirect_ = false;
     bool lowerLoaded_ = false;
-    bool lowerAsking_ = false;
     QStringList lowerOrder_;
     QHash<QString, std::shared_ptr<CD_Organization>> lowerOrgs_;
     QHash<QString, bool> lowerChosen_;
