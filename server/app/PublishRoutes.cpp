@@ -191,13 +191,15 @@ std::optional<int> PublishModule::fanOut(const QString& ori, int type, const QSt
         // The copy as its readers see it, built once: nobody has read a new copy yet.
         QVariantMap notice = announcementCopyFor(ctx, id, QString());
         notice.insert(QStringLiteral("is_read"), false);
-        for (const auto& m : db.rows(QStringLiteral("SELECT uid, level FROM org_members WHERE org_id = ?"), {orgId})) {
-            if (!levels.contains(m.value(1).toInt())) continue;
-            const QString member = m.value(0).toString();
-            const auto push = ctx.keepNotice(member, route, notice, syncTag);
-            good = good && push.has_value();
-            if (push) pushes.append({member, *push});
-        }
+        QStringList readers;
+        for (const auto& m : db.rows(QStringLiteral("SELECT uid, level FROM org_members WHERE org_id = ?"), {orgId}))
+            if (levels.contains(m.value(1).toInt())) readers << m.value(0).toString();
+        const auto kept = ctx.keepNotices(readers, route, notice, syncTag);
+        good = good && kept.has_value();
+        if (!good) break;
+        // Only members with a link open now are pushed to; the others find it in the push box.
+        for (int i = 0; i < readers.size(); ++i)
+            if (ctx.isOnline(readers[i])) pushes.append({readers[i], kept->at(i)});
     }
     if (!good || !db.commit()) {
         db.rollback();

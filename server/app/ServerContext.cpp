@@ -145,15 +145,37 @@ void ServerContext::pushTo(const QString& uid, const QVariantMap& body) {
 std::optional<QVariantMap> ServerContext::keepNotice(const QString& uid, const QString& type,
                                                      const QVariantMap& content,
                                                      const QString& syncTag) {
-    const QString ackId = ServerCrypto::randomHex(12);
-    const QVariantMap push{{QStringLiteral("type"), type},
-                           {QStringLiteral("content"), content},
-                           {QStringLiteral("ack_id"), ackId},
-                           {QStringLiteral("sync_tag"), syncTag.isEmpty() ? currentSyncTag() : syncTag}};
-    if (!db.exec(QStringLiteral("INSERT INTO pushes VALUES(?,?,?,?)"),
-                 {ackId, uid, QString::fromUtf8(FrameCodec::toJson(push)), nowMs()}))
-        return std::nullopt;
-    return push;
+    const auto kept = keepNotices({uid}, type, content, syncTag);
+    if (!kept || kept->isEmpty()) return std::nullopt;
+    return kept->first();
+}
+
+std::optional<QList<QVariantMap>> ServerContext::keepNotices(const QStringList& uids, const QString& type,
+                                                             const QVariantMap& content,
+                                                             const QString& syncTag) {
+    // The body is written once with a marker where the ack id goes; ack ids are hex, so
+    // putting one in its place keeps the text valid JSON. "ack_id" is the first key written, so
+    // the first marker is its value whatever the content says.
+    static const QString kAckMarker = QStringLiteral("ack-marker-0f1e2d3c");
+    QVariantMap push{{QStringLiteral("type"), type},
+                     {QStringLiteral("content"), content},
+                     {QStringLiteral("ack_id"), kAckMarker},
+                     {QStringLiteral("sync_tag"), syncTag.isEmpty() ? currentSyncTag() : syncTag}};
+    const QString body = QString::fromUtf8(FrameCodec::toJson(push));
+    const qsizetype at = body.indexOf(kAckMarker);
+    const QString head = body.left(at);
+    const QString tail = body.mid(at + kAckMarker.size());
+    const qint64 now = nowMs();
+    QList<QVariantMap> out;
+    out.reserve(uids.size());
+    for (const QString& uid : uids) {
+        const QString ackId = ServerCrypto::randomHex(12);
+        if (!db.exec(QStringLiteral("INSERT INTO pushes VALUES(?,?,?,?)"), {ackId, uid, head + ackId + tail, now}))
+            return std::nullopt;
+        push.insert(QStringLiteral("ack_id"), ackId);
+        out.append(push);
+    }
+    return out;
 }
 
 void ServerContext::sendPendingAfter(int connection, const QString& uid, qint64 created,

@@ -90,6 +90,12 @@ public:
     std::optional<QVariantMap> keepNotice(const QString& uid, const QString& type,
                                           const QVariantMap& content,
                                           const QString& syncTag = {});
+    // keepNotice for many users at once (a fan-out): the notice is written out once and each
+    // user's copy differs only in its ack id. The kept pushes in the order of `uids`, or
+    // nothing when one could not be stored.
+    std::optional<QList<QVariantMap>> keepNotices(const QStringList& uids, const QString& type,
+                                                  const QVariantMap& content,
+                                                  const QString& syncTag = {});
     // Sends the user's kept notices after (created, rowid) up to rowid `upTo` to one link, in
     // their order, a batch per turn of the event loop; notices kept later went to the link live.
     void sendPendingAfter(int connection, const QString& uid, qint64 created, qint64 rowid,
