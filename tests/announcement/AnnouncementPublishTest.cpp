@@ -376,4 +376,18 @@ TEST_F(AnnouncementPublish, ActionsWriteBack) {
     service.deleteAnnouncementByAnnounceId("n1", [this](const RtData& r) { results << r; });
     ASSERT_TRUE(waitUntil([&] { return results.size() == 5; }));
     EXPECT_EQ(copies("n1"), 0);
+
+    // A reply that never comes: the caller hears once, a failure, after the link's time-out.
+    server.onRoute("api.noticeBoardHandler.delete_org_notice_board", [](const testsupport::WsFrame&) { return std::nullopt; });
+    ASSERT_TRUE(AnnouncementChatManager::insertModel(other));
+    service.deleteAnnouncementByAnnounceId("n1", [this](const RtData& r) { results << r; });
+    ASSERT_TRUE(server.waitForFrame("api.noticeBoardHandler.delete_org_notice_board"));
+    EXPECT_EQ(results.size(), 5);
+    clock.advance(Velaro::kRequestTimeoutSeconds * 1000 + 1000);
+    ASSERT_TRUE(waitUntil([&] { return results.size() == 6; }));
+    EXPECT_FALSE(results[5].status());
+    EXPECT_EQ(copies("n1"), 1);
+    clock.advance(Velaro::kRequestTimeoutSeconds * 1000);
+    testsupport::spin(10);
+    EXPECT_EQ(results.size(), 6);
 }

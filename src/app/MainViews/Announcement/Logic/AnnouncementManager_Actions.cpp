@@ -4,6 +4,7 @@
 
 #include "AnnmentSubmitData.h"
 #include "AnnouncementManager.h"
+#include "AnnouncementRequest.h"
 #include "Foundation/PNDictionaryExtension.h"
 #include "Foundation/RtData.h"
 #include "Storage/AnnouncementChatManager.h"
@@ -31,13 +32,9 @@ void putIfPresent(QVariantMap& p, const QString& key, const QString& value) {
     if (!value.isNull()) p.insert(key, value);
 }
 
-// Sends through the session's request base (loading view) and answers on the main thread.
-void askRoute(const QString& route, const QVariantMap& params,
-              std::function<void(const QVariantMap&)> done) {
-    GetData::data().accessApiNetBase(route, params, [done](const QVariant& reply) {
-        const QVariantMap r = reply.toMap();
-        platform::runOnMainOrNow([done, r] { done(r); });
-    });
+// Sends through the session's request base (loading view); answered once on the main thread.
+void askRoute(const QString& route, const QVariantMap& params, std::function<void(const QVariantMap&)> done) {
+    annrequest::askOnce(route, params, true, std::move(done));
 }
 
 // The scope keys the two deduction queries share.
@@ -181,19 +178,10 @@ void AnnouncementManager::relayAnnouncement(const QString& orgId, const QString&
         if (callback) callback(QVariantMap{{QStringLiteral("code"), 0}});
         return;
     }
-    auto answered = std::make_shared<bool>(false);
-    auto finish = [answered, callback](const QVariantMap& r) {
-        if (*answered) return;
-        *answered = true;
-        if (callback) callback(r);
-    };
-    platform::runOnMainAfter(Velaro::kRequestTimeoutSeconds * 1000 + 500,
-                             [finish] { finish(QVariantMap{{QStringLiteral("code"), 0}}); });
-    link->requestWithRoute(QStringLiteral("api.noticeBoardHandler.relay_org_notice_board_40"), p,
-                           [finish](const QVariant& reply) {
-                               const QVariantMap r = reply.toMap();
-                               platform::runOnMainOrNow([finish, r] { finish(r); });
-                           });
+    annrequest::askOnce(QStringLiteral("api.noticeBoardHandler.relay_org_notice_board_40"), p, false,
+                        [callback](const QVariantMap& r) {
+                            if (callback) callback(r.isEmpty() ? QVariantMap{{QStringLiteral("code"), 0}} : r);
+                        });
 }
 
 void AnnouncementManager::setRelayFlag(const QString& id, bool relayFlag, int createType,

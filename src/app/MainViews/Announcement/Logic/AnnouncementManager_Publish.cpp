@@ -6,6 +6,7 @@
 
 #include "AnnmentSubmitData.h"
 #include "AnnouncementManager.h"
+#include "AnnouncementRequest.h"
 #include "Foundation/PNNotificationCenter.h"
 #include "Foundation/RtData.h"
 #include "Foundation/ShareMethodsCore.h"
@@ -405,26 +406,17 @@ bool linkIsOpen() {
 // the main thread exactly once, or an empty map after the link's time-out when none came.
 void sendPublish(const PublishKind& kind, const QVariantMap& params,
                  std::function<void(const QVariantMap&)> done) {
-    auto answered = std::make_shared<bool>(false);
-    auto finish = [answered, done](const QVariantMap& reply) {
-        if (*answered) return;
-        *answered = true;
-        done(reply);
-    };
     const QString route = QString::fromLatin1(kind.route);
     if (kind.http) {
-        GetData::data().accessApiHttpBase(route, params, [finish](const QVariant& reply) {
+        // The HTTP client answers every call, an empty reply for a failure or its time-out.
+        GetData::data().accessApiHttpBase(route, params, [done](const QVariant& reply) {
             const QVariantMap r = reply.toMap();
-            platform::runOnMain([finish, r] { finish(r); });
+            platform::runOnMain([done, r] { done(r); });
         });
         return;
     }
     // A link that never answers would leave the copy sending and the caller waiting for good.
-    platform::runOnMainAfter(Velaro::kRequestTimeoutSeconds * 1000 + 500, [finish] { finish({}); });
-    GetData::data().velaroInstance()->requestWithRoute(route, params, [finish](const QVariant& reply) {
-        const QVariantMap r = reply.toMap();
-        platform::runOnMainOrNow([finish, r] { finish(r); });
-    });
+    annrequest::askOnce(route, params, false, std::move(done));
 }
 
 }  // namespace
