@@ -1,5 +1,6 @@
 // The two relay screens: what a person is told when a choice is missing, what reaches the
 // server, and how organisations that hold the announcement already are shown.
+#include <QtCore/QBuffer>
 #include <QtWidgets/QLabel>
 
 #include "AlertChecks.h"
@@ -182,4 +183,23 @@ TEST_F(RelayScreens, LevelsScreenShowsWhatIsRelayedAndSendsAfterChecks) {
     ASSERT_TRUE(waitUntil([&] { return toasts.contains(AnnouncementRelay_VC::kFailedText); }));
     EXPECT_FALSE(screen->checks().relayed("o3"));  // not marked: the server did not take it
     delete screen;
+}
+
+TEST_F(RelayScreens, OrganizationRowShowsNameAndLoadsItsPicture) {
+    QImage picture(20, 20, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    server.onHttp("org7.png", [png](const testsupport::HttpRequestRecord&) { return testsupport::HttpReply::raw(png, "image/png"); });
+    OrganizationFromDicCell cell;
+    const qint64 before = cell.avatorImageView()->pixmap().cacheKey();
+    cell.setInfo({{"org_name", "上海办事处"}, {"org_avatar_breviary_img_url", ""}});
+    EXPECT_EQ(cell.lbName()->text(), "上海办事处");
+    EXPECT_EQ(cell.avatorImageView()->pixmap().cacheKey(), before);  // no address: the default stays
+    cell.setInfo({{"org_name", "上海办事处"},
+                  {"org_avatar_breviary_img_url", QString("http://%1:%2/org7.png").arg(server.host()).arg(server.httpPort())}});
+    ASSERT_TRUE(waitUntil([&] { return cell.avatorImageView()->pixmap().cacheKey() != before; }));
+    EXPECT_EQ(cell.avatorImageView()->pixmap().toImage().pixelColor(5, 5), QColor(Qt::blue));
 }
