@@ -149,10 +149,14 @@ TEST_F(AnnouncementPublish, EachKindSendsItsKeys) {
         expected.removeDuplicates();
         expected.sort();
         EXPECT_EQ(sortedKeys(sent), expected);
-        if (c.kind != 1) EXPECT_EQ(sent.value("create_time"), sent.value("modify_time"));
+        if (c.kind != 1) {
+            EXPECT_EQ(sent.value("create_time"), sent.value("modify_time"));
+        }
         EXPECT_EQ(sent.value("is_contain_this_org"), "2");
         EXPECT_EQ(sent.value("to_org_user_levels"), QVariant(QVariantList{400, 300}));
-        if (c.kind == 4) EXPECT_EQ(sent.value("org_notice_board_content"), "http://v/1.mp4");
+        if (c.kind == 4) {
+            EXPECT_EQ(sent.value("org_notice_board_content"), "http://v/1.mp4");
+        }
         if (c.kind == 6) {
             EXPECT_EQ(sent.value("file_name"), "报告.pdf");
             EXPECT_EQ(QByteArray::fromBase64(sent.value("org_notice_board_content").toByteArray()), QByteArray(3000, 'x'));

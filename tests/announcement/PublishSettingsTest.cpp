@@ -92,7 +92,7 @@ TEST_F(PublishSettings, PublishTargets) {
     asks.takeFirst()(lower({"o9", "o3", "o5"}));
     v->sendToHeader()->sendActions(platform::ControlEventFlag::TouchUpInside);
     // Own and every lower one chosen one by one: "直属下级组织" follows; dropping one clears it.
-    for (const QString& id : {"o9", "o3", "o5"}) v->tapLowerOrganization(id);
+    for (const QString& id : QStringList{"o9", "o3", "o5"}) v->tapLowerOrganization(id);
     EXPECT_TRUE(v->directLowerChosen());
     AnnmentSubmitData d = v->submitData();
     EXPECT_EQ(d.org_notice_create_type, 1);
@@ -115,7 +115,7 @@ TEST_F(PublishSettings, PublishTargets) {
     EXPECT_FALSE(v->targetRow(QStringLiteral("直属下级组织"))->isEnabled());
     v->tapAllLower();
     EXPECT_FALSE(v->directLowerChosen());
-    for (const QString& id : {"o9", "o3", "o5"}) EXPECT_FALSE(v->lowerOrganizationChosen(id));
+    for (const QString& id : QStringList{"o9", "o3", "o5"}) EXPECT_FALSE(v->lowerOrganizationChosen(id));
     EXPECT_EQ(v->sendToDescription(), "请选择要发布到的组织");
     EXPECT_EQ(v->errorString(), "请选择要发布到的组织");
 }

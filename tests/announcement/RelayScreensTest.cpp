@@ -59,8 +59,8 @@ TEST_F(RelayScreens, SettingsRelayScreen) {
     ASSERT_TRUE(settings);
     ASSERT_EQ(asks.size(), 1);
     Announce_SettingView::Organizations lower;
-    for (const QString& id : {"o2", "o3"})
-        lower << CD_OrganizationManager::saveWithDictionary({{"org_id", id}, {"org_name", "组织" + QString(id)}});
+    for (const QString& id : QStringList{"o2", "o3"})
+        lower << CD_OrganizationManager::saveWithDictionary({{"org_id", id}, {"org_name", "组织" + id}});
     asks.takeFirst()(lower);
     // Already relayed: "已下发", never chosen.
     ASSERT_TRUE(settings->targetRow("组织o2"));
