@@ -51,8 +51,11 @@ QString ServerCrypto::md5HexUpper(const QByteArray& data) {
 }
 
 QString ServerCrypto::randomHex(int bytes) {
-    QByteArray raw(bytes, '\0');
-    for (int i = 0; i < bytes; ++i) raw[i] = char(QRandomGenerator::system()->bounded(256));
+    // One draw from the system source for the whole id, not one per byte: a fan-out makes
+    // tens of thousands of ids at a time.
+    QList<quint32> words((bytes + 3) / 4);
+    QRandomGenerator::system()->fillRange(words.data(), words.size());
+    const QByteArray raw(reinterpret_cast<const char*>(words.constData()), bytes);
     return QString::fromLatin1(raw.toHex());
 }
 
