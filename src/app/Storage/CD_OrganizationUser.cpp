@@ -15,6 +15,9 @@ QString CD_OrganizationUser::displayName() const {
 
 bool CD_OrganizationUser::online() const {
     if (org_user_visible()) return false;
-    const auto person = user();
-    return person && person->online();
+    return onlineWith(user().get());
+}
+
+bool CD_OrganizationUser::onlineWith(const CD_User* person) const {
+    return !org_user_visible() && CD_User_Protocol::onlineWith(person);
 }

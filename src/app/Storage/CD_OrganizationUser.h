@@ -32,4 +32,5 @@ public:
     QString belongId() const override { return org_id(); }
     // NO while the member is in stealth towards the organisation, else the person's flag.
     bool online() const override;
+    bool onlineWith(const CD_User* person) const override;
 };

@@ -11,6 +11,8 @@
 
 PN_ENTITY_IMPL(CD_User, CD_User_FIELDS, "uid", "mobile_no")
 
+bool CD_User_Protocol::onlineWith(const CD_User* person) const { return person && person->online(); }
+
 std::shared_ptr<CD_User> CD_User::user() const {
     return std::static_pointer_cast<CD_User>(std::const_pointer_cast<ManagedObject>(shared_from_this()));
 }

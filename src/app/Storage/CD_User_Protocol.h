@@ -29,6 +29,9 @@ public:
     // The container's id (gid, org_id, qid, activity_id); empty for a person.
     virtual QString belongId() const = 0;
     virtual bool online() const = 0;
+    // online() with the row's person already in hand (nullptr when it has none), so that a
+    // long list looks each person up once.
+    virtual bool onlineWith(const CD_User* person) const;
     virtual QString pinyin() const = 0;
     // A name a screen may set on the row and read back; kept in memory only.
     QString customName() const { return customName_; }

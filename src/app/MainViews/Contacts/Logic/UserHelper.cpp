@@ -154,10 +154,9 @@ double UserHelper::sortWeightForUser(const CD_User_Protocol& user, unsigned mask
         if (presence) {
             p = *presence;
         } else {
-            // The person, read from the store once and held, so that the row's own online
-            // test finds it in memory.
+            // The person looked up once and handed to the row's online test.
             const auto person = user.user();
-            p = {(mask & kSortOnline) && user.online(), person && person->connect_time() != 0};
+            p = {(mask & kSortOnline) && user.onlineWith(person.get()), person && person->connect_time() != 0};
         }
         if ((mask & kSortOnline) && p.online) weight += kOnlineWeight;
         if ((mask & kSortConnected) && p.connected) weight += kConnectedWeight;
