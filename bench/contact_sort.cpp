@@ -109,6 +109,19 @@ void BM_DisplayOrderPersonsInMemory(benchmark::State& state) {
     }
 }
 
+// The organisation page's order: the members read with their people's presence in one query
+// (as the page holds them), then ordered with that presence.
+void BM_DisplayOrderPresenceReadAlong(benchmark::State& state) {
+    QList<UserPresence> presence;
+    const auto members = CD_OrganizationUserManager::getOrganizationUsersByOrgId(QStringLiteral("9"), &presence);
+    const UserHelper::Rows read(members.cbegin(), members.cend());
+    for (auto _ : state) {
+        UserHelper::Rows rows = read;
+        UserHelper::sortUsersWithUsers(rows, UserHelper::kSortAll, presence);
+        benchmark::DoNotOptimize(rows.constData());
+    }
+}
+
 void BM_BareStableSortOfKeys(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<SortKey> keys = precomputedKeys();
@@ -152,6 +165,7 @@ void BM_BareFoldedScanOfBothTexts(benchmark::State& state) {
 
 BENCHMARK(BM_DisplayOrder)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DisplayOrderPersonsInMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DisplayOrderPresenceReadAlong)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareStableSortOfKeys)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeSearch)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareFoldedScan)->Unit(benchmark::kMicrosecond);
@@ -178,6 +192,9 @@ int main(int argc, char** argv) {
     if (t.count("BM_DisplayOrderPersonsInMemory") && t.count("BM_BareStableSortOfKeys"))
         std::printf("the same, people's records in memory / bare stable sort: %.2fx\n",
                     t.at("BM_DisplayOrderPersonsInMemory") / t.at("BM_BareStableSortOfKeys"));
+    if (t.count("BM_DisplayOrderPresenceReadAlong") && t.count("BM_BareStableSortOfKeys"))
+        std::printf("the same, presence read along with the rows as the page does / bare stable sort: %.2fx\n",
+                    t.at("BM_DisplayOrderPresenceReadAlong") / t.at("BM_BareStableSortOfKeys"));
     if (t.count("BM_KeystrokeSearch") && t.count("BM_BareFoldedScan"))
         std::printf("one keystroke's search of %d rows / bare folded scan of the pinyin: %.2fx\n", kSortRows,
                     t.at("BM_KeystrokeSearch") / t.at("BM_BareFoldedScan"));

@@ -24,6 +24,12 @@ bool isContainer(const QVariant& v) {
            t == QMetaType::QVariantHash || t == QMetaType::QStringList;
 }
 
+// The value itself when the variant holds a T, read without QVariant's conversions.
+template <class T>
+const T* heldAs(const QVariant& v) {
+    return v.metaType() == QMetaType::fromType<T>() ? static_cast<const T*>(v.constData()) : nullptr;
+}
+
 QString textOf(const QVariant& v) {
     if (v.typeId() == QMetaType::QString) return v.toString();
     if (TextValue::isNumber(v)) return TextValue::numberText(v);
@@ -116,6 +122,8 @@ void ManagedObject::markChanged() {
 
 QString ManagedObject::textAt(int f) const {
     const QVariant& v = values_[size_t(f)];
+    // The common case, read in place: long lists read a few attributes of every row.
+    if (const QString* held = heldAs<QString>(v)) return *held;
     if (isNullValue(v)) return {};
     return textOf(v);
 }
@@ -123,6 +131,8 @@ QString ManagedObject::textAt(int f) const {
 qint64 ManagedObject::intAt(int f) const {
     const QVariant& v = values_[size_t(f)];
     switch (v.typeId()) {
+    case QMetaType::LongLong: return *static_cast<const qlonglong*>(v.constData());
+    case QMetaType::Int: return *static_cast<const int*>(v.constData());
     case QMetaType::UnknownType:
     case QMetaType::Nullptr: return 0;
     case QMetaType::Double:
@@ -169,8 +179,9 @@ QVariantMap ManagedObject::mapAt(int f) const {
 
 ObjectPtr ManagedObject::toOneAt(int f) const {
     const QVariant& v = values_[size_t(f)];
-    if (isNullValue(v)) return nullptr;
-    const qint64 pk = v.toLongLong();
+    const qlonglong* heldPk = heldAs<qlonglong>(v);
+    if (!heldPk && isNullValue(v)) return nullptr;
+    const qint64 pk = heldPk ? *heldPk : v.toLongLong();
     if (toOneCache_.size() < values_.size()) toOneCache_.resize(values_.size());
     if (ObjectPtr cached = toOneCache_[size_t(f)].lock(); cached && cached->pk_ == pk)
         return cached->isDeleted() ? nullptr : cached;
