@@ -8,6 +8,7 @@
 #include "Storage/CD_MessageManager.h"
 #include "Storage/CD_OrganizationManager.h"
 #include "Storage/CD_OrganizationUserManager.h"
+#include "Storage/CD_Qun.h"
 #include "Storage/CD_QunManager.h"
 #include "Storage/CD_QunUserManager.h"
 #include "Storage/CD_UserManager.h"
@@ -190,6 +191,29 @@ TEST_F(ChatNoticeTest, MessagesWaitingForFetchesShareOneRow) {
         return r && r->content == "U62:y";
     }));
     EXPECT_EQ(MessageManage_New::getModelsByCategoryId(8).size(), 1);
+}
+
+// A message that waits for its sender while the user leaves the qun (or is removed from it)
+// writes no row when the answer comes: a qun that is not stored has no conversation.
+TEST_F(ChatNoticeTest, MessageWaitingForItsSenderWritesNoRowForAQunLeftMeanwhile) {
+    CD_QunManager::saveWithDictionary({{"qid", "8"}, {"qun_name", "Q8"}});
+    CD_QunManager::saveWithDictionary({{"qid", "9"}, {"qun_name", "Q9"}});
+    server.onRoute("api.userHandler.get_user_info",
+                   [](const testsupport::WsFrame&) -> std::optional<QVariantMap> { return std::nullopt; });
+    deliver("handleQunTextMessage", {{"my_uid", "61"}, {"qid", "8"}, {"content", "x"}, {"time", 10.0}}, 8);
+    deliver("handleQunTextMessage", {{"my_uid", "62"}, {"qid", "9"}, {"content", "y"}, {"time", 11.0}}, 8);
+    ASSERT_TRUE(server.waitForFrameCount(2));
+    const auto left = CD_QunManager::getQunByQid("8");
+    ASSERT_TRUE(left);
+    left->deleteObject();
+    left->save();
+    for (const auto& f : server.frames("api.userHandler.get_user_info")) {
+        const QString uid = f.body.value("opt_uid").toString();
+        server.reply(f.id, {{"code", 200}, {"data", QVariantMap{{"uid", uid}, {"nickname", "U" + uid}}}});
+    }
+    // Answers are handled in order: once the later qun's row is there, the first one's has come.
+    ASSERT_TRUE(waitUntil([&] { return row("9", 8).has_value(); }));
+    EXPECT_FALSE(row("8", 8)) << "no row for a qun no longer stored";
 }
 
 // Call statuses keep the one call-history row: whoever the party, the row is updated, never a

@@ -173,6 +173,12 @@ void NoticeCategoryManage_Chat::setModelAndNotification(GroupKind group, const C
     using PNDictionary::stringForKey;
     const bool qun = group == GroupKind::Qun;
     const QString groupId = stringForKey(content, qun ? QStringLiteral("qid") : QStringLiteral("org_id"));
+    // Checked now, not when the notice arrived: the user may have left or been removed from
+    // the group while this message waited for a fetch, and a group that is not stored has no
+    // conversation row. A fetched group is stored before it gets here.
+    const bool stored = qun ? CD_QunManager::getQunByQid(groupId) != nullptr
+                            : CD_OrganizationManager::getOrganizationByOrgId(groupId) != nullptr;
+    if (!stored) return;
     noticechat::savePageInfo(content, category.categoryId, groupId);
     // Looked up now, not when the notice arrived: another message of the group may have
     // written the row while this one waited for a fetch.
