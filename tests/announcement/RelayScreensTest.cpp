@@ -8,6 +8,7 @@
 #include "MainViews/Announcement/OrganizationFromDicCell.h"
 #include "MainViews/AnnouncementCompose/AnnmentBuildRadio_Cell.h"
 #include "MainViews/AnnouncementCompose/Announce_SettingView.h"
+#include "MainViews/AnnouncementCompose/AnnouncementRelay_Cell.h"
 #include "MainViews/AnnouncementCompose/AnnouncementRelay_TVC.h"
 #include "MainViews/AnnouncementCompose/AnnouncementRelay_VC.h"
 #include "Storage/CD_Organization.h"
@@ -95,6 +96,32 @@ TEST_F(RelayScreens, SettingsRelayScreen) {
     ASSERT_TRUE(waitUntil([&] { return toasts.contains(AnnouncementRelay_TVC::kFailedText); }));
     EXPECT_TRUE(screen->publishButton()->isEnabled());
     delete screen;
+}
+
+TEST_F(RelayScreens, RelayRowShowsEntryAndLocksWhatHoldsItAlready) {
+    struct Case {
+        const char* what;
+        QVariantMap entry;
+        bool relayed;
+        QString buttonText;
+    };
+    const QList<Case> cases{
+        {"not yet relayed: choosable", entry("o3", false), false, ""},
+        {"relayed before: 已下发, no touches", entry("o2", true), true, OrganizationChoose_Cell::kIssuedText},
+        {"flag missing counts as not relayed", {{"org_id", 7}, {"org_name", "组织o7"}}, false, ""},
+    };
+    for (const Case& c : cases) {
+        AnnouncementRelay_Cell cell;
+        cell.setInfo(c.entry);
+        EXPECT_EQ(cell.org_id(), c.entry.value("org_id").toString()) << c.what;
+        EXPECT_EQ(cell.nameLbl()->text(), c.entry.value("org_name").toString()) << c.what;
+        EXPECT_EQ(cell.is_relay_already(), c.relayed) << c.what;
+        EXPECT_EQ(cell.takesTouches(), !c.relayed) << c.what;
+        EXPECT_EQ(cell.radioBtn()->title(platform::ControlStateFlag::Normal), c.buttonText) << c.what;
+        // A relayed row is never marked, whatever is tapped.
+        cell.setChosen(true);
+        EXPECT_EQ(cell.chosen(), !c.relayed) << c.what;
+    }
 }
 
 TEST(RelayChecksTest, Cases) {
