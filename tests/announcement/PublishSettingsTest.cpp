@@ -6,6 +6,7 @@
 #include "MainViews/AnnouncementCompose/AnnmentBuildRadio_Cell.h"
 #include "MainViews/AnnouncementCompose/AnnouncementHeaderView.h"
 #include "MainViews/AnnouncementCompose/Announce_SettingView.h"
+#include "MainViews/Contacts/OrganizationChoose_Cell.h"
 #include "Storage/CD_Organization.h"
 #include "TestHelpers.h"
 #include "Widgets/PNSwitch.h"
@@ -62,8 +63,9 @@ TEST_F(PublishSettings, DefaultsAreBuiltAtOnceAndSurviveAFailedLowerList) {
     ASSERT_EQ(asks.size(), 1);
     asks.takeFirst()(lower({"o9", "o3", "o5"}));
     EXPECT_EQ(v->lowerOrganizationIds(), (QStringList{"o9", "o3", "o5"}));
-    ASSERT_TRUE(v->targetRow("组织o3"));
-    EXPECT_FALSE(v->targetRow("组织o3")->chosen());
+    ASSERT_TRUE(v->lowerRow("o3"));
+    EXPECT_EQ(v->lowerRow("o3")->nameLbl()->text(), "组织o3");
+    EXPECT_FALSE(v->lowerRow("o3")->chosen());
 }
 
 TEST_F(PublishSettings, MemberLevels) {

@@ -64,8 +64,13 @@ TEST_F(RelayScreens, SettingsRelayScreen) {
         lower << CD_OrganizationManager::saveWithDictionary({{"org_id", id}, {"org_name", "组织" + id}});
     asks.takeFirst()(lower);
     // Already relayed: "已下发", never chosen.
-    ASSERT_TRUE(settings->targetRow("组织o2"));
-    EXPECT_TRUE(settings->targetRow("组织o2")->served());
+    auto* served = qobject_cast<AnnouncementRelay_Cell*>(settings->lowerRow("o2"));
+    ASSERT_TRUE(served);
+    EXPECT_EQ(served->nameLbl()->text(), "组织o2");
+    EXPECT_EQ(served->radioBtn()->title(platform::ControlStateFlag::Normal), OrganizationChoose_Cell::kIssuedText);
+    EXPECT_FALSE(served->takesTouches());
+    ASSERT_TRUE(settings->lowerRow("o3"));
+    EXPECT_EQ(settings->lowerRow("o3")->chooseStatus(), OrganizationChoose_Cell::Open);
     settings->tapLowerOrganization("o2");
     EXPECT_FALSE(settings->lowerOrganizationChosen("o2"));
 

@@ -29,11 +29,3 @@ QString AnnmentBuildRadio_Cell::markGlyph() const { return chosen_ ? kChosenGlyp
 QString AnnmentBuildRadio_Cell::text() const { return nameLbl()->text(); }
 
 void AnnmentBuildRadio_Cell::setText(const QString& text) { nameLbl()->setText(text); }
-
-void AnnmentBuildRadio_Cell::setServed(const QString& label) {
-    served_ = true;
-    mark_->setPixmap(QPixmap());
-    mark_->setText(label);
-    mark_->setStyleSheet(QStringLiteral("color: #939393; font-size: 12pt"));
-    setEnabled(false);
-}

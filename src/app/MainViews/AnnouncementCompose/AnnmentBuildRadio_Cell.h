@@ -15,14 +15,10 @@ public:
     void setChosen(bool chosen);
     QString text() const;
     void setText(const QString& text);
-    // An option that cannot be taken any more: the text in place of the check mark, no touches.
-    void setServed(const QString& label);
-    bool served() const { return served_; }
     // The glyph the check mark shows now.
     QString markGlyph() const;
 
 private:
     QLabel* mark_ = nullptr;
     bool chosen_ = false;
-    bool served_ = false;
 };

@@ -6,6 +6,7 @@
 #include "AnnmentBuildRadio_Cell.h"
 #include "AnnouncementHeaderView.h"
 #include "Foundation/PNColor.h"
+#include "MainViews/Contacts/OrganizationChoose_Cell.h"
 #include "Foundation/PNStringExtension.h"
 #include "MainViews/Organization/Logic/OrganizationNetManage.h"
 #include "Storage/CD_Organization.h"
@@ -220,6 +221,7 @@ void Announce_SettingView::refreshView() {
     }
     smsCells_.clear();
     targetRows_.clear();
+    lowerRows_.clear();
     timeNumberView_ = nullptr;
     tableItems().clear();
 
@@ -282,14 +284,20 @@ void Announce_SettingView::refreshView() {
         if (!lowerOrder_.isEmpty()) addTargetHeader(kAllText, toAll_, false, [this] { tapAllLower(); });
         addTargetHeader(kDirectText, toDirect_ || toAll_, toAll_, [this] { tapDirectLower(); });
         for (const QString& id : lowerOrder_) {
-            auto* cell = new AnnmentBuildRadio_Cell;
             const auto org = lowerOrgs_.value(id);
-            cell->setText(org ? org->org_name() : id);
-            cell->setChosen(toAll_ || lowerChosen_.value(id));
-            cell->setEnabled(!toAll_);
-            if (served_.contains(id)) cell->setServed(kServedText);
-            cell->resize(int(w), 50);
-            targetRows_.insert(cell->text(), cell);
+            OrganizationChoose_Cell* cell = lowerRowFactory_ ? lowerRowFactory_(id, org) : nullptr;
+            if (!cell) {
+                cell = new OrganizationChoose_Cell;
+                cell->setOrganization(org);
+                if (!org) cell->showPerson(nullptr, id);
+            }
+            cell->setIsCheckStyle(true);
+            // "All lower organisations" marks and locks every row; a served row stays final.
+            if (served_.contains(id)) cell->setChooseStatus(OrganizationChoose_Cell::Issued);
+            else if (toAll_) cell->setChooseStatus(OrganizationChoose_Cell::Locked);
+            else cell->setChosen(lowerChosen_.value(id));
+            cell->resize(int(w), int(OrganizationChoose_Cell::kRowHeight));
+            lowerRows_.insert(id, cell);
             addStaticCell(cell, [this, id](StaticCellOBJ*, QObject*) {
                 if (!toAll_) tapLowerOrganization(id);
             });
@@ -297,6 +305,11 @@ void Announce_SettingView::refreshView() {
     }
     updateDescriptions();
     tableView()->reloadData();
+}
+
+void Announce_SettingView::setLowerRowFactory(LowerRowFactory factory) {
+    lowerRowFactory_ = std::move(factory);
+    refreshView();
 }
 
 void Announce_SettingView::setServedOrganizations(const QStringList& orgIds) {

@@ -22,6 +22,7 @@
 
 class AnnouncementHeaderView;
 class AnnmentBuildRadio_Cell;
+class OrganizationChoose_Cell;
 class CD_Organization;
 class PNDatePicker;
 class QLabel;
@@ -68,6 +69,11 @@ public:
     // never chosen again.
     void setServedOrganizations(const QStringList& orgIds);
     static inline const QString kServedText = QStringLiteral("已下发");
+    // Makes the row of one direct lower organisation (a relay shows its own row); by default
+    // the organisation check row with the organisation's avatar and name.
+    using LowerRowFactory = std::function<OrganizationChoose_Cell*(const QString& orgId,
+                                                                   const std::shared_ptr<CD_Organization>& org)>;
+    void setLowerRowFactory(LowerRowFactory factory);
 
     // What the rows do when tapped (and what the screens' tests press).
     void tapLevel(const QString& name);
@@ -98,6 +104,8 @@ public:
     bool directLowerChosen() const { return toDirect_; }
     // The rows of the last rebuild that show a publish target, by its text.
     AnnmentBuildRadio_Cell* targetRow(const QString& text) const;
+    // The row of the last rebuild that shows this direct lower organisation.
+    OrganizationChoose_Cell* lowerRow(const QString& orgId) const { return lowerRows_.value(orgId); }
 
     QString sendForDescription() const;
     QString smsDescription() const;
@@ -125,6 +133,8 @@ private:
     QStringList sendForSelectedArr_ = kLevelNames;
     QList<AnnmentBuildRadio_Cell*> smsCells_;
     QHash<QString, AnnmentBuildRadio_Cell*> targetRows_;
+    QHash<QString, OrganizationChoose_Cell*> lowerRows_;
+    LowerRowFactory lowerRowFactory_;
 
     bool toOwn_ = true;
     bool toAll_ = false;

@@ -1,8 +1,11 @@
 #include "AnnouncementRelay_TVC.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QPointer>
 
 #include "Announce_SettingView.h"
+#include "AnnouncementRelay_Cell.h"
+#include "Storage/CD_Organization.h"
 #include "MainViews/Announcement/Logic/AnnouncementManager.h"
 #include "Widgets/AlertView_Alert.h"
 #include "Widgets/SDProgressView.h"
@@ -20,10 +23,26 @@ void AnnouncementRelay_TVC::viewDidLoad() {
     publishButton_ = attachRightButtonWithTitle(QStringLiteral("发布"), [this] { submit(); });
     settingView_ = Announce_SettingView::initExcludeSettingWithOrgId(org_id, viewHeight(), 1, view());
     QStringList served;
+    QHash<QString, QVariantMap> entries;
     for (const QVariant& entry : result) {
         const QVariantMap e = entry.toMap();
-        if (e.value(QStringLiteral("is_relay_already")).toBool()) served << e.value(QStringLiteral("org_id")).toString();
+        const QString id = e.value(QStringLiteral("org_id")).toString();
+        entries.insert(id, e);
+        if (e.value(QStringLiteral("is_relay_already")).toBool()) served << id;
     }
+    // Each lower organisation is drawn from the opener's entry when it has one, so the rows
+    // that hold the announcement already show "已下发".
+    settingView_->setLowerRowFactory([entries](const QString& id, const std::shared_ptr<CD_Organization>& org) {
+        QVariantMap info = entries.value(id);
+        if (info.isEmpty()) {
+            info = {{QStringLiteral("org_id"), id},
+                    {QStringLiteral("org_name"), org ? org->org_name() : id},
+                    {QStringLiteral("org_avatar_breviary_img_url"), org ? org->org_avatar_breviary_img_url() : QString()}};
+        }
+        auto* cell = new AnnouncementRelay_Cell;
+        cell->setInfo(info);
+        return static_cast<OrganizationChoose_Cell*>(cell);
+    });
     if (!served.isEmpty()) settingView_->setServedOrganizations(served);
     settingView_->show();
 }
