@@ -5,6 +5,7 @@
 #include "Widgets/PNFrameTransform.h"
 #include "InputBarTestSupport.h"
 #include "Tools/InputBar/InputBarParts.h"
+#include "Tools/InputBar/MessageToolBar.h"
 #include "Tools/InputBar/UIChatToolbar.h"
 #include "ui/Button.h"
 
@@ -231,6 +232,8 @@ TEST_F(ChatToolbarTest, KeyboardIsTheFieldsFocus) {
 
 TEST_F(ChatToolbarTest, DisablingShowsTheTextAndEnablingClearsIt) {
     type("draft");
+    bar->setDisabledText("", true);
+    EXPECT_EQ(bar->text(), "draft") << "rights judged again on an enabled bar keep what was typed";
     bar->setDisabledText("禁言中", false);
     EXPECT_EQ(bar->text(), "禁言中");
     EXPECT_TRUE(bar->disableSend());
@@ -247,6 +250,20 @@ TEST_F(ChatToolbarTest, DisablingShowsTheTextAndEnablingClearsIt) {
     EXPECT_TRUE(bar->textView()->isEditable());
     QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, {}, onImage);
     EXPECT_TRUE(d.take().contains("click 8"));
+
+    // The standalone message bar follows the same rule.
+    auto* message = new MessageToolBar(QPointF(0, 0), 0, host());
+    message->show();
+    message->textView()->becomeFirstResponder();
+    QTest::keyClicks(message->textView()->internalTextView(), "draft");
+    message->setDisabledText("", true);
+    EXPECT_EQ(message->textView()->text(), "draft");
+    message->setDisabledText("禁言中", false);
+    EXPECT_EQ(message->textView()->text(), "禁言中");
+    EXPECT_FALSE(message->textView()->isEditable());
+    message->setDisabledText("", true);
+    EXPECT_EQ(message->textView()->text(), "");
+    EXPECT_TRUE(message->textView()->isEditable());
 }
 
 TEST_F(ChatToolbarTest, FaceKeyboardIsBuiltAfterTheDelay) {

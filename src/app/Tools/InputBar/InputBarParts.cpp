@@ -114,6 +114,20 @@ void styleTextField(AutoGrowingTextView* field, const QFont& font) {
     attachBorder(field, 3, 0.5, themeColor(QString::fromLatin1(kLineHex)));
 }
 
+bool applyDisabledText(AutoGrowingTextView* field, TouchBlocker* blocker, bool wasDisabled, const QString& text,
+                       bool enabled, const QColor& enabledColour) {
+    if (enabled) {
+        if (wasDisabled) field->setText(QStringLiteral(""));
+        field->setTextColor(enabledColour);
+    } else {
+        field->setText(text);
+        field->setTextColor(QColor(Qt::gray));
+    }
+    field->setEditable(enabled);
+    blocker->setBlocking(!enabled);
+    return !enabled;
+}
+
 void colourWholeText(AutoGrowingTextView* field, const QColor& c) {
     field->setTextColor(c);
     QTextCursor all(field->internalTextView()->document());

@@ -47,6 +47,13 @@ FacesView* buildFaceKeyboard(QWidget* panel, ChooseFaceDelegate* delegate);
 // A toggle's normal glyph in the pressed icon colour while selected, the normal one otherwise.
 void setToggleGlyph(platform::Button* b, const QString& code, bool selected);
 
+class TouchBlocker;
+// A bar's field while input is refused: `text` (the reason) in grey, not editable, touches
+// covered. Enabling a disabled field clears the reason; enabling one that is already enabled
+// (rights judged again) keeps a half-typed text. Returns whether the field is now disabled.
+bool applyDisabledText(AutoGrowingTextView* field, TouchBlocker* blocker, bool wasDisabled, const QString& text,
+                       bool enabled, const QColor& enabledColour);
+
 // A cover that takes every touch inside a widget while shown.
 class TouchBlocker : public QWidget {
     Q_OBJECT

@@ -239,8 +239,5 @@ void MessageToolBar::hideFileButton() {
 
 void MessageToolBar::setDisabledText(const QString& text, bool enabled) {
     sendBtn_->setEnabled(enabled);
-    textView_->setText(enabled ? QStringLiteral("") : text);
-    textView_->setTextColor(enabled ? QColor(Qt::black) : QColor(Qt::gray));
-    textView_->setEditable(enabled);
-    blocker_->setBlocking(!enabled);
+    inputDisabled_ = InputBarParts::applyDisabledText(textView_, blocker_, inputDisabled_, text, enabled, QColor(Qt::black));
 }

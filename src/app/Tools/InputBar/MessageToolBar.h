@@ -111,6 +111,8 @@ private:
     platform::Button* sendBtn_ = nullptr;
     FacesView* faces_ = nullptr;
     InputBarParts::TouchBlocker* blocker_ = nullptr;
+    // The field shows a reason instead of input (setDisabledText with enabled false).
+    bool inputDisabled_ = false;
     platform::TimerPtr faceTimer_;
     std::shared_ptr<platform::Animation> move_;
 };

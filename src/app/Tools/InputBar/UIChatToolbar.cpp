@@ -214,20 +214,8 @@ void UIChatToolbar::setSmsMode(bool on) {
 
 void UIChatToolbar::setDisabledText(const QString& text, bool enabled) {
     setDisableSend(!enabled);
-    const bool wasDisabled = inputDisabled_;
-    inputDisabled_ = !enabled;
-    if (enabled) {
-        // Only the reason shown while disabled goes; a half-typed text in an enabled bar stays
-        // when the rights are judged again.
-        if (wasDisabled) textView_->setText(QStringLiteral(""));
-        textView_->setTextColor(themeColor(PNColor::c()->pn_text_black()));
-        textView_->setEditable(true);
-    } else {
-        textView_->setText(text);
-        textView_->setTextColor(QColor(Qt::gray));
-        textView_->setEditable(false);
-    }
-    blocker_->setBlocking(!enabled);
+    inputDisabled_ = InputBarParts::applyDisabledText(textView_, blocker_, inputDisabled_, text, enabled,
+                                                      themeColor(PNColor::c()->pn_text_black()));
 }
 
 // --- keyboard and face panel -----------------------------------------------------------------
