@@ -24,7 +24,7 @@ protected:
         OrgChatFixture::TearDown();
     }
     // Opens org o1's chat, types "@" after `before`, picks the one level-100 member, then
-    // presses backspace `backspaces` times.
+    // presses backspace `backspaces` times where the caret was left.
     QString mentionAfter(const QString& before, int backspaces = 0) {
         auto* chat = new ChatViewController;
         chat->setNowObject(CD_OrganizationManager::getOrganizationByOrgId("o1"));
@@ -48,7 +48,6 @@ protected:
         chooser->didSelectRow(chooser->tableView(), {3, 0});
         EXPECT_TRUE(testsupport::waitUntil([&] { return nav->topViewController() == chat; }));
         bar->textView()->becomeFirstResponder();
-        toEnd();
         for (int i = 0; i < backspaces; ++i) QTest::keyClick(bar->textView()->internalTextView(), Qt::Key_Backspace);
         const QString text = bar->text();
         nav->popToRootViewController(false);

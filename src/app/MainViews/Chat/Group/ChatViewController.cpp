@@ -31,6 +31,7 @@
 #include "Tools/GetData/GetData.h"
 #include "Tools/GetData/PNEnterInfo.h"
 #include "Tools/InputBar/UIChatToolbar.h"
+#include "Widgets/AutoGrowingTextView.h"
 #include "MainViews/Chat/Bubbles/AudioShowView.h"
 #include "MainViews/Chat/Bubbles/ChatVoicePlayer.h"
 #include "Widgets/AlertView_Alert.h"
@@ -380,7 +381,16 @@ void ChatViewController::chatToolbarDeleteText(UIChatToolbarBase* bar, const QSt
 
 void ChatViewController::addUserNamesToMessageToolbar(const QStringList& names, int loc, int len) {
     if (!chatToolbar_) return;
-    chatToolbar_->setText(mentions_.insertNames(chatToolbar_->text(), loc, len, names));
+    const QString before = chatToolbar_->text();
+    const QString after = mentions_.insertNames(before, loc, len, names);
+    chatToolbar_->setText(after);
+    // The caret goes right after the inserted mentions, where the person goes on typing
+    // (setting the text alone leaves it at the start).
+    const int start = qBound(0, loc, int(before.size()));
+    const int replaced = qBound(0, len, int(before.size()) - start);
+    const int tail = int(before.size()) - start - replaced;
+    if (auto* bar = qobject_cast<UIChatToolbar*>(chatToolbar_.data()))
+        bar->textView()->setSelectedRange(int(after.size()) - tail, 0);
     if (auto* bar = qobject_cast<QWidget*>(chatToolbar_.data())) bar->setFocus();
 }
 
