@@ -6,6 +6,8 @@
 // 50th pull within 1.5x of the first).
 #include <benchmark/benchmark.h>
 
+#include "BestInTurns.h"
+
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
@@ -117,18 +119,8 @@ int main(int argc, char** argv) {
     window.show();
     QCoreApplication::processEvents();
 
-    // Taken in turns, so that neither conversation gets the warmer caches or the quieter machine.
-    qint64 big = -1, small = -1;
-    for (int i = 0; i < 9; ++i) {
-        const qint64 b = timeOpen(nav, QStringLiteral("big"));
-        const qint64 s = timeOpen(nav, QStringLiteral("small"));
-        if (b < 0 || s < 0) {
-            big = small = -1;
-            break;
-        }
-        big = big < 0 ? b : std::min(big, b);
-        small = small < 0 ? s : std::min(small, s);
-    }
+    const auto [big, small] = bestInTurns(9, [&] { return timeOpen(nav, QStringLiteral("big")); },
+                                           [&] { return timeOpen(nav, QStringLiteral("small")); });
     if (big < 0 || small < 0) {
         std::printf("a chat opened without its first page\n");
         return 1;

@@ -5,6 +5,8 @@
 // within 1.2x).
 #include <benchmark/benchmark.h>
 
+#include "BestInTurns.h"
+
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
@@ -104,18 +106,8 @@ int main(int argc, char** argv) {
     window.show();
     QCoreApplication::processEvents();
 
-    // Taken in turns, so that neither organisation gets the warmer caches or the quieter machine.
-    qint64 big = -1, small = -1;
-    for (int i = 0; i < 9; ++i) {
-        const qint64 b = timeOpen(nav, QStringLiteral("big"));
-        const qint64 s = timeOpen(nav, QStringLiteral("small"));
-        if (b < 0 || s < 0) {
-            big = small = -1;
-            break;
-        }
-        big = big < 0 ? b : std::min(big, b);
-        small = small < 0 ? s : std::min(small, s);
-    }
+    const auto [big, small] = bestInTurns(9, [&] { return timeOpen(nav, QStringLiteral("big")); },
+                                           [&] { return timeOpen(nav, QStringLiteral("small")); });
     if (big < 0 || small < 0) {
         std::printf("an organisation chat opened without its first page\n");
         return 1;
