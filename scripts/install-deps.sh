@@ -14,9 +14,9 @@ PACKAGES=(
   # libraries the app calls
   libsqlite3-dev zlib1g-dev libicu-dev liblinphone-dev libopencore-amrnb-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
-  libzxing-dev qtkeychain-qt6-dev
+  libzxing-dev qtkeychain-qt6-dev libxlsxwriter-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev sip-tester xvfb xauth
+  libgtest-dev libgmock-dev libbenchmark-dev sip-tester xvfb xauth python3-openpyxl
   # fonts
   fonts-wqy-microhei fonts-font-awesome fonts-dejavu-core
 )

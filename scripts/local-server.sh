@@ -44,7 +44,7 @@ pellion_server_join() {
     for _ in $(seq 50); do pellion_server_answers && break; sleep 0.2; done
     echo "local server: pid $!, log $SERVER_LOG"
     grep -m 2 "^demo account" "$SERVER_LOG" || true
-    echo "  (demo accounts 13800000001 to 13800000020, password 123456)"
+    echo "  (demo accounts 13800000001 to 13800000022, password 123456)"
   elif ! pellion_server_own_pid >/dev/null; then
     # Not one of ours: it stays when the windows close.
     rm -f "$SERVER_PID_FILE"

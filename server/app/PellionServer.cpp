@@ -195,6 +195,20 @@ bool PellionServer::seed(QString* error) {
                              {office, uid, i < 12 ? 400 : level, now});
         }
     }
+    // Two accounts outside the tree: 21 in no organisation at all (someone to add, or to
+    // authorise as a creator), 22 heading organisation 6, which has no superior yet.
+    const QList<std::pair<int, const char*>> outsiders{{21, "沈浩"}, {22, "韩雪"}};
+    for (const auto& [n, name] : outsiders) {
+        good &= db_.exec(
+            QStringLiteral("INSERT INTO users(uid, phone, password_sha1, nickname, sex, company, "
+                           "profession, phone_visible, modify_time) VALUES(?,?,?,?,?,?,?,?,?)"),
+            {QString::number(1000 + n), QStringLiteral("138%1").arg(n, 8, 10, QLatin1Char('0')),
+             ServerCrypto::sha1Hex(kSeedPassword), QString::fromUtf8(name), n % 2 ? 2 : 1,
+             QString(), QString(), 0, now});
+    }
+    good &= db_.exec(QStringLiteral("INSERT INTO orgs VALUES(?,?,?,?)"),
+                     {QStringLiteral("6"), QStringLiteral("天河贸易"), QString(), now});
+    good &= db_.exec(QStringLiteral("INSERT INTO org_members VALUES('6','1022',400,?)"), {now});
     const QList<std::pair<QString, QStringList>> quns{
         {QStringLiteral("项目讨论群"),
          {QStringLiteral("1001"), QStringLiteral("1002"), QStringLiteral("1005"),
@@ -221,8 +235,8 @@ bool PellionServer::seed(QString* error) {
 QList<DemoAccount> PellionServer::demoAccounts() {
     QList<DemoAccount> out;
     const auto all = db_.rows(QStringLiteral(
-        "SELECT u.uid, u.phone, u.nickname, m.level FROM users u JOIN org_members m "
-        "ON m.uid = u.uid AND m.org_id = '1' ORDER BY u.uid"));
+        "SELECT u.uid, u.phone, u.nickname, COALESCE(MAX(m.level), 0) FROM users u "
+        "LEFT JOIN org_members m ON m.uid = u.uid GROUP BY u.uid ORDER BY u.uid"));
     for (const auto& row : all) {
         out.append({row[0].toString(), row[1].toString(), QString::fromLatin1(kSeedPassword),
                     row[2].toString(), row[3].toInt()});

@@ -85,7 +85,7 @@ TEST_F(LocalServerTest, PrintsItsPortsAndTheDemoAccounts) {
     EXPECT_TRUE(lines.first().startsWith(QLatin1Char('{')));
     ASSERT_TRUE(server.waitForOutput(QStringLiteral("phone 13800000020 password 123456")));
     EXPECT_TRUE(server.output().contains(QStringLiteral("phone 13800000001 password 123456 (王建国")));
-    EXPECT_EQ(server.output().count(QStringLiteral("demo account:")), 20);
+    EXPECT_EQ(server.output().count(QStringLiteral("demo account:")), 22);
 }
 
 TEST_F(LocalServerTest, BootstrapAndGatePointAtThisServer) {
@@ -294,7 +294,7 @@ TEST_F(LocalServerTest, TokensMessagesAndPendingPushesSurviveARestart) {
     ASSERT_TRUE(server.restart());
     EXPECT_EQ(server.httpPort(), httpPort);
     EXPECT_EQ(server.wsPort(), wsPort);
-    EXPECT_FALSE(server.output().contains(QStringLiteral("demo account: phone 13800000021")));
+    EXPECT_FALSE(server.output().contains(QStringLiteral("demo account: phone 13800000023")));
 
     b.token = bToken;
     ASSERT_TRUE(connectLink(b));
@@ -653,7 +653,7 @@ TEST_F(LocalServerTest, SmsCodePrintedOnTheConsoleRegistersANewAccount) {
     EXPECT_EQ(reg(code == QStringLiteral("000000") ? QStringLiteral("111111") : QStringLiteral("000000")), 610);
     EXPECT_EQ(reg(code), 200);
     EXPECT_EQ(login(server.httpPort(), phone, QStringLiteral("pw2024")).value(QStringLiteral("uid")).toString(),
-              QStringLiteral("1021"));
+              QStringLiteral("1023"));
     EXPECT_EQ(reg(code), 610);  // a code is good once
 }
 
