@@ -10,6 +10,7 @@
 #include "Storage/CD_Organization.h"
 #include "TestHelpers.h"
 #include "Widgets/PNSwitch.h"
+#include "Widgets/UITableViewEx.h"
 
 namespace {
 
@@ -66,6 +67,25 @@ TEST_F(PublishSettings, DefaultsAreBuiltAtOnceAndSurviveAFailedLowerList) {
     ASSERT_TRUE(v->lowerRow("o3"));
     EXPECT_EQ(v->lowerRow("o3")->nameLbl()->text(), "组织o3");
     EXPECT_FALSE(v->lowerRow("o3")->chosen());
+}
+
+TEST_F(PublishSettings, ATapOnTheDimmedAreaBelowAShortOpenViewClosesIt) {
+    auto v = view();
+    asks.takeFirst()(lower({"o9"}));
+    int reports = 0;
+    v->chosenSettingAction = [&](Announce_SettingView*) { ++reports; };
+    v->show();
+    v->setSelectedSettingView(true);
+    ASSERT_EQ(v->height(), 400);
+    auto* table = v->tableView();
+    const double content = table->contentSize().height();
+    ASSERT_LT(content, table->height());
+    // Below the rows: closed to the summary row, and the owner hears of it.
+    const int before = reports;
+    testsupport::tap(table, QPoint(table->width() / 2, int(content) + 20));
+    EXPECT_FALSE(v->selectedSettingView());
+    EXPECT_EQ(v->height(), int(Announce_SettingView::kSummaryHeight));
+    EXPECT_EQ(reports, before + 1);
 }
 
 TEST_F(PublishSettings, MemberLevels) {

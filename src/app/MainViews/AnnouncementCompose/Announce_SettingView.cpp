@@ -17,6 +17,7 @@
 #include "Widgets/PNSwitch.h"
 #include "Widgets/UITableViewEx.h"
 #include "foundation/Clock.h"
+#include "ui/Gesture.h"
 #include "ui/Window.h"
 
 namespace {
@@ -170,6 +171,15 @@ void Announce_SettingView::buildSummaryRow() {
     const int descWidth = std::max(0, w - title->geometry().right() - 20);
     settingDesc_->setGeometry(w - 5 - descWidth, 0, descWidth, int(kSummaryHeight));
     settingView_->hide();
+    // A tap on the dimmed area below a short open view closes it back to the summary row; taps
+    // on the rows themselves go on to the table as before.
+    new platform::TapGestureRecognizer(tableView(), [this](platform::GestureRecognizer& g) {
+        if (g.state() != platform::GestureRecognizer::State::Ended || !summaryExpanded_) return;
+        const double contentHeight = tableView()->contentSize().height();
+        if (contentHeight >= tableView()->height()) return;
+        if (g.locationIn(tableView()).y() + tableView()->contentOffset().y() <= contentHeight) return;
+        setSelectedSettingView(false);
+    });
     if (chosenSettingAction) chosenSettingAction(this);
 }
 

@@ -5,6 +5,8 @@
 
 #include "Announce_SettingView.h"
 #include "AnnouncementRelay_Cell.h"
+#include "Foundation/PNColor.h"
+#include "Foundation/PNStringExtension.h"
 #include "Storage/CD_Organization.h"
 #include "MainViews/Announcement/Logic/AnnouncementManager.h"
 #include "Widgets/AlertView_Alert.h"
@@ -14,12 +16,16 @@
 #include "ui/NavigationController.h"
 #include "ui/Window.h"
 
-AnnouncementRelay_TVC::AnnouncementRelay_TVC(QObject* parent) : BaseViewController(parent) {}
+AnnouncementRelay_TVC::AnnouncementRelay_TVC(QObject* parent)
+    : BaseStaticTable_VC(platform::TableView::Style::Plain, parent) {}
 
 void AnnouncementRelay_TVC::viewDidLoad() {
-    BaseViewController::viewDidLoad();
+    BaseStaticTable_VC::viewDidLoad();  // the back button too
     setTitle(QStringLiteral("下发公告"));
-    attachLeftBackButton();
+    QPalette pal = view()->palette();
+    pal.setColor(QPalette::Window, PNString::color(PNColor::c()->pn_chat_bg()));
+    view()->setPalette(pal);
+    view()->setAutoFillBackground(true);
     publishButton_ = attachRightButtonWithTitle(QStringLiteral("发布"), [this] { submit(); });
     settingView_ = Announce_SettingView::initExcludeSettingWithOrgId(org_id, viewHeight(), 1, view());
     QStringList served;
@@ -45,6 +51,7 @@ void AnnouncementRelay_TVC::viewDidLoad() {
     });
     if (!served.isEmpty()) settingView_->setServedOrganizations(served);
     settingView_->show();
+    settingView_->raise();  // over the screen's own (empty) table
 }
 
 void AnnouncementRelay_TVC::submit() {

@@ -4,7 +4,7 @@
 // (the opener's list) are shown "已下发" and cannot be chosen.
 #include <QtCore/QVariantList>
 
-#include "AppCore/BaseViewController.h"
+#include "AppCore/BaseStaticTable_VC.h"
 
 class Announce_SettingView;
 class SDProgressView;
@@ -12,7 +12,7 @@ namespace platform {
 class Button;
 }
 
-class AnnouncementRelay_TVC : public BaseViewController {
+class AnnouncementRelay_TVC : public BaseStaticTable_VC {
     Q_OBJECT
 public:
     static inline const QString kFailedText = QStringLiteral("下发公告失败");
