@@ -1,0 +1,235 @@
+// The local server's fan-out of one announcement published to every lower organisation: 200
+// organisations below the publisher's, 100 members each, every level addressed. Timed from the
+// publish request to its reply on a real link, beside the bare work it cannot avoid: prepared
+// inserts of the same rows (one copy per organisation, one kept notice per member, with the
+// bodies the server wrote) in one transaction of a database set up as the server's. Prints the
+// ratio (goal: within 2x).
+#include <benchmark/benchmark.h>
+
+#include "BestInTurns.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QRandomGenerator>
+#include <QtCore/QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+#include "ServerProcess.h"
+#include "ServerTestClient.h"
+
+namespace {
+
+constexpr int kOrganizations = 200;
+constexpr int kMembersEach = 100;
+const QString kRoot = QStringLiteral("bench-root");
+const QString kTextRoute = QStringLiteral("api.noticeBoardHandler.send_org_notice_board_text_40");
+
+bool run(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+struct Statement {
+    sqlite3_stmt* stmt = nullptr;
+    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr); }
+    ~Statement() { sqlite3_finalize(stmt); }
+    Statement& text(int i, const QByteArray& v) {
+        sqlite3_bind_text(stmt, i, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& number(int i, qint64 v) {
+        sqlite3_bind_int64(stmt, i, v);
+        return *this;
+    }
+    bool step() {
+        const bool done = sqlite3_step(stmt) == SQLITE_DONE;
+        sqlite3_reset(stmt);
+        return done;
+    }
+};
+
+// A tree of 200 organisations under the bench root (20 direct, 9 below each), 100 members at
+// level 100 in each, and demo user 1 heading the root. Written while the server is stopped.
+bool addTree(const QString& path) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK) return false;
+    bool good = run(db, "BEGIN");
+    const qint64 now = 1700000000000;
+    Statement org(db, "INSERT INTO orgs(org_id, org_name, parent_id, create_time) VALUES(?,?,?,?)");
+    Statement user(db, "INSERT INTO users(uid, phone, password_sha1, nickname, modify_time) VALUES(?,?,'',?,?)");
+    Statement member(db, "INSERT INTO org_members(org_id, uid, level, join_time) VALUES(?,?,?,?)");
+    good = good && org.text(1, kRoot.toUtf8()).text(2, "压测总部").text(3, "").number(4, now).step();
+    good = good && member.text(1, kRoot.toUtf8()).text(2, "1001").number(3, 400).number(4, now).step();
+    for (int o = 0; o < kOrganizations && good; ++o) {
+        const QByteArray id = QByteArray("bench-") + QByteArray::number(o);
+        const QByteArray parent = o < 20 ? kRoot.toUtf8() : QByteArray("bench-") + QByteArray::number(o % 20);
+        good = org.text(1, id).text(2, "压测组织" + QByteArray::number(o)).text(3, parent).number(4, now).step();
+        for (int m = 0; m < kMembersEach && good; ++m) {
+            const QByteArray uid = QByteArray::number(200000 + o * kMembersEach + m);
+            good = user.text(1, uid).text(2, "139" + uid.rightJustified(8, '0')).text(3, "成员" + uid).number(4, now).step() &&
+                   member.text(1, id).text(2, uid).number(3, 100).number(4, now).step();
+        }
+    }
+    good = good && run(db, "COMMIT");
+    if (!good) std::printf("%s\n", sqlite3_errmsg(db));
+    sqlite3_close(db);
+    return good;
+}
+
+// The rows one fan-out wrote, as the baseline inserts them again.
+struct Rows {
+    QList<QList<QVariant>> copies;  // the twelve announcement columns: numbers and texts
+    QByteArray pushBody;
+    QList<QByteArray> pushUids;
+};
+
+Rows rowsOf(const QString& path, const QString& ori) {
+    Rows out;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "SELECT * FROM announcements WHERE ori_notice_id = ?", -1, &s, nullptr);
+    const QByteArray o = ori.toUtf8();
+    sqlite3_bind_text(s, 1, o.constData(), int(o.size()), SQLITE_TRANSIENT);
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        QList<QVariant> row;
+        for (int c = 0; c < sqlite3_column_count(s); ++c) {
+            if (sqlite3_column_type(s, c) == SQLITE_INTEGER) row << qint64(sqlite3_column_int64(s, c));
+            else row << QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(s, c)), sqlite3_column_bytes(s, c));
+        }
+        out.copies << row;
+    }
+    sqlite3_finalize(s);
+    sqlite3_prepare_v2(db, "SELECT uid, body FROM pushes WHERE body LIKE '%' || ? || '%'", -1, &s, nullptr);
+    sqlite3_bind_text(s, 1, o.constData(), int(o.size()), SQLITE_TRANSIENT);
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        out.pushUids << QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+        if (out.pushBody.isEmpty())
+            out.pushBody = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)), sqlite3_column_bytes(s, 1));
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    testsupport::ServerProcess server;
+    if (!server.start()) {
+        std::printf("the local server did not start (build pellion-server first)\n");
+        return 1;
+    }
+    server.stop();
+    const QString serverDb = QDir(server.dataDir()).filePath(QStringLiteral("server.sqlite"));
+    if (!addTree(serverDb) || !server.start()) {
+        std::printf("could not set up the organisation tree\n");
+        return 1;
+    }
+    const QVariantMap login = servertest::login(server.httpPort(), QStringLiteral("13800000001"), QStringLiteral("123456"));
+    servertest::LinkClient link;
+    const QString uid = login.value(QStringLiteral("uid")).toString();
+    if (!link.open(server.wsPort()) ||
+        link.request(QStringLiteral("connector.entryHandler.connect"),
+                     {{"token", login.value(QStringLiteral("access_token"))}, {"uid", uid}, {"my_uid", uid}})
+                .value_or(QVariantMap())
+                .value(QStringLiteral("code"))
+                .toInt() != 200) {
+        std::printf("could not log in\n");
+        return 1;
+    }
+
+    int round = 0;
+    QString lastOri;
+    auto publish = [&]() -> qint64 {
+        QElapsedTimer t;
+        t.start();
+        const QVariantMap reply =
+            link.request(kTextRoute, {{"my_uid", uid}, {"org_id", kRoot}, {"org_notice_create_type", "2"},
+                                      {"is_contain_this_org", "2"}, {"to_org_user_levels", QVariantList{400, 300, 200, 100}},
+                                      {"subordinate_immediate_org_ids", ""}, {"be_overdue_time", 0},
+                                      {"org_notice_board_title", QStringLiteral("全员通知 %1").arg(++round)},
+                                      {"org_notice_board_content", QStringLiteral("周五下午三点在总部召开季度工作会议，请各组织负责人准时参加。")},
+                                      {"msg_client_tag", ""}})
+                .value_or(QVariantMap());
+        const qint64 ns = t.nsecsElapsed();
+        if (reply.value(QStringLiteral("code")).toInt() != 200) return -1;
+        lastOri = reply.value(QStringLiteral("data")).toMap().value(QStringLiteral("ori_notice_id")).toString();
+        return ns;
+    };
+    if (publish() < 0) {
+        std::printf("the publish was refused\n");
+        return 1;
+    }
+    const Rows rows = rowsOf(serverDb, lastOri);
+    if (rows.copies.size() != kOrganizations || rows.pushUids.size() != kOrganizations * kMembersEach) {
+        std::printf("the fan-out made %lld copies and %lld notices\n", qint64(rows.copies.size()),
+                    qint64(rows.pushUids.size()));
+        return 1;
+    }
+
+    // The baseline's database: the server's two tables, WAL as the server keeps it.
+    QTemporaryDir bareDir;
+    sqlite3* bare = nullptr;
+    sqlite3_open(QDir(bareDir.path()).filePath(QStringLiteral("bare.sqlite")).toUtf8().constData(), &bare);
+    run(bare, "PRAGMA journal_mode=WAL");
+    {
+        sqlite3* source = nullptr;
+        sqlite3_open_v2(serverDb.toUtf8().constData(), &source, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(source,
+                           "SELECT sql FROM sqlite_master WHERE tbl_name IN ('announcements', 'pushes') AND sql IS NOT NULL",
+                           -1, &s, nullptr);
+        while (sqlite3_step(s) == SQLITE_ROW) run(bare, reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+        sqlite3_finalize(s);
+        sqlite3_close(source);
+    }
+    // Notice ids as the server makes them (random, 24 hex digits), drawn before the clock runs.
+    QList<QByteArray> ackIds;
+    for (int i = 0; i < 8 * rows.pushUids.size(); ++i) {
+        QByteArray raw(12, Qt::Uninitialized);
+        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(raw.data()), 3);
+        ackIds << raw.toHex();
+    }
+    int bareRound = 0;
+    auto bareInserts = [&]() -> qint64 {
+        ++bareRound;
+        QElapsedTimer t;
+        t.start();
+        Statement copy(bare, "INSERT INTO announcements VALUES(?,?,?,?,?,?,?,?,?,?,?,?)");
+        Statement push(bare, "INSERT INTO pushes VALUES(?,?,?,?)");
+        bool good = run(bare, "BEGIN");
+        for (const auto& row : rows.copies) {
+            const QByteArray suffix = "-" + QByteArray::number(bareRound);
+            copy.text(1, row[0].toByteArray() + suffix).text(2, row[1].toByteArray() + suffix);
+            for (int c = 2; c < row.size(); ++c) {
+                if (row[c].typeId() == QMetaType::LongLong) copy.number(c + 1, row[c].toLongLong());
+                else copy.text(c + 1, row[c].toByteArray());
+            }
+            good = good && copy.step();
+        }
+        qsizetype n = (bareRound - 1) * rows.pushUids.size();
+        for (const QByteArray& member : rows.pushUids)
+            good = good && push.text(1, ackIds[n++]).text(2, member).text(3, rows.pushBody).number(4, 1700000000000).step();
+        good = good && run(bare, "COMMIT");
+        return good ? t.nsecsElapsed() : -1;
+    };
+
+    const auto [fanOut, inserts] = bestInTurns(7, publish, bareInserts);
+    sqlite3_close(bare);
+    if (fanOut < 0 || inserts < 0) {
+        std::printf("a round failed\n");
+        return 1;
+    }
+    std::printf("publish to %d organisations, %d members, request to reply: %.1f ms\n", kOrganizations,
+                kOrganizations * kMembersEach, double(fanOut) / 1e6);
+    std::printf("bare prepared inserts of the same rows in one transaction: %.1f ms\n", double(inserts) / 1e6);
+    std::printf("fan-out ratio: %.2f (goal 2 or less)\n", double(fanOut) / double(inserts));
+    return 0;
+}
