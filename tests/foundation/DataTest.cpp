@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 
 #include <zlib.h>
 
@@ -74,6 +76,30 @@ TEST(Json, EdgeValues) {
     EXPECT_FALSE(Json::parseObject("[1,2]").has_value());
     EXPECT_EQ(Json::parseArray("[1,2]")->size(), 2);
     EXPECT_FALSE(Json::parse("").isValid());
+}
+
+// Objects carrying texts of an upload's size are written without Qt copying them, and must come
+// out byte for byte as Qt writes them: plain Base64 beside other keys, and texts that need
+// escapes or are not ASCII, which take Qt's way.
+TEST(Json, LargeTextsAreWrittenAsQtWritesThem) {
+    const QString base64 = QString::fromLatin1(QByteArray(200000, '\x5a').toBase64());
+    QString quoted = base64;
+    quoted[100] = u'"';
+    QString chinese = base64;
+    chinese[7] = u'公';
+    const QList<QVariantMap> cases{
+        {{"content", base64}, {"a", 1}, {"z", "后"}, {"list", QVariantList{1, "x", QVariantMap{{"k", 2.5}}}}},
+        {{"a", base64}, {"b", base64 + "AB"}, {"token", "t"}},
+        {{"content", quoted}, {"n", QVariant::fromValue(nullptr)}},
+        {{"content", chinese}, {"f", false}},
+        {{"content", base64.left(100)}},
+    };
+    for (const QVariantMap& m : cases) {
+        for (const auto [format, qt] : {std::pair{Json::Format::Compact, QJsonDocument::Compact},
+                                        std::pair{Json::Format::Pretty, QJsonDocument::Indented}}) {
+            EXPECT_EQ(Json::serialize(m, format), QJsonDocument(QJsonObject::fromVariantMap(m)).toJson(qt));
+        }
+    }
 }
 
 TEST(Digest, KnownVectorsAndBase64) {

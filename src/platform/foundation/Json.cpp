@@ -72,8 +72,60 @@ std::optional<QVariantList> parseArray(const QByteArray& text) {
     return v.toList();
 }
 
+namespace {
+
+// A text written into JSON as it stands: printable ASCII with nothing to escape (Base64 of an
+// upload, say).
+bool plainAscii(const QString& text) {
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u > 0x7e || u == u'"' || u == u'\\') return false;
+    }
+    return true;
+}
+
+// Qt's writer copies every text into its own storage and escapes it character by character,
+// which dominates when an object carries a file of several megabytes. Such texts are taken out,
+// the rest written by Qt, and the texts put back where their stand-ins are.
+constexpr qsizetype kLargeText = 64 * 1024;
+
+std::optional<QByteArray> serializeWithLargeTexts(const QVariantMap& map, QJsonDocument::JsonFormat fmt) {
+    QVariantMap rest;
+    QList<std::pair<QByteArray, QString>> taken;
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        if (it.value().typeId() != QMetaType::QString) continue;
+        const QString& text = *static_cast<const QString*>(it.value().constData());
+        if (text.size() < kLargeText || !plainAscii(text)) continue;
+        if (taken.isEmpty()) rest = map;
+        const QByteArray stand = "pellion-large-text-" + QByteArray::number(taken.size()) + "-7d3e9a51";
+        rest.insert(it.key(), QString::fromLatin1(stand));
+        taken.append({stand, text});
+    }
+    if (taken.isEmpty()) return std::nullopt;
+    const QByteArray written = QJsonDocument(QJsonObject::fromVariantMap(rest)).toJson(fmt);
+    qsizetype size = written.size();
+    for (const auto& [stand, text] : taken) size += text.size() - stand.size();
+    QByteArray out;
+    out.reserve(size);
+    qsizetype from = 0;
+    for (const auto& [stand, text] : taken) {
+        const qsizetype at = written.indexOf("\"" + stand + "\"", from);
+        if (at < 0 || written.indexOf(stand, at + stand.size() + 1) >= 0) return std::nullopt;
+        out.append(written.constData() + from, at + 1 - from);
+        out.append(text.toLatin1());
+        from = at + 1 + stand.size();
+    }
+    out.append(written.constData() + from, written.size() - from);
+    return out;
+}
+
+}  // namespace
+
 QByteArray serialize(const QVariant& value, Format format) {
     const auto fmt = format == Format::Pretty ? QJsonDocument::Indented : QJsonDocument::Compact;
+    if (value.typeId() == QMetaType::QVariantMap)
+        if (auto fast = serializeWithLargeTexts(*static_cast<const QVariantMap*>(value.constData()), fmt))
+            return *std::move(fast);
     const QJsonValue v = QJsonValue::fromVariant(value);
     if (v.isObject()) return QJsonDocument(v.toObject()).toJson(fmt);
     if (v.isArray()) return QJsonDocument(v.toArray()).toJson(fmt);

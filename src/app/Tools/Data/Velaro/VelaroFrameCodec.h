@@ -48,6 +48,9 @@ public:
     static qsizetype utf16Length(const QByteArray& utf8);
     // True when a JSON text of this UTF-8 form is to be compressed.
     static bool shouldCompress(const QByteArray& utf8) {
+        // No character takes more than three bytes per UTF-16 unit, so a text of three times the
+        // threshold in bytes is past it without counting (a large upload is never scanned).
+        if (utf8.size() >= 3 * qsizetype(kCompressThreshold)) return true;
         return utf16Length(utf8) >= kCompressThreshold;
     }
 
