@@ -96,6 +96,7 @@ bool PellionServer::start(QString* error) {
     registerOrgRoutes(*table_, context_);
     registerUserDetailRoutes(*table_, context_);
     registerPublishRoutes(*table_, context_);
+    registerResourceRoutes(*table_, context_);
     if (!context_.setupError.isEmpty()) {
         *error = context_.setupError;
         return false;

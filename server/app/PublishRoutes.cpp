@@ -221,6 +221,14 @@ Reply PublishModule::publish(const QString& me, const PublishRoute& route, const
     for (const char* key : kKeptKeys)
         if (body.contains(QLatin1String(key))) fields.insert(QLatin1String(key), body.value(QLatin1String(key)));
     if (route.serverType == 52) fields.insert(QStringLiteral("video_url"), text(body, "org_notice_board_content"));
+    // A main picture uploaded beforehand is named by its resource id; only its uploader may.
+    const QString sid = body.contains(QStringLiteral("source_id")) ? text(body, "source_id") : text(body, "sid");
+    if (!sid.isEmpty()) {
+        bool foreign = false;
+        const auto url = resourceAddressFor(ctx, sid, me, &foreign);
+        if (!url) return error(kPublishRefused, foreign ? QStringLiteral("图片资源无效") : QStringLiteral("图片资源不存在"));
+        fields.insert(QStringLiteral("top_pic_url"), *url);
+    }
     if (route.http) {
         const QString content = text(body, "org_notice_board_content");
         if (qint64(content.size()) / 4 * 3 > kMaxAnnouncementMedia + 3)

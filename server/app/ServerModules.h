@@ -2,6 +2,7 @@
 // The server's route modules: each registers its routes in the one route table (RouteTable.h
 // shows the pattern). PellionServer::start calls them in this order.
 #include <QtCore/QStringList>
+#include <optional>
 #include <QtCore/QVariantList>
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
@@ -34,6 +35,12 @@ QVariantMap orgMemberObject(ServerContext& context, const QString& orgId, const 
 QStringList orgMemberUids(ServerContext& context, const QString& orgId);
 QVariantList orgPhonesFor(ServerContext& context, const QString& orgId, const QString& viewer);
 void registerPublishRoutes(RouteTable& table, ServerContext& context);  // publish, relay, actions
+void registerResourceRoutes(RouteTable& table, ServerContext& context);  // temporary uploads
+
+// The address of an uploaded temporary resource for its uploader; nothing when there is none,
+// with `foreign` set when it is another user's (ResourceRoutes.cpp).
+std::optional<QString> resourceAddressFor(ServerContext& context, const QString& sid, const QString& owner,
+                                          bool* foreign);
 
 // The user's friend groups with their friends, for the contact list of the group module.
 QVariantList friendGroupList(ServerContext& context, const QString& me);

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QDateTime>
+#include <QtCore/QBuffer>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QUrl>
+#include <QtGui/QImage>
 
 #include "ServerProcess.h"
 #include "ServerTestClient.h"
@@ -176,4 +179,42 @@ TEST_F(PublishRoutes, WalletSwitchDecidesTheDeduction) {
     EXPECT_EQ(call(again, kText, withOrder).value("code"), 200);
     EXPECT_EQ(call(again, kText, withOrder).value("code"), 556);
     EXPECT_TRUE(server.output().contains("短信"));
+}
+
+TEST_F(PublishRoutes, UploadedResourceServesItsUploaderOnly) {
+    start();
+    User head = user(1);
+    User other = user(2);
+    const QString route = QStringLiteral("pnresource/api/TmpResources/uploadResource");
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    const auto upload = [&](User& u, const QByteArray& content, const QString& token) {
+        HttpClient http(server.httpPort());
+        const QVariantMap body{{"my_uid", u.uid}, {"content", QString::fromLatin1(content.toBase64())}, {"token", token}};
+        return http.post(route, toJson(body), "application/json", {{"x-access-token", u.token.toUtf8()}, {"my_uid", u.uid.toUtf8()}}).json();
+    };
+    // Bad input: another user's token in the body, text posing as a picture.
+    EXPECT_NE(upload(head, jpeg, other.token).value("code"), 200);
+    EXPECT_NE(upload(head, "just some text, not a picture", head.token).value("code"), 200);
+    const QVariantMap good = upload(head, jpeg, head.token);
+    ASSERT_EQ(good.value("code"), 200);
+    const QString sid = good.value("data").toMap().value("sid").toString();
+    ASSERT_FALSE(sid.isEmpty());
+
+    // A video announcement naming it gets its address; another user may not name it.
+    QVariantMap video{{"org_id", "1"}, {"org_notice_create_type", "3"}, {"is_contain_this_org", "1"},
+                      {"to_org_user_levels", QVariantList{400, 300, 200, 100}}, {"be_overdue_time", 0},
+                      {"org_notice_board_title", "视频"}, {"org_notice_board_content", "http://127.0.0.1/v.mp4"},
+                      {"is_replay", 0}, {"file_name", "1.000000.jpg"}, {"source_id", sid}};
+    const QVariantMap published = call(head, QStringLiteral("api.noticeBoardHandler.send_org_notice_board_video_40"), video);
+    ASSERT_EQ(published.value("code"), 200);
+    const QString address = published.value("data").toMap().value("top_pic_url").toString();
+    EXPECT_TRUE(address.startsWith(QStringLiteral("http://127.0.0.1:%1/").arg(server.httpPort())));
+    HttpClient http(server.httpPort());
+    EXPECT_EQ(http.get(QUrl(address).path().mid(1)).body, jpeg);
+    EXPECT_EQ(call(other, QStringLiteral("api.noticeBoardHandler.send_org_notice_board_video_40"), video).value("code"), 556);
 }

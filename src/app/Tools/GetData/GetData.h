@@ -127,6 +127,19 @@ public:
     void accessApiHttpBase(const QString& route, const QVariantMap& params,
                            VelaroCallback callback);
 
+    // --- Temporary resources (GetData_ResourceUpload.cpp) ---
+    static constexpr int kResourcePicture = 2;
+    static constexpr int kResourceVoice = 3;
+    static inline const QString kResourceUploadRoute =
+        QStringLiteral("pnresource/api/TmpResources/uploadResource");
+    // Uploads the picture the image cache keeps on disk under the name (type 2) or the
+    // recording of that name in the voice cache (type 3) to the resource host. Nothing is sent
+    // and neither callback runs for another type or when there is nothing to read. Progress
+    // ends at 1; the result (main thread) carries the reply's "sid" as its data.
+    void uploadResourceByFileName(const QString& fileName, int type,
+                                  std::function<void(const RtData&)> callback,
+                                  std::function<void(double)> progress);
+
     // --- Bootstrap configuration, gate route, system configuration (GetData_Bootstrap.cpp) ---
     static constexpr qint64 kBootstrapTimeoutMs = 5000;
     static constexpr qint64 kBootstrapRetryMs = 3000;

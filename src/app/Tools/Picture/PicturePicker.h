@@ -55,6 +55,8 @@ public:
     QString sourceTypeTitle() const { return sourceTypeTitle_; }
     void setSourceTypeTitle(const QString& title) { sourceTypeTitle_ = title; }
     const QList<PicturePickerItem>& pickerItems() const { return pickerItems_; }
+    // The menu's entries for the next pick (the album entry alone when none are set).
+    void setPickerItems(const QList<PicturePickerItem>& items) { pickerItems_ = items; }
     QVariantMap pickingMediaWithInfo() const { return pickingMediaWithInfo_; }
     PickCallback pickCallback() const { return pickCallback_; }
     // Stores the callback and starts the pick kStartDelayMs later.

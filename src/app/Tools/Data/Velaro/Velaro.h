@@ -100,6 +100,13 @@ public:
     static void requestWithHttp(const QString& host, int port, const QString& route,
                                 const QVariantMap& params, VelaroCallback callback,
                                 VelaroProgress uploadProgress, VelaroProgress downloadProgress);
+    // The resource upload: "application/json", from 250 characters gzipped with the header
+    // "content-encoding: gzip"; session headers; 10 s. Progress and result on the main thread;
+    // on completion, failed or not, the progress gets 1, then the result its parsed reply (or
+    // nothing).
+    static void requestResourceWithHttp(const QString& host, int port, const QString& route,
+                                        const QVariantMap& params, VelaroCallback callback,
+                                        VelaroProgress uploadProgress);
     // The main form with "application/json" / "application/gzip-json"; main thread callback.
     static void requestHttpNonePNWithHost(const QString& host, int port, const QString& route,
                                           const QVariantMap& params, VelaroCallback action);

@@ -30,6 +30,7 @@ struct HttpForm {
     QByteArray plainType;
     QByteArray gzipType;  // empty: never compressed
     bool sessionHeaders = true;
+    bool encodingHeader = false;  // a compressed body says so in "content-encoding"
 };
 
 struct HttpOutcome {
@@ -66,6 +67,7 @@ void startHttp(const QString& host, int port, const QString& route, const QVaria
                          QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setRawHeader("Content-Type", compress ? form.gzipType : form.plainType);
+    if (compress && form.encodingHeader) request.setRawHeader("content-encoding", "gzip");
     if (form.sessionHeaders) {
         const VelaroHooks hooks = VelaroHooks::current();
         const QString token = hooks.httpToken();
@@ -129,6 +131,7 @@ void startHttp(const QString& host, int port, const QString& route, const QVaria
 const HttpForm kPnForm{"application/pn-json", "application/pn-gzip-json", true};
 const HttpForm kGenericForm{"application/json", "application/gzip-json", true};
 const HttpForm kPlainForm{"application/json", QByteArray(), false};
+const HttpForm kResourceForm{"application/json", "application/json", true, true};
 
 }  // namespace
 
@@ -188,6 +191,20 @@ void Velaro::requestWithHttp(const QString& host, int port, const QString& route
               [callback = std::move(callback), progress](const HttpOutcome& outcome) {
                   if (progress.upload) progress.upload(1.0);
                   if (progress.download) progress.download(1.0);
+                  if (callback) {
+                      callback(httpCallbackValue(HttpCallForm::PnWithProgress, outcome.transportFailed,
+                                                 outcome.failureDescription, outcome.body));
+                  }
+              });
+}
+
+void Velaro::requestResourceWithHttp(const QString& host, int port, const QString& route,
+                                     const QVariantMap& params, VelaroCallback callback,
+                                     VelaroProgress uploadProgress) {
+    HttpProgress progress{uploadProgress, {}};
+    startHttp(host, port, route, params, kResourceForm, kHttpTimeoutSeconds * 1000, progress,
+              [callback = std::move(callback), progress](const HttpOutcome& outcome) {
+                  if (progress.upload) progress.upload(1.0);
                   if (callback) {
                       callback(httpCallbackValue(HttpCallForm::PnWithProgress, outcome.transportFailed,
                                                  outcome.failureDescription, outcome.body));

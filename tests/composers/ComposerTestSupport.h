@@ -1,0 +1,99 @@
+#pragma once
+// The composer tests: a signed-in session with a push link to the test server (whose HTTP
+// server is the resource host too), virtual time, recorded toasts, and the screens on a real
+// navigation stack.
+#include <QtCore/QFile>
+#include <QtCore/QPointer>
+
+#include "AlertChecks.h"
+#include "MainViews/AnnouncementCompose/Announce_SettingView.h"
+#include "MainViews/AnnouncementCompose/Annment_New_VC.h"
+#include "Storage/CD_OrganizationManager.h"
+#include "Tools/GetData/ShareMethodsSeams.h"
+#include "Widgets/AlertView_Manager.h"
+#include "Widgets/UINotify.h"
+#include "chat/ChatTestSupport.h"
+#include "ui/NavigationController.h"
+#include "ui/Window.h"
+
+namespace composertest {
+
+inline const QString kOrg = QStringLiteral("1");
+inline const QString kOrgName = QStringLiteral("总部");
+
+// A composer of any kind on the base screen alone.
+class KindComposer : public Annment_New_VC {
+public:
+    explicit KindComposer(quint64 kind) : kind_(kind) {}
+    quint64 msgType() const override { return kind_; }
+
+private:
+    quint64 kind_;
+};
+
+class ComposerTest : public chattest::ChatTest {
+protected:
+    QStringList toasts;
+    QList<std::pair<QString, int>> charges;
+    platform::Window* window = nullptr;
+    platform::NavigationController* nav = nullptr;
+
+    void SetUp() override {
+        ChatTest::SetUp();
+        session.setResourceHttpHost(server.host());
+        session.setResourceHttpPort(server.httpPort());
+        UINotify::setRecorder([this](const UINotifyRecord& r) { toasts << r.text; });
+        // The direct lower organisations never arrive: only the own organisation is offered.
+        Announce_SettingView::setSubordinateLookup([](const QString&, const QString&, auto) {});
+        ShareMethodsSeams::update([this](ShareMethodsSeams& s) {
+            s.openCharge = [this](const QString& id, int type) { charges.append({id, type}); };
+        });
+        CD_OrganizationManager::saveWithDictionary({{"org_id", kOrg}, {"org_name", kOrgName}});
+        window = new platform::Window;
+        window->resize(platform::ScreenMetrics::kDefaultWidth, platform::ScreenMetrics::kDefaultHeight);
+        nav = new platform::NavigationController(new BaseViewController);
+        window->setRootViewController(nav);
+        BaseViewController::setRootNavControllerSource([this] { return nav; });
+        window->show();
+    }
+    void TearDown() override {
+        closeAlerts();
+        BaseViewController::setRootNavControllerSource({});
+        delete window;
+        window = nullptr;
+        testsupport::spin(10);
+        UINotify::setRecorder({});
+        Announce_SettingView::setSubordinateLookup({});
+        ShareMethodsSeams::reset();
+        ChatTest::TearDown();
+    }
+    // Pushes the screen and waits until it is shown.
+    template <typename T>
+    T* show(T* screen) {
+        screen->setBelongID(kOrg);
+        nav->pushViewController(screen, false);
+        testsupport::spin(5);
+        return screen;
+    }
+    static void closeAlerts() {
+        for (AlertView_Base* a : AlertView_Manager::shared().alertViews()) a->removeFromSuperview();
+        testsupport::spin(5);
+    }
+    // Presses a button of the newest alert of that kind.
+    template <typename T = AlertView_Base>
+    static bool press(const QString& title) {
+        T* alert = testsupport::lastAlertOf<T>();
+        if (!alert) return false;
+        if (title == QLatin1String("取消")) {
+            alert->hide();
+        } else if (alert->callback()) {
+            alert->callback()(title, alert);
+            alert->hide();
+        }
+        testsupport::spin(5);
+        return true;
+    }
+    static int alertCount() { return int(AlertView_Manager::shared().alertViews().size()); }
+};
+
+}  // namespace composertest
