@@ -166,7 +166,6 @@ public:
     Reply chatPage(const QString& me, int communicateType, const QVariantMap& body);
     Reply shareChat(const QString& me, const QVariantMap& body);
     Reply deleteChat(const QString& me, const QVariantMap& body, bool all);
-    Reply orgInfo(const QString& me, const QVariantMap& body);
     Reply routePushBox(int connection, const QString& me, const QVariantMap& body,
                        bool everything);
 
@@ -211,8 +210,6 @@ void registerChatRoutes(RouteTable& table, ServerContext& context) {
                [m](const LinkCall& c) { return m->deleteChat(c.me, c.body, false); });
     table.link(QStringLiteral("api.msgHandler.delete_normal_msg_all"),
                [m](const LinkCall& c) { return m->deleteChat(c.me, c.body, true); });
-    table.link(QStringLiteral("org2.orgHandler.get_org_info"),
-               [m](const LinkCall& c) { return m->orgInfo(c.me, c.body); });
     table.link(QStringLiteral("api.systemHandler.getPushBox"),
                [m](const LinkCall& c) { return m->routePushBox(c.connection, c.me, c.body, false); });
     table.link(QStringLiteral("api.systemHandler.getBrandNewConversation"),
@@ -585,21 +582,6 @@ Reply ChatModule::deleteChat(const QString& me, const QVariantMap& body, bool al
                        {me, conversation, rows.first().value(2)})
             : db.exec(QStringLiteral("INSERT OR IGNORE INTO message_hidden VALUES(?, ?)"), {me, msgId});
     return good ? ok() : error(500, QStringLiteral("删除失败"));
-}
-
-Reply ChatModule::orgInfo(const QString& me, const QVariantMap& body) {
-    const QString orgId = body.value(QStringLiteral("opt_org_id")).toString();
-    const auto rows = db.rows(QStringLiteral("SELECT org_id, org_name, parent_id, create_time FROM orgs "
-                                              "WHERE org_id = ?"),
-                               {orgId});
-    if (rows.isEmpty()) return error(404, QStringLiteral("组织不存在"));
-    const auto& r = rows.first();
-    return ok(QVariantMap{{QStringLiteral("org_id"), r.value(0)},
-                          {QStringLiteral("org_name"), r.value(1)},
-                          {QStringLiteral("parent_id"), r.value(2)},
-                          {QStringLiteral("create_time"), r.value(3)},
-                          {QStringLiteral("org_avatar_breviary_img_url"), QString()},
-                          {QStringLiteral("count"), chatMembers(kOrg, orgId).size()}});
 }
 
 Reply ChatModule::routePushBox(int connection, const QString& me, const QVariantMap& body,

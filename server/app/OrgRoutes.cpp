@@ -260,6 +260,10 @@ QVariantMap OrgModule::orgObject(const QString& orgId, const QString& viewer) {
             {QStringLiteral("org_authority"), orgAuthority(level)}};
 }
 
+QVariantMap orgViewedBy(ServerContext& context, const QString& orgId, const QString& viewer) {
+    return OrgModule(context).orgObject(orgId, viewer);
+}
+
 void OrgModule::tellOrgMembers(const QString& orgId, const QString& type, const QVariantMap& content,
                                    const QString& except) {
     for (const QString& uid : orgMemberUids(ctx, orgId)) {

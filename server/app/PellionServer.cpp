@@ -94,6 +94,7 @@ bool PellionServer::start(QString* error) {
     registerAnnouncementRoutes(*table_, context_);
     registerQunRoutes(*table_, context_);
     registerOrgRoutes(*table_, context_);
+    registerOrgTreeRoutes(*table_, context_);
     registerUserDetailRoutes(*table_, context_);
     registerPublishRoutes(*table_, context_);
     registerResourceRoutes(*table_, context_);

@@ -21,6 +21,7 @@ void registerAnnouncementRoutes(RouteTable& table, ServerContext& context);  // 
 void registerQunRoutes(RouteTable& table, ServerContext& context);      // quns made by users
 void registerOrgRoutes(RouteTable& table, ServerContext& context);      // organisation members
 void registerUserDetailRoutes(RouteTable& table, ServerContext& context);    // full profiles
+void registerOrgTreeRoutes(RouteTable& table, ServerContext& context);  // hierarchy, statistics
 
 // A member's level in the organisation; 0 for a non-member (GroupRoutes.cpp).
 int orgMemberLevel(ServerDb& db, const QString& orgId, const QString& uid);
@@ -32,6 +33,8 @@ bool orgLevelManagesMember(int ownLevel, int memberLevel);
 // stores him; the phones a viewer may see in an organisation (OrgRoutes.cpp).
 QVariantMap orgAuthority(int level);
 QVariantMap orgMemberObject(ServerContext& context, const QString& orgId, const QString& uid);
+// The organisation as the viewer sees it: counts, switches, his level and rights by level.
+QVariantMap orgViewedBy(ServerContext& context, const QString& orgId, const QString& viewer);
 QStringList orgMemberUids(ServerContext& context, const QString& orgId);
 QVariantList orgPhonesFor(ServerContext& context, const QString& orgId, const QString& viewer);
 void registerPublishRoutes(RouteTable& table, ServerContext& context);  // publish, relay, actions
