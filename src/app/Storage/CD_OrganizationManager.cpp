@@ -110,6 +110,20 @@ CD_OrganizationManager::OrganizationPtr CD_OrganizationManager::saveWithDictiona
     });
 }
 
+QList<CD_OrganizationManager::OrganizationPtr> CD_OrganizationManager::saveWithDictionaries(const QVariantList& dics) {
+    return platform::store::ObjectStore::onStoreThread([&]() -> QList<OrganizationPtr> {
+        QList<OrganizationPtr> orgs;
+        store::ObjectStore::performAndWait([&] {
+            if (!store::ObjectStore::defaultContext()) return;
+            orgs.reserve(dics.size());
+            for (const QVariant& dic : dics)
+                if (auto org = createWithDictionary(dic.toMap())) orgs.append(std::move(org));
+            if (!orgs.isEmpty()) orgs.first()->save();
+        });
+        return orgs;
+    });
+}
+
 CD_OrganizationManager::OrganizationPtr CD_OrganizationManager::getOrganizationByOrgId(
     const QString& orgId) {
     return platform::store::ObjectStore::onStoreThread([&]() -> CD_OrganizationManager::OrganizationPtr {

@@ -23,6 +23,9 @@ public:
     // createWithDictionary and save; nullptr when no store is open. May be called from any
     // thread: the work runs on the store's thread.
     static OrganizationPtr saveWithDictionary(const QVariantMap& dic);
+    // The same for a list in one save; the organisations in the list's order (entries without
+    // an organisation skipped).
+    static QList<OrganizationPtr> saveWithDictionaries(const QVariantList& dics);
 
     static OrganizationPtr getOrganizationByOrgId(const QString& orgId);
     // The organisations that have the signed-in user among their members, unordered.

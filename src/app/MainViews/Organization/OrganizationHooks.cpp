@@ -1,6 +1,9 @@
 #include "OrganizationHooks.h"
 
+#include "AppCore/GroupChatSeams.h"
 #include "Logic/OrganizationNetManage.h"
+#include "MainViews/Contacts/ContactGroupPages.h"
+#include "Organization_Detail_VC.h"
 #include "MainViews/Conversation/ConversationSeams.h"
 #include "Tools/GetData/GetDataHooks.h"
 
@@ -13,6 +16,13 @@ void install() {
         };
         h.getOrgManageInfo = [](const QString& orgId) { OrganizationNetManage::getOrgManageInfo(orgId, {}); };
     });
+    // The organisation's detail page from its chat's menu and from the contacts' header menu.
+    GroupChatSeams::update([](GroupChatSeams& s) {
+        s.openOrganizationDetail = [](const QString& orgId) { Organization_Detail_VC::openOwn(orgId); };
+    });
+    ContactORG_View::seams().openOrganizationDetail = [](const QString& orgId) {
+        Organization_Detail_VC::openOwn(orgId);
+    };
     ConversationSeams::update([](ConversationSeams& s) {
         s.agreeApplySubordinate = [](const QString& me, const QString& applyUid, const QString& orgId,
                                      const QString& optOrgId, double applyTime) {

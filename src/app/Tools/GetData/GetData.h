@@ -605,10 +605,13 @@ public:
     void setOrgUserNoDisturbByOrgId(const QString& orgId, bool noDisturb, OrgCallback callback);
     void setOrgChatModeByOrgId(const QString& orgId, int chatMode, OrgCallback callback);
     void setOrgBlackMessageByOrgId(const QString& orgId, int isBlack, OrgCallback callback);
-    void setOrgWhetherUseRecallPhone(const QString& orgId, bool enable);
-    void setOrgWhetherUseRecallPhoneOut(const QString& orgId, bool enable);
-    void setOrgUserPhoneWhetherVisible(const QString& orgId, bool enable);
-    void setOrgShareWalletToAllLower(const QString& orgId, bool enable);
+    // The organisation's phone and wallet switches; `done` (optional) runs once on the main
+    // thread with whether the server took the change, after the store and the alert.
+    using SwitchDone = std::function<void(bool ok)>;
+    void setOrgWhetherUseRecallPhone(const QString& orgId, bool enable, SwitchDone done = {});
+    void setOrgWhetherUseRecallPhoneOut(const QString& orgId, bool enable, SwitchDone done = {});
+    void setOrgUserPhoneWhetherVisible(const QString& orgId, bool enable, SwitchDone done = {});
+    void setOrgShareWalletToAllLower(const QString& orgId, bool enable, SwitchDone done = {});
     // The member and organisation setting senders, with the loading view.
     void setOrgUserManageByApi(const QString& route, const QVariantMap& param, OrgCallback callback);
     void setOrgManageByApi(const QString& route, const QVariantMap& param, OrgCallback callback);

@@ -327,22 +327,28 @@ void GetData::setOrgBlackMessageByOrgId(const QString& orgId, int isBlack, OrgCa
 }
 
 namespace {
-void orgSwitch(const QString& route, const QString& orgId, bool enable) {
+void orgSwitch(const QString& route, const QString& orgId, bool enable, GetData::SwitchDone done) {
     const QVariantMap body{{QStringLiteral("my_uid"), GetData::data().myUid()},
                            {QStringLiteral("org_id"), orgId},
                            {QStringLiteral("is_enable"), enable ? 1 : 0}};
-    orgPlain(route, body, [](const QVariant& reply) {
-        if (RtData::isSuccessReply(reply)) CD_OrganizationManager::saveWithDictionary(orgDataOf(reply));
+    orgPlain(route, body, [done = std::move(done)](const QVariant& reply) {
+        const bool ok = RtData::isSuccessReply(reply);
+        if (ok) CD_OrganizationManager::saveWithDictionary(orgDataOf(reply));
         else orgShowAlert(GetData::kOrgSettingFailText);
+        if (done) platform::runOnMainOrNow([done, ok] { done(ok); });
     });
 }
 }  // namespace
 
-void GetData::setOrgWhetherUseRecallPhone(const QString& orgId, bool enable) { orgSwitch(kOrgRecallPhone, orgId, enable); }
-void GetData::setOrgWhetherUseRecallPhoneOut(const QString& orgId, bool enable) {
-    orgSwitch(kOrgRecallPhoneOut, orgId, enable);
+void GetData::setOrgWhetherUseRecallPhone(const QString& orgId, bool enable, SwitchDone done) {
+    orgSwitch(kOrgRecallPhone, orgId, enable, std::move(done));
 }
-void GetData::setOrgUserPhoneWhetherVisible(const QString& orgId, bool enable) {
-    orgSwitch(kOrgPhoneVisible, orgId, enable);
+void GetData::setOrgWhetherUseRecallPhoneOut(const QString& orgId, bool enable, SwitchDone done) {
+    orgSwitch(kOrgRecallPhoneOut, orgId, enable, std::move(done));
 }
-void GetData::setOrgShareWalletToAllLower(const QString& orgId, bool enable) { orgSwitch(kOrgShareWallet, orgId, enable); }
+void GetData::setOrgUserPhoneWhetherVisible(const QString& orgId, bool enable, SwitchDone done) {
+    orgSwitch(kOrgPhoneVisible, orgId, enable, std::move(done));
+}
+void GetData::setOrgShareWalletToAllLower(const QString& orgId, bool enable, SwitchDone done) {
+    orgSwitch(kOrgShareWallet, orgId, enable, std::move(done));
+}

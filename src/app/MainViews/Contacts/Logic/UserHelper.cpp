@@ -223,10 +223,13 @@ void UserHelper::sortUsersWithUsers(Rows& users, unsigned mask, const QList<User
 }
 
 QList<std::shared_ptr<CD_Organization>> UserHelper::sortedOrganizationsWithOrganizations(
-    const QList<std::shared_ptr<CD_Organization>>& organizations) {
+    const QList<std::shared_ptr<CD_Organization>>& organizations, Qt::CaseSensitivity cs) {
     QList<std::pair<QString, std::shared_ptr<CD_Organization>>> keyed;
     keyed.reserve(organizations.size());
-    for (const auto& org : organizations) keyed.append({org ? org->pinyin() : QString(), org});
+    for (const auto& org : organizations) {
+        const QString key = org ? org->pinyin() : QString();
+        keyed.append({cs == Qt::CaseInsensitive ? key.toLower() : key, org});
+    }
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     QList<std::shared_ptr<CD_Organization>> out;

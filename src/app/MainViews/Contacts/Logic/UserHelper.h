@@ -84,9 +84,10 @@ public:
     // once), `presence[i]` for `users[i]`, instead of read from the row's person.
     static void sortUsersWithUsers(Rows& users, unsigned mask, const QList<UserPresence>& presence);
     static double sortWeightForUser(const CD_User_Protocol& user, unsigned mask, const UserPresence* presence);
-    // A new list by pinyin, case-sensitive by character code, equal ones in input order.
+    // A new list by pinyin, by character code (case-sensitive unless asked), equal ones in
+    // input order.
     static QList<std::shared_ptr<CD_Organization>> sortedOrganizationsWithOrganizations(
-        const QList<std::shared_ptr<CD_Organization>>& organizations);
+        const QList<std::shared_ptr<CD_Organization>>& organizations, Qt::CaseSensitivity cs = Qt::CaseSensitive);
 
     // The user-defaults key of a per-user cache for the signed-in user.
     static QString scopedKey(const QString& key);

@@ -72,16 +72,15 @@ void onMain(F&& f) {
 }
 
 void orgListRequest(const QString& route, const QVariantMap& params, OrganizationNetManage::OrgListCallback callback,
-                    bool logFailure = false) {
-    plain(route, params, [callback = std::move(callback), logFailure](const QVariantMap& reply) {
+                    bool logFailure = false, std::function<void()> failed = {}) {
+    plain(route, params, [callback = std::move(callback), logFailure, failed = std::move(failed)](const QVariantMap& reply) {
         if (!isOk(reply)) {
             if (logFailure) qCWarning(lcOrgNet) << reply.value(QStringLiteral("error_string")).toString();
+            if (failed) failed();
             return;
         }
-        QList<OrganizationNetManage::OrgPtr> orgs;
-        for (const QVariant& entry : dataOf(reply).value(QStringLiteral("org_list")).toList()) {
-            if (auto org = CD_OrganizationManager::saveWithDictionary(entry.toMap())) orgs.append(org);
-        }
+        // A missing list is an empty one.
+        const auto orgs = CD_OrganizationManager::saveWithDictionaries(dataOf(reply).value(QStringLiteral("org_list")).toList());
         if (callback) callback(orgs);
     });
 }
@@ -165,24 +164,24 @@ void OrganizationNetManage::getDirectorSubordinate(const QString& myOrgId, const
 }
 
 void OrganizationNetManage::searchDirectorSubordinate(const QString& myOrgId, const QString& searchValue,
-                                                      OrgListCallback callback) {
+                                                      OrgListCallback callback, std::function<void()> failed) {
     orgListRequest(kSubordinateList,
                    {{QStringLiteral("my_uid"), myUid()},
                     {QStringLiteral("my_org_id"), myOrgId},
                     {QStringLiteral("search_value"), searchValue}},
-                   std::move(callback));
+                   std::move(callback), false, std::move(failed));
 }
 
 void OrganizationNetManage::searchSuperiorOrganization(const QString& uid, const QString& orgId,
                                                        const QString& searchValue, int pageIndex, int pageSize,
-                                                       OrgListCallback callback) {
+                                                       OrgListCallback callback, std::function<void()> failed) {
     orgListRequest(kSearchSuperior,
                    {{QStringLiteral("my_uid"), uid},
                     {QStringLiteral("my_org_id"), orgId},
                     {QStringLiteral("search_value"), searchValue},
                     {QStringLiteral("page_index"), pageIndex - 1},
                     {QStringLiteral("page_size"), pageSize}},
-                   std::move(callback), true);
+                   std::move(callback), true, std::move(failed));
 }
 
 void OrganizationNetManage::applySubordinateOrganization(const QString& uid, const QString& orgId,
@@ -235,12 +234,15 @@ void OrganizationNetManage::refuseApplySubordinate(const QString& uid, const QSt
 }
 
 void OrganizationNetManage::dismissSubordinateOrganiztion(const QString& uid, const QString& orgId,
-                                                          const QString& optOrgId, ReplyCallback callback) {
-    replyRequest(kDismiss,
-                 {{QStringLiteral("my_uid"), uid},
-                  {QStringLiteral("my_org_id"), orgId},
-                  {QStringLiteral("opt_org_id"), optOrgId}},
-                 std::move(callback));
+                                                          const QString& optOrgId, RtCallback callback) {
+    const QVariantMap params{{QStringLiteral("my_uid"), uid},
+                             {QStringLiteral("my_org_id"), orgId},
+                             {QStringLiteral("opt_org_id"), optOrgId}};
+    plain(kDismiss, params, [callback = std::move(callback)](const QVariantMap& reply) {
+        if (!callback) return;
+        const RtData outcome = RtData::dataWithServerData(reply);
+        onMain([callback, outcome] { callback(outcome); });
+    });
 }
 
 void OrganizationNetManage::requestStatisticsByUid(const QString& uid, const QString& orgId,

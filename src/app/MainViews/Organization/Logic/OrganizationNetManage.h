@@ -35,12 +35,13 @@ public:
                            OrgCallback callback);
     static void getDirectorSuperior(const QString& myOrgId, const QString& uid, OrgListCallback callback);
     static void getDirectorSubordinate(const QString& myOrgId, const QString& uid, OrgListCallback callback);
+    // The searches call `failed` (optional) instead when the server refuses.
     static void searchDirectorSubordinate(const QString& myOrgId, const QString& searchValue,
-                                          OrgListCallback callback);
+                                          OrgListCallback callback, std::function<void()> failed = {});
     // The caller's pages count from 1, the server's from 0.
     static void searchSuperiorOrganization(const QString& uid, const QString& orgId,
                                            const QString& searchValue, int pageIndex, int pageSize,
-                                           OrgListCallback callback);
+                                           OrgListCallback callback, std::function<void()> failed = {});
     static void applySubordinateOrganization(const QString& uid, const QString& orgId,
                                              const QString& optOrgId, const QString& reason,
                                              RtCallback callback);
@@ -49,8 +50,9 @@ public:
     static void refuseApplySubordinate(const QString& uid, const QString& applyUid, const QString& orgId,
                                        const QString& optOrgId, double applyTime, const QString& reason,
                                        ReplyCallback callback);
+    // Answers every reply, refusals included, so that the page can wait for it.
     static void dismissSubordinateOrganiztion(const QString& uid, const QString& orgId,
-                                              const QString& optOrgId, ReplyCallback callback);
+                                              const QString& optOrgId, RtCallback callback);
     static void requestStatisticsByUid(const QString& uid, const QString& orgId, DataCallback callback);
     static void getDirectorOrgListAndStatistics(const QString& uid, const QString& orgId,
                                                 DataCallback callback);

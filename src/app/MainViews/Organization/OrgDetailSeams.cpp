@@ -1,0 +1,6 @@
+#include "OrgDetailSeams.h"
+
+OrgDetailSeams& OrgDetailSeams::shared() {
+    static OrgDetailSeams seams;
+    return seams;
+}

@@ -1,0 +1,161 @@
+#include "Organization_LowerList_VC.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QLabel>
+
+#include "Foundation/PNColor.h"
+#include "Foundation/PNStringExtension.h"
+#include "Logic/OrganizationNetManage.h"
+#include "MainViews/Contacts/Logic/UserHelper.h"
+#include "OrganizationListCell.h"
+#include "Organization_Detail_VC.h"
+#include "Organization_SearchLower_VC.h"
+#include "Storage/CD_Organization.h"
+#include "Storage/CD_OrganizationManager.h"
+#include "Storage/CD_OrganizationUser.h"
+#include "Storage/CD_OrganizationUserManager.h"
+#include "Widgets/AlertView_Choose.h"
+#include "Widgets/PNFont.h"
+#include "Widgets/PNFrameTransform.h"
+#include "Widgets/UITableViewEx.h"
+
+namespace {
+
+constexpr int kLowerVipLevel = 200;
+
+QLabel* lowerLabel(QWidget* parent, const QString& text, const QFont& font, const QString& hex, double maxWidth) {
+    auto* l = new QLabel(parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(font);
+    l->setWordWrap(true);
+    l->setText(text);
+    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(PNString::color(hex).name()));
+    l->setMaximumWidth(int(maxWidth));
+    l->adjustSize();
+    return l;
+}
+
+// A figure as the server sends it, number or text.
+QString figure(const QVariantMap& data, const char* key) { return data.value(QString::fromLatin1(key)).toString(); }
+
+}  // namespace
+
+Organization_LowerList_VC::Organization_LowerList_VC(QObject* parent)
+    : BaseStaticTable_VC(platform::TableView::Style::Grouped, parent) {}
+
+Organization_LowerList_VC::~Organization_LowerList_VC() = default;
+
+void Organization_LowerList_VC::viewDidLoad() {
+    BaseStaticTable_VC::viewDidLoad();
+    attachLeftBackButton();
+    setTitle(kTitle);
+    view()->setAttribute(Qt::WA_StyledBackground, true);
+    view()->setStyleSheet(
+        QStringLiteral("background-color: %1;").arg(PNString::color(PNColor::c()->pn_page_light_bg()).name()));
+    QPointer<Organization_LowerList_VC> self(this);
+    attachRightMenuButtonWithTarget([self] {
+        if (self) self->handleSearchBtn();
+    });
+    refreshData(isNoRepeat_);
+}
+
+void Organization_LowerList_VC::refreshData(bool noRepeat) {
+    QPointer<Organization_LowerList_VC> self(this);
+    const std::weak_ptr<int> alive = life_;
+    auto take = [self, alive, noRepeat](const QVariant& data) {
+        if (!self || !alive.lock()) return;
+        self->isNoRepeat_ = noRepeat;
+        self->takeStatistics(data.toMap());
+    };
+    if (noRepeat) OrganizationNetManage::getDirectorOrgListAndStatisticsNoRepeatByOrgId(optOrgId_, take);
+    else OrganizationNetManage::getDirectorOrgListAndStatistics(uid_, optOrgId_, take);
+}
+
+QStringList Organization_LowerList_VC::menuItems() const {
+    QStringList items;
+    const auto mine = CD_OrganizationUserManager::getOrganizationUserByUid(uid_, optOrgId_);
+    if (mine && mine->org_user_level() >= kLowerVipLevel) items << kSearchItem;
+    items << (isNoRepeat_ ? kRepeatItem : kNoRepeatItem);
+    return items;
+}
+
+void Organization_LowerList_VC::handleSearchBtn() {
+    QPointer<Organization_LowerList_VC> self(this);
+    AlertView_Choose::alertWithTitle(QStringLiteral("功能"), menuItems())
+        ->setCallback([self](const QString& item, AlertView_Base*) {
+            if (self) self->chooseMenuItem(item);
+        });
+}
+
+void Organization_LowerList_VC::chooseMenuItem(const QString& item) {
+    if (item == kSearchItem) {
+        auto* vc = new Organization_SearchLower_VC;
+        vc->setUid(uid_);
+        vc->setOrgId(orgId_);
+        vc->setOpt_org_id(optOrgId_);
+        vc->setDirect(1);
+        vc->setLevel(level_);
+        BaseViewController::pushViewController(vc, true);
+    } else if (item.contains(kNoRepeatItem)) {
+        refreshData(!isNoRepeat_);
+    }
+}
+
+void Organization_LowerList_VC::takeStatistics(const QVariantMap& data) {
+    parseStatistic(data);
+    // Bad input (no list, or not a list) is an empty list.
+    const Orgs orgs =
+        CD_OrganizationManager::saveWithDictionaries(data.value(QStringLiteral("direct_lower_orgs")).toList());
+    _loadOrganizationCells(orgs);
+}
+
+void Organization_LowerList_VC::parseStatistic(const QVariantMap& data) {
+    tableItems().clear();
+    rows_.clear();
+    headerTexts_.clear();
+    const QString all = QStringLiteral("总成员%1个,其中下级组织%2个,成员%3人")
+                            .arg(figure(data, "org_user_count_all"), figure(data, "lower_org_count_all"),
+                                 figure(data, "lower_org_user_count_all"));
+    const QString direct =
+        QStringLiteral("%1个组织,共%2个成员").arg(figure(data, "lower_org_count"), figure(data, "lower_org_user_count"));
+    headerTexts_ << all << direct;
+    addStaticHeader(_buildHeaderViewWithTitle(QStringLiteral("组织概况"), all), nullptr);
+    addStaticHeader(_buildHeaderViewWithTitle(QStringLiteral("直属下级组织"), direct), nullptr);
+    if (tableView()) tableView()->reloadData();
+}
+
+QWidget* Organization_LowerList_VC::_buildHeaderViewWithTitle(const QString& title, const QString& desc) {
+    const auto theme = PNColor::c();
+    const double w = viewWidth();
+    auto* header = new QWidget;
+    header->setAttribute(Qt::WA_StyledBackground, true);
+    header->setStyleSheet(QStringLiteral("background-color: %1;").arg(PNString::color(theme->pn_page_light_bg()).name()));
+    QLabel* t = lowerLabel(header, title, PNFont::font().pn_middle(), theme->pn_cell_title(), w - 30);
+    t->move(15, 6);
+    QLabel* d = lowerLabel(header, desc, PNFont::font().pn_small(), theme->pn_cell_desc(), w - 30);
+    d->move(15, PNView::bottomSide(t) + 4);
+    PNView::setSize(header, QSizeF(w, PNView::bottomSide(d) + 6));
+    return header;
+}
+
+void Organization_LowerList_VC::_loadOrganizationCells(const Orgs& orgs) {
+    rows_ = UserHelper::sortedOrganizationsWithOrganizations(orgs, Qt::CaseInsensitive);
+    const double w = viewWidth();
+    QPointer<Organization_LowerList_VC> self(this);
+    for (int i = 0; i < rows_.size(); ++i) {
+        auto* cell = new OrganizationListCell(platform::TableViewCell::Style::Default, QString());
+        cell->setAccessoryType(platform::TableViewCell::AccessoryType::DisclosureIndicator);
+        cell->setShowLowerCount(true);
+        cell->setModel(rows_[i]);
+        PNView::setSize(cell, QSizeF(w, kRowHeight));
+        addStaticCell(cell, [self, i](StaticCellOBJ*, QObject*) {
+            if (self) self->selectRow(i);
+        });
+    }
+    if (tableView()) tableView()->reloadData();
+}
+
+void Organization_LowerList_VC::selectRow(int row) {
+    const auto org = rows_.value(row);
+    if (org) Organization_Detail_VC::openFromWalk(uid_, orgId_, org->org_id(), level_, direct_, orgRelation_);
+}
