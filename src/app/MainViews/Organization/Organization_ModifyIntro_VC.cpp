@@ -14,6 +14,8 @@ Organization_ModifyIntro_VC::Organization_ModifyIntro_VC(QObject* parent) : Orga
 
 Organization_ModifyIntro_VC::~Organization_ModifyIntro_VC() = default;
 
+platform::Button* Organization_ModifyIntro_VC::doneButton() const { return doneButton_; }
+
 void Organization_ModifyIntro_VC::viewDidLoad() {
     Organization_BaseViewController::viewDidLoad();
     attachLeftBackButton();

@@ -30,7 +30,7 @@ public:
     void setModifyCallback(ModifyCallback cb) { modifyCallback_ = std::move(cb); }
     std::shared_ptr<CD_Organization> organization() const { return organization_; }
     void setOrganization(const std::shared_ptr<CD_Organization>& org) { organization_ = org; }
-    platform::Button* doneButton() const { return doneButton_; }
+    platform::Button* doneButton() const;
     QString editedOrgId() const { return opt_org_id().isEmpty() ? orgId() : opt_org_id(); }
 
     // The done button.

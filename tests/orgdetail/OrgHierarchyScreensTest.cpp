@@ -1,0 +1,244 @@
+// The screens of the hierarchy walk as a member meets them: the superior search's pages, exact
+// names first within each reply, a failed or unanswered search that can be repeated, the
+// subordinate list's figures and its counting mode, and the application with its limit and the
+// way back on 6861.
+#include <gtest/gtest.h>
+
+#include <QtWidgets/QLabel>
+
+#include "MainViews/Organization/Organization_ApplySubordinateViewController.h"
+#include "MainViews/Organization/Organization_Detail_VC.h"
+#include "MainViews/Organization/Organization_LowerList_VC.h"
+#include "MainViews/Organization/Organization_ModifyIntro_VC.h"
+#include "MainViews/Organization/Organization_SearchSuperiorViewController.h"
+#include "OrgDetailFixture.h"
+#include "Widgets/UITextViewEx.h"
+#include "foundation/Clock.h"
+#include "ui/Button.h"
+#include "ui/Controls.h"
+
+using namespace orgdetailtest;
+
+namespace {
+
+QVariantMap orgEntry(const QString& id, const QString& name, const QString& pinyin = {}) {
+    return {{"org_id", id}, {"org_name", name}, {"pinyin", pinyin.isEmpty() ? name : pinyin}};
+}
+
+class OrgHierarchyScreensTest : public OrgDetailTest {
+protected:
+    // Serves `total` matches of the superior search, named "华东N" and in pages of page_size;
+    // `exactAt` names one of them exactly as the keyword.
+    void serveMatches(int total, int exactAt = -1) {
+        server.onRoute("org2.orgHandler.find_org_list_by_org_id", [total, exactAt](const testsupport::WsFrame& f) {
+            const int page = f.body.value("page_index").toInt(), size = f.body.value("page_size").toInt();
+            QVariantList list;
+            for (int i = page * size; i < std::min(total, (page + 1) * size); ++i)
+                list << orgEntry(QStringLiteral("s%1").arg(i), i == exactAt ? QStringLiteral("华东") : QStringLiteral("华东%1").arg(i));
+            return std::optional<QVariantMap>(ok({{"org_list", list}}));
+        });
+    }
+    Organization_SearchSuperiorViewController* openSearch() {
+        auto* search = new Organization_SearchSuperiorViewController;
+        search->setUid(kMe);
+        search->setOrgId("o1");
+        search->setOpt_org_id("o1");
+        search->setDirect(1);
+        return show(search);
+    }
+    static QStringList ids(const Organization_SearchLower_VC::Orgs& orgs) {
+        QStringList out;
+        for (const auto& o : orgs) out << o->org_id();
+        return out;
+    }
+    static void search(Organization_SearchLower_VC* screen, const QString& keyword) {
+        screen->searchBar()->setText(keyword);
+        screen->searchBarSearchButtonClicked();
+    }
+};
+
+TEST_F(OrgHierarchyScreensTest, SuperiorSearchPagesUntilAShortPage) {
+    auto* screen = openSearch();
+    struct Case {
+        int matches;
+        QList<int> pageSizes;
+    } cases[] = {{10, {10, 0}}, {23, {10, 10, 3}}};
+    for (const Case& c : cases) {
+        serveMatches(c.matches);
+        const qsizetype before = server.frames("org2.orgHandler.find_org_list_by_org_id").size();
+        search(screen, c.matches == 10 ? QStringLiteral("甲") : QStringLiteral("乙"));
+        qsizetype shown = 0;
+        for (int page = 0; page < c.pageSizes.size(); ++page) {
+            if (page > 0) screen->beginToReloadData();
+            const auto sent = server.waitForFrame("org2.orgHandler.find_org_list_by_org_id");
+            ASSERT_TRUE(sent) << c.matches << " page " << page;
+            EXPECT_EQ(sent->body.value("page_index").toInt(), page);
+            EXPECT_EQ(sent->body.value("page_size").toInt(), 10);
+            shown += c.pageSizes[page];
+            ASSERT_TRUE(testsupport::waitUntil([&] { return screen->orgList().size() == shown && !screen->reloading(); }))
+                << c.matches << " page " << page;
+        }
+        EXPECT_TRUE(screen->loaded()) << c.matches;
+        EXPECT_EQ(testsupport::shownAlertMessages(), QStringList{}) << "an empty later page is no failure";
+        screen->beginToReloadData();
+        testsupport::spin(50);
+        EXPECT_EQ(server.frames("org2.orgHandler.find_org_list_by_org_id").size(), before + c.pageSizes.size())
+            << "a complete list loads nothing more";
+    }
+}
+
+TEST_F(OrgHierarchyScreensTest, ExactNamesLeadEachPageNotTheList) {
+    serveMatches(13, 12);
+    auto* screen = openSearch();
+    search(screen, "华东");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->orgList().size() == 10; }));
+    screen->beginToReloadData();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->orgList().size() == 13; }));
+    EXPECT_EQ(ids(screen->orgList()).mid(9), QStringList({"s9", "s12", "s10", "s11"}));
+    // Searching the shown keyword again sends nothing.
+    const qsizetype sent = server.frames("org2.orgHandler.find_org_list_by_org_id").size();
+    search(screen, "华东");
+    testsupport::spin(50);
+    EXPECT_EQ(server.frames("org2.orgHandler.find_org_list_by_org_id").size(), sent);
+}
+
+TEST_F(OrgHierarchyScreensTest, AFailedOrUnansweredSearchCanBeRepeated) {
+    testsupport::VirtualClock clock;
+    auto* screen = openSearch();
+    // Refused: the failure is said at once and the search is free again.
+    server.replyTo("org2.orgHandler.find_org_list_by_org_id", refused(500, "服务器错误"));
+    search(screen, "'\"';--");
+    ASSERT_TRUE(server.waitForFrame("org2.orgHandler.find_org_list_by_org_id"));
+    ASSERT_TRUE(testsupport::waitUntil([] { return testsupport::shownAlertMessages().contains("请求失败，请重试！"); }));
+    EXPECT_FALSE(screen->isRequiring());
+    AlertView_Manager::shared().removeAllAlertViews();
+
+    // Unanswered: when the overlay ends after five seconds the search is given up, and the
+    // answer that comes later is dropped.
+    server.onRoute("org2.orgHandler.find_org_list_by_org_id", [](const testsupport::WsFrame&) { return std::optional<QVariantMap>(); });
+    search(screen, "'\"';--");
+    const auto late = server.waitForFrame("org2.orgHandler.find_org_list_by_org_id");
+    ASSERT_TRUE(late) << "the same keyword is sent again";
+    EXPECT_EQ(late->body.value("search_value"), "'\"';--");
+    EXPECT_EQ(late->body.value("page_index").toInt(), 0);
+    EXPECT_TRUE(screen->overlayShown());
+    clock.advance(Organization_SearchLower_VC::kOverlayMs);
+    testsupport::spin(10);
+    EXPECT_FALSE(screen->overlayShown());
+    EXPECT_EQ(testsupport::shownAlertMessages(), QStringList{"请求失败，请重试！"});
+    server.reply(late->id, ok({{"org_list", QVariantList{orgEntry("x", "迟到")}}}));
+    testsupport::spin(50);
+    EXPECT_TRUE(screen->orgList().isEmpty()) << "a late answer is dropped";
+    EXPECT_FALSE(screen->loaded());
+}
+
+TEST_F(OrgHierarchyScreensTest, SubordinateListFiguresModeAndOrder) {
+    member(kMe, "o1", "wo", true, true, 100);
+    server.onRoute("org2.orgHandler.get_directly_lower_org_statistics", [](const testsupport::WsFrame&) {
+        // Figures as text, rows in the server's order.
+        return std::optional<QVariantMap>(
+            ok({{"org_user_count_all", "12"}, {"lower_org_count_all", 3}, {"lower_org_user_count_all", 8},
+                {"lower_org_count", 3}, {"lower_org_user_count", 8},
+                {"direct_lower_orgs", QVariantList{orgEntry("b", "Beta", "beta"), orgEntry("a", "alpha", "alpha"),
+                                                   orgEntry("c", "Gamma", "Gamma")}}}));
+    });
+    answer("api.orgSysHandler.get_directly_lower_org_statistics_by_no_repeat", refused(500, "失败"));
+    auto* list = new Organization_LowerList_VC;
+    list->setUid(kMe);
+    list->setOrgId("o1");
+    list->setOpt_org_id("o1");
+    list->setDirect(-1);
+    show(list);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return list->rows().size() == 3; }));
+    EXPECT_EQ(list->headerTexts(), QStringList({"总成员12个,其中下级组织3个,成员8人", "3个组织,共8个成员"}));
+    QStringList order;
+    for (const auto& o : list->rows()) order << o->org_name();
+    EXPECT_EQ(order, QStringList({"alpha", "Beta", "Gamma"})) << "pinyin without regard to case";
+    EXPECT_EQ(list->menuItems(), QStringList{"去重统计"}) << "an ordinary member has no search";
+    // A refused switch of mode keeps the mode and its menu item.
+    list->chooseMenuItem("去重统计");
+    ASSERT_TRUE(server.waitForFrame("api.orgSysHandler.get_directly_lower_org_statistics_by_no_repeat"));
+    testsupport::spin(50);
+    EXPECT_FALSE(list->isNoRepeat());
+    EXPECT_EQ(list->menuItems(), QStringList{"去重统计"});
+    answer("api.orgSysHandler.get_directly_lower_org_statistics_by_no_repeat", ok({{"org_user_count_all", 9}}));
+    list->chooseMenuItem("去重统计");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return list->isNoRepeat(); }));
+    EXPECT_TRUE(list->rows().isEmpty()) << "a reply without the list has no rows";
+    EXPECT_EQ(list->headerTexts().first(), "总成员9个,其中下级组织个,成员人");
+    CD_OrganizationUserManager::getOrganizationUserByUid(kMe, "o1")->setOrg_user_level(200);
+    EXPECT_EQ(list->menuItems(), QStringList({"搜索下级组织", "非去重统计"}));
+}
+
+TEST_F(OrgHierarchyScreensTest, IntroductionIsStoredOnlyOnceTheServerTookIt) {
+    org("o1", "总部", {"edit_org_introduction"}, {{"org_introduction", "旧的"}});
+    auto* editor = new Organization_ModifyIntro_VC;
+    editor->setUid(kMe);
+    editor->setOrgId("o1");
+    editor->setOpt_org_id("o1");
+    QStringList handedBack;
+    editor->setModifyCallback([&](const QString& text) { handedBack << text; });
+    show(editor);
+    EXPECT_EQ(editor->introText()->actualText(), "旧的");
+    editor->introText()->setPlainText(QString(301, QChar(u'字')));
+    editor->_handleSubmitClick();
+    EXPECT_EQ(toasts, QStringList{"您输入的文字已超出限制"});
+    EXPECT_TRUE(server.frames("api.orgHandler.edit_org_introduction").isEmpty());
+    editor->introText()->setPlainText("");
+    EXPECT_FALSE(editor->doneButton()->isEnabled()) << "an emptied text";
+
+    const QString text(300, QChar(u'新'));
+    editor->introText()->setPlainText(text);
+    EXPECT_TRUE(editor->doneButton()->isEnabled());
+    answer("api.orgHandler.edit_org_introduction", refused(556, "您的权限不够"));
+    editor->_handleSubmitClick();
+    ASSERT_TRUE(server.waitForFrame("api.orgHandler.edit_org_introduction"));
+    testsupport::spin(50);
+    EXPECT_EQ(CD_OrganizationManager::getOrganizationByOrgId("o1")->org_introduction(), "旧的");
+    EXPECT_TRUE(handedBack.isEmpty());
+    answer("api.orgHandler.edit_org_introduction", ok());
+    editor->_handleSubmitClick();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !handedBack.isEmpty(); }));
+    EXPECT_EQ(handedBack, QStringList{text});
+    EXPECT_EQ(CD_OrganizationManager::getOrganizationByOrgId("o1")->org_introduction(), text);
+}
+
+TEST_F(OrgHierarchyScreensTest, ApplicationLimitAndTheWayBackOnAlreadySubordinate) {
+    org("o1", "天河贸易", {"apply_to_become_a_subordinate_organization"});
+    answer("org2.orgHandler.get_org_info", ok(orgEntry("o9", "佩利恩总部")));
+    // The walk: own page, a superior found by the search, its page, the application.
+    auto* own = new Organization_Detail_VC;
+    own->setUid(kMe);
+    own->setOrg_id("o1");
+    own->setOrg_id_opt("o1");
+    own->setOrgRelation(1);
+    show(own);
+    own->_onSearchSuperOrganization();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return top<Organization_SearchSuperiorViewController>() != nullptr; }));
+    Organization_Detail_VC::openFromWalk(kMe, "o1", "o9", 0, 1, 6);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return top<Organization_Detail_VC>() && top<Organization_Detail_VC>() != own; }));
+    auto* apply = new Organization_ApplySubordinateViewController;
+    apply->setUid(kMe);
+    apply->setOrgId("o1");
+    apply->setOpt_org_id("o9");
+    BaseViewController::pushViewController(apply, false);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return apply->showlabel() && !apply->showlabel()->text().isEmpty(); }));
+    EXPECT_EQ(apply->showlabel()->text(), "您将代表[天河贸易]申请成为[佩利恩总部]的直属下级组织,请输入理由:");
+
+    apply->introText()->setPlainText(QString(141, QChar(u'因')));
+    apply->_handleSubmitClick();
+    EXPECT_EQ(toasts, QStringList{"您输入的文字已超出限制"});
+    const QString reason(140, QChar(u'因'));
+    apply->introText()->setPlainText(reason);
+    answer("org2.orgHandler.apply_to_become_a_subordinate_organization", refused(6861, "本组织已是该组织的直属下级组织"));
+    apply->_handleSubmitClick();
+    const auto sent = server.waitForFrame("org2.orgHandler.apply_to_become_a_subordinate_organization");
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->body.value("reason_for_application"), reason);
+    EXPECT_EQ(sent->body.value("my_org_id"), "o1");
+    EXPECT_EQ(sent->body.value("opt_org_id"), "o9");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return top<Organization_Detail_VC>() == own; }))
+        << "back to the first detail page, not one screen";
+}
+
+}  // namespace
