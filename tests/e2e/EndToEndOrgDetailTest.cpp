@@ -1,0 +1,118 @@
+// The organisation hierarchy across app processes: the head of an organisation outside the tree
+// finds the head organisation through "寻找上级组织" and applies; the head organisation's head
+// gets an entry he may answer, a VIP one he may not (and nothing counted); the VIP's hand-made
+// acceptance is refused, the head's accepted, and both sides list the new relation; then the
+// head dismisses the subordinate and both lists drop it.
+#include "E2eFixture.h"
+
+namespace {
+
+using e2e::DriverProcess;
+using EndToEndOrgDetailTest = e2e::EndToEndFixture;
+
+const QString kHeadOrg = QStringLiteral("1");
+const QString kOutsideOrg = QStringLiteral("6");
+
+// The application entry of the outside organisation, when there is one.
+std::optional<QVariantMap> applicationIn(const QVariantMap& e) {
+    for (const QVariant& v : e.value(QStringLiteral("entries")).toList()) {
+        const QVariantMap n = v.toMap();
+        if (n.value(QStringLiteral("belong")) == kOutsideOrg && n.value(QStringLiteral("opt")) == kHeadOrg) return n;
+    }
+    return std::nullopt;
+}
+
+std::optional<QVariantMap> lists(DriverProcess& d, const QString& org, const std::function<bool(const QVariantMap&)>& match) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const int before = d.count(QStringLiteral("orgd_lists"));
+        d.command(QStringLiteral("orgd-lists %1").arg(org));
+        const auto got = d.waitForNth(QStringLiteral("orgd_lists"), before);
+        if (!got) return std::nullopt;
+        if (match(*got)) return got;
+    }
+    return std::nullopt;
+}
+
+// The first event of that name from index `from` on that matches.
+std::optional<QVariantMap> laterEvent(DriverProcess& d, const QString& name, int from,
+                                      const std::function<bool(const QVariantMap&)>& match) {
+    for (int i = from;; ++i) {
+        const auto e = d.waitForNth(name, i, 15000);
+        if (!e || match(*e)) return e;
+    }
+}
+
+auto holds(const char* key, const QString& id, bool present = true) {
+    return [key, id, present](const QVariantMap& e) {
+        return e.value(QString::fromLatin1(key)).toStringList().contains(id) == present;
+    };
+}
+
+TEST_F(EndToEndOrgDetailTest, ApplyAcceptAndDismissReachBothOrganisations) {
+    auto drivers = loggedInTogether({22, 1, 5});
+    DriverProcess& outsider = *drivers[0];
+    DriverProcess& head = *drivers[1];
+    DriverProcess& vip = *drivers[2];
+    head.command(QStringLiteral("orgd-notices"));
+    vip.command(QStringLiteral("orgd-notices"));
+    ASSERT_TRUE(head.waitFor(QStringLiteral("orgd_notices")));
+    ASSERT_TRUE(vip.waitFor(QStringLiteral("orgd_notices")));
+
+    // 22 looks for a superior from his own organisation's page and applies to organisation 1.
+    outsider.command(QStringLiteral("orgd-find %1 佩利恩").arg(kOutsideOrg));
+    const auto own = outsider.waitFor(QStringLiteral("orgd_page"), {}, 15000);
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->value(QStringLiteral("title")), "本组织详情");
+    const auto found = outsider.waitFor(QStringLiteral("orgd_found"), {}, 15000);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->value(QStringLiteral("ids")).toStringList(), QStringList{kHeadOrg}) << "never its own branch";
+    const int pages = outsider.count(QStringLiteral("orgd_page"));
+    outsider.command(QStringLiteral("orgd-apply %1 我们希望加入总部").arg(kHeadOrg));
+    const auto target = outsider.waitForNth(QStringLiteral("orgd_page"), pages, 15000);
+    ASSERT_TRUE(target);
+    EXPECT_EQ(target->value(QStringLiteral("title")), "组织详情");
+    const auto applied = outsider.waitFor(QStringLiteral("orgd_applied"), {}, 15000);
+    ASSERT_TRUE(applied);
+    EXPECT_TRUE(applied->value(QStringLiteral("ok")).toBool());
+
+    // The head may answer and the entry counts; the VIP's entry has no answer and no count.
+    const auto headEntry = head.waitFor(QStringLiteral("orgd_notices"), [](const QVariantMap& e) {
+        return applicationIn(e).has_value();
+    }, 15000);
+    ASSERT_TRUE(headEntry);
+    EXPECT_TRUE(applicationIn(*headEntry)->value(QStringLiteral("verify")).toBool());
+    EXPECT_GE(headEntry->value(QStringLiteral("unread")).toInt(), 1);
+    const auto vipEntry = vip.waitFor(QStringLiteral("orgd_notices"), [](const QVariantMap& e) {
+        return applicationIn(e).has_value();
+    }, 15000);
+    ASSERT_TRUE(vipEntry);
+    EXPECT_FALSE(applicationIn(*vipEntry)->value(QStringLiteral("verify")).toBool());
+    EXPECT_EQ(vipEntry->value(QStringLiteral("unread")).toInt(), 0);
+
+    // The VIP's hand-made acceptance is refused; the head's is taken.
+    const int headNotices = head.count(QStringLiteral("orgd_notices")), vipNotices = vip.count(QStringLiteral("orgd_notices"));
+    vip.command(QStringLiteral("orgd-agree %1 %2 hand").arg(kOutsideOrg, kHeadOrg));
+    const auto refused = vip.waitFor(QStringLiteral("orgd_answer"), {}, 15000);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->value(QStringLiteral("code")).toInt(), 556);
+    head.command(QStringLiteral("orgd-agree %1 %2").arg(kOutsideOrg, kHeadOrg));
+    const auto accepted = head.waitFor(QStringLiteral("orgd_answer"), {}, 15000);
+    ASSERT_TRUE(accepted);
+    EXPECT_EQ(accepted->value(QStringLiteral("code")).toInt(), 200);
+    EXPECT_TRUE(lists(head, kHeadOrg, holds("subordinates", kOutsideOrg)));
+    EXPECT_TRUE(lists(outsider, kOutsideOrg, holds("superiors", kHeadOrg)));
+    for (auto [d, from] : {std::pair{&head, headNotices}, std::pair{&vip, vipNotices}}) {
+        EXPECT_TRUE(laterEvent(*d, QStringLiteral("orgd_notices"), from, [](const QVariantMap& e) {
+            return !applicationIn(e).has_value();
+        })) << "the application entries go";
+    }
+
+    // 1 dismisses organisation 6 from its page: both lists drop it.
+    head.command(QStringLiteral("orgd-dismiss %1 %2").arg(kHeadOrg, kOutsideOrg));
+    ASSERT_TRUE(head.waitFor(QStringLiteral("orgd_dismissed"), {}, 15000));
+    EXPECT_TRUE(lists(head, kHeadOrg, holds("subordinates", kOutsideOrg, false)));
+    EXPECT_TRUE(lists(outsider, kOutsideOrg, holds("superiors", kHeadOrg, false)));
+    for (DriverProcess* d : {&outsider, &head, &vip}) EXPECT_EQ(d->count(QStringLiteral("error")), 0);
+}
+
+}  // namespace

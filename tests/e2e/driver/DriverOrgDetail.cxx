@@ -1,0 +1,257 @@
+// The organisation hierarchy in the driver, walked through the real screens where a person
+// walks it: the own organisation's detail page, its "寻找上级组织" search, a found
+// organisation's page and the application; the notice list's entries of applications; the
+// answer (also sent by hand, as a modified client could); the lists as the list screens ask
+// for them; and the dismissal from a subordinate's page.
+//   orgd-find <own_org> <keyword>        own page, its search for a superior, the keyword searched
+//   orgd-apply <org_id> <reason...>      from the search: that organisation's page, the application
+//   orgd-notices                         the application entries (and again at every change)
+//   orgd-agree <belong> <opt> [hand]     accepts the application (hand: the bare request)
+//   orgd-lists <org_id>                  the organisation's direct superiors and subordinates
+//   orgd-dismiss <my_org> <lower_org>    the subordinate's page reached from the list, dismissed
+// Events: orgd_page {org, title, button}; orgd_found {ids}; orgd_applied {ok};
+// orgd_notices {entries: [{belong, opt, from, verify}], unread}; orgd_answer {code};
+// orgd_lists {org, superiors, subordinates}; orgd_dismissed {}.
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+
+#include "DriverCore.h"
+#include "MainViews/Organization/Logic/OrganizationNetManage.h"
+#include "MainViews/Organization/OrganizationHooks.h"
+#include "MainViews/Organization/Organization_ApplySubordinateViewController.h"
+#include "MainViews/Organization/Organization_Detail_VC.h"
+#include "MainViews/Organization/Organization_SearchSuperiorViewController.h"
+#include "Storage/CD_Notice.h"
+#include "Storage/CD_NoticeManager.h"
+#include "Storage/CD_Organization.h"
+#include "Storage/MessageManage_New.h"
+#include "Tools/GetData/GetData.h"
+#include "Tools/GetData/NetDataAccess.h"
+#include "Widgets/AlertView_Alert.h"
+#include "Widgets/AlertView_Manager.h"
+#include "Widgets/UITextViewEx.h"
+#include "foundation/NotificationCenter.h"
+#include "ui/Controls.h"
+#include "ui/NavigationController.h"
+
+namespace {
+
+using e2e::emitEvent;
+
+constexpr int kOrgdApplyType = 45;
+constexpr int kOrgdPollMs = 20;
+constexpr int kOrgdPollTries = 750;
+
+// Runs `then` once `ready` holds, looking again every few milliseconds; reports an error when it
+// never does.
+void orgdWhen(std::function<bool()> ready, std::function<void()> then, const QString& what) {
+    auto tries = std::make_shared<int>(0);
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [ready, then, what, tries, poll] {
+        if (ready()) return then();
+        if (++*tries < kOrgdPollTries) QTimer::singleShot(kOrgdPollMs, *poll);
+        else e2e::emitError(QStringLiteral("timed out waiting for ") + what);
+    };
+    QTimer::singleShot(0, *poll);
+}
+
+template <typename T>
+T* orgdTop() {
+    return qobject_cast<T*>(e2e::screenNavigation().topViewController());
+}
+
+void orgdReportPage(Organization_Detail_VC* page) {
+    emitEvent(QStringLiteral("orgd_page"), {{QStringLiteral("org"), page->org_id_opt()},
+                                            {QStringLiteral("title"), page->title()},
+                                            {QStringLiteral("button"), page->shownButton()}});
+}
+
+// A page has its server answer once it shows its hierarchy button (or the wait runs out).
+void orgdOnPage(const QString& orgId, const QString& button, std::function<void(Organization_Detail_VC*)> then) {
+    orgdWhen(
+        [orgId, button] {
+            auto* page = orgdTop<Organization_Detail_VC>();
+            return page && page->org_id_opt() == orgId && page->shownButton() == button;
+        },
+        [then] {
+            auto* page = orgdTop<Organization_Detail_VC>();
+            orgdReportPage(page);
+            then(page);
+        },
+        QStringLiteral("the page of ") + orgId);
+}
+
+QVariantList orgdApplications() {
+    QVariantList out;
+    for (const auto& n : CD_NoticeManager::getAllNotice()) {
+        if (n->msg_type() != kOrgdApplyType) continue;
+        out.append(QVariantMap{{QStringLiteral("belong"), n->belong_id()},
+                               {QStringLiteral("opt"), n->opt_id()},
+                               {QStringLiteral("from"), n->my_uid()},
+                               {QStringLiteral("verify"), n->is_need_verify()},
+                               {QStringLiteral("time"), n->time()}});
+    }
+    return out;
+}
+
+void orgdReportNotices() {
+    const auto row = MessageManage_New::getNoticeListModel();
+    emitEvent(QStringLiteral("orgd_notices"), {{QStringLiteral("entries"), orgdApplications()},
+                                               {QStringLiteral("unread"), row ? row->unreadCount : 0}});
+}
+
+void orgdSetUp() {
+    static bool done = false;
+    e2e::screenNavigation();
+    if (done) return;
+    done = true;
+    OrganizationHooks::install();
+    static int tag;
+    platform::NotificationCenter::defaultCenter().addObserver(&tag, GetData::kNoticeListViewRefresh,
+                                                              [](const platform::Notification&) {
+                                                                  QTimer::singleShot(0, [] { orgdReportNotices(); });
+                                                              });
+}
+
+const e2e::DriverCommand orgdFind(
+    QStringLiteral("orgd-find"), QStringLiteral("orgd-find <own_org> <keyword>"), [](const QString& line) {
+        orgdSetUp();
+        const QString own = e2e::word(line, 1), keyword = e2e::rest(line, 2);
+        e2e::screenNavigation().popToRootViewController(false);
+        Organization_Detail_VC::openOwn(own);
+        orgdOnPage(own, QStringLiteral("寻找上级组织"), [keyword](Organization_Detail_VC* page) {
+            page->tapButton();
+            orgdWhen([] { return orgdTop<Organization_SearchSuperiorViewController>() != nullptr; },
+                     [keyword] {
+                         auto* search = orgdTop<Organization_SearchSuperiorViewController>();
+                         search->searchBar()->setText(keyword);
+                         search->searchBarSearchButtonClicked();
+                         orgdWhen([search] { return !search->orgList().isEmpty(); },
+                                  [search] {
+                                      QStringList ids;
+                                      for (const auto& o : search->orgList()) ids << o->org_id();
+                                      emitEvent(QStringLiteral("orgd_found"), {{QStringLiteral("ids"), ids}});
+                                  },
+                                  QStringLiteral("search results"));
+                     },
+                     QStringLiteral("the search screen"));
+        });
+    });
+
+const e2e::DriverCommand orgdApply(
+    QStringLiteral("orgd-apply"), QStringLiteral("orgd-apply <org_id> <reason...>"), [](const QString& line) {
+        orgdSetUp();
+        const QString target = e2e::word(line, 1), reason = e2e::rest(line, 2);
+        auto* search = orgdTop<Organization_SearchSuperiorViewController>();
+        if (!search) return e2e::emitError(QStringLiteral("no superior search open"));
+        for (int i = 0; i < search->orgList().size(); ++i)
+            if (search->orgList()[i]->org_id() == target) search->selectRow(i);
+        orgdOnPage(target, QStringLiteral("申请成为直属下级"), [reason](Organization_Detail_VC* page) {
+            page->tapButton();
+            orgdWhen([] { return orgdTop<Organization_ApplySubordinateViewController>() != nullptr; },
+                     [reason] {
+                         auto* apply = orgdTop<Organization_ApplySubordinateViewController>();
+                         apply->introText()->setPlainText(reason);
+                         apply->_handleSubmitClick();
+                         orgdWhen([] { return orgdTop<Organization_ApplySubordinateViewController>() == nullptr; },
+                                  [] {
+                                      const bool ok = AlertView_Alert::registeredAlertForMessage(QStringLiteral("发送申请成功"));
+                                      AlertView_Manager::shared().removeAllAlertViews();
+                                      emitEvent(QStringLiteral("orgd_applied"), {{QStringLiteral("ok"), ok}});
+                                  },
+                                  QStringLiteral("the application's answer"));
+                     },
+                     QStringLiteral("the application screen"));
+        });
+    });
+
+const e2e::DriverCommand orgdNotices(QStringLiteral("orgd-notices"), QStringLiteral("orgd-notices"),
+                                     [](const QString&) {
+                                         orgdSetUp();
+                                         orgdReportNotices();
+                                     });
+
+const e2e::DriverCommand orgdAgree(
+    QStringLiteral("orgd-agree"), QStringLiteral("orgd-agree <belong> <opt> [hand]"), [](const QString& line) {
+        orgdSetUp();
+        const QString belong = e2e::word(line, 1), opt = e2e::word(line, 2);
+        const bool byHand = e2e::word(line, 3) == QLatin1String("hand");
+        for (const QVariant& v : orgdApplications()) {
+            const QVariantMap n = v.toMap();
+            if (n.value(QStringLiteral("belong")) != belong || n.value(QStringLiteral("opt")) != opt) continue;
+            const QString me = e2e::session().myUid(), from = n.value(QStringLiteral("from")).toString();
+            const double time = n.value(QStringLiteral("time")).toDouble();
+            const auto report = [](int code) { emitEvent(QStringLiteral("orgd_answer"), {{QStringLiteral("code"), code}}); };
+            if (!byHand) {
+                OrganizationNetManage::agreeApplySubordinate(me, from, belong, opt, time,
+                                                             [report](const QVariantMap&) { report(200); });
+                return;
+            }
+            NetDataAccess::shareInstance()->onRoute(
+                QStringLiteral("org2.orgHandler.agree_apply_to_become_a_subordinate_organization"),
+                {{QStringLiteral("my_uid"), me},
+                 {QStringLiteral("apply_uid"), from},
+                 {QStringLiteral("my_org_id"), belong},
+                 {QStringLiteral("opt_org_id"), opt},
+                 {QStringLiteral("apply_time"), time}},
+                [report](const QVariant& reply) { report(reply.toMap().value(QStringLiteral("code")).toInt()); });
+            return;
+        }
+        e2e::emitError(QStringLiteral("no application from ") + belong);
+    });
+
+const e2e::DriverCommand orgdLists(
+    QStringLiteral("orgd-lists"), QStringLiteral("orgd-lists <org_id>"), [](const QString& line) {
+        orgdSetUp();
+        const QString orgId = e2e::word(line, 1), me = e2e::session().myUid();
+        auto result = std::make_shared<QVariantMap>(QVariantMap{{QStringLiteral("org"), orgId}});
+        const auto reportWhenBoth = [result] {
+            if (result->contains(QStringLiteral("superiors")) && result->contains(QStringLiteral("subordinates")))
+                emitEvent(QStringLiteral("orgd_lists"), *result);
+        };
+        OrganizationNetManage::getDirectorSuperior(orgId, me, [result, reportWhenBoth](const auto& orgs) {
+            QStringList ids;
+            for (const auto& o : orgs) ids << o->org_id();
+            result->insert(QStringLiteral("superiors"), ids);
+            reportWhenBoth();
+        });
+        OrganizationNetManage::getDirectorOrgListAndStatistics(me, orgId, [result, reportWhenBoth](const QVariant& data) {
+            QStringList ids;
+            for (const QVariant& o : data.toMap().value(QStringLiteral("direct_lower_orgs")).toList())
+                ids << o.toMap().value(QStringLiteral("org_id")).toString();
+            result->insert(QStringLiteral("subordinates"), ids);
+            reportWhenBoth();
+        });
+    });
+
+const e2e::DriverCommand orgdDismiss(
+    QStringLiteral("orgd-dismiss"), QStringLiteral("orgd-dismiss <my_org> <lower_org>"), [](const QString& line) {
+        orgdSetUp();
+        const QString mine = e2e::word(line, 1), lower = e2e::word(line, 2);
+        e2e::screenNavigation().popToRootViewController(false);
+        Organization_Detail_VC::openFromWalk(e2e::session().myUid(), mine, lower, 0, -1, 8);
+        orgdOnPage(lower, QStringLiteral("解除直属下级关系"), [](Organization_Detail_VC* page) {
+            static int tag;
+            platform::NotificationCenter::defaultCenter().addObserver(
+                &tag, Organization_Detail_VC::kLocalOrganizationUpdated, [](const platform::Notification&) {
+                    platform::NotificationCenter::defaultCenter().removeObserver(&tag);
+                    emitEvent(QStringLiteral("orgd_dismissed"));
+                });
+            page->tapButton();
+            // Both confirmations.
+            auto press = std::make_shared<std::function<void(int)>>();
+            *press = [press](int left) {
+                orgdWhen([] { return !AlertView_Manager::shared().alertViews().isEmpty(); },
+                         [press, left] {
+                             QPointer<AlertView_Base> alert = AlertView_Manager::shared().alertViews().last();
+                             alert->executeCallBackWithValue(QStringLiteral("确定"));
+                             if (alert) alert->hide();
+                             if (left > 1) QTimer::singleShot(kOrgdPollMs, [press, left] { (*press)(left - 1); });
+                         },
+                         QStringLiteral("the confirmation"));
+            };
+            (*press)(2);
+        });
+    });
+
+}  // namespace
