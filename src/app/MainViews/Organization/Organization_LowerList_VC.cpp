@@ -140,19 +140,38 @@ QWidget* Organization_LowerList_VC::_buildHeaderViewWithTitle(const QString& tit
 
 void Organization_LowerList_VC::_loadOrganizationCells(const Orgs& orgs) {
     rows_ = UserHelper::sortedOrganizationsWithOrganizations(orgs, Qt::CaseInsensitive);
-    const double w = viewWidth();
-    QPointer<Organization_LowerList_VC> self(this);
-    for (int i = 0; i < rows_.size(); ++i) {
-        auto* cell = new OrganizationListCell(platform::TableViewCell::Style::Default, QString());
-        cell->setAccessoryType(platform::TableViewCell::AccessoryType::DisclosureIndicator);
-        cell->setShowLowerCount(true);
-        cell->setModel(rows_[i]);
-        PNView::setSize(cell, QSizeF(w, kRowHeight));
-        addStaticCell(cell, [self, i](StaticCellOBJ*, QObject*) {
-            if (self) self->selectRow(i);
-        });
-    }
     if (tableView()) tableView()->reloadData();
+}
+
+namespace {
+// The section of the direct subordinates' rows, under the second header.
+constexpr int kLowerRowsSection = 1;
+}  // namespace
+
+int Organization_LowerList_VC::numberOfRows(platform::TableView* tv, int section) {
+    if (section == kLowerRowsSection && tableItems().size() > kLowerRowsSection) return int(rows_.size());
+    return BaseStaticTable_VC::numberOfRows(tv, section);
+}
+
+platform::TableViewCell* Organization_LowerList_VC::cellForRow(platform::TableView* tv, const platform::IndexPath& ip) {
+    if (ip.section != kLowerRowsSection) return BaseStaticTable_VC::cellForRow(tv, ip);
+    auto* cell = new OrganizationListCell(platform::TableViewCell::Style::Default, QString());
+    cell->setAccessoryType(platform::TableViewCell::AccessoryType::DisclosureIndicator);
+    cell->setShowLowerCount(true);
+    cell->setModel(rows_.value(ip.row));
+    PNView::setSize(cell, QSizeF(viewWidth(), kRowHeight));
+    return cell;
+}
+
+qreal Organization_LowerList_VC::heightForRow(platform::TableView* tv, const platform::IndexPath& ip) {
+    if (ip.section == kLowerRowsSection) return kRowHeight;
+    return BaseStaticTable_VC::heightForRow(tv, ip);
+}
+
+void Organization_LowerList_VC::didSelectRow(platform::TableView* tv, const platform::IndexPath& ip) {
+    if (ip.section != kLowerRowsSection) return BaseStaticTable_VC::didSelectRow(tv, ip);
+    tv->deselectRow(ip, true);
+    selectRow(ip.row);
 }
 
 void Organization_LowerList_VC::selectRow(int row) {

@@ -49,6 +49,13 @@ public:
     const Orgs& rows() const { return rows_; }
     void selectRow(int row);
 
+    // The rows under "直属下级组织" are made as they come on screen, so that a list of
+    // thousands costs no more than the rows shown.
+    int numberOfRows(platform::TableView* tv, int section) override;
+    platform::TableViewCell* cellForRow(platform::TableView* tv, const platform::IndexPath& ip) override;
+    qreal heightForRow(platform::TableView* tv, const platform::IndexPath& ip) override;
+    void didSelectRow(platform::TableView* tv, const platform::IndexPath& ip) override;
+
 protected:
     void viewDidLoad() override;
 

@@ -1,0 +1,104 @@
+// The subordinate organisations screen taking a statistics reply of 2,000 direct subordinates
+// (storing them, sorting them by pinyin and making their rows) against the bare save of the
+// same organisations in one save, in the same run. Prints the ratio (goal: within 2x).
+#include <benchmark/benchmark.h>
+
+#include "BestInTurns.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QTemporaryDir>
+#include <QtWidgets/QApplication>
+
+#include <cstdio>
+
+#include "MainViews/Organization/Organization_LowerList_VC.h"
+#include "Storage/CD_OrganizationManager.h"
+#include "Storage/CoreDataModelManagerBase.h"
+#include "Storage/StorageSession.h"
+#include "Tools/GetData/GetData.h"
+#include "ui/NavigationController.h"
+#include "ui/Window.h"
+
+namespace {
+
+constexpr int kLowerOrgs = 2000;
+const QString kLowerBenchMe = QStringLiteral("10001");
+
+// The reply's subordinates, in the server's order (not the pinyin order), ids prefixed so that
+// the two cases store organisations of their own.
+QVariantList lowerOrgs(const QString& prefix) {
+    QVariantList out;
+    out.reserve(kLowerOrgs);
+    for (int i = 0; i < kLowerOrgs; ++i) {
+        const int n = (i * 7919) % kLowerOrgs;
+        out.append(QVariantMap{{"org_id", QStringLiteral("%1%2").arg(prefix).arg(i)},
+                               {"org_name", QStringLiteral("第%1办事处").arg(n)},
+                               {"pinyin", QStringLiteral("%1di%2banshichu").arg(n % 2 ? "D" : "d").arg(n)},
+                               {"org_user_count_all", 20 + i % 30},
+                               {"lower_org_count_all", i % 4},
+                               {"org_administration_name", "区县级"},
+                               {"org_authority", QVariantMap{{"see_org_info", 1}}}});
+    }
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir home;
+    qputenv("PELLION_HOME", home.path().toLocal8Bit());
+    StorageSession::setMyUidProvider([] { return kLowerBenchMe; });
+    GetData::data().setMyUid(kLowerBenchMe);
+    if (!CoreDataModelManagerBase::setupStoreForUid(kLowerBenchMe)) {
+        std::printf("no store\n");
+        return 1;
+    }
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    platform::Window window;
+    auto* screen = new Organization_LowerList_VC;
+    screen->setUid(kLowerBenchMe);
+    screen->setOrgId(QStringLiteral("top"));
+    screen->setOpt_org_id(QStringLiteral("top"));
+    auto* nav = new platform::NavigationController(screen);
+    window.setRootViewController(nav);
+    window.show();
+    QCoreApplication::processEvents();
+
+    const QVariantMap reply{{"org_user_count_all", 60000}, {"lower_org_count_all", 2500},
+                            {"lower_org_user_count_all", 59000}, {"lower_org_count", kLowerOrgs},
+                            {"lower_org_user_count", 50000}, {"direct_lower_orgs", lowerOrgs(QStringLiteral("s"))}};
+    const QVariantList bare = lowerOrgs(QStringLiteral("b"));
+
+    const auto [shown, saved] = bestInTurns(
+        7,
+        [&]() -> qint64 {
+            QElapsedTimer t;
+            t.start();
+            screen->takeStatistics(reply);
+            QCoreApplication::processEvents();
+            const qint64 ns = t.nsecsElapsed();
+            return screen->rows().size() == kLowerOrgs ? ns : -1;
+        },
+        [&]() -> qint64 {
+            QElapsedTimer t;
+            t.start();
+            const auto orgs = CD_OrganizationManager::saveWithDictionaries(bare);
+            const qint64 ns = t.nsecsElapsed();
+            return orgs.size() == kLowerOrgs ? ns : -1;
+        });
+    if (shown < 0 || saved < 0) {
+        std::printf("the screen or the save lost organisations\n");
+        return 1;
+    }
+    std::printf("subordinates screen, %d direct subordinates (store, sort, rows): %.2f ms\n", kLowerOrgs,
+                double(shown) / 1e6);
+    std::printf("bare save of the same %d organisations: %.2f ms\n", kLowerOrgs, double(saved) / 1e6);
+    std::printf("ratio screen / save: %.2f (goal 2 or less)\n", double(shown) / double(saved));
+    return 0;
+}
