@@ -74,6 +74,8 @@ int main(int argc, char** argv) {
                             {"lower_org_user_count_all", 59000}, {"lower_org_count", kLowerOrgs},
                             {"lower_org_user_count", 50000}, {"direct_lower_orgs", lowerOrgs(QStringLiteral("s"))}};
     const QVariantList bare = lowerOrgs(QStringLiteral("b"));
+    // Held between rounds as the screen holds its rows, so that both save into the same state.
+    QList<CD_OrganizationManager::OrganizationPtr> kept;
 
     const auto [shown, saved] = bestInTurns(
         7,
@@ -88,9 +90,9 @@ int main(int argc, char** argv) {
         [&]() -> qint64 {
             QElapsedTimer t;
             t.start();
-            const auto orgs = CD_OrganizationManager::saveWithDictionaries(bare);
+            kept = CD_OrganizationManager::saveWithDictionaries(bare);
             const qint64 ns = t.nsecsElapsed();
-            return orgs.size() == kLowerOrgs ? ns : -1;
+            return kept.size() == kLowerOrgs ? ns : -1;
         });
     if (shown < 0 || saved < 0) {
         std::printf("the screen or the save lost organisations\n");
