@@ -5,6 +5,7 @@
 
 #include "MainViews/Organization/Organization_Detail_VC.h"
 #include "MainViews/Organization/Organization_LowerList_VC.h"
+#include "MainViews/Organization/Organization_ModifyIntro_VC.h"
 #include "MainViews/Organization/Organization_SearchLower_VC.h"
 #include "MainViews/Organization/Organization_UpperListViewController.h"
 #include "OrgDetailFixture.h"
@@ -382,6 +383,31 @@ TEST_F(OrgDetailPageTest, DismissalWaitsForItsAnswer) {
     ASSERT_TRUE(dismiss());
     ASSERT_TRUE(testsupport::waitUntil([&] { return top<Organization_Detail_VC>() == own; }));
     EXPECT_EQ(own->rowSubtitle(Row::Subordinates), "1个") << "the count drops with the success";
+}
+
+TEST_F(OrgDetailPageTest, BadInputGivesEmptyListsAndKeepsTheLimits) {
+    const QString longText(10 * 1024, QChar(u'长'));
+    serve("o1", "总部", {"see_org_user_list", "see_higher_org_list", "edit_org_introduction"},
+          {{"count", "12"}, {"higher_org_count", 1}, {"org_introduction", longText}});
+    member(kMe, "o1", "wo", true, true, 300);
+    server.replyTo("org2.orgHandler.get_directly_under_higher_level_org_list", ok({{"no_list", 1}}));
+    Organization_Detail_VC* page = openOwn("o1");
+    EXPECT_EQ(page->rowSubtitle(Row::Members), "12个") << "a count sent as text";
+    EXPECT_EQ(page->shownSections().at(1).second.first().size(), longText.size()) << "shown whole, as plain text";
+    page->tapRow(Row::Superiors);
+    auto* list = waitTop<Organization_UpperListViewController>();
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(server.waitForFrame("org2.orgHandler.get_directly_under_higher_level_org_list"));
+    testsupport::spin(50);
+    EXPECT_TRUE(list->orgList().isEmpty()) << "a reply without a list is an empty list";
+    nav->popToViewController(page, false);
+    testsupport::spin(20);
+    page->tapRow(Row::Introduction);
+    auto* editor = waitTop<Organization_ModifyIntro_VC>();
+    ASSERT_TRUE(editor);
+    editor->_handleSubmitClick();
+    EXPECT_EQ(toasts, QStringList{"您输入的文字已超出限制"}) << "the stored 10 KB text is over the editor's limit";
+    EXPECT_TRUE(server.frames("api.orgHandler.edit_org_introduction").isEmpty());
 }
 
 }  // namespace
