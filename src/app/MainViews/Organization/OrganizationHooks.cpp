@@ -3,6 +3,7 @@
 #include "AppCore/GroupChatSeams.h"
 #include "Logic/OrganizationNetManage.h"
 #include "MainViews/Contacts/ContactGroupPages.h"
+#include "OrgDetailSeams.h"
 #include "Organization_Detail_VC.h"
 #include "MainViews/Conversation/ConversationSeams.h"
 #include "Tools/GetData/GetDataHooks.h"
@@ -23,6 +24,19 @@ void install() {
     ContactORG_View::seams().openOrganizationDetail = [](const QString& orgId) {
         Organization_Detail_VC::openOwn(orgId);
     };
+    // The page's add-member and meeting-activity rows open what the organisations page's menu
+    // opens, whenever that is installed, unless their own screens were installed here first.
+    OrgDetailSeams& detail = OrgDetailSeams::shared();
+    if (!detail.openAddPeople) {
+        detail.openAddPeople = [](const QString& orgId) {
+            if (const auto open = ContactORG_View::seams().openAddOrganizationMember) open(orgId);
+        };
+    }
+    if (!detail.openMeetingActivity) {
+        detail.openMeetingActivity = [](const QString& orgId) {
+            if (const auto open = ContactORG_View::seams().openActivityAdd) open(orgId);
+        };
+    }
     ConversationSeams::update([](ConversationSeams& s) {
         s.agreeApplySubordinate = [](const QString& me, const QString& applyUid, const QString& orgId,
                                      const QString& optOrgId, double applyTime) {
