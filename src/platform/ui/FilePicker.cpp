@@ -28,7 +28,8 @@ std::optional<QString>& nextChoice() {
 // A file dialog of our own (not the desktop's native one, which cannot be placed): a window of
 // its own at no less than its natural size, centred over the app's window and kept whole on
 // the screen, so the phone-sized window never squeezes or clips it.
-QString runFileDialog(QWidget* parent, const QString& title, const QString& filter, const QString& saveName) {
+QString runFileDialog(QWidget* parent, const QString& title, const QString& filter, const QString& saveName,
+                      const QString& startPath = QString()) {
     QWidget* app = parent ? parent->window() : nullptr;
     QFileDialog dialog(app, title, QString(), filter);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -39,6 +40,13 @@ QString runFileDialog(QWidget* parent, const QString& title, const QString& filt
         dialog.selectFile(saveName);
     } else {
         dialog.setFileMode(QFileDialog::ExistingFile);
+        const QFileInfo start(startPath);
+        if (!startPath.isEmpty() && start.isDir()) {
+            dialog.setDirectory(start.absoluteFilePath());
+        } else if (!startPath.isEmpty() && start.exists()) {
+            dialog.setDirectory(start.absolutePath());
+            dialog.selectFile(start.fileName());
+        }
     }
     QScreen* screen = app && app->screen() ? app->screen() : QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
@@ -94,10 +102,15 @@ void FilePicker::pickImage(QWidget* parent, Callback done) {
 }
 
 void FilePicker::pickDocument(QWidget* parent, const QString& filters, Callback done) {
+    pickDocument(parent, filters, QString(), std::move(done));
+}
+
+void FilePicker::pickDocument(QWidget* parent, const QString& filters, const QString& startPath, Callback done) {
     ask(parent,
-        [filters](QWidget* p) {
+        [filters, startPath](QWidget* p) {
             return runFileDialog(p, QStringLiteral("选择文件"),
-                                 filters.isEmpty() ? QString() : QStringLiteral("Files (%1)").arg(filters), QString());
+                                 filters.isEmpty() ? QString() : QStringLiteral("Files (%1)").arg(filters), QString(),
+                                 startPath);
         },
         std::move(done), takeChoice());
 }

@@ -25,6 +25,8 @@ public:
     static void pickImage(QWidget* parent, Callback done);
     // Any file, or those matching `filters` ("*.pdf *.doc").
     static void pickDocument(QWidget* parent, const QString& filters, Callback done);
+    // The same, opening on `startPath` (a file is offered as the choice, a folder is shown).
+    static void pickDocument(QWidget* parent, const QString& filters, const QString& startPath, Callback done);
     // A path to save to, suggested by `suggestedName` (reduced to a safe base name).
     static void pickSaveLocation(QWidget* parent, const QString& suggestedName, Callback done);
 

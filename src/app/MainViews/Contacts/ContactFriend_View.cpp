@@ -2,6 +2,7 @@
 
 #include <QtCore/QPointer>
 
+#include "AddUserViewController.h"
 #include "AppCore/BaseViewController.h"
 #include "Foundation/ChatHandlerHooks.h"
 #include "AppCore/ShareMethods.h"
@@ -139,10 +140,12 @@ void ContactFriend_View::didSelectRow(platform::TableView* tv, const platform::I
 
 void ContactFriend_View::_handleRightMenu() {
     auto* menu = AlertView_Choose::alertWithTitle(QStringLiteral("功能"),
-                                                  {QStringLiteral("快速找人"), QStringLiteral("创建分组")});
+                                                  {QStringLiteral("快速找人"), QStringLiteral("添加好友"), QStringLiteral("创建分组")});
     menu->setCallback([](const QString& item, AlertView_Base*) {
         if (item == QStringLiteral("快速找人")) {
             BaseViewController::pushViewController(new LocalSearchUserViewController, true);
+        } else if (item == QStringLiteral("添加好友")) {
+            AddUserViewController::open(AddUserViewController::kFriends);
         } else if (item == QStringLiteral("创建分组")) {
             auto* input = AlertView_Input::alertYNWithTitle(QStringLiteral("创建分组"),
                                                             QStringLiteral("请输入分组名(20字以内)"), kNameMaxLength);

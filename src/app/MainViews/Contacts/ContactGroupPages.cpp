@@ -2,6 +2,7 @@
 
 #include <QtCore/QPointer>
 
+#include "AddUserViewController.h"
 #include "AppCore/BaseViewController.h"
 #include "Foundation/ChatHandlerHooks.h"
 #include "ContactCell_ORG.h"
@@ -262,7 +263,7 @@ void ContactORG_View::showOrganizationMenu(const std::shared_ptr<CD_Organization
         if (item == QStringLiteral("组织详情")) {
             if (s.openOrganizationDetail) s.openOrganizationDetail(orgId);
         } else if (item == QStringLiteral("添加组织成员")) {
-            if (s.openAddOrganizationMember) s.openAddOrganizationMember(orgId);
+            AddUserViewController::open(AddUserViewController::kOrganization, orgId);
         } else if (item == QStringLiteral("创建会议活动")) {
             if (s.openActivityAdd) s.openActivityAdd(orgId);
         } else if (item == QStringLiteral("群发Pellion消息")) {

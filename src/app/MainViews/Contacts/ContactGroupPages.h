@@ -57,7 +57,6 @@ public:
     // installed. The argument is the organisation's id (or nothing).
     struct Seams {
         std::function<void(const QString& orgId)> openOrganizationDetail;
-        std::function<void(const QString& orgId)> openAddOrganizationMember;
         std::function<void(const QString& orgId)> openActivityAdd;
         std::function<void(const QString& orgId)> openMassMessage;
         // 0 asks for map attention in bulk, 1 ends it.

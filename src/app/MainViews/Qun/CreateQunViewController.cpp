@@ -3,6 +3,8 @@
 #include <QtCore/QPointer>
 
 #include "Foundation/RtData.h"
+#include "MainViews/Contacts/AddUserViewController.h"
+#include "Storage/CD_Qun.h"
 #include "Tools/GetData/GetData.h"
 #include "Tools/GetData/GetDataHooks.h"
 #include "Widgets/AlertView_Alert.h"
@@ -63,8 +65,16 @@ void CreateQunViewController::createQun() {
             GetDataHooks::current().alertWithRtdata(outcome);
             return;
         }
-        // Only this screen closes, and only while it is on top.
-        auto* nav = self->navigationController();
-        if (nav && nav->topViewController() == self.data()) nav->popViewController(true);
+        // The new qun's people are added next; once the menu shows, this screen leaves the
+        // stack beneath it, so that going back leads to whoever opened the creation.
+        const auto qun = outcome.data().value<std::shared_ptr<CD_Qun>>();
+        auto* menu = new AddUserViewController;
+        menu->nowCommunicateType = AddUserViewController::kQun;
+        menu->belongId = qun ? qun->qid() : QString();
+        menu->setPushFinish([](BaseViewController*) {
+            PNNavigationController::removeBackViewControllerByClass<CreateQunViewController>(
+                BaseViewController::rootNavController());
+        });
+        BaseViewController::pushViewController(menu, true);
     });
 }

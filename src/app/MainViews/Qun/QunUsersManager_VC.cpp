@@ -6,6 +6,7 @@
 #include "Foundation/PNColor.h"
 #include "Foundation/PNStringExtension.h"
 #include "Foundation/RtData.h"
+#include "MainViews/Contacts/AddUserViewController.h"
 #include "MainViews/Contacts/ContactCells.h"
 #include "MainViews/Contacts/Logic/UserHelper.h"
 #include "Storage/CD_Qun.h"
@@ -133,10 +134,11 @@ void QunUsersManager_VC::_handleRightMenuAction() {
     if (!qunObj_) return;
     const QString qid = qunObj_->qid();
     const QString name = qunObj_->qun_name();
-    // "邀请新成员" joins the menu with the add-people screens.
-    auto* menu = AlertView_Choose::alertWithTitle(name, {QStringLiteral("解散群")});
+    auto* menu = AlertView_Choose::alertWithTitle(name, {QStringLiteral("邀请新成员"), QStringLiteral("解散群")});
     menu->setCallback([qid, name](const QString& item, AlertView_Base*) {
-        if (item == QStringLiteral("解散群")) {
+        if (item == QStringLiteral("邀请新成员")) {
+            AddUserViewController::open(AddUserViewController::kQun, qid);
+        } else if (item == QStringLiteral("解散群")) {
             auto* confirm = AlertView_Alert::alertYesAndNoWithTitle(name, kDisbandAsk);
             confirm->setCallback([qid](const QString& v, AlertView_Base*) {
                 if (v == kManageOk) {
