@@ -8,6 +8,7 @@
 #include "AlertChecks.h"
 #include "AppCore/GroupChatSeams.h"
 #include "AppCore/ChatScreenServices.h"
+#include "MainViews/Contacts/AddUserViewController.h"
 #include "MainViews/Contacts/ContactCells.h"
 #include "MainViews/Contacts/ContactGroupPages.h"
 #include "MainViews/Contacts/Contact_VC.h"
@@ -186,7 +187,13 @@ TEST_F(QunScreensTest, CreationRefusesABlankNameAndHoldsDoneWhileItRuns) {
     const QVariantList members{QVariantMap{{"uid", kMe}}};
     answer("api.qunHandler.get_user_list_by_qid", {{"code", 200}, {"data", QVariantMap{{"qun_user_list", members}}}});
     server.reply(sent->id, {{"code", 200}, {"data", QVariantMap{{"qid", "q8"}, {"qun_name", " 周末 "}}}});
-    ASSERT_TRUE(waitUntil([&] { return nav->topViewController() == asking; })) << "the creation screen closes";
+    // The new qun's add-people menu replaces the creation screen: back leads to the opener.
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<AddUserViewController*>(nav->topViewController()); }));
+    auto* menu = qobject_cast<AddUserViewController*>(nav->topViewController());
+    EXPECT_EQ(menu->nowCommunicateType, 3);
+    EXPECT_EQ(menu->belongId, "q8");
+    ASSERT_TRUE(waitUntil([&] { return nav->viewControllers().size() == 3; }));
+    EXPECT_EQ(nav->viewControllers().value(1), asking);
     EXPECT_TRUE(CD_QunManager::getQunByQid("q8"));
 }
 
