@@ -65,7 +65,7 @@ void PellionUserAdd_VC::viewDidLoad() {
     view()->setAttribute(Qt::WA_StyledBackground, true);
     _askFilterUids();
 
-    tabPageBar_ = new SNPageBar(QRectF(0, 0, viewWidth(), viewHeight()), view());
+    tabPageBar_ = new SNPageBar(QRectF(0, 0, viewWidth(), kTabBarHeight), view());
     const QRectF frame(0, 0, viewWidth(), viewHeight() - kTabBarHeight);
     QPointer<PellionUserAdd_VC> self(this);
     auto addPage = [&](const QString& title, PellionUserAdd_View* page) {
