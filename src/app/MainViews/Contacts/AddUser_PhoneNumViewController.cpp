@@ -43,6 +43,7 @@ platform::TableViewCell* AddUser_PhoneNumViewController::cellForRow(platform::Ta
     auto* cell = new UITableViewCellEx(platform::TableViewCell::Style::Default, identifier);
     auto* field = new UITextFieldEx(cell->contentView());
     PNView::setFrame(field, QRectF(18, 0, PNView::width(tv) - 25, heightForRow(tv, ip)));
+    field->setFrame(false);
     field->setPlaceholderText(tableItems().value(ip.row).toString());
     if (ip.row == 0) {
         field->setInputMethodHints(Qt::ImhDialableCharactersOnly);
