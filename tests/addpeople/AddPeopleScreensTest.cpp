@@ -122,6 +122,8 @@ TEST_F(AddPeopleScreensTest, InAppChoiceIsOneListByUidSharedByPagesAndStrip) {
     const double full = picker->viewHeight() - PellionUserAdd_VC::kTabBarHeight;
     picker->selectTab("组织");
     PellionUserAdd_View* orgPage = picker->pages()[1];
+    EXPECT_EQ(orgPage->mapTo(picker->view(), QPoint(0, 0)).y(), int(PellionUserAdd_VC::kTabBarHeight))
+        << "the page starts right under the tab row";
     PellionUserAdd_View* qunPage = picker->pages()[2];
     // 2003 is a member of "总部" and of "读书".
     ContactHeaderView* hq = nullptr;
