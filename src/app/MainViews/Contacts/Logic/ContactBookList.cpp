@@ -30,6 +30,7 @@ QString ContactBookList::nameOfCard(const platform::AddressCard& card) {
 void ContactBookList::load(const QList<platform::AddressCard>& cards) {
     items_.clear();
     sections_.clear();
+    folded_.clear();
     items_.reserve(cards.size());
     for (const platform::AddressCard& card : cards) {
         // The last number of the card is the one listed; a card without one is not.
@@ -37,16 +38,16 @@ void ContactBookList::load(const QList<platform::AddressCard>& cards) {
         auto item = std::make_shared<PNContactItem>();
         item->setName(nameOfCard(card));
         item->number = card.phones.constLast();
-        item->foldedPinyin_ = PNString::searchFold(item->pinyin_);
-        item->foldedName_ = PNString::searchFold(item->name_);
-        item->foldedNumber_ = PNString::searchFold(item->number);
         items_.append(std::move(item));
     }
     // Plain comparison of UTF-16 units: digits and signs, then capitals, then small letters.
     // Entries of equal pinyin keep the address book's order.
     std::stable_sort(items_.begin(), items_.end(),
                      [](const Item& a, const Item& b) { return QString::compare(a->pinyin_, b->pinyin_) < 0; });
+    folded_.reserve(size_t(items_.size()));
     for (const Item& item : std::as_const(items_)) {
+        folded_.push_back({PNString::searchFold(item->pinyin_), PNString::searchFold(item->name_),
+                           PNString::searchFold(item->number)});
         if (sections_.isEmpty() || sections_.constLast().key != item->initial_) {
             sections_.append(Section{item->initial_, {}});
         }
@@ -66,15 +67,18 @@ QList<ContactBookList::Item> ContactBookList::search(const QString& text) const 
     const QString folded = PNString::searchFold(text);
     // One scan sorts each entry into the pass that would first find it, which gives the
     // three passes' order with each entry listed once.
-    QList<Item> byPinyin, byName, byNumber;
-    for (const Item& item : items_) {
-        if (item->foldedPinyin_.contains(folded)) byPinyin.append(item);
-        else if (item->foldedName_.contains(folded)) byName.append(item);
-        else if (item->foldedNumber_.contains(folded)) byNumber.append(item);
+    std::vector<qsizetype> byPinyin, byName, byNumber;
+    for (size_t i = 0; i < folded_.size(); ++i) {
+        const Folded& f = folded_[i];
+        if (f.pinyin.contains(folded)) byPinyin.push_back(qsizetype(i));
+        else if (f.name.contains(folded)) byName.push_back(qsizetype(i));
+        else if (f.number.contains(folded)) byNumber.push_back(qsizetype(i));
     }
-    byPinyin.append(byName);
-    byPinyin.append(byNumber);
-    return byPinyin;
+    QList<Item> hits;
+    hits.reserve(qsizetype(byPinyin.size() + byName.size() + byNumber.size()));
+    for (const auto* pass : {&byPinyin, &byName, &byNumber})
+        for (const qsizetype i : *pass) hits.append(items_[i]);
+    return hits;
 }
 
 QVariantList ContactBookList::chosenUserList() const {

@@ -10,6 +10,7 @@
 #include <QtCore/QVariantList>
 
 #include <memory>
+#include <vector>
 
 namespace platform {
 struct AddressCard;
@@ -33,8 +34,6 @@ private:
     QString name_;
     QString pinyin_;
     QString initial_;
-    // Folded once for the search.
-    QString foldedPinyin_, foldedName_, foldedNumber_;
 };
 
 class ContactBookList {
@@ -63,6 +62,11 @@ public:
     QVariantList chosenUserList() const;
 
 private:
+    // The three texts of each entry, folded once, side by side in list order for the scan.
+    struct Folded {
+        QString pinyin, name, number;
+    };
     QList<Item> items_;
     QList<Section> sections_;
+    std::vector<Folded> folded_;
 };
