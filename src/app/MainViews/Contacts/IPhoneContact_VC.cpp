@@ -218,6 +218,7 @@ PNHListViewCell* IPhoneContact_VC::listViewCellForColumn(PNHListView* list, quin
     QPointer<IPhoneContact_VC> self(this);
     std::weak_ptr<PNContactItem> weak = item;
     cell->removeCallback = [self, weak](AddPeopleStripCell*) {
+        if (!self) return;
         // Removing deletes the column: the work waits for the tap to end.
         QMetaObject::invokeMethod(
             self.data(),
