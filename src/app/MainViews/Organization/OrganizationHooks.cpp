@@ -1,3 +1,4 @@
+#include "MainViews/Contacts/AddUserViewController.h"
 #include "OrganizationHooks.h"
 
 #include "AppCore/GroupChatSeams.h"
@@ -24,14 +25,12 @@ void install() {
     ContactORG_View::seams().openOrganizationDetail = [](const QString& orgId) {
         Organization_Detail_VC::openOwn(orgId);
     };
-    // The page's add-member and meeting-activity rows open what the organisations page's menu
-    // opens, whenever that is installed, unless their own screens were installed here first.
+    // The page's add-member row opens the add-people menu for the organisation; the meeting
+    // activity row opens what the organisations page's menu opens, whenever that is installed.
     OrgDetailSeams& detail = OrgDetailSeams::shared();
-    if (!detail.openAddPeople) {
-        detail.openAddPeople = [](const QString& orgId) {
-            if (const auto open = ContactORG_View::seams().openAddOrganizationMember) open(orgId);
-        };
-    }
+    detail.openAddPeople = [](const QString& orgId) {
+        AddUserViewController::open(AddUserViewController::kOrganization, orgId);
+    };
     if (!detail.openMeetingActivity) {
         detail.openMeetingActivity = [](const QString& orgId) {
             if (const auto open = ContactORG_View::seams().openActivityAdd) open(orgId);
