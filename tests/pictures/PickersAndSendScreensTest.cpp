@@ -206,6 +206,11 @@ TEST_F(DocumentPickerTest, ACloudPictureIsCopiedIntoTheCache) {
 
 // The cloud chooser is the desktop's file dialog, for files of any kind, not only pictures.
 TEST_F(DocumentPickerTest, TheCloudChooserOffersFilesOfAnyKind) {
+    // This test looks at the real dialog (and closes it itself).
+    struct AllowDialogs {
+        AllowDialogs() { platform::FilePicker::setDialogsAllowed(true); }
+        ~AllowDialogs() { platform::FilePicker::setDialogsAllowed(false); }
+    } allow;
     QStringList filters;
     QTimer probe;
     QObject::connect(&probe, &QTimer::timeout, [&] {

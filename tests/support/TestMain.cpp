@@ -1,5 +1,6 @@
 // The main of every test program: a QApplication on the offscreen platform, and a fresh
 // temporary PELLION_HOME for every test so that no test sees another's files or defaults.
+#include "ui/FilePicker.h"
 #include <gtest/gtest.h>
 
 #include <QtCore/QTemporaryDir>
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Pellion"));
     QCoreApplication::setApplicationName(QStringLiteral("PellionTests"));
+    platform::FilePicker::setDialogsAllowed(false);
     testing::InitGoogleTest(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new FreshHomeListener);
     return RUN_ALL_TESTS();

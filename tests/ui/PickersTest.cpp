@@ -131,6 +131,11 @@ TEST(FilePickerTest, InjectedChoicesArriveThroughTheCallback) {
 // A file dialog opened from the phone-sized window is a window of its own at its own size,
 // centred over the app and whole on the screen, whatever room the app's window leaves.
 TEST(FilePickerTest, DialogsOpenWholeInTheirOwnWindowOverTheApp) {
+    // This test looks at the real dialog (and closes it itself).
+    struct AllowDialogs {
+        AllowDialogs() { platform::FilePicker::setDialogsAllowed(true); }
+        ~AllowDialogs() { platform::FilePicker::setDialogsAllowed(false); }
+    } allow;
     const QRect screen(0, 0, 1280, 1024);
     const QSize min = FilePicker::kDialogMinimumSize;
     ASSERT_EQ(min, QSize(720, 480));

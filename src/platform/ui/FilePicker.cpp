@@ -20,6 +20,11 @@
 namespace platform {
 
 namespace {
+bool& dialogsAllowed() {
+    static bool allowed = true;
+    return allowed;
+}
+
 std::optional<QString>& nextChoice() {
     static std::optional<QString> c;
     return c;
@@ -62,7 +67,8 @@ void ask(QWidget* parent, std::function<QString(QWidget*)> dialog, FilePicker::C
          std::optional<QString> queued) {
     QPointer<QWidget> p(parent);
     runOnMain([p, dialog = std::move(dialog), done = std::move(done), queued]() {
-        const QString path = queued ? *queued : dialog(p);
+        if (!queued && !dialogsAllowed()) qWarning("file dialog asked for with no answer queued: cancelled");
+        const QString path = queued ? *queued : dialogsAllowed() ? dialog(p) : QString();
         if (done) done(path);
     });
 }
@@ -80,6 +86,7 @@ QRect FilePicker::dialogGeometry(const QRect& app, const QSize& sizeHint, const 
 
 void FilePicker::setNextChoice(const QString& path) { nextChoice() = path; }
 void FilePicker::clearNextChoice() { nextChoice().reset(); }
+void FilePicker::setDialogsAllowed(bool allowed) { dialogsAllowed() = allowed; }
 
 std::optional<QString> FilePicker::takeChoice() {
     auto c = nextChoice();

@@ -38,6 +38,9 @@ public:
     // The next dialog answers `path` (empty: cancelled) instead of showing itself.
     static void setNextChoice(const QString& path);
     static void clearNextChoice();
+    // Off in test programs: a dialog with no queued answer is cancelled (with a warning)
+    // rather than left open waiting for a person who is not there.
+    static void setDialogsAllowed(bool allowed);
 
 private:
     static std::optional<QString> takeChoice();
