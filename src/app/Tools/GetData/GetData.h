@@ -92,6 +92,7 @@ using GetDataTimerPtr = std::shared_ptr<platform::Timer>;
 using GetDataCallback = std::function<void(const QVariant&)>;
 
 class PNEnterInfo;
+class LicenseModel;
 
 class GetData : public VelaroDelegate {
 public:
@@ -121,6 +122,12 @@ public:
     // The same, for feature logic outside the session.
     void requestWithRoute(const QString& route, const QVariantMap& params,
                           VelaroCallback callback);
+    // A push-link request answered exactly once on the main thread: the reply, or an empty
+    // reply once the link's time-out has passed without one (the link itself never answers a
+    // request it timed out or could not send, nor one sent without a link).
+    // `withLoadingView`: through accessApiNetBase; else straight on the link, showing nothing.
+    void requestAnsweredOnce(const QString& route, const QVariantMap& params, bool withLoadingView,
+                             std::function<void(const QVariantMap&)> done);
     // The HTTP request to the session's HTTP host with the session token as "token" in the
     // params (no "token" when there is none). The callback runs on a pool thread with the
     // parsed reply, or nothing when the request failed.
@@ -615,6 +622,39 @@ public:
     // The member and organisation setting senders, with the loading view.
     void setOrgUserManageByApi(const QString& route, const QVariantMap& param, OrgCallback callback);
     void setOrgManageByApi(const QString& route, const QVariantMap& param, OrgCallback callback);
+
+    // --- Creator authorisation and administrative levels (GetData_ManagerAuth.cpp) ---
+    // Every callback runs exactly once on the main thread with the outcome: success is a
+    // code-200 reply (its payload in `data`), a time-out a code-0 result.
+    using ResultCallback = std::function<void(const RtData&)>;
+    static inline const QString kSetOrgAdministrationMap = QStringLiteral("kSetOrgAdministrationMap");
+    // The text of a refused authorisation ("授权失败" for a code without a text of its own).
+    static QString managerAuthorisationFailText(qint64 code);
+    // The route of each operation for a record: the industry family when industry_id is a
+    // non-empty text, else the public one.
+    static QString setManagerByUidRoute(const LicenseModel& model);
+    static QString setManagerByPhoneRoute(const LicenseModel& model);
+    static QString licensedUserListRoute(const LicenseModel& model);
+    static QString deleteLicenseManagerRoute(const LicenseModel& model);
+    // The number is scrambled with the credential key. Success: the person stored, `data` the
+    // stored CD_User; anything else (no "data" included) a failed result of code 0.
+    void getUserInfoByPhone(const QString& phone, ResultCallback callback);
+    // Both send the record's dictionary. By phone scrambles `mobile` in its own copy, so the
+    // caller's record (and a retry) keeps the number as typed. Success: `data` is the reply's
+    // "my_userinfo"; a refusal shows its text first.
+    void setManagerByPhone(LicenseModel model, ResultCallback callback);
+    void setManagerByUid(const LicenseModel& model, ResultCallback callback);
+    // With the loading view. Success: `data` is the reply's "data"; a failure shows nothing.
+    void getLisencedUserList(const LicenseModel& model, ResultCallback callback);
+    // With the loading view. Success: `data` is the reply's "data", then "取消权限成功"; a
+    // failure shows "取消授权失败".
+    void deleteLisenceManager(const LicenseModel& model, ResultCallback callback);
+    // The administrative division tree, with the loading view; the reply as it came.
+    void getAdministrationCollection(ResultCallback callback);
+    // Stores the returned organisation and posts kSetOrgAdministrationMap on success, else
+    // shows "设置行政级别失败"; then the callback (if any) gets the outcome.
+    void setOrgAdministrationMapById(const QString& administrativeId, const QString& orgId,
+                                     ResultCallback callback = {});
 
     // --- Logout (GetData_Logout.cpp) ---
     // A user-defaults key kept for one user ("<uid>/<key>"); the key itself for an empty or

@@ -2,6 +2,7 @@
 // The industry table of the signed-in user's database: every statement binds its values and
 // runs synchronously on the plain connection.
 #include <QtCore/QList>
+#include <functional>
 #include <optional>
 
 #include "IndustryModel.h"
@@ -29,4 +30,15 @@ private:
 namespace IndustryLogic {
 // The stored industries of a person, in table order.
 QList<IndustryModel> getIndustryListFromDBByUid(const QString& uid);
+
+// Both ask with the session's loading view and answer exactly once on the main thread: ok and
+// the industries in the reply's order for code 200, else (a refusal or the link's time-out)
+// not ok and none.
+using IndustryListCallback = std::function<void(bool ok, const QList<IndustryModel>& industries)>;
+// The industries in which the person may create organisations, with his counts there; nothing
+// is stored.
+void getCreateOrgIndustryListFromNetByUid(const QString& uid, IndustryListCallback callback);
+// The industries the person manages; each is stored for him (updated, or inserted when new),
+// rows missing from the reply stay.
+void getIndustryManagerListFromNetByUid(const QString& uid, IndustryListCallback callback);
 }  // namespace IndustryLogic

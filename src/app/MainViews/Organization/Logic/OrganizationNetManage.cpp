@@ -302,11 +302,14 @@ void OrganizationNetManage::modifyOrganizationAvator(const QString& orgId, const
                              {QStringLiteral("my_uid"), uid},
                              {QStringLiteral("name"), imageName},
                              {QStringLiteral("avatar_img"), base64}};
-    plain(kAvatar, params, [callback = std::move(callback)](const QVariantMap& reply) {
-        if (!isOk(reply)) return;
-        const auto org = CD_OrganizationManager::saveWithDictionary(dataOf(reply));
-        PNNotificationCenter::postNotificationInMainName(kModifiedOrganizationAvator);
-        if (callback) onMain([callback, org] { callback(org); });
+    // The avatar screen waits for this answer: it comes once, a time-out being a failure.
+    GetData::data().requestAnsweredOnce(kAvatar, params, false, [callback = std::move(callback)](const QVariantMap& reply) {
+        OrgPtr org;
+        if (isOk(reply)) {
+            org = CD_OrganizationManager::saveWithDictionary(dataOf(reply));
+            PNNotificationCenter::postNotificationInMainName(kModifiedOrganizationAvator);
+        }
+        if (callback) callback(org);
     });
 }
 

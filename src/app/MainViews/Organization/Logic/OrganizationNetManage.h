@@ -63,6 +63,8 @@ public:
     static void syncOrganizationUserPhoneWithOrgId(const QString& orgId);
     static void modifyOrganizationIntroduce(const QString& orgId, const QString& uid,
                                             const QString& introduce, ReplyCallback callback);
+    // Unlike the others, the callback is answered exactly once: the stored organisation, or
+    // null when the upload was refused or timed out.
     static void modifyOrganizationAvator(const QString& orgId, const QString& uid, const QString& imageName,
                                          const QString& base64, OrgCallback callback);
     // Stores the organisation with the member's rights in one batch off the caller's path.
