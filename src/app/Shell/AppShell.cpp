@@ -8,6 +8,7 @@
 #include "MainViews/Organization/OrganizationChatHooks.h"
 #include "MainViews/Contacts/ContactsHooks.h"
 #include "MainViews/Organization/OrganizationHooks.h"
+#include "MainViews/Organization/OrganizationCreateHooks.h"
 #include "MainViews/Conversation/NotificationList_VC.h"
 #include "MainViews/Qun/QunHooks.h"
 #include "MainViews/Discover/Logic/IndustryHooks.h"
@@ -53,6 +54,8 @@ void installHooks() {
     OrganizationHooks::install();
     // Industries are looked up by id and person and stored from detailed profiles.
     IndustryHooks::install();
+    // The contacts tab's organisation creation and creator authorisation entries.
+    OrganizationCreateHooks::install();
 }
 
 }  // namespace AppShell
