@@ -98,6 +98,7 @@ bool PellionServer::start(QString* error) {
     registerUserDetailRoutes(*table_, context_);
     registerPublishRoutes(*table_, context_);
     registerResourceRoutes(*table_, context_);
+    registerOrgCreateRoutes(*table_, context_);
     if (!context_.setupError.isEmpty()) {
         *error = context_.setupError;
         return false;

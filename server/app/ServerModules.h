@@ -44,6 +44,10 @@ void registerResourceRoutes(RouteTable& table, ServerContext& context);  // temp
 // with `foreign` set when it is another user's (ResourceRoutes.cpp).
 std::optional<QString> resourceAddressFor(ServerContext& context, const QString& sid, const QString& owner,
                                           bool* foreign);
+void registerOrgCreateRoutes(RouteTable& table, ServerContext& context);  // creation, creators
+// The person with his creator rights ("manage_authority") and public quotas
+// ("org_manage_info") (OrgCreateRoutes.cpp).
+QVariantMap creatorRightsOf(ServerContext& context, const QString& uid);
 
 // The user's friend groups with their friends, for the contact list of the group module.
 QVariantList friendGroupList(ServerContext& context, const QString& me);

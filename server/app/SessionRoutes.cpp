@@ -398,6 +398,11 @@ Reply SessionModule::routeUserDetail(const QString& me) {
                               config.value(QLatin1String(key), QStringLiteral("0")));
     }
     info.insert(QStringLiteral("user_config_info"), userConfigInfo);
+    // The creator rights and quotas, kept by the creation module.
+    const QVariantMap rights = creatorRightsOf(ctx, me);
+    for (const char* key : {"manage_authority", "org_manage_info"}) {
+        if (rights.contains(QLatin1String(key))) info.insert(QLatin1String(key), rights.value(QLatin1String(key)));
+    }
     return ok(QVariantMap{
         {QStringLiteral("user_info"), info},
         {QStringLiteral("user_detail_sync_tag"), QString::number(info.value("modify_time").toLongLong())},
