@@ -63,6 +63,8 @@ OrganizationCreate_TVC::OrganizationCreate_TVC(QObject* parent)
 
 OrganizationCreate_TVC::~OrganizationCreate_TVC() { *alive_ = false; }
 
+PNAvatarView* OrganizationCreate_TVC::avatarView() const { return avatarView_; }
+
 const SelectIndustryModel* OrganizationCreate_TVC::industryModel() const {
     return industryIndex_ >= 0 && industryIndex_ < industrys_.size() ? &industrys_[industryIndex_] : nullptr;
 }

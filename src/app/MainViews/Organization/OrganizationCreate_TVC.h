@@ -38,7 +38,7 @@ public:
     void setOrgJibie(const QString& names, const QString& id);
     QString orgText() const { return orgText_; }
     void setOrgText(const QString& text);
-    PNAvatarView* avatarView() const { return avatarView_; }
+    PNAvatarView* avatarView() const;
     // The quota line under the scope name, as shown.
     QString quotaText() const;
 

@@ -1,0 +1,97 @@
+#pragma once
+// The creation tests' fixture: a signed-in user (his store open) on a push link to the test
+// server, alerts and toasts on record, and the user's own creator rights as the test sets them.
+#include <gtest/gtest.h>
+
+#include <QtWidgets/QApplication>
+
+#include "../contacts/ContactsTestSupport.h"
+#include "AlertChecks.h"
+#include "Foundation/PNColor.h"
+#include "Foundation/ShareMethodsCore.h"
+#include "Storage/CD_UserManager.h"
+#include "TestServer.h"
+#include "Tools/Data/Velaro/Velaro.h"
+#include "Widgets/AlertView_Manager.h"
+#include "Widgets/UINotify.h"
+#include "ui/NavigationController.h"
+#include "ui/Window.h"
+
+namespace orgcreationtest {
+
+using contactstest::kMe;
+
+struct MyRights {
+    bool createOrg = false, createIndustryOrg = false, createNormalManager = false, authorizeIndustry = false;
+    qint64 maxOrg = 0, org = 0, maxAuth = 0, auth = 0, level = 0;
+};
+
+class OrgCreationTest : public contactstest::SignedInTest {
+protected:
+    testsupport::TestServer server;
+    std::shared_ptr<Velaro> link;
+    std::unique_ptr<platform::Window> window;
+    QStringList toasts;
+
+    void SetUp() override {
+        SignedInTest::SetUp();
+        PNColor::reloadShared();
+        AlertView_Manager::shared().removeAllAlertViews();
+        link = GetData::data().newVelaroInstance();
+        link->connectToHost(server.host(), server.wsPort());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return link->getSocketStatus() == Velaro::Open; }));
+        GetData::data().setVelaroInstance(link);
+        UINotify::setRecorder([this](const UINotifyRecord& r) { toasts << r.text; });
+    }
+    void TearDown() override {
+        AlertView_Manager::shared().removeAllAlertViews();
+        UINotify::setRecorder({});
+        window.reset();
+        testsupport::spin(10);
+        link.reset();
+        SignedInTest::TearDown();
+    }
+
+    void answer(const QString& route, const QVariantMap& reply) {
+        server.onRoute(route, [reply](const testsupport::WsFrame&) { return std::optional(reply); });
+    }
+    static QVariantMap ok(const QVariant& data) { return {{"code", 200}, {"data", data}}; }
+
+    static void setMyRights(const MyRights& r) {
+        CD_UserManager::saveWithDictionary(
+            {{"uid", kMe},
+             {"nickname", "我"},
+             {"manage_authority", QVariantMap{{"create_org", int(r.createOrg)},
+                                              {"create_industry_org", int(r.createIndustryOrg)},
+                                              {"create_normal_manager", int(r.createNormalManager)},
+                                              {"authorize_industry_general_manager", int(r.authorizeIndustry)}}},
+             {"org_manage_info", QVariantMap{{"max_org_count", r.maxOrg},
+                                             {"org_count", r.org},
+                                             {"max_authorize_normal_manager_count", r.maxAuth},
+                                             {"authorize_normal_manager_count", r.auth},
+                                             {"authorize_normal_manager_level", r.level}}}});
+    }
+    static QVariantMap industry(const QString& id, const QString& name, qint64 maxOrg, qint64 org, qint64 maxAuth = 0,
+                                qint64 level = 0) {
+        return {{"_id", id},       {"name", name}, {"max_org_count", maxOrg}, {"org_count", org},
+                {"max_authorize_normal_manager_count", maxAuth}, {"authorize_normal_manager_level", level}};
+    }
+
+    template <typename T>
+    T* show(T* screen) {
+        window = std::make_unique<platform::Window>();
+        window->setRootViewController(new platform::NavigationController(screen));
+        window->show();
+        QApplication::processEvents();
+        testsupport::spin(10);
+        return screen;
+    }
+
+    // The typed number back from the scrambled text the client sent.
+    static QString unscrambled(const QString& sent) {
+        const QString decoded = QString::fromUtf8(QByteArray::fromBase64(sent.toLatin1()));
+        return ShareMethodsCore::rc4Key1UnBase64(ShareMethodsCore::credentialKey(), decoded);
+    }
+};
+
+}  // namespace orgcreationtest
