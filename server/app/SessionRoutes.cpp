@@ -23,6 +23,14 @@ bool isSafeUploadName(const QString& name) {
     return safe.match(name).hasMatch() && !name.contains(QLatin1String(".."));
 }
 
+// The creator rights and quotas, kept by the creation module, into a person's record.
+void addCreatorRights(ServerContext& context, const QString& uid, QVariantMap& info) {
+    const QVariantMap rights = creatorRightsOf(context, uid);
+    for (const char* key : {"manage_authority", "org_manage_info"}) {
+        if (rights.contains(QLatin1String(key))) info.insert(QLatin1String(key), rights.value(QLatin1String(key)));
+    }
+}
+
 }  // namespace
 
 class SessionModule : public ServerModule {
@@ -398,11 +406,7 @@ Reply SessionModule::routeUserDetail(const QString& me) {
                               config.value(QLatin1String(key), QStringLiteral("0")));
     }
     info.insert(QStringLiteral("user_config_info"), userConfigInfo);
-    // The creator rights and quotas, kept by the creation module.
-    const QVariantMap rights = creatorRightsOf(ctx, me);
-    for (const char* key : {"manage_authority", "org_manage_info"}) {
-        if (rights.contains(QLatin1String(key))) info.insert(QLatin1String(key), rights.value(QLatin1String(key)));
-    }
+    addCreatorRights(ctx, me, info);
     return ok(QVariantMap{
         {QStringLiteral("user_info"), info},
         {QStringLiteral("user_detail_sync_tag"), QString::number(info.value("modify_time").toLongLong())},
@@ -431,8 +435,11 @@ Reply SessionModule::routeStatusList(const QVariantMap& body) {
 }
 
 Reply SessionModule::routeUserInfo(const QString& me, const QVariantMap& body) {
-    const QVariantMap info = ctx.person(body.value(QStringLiteral("opt_uid")).toString());
+    const QString uid = body.value(QStringLiteral("opt_uid")).toString();
+    QVariantMap info = ctx.person(uid);
     if (info.isEmpty()) return error(802, QStringLiteral("用户不存在"));
+    // One's own record is asked again after a contact download: it keeps one's rights.
+    if (uid == me) addCreatorRights(ctx, me, info);
     return ok(info);
 }
 

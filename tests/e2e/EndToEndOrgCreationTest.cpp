@@ -1,0 +1,70 @@
+// Organisation creation across app processes: user 1 authorises user 21 (in no organisation)
+// by his number for two organisations; 21's contacts tab gains "组织" with "创建新组织"; 21
+// creates one in the public scope and heads it, his quota line counts it, and the same name
+// again is refused; 1's creators list shows 21 until 1 takes the right away.
+#include "E2eFixture.h"
+
+namespace {
+
+using e2e::DriverProcess;
+using EndToEndOrgCreationTest = e2e::EndToEndFixture;
+
+auto alertIs(const QString& text) {
+    return [text](const QVariantMap& e) { return e.value(QStringLiteral("text")).toString() == text; };
+}
+
+TEST_F(EndToEndOrgCreationTest, AnAuthorisedUserCreatesAnOrganisationUntilTheRightIsTaken) {
+    auto drivers = loggedInTogether({1, 21});
+    DriverProcess& one = *drivers[0];
+    DriverProcess& newcomer = *drivers[1];
+    const QString uid21 = e2e::uidOf(21);
+
+    newcomer.command(QStringLiteral("orgcreate-tab"));
+    const auto before = newcomer.waitFor(QStringLiteral("contacts_tab"), {}, 15000);
+    ASSERT_TRUE(before);
+    EXPECT_FALSE(before->value(QStringLiteral("items")).toStringList().contains(QStringLiteral("组织")));
+
+    one.command(QStringLiteral("orgcreate-authorise 13800000021 2"));
+    const auto confirmed = one.waitFor(QStringLiteral("authorise_confirm"), {}, 15000);
+    ASSERT_TRUE(confirmed);
+    EXPECT_TRUE(confirmed->value(QStringLiteral("sentence")).toString().contains(QStringLiteral("创建 2 个组织")));
+    ASSERT_TRUE(one.waitFor(QStringLiteral("screen_alert"), alertIs(QStringLiteral("授权成功")), 15000));
+
+    const auto gained = newcomer.waitFor(QStringLiteral("contacts_tab"), [](const QVariantMap& e) {
+        return e.value(QStringLiteral("items")).toStringList().contains(QStringLiteral("组织"));
+    }, 15000);
+    ASSERT_TRUE(gained);
+    EXPECT_TRUE(gained->value(QStringLiteral("menu")).toStringList().contains(QStringLiteral("创建新组织")));
+
+    newcomer.command(QStringLiteral("orgcreate-create 新星科技"));
+    ASSERT_TRUE(newcomer.waitFor(QStringLiteral("screen_alert"), alertIs(QStringLiteral("创建成功")), 15000));
+    newcomer.command(QStringLiteral("orgcreate-orgs"));
+    const auto orgs = newcomer.waitFor(QStringLiteral("org_stored"), [](const QVariantMap& e) {
+        for (const QVariant& o : e.value(QStringLiteral("orgs")).toList())
+            if (o.toMap().value(QStringLiteral("name")) == QStringLiteral("新星科技")) return true;
+        return false;
+    }, 15000);
+    ASSERT_TRUE(orgs);
+    for (const QVariant& o : orgs->value(QStringLiteral("orgs")).toList())
+        if (o.toMap().value(QStringLiteral("name")) == QStringLiteral("新星科技"))
+            EXPECT_EQ(o.toMap().value(QStringLiteral("level")).toInt(), 400) << "the creator heads it";
+    newcomer.command(QStringLiteral("orgcreate-form"));
+    const auto form = newcomer.waitFor(QStringLiteral("create_form"), {}, 15000);
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->value(QStringLiteral("quota")).toString(), QStringLiteral("您可创建2个组织，已创建1个"));
+
+    newcomer.command(QStringLiteral("orgcreate-create 新星科技"));
+    EXPECT_TRUE(newcomer.waitFor(QStringLiteral("screen_alert"),
+                                 alertIs(QStringLiteral("组织名称已存在，不能创建同名组织")), 15000));
+
+    one.command(QStringLiteral("orgcreate-list"));
+    ASSERT_TRUE(one.waitFor(QStringLiteral("creators"), [&](const QVariantMap& e) {
+        return e.value(QStringLiteral("uids")).toStringList().contains(uid21);
+    }, 15000));
+    one.command(QStringLiteral("orgcreate-revoke %1").arg(uid21));
+    EXPECT_TRUE(one.waitFor(QStringLiteral("creators"), [&](const QVariantMap& e) {
+        return !e.value(QStringLiteral("uids")).toStringList().contains(uid21);
+    }, 15000));
+}
+
+}  // namespace

@@ -1,0 +1,239 @@
+// Organisation creation and creator authorisation in the driver, through their screens as a
+// person uses them.
+//   orgcreate-tab                        the contacts tab's items and what the organisations
+//                                        page's "功能" menu offers
+//   orgcreate-authorise <phone> <count>  the authorisation form: the number typed, the count
+//                                        set, done, and the confirmation accepted
+//   orgcreate-create <name...>           the creation form (public scope): the name, done and
+//                                        the confirmation accepted
+//   orgcreate-form                       the creation form's scopes and quota line
+//   orgcreate-orgs                       the stored organisations with the user's level
+//   orgcreate-list                       the creators the user authorised (public scope)
+//   orgcreate-revoke <uid>               takes that creator's right away on the open list
+// Events: contacts_tab {items, menu}, also whenever the user's rights change; screen_alert
+// {text} for each message alert the screens show; authorise_confirm {sentence};
+// create_form {scopes, quota}; org_stored {orgs: [{org_id, name, level}]};
+// creators {uids}, after each load of the list.
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+
+#include "DriverCore.h"
+#include "MainViews/Contacts/ContactGroupPages.h"
+#include "MainViews/Contacts/Contact_VC.h"
+#include "MainViews/Organization/AlertView_LicenseCreater.h"
+#include "MainViews/Organization/LicenseMemberList_VC.h"
+#include "MainViews/Organization/LicenseOrganization_VC.h"
+#include "MainViews/Organization/OrganizationCreateHooks.h"
+#include "MainViews/Organization/OrganizationCreate_TVC.h"
+#include "MainViews/Organization/OrganizationHooks.h"
+#include "Storage/CD_Organization.h"
+#include "Storage/CD_OrganizationManager.h"
+#include "Storage/CD_OrganizationUser.h"
+#include "Storage/CD_OrganizationUserManager.h"
+#include "Storage/CD_User.h"
+#include "Tools/GetData/GetData.h"
+#include "Widgets/AlertView_Alert.h"
+#include "Widgets/AlertView_Choose.h"
+#include "Widgets/AlertView_Manager.h"
+#include "Widgets/NumberInputView.h"
+#include "foundation/NotificationCenter.h"
+#include "ui/NavigationController.h"
+
+namespace {
+
+using e2e::emitEvent;
+
+const QString kOrgCreateRightsChanged = QStringLiteral("setManagerAuthority");
+constexpr int kOrgCreateWatchMs = 50;
+
+// Reports every message alert once, and answers the creator confirmations it is told to.
+struct OrgCreateWatch {
+    // Live alerts already reported (a new alert may reuse a gone one's address).
+    QList<QPointer<AlertView_Base>> seen;
+    bool wasSeen(AlertView_Base* a) {
+        seen.removeAll(nullptr);
+        for (const auto& s : seen)
+            if (s == a) return true;
+        return false;
+    }
+    QTimer timer;
+    bool acceptConfirmations = false;
+};
+
+OrgCreateWatch& orgCreateWatch() {
+    static OrgCreateWatch* w = [] {
+        auto* watch = new OrgCreateWatch;
+        QObject::connect(&watch->timer, &QTimer::timeout, [watch] {
+            for (AlertView_Base* a : AlertView_Manager::shared().alertViews()) {
+                if (watch->wasSeen(a)) continue;
+                if (auto* alert = qobject_cast<AlertView_Alert*>(a)) {
+                    watch->seen << a;
+                    emitEvent(QStringLiteral("screen_alert"), {{QStringLiteral("text"), alert->message()}});
+                    // A yes/no question of a creation is answered yes, as the person would.
+                    if (watch->acceptConfirmations && alert->message().startsWith(QStringLiteral("确认创建")))
+                        alert->executeCallBackWithValue(QStringLiteral("确定"));
+                } else if (auto* confirm = qobject_cast<AlertView_LicenseCreater*>(a)) {
+                    watch->seen << a;
+                    emitEvent(QStringLiteral("authorise_confirm"), {{QStringLiteral("sentence"), confirm->sentence()}});
+                    confirm->executeCallBackWithValue(AlertView_LicenseCreater::kSure);
+                }
+            }
+        });
+        watch->timer.start(kOrgCreateWatchMs);
+        return watch;
+    }();
+    return *w;
+}
+
+void orgCreateInstall() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    e2e::screenNavigation();
+    OrganizationHooks::install();
+    OrganizationCreateHooks::install();
+    orgCreateWatch();
+}
+
+QPointer<Contact_VC>& orgCreateTab() {
+    static QPointer<Contact_VC> tab;
+    return tab;
+}
+
+void orgCreateReportTab() {
+    Contact_VC* tab = orgCreateTab();
+    if (!tab) return;
+    QStringList menu;
+    if (ContactORG_View* page = tab->orgView(); page && tab->itemTitles().contains(Contact_VC::kOrgTitle)) {
+        page->_handleRightMenu();
+        if (auto* choose = qobject_cast<AlertView_Choose*>(AlertView_Manager::shared().alertViews().value(
+                AlertView_Manager::shared().alertViews().size() - 1))) {
+            for (const QString& item : {QStringLiteral("快速找人"), QStringLiteral("创建新组织"),
+                                        QStringLiteral("授权组织创建员"), QStringLiteral("创建行业")}) {
+                if (choose->itemButtonWithItem(item)) menu << item;
+            }
+            choose->removeFromSuperview();
+        }
+    }
+    emitEvent(QStringLiteral("contacts_tab"), {{QStringLiteral("items"), tab->itemTitles()}, {QStringLiteral("menu"), menu}});
+}
+
+template <typename T>
+T* orgCreateTop() {
+    return qobject_cast<T*>(e2e::screenNavigation().topViewController());
+}
+
+const e2e::DriverCommand orgCreateTabCommand(QStringLiteral("orgcreate-tab"), QStringLiteral("orgcreate-tab"),
+                                             [](const QString&) {
+    orgCreateInstall();
+    if (!orgCreateTab()) {
+        orgCreateTab() = new Contact_VC;
+        e2e::screenNavigation().pushViewController(orgCreateTab(), false);
+        static int tag;
+        platform::NotificationCenter::defaultCenter().addObserver(&tag, kOrgCreateRightsChanged, [](const platform::Notification&) {
+            QTimer::singleShot(0, [] { orgCreateReportTab(); });
+        });
+    }
+    QTimer::singleShot(0, [] { orgCreateReportTab(); });
+});
+
+const e2e::DriverCommand orgCreateAuthoriseCommand(
+    QStringLiteral("orgcreate-authorise"), QStringLiteral("orgcreate-authorise <phone> <count>"), [](const QString& line) {
+        orgCreateInstall();
+        auto* screen = new LicenseOrganization_VC;
+        e2e::screenNavigation().pushViewController(screen, false);
+        const QString phone = e2e::word(line, 1);
+        const qint64 count = e2e::word(line, 2).toLongLong();
+        QPointer<LicenseOrganization_VC> ref = screen;
+        QTimer::singleShot(kOrgCreateWatchMs, [ref, phone, count] {
+            if (!ref || !ref->licensePhoneNum() || !ref->orgNumberView()) return e2e::emitError(QStringLiteral("no form"));
+            ref->licensePhoneNum()->setText(phone);
+            ref->orgNumberView()->setNumber(count);
+            ref->_handleRightDoneEvent();
+        });
+    });
+
+const e2e::DriverCommand orgCreateCreateCommand(
+    QStringLiteral("orgcreate-create"), QStringLiteral("orgcreate-create <name...>"), [](const QString& line) {
+        orgCreateInstall();
+        orgCreateWatch().acceptConfirmations = true;
+        // Through the organisations page's entry, as the person opens it.
+        if (const auto open = ContactORG_View::seams().openOrganizationCreate) open();
+        const QString name = e2e::rest(line, 1);
+        QTimer::singleShot(kOrgCreateWatchMs, [name] {
+            auto* form = orgCreateTop<OrganizationCreate_TVC>();
+            if (!form) return e2e::emitError(QStringLiteral("no creation form"));
+            form->setOrgName(name);
+            form->_handleDoneClick();
+        });
+    });
+
+const e2e::DriverCommand orgCreateFormCommand(QStringLiteral("orgcreate-form"), QStringLiteral("orgcreate-form"),
+                                              [](const QString&) {
+    orgCreateInstall();
+    auto* form = new OrganizationCreate_TVC;
+    e2e::screenNavigation().pushViewController(form, false);
+    QPointer<OrganizationCreate_TVC> ref = form;
+    QTimer::singleShot(kOrgCreateWatchMs, [ref] {
+        if (!ref) return;
+        QStringList scopes;
+        for (const auto& s : ref->industrys()) scopes << s.name;
+        emitEvent(QStringLiteral("create_form"), {{QStringLiteral("scopes"), scopes}, {QStringLiteral("quota"), ref->quotaText()}});
+        ref->back();
+    });
+});
+
+const e2e::DriverCommand orgCreateOrgsCommand(QStringLiteral("orgcreate-orgs"), QStringLiteral("orgcreate-orgs"),
+                                              [](const QString&) {
+    QVariantList orgs;
+    for (const auto& org : CD_OrganizationManager::getAllOrganizations()) {
+        const auto mine = CD_OrganizationUserManager::getOrganizationUserByUid(e2e::session().myUid(), org->org_id());
+        orgs << QVariantMap{{QStringLiteral("org_id"), org->org_id()},
+                            {QStringLiteral("name"), org->org_name()},
+                            {QStringLiteral("level"), mine ? int(mine->org_user_level()) : 0}};
+    }
+    emitEvent(QStringLiteral("org_stored"), {{QStringLiteral("orgs"), orgs}});
+});
+
+QPointer<LicenseMemberList_VC>& orgCreateList() {
+    static QPointer<LicenseMemberList_VC> list;
+    return list;
+}
+
+void orgCreateReportList() {
+    LicenseMemberList_VC* list = orgCreateList();
+    if (!list) return;
+    if (list->isLoading()) {
+        QTimer::singleShot(kOrgCreateWatchMs, [] { orgCreateReportList(); });
+        return;
+    }
+    QStringList uids;
+    for (const auto& u : list->users()) uids << u->uid();
+    emitEvent(QStringLiteral("creators"), {{QStringLiteral("uids"), uids}});
+}
+
+const e2e::DriverCommand orgCreateListCommand(QStringLiteral("orgcreate-list"), QStringLiteral("orgcreate-list"),
+                                              [](const QString&) {
+    orgCreateInstall();
+    if (orgCreateList()) orgCreateList()->back();
+    orgCreateList() = new LicenseMemberList_VC;
+    orgCreateList()->setIndustryId(QStringLiteral(""));
+    e2e::screenNavigation().pushViewController(orgCreateList(), false);
+    QTimer::singleShot(kOrgCreateWatchMs, [] { orgCreateReportList(); });
+});
+
+const e2e::DriverCommand orgCreateRevokeCommand(
+    QStringLiteral("orgcreate-revoke"), QStringLiteral("orgcreate-revoke <uid>"), [](const QString& line) {
+        LicenseMemberList_VC* list = orgCreateList();
+        if (!list) return e2e::emitError(QStringLiteral("no creators list"));
+        for (const auto& u : list->users()) {
+            if (u->uid() != e2e::word(line, 1)) continue;
+            list->takeCreationRight(u);
+            // The list loads again once the server took it; the test waits for the new one.
+            for (int ms : {300, 1000, 2500, 5000}) QTimer::singleShot(ms, [] { orgCreateReportList(); });
+            return;
+        }
+        e2e::emitError(QStringLiteral("no such creator"));
+    });
+
+}  // namespace

@@ -1,0 +1,107 @@
+// The creation module as a plain client meets it: user 1001's rights in his details, a grant
+// by scrambled number pushed to the person and its refusals, the person creating in the public
+// scope up to his quota (679 for a taken name), the creators list and the revocation.
+#include <gtest/gtest.h>
+
+#include "ServerProcess.h"
+#include "ServerTestClient.h"
+
+using namespace servertest;
+
+namespace {
+
+struct CreateSigned {
+    QString uid;
+    std::unique_ptr<LinkClient> link;
+};
+
+CreateSigned createSignIn(testsupport::ServerProcess& server, const QString& phone) {
+    const QVariantMap me = login(server.httpPort(), phone, QStringLiteral("123456"));
+    CreateSigned s{me.value(QStringLiteral("uid")).toString(), std::make_unique<LinkClient>()};
+    EXPECT_TRUE(s.link->open(server.wsPort()));
+    EXPECT_EQ(s.link->request(QStringLiteral("connector.entryHandler.connect"),
+                              {{QStringLiteral("token"), me.value(QStringLiteral("access_token"))}, {QStringLiteral("uid"), s.uid}})
+                  ->value(QStringLiteral("code")).toInt(),
+              200);
+    return s;
+}
+
+int createCodeOf(const std::optional<QVariantMap>& reply) { return reply ? reply->value(QStringLiteral("code")).toInt() : -1; }
+
+TEST(OrgCreateRoutesTest, GrantCreateListAndRevoke) {
+    testsupport::ServerProcess server;
+    ASSERT_TRUE(server.start()) << server.output().toStdString();
+    CreateSigned one = createSignIn(server, QStringLiteral("13800000001"));
+    CreateSigned newcomer = createSignIn(server, QStringLiteral("13800000021"));
+
+    const auto detail = one.link->request(QStringLiteral("api.systemHandler.getUserDetail"), {{"my_uid", one.uid}});
+    const QVariantMap info = detail->value("data").toMap().value("user_info").toMap();
+    EXPECT_EQ(info.value("manage_authority").toMap().value("create_normal_manager").toInt(), 1);
+    EXPECT_EQ(info.value("org_manage_info").toMap().value("authorize_normal_manager_level").toInt(), 3);
+    const auto industries = one.link->request("api.industryHandler.get_manager_industries",
+                                              {{"my_uid", one.uid}, {"opt_uid", one.uid}});
+    ASSERT_EQ(createCodeOf(industries), 200);
+    ASSERT_EQ(industries->value("data").toList().size(), 1);
+    EXPECT_EQ(industries->value("data").toList().first().toMap().value("name").toString(), "教育");
+
+    const QVariantMap grant{{"my_uid", one.uid},       {"mobile", scrambled("13800000021")}, {"industry_id", ""},
+                            {"max_org_limit", 2},      {"max_authrize_limit", 0},            {"is_transmit_authrize", false},
+                            {"is_create", true}};
+    const struct {
+        const char* what;
+        QString key;
+        QVariant value;
+        int code;
+    } refusals[] = {{"no such number", "mobile", scrambled("13900000000"), 802},
+                    {"over the own quota", "max_org_limit", 11, 80502},
+                    {"none at all", "max_org_limit", 0, 80502}};
+    for (const auto& r : refusals) {
+        QVariantMap body = grant;
+        body.insert(r.key, r.value);
+        EXPECT_EQ(createCodeOf(one.link->request("api.userHandler.general_authorization_by_mobile_to_appclient", body)), r.code)
+            << r.what;
+    }
+    const auto granted = one.link->request("api.userHandler.general_authorization_by_mobile_to_appclient", grant);
+    ASSERT_EQ(createCodeOf(granted), 200);
+    EXPECT_EQ(granted->value("data").toMap().value("my_userinfo").toMap().value("org_manage_info").toMap()
+                  .value("authorize_normal_manager_count").toInt(), 1);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        for (const auto& p : newcomer.link->pushes())
+            if (p.value("type") == "notify_set_normal_manager_msg") return true;
+        return false;
+    }));
+
+    // The person creates up to his quota of two; the same name again is refused.
+    const auto create = [&](const QString& name) {
+        return newcomer.link->request("api.orgHandler.create_org",
+                                      {{"my_uid", newcomer.uid}, {"org_name", name}, {"higher_org_id", ""},
+                                       {"administrative_id", "440106"}});
+    };
+    const auto first = create("新星科技");
+    ASSERT_EQ(createCodeOf(first), 200);
+    const QVariantMap org = first->value("data").toMap();
+    EXPECT_EQ(org.value("org_user_level").toInt(), 400);
+    EXPECT_EQ(org.value("org_administration_name").toString(), "广东省,广州市,天河区");
+    EXPECT_EQ(createCodeOf(create("新星科技")), 679);
+    EXPECT_EQ(createCodeOf(create("第二家")), 200);
+    EXPECT_EQ(createCodeOf(create("第三家")), 80507);
+
+    const auto list = one.link->request("api.orgManageHandler.get_normal_manager_list_by_page_to_appclient",
+                                        {{"my_uid", one.uid}, {"opt_uid", one.uid}, {"industry_id", ""}});
+    ASSERT_EQ(createCodeOf(list), 200);
+    const QVariantList creators = list->value("data").toMap().value("manager_list").toList();
+    ASSERT_EQ(creators.size(), 1);
+    EXPECT_EQ(creators.first().toMap().value("org_manage_info").toMap().value("org_count").toInt(), 2);
+
+    // Only the authoriser takes it back.
+    const QVariantMap removal{{"my_uid", newcomer.uid}, {"opt_uid", newcomer.uid}, {"industry_id", ""}, {"is_create", false}};
+    EXPECT_EQ(createCodeOf(newcomer.link->request("api.orgManageHandler.delete_manager", removal)), 80505);
+    QVariantMap mine = removal;
+    mine.insert("my_uid", one.uid);
+    ASSERT_EQ(createCodeOf(one.link->request("api.orgManageHandler.delete_manager", mine)), 200);
+    const auto after = newcomer.link->request("api.systemHandler.getUserDetail", {{"my_uid", newcomer.uid}});
+    EXPECT_EQ(after->value("data").toMap().value("user_info").toMap().value("manage_authority").toMap()
+                  .value("create_org").toInt(), 0);
+}
+
+}  // namespace
