@@ -259,7 +259,10 @@ void OrganizationCreate_TVC::_handleLevelRow() {
     picker->setMapString(orgJibie_);
     std::weak_ptr<bool> alive = alive_;
     picker->setSelectedCallback([this, alive](ChooseAdministrationMapViewController* p) {
-        if (alive.lock()) setOrgJibie(p->mapString(), p->objId());
+        if (!alive.lock()) return;
+        // Closed without a choice: the level shown keeps its id, so the organisation is not
+        // created without the level the form shows.
+        setOrgJibie(p->mapString(), p->objId().isEmpty() ? orgJibieId_ : p->objId());
     });
     BaseViewController::pushViewController(picker, true);
 }

@@ -36,16 +36,30 @@ void fileAvatar(const QString& key, const QImage& image, double quality) {
 
 }  // namespace
 
+namespace {
+
+// The opener's answer while the pick is open: a pick that never comes (cancelled, or a file
+// that is no picture) answers false when the picker lets go of its callback.
+struct AvatarPickAnswer {
+    std::function<void(bool)> done;
+    ~AvatarPickAnswer() {
+        if (done) done(false);
+    }
+};
+
+}  // namespace
+
 void Organization_ModifyAvatorViewController::open(platform::ViewController* host, const QString& orgId,
                                                    std::function<void(bool uploaded)> done) {
-    auto answer = std::make_shared<std::function<void(bool)>>(std::move(done));
+    auto answer = std::make_shared<AvatarPickAnswer>();
+    answer->done = std::move(done);
     PicturePicker& picker = PicturePicker::shared();
     picker.setAllowsEditing(true);
     picker.setSourceTypeTitle(kPickerTitle);
     QPointer<QObject> hostRef = host;
     picker.setPickCallback([hostRef, orgId, answer](const QImage& picture, PicturePicker*) {
         auto* hostVc = qobject_cast<platform::ViewController*>(hostRef.data());
-        openWithImage(hostVc, orgId, picture, std::exchange(*answer, nullptr));
+        openWithImage(hostVc, orgId, picture, std::exchange(answer->done, nullptr));
     });
 }
 
