@@ -4,7 +4,11 @@
 #include "LicenseOrganization_VC.h"
 #include "MainViews/Contacts/ContactCell_ORG.h"
 #include "MainViews/Contacts/ContactGroupPages.h"
+#include "ChooseAdministrationMapViewController.h"
+#include "OrgDetailSeams.h"
 #include "OrganizationCreate_TVC.h"
+#include "Organization_ModifyAvatorViewController.h"
+#include "ui/NavigationController.h"
 
 namespace OrganizationCreateHooks {
 
@@ -16,6 +20,17 @@ void install() {
         auto* screen = new LicenseOrganization_VC;
         screen->setOptUser(member);
         BaseViewController::pushViewController(screen, true);
+    };
+    // The detail page's level row and avatar open the creation's level picker and avatar
+    // editor for the organisation shown; both report back through their notices.
+    OrgDetailSeams& detail = OrgDetailSeams::shared();
+    detail.openLevelPicker = [](const QString& orgId, const QString&) {
+        auto* nav = BaseViewController::rootNavController();
+        ChooseAdministrationMapViewController::open(nav ? nav->topViewController() : nullptr, orgId, {});
+    };
+    detail.editAvatar = [](const QImage& image, const QString&, const QString& orgId) {
+        auto* nav = BaseViewController::rootNavController();
+        Organization_ModifyAvatorViewController::openWithImage(nav ? nav->topViewController() : nullptr, orgId, image, {});
     };
 }
 
