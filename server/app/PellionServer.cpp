@@ -99,6 +99,7 @@ bool PellionServer::start(QString* error) {
     registerPublishRoutes(*table_, context_);
     registerResourceRoutes(*table_, context_);
     registerOrgCreateRoutes(*table_, context_);
+    registerReadStatsRoutes(*table_, context_);
     if (!context_.setupError.isEmpty()) {
         *error = context_.setupError;
         return false;

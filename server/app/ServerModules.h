@@ -48,6 +48,7 @@ void registerOrgCreateRoutes(RouteTable& table, ServerContext& context);  // cre
 // The person with his creator rights ("manage_authority") and public quotas
 // ("org_manage_info") (OrgCreateRoutes.cpp).
 QVariantMap creatorRightsOf(ServerContext& context, const QString& uid);
+void registerReadStatsRoutes(RouteTable& table, ServerContext& context);  // read marks, figures, export, teletext
 
 // The user's friend groups with their friends, for the contact list of the group module.
 QVariantList friendGroupList(ServerContext& context, const QString& me);

@@ -1,0 +1,500 @@
+// Read marks, read statistics, the comment export and the teletext notes of announcements.
+//
+// An announcement is keyed by the id it was first published under: every copy (one per
+// receiving organisation) shares that key. A member's read mark is kept per (announcement,
+// member, organisation), so a member of two receiving organisations counts once in each. The
+// figures of an organisation are those of its own copy's addressed members, plus, in its
+// total, the totals of its direct subordinates that hold the announcement (or hold it further
+// down). Managers (the statistics right) of the organisation or of one above it may see them.
+#include <QtCore/QDateTime>
+#include <QtCore/QHash>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QSet>
+
+#include "RouteTable.h"
+#include "ServerModules.h"
+#include "XlsxSheet.h"
+#include "net/FrameCodec.h"
+#include "net/ServerCrypto.h"
+
+namespace pserver {
+
+namespace {
+
+const char* const kReadStatsSchema = R"SQL(
+CREATE TABLE IF NOT EXISTS announcement_comments(comment_id TEXT PRIMARY KEY,
+  ori_notice_id TEXT NOT NULL, org_id TEXT NOT NULL, uid TEXT NOT NULL,
+  msg_type INTEGER NOT NULL DEFAULT 2, text TEXT NOT NULL DEFAULT '',
+  subject_comment_id TEXT NOT NULL DEFAULT '', create_time INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS announcement_comments_by_notice
+  ON announcement_comments(ori_notice_id, create_time);
+CREATE TABLE IF NOT EXISTS announcement_shorthands(msg_id TEXT PRIMARY KEY,
+  ori_notice_id TEXT NOT NULL, msg_type INTEGER NOT NULL, ct INTEGER NOT NULL,
+  slice_id TEXT NOT NULL, text TEXT NOT NULL DEFAULT '', text_color TEXT NOT NULL DEFAULT '',
+  o_url TEXT NOT NULL DEFAULT '', file_name TEXT NOT NULL DEFAULT '', uid TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS announcement_shorthands_by_notice
+  ON announcement_shorthands(ori_notice_id, ct);
+)SQL";
+
+constexpr int kRsRefused = 556;
+constexpr int kRsNotFound = 404;
+constexpr int kRsBadRequest = 400;
+constexpr int kRsNotMember = 683;
+constexpr int kRsFailed = 500;
+
+// Teletext: server kinds of a text post, a picture post and a time mark opening a slice.
+constexpr int kShortText = 125;
+constexpr int kShortPicture = 126;
+constexpr int kShortMark = 127;
+// A post more than this after the previous one opens a new slice.
+constexpr qint64 kSliceGapMs = 30LL * 60 * 1000;
+constexpr int kShortPage = 20;
+constexpr int kShortNewest = 200;  // a "new" fetch answers at most this many
+
+QString rsText(const QVariantMap& body, const char* key) {
+    return body.value(QLatin1String(key)).toString().trimmed();
+}
+
+QString rsNoticeId(const QVariantMap& body) {
+    const QString id = rsText(body, "user_org_notice_id");
+    return id.isEmpty() ? rsText(body, "org_notice_id") : id;
+}
+
+// The text a comment of a kind stands for in the export.
+QString commentCellText(int msgType, const QString& text) {
+    switch (msgType) {
+        case 10: case 21: case 26: case 114: return QStringLiteral("[图片]") + text;
+        case 6: case 20: case 25: case 115: return QStringLiteral("[语音]") + text;
+        case 49: case 50: case 51: case 116: return QStringLiteral("[视频]") + text;
+        default: return text;
+    }
+}
+
+// A title as part of a file name: no separators, no leading dots, not too long.
+QString fileTitle(const QString& title) {
+    QString out;
+    for (const QChar c : title)
+        if (c.isLetterOrNumber() || c == u'-' || c == u'_') out.append(c);
+    out = out.left(40);
+    return out.isEmpty() ? QStringLiteral("公告") : out;
+}
+
+}  // namespace
+
+class ReadStatsModule : public ServerModule {
+public:
+    explicit ReadStatsModule(ServerContext& context) : ServerModule(context) {}
+
+    bool ensureTables();
+    Reply readMark(const QString& me, const QVariantMap& body);
+    Reply readers(const QString& me, const QVariantMap& body);
+    Reply statistics(const QString& me, const QVariantMap& body, bool withDirect);
+    Reply enterInfo(const QString& me, const QVariantMap& body);
+    void exportComments(const QString& me, const QVariantMap& body, RouteTable::HttpAnswer answer);
+    Reply shorthands(const QString& me, const QVariantMap& body);
+    Reply postShorthand(const QString& me, const QVariantMap& body, bool picture);
+    Reply removeShorthands(const QString& me, const QVariantMap& body, bool all);
+
+private:
+    struct Copy {
+        QString id, orgId, createOrgId;
+        QSet<int> levels;
+        QVariantMap fields;
+    };
+    // The key of the announcement a copy id or a first-published id names; empty when none.
+    QString keyOf(const QString& id);
+    QList<Copy> copiesOf(const QString& key);
+    int level(const QString& orgId, const QString& uid) { return orgMemberLevel(db, orgId, uid); }
+    // Whether the member manages the organisation or one above it.
+    bool managesOrAbove(const QString& me, const QString& orgId);
+    // A copy in the organisation that the member manages, as the teletext and export need.
+    std::optional<Copy> managedCopy(const QString& me, const QString& orgId, const QString& key);
+    QVariantMap shorthandOf(const ServerDb::Row& r);
+};
+
+bool ReadStatsModule::ensureTables() {
+    if (db.script(kReadStatsSchema)) return true;
+    if (ctx.setupError.isEmpty()) ctx.setupError = db.lastError();
+    return false;
+}
+
+QString ReadStatsModule::keyOf(const QString& id) {
+    if (id.isEmpty()) return {};
+    const auto rows = db.rows(QStringLiteral("SELECT notice_id, ori_notice_id FROM announcements "
+                                             "WHERE notice_id = ?1 OR ori_notice_id = ?1 LIMIT 1"),
+                              {id});
+    if (rows.isEmpty()) return {};
+    const QString ori = rows.first()[1].toString();
+    return ori.isEmpty() ? rows.first()[0].toString() : ori;
+}
+
+QList<ReadStatsModule::Copy> ReadStatsModule::copiesOf(const QString& key) {
+    QList<Copy> out;
+    for (const auto& r : db.rows(QStringLiteral("SELECT notice_id, to_org_id, create_org_id, levels, fields "
+                                                "FROM announcements WHERE ori_notice_id = ?1 OR notice_id = ?1"),
+                                 {key})) {
+        Copy c{r[0].toString(), r[1].toString(), r[2].toString(), {}, {}};
+        for (const QVariant& l : QJsonDocument::fromJson(r[3].toString().toUtf8()).toVariant().toList())
+            c.levels.insert(l.toInt());
+        c.fields = QJsonDocument::fromJson(r[4].toString().toUtf8()).toVariant().toMap();
+        out << c;
+    }
+    return out;
+}
+
+bool ReadStatsModule::managesOrAbove(const QString& me, const QString& orgId) {
+    QString at = orgId;
+    QSet<QString> seen;  // a broken tree never loops
+    while (!at.isEmpty() && !seen.contains(at)) {
+        seen.insert(at);
+        if (orgLevelManages(level(at, me))) return true;
+        at = db.value(QStringLiteral("SELECT parent_id FROM orgs WHERE org_id = ?"), {at}).toString();
+    }
+    return false;
+}
+
+std::optional<ReadStatsModule::Copy> ReadStatsModule::managedCopy(const QString& me, const QString& orgId,
+                                                                  const QString& key) {
+    if (key.isEmpty() || !orgLevelManages(level(orgId, me))) return std::nullopt;
+    for (const Copy& c : copiesOf(key))
+        if (c.orgId == orgId) return c;
+    return std::nullopt;
+}
+
+Reply ReadStatsModule::readMark(const QString& me, const QVariantMap& body) {
+    const QString orgId = rsText(body, "org_id");
+    const QString key = keyOf(rsNoticeId(body));
+    for (const Copy& c : copiesOf(key)) {
+        if (c.orgId != orgId) continue;
+        if (!c.levels.contains(level(orgId, me))) break;
+        // Marking again changes nothing.
+        if (!db.exec(QStringLiteral("INSERT OR IGNORE INTO announcement_reads VALUES(?,?,?)"), {key, me, orgId}))
+            return error(kRsFailed, QStringLiteral("设置已读失败"));
+        return ok(QVariantMap());
+    }
+    return error(kRsNotFound, QStringLiteral("公告不存在"));
+}
+
+Reply ReadStatsModule::readers(const QString& me, const QVariantMap& body) {
+    const QString orgId = rsText(body, "org_id");
+    const QString key = keyOf(rsNoticeId(body));
+    if (key.isEmpty()) return error(kRsNotFound, QStringLiteral("公告不存在"));
+    if (!managesOrAbove(me, orgId)) return error(kRsRefused, QStringLiteral("您的权限不够"));
+    QVariantList list;
+    for (const Copy& c : copiesOf(key)) {
+        if (c.orgId != orgId) continue;
+        QSet<QString> read;
+        for (const auto& r : db.rows(QStringLiteral("SELECT uid FROM announcement_reads WHERE ori_notice_id = ? "
+                                                    "AND org_id = ?"),
+                                     {key, orgId}))
+            read.insert(r[0].toString());
+        for (const auto& m : db.rows(QStringLiteral("SELECT uid, level FROM org_members WHERE org_id = ? "
+                                                    "ORDER BY join_time, uid"),
+                                     {orgId})) {
+            if (!c.levels.contains(m[1].toInt())) continue;
+            QVariantMap member = orgMemberObject(ctx, orgId, m[0].toString());
+            if (member.isEmpty()) continue;
+            member.insert(QStringLiteral("had_read_the_notice"), read.contains(m[0].toString()));
+            list << member;
+        }
+    }
+    return ok(list);
+}
+
+Reply ReadStatsModule::statistics(const QString& me, const QVariantMap& body, bool withDirect) {
+    const QString orgId = rsText(body, "org_id");
+    const QString key = keyOf(rsNoticeId(body));
+    if (key.isEmpty()) return error(kRsNotFound, QStringLiteral("公告不存在"));
+    if (!managesOrAbove(me, orgId)) return error(kRsRefused, QStringLiteral("您的权限不够"));
+
+    // Three grouped reads: the copies, the addressed members and the readers per organisation
+    // and level; the tree is walked in memory.
+    QHash<QString, QSet<int>> levelsOf;
+    for (const Copy& c : copiesOf(key)) levelsOf.insert(c.orgId, c.levels);
+    QHash<QString, int> sent, read;
+    for (const auto& r : db.rows(QStringLiteral(
+             "SELECT m.org_id, m.level, COUNT(*) FROM org_members m WHERE m.org_id IN "
+             "(SELECT to_org_id FROM announcements WHERE ori_notice_id = ?1 OR notice_id = ?1) "
+             "GROUP BY m.org_id, m.level"),
+                                 {key}))
+        if (levelsOf.value(r[0].toString()).contains(r[1].toInt())) sent[r[0].toString()] += r[2].toInt();
+    for (const auto& r : db.rows(QStringLiteral(
+             "SELECT r.org_id, m.level, COUNT(*) FROM announcement_reads r JOIN org_members m "
+             "ON m.org_id = r.org_id AND m.uid = r.uid WHERE r.ori_notice_id = ? GROUP BY r.org_id, m.level"),
+                                 {key}))
+        if (levelsOf.value(r[0].toString()).contains(r[1].toInt())) read[r[0].toString()] += r[2].toInt();
+
+    QHash<QString, QStringList> children;
+    QHash<QString, QString> names;
+    for (const auto& r : db.rows(QStringLiteral("SELECT org_id, parent_id, org_name FROM orgs ORDER BY rowid"))) {
+        children[r[1].toString()] << r[0].toString();
+        names.insert(r[0].toString(), r[2].toString());
+    }
+    struct Figures {
+        int sentTotal = 0, readTotal = 0;
+        bool reached = false;  // the organisation or one below it holds the announcement
+    };
+    QHash<QString, Figures> memo;
+    QSet<QString> visiting;
+    std::function<Figures(const QString&)> figures = [&](const QString& id) -> Figures {
+        if (auto it = memo.constFind(id); it != memo.constEnd()) return *it;
+        if (visiting.contains(id)) return {};
+        visiting.insert(id);
+        Figures f{sent.value(id), read.value(id), levelsOf.contains(id)};
+        for (const QString& child : children.value(id)) {
+            const Figures sub = figures(child);
+            f.sentTotal += sub.sentTotal;
+            f.readTotal += sub.readTotal;
+            f.reached = f.reached || sub.reached;
+        }
+        memo.insert(id, f);
+        return f;
+    };
+    QVariantMap orgMap;
+    const auto dictOf = [&](const QString& id, bool withList) {
+        orgMap.insert(id, QVariantMap{{QStringLiteral("org_id"), id}, {QStringLiteral("org_name"), names.value(id)}});
+        const Figures f = figures(id);
+        QVariantMap d{{QStringLiteral("user_org_notice_id"), key},
+                      {QStringLiteral("org_id"), id},
+                      {QStringLiteral("send_total_user_count"), f.sentTotal},
+                      {QStringLiteral("had_read_total_user_count"), f.readTotal},
+                      {QStringLiteral("send_my_org_user_count"), sent.value(id)},
+                      {QStringLiteral("had_read_my_org_user_count"), read.value(id)},
+                      {QStringLiteral("hot_comments_count"), 0},
+                      {QStringLiteral("newest_comments_count"),
+                       db.value(QStringLiteral("SELECT COUNT(*) FROM announcement_comments WHERE ori_notice_id = ?"),
+                                {key}).toInt()}};
+        int count = 0, duSent = 0, duRead = 0;
+        QVariantList subs;
+        for (const QString& child : children.value(id)) {
+            const Figures sub = figures(child);
+            if (!sub.reached) continue;
+            ++count;
+            duSent += sub.sentTotal;
+            duRead += sub.readTotal;
+            subs << child;
+        }
+        d.insert(QStringLiteral("direct_under_level_count"), count);
+        d.insert(QStringLiteral("send_du_org_user_count"), duSent);
+        d.insert(QStringLiteral("had_read_du_org_user_count"), duRead);
+        return std::make_pair(d, subs);
+    };
+    auto [top, subs] = dictOf(orgId, withDirect);
+    if (withDirect) {
+        QVariantList list;
+        for (const QVariant& s : subs) list << dictOf(s.toString(), false).first;
+        top.insert(QStringLiteral("directly_under_level_orgs"), list);
+    }
+    return ok(QVariantMap{{QStringLiteral("org_map"), orgMap}, {QStringLiteral("org_notice_statistics"), top}});
+}
+
+Reply ReadStatsModule::enterInfo(const QString& me, const QVariantMap& body) {
+    const QString orgId = rsText(body, "org_id");
+    const int own = level(orgId, me);
+    if (own == 0) return error(kRsNotMember, QStringLiteral("该用户不是组织用户"));
+    QVariantList auths;
+    const QVariantMap rights = orgAuthority(own);
+    for (auto it = rights.cbegin(); it != rights.cend(); ++it)
+        if (it.value().toInt() == 1) auths << it.key();
+    bool overdue = false;
+    for (const Copy& c : copiesOf(keyOf(rsText(body, "org_notice_id")))) {
+        if (c.orgId != orgId) continue;
+        const double until = c.fields.value(QStringLiteral("be_overdue_time")).toDouble();
+        overdue = until > 0 && until < double(nowMs());
+    }
+    return ok(QVariantMap{{QStringLiteral("org_user_auths"), auths}, {QStringLiteral("is_overdue"), overdue}});
+}
+
+void ReadStatsModule::exportComments(const QString& me, const QVariantMap& body, RouteTable::HttpAnswer answer) {
+    const QString key = keyOf(rsText(body, "org_notice_id"));
+    if (key.isEmpty()) return answer(error(kRsNotFound, QStringLiteral("公告不存在")));
+    const QList<Copy> copies = copiesOf(key);
+    bool allowed = false;
+    // The publishing organisation's managers, and those of an organisation holding it.
+    for (const Copy& c : copies)
+        allowed = allowed || orgLevelManages(level(c.orgId, me)) || orgLevelManages(level(c.createOrgId, me));
+    if (!allowed) return answer(error(kRsRefused, QStringLiteral("您的权限不够")));
+    auto sheet = std::make_shared<XlsxSheet>(
+        QStringLiteral("评论"), QStringList{QStringLiteral("评论人"), QStringLiteral("所属组织"),
+                                            QStringLiteral("评论内容"), QStringLiteral("回复"),
+                                            QStringLiteral("评论时间")});
+    // Read on the loop (the store is the loop's), written off it.
+    for (const auto& r : db.rows(QStringLiteral(
+             "SELECT IFNULL(u.nickname, c.uid), IFNULL(o.org_name, ''), c.msg_type, c.text, "
+             "c.subject_comment_id, c.create_time FROM announcement_comments c "
+             "LEFT JOIN users u ON u.uid = c.uid LEFT JOIN orgs o ON o.org_id = c.org_id "
+             "WHERE c.ori_notice_id = ? ORDER BY c.create_time, c.rowid"),
+                                 {key}))
+        sheet->addRow({r[0].toString(), r[1].toString(), commentCellText(r[2].toInt(), r[3].toString()),
+                       r[4].toString().isEmpty() ? QString() : QStringLiteral("是"),
+                       QDateTime::fromMSecsSinceEpoch(r[5].toLongLong()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
+    const QString title = copies.first().fields.value(QStringLiteral("org_notice_board_title")).toString();
+    const QString name = fileTitle(title) + QStringLiteral("_评论.xlsx");
+    struct Made {
+        QByteArray base64;
+        QString failure;
+    };
+    auto made = std::make_shared<Made>();
+    ctx.offLoop(
+        [sheet, made, dir = ctx.options.dataDir] {
+            const QByteArray bytes = sheet->bytes(dir, &made->failure);
+            if (!bytes.isEmpty()) made->base64 = bytes.toBase64();
+        },
+        [made, name, answer] {
+            if (made->base64.isEmpty()) return answer(error(kRsFailed, QStringLiteral("导出失败")));
+            answer(ok(QVariantMap{{QStringLiteral("file_name"), name},
+                                  {QStringLiteral("org_notice_comments_excel"), QString::fromLatin1(made->base64)}}));
+        });
+}
+
+QVariantMap ReadStatsModule::shorthandOf(const ServerDb::Row& r) {
+    return {{QStringLiteral("msg_id"), r[0].toString()},   {QStringLiteral("msg_type"), r[1].toInt()},
+            {QStringLiteral("ct"), r[2].toLongLong()},     {QStringLiteral("slice_id"), r[3].toString()},
+            {QStringLiteral("slice_info"), r[3].toString()}, {QStringLiteral("text"), r[4].toString()},
+            {QStringLiteral("text_color"), r[5].toString()}, {QStringLiteral("o_url"), r[6].toString()},
+            {QStringLiteral("file_name"), r[7].toString()}, {QStringLiteral("my_uid"), r[8].toString()}};
+}
+
+Reply ReadStatsModule::shorthands(const QString& me, const QVariantMap& body) {
+    const QString orgId = rsText(body, "org_id");
+    const QString key = keyOf(rsText(body, "org_notice_id"));
+    bool readable = false;
+    for (const Copy& c : copiesOf(key)) readable = readable || (c.orgId == orgId && c.levels.contains(level(orgId, me)));
+    if (!readable) return error(kRsNotFound, QStringLiteral("公告不存在"));
+    const QString columns = QStringLiteral("SELECT msg_id, msg_type, ct, slice_id, text, text_color, o_url, "
+                                           "file_name, uid FROM announcement_shorthands WHERE ori_notice_id = ? ");
+    const bool history = rsText(body, "type") == QStringLiteral("history");
+    const bool bounded = body.contains(QStringLiteral("ct"));
+    const qint64 ct = body.value(QStringLiteral("ct")).toLongLong();
+    QList<ServerDb::Row> rows;
+    if (!bounded)
+        rows = db.rows(columns + QStringLiteral("ORDER BY ct DESC LIMIT ?"), {key, kShortPage + 1});
+    else if (history)
+        rows = db.rows(columns + QStringLiteral("AND ct < ? ORDER BY ct DESC LIMIT ?"), {key, ct, kShortPage + 1});
+    else
+        rows = db.rows(columns + QStringLiteral("AND ct > ? ORDER BY ct DESC LIMIT ?"), {key, ct, kShortNewest});
+    const int page = (bounded && !history) ? kShortNewest : kShortPage;
+    QList<ServerDb::Row> taken = rows.mid(0, page);
+    // A slice's time mark goes with its oldest post: never split across two pages.
+    if (rows.size() > page && taken.last()[1].toInt() != kShortMark && rows[page][1].toInt() == kShortMark &&
+        rows[page][3] == taken.last()[3])
+        taken << rows[page];
+    QVariantList list;
+    for (const auto& r : taken) list << shorthandOf(r);
+    const bool hasOld =
+        !taken.isEmpty() &&
+        db.value(QStringLiteral("SELECT 1 FROM announcement_shorthands WHERE ori_notice_id = ? AND ct < ? LIMIT 1"),
+                 {key, taken.last()[2]}).isValid();
+    return ok(QVariantMap{{QStringLiteral("shorthands"), list}, {QStringLiteral("has_old"), hasOld}});
+}
+
+Reply ReadStatsModule::postShorthand(const QString& me, const QVariantMap& body, bool picture) {
+    const QString orgId = rsText(body, "org_id");
+    const QString key = keyOf(rsText(body, "org_notice_id"));
+    const auto copy = managedCopy(me, orgId, key);
+    if (!copy) return error(kRsRefused, QStringLiteral("您的权限不够"));
+    const QString text = body.value(QStringLiteral("text")).toString();
+    if (!picture && text.trimmed().isEmpty()) return error(kRsBadRequest, QStringLiteral("内容不能为空"));
+    QString url, fileName;
+    if (picture) {
+        fileName = rsText(body, "file_name");
+        QString thumb, failure;
+        url = storeMediaFile(ctx.options.dataDir, ctx.httpBase(), StoredMedia::Picture,
+                             {{QStringLiteral("content"), body.value(QStringLiteral("msg_content"))},
+                              {QStringLiteral("name"), fileName}},
+                             &thumb, &failure);
+        if (url.isEmpty()) return error(kRsBadRequest, failure.isEmpty() ? QStringLiteral("图片无效") : failure);
+    }
+    const auto last = db.rows(QStringLiteral("SELECT ct, slice_id FROM announcement_shorthands WHERE "
+                                             "ori_notice_id = ? ORDER BY ct DESC LIMIT 1"),
+                              {key});
+    // Times are unique within a panel, so a time names one item when paging.
+    qint64 ct = nowMs();
+    if (!last.isEmpty()) ct = std::max(ct, last.first()[0].toLongLong() + 1);
+    QString slice = last.isEmpty() ? QString() : last.first()[1].toString();
+    if (!db.begin()) return error(kRsFailed, QStringLiteral("发布失败"));
+    bool good = true;
+    if (last.isEmpty() || ct - last.first()[0].toLongLong() > kSliceGapMs) {
+        slice = QStringLiteral("slice-") + ServerCrypto::randomHex(6);
+        good = db.exec(QStringLiteral("INSERT INTO announcement_shorthands(msg_id, ori_notice_id, msg_type, ct, "
+                                      "slice_id, uid) VALUES(?,?,?,?,?,?)"),
+                       {QStringLiteral("sh-") + ServerCrypto::randomHex(8), key, kShortMark, ct++, slice, me});
+    }
+    const QString id = QStringLiteral("sh-") + ServerCrypto::randomHex(8);
+    good = good && db.exec(QStringLiteral("INSERT INTO announcement_shorthands VALUES(?,?,?,?,?,?,?,?,?,?)"),
+                           {id, key, picture ? kShortPicture : kShortText, ct, slice, text,
+                            body.value(QStringLiteral("text_color")).toString(), url, fileName, me});
+    // The copies now carry a panel, which the detail shows as its teletext entry.
+    good = good && db.exec(QStringLiteral("UPDATE announcements SET fields = json_set(fields, '$.shorthand_panel_id', ?1) "
+                                          "WHERE (ori_notice_id = ?1 OR notice_id = ?1) AND "
+                                          "IFNULL(json_extract(fields, '$.shorthand_panel_id'), '') = ''"),
+                           {key});
+    if (!good || !db.commit()) {
+        db.rollback();
+        return error(kRsFailed, QStringLiteral("发布失败"));
+    }
+    return ok(QVariantMap{{QStringLiteral("msg_id"), id}, {QStringLiteral("ct"), ct}});
+}
+
+Reply ReadStatsModule::removeShorthands(const QString& me, const QVariantMap& body, bool all) {
+    const QString orgId = rsText(body, "org_id");
+    const QString key = keyOf(rsText(body, "org_notice_id"));
+    if (!managedCopy(me, orgId, key)) return error(kRsRefused, QStringLiteral("您的权限不够"));
+    if (!all && body.value(QStringLiteral("msg_ids")).typeId() != QMetaType::QVariantList)
+        return error(kRsBadRequest, QStringLiteral("参数错误"));
+    if (!db.begin()) return error(kRsFailed, QStringLiteral("删除失败"));
+    bool good = true;
+    if (all) {
+        good = db.exec(QStringLiteral("DELETE FROM announcement_shorthands WHERE ori_notice_id = ?"), {key});
+    } else {
+        for (const QVariant& id : body.value(QStringLiteral("msg_ids")).toList())
+            good = good && db.exec(QStringLiteral("DELETE FROM announcement_shorthands WHERE ori_notice_id = ? AND "
+                                                  "msg_id = ? AND msg_type <> ?"),
+                                   {key, id.toString(), kShortMark});
+        // A slice left without posts loses its time mark.
+        good = good && db.exec(QStringLiteral("DELETE FROM announcement_shorthands WHERE ori_notice_id = ?1 AND "
+                                              "msg_type = ?2 AND slice_id NOT IN (SELECT slice_id FROM "
+                                              "announcement_shorthands WHERE ori_notice_id = ?1 AND msg_type <> ?2)"),
+                               {key, kShortMark});
+    }
+    if (!good || !db.commit()) {
+        db.rollback();
+        return error(kRsFailed, QStringLiteral("删除失败"));
+    }
+    return ok(QVariantMap());
+}
+
+void registerReadStatsRoutes(RouteTable& table, ServerContext& context) {
+    auto m = std::make_shared<ReadStatsModule>(context);
+    if (!m->ensureTables()) return;
+    const auto link = [&table, m](const char* route, std::function<Reply(ReadStatsModule&, const LinkCall&)> f) {
+        table.link(QString::fromLatin1(route), [m, f](const LinkCall& c) { return f(*m, c); });
+    };
+    link("api.orgNoticeHandler.read_org_notice_board", [](ReadStatsModule& s, const LinkCall& c) { return s.readMark(c.me, c.body); });
+    link("api.orgNoticeHandler.get_org_users_by_notice_read",
+         [](ReadStatsModule& s, const LinkCall& c) { return s.readers(c.me, c.body); });
+    link("api.orgNoticeHandler.get_org_notice_statistics",
+         [](ReadStatsModule& s, const LinkCall& c) { return s.statistics(c.me, c.body, false); });
+    link("api.orgNoticeHandler.get_org_notice_statistics_contain_direct",
+         [](ReadStatsModule& s, const LinkCall& c) { return s.statistics(c.me, c.body, true); });
+    link("api.orgNoticeHandler.enter_org_notice_info",
+         [](ReadStatsModule& s, const LinkCall& c) { return s.enterInfo(c.me, c.body); });
+    link("api.orgNoticeHandler.get_org_notice_shorthands",
+         [](ReadStatsModule& s, const LinkCall& c) { return s.shorthands(c.me, c.body); });
+    link("api.orgNoticeHandler.publish_org_notice_text_shorthand",
+         [](ReadStatsModule& s, const LinkCall& c) { return s.postShorthand(c.me, c.body, false); });
+    link("api.orgNoticeHandler.remove_org_notice_shorthands",
+         [](ReadStatsModule& s, const LinkCall& c) { return s.removeShorthands(c.me, c.body, false); });
+    link("api.orgNoticeHandler.remove_org_notice_shorthands_all",
+         [](ReadStatsModule& s, const LinkCall& c) { return s.removeShorthands(c.me, c.body, true); });
+    table.http(QStringLiteral("api.orgNoticeHandler.publish_org_notice_pic_shorthand"),
+               [m](const HttpCall& c) { return m->postShorthand(c.me, c.params, true); }, Access::Token,
+               context.limits().kMaxMediaBody);
+    table.httpDeferred(QStringLiteral("api.orgNoticeHandler.export_org_notice_comments_to_excel"),
+                       [m](const HttpCall& c, RouteTable::HttpAnswer answer) {
+                           m->exportComments(c.me, c.params, std::move(answer));
+                       },
+                       Access::Token);
+}
+
+}  // namespace pserver
