@@ -1,6 +1,7 @@
 #include "Shell/AppShell.h"
 
 #include "MainViews/Account/AccountHooks.h"
+#include "MainViews/Announcement/Logic/AnnouncementCommentLogic.h"
 #include "MainViews/Announcement/Logic/AnnouncementManager.h"
 #include "MainViews/Chat/Bubbles/AudioShowView.h"
 #include "MainViews/Chat/ChatHandler.h"
@@ -47,6 +48,7 @@ void installHooks() {
     ContactsHooks::install();
     // Pushed, fetched and offline announcements reach the announcement store.
     AnnouncementManager::installHooks();
+    AnnouncementCommentLogic::installReadMarkReporter();
     // The qun chat's rename, quit and member management, and the answers to qun invitations.
     QunHooks::install();
     // Member phones and management information after organisation notices, and the answers

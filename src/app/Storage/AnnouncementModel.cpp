@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "AnnouncementChatManager.h"
 #include "CD_Org_Ann_IsEulogizedManager.h"
 
 namespace {
@@ -56,9 +57,16 @@ void AnnouncementModel::setAnnouncementReadedWithCallback(
     }
     if (!reporter) return;  // nobody reports read marks yet: it fails quietly
     std::weak_ptr<AnnouncementModel> weak = record;
+    // The mark goes out under the first-published id, but the stored copy is this one (its
+    // own id and organisation): a relayed copy would otherwise never turn read.
     reporter(record->to_org_id, record->readMarkId(),
-             [weak, completion = std::move(completion)](bool ok) {
+             [weak, copyId = record->org_notice_board_id, orgId = record->to_org_id,
+              completion = std::move(completion)](bool ok) {
                  if (!ok) return;
+                 if (auto stored = AnnouncementChatManager::getModelByID(copyId, orgId); stored && !stored->isRead) {
+                     stored->isRead = true;
+                     AnnouncementChatManager::updateModel(*stored);
+                 }
                  const std::shared_ptr<AnnouncementModel> held = weak.lock();
                  if (held) held->isRead = true;
                  if (completion) completion(held);

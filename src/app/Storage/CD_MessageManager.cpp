@@ -75,19 +75,25 @@ std::shared_ptr<CD_MessagePageInfo> CD_MessagePageInfoManager::getMsgPageInfoByC
     });
 }
 
+int CD_ShortHandsManager::contentTypeOf(int msgType, QString* text) {
+    switch (msgType) {
+    case 125: return 1;
+    case 126: return 2;
+    case 127: return 10;
+    default:
+        if (text) *text = kUnsupportedShortHand;
+        return 1;
+    }
+}
+
 std::shared_ptr<CD_ShortHands> CD_ShortHandsManager::saveWithDictionary(const QVariantMap& dic) {
     return platform::store::ObjectStore::onStoreThread([&]() -> std::shared_ptr<CD_ShortHands> {
         auto item = platform::store::create<CD_ShortHands>();
         if (!item) return nullptr;
         item->setCoreDataValueWithDictionary(dic);
-        switch (item->msg_type()) {
-        case 125: item->setContent_type(1); break;
-        case 126: item->setContent_type(2); break;
-        case 127: item->setContent_type(10); break;
-        default:
-            item->setContent_type(1);
-            item->setText(kUnsupportedShortHand);
-        }
+        QString text = item->text();
+        item->setContent_type(contentTypeOf(item->msg_type(), &text));
+        item->setText(text);
         return item;
     });
 }

@@ -31,4 +31,7 @@ class CD_ShortHandsManager : public CoreDataModelManagerBase {
 public:
     // A new, unsaved item for every call (each page received makes its own items).
     static std::shared_ptr<CD_ShortHands> saveWithDictionary(const QVariantMap& dic);
+    // The local kind of a server kind (125 text 1, 126 picture 2, 127 time mark 10); any other
+    // kind is a text item whose text becomes the unsupported-kind notice.
+    static int contentTypeOf(int msgType, QString* text);
 };
