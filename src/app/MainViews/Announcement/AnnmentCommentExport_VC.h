@@ -1,0 +1,53 @@
+#pragma once
+// "导出评论数据": exports every comment of an announcement to a spreadsheet made by the
+// server, shows the saved file and lets the user open it on the desktop or pass it on.
+#include <functional>
+
+#include "AppCore/BaseViewController.h"
+#include "Storage/AnnouncementModel.h"
+
+class QLabel;
+class QProgressBar;
+class QUrl;
+namespace platform {
+class Button;
+}
+
+class AnnmentCommentExport_VC : public BaseViewController {
+    Q_OBJECT
+public:
+    static inline const QString kTitle = QStringLiteral("导出评论数据");
+    static inline const QString kOpen = QStringLiteral("打开文件");
+    static inline const QString kShare = QStringLiteral("转发");
+    static inline const QString kFailedText = QStringLiteral("导出所有评论失败");
+    static inline const QString kNoFileText = QStringLiteral("文件数据错误，请尝试重新导出文件");
+
+    explicit AnnmentCommentExport_VC(QObject* parent = nullptr);
+
+    AnnouncementModel annModel;
+    QString filePath() const { return filePath_; }
+    QProgressBar* progressView() const { return progressView_; }
+    platform::Button* openBtn() const { return openBtn_; }
+    platform::Button* shareBtn() const { return shareBtn_; }
+    QLabel* fileNameLbl() const { return fileNameLbl_; }
+
+    void _handleOpenAction();
+    void _handleShareAction();
+
+    // How a file or folder is handed to the desktop (QDesktopServices by default); tests
+    // record it. An empty function restores the default.
+    static void setDesktopOpener(std::function<bool(const QUrl&)> opener);
+
+protected:
+    void viewDidLoad() override;
+
+private:
+    void exportFinished(bool ok, const QString& path);
+
+    QString filePath_;
+    QProgressBar* progressView_ = nullptr;
+    platform::Button* openBtn_ = nullptr;
+    platform::Button* shareBtn_ = nullptr;
+    QLabel* fileNameLbl_ = nullptr;
+    QWidget* fileBox_ = nullptr;
+};
