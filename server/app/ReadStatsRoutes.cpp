@@ -9,7 +9,11 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QHash>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QSet>
+#include <sqlite3.h>
+#include <cstdio>
 
 #include "RouteTable.h"
 #include "ServerModules.h"
@@ -34,6 +38,41 @@ CREATE TABLE IF NOT EXISTS announcement_shorthands(msg_id TEXT PRIMARY KEY,
   o_url TEXT NOT NULL DEFAULT '', file_name TEXT NOT NULL DEFAULT '', uid TEXT NOT NULL);
 CREATE INDEX IF NOT EXISTS announcement_shorthands_by_notice
   ON announcement_shorthands(ori_notice_id, ct);
+CREATE INDEX IF NOT EXISTS announcements_by_ori ON announcements(ori_notice_id);
+CREATE INDEX IF NOT EXISTS announcement_reads_by_member ON announcement_reads(uid, org_id);
+CREATE TRIGGER IF NOT EXISTS announcement_reads_leave AFTER DELETE ON org_members BEGIN
+  DELETE FROM announcement_reads WHERE uid = OLD.uid AND org_id = OLD.org_id;
+END;
+CREATE TABLE IF NOT EXISTS announcement_read_counts(ori_notice_id TEXT NOT NULL, org_id TEXT NOT NULL,
+  n INTEGER NOT NULL, PRIMARY KEY(ori_notice_id, org_id));
+CREATE TRIGGER IF NOT EXISTS announcement_reads_count AFTER INSERT ON announcement_reads BEGIN
+  INSERT INTO announcement_read_counts VALUES(NEW.ori_notice_id, NEW.org_id, 1)
+    ON CONFLICT(ori_notice_id, org_id) DO UPDATE SET n = n + 1;
+END;
+CREATE TRIGGER IF NOT EXISTS announcement_reads_uncount AFTER DELETE ON announcement_reads BEGIN
+  UPDATE announcement_read_counts SET n = n - 1 WHERE ori_notice_id = OLD.ori_notice_id AND org_id = OLD.org_id;
+END;
+CREATE TABLE IF NOT EXISTS org_level_counts(org_id TEXT NOT NULL, level INTEGER NOT NULL, n INTEGER NOT NULL,
+  PRIMARY KEY(org_id, level));
+CREATE TRIGGER IF NOT EXISTS org_members_count AFTER INSERT ON org_members BEGIN
+  INSERT INTO org_level_counts VALUES(NEW.org_id, NEW.level, 1) ON CONFLICT(org_id, level) DO UPDATE SET n = n + 1;
+END;
+CREATE TRIGGER IF NOT EXISTS org_members_uncount AFTER DELETE ON org_members BEGIN
+  UPDATE org_level_counts SET n = n - 1 WHERE org_id = OLD.org_id AND level = OLD.level;
+END;
+CREATE TRIGGER IF NOT EXISTS org_members_recount AFTER UPDATE OF org_id, level ON org_members BEGIN
+  UPDATE org_level_counts SET n = n - 1 WHERE org_id = OLD.org_id AND level = OLD.level;
+  INSERT INTO org_level_counts VALUES(NEW.org_id, NEW.level, 1) ON CONFLICT(org_id, level) DO UPDATE SET n = n + 1;
+END;
+)SQL";
+
+// The counters start from the rows as they are, whatever wrote them before the triggers.
+const char* const kReadStatsCounts = R"SQL(
+DELETE FROM org_level_counts;
+INSERT INTO org_level_counts SELECT org_id, level, COUNT(*) FROM org_members GROUP BY org_id, level;
+DELETE FROM announcement_read_counts;
+INSERT INTO announcement_read_counts SELECT ori_notice_id, org_id, COUNT(*) FROM announcement_reads
+  GROUP BY ori_notice_id, org_id;
 )SQL";
 
 constexpr int kRsRefused = 556;
@@ -113,7 +152,8 @@ private:
 };
 
 bool ReadStatsModule::ensureTables() {
-    if (db.script(kReadStatsSchema)) return true;
+    if (db.script(kReadStatsSchema) && db.begin() && db.script(kReadStatsCounts) && db.commit()) return true;
+    db.rollback();
     if (ctx.setupError.isEmpty()) ctx.setupError = db.lastError();
     return false;
 }
@@ -207,22 +247,23 @@ Reply ReadStatsModule::statistics(const QString& me, const QVariantMap& body, bo
     if (key.isEmpty()) return error(kRsNotFound, QStringLiteral("公告不存在"));
     if (!managesOrAbove(me, orgId)) return error(kRsRefused, QStringLiteral("您的权限不够"));
 
-    // Three grouped reads: the copies, the addressed members and the readers per organisation
-    // and level; the tree is walked in memory.
+    // The copies, then the kept counters: members by organisation and level (kept by triggers
+    // on the members) and read marks by organisation (kept by triggers on the marks). A mark is
+    // only ever made by an addressed member and goes when he leaves the organisation; one whose
+    // level has changed since still counts as read, never above the members sent to. The tree is
+    // walked in memory.
     QHash<QString, QSet<int>> levelsOf;
     for (const Copy& c : copiesOf(key)) levelsOf.insert(c.orgId, c.levels);
     QHash<QString, int> sent, read;
     for (const auto& r : db.rows(QStringLiteral(
-             "SELECT m.org_id, m.level, COUNT(*) FROM org_members m WHERE m.org_id IN "
-             "(SELECT to_org_id FROM announcements WHERE ori_notice_id = ?1 OR notice_id = ?1) "
-             "GROUP BY m.org_id, m.level"),
+             "SELECT k.org_id, k.level, k.n FROM org_level_counts k WHERE k.org_id IN "
+             "(SELECT to_org_id FROM announcements WHERE ori_notice_id = ?1 OR notice_id = ?1)"),
                                  {key}))
         if (levelsOf.value(r[0].toString()).contains(r[1].toInt())) sent[r[0].toString()] += r[2].toInt();
-    for (const auto& r : db.rows(QStringLiteral(
-             "SELECT r.org_id, m.level, COUNT(*) FROM announcement_reads r JOIN org_members m "
-             "ON m.org_id = r.org_id AND m.uid = r.uid WHERE r.ori_notice_id = ? GROUP BY r.org_id, m.level"),
+    for (const auto& r : db.rows(QStringLiteral("SELECT org_id, n FROM announcement_read_counts WHERE ori_notice_id = ?"),
                                  {key}))
-        if (levelsOf.value(r[0].toString()).contains(r[1].toInt())) read[r[0].toString()] += r[2].toInt();
+        if (levelsOf.contains(r[0].toString()))
+            read.insert(r[0].toString(), std::min(r[1].toInt(), sent.value(r[0].toString())));
 
     QHash<QString, QStringList> children;
     QHash<QString, QString> names;
@@ -250,6 +291,8 @@ Reply ReadStatsModule::statistics(const QString& me, const QVariantMap& body, bo
         memo.insert(id, f);
         return f;
     };
+    const int comments =
+        db.value(QStringLiteral("SELECT COUNT(*) FROM announcement_comments WHERE ori_notice_id = ?"), {key}).toInt();
     QVariantMap orgMap;
     const auto dictOf = [&](const QString& id, bool withList) {
         orgMap.insert(id, QVariantMap{{QStringLiteral("org_id"), id}, {QStringLiteral("org_name"), names.value(id)}});
@@ -261,9 +304,7 @@ Reply ReadStatsModule::statistics(const QString& me, const QVariantMap& body, bo
                       {QStringLiteral("send_my_org_user_count"), sent.value(id)},
                       {QStringLiteral("had_read_my_org_user_count"), read.value(id)},
                       {QStringLiteral("hot_comments_count"), 0},
-                      {QStringLiteral("newest_comments_count"),
-                       db.value(QStringLiteral("SELECT COUNT(*) FROM announcement_comments WHERE ori_notice_id = ?"),
-                                {key}).toInt()}};
+                      {QStringLiteral("newest_comments_count"), comments}};
         int count = 0, duSent = 0, duRead = 0;
         QVariantList subs;
         for (const QString& child : children.value(id)) {
@@ -305,6 +346,84 @@ Reply ReadStatsModule::enterInfo(const QString& me, const QVariantMap& body) {
     return ok(QVariantMap{{QStringLiteral("org_user_auths"), auths}, {QStringLiteral("is_overdue"), overdue}});
 }
 
+namespace {
+
+// Local times by the hour's offset, looked up once an hour, and written out by hand: the export
+// formats one per comment.
+class ExportClock {
+public:
+    QByteArray text(qint64 ms) {
+        const qint64 hour = ms / 3'600'000;
+        auto it = offsets_.constFind(hour);
+        if (it == offsets_.constEnd())
+            it = offsets_.insert(hour, QDateTime::fromMSecsSinceEpoch(hour * 3'600'000).offsetFromUtc());
+        const qint64 secs = ms / 1000 + *it;
+        const qint64 days = secs >= 0 ? secs / 86400 : (secs - 86399) / 86400;
+        const qint64 inDay = secs - days * 86400;
+        const QDate date = QDate(1970, 1, 1).addDays(days);
+        char out[32];
+        const int n = std::snprintf(out, sizeof out, "%04d-%02d-%02d %02d:%02d:%02d", date.year(), date.month(),
+                                    date.day(), int(inDay / 3600), int(inDay / 60 % 60), int(inDay % 60));
+        return QByteArray(out, n);
+    }
+
+private:
+    QHash<qint64, int> offsets_;
+};
+
+// The comments of an announcement in the order they were made, read on a connection of the
+// worker's own (read-only, beside the loop's) and written into the sheet as they come.
+bool writeCommentSheet(const QString& dbPath, const QString& key, XlsxSheetWriter& writer, const QString& path,
+                       QString* failure) {
+    if (!writer.open(path, QStringLiteral("评论"),
+                     {QStringLiteral("评论人"), QStringLiteral("所属组织"), QStringLiteral("评论内容"),
+                      QStringLiteral("回复"), QStringLiteral("评论时间")}))
+        return writer.close(failure);
+    sqlite3* db = nullptr;
+    bool good = sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+    sqlite3_stmt* st = nullptr;
+    if (good) {
+        sqlite3_busy_timeout(db, 2000);
+        good = sqlite3_prepare_v2(db,
+                                  "SELECT IFNULL(u.nickname, c.uid), IFNULL(o.org_name, ''), c.msg_type, c.text, "
+                                  "c.subject_comment_id, c.create_time FROM announcement_comments c "
+                                  "LEFT JOIN users u ON u.uid = c.uid LEFT JOIN orgs o ON o.org_id = c.org_id "
+                                  "WHERE c.ori_notice_id = ? ORDER BY c.create_time, c.rowid",
+                                  -1, &st, nullptr) == SQLITE_OK;
+    }
+    const QByteArray keyText = key.toUtf8();
+    if (good) sqlite3_bind_text(st, 1, keyText.constData(), int(keyText.size()), SQLITE_STATIC);
+    ExportClock clock;
+    const QByteArray yes = QStringLiteral("是").toUtf8();
+    int step = SQLITE_DONE;
+    while (good && (step = sqlite3_step(st)) == SQLITE_ROW) {
+        const auto text = [st](int c) { return reinterpret_cast<const char*>(sqlite3_column_text(st, c)); };
+        QByteArray content;
+        const int kind = sqlite3_column_int(st, 2);
+        const char* body = text(3);
+        int bodyLength = sqlite3_column_bytes(st, 3);
+        const QString marked = commentCellText(kind, QString());
+        if (!marked.isEmpty()) {
+            content = marked.toUtf8() + QByteArray(body, bodyLength);
+            body = content.constData();
+            bodyLength = int(content.size());
+        }
+        const QByteArray time = clock.text(sqlite3_column_int64(st, 5));
+        const bool reply = sqlite3_column_bytes(st, 4) > 0;
+        const char* cells[] = {text(0), text(1), body, reply ? yes.constData() : "", time.constData()};
+        const int lengths[] = {sqlite3_column_bytes(st, 0), sqlite3_column_bytes(st, 1), bodyLength,
+                               reply ? int(yes.size()) : 0, int(time.size())};
+        good = writer.addRow(cells, lengths, 5);
+    }
+    good = good && step == SQLITE_DONE;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    if (!good && failure) *failure = QStringLiteral("cannot read the comments");
+    return writer.close(failure) && good;
+}
+
+}  // namespace
+
 void ReadStatsModule::exportComments(const QString& me, const QVariantMap& body, RouteTable::HttpAnswer answer) {
     const QString key = keyOf(rsText(body, "org_notice_id"));
     if (key.isEmpty()) return answer(error(kRsNotFound, QStringLiteral("公告不存在")));
@@ -314,20 +433,6 @@ void ReadStatsModule::exportComments(const QString& me, const QVariantMap& body,
     for (const Copy& c : copies)
         allowed = allowed || orgLevelManages(level(c.orgId, me)) || orgLevelManages(level(c.createOrgId, me));
     if (!allowed) return answer(error(kRsRefused, QStringLiteral("您的权限不够")));
-    auto sheet = std::make_shared<XlsxSheet>(
-        QStringLiteral("评论"), QStringList{QStringLiteral("评论人"), QStringLiteral("所属组织"),
-                                            QStringLiteral("评论内容"), QStringLiteral("回复"),
-                                            QStringLiteral("评论时间")});
-    // Read on the loop (the store is the loop's), written off it.
-    for (const auto& r : db.rows(QStringLiteral(
-             "SELECT IFNULL(u.nickname, c.uid), IFNULL(o.org_name, ''), c.msg_type, c.text, "
-             "c.subject_comment_id, c.create_time FROM announcement_comments c "
-             "LEFT JOIN users u ON u.uid = c.uid LEFT JOIN orgs o ON o.org_id = c.org_id "
-             "WHERE c.ori_notice_id = ? ORDER BY c.create_time, c.rowid"),
-                                 {key}))
-        sheet->addRow({r[0].toString(), r[1].toString(), commentCellText(r[2].toInt(), r[3].toString()),
-                       r[4].toString().isEmpty() ? QString() : QStringLiteral("是"),
-                       QDateTime::fromMSecsSinceEpoch(r[5].toLongLong()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
     const QString title = copies.first().fields.value(QStringLiteral("org_notice_board_title")).toString();
     const QString name = fileTitle(title) + QStringLiteral("_评论.xlsx");
     struct Made {
@@ -335,9 +440,16 @@ void ReadStatsModule::exportComments(const QString& me, const QVariantMap& body,
         QString failure;
     };
     auto made = std::make_shared<Made>();
+    const QString dir = ctx.options.dataDir;
     ctx.offLoop(
-        [sheet, made, dir = ctx.options.dataDir] {
-            const QByteArray bytes = sheet->bytes(dir, &made->failure);
+        [made, key, dir] {
+            const QString dbPath = QDir(dir).filePath(QStringLiteral("server.sqlite"));
+            const QByteArray bytes = XlsxSheet::bytesOf(
+                dir,
+                [&](XlsxSheetWriter& writer, const QString& path) {
+                    return writeCommentSheet(dbPath, key, writer, path, &made->failure);
+                },
+                &made->failure);
             if (!bytes.isEmpty()) made->base64 = bytes.toBase64();
         },
         [made, name, answer] {

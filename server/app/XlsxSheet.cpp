@@ -20,49 +20,104 @@ QString safeSheetName(const QString& name) {
     return out.isEmpty() ? QStringLiteral("Sheet1") : out;
 }
 
-bool writeRow(lxw_worksheet* sheet, lxw_row_t row, const QStringList& cells, lxw_format* format) {
-    for (int col = 0; col < cells.size(); ++col) {
-        const QByteArray text = cells[col].left(XlsxSheet::kMaxCellChars).toUtf8();
-        if (worksheet_write_string(sheet, row, lxw_col_t(col), text.constData(), format) != LXW_NO_ERROR)
-            return false;
+// The longest start of the UTF-8 text within the cell limit, cut between characters.
+int cellLength(const char* text, int length) {
+    if (length <= XlsxSheetWriter::kMaxCellChars) return length;  // bytes bound characters
+    int chars = 0, i = 0;
+    while (i < length && chars < XlsxSheetWriter::kMaxCellChars) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        i += c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        ++chars;
     }
-    return true;
+    return std::min(i, length);
 }
 
 }  // namespace
 
-XlsxSheet::XlsxSheet(const QString& sheetName, const QStringList& header)
-    : sheetName_(safeSheetName(sheetName)), header_(header) {}
+XlsxSheetWriter::~XlsxSheetWriter() {
+    if (book_) close(nullptr);
+}
 
-bool XlsxSheet::writeTo(const QString& path, QString* error) const {
-    const QByteArray file = QFile::encodeName(path);
-    QByteArray tmp = QFile::encodeName(QFileInfo(path).absolutePath());
-    // Row by row to disk: a large export never sits in memory as cells.
+bool XlsxSheetWriter::open(const QString& path, const QString& sheetName, const QStringList& header) {
+    path_ = path;
+    tmpDir_ = QFile::encodeName(QFileInfo(path).absolutePath());
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
-    options.tmpdir = tmp.data();
-    lxw_workbook* book = workbook_new_opt(file.constData(), &options);
-    if (!book) {
+    options.tmpdir = tmpDir_.data();
+    book_ = workbook_new_opt(QFile::encodeName(path).constData(), &options);
+    if (!book_) return false;
+    sheet_ = workbook_add_worksheet(book_, safeSheetName(sheetName).toUtf8().constData());
+    lxw_format* bold = workbook_add_format(book_);
+    format_set_bold(bold);
+    bold_ = bold;
+    good_ = sheet_ != nullptr;
+    for (int c = 0; good_ && c < header.size(); ++c) {
+        const QByteArray text = header[c].toUtf8();
+        good_ = writeCell(c, text.constData(), int(text.size()), true);
+    }
+    row_ = 1;
+    return good_;
+}
+
+bool XlsxSheetWriter::writeCell(int col, const char* text, int length, bool bold) {
+    if (length <= 0) return true;  // an empty cell is left blank
+    const int kept = cellLength(text, length);
+    lxw_format* format = bold ? static_cast<lxw_format*>(bold_) : nullptr;
+    // The library takes NUL-terminated text: copied only when the cell was cut.
+    if (kept == length && text[length] == '\0')
+        return worksheet_write_string(sheet_, lxw_row_t(row_), lxw_col_t(col), text, format) == LXW_NO_ERROR;
+    const QByteArray cell(text, kept);
+    return worksheet_write_string(sheet_, lxw_row_t(row_), lxw_col_t(col), cell.constData(), format) == LXW_NO_ERROR;
+}
+
+bool XlsxSheetWriter::addRow(const char* const* cells, const int* lengths, int count) {
+    for (int c = 0; good_ && c < count; ++c) good_ = writeCell(c, cells[c], lengths[c], false);
+    ++row_;
+    return good_;
+}
+
+bool XlsxSheetWriter::addRow(const QStringList& cells) {
+    QList<QByteArray> texts;
+    QList<const char*> pointers;
+    QList<int> lengths;
+    for (const QString& cell : cells) texts << cell.toUtf8();
+    for (const QByteArray& t : texts) {
+        pointers << t.constData();
+        lengths << int(t.size());
+    }
+    return addRow(pointers.constData(), lengths.constData(), int(texts.size()));
+}
+
+bool XlsxSheetWriter::close(QString* error) {
+    if (!book_) {
         if (error) *error = QStringLiteral("cannot create the workbook");
         return false;
     }
-    const QByteArray name = sheetName_.toUtf8();
-    lxw_worksheet* sheet = workbook_add_worksheet(book, name.constData());
-    lxw_format* bold = workbook_add_format(book);
-    format_set_bold(bold);
-    bool good = sheet && writeRow(sheet, 0, header_, bold);
-    for (int i = 0; good && i < rows_.size(); ++i) good = writeRow(sheet, lxw_row_t(i + 1), rows_[i], nullptr);
-    const lxw_error closed = workbook_close(book);  // frees the book in every case
-    if (!good || closed != LXW_NO_ERROR) {
-        if (error)
-            *error = good ? QString::fromUtf8(lxw_strerror(closed)) : QStringLiteral("cannot write a cell");
-        QFile::remove(path);
+    const lxw_error closed = workbook_close(book_);  // frees the book in every case
+    book_ = nullptr;
+    sheet_ = nullptr;
+    if (!good_ || closed != LXW_NO_ERROR) {
+        if (error) *error = good_ ? QString::fromUtf8(lxw_strerror(closed)) : QStringLiteral("cannot write a cell");
+        QFile::remove(path_);
         return false;
     }
     return true;
 }
 
+bool XlsxSheet::writeTo(const QString& path, QString* error) const {
+    XlsxSheetWriter writer;
+    if (writer.open(path, sheetName_, header_))
+        for (const QStringList& row : rows_)
+            if (!writer.addRow(row)) break;
+    return writer.close(error);
+}
+
 QByteArray XlsxSheet::bytes(const QString& tmpDir, QString* error) const {
+    return bytesOf(tmpDir, [this, error](XlsxSheetWriter&, const QString& path) { return writeTo(path, error); }, error);
+}
+
+QByteArray XlsxSheet::bytesOf(const QString& tmpDir,
+                              const std::function<bool(XlsxSheetWriter&, const QString& path)>& write, QString* error) {
     const QString dir = tmpDir.isEmpty() ? QDir::tempPath() : tmpDir;
     QTemporaryFile holder(dir + QStringLiteral("/export-XXXXXX.xlsx"));
     if (!holder.open()) {
@@ -71,7 +126,8 @@ QByteArray XlsxSheet::bytes(const QString& tmpDir, QString* error) const {
     }
     const QString path = holder.fileName();
     holder.close();
-    if (!writeTo(path, error)) return {};
+    XlsxSheetWriter writer;
+    if (!write(writer, path)) return {};
     QFile written(path);
     if (!written.open(QIODevice::ReadOnly)) {
         if (error) *error = written.errorString();
