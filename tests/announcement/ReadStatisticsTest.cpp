@@ -3,6 +3,8 @@
 // announcement.
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 #include <QtWidgets/QLabel>
 
 #include "AlertChecks.h"
@@ -30,6 +32,7 @@
 #include "ui/Button.h"
 #include "Widgets/PNPageTabBar.h"
 #include "Tools/PNFileCache/PNFileCache.h"
+#include "Widgets/AlertView_Choose.h"
 #include "Widgets/UIDynamicTableView.h"
 #include "Widgets/UINotify.h"
 #include "Widgets/UITableViewCellEx.h"
@@ -228,6 +231,19 @@ TEST_F(ReadStatistics, ExportScreenEnablesItsButtonsOnlyAfterASavedFile) {
     screen->_handleOpenAction();
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.first().toLocalFile(), screen->filePath());
+    // Passing it on: its folder, or its path on the clipboard.
+    const auto pass = [&](const QString& item) {
+        screen->_handleShareAction();
+        AlertView_Choose* choose = testsupport::lastAlertOf<AlertView_Choose>();
+        ASSERT_TRUE(choose && choose->callback());
+        choose->callback()(item, choose);
+        choose->deleteLater();
+    };
+    pass(AnnmentCommentExport_VC::kShowInFolder);
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened.last().toLocalFile(), QFileInfo(screen->filePath()).absolutePath());
+    pass(AnnmentCommentExport_VC::kCopyPath);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), screen->filePath());
     delete screen;
 
     // A failure: the bottom toast, buttons stay off.
@@ -321,6 +337,19 @@ TEST_F(ReadStatistics, StatisticsScreenRowsAndMemberPages) {
     ASSERT_TRUE(waitUntil([&] { return !staticRows(leaf).isEmpty(); }));
     EXPECT_EQ(staticRows(leaf).size(), 2);
     delete leaf;
+
+    // A subordinate the organisation store does not know: no name, zero counts.
+    QVariantMap unknownFigures = stats("5", 5, 1, {{"direct_under_level_count", 1}});
+    unknownFigures.insert("directly_under_level_orgs", QVariantList{QVariantMap{{"org_id", "x9"}}});
+    answer(AnnouncementCommentLogic::kStatisticsDirectRoute,
+           {{"code", 200}, {"data", QVariantMap{{"org_notice_statistics", unknownFigures}}}});
+    auto* unknown = new AnnouncementReadStatistics_VC;
+    unknown->ori_notice_id = "first";
+    unknown->orgId = "5";
+    unknown->loadViewIfNeeded();
+    ASSERT_TRUE(waitUntil([&] { return staticRows(unknown).size() == 4; }));
+    EXPECT_EQ(staticRows(unknown).last(), "共发送0人，已读0人。");
+    delete unknown;
 
     // Member pages: plain titles until the members come, then the counts; sorted by pinyin.
     QVariantList members;

@@ -10,8 +10,8 @@
 #include "Foundation/PNColor.h"
 #include "Foundation/RtData.h"
 #include "Logic/AnnouncementCommentLogic.h"
-#include "Tools/Share/ShareActivities.h"
-#include "Tools/Share/SocialShareHandler.h"
+#include "Widgets/AlertView_Choose.h"
+#include "ui/FilePicker.h"
 #include "Widgets/PNFont.h"
 #include "Widgets/UICommonButton.h"
 #include "Widgets/UINotify.h"
@@ -123,13 +123,20 @@ void AnnmentCommentExport_VC::_handleShareAction() {
         UINotify::notifyCenterWithText(kNoFileText);
         return;
     }
-    ShareDataModel model;
-    model.desc = annModel.org_notice_board_title;
-    model.icon = platform::Images::named(QStringLiteral("icon.png")).toImage();
-    model.type = ShareDataModel::File;
-    QFile file(filePath_);
-    if (file.open(QIODevice::ReadOnly)) model.fileData = file.readAll();
-    model.filePath = filePath_;
-    model.fileExtension = QFileInfo(filePath_).suffix();
-    SocialShareHandler::shareWithShareDataModel(model);
+    // Passing a file on, on the desktop: a copy where the user wants it, its folder, or its path.
+    AlertView_Choose* choose = AlertView_Choose::alertWithTitle(kShare, {kSaveCopy, kShowInFolder, kCopyPath});
+    if (!choose) return;
+    QPointer<AnnmentCommentExport_VC> weak(this);
+    choose->setCallback([weak, path = filePath_](const QString& item, AlertView_Base*) {
+        platform::ShareSheet::Item file;
+        if (item == kSaveCopy) {
+            file.filePath = path;
+            platform::ShareSheet::saveAs(weak ? weak->view() : nullptr, file, {});
+        } else if (item == kShowInFolder) {
+            openOnDesktop(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+        } else if (item == kCopyPath) {
+            file.text = path;
+            platform::ShareSheet::copyToClipboard(file);
+        }
+    });
 }

@@ -20,6 +20,9 @@ public:
     static inline const QString kOpen = QStringLiteral("打开文件");
     static inline const QString kShare = QStringLiteral("转发");
     static inline const QString kFailedText = QStringLiteral("导出所有评论失败");
+    static inline const QString kSaveCopy = QStringLiteral("保存副本");
+    static inline const QString kShowInFolder = QStringLiteral("在文件夹中显示");
+    static inline const QString kCopyPath = QStringLiteral("复制路径");
     static inline const QString kNoFileText = QStringLiteral("文件数据错误，请尝试重新导出文件");
 
     explicit AnnmentCommentExport_VC(QObject* parent = nullptr);
