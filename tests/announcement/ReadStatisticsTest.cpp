@@ -463,6 +463,13 @@ TEST_F(ReadStatistics, TeletextCallsAndLine) {
     ASSERT_TRUE(waitUntil([&] { return screen->datas.size() == 2; }));
     ASSERT_TRUE(screen->datas.last().hasOld.has_value());
     EXPECT_EQ(AnnmentTeletextLive_VC::rowsFor(screen->datas).size(), 3);
+    // Nothing newer: the bottom toast; nothing older: the footer's last state, asking no more.
+    answer(ShortHandsLogic::kListRoute, {{"code", 200}, {"data", QVariantMap{{"shorthands", QVariantList{}}}}});
+    screen->handleHeaderRefresh();
+    ASSERT_TRUE(waitUntil([&] { return toasts.contains(AnnmentTeletextLive_VC::kNoNewText); }));
+    screen->handleFooterRefresh();
+    ASSERT_TRUE(waitUntil([&] { return screen->footerNoMoreData(); }));
+    EXPECT_EQ(screen->datas.size(), 2);
     delete screen;
 }
 

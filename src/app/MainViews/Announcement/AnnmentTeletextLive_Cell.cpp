@@ -1,11 +1,14 @@
 #include "AnnmentTeletextLive_Cell.h"
 
+#include <QtCore/QPointer>
+#include <QtCore/QUrl>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QLabel>
 
 #include "Foundation/PNColor.h"
 #include "Foundation/PNStringExtension.h"
 #include "Tools/InputBar/PNEmotionView.h"
+#include "Tools/Picture/PicturePreviewView.h"
 #include "Widgets/PNFont.h"
 #include "Widgets/PNImageCache.h"
 #include "foundation/Clock.h"
@@ -43,11 +46,20 @@ AnnmentTeletextLive_Cell::AnnmentTeletextLive_Cell(const ShortHandsItem& model, 
         cardH = text->geometry().bottom() + 1 + 10;
     } else if (model.content_type == 2) {
         QImage image = PNImageCache::shared().imageFromCache(model.o_url);
-        if (image.isNull()) image = platform::Images::named(kPlaceholderPicture).toImage();
+        const bool cached = !image.isNull();
+        if (!cached) image = platform::Images::named(kPlaceholderPicture).toImage();
         const QSizeF shown = fittedPictureSize(image.size(), inner);
         picture_ = new QLabel(card_);
         picture_->setScaledContents(true);
         if (!image.isNull()) picture_->setPixmap(QPixmap::fromImage(image));
+        // The picture replaces the placeholder when it has loaded; a tap shows it full screen.
+        if (!cached && !model.o_url.isEmpty()) {
+            QPointer<QLabel> view(picture_);
+            PNImageDownloader::shared().downloadImageForView(picture_, QUrl(model.o_url), [view](const QImage& loaded, const QString&) {
+                if (view && !loaded.isNull()) view->setPixmap(QPixmap::fromImage(loaded));
+            });
+        }
+        picture_->installEventFilter(this);
         picture_->setGeometry(int((cardW - shown.width()) / 2), 10, int(shown.width()), int(shown.height()));
         cardH = picture_->geometry().bottom() + 1 + 5;
         if (!model.text.isEmpty()) {
@@ -64,6 +76,15 @@ AnnmentTeletextLive_Cell::AnnmentTeletextLive_Cell(const ShortHandsItem& model, 
     const int rowH = int(cardH + 20);
     line->setGeometry(15, 0, 1, rowH);
     resize(int(screenW), rowH);
+}
+
+bool AnnmentTeletextLive_Cell::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == picture_ && e->type() == QEvent::MouseButtonRelease && picture_) {
+        const QPixmap shown = picture_->pixmap();
+        PicturePreviewView::showPicture(shown.toImage(), picture_, model_.o_url, {});
+        return true;
+    }
+    return UITableViewCellEx::eventFilter(watched, e);
 }
 
 void AnnmentTeletextLive_Cell::contextMenuEvent(QContextMenuEvent*) {

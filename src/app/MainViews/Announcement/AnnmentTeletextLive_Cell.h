@@ -22,6 +22,7 @@ public:
     static QSizeF fittedPictureSize(const QSizeF& picture, double width);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;

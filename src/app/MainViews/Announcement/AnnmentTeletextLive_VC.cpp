@@ -54,6 +54,12 @@ void AnnmentTeletextLive_VC::viewDidLoad() {
     emptyLbl_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(PNColor::c()->pn_text_gray1()));
     emptyLbl_->adjustSize();
     tableView_->setAutoHiddenRemindView(emptyLbl_);
+    tableView_->setDelegate(this);
+    platform::TableView* inner = tableView_->tableView();
+    header_ = new PullRefreshTableHeaderView(QRectF(0, -inner->height(), inner->width(), inner->height()), inner);
+    header_->setDelegate(this);
+    footer_ = new PullRefreshTableFooterView(QRectF(0, inner->height(), inner->width(), inner->height()), inner);
+    footer_->setDelegate(this);
     tableView_->show();
     if (messageToolbar() && isEditMode) messageToolbar()->raise();
     handlerSendSuccess();
@@ -81,11 +87,46 @@ void AnnmentTeletextLive_VC::handlerSendSuccess() {
                                          });
 }
 
+void AnnmentTeletextLive_VC::pullRefreshTableDidTriggerRefresh(int which) {
+    which == 0 ? handleHeaderRefresh() : handleFooterRefresh();
+}
+
+bool AnnmentTeletextLive_VC::pullRefreshTableDataSourceIsLoading(QWidget* view) {
+    return view == header_ ? headerLoading_ : footerLoading_;
+}
+
+std::optional<bool> AnnmentTeletextLive_VC::pullRefreshTableDataSourceIsLoadDone(QWidget* view) {
+    if (view == footer_) return footerNoMore_;
+    return std::nullopt;
+}
+
+void AnnmentTeletextLive_VC::scrollViewDidEndDragging(UIDynamicTableView* view, bool) {
+    platform::TableView* inner = view->tableView();
+    for (PullRefreshStripView* strip : {static_cast<PullRefreshStripView*>(header_.data()),
+                                        static_cast<PullRefreshStripView*>(footer_.data())}) {
+        if (!strip) continue;
+        strip->pullRefreshScrollViewDidScroll(inner);
+        strip->pullRefreshScrollViewDidEndDragging(inner);
+    }
+}
+
+void AnnmentTeletextLive_VC::endRefreshing(PullRefreshStripView* strip) {
+    if (!strip || !tableView_) return;
+    strip->pullRefreshScrollViewDataSourceDidFinishedLoading(tableView_->tableView());
+    if (strip == footer_ && footerNoMore_) {
+        footer_->setState(PullRefreshStripView::kAllLoaded);
+        footer_->statusLabel()->setText(kAllLoadedText);
+    }
+}
+
 void AnnmentTeletextLive_VC::handleHeaderRefresh() {
     QPointer<AnnmentTeletextLive_VC> weak(this);
+    headerLoading_ = true;
     ShortHandsLogic::getShortHandsListBy(params(0, datas.isEmpty() ? nullptr : &datas.first()),
                                          [weak](const RtData& r, const QList<ShortHandsItem>& items) {
                                              if (!weak) return;
+                                             weak->headerLoading_ = false;
+                                             weak->endRefreshing(weak->header_);
                                              if (!r.status()) return UINotify::notifyCenterWithText(r.msg());
                                              if (items.isEmpty()) return UINotify::notifyBottomWithText(kNoNewText);
                                              weak->handleInsertWithModels(items, weak->datas.isEmpty() ? 0 : 2);
@@ -95,16 +136,19 @@ void AnnmentTeletextLive_VC::handleHeaderRefresh() {
 void AnnmentTeletextLive_VC::handleFooterRefresh() {
     if (footerNoMore_) return;
     QPointer<AnnmentTeletextLive_VC> weak(this);
+    footerLoading_ = true;
     ShortHandsLogic::getShortHandsListBy(params(1, datas.isEmpty() ? nullptr : &datas.last()),
                                          [weak](const RtData& r, const QList<ShortHandsItem>& items) {
                                              if (!weak) return;
-                                             if (!r.status()) return UINotify::notifyCenterWithText(r.msg());
-                                             if (items.isEmpty()) {
-                                                 weak->footerNoMore_ = true;
-                                                 return;
+                                             weak->footerLoading_ = false;
+                                             if (!r.status()) {
+                                                 weak->endRefreshing(weak->footer_);
+                                                 return UINotify::notifyCenterWithText(r.msg());
                                              }
-                                             weak->footerNoMore_ = items.last().hasOld.has_value() && !*items.last().hasOld;
-                                             weak->handleAppendWithModels(items);
+                                             weak->footerNoMore_ =
+                                                 items.isEmpty() || (items.last().hasOld.has_value() && !*items.last().hasOld);
+                                             if (!items.isEmpty()) weak->handleAppendWithModels(items);
+                                             weak->endRefreshing(weak->footer_);
                                          });
 }
 

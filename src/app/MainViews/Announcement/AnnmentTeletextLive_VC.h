@@ -5,12 +5,15 @@
 #include "AppCore/BaseBar_ViewController.h"
 #include "Logic/ShortHandsLogic.h"
 #include "Storage/AnnouncementModel.h"
+#include "Widgets/PullRefreshTableView.h"
+#include "Widgets/UIDynamicTableView.h"
 
-class UIDynamicTableView;
 class QLabel;
 class AnnmentTeletextLive_Cell;
 
-class AnnmentTeletextLive_VC : public BaseBar_ViewController {
+class AnnmentTeletextLive_VC : public BaseBar_ViewController,
+                               public PullRefreshTableDelegate,
+                               public UIDynamicTableViewDelegage {
     Q_OBJECT
 public:
     static inline const QString kEmptyText = QStringLiteral("暂无内容");
@@ -56,13 +59,24 @@ public:
     void handlerRemoveAllMessages();
     void removeShortHandsById(const QString& msgId);
 
+    // The pull-down and pull-up strips.
+    void pullRefreshTableDidTriggerRefresh(int which) override;
+    bool pullRefreshTableDataSourceIsLoading(QWidget* view) override;
+    std::optional<bool> pullRefreshTableDataSourceIsLoadDone(QWidget* view) override;
+    void scrollViewDidEndDragging(UIDynamicTableView* view, bool willDecelerate) override;
+
 protected:
     void viewDidLoad() override;
 
 private:
+    void endRefreshing(PullRefreshStripView* strip);
     ShortHandsParamModel params(unsigned type, const ShortHandsItem* boundary) const;
 
     UIDynamicTableView* tableView_ = nullptr;
     QLabel* emptyLbl_ = nullptr;
     bool footerNoMore_ = false;
+    bool headerLoading_ = false;
+    bool footerLoading_ = false;
+    QPointer<PullRefreshTableHeaderView> header_;
+    QPointer<PullRefreshTableFooterView> footer_;
 };
