@@ -156,6 +156,22 @@ TEST_F(ReadStatsRoutes, FiguresByLevelReadersAndMarks) {
     EXPECT_EQ(plainRights.value("is_overdue"), false);
 }
 
+TEST_F(ReadStatsRoutes, FiguresFollowMembersWhoChangeLevelOrLeave) {
+    User head = user(1), east = user(2), member = user(14);
+    const QString ori = publishToAll(head);
+    ASSERT_FALSE(copyIn(member, "2", ori).isEmpty());
+    ASSERT_EQ(call(member, kRsRead, {{"org_id", "2"}, {"user_org_notice_id", ori}}).value("code"), 200);
+    const auto own = [&] { return counts(figures(east, "2", ori).value("data").toMap().value("org_notice_statistics").toMap()); };
+    EXPECT_EQ(own(), "15/1 own 10/1 du 1:5/0");
+    // Another addressed level: still sent to, still read.
+    ASSERT_EQ(call(east, "api.orgHandler.change_org_user_level", {{"org_id", "2"}, {"opt_uid", member.uid}, {"org_user_level", "200"}})
+                  .value("code"), 200);
+    EXPECT_EQ(own(), "15/1 own 10/1 du 1:5/0");
+    // Gone from 华东: neither sent to nor read there; 上海 keeps him.
+    ASSERT_EQ(call(east, "api.orgHandler.kick_user_from_org", {{"org_id", "2"}, {"opt_uid", member.uid}}).value("code"), 200);
+    EXPECT_EQ(own(), "14/0 own 9/0 du 1:5/0");
+}
+
 TEST_F(ReadStatsRoutes, CommentExportIsARealSpreadsheetInOrder) {
     User head = user(1), member = user(14);
     const QString ori = publishToAll(head);
