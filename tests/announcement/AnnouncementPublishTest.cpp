@@ -155,7 +155,7 @@ TEST_F(AnnouncementPublish, EachKindSendsItsKeys) {
         EXPECT_EQ(sent.value("is_contain_this_org"), "2");
         EXPECT_EQ(sent.value("to_org_user_levels"), QVariant(QVariantList{400, 300}));
         if (c.kind == 4) {
-            EXPECT_EQ(sent.value("org_notice_board_content"), "http://v/1.mp4");
+            EXPECT_EQ(sent.value("org_notice_board_content"), "http://v/1.MP4");
         }
         if (c.kind == 6) {
             EXPECT_EQ(sent.value("file_name"), "报告.pdf");

@@ -40,6 +40,7 @@ protected:
 
     void SetUp() override {
         ChatTest::SetUp();
+        clockFor_ = &clock;
         session.setResourceHttpHost(server.host());
         session.setResourceHttpPort(server.httpPort());
         UINotify::setRecorder([this](const UINotifyRecord& r) { toasts << r.text; });
@@ -81,7 +82,7 @@ protected:
     }
     // Presses a button of the newest alert of that kind.
     template <typename T = AlertView_Base>
-    static bool press(const QString& title) {
+    bool press(const QString& title) {
         T* alert = testsupport::lastAlertOf<T>();
         if (!alert) return false;
         if (title == QLatin1String("取消")) {
@@ -90,9 +91,13 @@ protected:
             alert->callback()(title, alert);
             alert->hide();
         }
+        // The fade-out runs on the virtual clock; then the alert is gone.
+        testsupport::spin(5);
+        if (clockFor_) clockFor_->advance(AlertView_Base::kFadeOutMs + 50);
         testsupport::spin(5);
         return true;
     }
+    testsupport::VirtualClock* clockFor_ = nullptr;
     static int alertCount() { return int(AlertView_Manager::shared().alertViews().size()); }
 };
 

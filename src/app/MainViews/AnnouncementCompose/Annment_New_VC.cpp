@@ -233,7 +233,7 @@ void Annment_New_VC::showPublishFailure(const RtData& reply, bool offerCharge) {
     if (!alert) return;
     const QString orgId = belongID_;
     alert->setCallback([orgId](const QString& value, AlertView_Base*) {
-        if (value == QLatin1String(kChargeTitle)) ShareMethodsSeams::current().openCharge(orgId, kOrganizationWallet);
+        if (value == QString::fromUtf8(kChargeTitle)) ShareMethodsSeams::current().openCharge(orgId, kOrganizationWallet);
     });
 }
 

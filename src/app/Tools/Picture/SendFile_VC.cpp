@@ -58,16 +58,7 @@ void SendFile_VC::viewDidLoad() {
     contentView_->setObjectName(QStringLiteral("contentView"));
     contentView_->setGeometry(viewFrame().toRect());
     contentView_->show();
-    // The size and time come from the file itself; nothing of it is read here.
-    const QString path = fileData_.assetUrl.isValid() ? fileData_.assetUrl.toLocalFile() : fileData_.fileUrl.toLocalFile();
-    const QFileInfo info(path);
-    if (info.isFile()) {
-        if (fileData_.assetUrl.isValid()) fileData_.fileName = info.fileName();
-        fileData_.fileSize = info.size();
-        const QDateTime born = info.birthTime();
-        fileData_.fileTime = born.isValid() ? born : info.lastModified();
-        layoutDetails();
-    }
+    if (completeFromDisk(fileData_)) layoutDetails();
 
     toolbar_ = new UIColorChatToolBar(view());
     toolbar_->setObjectName(QStringLiteral("toolbar"));
@@ -116,28 +107,49 @@ void SendFile_VC::chatToolbarDidClickedType(UIChatToolbarBase*, int type) {
 }
 
 void SendFile_VC::send() {
-    const float limit = maxSizeMb();
-    // Judged by the size the file system reports, before anything is read.
-    if (fileData_.fileSizeToMB() > double(limit)) {
-        AlertView_Alert::alertWithTitle(QString(), QString::asprintf("文件不能超过%fMB", double(limit)));
+    const QString refusal = sizeRefusal(fileData_);
+    if (!refusal.isEmpty()) {
+        AlertView_Alert::alertWithTitle(QString(), refusal);
         return;
     }
     GetData::data().setAudioOrPictureText(text());
     GetData::data().setAudioOrPictureColor(toolbar_ ? toolbar_->textColor() : QString());
-    QString path = fileData_.filePath;
-    if (fileData_.assetUrl.isValid()) {
-        const QString source = fileData_.assetUrl.toLocalFile();
-        QByteArray bytes;
-        QFile in(source);
-        if (in.open(QIODevice::ReadOnly) && in.size() == fileData_.fileSize) bytes = in.readAll();
-        if (bytes.isEmpty()) {
-            const QImage picture = Photo::readImage(source);
-            if (picture.isNull()) return;
-            bytes = platform::Images::jpegData(picture, 1.0);
-        }
-        if (!PNFileCache::createFileByName(fileData_.fileName, bytes)) return;
-        path = PNFileCache::getFilePath(fileData_.fileName);
-        fileData_.filePath = path;
-    }
+    const QString path = copyIntoCache(fileData_);
+    if (path.isEmpty()) return;
     if (callback_) callback_(path);
+}
+
+QString SendFile_VC::sizeRefusal(const PNFileData& file) {
+    const float limit = maxSizeMb();
+    // Judged by the size the file system reports, before anything is read.
+    if (file.fileSizeToMB() > double(limit)) return QString::asprintf("文件不能超过%fMB", double(limit));
+    return {};
+}
+
+bool SendFile_VC::completeFromDisk(PNFileData& file) {
+    // The size and time come from the file itself; nothing of it is read here.
+    const QString path = file.assetUrl.isValid() ? file.assetUrl.toLocalFile() : file.fileUrl.toLocalFile();
+    const QFileInfo info(path);
+    if (!info.isFile()) return false;
+    if (file.assetUrl.isValid()) file.fileName = info.fileName();
+    file.fileSize = info.size();
+    const QDateTime born = info.birthTime();
+    file.fileTime = born.isValid() ? born : info.lastModified();
+    return true;
+}
+
+QString SendFile_VC::copyIntoCache(PNFileData& file) {
+    if (!file.assetUrl.isValid()) return file.filePath;
+    const QString source = file.assetUrl.toLocalFile();
+    QByteArray bytes;
+    QFile in(source);
+    if (in.open(QIODevice::ReadOnly) && in.size() == file.fileSize) bytes = in.readAll();
+    if (bytes.isEmpty()) {
+        const QImage picture = Photo::readImage(source);
+        if (picture.isNull()) return {};
+        bytes = platform::Images::jpegData(picture, 1.0);
+    }
+    if (!PNFileCache::createFileByName(file.fileName, bytes)) return {};
+    file.filePath = PNFileCache::getFilePath(file.fileName);
+    return file.filePath;
 }

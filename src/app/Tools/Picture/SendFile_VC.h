@@ -38,6 +38,15 @@ public:
     UIColorChatToolBar* toolbar() const { return toolbar_; }
 
     static float maxSizeMb();
+    // The refusal of a file over the size limit ("文件不能超过%fMB"), judged from the size its
+    // record carries before a byte is read; empty when it may go.
+    static QString sizeRefusal(const PNFileData& file);
+    // Fills the size and time (and, for a photo-library picture, the name) from the file on
+    // disk; false when it cannot be read.
+    static bool completeFromDisk(PNFileData& file);
+    // A photo-library picture is copied into the file cache under its (safe) name; any other
+    // file is in the app's storage already. The path to send, or empty when the copy failed.
+    static QString copyIntoCache(PNFileData& file);
     void chatToolbarDidClickedType(UIChatToolbarBase* bar, int type) override;
     // What send does (the bar's code 128).
     void send();

@@ -93,6 +93,13 @@ void SendPictureViewController::chatToolbarDidClickedType(UIChatToolbarBase*, in
     if (type == UIChatToolbarButtonSend) send();
 }
 
+void SendPictureViewController::storePictureWithThumbnail(const QString& name, const QImage& picture) {
+    PNImageCache::shared().storeImage(name, picture, platform::Images::jpegData(picture, 1.0));
+    const QImage thumb = Photo::scaleImage(picture, int(kThumbnailScale * picture.width()),
+                                           int(kThumbnailScale * picture.height()));
+    PNImageCache::shared().storeImage(thumbnailKey(name), thumb, platform::Images::jpegData(thumb, 1.0));
+}
+
 QString SendPictureViewController::send() {
     const QString text = toolbar_ ? toolbar_->text() : sendText_;
     const QString color = toolbar_ ? toolbar_->textColor() : textColor_;
@@ -103,10 +110,7 @@ QString SendPictureViewController::send() {
     if (toId_.isEmpty()) toId_ = chatObject_.value(QStringLiteral("activity_id")).toString();
 
     const QString name = pictureName(GetData::data().myUid(), toId_, double(platform::nowMs()));
-    PNImageCache::shared().storeImage(name, sendPictureImage_, platform::Images::jpegData(sendPictureImage_, 1.0));
-    const QImage thumb = Photo::scaleImage(sendPictureImage_, int(kThumbnailScale * sendPictureImage_.width()),
-                                           int(kThumbnailScale * sendPictureImage_.height()));
-    PNImageCache::shared().storeImage(thumbnailKey(name), thumb, platform::Images::jpegData(thumb, 1.0));
+    storePictureWithThumbnail(name, sendPictureImage_);
 
     if (isSendAnnouncement_) {
         if (callback_) callback_(name);

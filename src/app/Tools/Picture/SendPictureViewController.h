@@ -54,6 +54,9 @@ public:
     // "<uid>_to_<target>_<milliseconds>" and ".jpg"; a suffix keeps a name that is taken free.
     static QString pictureName(const QString& myUid, const QString& toId, double nowMs);
     static QString thumbnailKey(const QString& name) { return name + QStringLiteral("_thumb"); }
+    // Keeps the picture under the name in the image cache (JPEG at full quality) and its
+    // thumbnail (30 % of each side, centre-cropped) under thumbnailKey(name).
+    static void storePictureWithThumbnail(const QString& name, const QImage& picture);
 
     // How messages leave (the server client's sending once it is in; tests record).
     static void setMessageSender(MessageSender sender);

@@ -87,6 +87,9 @@ public:
     static inline const QString kMediaTooLargeText = QStringLiteral("附件超过10MB，无法发送");
     static inline const QString kLinkDownText = QStringLiteral("网络连接已断开，公告发送失败");
 
+    // A video address as it is published: trimmed, its scheme and host in lower case and the
+    // rest as typed; empty unless it is a whole http, https, rtmp or rtsp address with a host.
+    static QString normalizedVideoAddress(const QString& text);
     // The route of a local kind's publish; HTTP routes begin "api2.".
     static QString publishRouteOfKind(int kind);
     static bool publishGoesOverHttp(int kind);

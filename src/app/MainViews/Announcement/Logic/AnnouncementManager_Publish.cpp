@@ -3,6 +3,8 @@
 // organisations, levels and expiry of the first attempt.
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QUrl>
 
 #include "AnnmentSubmitData.h"
 #include "AnnouncementManager.h"
@@ -197,7 +199,11 @@ QVariantMap publishParams(const PublishSource& s, QString& refusal) {
             putText(p, QStringLiteral("file_name"), s.videoPicName);
             p.insert(QStringLiteral("is_replay"), s.videoIsReplay ? 1 : 0);
             putText(p, QStringLiteral("source_id"), s.videoPicSid);
-            putText(p, QStringLiteral("org_notice_board_content"), s.resource.trimmed().toLower());
+        {
+            // The path and query may be case-sensitive: only scheme and host are folded.
+            const QString address = AnnouncementManager::normalizedVideoAddress(s.resource);
+            putText(p, QStringLiteral("org_notice_board_content"), address.isEmpty() ? s.resource.trimmed() : address);
+        }
             caption();
             break;
         case AnnouncementModel::kFile:
@@ -420,6 +426,34 @@ void sendPublish(const PublishKind& kind, const QVariantMap& params,
 }
 
 }  // namespace
+
+QString AnnouncementManager::normalizedVideoAddress(const QString& text) {
+    const QString t = text.trimmed();
+    const qsizetype schemeEnd = t.indexOf(QStringLiteral("://"));
+    if (schemeEnd <= 0) return {};
+    const QString scheme = t.left(schemeEnd).toLower();
+    static const QStringList kSchemes{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("rtmp"),
+                                      QStringLiteral("rtsp")};
+    if (!kSchemes.contains(scheme)) return {};
+    const qsizetype authorityStart = schemeEnd + 3;
+    qsizetype authorityEnd = t.size();
+    for (const QChar c : {QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('#')}) {
+        const qsizetype at = t.indexOf(c, authorityStart);
+        if (at >= 0) authorityEnd = std::min(authorityEnd, at);
+    }
+    QString authority = t.mid(authorityStart, authorityEnd - authorityStart);
+    const qsizetype hostStart = authority.lastIndexOf(QLatin1Char('@')) + 1;
+    qsizetype hostEnd = authority.size();
+    if (!authority.mid(hostStart).startsWith(QLatin1Char('['))) {
+        const qsizetype colon = authority.indexOf(QLatin1Char(':'), hostStart);
+        if (colon >= 0) hostEnd = colon;
+    }
+    authority.replace(hostStart, hostEnd - hostStart, authority.mid(hostStart, hostEnd - hostStart).toLower());
+    const QString out = scheme + QStringLiteral("://") + authority + t.mid(authorityEnd);
+    const QUrl url(out, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || out.contains(QRegularExpression(QStringLiteral("\\s")))) return {};
+    return out;
+}
 
 QString AnnouncementManager::publishRouteOfKind(int kind) {
     return QString::fromLatin1(publishKindOf(kind).route);
