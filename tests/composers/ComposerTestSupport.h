@@ -77,7 +77,7 @@ protected:
         return screen;
     }
     static void closeAlerts() {
-        for (AlertView_Base* a : AlertView_Manager::shared().alertViews()) a->removeFromSuperview();
+        AlertView_Manager::shared().removeAllAlertViews();
         testsupport::spin(5);
     }
     // Presses a button of the newest alert of that kind.

@@ -53,7 +53,7 @@ void Annment_NewFile_VC::_loadViewWithFileData() {
     auto* box = new QLabel(contentView_);
     box->setObjectName(QStringLiteral("fileIcon"));
     box->setGeometry(QRectF(w / 2 - b / 2, minSettingHeight() + 10, b, b).toRect());
-    box->setStyleSheet(QStringLiteral("background: white; border-radius: 8px; border: 1.5px solid #%1;")
+    box->setStyleSheet(QStringLiteral("background: white; border-radius: 8px; border: 2px solid #%1;")
                            .arg(PNColor::c()->pn_cell_line()));
     PictureImages::registerImages();
     const QPixmap icon = platform::Images::named(QStringLiteral("icon_file.png"));

@@ -47,7 +47,8 @@ void Annment_NewVideo_VC::viewDidLoad() {
     addPicView_->show();
     adviseLbl_ = new QLabel(QString::fromUtf8(kAdvice), view());
     QFont small = PNFont::font().pn_small();
-    small.setPointSizeF(small.pointSizeF() - 1);
+    if (small.pointSizeF() > 1) small.setPointSizeF(small.pointSizeF() - 1);
+    else if (small.pixelSize() > 1) small.setPixelSize(small.pixelSize() - 1);
     adviseLbl_->setFont(small);
     adviseLbl_->setWordWrap(true);
     adviseLbl_->setStyleSheet(QStringLiteral("color: #%1").arg(theme->pn_text_placeholder()));
@@ -57,8 +58,17 @@ void Annment_NewVideo_VC::viewDidLoad() {
     putAddButton();
 }
 
+void Annment_NewVideo_VC::emptyPictureArea() {
+    // Taken out at once (the tap that asks may come from one of them), deleted later.
+    for (QWidget* child : addPicView_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        child->hide();
+        child->setParent(nullptr);
+        child->deleteLater();
+    }
+}
+
 void Annment_NewVideo_VC::putAddButton() {
-    for (QWidget* child : addPicView_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) child->deleteLater();
+    emptyPictureArea();
     const auto theme = PNColor::c();
     auto* add = new platform::Button(addPicView_);
     add->setObjectName(QStringLiteral("addPic"));
@@ -97,7 +107,7 @@ void Annment_NewVideo_VC::clickAddPic() {
 void Annment_NewVideo_VC::setMainImage(const QImage& image) {
     const double w = viewWidth();
     const double h = (w - 65) * 9 / 16;
-    for (QWidget* child : addPicView_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) child->deleteLater();
+    emptyPictureArea();
     addPicView_->resize(addPicView_->width(), int(h));
     VoteImageItemView* item = VoteImageItemView::initWithImage(image, w - 65, h);
     item->setSourceTypeTitle(QString::fromUtf8(kAddPictureTitle));

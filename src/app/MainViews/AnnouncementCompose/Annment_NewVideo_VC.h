@@ -43,6 +43,7 @@ protected:
 
 private:
     void putAddButton();
+    void emptyPictureArea();
     // The advice line under the picture area and the bar under the advice line.
     void layoutBelowPicture();
 
