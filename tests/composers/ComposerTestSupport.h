@@ -85,7 +85,7 @@ protected:
     bool press(const QString& title) {
         T* alert = testsupport::lastAlertOf<T>();
         if (!alert) return false;
-        if (title == QLatin1String("取消")) {
+        if (title == QStringLiteral("取消")) {
             alert->hide();
         } else if (alert->callback()) {
             alert->callback()(title, alert);

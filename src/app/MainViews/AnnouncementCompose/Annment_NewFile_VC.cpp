@@ -1,9 +1,11 @@
 #include "Annment_NewFile_VC.h"
 
+#include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
 
 #include "Announce_SettingView.h"
 #include "Foundation/PNColor.h"
+#include "Foundation/PNStringExtension.h"
 #include "MainViews/Announcement/Logic/AnnmentSubmitData.h"
 #include "Tools/Picture/PictureImages.h"
 #include "Tools/Picture/SendFile_VC.h"
@@ -13,6 +15,29 @@
 #include "ui/Window.h"
 
 namespace {
+
+// The card's icon: a white rounded box with a thin border and the file picture at 90 %.
+class FileIconBox : public QWidget {
+public:
+    FileIconBox(QPixmap icon, QColor border, QWidget* parent)
+        : QWidget(parent), icon_(std::move(icon)), border_(std::move(border)) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(border_, 1.5));
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);
+        const QSizeF size = icon_.deviceIndependentSize() * 0.9;
+        p.drawPixmap(QRectF(QPointF(width() / 2.0 - size.width() / 2, height() / 2.0 - size.height() / 2), size),
+                     icon_, QRectF(icon_.rect()));
+    }
+
+private:
+    QPixmap icon_;
+    QColor border_;
+};
 
 QLabel* fileCardLabel(const QString& text, QWidget* parent, double maxWidth = 0) {
     auto* label = new QLabel(parent);
@@ -50,16 +75,11 @@ void Annment_NewFile_VC::_loadViewWithFileData() {
     const double d = shortPhone ? 10 : 30;
     const double b = shortPhone ? 86 : 110;
 
-    auto* box = new QLabel(contentView_);
+    PictureImages::registerImages();
+    auto* box = new FileIconBox(platform::Images::named(QStringLiteral("icon_file.png")),
+                                PNString::color(PNColor::c()->pn_cell_line()), contentView_);
     box->setObjectName(QStringLiteral("fileIcon"));
     box->setGeometry(QRectF(w / 2 - b / 2, minSettingHeight() + 10, b, b).toRect());
-    box->setStyleSheet(QStringLiteral("background: white; border-radius: 8px; border: 2px solid #%1;")
-                           .arg(PNColor::c()->pn_cell_line()));
-    PictureImages::registerImages();
-    const QPixmap icon = platform::Images::named(QStringLiteral("icon_file.png"));
-    const QSizeF iconSize = icon.deviceIndependentSize() * 0.9;
-    box->setPixmap(icon.scaled((iconSize * icon.devicePixelRatio()).toSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    box->setAlignment(Qt::AlignCenter);
     box->show();
 
     const double left = 0.08 * w;

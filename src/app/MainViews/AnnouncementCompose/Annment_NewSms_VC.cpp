@@ -25,7 +25,7 @@ void Annment_NewSms_VC::handleSubmit() {
         if (!self) return;
         if (!reply.status()) {
             self->setDisabledSubmit(false);
-            self->showPublishFailure(reply, false);
+            self->showPublishFailure(reply, true);
             return;
         }
         self->confirmCharge(reply.data().toMap());

@@ -187,7 +187,8 @@ void Annment_New_VC::runSmsNotice() {
         AnnouncementManager::shareInstance().getAnnmentDeductInfoWithData(d, [self](const RtData& reply) {
             if (!self) return;
             if (!reply.status()) {
-                self->showPublishFailure(reply, false);
+                // A wallet too low to pay is told at the deduction already: the top-up is offered.
+                self->showPublishFailure(reply, true);
                 return;
             }
             const QVariantMap data = reply.data().toMap();

@@ -74,7 +74,8 @@ protected:
     // Publishes the record: disables "发布" until the reply, leaves on success. `smsPath`:
     // code 73102 offers the wallet's recharge.
     void publish(bool smsPath);
-    // What a failed publish or deduction shows; 73102 on the SMS paths offers "充值".
+    // What a failed publish or deduction shows; 73102 on the SMS paths (deduction or publish)
+    // offers "充值".
     void showPublishFailure(const RtData& reply, bool offerCharge);
     // Pops this composer and every screen above it.
     void leaveAfterPublish();

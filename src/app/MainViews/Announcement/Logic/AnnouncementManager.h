@@ -90,6 +90,9 @@ public:
     // A video address as it is published: trimmed, its scheme and host in lower case and the
     // rest as typed; empty unless it is a whole http, https, rtmp or rtsp address with a host.
     static QString normalizedVideoAddress(const QString& text);
+    // The request a publish of the record sends (media read and encoded), or an empty map with
+    // the reason in `refusal` when its media is missing or too large.
+    static QVariantMap publishRequestOf(const AnnmentSubmitData& data, QString* refusal);
     // The route of a local kind's publish; HTTP routes begin "api2.".
     static QString publishRouteOfKind(int kind);
     static bool publishGoesOverHttp(int kind);

@@ -427,6 +427,13 @@ void sendPublish(const PublishKind& kind, const QVariantMap& params,
 
 }  // namespace
 
+QVariantMap AnnouncementManager::publishRequestOf(const AnnmentSubmitData& data, QString* refusal) {
+    QString why;
+    const QVariantMap params = publishParams(sourceOfSubmit(data, double(platform::nowMs()), shareInstance().smsOrderId), why);
+    if (refusal) *refusal = why;
+    return params;
+}
+
 QString AnnouncementManager::normalizedVideoAddress(const QString& text) {
     const QString t = text.trimmed();
     const qsizetype schemeEnd = t.indexOf(QStringLiteral("://"));

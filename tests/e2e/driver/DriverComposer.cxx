@@ -1,0 +1,274 @@
+// The driver's composer area: announcements published through the screens a person uses (the
+// kind chooser, the composer, its confirmations), and what a receiver stored of them.
+//
+//   compose <kind> <org> <title> <media> [content...]
+//       kind: text, picture, voice, video, file or sms. media: "-" for none; a picture file
+//       (picture); a WAV file used as the microphone for 2.5 s (voice); "<address>,<picture>"
+//       (video, with a main picture); a file (file). Every confirmation is answered "确定",
+//       and a "充值" offer is taken.
+//   compose-rows <type>    how many copies of that local type the user has stored
+//   compose-received <type> every stored copy of that type with its media fetched
+//
+// Events: compose_sid (the video's main picture was uploaded: sid), compose_sent (sha1 of the
+// media the request carried), composed (ok, or the alert text), charge_opened (org, type),
+// compose_rows (count), compose_received (rows: id, title, url, sha1, video_url, top_pic_url).
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QFile>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+
+#include "MainViews/Announcement/Logic/AnnmentSubmitData.h"
+#include "MainViews/AnnouncementCompose/AlertView_SMSConfirm.h"
+#include "MainViews/AnnouncementCompose/Annment_NewAudio_VC.h"
+#include "MainViews/AnnouncementCompose/Annment_NewVideo_VC.h"
+#include "MainViews/AnnouncementCompose/Annment_New_VC.h"
+#include "MainViews/AnnouncementCompose/Annment_Sel_VC.h"
+#include "MainViews/AnnouncementCompose/VoteImageItemView.h"
+#include "Storage/DBDataAccess.h"
+#include "Storage/StorageSession.h"
+#include "Tools/GetData/GetData.h"
+#include "Tools/GetData/ShareMethodsSeams.h"
+#include "Tools/InputBar/UIAnnChatToolBar.h"
+#include "Tools/Media/RecordBase.h"
+#include "Tools/PNFileCache/Photo.h"
+#include "Tools/Picture/DocumentPicker.h"
+#include "Tools/Picture/PicturePicker.h"
+#include "Widgets/AlertView_Input.h"
+#include "Widgets/AlertView_Manager.h"
+#include "Widgets/AutoGrowingTextView.h"
+#include "Widgets/PNImageCache.h"
+#include "Widgets/UITextFieldEx.h"
+#include "media/Audio.h"
+#include "ui/Button.h"
+#include "ui/NavigationController.h"
+
+#include "DriverCore.h"
+
+namespace {
+
+constexpr int kTickMs = 50;
+constexpr int kGiveUpMs = 20000;
+constexpr int kVoiceMs = 2500;
+
+QString sha1(const QByteArray& bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// One compose run: opens the chooser, picks the kind, fills the composer and answers whatever
+// the screens ask until the composer has gone (published) or a failure is shown.
+class ComposeRun : public QObject {
+public:
+    ComposeRun(QString kind, QString org, QString title, QString media, QString content)
+        : kind_(std::move(kind)), org_(std::move(org)), title_(std::move(title)), media_(std::move(media)),
+          content_(std::move(content)) {}
+
+    void start() {
+        e2e::screenNavigation();
+        ShareMethodsSeams::update([](ShareMethodsSeams& s) {
+            s.openCharge = [](const QString& id, int type) {
+                e2e::emitEvent(QStringLiteral("charge_opened"), {{QStringLiteral("org"), id}, {QStringLiteral("type"), type}});
+            };
+        });
+        Annment_Sel_VC::openForOrganization(org_);
+        QTimer::singleShot(400, this, [this] { tapKind(); });
+        timer_.setInterval(kTickMs);
+        connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
+        timer_.start();
+        QTimer::singleShot(kGiveUpMs, this, [this] { finish(false, QStringLiteral("timed out")); });
+    }
+
+private:
+    Annment_Sel_VC* chooser() const {
+        return qobject_cast<Annment_Sel_VC*>(e2e::screenNavigation().topViewController());
+    }
+
+    void tapKind() {
+        Annment_Sel_VC* sel = chooser();
+        if (!sel) return finish(false, QStringLiteral("no chooser"));
+        static const QHash<QString, QString> kTiles{{"text", "文本"}, {"picture", "图片"}, {"voice", "语音"},
+                                                   {"video", "视频"}, {"file", "文件"},   {"sms", "短信"}};
+        const auto item = sel->itemWithText(kTiles.value(kind_));
+        if (!item) return finish(false, QStringLiteral("no tile ") + kind_);
+        item->roundButton()->sendActions(platform::ControlEventFlag::TouchUpInside);
+        if (kind_ == QLatin1String("picture")) {
+            QTimer::singleShot(PicturePicker::kStartDelayMs + 50, this, [this] {
+                AlertView_Manager::shared().removeAllAlertViews();  // the source menu
+                PicturePicker::shared().imagePickerDidFinish(media_);
+            });
+        } else if (kind_ == QLatin1String("file")) {
+            AlertView_Manager::shared().removeAllAlertViews();
+            DocumentPicker::shared().documentPickerDidPickDocumentAtPath(media_);
+        }
+        QTimer::singleShot(900, this, [this] { fill(); });
+    }
+
+    void fill() {
+        composer_ = qobject_cast<Annment_New_VC*>(e2e::screenNavigation().topViewController());
+        if (!composer_) return finish(false, QStringLiteral("no composer"));
+        composer_->annBar()->titleView()->setText(title_);
+        composer_->annBar()->textView()->setText(content_);
+        if (auto* voice = qobject_cast<Annment_NewAudio_VC*>(composer_)) {
+            const QString wav = media_;
+            platform::AudioDevices::setInputFactory([wav] { return std::make_unique<platform::FileAudioInput>(wav); });
+            voice->recordStartAction();
+            // "发布" while recording: stopped, converted, then published.
+            QTimer::singleShot(kVoiceMs, this, [this] {
+                if (composer_) composer_->_handleSubmitAction();
+                filled_ = true;
+            });
+            return;
+        }
+        if (auto* video = qobject_cast<Annment_NewVideo_VC*>(composer_)) {
+            video->videoTextView()->setText(media_.section(QLatin1Char(','), 0, 0));
+            video->setMainImage(Photo::readImage(media_.section(QLatin1Char(','), 1)));
+            waitingSid_ = true;
+            return;
+        }
+        composer_->_handleSubmitAction();
+        filled_ = true;
+    }
+
+    void tick() {
+        if (done_) return;
+        if (waitingSid_) {
+            auto* video = qobject_cast<Annment_NewVideo_VC*>(composer_);
+            if (!video || !video->imgView()) return;
+            if (video->imgView()->status() == VoteImageItemView::kUploadFailed) return finish(false, QStringLiteral("upload failed"));
+            if (video->imgView()->status() != VoteImageItemView::kUploaded) return;
+            e2e::emitEvent(QStringLiteral("compose_sid"), {{QStringLiteral("sid"), video->imgView()->sid()}});
+            waitingSid_ = false;
+            composer_->_handleSubmitAction();
+            filled_ = true;
+            return;
+        }
+        if (!filled_) return;
+        if (composer_ && !composer_->submitData().annResourceName.isEmpty()) resource_ = composer_->submitData().annResourceName;
+        answerAlerts();
+        if (!composer_ || !e2e::screenNavigation().viewControllers().contains(composer_.data())) {
+            reportSentMedia();
+            finish(true, QString());
+        }
+    }
+
+    void answerAlerts() {
+        for (AlertView_Base* a : AlertView_Manager::shared().alertViews()) {
+            if (!a->isVisible() || answered_.contains(a)) continue;
+            answered_.insert(a);
+            if (auto* edit = qobject_cast<AlertView_EditSMS*>(a)) {
+                press(edit, QStringLiteral("确定"));
+            } else if (auto* alert = qobject_cast<AlertView_Alert*>(a)) {
+                if (alert->sure() == QString::fromUtf8(Annment_New_VC::kChargeTitle)) {
+                    press(alert, alert->sure());
+                    return finish(false, alert->message());
+                }
+                if (alert->sure() == QStringLiteral("确定") && alert->cancel() == QStringLiteral("取消")) {
+                    press(alert, alert->sure());
+                } else {
+                    return finish(false, alert->message());
+                }
+            }
+        }
+    }
+
+    static void press(AlertView_Base* alert, const QString& title) {
+        if (alert->callback()) alert->callback()(title, alert);
+        alert->hide();
+    }
+
+    void reportSentMedia() {
+        QByteArray sent;
+        if (kind_ == QLatin1String("picture"))
+            sent = QByteArray::fromBase64(Photo::image2String(PNImageCache::shared().imageFromDisk(resource_)).toLatin1());
+        else if (kind_ == QLatin1String("voice"))
+            sent = fileBytes(RecordBase::getPathByFileName(resource_));
+        else if (kind_ == QLatin1String("file"))
+            sent = fileBytes(resource_);
+        if (!sent.isEmpty()) e2e::emitEvent(QStringLiteral("compose_sent"), {{QStringLiteral("sha1"), sha1(sent)}});
+    }
+
+    void finish(bool ok, const QString& alert) {
+        if (done_) return;
+        done_ = true;
+        timer_.stop();
+        e2e::emitEvent(QStringLiteral("composed"), {{QStringLiteral("ok"), ok}, {QStringLiteral("alert"), alert}});
+        AlertView_Manager::shared().removeAllAlertViews();
+        e2e::screenNavigation().popToRootViewController(false);
+        deleteLater();
+    }
+
+    QString kind_, org_, title_, media_, content_, resource_;
+    QPointer<Annment_New_VC> composer_;
+    QTimer timer_;
+    QSet<AlertView_Base*> answered_;
+    bool filled_ = false;
+    bool waitingSid_ = false;
+    bool done_ = false;
+};
+
+const e2e::DriverCommand kCompose(
+    QStringLiteral("compose"), QStringLiteral("compose <kind> <org> <title> <media> [content...]"),
+    [](const QString& line) {
+        const QString media = e2e::word(line, 4);
+        if (media.isEmpty()) return e2e::emitError(QStringLiteral("compose needs four arguments"));
+        auto* run = new ComposeRun(e2e::word(line, 1), e2e::word(line, 2), e2e::word(line, 3),
+                                   media == QLatin1String("-") ? QString() : media, e2e::rest(line, 5));
+        run->start();
+    });
+
+QVariantList storedRows(int type, bool ownOnly) {
+    QString sql = QStringLiteral("SELECT org_notice_board_id, org_notice_board_title, original_img_url, voice_url, "
+                                 "file_url, video_url, top_pic_url, status FROM AnnouncementChat WHERE myuid = ? AND type = ?");
+    if (ownOnly) sql += QStringLiteral(" AND user_id = ?");
+    QVariantList params{StorageSession::myUid(), type};
+    if (ownOnly) params << StorageSession::myUid();
+    return DBDataAccess::shareInstance()->ExecuteQueryWithParam(sql, params);
+}
+
+const e2e::DriverCommand kComposeRows(QStringLiteral("compose-rows"), QStringLiteral("compose-rows <type>"),
+                                      [](const QString& line) {
+                                          e2e::emitEvent(QStringLiteral("compose_rows"),
+                                                         {{QStringLiteral("count"),
+                                                           int(storedRows(e2e::word(line, 1).toInt(), false).size())}});
+                                      });
+
+const e2e::DriverCommand kComposeReceived(
+    QStringLiteral("compose-received"), QStringLiteral("compose-received <type>"), [](const QString& line) {
+        const int type = e2e::word(line, 1).toInt();
+        auto rows = std::make_shared<QVariantList>();
+        auto pending = std::make_shared<int>(0);
+        static QNetworkAccessManager* nam = new QNetworkAccessManager;
+        const auto report = [rows] { e2e::emitEvent(QStringLiteral("compose_received"), {{QStringLiteral("rows"), *rows}}); };
+        for (const QVariant& r : storedRows(type, false)) {
+            const QVariantMap row = r.toMap();
+            QString url;
+            for (const char* key : {"original_img_url", "voice_url", "file_url"})
+                if (url.isEmpty()) url = row.value(QLatin1String(key)).toString();
+            QVariantMap out{{QStringLiteral("id"), row.value(QStringLiteral("org_notice_board_id"))},
+                            {QStringLiteral("title"), row.value(QStringLiteral("org_notice_board_title"))},
+                            {QStringLiteral("url"), url},
+                            {QStringLiteral("video_url"), row.value(QStringLiteral("video_url"))},
+                            {QStringLiteral("top_pic_url"), row.value(QStringLiteral("top_pic_url"))}};
+            const int index = int(rows->size());
+            rows->append(out);
+            if (!url.startsWith(QLatin1String("http://127.0.0.1:"))) continue;
+            ++*pending;
+            QNetworkReply* reply = nam->get(QNetworkRequest(QUrl(url)));
+            QObject::connect(reply, &QNetworkReply::finished, reply, [reply, rows, pending, index, report] {
+                QVariantMap m = (*rows)[index].toMap();
+                m.insert(QStringLiteral("sha1"), sha1(reply->readAll()));
+                (*rows)[index] = m;
+                reply->deleteLater();
+                if (--*pending == 0) report();
+            });
+        }
+        if (*pending == 0) report();
+    });
+
+}  // namespace
