@@ -16,11 +16,11 @@ class EndToEndComposerTest : public e2e::EndToEndFixture {
 protected:
     void SetUp() override {}
     // Publishes one announcement through the screens; answers the "composed" event.
-    static QVariantMap compose(DriverProcess& d, const QString& args) {
+    static QVariantMap compose(DriverProcess& d, const QString& args, bool expectPublished = true) {
         const int before = d.count(QStringLiteral("composed"));
         d.command(QStringLiteral("compose ") + args);
         const QVariantMap done = d.waitForNth(QStringLiteral("composed"), before, 25000).value_or(QVariantMap());
-        if (!done.value(QStringLiteral("ok")).toBool())
+        if (expectPublished && !done.value(QStringLiteral("ok")).toBool())
             ADD_FAILURE_AT(__FILE__, __LINE__) << "not published: " << done.value(QStringLiteral("alert")).toString().toStdString();
         return done;
     }
@@ -100,7 +100,7 @@ TEST_F(EndToEndComposerTest, ShortWalletOffersTopUpAndKeepsNothing) {
     ASSERT_TRUE(server.start({"--wallet", "short"})) << server.output().toStdString();
     auto drivers = loggedInTogether({1});
     DriverProcess& head = *drivers[0];
-    const QVariantMap result = compose(head, "sms 1 缴费通知 - 请按时缴费");
+    const QVariantMap result = compose(head, "sms 1 缴费通知 - 请按时缴费", false);
     EXPECT_FALSE(result.value("ok").toBool());
     EXPECT_EQ(result.value("alert"), "余额不足，发送失败，请先充值");
     const auto charge = head.waitFor("charge_opened");
