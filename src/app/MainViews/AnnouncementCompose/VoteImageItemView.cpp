@@ -1,5 +1,6 @@
 #include "VoteImageItemView.h"
 
+#include <QtCore/QFileInfo>
 #include <QtGui/QPainter>
 
 #include "Foundation/PNColor.h"
@@ -121,6 +122,12 @@ void VoteImageItemView::setImage(const QImage& image) {
     imageName_ = newImageName();
     PNImageCache::shared().storeImage(imageName_, image, platform::Images::jpegData(image, 1.0));
     const int ticket = ++uploadTicket_;
+    if (!QFileInfo::exists(PNImageCache::shared().diskPathForKey(imageName_))) {
+        // Nothing on disk means nothing to send: the upload would never answer.
+        uploadFinished(RtData::data(QVariant(), 0, QString()));
+        setProgress(1);
+        return;
+    }
     QPointer<VoteImageItemView> self(this);
     GetData::data().uploadResourceByFileName(
         imageName_, GetData::kResourcePicture,
