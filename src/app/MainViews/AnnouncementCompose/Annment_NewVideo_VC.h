@@ -7,6 +7,7 @@
 #include <QtGui/QImage>
 
 #include "Annment_New_VC.h"
+#include "VoteImageItemView.h"
 
 class QLabel;
 class UITextFieldEx;
