@@ -100,6 +100,7 @@ bool PellionServer::start(QString* error) {
     registerResourceRoutes(*table_, context_);
     registerOrgCreateRoutes(*table_, context_);
     registerReadStatsRoutes(*table_, context_);
+    registerPollRoutes(*table_, context_);
     if (!context_.setupError.isEmpty()) {
         *error = context_.setupError;
         return false;

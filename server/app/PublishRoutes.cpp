@@ -253,6 +253,8 @@ Reply PublishModule::publish(const QString& me, const PublishRoute& route, const
         }
     }
     const QString ori = QStringLiteral("ann-") + ServerCrypto::randomHex(8);
+    if (ctx.storePolls)
+        if (const auto refused = ctx.storePolls(route.serverType, ori, orgId, me, fields)) return *refused;
     const qint64 time = nowMs();
     const auto made = fanOut(ori, route.serverType, orgId, me, std::get<Scope>(scope), QString(), fields, time, ori);
     if (!made) return error(500, QStringLiteral("保存失败"));

@@ -61,6 +61,13 @@ public:
     quint16 httpPort() const;
     quint16 wsPort() const;
 
+    // Set by the poll module: stores the vote, score or sign-up of a publish (server kinds 119,
+    // 120, 124) under server ids and puts the stored definition, ids included, into `fields`
+    // in place of the sent one. A refusal, or nothing when stored or not a poll kind.
+    std::function<std::optional<Reply>(int serverType, const QString& ori, const QString& orgId, const QString& uid,
+                                       QVariantMap& fields)>
+        storePolls;
+
     // Runs a module's schema; the first failure is kept in setupError and stops the start.
     bool ensureSchema(const QString& sql);
     QString setupError;

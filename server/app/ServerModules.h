@@ -49,6 +49,7 @@ void registerOrgCreateRoutes(RouteTable& table, ServerContext& context);  // cre
 // ("org_manage_info") (OrgCreateRoutes.cpp).
 QVariantMap creatorRightsOf(ServerContext& context, const QString& uid);
 void registerReadStatsRoutes(RouteTable& table, ServerContext& context);  // read marks, figures, export, teletext
+void registerPollRoutes(RouteTable& table, ServerContext& context);  // votes, scores, sign-ups
 
 // The user's friend groups with their friends, for the contact list of the group module.
 QVariantList friendGroupList(ServerContext& context, const QString& me);

@@ -1,0 +1,865 @@
+// Votes, scores and sign-ups: the polls a vote, score or sign-up announcement carries. A
+// publish stores its poll under server ids (the announcement's copies carry them); members of a
+// receiving organisation addressed by a copy read the poll with their own counts and answer it;
+// the publisher and the managers of the publishing organisation read who answered, export the
+// answers as .xlsx, and run the sign-up's reconfirmation (notices kept until acknowledged, SMS
+// deductions by the --wallet switch, SMS printed).
+//
+// Who answered anonymously is kept only to hold each member to his limits: every list and
+// export shows such answers under "匿名", never the person.
+#include <QtCore/QDateTime>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
+
+#include "RouteTable.h"
+#include "ServerModules.h"
+#include "XlsxSheet.h"
+#include "net/FrameCodec.h"
+#include "net/ServerCrypto.h"
+
+namespace pserver {
+
+namespace {
+
+const char* const kPollSchema = R"SQL(
+CREATE TABLE IF NOT EXISTS polls(poll_id TEXT PRIMARY KEY, kind TEXT NOT NULL, ori_notice_id TEXT NOT NULL,
+  org_id TEXT NOT NULL, create_uid TEXT NOT NULL, fields TEXT NOT NULL, create_time INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS polls_by_ori ON polls(ori_notice_id, kind);
+CREATE TABLE IF NOT EXISTS poll_items(item_id TEXT PRIMARY KEY, poll_id TEXT NOT NULL, seq INTEGER NOT NULL,
+  fields TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS poll_items_by_poll ON poll_items(poll_id, seq);
+CREATE TABLE IF NOT EXISTS poll_answers(row_id INTEGER PRIMARY KEY AUTOINCREMENT, poll_id TEXT NOT NULL,
+  item_id TEXT NOT NULL, cast_id TEXT NOT NULL, uid TEXT NOT NULL, anonymous INTEGER NOT NULL,
+  number INTEGER NOT NULL, org_id TEXT NOT NULL, org_name TEXT NOT NULL, org_remark TEXT NOT NULL,
+  time INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS poll_answers_by_item ON poll_answers(item_id, uid);
+CREATE INDEX IF NOT EXISTS poll_answers_by_poll ON poll_answers(poll_id, uid);
+CREATE TABLE IF NOT EXISTS signup_users(signup_id TEXT NOT NULL, uid TEXT NOT NULL, org_id TEXT NOT NULL,
+  org_name TEXT NOT NULL, org_remark TEXT NOT NULL, reconfirm_status INTEGER NOT NULL, time INTEGER NOT NULL,
+  PRIMARY KEY(signup_id, uid));
+CREATE TABLE IF NOT EXISTS signup_reconfirm_msgs(msg_id TEXT PRIMARY KEY, signup_id TEXT NOT NULL,
+  uid TEXT NOT NULL, sender TEXT NOT NULL, org_id TEXT NOT NULL);
+)SQL";
+
+constexpr int kPollRefused = 556;
+constexpr int kPollNotFound = 404;
+constexpr int kPollBadRequest = 400;
+constexpr int kBalanceShortCode = 73102;
+constexpr int kPollManagerLevel = 200;
+constexpr int kMaxTitle = 40;
+constexpr int kMaxContent = 2000;
+constexpr int kMaxOptions = 50;
+constexpr int kMaxOptionText = 200;
+constexpr int kMaxNoticeText = 140;
+const QString kAnonymousName = QStringLiteral("匿名");
+
+// What a poll keeps of its publish, per kind; everything else the composer sent is dropped.
+const QStringList kVoteKeys{"vote_title", "vote_content", "vote_top_pic_sid", "vote_top_pic_filename",
+                            "vote_top_pic_url", "vote_type", "anonymous_type", "is_multiselect",
+                            "min_multiselect", "max_multiselect", "max_vote_count", "one_vote_min_timespace",
+                            "vote_close_time", "vote_result_visible_type"};
+const QStringList kScoreKeys{"score_title", "score_content", "score_title_color", "score_content_color",
+                             "score_top_pic_sid", "score_top_pic_filename", "score_top_pic_url", "score_type",
+                             "anonymous_type", "is_multiselect", "min_multiselect", "max_multiselect",
+                             "max_score_count", "one_score_min_timespace", "score_close_time",
+                             "score_result_visible_type"};
+const QStringList kSignUpKeys{"signup_title", "signup_content", "signup_title_color", "signup_content_color",
+                              "signup_top_pic_sid", "signup_top_pic_filename", "signup_top_pic_url",
+                              "signup_close_time", "signup_usercount_limit", "is_set_reconfirm",
+                              "signup_result_visible_type"};
+const QStringList kItemKeys{"t_text", "p_text", "p_filename", "p_sid", "p_o_url", "p_t_url", "vo_text",
+                            "vo_filename", "vo_sid", "vo_url", "vo_audio_length", "vi_text", "vi_url"};
+
+QString pollField(const QVariantMap& body, const char* key) { return body.value(QLatin1String(key)).toString(); }
+
+QString pollJson(const QVariant& v) { return QString::fromUtf8(QJsonDocument::fromVariant(v).toJson(QJsonDocument::Compact)); }
+QVariantMap pollMap(const QVariant& v) { return QJsonDocument::fromJson(v.toString().toUtf8()).toVariant().toMap(); }
+
+// A whole number sent as a number or a numeric text; `fallback` when it is neither.
+qint64 pollWhole(const QVariant& v, qint64 fallback) {
+    bool good = false;
+    const double d = v.toString().toDouble(&good);
+    return good ? qint64(d) : fallback;
+}
+
+QVariantMap pollPick(const QVariantMap& from, const QStringList& keys) {
+    QVariantMap out;
+    for (const QString& k : keys)
+        if (from.contains(k)) out.insert(k, from.value(k));
+    return out;
+}
+
+// A list of ids sent as a JSON array of texts (or numbers).
+std::optional<QStringList> pollIds(const QVariant& v) {
+    if (v.typeId() != QMetaType::QVariantList && v.typeId() != QMetaType::QStringList) return std::nullopt;
+    QStringList out;
+    for (const QVariant& e : v.toList()) {
+        const QString id = e.toString();
+        if (id.isEmpty()) return std::nullopt;
+        out << id;
+    }
+    return out;
+}
+
+// Averages as the app shows them: one decimal, "0" when nobody scored.
+QString pollAverage(qint64 sum, qint64 count) {
+    return count == 0 ? QStringLiteral("0") : QString::number(double(sum) / double(count), 'f', 1);
+}
+
+QString pollTime(qint64 ms) {
+    return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+struct Poll {
+    QString id;
+    QString kind;  // "vote", "score", "signup"
+    QString ori;
+    QString orgId;  // the publishing organisation
+    QString createUid;
+    QVariantMap fields;
+};
+
+}  // namespace
+
+class PollModule : public ServerModule {
+public:
+    explicit PollModule(ServerContext& context) : ServerModule(context) {}
+
+    bool ensureTables();
+    std::optional<Reply> storeOnPublish(int serverType, const QString& ori, const QString& orgId, const QString& me,
+                                        QVariantMap& fields);
+
+    Reply votes(const QString& me, const QVariantMap& body);
+    Reply voteDetail(const QString& me, const QVariantMap& body);
+    Reply vote(const QString& me, const QVariantMap& body);
+    Reply voters(const QString& me, const QVariantMap& body);
+    Reply scoreDetail(const QString& me, const QVariantMap& body);
+    Reply doScore(const QString& me, const QVariantMap& body, bool many);
+    Reply scorers(const QString& me, const QVariantMap& body);
+    Reply signUpDetail(const QString& me, const QVariantMap& body);
+    Reply signUp(const QString& me, const QVariantMap& body);
+    Reply signUpUsers(const QString& me, const QVariantMap& body, const QList<int>& statuses);
+    Reply signUpNotice(const QString& me, const QVariantMap& body, bool reconfirm);
+    Reply reconfirm(const QString& me, const QVariantMap& body);
+    Reply smsDeduct(const QString& me, const QVariantMap& body);
+    Reply smsSend(const QString& me, const QVariantMap& body);
+    Reply modifyStatus(const QString& me, const QVariantMap& body);
+    // The export's rows are read on the loop; the sheet is written off it.
+    void exportSheet(const QString& me, const QVariantMap& body, const QString& kind, RouteTable::HttpAnswer answer);
+
+    // The rows of an export (header first), or the refusal; public for the export benchmark.
+    std::variant<QList<QStringList>, Reply> exportRows(const QString& me, const QString& kind, const QString& id);
+
+private:
+    std::optional<Poll> pollOf(const QString& kind, const QString& id);
+    // Whether the member receives a copy of the poll's announcement (or published it);
+    // `orgId` non-empty: through that organisation.
+    bool mayRead(const QString& me, const Poll& poll, const QString& orgId = {});
+    bool mayManage(const QString& me, const Poll& poll);
+    bool isClosed(const Poll& poll);
+    // "org_name" and "org_remark" of a member as this server knows them.
+    std::pair<QString, QString> memberNames(const QString& orgId, const QString& uid);
+    QVariantMap voteOf(const Poll& poll, const QString& me);
+    QVariantMap scoreOf(const Poll& poll, const QString& me);
+    QVariantMap signUpOf(const Poll& poll, const QString& me);
+    std::variant<Poll, Reply> readablePoll(const QString& me, const QString& kind, const QString& id);
+    std::variant<Poll, Reply> managedPoll(const QString& me, const QString& kind, const QString& id);
+    std::optional<QVariantList> storeItems(const QString& pollId, const QVariant& list, bool vote, QString* failure);
+
+    struct SmsOrder {
+        QString uid;
+        QStringList phones;
+        QString text;
+    };
+    QHash<QString, SmsOrder> smsOrders_;
+};
+
+bool PollModule::ensureTables() {
+    if (db.script(kPollSchema)) return true;
+    if (ctx.setupError.isEmpty()) ctx.setupError = db.lastError();
+    return false;
+}
+
+std::optional<QVariantList> PollModule::storeItems(const QString& pollId, const QVariant& list, bool vote,
+                                                   QString* failure) {
+    QVariantList stored;
+    int seq = 0;
+    for (const QVariant& entry : list.toList()) {
+        const QVariantMap item = pollPick(entry.toMap(), kItemKeys);
+        const QString shown = item.value(QStringLiteral("t_text")).toString() + item.value(QStringLiteral("p_text")).toString();
+        if (shown.trimmed().isEmpty() && item.value(QStringLiteral("p_sid")).toString().isEmpty()) continue;
+        if (shown.size() > kMaxOptionText) {
+            *failure = QStringLiteral("选项文字超出限制");
+            return std::nullopt;
+        }
+        const QString id = (vote ? QStringLiteral("vi-") : QStringLiteral("si-")) + ServerCrypto::randomHex(8);
+        ++seq;
+        if (!db.exec(QStringLiteral("INSERT INTO poll_items VALUES(?,?,?,?)"), {id, pollId, seq, pollJson(item)})) {
+            *failure = QStringLiteral("保存失败");
+            return std::nullopt;
+        }
+        QVariantMap out = item;
+        out.insert(QStringLiteral("id"), id);
+        out.insert(QStringLiteral("seq"), seq);
+        stored << out;
+    }
+    if (stored.size() > kMaxOptions) {
+        *failure = QStringLiteral("选项过多");
+        return std::nullopt;
+    }
+    return stored;
+}
+
+std::optional<Reply> PollModule::storeOnPublish(int serverType, const QString& ori, const QString& orgId,
+                                                const QString& me, QVariantMap& fields) {
+    const char* kind = serverType == 119 ? "vote" : serverType == 120 ? "signup" : serverType == 124 ? "score" : nullptr;
+    if (!kind) return std::nullopt;
+    const QString k = QLatin1String(kind);
+    const QString listKey = k == QLatin1String("vote") ? QStringLiteral("vote_list") : k + QStringLiteral("_detail");
+    QVariantList definitions;
+    if (k == QLatin1String("vote")) definitions = fields.value(listKey).toList();
+    else if (fields.value(listKey).typeId() == QMetaType::QVariantMap) definitions << fields.value(listKey);
+    if (definitions.isEmpty()) return error(kPollRefused, QStringLiteral("缺少投票、评分或报名内容"));
+
+    QVariantList stored;
+    if (!db.begin()) return error(500, QStringLiteral("保存失败"));
+    QString failure;
+    for (const QVariant& d : definitions) {
+        const QVariantMap def = d.toMap();
+        const QStringList keys = k == QLatin1String("vote") ? kVoteKeys : k == QLatin1String("score") ? kScoreKeys : kSignUpKeys;
+        QVariantMap f = pollPick(def, keys);
+        const QString title = f.value(k + QStringLiteral("_title")).toString();
+        if (title.trimmed().isEmpty() || title.size() > kMaxTitle ||
+            f.value(k + QStringLiteral("_content")).toString().size() > kMaxContent) {
+            failure = QStringLiteral("标题或说明不正确");
+            break;
+        }
+        const int anonymous = int(pollWhole(f.value(QStringLiteral("anonymous_type")), 1));
+        const int visible = int(pollWhole(f.value(k + QStringLiteral("_result_visible_type")), 2));
+        if ((k != QLatin1String("signup") && (anonymous < 0 || anonymous > 2)) || visible < 0 || visible > 2) {
+            failure = QStringLiteral("匿名或结果设置不正确");
+            break;
+        }
+        const QString id = k.left(2) + QLatin1Char('-') + ServerCrypto::randomHex(8);
+        QVariantMap out = f;
+        if (k != QLatin1String("signup")) {
+            const QString itemKey = k + QStringLiteral("_item_list");
+            const auto items = storeItems(id, def.value(itemKey), k == QLatin1String("vote"), &failure);
+            if (!items) break;
+            const int minItems = k == QLatin1String("vote") ? 2 : 1;
+            if (items->size() < minItems) {
+                failure = k == QLatin1String("vote") ? QStringLiteral("至少需要两个投票选项")
+                                                     : QStringLiteral("至少需要一个评分选项");
+                break;
+            }
+            const qint64 maxPick = pollWhole(f.value(QStringLiteral("max_multiselect")), 1);
+            const qint64 minPick = pollWhole(f.value(QStringLiteral("min_multiselect")), 1);
+            if (k == QLatin1String("vote") && (maxPick < 1 || maxPick > items->size() || minPick < 1 || minPick > maxPick)) {
+                failure = QStringLiteral("可选项数不正确");
+                break;
+            }
+            out.insert(itemKey, *items);
+        } else if (pollWhole(f.value(QStringLiteral("signup_usercount_limit")), 0) < 0) {
+            failure = QStringLiteral("报名人数上限不正确");
+            break;
+        }
+        if (!db.exec(QStringLiteral("INSERT INTO polls VALUES(?,?,?,?,?,?,?)"),
+                     {id, k, ori, orgId, me, pollJson(f), nowMs()})) {
+            failure = QStringLiteral("保存失败");
+            break;
+        }
+        out.insert(k + QStringLiteral("_id"), id);
+        stored << out;
+    }
+    if (!failure.isEmpty() || !db.commit()) {
+        db.rollback();
+        return error(kPollRefused, failure.isEmpty() ? QStringLiteral("保存失败") : failure);
+    }
+    fields.insert(listKey, k == QLatin1String("vote") ? QVariant(stored) : stored.first());
+    return std::nullopt;
+}
+
+std::optional<Poll> PollModule::pollOf(const QString& kind, const QString& id) {
+    if (id.isEmpty()) return std::nullopt;
+    const auto rows = db.rows(QStringLiteral("SELECT poll_id, ori_notice_id, org_id, create_uid, fields FROM polls "
+                                             "WHERE poll_id = ? AND kind = ?"),
+                              {id, kind});
+    if (rows.isEmpty()) return std::nullopt;
+    const auto& r = rows.first();
+    return Poll{r[0].toString(), kind, r[1].toString(), r[2].toString(), r[3].toString(), pollMap(r[4])};
+}
+
+bool PollModule::mayRead(const QString& me, const Poll& poll, const QString& orgId) {
+    if (orgId.isEmpty() && poll.createUid == me) return true;
+    for (const auto& r : db.rows(QStringLiteral("SELECT to_org_id, levels FROM announcements "
+                                                "WHERE ori_notice_id = ? OR notice_id = ?"),
+                                 {poll.ori, poll.ori})) {
+        if (!orgId.isEmpty() && r[0].toString() != orgId) continue;
+        if (announcementAddressedTo(ctx, me, r[0].toString(), r[1].toString())) return true;
+    }
+    return false;
+}
+
+bool PollModule::mayManage(const QString& me, const Poll& poll) {
+    return poll.createUid == me || orgMemberLevel(db, poll.orgId, me) >= kPollManagerLevel;
+}
+
+bool PollModule::isClosed(const Poll& poll) {
+    const qint64 close = pollWhole(poll.fields.value(poll.kind + QStringLiteral("_close_time")), 0);
+    return close > 0 && close <= nowMs();
+}
+
+std::pair<QString, QString> PollModule::memberNames(const QString& orgId, const QString& uid) {
+    const QString org = db.value(QStringLiteral("SELECT org_name FROM orgs WHERE org_id = ?"), {orgId}).toString();
+    QString remark = db.value(QStringLiteral("SELECT remark FROM org_members WHERE org_id = ? AND uid = ?"), {orgId, uid})
+                         .toString();
+    if (remark.isEmpty())
+        remark = db.value(QStringLiteral("SELECT nickname FROM users WHERE uid = ?"), {uid}).toString();
+    return {org, remark};
+}
+
+std::variant<Poll, Reply> PollModule::readablePoll(const QString& me, const QString& kind, const QString& id) {
+    const auto poll = pollOf(kind, id);
+    if (!poll || !mayRead(me, *poll)) return error(kPollNotFound, QStringLiteral("内容不存在或已删除"));
+    return *poll;
+}
+
+std::variant<Poll, Reply> PollModule::managedPoll(const QString& me, const QString& kind, const QString& id) {
+    const auto poll = pollOf(kind, id);
+    if (!poll) return error(kPollNotFound, QStringLiteral("内容不存在或已删除"));
+    if (!mayManage(me, *poll)) return error(kPollRefused, QStringLiteral("你没有查看该详情的权限"));
+    return *poll;
+}
+
+// ---- votes ----
+
+QVariantMap PollModule::voteOf(const Poll& poll, const QString& me) {
+    QVariantMap v = poll.fields;
+    v.insert(QStringLiteral("vote_id"), poll.id);
+    v.insert(QStringLiteral("is_close"), isClosed(poll));
+    v.insert(QStringLiteral("anovotusercount"),
+             db.value(QStringLiteral("SELECT COUNT(DISTINCT uid) FROM poll_answers WHERE poll_id = ? AND anonymous = 1"),
+                      {poll.id}).toInt());
+    v.insert(QStringLiteral("nanovotusercount"),
+             db.value(QStringLiteral("SELECT COUNT(DISTINCT uid) FROM poll_answers WHERE poll_id = ? AND anonymous = 0"),
+                      {poll.id}).toInt());
+    QVariantList items;
+    for (const auto& r : db.rows(
+             QStringLiteral("SELECT i.item_id, i.seq, i.fields, "
+                            "SUM(a.anonymous = 1), SUM(a.anonymous = 0), "
+                            "COUNT(DISTINCT CASE WHEN a.anonymous = 1 THEN a.uid END), "
+                            "COUNT(DISTINCT CASE WHEN a.anonymous = 0 THEN a.uid END), "
+                            "SUM(a.anonymous = 1 AND a.uid = ?2), SUM(a.anonymous = 0 AND a.uid = ?2) "
+                            "FROM poll_items i LEFT JOIN poll_answers a ON a.item_id = i.item_id "
+                            "WHERE i.poll_id = ?1 GROUP BY i.item_id ORDER BY i.seq"),
+             {poll.id, me})) {
+        QVariantMap item = pollMap(r[2]);
+        item.insert(QStringLiteral("id"), r[0].toString());
+        item.insert(QStringLiteral("seq"), r[1].toInt());
+        item.insert(QStringLiteral("anovotcount"), r[3].toInt());
+        item.insert(QStringLiteral("nanovotcount"), r[4].toInt());
+        item.insert(QStringLiteral("anovotusercount"), r[5].toInt());
+        item.insert(QStringLiteral("nanovotusercount"), r[6].toInt());
+        item.insert(QStringLiteral("my_anovotcount"), r[7].toInt());
+        item.insert(QStringLiteral("my_nanovotcount"), r[8].toInt());
+        items << item;
+    }
+    v.insert(QStringLiteral("vote_item_list"), items);
+    return v;
+}
+
+Reply PollModule::votes(const QString& me, const QVariantMap& body) {
+    const QString ori = pollField(body, "ori_notice_id");
+    QVariantList out;
+    for (const auto& r : db.rows(QStringLiteral("SELECT poll_id FROM polls WHERE ori_notice_id = ? AND kind = 'vote' "
+                                                "ORDER BY create_time, poll_id"),
+                                 {ori})) {
+        const auto poll = pollOf(QStringLiteral("vote"), r[0].toString());
+        if (poll && mayRead(me, *poll)) out << voteOf(*poll, me);
+    }
+    return ok(out);
+}
+
+Reply PollModule::voteDetail(const QString& me, const QVariantMap& body) {
+    const auto poll = readablePoll(me, QStringLiteral("vote"), pollField(body, "vote_id"));
+    if (const Reply* refused = std::get_if<Reply>(&poll)) return *refused;
+    return ok(voteOf(std::get<Poll>(poll), me));
+}
+
+Reply PollModule::vote(const QString& me, const QVariantMap& body) {
+    const QString orgId = pollField(body, "org_id");
+    const auto found = pollOf(QStringLiteral("vote"), pollField(body, "vote_id"));
+    if (!found || !mayRead(me, *found, orgId)) return error(kPollNotFound, QStringLiteral("投票不存在或已删除"));
+    const Poll& poll = *found;
+    if (isClosed(poll)) return error(kPollRefused, QStringLiteral("投票已结束"));
+    const auto ids = pollIds(body.value(QStringLiteral("vote_item_ids")));
+    if (!ids || ids->isEmpty() || QSet<QString>(ids->cbegin(), ids->cend()).size() != ids->size())
+        return error(kPollBadRequest, QStringLiteral("请选择投票选项"));
+    for (const QString& id : *ids)
+        if (db.value(QStringLiteral("SELECT poll_id FROM poll_items WHERE item_id = ?"), {id}).toString() != poll.id)
+            return error(kPollBadRequest, QStringLiteral("投票选项不属于该投票"));
+    const qint64 minPick = qMax<qint64>(1, pollWhole(poll.fields.value(QStringLiteral("min_multiselect")), 1));
+    const qint64 maxPick = qMax<qint64>(1, pollWhole(poll.fields.value(QStringLiteral("max_multiselect")), 1));
+    if (ids->size() < minPick || ids->size() > maxPick)
+        return error(kPollBadRequest, QStringLiteral("可选%1至%2项").arg(minPick).arg(maxPick));
+    const qint64 maxCasts = qMax<qint64>(1, pollWhole(poll.fields.value(QStringLiteral("max_vote_count")), 1));
+    const qint64 casts =
+        db.value(QStringLiteral("SELECT COUNT(DISTINCT cast_id) FROM poll_answers WHERE poll_id = ? AND uid = ?"), {poll.id, me})
+            .toLongLong();
+    if (casts >= maxCasts) return error(kPollRefused, QStringLiteral("您已投过票"));
+    const int anonymousType = int(pollWhole(poll.fields.value(QStringLiteral("anonymous_type")), 1));
+    const QString flag = pollField(body, "is_anonymous");
+    if (flag != QLatin1String("1") && flag != QLatin1String("0")) return error(kPollBadRequest, QStringLiteral("匿名参数不正确"));
+    bool anonymous = flag == QLatin1String("1");
+    if (anonymous && anonymousType == 0) return error(kPollRefused, QStringLiteral("该投票不允许匿名"));
+    if (anonymousType == 2) anonymous = true;
+    const auto [orgName, remark] = memberNames(orgId, me);
+    const QString castId = ServerCrypto::randomHex(8);
+    db.begin();
+    bool good = true;
+    for (const QString& id : *ids)
+        good = good && db.exec(QStringLiteral("INSERT INTO poll_answers(poll_id, item_id, cast_id, uid, anonymous, number, "
+                                              "org_id, org_name, org_remark, time) VALUES(?,?,?,?,?,0,?,?,?,?)"),
+                               {poll.id, id, castId, me, anonymous ? 1 : 0, orgId, orgName, remark, nowMs()});
+    if (!good || !db.commit()) {
+        db.rollback();
+        return error(500, QStringLiteral("投票失败"));
+    }
+    return ok();
+}
+
+Reply PollModule::voters(const QString& me, const QVariantMap& body) {
+    const QString itemId = pollField(body, "vote_item_id");
+    const QString pollId = db.value(QStringLiteral("SELECT poll_id FROM poll_items WHERE item_id = ?"), {itemId}).toString();
+    const auto poll = managedPoll(me, QStringLiteral("vote"), pollId);
+    if (const Reply* refused = std::get_if<Reply>(&poll)) return *refused;
+    QVariantList out;
+    for (const auto& r : db.rows(QStringLiteral("SELECT anonymous, org_name, org_remark FROM poll_answers "
+                                                "WHERE item_id = ? ORDER BY row_id"),
+                                 {itemId})) {
+        const bool anonymous = r[0].toInt() == 1;
+        out << QVariantMap{{QStringLiteral("org_name"), anonymous ? kAnonymousName : r[1].toString()},
+                           {QStringLiteral("org_remark"), anonymous ? kAnonymousName : r[2].toString()}};
+    }
+    return ok(out);
+}
+
+// ---- scores ----
+
+QVariantMap PollModule::scoreOf(const Poll& poll, const QString& me) {
+    QVariantMap s = poll.fields;
+    s.insert(QStringLiteral("score_id"), poll.id);
+    s.insert(QStringLiteral("is_close"), isClosed(poll));
+    const auto totals = db.rows(QStringLiteral("SELECT COUNT(DISTINCT CASE WHEN anonymous = 1 THEN uid END), "
+                                               "COUNT(DISTINCT CASE WHEN anonymous = 0 THEN uid END), COUNT(*), "
+                                               "COUNT(DISTINCT uid) FROM poll_answers WHERE poll_id = ?"),
+                                {poll.id});
+    const auto& t = totals.first();
+    s.insert(QStringLiteral("anoscoreusercount"), t[0].toInt());
+    s.insert(QStringLiteral("nanoscoreusercount"), t[1].toInt());
+    s.insert(QStringLiteral("totalscoreusercount"), t[2].toInt());
+    s.insert(QStringLiteral("totalscoreusercountnorepeat"), t[3].toInt());
+    QVariantList items;
+    for (const auto& r : db.rows(
+             QStringLiteral("SELECT i.item_id, i.seq, i.fields, "
+                            "IFNULL(SUM(CASE WHEN a.anonymous = 1 THEN a.number END), 0), "
+                            "IFNULL(SUM(CASE WHEN a.anonymous = 0 THEN a.number END), 0), "
+                            "SUM(a.anonymous = 1), SUM(a.anonymous = 0), "
+                            "MAX(CASE WHEN a.uid = ?2 THEN a.number END), MAX(CASE WHEN a.uid = ?2 THEN a.anonymous END) "
+                            "FROM poll_items i LEFT JOIN poll_answers a ON a.item_id = i.item_id "
+                            "WHERE i.poll_id = ?1 GROUP BY i.item_id ORDER BY i.seq"),
+             {poll.id, me})) {
+        QVariantMap item = pollMap(r[2]);
+        const qint64 anoSum = r[3].toLongLong(), nanoSum = r[4].toLongLong();
+        const qint64 anoUsers = r[5].toLongLong(), nanoUsers = r[6].toLongLong();
+        item.insert(QStringLiteral("id"), r[0].toString());
+        item.insert(QStringLiteral("seq"), r[1].toInt());
+        item.insert(QStringLiteral("anoscorecount"), anoSum);
+        item.insert(QStringLiteral("nanoscorecount"), nanoSum);
+        item.insert(QStringLiteral("totalscorecount"), anoSum + nanoSum);
+        item.insert(QStringLiteral("anoscoreusercount"), anoUsers);
+        item.insert(QStringLiteral("nanoscoreusercount"), nanoUsers);
+        item.insert(QStringLiteral("totalscoreusercount"), anoUsers + nanoUsers);
+        item.insert(QStringLiteral("anoaveragescore"), pollAverage(anoSum, anoUsers));
+        item.insert(QStringLiteral("nanoaveragescore"), pollAverage(nanoSum, nanoUsers));
+        item.insert(QStringLiteral("totalaveragescore"), pollAverage(anoSum + nanoSum, anoUsers + nanoUsers));
+        item.insert(QStringLiteral("my_score_number"), r[7].isNull() ? 0 : r[7].toInt());
+        item.insert(QStringLiteral("is_doscore"), !r[7].isNull());
+        item.insert(QStringLiteral("is_anonymous"), r[8].toInt() == 1);
+        items << item;
+    }
+    s.insert(QStringLiteral("score_item_list"), items);
+    return s;
+}
+
+Reply PollModule::scoreDetail(const QString& me, const QVariantMap& body) {
+    const auto poll = readablePoll(me, QStringLiteral("score"), pollField(body, "score_id"));
+    if (const Reply* refused = std::get_if<Reply>(&poll)) return *refused;
+    return ok(scoreOf(std::get<Poll>(poll), me));
+}
+
+Reply PollModule::doScore(const QString& me, const QVariantMap& body, bool many) {
+    const QString orgId = pollField(body, "org_id");
+    const auto found = pollOf(QStringLiteral("score"), pollField(body, "score_id"));
+    if (!found || !mayRead(me, *found, orgId)) return error(kPollNotFound, QStringLiteral("评分不存在或已删除"));
+    const Poll& poll = *found;
+    if (isClosed(poll)) return error(kPollRefused, QStringLiteral("评分已结束"));
+    QList<std::pair<QString, qint64>> entries;
+    if (many) {
+        const QVariant list = body.value(QStringLiteral("doscore_list"));
+        if (list.typeId() != QMetaType::QVariantList) return error(kPollBadRequest, QStringLiteral("请先评分"));
+        for (const QVariant& e : list.toList()) {
+            const QVariantMap m = e.toMap();
+            entries.append({pollField(m, "score_item_id"), pollWhole(m.value(QStringLiteral("score_number")), -1)});
+        }
+    } else {
+        const QVariant n = body.value(QStringLiteral("score_number"));
+        const double d = n.toDouble();
+        entries.append({pollField(body, "score_item_id"), d == qint64(d) ? qint64(d) : -1});
+    }
+    if (entries.isEmpty()) return error(kPollBadRequest, QStringLiteral("请先评分"));
+    QSet<QString> seen;
+    for (const auto& [item, number] : entries) {
+        if (number < 2 || number > 10 || number % 2 != 0) return error(kPollBadRequest, QStringLiteral("评分只能是2、4、6、8或10分"));
+        if (seen.contains(item)) return error(kPollBadRequest, QStringLiteral("同一选项只能评分一次"));
+        seen.insert(item);
+        if (db.value(QStringLiteral("SELECT poll_id FROM poll_items WHERE item_id = ?"), {item}).toString() != poll.id)
+            return error(kPollBadRequest, QStringLiteral("评分选项不属于该评分"));
+        if (db.value(QStringLiteral("SELECT 1 FROM poll_answers WHERE item_id = ? AND uid = ?"), {item, me}).isValid())
+            return error(kPollRefused, QStringLiteral("您已对该选项评过分"));
+    }
+    const int anonymousType = int(pollWhole(poll.fields.value(QStringLiteral("anonymous_type")), 1));
+    const QString flag = pollField(body, "is_anonymous");
+    if (flag != QLatin1String("1") && flag != QLatin1String("0")) return error(kPollBadRequest, QStringLiteral("匿名参数不正确"));
+    bool anonymous = flag == QLatin1String("1");
+    if (anonymous && anonymousType == 0) return error(kPollRefused, QStringLiteral("该评分不允许匿名"));
+    if (anonymousType == 2) anonymous = true;
+    const auto [orgName, remark] = memberNames(orgId, me);
+    const QString castId = ServerCrypto::randomHex(8);
+    db.begin();
+    bool good = true;
+    for (const auto& [item, number] : entries)
+        good = good && db.exec(QStringLiteral("INSERT INTO poll_answers(poll_id, item_id, cast_id, uid, anonymous, number, "
+                                              "org_id, org_name, org_remark, time) VALUES(?,?,?,?,?,?,?,?,?,?)"),
+                               {poll.id, item, castId, me, anonymous ? 1 : 0, number, orgId, orgName, remark, nowMs()});
+    if (!good || !db.commit()) {
+        db.rollback();
+        return error(500, QStringLiteral("评分失败"));
+    }
+    return ok();
+}
+
+Reply PollModule::scorers(const QString& me, const QVariantMap& body) {
+    const QString itemId = pollField(body, "score_item_id");
+    const auto poll = managedPoll(me, QStringLiteral("score"), pollField(body, "score_id"));
+    if (const Reply* refused = std::get_if<Reply>(&poll)) return *refused;
+    if (db.value(QStringLiteral("SELECT poll_id FROM poll_items WHERE item_id = ?"), {itemId}).toString() !=
+        std::get<Poll>(poll).id)
+        return error(kPollNotFound, QStringLiteral("评分选项不存在"));
+    QVariantList out;
+    for (const auto& r : db.rows(QStringLiteral("SELECT anonymous, org_name, org_remark, number, time FROM poll_answers "
+                                                "WHERE item_id = ? ORDER BY row_id"),
+                                 {itemId})) {
+        const bool anonymous = r[0].toInt() == 1;
+        out << QVariantMap{{QStringLiteral("org_name"), anonymous ? kAnonymousName : r[1].toString()},
+                           {QStringLiteral("org_remark"), anonymous ? kAnonymousName : r[2].toString()},
+                           {QStringLiteral("score_number"), r[3].toInt()},
+                           {QStringLiteral("ct"), r[4].toDouble()}};
+    }
+    return ok(out);
+}
+
+// ---- sign-ups ----
+
+QVariantMap PollModule::signUpOf(const Poll& poll, const QString& me) {
+    QVariantMap s = poll.fields;
+    s.insert(QStringLiteral("signup_id"), poll.id);
+    s.insert(QStringLiteral("is_close"), isClosed(poll));
+    s.insert(QStringLiteral("signupusercount"),
+             db.value(QStringLiteral("SELECT COUNT(*) FROM signup_users WHERE signup_id = ?"), {poll.id}).toInt());
+    s.insert(QStringLiteral("is_signup"),
+             db.value(QStringLiteral("SELECT 1 FROM signup_users WHERE signup_id = ? AND uid = ?"), {poll.id, me}).isValid());
+    return s;
+}
+
+Reply PollModule::signUpDetail(const QString& me, const QVariantMap& body) {
+    const auto poll = readablePoll(me, QStringLiteral("signup"), pollField(body, "signup_id"));
+    if (const Reply* refused = std::get_if<Reply>(&poll)) return *refused;
+    return ok(signUpOf(std::get<Poll>(poll), me));
+}
+
+Reply PollModule::signUp(const QString& me, const QVariantMap& body) {
+    const QString orgId = pollField(body, "org_id");
+    const auto found = pollOf(QStringLiteral("signup"), pollField(body, "signup_id"));
+    if (!found || !mayRead(me, *found, orgId)) return error(kPollNotFound, QStringLiteral("报名不存在或已删除"));
+    const Poll& poll = *found;
+    if (isClosed(poll)) return error(kPollRefused, QStringLiteral("报名已结束"));
+    if (db.value(QStringLiteral("SELECT 1 FROM signup_users WHERE signup_id = ? AND uid = ?"), {poll.id, me}).isValid())
+        return error(kPollRefused, QStringLiteral("您已报名"));
+    const qint64 limit = pollWhole(poll.fields.value(QStringLiteral("signup_usercount_limit")), 0);
+    const qint64 count = db.value(QStringLiteral("SELECT COUNT(*) FROM signup_users WHERE signup_id = ?"), {poll.id}).toLongLong();
+    if (limit > 0 && count >= limit) return error(kPollRefused, QStringLiteral("报名已满员"));
+    const auto [orgName, remark] = memberNames(orgId, me);
+    if (!db.exec(QStringLiteral("INSERT INTO signup_users VALUES(?,?,?,?,?,0,?)"), {poll.id, me, orgId, orgName, remark, nowMs()}))
+        return error(500, QStringLiteral("报名失败"));
+    return ok();
+}
+
+Reply PollModule::signUpUsers(const QString& me, const QVariantMap& body, const QList<int>& statuses) {
+    const auto poll = managedPoll(me, QStringLiteral("signup"), pollField(body, "signup_id"));
+    if (const Reply* refused = std::get_if<Reply>(&poll)) return *refused;
+    QVariantList out;
+    for (const auto& r : db.rows(QStringLiteral("SELECT uid, reconfirm_status, org_name, org_remark FROM signup_users "
+                                                "WHERE signup_id = ? ORDER BY time, uid"),
+                                 {std::get<Poll>(poll).id})) {
+        if (!statuses.isEmpty() && !statuses.contains(r[1].toInt())) continue;
+        out << QVariantMap{{QStringLiteral("my_uid"), r[0].toString()},
+                           {QStringLiteral("reconfirm_status"), r[1].toInt()},
+                           {QStringLiteral("org_name"), r[2].toString()},
+                           {QStringLiteral("org_remark"), r[3].toString()}};
+    }
+    return ok(out);
+}
+
+Reply PollModule::signUpNotice(const QString& me, const QVariantMap& body, bool reconfirm) {
+    const auto found = managedPoll(me, QStringLiteral("signup"), pollField(body, "signup_id"));
+    if (const Reply* refused = std::get_if<Reply>(&found)) return *refused;
+    const Poll& poll = std::get<Poll>(found);
+    const QString content = pollField(body, "text_content").trimmed();
+    if (content.isEmpty() || content.size() > kMaxNoticeText) return error(kPollBadRequest, QStringLiteral("通知内容不正确"));
+    const auto uids = pollIds(body.value(QStringLiteral("uids")));
+    if (!uids || uids->isEmpty()) return error(kPollBadRequest, QStringLiteral("请选择成员"));
+    for (const QString& uid : *uids)
+        if (!db.value(QStringLiteral("SELECT 1 FROM signup_users WHERE signup_id = ? AND uid = ?"), {poll.id, uid}).isValid())
+            return error(kPollBadRequest, QStringLiteral("所选成员未报名"));
+    const QString orgId = pollField(body, "org_id");
+    for (const QString& uid : *uids) {
+        const QString msgId = QStringLiteral("sm-") + ServerCrypto::randomHex(8);
+        if (reconfirm) {
+            db.exec(QStringLiteral("INSERT INTO signup_reconfirm_msgs VALUES(?,?,?,?,?)"), {msgId, poll.id, uid, me, orgId});
+            db.exec(QStringLiteral("UPDATE signup_users SET reconfirm_status = 1 WHERE signup_id = ? AND uid = ? "
+                                   "AND reconfirm_status = 0"),
+                    {poll.id, uid});
+        }
+        ctx.pushKept(uid, reconfirm ? QStringLiteral("notify_signup_reconfirm") : QStringLiteral("notify_signup_receipt"),
+                     {{QStringLiteral("my_uid"), me},
+                      {QStringLiteral("signup_id"), poll.id},
+                      {QStringLiteral("org_id"), orgId},
+                      {QStringLiteral("msg_id"), msgId},
+                      {QStringLiteral("text_content"), content},
+                      {QStringLiteral("ct"), double(nowMs())}});
+    }
+    return ok();
+}
+
+Reply PollModule::reconfirm(const QString& me, const QVariantMap& body) {
+    const auto rows = db.rows(QStringLiteral("SELECT signup_id, sender, org_id FROM signup_reconfirm_msgs "
+                                             "WHERE msg_id = ? AND uid = ?"),
+                              {pollField(body, "msg_id"), me});
+    if (rows.isEmpty()) return error(kPollNotFound, QStringLiteral("通知不存在"));
+    const QVariant confirm = body.value(QStringLiteral("is_confirm"));
+    const qint64 flag = pollWhole(confirm, -1);
+    if (flag != 0 && flag != 1) return error(kPollBadRequest, QStringLiteral("参数不正确"));
+    const int status = flag == 1 ? 2 : 3;
+    const auto& r = rows.first();
+    if (!db.exec(QStringLiteral("UPDATE signup_users SET reconfirm_status = ? WHERE signup_id = ? AND uid = ?"),
+                 {status, r[0], me}))
+        return error(500, QStringLiteral("保存失败"));
+    ctx.pushKept(r[1].toString(), QStringLiteral("notify_signup_reconfirm_result"),
+                 {{QStringLiteral("my_uid"), me},
+                  {QStringLiteral("signup_id"), r[0].toString()},
+                  {QStringLiteral("org_id"), r[2].toString()},
+                  {QStringLiteral("text_content"), status == 2 ? QStringLiteral("已确认报名") : QStringLiteral("确认为否")},
+                  {QStringLiteral("ct"), double(nowMs())},
+                  {QStringLiteral("reconfirm_status"), status}});
+    return ok();
+}
+
+Reply PollModule::smsDeduct(const QString& me, const QVariantMap& body) {
+    const auto found = managedPoll(me, QStringLiteral("signup"), pollField(body, "signup_id"));
+    if (const Reply* refused = std::get_if<Reply>(&found)) return *refused;
+    const Poll& poll = std::get<Poll>(found);
+    const QString content = pollField(body, "text_content").trimmed();
+    if (content.isEmpty() || content.size() > kMaxNoticeText) return error(kPollBadRequest, QStringLiteral("通知内容不正确"));
+    const auto uids = pollIds(body.value(QStringLiteral("uids")));
+    if (!uids || uids->isEmpty()) return error(kPollBadRequest, QStringLiteral("请选择成员"));
+    const bool everyone = pollWhole(body.value(QStringLiteral("is_notify_all_users")), 0) == 1;
+    if (ctx.options.wallet == QLatin1String("short")) return error(kBalanceShortCode, QStringLiteral("账户余额不足"));
+    SmsOrder order{me, {}, content};
+    for (const QString& uid : *uids) {
+        if (!db.value(QStringLiteral("SELECT 1 FROM signup_users WHERE signup_id = ? AND uid = ?"), {poll.id, uid}).isValid())
+            return error(kPollBadRequest, QStringLiteral("所选成员未报名"));
+        // Without "notify everyone" only those not reachable on the link now get a text message.
+        if (!everyone && ctx.isOnline(uid)) continue;
+        order.phones << db.value(QStringLiteral("SELECT phone FROM users WHERE uid = ?"), {uid}).toString();
+    }
+    const QString id = QStringLiteral("ord-") + ServerCrypto::randomHex(8);
+    const int users = int(order.phones.size());
+    smsOrders_.insert(id, order);
+    return ok(QVariantMap{{QStringLiteral("_id"), id},
+                          {QStringLiteral("order_detail"),
+                           QVariantMap{{QStringLiteral("is_charge"), false},
+                                       {QStringLiteral("user_count"), users},
+                                       {QStringLiteral("consumption_quantity"), 0},
+                                       {QStringLiteral("total_price"), 0.0}}}});
+}
+
+Reply PollModule::smsSend(const QString& me, const QVariantMap& body) {
+    const QString id = pollField(body, "order_id");
+    const auto it = smsOrders_.find(id);
+    if (it == smsOrders_.end() || it->uid != me) return error(kPollRefused, QStringLiteral("扣费订单无效"));
+    if (ctx.options.wallet == QLatin1String("short")) return error(kBalanceShortCode, QStringLiteral("账户余额不足"));
+    for (const QString& phone : it->phones) ServerContext::console(QStringLiteral("短信 → %1: %2").arg(phone, it->text));
+    smsOrders_.erase(it);
+    return ok();
+}
+
+Reply PollModule::modifyStatus(const QString& me, const QVariantMap& body) {
+    const auto found = managedPoll(me, QStringLiteral("signup"), pollField(body, "signup_id"));
+    if (const Reply* refused = std::get_if<Reply>(&found)) return *refused;
+    const Poll& poll = std::get<Poll>(found);
+    const qint64 status = pollWhole(body.value(QStringLiteral("reconfirm_status")), -1);
+    if (status < 0 || status > 3) return error(kPollBadRequest, QStringLiteral("状态不正确"));
+    const auto uids = pollIds(body.value(QStringLiteral("uids")));
+    if (!uids || uids->isEmpty()) return error(kPollBadRequest, QStringLiteral("请选择成员"));
+    db.begin();
+    bool good = true;
+    for (const QString& uid : *uids) {
+        good = good && db.exec(QStringLiteral("UPDATE signup_users SET reconfirm_status = ? WHERE signup_id = ? AND uid = ?"),
+                               {status, poll.id, uid});
+        good = good && db.changes() == 1;
+    }
+    if (!good || !db.commit()) {
+        db.rollback();
+        return error(kPollBadRequest, QStringLiteral("所选成员未报名"));
+    }
+    return ok();
+}
+
+// ---- exports ----
+
+std::variant<QList<QStringList>, Reply> PollModule::exportRows(const QString& me, const QString& kind, const QString& id) {
+    const auto found = managedPoll(me, kind, id);
+    if (const Reply* refused = std::get_if<Reply>(&found)) return *refused;
+    const Poll& poll = std::get<Poll>(found);
+    QList<QStringList> rows;
+    if (kind == QLatin1String("signup")) {
+        static const QStringList kStatus{QStringLiteral("未确认"), QStringLiteral("未确认"), QStringLiteral("已确认"),
+                                         QStringLiteral("确认为否")};
+        rows << QStringList{QStringLiteral("组织"), QStringLiteral("姓名"), QStringLiteral("确认状态"), QStringLiteral("报名时间")};
+        for (const auto& r : db.rows(QStringLiteral("SELECT org_name, org_remark, reconfirm_status, time FROM signup_users "
+                                                    "WHERE signup_id = ? ORDER BY time, uid"),
+                                     {poll.id}))
+            rows << QStringList{r[0].toString(), r[1].toString(), kStatus.value(r[2].toInt()), pollTime(r[3].toLongLong())};
+        return rows;
+    }
+    const bool vote = kind == QLatin1String("vote");
+    rows << (vote ? QStringList{QStringLiteral("选项"), QStringLiteral("组织"), QStringLiteral("姓名"), QStringLiteral("投票时间")}
+                  : QStringList{QStringLiteral("选项"), QStringLiteral("组织"), QStringLiteral("姓名"), QStringLiteral("分数"),
+                                QStringLiteral("评分时间")});
+    for (const auto& r : db.rows(QStringLiteral("SELECT i.seq, i.fields, a.anonymous, a.org_name, a.org_remark, a.number, a.time "
+                                                "FROM poll_answers a JOIN poll_items i ON i.item_id = a.item_id "
+                                                "WHERE a.poll_id = ? ORDER BY i.seq, a.row_id"),
+                                 {poll.id})) {
+        const QVariantMap item = pollMap(r[1]);
+        const QString shown = item.value(QStringLiteral("t_text")).toString() + item.value(QStringLiteral("p_text")).toString();
+        const QString option = QStringLiteral("选项%1：%2").arg(r[0].toInt()).arg(shown);
+        const bool anonymous = r[2].toInt() == 1;
+        QStringList row{option, anonymous ? kAnonymousName : r[3].toString(), anonymous ? kAnonymousName : r[4].toString()};
+        if (!vote) row << QString::number(r[5].toInt());
+        row << pollTime(r[6].toLongLong());
+        rows << row;
+    }
+    return rows;
+}
+
+void PollModule::exportSheet(const QString& me, const QVariantMap& body, const QString& kind,
+                             RouteTable::HttpAnswer answer) {
+    const QString id = pollField(body, (kind + QStringLiteral("_id")).toLatin1().constData());
+    auto rows = exportRows(me, kind, id);
+    if (const Reply* refused = std::get_if<Reply>(&rows)) {
+        answer(*refused);
+        return;
+    }
+    const QString key = kind == QLatin1String("vote")    ? QStringLiteral("voted_users_excel")
+                        : kind == QLatin1String("score") ? QStringLiteral("score_users_excel")
+                                                         : QStringLiteral("signup_users_excel");
+    // The title names the file; only a safe base of it.
+    QString title = pollField(body, (kind + QStringLiteral("_title")).toLatin1().constData()).left(kMaxTitle);
+    title.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f]")), QStringLiteral("_"));
+    while (title.startsWith(QLatin1Char('.'))) title.remove(0, 1);
+    const QString fileName = (title.isEmpty() ? kind : title) + QLatin1Char('_') + id + QStringLiteral(".xlsx");
+    struct Built {
+        QByteArray bytes;
+        QString failure;
+    };
+    auto built = std::make_shared<Built>();
+    auto table = std::make_shared<QList<QStringList>>(std::get<QList<QStringList>>(std::move(rows)));
+    ctx.offLoop(
+        [built, table, kind] {
+            XlsxSheet sheet(kind, table->takeFirst());
+            for (const QStringList& row : *table) sheet.addRow(row);
+            built->bytes = sheet.bytes(QString(), &built->failure);
+        },
+        [built, fileName, key, answer] {
+            if (built->bytes.isEmpty()) {
+                answer(error(500, QStringLiteral("导出失败")));
+                return;
+            }
+            answer(ok(QVariantMap{{QStringLiteral("file_name"), fileName},
+                                  {key, QString::fromLatin1(built->bytes.toBase64())}}));
+        });
+}
+
+void registerPollRoutes(RouteTable& table, ServerContext& context) {
+    auto m = std::make_shared<PollModule>(context);
+    if (!m->ensureTables()) return;
+    context.storePolls = [m](int serverType, const QString& ori, const QString& orgId, const QString& uid,
+                             QVariantMap& fields) { return m->storeOnPublish(serverType, ori, orgId, uid, fields); };
+    const auto link = [&](const char* route, std::function<Reply(PollModule&, const LinkCall&)> f) {
+        table.link(QString::fromLatin1(route), [m, f](const LinkCall& c) { return f(*m, c); });
+    };
+    link("api.voteHandler.get_votes_by_ori_notice_id", [](PollModule& p, const LinkCall& c) { return p.votes(c.me, c.body); });
+    link("api.voteHandler.get_vote_detail", [](PollModule& p, const LinkCall& c) { return p.voteDetail(c.me, c.body); });
+    link("api.voteHandler.org_notice_voting", [](PollModule& p, const LinkCall& c) { return p.vote(c.me, c.body); });
+    link("api.voteHandler.get_org_notice_voted_users", [](PollModule& p, const LinkCall& c) { return p.voters(c.me, c.body); });
+    link("api.scoreHandler.get_score_detail", [](PollModule& p, const LinkCall& c) { return p.scoreDetail(c.me, c.body); });
+    link("api.scoreHandler.org_notice_doscore", [](PollModule& p, const LinkCall& c) { return p.doScore(c.me, c.body, false); });
+    link("api.scoreHandler.org_notice_doscore_many",
+         [](PollModule& p, const LinkCall& c) { return p.doScore(c.me, c.body, true); });
+    link("api.scoreHandler.get_org_notice_score_users", [](PollModule& p, const LinkCall& c) { return p.scorers(c.me, c.body); });
+    link("api.signupHandler.get_signup_detail", [](PollModule& p, const LinkCall& c) { return p.signUpDetail(c.me, c.body); });
+    link("api.signupHandler.org_notice_signuping", [](PollModule& p, const LinkCall& c) { return p.signUp(c.me, c.body); });
+    link("api.signupHandler.get_org_notice_signup_users",
+         [](PollModule& p, const LinkCall& c) { return p.signUpUsers(c.me, c.body, {}); });
+    link("api.signupHandler.get_ready_confirm_users",
+         [](PollModule& p, const LinkCall& c) { return p.signUpUsers(c.me, c.body, {0, 1}); });
+    link("api.signupHandler.get_confirm_yes_users",
+         [](PollModule& p, const LinkCall& c) { return p.signUpUsers(c.me, c.body, {2}); });
+    link("api.signupHandler.get_confirm_no_users",
+         [](PollModule& p, const LinkCall& c) { return p.signUpUsers(c.me, c.body, {3}); });
+    link("api.signupHandler.send_signup_reconfirm_msg",
+         [](PollModule& p, const LinkCall& c) { return p.signUpNotice(c.me, c.body, true); });
+    link("api.signupHandler.send_signup_receipt_msg",
+         [](PollModule& p, const LinkCall& c) { return p.signUpNotice(c.me, c.body, false); });
+    link("api.signupHandler.signup_reconfirm", [](PollModule& p, const LinkCall& c) { return p.reconfirm(c.me, c.body); });
+    link("api.signupHandler.send_signup_reconfirm_sms_deduct_info",
+         [](PollModule& p, const LinkCall& c) { return p.smsDeduct(c.me, c.body); });
+    link("api.signupHandler.send_signup_reconfirm_sms", [](PollModule& p, const LinkCall& c) { return p.smsSend(c.me, c.body); });
+    link("api.signupHandler.modify_signup_reconfirm_status_many",
+         [](PollModule& p, const LinkCall& c) { return p.modifyStatus(c.me, c.body); });
+    const std::pair<const char*, const char*> exports[] = {
+        {"api.voteHandler.export_org_notice_voted_users_to_excel", "vote"},
+        {"api.scoreHandler.export_org_notice_score_users_to_excel", "score"},
+        {"api.signupHandler.export_org_notice_signup_users_to_excel", "signup"}};
+    for (const auto& [route, kind] : exports) {
+        const QString k = QString::fromLatin1(kind);
+        table.httpDeferred(
+            QString::fromLatin1(route),
+            [m, k](const HttpCall& c, RouteTable::HttpAnswer answer) { m->exportSheet(c.me, c.params, k, std::move(answer)); },
+            Access::Token);
+    }
+}
+
+}  // namespace pserver
