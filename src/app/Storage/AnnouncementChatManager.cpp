@@ -228,7 +228,8 @@ QVariant annValue(const AnnouncementModel& m, int column, Cell cell) {
 
 // A list column read back: split at every ",", so an empty column gives one empty text.
 QStringList splitIds(const QString& joined) {
-    if (joined.isNull()) return {};
+    // An emptied list is written as empty text: it reads back as no ids, not one empty id.
+    if (joined.isEmpty()) return {};
     return joined.split(u',');
 }
 
