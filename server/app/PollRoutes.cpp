@@ -11,6 +11,9 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
+#include <sqlite3.h>
+
+#include <cstdio>
 
 #include "RouteTable.h"
 #include "ServerModules.h"
@@ -107,9 +110,25 @@ QString pollAverage(qint64 sum, qint64 count) {
     return count == 0 ? QStringLiteral("0") : QString::number(double(sum) / double(count), 'f', 1);
 }
 
-QString pollTime(qint64 ms) {
-    return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
+// Answer times in the server's local time; the zone is looked up once per export, not per row.
+class PollClock {
+public:
+    PollClock() : offset_(QDateTime::currentDateTime().offsetFromUtc()) {}
+    // Formatted by hand: QDateTime's formatter costs more than the rest of a row.
+    QString text(qint64 ms) const {
+        const qint64 local = ms / 1000 + offset_;
+        const qint64 days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
+        const int secs = int(local - days * 86400);
+        const QDate date = QDate(1970, 1, 1).addDays(days);
+        char out[32];
+        std::snprintf(out, sizeof out, "%04d-%02d-%02d %02d:%02d:%02d", date.year(), date.month(), date.day(),
+                      secs / 3600, secs / 60 % 60, secs % 60);
+        return QString::fromLatin1(out);
+    }
+
+private:
+    int offset_;
+};
 
 struct Poll {
     QString id;
@@ -748,29 +767,53 @@ std::variant<QList<QStringList>, Reply> PollModule::exportRows(const QString& me
         static const QStringList kStatus{QStringLiteral("未确认"), QStringLiteral("未确认"), QStringLiteral("已确认"),
                                          QStringLiteral("确认为否")};
         rows << QStringList{QStringLiteral("组织"), QStringLiteral("姓名"), QStringLiteral("确认状态"), QStringLiteral("报名时间")};
+        const PollClock clock;
         for (const auto& r : db.rows(QStringLiteral("SELECT org_name, org_remark, reconfirm_status, time FROM signup_users "
                                                     "WHERE signup_id = ? ORDER BY time, uid"),
                                      {poll.id}))
-            rows << QStringList{r[0].toString(), r[1].toString(), kStatus.value(r[2].toInt()), pollTime(r[3].toLongLong())};
+            rows << QStringList{r[0].toString(), r[1].toString(), kStatus.value(r[2].toInt()), clock.text(r[3].toLongLong())};
         return rows;
     }
     const bool vote = kind == QLatin1String("vote");
     rows << (vote ? QStringList{QStringLiteral("选项"), QStringLiteral("组织"), QStringLiteral("姓名"), QStringLiteral("投票时间")}
                   : QStringList{QStringLiteral("选项"), QStringLiteral("组织"), QStringLiteral("姓名"), QStringLiteral("分数"),
                                 QStringLiteral("评分时间")});
-    for (const auto& r : db.rows(QStringLiteral("SELECT i.seq, i.fields, a.anonymous, a.org_name, a.org_remark, a.number, a.time "
-                                                "FROM poll_answers a JOIN poll_items i ON i.item_id = a.item_id "
-                                                "WHERE a.poll_id = ? ORDER BY i.seq, a.row_id"),
+    // Options in order, each read once; then the answers in the order they came, by option.
+    QStringList labels;
+    QHash<int, int> optionOfSeq;
+    for (const auto& r : db.rows(QStringLiteral("SELECT seq, fields FROM poll_items WHERE poll_id = ? ORDER BY seq"),
                                  {poll.id})) {
         const QVariantMap item = pollMap(r[1]);
-        const QString shown = item.value(QStringLiteral("t_text")).toString() + item.value(QStringLiteral("p_text")).toString();
-        const QString option = QStringLiteral("选项%1：%2").arg(r[0].toInt()).arg(shown);
-        const bool anonymous = r[2].toInt() == 1;
-        QStringList row{option, anonymous ? kAnonymousName : r[3].toString(), anonymous ? kAnonymousName : r[4].toString()};
-        if (!vote) row << QString::number(r[5].toInt());
-        row << pollTime(r[6].toLongLong());
-        rows << row;
+        optionOfSeq.insert(r[0].toInt(), int(labels.size()));
+        labels << QStringLiteral("选项%1：%2").arg(r[0].toInt()).arg(item.value(QStringLiteral("t_text")).toString() +
+                                                                   item.value(QStringLiteral("p_text")).toString());
     }
+    QList<QList<QStringList>> byOption(labels.size());
+    const PollClock clock;
+    QString orgName;  // answers through one organisation share its name
+    QByteArray orgBytes;
+    const bool good = db.eachRow(
+        QStringLiteral("SELECT i.seq, a.anonymous, a.org_name, a.org_remark, a.number, a.time FROM poll_answers a "
+                       "JOIN poll_items i ON i.item_id = a.item_id WHERE a.poll_id = ? ORDER BY a.row_id"),
+        {poll.id}, [&](sqlite3_stmt* r) {
+            const int option = optionOfSeq.value(sqlite3_column_int(r, 0), -1);
+            if (option < 0) return;
+            const bool anonymous = sqlite3_column_int(r, 1) == 1;
+            if (!anonymous) {
+                const QByteArrayView org(reinterpret_cast<const char*>(sqlite3_column_text(r, 2)), sqlite3_column_bytes(r, 2));
+                if (orgName.isNull() || org != QByteArrayView(orgBytes)) {
+                    orgBytes = org.toByteArray();
+                    orgName = QString::fromUtf8(orgBytes);
+                }
+            }
+            QStringList row{labels[option], anonymous ? kAnonymousName : orgName,
+                            anonymous ? kAnonymousName : ServerDb::columnText(r, 3)};
+            if (!vote) row << QString::number(sqlite3_column_int(r, 4));
+            row << clock.text(sqlite3_column_int64(r, 5));
+            byOption[option] << row;
+        });
+    if (!good) return error(500, QStringLiteral("导出失败"));
+    for (const auto& answers : byOption) rows += answers;
     return rows;
 }
 

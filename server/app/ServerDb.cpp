@@ -109,6 +109,20 @@ bool ServerDb::exec(const QString& sql, const QVariantList& values) {
     return true;
 }
 
+bool ServerDb::eachRow(const QString& sql, const QVariantList& values, const std::function<void(sqlite3_stmt*)>& row) {
+    sqlite3_stmt* stmt = prepare(sql);
+    if (!stmt || !bind(stmt, values)) return false;
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(stmt)) == SQLITE_ROW) row(stmt);
+    sqlite3_reset(stmt);
+    return step == SQLITE_DONE;
+}
+
+QString ServerDb::columnText(sqlite3_stmt* stmt, int column) {
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
+                             sqlite3_column_bytes(stmt, column));
+}
+
 QList<ServerDb::Row> ServerDb::rows(const QString& sql, const QVariantList& values) {
     QList<Row> out;
     sqlite3_stmt* stmt = prepare(sql);

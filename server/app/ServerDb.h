@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // The server's SQLite file through the C API: every statement is prepared once, kept, and run
 // with bound values only.
 #include <QtCore/QHash>
@@ -25,6 +26,11 @@ public:
     bool exec(const QString& sql, const QVariantList& values = {});
     // Every row of a query; empty on failure.
     QList<Row> rows(const QString& sql, const QVariantList& values = {});
+    // Hands each row of a query to `row` as the statement itself, for reads too large to copy
+    // into QVariants first (exports); false on failure.
+    bool eachRow(const QString& sql, const QVariantList& values, const std::function<void(sqlite3_stmt*)>& row);
+    // A text column of the current row, for eachRow (a leading byte order mark is not kept).
+    static QString columnText(sqlite3_stmt* stmt, int column);
     // The first column of the first row, or an invalid QVariant.
     QVariant value(const QString& sql, const QVariantList& values = {});
     // Several statements of fixed text (the schema); no values.

@@ -1,0 +1,60 @@
+// The app's side of a spreadsheet export: the reply's Base64 decoded strictly and written
+// whole into the file cache (aside, then moved into place), beside a bare decode and a plain
+// write of the same bytes. Prints the ratio (goal: within 1.2x).
+#include <benchmark/benchmark.h>
+
+#include "BestInTurns.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QRandomGenerator>
+#include <QtCore/QTemporaryDir>
+
+#include <cstdio>
+
+#include "MainViews/Vote/Logic/PollRequest.h"
+#include "Tools/GetData/GetData.h"
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir home;
+    qputenv("PELLION_HOME", home.path().toLocal8Bit());
+    GetData::data().setMyUid(QStringLiteral("1001"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    // About what 20,000 voters make: a spreadsheet of a few megabytes.
+    QByteArray bytes(3 * 1024 * 1024, Qt::Uninitialized);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+    const QString base64 = QString::fromLatin1(bytes.toBase64());
+    const QString barePath = QDir(home.path()).filePath(QStringLiteral("bare.xlsx"));
+
+    auto exportWrite = [&]() -> qint64 {
+        QElapsedTimer t;
+        t.start();
+        const QString path = pollrequest::writeExportFile(QStringLiteral("投票详情.xlsx"), base64);
+        return path.isEmpty() ? -1 : t.nsecsElapsed();
+    };
+    auto bareWrite = [&]() -> qint64 {
+        QElapsedTimer t;
+        t.start();
+        const QByteArray decoded = QByteArray::fromBase64(base64.toLatin1());
+        QFile f(barePath);
+        const bool good = f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(decoded) == decoded.size();
+        f.close();
+        return good ? t.nsecsElapsed() : -1;
+    };
+    const auto [written, bare] = bestInTurns(15, exportWrite, bareWrite);
+    if (written < 0 || bare < 0) {
+        std::printf("a round failed\n");
+        return 1;
+    }
+    std::printf("export file of %lld bytes, strict decode and atomic write: %.2f ms\n", qint64(bytes.size()),
+                double(written) / 1e6);
+    std::printf("bare decode and plain write: %.2f ms\n", double(bare) / 1e6);
+    std::printf("write ratio: %.2f (goal 1.2 or less)\n", double(written) / double(bare));
+    return 0;
+}
