@@ -6,6 +6,8 @@
 #include <QtCore/QFileInfo>
 
 #include "Foundation/RtData.h"
+#include "MainViews/Announcement/Logic/AnnmentSubmitData.h"
+#include "MainViews/Announcement/Logic/AnnouncementManager.h"
 #include "MainViews/Score/Logic/ScoreLogic.h"
 #include "MainViews/Score/Logic/ScoreUserModel.h"
 #include "MainViews/SignUp/Logic/SignUpLogic.h"
@@ -291,4 +293,40 @@ TEST_F(PollLogic, UserRowsReadTextsAndNumbers) {
     EXPECT_EQ(copy.my_uid, "1002");
     EXPECT_EQ(copy.reconfirm_status, 2);
     EXPECT_FALSE(copy.chosen);
+}
+
+// A composed poll is a plain value: it is sent as composed, and after the publish the store
+// holds the server's record alone, which the own copy names.
+TEST_F(PollLogic, ComposedPollsAreSentAsValuesAndOnlyTheServersRecordIsStored) {
+    AnnouncementManager::installHooks();
+    const QVariantMap definition{{"vote_id", "1700000000.000000"}, {"vote_type", 1}, {"vote_title", "午餐"},
+                                 {"vote_content", "选一个"},
+                                 {"vote_item_list", QVariantList{QVariantMap{{"seq", 1}, {"t_text", "面"}},
+                                                                 QVariantMap{{"seq", 2}, {"t_text", "饭"}}}}};
+    AnnmentSubmitData d;
+    d.oid = "o1";
+    d.msgType = AnnouncementModel::kVote;
+    d.is_contain_this_org = 1;
+    d.org_notice_create_type = 3;
+    d.toLevels = {400, 300, 200, 100};
+    d.annTitle = "午餐";
+    d.pollDefinition = definition;
+    QVariantMap stored = definition;
+    stored["vote_id"] = "vo-server";
+    stored["vote_item_list"] = QVariantList{QVariantMap{{"id", "vi-1"}, {"seq", 1}, {"t_text", "面"}},
+                                            QVariantMap{{"id", "vi-2"}, {"seq", 2}, {"t_text", "饭"}}};
+    server.replyTo(AnnouncementManager::publishRouteOfKind(AnnouncementModel::kVote),
+                   ok(QVariantMap{{"org_notice_board_id", "ann-1"}, {"ori_notice_id", "ann-1"},
+                                  {"org_notice_board_create_time", 5000.0}, {"vote_list", QVariantList{stored}}}));
+    AnnouncementManager::shareInstance().submitAnnmentWithData(d, record());
+    const auto sent = server.waitForFrame(AnnouncementManager::publishRouteOfKind(AnnouncementModel::kVote));
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->body.value("vote_list"), QVariantList{definition});
+    ASSERT_TRUE(answered());
+    EXPECT_TRUE(answers.first().status());
+    EXPECT_FALSE(CD_VoteManager::getVoteByVoteId("1700000000.000000"));
+    const auto vote = CD_VoteManager::getVoteByVoteId("vo-server");
+    ASSERT_TRUE(vote);
+    EXPECT_EQ(vote->sortedVoteItemsBySeq().size(), 2);
+    EXPECT_EQ(AnnouncementChatManager::getModelByID("ann-1", "o1")->voteIds, QStringList{"vo-server"});
 }

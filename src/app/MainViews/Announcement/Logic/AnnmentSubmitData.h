@@ -7,6 +7,7 @@
 // - orderId: the deduction order of a publish with SMS notice, the replay link of an edit.
 #include <QtCore/QList>
 #include <QtCore/QString>
+#include <QtCore/QVariantMap>
 #include <memory>
 
 class CD_Vote;
@@ -30,6 +31,11 @@ struct AnnmentSubmitData {
     bool isSmsNotifyAllUsers = false;
     QString sms_content;
     QString orderId;
+    // The poll of a vote, sign-up or score as a composer builds it: the dictionary sent as the
+    // "vote_list" entry, "signup_detail" or "score_detail" (options under "vote_item_list" or
+    // "score_item_list"). It is never stored: the store keeps only the server's record of it.
+    // When set it goes in place of the records below.
+    QVariantMap pollDefinition;
     QList<std::shared_ptr<CD_Vote>> voteModels;
     std::shared_ptr<CD_SignUp> signUpModel;
     std::shared_ptr<CD_Score> scoreModel;

@@ -1,6 +1,7 @@
 // Publishing and resending: one request builder serves both, fed either by what a composer
 // hands over or by what a failed own copy stores, so a resend reaches exactly the
 // organisations, levels and expiry of the first attempt.
+#include <QtCore/QHash>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
@@ -87,7 +88,15 @@ struct PublishSource {
     QList<std::shared_ptr<CD_Vote>> votes;
     std::shared_ptr<CD_SignUp> signUp;
     std::shared_ptr<CD_Score> score;
+    QVariantMap pollDefinition;
 };
+
+// The poll definitions of own copies not yet accepted by the server, by provisional id: a
+// failed publish can be sent again in this run with its poll (composed polls are never stored).
+QHash<QString, QVariantMap>& pendingPolls() {
+    static QHash<QString, QVariantMap> polls;
+    return polls;
+}
 
 // An object's stored attributes that hold a value; links (to items, to the parent) are not
 // attributes and so never enter a request.
@@ -214,6 +223,10 @@ QVariantMap publishParams(const PublishSource& s, QString& refusal) {
             p.insert(QStringLiteral("file_name"), fileNameOf(s.resource));
             break;
         case AnnouncementModel::kVote: {
+            if (!s.pollDefinition.isEmpty()) {
+                p.insert(QStringLiteral("vote_list"), QVariantList{s.pollDefinition});
+                break;
+            }
             QVariantList list;
             for (const auto& vote : s.votes) {
                 if (!vote) continue;
@@ -228,9 +241,15 @@ QVariantMap publishParams(const PublishSource& s, QString& refusal) {
             break;
         }
         case AnnouncementModel::kSignUp:
-            p.insert(QStringLiteral("signup_detail"), s.signUp ? attributesOf(*s.signUp) : QVariantMap());
+            p.insert(QStringLiteral("signup_detail"), !s.pollDefinition.isEmpty() ? s.pollDefinition
+                                                      : s.signUp ? attributesOf(*s.signUp)
+                                                                 : QVariantMap());
             break;
         case AnnouncementModel::kScore: {
+            if (!s.pollDefinition.isEmpty()) {
+                p.insert(QStringLiteral("score_detail"), s.pollDefinition);
+                break;
+            }
             QVariantMap detail = s.score ? attributesOf(*s.score) : QVariantMap();
             QVariantList items;
             if (s.score)
@@ -272,6 +291,7 @@ PublishSource sourceOfSubmit(const AnnmentSubmitData& d, double t, const QString
     s.votes = d.voteModels;
     s.signUp = d.signUpModel;
     s.score = d.scoreModel;
+    s.pollDefinition = d.pollDefinition;
     return s;
 }
 
@@ -307,6 +327,7 @@ PublishSource sourceOfRow(const AnnouncementModel& m) {
     if (!m.signup_id.isEmpty()) s.signUp = CD_SignUpManager::getSignUpBySignUpId(m.signup_id);
     if (!m.score_id.isEmpty() && s.kind == AnnouncementModel::kScore)
         s.score = CD_ScoreManager::getScoreByScoreId(m.score_id);
+    s.pollDefinition = pendingPolls().value(m.org_notice_board_id);
     return s;
 }
 
@@ -368,6 +389,19 @@ AnnouncementModel provisionalRow(const AnnmentSubmitData& d, const PublishSource
     }
     if (s.kind == AnnouncementModel::kSignUp && d.signUpModel) m.signup_id = d.signUpModel->signup_id();
     if (s.kind == AnnouncementModel::kScore && d.scoreModel) m.score_id = d.scoreModel->score_id();
+    if (!d.pollDefinition.isEmpty()) {
+        const QVariantMap& poll = d.pollDefinition;
+        const auto textOf = [&poll](const char* key) { return poll.value(QLatin1String(key)).toString(); };
+        if (s.kind == AnnouncementModel::kVote) {
+            m.voteIds = QStringList{textOf("vote_id")};
+            if (d.annContent.isEmpty()) {
+                m.org_notice_board_content = textOf("vote_title");
+                m.description_content = textOf("vote_content");
+            }
+        }
+        if (s.kind == AnnouncementModel::kSignUp) m.signup_id = textOf("signup_id");
+        if (s.kind == AnnouncementModel::kScore) m.score_id = textOf("score_id");
+    }
     return m;
 }
 
@@ -505,8 +539,10 @@ void AnnouncementManager::submitAnnmentWithData(const AnnmentSubmitData& data,
     }
     const QString provisionalId = row.org_notice_board_id;
     const bool removeOnFailure = kind.kind == AnnouncementModel::kSms || !data.orderId.isEmpty();
+    if (!data.pollDefinition.isEmpty()) pendingPolls().insert(provisionalId, data.pollDefinition);
     sendPublish(kind, params, [kind = kind.kind, provisionalId, removeOnFailure, answer](const QVariantMap& reply) {
         const RtData result = RtData::dataWithServerData(reply);
+        if (result.status() || removeOnFailure) pendingPolls().remove(provisionalId);
         if (result.status()) {
             AnnouncementChatManager::updateOrgNoticeBoardID(
                 reply.value(QStringLiteral("data")).toMap().value(QStringLiteral("org_notice_board_id")).toString(),
@@ -544,6 +580,7 @@ void AnnouncementManager::addAgainAnnouncementById(const QString& id, const QStr
     }
     sendPublish(kind, params, [kind = kind.kind, id, done](const QVariantMap& reply) {
         if (RtData::isSuccessReply(reply)) {
+            pendingPolls().remove(id);
             const QVariantMap data = reply.value(QStringLiteral("data")).toMap();
             AnnouncementChatManager::updateOrgNoticeBoardID(
                 data.value(QStringLiteral("org_notice_board_id")).toString(), id, publishedFieldsOf(kind, data));
