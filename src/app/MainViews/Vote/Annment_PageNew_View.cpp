@@ -132,6 +132,7 @@ UITextFieldEx* Annment_PageNew_View::newTextFieldWithText(const QString& text, c
     if (!placeholder.isNull()) field->setPlaceholderText(placeholder);
     if (!text.isNull()) field->setText(text);
     field->setDelegate(this);
+    field->setFont(PNFont::font().pn_middle());
     field->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none")
                              .arg(themed(PNColor::c()->pn_text_black()).name()));
     field->avoidWhenKeyboardCoverWithScrollView(this);
@@ -154,15 +155,14 @@ void Annment_PageNew_View::syncBecomeFirstResponder(QWidget* view) {
 AutoGrowingTextView* Annment_PageNew_View::makeTextView(int maxLines, const QString& placeholder, bool larger,
                                                         int limit) {
     auto* view = new AutoGrowingTextView(QRectF(11, 8, PNView::width(this) - 30, 30), this);
+    // The font first: the line counts are measured in it.
+    view->setFont(larger ? PNFontExtension::sd_add2(PNFont::font().pn_middle()) : PNFont::font().pn_middle());
     view->setMinNumberOfLines(1);
     view->setMaxNumberOfLines(maxLines);
     view->setDelegate(this);
     view->setPlaceholder(placeholder);
     view->setPlaceholderColor(themed(PNColor::c()->pn_text_gray0()));
     view->setTextColor(themed(PNColor::c()->pn_text_black()));
-    QFont font = PNFont::font().pn_middle();
-    if (larger) font.setPointSizeF(font.pointSizeF() + 2);
-    view->setFont(font);
     view->setBackgroundColor(Qt::transparent);
     view->internalTextView()->limitInputLenght(limit, false);
     view->internalTextView()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
