@@ -184,7 +184,10 @@ private:
     QVariantMap signUpOf(const Poll& poll, const QString& me);
     std::variant<Poll, Reply> readablePoll(const QString& me, const QString& kind, const QString& id);
     std::variant<Poll, Reply> managedPoll(const QString& me, const QString& kind, const QString& id);
-    std::optional<QVariantList> storeItems(const QString& pollId, const QVariant& list, bool vote, QString* failure);
+    std::optional<QVariantList> storeItems(const QString& pollId, const QVariant& list, bool vote, const QString& me,
+                                           QString* failure);
+    bool resolvePicture(QVariantMap& fields, const QString& sidKey, const QStringList& urlKeys, const QString& me,
+                        QString* failure);
 
     struct SmsOrder {
         QString uid;
@@ -200,12 +203,32 @@ bool PollModule::ensureTables() {
     return false;
 }
 
+// A picture named by its temporary resource id gets its address; only its uploader may name
+// it. False (with the refusal in `failure`) for an unknown or foreign id.
+bool PollModule::resolvePicture(QVariantMap& fields, const QString& sidKey, const QStringList& urlKeys, const QString& me,
+                                QString* failure) {
+    const QString sid = fields.value(sidKey).toString();
+    if (sid.isEmpty()) return true;
+    bool foreign = false;
+    const auto url = resourceAddressFor(ctx, sid, me, &foreign);
+    if (!url) {
+        *failure = foreign ? QStringLiteral("图片资源无效") : QStringLiteral("图片资源不存在");
+        return false;
+    }
+    for (const QString& key : urlKeys) fields.insert(key, *url);
+    return true;
+}
+
 std::optional<QVariantList> PollModule::storeItems(const QString& pollId, const QVariant& list, bool vote,
-                                                   QString* failure) {
+                                                   const QString& me, QString* failure) {
     QVariantList stored;
     int seq = 0;
     for (const QVariant& entry : list.toList()) {
-        const QVariantMap item = pollPick(entry.toMap(), kItemKeys);
+        QVariantMap item = pollPick(entry.toMap(), kItemKeys);
+        item.remove(QStringLiteral("p_o_url"));  // addresses come from the uploads, never the sender
+        item.remove(QStringLiteral("p_t_url"));
+        if (!resolvePicture(item, QStringLiteral("p_sid"), {QStringLiteral("p_o_url"), QStringLiteral("p_t_url")}, me, failure))
+            return std::nullopt;
         const QString shown = item.value(QStringLiteral("t_text")).toString() + item.value(QStringLiteral("p_text")).toString();
         if (shown.trimmed().isEmpty() && item.value(QStringLiteral("p_sid")).toString().isEmpty()) continue;
         if (shown.size() > kMaxOptionText) {
@@ -260,11 +283,13 @@ std::optional<Reply> PollModule::storeOnPublish(int serverType, const QString& o
             failure = QStringLiteral("匿名或结果设置不正确");
             break;
         }
+        f.remove(k + QStringLiteral("_top_pic_url"));
+        if (!resolvePicture(f, k + QStringLiteral("_top_pic_sid"), {k + QStringLiteral("_top_pic_url")}, me, &failure)) break;
         const QString id = k.left(2) + QLatin1Char('-') + ServerCrypto::randomHex(8);
         QVariantMap out = f;
         if (k != QLatin1String("signup")) {
             const QString itemKey = k + QStringLiteral("_item_list");
-            const auto items = storeItems(id, def.value(itemKey), k == QLatin1String("vote"), &failure);
+            const auto items = storeItems(id, def.value(itemKey), k == QLatin1String("vote"), me, &failure);
             if (!items) break;
             const int minItems = k == QLatin1String("vote") ? 2 : 1;
             if (items->size() < minItems) {

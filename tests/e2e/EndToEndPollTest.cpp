@@ -1,0 +1,82 @@
+// A vote, a score and a sign-up across app processes: 1 publishes them to the head organisation
+// with the composers (a picture vote whose options are uploaded first), 2 and 14 load them, 2
+// votes by name and 14 anonymously, every driver sees the same counts, and 1's voter export
+// opens in openpyxl with 2's row and one anonymous row.
+#include <QtCore/QProcess>
+
+#include "E2eFixture.h"
+
+namespace {
+
+using e2e::DriverProcess;
+
+class EndToEndPollTest : public e2e::EndToEndFixture {
+protected:
+    void SetUp() override { ASSERT_TRUE(server.start()) << server.output().toStdString(); }
+};
+
+QVariantMap pollAnswerOf(DriverProcess& d, const QString& command, const QString& event, int ms = 20000) {
+    const int before = d.count(event);
+    d.command(command);
+    return d.waitForNth(event, before, ms).value_or(QVariantMap());
+}
+
+// The cells of the spreadsheet's rows, read by openpyxl.
+QList<QStringList> pollSheetRows(const QString& path) {
+    QProcess py;
+    py.start("/usr/bin/python3",
+             {"-c", "import sys,openpyxl\nws=openpyxl.load_workbook(sys.argv[1]).active\n"
+                    "for r in ws.iter_rows(values_only=True): print('\\t'.join('' if c is None else str(c) for c in r))",
+              path});
+    if (!py.waitForFinished(30000) || py.exitCode() != 0) return {};
+    QList<QStringList> rows;
+    for (const QString& line : QString::fromUtf8(py.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+        rows << line.split('\t');
+    return rows;
+}
+
+}  // namespace
+
+TEST_F(EndToEndPollTest, PublishAnswerAndExport) {
+    auto drivers = loggedInTogether({1, 2, 14});
+    DriverProcess& head = *drivers[0];
+    DriverProcess& east = *drivers[1];
+    DriverProcess& member = *drivers[2];
+
+    const QVariantMap vote = pollAnswerOf(head, "poll-compose vote-pic 1", "poll_published");
+    ASSERT_EQ(vote.value("code").toInt(), 200);
+    const QVariantMap score = pollAnswerOf(head, "poll-compose score 1", "poll_published");
+    ASSERT_EQ(score.value("code").toInt(), 200);
+    const QVariantMap signUp = pollAnswerOf(head, "poll-compose signup 1 2", "poll_published");
+    ASSERT_EQ(signUp.value("code").toInt(), 200);
+
+    // 2 and 14 load each; the vote has its two uploaded options, the sign-up its limit.
+    QStringList options;
+    for (DriverProcess* d : {&east, &member}) {
+        const QVariantMap loaded = pollAnswerOf(*d, "poll-load vote " + vote.value("ori").toString(), "poll_loaded");
+        ASSERT_EQ(loaded.value("id"), vote.value("id"));
+        options.clear();
+        for (const QVariant& i : loaded.value("items").toList()) options << i.toMap().value("id").toString();
+        ASSERT_EQ(options.size(), 2);
+        EXPECT_EQ(pollAnswerOf(*d, "poll-load score " + score.value("id").toString(), "poll_loaded").value("items").toList().size(), 1);
+        EXPECT_EQ(pollAnswerOf(*d, "poll-load signup " + signUp.value("id").toString(), "poll_loaded").value("limit").toInt(), 2);
+    }
+
+    const QString voteId = vote.value("id").toString();
+    EXPECT_EQ(pollAnswerOf(east, "poll-vote " + voteId + " " + options[0] + " 0 1", "poll_voted").value("code").toInt(), 200);
+    EXPECT_EQ(pollAnswerOf(member, "poll-vote " + voteId + " " + options[1] + " 1 1", "poll_voted").value("code").toInt(), 200);
+    for (DriverProcess* d : {&head, &east, &member}) {
+        const QVariantMap detail = pollAnswerOf(*d, "poll-vote-detail " + voteId, "poll_vote_detail");
+        EXPECT_EQ(detail.value("nano").toInt(), 1);
+        EXPECT_EQ(detail.value("ano").toInt(), 1);
+        EXPECT_EQ(detail.value("my_ano").toInt(), d == &member ? 1 : 0);
+    }
+
+    const QVariantMap exported = pollAnswerOf(head, "poll-export " + voteId, "poll_exported");
+    ASSERT_EQ(exported.value("code").toInt(), 200);
+    const QList<QStringList> rows = pollSheetRows(exported.value("path").toString());
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[1].value(2), "李明");
+    EXPECT_EQ(rows[2].value(1), "匿名");
+    EXPECT_EQ(rows[2].value(2), "匿名");
+}
