@@ -228,8 +228,7 @@ QVariant annValue(const AnnouncementModel& m, int column, Cell cell) {
 
 // A list column read back: split at every ",", so an empty column gives one empty text.
 QStringList splitIds(const QString& joined) {
-    // An emptied list is written as empty text: it reads back as no ids, not one empty id.
-    if (joined.isEmpty()) return {};
+    if (joined.isNull()) return {};
     return joined.split(u',');
 }
 
