@@ -300,3 +300,23 @@ TEST_F(PollComposer, PublishSendsTheComposedVote) {
     ASSERT_EQ(votes.size(), 1);
     EXPECT_EQ(votes.first().toMap().value("vote_item_list").toList().size(), 2);
 }
+
+// A text view that grows rebuilds the page; the same views come back with their text, and the
+// growing one keeps the focus.
+TEST_F(PollComposer, RebuildsKeepTheInputAndTheFocus) {
+    auto* screen = show(new Annment_NewVote_VC);
+    auto* page = screen->selectedPage();
+    fill(page, "午餐", "说明");
+    page->textOptions()[0]->setText("面");
+    AutoGrowingTextView* title = page->titleTextField();
+    UITextFieldEx* option = page->textOptions()[0];
+    title->becomeFirstResponder();
+    page->growingTextViewDidChangeHeight(title, 60);
+    testsupport::spin(10);
+    EXPECT_EQ(page->titleTextField(), title);
+    EXPECT_EQ(page->textOptions()[0], option);
+    EXPECT_EQ(title->text(), "午餐");
+    EXPECT_EQ(option->text(), "面");
+    EXPECT_TRUE(title->isFirstResponder());
+    EXPECT_TRUE(title->isVisibleTo(window));
+}

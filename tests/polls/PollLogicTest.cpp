@@ -270,6 +270,18 @@ TEST_F(PollLogic, ExportsAreWrittenWholeOrFail) {
         {"no name", {{"voted_users_excel", QString::fromLatin1(QByteArray("x").toBase64())}}},
         {"write fails", {{"file_name", "目录.xlsx"}, {"voted_users_excel", QString::fromLatin1(QByteArray("x").toBase64())}}},
     };
+    // No answer from the HTTP host within its time-out: one failure, no file.
+    server.onHttp(VoteLogic::kExportRoute, [](const testsupport::HttpRequestRecord&) { return testsupport::HttpReply::none(); });
+    answers.clear();
+    VoteLogic::exportVoteDetailToExcelByVote(vote, record(), nullptr);
+    ASSERT_TRUE(server.waitForHttp(VoteLogic::kExportRoute));
+    clock.advance(11000);
+    ASSERT_TRUE(answered());
+    EXPECT_EQ(answers.first().code(), pollrequest::kTimeoutCode);
+    clock.advance(60000);
+    testsupport::spin(10);
+    EXPECT_EQ(answers.size(), 1);
+
     for (const auto& [what, data] : failures) {
         SCOPED_TRACE(what);
         r = exportWith(data);
