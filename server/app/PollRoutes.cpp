@@ -434,7 +434,8 @@ Reply PollModule::voteDetail(const QString& me, const QVariantMap& body) {
 Reply PollModule::vote(const QString& me, const QVariantMap& body) {
     const QString orgId = pollField(body, "org_id");
     const auto found = pollOf(QStringLiteral("vote"), pollField(body, "vote_id"));
-    if (!found || !mayRead(me, *found, orgId)) return error(kPollNotFound, QStringLiteral("投票不存在或已删除"));
+    // An answer is given through one receiving organisation, which the member must be in.
+    if (!found || orgId.isEmpty() || !mayRead(me, *found, orgId)) return error(kPollNotFound, QStringLiteral("投票不存在或已删除"));
     const Poll& poll = *found;
     if (isClosed(poll)) return error(kPollRefused, QStringLiteral("投票已结束"));
     const auto ids = pollIds(body.value(QStringLiteral("vote_item_ids")));
@@ -546,7 +547,8 @@ Reply PollModule::scoreDetail(const QString& me, const QVariantMap& body) {
 Reply PollModule::doScore(const QString& me, const QVariantMap& body, bool many) {
     const QString orgId = pollField(body, "org_id");
     const auto found = pollOf(QStringLiteral("score"), pollField(body, "score_id"));
-    if (!found || !mayRead(me, *found, orgId)) return error(kPollNotFound, QStringLiteral("评分不存在或已删除"));
+    // An answer is given through one receiving organisation, which the member must be in.
+    if (!found || orgId.isEmpty() || !mayRead(me, *found, orgId)) return error(kPollNotFound, QStringLiteral("评分不存在或已删除"));
     const Poll& poll = *found;
     if (isClosed(poll)) return error(kPollRefused, QStringLiteral("评分已结束"));
     QList<std::pair<QString, qint64>> entries;
@@ -636,7 +638,8 @@ Reply PollModule::signUpDetail(const QString& me, const QVariantMap& body) {
 Reply PollModule::signUp(const QString& me, const QVariantMap& body) {
     const QString orgId = pollField(body, "org_id");
     const auto found = pollOf(QStringLiteral("signup"), pollField(body, "signup_id"));
-    if (!found || !mayRead(me, *found, orgId)) return error(kPollNotFound, QStringLiteral("报名不存在或已删除"));
+    // An answer is given through one receiving organisation, which the member must be in.
+    if (!found || orgId.isEmpty() || !mayRead(me, *found, orgId)) return error(kPollNotFound, QStringLiteral("报名不存在或已删除"));
     const Poll& poll = *found;
     if (isClosed(poll)) return error(kPollRefused, QStringLiteral("报名已结束"));
     if (db.value(QStringLiteral("SELECT 1 FROM signup_users WHERE signup_id = ? AND uid = ?"), {poll.id, me}).isValid())
