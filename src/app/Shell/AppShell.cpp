@@ -1,3 +1,7 @@
+#include "MainViews/AnnouncementCompose/Annment_Sel_VC.h"
+#include "MainViews/Score/Annment_NewScore_VC.h"
+#include "MainViews/SignUp/Annment_NewBaoming_VC.h"
+#include "MainViews/Vote/Annment_NewVote_VC.h"
 #include "Shell/AppShell.h"
 
 #include "MainViews/Account/AccountHooks.h"
@@ -58,6 +62,10 @@ void installHooks() {
     IndustryHooks::install();
     // The contacts tab's organisation creation and creator authorisation entries.
     OrganizationCreateHooks::install();
+    // The kind chooser's vote, sign-up and score tiles open the poll composers.
+    Annment_Sel_VC::setPollComposerFactory(7, [] { return new Annment_NewVote_VC; });
+    Annment_Sel_VC::setPollComposerFactory(8, [] { return new Annment_NewBaoming_VC; });
+    Annment_Sel_VC::setPollComposerFactory(9, [] { return new Annment_NewScore_VC; });
 }
 
 }  // namespace AppShell

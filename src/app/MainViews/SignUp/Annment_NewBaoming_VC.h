@@ -6,6 +6,7 @@
 
 #include "MainViews/AnnouncementCompose/Annment_New_VC.h"
 #include "MainViews/Vote/Annment_PageNew_View.h"
+#include "Widgets/NumberInputView.h"
 
 class NumberInputArrowView;
 
