@@ -423,7 +423,9 @@ QList<AnnouncementModel> AnnouncementChatManager::getListByPageIndex(int pageInd
             params << filter;
             break;
     }
-    where += QStringLiteral(" ORDER BY org_notice_board_create_time DESC LIMIT ?, ?");
+    // Copies of one millisecond keep one order (by id), so that no page repeats or skips one.
+    where += QStringLiteral(
+        " ORDER BY org_notice_board_create_time DESC, org_notice_board_id DESC LIMIT ?, ?");
     params << offset << count;
     return annRead(where, params);
 }
@@ -459,7 +461,7 @@ std::optional<AnnouncementModel> AnnouncementChatManager::getModelByID(const QSt
 std::optional<AnnouncementModel> AnnouncementChatManager::getLastModelByOrgID(
     const QString& orgId) {
     return annLast(QStringLiteral("to_org_id = ? AND myuid = ? ORDER BY "
-                                  "org_notice_board_create_time DESC LIMIT 1"),
+                                  "org_notice_board_create_time DESC, org_notice_board_id DESC LIMIT 1"),
                    {orgId, StorageSession::myUid()});
 }
 

@@ -43,6 +43,15 @@ QSize HomeNumberBadgeView::badgeSize() const {
     return QSize(std::max(w, h), h);
 }
 
+double HomeNumberBadgeView::fontSizeForCount(int count) { return count < 10 ? 10 : count < 100 ? 9 : 7; }
+
+void HomeNumberBadgeView::setCount(int count) {
+    setFontSize(fontSizeForCount(count));
+    setValue(QString::number(count));
+    resize(badgeSize() + QSize(2, 3));
+    setVisible(count >= 1);
+}
+
 void HomeNumberBadgeView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

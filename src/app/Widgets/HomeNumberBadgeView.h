@@ -18,6 +18,11 @@ public:
     // The size the value needs: its text plus a margin, never narrower than high.
     QSize badgeSize() const;
 
+    // An unread count as the tab and card badges show it: 10 pt up to 9, 9 pt up to 99, 7 pt
+    // from 100; the natural size plus 2 by 3 points; hidden below 1. The owner places it.
+    static double fontSizeForCount(int count);
+    void setCount(int count);
+
 protected:
     void paintEvent(QPaintEvent*) override;
 

@@ -95,12 +95,8 @@ void OrganizationChat_View::handleUnreadedCountWithCount(int count) {
         numberBadge_ = new HomeNumberBadgeView(item);
         numberBadge_->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
-    numberBadge_->setFontSize(count < 10 ? 10 : count < 100 ? 9 : 7);
-    numberBadge_->setValue(QString::number(count));
-    const QSize size = numberBadge_->badgeSize() + QSize(2, 3);
-    numberBadge_->resize(size);
-    numberBadge_->move(item->width() / 2 + 20, (item->height() - size.height()) / 2);
-    numberBadge_->setVisible(count >= 1);
+    numberBadge_->setCount(count);
+    numberBadge_->move(item->width() / 2 + 20, (item->height() - numberBadge_->height()) / 2);
     numberBadge_->raise();
 }
 

@@ -328,7 +328,7 @@ void FileShowView::handleButtonClick() {
         return;
     }
     const QString path = PNFileCache::existingMessageFile(*fileMessage_);
-    if (!path.isEmpty()) openFile(path);
+    if (!path.isEmpty()) openDownloadedFile(path, fileMessage_->textContent, this);
 }
 
 void FileShowView::startDownload() {
@@ -386,8 +386,7 @@ void FileShowView::downloadFinished(bool ok, const QString& error) {
     emit downloadEnded(true);
 }
 
-void FileShowView::openFile(const QString& path) {
-    const QString name = fileMessage_->textContent;
+void FileShowView::openDownloadedFile(const QString& path, const QString& name, QWidget* from) {
     if (isExecutableKind(name) || isExecutableKind(path)) {
         // A program from someone else is never started from here: show where it is.
         fileShowOpenOnDesktop(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
@@ -396,7 +395,7 @@ void FileShowView::openFile(const QString& path) {
     if (PNFileCache::isPicturePath(path)) {
         const QImage picture = Photo::readImage(path);
         if (!picture.isNull()) {
-            PicturePreviewView::showLocalPicture(picture, this, path);
+            PicturePreviewView::showLocalPicture(picture, from, path);
             return;
         }
     }

@@ -76,6 +76,10 @@ public:
     static void setDesktopOpener(std::function<bool(const QUrl&)> opener);
     // Whether the desktop would run a file of this name rather than show it.
     static bool isExecutableKind(const QString& fileName);
+    // Opens a downloaded file by its kind: pictures and text in our own viewers, programs only
+    // by showing their folder, anything else through the desktop after a confirmation.
+    // `shownName` is the name the sender gave; `from` is where a picture preview grows from.
+    static void openDownloadedFile(const QString& path, const QString& shownName, QWidget* from);
     // The name shown: whole when it fits two lines of the label, else cut in the middle.
     static QString twoLineText(const QString& text, const QFont& font, double width);
 
@@ -94,7 +98,6 @@ protected:
 private:
     void startDownload();
     void downloadFinished(bool ok, const QString& error);
-    void openFile(const QString& path);
 
     MessagePtr fileMessage_;
     QLabel* fileIcon_ = nullptr;

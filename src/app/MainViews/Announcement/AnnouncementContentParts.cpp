@@ -1,0 +1,94 @@
+#include "MainViews/Announcement/AnnouncementContentParts.h"
+
+#include <QtCore/QPointer>
+#include <QtGui/QMouseEvent>
+
+#include "Foundation/PNColor.h"
+#include "Foundation/PNStringExtension.h"
+#include "Foundation/ShareMethodsCore.h"
+#include "MainViews/Announcement/AnnouncementImages.h"
+#include "MainViews/Announcement/AnnouncementListRules.h"
+#include "Tools/InputBar/PNEmotionView.h"
+#include "Tools/Picture/PicturePreviewView.h"
+#include "Tools/Voice/AudioButton.h"
+#include "Widgets/PNAvatarView.h"
+#include "Widgets/PNImageCache.h"
+#include "ui/Images.h"
+#include "ui/ImageView.h"
+
+namespace AnnouncementContentParts {
+
+PNEmotionView* text(QWidget* parent, const QString& text, const QFont& font, double width, int lines,
+                    const QColor& color) {
+    PNEmotionView* v = PNEmotionView::emotionLinkViewWithText(text, font, width, lines, parent);
+    v->setTextColor(color);
+    v->show();
+    return v;
+}
+
+QColor colourOf(const QString& code, const QString& fallbackHex) {
+    return code.isEmpty() ? PNString::color(fallbackHex) : ShareMethodsCore::descriptionColorByColorString(code);
+}
+
+PNAvatarView* picture(QWidget* parent, const QString& url, const QString& fullUrl, double limit, double k,
+                      std::function<void()> loaded) {
+    AnnouncementImages::registerImages();
+    QImage thumb = url.isEmpty() ? QImage() : PNImageCache::shared().imageFromDisk(url);
+    if (thumb.isNull()) thumb = platform::Images::named(QString::fromLatin1(PicturePreviewView::kDefaultPicture)).toImage();
+    QSizeF size = thumb.isNull() ? QSizeF() : QSizeF(thumb.deviceIndependentSize());
+    size = AnnouncementListRules::fitPictureSize(size, limit, k);
+    auto* view = new PNAvatarView(QRectF(QPointF(0, 0), size), parent);
+    view->setCornerRadius(0);
+    view->setContentMode(platform::ImageView::ContentMode::AspectFit);
+    view->setAvatarImage(thumb);
+    if (loaded) view->setAvatarPathLoaded([loaded](PNAvatarView*) { loaded(); });
+    view->setAvatarPath(url);
+    QPointer<PNAvatarView> weak(view);
+    view->setTouchNotify([weak, fullUrl](PNAvatarView*) {
+        if (!weak) return;
+        PicturePreviewView::showPicture(weak->avatarImage(), weak, fullUrl, {});
+    });
+    view->show();
+    return view;
+}
+
+QWidget* videoBox(QWidget* parent, const QString& coverUrl, double width, std::function<void()> tapped) {
+    AnnouncementImages::registerImages();
+    auto* box = new PNAvatarView(QRectF(0, 0, width, width * 9 / 16), parent);
+    box->setObjectName(QStringLiteral("videoBox"));
+    box->setCornerRadius(0);
+    box->setContentMode(platform::ImageView::ContentMode::AspectFit);
+    if (coverUrl.isEmpty())
+        box->setAvatarPath(QStringLiteral("video_Zelta.png"));
+    else
+        box->setAvatarPath(coverUrl);
+    auto* play = new platform::ImageView(platform::Images::named(QStringLiteral("video_link_pic.png")), box);
+    play->setAttribute(Qt::WA_TransparentForMouseEvents);
+    const QSizeF mark = AnnouncementImages::kPlayMarkSize;
+    play->setGeometry(QRectF((width - mark.width()) / 2, (width * 9 / 16 - mark.height()) / 2, mark.width(),
+                             mark.height())
+                          .toRect());
+    box->setTouchNotify([tapped](PNAvatarView*) {
+        if (tapped) tapped();
+    });
+    box->show();
+    return box;
+}
+
+void openVideoLink(const QString& url) {
+    PNEmotionLinkPair link;
+    link.linkName = url;
+    link.linkUrl = url;
+    // The named-link path: the full address is shown first, and only a web address opens.
+    PNEmotionView opener;
+    opener.openLink(link);
+}
+
+QWidget* voice(QWidget* parent, const QString& url, double seconds) {
+    AudioButton* button = AudioButton::initWithFileUrl(url, parent);
+    if (seconds > 0) button->setDuration(seconds);
+    button->show();
+    return button;
+}
+
+}  // namespace AnnouncementContentParts

@@ -1,0 +1,102 @@
+#include "MainViews/Announcement/AnnouncementListLoader.h"
+
+#include <mutex>
+
+#include "Foundation/RtData.h"
+#include "MainViews/Announcement/Logic/AnnouncementManager.h"
+#include "Storage/AnnouncementChatManager.h"
+#include "foundation/Dispatch.h"
+
+namespace {
+
+std::mutex gLoaderPageMutex;
+AnnouncementListLoader::ServerPage gLoaderServerPage;
+
+AnnouncementListLoader::ServerPage loaderServerPage() {
+    std::lock_guard lock(gLoaderPageMutex);
+    if (gLoaderServerPage) return gLoaderServerPage;
+    return [](const QString& orgId, int pageIndex, std::function<void(bool)> done) {
+        AnnouncementManager::shareInstance().getListFromByNet(
+            orgId, pageIndex, [done](const RtData& r) { done(r.status()); });
+    };
+}
+
+}  // namespace
+
+AnnouncementListLoader::AnnouncementListLoader(QString orgId)
+    : orgId_(std::move(orgId)), self_(std::make_shared<AnnouncementListLoader*>(this)) {}
+
+AnnouncementListLoader::~AnnouncementListLoader() = default;
+
+void AnnouncementListLoader::setServerPage(ServerPage page) {
+    std::lock_guard lock(gLoaderPageMutex);
+    gLoaderServerPage = std::move(page);
+}
+
+void AnnouncementListLoader::askServer(int pageIndex, std::function<void(bool ok)> done) {
+    ++pending_;
+    std::weak_ptr<AnnouncementListLoader*> weak = self_;
+    loaderServerPage()(orgId_, pageIndex, [weak, done = std::move(done)](bool ok) {
+        const auto held = weak.lock();
+        if (!held) return;
+        --(*held)->pending_;
+        done(ok);
+    });
+}
+
+void AnnouncementListLoader::fullLoad() {
+    pageIdx_ = 0;
+    items_.clear();
+    add(AnnouncementChatManager::getListByPageIndex(0, filter_, orgId_, AnnouncementChatManager::kOnePage), false,
+        AnnouncementListRules::kScrollBottom);
+    askServer(0, [this](bool ok) {
+        if (!ok) return;  // the stored page stays
+        const auto page =
+            AnnouncementChatManager::getListByPageIndex(pageIdx_, filter_, orgId_, AnnouncementChatManager::kOnePage);
+        AnnouncementManager::shareInstance().postAnnouncementToConversation(orgId_);
+        items_.clear();
+        add(page, AnnouncementListRules::isLastPage(page.size()), AnnouncementListRules::kScrollBottom);
+    });
+}
+
+void AnnouncementListLoader::olderPage() {
+    const int page = ++pageIdx_;
+    const auto stored =
+        AnnouncementChatManager::getListByPageIndex(page, filter_, orgId_, AnnouncementChatManager::kOnePage);
+    if (!AnnouncementListRules::isLastPage(stored.size())) {
+        if (endRefreshing) endRefreshing();
+        add(stored, false, AnnouncementListRules::kScrollKeep);
+        return;
+    }
+    askServer(page, [this, page](bool ok) {
+        if (!ok) {
+            // The page was not loaded: the next pull asks for it again rather than the one after.
+            if (pageIdx_ == page) pageIdx_ = page - 1;
+            if (endRefreshing) endRefreshing();
+            return;
+        }
+        const auto fetched =
+            AnnouncementChatManager::getListByPageIndex(page, filter_, orgId_, AnnouncementChatManager::kOnePage);
+        if (endRefreshing) endRefreshing();
+        add(fetched, AnnouncementListRules::isLastPage(fetched.size()), AnnouncementListRules::kScrollKeep);
+    });
+}
+
+void AnnouncementListLoader::reloadLoaded(int position) {
+    std::weak_ptr<AnnouncementListLoader*> weak = self_;
+    platform::runOnMain([weak, position] {
+        if (const auto held = weak.lock()) (*held)->reloadLoadedNow(position);
+    });
+}
+
+void AnnouncementListLoader::reloadLoadedNow(int position) {
+    const auto stored = AnnouncementChatManager::getListByPageIndex(pageIdx_ + 1, filter_, orgId_,
+                                                                    AnnouncementChatManager::kUpToPage);
+    items_.clear();
+    add(stored, false, position);
+}
+
+void AnnouncementListLoader::add(const QList<AnnouncementModel>& models, bool loadedAll, int position) {
+    AnnouncementListRules::mergeAnnModels(items_, models);
+    if (redraw) redraw(loadedAll, position);
+}
