@@ -69,6 +69,8 @@ struct GroupChatSeams {
     // The announcement board above an organisation chat; none until the announcement screens
     // exist.
     std::function<QWidget*(int width, const QString& orgId, QWidget* parent)> makeAnnouncementBoard;
+    // The board made above, each time its chat is about to appear.
+    std::function<void(QWidget* board)> refreshAnnouncementBoard;
     // The member chooser: `chosen` gets the display names of the chosen members in order, at
     // most once. The default is the organisation's member chooser by level.
     std::function<void(const QString& orgId, const QString& myUid,

@@ -6,6 +6,7 @@
 
 #include "MainViews/Account/AccountHooks.h"
 #include "MainViews/Announcement/Logic/AnnouncementCommentLogic.h"
+#include "MainViews/Announcement/AnnouncementListScreens.h"
 #include "MainViews/Announcement/Logic/AnnouncementManager.h"
 #include "MainViews/Chat/Bubbles/AudioShowView.h"
 #include "MainViews/Chat/ChatHandler.h"
@@ -53,6 +54,8 @@ void installHooks() {
     // Pushed, fetched and offline announcements reach the announcement store.
     AnnouncementManager::installHooks();
     AnnouncementCommentLogic::installReadMarkReporter();
+    // The latest-announcement bar over organisation chats.
+    AnnouncementListScreens::install();
     // The qun chat's rename, quit and member management, and the answers to qun invitations.
     QunHooks::install();
     // Member phones and management information after organisation notices, and the answers

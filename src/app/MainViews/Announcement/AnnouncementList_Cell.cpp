@@ -160,6 +160,9 @@ AnnouncementList_Cell::AnnouncementList_Cell(const QString& reuseIdentifier, dou
 
 AnnouncementList_Cell::~AnnouncementList_Cell() = default;
 
+platform::Button* AnnouncementList_Cell::failedBtn() const { return failedBtn_; }
+QLabel* AnnouncementList_Cell::readView() const { return readView_; }
+
 double AnnouncementList_Cell::cardWidth() const { return width_ - 2 * kCellCardX; }
 
 void AnnouncementList_Cell::setAnnModel(const std::shared_ptr<AnnouncementModel>& record) {

@@ -51,8 +51,8 @@ public:
     QWidget* nameIconView() const { return nameIconView_; }
     QLabel* arrowView() const { return arrowView_; }
     QWidget* lineView() const { return lineView_; }
-    platform::Button* failedBtn() const { return failedBtn_; }
-    QLabel* readView() const { return readView_; }
+    platform::Button* failedBtn() const;
+    QLabel* readView() const;
     QLabel* timeLbl() const { return timeLbl_; }
     QWidget* bottomIconView() const { return bottomIconView_; }
     platform::Button* readBtn() const { return readBtn_; }

@@ -1,6 +1,7 @@
 #include "OrganizationChat_VC.h"
 
 #include "Foundation/ChatHandlerHooks.h"
+#include "MainViews/Announcement/AnnouncementList_View.h"
 #include "Foundation/OrgManageNotice.h"
 #include "MainViews/Chat/Bubbles/ChatVoicePlayer.h"
 #include "MainViews/Chat/Group/ChatViewController.h"
@@ -112,8 +113,16 @@ void OrganizationChat_VC::initChatView() {
     pageBar_->addItem(chatItem);
 
     // The announcement list of the organisation shows here.
-    viewAnn_ = new SNPageBarContent;
-    viewAnn_->setGeometry(frame.toRect());
+    auto* annPage = new AnnouncementList_View(frame);
+    annPage->setOid(orgId_);
+    annPage->willVisibleEvent = [self](AnnouncementList_View* page) {
+        if (!self || !page) return;
+        QPointer<AnnouncementList_View> weakPage(page);
+        self->attachRightMenuButtonWithTarget([weakPage] {
+            if (weakPage) weakPage->handleRightMenuEvent();
+        });
+    };
+    viewAnn_ = annPage;
     auto* annItem = new SNPageBarItem(QStringLiteral("公告"));
     annItem->setContentView(viewAnn_);
     pageBar_->addItem(annItem);
@@ -124,6 +133,7 @@ void OrganizationChat_VC::initChatView() {
     pageBar_->selectItemWithIndex(pageBar_->selectedIndex(), false, true);
     pageBar_->relayout();
     viewChat_->handleUnreandCount();
+    annPage->handleUnreandCount();
 
     auto& center = orgChatVcCenter();
     center.addObserver(this, OrgManageNotice::kName, [this](const platform::Notification& n) {

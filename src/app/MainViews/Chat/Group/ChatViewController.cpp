@@ -244,6 +244,7 @@ void ChatViewController::viewDidLoad() {
 
 void ChatViewController::viewWillAppear(bool animated) {
     if (chatToolbar_) chatToolbar_->setDelegate(this);
+    if (annBoardView_) GroupChatSeams::current().refreshAnnouncementBoard(annBoardView_);
     BaseViewController::viewWillAppear(animated);
 }
 

@@ -116,6 +116,7 @@ GroupChatSeams GroupChatSeams::current() {
     groupSeamFill(s.makeAnnouncementBoard,
                   decltype(S::makeAnnouncementBoard)(
                       [](int, const QString&, QWidget*) -> QWidget* { return nullptr; }));
+    groupSeamFill(s.refreshAnnouncementBoard, decltype(S::refreshAnnouncementBoard)([](QWidget*) {}));
     groupSeamFill(s.chooseOrganizationMembers,
                   decltype(S::chooseOrganizationMembers)(
                       [](const QString& orgId, const QString& myUid,
