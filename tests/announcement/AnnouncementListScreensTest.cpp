@@ -1,0 +1,371 @@
+// The announcement page of an organisation chat, the board screen and the bar over an
+// organisation chat in a shown window, against the test server: the tab badge while hidden
+// and its reset when shown, pulls for older pages, the board's reset on leaving, the bar's
+// empty state, badge and resend fallback; and the file view's states against a small HTTP
+// peer (one download per tap, a gone file fetched again, a cut or missing file kept nowhere).
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
+#include <QtTest/QSignalSpy>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+
+#include "AlertChecks.h"
+#include "AnnouncementTestSupport.h"
+#include "AppCore/BaseViewController.h"
+#include "AppCore/ChatScreenServices.h"
+#include "Foundation/PNColor.h"
+#include "MainViews/Announcement/AnnouncementBoard_View.h"
+#include "MainViews/Announcement/AnnouncementListLoader.h"
+#include "MainViews/Announcement/AnnouncementList_Cell.h"
+#include "MainViews/Announcement/AnnouncementList_FileView.h"
+#include "MainViews/Announcement/AnnouncementList_VC.h"
+#include "MainViews/Announcement/AnnouncementList_View.h"
+#include "MainViews/Announcement/AnnouncementPullHeader.h"
+#include "MainViews/Announcement/AnnouncementScreenSeams.h"
+#include "MainViews/Organization/OrganizationChat_VC.h"
+#include "Storage/CD_OrganizationUserManager.h"
+#include "Storage/MessageManage_New.h"
+#include "Storage/MessageModel_New.h"
+#include "Tools/PNFileCache/PNFileCache.h"
+#include "Widgets/AlertView_Choose.h"
+#include "Widgets/HomeNumberBadgeView.h"
+#include "Widgets/SNPageBar.h"
+#include "Widgets/UIDynamicTableView.h"
+#include "chat/ChatTestSupport.h"
+#include "ui/Button.h"
+#include "ui/NavigationController.h"
+#include "ui/Window.h"
+
+using testsupport::waitUntil;
+
+namespace {
+
+// Answers GET <path> with a canned reply: a whole file, a cut one or a 404.
+class AnnFilePeer : public QTcpServer {
+public:
+    QByteArray file = QByteArray("%PDF-1.4\n") + QByteArray(40000, 'p');
+    int requests = 0;
+    AnnFilePeer() {
+        listen(QHostAddress::LocalHost, 0);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    const QByteArray path = s->readAll().split(' ').value(1);
+                    ++requests;
+                    if (path == "/doc.pdf") s->write(reply("200 OK", file, file.size()));
+                    else if (path == "/cut.pdf") s->write(reply("200 OK", file.left(100), file.size()));
+                    else s->write(reply("404 Not Found", "<html>404</html>", 16));
+                    s->flush();
+                    s->disconnectFromHost();
+                });
+            }
+        });
+    }
+    static QByteArray reply(const char* status, const QByteArray& body, qint64 length) {
+        return QByteArray("HTTP/1.1 ") + status + "\r\nContent-Length: " + QByteArray::number(length) +
+               "\r\nConnection: close\r\n\r\n" + body;
+    }
+    QString url(const char* path) const {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(QString::fromLatin1(path));
+    }
+};
+
+class ListScreens : public chattest::ChatTest {
+protected:
+    platform::Window window;
+    platform::NavigationController* nav = nullptr;
+    QVariantList serverList;  // newest first
+    chattest::PostRecorder reloads{{"kNotificationConversationReload"}};
+
+    void SetUp() override {
+        ChatTest::SetUp();
+        PNColor::reloadShared();
+        AnnouncementManager::installHooks();
+        window.resize(375, 667);
+        nav = new platform::NavigationController(new BaseViewController);
+        window.setRootViewController(nav);
+        window.show();
+        QApplication::processEvents();
+        CD_OrganizationManager::saveWithDictionary({{"org_id", "o1"}, {"org_name", "华东分部"}});
+        CD_OrganizationUserManager::saveWithDictionary({{"uid", kMe}, {"org_user_level", 100}}, "o1");
+        for (int i = 12; i >= 1; --i)
+            serverList << anntest::annDict(QStringLiteral("n%1").arg(i, 2, 10, QChar('0')), "o1", 36, i * 1000.0);
+        server.onRoute(AnnouncementManager::kListRoute, [this](const testsupport::WsFrame& f) -> std::optional<QVariantMap> {
+            const int page = f.body.value("page_index").toInt(), size = f.body.value("page_size").toInt();
+            return QVariantMap{{"code", 200},
+                               {"data", QVariantMap{{"org_notice_board_list", serverList.mid(page * size, size)}}}};
+        });
+    }
+    void TearDown() override {
+        AlertView_Manager::shared().removeAllAlertViews();
+        nav->popToRootViewController(false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        AnnouncementScreenSeams::reset();
+        ChatScreenServices::reset();
+        BaseViewController::setRootNavControllerSource(nullptr);
+        ChatTest::TearDown();
+    }
+    static void storeAll(const QVariantList& list) {
+        for (const QVariant& d : list) AnnouncementManager::shareInstance().resolveDictionaryToModel(d.toMap());
+    }
+    static void conversationRow(int category, double time, int unread) {
+        MessageModel_New row;
+        row.opt_id = "o1";
+        row.categoryId = category;
+        row.time = time;
+        row.unreadCount = unread;
+        if (!MessageManage_New::getModelByOptId("o1", category)) MessageManage_New::insertModel(row);
+        MessageManage_New::updateUnreadCount(unread, "o1", category);
+    }
+    int listFrames() const { return int(server.frames(AnnouncementManager::kListRoute).size()); }
+    static AlertView_Choose* lastMenu() { return testsupport::lastAlertOf<AlertView_Choose>(); }
+    static void choose(const QString& item) {
+        AlertView_Choose* menu = lastMenu();
+        ASSERT_TRUE(menu);
+        ASSERT_TRUE(menu->itemButtonWithItem(item)) << item.toStdString();
+        testsupport::tap(menu->itemButtonWithItem(item));
+    }
+    static QStringList shownIds(const QList<AnnouncementPtr>& items) {
+        QStringList out;
+        for (const auto& p : items) out << p->org_notice_board_id;
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(ListScreens, TheHiddenPageBadgesItsTabAndShowingItClearsTheCountAndListsTheNewestAtTheBottom) {
+    storeAll(serverList);
+    conversationRow(128, 500, 12);
+    conversationRow(4, 900, 0);  // the chat row is newer: the chat page comes first
+    auto* screen = OrganizationChat_VC::open("o1", false);
+    ASSERT_TRUE(screen);
+    testsupport::nextPass();
+    auto* page = qobject_cast<AnnouncementList_View*>(screen->viewAnn());
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(screen->visibleORG());
+    ASSERT_TRUE(page->numberBadge());
+    EXPECT_TRUE(page->numberBadge()->isVisible());
+    EXPECT_EQ(page->numberBadge()->value(), "12");
+    EXPECT_EQ(page->numberBadge()->fontSize(), 9);
+    EXPECT_FALSE(page->tableView()) << "not built before it is first shown";
+
+    // Another organisation's arrival leaves the badge; this one's shows the new count.
+    MessageManage_New::updateUnreadCount(120, "o1", 128);
+    platform::NotificationCenter::defaultCenter().post(AnnouncementManager::kPostReceiveNewAnnouncement, QString("o2"));
+    EXPECT_EQ(page->numberBadge()->value(), "12");
+    platform::NotificationCenter::defaultCenter().post(AnnouncementManager::kPostReceiveNewAnnouncement, QString("o1"));
+    EXPECT_EQ(page->numberBadge()->value(), "120");
+    EXPECT_EQ(page->numberBadge()->fontSize(), 7);
+
+    int posted = reloads.count("kNotificationConversationReload");
+    screen->pageBar()->selectItemWithIndex(1, false, true);
+    ASSERT_TRUE(page->tableView());
+    EXPECT_FALSE(page->numberBadge()->isVisible());
+    EXPECT_EQ(MessageManage_New::getModelByOptId("o1", 128)->unreadCount, 0);
+    EXPECT_EQ(reloads.count("kNotificationConversationReload"), posted + 1);
+    ASSERT_TRUE(waitUntil([&] { return !page->loader()->waitingForServer(); }));
+    EXPECT_EQ(shownIds(page->loader()->items()), (QStringList{"n08", "n09", "n10", "n11", "n12"}));
+    testsupport::nextPass();
+    const auto cells = page->visibleCells();
+    ASSERT_FALSE(cells.isEmpty());
+    EXPECT_EQ(cells.last()->annModel()->org_notice_board_id, "n12") << "the newest at the bottom, in view";
+
+    // Pulls: older pages until the oldest, then pulling loads nothing.
+    page->pullHeader()->beginRefreshing();
+    ASSERT_TRUE(waitUntil([&] { return page->loader()->items().size() == 10 && !page->pullHeader()->isRefreshing(); }));
+    page->pullHeader()->beginRefreshing();
+    ASSERT_TRUE(waitUntil([&] { return page->loader()->items().size() == 12; }));
+    EXPECT_TRUE(page->pullHeader()->isNoMoreData());
+    const int asked = listFrames();
+    page->pullHeader()->beginRefreshing();
+    testsupport::spin(50);
+    EXPECT_EQ(listFrames(), asked);
+
+    // Shown again with nothing unread: nothing is written or posted.
+    screen->pageBar()->selectItemWithIndex(0, false, true);
+    posted = reloads.count("kNotificationConversationReload");
+    screen->pageBar()->selectItemWithIndex(1, false, true);
+    EXPECT_EQ(reloads.count("kNotificationConversationReload"), posted);
+
+    // The menu of an ordinary member; the filter keeps the loaded pages.
+    page->handleRightMenuEvent();
+    ASSERT_TRUE(lastMenu());
+    EXPECT_FALSE(lastMenu()->itemButtonWithItem("发布公告"));
+    EXPECT_TRUE(lastMenu()->itemButtonWithItem("全部标为已读"));
+    choose("筛选");
+    choose("上级组织公告");
+    ASSERT_TRUE(waitUntil([&] { return page->announceType() == 1 && page->loader()->items().isEmpty(); }));
+    EXPECT_EQ(page->pageIdx(), 2);
+}
+
+TEST_F(ListScreens, TheBoardListsWithoutFollowingArrivalsAndLeavingZeroesTheCountQuietly) {
+    storeAll(serverList.mid(0, 3));
+    serverList = serverList.mid(0, 3);
+    conversationRow(128, 500, 0);
+    int relayed = 0;
+    ChatScreenServices::shared().relayMessage = [&](const MessagePtr&) { ++relayed; };
+    auto* board = AnnouncementList_VC::open("o1");
+    testsupport::nextPass();
+    ASSERT_EQ(nav->topViewController(), board);
+    EXPECT_EQ(board->title(), "公告板");
+    ASSERT_TRUE(waitUntil([&] { return listFrames() == 1 && !board->loader()->waitingForServer(); }));
+    EXPECT_EQ(board->loader()->items().size(), 3);
+    EXPECT_TRUE(board->pullHeader()->isNoMoreData());
+
+    // A long press of an ordinary member on a text announcement: copy, share, forward.
+    const auto cells = board->tableView()->visibleCells();
+    ASSERT_FALSE(cells.isEmpty());
+    auto* cell = qobject_cast<AnnouncementList_Cell*>(cells.first());
+    ASSERT_TRUE(cell && cell->longPressEvent);
+    cell->longPressEvent(cell);
+    ASSERT_TRUE(lastMenu());
+    for (const char* item : {"复制", "分享", "转发"}) EXPECT_TRUE(lastMenu()->itemButtonWithItem(item)) << item;
+    EXPECT_FALSE(lastMenu()->itemButtonWithItem("删除公告"));
+    EXPECT_EQ(lastMenu()->title(), "李明");
+    choose("转发");
+    EXPECT_EQ(relayed, 1);
+    AlertView_Manager::shared().removeAllAlertViews();
+
+    platform::NotificationCenter::defaultCenter().post(AnnouncementManager::kPostReceiveNewAnnouncement, QString("o1"));
+    testsupport::spin(20);
+    EXPECT_EQ(listFrames(), 1) << "arrivals do not refresh the board";
+
+    MessageManage_New::updateUnreadCount(4, "o1", 128);
+    const int posted = reloads.count("kNotificationConversationReload");
+    board->back();
+    testsupport::nextPass();
+    EXPECT_EQ(MessageManage_New::getModelByOptId("o1", 128)->unreadCount, 0);
+    EXPECT_EQ(reloads.count("kNotificationConversationReload"), posted);
+}
+
+TEST_F(ListScreens, TheBarShowsTheNewestOrTheEmptyBoardAndAResendFallsBackToTheNewestCopy) {
+    serverList.clear();
+    QWidget host;
+    host.resize(375, 600);
+    auto* empty = AnnouncementBoard_View::makeForChat(375, "o1", &host);
+    ASSERT_TRUE(waitUntil([&] { return empty->nanStatusView() != nullptr; }));
+    EXPECT_EQ(empty->nanStatusView()->currentTitle(), "暂无公告");
+    EXPECT_FALSE(empty->isOpen());
+    EXPECT_EQ(empty->y(), -50);
+    empty->openStatus();
+    EXPECT_TRUE(empty->isOpen());
+    empty->openStatus();  // already open: nothing changes
+    EXPECT_TRUE(empty->isOpen());
+    testsupport::tap(empty->nanStatusView());
+    EXPECT_FALSE(empty->isOpen());
+    testsupport::nextPass();
+    ASSERT_TRUE(qobject_cast<AnnouncementList_VC*>(nav->topViewController()));
+    nav->popToRootViewController(false);
+
+    // A failed own announcement is shown, with two unread: the bar opens with the badge.
+    AnnouncementModel mine;
+    mine.org_notice_board_id = "local-1";
+    mine.to_org_id = "o1";
+    mine.type = 1;
+    mine.status = AnnouncementModel::kFailed;
+    mine.org_notice_board_content = "未发出";
+    mine.org_notice_board_create_time = 5000;
+    AnnouncementChatManager::insertModel(mine);
+    conversationRow(128, 500, 2);
+    auto* bar = AnnouncementBoard_View::makeForChat(375, "o1", &host);
+    ASSERT_TRUE(bar->announcementModel());
+    EXPECT_EQ(bar->announcementModel()->org_notice_board_id, "local-1");
+    EXPECT_TRUE(bar->isOpen());
+    ASSERT_TRUE(bar->numberBadge());
+    EXPECT_EQ(bar->numberBadge()->value(), "2");
+    ASSERT_TRUE(bar->announcementCell());
+    EXPECT_TRUE(bar->announcementCell()->failedBtn());
+    EXPECT_TRUE(bar->announcementCell()->bottomIconView()->isHidden()) << "no counters in the compact card";
+
+    // Another announcement's resend changes nothing; this one's, renamed by the server, shows
+    // the newest copy rather than nothing.
+    AnnouncementChatManager::PublishedFields fields;
+    fields.createTime = 6000;
+    ASSERT_TRUE(AnnouncementChatManager::updateOrgNoticeBoardID("n77", "local-1", fields));
+    platform::NotificationCenter::defaultCenter().post(AnnouncementManager::kPostResendDone, QString("other"));
+    EXPECT_EQ(bar->announcementModel()->org_notice_board_id, "local-1");
+    platform::NotificationCenter::defaultCenter().post(AnnouncementManager::kPostResendDone, QString("local-1"));
+    ASSERT_TRUE(bar->announcementModel());
+    EXPECT_EQ(bar->announcementModel()->org_notice_board_id, "n77");
+    EXPECT_FALSE(bar->announcementCell()->failedBtn());
+
+    // Closing clears the count; closing again changes nothing more.
+    bar->closeStatus();
+    EXPECT_FALSE(bar->isOpen());
+    EXPECT_EQ(MessageManage_New::getModelByOptId("o1", 128)->unreadCount, 0);
+    const int posted = reloads.count("kNotificationConversationReload");
+    bar->closeStatus();
+    EXPECT_EQ(reloads.count("kNotificationConversationReload"), posted);
+}
+
+TEST_F(ListScreens, TheFileViewDownloadsOncePerTapFetchesAGoneFileAgainAndKeepsNothingOfAFailure) {
+    AnnFilePeer peer;
+    const auto record = std::make_shared<AnnouncementModel>();
+    record->org_notice_board_id = "f1";
+    record->to_org_id = "o1";
+    record->type = 6;
+    record->file_name = "../../.bashrc";
+    record->file_url = peer.url("/doc.pdf");
+    AnnouncementChatManager::insertModel(*record);
+
+    AnnouncementList_FileView view(record, 275, &window);
+    view.show();
+    EXPECT_EQ(view.extLbl()->text(), "点击下载");
+    view.handleButtonClick();
+    auto* ask = testsupport::lastAlertOf<AlertView_Alert>();
+    ASSERT_TRUE(ask);
+    EXPECT_EQ(ask->message(), "是否下载该文件");
+    QSignalSpy ended(&view, &AnnouncementList_FileView::downloadEnded);
+    QSignalSpy progressed(&view, &AnnouncementList_FileView::downloadProgressed);
+    testsupport::tap(ask->buttonWithTitle("确定"));
+    ASSERT_TRUE(view.downloading());
+    EXPECT_TRUE(view.progressView());
+    EXPECT_FALSE(view.extLbl()->isVisible());
+    const int alertsBefore = int(AlertView_Manager::shared().alertViews().size());
+    view.handleButtonClick();  // a second tap while it runs does nothing
+    EXPECT_EQ(int(AlertView_Manager::shared().alertViews().size()), alertsBefore);
+    ASSERT_TRUE(waitUntil([&] { return ended.size() == 1; }, 10000));
+    EXPECT_TRUE(ended.first().first().toBool());
+    EXPECT_GE(progressed.size(), 1);
+    EXPECT_EQ(peer.requests, 1);
+    EXPECT_EQ(view.extLbl()->text(), "点击查看");
+
+    // Kept inside the user's cache under a safe name, whole, and remembered by the store.
+    const QString path = AnnouncementList_FileView::localPath(*record);
+    EXPECT_TRUE(PNFileCache::isInsideCache(path));
+    EXPECT_FALSE(QFileInfo(path).fileName().startsWith('.'));
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), peer.file);
+    kept.close();
+    EXPECT_TRUE(AnnouncementChatManager::getModelByID("f1", "o1")->fileIsDownloaded);
+
+    // The file is gone: a new view offers the download again.
+    ASSERT_TRUE(QFile::remove(path));
+    AnnouncementList_FileView again(std::make_shared<AnnouncementModel>(*AnnouncementChatManager::getModelByID("f1", "o1")),
+                                    275, &window);
+    EXPECT_EQ(again.extLbl()->text(), "点击下载");
+
+    // A cut body and a missing file: nothing kept, the failure said, the download offered again.
+    for (const char* where : {"/cut.pdf", "/missing.pdf"}) {
+        AlertView_Manager::shared().removeAllAlertViews();
+        record->file_url = peer.url(where);
+        record->fileIsDownloaded = false;
+        AnnouncementList_FileView failing(record, 275, &window);
+        failing.handleButtonClick();
+        testsupport::tap(testsupport::lastAlertOf<AlertView_Alert>()->buttonWithTitle("确定"));
+        QSignalSpy failed(&failing, &AnnouncementList_FileView::downloadEnded);
+        ASSERT_TRUE(waitUntil([&] { return failed.size() == 1; }, 10000)) << where;
+        EXPECT_FALSE(failed.first().first().toBool());
+        EXPECT_FALSE(QFileInfo::exists(path)) << where;
+        EXPECT_EQ(failing.extLbl()->text(), "点击下载");
+        EXPECT_TRUE(testsupport::shownAlertMessages().contains("文件下载失败")) << where;
+        const QStringList left = QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_TRUE(left.filter("f1_").isEmpty()) << where;
+    }
+}

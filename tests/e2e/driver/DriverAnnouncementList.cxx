@@ -1,0 +1,167 @@
+// The announcement lists in the driver: the "公告" page of an organisation chat with its tab
+// badge, pulls for older pages, and the file view of a file announcement.
+//   annlist-open <org_id>            opens the organisation's two-page screen as its row does
+//   annlist-tab <index>              selects a page of it (0 the chat, 1 the announcements)
+//   annlist-state                    the page's state
+//   annlist-pull                     pulls the list down for an older page
+//   annlist-publish-file <org_id> <path>
+//                                    publishes the file to the organisation's direct lower
+//                                    organisations, heads and co-managers
+//   annlist-file                     taps the file view of the listed file announcement and
+//                                    confirms the download
+// Events: annlist_opened {ok, chat_page}; annlist_state {badge, ids, newest_in_view,
+// no_more, refreshing}, also after a pull has ended; annlist_published {code, id};
+// annlist_file_progress {received, total}; annlist_file_done {ok, size, md5, inside_cache, text}.
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QFile>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+
+#include "Foundation/RtData.h"
+#include "MainViews/Announcement/AnnouncementListLoader.h"
+#include "MainViews/Announcement/AnnouncementList_Cell.h"
+#include "MainViews/Announcement/AnnouncementList_FileView.h"
+#include "MainViews/Announcement/AnnouncementList_View.h"
+#include "MainViews/Announcement/AnnouncementPullHeader.h"
+#include "MainViews/Announcement/Logic/AnnmentSubmitData.h"
+#include "MainViews/Announcement/Logic/AnnouncementManager.h"
+#include "MainViews/Organization/OrganizationChat_VC.h"
+#include "Storage/AnnouncementModel.h"
+#include "Tools/PNFileCache/PNFileCache.h"
+#include "Widgets/AlertView_Alert.h"
+#include "Widgets/AlertView_Manager.h"
+#include "Widgets/HomeNumberBadgeView.h"
+#include "Widgets/SNPageBar.h"
+#include "ui/Button.h"
+#include "ui/NavigationController.h"
+
+#include <QtWidgets/QLabel>
+
+#include "DriverCore.h"
+
+namespace {
+
+using e2e::emitEvent;
+
+QPointer<OrganizationChat_VC>& annListScreen() {
+    static QPointer<OrganizationChat_VC> screen;
+    return screen;
+}
+
+AnnouncementList_View* annListPage() {
+    return annListScreen() ? qobject_cast<AnnouncementList_View*>(annListScreen()->viewAnn()) : nullptr;
+}
+
+void annListReport() {
+    AnnouncementList_View* page = annListPage();
+    QVariantList ids;
+    QString newestInView;
+    bool noMore = false, refreshing = false;
+    QString badge;
+    if (page) {
+        if (page->numberBadge() && page->numberBadge()->isVisible()) badge = page->numberBadge()->value();
+        for (const auto& r : page->loader()->items()) ids << r->org_notice_board_id;
+        const auto cells = page->visibleCells();
+        if (!cells.isEmpty() && cells.last()->annModel()) newestInView = cells.last()->annModel()->org_notice_board_id;
+        if (page->pullHeader()) {
+            noMore = page->pullHeader()->isNoMoreData();
+            refreshing = page->pullHeader()->isRefreshing() || page->loader()->waitingForServer();
+        }
+    }
+    emitEvent(QStringLiteral("annlist_state"), {{QStringLiteral("badge"), badge},
+                                                {QStringLiteral("ids"), ids},
+                                                {QStringLiteral("newest_in_view"), newestInView},
+                                                {QStringLiteral("no_more"), noMore},
+                                                {QStringLiteral("refreshing"), refreshing}});
+}
+
+const e2e::DriverCommand kAnnListOpen(QStringLiteral("annlist-open"), QStringLiteral("annlist-open <org_id>"),
+                                      [](const QString& line) {
+                                          platform::NavigationController& nav = e2e::screenNavigation();
+                                          nav.popToRootViewController(false);
+                                          annListScreen() = OrganizationChat_VC::open(e2e::word(line, 1), false);
+                                          emitEvent(QStringLiteral("annlist_opened"),
+                                                    {{QStringLiteral("ok"), !annListScreen().isNull()},
+                                                     {QStringLiteral("chat_page"),
+                                                      annListScreen() && annListScreen()->visibleORG()}});
+                                      });
+
+const e2e::DriverCommand kAnnListTab(QStringLiteral("annlist-tab"), QStringLiteral("annlist-tab <index>"),
+                                     [](const QString& line) {
+                                         if (annListScreen())
+                                             annListScreen()->pageBar()->selectItemWithIndex(e2e::word(line, 1).toInt(),
+                                                                                             false, true);
+                                         annListReport();
+                                     });
+
+const e2e::DriverCommand kAnnListState(QStringLiteral("annlist-state"), QStringLiteral("annlist-state"),
+                                       [](const QString&) { annListReport(); });
+
+const e2e::DriverCommand kAnnListPull(QStringLiteral("annlist-pull"), QStringLiteral("annlist-pull"), [](const QString&) {
+    AnnouncementList_View* page = annListPage();
+    if (!page || !page->pullHeader()) return annListReport();
+    page->pullHeader()->beginRefreshing();
+    // Reported once the pull has ended (from the store at once, or after the server's page).
+    auto* poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, [poll] {
+        AnnouncementList_View* p = annListPage();
+        if (p && (p->pullHeader()->isRefreshing() || p->loader()->waitingForServer())) return;
+        poll->stop();
+        poll->deleteLater();
+        annListReport();
+    });
+    poll->start();
+});
+
+const e2e::DriverCommand kAnnListPublishFile(
+    QStringLiteral("annlist-publish-file"), QStringLiteral("annlist-publish-file <org_id> <path>"),
+    [](const QString& line) {
+        AnnmentSubmitData d;
+        d.oid = e2e::word(line, 1);
+        d.org_notice_create_type = 1;
+        d.toLevels = {400, 300};
+        d.is_contain_this_org = 2;
+        d.msgType = AnnouncementModel::kFile;
+        d.annTitle = QStringLiteral("会议材料");
+        d.annResourceName = e2e::rest(line, 2);
+        AnnouncementManager::shareInstance().submitAnnmentWithData(d, [](const RtData& r) {
+            emitEvent(QStringLiteral("annlist_published"),
+                      {{QStringLiteral("code"), r.code()},
+                       {QStringLiteral("id"), r.data().toMap().value(QStringLiteral("org_notice_board_id"))}});
+        });
+    });
+
+const e2e::DriverCommand kAnnListFile(QStringLiteral("annlist-file"), QStringLiteral("annlist-file"), [](const QString&) {
+    AnnouncementList_View* page = annListPage();
+    std::shared_ptr<AnnouncementModel> record;
+    if (page)
+        for (const auto& r : page->loader()->items())
+            if (r->type == AnnouncementModel::kFile) record = r;
+    if (!record) return e2e::emitError(QStringLiteral("no file announcement listed"));
+    auto* view = new AnnouncementList_FileView(record, 275, page);
+    QObject::connect(view, &AnnouncementList_FileView::downloadProgressed, [](qint64 received, qint64 total) {
+        emitEvent(QStringLiteral("annlist_file_progress"),
+                  {{QStringLiteral("received"), received}, {QStringLiteral("total"), total}});
+    });
+    QObject::connect(view, &AnnouncementList_FileView::downloadEnded, [view, record](bool ok) {
+        const QString path = AnnouncementList_FileView::localPath(*record);
+        QFile file(path);
+        QByteArray bytes;
+        if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+        emitEvent(QStringLiteral("annlist_file_done"),
+                  {{QStringLiteral("ok"), ok},
+                   {QStringLiteral("size"), bytes.size()},
+                   {QStringLiteral("md5"), QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex())},
+                   {QStringLiteral("inside_cache"), PNFileCache::isInsideCache(path)},
+                   {QStringLiteral("text"), view->extLbl() ? view->extLbl()->text() : QString()}});
+    });
+    view->handleButtonClick();
+    const auto alerts = AlertView_Manager::shared().alertViews();
+    auto* ask = alerts.isEmpty() ? nullptr : qobject_cast<AlertView_Alert*>(alerts.last());
+    platform::Button* sure = ask ? ask->buttonWithTitle(QStringLiteral("确定")) : nullptr;
+    if (!sure) return e2e::emitError(QStringLiteral("no download question"));
+    sure->sendActions(platform::ControlEventFlag::TouchUpInside);
+});
+
+}  // namespace
