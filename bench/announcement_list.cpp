@@ -1,0 +1,165 @@
+// The announcement lists. (1) Showing the "公告" page of an organisation with 20,000 stored
+// announcements beside one with 10, to its stored newest page drawn (the server's page is
+// left out: it answers a failure at once), in the same run: goal within 1.2x. (2) Building 200
+// announcement cards of mixed kinds beside 200 plain labels of the same texts: goal within 5x.
+#include <benchmark/benchmark.h>
+
+#include "BestInTurns.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QTemporaryDir>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+
+#include <cstdio>
+#include <memory>
+
+#include "MainViews/Announcement/AnnouncementListLoader.h"
+#include "MainViews/Announcement/AnnouncementList_Cell.h"
+#include "MainViews/Announcement/AnnouncementList_View.h"
+#include "Storage/AnnouncementChatManager.h"
+#include "Storage/CD_OrganizationManager.h"
+#include "Storage/CoreDataModelManagerBase.h"
+#include "Storage/DBDataAccess.h"
+#include "Storage/StorageSession.h"
+#include "Tools/GetData/GetData.h"
+#include "Widgets/UIDynamicTableView.h"
+#include "ui/Window.h"
+
+namespace {
+
+const QString kAnnBenchMe = QStringLiteral("10001");
+
+AnnouncementModel benchRecord(const QString& orgId, int i) {
+    AnnouncementModel m;
+    m.org_notice_board_id = QStringLiteral("%1-%2").arg(orgId).arg(i);
+    m.to_org_id = orgId;
+    m.org_id = orgId;
+    m.type = 1 + i % 6;  // the kinds that need no record of their own
+    m.status = AnnouncementModel::kSent;
+    m.user_id = QString::number(20000 + i % 50);
+    m.user_text = QStringLiteral("发布人%1").arg(i % 50);
+    m.org_text = QStringLiteral("华东分部");
+    m.org_notice_board_title = QStringLiteral("第 %1 号通知").arg(i);
+    m.org_notice_board_content = QStringLiteral("请各部门负责人于周五下午三点到三楼会议室参加例会，第 %1 次。").arg(i);
+    m.description_content = QStringLiteral("说明 %1").arg(i);
+    m.file_name = QStringLiteral("材料%1.pdf").arg(i);
+    m.org_notice_board_create_time = 1700000000000.0 + double(i) * 60000.0;
+    m.eulogize_count = i;
+    m.total_comment_number = i % 7;
+    return m;
+}
+
+void fillOrganization(const QString& orgId, int count) {
+    CD_OrganizationManager::saveWithDictionary({{"org_id", orgId}, {"org_name", "组织" + orgId}});
+    auto db = DBDataAccess::shareInstance();
+    const bool own = db->UseTransaction();
+    for (int i = 0; i < count; ++i) AnnouncementChatManager::insertModel(benchRecord(orgId, i));
+    if (own) db->Commit();
+}
+
+// A new page shown to its stored newest page drawn.
+qint64 timePage(QWidget* host, const QString& orgId) {
+    QElapsedTimer t;
+    t.start();
+    auto* page = new AnnouncementList_View(QRectF(0, 0, 375, 580), host);
+    page->setOid(orgId);
+    page->show();
+    page->loadIfNeeded();
+    page->viewDidVisible();
+    QCoreApplication::processEvents();
+    const bool shown = page->loader()->items().size() == 5 && !page->visibleCells().isEmpty();
+    const qint64 ns = shown ? t.nsecsElapsed() : -1;
+    delete page;
+    return ns;
+}
+
+qint64 timeCards(QWidget* host, const QList<std::shared_ptr<AnnouncementModel>>& records) {
+    QElapsedTimer t;
+    t.start();
+    QList<AnnouncementList_Cell*> cells;
+    for (const auto& r : records) {
+        auto* cell = new AnnouncementList_Cell(QStringLiteral("cell"), 375, host);
+        cell->setAnnModel(std::make_shared<AnnouncementModel>(*r));
+        cells << cell;
+    }
+    const qint64 ns = cells.last()->height() > 0 ? t.nsecsElapsed() : -1;
+    qDeleteAll(cells);
+    return ns;
+}
+
+qint64 timeLabels(QWidget* host, const QList<std::shared_ptr<AnnouncementModel>>& records) {
+    QElapsedTimer t;
+    t.start();
+    QList<QLabel*> labels;
+    for (const auto& r : records) {
+        auto* label = new QLabel(host);
+        label->setWordWrap(true);
+        label->setFixedWidth(335);
+        label->setText(QStringList{r->user_text, r->org_text, r->org_notice_board_title, r->org_notice_board_content,
+                                   r->description_content,
+                                   QDateTime::fromMSecsSinceEpoch(qint64(r->org_notice_board_create_time))
+                                       .toString(QStringLiteral("MM-dd HH:mm"))}
+                           .join(u'\n'));
+        label->adjustSize();
+        labels << label;
+    }
+    const qint64 ns = labels.last()->height() > 0 ? t.nsecsElapsed() : -1;
+    qDeleteAll(labels);
+    return ns;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir home;
+    qputenv("PELLION_HOME", home.path().toLocal8Bit());
+    StorageSession::setMyUidProvider([] { return kAnnBenchMe; });
+    GetData::data().setMyUid(kAnnBenchMe);
+    if (!CoreDataModelManagerBase::setupStoreForUid(kAnnBenchMe)) {
+        std::printf("no store\n");
+        return 1;
+    }
+    // The stored page only: the server's page answers a failure at once.
+    AnnouncementListLoader::setServerPage([](const QString&, int, std::function<void(bool)> done) { done(false); });
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    fillOrganization(QStringLiteral("big"), 20000);
+    fillOrganization(QStringLiteral("small"), 10);
+
+    platform::Window window;
+    window.resize(375, 667);
+    window.show();
+    QCoreApplication::processEvents();
+
+    const auto [big, small] = bestInTurns(9, [&] { return timePage(&window, QStringLiteral("big")); },
+                                           [&] { return timePage(&window, QStringLiteral("small")); });
+    if (big < 0 || small < 0) {
+        std::printf("a page showed without its stored newest page\n");
+        return 1;
+    }
+    std::printf("page to its newest stored page, 20,000 stored: %.2f ms\n", double(big) / 1e6);
+    std::printf("page to its newest stored page, 10 stored: %.2f ms\n", double(small) / 1e6);
+    std::printf("page ratio 20,000 / 10: %.2f (goal 1.2 or less)\n", double(big) / double(small));
+
+    QList<std::shared_ptr<AnnouncementModel>> records;
+    for (int i = 0; i < 200; ++i) records << std::make_shared<AnnouncementModel>(benchRecord(QStringLiteral("mix"), i));
+    QWidget host;
+    host.resize(375, 667);
+    const auto [cards, labels] =
+        bestInTurns(5, [&] { return timeCards(&host, records); }, [&] { return timeLabels(&host, records); });
+    if (cards < 0 || labels < 0) {
+        std::printf("cards or labels were not built\n");
+        return 1;
+    }
+    std::printf("200 cards of mixed kinds: %.2f ms\n", double(cards) / 1e6);
+    std::printf("200 plain labels of the same texts: %.2f ms\n", double(labels) / 1e6);
+    std::printf("cards / labels: %.2f (goal 5 or less)\n", double(cards) / double(labels));
+    return 0;
+}

@@ -1,0 +1,107 @@
+// The announcement page of an organisation chat across two app processes: user 1 publishes to
+// 华东分部, whose head (user 2) has its chat open: the hidden page's tab badge counts the
+// arrivals, showing the page clears it and lists the newest five at the bottom, pulls load the
+// older pages until the oldest, and a file announcement downloads with progress, whole.
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QFile>
+
+#include "E2eFixture.h"
+#include "TestHelpers.h"
+
+namespace {
+
+using e2e::DriverProcess;
+
+class EndToEndAnnouncementListTest : public e2e::EndToEndFixture {};
+
+QVariantMap ask(DriverProcess& d, const QString& command, const QString& event) {
+    const int before = d.count(event);
+    d.command(command);
+    return d.waitForNth(event, before, 15000).value_or(QVariantMap());
+}
+
+// The page's state once `done` holds (asked again every so often).
+QVariantMap stateWhen(DriverProcess& d, const std::function<bool(const QVariantMap&)>& done, int ms = 15000) {
+    QVariantMap last;
+    testsupport::waitUntil(
+        [&] {
+            last = ask(d, QStringLiteral("annlist-state"), QStringLiteral("annlist_state"));
+            return done(last);
+        },
+        ms);
+    return last;
+}
+
+}  // namespace
+
+TEST_F(EndToEndAnnouncementListTest, BadgeNewestPagePullsAndAFileDownload) {
+    auto drivers = loggedInTogether({1, 2});
+    DriverProcess& head = *drivers[0];
+    DriverProcess& east = *drivers[1];
+
+    const QVariantMap opened = ask(east, "annlist-open 2", "annlist_opened");
+    ASSERT_TRUE(opened.value("ok").toBool());
+    ASSERT_TRUE(opened.value("chat_page").toBool());
+
+    QStringList published;
+    for (int i = 0; i < 12; ++i) {
+        const QVariantMap sent = ask(head, "ann-publish 1 1 400,300 2", "ann_published");
+        ASSERT_EQ(sent.value("code").toInt(), 200) << i;
+        published << sent.value("id").toString();
+    }
+    // While the chat page shows, the announcement tab carries the count.
+    QVariantMap state = stateWhen(east, [](const QVariantMap& s) { return s.value("badge") == "12"; });
+    ASSERT_EQ(state.value("badge"), "12");
+
+    // Shown: the badge goes; the newest five, the newest at the bottom and in view.
+    state = ask(east, "annlist-tab 1", "annlist_state");
+    EXPECT_EQ(state.value("badge"), "");
+    state = stateWhen(east, [](const QVariantMap& s) {
+        return !s.value("refreshing").toBool() && s.value("ids").toList().size() == 5;
+    });
+    ASSERT_EQ(state.value("ids").toList().size(), 5);
+    const QString newest = state.value("ids").toList().last().toString();
+    EXPECT_EQ(newest, published.last());
+    EXPECT_EQ(state.value("newest_in_view"), newest);
+
+    // Older pages by pulling, until all twelve are listed and pulling loads nothing more.
+    state = ask(east, "annlist-pull", "annlist_state");
+    EXPECT_EQ(state.value("ids").toList().size(), 10);
+    state = ask(east, "annlist-pull", "annlist_state");
+    const QVariantList all = state.value("ids").toList();
+    ASSERT_EQ(all.size(), 12);
+    EXPECT_TRUE(state.value("no_more").toBool());
+    QSet<QString> distinct;
+    for (const QVariant& id : all) distinct.insert(id.toString());
+    EXPECT_EQ(distinct.size(), 12);
+
+    // A file announcement, downloaded from the list with progress: the same bytes.
+    QByteArray bytes;
+    for (int i = 0; i < 60000; ++i) bytes.append(char((i * 7919) % 251));
+    const QString path = homes.path() + "/会议材料.bin";
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    const QVariantMap fileSent = ask(head, "annlist-publish-file 1 " + path, "annlist_published");
+    ASSERT_EQ(fileSent.value("code").toInt(), 200);
+    const QString fileId = fileSent.value("id").toString();
+    state = stateWhen(east, [](const QVariantMap& s) {
+        const QVariantList ids = s.value("ids").toList();
+        return !s.value("refreshing").toBool() && ids.size() == 5;
+    });
+    ASSERT_EQ(state.value("ids").toList().size(), 5);
+    EXPECT_EQ(state.value("ids").toList().last().toString(), fileId) << "the arrival reloads the shown page";
+
+    east.command("annlist-file");
+    const auto done = east.waitFor("annlist_file_done", {}, 15000);
+    ASSERT_TRUE(done.has_value());
+    EXPECT_TRUE(done->value("ok").toBool());
+    EXPECT_GE(east.count("annlist_file_progress"), 1);
+    EXPECT_EQ(done->value("size").toInt(), bytes.size());
+    EXPECT_EQ(done->value("md5").toString(),
+              QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex()));
+    EXPECT_TRUE(done->value("inside_cache").toBool());
+    EXPECT_EQ(done->value("text"), "点击查看");
+}
