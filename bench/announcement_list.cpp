@@ -85,6 +85,8 @@ qint64 timeCards(QWidget* host, const QList<std::shared_ptr<AnnouncementModel>>&
         cells << cell;
     }
     const qint64 ns = cells.last()->height() > 0 ? t.nsecsElapsed() : -1;
+    // Taken down outside the timing, as the labels are: the building is what is measured.
+    QCoreApplication::processEvents();
     qDeleteAll(cells);
     return ns;
 }
@@ -106,6 +108,7 @@ qint64 timeLabels(QWidget* host, const QList<std::shared_ptr<AnnouncementModel>>
         labels << label;
     }
     const qint64 ns = labels.last()->height() > 0 ? t.nsecsElapsed() : -1;
+    QCoreApplication::processEvents();
     qDeleteAll(labels);
     return ns;
 }
@@ -147,6 +150,21 @@ int main(int argc, char** argv) {
     std::printf("page to its newest stored page, 20,000 stored: %.2f ms\n", double(big) / 1e6);
     std::printf("page to its newest stored page, 10 stored: %.2f ms\n", double(small) / 1e6);
     std::printf("page ratio 20,000 / 10: %.2f (goal 1.2 or less)\n", double(big) / double(small));
+    // The two store statements a page runs on every organisation size, apart.
+    const auto timed = [](auto&& work) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        return t.nsecsElapsed();
+    };
+    const auto [readBig, readSmall] = bestInTurns(
+        9, [&] { return timed([] { AnnouncementChatManager::getListByPageIndex(0, 2, QStringLiteral("big"), 0); }); },
+        [&] { return timed([] { AnnouncementChatManager::getListByPageIndex(0, 2, QStringLiteral("small"), 0); }); });
+    const auto [failBig, failSmall] = bestInTurns(
+        9, [&] { return timed([] { AnnouncementChatManager::setAllAnnouncementSendingStatusByOrgID(QStringLiteral("big")); }); },
+        [&] { return timed([] { AnnouncementChatManager::setAllAnnouncementSendingStatusByOrgID(QStringLiteral("small")); }); });
+    std::printf("newest page read: %.3f ms / %.3f ms; sending to failed: %.3f ms / %.3f ms\n", double(readBig) / 1e6,
+                double(readSmall) / 1e6, double(failBig) / 1e6, double(failSmall) / 1e6);
 
     QList<std::shared_ptr<AnnouncementModel>> records;
     for (int i = 0; i < 200; ++i) records << std::make_shared<AnnouncementModel>(benchRecord(QStringLiteral("mix"), i));

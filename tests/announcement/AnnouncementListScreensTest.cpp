@@ -30,7 +30,9 @@
 #include "Storage/MessageManage_New.h"
 #include "Storage/MessageModel_New.h"
 #include "Tools/PNFileCache/PNFileCache.h"
+#include "Tools/InputBar/PNEmotionView.h"
 #include "Widgets/AlertView_Choose.h"
+#include "Widgets/PNImageCache.h"
 #include "Widgets/HomeNumberBadgeView.h"
 #include "Widgets/SNPageBar.h"
 #include "Widgets/UIDynamicTableView.h"
@@ -368,4 +370,38 @@ TEST_F(ListScreens, TheFileViewDownloadsOncePerTapFetchesAGoneFileAgainAndKeepsN
         const QStringList left = QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden);
         EXPECT_TRUE(left.filter("f1_").isEmpty()) << where;
     }
+}
+
+TEST_F(ListScreens, ACardsAddressOpensOnlyAfterItIsShownAndABrokenThumbnailTakesThePlaceholder) {
+    auto text = std::make_shared<AnnouncementModel>();
+    text->org_notice_board_id = "t1";
+    text->to_org_id = "o1";
+    text->type = 1;
+    text->org_notice_board_content = "议程见 http://127.0.0.1:9/agenda 请查看";
+    AnnouncementList_Cell cell(QStringLiteral("cell"), 375);
+    cell.setAnnModel(text);
+    auto* body = cell.cview()->findChild<PNEmotionView*>("bodyView");
+    ASSERT_TRUE(body);
+    ASSERT_EQ(body->emtlinks().size(), 1);
+    body->openLink(body->emtlinks().first());
+    auto* shown = testsupport::lastAlertOf<AlertView_Alert>();
+    ASSERT_TRUE(shown) << "a bare address is shown before it opens";
+    EXPECT_TRUE(shown->message().contains("127.0.0.1:9/agenda"));
+
+    // A thumbnail in the cache that is no picture: laid out as the placeholder, fitted.
+    auto picture = std::make_shared<AnnouncementModel>(*text);
+    picture->org_notice_board_id = "p1";
+    picture->type = 2;
+    picture->breviary_img_url = "http://127.0.0.1:9/thumb.jpg";
+    QFile bogus(PNImageCache::shared().diskPathForKey(picture->breviary_img_url));
+    QDir().mkpath(QFileInfo(bogus).absolutePath());
+    ASSERT_TRUE(bogus.open(QIODevice::WriteOnly));
+    bogus.write("not a picture at all");
+    bogus.close();
+    AnnouncementList_Cell pictureCell(QStringLiteral("cell"), 375);
+    pictureCell.setAnnModel(picture);
+    auto* pic = pictureCell.cview()->findChild<QWidget*>("pictureView");
+    ASSERT_TRUE(pic);
+    EXPECT_EQ(pic->width(), int(pictureCell.cardWidth() - 30)) << "the placeholder, fitted to the width";
+    EXPECT_GT(pic->height(), 0);
 }

@@ -151,7 +151,9 @@ enum MaintenanceValue { kRecreate = 1, kEmpty = 2, kNothing = -1 };
 // a chat reads its newest rows without scanning every message of every chat. A new version
 // adds its step to migrate(). Version 3: one announcement copy per (announcement, receiving
 // organisation, user): duplicates dropped, the key enforced, and an index for the pages.
-constexpr int kSchemaVersion = 3;
+// Version 4: an index of the copies still sending, so that turning them failed when a list
+// opens does not read every copy of the organisation.
+constexpr int kSchemaVersion = 4;
 
 constexpr const char* kChatPageIndexes[] = {
     "CREATE INDEX IF NOT EXISTS UserChat_page ON UserChat (myUid, friendUid, msgTimestamp)",
@@ -169,6 +171,9 @@ constexpr const char* kAnnouncementCopySteps[] = {
     ("CREATE INDEX IF NOT EXISTS AnnouncementChat_page ON AnnouncementChat (myuid, to_org_id, "
      "org_notice_board_create_time)"),
 };
+
+constexpr const char* kAnnouncementSendingIndex =
+    "CREATE INDEX IF NOT EXISTS AnnouncementChat_sending ON AnnouncementChat (myuid, to_org_id) WHERE status = 0";
 
 QString currentSchemaSql() {
     QString sql;
@@ -194,6 +199,8 @@ bool migrate(DBConnection& db, int version) {
             if (!db.executeUpdate(QString::fromLatin1(step))) return false;
         }
         return true;
+    case 4:
+        return db.executeUpdate(QString::fromLatin1(kAnnouncementSendingIndex));
     default: return false;
     }
 }

@@ -85,8 +85,7 @@ void AnnmentDetail_TitleView::_initAnnmentDetailTitleView() {
     centre(time, 15);
     double right = time->geometry().right() + 1;
     const auto counter = [&](const QString& glyph, qint64 count, double gap) {
-        QLabel* icon = PNIcon::imageViewWithCodeHexColor(glyph, PNColor::c()->pn_text_gray1(), 16);
-        icon->setParent(this);
+        QLabel* icon = AnnouncementContentParts::glyph(this, glyph, PNColor::c()->pn_text_gray1(), 16);
         centre(icon, right + gap);
         icon->show();
         QLabel* text = titleViewLabel(this, ShareMethodsCore::convert2BigNumber(count));

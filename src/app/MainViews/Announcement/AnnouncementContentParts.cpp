@@ -1,6 +1,8 @@
 #include "MainViews/Announcement/AnnouncementContentParts.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QPointer>
+#include <QtWidgets/QLabel>
 #include <QtGui/QMouseEvent>
 
 #include "Foundation/PNColor.h"
@@ -12,6 +14,7 @@
 #include "Tools/Picture/PicturePreviewView.h"
 #include "Tools/Voice/AudioButton.h"
 #include "Widgets/PNAvatarView.h"
+#include "Widgets/PNIcon.h"
 #include "Widgets/PNImageCache.h"
 #include "ui/Images.h"
 #include "ui/ImageView.h"
@@ -22,6 +25,8 @@ PNEmotionView* text(QWidget* parent, const QString& text, const QFont& font, dou
                     const QColor& color) {
     PNEmotionView* v = PNEmotionView::emotionLinkViewWithText(text, font, width, lines, parent);
     v->setTextColor(color);
+    // An announcement's addresses open only after the member has seen them.
+    v->setConfirmsEveryLink(true);
     v->show();
     return v;
 }
@@ -82,6 +87,20 @@ void openVideoLink(const QString& url) {
     // The named-link path: the full address is shown first, and only a web address opens.
     PNEmotionView opener;
     opener.openLink(link);
+}
+
+QLabel* glyph(QWidget* parent, const QString& code, const QString& hexColor, double size) {
+    // Cards show the same few glyphs many times over: each is drawn once.
+    static QHash<QString, QPixmap> drawn;
+    const QString key = code + u'|' + hexColor + u'|' + QString::number(size);
+    auto it = drawn.find(key);
+    if (it == drawn.end()) it = drawn.insert(key, QPixmap::fromImage(PNIcon::imageWithCodeHexColor(code, hexColor, size)));
+    auto* label = new QLabel(parent);
+    label->setPixmap(*it);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    const QSizeF points = it->deviceIndependentSize();
+    label->resize(qRound(points.width()), qRound(points.height()));
+    return label;
 }
 
 QWidget* voice(QWidget* parent, const QString& url, double seconds) {

@@ -12,6 +12,7 @@ class AnnouncementModel;
 class PNAvatarView;
 class PNEmotionView;
 class QFont;
+class QLabel;
 class QWidget;
 
 namespace AnnouncementContentParts {
@@ -33,6 +34,8 @@ QWidget* videoBox(QWidget* parent, const QString& coverUrl, double width, std::f
 // What a tap on a video box does when no video screen is installed: the address is shown
 // and opened only when the member confirms it and it is a web address.
 void openVideoLink(const QString& url);
+// A glyph of the icon font as a label of `size` points, drawn once per code, colour and size.
+QLabel* glyph(QWidget* parent, const QString& code, const QString& hexColor, double size);
 // The voice button of a recording (a duration of 0 shows none).
 QWidget* voice(QWidget* parent, const QString& url, double seconds);
 

@@ -124,9 +124,7 @@ AnnouncementList_Cell::AnnouncementList_Cell(const QString& reuseIdentifier, dou
     nameIconView_ = new QWidget(view_);
     nameIconView_->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    arrowView_ = PNIcon::imageViewWithCodeHexColor(QString(QChar(0xE821)), PNColor::c()->pn_text_gray0(), 14);
-    arrowView_->setParent(view_);
-    arrowView_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    arrowView_ = AnnouncementContentParts::glyph(view_, QString(QChar(0xE821)), PNColor::c()->pn_text_gray0(), 14);
     arrowView_->move(int(cardWidth() - 15 - arrowView_->width()), int(5 + kCellAvatar / 2 - arrowView_->height() / 2.0));
 
     lineView_ = new QWidget(view_);
@@ -147,11 +145,6 @@ AnnouncementList_Cell::AnnouncementList_Cell(const QString& reuseIdentifier, dou
     readBtn_->setObjectName(QStringLiteral("readBtn"));
     readBtn_->onTouchUpInside([self] {
         if (self) self->_handleMarkReadEvent();
-    });
-    tuwenBtn_ = cellActionButton(QStringLiteral("图文"), {40, 29}, view_);
-    tuwenBtn_->setObjectName(QStringLiteral("tuwenBtn"));
-    tuwenBtn_->onTouchUpInside([self] {
-        if (self) self->_handleTuwenEvent();
     });
 
     cview_ = new QWidget(view_);
@@ -372,8 +365,7 @@ double AnnouncementList_Cell::loadSummary(const QString& glyph, const QString& n
                                           const QString& detail, const QString& imageUrl) {
     const double cw = cardWidth();
     const QFont middle = PNFont::font().pn_middle();
-    QLabel* icon = PNIcon::imageViewWithCodeHexColor(glyph, PNColor::c()->pn_common(), 50);
-    icon->setParent(cview_);
+    QLabel* icon = AnnouncementContentParts::glyph(cview_, glyph, PNColor::c()->pn_common(), 50);
     icon->setObjectName(QStringLiteral("summaryGlyph"));
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     icon->move(int(cw - 5 - icon->width()), 10);
@@ -422,8 +414,8 @@ double AnnouncementList_Cell::loadSummary(const QString& glyph, const QString& n
 
 void AnnouncementList_Cell::addBottomIcon(const QString& code, qint64 count) {
     const double x = bottomIconView_->width();
-    QLabel* glyph = PNIcon::imageViewWithCodeHexColor(code, PNColor::c()->pn_text_gray0(), kCellCounterHeight);
-    glyph->setParent(bottomIconView_);
+    QLabel* glyph = AnnouncementContentParts::glyph(bottomIconView_, code, PNColor::c()->pn_text_gray0(),
+                                                    kCellCounterHeight);
     glyph->move(int(x), 0);
     glyph->show();
     QLabel* text = cellLabel(bottomIconView_, PNFont::font().pn_smallest(), PNColor::c()->pn_text_gray0());
@@ -474,7 +466,16 @@ void AnnouncementList_Cell::_loadBottomView(double& cardHeight) {
     readBtn_->setVisible(readShown);
     if (readShown) readBtn_->move(int(cardWidth() - 15 - readBtn_->width()), int(H - readBtn_->height()));
     const bool tuwenShown = !m.shorthand_panel_id.isEmpty();
-    tuwenBtn_->setVisible(tuwenShown);
+    if (tuwenShown && !tuwenBtn_) {
+        // Made on first use: most announcements carry no live notes.
+        tuwenBtn_ = cellActionButton(QStringLiteral("图文"), {40, 29}, view_);
+        tuwenBtn_->setObjectName(QStringLiteral("tuwenBtn"));
+        QPointer<AnnouncementList_Cell> self(this);
+        tuwenBtn_->onTouchUpInside([self] {
+            if (self) self->_handleTuwenEvent();
+        });
+    }
+    if (tuwenBtn_) tuwenBtn_->setVisible(tuwenShown);
     if (tuwenShown) {
         const double right = readShown ? readBtn_->x() - 10 : cardWidth() - 15;
         tuwenBtn_->move(int(right - tuwenBtn_->width()), int(H - tuwenBtn_->height()));

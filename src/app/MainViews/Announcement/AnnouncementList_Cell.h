@@ -56,6 +56,7 @@ public:
     QLabel* timeLbl() const { return timeLbl_; }
     QWidget* bottomIconView() const { return bottomIconView_; }
     platform::Button* readBtn() const { return readBtn_; }
+    // Made when the first record with live notes is shown.
     platform::Button* tuwenBtn() const { return tuwenBtn_; }
     QWidget* cview() const { return cview_; }
     // The card's width.

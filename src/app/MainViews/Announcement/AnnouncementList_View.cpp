@@ -51,6 +51,8 @@ void AnnouncementList_View::setOid(const QString& oid) {
     loader_->setFilter(filter);
 }
 
+HomeNumberBadgeView* AnnouncementList_View::numberBadge() const { return numberBadge_; }
+
 bool AnnouncementList_View::isAdmin() const {
     return AnnouncementListRules::memberLevel(oid_) > AnnouncementListRules::kOrdinaryLevel;
 }

@@ -34,7 +34,7 @@ public:
     AnnouncementListLoader* loader() const { return loader_.get(); }
     UIDynamicTableView* tableView() const { return tableView_; }
     AnnouncementPullHeader* pullHeader() const { return pullHeader_; }
-    HomeNumberBadgeView* numberBadge() const { return numberBadge_; }
+    HomeNumberBadgeView* numberBadge() const;
     // The cells on screen now, top to bottom.
     QList<AnnouncementList_Cell*> visibleCells() const;
 

@@ -320,7 +320,7 @@ void PNEmotionView::openLink(const PNEmotionLinkPair& link) {
                 if (button == QString::fromUtf8(kCopyLinkButton)) QGuiApplication::clipboard()->setText(address);
             });
     };
-    if (link.isOtherLink || !url.isValid()) {
+    if ((link.isOtherLink && !confirmsEveryLink_) || !url.isValid()) {
         open();
         return;
     }

@@ -46,6 +46,9 @@ public:
 
     bool matchLink() const { return matchLink_; }
     void setMatchLink(bool on) { matchLink_ = on; }
+    // Bare addresses, too, are shown for confirmation before they open (named links always are).
+    bool confirmsEveryLink() const { return confirmsEveryLink_; }
+    void setConfirmsEveryLink(bool on) { confirmsEveryLink_ = on; }
     QColor atTextColor() const { return atTextColor_; }
     void setAtTextColor(const QColor& c) { atTextColor_ = c; }
 
@@ -101,6 +104,7 @@ private:
     double textHeight() const;
     double verticalOffset() const;
 
+    bool confirmsEveryLink_ = false;
     bool matchLink_ = false;
     QColor atTextColor_;
     QString text_;
