@@ -18,7 +18,12 @@ platform::NotificationCenter& annBoardCenter() { return platform::NotificationCe
 
 AnnouncementList_VC::AnnouncementList_VC(QObject* parent)
     : BaseTable_ViewController(platform::TableView::Style::Plain, parent),
-      loader_(std::make_unique<AnnouncementListLoader>(QString())) {}
+      loader_(std::make_unique<AnnouncementListLoader>(QString())) {
+    // However the screen is left (the back button, the swipe back, a pop), once.
+    setBackCallback([](BaseViewController* screen) {
+        if (auto* board = qobject_cast<AnnouncementList_VC*>(screen)) board->handleBack();
+    });
+}
 
 AnnouncementList_VC::~AnnouncementList_VC() { annBoardCenter().removeObserver(this); }
 
@@ -100,11 +105,6 @@ void AnnouncementList_VC::_handleLongTouchEvent(AnnouncementList_Cell* cell) {
 void AnnouncementList_VC::handleBack() {
     // Leaving the board: its unread count goes whatever it was; the conversation list is not told.
     MessageManage_New::updateUnreadCount(0, orgid_, AnnouncementManager::kAnnouncementCategory);
-}
-
-void AnnouncementList_VC::backAnimated(bool animated) {
-    handleBack();
-    BaseTable_ViewController::backAnimated(animated);
 }
 
 AnnouncementList_Cell* AnnouncementList_VC::makeCell() {

@@ -34,9 +34,8 @@ public:
     void refreshAndLoadData();
     void _handleRefreshDataWithPosition(int position);
     void _handleLongTouchEvent(AnnouncementList_Cell* cell);
-    // The leaving step of the back button.
+    // The leaving step, run once however the screen is left.
     void handleBack();
-    void backAnimated(bool animated) override;
 
     int numberOfRows(platform::TableView* tv, int section) override;
     platform::TableViewCell* cellForRow(platform::TableView* tv, const platform::IndexPath& ip) override;
