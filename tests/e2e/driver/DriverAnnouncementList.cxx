@@ -9,7 +9,7 @@
 //                                    organisations, heads and co-managers
 //   annlist-file                     taps the file view of the listed file announcement and
 //                                    confirms the download
-// Events: annlist_opened {ok, chat_page}; annlist_state {badge, ids, newest_in_view,
+// Events: annlist_opened {ok, chat_page}; annlist_state {badge, ids, times, kinds, newest_in_view,
 // no_more, refreshing}, also after a pull has ended; annlist_published {code, id};
 // annlist_file_progress {received, total}; annlist_file_done {ok, size, md5, inside_cache, text}.
 #include <QtCore/QCryptographicHash>
@@ -54,13 +54,17 @@ AnnouncementList_View* annListPage() {
 
 void annListReport() {
     AnnouncementList_View* page = annListPage();
-    QVariantList ids;
+    QVariantList ids, times, kinds;
     QString newestInView;
     bool noMore = false, refreshing = false;
     QString badge;
     if (page) {
         if (page->numberBadge() && page->numberBadge()->isVisible()) badge = page->numberBadge()->value();
-        for (const auto& r : page->loader()->items()) ids << r->org_notice_board_id;
+        for (const auto& r : page->loader()->items()) {
+            ids << r->org_notice_board_id;
+            times << r->org_notice_board_create_time;
+            kinds << r->type;
+        }
         const auto cells = page->visibleCells();
         if (!cells.isEmpty() && cells.last()->annModel()) newestInView = cells.last()->annModel()->org_notice_board_id;
         if (page->pullHeader()) {
@@ -70,6 +74,8 @@ void annListReport() {
     }
     emitEvent(QStringLiteral("annlist_state"), {{QStringLiteral("badge"), badge},
                                                 {QStringLiteral("ids"), ids},
+                                                {QStringLiteral("times"), times},
+                                                {QStringLiteral("kinds"), kinds},
                                                 {QStringLiteral("newest_in_view"), newestInView},
                                                 {QStringLiteral("no_more"), noMore},
                                                 {QStringLiteral("refreshing"), refreshing}});
