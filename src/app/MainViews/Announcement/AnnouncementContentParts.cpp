@@ -23,8 +23,7 @@ namespace AnnouncementContentParts {
 
 PNEmotionView* text(QWidget* parent, const QString& text, const QFont& font, double width, int lines,
                     const QColor& color) {
-    PNEmotionView* v = PNEmotionView::emotionLinkViewWithText(text, font, width, lines, parent);
-    v->setTextColor(color);
+    PNEmotionView* v = PNEmotionView::emotionLinkViewWithText(text, font, width, lines, color, parent);
     // An announcement's addresses open only after the member has seen them.
     v->setConfirmsEveryLink(true);
     v->show();

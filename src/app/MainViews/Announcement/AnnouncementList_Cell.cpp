@@ -66,14 +66,19 @@ QFont cellFontPlus(const QFont& f, double delta) {
     return out;
 }
 
-// A one-line label sized to its text, no wider than `maxWidth`.
+// A one-line label sized to its text, no wider than `maxWidth` (measured by the font, not the
+// label's size hint: cards make many of them).
 void cellFitLabel(QLabel* l, const QString& text, double maxWidth) {
-    l->setText(text);
-    l->adjustSize();
-    if (maxWidth >= 0 && l->width() > maxWidth) {
+    const QFontMetricsF fm(l->font());
+    const int height = int(std::ceil(fm.height()));
+    const int width = int(std::ceil(fm.horizontalAdvance(text))) + 1;
+    if (maxWidth >= 0 && width > maxWidth) {
         l->setText(QFontMetrics(l->font()).elidedText(text, Qt::ElideRight, int(maxWidth)));
-        l->resize(int(maxWidth), l->height());
+        l->resize(int(maxWidth), height);
+        return;
     }
+    l->setText(text);
+    l->resize(width, height);
 }
 
 platform::Button* cellActionButton(const QString& title, QSizeF size, QWidget* parent) {

@@ -46,11 +46,16 @@ PNEmotionView::~PNEmotionView() = default;
 
 PNEmotionView* PNEmotionView::emotionLinkViewWithText(const QString& text, const QFont& font, double width,
                                                       int lines, QWidget* parent) {
+    return emotionLinkViewWithText(text, font, width, lines, PNString::color(PNColor::c()->pn_text_black()), parent);
+}
+
+PNEmotionView* PNEmotionView::emotionLinkViewWithText(const QString& text, const QFont& font, double width,
+                                                      int lines, const QColor& color, QWidget* parent) {
     auto* v = new PNEmotionView(parent);
     v->setMatchLink(true);
     PNView::setWidth(v, width);
     v->setFont(font);
-    v->setTextColor(PNString::color(PNColor::c()->pn_text_black()));
+    v->setTextColor(color);
     v->setNumberOfLines(lines);
     v->setCharWrapping(true);
     v->setTouchesEnabled(true);

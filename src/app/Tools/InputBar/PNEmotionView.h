@@ -39,6 +39,9 @@ public:
     // character; or plain display without bare addresses and without taps.
     static PNEmotionView* emotionLinkViewWithText(const QString& text, const QFont& font, double width, int lines,
                                                   QWidget* parent = nullptr);
+    // The same in a text colour of the caller's, laid out once.
+    static PNEmotionView* emotionLinkViewWithText(const QString& text, const QFont& font, double width, int lines,
+                                                  const QColor& color, QWidget* parent);
     static PNEmotionView* emotionLinkViewWithText(const QString& text, const QFont& font, double width,
                                                   QWidget* parent = nullptr);
     static PNEmotionView* emotionViewWithText(const QString& text, const QFont& font, double width, int lines,
