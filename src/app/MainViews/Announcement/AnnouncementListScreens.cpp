@@ -1,7 +1,11 @@
 #include "MainViews/Announcement/AnnouncementListScreens.h"
 
 #include "AppCore/GroupChatSeams.h"
+#include "MainViews/Announcement/AnnmentTeletextLive_VC.h"
 #include "MainViews/Announcement/AnnouncementBoard_View.h"
+#include "MainViews/Announcement/AnnouncementScreenSeams.h"
+#include "MainViews/AnnouncementCompose/Annment_Sel_VC.h"
+#include "Storage/AnnouncementModel.h"
 
 namespace AnnouncementListScreens {
 
@@ -12,6 +16,17 @@ void install() {
         };
         s.refreshAnnouncementBoard = [](QWidget* board) {
             if (auto* bar = qobject_cast<AnnouncementBoard_View*>(board)) bar->refreshForAppearance();
+        };
+    });
+    // "发布公告" starts with the kind chooser; "图文速记" on a card opens the live notes.
+    AnnouncementScreenSeams::update([](AnnouncementScreenSeams& s) {
+        s.openPublish = [](const QString& orgId) { Annment_Sel_VC::openForOrganization(orgId); };
+        s.openTeletext = [](const std::shared_ptr<AnnouncementModel>& record) {
+            if (!record) return;
+            auto* live = new AnnmentTeletextLive_VC;
+            live->annModel = *record;
+            live->isEditMode = false;
+            BaseViewController::pushViewController(live, QStringLiteral("图文速记"));
         };
     });
 }
