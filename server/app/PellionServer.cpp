@@ -101,6 +101,7 @@ bool PellionServer::start(QString* error) {
     registerOrgCreateRoutes(*table_, context_);
     registerReadStatsRoutes(*table_, context_);
     registerPollRoutes(*table_, context_);
+    registerCommentRoutes(*table_, context_);
     if (!context_.setupError.isEmpty()) {
         *error = context_.setupError;
         return false;

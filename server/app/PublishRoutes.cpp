@@ -355,7 +355,8 @@ Reply PublishModule::remove(const QString& me, const QVariantMap& body) {
     db.begin();
     const bool good =
         db.exec(QStringLiteral("DELETE FROM announcements WHERE notice_id = ? OR ori_notice_id = ?"), {ori, ori}) &&
-        db.exec(QStringLiteral("DELETE FROM announcement_praises WHERE ori_notice_id = ?"), {ori});
+        db.exec(QStringLiteral("DELETE FROM announcement_praises WHERE ori_notice_id = ?"), {ori}) &&
+        removeAnnouncementComments(ctx, ori);
     if (!good || !db.commit()) {
         db.rollback();
         return error(500, QStringLiteral("删除失败"));
@@ -405,13 +406,10 @@ Reply PublishModule::counters(const QString& me, const QVariantMap& body) {
     const auto copy = readableCopy(me, text(body, "user_org_notice_id"));
     if (!copy) return error(kNotFound, QStringLiteral("公告不存在"));
     const QString ori = (*copy)[1].toString().isEmpty() ? (*copy)[0].toString() : (*copy)[1].toString();
-    return ok(QVariantMap{
-        {QStringLiteral("theme_comment_number"), 0},
-        {QStringLiteral("total_comment_number"), 0},
-        {QStringLiteral("reply_user_count"), 0},
-        {QStringLiteral("sms_comment_number"), 0},
-        {QStringLiteral("eulogize_count"),
-         db.value(QStringLiteral("SELECT COUNT(*) FROM announcement_praises WHERE ori_notice_id = ?"), {ori}).toInt()}});
+    QVariantMap data = announcementCommentCounters(ctx, ori);
+    data.insert(QStringLiteral("eulogize_count"),
+                db.value(QStringLiteral("SELECT COUNT(*) FROM announcement_praises WHERE ori_notice_id = ?"), {ori}).toInt());
+    return ok(data);
 }
 
 Reply PublishModule::watched(const QString& me, const QVariantMap& body) {

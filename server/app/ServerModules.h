@@ -50,6 +50,12 @@ void registerOrgCreateRoutes(RouteTable& table, ServerContext& context);  // cre
 QVariantMap creatorRightsOf(ServerContext& context, const QString& uid);
 void registerReadStatsRoutes(RouteTable& table, ServerContext& context);  // read marks, figures, export, teletext
 void registerPollRoutes(RouteTable& table, ServerContext& context);  // votes, scores, sign-ups
+void registerCommentRoutes(RouteTable& table, ServerContext& context);  // announcement comments
+
+// The comment counters of an announcement (by its first-published id), and the removal of its
+// comments with the announcement (CommentRoutes.cpp).
+QVariantMap announcementCommentCounters(ServerContext& context, const QString& ori);
+bool removeAnnouncementComments(ServerContext& context, const QString& ori);
 
 // The user's friend groups with their friends, for the contact list of the group module.
 QVariantList friendGroupList(ServerContext& context, const QString& me);

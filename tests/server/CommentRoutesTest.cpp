@@ -1,0 +1,165 @@
+// The local server's announcement comments: one thread per announcement whichever copy's id is
+// used, replies and the publisher's important replies, the orders and paging, praise once,
+// the counters, and the refusals (deleted, closed, expired for ordinary members).
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+
+#include <sqlite3.h>
+
+#include "ServerProcess.h"
+#include "ServerTestClient.h"
+
+using namespace servertest;
+
+namespace {
+
+const QString kCmText = QStringLiteral("api.noticeBoardHandler.send_org_notice_board_text_40");
+const QString kCmList = QStringLiteral("api.orgNoticeHandler.get_comments_by_user_org_notice_id");
+const QString kCmById = QStringLiteral("api.orgNoticeHandler.get_user_org_notice_comments");
+const QString kCmSendText = QStringLiteral("api.orgNoticeHandler.launch_org_notice_text_comment_by_user_org_notice_id");
+const QString kCmSendVideo = QStringLiteral("api.orgNoticeHandler.launch_org_notice_video_comment_by_user_org_notice_id");
+const QString kCmPraise = QStringLiteral("api.orgNoticeHandler.praise_comment");
+const QString kCmCounters = QStringLiteral("api.orgNoticeHandler.get_org_notice_frequent_refresh_data");
+const QString kCmDelete = QStringLiteral("api.noticeBoardHandler.delete_org_notice_board");
+
+class CommentRoutes : public ::testing::Test {
+protected:
+    struct User {
+        std::unique_ptr<LinkClient> link = std::make_unique<LinkClient>();
+        QString uid;
+    };
+    void SetUp() override { ASSERT_TRUE(server.start()) << server.output().toStdString(); }
+    User user(int n) {
+        User u;
+        const QVariantMap data =
+            login(server.httpPort(), QStringLiteral("138%1").arg(n, 8, 10, QLatin1Char('0')), QStringLiteral("123456"));
+        u.uid = data.value(QStringLiteral("uid")).toString();
+        EXPECT_TRUE(u.link->open(server.wsPort()));
+        call(u, QStringLiteral("connector.entryHandler.connect"), {{"token", data.value("access_token")}, {"uid", u.uid}});
+        return u;
+    }
+    static QVariantMap call(User& u, const QString& route, QVariantMap body) {
+        body.insert(QStringLiteral("my_uid"), u.uid);
+        return u.link->request(route, body).value_or(QVariantMap());
+    }
+    // An announcement of the head organisation to every level; its id.
+    QString publish(User& head) {
+        const QVariantMap r = call(head, kCmText, {{"org_id", "1"}, {"org_notice_create_type", "3"},
+                                                 {"is_contain_this_org", "1"}, {"to_org_user_levels", QVariantList{400, 300, 200, 100}},
+                                                 {"subordinate_immediate_org_ids", ""}, {"be_overdue_time", 0},
+                                                 {"org_notice_board_title", "通知"}, {"org_notice_board_content", "正文"},
+                                                 {"msg_client_tag", ""}});
+        EXPECT_EQ(r.value("code"), 200) << r.value("error_string").toString().toStdString();
+        return r.value("data").toMap().value("ori_notice_id").toString();
+    }
+    static QVariantMap comment(User& u, const QString& ann, const QString& text, const QString& parent = "") {
+        return call(u, kCmSendText, {{"org_id", "1"}, {"org_user_level", 100}, {"user_org_notice_id", ann},
+                                   {"org_notice_comment_id", parent}, {"is_anonymous", 0}, {"msg_content", text}});
+    }
+    static QString firstId(const QVariantMap& reply) {
+        return reply.value("data").toMap().value("comments_list").toList().value(0).toMap().value("_id").toString();
+    }
+    static QVariantList list(User& u, const QString& ann, const QString& sort, const QString& parent = "",
+                             qint64 timestamp = 0, int limit = 10) {
+        return call(u, kCmList, {{"user_org_notice_id", ann}, {"timestamp", timestamp}, {"limit", limit},
+                               {"org_notice_comment_id", parent}, {"sort_type", sort}, {"time_condition", "create_time"}})
+            .value("data").toMap().value("comments_list").toList();
+    }
+    static QStringList texts(const QVariantList& comments) {
+        QStringList out;
+        for (const QVariant& c : comments) out << c.toMap().value("text_content").toString();
+        return out;
+    }
+    // Changes a stored announcement as time or a manager would: runs SQL on the server's store.
+    bool sql(const QString& statement) {
+        sqlite3* db = nullptr;
+        const QString path = QDir(server.dataDir()).filePath(QStringLiteral("server.sqlite"));
+        if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK) return false;
+        sqlite3_busy_timeout(db, 2000);
+        const bool good = sqlite3_exec(db, statement.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close(db);
+        return good;
+    }
+
+    testsupport::ServerProcess server;
+};
+
+}  // namespace
+
+TEST_F(CommentRoutes, OneThreadWithRepliesOrdersAndPraise) {
+    User head = user(1), manager = user(2), member = user(14);
+    const QString ann = publish(head);
+    const QString a = firstId(comment(manager, ann, "第一条"));
+    ASSERT_FALSE(a.isEmpty());
+    const QString b = firstId(comment(member, ann, "第二条"));
+    const QVariantMap reply = comment(member, ann, "回复一", a);
+    EXPECT_EQ(reply.value("data").toMap().value("comments_list").toList().value(0).toMap().value("to_uid"), manager.uid);
+    comment(head, ann, "发布者回复", a);
+    // A reply to a comment of another announcement, and an empty text, are refused.
+    EXPECT_EQ(comment(member, ann, "x", "cm-none").value("code"), 404);
+    EXPECT_EQ(comment(member, ann, "  ").value("code"), 556);
+
+    EXPECT_EQ(texts(list(member, ann, "timeasc")), (QStringList{"第一条", "第二条"}));
+    EXPECT_EQ(texts(list(member, ann, "newest")), (QStringList{"第二条", "第一条"}));
+    const QVariantMap first = list(member, ann, "timeasc").value(0).toMap();
+    EXPECT_EQ(first.value("all_reply_number"), 2);
+    EXPECT_EQ(first.value("important_reply_number"), 1);
+    EXPECT_EQ(first.value("org_notice_comment_replys").toList().value(0).toMap().value("text_content"), "发布者回复");
+    EXPECT_EQ(texts(list(member, ann, "reply")).value(0), "第一条");
+    // The thread of one comment, by time both ways, and its important replies only.
+    EXPECT_EQ(texts(list(member, ann, "timeasc", a)), (QStringList{"回复一", "发布者回复"}));
+    EXPECT_EQ(texts(list(member, ann, "timedesc", a)), (QStringList{"发布者回复", "回复一"}));
+    EXPECT_EQ(texts(list(member, ann, "importantreply", a)), QStringList{"发布者回复"});
+    // Paging by the last comment's time.
+    const qint64 t = first.value("create_time").toLongLong();
+    EXPECT_EQ(texts(list(member, ann, "timeasc", "", t)), QStringList{"第二条"});
+    EXPECT_EQ(texts(list(member, ann, "timeasc", "", 0, 1)), QStringList{"第一条"});
+
+    // Praise once; the second is 80904 and changes nothing; "eulogize" puts it first.
+    const QVariantMap praised = call(head, kCmPraise, {{"org_notice_id", ann}, {"org_notice_comment_id", b}});
+    ASSERT_EQ(praised.value("code"), 200);
+    EXPECT_EQ(praised.value("data").toMap().value("praise_count"), 1);
+    EXPECT_EQ(praised.value("data").toMap().value("is_praise"), 1);
+    EXPECT_EQ(call(head, kCmPraise, {{"org_notice_id", ann}, {"org_notice_comment_id", b}}).value("code"), 80904);
+    EXPECT_EQ(texts(list(member, ann, "eulogize")).value(0), "第二条");
+    EXPECT_EQ(list(head, ann, "hot").value(0).toMap().value("_id"), a);  // two replies outweigh one praise
+    const QVariantMap byId = call(member, kCmById, {{"user_org_notice_comment_ids", QVariantList{b}}});
+    EXPECT_EQ(byId.value("data").toMap().value("comments_list").toList().value(0).toMap().value("praise_count"), 1);
+
+    const QVariantMap counters = call(member, kCmCounters, {{"user_org_notice_id", ann}}).value("data").toMap();
+    EXPECT_EQ(counters.value("theme_comment_number"), 2);
+    EXPECT_EQ(counters.value("total_comment_number"), 4);
+    EXPECT_EQ(counters.value("reply_user_count"), 3);
+    // The maps name every author.
+    const QVariantMap data = call(member, kCmList, {{"user_org_notice_id", ann}, {"timestamp", 0}, {"limit", 10},
+                                                  {"org_notice_comment_id", ""}, {"sort_type", "timeasc"}})
+                                 .value("data").toMap();
+    EXPECT_TRUE(data.value("user_map").toMap().contains(manager.uid));
+    EXPECT_TRUE(data.value("org_map").toMap().contains("1"));
+}
+
+TEST_F(CommentRoutes, DeletedClosedAndExpiredAnnouncementsRefuseComments) {
+    User head = user(1), manager = user(2), member = user(14);
+    const QString ann = publish(head);
+    // A video link must be a web or stream address.
+    const QVariantMap badVideo = call(member, kCmSendVideo, {{"org_id", "1"}, {"user_org_notice_id", ann},
+                                                           {"org_notice_comment_id", ""}, {"msg_content", "file:///etc/passwd"}});
+    EXPECT_EQ(badVideo.value("code"), 556);
+
+    // Expired: members below 200 may neither read nor comment; managers still may.
+    ASSERT_TRUE(sql(QStringLiteral("UPDATE announcements SET fields = json_set(fields, '$.be_overdue_time', 1000) "
+                                   "WHERE ori_notice_id = '%1'").arg(ann)));
+    EXPECT_EQ(comment(member, ann, "过期后").value("code"), 556);
+    EXPECT_EQ(comment(manager, ann, "主管仍可评论").value("code"), 200);
+
+    // Closed to comments: nobody.
+    ASSERT_TRUE(sql(QStringLiteral("UPDATE announcements SET fields = json_set(fields, '$.is_comment_close', json('true')) "
+                                   "WHERE ori_notice_id = '%1'").arg(ann)));
+    EXPECT_EQ(comment(manager, ann, "关闭后").value("code"), 556);
+
+    // Deleted: the list answers 6870, a send 404, and the comments are gone with it.
+    ASSERT_EQ(call(head, kCmDelete, {{"org_notice_board_id", ann}}).value("code"), 200);
+    EXPECT_EQ(call(member, kCmList, {{"user_org_notice_id", ann}, {"sort_type", "timeasc"}}).value("code"), 6870);
+    EXPECT_EQ(comment(manager, ann, "删除后").value("code"), 404);
+}
