@@ -1,7 +1,11 @@
 #pragma once
-// Class operations of an announcement's comments and reading: read marks, who has read it,
-// its read figures per organisation and the spreadsheet of its comments. Every callback runs
-// on the main thread.
+// Class operations of an announcement's comments and reading: the comment lists in their
+// orders, the replies of a comment, refreshing chosen comments, the four kinds of sending and
+// praise, the light lists of the video views; read marks, who has read it, its read figures
+// per organisation and the spreadsheet of its comments. Everything fetched is stored (people, organisations and members
+// first, so that each comment links to its author); every callback runs on the main thread,
+// exactly once: a reply that never comes answers as a failure after the link's time-out.
+#include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
 #include <functional>
@@ -10,12 +14,123 @@
 
 #include "Storage/AnnouncementModel.h"
 
+class CD_Org_Ann_Comment;
 class CD_OrganizationUser;
 class CD_Org_Ann_Statistics;
 class RtData;
 
+// One comment of the video views' lists, as plain values.
+struct VideoCommentModel {
+    QString id, uid, name, oname, text, eu_count;
+    static VideoCommentModel fromDictionary(const QVariantMap& d);
+};
+
+// The figures of a video announcement's page; `annModel` only when the copy is stored.
+struct VideoPageInfo {
+    qint64 reply_user_count = 0;
+    qint64 total_comment_number = 0;
+    qint64 eulogize_count = 0;
+    qint64 total_read_count = 0;
+    qint64 watch_user_count = 0;
+    std::optional<AnnouncementModel> annModel;
+};
+Q_DECLARE_METATYPE(VideoPageInfo)
+Q_DECLARE_METATYPE(QList<VideoCommentModel>)
+
 class AnnouncementCommentLogic {
 public:
+    using CommentPtr = std::shared_ptr<CD_Org_Ann_Comment>;
+    using Comments = QList<CommentPtr>;
+
+    static inline const QString kListRoute = QStringLiteral("api.orgNoticeHandler.get_comments_by_user_org_notice_id");
+    static inline const QString kByIdsRoute = QStringLiteral("api.orgNoticeHandler.get_user_org_notice_comments");
+    static inline const QString kPraiseRoute = QStringLiteral("api.orgNoticeHandler.praise_comment");
+    static inline const QString kVideoAllRoute =
+        QStringLiteral("api.orgNoticeHandler.get_user_org_notice_comments_whole_by_reflush");
+    static inline const QString kVideoHotRoute =
+        QStringLiteral("api.orgNoticeHandler.get_user_org_notice_hot_comments_by_reflush");
+    static inline const QString kVideoMineRoute = QStringLiteral("api.orgNoticeHandler.get_my_user_org_notice_comments");
+    static inline const QString kVideoFiguresRoute =
+        QStringLiteral("api.orgNoticeHandler.get_user_org_notice_comments_data_by_reflush");
+    // Posted (with the announcement id) when the server says the announcement is gone.
+    static inline const QString kDeletedNotice = QStringLiteral("postDeletedAnnouncement");
+    static constexpr int kDeletedCode = 6870;
+    static constexpr int kAlreadyPraisedCode = 80904;
+    static inline const QString kSendFailedText = QStringLiteral("发送公告评论失败");
+    static inline const QString kMediaMissingText = QStringLiteral("文件不存在，无法发送");
+
+    enum class Kind { Text, Picture, Voice, Video };
+    static QString sendRoute(Kind kind);
+    // The order a comment type code asks for ("timeasc" for anything unknown).
+    static QString sortTypeOfCode(int code);
+
+    // --- Reading ---
+    // Any comment-list request: "time_condition" is added. The result's data is the stored
+    // comments (QVariant of Comments) on 200; 6870 posts kDeletedNotice once and shows nothing;
+    // another failure shows its "error_string" at the bottom.
+    static void getAnnouncementCommentsListFromNet(const QVariantMap& request, std::function<void(const RtData&)> callback);
+    static void getAnnouncementCommentsListByAnnounceId(const QString& announceId, const QString& commentId,
+                                                        double timestamp, qint64 count, int commentType,
+                                                        std::function<void(const RtData&)> callback);
+    static void getAnnouncementImportentCommentsListByAnnounceId(const QString& announceId, const QString& commentId,
+                                                                 std::function<void(const RtData&)> callback);
+    // Refreshes chosen comments (their hot marks kept); nothing on a failure.
+    static void getAnnouncementCommentsByCommentsIds(const QStringList& ids,
+                                                     std::function<void(std::optional<Comments>)> callback);
+    static CommentPtr getCommentModelFromDbByMsgId(const QString& msgId);
+    // Stores a comment-list reply's "data": maps first, then each comment (with its replies);
+    // the listed comments in reply order. With `isHot`, each is marked hot or not.
+    static Comments handleCommentLogicData(const QVariantMap& data);
+    static Comments handleCommentLogicData(const QVariantMap& data, bool isHot);
+
+    // --- The video views: plain values, nothing stored ---
+    static void getAllConmentWholeReflushByAnnId(const QString& announceId, const QString& commentId, qint64 type,
+                                                 std::function<void(const RtData&)> callback);
+    static void getHotConmentWholeReflushByAnnId(const QString& announceId, qint64 limit,
+                                                 std::function<void(const RtData&)> callback);
+    static void getMyConmentWholeReflushByAnnId(const QString& announceId, const QString& commentId,
+                                                std::function<void(const RtData&)> callback);
+    // The data is a VideoPageInfo; the stored copy takes the three switches.
+    static void getConmentStatisticsWholeReflushByAnnId(const QString& announceId,
+                                                        std::function<void(const RtData&)> callback);
+
+    // --- Sending ---
+    // `content`: the text, the picture's image-cache key, the recording's file name or the video
+    // link. The stored first comment of the reply, or nothing (a centre toast
+    // "发送公告评论失败"). A picture or recording that cannot be read is refused before sending.
+    static void sendComment(Kind kind, const QString& orgId, int orgUserLevel, const QString& announceId,
+                            const QString& commentId, bool isAnonymous, const QString& content,
+                            std::function<void(CommentPtr)> callback);
+    static void sendTextCommentByOrgId(const QString& orgId, int orgUserLevel, const QString& announceId,
+                                       const QString& commentId, bool isAnonymous, const QString& text,
+                                       std::function<void(CommentPtr)> callback) {
+        sendComment(Kind::Text, orgId, orgUserLevel, announceId, commentId, isAnonymous, text, std::move(callback));
+    }
+    static void sendPicCommentByOrgId(const QString& orgId, int orgUserLevel, const QString& announceId,
+                                      const QString& commentId, bool isAnonymous, const QString& picKey,
+                                      std::function<void(CommentPtr)> callback) {
+        sendComment(Kind::Picture, orgId, orgUserLevel, announceId, commentId, isAnonymous, picKey, std::move(callback));
+    }
+    static void sendVoiceCommentByOrgId(const QString& orgId, int orgUserLevel, const QString& announceId,
+                                        const QString& commentId, bool isAnonymous, const QString& voiceFileName,
+                                        std::function<void(CommentPtr)> callback) {
+        sendComment(Kind::Voice, orgId, orgUserLevel, announceId, commentId, isAnonymous, voiceFileName,
+                    std::move(callback));
+    }
+    static void sendVideoCommentByOrgId(const QString& orgId, int orgUserLevel, const QString& announceId,
+                                        const QString& commentId, bool isAnonymous, const QString& link,
+                                        std::function<void(CommentPtr)> callback) {
+        sendComment(Kind::Video, orgId, orgUserLevel, announceId, commentId, isAnonymous, link, std::move(callback));
+    }
+    // What a send carries; empty with `refusal` set when the content cannot be read.
+    static QVariantMap sendParams(Kind kind, const QString& orgId, int orgUserLevel, const QString& announceId,
+                                  const QString& commentId, bool isAnonymous, const QString& content,
+                                  QString* refusal);
+    // The result's data is the stored comment on success.
+    static void praiseAnnouncementCommentByAnnounceId(const QString& announceId, const QString& commentId,
+                                                      std::function<void(const RtData&)> callback);
+
+    // --- Read marks, readers, figures, export ---
     using StatisticsPtr = std::shared_ptr<CD_Org_Ann_Statistics>;
     using MemberPtr = std::shared_ptr<CD_OrganizationUser>;
     struct Readers {
@@ -66,3 +181,4 @@ public:
     // Installs the server side of the announcement record's read marks (the shell calls it).
     static void installReadMarkReporter();
 };
+Q_DECLARE_METATYPE(AnnouncementCommentLogic::Comments)
