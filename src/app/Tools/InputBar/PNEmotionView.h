@@ -88,7 +88,7 @@ public:
     // The address a link opens, or an invalid address when it may not be opened.
     static QUrl openableUrl(const PNEmotionLinkPair& link);
     // Opens a link as a tap does (confirmation first for a named link).
-    void openLink(const PNEmotionLinkPair& link);
+    static void openLink(const PNEmotionLinkPair& link);
 
     QSize sizeHint() const override;
 
