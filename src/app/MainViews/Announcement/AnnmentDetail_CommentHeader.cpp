@@ -47,7 +47,8 @@ AnnmentDetail_CommentHeader::AnnmentDetail_CommentHeader(double width, QWidget* 
     const QColor line = PNString::color(PNColor::c()->pn_cell_line());
 
     QFont titleFont = PNFont::font().pn_middle();
-    titleFont.setPointSizeF(titleFont.pointSizeF() - 1);
+    if (titleFont.pixelSize() > 0) titleFont.setPixelSize(titleFont.pixelSize() - 1);
+    else titleFont.setPointSizeF(titleFont.pointSizeF() - 1);
     titleLbl_ = PNLabel::label1LineWithText(QStringLiteral("评论"), titleFont);
     titleLbl_->setParent(this);
     QPalette tp = titleLbl_->palette();
@@ -88,7 +89,7 @@ int AnnmentDetail_CommentHeader::fetchCodeOfTab(quint64 type) {
 
 void AnnmentDetail_CommentHeader::setCommentCount(qint64 count) {
     commentCount_ = count;
-    titleLbl_->setText(count <= 0 ? QStringLiteral("评论") : QStringLiteral("评论(%1)").arg(count));
+    PNLabel::setText(titleLbl_, count <= 0 ? QStringLiteral("评论") : QStringLiteral("评论(%1)").arg(count));
     PNLabel::resize1Line(titleLbl_);
 }
 

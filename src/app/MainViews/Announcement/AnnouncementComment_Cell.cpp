@@ -204,7 +204,8 @@ void AnnouncementComment_Cell::_resetCellView() {
     const int kind = message_ ? message_->msg_content_type() : 0;
     const QPointF columnCentre((width + cLeft_) / 2, 0);
     auto placeBox = [&](PNAvatarView* box, const QSizeF& size) {
-        box->setFrame(QRectF(columnCentre.x() - size.width() / 2, y + 10, size.width(), size.height()));
+        box->setFrame(QRectF(std::round(columnCentre.x() - size.width() / 2), std::round(y + 10), size.width(),
+                             size.height()));
         box->show();
         y = box->geometry().bottom() + 1;
     };
@@ -293,8 +294,8 @@ void AnnouncementComment_Cell::handleGoodButtonClickEvent() {
             if (result.status()) {
                 const auto updated = result.data().value<CommentPtr>();
                 if (updated && self->goodLbl_) {
-                    self->goodLbl_->setText(QString::number(updated->praise_count()));
-                    self->goodLbl_->adjustSize();
+                    PNLabel::setText(self->goodLbl_, QString::number(updated->praise_count()));
+                    PNLabel::resize1Line(self->goodLbl_);
                 }
                 if (self->goodBtn_) {
                     // "+1" rises from the button and goes.

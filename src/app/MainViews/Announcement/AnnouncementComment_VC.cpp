@@ -7,7 +7,7 @@
 #include "MainViews/Announcement/Logic/AnnouncementCommentLogic.h"
 #include "Storage/CD_Message.h"
 #include "Storage/CD_Org_Ann_Comment.h"
-#include "Tools/GetData/ShareMethodsClient.h"
+#include "Tools/GetData/GetDataHooks.h"
 #include "Tools/InputBar/UIChatToolbarVariants.h"
 #include "Widgets/AutoGrowingTextView.h"
 #include "Widgets/UITableViewEx.h"
@@ -291,7 +291,7 @@ void AnnouncementComment_VC::chatToolbarDidHeight(UIChatToolbarBase* bar, double
 
 void AnnouncementComment_VC::sendTextWithContent(const QString& text) {
     if (text.trimmed().isEmpty()) {
-        ShareMethodsClient::showAlertBy(kEmptyText);
+        GetDataHooks::current().showAlertBy(kEmptyText);
         return;
     }
     QPointer<AnnouncementComment_VC> self(this);
@@ -303,7 +303,7 @@ void AnnouncementComment_VC::sendTextWithContent(const QString& text) {
 
 void AnnouncementComment_VC::sendImageWithFileName(const QString& fileName, const QString&) {
     if (fileName.isEmpty()) {
-        ShareMethodsClient::showAlertBy(kNoPictureText);
+        GetDataHooks::current().showAlertBy(kNoPictureText);
         return;
     }
     QPointer<AnnouncementComment_VC> self(this);
@@ -315,7 +315,7 @@ void AnnouncementComment_VC::sendImageWithFileName(const QString& fileName, cons
 
 void AnnouncementComment_VC::sendAudioWithFileName(const QString& fileName, const QString&) {
     if (fileName.isEmpty()) {
-        ShareMethodsClient::showAlertBy(kNoVoiceText);
+        GetDataHooks::current().showAlertBy(kNoVoiceText);
         return;
     }
     QPointer<AnnouncementComment_VC> self(this);
