@@ -5,6 +5,7 @@
 #include "Shell/AppShell.h"
 
 #include "MainViews/Account/AccountHooks.h"
+#include "MainViews/Announcement/AnnouncementDetail_VC.h"
 #include "MainViews/Announcement/Logic/AnnouncementCommentLogic.h"
 #include "MainViews/Announcement/AnnouncementListScreens.h"
 #include "MainViews/Announcement/Logic/AnnouncementManager.h"
@@ -56,6 +57,7 @@ void installHooks() {
     AnnouncementCommentLogic::installReadMarkReporter();
     // The latest-announcement bar over organisation chats.
     AnnouncementListScreens::install();
+    AnnouncementDetail_VC::install();
     // The qun chat's rename, quit and member management, and the answers to qun invitations.
     QunHooks::install();
     // Member phones and management information after organisation notices, and the answers
