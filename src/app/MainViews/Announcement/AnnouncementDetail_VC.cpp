@@ -83,6 +83,28 @@ QWidget* plainRow(double width, double height, const QString& backgroundHex) {
     return w;
 }
 
+// The row holding the comment tab bar; when the row goes, the bar goes back to its parking.
+class CommentHeaderCell : public UITableViewCellEx {
+public:
+    CommentHeaderCell(QWidget* header, QWidget* parking) : header_(header), parking_(parking) {
+        if (!header) return;
+        resize(header->width(), header->height());
+        header->setParent(contentView());
+        header->move(0, 0);
+        header->show();
+    }
+    ~CommentHeaderCell() override {
+        if (header_ && parking_ && header_->parentWidget() == contentView()) {
+            header_->hide();
+            header_->setParent(parking_);
+        }
+    }
+
+private:
+    QPointer<QWidget> header_;
+    QPointer<QWidget> parking_;
+};
+
 QFont smaller(QFont f, double by) {
     if (f.pixelSize() > 0) f.setPixelSize(std::max(1, int(f.pixelSize() - by)));
     else f.setPointSizeF(std::max(1.0, f.pointSizeF() - by));
@@ -91,7 +113,8 @@ QFont smaller(QFont f, double by) {
 
 }  // namespace
 
-AnnouncementDetail_VC::AnnouncementDetail_VC(QObject* parent) : BaseBar_ViewController(parent) {}
+AnnouncementDetail_VC::AnnouncementDetail_VC(QObject* parent)
+    : BaseBar_ViewController(parent), parking_(std::make_unique<QWidget>()) {}
 
 AnnouncementDetail_VC* AnnouncementDetail_VC::open(const AnnouncementModel& record, std::function<void()> back) {
     auto* screen = new AnnouncementDetail_VC;
@@ -134,7 +157,7 @@ void AnnouncementDetail_VC::viewDidLoad() {
     table_ = new AnnouncementPullTable(viewFrame(), platform::TableView::Style::Plain, view());
     table_->tableView()->setSeparatorStyle(platform::TableView::SeparatorStyle::None);
     table_->show();
-    commentHeader_ = new AnnmentDetail_CommentHeader(viewWidth());
+    commentHeader_ = new AnnmentDetail_CommentHeader(viewWidth(), parking_.get());
     commentHeader_->hide();
     commentHeader_->ann_id = annId_;
     QPointer<AnnouncementDetail_VC> self(this);
@@ -213,20 +236,12 @@ void AnnouncementDetail_VC::askDetail(bool rebuildAfter) {
 
 void AnnouncementDetail_VC::askStatistics(bool counted) {
     QPointer<AnnouncementDetail_VC> self(this);
-    AnnouncementModel asked = annModel;
-    asked.org_notice_board_id = oriAnnId_;
+    // Asked under the first-published id; the counters land in this organisation's own copy,
+    // which is what comes back.
     AnnouncementManager::shareInstance().getAnnouncementStatisticsInfo(
-        asked, [self, counted](std::optional<AnnouncementModel> record) {
+        annModel, [self, counted](std::optional<AnnouncementModel> record) {
             if (!self) return;
-            // The counters came back on some stored row; this screen keeps its own copy and
-            // takes only the counters from it.
-            if (record) {
-                self->annModel.theme_comment_number = record->theme_comment_number;
-                self->annModel.total_comment_number = record->total_comment_number;
-                self->annModel.reply_user_count = record->reply_user_count;
-                self->annModel.sms_comment_number = record->sms_comment_number;
-                self->annModel.eulogize_count = record->eulogize_count;
-            }
+            if (record) self->annModel = *record;
             self->reloadView();
             if (counted) self->_handleStopHeaderFrefeshAnimation();
         });
@@ -513,15 +528,9 @@ AnnouncementComment_Cell* AnnouncementDetail_VC::newCommentCell(bool showRelayLa
 void AnnouncementDetail_VC::addCommentArea() {
     commentHeader_->setCommentCount(annModel.total_comment_number);
     QPointer<AnnmentDetail_CommentHeader> header(commentHeader_);
-    table_->addCellWithModel({}, [header](UIDynamicCellOBJ*, const QVariant&) -> platform::TableViewCell* {
-        auto* cell = new UITableViewCellEx;
-        cell->resize(header ? header->width() : 0, int(AnnmentDetail_CommentHeader::kHeight));
-        if (header) {
-            header->setParent(cell->contentView());
-            header->move(0, 0);
-            header->show();
-        }
-        return cell;
+    QPointer<QWidget> parking(parking_.get());
+    table_->addCellWithModel({}, [header, parking](UIDynamicCellOBJ*, const QVariant&) -> platform::TableViewCell* {
+        return new CommentHeaderCell(header, parking);
     }, nullptr);
     QPointer<AnnouncementDetail_VC> self(this);
     AnnCommentList* list = commentHeader_->annCommentList();

@@ -112,6 +112,9 @@ private:
     AnnouncementPullHeader* pullHeader_ = nullptr;
     PullRefreshTableFooterView* footer_ = nullptr;
     bool footerLoading_ = false;
+    // The tab bar lives as long as the screen: between rebuilds it waits here, out of the
+    // table's cells, which go with every rebuild.
+    std::unique_ptr<QWidget> parking_;
     AnnmentDetail_CommentHeader* commentHeader_ = nullptr;
     AnnouncementDetailSeams::Block voteBlock_, signUpBlock_, scoreBlock_;
     std::shared_ptr<CD_Org_Ann_Comment> lastComment_;

@@ -5,6 +5,7 @@
 #include "Foundation/PNDictionaryExtension.h"
 #include "Foundation/PNNotificationCenter.h"
 #include "Foundation/RtData.h"
+#include "Storage/AnnouncementChatManager.h"
 #include "Storage/CD_NoticeManager.h"
 #include "Storage/CD_Org_OrgAuthority.h"
 #include "Storage/CD_Organization.h"
@@ -348,10 +349,16 @@ void OrganizationNetManage::enterAnnouncementGetOrgManageInfo(const QString& org
             }
             org->save();
         }
+        const bool overdue = PNDictionary::boolForKey(data, QStringLiteral("is_overdue"));
+        // The organisation's copy of the announcement is the record the screens read.
+        if (auto copy = AnnouncementChatManager::getModelByID(announceId, orgId)) {
+            copy->is_overdue = overdue;
+            AnnouncementChatManager::updateModel(*copy);
+        }
         const GetDataHooks hooks = GetDataHooks::current();
         QVariantMap row = hooks.getAnnouncementRow(announceId);
         if (!row.isEmpty()) {
-            row.insert(QStringLiteral("is_overdue"), PNDictionary::boolForKey(data, QStringLiteral("is_overdue")));
+            row.insert(QStringLiteral("is_overdue"), overdue);
             hooks.saveAnnouncementRow(row);
         }
         if (callback) onMain([callback, org] { callback(org); });

@@ -1,0 +1,179 @@
+// The announcement detail screen against the test server: expired copies by the viewer's level,
+// deletion named by either id, the counted refresh after a comment, and a reply for another
+// organisation's copy never shown.
+#include <QtWidgets/QLabel>
+
+#include "AnnouncementTestSupport.h"
+#include "MainViews/Announcement/AnnmentDetail_CommentHeader.h"
+#include "MainViews/Announcement/AnnouncementDetail_VC.h"
+#include "MainViews/Announcement/AnnouncementPullTable.h"
+#include "MainViews/Announcement/Logic/AnnouncementCommentLogic.h"
+#include "Storage/CD_Org_Ann_Comment.h"
+#include "Storage/CD_OrganizationUserManager.h"
+#include "Tools/InputBar/UIChatToolbar.h"
+#include "Widgets/UINotify.h"
+#include "chat/ChatTestSupport.h"
+#include "foundation/NotificationCenter.h"
+#include "ui/NavigationController.h"
+#include "ui/Window.h"
+
+using testsupport::waitUntil;
+using Logic = AnnouncementCommentLogic;
+
+namespace {
+
+const QString kEnterRoute = QStringLiteral("api.orgNoticeHandler.enter_org_notice_info");
+const QString kCountersRoute = QStringLiteral("api.orgNoticeHandler.get_org_notice_frequent_refresh_data");
+
+class AnnouncementDetail : public chattest::ChatTest {
+protected:
+    platform::Window window;
+    platform::NavigationController* nav = nullptr;
+    QList<UINotifyRecord> toasts;
+
+    void SetUp() override {
+        ChatTest::SetUp();
+        AnnouncementManager::installHooks();
+        UIChatToolbar::installFactory();
+        UINotify::setRecorder([this](const UINotifyRecord& r) { toasts << r; });
+        window.resize(375, 667);
+        nav = new platform::NavigationController(new BaseViewController);
+        window.setRootViewController(nav);
+        BaseViewController::setRootNavControllerSource([this] { return nav; });
+        window.show();
+        CD_OrganizationManager::saveWithDictionary({{"org_id", "o1"}, {"org_name", "总部"}});
+        CD_OrganizationManager::saveWithDictionary({{"org_id", "o2"}, {"org_name", "华东"}});
+        server.onRoute(AnnouncementManager::kDetailRoute, [](const testsupport::WsFrame&) {
+            return std::optional<QVariantMap>(QVariantMap{{"code", 500}});
+        });
+    }
+    void TearDown() override {
+        BaseViewController::setRootNavControllerSource(nullptr);
+        UINotify::setRecorder({});
+        UIChatToolbarBase::setFactory(nullptr);
+        ChatTest::TearDown();
+    }
+    void member(int level) {
+        CD_OrganizationUserManager::saveWithDictionary({{"uid", kMe}, {"org_user_level", level}}, "o1");
+    }
+    // A stored copy of "a1" received by o1, first published as "ori1".
+    AnnouncementModel storedCopy(const QVariantMap& more = {}) {
+        QVariantMap d = anntest::annDict("a1", "o1", 36, 1000, {{"ori_notice_id", "ori1"}, {"is_read", true}});
+        for (auto it = more.cbegin(); it != more.cend(); ++it) d.insert(it.key(), it.value());
+        AnnouncementManager::shareInstance().resolveDictionaryToModel(d);
+        return *AnnouncementChatManager::getModelByID("a1", "o1");
+    }
+    AnnouncementDetail_VC* open(const AnnouncementModel& m) {
+        auto* screen = new AnnouncementDetail_VC;
+        screen->annModel = m;
+        nav->pushViewController(screen, false);
+        testsupport::nextPass();
+        return screen;
+    }
+    // Answers the screen's opening requests: the comment list (empty), counters, enter info.
+    void answerOpening(bool overdue) {
+        auto list = server.waitForFrame(Logic::kListRoute);
+        ASSERT_TRUE(list);
+        server.reply(list->id, {{"code", 200}, {"data", QVariantMap{{"comments_list", QVariantList{}}}}});
+        auto counters = server.waitForFrame(kCountersRoute);
+        ASSERT_TRUE(counters);
+        EXPECT_EQ(counters->body.value("user_org_notice_id"), "ori1") << "the counters go by the first-published id";
+        server.reply(counters->id, {{"code", 200}, {"data", QVariantMap{{"total_comment_number", 4}}}});
+        auto enter = server.waitForFrame(kEnterRoute);
+        ASSERT_TRUE(enter);
+        EXPECT_EQ(enter->body.value("org_notice_id"), "a1") << "the rights go by the copy's own id";
+        server.reply(enter->id, {{"code", 200}, {"data", QVariantMap{{"is_overdue", overdue}, {"org_user_auths", QVariantList{}}}}});
+    }
+    bool onStack(AnnouncementDetail_VC* screen) const { return nav->viewControllers().contains(screen); }
+};
+
+}  // namespace
+
+TEST_F(AnnouncementDetail, AnExpiredCopyClosesForMembersBelowVipAndStaysForOthers) {
+    struct Case {
+        int level;  // 0: no member row
+        bool closes;
+    };
+    for (const Case& c : {Case{0, true}, Case{100, true}, Case{200, false}, Case{400, false}}) {
+        SCOPED_TRACE(c.level);
+        if (c.level) member(c.level);
+        toasts.clear();
+        AnnouncementDetail_VC* screen = open(storedCopy({{"be_overdue_time", 2000.0}}));
+        QPointer<AnnouncementDetail_VC> guard(screen);
+        answerOpening(true);
+        if (c.closes) {
+            ASSERT_TRUE(waitUntil([&] { return !guard || !onStack(screen); }));
+            ASSERT_FALSE(toasts.isEmpty());
+            EXPECT_EQ(toasts.last().text, AnnouncementDetail_VC::kExpiredToast);
+            continue;
+        }
+        ASSERT_TRUE(waitUntil([&] { return screen->annModel.is_overdue; }));
+        EXPECT_TRUE(onStack(screen));
+        EXPECT_FALSE(screen->messageToolbar()->isVisibleTo(screen->view())) << "no comment bar on an expired copy";
+        EXPECT_EQ(screen->commentHeader()->commentCount(), 4);
+        nav->popViewController(false);
+        testsupport::nextPass();
+        CD_OrganizationUserManager::deleteAllModel();
+    }
+}
+
+TEST_F(AnnouncementDetail, ADeletionNamedByEitherIdClosesTheScreenAndRemovesTheCopy) {
+    member(300);
+    for (const QString& id : {QStringLiteral("a1"), QStringLiteral("ori1")}) {
+        SCOPED_TRACE(id.toStdString());
+        AnnouncementDetail_VC* screen = open(storedCopy());
+        QPointer<AnnouncementDetail_VC> guard(screen);
+        answerOpening(false);
+        // Another announcement's deletion changes nothing.
+        platform::NotificationCenter::defaultCenter().post(Logic::kDeletedNotice, QStringLiteral("a9"));
+        EXPECT_TRUE(onStack(screen));
+        platform::NotificationCenter::defaultCenter().post(Logic::kDeletedNotice, id);
+        ASSERT_TRUE(waitUntil([&] { return !guard || !onStack(screen); }));
+        EXPECT_FALSE(AnnouncementChatManager::getModelByID("a1", "o1").has_value());
+    }
+}
+
+TEST_F(AnnouncementDetail, ASentCommentRefreshesTheTabAndCountersThenIsFound) {
+    member(100);
+    AnnouncementDetail_VC* screen = open(storedCopy());
+    answerOpening(false);
+    ASSERT_TRUE(waitUntil([&] { return screen->commentHeader()->commentCount() == 4; }));
+
+    // Empty text: refused, nothing sent.
+    screen->sendTextWithContent(" ");
+    EXPECT_TRUE(alerts.contains("alert:内容不能为空！"));
+
+    screen->messageToolbar()->setText("第一条评论");
+    screen->sendTextWithContent("第一条评论");
+    auto sent = server.waitForFrame(Logic::sendRoute(Logic::Kind::Text));
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->body.value("user_org_notice_id"), "ori1");
+    EXPECT_EQ(sent->body.value("org_user_level"), 100);
+    const QVariantMap c{{"_id", "c1"}, {"user_org_notice_id", "ori1"}, {"msg_type", 2}, {"text_content", "第一条评论"},
+                        {"create_time", 5000.0}};
+    server.reply(sent->id, {{"code", 200}, {"data", QVariantMap{{"comments_list", QVariantList{c}}}}});
+    ASSERT_TRUE(waitUntil([&] { return screen->lastComment() != nullptr; }));
+    EXPECT_TRUE(screen->messageToolbar()->text().isEmpty());
+    // Two requests counted: the time tab (marked again) and the counters, in either order.
+    auto counters = server.waitForFrame(kCountersRoute);
+    ASSERT_TRUE(counters);
+    server.reply(counters->id, {{"code", 200}, {"data", QVariantMap{{"total_comment_number", 5}}}});
+    auto list = server.waitForFrame(Logic::kListRoute);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->body.value("user_org_notice_id"), "a1") << "the tabs list under the copy's own id";
+    server.reply(list->id, {{"code", 200}, {"data", QVariantMap{{"comments_list", QVariantList{c}}}}});
+    ASSERT_TRUE(waitUntil([&] { return screen->lastComment() == nullptr; }));
+    EXPECT_EQ(screen->refreshCount(), 0);
+    EXPECT_TRUE(screen->find_comment_obj_with_commonid("c1"));
+    EXPECT_EQ(screen->commentHeader()->commentCount(), 5);
+}
+
+TEST_F(AnnouncementDetail, AFailedTabShowsItsFailureNotAnEmptyList) {
+    member(100);
+    AnnouncementDetail_VC* screen = open(storedCopy());
+    auto list = server.waitForFrame(Logic::kListRoute);
+    ASSERT_TRUE(list);
+    server.reply(list->id, {{"code", 500}, {"error_string", "忙"}});
+    ASSERT_TRUE(waitUntil([&] { return screen->commentHeader()->lastFetchFailed(); }));
+    EXPECT_TRUE(screen->commentHeader()->annCommentList()->needLoadData());
+}
