@@ -22,9 +22,10 @@ namespace {
 
 const char* const kCommentSchema = R"SQL(
 CREATE TABLE IF NOT EXISTS announcement_comments(comment_id TEXT PRIMARY KEY,
-  ori_notice_id TEXT NOT NULL, parent_id TEXT NOT NULL, uid TEXT NOT NULL, org_id TEXT NOT NULL,
-  level INTEGER NOT NULL, is_anonymous INTEGER NOT NULL, msg_type INTEGER NOT NULL,
-  fields TEXT NOT NULL, create_time INTEGER NOT NULL);
+  ori_notice_id TEXT NOT NULL, parent_id TEXT NOT NULL DEFAULT '', uid TEXT NOT NULL,
+  org_id TEXT NOT NULL, level INTEGER NOT NULL DEFAULT 0, is_anonymous INTEGER NOT NULL DEFAULT 0,
+  msg_type INTEGER NOT NULL DEFAULT 2, text TEXT NOT NULL DEFAULT '', fields TEXT NOT NULL DEFAULT '{}',
+  create_time INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS comments_by_announcement ON announcement_comments(ori_notice_id, parent_id, create_time);
 CREATE TABLE IF NOT EXISTS comment_praises(comment_id TEXT NOT NULL, uid TEXT NOT NULL,
   PRIMARY KEY(comment_id, uid));
@@ -58,7 +59,7 @@ QVariantMap commentJsonMap(const QString& json) { return QJsonDocument::fromJson
 
 // The comment columns every query reads, in this order.
 const QString kCommentColumns = QStringLiteral(
-    "comment_id, ori_notice_id, parent_id, uid, org_id, level, is_anonymous, msg_type, fields, create_time");
+    "comment_id, ori_notice_id, parent_id, uid, org_id, level, is_anonymous, msg_type, fields, create_time, text");
 
 }  // namespace
 
@@ -127,6 +128,8 @@ QString CommentModule::refusal(const QString& me, const Copy& copy) {
 QVariantMap CommentModule::commentOf(const ServerDb::Row& r, const QString& me, const QString& publisher,
                                      bool withReplies) {
     QVariantMap c = commentJsonMap(r[8].toString());
+    if (!c.contains(QStringLiteral("text_content")) && r.size() > 10 && !r[10].toString().isEmpty())
+        c.insert(QStringLiteral("text_content"), r[10].toString());
     const QString id = r[0].toString();
     const QString uid = r[3].toString();
     const QString orgId = r[4].toString();
@@ -339,10 +342,13 @@ Reply CommentModule::send(const QString& me, CommentKind kind, const QVariantMap
                                  {copy->ori})
                             .toLongLong();
     const qint64 time = std::max(nowMs(), last + 1);
-    if (!db.exec(QStringLiteral("INSERT INTO announcement_comments VALUES(?,?,?,?,?,?,?,?,?,?)"),
+    // The text has a column of its own as well: the comment export reads it row by row.
+    if (!db.exec(QStringLiteral("INSERT INTO announcement_comments(comment_id, ori_notice_id, parent_id, uid, "
+                                "org_id, level, is_anonymous, msg_type, text, fields, create_time) "
+                                "VALUES(?,?,?,?,?,?,?,?,?,?,?)"),
                  {id, copy->ori, parent, me, orgId, orgMemberLevel(db, orgId, me),
                   body.value(QStringLiteral("is_anonymous")).toInt() == 1 ? 1 : 0, int(kind),
-                  QString::fromUtf8(FrameCodec::toJson(fields)), time}))
+                  kind == kText ? content : QString(), QString::fromUtf8(FrameCodec::toJson(fields)), time}))
         return error(500, QStringLiteral("保存失败"));
     const auto rows = db.rows(QStringLiteral("SELECT ") + kCommentColumns +
                                   QStringLiteral(" FROM announcement_comments WHERE comment_id = ?"),

@@ -99,9 +99,10 @@ bool PellionServer::start(QString* error) {
     registerPublishRoutes(*table_, context_);
     registerResourceRoutes(*table_, context_);
     registerOrgCreateRoutes(*table_, context_);
-    registerReadStatsRoutes(*table_, context_);
     registerPollRoutes(*table_, context_);
+    // Comments before read statistics: the comment export reads the comments' table.
     registerCommentRoutes(*table_, context_);
+    registerReadStatsRoutes(*table_, context_);
     if (!context_.setupError.isEmpty()) {
         *error = context_.setupError;
         return false;

@@ -26,10 +26,6 @@ namespace pserver {
 namespace {
 
 const char* const kReadStatsSchema = R"SQL(
-CREATE TABLE IF NOT EXISTS announcement_comments(comment_id TEXT PRIMARY KEY,
-  ori_notice_id TEXT NOT NULL, org_id TEXT NOT NULL, uid TEXT NOT NULL,
-  msg_type INTEGER NOT NULL DEFAULT 2, text TEXT NOT NULL DEFAULT '',
-  subject_comment_id TEXT NOT NULL DEFAULT '', create_time INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS announcement_comments_by_notice
   ON announcement_comments(ori_notice_id, create_time);
 CREATE TABLE IF NOT EXISTS announcement_shorthands(msg_id TEXT PRIMARY KEY,
@@ -386,7 +382,7 @@ bool writeCommentSheet(const QString& dbPath, const QString& key, XlsxSheetWrite
         sqlite3_busy_timeout(db, 2000);
         good = sqlite3_prepare_v2(db,
                                   "SELECT IFNULL(u.nickname, c.uid), IFNULL(o.org_name, ''), c.msg_type, c.text, "
-                                  "c.subject_comment_id, c.create_time FROM announcement_comments c "
+                                  "c.parent_id, c.create_time FROM announcement_comments c "
                                   "LEFT JOIN users u ON u.uid = c.uid LEFT JOIN orgs o ON o.org_id = c.org_id "
                                   "WHERE c.ori_notice_id = ? ORDER BY c.create_time, c.rowid",
                                   -1, &st, nullptr) == SQLITE_OK;

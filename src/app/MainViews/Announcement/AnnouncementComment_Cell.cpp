@@ -356,5 +356,5 @@ void AnnouncementComment_Cell::_handleVideoViewClick() {
         AlertView_Alert::alertWithTitle(QStringLiteral("温馨提示"), kBadLinkText);
         return;
     }
-    PNEmotionView::openLink(link);
+    PNEmotionView::openLink(link, true);
 }

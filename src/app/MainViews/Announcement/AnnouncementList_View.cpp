@@ -1,3 +1,4 @@
+#include "MainViews/Announcement/AnnouncementPullTable.h"
 #include "MainViews/Announcement/AnnouncementList_View.h"
 
 #include "Foundation/PNColor.h"
@@ -18,20 +19,6 @@ namespace {
 
 platform::NotificationCenter& annListCenter() { return platform::NotificationCenter::defaultCenter(); }
 
-// The dynamic table with its scroll events handed to the pull strip.
-class AnnListPageTable : public UIDynamicTableView {
-public:
-    using UIDynamicTableView::UIDynamicTableView;
-    std::function<void()> scrolled, endedDragging;
-    void scrollViewDidScroll(platform::ScrollView* sv) override {
-        UIDynamicTableView::scrollViewDidScroll(sv);
-        if (scrolled) scrolled();
-    }
-    void scrollViewDidEndDragging(platform::ScrollView* sv, bool willDecelerate) override {
-        UIDynamicTableView::scrollViewDidEndDragging(sv, willDecelerate);
-        if (endedDragging) endedDragging();
-    }
-};
 
 }  // namespace
 
@@ -87,7 +74,7 @@ void AnnouncementList_View::viewLoaded() {
     pal.setColor(QPalette::Window, PNString::color(PNColor::c()->pn_page_dark_bg()));
     setPalette(pal);
 
-    auto* table = new AnnListPageTable(QRectF(rect()), platform::TableView::Style::Plain, this);
+    auto* table = new AnnouncementPullTable(QRectF(rect()), platform::TableView::Style::Plain, this);
     tableView_ = table;
     table->tableView()->setSeparatorStyle(platform::TableView::SeparatorStyle::None);
     auto* spacer = new QWidget;
@@ -98,10 +85,10 @@ void AnnouncementList_View::viewLoaded() {
     pullHeader_ = new AnnouncementPullHeader(table->tableView(), [self] {
         if (self) self->_handleHeaderRefresh();
     });
-    table->scrolled = [self] {
+    table->scrolled = [self](platform::ScrollView*) {
         if (self && self->pullHeader_) self->pullHeader_->didScroll();
     };
-    table->endedDragging = [self] {
+    table->endedDragging = [self](platform::ScrollView*) {
         if (self && self->pullHeader_) self->pullHeader_->didEndDragging();
     };
 

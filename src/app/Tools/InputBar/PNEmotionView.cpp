@@ -306,7 +306,7 @@ void PNEmotionView::setSelectedLink(int index) {
     rebuildDocument();
 }
 
-void PNEmotionView::openLink(const PNEmotionLinkPair& link) {
+void PNEmotionView::openLink(const PNEmotionLinkPair& link, bool confirm) {
     const QUrl url = openableUrl(link);
     const auto open = [url] {
         if (!url.isValid()) {
@@ -325,7 +325,7 @@ void PNEmotionView::openLink(const PNEmotionLinkPair& link) {
                 if (button == QString::fromUtf8(kCopyLinkButton)) QGuiApplication::clipboard()->setText(address);
             });
     };
-    if ((link.isOtherLink && !confirmsEveryLink_) || !url.isValid()) {
+    if ((link.isOtherLink && !confirm) || !url.isValid()) {
         open();
         return;
     }

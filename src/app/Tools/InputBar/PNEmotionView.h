@@ -88,7 +88,9 @@ public:
     // The address a link opens, or an invalid address when it may not be opened.
     static QUrl openableUrl(const PNEmotionLinkPair& link);
     // Opens a link as a tap does (confirmation first for a named link).
-    static void openLink(const PNEmotionLinkPair& link);
+    void openLink(const PNEmotionLinkPair& link) { openLink(link, confirmsEveryLink_); }
+    // The same outside a text: with `confirm` even a bare address is shown before it opens.
+    static void openLink(const PNEmotionLinkPair& link, bool confirm);
 
     QSize sizeHint() const override;
 
