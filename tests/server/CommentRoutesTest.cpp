@@ -25,20 +25,9 @@ const QString kCmDelete = QStringLiteral("api.noticeBoardHandler.delete_org_noti
 
 class CommentRoutes : public ::testing::Test {
 protected:
-    struct User {
-        std::unique_ptr<LinkClient> link = std::make_unique<LinkClient>();
-        QString uid;
-    };
+    using User = SignedInUser;
     void SetUp() override { ASSERT_TRUE(server.start()) << server.output().toStdString(); }
-    User user(int n) {
-        User u;
-        const QVariantMap data =
-            login(server.httpPort(), QStringLiteral("138%1").arg(n, 8, 10, QLatin1Char('0')), QStringLiteral("123456"));
-        u.uid = data.value(QStringLiteral("uid")).toString();
-        EXPECT_TRUE(u.link->open(server.wsPort()));
-        call(u, QStringLiteral("connector.entryHandler.connect"), {{"token", data.value("access_token")}, {"uid", u.uid}});
-        return u;
-    }
+    User user(int n) { return signInDemoUser(server.httpPort(), server.wsPort(), n); }
     static QVariantMap call(User& u, const QString& route, QVariantMap body) {
         body.insert(QStringLiteral("my_uid"), u.uid);
         return u.link->request(route, body).value_or(QVariantMap());

@@ -24,23 +24,9 @@ const QString kDeduct = QStringLiteral("api.msgHandler.get_notice_sms_deduct_inf
 
 class PublishRoutes : public ::testing::Test {
 protected:
-    struct User {
-        std::unique_ptr<LinkClient> link = std::make_unique<LinkClient>();
-        QString uid;
-        QString token;
-    };
+    using User = SignedInUser;
     void start(const QStringList& extra = {}) { ASSERT_TRUE(server.start(extra)) << server.output().toStdString(); }
-    User user(int n) {
-        User u;
-        const QVariantMap data =
-            login(server.httpPort(), QStringLiteral("138%1").arg(n, 8, 10, QLatin1Char('0')), QStringLiteral("123456"));
-        u.uid = data.value(QStringLiteral("uid")).toString();
-        u.token = data.value(QStringLiteral("access_token")).toString();
-        EXPECT_TRUE(u.link->open(server.wsPort()));
-        EXPECT_EQ(call(u, QStringLiteral("connector.entryHandler.connect"), {{"token", u.token}, {"uid", u.uid}})
-                      .value("code"), 200);
-        return u;
-    }
+    User user(int n) { return signInDemoUser(server.httpPort(), server.wsPort(), n); }
     static QVariantMap call(User& u, const QString& route, QVariantMap body) {
         body.insert(QStringLiteral("my_uid"), u.uid);
         return u.link->request(route, body).value_or(QVariantMap());

@@ -166,4 +166,31 @@ inline QVariantMap login(int httpPort, const QString& phone, const QString& pass
         .toMap();
 }
 
+// A demo user (phone 138000000nn, password 123456) logged in, with a link that has connected.
+struct SignedInUser {
+    std::unique_ptr<LinkClient> link = std::make_unique<LinkClient>();
+    QString uid;
+    QString token;
+};
+
+inline SignedInUser signInDemoUser(int httpPort, int wsPort, int n) {
+    SignedInUser u;
+    const QVariantMap data =
+        login(httpPort, QStringLiteral("138%1").arg(n, 8, 10, QLatin1Char('0')), QStringLiteral("123456"));
+    u.uid = data.value(QStringLiteral("uid")).toString();
+    u.token = data.value(QStringLiteral("access_token")).toString();
+    // A link that did not open or connect leaves the user without a uid, so that the test's
+    // first request fails visibly.
+    const bool connected = u.link->open(wsPort) &&
+                           u.link
+                                   ->request(QStringLiteral("connector.entryHandler.connect"),
+                                             {{QStringLiteral("token"), u.token}, {QStringLiteral("uid"), u.uid},
+                                              {QStringLiteral("my_uid"), u.uid}})
+                                   .value_or(QVariantMap())
+                                   .value(QStringLiteral("code"))
+                                   .toInt() == 200;
+    if (!connected) u.uid.clear();
+    return u;
+}
+
 }  // namespace servertest

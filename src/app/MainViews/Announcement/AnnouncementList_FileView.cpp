@@ -159,31 +159,14 @@ void AnnouncementList_FileView::handleButtonClick() {
 
 void AnnouncementList_FileView::startDownload() {
     if (!record_ || download_) return;
-    platform::FileDownload::Options options;
-    options.destination = localPath(*record_);
-    options.maxBytes = FileShowView::kMaxDownloadBytes;
-    if (options.destination.isEmpty() || !PNFileCache::isInsideCache(options.destination)) {
-        downloadFinished(false, QStringLiteral("no place in the file cache"));
-        return;
-    }
-    if (extLbl_) extLbl_->hide();
-    progressView_ = new FileShowProgressView(this);
-    progressView_->setObjectName(QStringLiteral("progressView"));
-    const double left = (extLbl_ ? extLbl_->x() : 0) - 5;
-    const double top = (fileIcon_ ? fileIcon_->geometry().bottom() + 1 : 0) - 5;
-    progressView_->setFrame(QRectF(left, top, fileNameLbl_ ? fileNameLbl_->width() : width_, 3));
-    progressView_->show();
-
     QPointer<AnnouncementList_FileView> self(this);
-    QPointer<FileShowProgressView> bar(progressView_);
-    download_ = platform::FileDownload::start(
-        QUrl(record_->file_url), options,
+    download_ = FileShowView::startCardDownload(
+        this, {extLbl_, fileIcon_, fileNameLbl_, width_}, record_->file_url, localPath(*record_), &progressView_,
         [self](bool ok, const QString& error) {
             if (self && !self->leaving_) self->downloadFinished(ok, error);
         },
-        [self, bar](qint64 received, qint64 total) {
-            if (bar && total > 0) bar->setProgress(float(double(received) / double(total)), false);
-            if (self) emit self->downloadProgressed(received, std::max<qint64>(total, 0));
+        [self](qint64 received, qint64 total) {
+            if (self) emit self->downloadProgressed(received, total);
         });
 }
 

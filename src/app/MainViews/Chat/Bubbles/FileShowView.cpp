@@ -331,33 +331,44 @@ void FileShowView::handleButtonClick() {
     if (!path.isEmpty()) openDownloadedFile(path, fileMessage_->textContent, this);
 }
 
-void FileShowView::startDownload() {
-    if (!fileMessage_ || download_) return;
+QPointer<platform::FileDownload> FileShowView::startCardDownload(
+    QWidget* card, const CardParts& parts, const QString& url, const QString& destination, FileShowProgressView** bar,
+    std::function<void(bool ok, const QString& error)> finished,
+    std::function<void(qint64 received, qint64 total)> progressed) {
     platform::FileDownload::Options options;
-    options.destination = downloadPath();
+    options.destination = destination;
     options.maxBytes = kMaxDownloadBytes;
     if (options.destination.isEmpty() || !PNFileCache::isInsideCache(options.destination)) {
-        downloadFinished(false, QStringLiteral("no place in the file cache"));
-        return;
+        if (finished) finished(false, QStringLiteral("no place in the file cache"));
+        return nullptr;
     }
-    if (extLbl_) extLbl_->hide();
-    progressView_ = new FileShowProgressView(this);
-    progressView_->setObjectName(QStringLiteral("progressView"));
-    const double left = (extLbl_ ? extLbl_->x() : 0) - 5;
-    const double top = (fileIcon_ ? fileIcon_->geometry().bottom() + 1 : 0) - 5;
-    progressView_->setFrame(QRectF(left, top, fileNameLbl_ ? fileNameLbl_->width() : kWidth, 3));
-    progressView_->show();
+    if (parts.extLbl) parts.extLbl->hide();
+    auto* progress = new FileShowProgressView(card);
+    progress->setObjectName(QStringLiteral("progressView"));
+    const double left = (parts.extLbl ? parts.extLbl->x() : 0) - 5;
+    const double top = (parts.fileIcon ? parts.fileIcon->geometry().bottom() + 1 : 0) - 5;
+    progress->setFrame(QRectF(left, top, parts.fileNameLbl ? parts.fileNameLbl->width() : parts.width, 3));
+    progress->show();
+    if (bar) *bar = progress;
+    QPointer<FileShowProgressView> shown(progress);
+    return platform::FileDownload::start(
+        QUrl(url), options, std::move(finished),
+        [shown, progressed = std::move(progressed)](qint64 received, qint64 total) {
+            if (shown && total > 0) shown->setProgress(float(double(received) / double(total)), false);
+            if (progressed) progressed(received, std::max<qint64>(total, 0));
+        });
+}
 
+void FileShowView::startDownload() {
+    if (!fileMessage_ || download_) return;
     QPointer<FileShowView> self(this);
-    QPointer<FileShowProgressView> bar(progressView_);
-    download_ = platform::FileDownload::start(
-        QUrl(fileMessage_->file_url), options,
+    download_ = startCardDownload(
+        this, {extLbl_, fileIcon_, fileNameLbl_, kWidth}, fileMessage_->file_url, downloadPath(), &progressView_,
         [self](bool ok, const QString& error) {
             if (self && !self->leaving_) self->downloadFinished(ok, error);
         },
-        [self, bar](qint64 received, qint64 total) {
-            if (bar && total > 0) bar->setProgress(float(double(received) / double(total)), false);
-            if (self) emit self->downloadProgressed(received, std::max<qint64>(total, 0));
+        [self](qint64 received, qint64 total) {
+            if (self) emit self->downloadProgressed(received, total);
         });
 }
 

@@ -55,6 +55,22 @@ public:
     explicit FileShowView(const MessagePtr& message, QWidget* parent = nullptr);
     ~FileShowView() override;
 
+    // The one way a file card downloads into the file cache: the extension label hidden, a
+    // progress bar under the icon as wide as the name, the file fetched to `destination` (which
+    // must lie inside the cache). `finished` runs once, with the reason on failure (also at
+    // once when there is no place); `progressed` with the bytes so far. Answers the download,
+    // or null when it did not start; `bar` gets the progress bar.
+    struct CardParts {
+        QLabel* extLbl = nullptr;
+        QWidget* fileIcon = nullptr;
+        QLabel* fileNameLbl = nullptr;
+        double width = kWidth;
+    };
+    static QPointer<platform::FileDownload> startCardDownload(
+        QWidget* card, const CardParts& parts, const QString& url, const QString& destination,
+        FileShowProgressView** bar, std::function<void(bool ok, const QString& error)> finished,
+        std::function<void(qint64 received, qint64 total)> progressed);
+
     // (Re)builds the view for the message; also used after a download.
     void loadWithFileMessage(const MessagePtr& message);
     MessagePtr fileMessage() const { return fileMessage_; }
