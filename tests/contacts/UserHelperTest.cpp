@@ -9,10 +9,12 @@
 #include "MainViews/Contacts/Logic/UserHelper.h"
 #include "Storage/CD_Organization.h"
 #include "Storage/CD_OrganizationManager.h"
+#include "Storage/CD_OrganizationUser.h"
 #include "Storage/CD_Qun.h"
 #include "Storage/CD_QunManager.h"
 #include "Storage/CD_QunUser.h"
 #include "Storage/CD_QunUserManager.h"
+#include "Storage/CD_User.h"
 #include "Storage/CD_UserManager.h"
 #include "foundation/UserDefaults.h"
 
@@ -58,6 +60,33 @@ TEST_F(UserHelperTest, PersonOrderByMask) {
         UserHelper::sortUsersWithUsers(sorted, c.mask);
         EXPECT_EQ(uids(sorted), QString::fromLatin1(c.order)) << c.why;
     }
+}
+
+// The order reads each person's presence and each row's folded pinyin without building the
+// person: a person coming online, a member going into stealth and a new pinyin re-sort.
+TEST_F(UserHelperTest, PresenceAndPinyinChangesReSort) {
+    UserHelper::Rows rows;
+    const QString org = QStringLiteral("7");
+    rows << member("g", org, "an", true, false, 100) << member("a", org, "zhang", true, true, 400)
+         << member("b", org, "wang", true, true, 200) << member("c", org, "li", true, true, 300)
+         << member("d", org, "An", true, true, 100) << member("e", org, "bai", false, true, 400)
+         << member("f", org, "ai", false, false, 200);
+    auto order = [&](unsigned mask) {
+        UserHelper::Rows sorted = rows;
+        UserHelper::sortUsersWithUsers(sorted, mask);
+        return uids(sorted);
+    };
+    ASSERT_EQ(order(0x02), "b a c d g e f");
+    ASSERT_EQ(order(0x04), "f g d e c b a");
+
+    const auto f = CD_UserManager::getUserByUid("f");
+    ASSERT_TRUE(f);
+    f->setStatus(1);
+    ASSERT_TRUE(f->save());
+    std::dynamic_pointer_cast<CD_OrganizationUser>(rows[2])->setOrg_user_visible(true);  // b, unsaved
+    std::dynamic_pointer_cast<CD_OrganizationUser>(rows[0])->setPinyin("zz");             // g
+    EXPECT_EQ(order(0x02), "a c d f g b e");
+    EXPECT_EQ(order(0x04), "f d e c b a g");
 }
 
 TEST_F(UserHelperTest, GroupOwnerGivesEveryMemberTheOwnerWeight) {

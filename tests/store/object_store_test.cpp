@@ -228,6 +228,58 @@ TEST_F(ObjectStoreTest, FetchWithValuesReadsLinkedAttributesWithoutTheirRecords)
     EXPECT_TRUE(values.isEmpty());
 }
 
+// Flags of many records read without building them agree with the records' getters, as
+// stored and through unsaved changes, new records and deletions.
+TEST_F(ObjectStoreTest, FlagIndexAgreesWithTheGettersThroughEveryChange) {
+    const QVariantMap people[] = {{{"uid", "1"}, {"status", 1}},
+                                  {{"uid", "2"}, {"connect_time", 1700000000}},
+                                  {{"uid", "3"}, {"status", "0.5"}},
+                                  {{"uid", "4"}, {"status", "7"}, {"connect_time", -3}},
+                                  {{"uid", "5"}}};
+    for (const QVariantMap& p : people) ASSERT_TRUE(CD_UserManager::saveWithDictionary(p));
+    reopen();  // nothing built yet
+    store::Context* context = store::ObjectStore::defaultContext();
+    const QStringList keys{"status", "connect_time"};
+    auto flagsOf = [&](qint64 key) {
+        const store::FlagIndex* index = context->flagIndex(CD_User::staticEntity(), keys);
+        return index ? int(index->flags(key)) : -1;
+    };
+    auto agree = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (const auto& user : store::findAll<CD_User>())
+            EXPECT_EQ(flagsOf(user->objectId()), (user->status() != 0 ? 1 : 0) | (user->connect_time() != 0 ? 2 : 0))
+                << user->uid().toStdString();
+    };
+    ASSERT_EQ(flagsOf(1), 1) << "read from the file before any record is built";
+    agree("as stored");
+
+    CD_UserManager::getUserByUid("2")->setStatus(3);
+    CD_UserManager::getUserByUid("1")->setCoreDataValueWithDictionary({{"status", "0"}});
+    auto six = store::create<CD_User>();
+    six->setUid("6");
+    six->setConnect_time(1);
+    agree("unsaved changes and a new record");
+    EXPECT_EQ(flagsOf(six->objectId()), 2);
+
+    const qint64 four = CD_UserManager::getUserByUid("4")->objectId();
+    CD_UserManager::getUserByUid("2")->setStatus(1);
+    context->deleteObject(CD_UserManager::getUserByUid("2"));
+    store::deleteAllMatching<CD_User>(Attr("uid") == "4");
+    EXPECT_EQ(flagsOf(2), 0) << "deleted";
+    EXPECT_EQ(flagsOf(four), 0) << "deleted by a condition";
+    EXPECT_EQ(flagsOf(999), 0) << "no such record";
+
+    ASSERT_TRUE(store::saveAndWait());
+    reopen();
+    context = store::ObjectStore::defaultContext();
+    agree("saved and read again");
+    EXPECT_EQ(store::countOf<CD_User>(), 4);
+
+    EXPECT_FALSE(context->flagIndex(CD_User::staticEntity(), {"nickname"})) << "a text";
+    EXPECT_FALSE(context->flagIndex(CD_User::staticEntity(), {"no_such"}));
+    agree("asked again after refused keys");
+}
+
 TEST_F(ObjectStoreTest, OlderFileGainsNewColumnsAndKeepsItsRows) {
     store::ObjectStore::cleanUp();
     const QString path = store::ObjectStore::storeDirectory() + "/PN_CoreData_2002.sqlite";

@@ -117,6 +117,10 @@ TEST_F(StoreFailures, ChangeSetThatFailsForGoodIsDroppedAndLaterSavesAndFetchesW
 
         // The failing change set also carries a change to a stored person.
         earlier->setNickname("changed with the bad group");
+        earlier->setStatus(1);
+        const QStringList flagKeys{"status"};
+        ASSERT_TRUE(store::ObjectStore::defaultContext()->flagIndex(CD_User::staticEntity(), flagKeys));
+        EXPECT_EQ(store::ObjectStore::defaultContext()->flagIndex(CD_User::staticEntity(), flagKeys)->flags(earlier->objectId()), 1);
         auto bad = group("g1", "mine");
         EXPECT_FALSE(store::saveAndWait());
         EXPECT_TRUE(store::ObjectStore::defaultContext()->lastError().contains("CD_FriendGroup"))
@@ -124,6 +128,7 @@ TEST_F(StoreFailures, ChangeSetThatFailsForGoodIsDroppedAndLaterSavesAndFetchesW
         EXPECT_FALSE(store::ObjectStore::defaultContext()->hasChanges());
         EXPECT_EQ(bad->state(), store::ManagedObject::State::Detached);
         EXPECT_EQ(earlier->nickname(), "before");  // back to the stored row
+        EXPECT_EQ(store::ObjectStore::defaultContext()->flagIndex(CD_User::staticEntity(), flagKeys)->flags(earlier->objectId()), 0);
 
         // Later work goes through, and the stored rows stay visible.
         ASSERT_TRUE(CD_UserManager::saveWithDictionary({{"uid", "2"}, {"nickname", "after"}}));

@@ -27,4 +27,5 @@ public:
     QString displayName() const override;
     QString belongId() const override { return activity_id(); }
     bool online() const override;
+    UserPresence presence() const override { return personPresence(linkKeyAt(f_user)); }
 };

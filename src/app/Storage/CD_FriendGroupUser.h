@@ -24,4 +24,5 @@ public:
     QString displayName() const override;
     QString belongId() const override { return gid(); }
     bool online() const override;
+    UserPresence presence() const override { return personPresence(linkKeyAt(f_user)); }
 };

@@ -21,3 +21,9 @@ bool CD_OrganizationUser::online() const {
 bool CD_OrganizationUser::onlineWith(const CD_User* person) const {
     return !org_user_visible() && CD_User_Protocol::onlineWith(person);
 }
+
+UserPresence CD_OrganizationUser::presence() const {
+    UserPresence p = personPresence(linkKeyAt(f_user));
+    p.online = p.online && !org_user_visible();
+    return p;
+}

@@ -33,4 +33,5 @@ public:
     // NO while the member is in stealth towards the organisation, else the person's flag.
     bool online() const override;
     bool onlineWith(const CD_User* person) const override;
+    UserPresence presence() const override;
 };

@@ -23,4 +23,5 @@ public:
     QString displayName() const override;
     QString belongId() const override { return qid(); }
     bool online() const override;
+    UserPresence presence() const override { return personPresence(linkKeyAt(f_user)); }
 };

@@ -55,6 +55,7 @@ public:
     QString belongId() const override { return {}; }
     // The online flag: the boolean value of `status`.
     bool online() const override { return status() != 0; }
+    UserPresence presence() const override;
 
     // The personal wallet (account type 1) of this uid; once found it is held by the object.
     std::shared_ptr<CD_WalletAccount> wallet() const;

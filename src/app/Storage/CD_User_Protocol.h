@@ -32,11 +32,24 @@ public:
     // online() with the row's person already in hand (nullptr when it has none), so that a
     // long list looks each person up once.
     virtual bool onlineWith(const CD_User* person) const;
+    // online() and whether the person ever connected, for ordering long lists: member rows
+    // read them from the store's flags of the people, without building the person's record.
+    virtual UserPresence presence() const;
     virtual QString pinyin() const = 0;
+    // The pinyin case-folded, as the display order compares it; folded again only when the
+    // pinyin changed.
+    QString foldedPinyin() const;
     // A name a screen may set on the row and read back; kept in memory only.
     QString customName() const { return customName_; }
     void setCustomName(const QString& name) { customName_ = name; }
 
+protected:
+    // The presence of the person of that stored key (0: none), from the store's flags of the
+    // people when they can be read, else from the person's record.
+    UserPresence personPresence(qint64 personKey) const;
+
 private:
     QString customName_;
+    mutable QString foldedFrom_;
+    mutable QString folded_;
 };

@@ -49,6 +49,7 @@ EntityInfo::EntityInfo(const char* entityName, std::initializer_list<FieldInfo> 
         index_.insert(fieldNames.last(), i);
     }
     for (const char* ix : indexList) indexes << QString::fromUtf8(ix);
+    flagBits_.assign(fields.size(), 0);
 }
 
 int EntityInfo::inverseIndex(int field) const {
@@ -97,7 +98,12 @@ QVariant ManagedObject::value(int field) const {
 void ManagedObject::setValue(int field, const QVariant& v) {
     if (field < 0 || size_t(field) >= values_.size() || !entity().isAttribute(field)) return;
     values_[size_t(field)] = v;
+    if (const quint8 bit = entity().flagBit(field)) noteFlag(field, bit);
     markChanged();
+}
+
+void ManagedObject::noteFlag(int field, quint8 bit) {
+    if (Context* c = context()) c->d()->noteFlag(*this, bit, integerOf(values_[size_t(field)]) != 0);
 }
 
 QVariant ManagedObject::valueForKey(QStringView name) const {
@@ -128,8 +134,9 @@ QString ManagedObject::textAt(int f) const {
     return textOf(v);
 }
 
-qint64 ManagedObject::intAt(int f) const {
-    const QVariant& v = values_[size_t(f)];
+qint64 ManagedObject::intAt(int f) const { return integerOf(values_[size_t(f)]); }
+
+qint64 integerOf(const QVariant& v) {
     switch (v.typeId()) {
     case QMetaType::LongLong: return *static_cast<const qlonglong*>(v.constData());
     case QMetaType::Int: return *static_cast<const int*>(v.constData());
@@ -175,6 +182,12 @@ QVariantMap ManagedObject::mapAt(int f) const {
     return v.typeId() == QMetaType::QVariantMap || v.typeId() == QMetaType::QVariantHash
                ? v.toMap()
                : QVariantMap();
+}
+
+qint64 ManagedObject::linkKeyAt(int f) const {
+    const QVariant& v = values_[size_t(f)];
+    if (const qlonglong* heldPk = heldAs<qlonglong>(v)) return *heldPk;
+    return isNullValue(v) ? 0 : v.toLongLong();
 }
 
 ObjectPtr ManagedObject::toOneAt(int f) const {

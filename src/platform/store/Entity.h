@@ -82,9 +82,14 @@ struct EntityInfo {
     int inverseIndex(int field) const;
     // A to-many read through its inverse to-one key (no link table of its own).
     bool isInverseToMany(int field) const;
+    // The field's bit in the open store's flag index of the entity (see Context::flagIndex);
+    // 0 when the field is in none.
+    quint8 flagBit(int field) const { return flagBits_[size_t(field)]; }
 
 private:
+    friend class ContextPrivate;
     QHash<QString, int> index_;
+    mutable std::vector<quint8> flagBits_;
 };
 
 // The type text of a field as the fill rules read it: "NSString", "NSNumber", "NSArray",
@@ -151,6 +156,9 @@ protected:
     void initFields(int count);
     QString textAt(int field) const;
     qint64 intAt(int field) const;
+    // The key of the object a to-one field links to, read without looking the object up; 0
+    // for no link.
+    qint64 linkKeyAt(int field) const;
     double doubleAt(int field) const;
     bool boolAt(int field) const;
     QVariantList listAt(int field) const;
@@ -173,6 +181,7 @@ private:
     friend class Context;
     friend class ContextPrivate;
     void markChanged();
+    void noteFlag(int field, quint8 bit);
     void fillField(int field, const QVariant& v, bool asText);
 
     std::vector<QVariant> values_;

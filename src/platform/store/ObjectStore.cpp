@@ -237,6 +237,13 @@ private:
     int aliases_ = 0;
 };
 
+// A number column as a record holds it: an integer, a double, or the number a text reads as.
+QVariant numberColumn(sqlite3_stmt* st, int col, int type) {
+    if (type == SQLITE_INTEGER) return qint64(sqlite3_column_int64(st, col));
+    if (type == SQLITE_FLOAT) return sqlite3_column_double(st, col);
+    return TextValue::doubleValue(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, col))));
+}
+
 struct Statement {
     sqlite3_stmt* st;
     explicit Statement(sqlite3_stmt* s) : st(s) {}
@@ -256,6 +263,7 @@ ContextPrivate::ContextPrivate(sqlite3* database, QString filePath)
     : db(database), path(std::move(filePath)), handle(std::make_shared<ContextHandle>()) {}
 
 ContextPrivate::~ContextPrivate() {
+    for (auto& [info, t] : tables_) dropFlags(*t);
     if (inTxn_) exec("ROLLBACK");
     for (auto& [info, t] : tables_) {
         sqlite3_finalize(t->insertStmt);
@@ -508,6 +516,7 @@ void ContextPrivate::deleteObject(const ObjectPtr& o) {
     if (!t) return;
     if (o->state_ == ManagedObject::State::Persisted) t->deleted.push_back(o->pk_);
     if (o->state_ != ManagedObject::State::Detached) o->state_ = ManagedObject::State::Deleted;
+    if (t->flags) t->flags->set(o->pk_, 0xff, false);
     o->dirty_ = false;
     pending_ = true;
 }
@@ -803,6 +812,73 @@ void ContextPrivate::dropChangeSet() {
     jLinks_.clear();
     pending_ = false;
     for (const auto& [t, o] : reread) reload(*t, o);
+    // The objects went back to the stored rows: the flags are read again when next asked for.
+    for (auto& [info, t] : tables_) dropFlags(*t);
+}
+
+// ---------------------------------------------------------------- flag indexes
+
+void FlagIndex::set(qint64 key, quint8 bits, bool on) {
+    if (key <= 0) return;
+    if (quint64(key) >= flags_.size()) {
+        if (!on) return;
+        flags_.resize(std::max(size_t(key) + 1, flags_.size() + flags_.size() / 2), 0);
+    }
+    quint8& f = flags_[size_t(key)];
+    f = on ? quint8(f | bits) : quint8(f & ~bits);
+}
+
+void ContextPrivate::dropFlags(TableState& t) {
+    if (!t.flags) return;
+    std::fill(t.info->flagBits_.begin(), t.info->flagBits_.end(), quint8(0));
+    t.flags.reset();
+}
+
+void ContextPrivate::noteFlag(const ManagedObject& o, quint8 bit, bool on) {
+    auto it = tables_.find(&o.entity());
+    if (it != tables_.end() && it->second->flags && o.state_ != ManagedObject::State::Deleted)
+        it->second->flags->set(o.pk_, bit, on);
+}
+
+const FlagIndex* ContextPrivate::flagIndex(const EntityInfo& info, const QStringList& keys) {
+    TableState* t = table(info);
+    if (!t) return nullptr;
+    if (t->flags && t->flags->keys_ == keys) return t->flags.get();
+    dropFlags(*t);
+    if (keys.isEmpty() || keys.size() > 8) return nullptr;
+    std::vector<int> fields;
+    QByteArray sql = "SELECT \"_pk\"";
+    for (const QString& key : keys) {
+        const int f = info.fieldIndex(key);
+        if (f < 0 || info.fields[size_t(f)].kind != Kind::Int) {
+            qCWarning(lcStore) << "no flag index on" << info.name << key << ": not an integer attribute";
+            return nullptr;
+        }
+        fields.push_back(f);
+        sql += ", " + quoted(key);
+    }
+    if (!flushForRead()) return nullptr;
+    sqlite3_stmt* st = prepare(sql + " FROM " + t->table);
+    if (!st) return nullptr;
+    Statement guard(st);
+    auto index = std::make_unique<FlagIndex>();
+    index->keys_ = keys;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const qint64 pk = sqlite3_column_int64(st, 0);
+        for (int i = 0; i < int(fields.size()); ++i) {
+            const int type = sqlite3_column_type(st, i + 1);
+            if (type != SQLITE_NULL && integerOf(numberColumn(st, i + 1, type)) != 0)
+                index->set(pk, quint8(1u << i), true);
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        qCWarning(lcStore) << "flags of" << info.name << "cannot be read:" << sqlite3_errmsg(db);
+        return nullptr;
+    }
+    for (int i = 0; i < int(fields.size()); ++i) info.flagBits_[size_t(fields[size_t(i)])] = quint8(1u << i);
+    t->flags = std::move(index);
+    return t->flags.get();
 }
 
 void ContextPrivate::reload(TableState& t, const ObjectPtr& o) {
@@ -856,10 +932,7 @@ ObjectPtr ContextPrivate::materialize(TableState& t, sqlite3_stmt* st) {
         case Kind::Double:
         case Kind::Bool:
         case Kind::ToOne:
-            if (type == SQLITE_INTEGER) v = qint64(sqlite3_column_int64(st, col));
-            else if (type == SQLITE_FLOAT) v = sqlite3_column_double(st, col);
-            else v = TextValue::doubleValue(QString::fromUtf8(
-                         reinterpret_cast<const char*>(sqlite3_column_text(st, col))));
+            v = numberColumn(st, col, type);
             break;
         case Kind::List:
         case Kind::Map:
@@ -1061,6 +1134,7 @@ int ContextPrivate::deleteAll(const EntityInfo& info, const Predicate& where) {
     }
     if (pks.empty()) return 0;
     for (qint64 pk : pks) {
+        if (t->flags) t->flags->set(pk, 0xff, false);
         if (auto it = t->live.find(pk); it != t->live.end()) {
             if (ObjectPtr o = it->second.lock()) {
                 o->state_ = ManagedObject::State::Deleted;
@@ -1094,6 +1168,10 @@ ObjectPtr Context::fetchFirst(const EntityInfo& entity, const Predicate& where,
                               const SortOrder& order, bool* ok) {
     const auto list = d_->fetch(entity, where, order, 1, ok);
     return list.isEmpty() ? nullptr : list.first();
+}
+
+const FlagIndex* Context::flagIndex(const EntityInfo& entity, const QStringList& keys) {
+    return d_->flagIndex(entity, keys);
 }
 
 QList<ObjectPtr> Context::fetchWithValues(const EntityInfo& entity, const Predicate& where,

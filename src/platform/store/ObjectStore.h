@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 #include "Entity.h"
 #include "Predicate.h"
@@ -26,6 +27,24 @@ struct sqlite3;
 namespace platform::store {
 
 class ContextPrivate;
+
+// Which of a few integer attributes are non-zero, for every object of an entity, by key (see
+// Context::flagIndex).
+class FlagIndex {
+public:
+    // Bit i set when the i-th key asked for is non-zero; 0 for a key with no object, or a
+    // deleted one.
+    quint8 flags(qint64 key) const {
+        return key > 0 && quint64(key) < flags_.size() ? flags_[size_t(key)] : quint8(0);
+    }
+    const QStringList& keys() const { return keys_; }
+
+private:
+    friend class ContextPrivate;
+    void set(qint64 key, quint8 bits, bool on);
+    QStringList keys_;
+    std::vector<quint8> flags_;
+};
 
 class Context {
 public:
@@ -55,6 +74,15 @@ public:
     // qint64 or double, an empty one as an invalid QVariant.
     QList<ObjectPtr> fetchWithValues(const EntityInfo& entity, const Predicate& where, const QStringList& keys,
                                      QList<QVariantList>* values, bool* ok = nullptr);
+    // Whether a few integer attributes (at most eight) are non-zero, for every object of the
+    // entity by key, as their getters read them and with every unsaved change of the
+    // context: for long lists that test a flag or two of many linked records without
+    // building those records. Read from the table when first asked for, then kept in step
+    // with the context's changes. Valid
+    // until the context drops its unsaved changes after a failed write or another index of
+    // the entity is asked for: ask again rather than keep it. nullptr when the table cannot
+    // be read or a key is not an integer attribute.
+    const FlagIndex* flagIndex(const EntityInfo& entity, const QStringList& keys);
     // The live object of a key, or the stored one, or nullptr.
     ObjectPtr objectWithId(const EntityInfo& entity, qint64 id, bool* ok = nullptr);
 

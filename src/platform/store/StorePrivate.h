@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Entity.h"
+#include "ObjectStore.h"
 #include "Predicate.h"
 
 struct sqlite3;
@@ -20,6 +21,9 @@ Q_DECLARE_LOGGING_CATEGORY(lcStore)
 namespace platform::store {
 
 class Context;
+
+// A stored value as the integer getters read it (see ManagedObject::intAt).
+qint64 integerOf(const QVariant& v);
 
 // A value that stands for nothing: never set, or a JSON null from the server.
 inline bool isNullValue(const QVariant& v) { return !v.isValid() || v.typeId() == QMetaType::Nullptr; }
@@ -49,6 +53,7 @@ struct TableState {
     sqlite3_stmt* updateStmt = nullptr;
     sqlite3_stmt* deleteStmt = nullptr;
     QByteArray selectList;      // t0."_pk", t0."a", ... for fetches
+    std::unique_ptr<FlagIndex> flags;  // see Context::flagIndex; null until asked for
 };
 
 struct LinkOp {
@@ -95,6 +100,9 @@ public:
     int deleteAll(const EntityInfo& info, const Predicate& where);
     void deleteObject(const ObjectPtr& object);
     ObjectPtr create(const EntityInfo& info);
+    const FlagIndex* flagIndex(const EntityInfo& info, const QStringList& keys);
+    // A flagged attribute of a live object changed: its bit follows at once, saved or not.
+    void noteFlag(const ManagedObject& object, quint8 bit, bool on);
 
     // Helpers for the SQL builder.
     sqlite3_stmt* prepare(const QByteArray& sql);  // cached; reset before being handed out
@@ -122,6 +130,8 @@ private:
     ObjectPtr materialize(TableState& t, sqlite3_stmt* st);
     void registerLive(TableState& t, const ObjectPtr& o);
     bool writeSequences();
+    // Forgets the entity's flag index (it is read again when next asked for).
+    void dropFlags(TableState& t);
 
     std::unordered_map<const EntityInfo*, std::unique_ptr<TableState>> tables_;
     std::vector<TableState*> order_;

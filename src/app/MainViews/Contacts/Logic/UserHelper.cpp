@@ -150,14 +150,8 @@ double UserHelper::sortWeightForUser(const CD_User_Protocol& user, unsigned mask
     if (mask & kSortAll) mask = kSortEveryCriterion;
     double weight = 0;
     if (mask & (kSortOnline | kSortConnected)) {
-        UserPresence p;
-        if (presence) {
-            p = *presence;
-        } else {
-            // The person looked up once and handed to the row's online test.
-            const auto person = user.user();
-            p = {(mask & kSortOnline) && user.onlineWith(person.get()), person && person->connect_time() != 0};
-        }
+        // Read without building the row's person: a long list would build thousands.
+        const UserPresence p = presence ? *presence : user.presence();
         if ((mask & kSortOnline) && p.online) weight += kOnlineWeight;
         if ((mask & kSortConnected) && p.connected) weight += kConnectedWeight;
     }
@@ -210,7 +204,7 @@ void UserHelper::sortUsersWithUsers(Rows& users, unsigned mask, const QList<User
     for (qsizetype i = 0; i < users.size(); ++i) {
         const auto& row = users[i];
         keys.push_back({row && byWeight ? sortWeightForUser(*row, mask, given ? &presence[i] : nullptr) : 0,
-                        row && byPinyin ? row->pinyin().toCaseFolded() : QString(), i});
+                        row && byPinyin ? row->foldedPinyin() : QString(), i});
     }
     std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
         if (a.weight != b.weight) return a.weight > b.weight;
