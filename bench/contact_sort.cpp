@@ -1,15 +1,18 @@
 // The people helpers at the size of a large organisation: the display order of 20,000 member
 // rows (every criterion) against a bare std::stable_sort of the same keys worked out before,
-// and one keystroke's local search over those rows against a bare scan of their folded pinyin.
+// and one keystroke's local search over those rows against a bare scan of their folded pinyin
+// and names. The goal figures at the end time each case in turns with its baseline.
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
+#include "BestInTurns.h"
 #include "Foundation/PNStringExtension.h"
 #include "MainViews/Contacts/Logic/LocalUserSearch.h"
 #include "MainViews/Contacts/Logic/UserHelper.h"
@@ -89,12 +92,49 @@ void fillRows() {
     }
 }
 
+// One run of each case, shared by the benchmark table and the timing in turns.
+void displayOrderOnce() {
+    UserHelper::Rows rows = sortRows();
+    UserHelper::sortUsersWithUsers(rows, UserHelper::kSortAll);
+    benchmark::DoNotOptimize(rows.constData());
+}
+
+void bareStableSortOnce() {
+    std::vector<SortKey> keys = precomputedKeys();
+    std::stable_sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
+        if (a.weight != b.weight) return a.weight > b.weight;
+        return a.pinyin < b.pinyin;
+    });
+    UserHelper::Rows rows;
+    rows.reserve(qsizetype(keys.size()));
+    for (const SortKey& k : keys) rows.append(sortRows()[k.index]);
+    benchmark::DoNotOptimize(rows.constData());
+}
+
+void keystrokeSearchOnce() {
+    const auto hits = search().search(kKeystroke);
+    benchmark::DoNotOptimize(hits.constData());
+}
+
+// Both texts a row is matched on, scanned bare.
+void bareScanOfBothTextsOnce() {
+    const QString needle = PNString::searchFold(kKeystroke);
+    int found = 0;
+    for (size_t i = 0; i < foldedPinyin().size(); ++i)
+        found += foldedPinyin()[i].contains(needle) || foldedNames()[i].contains(needle) ? 1 : 0;
+    benchmark::DoNotOptimize(found);
+}
+
+template <class F>
+qint64 timed(F run) {
+    QElapsedTimer t;
+    t.start();
+    run();
+    return t.nsecsElapsed();
+}
+
 void BM_DisplayOrder(benchmark::State& state) {
-    for (auto _ : state) {
-        UserHelper::Rows rows = sortRows();
-        UserHelper::sortUsersWithUsers(rows, UserHelper::kSortAll);
-        benchmark::DoNotOptimize(rows.constData());
-    }
+    for (auto _ : state) displayOrderOnce();
 }
 
 // The same with the people's records in memory, as right after a page read them.
@@ -102,11 +142,7 @@ void BM_DisplayOrderPersonsInMemory(benchmark::State& state) {
     std::vector<std::shared_ptr<CD_User>> held;
     held.reserve(size_t(sortRows().size()));
     for (const auto& row : sortRows()) held.push_back(row->user());
-    for (auto _ : state) {
-        UserHelper::Rows rows = sortRows();
-        UserHelper::sortUsersWithUsers(rows, UserHelper::kSortAll);
-        benchmark::DoNotOptimize(rows.constData());
-    }
+    for (auto _ : state) displayOrderOnce();
 }
 
 // The organisation page's order: the members read with their people's presence in one query
@@ -123,24 +159,11 @@ void BM_DisplayOrderPresenceReadAlong(benchmark::State& state) {
 }
 
 void BM_BareStableSortOfKeys(benchmark::State& state) {
-    for (auto _ : state) {
-        std::vector<SortKey> keys = precomputedKeys();
-        std::stable_sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
-            if (a.weight != b.weight) return a.weight > b.weight;
-            return a.pinyin < b.pinyin;
-        });
-        UserHelper::Rows rows;
-        rows.reserve(qsizetype(keys.size()));
-        for (const SortKey& k : keys) rows.append(sortRows()[k.index]);
-        benchmark::DoNotOptimize(rows.constData());
-    }
+    for (auto _ : state) bareStableSortOnce();
 }
 
 void BM_KeystrokeSearch(benchmark::State& state) {
-    for (auto _ : state) {
-        const auto hits = search().search(kKeystroke);
-        benchmark::DoNotOptimize(hits.constData());
-    }
+    for (auto _ : state) keystrokeSearchOnce();
 }
 
 void BM_BareFoldedScan(benchmark::State& state) {
@@ -152,15 +175,8 @@ void BM_BareFoldedScan(benchmark::State& state) {
     }
 }
 
-// Both texts a row is matched on, scanned bare.
 void BM_BareFoldedScanOfBothTexts(benchmark::State& state) {
-    for (auto _ : state) {
-        const QString needle = PNString::searchFold(kKeystroke);
-        int found = 0;
-        for (size_t i = 0; i < foldedPinyin().size(); ++i)
-            found += foldedPinyin()[i].contains(needle) || foldedNames()[i].contains(needle) ? 1 : 0;
-        benchmark::DoNotOptimize(found);
-    }
+    for (auto _ : state) bareScanOfBothTextsOnce();
 }
 
 BENCHMARK(BM_DisplayOrder)->Unit(benchmark::kMillisecond);
@@ -201,6 +217,16 @@ int main(int argc, char** argv) {
     if (t.count("BM_KeystrokeSearch") && t.count("BM_BareFoldedScanOfBothTexts"))
         std::printf("one keystroke's search / bare folded scan of pinyin and name: %.2fx\n",
                     t.at("BM_KeystrokeSearch") / t.at("BM_BareFoldedScanOfBothTexts"));
+    // The goals, each case timed in turns with its baseline, best of each.
+    constexpr int kRounds = 15;
+    const auto [order, bareSort] = bestInTurns(kRounds, [] { return timed(displayOrderOnce); },
+                                               [] { return timed(bareStableSortOnce); });
+    const auto [keystroke, bareScan] = bestInTurns(kRounds, [] { return timed(keystrokeSearchOnce); },
+                                                   [] { return timed(bareScanOfBothTextsOnce); });
+    std::printf("in turns, best of %d: display order %.2f ms / bare stable sort %.2f ms: %.2fx\n", kRounds,
+                order / 1e6, bareSort / 1e6, double(order) / double(bareSort));
+    std::printf("in turns, best of %d: keystroke search %.0f us / bare folded scan of pinyin and name %.0f us: %.2fx\n",
+                kRounds, keystroke / 1e3, bareScan / 1e3, double(keystroke) / double(bareScan));
     sortRows().clear();
     platform::store::ObjectStore::cleanUp();
     return 0;
