@@ -280,6 +280,49 @@ TEST_F(ObjectStoreTest, FlagIndexAgreesWithTheGettersThroughEveryChange) {
     agree("asked again after refused keys");
 }
 
+// Values read without records and records read by their keys see the context as fetches do:
+// unsaved changes, new records and deletions; keys of no record are left out.
+TEST_F(ObjectStoreTest, ValuesAloneAndRecordsByKeys) {
+    QList<qint64> keys;
+    for (int i = 0; i < 1203; ++i) {
+        auto user = CD_UserManager::createWithDictionary({{"uid", QString::number(i)}, {"sex", i % 3}});
+        ASSERT_TRUE(user);
+        keys << user->objectId();
+    }
+    ASSERT_TRUE(store::saveAndWait());
+    reopen();  // nothing built
+    auto first = CD_UserManager::getUserByUid("0");
+    first->setNickname("changed");  // unsaved
+    store::ObjectStore::defaultContext()->deleteObject(CD_UserManager::getUserByUid("1"));
+    auto added = store::create<CD_User>();
+    added->setUid("new");
+
+    bool ok = false;
+    const auto values = store::findValues<CD_User>(Attr("sex") == 1 || Attr("uid") == "0" || Attr("uid") == "new",
+                                                   {{"uid", false}}, {"uid", "nickname", "sex"}, &ok);
+    EXPECT_TRUE(ok);
+    ASSERT_EQ(values.size(), 401 + 1 + 1 - 1) << "401 of sex 1, \"0\" and \"new\"; uid 1 deleted";
+    EXPECT_EQ(values.first(), QVariantList({"new", QVariant(), QVariant()}));
+    EXPECT_EQ(values.last(), QVariantList({"0", "changed", qint64(0)}));
+    QStringList uids;
+    for (const auto& user : store::findAll<CD_User>(Attr("sex") == 1 || Attr("uid") == "0" || Attr("uid") == "new", {{"uid", false}}))
+        uids << user->uid();
+    QStringList valueUids;
+    for (const QVariantList& v : values) valueUids << v[0].toString();
+    EXPECT_EQ(valueUids, uids) << "the fetch's order";
+
+    QList<qint64> asked{keys[5], 999999, keys[1], added->objectId(), keys[0]};
+    asked << keys.mid(600);
+    const auto found = store::findByIds<CD_User>(asked, &ok);
+    EXPECT_TRUE(ok);
+    ASSERT_EQ(found.size(), 3 + 603) << "no record for 999999, uid 1 deleted";
+    EXPECT_EQ(found[0]->uid(), "5");
+    EXPECT_EQ(found[1], added);
+    EXPECT_EQ(found[2], first) << "the live record";
+    EXPECT_EQ(found.last()->uid(), "1202");
+    EXPECT_EQ(found[2]->nickname(), "changed");
+}
+
 TEST_F(ObjectStoreTest, OlderFileGainsNewColumnsAndKeepsItsRows) {
     store::ObjectStore::cleanUp();
     const QString path = store::ObjectStore::storeDirectory() + "/PN_CoreData_2002.sqlite";

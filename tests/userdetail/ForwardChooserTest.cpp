@@ -227,6 +227,30 @@ TEST_F(ForwardChooserTest, RecentTargetsResolvedNewestFirst) {
     EXPECT_EQ(chooser->targetType(), 1);
 }
 
+// A person chosen from an organisation's list is found again by the row's kept key, and
+// still after that row is stored anew; choosing him from another organisation moves it.
+TEST_F(ForwardChooserTest, RecentMemberTargetFollowsItsRow) {
+    seed();
+    testsupport::VirtualClock clock;
+    auto belongOfRecent = [] {
+        const auto rows = RadioHistory_View::loadHistoryModels();
+        return rows.size() == 1 && rows[0].target.person ? rows[0].target.person->belongId() : QString("none");
+    };
+    CD_Common_TranspondHostoryManager::saveWithId("2003", 1, CD_OrganizationUserManager::getOrganizationUserByUid("2003", "o2"));
+    EXPECT_EQ(belongOfRecent(), "o2");
+
+    CD_OrganizationUserManager::getOrganizationUserByUid("2003", "o2")->deleteObject();
+    const auto again = member("2003", "o2", "c", true, true, 100);
+    const auto rows = RadioHistory_View::loadHistoryModels();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].target.person, again) << "the row stored anew";
+
+    clock.advance(1000);
+    CD_Common_TranspondHostoryManager::saveWithId("2003", 1, CD_OrganizationUserManager::getOrganizationUserByUid("2003", "o1"));
+    EXPECT_EQ(belongOfRecent(), "o1");
+    EXPECT_EQ(CD_Common_TranspondHostoryManager::getAllHistory().size(), 1);
+}
+
 TEST_F(ForwardChooserTest, ForwardingOpensTheChatOnHomeAndRecordsOnce) {
     seed();
     testsupport::VirtualClock clock;

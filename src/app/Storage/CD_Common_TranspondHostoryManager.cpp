@@ -20,6 +20,8 @@ std::shared_ptr<CD_Common_TranspondHostory> CD_Common_TranspondHostoryManager::s
             entry->setBelong_id(obj->belongId());
             entry->setUser_type(obj->userType());
         }
+        const auto* stored = dynamic_cast<const platform::store::ManagedObject*>(obj.get());
+        entry->setRow_key(type == kHistoryTypePerson && stored ? stored->objectId() : 0);
         entry->save();
         return entry;
     });
@@ -30,6 +32,22 @@ std::shared_ptr<CD_Common_TranspondHostory> CD_Common_TranspondHostoryManager::g
     return platform::store::ObjectStore::onStoreThread([&]() -> std::shared_ptr<CD_Common_TranspondHostory> {
         return store::findFirst<CD_Common_TranspondHostory>(Attr(QStringLiteral("opt_id")) == optId &&
                                                             Attr(QStringLiteral("historyType")) == type);
+    });
+}
+
+QList<CD_Common_TranspondHostoryManager::Entry> CD_Common_TranspondHostoryManager::getAllHistoryEntries() {
+    return platform::store::ObjectStore::onStoreThread([&]() -> QList<Entry> {
+        static const QStringList keys{QStringLiteral("opt_id"), QStringLiteral("historyType"),
+                                      QStringLiteral("belong_id"), QStringLiteral("user_type"),
+                                      QStringLiteral("row_key")};
+        QList<Entry> out;
+        const auto values = store::findValues<CD_Common_TranspondHostory>({}, {{QStringLiteral("modify_time"), false}}, keys);
+        out.reserve(values.size());
+        for (const QVariantList& v : values) {
+            out.append({v[0].toString(), store::integerOf(v[1]), v[2].toString(), store::integerOf(v[3]),
+                        store::integerOf(v[4])});
+        }
+        return out;
     });
 }
 

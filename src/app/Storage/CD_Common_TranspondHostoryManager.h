@@ -23,4 +23,13 @@ public:
                                                                                qint64 type);
     // Every entry, newest first.
     static QList<std::shared_ptr<CD_Common_TranspondHostory>> getAllHistory();
+    // The same read as plain values, building no record (for the recent-targets list).
+    struct Entry {
+        QString optId;
+        qint64 historyType = 0;
+        QString belongId;
+        qint64 userType = 0;
+        qint64 rowKey = 0;
+    };
+    static QList<Entry> getAllHistoryEntries();
 };

@@ -215,6 +215,13 @@ QList<CD_OrganizationUserManager::MemberPtr> CD_OrganizationUserManager::getOrga
     });
 }
 
+QList<CD_OrganizationUserManager::MemberPtr> CD_OrganizationUserManager::getOrganizationUsersByKeys(
+    const QList<qint64>& keys) {
+    if (keys.isEmpty()) return {};
+    return platform::store::ObjectStore::onStoreThread(
+        [&]() -> QList<MemberPtr> { return store::findByIds<CD_OrganizationUser>(keys); });
+}
+
 QList<CD_OrganizationUserManager::MemberPtr>
 CD_OrganizationUserManager::getOrganizationUsersByUidWithMe(const QString& uid) {
     return platform::store::ObjectStore::onStoreThread([&]() -> QList<CD_OrganizationUserManager::MemberPtr> {

@@ -96,6 +96,10 @@ private:
 // "NSDictionary", or the target entity's name ("NSSet" for a to-many).
 QString typeText(const EntityInfo& entity, int field);
 
+// A value as the integer getters read it: a double truncated, a text by its number, nothing
+// as 0. For values read without their record (Context::fetchValues).
+qint64 integerOf(const QVariant& v);
+
 class ManagedObject : public std::enable_shared_from_this<ManagedObject> {
 public:
     enum class State : quint8 { Detached, Inserted, Persisted, Deleted };

@@ -974,6 +974,59 @@ ObjectPtr ContextPrivate::objectWithId(TableState& t, qint64 pk, bool* ok) {
     return nullptr;
 }
 
+QList<ObjectPtr> ContextPrivate::objectsWithIds(const EntityInfo& info, const QList<qint64>& ids, bool* ok) {
+    if (ok) *ok = false;
+    TableState* t = table(info);
+    if (!t) return {};
+    std::unordered_map<qint64, ObjectPtr> found;
+    found.reserve(size_t(ids.size()));
+    std::vector<qint64> unread;
+    for (qint64 id : ids) {
+        if (auto it = t->live.find(id); it != t->live.end()) {
+            if (ObjectPtr o = it->second.lock()) {
+                if (!o->isDeleted()) found.emplace(id, std::move(o));
+                continue;
+            }
+        }
+        unread.push_back(id);
+    }
+    if (!unread.empty()) {
+        if (!flushForRead()) {
+            t->readFailed = true;
+            return {};
+        }
+        // In slices, so that no statement binds more values than SQLite takes.
+        constexpr size_t kSlice = 500;
+        for (size_t from = 0; from < unread.size(); from += kSlice) {
+            const size_t n = std::min(kSlice, unread.size() - from);
+            QByteArray sql = "SELECT " + t->selectList + " FROM " + t->table + " t0 WHERE t0.\"_pk\" IN (?";
+            sql += QByteArray(",?").repeated(qsizetype(n - 1)) + ")";
+            sqlite3_stmt* st = prepare(sql);
+            if (!st) return {};
+            Statement guard(st);
+            for (size_t i = 0; i < n; ++i) sqlite3_bind_int64(st, int(i) + 1, unread[from + i]);
+            int rc;
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+                ObjectPtr o = materialize(*t, st);
+                if (o && !o->isDeleted()) found.emplace(o->pk_, std::move(o));
+            }
+            if (rc != SQLITE_DONE) {
+                qCWarning(lcStore) << "read of" << info.name << "failed:" << sqlite3_errmsg(db);
+                t->readFailed = true;
+                return {};
+            }
+        }
+    }
+    QList<ObjectPtr> out;
+    out.reserve(qsizetype(found.size()));
+    for (qint64 id : ids) {
+        if (auto it = found.find(id); it != found.end()) out.append(it->second);
+    }
+    t->readFailed = false;
+    if (ok) *ok = true;
+    return out;
+}
+
 QList<qint64> ContextPrivate::linkTargets(const EntityInfo& owner, int field, qint64 ownerPk) {
     QList<qint64> out;
     if (!flushForRead() || !ensureLinkTable(owner, field)) return out;
@@ -993,7 +1046,7 @@ QList<ObjectPtr> ContextPrivate::fetch(const EntityInfo& info, const Predicate& 
 
 QList<ObjectPtr> ContextPrivate::fetch(const EntityInfo& info, const Predicate& where,
                                        const SortOrder& order, int limit, bool* ok,
-                                       const QStringList& keys, QList<QVariantList>* values) {
+                                       const QStringList& keys, QList<QVariantList>* values, bool objects) {
     QList<ObjectPtr> out;
     if (ok) *ok = false;
     if (values) values->clear();
@@ -1004,7 +1057,7 @@ QList<ObjectPtr> ContextPrivate::fetch(const EntityInfo& info, const Predicate& 
         return out;
     }
     SqlBuilder b(*this);
-    QByteArray sql = "SELECT " + t->selectList;
+    QByteArray sql = "SELECT " + (objects ? t->selectList : QByteArray("t0.\"_pk\""));
     // The values asked for besides the objects come after the object's own columns; an
     // attribute one link away is read through a join, once per link, rather than a lookup
     // per attribute.
@@ -1051,12 +1104,16 @@ QList<ObjectPtr> ContextPrivate::fetch(const EntityInfo& info, const Predicate& 
     Statement guard(st);
     std::vector<QByteArray> scratch;
     for (int i = 0; i < b.binds.size(); ++i) bindValue(st, i + 1, b.binds[i], scratch);
-    const int firstValue = 1 + int(t->stored.size());
+    const int firstValue = objects ? 1 + int(t->stored.size()) : 1;
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        ObjectPtr o = materialize(*t, st);
-        if (!o || o->isDeleted()) continue;
-        out.append(std::move(o));
+        if (objects) {
+            ObjectPtr o = materialize(*t, st);
+            if (!o || o->isDeleted()) continue;
+            out.append(std::move(o));
+        } else if (auto it = t->live.find(sqlite3_column_int64(st, 0)); it != t->live.end()) {
+            if (ObjectPtr o = it->second.lock(); o && o->isDeleted()) continue;
+        }
         if (!values) continue;
         QVariantList row;
         row.reserve(qsizetype(kinds.size()));
@@ -1065,8 +1122,8 @@ QList<ObjectPtr> ContextPrivate::fetch(const EntityInfo& info, const Predicate& 
             const int type = sqlite3_column_type(st, c);
             if (type == SQLITE_NULL) row.append(QVariant());
             else if (kinds[size_t(k)] == Kind::Text)
-                row.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                                             sqlite3_column_bytes(st, c)));
+                row.append(Utf8::decode(QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                                       sqlite3_column_bytes(st, c))));
             else if (type == SQLITE_INTEGER) row.append(qint64(sqlite3_column_int64(st, c)));
             else if (type == SQLITE_FLOAT) row.append(sqlite3_column_double(st, c));
             else row.append(TextValue::doubleValue(
@@ -1168,6 +1225,17 @@ ObjectPtr Context::fetchFirst(const EntityInfo& entity, const Predicate& where,
                               const SortOrder& order, bool* ok) {
     const auto list = d_->fetch(entity, where, order, 1, ok);
     return list.isEmpty() ? nullptr : list.first();
+}
+
+QList<QVariantList> Context::fetchValues(const EntityInfo& entity, const Predicate& where, const SortOrder& order,
+                                         const QStringList& keys, bool* ok) {
+    QList<QVariantList> values;
+    d_->fetch(entity, where, order, -1, ok, keys, &values, false);
+    return values;
+}
+
+QList<ObjectPtr> Context::objectsWithIds(const EntityInfo& entity, const QList<qint64>& ids, bool* ok) {
+    return d_->objectsWithIds(entity, ids, ok);
 }
 
 const FlagIndex* Context::flagIndex(const EntityInfo& entity, const QStringList& keys) {

@@ -74,6 +74,14 @@ public:
     // qint64 or double, an empty one as an invalid QVariant.
     QList<ObjectPtr> fetchWithValues(const EntityInfo& entity, const Predicate& where, const QStringList& keys,
                                      QList<QVariantList>* values, bool* ok = nullptr);
+    // Only the values, in the fetch's order, building no object: for lists that need a few
+    // attributes of many records.
+    QList<QVariantList> fetchValues(const EntityInfo& entity, const Predicate& where, const SortOrder& order,
+                                    const QStringList& keys, bool* ok = nullptr);
+    // The objects of those keys, in their order: the live ones as they are, the others read
+    // in a few queries rather than one each. Keys with no object, or a deleted one, are left
+    // out.
+    QList<ObjectPtr> objectsWithIds(const EntityInfo& entity, const QList<qint64>& ids, bool* ok = nullptr);
     // Whether a few integer attributes (at most eight) are non-zero, for every object of the
     // entity by key, as their getters read them and with every unsaved change of the
     // context: for long lists that test a flag or two of many linked records without
@@ -222,6 +230,27 @@ QList<std::shared_ptr<T>> findAllWithValues(const Predicate& where, const QStrin
     } else {
         if (ok) *ok = false;
         if (values) values->clear();
+    }
+    return out;
+}
+
+template <class T>
+QList<QVariantList> findValues(const Predicate& where, const SortOrder& order, const QStringList& keys,
+                               bool* ok = nullptr) {
+    if (Context* c = ObjectStore::contextForCurrentThread()) return c->fetchValues(T::staticEntity(), where, order, keys, ok);
+    if (ok) *ok = false;
+    return {};
+}
+
+template <class T>
+QList<std::shared_ptr<T>> findByIds(const QList<qint64>& ids, bool* ok = nullptr) {
+    QList<std::shared_ptr<T>> out;
+    if (Context* c = ObjectStore::contextForCurrentThread()) {
+        const auto list = c->objectsWithIds(T::staticEntity(), ids, ok);
+        out.reserve(list.size());
+        for (const auto& o : list) out.append(std::static_pointer_cast<T>(o));
+    } else if (ok) {
+        *ok = false;
     }
     return out;
 }

@@ -22,9 +22,6 @@ namespace platform::store {
 
 class Context;
 
-// A stored value as the integer getters read it (see ManagedObject::intAt).
-qint64 integerOf(const QVariant& v);
-
 // A value that stands for nothing: never set, or a JSON null from the server.
 inline bool isNullValue(const QVariant& v) { return !v.isValid() || v.typeId() == QMetaType::Nullptr; }
 
@@ -94,8 +91,11 @@ public:
     QList<ObjectPtr> fetch(const EntityInfo& info, const Predicate& where, const SortOrder& order,
                            int limit, bool* ok = nullptr);
     // The same with the values of `keys` for each object, in the same query.
+    // With `objects` false, only the values are read: no object is built and none is
+    // answered.
     QList<ObjectPtr> fetch(const EntityInfo& info, const Predicate& where, const SortOrder& order, int limit,
-                           bool* ok, const QStringList& keys, QList<QVariantList>* values);
+                           bool* ok, const QStringList& keys, QList<QVariantList>* values, bool objects = true);
+    QList<ObjectPtr> objectsWithIds(const EntityInfo& info, const QList<qint64>& ids, bool* ok);
     qint64 count(const EntityInfo& info, const Predicate& where, bool* ok = nullptr);
     int deleteAll(const EntityInfo& info, const Predicate& where);
     void deleteObject(const ObjectPtr& object);

@@ -2,6 +2,8 @@
 
 #include <QtWidgets/QLabel>
 
+#include <vector>
+
 #include "Foundation/PNColor.h"
 #include "Foundation/PNIconCodes.h"
 #include "Foundation/PNStringExtension.h"
@@ -34,20 +36,23 @@ const QString kHistoryCellId = QStringLiteral("userCell");
 constexpr double kHistoryRadioWidth = 50;
 constexpr double kHistoryGlyphSize = 25;
 
-// Organisation member rows by uid and organisation, read for many records at once.
+// Organisation member rows by uid and organisation, read for many records at once (those
+// whose kept row key no longer finds them).
 using HistoryOrgRows = QHash<QPair<QString, QString>, std::shared_ptr<CD_OrganizationUser>>;
 
 // The person row the record was chosen from, else any local row of the uid.
-std::shared_ptr<CD_User_Protocol> historyPerson(const CD_Common_TranspondHostory& record,
+std::shared_ptr<CD_User_Protocol> historyPerson(const CD_Common_TranspondHostoryManager::Entry& record,
+                                                const std::shared_ptr<CD_OrganizationUser>& chosenRow,
                                                 const HistoryOrgRows& orgRows) {
-    const QString uid = record.opt_id(), belong = record.belong_id();
+    const QString& uid = record.optId;
+    const QString& belong = record.belongId;
     std::shared_ptr<CD_User_Protocol> row;
-    switch (record.user_type()) {
+    switch (record.userType) {
         case 1:
             row = CD_FriendGroupUserManager::getFriendGroupUserByUid(uid);
             break;
         case 2:
-            row = orgRows.value({uid, belong});
+            row = chosenRow ? chosenRow : orgRows.value({uid, belong});
             break;
         case 3:
             row = CD_QunUserManager::getQunUserByUid(uid, belong);
@@ -136,29 +141,48 @@ void RadioHistory_Cell::layoutSubviews() {
 
 QList<RadioHistoryModel> RadioHistory_View::loadHistoryModels() {
     QList<RadioHistoryModel> out;
-    const auto history = CD_Common_TranspondHostoryManager::getAllHistory();
-    // People chosen from organisation lists are the usual recent targets: their rows come in
-    // one query rather than one each.
-    QStringList memberUids;
+    const auto history = CD_Common_TranspondHostoryManager::getAllHistoryEntries();
+    // People chosen from organisation lists are the usual recent targets: their rows come by
+    // the keys the records kept, in one read, and those not found so (a row stored again, an
+    // older record) by their uids in one query, rather than one look-up each.
+    auto isMemberRecord = [](const CD_Common_TranspondHostoryManager::Entry& record) {
+        return record.historyType == 1 && record.userType == 2;
+    };
+    QList<qint64> keys;
     for (const auto& record : history)
-        if (record && record->historyType() == 1 && record->user_type() == 2) memberUids << record->opt_id();
+        if (isMemberRecord(record) && record.rowKey > 0) keys << record.rowKey;
+    QHash<qint64, std::shared_ptr<CD_OrganizationUser>> byKey;
+    byKey.reserve(keys.size());
+    for (const auto& row : CD_OrganizationUserManager::getOrganizationUsersByKeys(keys)) byKey.insert(row->objectId(), row);
+    // A kept key stands for the row only while that row is still the person's in that
+    // organisation.
+    std::vector<std::shared_ptr<CD_OrganizationUser>> chosen(size_t(history.size()));
+    QStringList memberUids;
+    for (qsizetype i = 0; i < history.size(); ++i) {
+        const auto& record = history[i];
+        if (!isMemberRecord(record)) continue;
+        auto row = byKey.value(record.rowKey);
+        if (row && row->uid() == record.optId && row->org_id() == record.belongId) chosen[size_t(i)] = std::move(row);
+        else memberUids << record.optId;
+    }
     HistoryOrgRows orgRows;
     for (const auto& row : CD_OrganizationUserManager::getOrganizationUsersByUids(memberUids))
         if (row) orgRows.insert({row->uid(), row->org_id()}, row);
-    for (const auto& record : history) {
-        if (!record) continue;
+    out.reserve(history.size());
+    for (qsizetype i = 0; i < history.size(); ++i) {
+        const auto& record = history[i];
         RadioHistoryModel row;
-        row.target.targetType = int(record->historyType());
-        row.target.targetId = record->opt_id();
+        row.target.targetType = int(record.historyType);
+        row.target.targetId = record.optId;
         switch (row.target.targetType) {
             case 1:
-                row.target.person = historyPerson(*record, orgRows);
+                row.target.person = historyPerson(record, chosen[size_t(i)], orgRows);
                 break;
             case 2:
-                row.target.organization = CD_OrganizationManager::getOrganizationByOrgId(record->opt_id());
+                row.target.organization = CD_OrganizationManager::getOrganizationByOrgId(record.optId);
                 break;
             case 3:
-                row.target.qun = CD_QunManager::getQunByQid(record->opt_id());
+                row.target.qun = CD_QunManager::getQunByQid(record.optId);
                 break;
             default:
                 break;
