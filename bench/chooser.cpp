@@ -1,15 +1,18 @@
 // The forward-target chooser at the size of a large organisation: building its organisations
 // page (20,000 members in 50 organisations, 200 uids filtered out, a header per organisation
 // with its members in display order) against a bare sorted SELECT of the same rows; and
-// resolving 2,000 recent targets to their rows against bare key look-ups of the same keys.
+// resolving 2,000 recent targets to their rows against bare key look-ups of the same keys. The
+// goal figures at the end time each case in turns with its baseline.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
 
 #include <cstdio>
 
+#include "BestInTurns.h"
 #include "MainViews/Contacts/RadioHistory_View.h"
 #include "MainViews/Contacts/RadioUser_View.h"
 #include "MeanTimeReporter.h"
@@ -89,13 +92,16 @@ void fill() {
     }
 }
 
+// One run of each case, shared by the benchmark table and the timing in turns.
+void organisationsPageOnce() {
+    RadioUserORG_View page(QRectF(0, 0, 375, 587));
+    page.setFilterUids(filtered());
+    page.loadIfNeeded();
+    benchmark::DoNotOptimize(page.headerViews().size());
+}
+
 void BM_OrganisationsPage(benchmark::State& state) {
-    for (auto _ : state) {
-        RadioUserORG_View page(QRectF(0, 0, 375, 587));
-        page.setFilterUids(filtered());
-        page.loadIfNeeded();
-        benchmark::DoNotOptimize(page.headerViews().size());
-    }
+    for (auto _ : state) organisationsPageOnce();
 }
 
 // The page's data alone: each organisation's members with their people, as the headers read them.
@@ -110,52 +116,74 @@ void BM_OrganisationsPageData(benchmark::State& state) {
     }
 }
 
-void BM_BareSortedSelect(benchmark::State& state) {
-    QString placeholders;
-    for (int i = 0; i < kChooserFiltered; ++i) placeholders += i ? QStringLiteral(",?") : QStringLiteral("?");
-    const QByteArray sql = QStringLiteral("SELECT org_id, uid, pinyin, nickname FROM members WHERE uid NOT IN (%1) "
-                                          "ORDER BY org_id, pinyin")
-                               .arg(placeholders)
-                               .toUtf8();
-    for (auto _ : state) {
-        sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(bareDb(), sql.constData(), -1, &stmt, nullptr);
-        QList<QByteArray> keep;
-        for (int i = 0; i < kChooserFiltered; ++i) {
-            keep << filtered()[i].toUtf8();
-            sqlite3_bind_text(stmt, i + 1, keep.last().constData(), -1, SQLITE_STATIC);
-        }
-        QStringList rows;
-        while (sqlite3_step(stmt) == SQLITE_ROW)
-            rows << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)));
-        sqlite3_finalize(stmt);
-        benchmark::DoNotOptimize(rows.size());
+void bareSortedSelectOnce() {
+    static const QByteArray sql = [] {
+        QString placeholders;
+        for (int i = 0; i < kChooserFiltered; ++i) placeholders += i ? QStringLiteral(",?") : QStringLiteral("?");
+        return QStringLiteral("SELECT org_id, uid, pinyin, nickname FROM members WHERE uid NOT IN (%1) "
+                              "ORDER BY org_id, pinyin")
+            .arg(placeholders)
+            .toUtf8();
+    }();
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(bareDb(), sql.constData(), -1, &stmt, nullptr);
+    QList<QByteArray> keep;
+    for (int i = 0; i < kChooserFiltered; ++i) {
+        keep << filtered()[i].toUtf8();
+        sqlite3_bind_text(stmt, i + 1, keep.last().constData(), -1, SQLITE_STATIC);
     }
+    QStringList rows;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        rows << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)));
+    sqlite3_finalize(stmt);
+    benchmark::DoNotOptimize(rows.size());
+}
+
+void BM_BareSortedSelect(benchmark::State& state) {
+    for (auto _ : state) bareSortedSelectOnce();
+}
+
+void resolveRecentTargetsOnce() {
+    const auto rows = RadioHistory_View::loadHistoryModels();
+    benchmark::DoNotOptimize(rows.size());
 }
 
 void BM_ResolveRecentTargets(benchmark::State& state) {
-    for (auto _ : state) {
-        const auto rows = RadioHistory_View::loadHistoryModels();
-        benchmark::DoNotOptimize(rows.size());
+    for (auto _ : state) resolveRecentTargetsOnce();
+}
+
+// Prepared once, as a caller looking up many keys would.
+sqlite3_stmt* keyLookup() {
+    static sqlite3_stmt* stmt = nullptr;
+    if (!stmt)
+        sqlite3_prepare_v2(bareDb(), "SELECT nickname, pinyin FROM members WHERE uid = ? AND org_id = ?", -1, &stmt,
+                           nullptr);
+    return stmt;
+}
+
+void bareKeyLookupsOnce() {
+    sqlite3_stmt* stmt = keyLookup();
+    int found = 0;
+    for (int i = kChooserRecent - 1; i >= 0; --i) {
+        const QByteArray u = memberUid(i * 7).toUtf8(), o = orgOf(i * 7).toUtf8();
+        sqlite3_bind_text(stmt, 1, u.constData(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(stmt, 2, o.constData(), -1, SQLITE_STATIC);
+        if (sqlite3_step(stmt) == SQLITE_ROW) ++found;
+        sqlite3_reset(stmt);
     }
+    benchmark::DoNotOptimize(found);
 }
 
 void BM_BareKeyLookups(benchmark::State& state) {
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(bareDb(), "SELECT nickname, pinyin FROM members WHERE uid = ? AND org_id = ?", -1, &stmt,
-                       nullptr);
-    for (auto _ : state) {
-        int found = 0;
-        for (int i = kChooserRecent - 1; i >= 0; --i) {
-            const QByteArray u = memberUid(i * 7).toUtf8(), o = orgOf(i * 7).toUtf8();
-            sqlite3_bind_text(stmt, 1, u.constData(), -1, SQLITE_STATIC);
-            sqlite3_bind_text(stmt, 2, o.constData(), -1, SQLITE_STATIC);
-            if (sqlite3_step(stmt) == SQLITE_ROW) ++found;
-            sqlite3_reset(stmt);
-        }
-        benchmark::DoNotOptimize(found);
-    }
-    sqlite3_finalize(stmt);
+    for (auto _ : state) bareKeyLookupsOnce();
+}
+
+template <class F>
+qint64 timed(F run) {
+    QElapsedTimer t;
+    t.start();
+    run();
+    return t.nsecsElapsed();
 }
 
 BENCHMARK(BM_OrganisationsPage)->Unit(benchmark::kMillisecond);
@@ -190,6 +218,17 @@ int main(int argc, char** argv) {
     if (t.count("BM_ResolveRecentTargets") && t.count("BM_BareKeyLookups"))
         std::printf("resolving %d recent targets / bare key look-ups: %.2fx\n", kChooserRecent,
                     t.at("BM_ResolveRecentTargets") / t.at("BM_BareKeyLookups"));
+    // The goals, each case timed in turns with its baseline, best of each.
+    constexpr int kRounds = 15;
+    const auto [page, select] = bestInTurns(kRounds, [] { return timed(organisationsPageOnce); },
+                                            [] { return timed(bareSortedSelectOnce); });
+    const auto [resolve, lookups] = bestInTurns(kRounds, [] { return timed(resolveRecentTargetsOnce); },
+                                                [] { return timed(bareKeyLookupsOnce); });
+    std::printf("in turns, best of %d: organisations page %.2f ms / bare sorted SELECT %.2f ms: %.2fx\n", kRounds,
+                page / 1e6, select / 1e6, double(page) / double(select));
+    std::printf("in turns, best of %d: resolving %d recent targets %.2f ms / bare key look-ups %.2f ms: %.2fx\n",
+                kRounds, kChooserRecent, resolve / 1e6, lookups / 1e6, double(resolve) / double(lookups));
+    sqlite3_finalize(keyLookup());
     sqlite3_close(bareDb());
     platform::store::ObjectStore::cleanUp();
     return 0;
