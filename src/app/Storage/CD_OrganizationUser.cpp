@@ -23,7 +23,17 @@ bool CD_OrganizationUser::onlineWith(const CD_User* person) const {
 }
 
 UserPresence CD_OrganizationUser::presence() const {
-    UserPresence p = personPresence(linkKeyAt(f_user));
-    p.online = p.online && !org_user_visible();
+    const OrderFacts& facts = orderFacts();
+    UserPresence p = personPresence(facts.personKey);
+    p.online = p.online && !facts.stealth;
     return p;
+}
+
+const CD_OrganizationUser::OrderFacts& CD_OrganizationUser::orderFacts() const {
+    if (!factsRead_ || factsRevision_ != revision()) {
+        facts_ = {pinyin().toCaseFolded(), org_user_level(), org_user_visible(), linkKeyAt(f_user)};
+        factsRevision_ = revision();
+        factsRead_ = true;
+    }
+    return facts_;
 }

@@ -34,4 +34,20 @@ public:
     bool online() const override;
     bool onlineWith(const CD_User* person) const override;
     UserPresence presence() const override;
+    QString foldedPinyin() const override { return orderFacts().foldedPinyin; }
+
+    // What the display order reads of the row itself, read again only after the row changed:
+    // long lists order thousands of rows.
+    struct OrderFacts {
+        QString foldedPinyin;
+        qint64 level = 0;
+        bool stealth = false;  // org_user_visible
+        qint64 personKey = 0;
+    };
+    const OrderFacts& orderFacts() const;
+
+private:
+    mutable OrderFacts facts_;
+    mutable quint32 factsRevision_ = 0;
+    mutable bool factsRead_ = false;
 };

@@ -38,7 +38,7 @@ public:
     virtual QString pinyin() const = 0;
     // The pinyin case-folded, as the display order compares it; folded again only when the
     // pinyin changed.
-    QString foldedPinyin() const;
+    virtual QString foldedPinyin() const;
     // A name a screen may set on the row and read back; kept in memory only.
     QString customName() const { return customName_; }
     void setCustomName(const QString& name) { customName_ = name; }

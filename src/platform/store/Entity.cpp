@@ -98,6 +98,7 @@ QVariant ManagedObject::value(int field) const {
 void ManagedObject::setValue(int field, const QVariant& v) {
     if (field < 0 || size_t(field) >= values_.size() || !entity().isAttribute(field)) return;
     values_[size_t(field)] = v;
+    ++revision_;
     if (const quint8 bit = entity().flagBit(field)) noteFlag(field, bit);
     markChanged();
 }
@@ -216,6 +217,7 @@ void ManagedObject::setToOneAt(int f, const ObjectPtr& target) {
     ObjectPtr old = oneToOne ? toOneAt(f) : nullptr;
     if (old == target && (target || isNullValue(values_[size_t(f)]))) return;
     values_[size_t(f)] = target ? QVariant(target->pk_) : QVariant();
+    ++revision_;
     toOneCache_[size_t(f)] = target;
     markChanged();
     if (!oneToOne) return;

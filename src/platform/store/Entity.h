@@ -116,6 +116,9 @@ public:
     State state() const { return state_; }
     bool isDeleted() const { return state_ == State::Deleted; }
     bool isInserted() const { return state_ == State::Inserted; }
+    // Counts the changes of the object's values and links (saved or not) and their undoing:
+    // what a caller worked out from them is current while this stays the same.
+    quint32 revision() const { return revision_; }
     // The context the object lives in; nullptr once the store has been torn down.
     Context* context() const;
 
@@ -192,6 +195,7 @@ private:
     mutable std::vector<std::weak_ptr<ManagedObject>> toOneCache_;
     std::weak_ptr<ContextHandle> context_;
     qint64 pk_ = 0;
+    quint32 revision_ = 0;
     State state_ = State::Detached;
     bool dirty_ = false;
 };

@@ -897,6 +897,7 @@ void ContextPrivate::reload(TableState& t, const ObjectPtr& o) {
     t.live.erase(o->pk_);
     ObjectPtr fresh = materialize(t, st);
     o->values_ = fresh->values_;
+    ++o->revision_;
     o->state_ = ManagedObject::State::Persisted;
     t.live[o->pk_] = o;
 }

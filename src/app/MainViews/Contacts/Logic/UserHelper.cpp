@@ -160,7 +160,7 @@ double UserHelper::sortWeightForUser(const CD_User_Protocol& user, unsigned mask
         switch (user.userType()) {
         case CD_User_Protocol::kUserTypeOrganization:
             if (const auto* member = dynamic_cast<const CD_OrganizationUser*>(&user)) {
-                const int level = member->org_user_level();
+                const int level = int(member->orderFacts().level);
                 role = level == kVipLevel ? kVipWeight : double(level);
             }
             break;
