@@ -301,26 +301,26 @@ TEST_F(ObjectStoreTest, ValuesAloneAndRecordsByKeys) {
     const auto values = store::findValues<CD_User>(Attr("sex") == 1 || Attr("uid") == "0" || Attr("uid") == "new",
                                                    {{"uid", false}}, {"uid", "nickname", "sex"}, &ok);
     EXPECT_TRUE(ok);
-    ASSERT_EQ(values.size(), 401 + 1 + 1 - 1) << "401 of sex 1, \"0\" and \"new\"; uid 1 deleted";
-    EXPECT_EQ(values.first(), QVariantList({"new", QVariant(), QVariant()}));
-    EXPECT_EQ(values.last(), QVariantList({"0", "changed", qint64(0)}));
+    ASSERT_EQ(values.size(), 3 * (401 + 1 + 1 - 1)) << "401 of sex 1, \"0\" and \"new\"; uid 1 deleted";
+    EXPECT_EQ(values.mid(0, 3), QVariantList({"new", QVariant(), QVariant()}));
+    EXPECT_EQ(values.mid(values.size() - 3), QVariantList({"0", "changed", qint64(0)}));
     QStringList uids;
     for (const auto& user : store::findAll<CD_User>(Attr("sex") == 1 || Attr("uid") == "0" || Attr("uid") == "new", {{"uid", false}}))
         uids << user->uid();
     QStringList valueUids;
-    for (const QVariantList& v : values) valueUids << v[0].toString();
+    for (qsizetype i = 0; i < values.size(); i += 3) valueUids << values[i].toString();
     EXPECT_EQ(valueUids, uids) << "the fetch's order";
 
-    QList<qint64> asked{keys[5], 999999, keys[1], added->objectId(), keys[0]};
+    QList<qint64> asked{added->objectId(), keys[5], 999999, keys[1], keys[0], keys[5]};
     asked << keys.mid(600);
     const auto found = store::findByIds<CD_User>(asked, &ok);
     EXPECT_TRUE(ok);
-    ASSERT_EQ(found.size(), 3 + 603) << "no record for 999999, uid 1 deleted";
-    EXPECT_EQ(found[0]->uid(), "5");
-    EXPECT_EQ(found[1], added);
-    EXPECT_EQ(found[2], first) << "the live record";
-    EXPECT_EQ(found.last()->uid(), "1202");
-    EXPECT_EQ(found[2]->nickname(), "changed");
+    ASSERT_EQ(found.size(), 2 + 603 + 1) << "no record for 999999, uid 1 deleted, uid 5 once";
+    EXPECT_EQ(found[0], first) << "the live record, in key order";
+    EXPECT_EQ(found[0]->nickname(), "changed");
+    EXPECT_EQ(found[1]->uid(), "5");
+    EXPECT_EQ(found[2]->uid(), "600");
+    EXPECT_EQ(found.last(), added);
 }
 
 TEST_F(ObjectStoreTest, OlderFileGainsNewColumnsAndKeepsItsRows) {

@@ -41,11 +41,11 @@ QList<CD_Common_TranspondHostoryManager::Entry> CD_Common_TranspondHostoryManage
                                       QStringLiteral("belong_id"), QStringLiteral("user_type"),
                                       QStringLiteral("row_key")};
         QList<Entry> out;
-        const auto values = store::findValues<CD_Common_TranspondHostory>({}, {{QStringLiteral("modify_time"), false}}, keys);
-        out.reserve(values.size());
-        for (const QVariantList& v : values) {
-            out.append({v[0].toString(), store::integerOf(v[1]), v[2].toString(), store::integerOf(v[3]),
-                        store::integerOf(v[4])});
+        const QVariantList v = store::findValues<CD_Common_TranspondHostory>({}, {{QStringLiteral("modify_time"), false}}, keys);
+        out.reserve(v.size() / keys.size());
+        for (qsizetype i = 0; i + 4 < v.size(); i += keys.size()) {
+            out.append({v[i].toString(), store::integerOf(v[i + 1]), v[i + 2].toString(), store::integerOf(v[i + 3]),
+                        store::integerOf(v[i + 4])});
         }
         return out;
     });

@@ -38,8 +38,8 @@ public:
     static qint64 countOrganizationUsers(const QString& orgId, const QStringList& exceptUids, bool noDisturbOnly);
     // The member rows of all these people, in one query (for look-ups of many rows at once).
     static QList<MemberPtr> getOrganizationUsersByUids(const QStringList& uids);
-    // The member rows of these store keys, in their order; keys of rows no longer stored are
-    // left out.
+    // The member rows of these store keys, each once, in key order; keys of rows no longer
+    // stored are left out.
     static QList<MemberPtr> getOrganizationUsersByKeys(const QList<qint64>& keys);
     // For the signed-in uid all his rows; for another uid the rows in organisations that
     // the signed-in user belongs to as well.

@@ -979,13 +979,16 @@ QList<ObjectPtr> ContextPrivate::objectsWithIds(const EntityInfo& info, const QL
     if (ok) *ok = false;
     TableState* t = table(info);
     if (!t) return {};
-    std::unordered_map<qint64, ObjectPtr> found;
-    found.reserve(size_t(ids.size()));
+    std::vector<qint64> keys(ids.cbegin(), ids.cend());
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    QList<ObjectPtr> out;
+    out.reserve(qsizetype(keys.size()));
     std::vector<qint64> unread;
-    for (qint64 id : ids) {
+    for (qint64 id : keys) {
         if (auto it = t->live.find(id); it != t->live.end()) {
             if (ObjectPtr o = it->second.lock()) {
-                if (!o->isDeleted()) found.emplace(id, std::move(o));
+                if (!o->isDeleted()) out.append(std::move(o));
                 continue;
             }
         }
@@ -1009,7 +1012,7 @@ QList<ObjectPtr> ContextPrivate::objectsWithIds(const EntityInfo& info, const QL
             int rc;
             while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
                 ObjectPtr o = materialize(*t, st);
-                if (o && !o->isDeleted()) found.emplace(o->pk_, std::move(o));
+                if (o && !o->isDeleted()) out.append(std::move(o));
             }
             if (rc != SQLITE_DONE) {
                 qCWarning(lcStore) << "read of" << info.name << "failed:" << sqlite3_errmsg(db);
@@ -1017,11 +1020,7 @@ QList<ObjectPtr> ContextPrivate::objectsWithIds(const EntityInfo& info, const QL
                 return {};
             }
         }
-    }
-    QList<ObjectPtr> out;
-    out.reserve(qsizetype(found.size()));
-    for (qint64 id : ids) {
-        if (auto it = found.find(id); it != found.end()) out.append(it->second);
+        std::sort(out.begin(), out.end(), [](const ObjectPtr& a, const ObjectPtr& b) { return a->pk_ < b->pk_; });
     }
     t->readFailed = false;
     if (ok) *ok = true;
@@ -1047,10 +1046,13 @@ QList<ObjectPtr> ContextPrivate::fetch(const EntityInfo& info, const Predicate& 
 
 QList<ObjectPtr> ContextPrivate::fetch(const EntityInfo& info, const Predicate& where,
                                        const SortOrder& order, int limit, bool* ok,
-                                       const QStringList& keys, QList<QVariantList>* values, bool objects) {
+                                       const QStringList& keys, QList<QVariantList>* values, bool objects,
+                                       QVariantList* flat) {
     QList<ObjectPtr> out;
     if (ok) *ok = false;
     if (values) values->clear();
+    if (flat) flat->clear();
+    const bool wantValues = values || flat;
     TableState* t = table(info);
     if (!t || !flushForRead()) {
         qCWarning(lcStore) << "fetch of" << info.name << "cannot read:" << lastError_;
@@ -1064,7 +1066,7 @@ QList<ObjectPtr> ContextPrivate::fetch(const EntityInfo& info, const Predicate& 
     // per attribute.
     std::vector<Kind> kinds;
     QByteArray joins;
-    if (values) {
+    if (wantValues) {
         QHash<int, QByteArray> joined;  // link field -> alias
         for (const QString& key : keys) {
             Kind kind{};
@@ -1108,16 +1110,16 @@ QList<ObjectPtr> ContextPrivate::fetch(const EntityInfo& info, const Predicate& 
     const int firstValue = objects ? 1 + int(t->stored.size()) : 1;
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        // Without objects the rows are as the flush above left them: deletions included.
         if (objects) {
             ObjectPtr o = materialize(*t, st);
             if (!o || o->isDeleted()) continue;
             out.append(std::move(o));
-        } else if (auto it = t->live.find(sqlite3_column_int64(st, 0)); it != t->live.end()) {
-            if (ObjectPtr o = it->second.lock(); o && o->isDeleted()) continue;
         }
-        if (!values) continue;
-        QVariantList row;
-        row.reserve(qsizetype(kinds.size()));
+        if (!wantValues) continue;
+        QVariantList record;
+        QVariantList& row = flat ? *flat : record;
+        if (!flat) row.reserve(qsizetype(kinds.size()));
         for (int k = 0; k < int(kinds.size()); ++k) {
             const int c = firstValue + k;
             const int type = sqlite3_column_type(st, c);
@@ -1130,12 +1132,13 @@ QList<ObjectPtr> ContextPrivate::fetch(const EntityInfo& info, const Predicate& 
             else row.append(TextValue::doubleValue(
                      QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)))));
         }
-        values->append(std::move(row));
+        if (!flat) values->append(std::move(record));
     }
     if (rc != SQLITE_DONE) {
         qCWarning(lcStore) << "fetch of" << info.name << "failed:" << sqlite3_errmsg(db);
         t->readFailed = true;
         if (values) values->clear();
+        if (flat) flat->clear();
         return {};
     }
     t->readFailed = false;
@@ -1228,10 +1231,10 @@ ObjectPtr Context::fetchFirst(const EntityInfo& entity, const Predicate& where,
     return list.isEmpty() ? nullptr : list.first();
 }
 
-QList<QVariantList> Context::fetchValues(const EntityInfo& entity, const Predicate& where, const SortOrder& order,
-                                         const QStringList& keys, bool* ok) {
-    QList<QVariantList> values;
-    d_->fetch(entity, where, order, -1, ok, keys, &values, false);
+QVariantList Context::fetchValues(const EntityInfo& entity, const Predicate& where, const SortOrder& order,
+                                  const QStringList& keys, bool* ok) {
+    QVariantList values;
+    d_->fetch(entity, where, order, -1, ok, keys, nullptr, false, &values);
     return values;
 }
 

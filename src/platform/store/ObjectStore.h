@@ -75,12 +75,13 @@ public:
     QList<ObjectPtr> fetchWithValues(const EntityInfo& entity, const Predicate& where, const QStringList& keys,
                                      QList<QVariantList>* values, bool* ok = nullptr);
     // Only the values, in the fetch's order, building no object: for lists that need a few
-    // attributes of many records.
-    QList<QVariantList> fetchValues(const EntityInfo& entity, const Predicate& where, const SortOrder& order,
-                                    const QStringList& keys, bool* ok = nullptr);
-    // The objects of those keys, in their order: the live ones as they are, the others read
-    // in a few queries rather than one each. Keys with no object, or a deleted one, are left
-    // out.
+    // attributes of many records. The values of `keys` one record after another (as
+    // fetchWithValues gives them).
+    QVariantList fetchValues(const EntityInfo& entity, const Predicate& where, const SortOrder& order,
+                             const QStringList& keys, bool* ok = nullptr);
+    // The objects of those keys, each once, in key order: the live ones as they are, the
+    // others read in a few queries rather than one each. Keys with no object, or a deleted
+    // one, are left out.
     QList<ObjectPtr> objectsWithIds(const EntityInfo& entity, const QList<qint64>& ids, bool* ok = nullptr);
     // Whether a few integer attributes (at most eight) are non-zero, for every object of the
     // entity by key, as their getters read them and with every unsaved change of the
@@ -235,8 +236,8 @@ QList<std::shared_ptr<T>> findAllWithValues(const Predicate& where, const QStrin
 }
 
 template <class T>
-QList<QVariantList> findValues(const Predicate& where, const SortOrder& order, const QStringList& keys,
-                               bool* ok = nullptr) {
+QVariantList findValues(const Predicate& where, const SortOrder& order, const QStringList& keys,
+                        bool* ok = nullptr) {
     if (Context* c = ObjectStore::contextForCurrentThread()) return c->fetchValues(T::staticEntity(), where, order, keys, ok);
     if (ok) *ok = false;
     return {};

@@ -92,9 +92,10 @@ public:
                            int limit, bool* ok = nullptr);
     // The same with the values of `keys` for each object, in the same query.
     // With `objects` false, only the values are read: no object is built and none is
-    // answered.
+    // answered. With `flat`, the values go there one record after another instead.
     QList<ObjectPtr> fetch(const EntityInfo& info, const Predicate& where, const SortOrder& order, int limit,
-                           bool* ok, const QStringList& keys, QList<QVariantList>* values, bool objects = true);
+                           bool* ok, const QStringList& keys, QList<QVariantList>* values, bool objects = true,
+                           QVariantList* flat = nullptr);
     QList<ObjectPtr> objectsWithIds(const EntityInfo& info, const QList<qint64>& ids, bool* ok);
     qint64 count(const EntityInfo& info, const Predicate& where, bool* ok = nullptr);
     int deleteAll(const EntityInfo& info, const Predicate& where);
