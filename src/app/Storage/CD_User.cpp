@@ -20,16 +20,6 @@ UserPresence CD_User_Protocol::presence() const {
     return {onlineWith(person.get()), person && person->connect_time() != 0};
 }
 
-QString CD_User_Protocol::foldedPinyin() const {
-    const QString text = pinyin();
-    // An unchanged pinyin still shares its data with the text folded last time.
-    if (!text.isSharedWith(foldedFrom_)) {
-        folded_ = text.toCaseFolded();
-        foldedFrom_ = text;
-    }
-    return folded_;
-}
-
 namespace {
 
 const QStringList& presenceKeys() {

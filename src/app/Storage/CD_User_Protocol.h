@@ -36,9 +36,8 @@ public:
     // read them from the store's flags of the people, without building the person's record.
     virtual UserPresence presence() const;
     virtual QString pinyin() const = 0;
-    // The pinyin case-folded, as the display order compares it; folded again only when the
-    // pinyin changed.
-    virtual QString foldedPinyin() const;
+    // The pinyin case-folded, as the display order compares it.
+    virtual QString foldedPinyin() const { return pinyin().toCaseFolded(); }
     // A name a screen may set on the row and read back; kept in memory only.
     QString customName() const { return customName_; }
     void setCustomName(const QString& name) { customName_ = name; }
@@ -50,6 +49,4 @@ protected:
 
 private:
     QString customName_;
-    mutable QString foldedFrom_;
-    mutable QString folded_;
 };

@@ -979,48 +979,37 @@ QList<ObjectPtr> ContextPrivate::objectsWithIds(const EntityInfo& info, const QL
     if (ok) *ok = false;
     TableState* t = table(info);
     if (!t) return {};
+    if (!flushForRead()) {
+        t->readFailed = true;
+        return {};
+    }
     std::vector<qint64> keys(ids.cbegin(), ids.cend());
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     QList<ObjectPtr> out;
     out.reserve(qsizetype(keys.size()));
-    std::vector<qint64> unread;
-    for (qint64 id : keys) {
-        if (auto it = t->live.find(id); it != t->live.end()) {
-            if (ObjectPtr o = it->second.lock()) {
-                if (!o->isDeleted()) out.append(std::move(o));
-                continue;
-            }
+    // After the flush the file holds every live object; the read hands back the live ones as
+    // they are. In slices, so that no statement binds more values than SQLite takes; each
+    // slice comes in key order.
+    constexpr size_t kSlice = 500;
+    for (size_t from = 0; from < keys.size(); from += kSlice) {
+        const size_t n = std::min(kSlice, keys.size() - from);
+        QByteArray sql = "SELECT " + t->selectList + " FROM " + t->table + " t0 WHERE t0.\"_pk\" IN (?";
+        sql += QByteArray(",?").repeated(qsizetype(n - 1)) + ") ORDER BY t0.\"_pk\"";
+        sqlite3_stmt* st = prepare(sql);
+        if (!st) return {};
+        Statement guard(st);
+        for (size_t i = 0; i < n; ++i) sqlite3_bind_int64(st, int(i) + 1, keys[from + i]);
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            ObjectPtr o = materialize(*t, st);
+            if (o && !o->isDeleted()) out.append(std::move(o));
         }
-        unread.push_back(id);
-    }
-    if (!unread.empty()) {
-        if (!flushForRead()) {
+        if (rc != SQLITE_DONE) {
+            qCWarning(lcStore) << "read of" << info.name << "failed:" << sqlite3_errmsg(db);
             t->readFailed = true;
             return {};
         }
-        // In slices, so that no statement binds more values than SQLite takes.
-        constexpr size_t kSlice = 500;
-        for (size_t from = 0; from < unread.size(); from += kSlice) {
-            const size_t n = std::min(kSlice, unread.size() - from);
-            QByteArray sql = "SELECT " + t->selectList + " FROM " + t->table + " t0 WHERE t0.\"_pk\" IN (?";
-            sql += QByteArray(",?").repeated(qsizetype(n - 1)) + ")";
-            sqlite3_stmt* st = prepare(sql);
-            if (!st) return {};
-            Statement guard(st);
-            for (size_t i = 0; i < n; ++i) sqlite3_bind_int64(st, int(i) + 1, unread[from + i]);
-            int rc;
-            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-                ObjectPtr o = materialize(*t, st);
-                if (o && !o->isDeleted()) out.append(std::move(o));
-            }
-            if (rc != SQLITE_DONE) {
-                qCWarning(lcStore) << "read of" << info.name << "failed:" << sqlite3_errmsg(db);
-                t->readFailed = true;
-                return {};
-            }
-        }
-        std::sort(out.begin(), out.end(), [](const ObjectPtr& a, const ObjectPtr& b) { return a->pk_ < b->pk_; });
     }
     t->readFailed = false;
     if (ok) *ok = true;
@@ -1319,8 +1308,10 @@ bool ObjectStore::setupAutoMigratingStack(const QString& storeName) {
     const QString path = storeDirectory() + u'/' + storeName;
     setAsideIfDamaged(path);
     sqlite3* db = nullptr;
+    // The connection is used on the main thread only, so SQLite's locking of each call (a
+    // mutex taken for every column read) is left out.
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         qCWarning(lcStore) << "cannot open the store:" << (db ? sqlite3_errmsg(db) : "");
         sqlite3_close_v2(db);
         return false;
@@ -1348,7 +1339,9 @@ bool ObjectStore::isOpen() { return stack() != nullptr; }
 
 void ObjectStore::setBusyTimeout(int ms) {
     gBusyTimeoutMs = ms;
-    if (stack()) sqlite3_busy_timeout(stack()->database(), ms);
+    performAndWait([ms] {
+        if (stack()) sqlite3_busy_timeout(stack()->database(), ms);
+    });
 }
 
 Context* ObjectStore::defaultContext() { return stack().get(); }

@@ -79,9 +79,9 @@ public:
     // fetchWithValues gives them).
     QVariantList fetchValues(const EntityInfo& entity, const Predicate& where, const SortOrder& order,
                              const QStringList& keys, bool* ok = nullptr);
-    // The objects of those keys, each once, in key order: the live ones as they are, the
-    // others read in a few queries rather than one each. Keys with no object, or a deleted
-    // one, are left out.
+    // The objects of those keys, each once, in key order, read in a few queries rather than
+    // one each (the live ones as they are). Keys with no object, or a deleted one, are left
+    // out.
     QList<ObjectPtr> objectsWithIds(const EntityInfo& entity, const QList<qint64>& ids, bool* ok = nullptr);
     // Whether a few integer attributes (at most eight) are non-zero, for every object of the
     // entity by key, as their getters read them and with every unsaved change of the

@@ -2,6 +2,7 @@
 
 #include <QtWidgets/QLabel>
 
+#include <algorithm>
 #include <vector>
 
 #include "Foundation/PNColor.h"
@@ -151,9 +152,13 @@ QList<RadioHistoryModel> RadioHistory_View::loadHistoryModels() {
     QList<qint64> keys;
     for (const auto& record : history)
         if (isMemberRecord(record) && record.rowKey > 0) keys << record.rowKey;
-    QHash<qint64, std::shared_ptr<CD_OrganizationUser>> byKey;
-    byKey.reserve(keys.size());
-    for (const auto& row : CD_OrganizationUserManager::getOrganizationUsersByKeys(keys)) byKey.insert(row->objectId(), row);
+    // In key order, looked up by halving.
+    const auto byKey = CD_OrganizationUserManager::getOrganizationUsersByKeys(keys);
+    auto rowOfKey = [&byKey](qint64 key) -> std::shared_ptr<CD_OrganizationUser> {
+        const auto it = std::lower_bound(byKey.cbegin(), byKey.cend(), key,
+                                         [](const auto& row, qint64 k) { return row->objectId() < k; });
+        return it != byKey.cend() && (*it)->objectId() == key ? *it : nullptr;
+    };
     // A kept key stands for the row only while that row is still the person's in that
     // organisation.
     std::vector<std::shared_ptr<CD_OrganizationUser>> chosen(size_t(history.size()));
@@ -161,7 +166,7 @@ QList<RadioHistoryModel> RadioHistory_View::loadHistoryModels() {
     for (qsizetype i = 0; i < history.size(); ++i) {
         const auto& record = history[i];
         if (!isMemberRecord(record)) continue;
-        auto row = byKey.value(record.rowKey);
+        auto row = rowOfKey(record.rowKey);
         if (row && row->uid() == record.optId && row->org_id() == record.belongId) chosen[size_t(i)] = std::move(row);
         else memberUids << record.optId;
     }
@@ -188,7 +193,7 @@ QList<RadioHistoryModel> RadioHistory_View::loadHistoryModels() {
                 break;
         }
         // A target no longer stored (an organisation left, a person forgotten) is skipped.
-        if (row.target.person || row.target.organization || row.target.qun) out << row;
+        if (row.target.person || row.target.organization || row.target.qun) out.append(std::move(row));
     }
     return out;
 }
