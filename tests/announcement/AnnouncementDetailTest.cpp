@@ -11,6 +11,7 @@
 #include "Storage/CD_Org_Ann_Comment.h"
 #include "Storage/CD_OrganizationUserManager.h"
 #include "Tools/InputBar/UIChatToolbar.h"
+#include "Widgets/AlertView_Alert.h"
 #include "Widgets/UINotify.h"
 #include "chat/ChatTestSupport.h"
 #include "foundation/NotificationCenter.h"
@@ -124,12 +125,17 @@ TEST_F(AnnouncementDetail, ADeletionNamedByEitherIdClosesTheScreenAndRemovesTheC
         AnnouncementDetail_VC* screen = open(storedCopy());
         QPointer<AnnouncementDetail_VC> guard(screen);
         answerOpening(false);
+        // The detail request failed (this server refuses it), as it does once the announcement is gone.
+        ASSERT_TRUE(waitUntil([] { return AlertView_Alert::registeredAlertForMessage(AnnouncementManager::kDetailFailedText); }));
         // Another announcement's deletion changes nothing.
         platform::NotificationCenter::defaultCenter().post(Logic::kDeletedNotice, QStringLiteral("a9"));
         EXPECT_TRUE(onStack(screen));
         platform::NotificationCenter::defaultCenter().post(Logic::kDeletedNotice, id);
         ASSERT_TRUE(waitUntil([&] { return !guard || !onStack(screen); }));
         EXPECT_FALSE(AnnouncementChatManager::getModelByID("a1", "o1").has_value());
+        // Only why it closed is left to read.
+        EXPECT_FALSE(AlertView_Alert::registeredAlertForMessage(AnnouncementManager::kDetailFailedText));
+        EXPECT_TRUE(AlertView_Alert::registeredAlertForMessage(AnnouncementDetail_VC::kDeletedText));
     }
 }
 

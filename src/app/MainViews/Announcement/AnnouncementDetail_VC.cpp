@@ -227,11 +227,17 @@ void AnnouncementDetail_VC::adoptStoredCopy() {
 
 void AnnouncementDetail_VC::askDetail(bool rebuildAfter) {
     QPointer<AnnouncementDetail_VC> self(this);
-    AnnouncementManager::shareInstance().getAnnouncementDetailByID(annId_, orgId_, [self, rebuildAfter](const auto&) {
-        if (!self) return;
-        self->adoptStoredCopy();
-        if (rebuildAfter) self->reloadView();
-    });
+    AnnouncementManager::shareInstance().getAnnouncementDetailByID(
+        annId_, orgId_,
+        [self, rebuildAfter](const auto&) {
+            if (!self) return;
+            self->adoptStoredCopy();
+            if (rebuildAfter) self->reloadView();
+        },
+        [self] {
+            // Once the screen has gone (closed as deleted, say), the failed detail is no news.
+            if (self && !self->closing_) AnnouncementManager::alertDetailFailed();
+        });
 }
 
 void AnnouncementDetail_VC::askStatistics(bool counted) {
@@ -642,6 +648,9 @@ void AnnouncementDetail_VC::_handleDeletedAnnment(const QVariant& announcementId
     // names this announcement.
     if (closing_ || id.isEmpty() || (id != oriAnnId_ && id != annId_)) return;
     closing_ = true;
+    // The detail asked alongside may have failed first, for the same reason: say only why.
+    if (AlertView_Alert* stale = AlertView_Alert::registeredAlertForMessage(AnnouncementManager::kDetailFailedText))
+        stale->hide();
     AlertView_Alert::alertWithTitle(QStringLiteral("温馨提示"), kDeletedText);
     AnnouncementManager& service = AnnouncementManager::shareInstance();
     service.deleteFromAnnouncementID(annId_);

@@ -265,22 +265,32 @@ void AnnouncementManager::getLastNoticeBoardByOrgID(const QString& orgId,
         });
 }
 
+void AnnouncementManager::alertDetailFailed() {
+    AlertView_Alert::alertWithTitle(QStringLiteral("温馨提示"), kDetailFailedText);
+}
+
 void AnnouncementManager::getAnnouncementDetailByID(
     const QString& id, const QString& orgId,
     std::function<void(const AnnouncementDetailModel&)> callback) {
+    getAnnouncementDetailByID(id, orgId, std::move(callback), nullptr);
+}
+
+void AnnouncementManager::getAnnouncementDetailByID(
+    const QString& id, const QString& orgId,
+    std::function<void(const AnnouncementDetailModel&)> callback, std::function<void()> failed) {
     const std::shared_ptr<Velaro> velaro = GetData::data().velaroInstance();
-    if (!velaro) return;
+    if (!velaro) {
+        if (failed) platform::runOnMainOrNow(failed);
+        return;
+    }
     const QVariantMap params{{QStringLiteral("my_uid"), GetData::data().myUid()},
                              {QStringLiteral("org_id"), orgId},
                              {QStringLiteral("org_notice_board_id"), id}};
     velaro->requestWithRoute(
-        kDetailRoute, params, [this, id, orgId, callback](const QVariant& reply) {
+        kDetailRoute, params, [this, id, orgId, callback, failed](const QVariant& reply) {
             const QVariantMap r = reply.toMap();
             if (!RtData::isSuccessReply(r)) {
-                platform::runOnMainOrNow([] {
-                    AlertView_Alert::alertWithTitle(QStringLiteral("温馨提示"),
-                                                    QStringLiteral("获取公告详情失败"));
-                });
+                platform::runOnMainOrNow(failed ? failed : std::function<void()>(&AnnouncementManager::alertDetailFailed));
                 return;
             }
             const QVariantMap data = r.value(QStringLiteral("data")).toMap();

@@ -57,9 +57,15 @@ public:
     void getLastNoticeBoardByOrgID(const QString& orgId, std::function<void(bool)> callback);
     // The detail of a copy: refreshes only the detail fields of the stored copy (storing it
     // when missing) and hands the detail model on the main thread, on success only; a
-    // failure shows "获取公告详情失败".
+    // failure shows kDetailFailedText.
     void getAnnouncementDetailByID(const QString& id, const QString& orgId,
                                    std::function<void(const AnnouncementDetailModel&)> callback);
+    // As above, but a failure is handed to `failed` (on the main thread) instead of shown.
+    void getAnnouncementDetailByID(const QString& id, const QString& orgId,
+                                   std::function<void(const AnnouncementDetailModel&)> callback,
+                                   std::function<void()> failed);
+    static inline const QString kDetailFailedText = QStringLiteral("获取公告详情失败");
+    static void alertDetailFailed();
     // The offline box's messages: texts, voices, pictures, videos and files are stored; one
     // sound and one "postReceiveNewAnnouncement" follow when any was. Stops at once when a
     // logout asked the fetches to stop.
