@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QTemporaryDir>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -19,6 +20,26 @@ inline QString uidOf(int n) { return QString::number(1000 + n); }
 
 inline auto withMsgId(const QVariant& id) {
     return [id](const QVariantMap& e) { return e.value(QStringLiteral("msg_id")) == id; };
+}
+
+// Sends the command and answers the next event of that name (empty when none came in time).
+inline QVariantMap answerTo(DriverProcess& d, const QString& command, const QString& event, int ms = 15000) {
+    const int before = d.count(event);
+    d.command(command);
+    return d.waitForNth(event, before, ms).value_or(QVariantMap());
+}
+
+// Asks again every so often until `done` holds of the answer; the last answer.
+inline QVariantMap answerWhen(DriverProcess& d, const QString& command, const QString& event,
+                              const std::function<bool(const QVariantMap&)>& done, int ms = 15000) {
+    QVariantMap last;
+    testsupport::waitUntil(
+        [&] {
+            last = answerTo(d, command, event);
+            return done(last);
+        },
+        ms);
+    return last;
 }
 
 class EndToEndFixture : public ::testing::Test {

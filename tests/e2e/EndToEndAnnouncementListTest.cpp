@@ -18,21 +18,11 @@ using e2e::DriverProcess;
 class EndToEndAnnouncementListTest : public e2e::EndToEndFixture {};
 
 QVariantMap ask(DriverProcess& d, const QString& command, const QString& event) {
-    const int before = d.count(event);
-    d.command(command);
-    return d.waitForNth(event, before, 15000).value_or(QVariantMap());
+    return e2e::answerTo(d, command, event);
 }
 
-// The page's state once `done` holds (asked again every so often).
-QVariantMap stateWhen(DriverProcess& d, const std::function<bool(const QVariantMap&)>& done, int ms = 15000) {
-    QVariantMap last;
-    testsupport::waitUntil(
-        [&] {
-            last = ask(d, QStringLiteral("annlist-state"), QStringLiteral("annlist_state"));
-            return done(last);
-        },
-        ms);
-    return last;
+QVariantMap stateWhen(DriverProcess& d, const std::function<bool(const QVariantMap&)>& done) {
+    return e2e::answerWhen(d, QStringLiteral("annlist-state"), QStringLiteral("annlist_state"), done);
 }
 
 }  // namespace
