@@ -10,6 +10,8 @@
 #include "MainViews/Announcement/AnnListCellView.h"
 #include "MainViews/Announcement/AnnmentDetail_CView.h"
 #include "MainViews/Announcement/AnnmentDetail_TitleView.h"
+#include "Widgets/PNFont.h"
+#include <QtGui/QFontMetrics>
 #include "MainViews/Announcement/AnnouncementList_Cell.h"
 #include "MainViews/Announcement/AnnouncementList_FileView.h"
 #include "RenderChecks.h"
@@ -209,6 +211,11 @@ TEST_F(CardsRender, DetailTitleAndContentViewsInTwoSkins) {
             EXPECT_GE(rendercheck::distinctColours(shot), 3) << what;
         }
     }
+    // The title reads larger than the body text.
+    AnnmentDetail_TitleView titled(record(1), 375);
+    auto* titleText = titled.findChild<PNEmotionView*>("titleView");
+    ASSERT_TRUE(titleText);
+    EXPECT_GT(titleText->height(), QFontMetrics(PNFont::font().pn_middle()).height());
     // An empty title: only the info row; a missing vote: no content at all.
     auto bare = record(1);
     bare->org_notice_board_title.clear();

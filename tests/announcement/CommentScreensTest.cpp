@@ -87,6 +87,9 @@ TEST_F(CommentScreens, CellShowsEachKindAndShortensLongTexts) {
     EXPECT_EQ(PNLabel::text(picture->nameLbl()), "李明");
     EXPECT_EQ(PNLabel::text(picture->orgLbl()), "总部");
     EXPECT_EQ(PNLabel::text(picture->goodLbl()), "2");
+    // Laid out inside the cell, not in a window of its own.
+    EXPECT_TRUE(picture->isAncestorOf(picture->nameLbl()));
+    EXPECT_TRUE(picture->isAncestorOf(picture->mediaView()));
 
     auto unknown = cell(stored(dict("c2", 7)));
     EXPECT_EQ(static_cast<PNEmotionView*>(unknown->contentView())->text(), AnnouncementComment_Cell::kUnsupportedText);
@@ -105,6 +108,11 @@ TEST_F(CommentScreens, CellShowsEachKindAndShortensLongTexts) {
     shortened->setAnnComment(stored(dict("c4", 2, {{"text_content", "短"}})));
     EXPECT_FALSE(shortened->showMore());
     EXPECT_FALSE(shortened->moreBtn());
+    // The new layout is the cell's own: it outlives the earlier one, which goes.
+    testsupport::nextPass();
+    ASSERT_TRUE(shortened->isAncestorOf(shortened->contentView()));
+    shortened->setAnnComment(longText);
+    EXPECT_TRUE(shortened->showMore());
 
     // The reply under a comment: no avatar, the text in the same column.
     auto reply = std::make_unique<AnnouncementComment_Cell>();

@@ -70,8 +70,9 @@ void AnnmentDetail_TitleView::_initAnnmentDetailTitleView() {
     }
     double h = 0;
     if (!titleText_.isEmpty()) {
-        QFont big = PNFont::font().pn_middle();
-        big.setPointSizeF(big.pointSizeF() + 2);
+        // The app's fonts are sized in pixels: grow the size the font has.
+        const QFont middle = PNFont::font().pn_middle();
+        const QFont big = PNFontExtension::withPointSize(middle, PNFontExtension::pointSize(middle) + 2);
         auto* title = AnnouncementContentParts::text(this, titleText_, big, W - 30, 0, colour);
         title->setObjectName(QStringLiteral("titleView"));
         title->move(15, 10);

@@ -80,7 +80,7 @@ void registerSmsMark() {
 AnnouncementComment_Cell::AnnouncementComment_Cell(const QString& reuseIdentifier, QWidget* parent)
     : UITableViewCellEx(Style::Default, reuseIdentifier, parent) {
     registerSmsMark();
-    cview_ = new QWidget(contentView());
+    cview_ = new QWidget(UITableViewCellEx::contentView());
     cview_->resize(int(platform::ScreenMetrics::applicationFrame().width()), 0);
 }
 
@@ -123,7 +123,7 @@ void AnnouncementComment_Cell::_resetCellView() {
     // Everything of an earlier layout goes: a reused cell starts from nothing.
     cview_->hide();
     cview_->deleteLater();
-    cview_ = new QWidget(contentView());
+    cview_ = new QWidget(UITableViewCellEx::contentView());
     avatarView_ = nullptr;
     nameLbl_ = timeLbl_ = orgLbl_ = goodLbl_ = replyLbl_ = nullptr;
     goodBtn_ = moreBtn_ = nullptr;

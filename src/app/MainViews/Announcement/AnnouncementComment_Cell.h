@@ -64,7 +64,8 @@ public:
     QLabel* replyLbl() const { return replyLbl_; }
     platform::Button* goodBtn() const { return goodBtn_; }
     platform::Button* moreBtn() const { return moreBtn_; }
-    // The text or caption views, the picture or video box, in the order laid out.
+    // The text or caption views, the picture or video box, in the order laid out. The cell's
+    // own content view (which everything is laid out in) is UITableViewCellEx::contentView().
     QWidget* contentView() const { return contentView_; }
     QWidget* captionView() const { return captionView_; }
     PNAvatarView* mediaView() const { return mediaView_; }

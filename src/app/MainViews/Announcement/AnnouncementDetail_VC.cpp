@@ -105,10 +105,8 @@ private:
     QPointer<QWidget> parking_;
 };
 
-QFont smaller(QFont f, double by) {
-    if (f.pixelSize() > 0) f.setPixelSize(std::max(1, int(f.pixelSize() - by)));
-    else f.setPointSizeF(std::max(1.0, f.pointSizeF() - by));
-    return f;
+QFont smaller(const QFont& f, double by) {
+    return PNFontExtension::withPointSize(f, PNFontExtension::pointSize(f) - by);
 }
 
 }  // namespace
