@@ -253,6 +253,9 @@ TEST_F(CommentScreens, ThreadSendsRepliesAndKeepsTypedTextUntilOneIsIn) {
     EXPECT_EQ(frame->body.value("sort_type"), "timeasc");
     server.reply(frame->id, {{"code", 200}, {"data", QVariantMap{{"comments_list", QVariantList{dict("r1", 2, {{"text_content", "早"}})}}}}});
     ASSERT_TRUE(waitUntil([&] { return screen.allView()->tableItems().size() == 1; }));
+    // The pull-up strip waits below the rows, not over the first of them.
+    ASSERT_TRUE(screen.allView()->refreshFooter());
+    EXPECT_FALSE(screen.allView()->refreshFooter()->geometry().intersects(screen.allView()->tableView()->rect()));
 
     // Empty text: refused with its alert, nothing sent.
     screen.sendTextWithContent("  ");

@@ -64,11 +64,12 @@ void AnnouncementCommentAll_View::viewLoaded() {
     installHeader();
     footer_ = new PullRefreshTableFooterView(QRectF(0, 0, width(), 65), tableView_);
     footer_->setDelegate(this);
+    placeFooter();
     QPointer<AnnouncementCommentAll_View> self(this);
     fetch(0, kOldestFirst, [self](const QList<AnnCommentPtr>& replies, bool) {
         if (!self) return;
         self->tableItems_ += replies;
-        self->tableView_->reloadData();
+        self->reloadRows();
     });
 }
 
@@ -120,7 +121,7 @@ void AnnouncementCommentAll_View::_handleHeaderRefreshCommentAll() {
         const double before = self->tableView_->contentSize().height();
         const QPointF offset = self->tableView_->contentOffset();
         self->tableItems_ = earlier + self->tableItems_;
-        self->tableView_->reloadData();
+        self->reloadRows();
         self->tableView_->setContentOffset(
             QPointF(offset.x(), offset.y() + self->tableView_->contentSize().height() - before));
     });
@@ -133,7 +134,7 @@ void AnnouncementCommentAll_View::_handleFooterRefresh() {
         if (!self) return;
         if (self->footer_) self->footer_->pullRefreshScrollViewDataSourceDidFinishedLoading(self->tableView_);
         self->tableItems_ += replies;
-        self->tableView_->reloadData();
+        self->reloadRows();
     });
 }
 
@@ -148,7 +149,7 @@ void AnnouncementCommentAll_View::sendAnnComment(const AnnCommentPtr& reply) {
         items.removeIf([&reply](const AnnCommentPtr& c) { return c && c->msg_id() == reply->msg_id(); });
         items << reply;
         self->tableItems_ = items;
-        self->tableView_->reloadData();
+        self->reloadRows();
         if (!items.isEmpty())
             self->tableView_->scrollToRow(platform::IndexPath{0, int(items.size() - 1)},
                                           platform::TableView::ScrollPosition::Bottom, false);
@@ -158,9 +159,19 @@ void AnnouncementCommentAll_View::sendAnnComment(const AnnCommentPtr& reply) {
 void AnnouncementCommentAll_View::scrollViewDidScroll(platform::ScrollView* sv) {
     if (header_ && !headerAllLoaded_) header_->pullRefreshScrollViewDidScroll(sv);
     if (footer_) {
-        footer_->move(0, int(std::max(sv->contentSize().height(), double(tableView_->height()))));
+        placeFooter();
         footer_->pullRefreshScrollViewDidScroll(sv);
     }
+}
+
+void AnnouncementCommentAll_View::placeFooter() {
+    // Below the last row (or the page's bottom), never over the rows.
+    if (footer_) footer_->move(0, int(std::max(tableView_->contentSize().height(), double(tableView_->height()))));
+}
+
+void AnnouncementCommentAll_View::reloadRows() {
+    tableView_->reloadData();
+    placeFooter();
 }
 
 void AnnouncementCommentAll_View::scrollViewDidEndDragging(platform::ScrollView* sv, bool) {

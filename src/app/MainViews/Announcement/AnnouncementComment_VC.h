@@ -76,6 +76,8 @@ public:
 private:
     void fetch(double timestamp, int commentType, std::function<void(const QList<AnnCommentPtr>&, bool ok)> done);
     void installHeader();
+    void placeFooter();
+    void reloadRows();
     double timeOf(const AnnCommentPtr& c) const;
     bool reverse_ = false;
     bool headerAllLoaded_ = false;

@@ -180,7 +180,7 @@ void AnnouncementDetail_VC::viewDidLoad() {
         if (!self) return;
         if (self->pullHeader_ && !self->recordExpired()) self->pullHeader_->didScroll();
         if (self->footer_ && self->footer_->isVisible()) {
-            self->footer_->move(0, int(std::max(sv->contentSize().height(), double(sv->height()))));
+            self->placeFooter();
             self->footer_->pullRefreshScrollViewDidScroll(sv);
         }
     };
@@ -386,6 +386,13 @@ void AnnouncementDetail_VC::reloadView() {
     if (auto* chatBar = qobject_cast<UIChatToolbar*>(bar))
         chatBar->setDisabledText(kClosedText, !annModel.is_comment_close);
     table_->reloadData();
+    placeFooter();
+}
+
+void AnnouncementDetail_VC::placeFooter() {
+    // Below the last row (or the table's bottom), never over the rows.
+    platform::ScrollView* sv = table_ ? table_->tableView() : nullptr;
+    if (footer_ && sv) footer_->move(0, int(std::max(sv->contentSize().height(), double(sv->height()))));
 }
 
 void AnnouncementDetail_VC::addPraiseStrip() {

@@ -103,6 +103,7 @@ private:
     void addCommentArea();
     AnnouncementComment_Cell* newCommentCell(bool showRelayLabel);
     void layoutTable();
+    void placeFooter();
     void sendComment(int kind, const QString& content);
 
     QString annId_, orgId_, oriAnnId_;
