@@ -2,6 +2,7 @@
 #include "MainViews/Score/Annment_NewScore_VC.h"
 #include "MainViews/SignUp/Annment_NewBaoming_VC.h"
 #include "MainViews/Vote/Annment_NewVote_VC.h"
+#include "MainViews/Vote/PollBlockHooks.h"
 #include "Shell/AppShell.h"
 
 #include "MainViews/Account/AccountHooks.h"
@@ -58,6 +59,7 @@ void installHooks() {
     // The latest-announcement bar over organisation chats.
     AnnouncementListScreens::install();
     AnnouncementDetail_VC::install();
+    PollBlockHooks::install();
     // The qun chat's rename, quit and member management, and the answers to qun invitations.
     QunHooks::install();
     // Member phones and management information after organisation notices, and the answers
