@@ -147,8 +147,12 @@ void AnnmentDetail_ScoreView::reloadScoreView() {
 void AnnmentDetail_ScoreView::buildOptions() {
     const qint64 kind = score_->score_type();
     if (kind != CD_Score::kScoreTypeText && kind != CD_Score::kScoreTypePicture) return;
-    score_->sortedScoreItemsByScoreCountPercent();  // gives each option its bar colour
+    // Ranking by share gives each option its bar colour; the rows go in seq order.
+    QHash<QString, QString> colours;
+    for (const auto& ranked : score_->sortedScoreItemsByScoreCountPercent())
+        colours.insert(ranked->id(), ranked->percentColor());
     items_ = score_->sortedScoreItemsBySeq();
+    for (const auto& item : items_) item->setPercentColor(colours.value(item->id()));
     const bool picture = kind == CD_Score::kScoreTypePicture;
     for (int i = 0; i < items_.size(); ++i) {
         const auto& item = items_[i];

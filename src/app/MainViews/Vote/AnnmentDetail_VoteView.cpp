@@ -100,9 +100,11 @@ void AnnmentDetail_VoteView::loadView() {
 void AnnmentDetail_VoteView::buildOptions() {
     const qint64 kind = vote_->vote_type();
     if (kind != CD_Vote::kVoteTypeText && kind != CD_Vote::kVoteTypePicture) return;
-    // Ranking by share gives each option its bar colour before the rows read it.
-    vote_->sortedVoteItemsByVoteCountPercent();
+    // Ranking by share gives each option its bar colour; the rows go in seq order.
+    QHash<QString, QString> colours;
+    for (const auto& ranked : vote_->sortedVoteItemsByVoteCountPercent()) colours.insert(ranked->id(), ranked->percentColor());
     items_ = vote_->sortedVoteItemsBySeq();
+    for (const auto& item : items_) item->setPercentColor(colours.value(item->id()));
     if (items_.isEmpty()) return;
     const bool results = pollblock::showsResults(viewType_);
     const bool open = pollblock::takesInput(viewType_);
