@@ -69,7 +69,7 @@ platform::Button* addSubmitButton(QWidget* block, const QString& title, double y
     button->move(int((block->width() - button->width()) / 2), int(y));
     if (!active) {
         const QColor grey = PNString::color(PNColor::c()->pn_text_gray0());
-        button->setBackgroundColor(Qt::white);
+        UICommonButton::setWhiteButtonStyle(button);
         button->setBorder(1, grey);
         button->setTitleColor(grey);
         closeToTouches(button);
