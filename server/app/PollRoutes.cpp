@@ -13,6 +13,7 @@
 #include <QtCore/QSet>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "RouteTable.h"
@@ -179,6 +180,10 @@ private:
     bool isClosed(const Poll& poll);
     // "org_name" and "org_remark" of a member as this server knows them.
     std::pair<QString, QString> memberNames(const QString& orgId, const QString& uid);
+    // Whether the others' counts of a vote or score go to the member: always under rule 2;
+    // under rule 1 once he has answered in full or the poll is closed; besides, to those who
+    // may manage the poll. Everybody else gets his own answers only, with the others' at 0.
+    bool othersCountsVisible(const Poll& poll, const QString& me, bool answeredInFull);
     QVariantMap voteOf(const Poll& poll, const QString& me);
     QVariantMap scoreOf(const Poll& poll, const QString& me);
     QVariantMap signUpOf(const Poll& poll, const QString& me);
@@ -376,6 +381,13 @@ std::variant<Poll, Reply> PollModule::managedPoll(const QString& me, const QStri
     return *poll;
 }
 
+bool PollModule::othersCountsVisible(const Poll& poll, const QString& me, bool answeredInFull) {
+    const qint64 rule = pollWhole(poll.fields.value(poll.kind + QStringLiteral("_result_visible_type")), 2);
+    if (rule == 2) return true;
+    if (rule == 1 && (answeredInFull || isClosed(poll))) return true;
+    return mayManage(me, poll);
+}
+
 // ---- votes ----
 
 QVariantMap PollModule::voteOf(const Poll& poll, const QString& me) {
@@ -408,6 +420,19 @@ QVariantMap PollModule::voteOf(const Poll& poll, const QString& me) {
         item.insert(QStringLiteral("my_anovotcount"), r[7].toInt());
         item.insert(QStringLiteral("my_nanovotcount"), r[8].toInt());
         items << item;
+    }
+    const qint64 maxCasts = qMax<qint64>(1, pollWhole(poll.fields.value(QStringLiteral("max_vote_count")), 1));
+    const qint64 casts =
+        db.value(QStringLiteral("SELECT COUNT(DISTINCT cast_id) FROM poll_answers WHERE poll_id = ? AND uid = ?"), {poll.id, me})
+            .toLongLong();
+    if (!othersCountsVisible(poll, me, casts >= maxCasts)) {
+        for (const char* key : {"anovotusercount", "nanovotusercount"}) v.insert(QLatin1String(key), 0);
+        for (QVariant& entry : items) {
+            QVariantMap item = entry.toMap();
+            for (const char* key : {"anovotcount", "nanovotcount", "anovotusercount", "nanovotusercount"})
+                item.insert(QLatin1String(key), 0);
+            entry = item;
+        }
     }
     v.insert(QStringLiteral("vote_item_list"), items);
     return v;
@@ -533,6 +558,22 @@ QVariantMap PollModule::scoreOf(const Poll& poll, const QString& me) {
         item.insert(QStringLiteral("is_doscore"), !r[7].isNull());
         item.insert(QStringLiteral("is_anonymous"), r[8].toInt() == 1);
         items << item;
+    }
+    const bool ratedAll = !items.isEmpty() && std::all_of(items.cbegin(), items.cend(), [](const QVariant& i) {
+        return i.toMap().value(QStringLiteral("is_doscore")).toBool();
+    });
+    if (!othersCountsVisible(poll, me, ratedAll)) {
+        for (const char* key : {"anoscoreusercount", "nanoscoreusercount", "totalscoreusercount", "totalscoreusercountnorepeat"})
+            s.insert(QLatin1String(key), 0);
+        for (QVariant& entry : items) {
+            QVariantMap item = entry.toMap();
+            for (const char* key : {"anoscorecount", "nanoscorecount", "totalscorecount", "anoscoreusercount",
+                                    "nanoscoreusercount", "totalscoreusercount"})
+                item.insert(QLatin1String(key), 0);
+            for (const char* key : {"anoaveragescore", "nanoaveragescore", "totalaveragescore"})
+                item.insert(QLatin1String(key), QStringLiteral("0"));
+            entry = item;
+        }
     }
     s.insert(QStringLiteral("score_item_list"), items);
     return s;

@@ -282,3 +282,63 @@ TEST_F(PollRoutes, SignUpsHoldTheirLimitAndRunTheReconfirmation) {
     EXPECT_EQ(rows[1].value(2), "已确认");
     EXPECT_EQ(rows[2].value(2), "确认为否");
 }
+
+// Others' counts go only to those the detail blocks show them to: under "after answering" a
+// member gets them once he has voted, under "never" only the managers do; his own answers
+// always come back.
+TEST_F(PollRoutes, OthersCountsFollowTheVisibilityRule) {
+    start();
+    User head = user(1), east = user(2), member = user(14);
+    const auto publishVote = [&](int rule) {
+        QVariantMap definition = textVote();
+        definition["vote_result_visible_type"] = rule;
+        return publish(head, kVotePublish, "vote_list", QVariantList{definition}).value("vote_list").toList().value(0).toMap();
+    };
+    const auto voteFor = [&](User& u, const QVariantMap& v, int seq) {
+        return code(call(u, "api.voteHandler.org_notice_voting",
+                         {{"vote_id", v.value("vote_id")}, {"vote_item_ids", QVariantList{itemOf(v, "vote_item_list", seq).value("id")}},
+                          {"is_anonymous", "0"}, {"org_id", "1"}}));
+    };
+    const auto seen = [&](User& u, const QVariantMap& v) {  // all votes, the asker's own votes, voters
+        const QVariantMap d = call(u, "api.voteHandler.get_vote_detail", {{"vote_id", v.value("vote_id")}}).value("data").toMap();
+        int votes = 0, mine = 0;
+        for (const QVariant& i : d.value("vote_item_list").toList()) {
+            votes += i.toMap().value("nanovotcount").toInt();
+            mine += i.toMap().value("my_nanovotcount").toInt();
+        }
+        return std::tuple{votes, mine, d.value("nanovotusercount").toInt()};
+    };
+
+    const QVariantMap afterVoting = publishVote(1);
+    ASSERT_EQ(voteFor(east, afterVoting, 1), 200);
+    EXPECT_EQ(seen(member, afterVoting), std::tuple(0, 0, 0));
+    EXPECT_EQ(seen(head, afterVoting), std::tuple(1, 0, 1));  // a manager before voting
+    ASSERT_EQ(voteFor(member, afterVoting, 2), 200);
+    EXPECT_EQ(seen(member, afterVoting), std::tuple(2, 1, 2));
+
+    const QVariantMap never = publishVote(0);
+    ASSERT_EQ(voteFor(east, never, 1), 200);
+    ASSERT_EQ(voteFor(member, never, 2), 200);
+    EXPECT_EQ(seen(member, never), std::tuple(0, 1, 0));
+    EXPECT_EQ(seen(east, never), std::tuple(2, 1, 2));
+
+    const QVariantMap score = publish(head, kScorePublish, "score_detail",
+                                      QVariantMap{{"score_id", "1.0"}, {"score_type", 1}, {"score_title", "食堂"},
+                                                  {"anonymous_type", 1}, {"score_result_visible_type", 0},
+                                                  {"score_item_list", QVariantList{QVariantMap{{"seq", 1}, {"t_text", "口味"}}}}})
+                                  .value("score_detail").toMap();
+    const QString taste = itemOf(score, "score_item_list", 1).value("id").toString();
+    for (User* u : {&east, &member})
+        ASSERT_EQ(code(call(*u, "api.scoreHandler.org_notice_doscore_many",
+                            {{"score_id", score.value("score_id")}, {"is_anonymous", "0"}, {"org_id", "1"},
+                             {"doscore_list", QVariantList{QVariantMap{{"score_item_id", taste}, {"score_number", 8}}}}})),
+                  200);
+    const auto scoreSeen = [&](User& u) {
+        const QVariantMap d = call(u, "api.scoreHandler.get_score_detail", {{"score_id", score.value("score_id")}}).value("data").toMap();
+        const QVariantMap item = itemOf(d, "score_item_list", 1);
+        return std::tuple{d.value("totalscoreusercount").toInt(), item.value("totalaveragescore").toString(),
+                          item.value("my_score_number").toInt()};
+    };
+    EXPECT_EQ(scoreSeen(member), std::tuple(0, QString("0"), 8));
+    EXPECT_EQ(scoreSeen(head), std::tuple(2, QString("8.0"), 0));
+}
