@@ -41,9 +41,15 @@ void AnnmentCommentExport_VC::setDesktopOpener(std::function<bool(const QUrl&)> 
     gExportOpener = std::move(opener);
 }
 
+void AnnmentCommentExport_VC::setExport(const QString& title, const QString& failedText, ExportRun run) {
+    title_ = title;
+    failedText_ = failedText;
+    run_ = std::move(run);
+}
+
 void AnnmentCommentExport_VC::viewDidLoad() {
     BaseViewController::viewDidLoad();
-    setTitle(kTitle);
+    setTitle(title_);
     attachLeftBackButton();
     const double w = viewWidth(), h = viewHeight();
     fileBox_ = new QWidget(view());
@@ -81,16 +87,19 @@ void AnnmentCommentExport_VC::viewDidLoad() {
     // Shown while the export runs, over the box.
     progressView_->show();
     QPointer<AnnmentCommentExport_VC> weak(this);
-    AnnouncementCommentLogic::exportAnnouncementCommentByAnnounceId(
-        annModel.org_notice_board_id,
-        [weak](const RtData& result) {
-            // A late failure still tells the user, whatever screen is on top.
-            if (!result.status()) UINotify::notifyBottomWithText(kFailedText);
-            if (weak) weak->exportFinished(result.status(), result.data().toString());
-        },
-        [weak](double fraction) {
-            if (weak && weak->progressView_) weak->progressView_->setValue(int(fraction * 1000));
-        });
+    ExportCallback done = [weak, failed = failedText_](const RtData& result) {
+        // A late failure still tells the user, whatever screen is on top.
+        if (!result.status()) UINotify::notifyBottomWithText(failed);
+        if (weak) weak->exportFinished(result.status(), result.data().toString());
+    };
+    ExportProgress progress = [weak](double fraction) {
+        if (weak && weak->progressView_) weak->progressView_->setValue(int(fraction * 1000));
+    };
+    if (run_)
+        run_(std::move(done), std::move(progress));
+    else
+        AnnouncementCommentLogic::exportAnnouncementCommentByAnnounceId(annModel.org_notice_board_id, std::move(done),
+                                                                        std::move(progress));
 }
 
 void AnnmentCommentExport_VC::exportFinished(bool ok, const QString& path) {

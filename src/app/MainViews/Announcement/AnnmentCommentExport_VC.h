@@ -1,12 +1,14 @@
 #pragma once
 // "导出评论数据": exports every comment of an announcement to a spreadsheet made by the
-// server, shows the saved file and lets the user open it on the desktop or pass it on.
+// server, shows the saved file and lets the user open it on the desktop or pass it on. The
+// poll result exports run on the same screen with their own title, toast and export call.
 #include <functional>
 
 #include "AppCore/BaseViewController.h"
 #include "Storage/AnnouncementModel.h"
 
 class QLabel;
+class RtData;
 class QProgressBar;
 class QUrl;
 namespace platform {
@@ -28,6 +30,14 @@ public:
     explicit AnnmentCommentExport_VC(QObject* parent = nullptr);
 
     AnnouncementModel annModel;
+
+    using ExportCallback = std::function<void(const RtData&)>;
+    using ExportProgress = std::function<void(double)>;
+    using ExportRun = std::function<void(ExportCallback, ExportProgress)>;
+    // Another export on this screen, set before it loads: its title, the toast of a failed
+    // export and the call that writes the file (answering its path).
+    void setExport(const QString& title, const QString& failedText, ExportRun run);
+    QString failedText() const { return failedText_; }
     QString filePath() const { return filePath_; }
     QProgressBar* progressView() const { return progressView_; }
     platform::Button* openBtn() const { return openBtn_; }
@@ -47,6 +57,9 @@ protected:
 private:
     void exportFinished(bool ok, const QString& path);
 
+    QString title_ = kTitle;
+    QString failedText_ = kFailedText;
+    ExportRun run_;
     QString filePath_;
     QProgressBar* progressView_ = nullptr;
     platform::Button* openBtn_ = nullptr;

@@ -6,6 +6,8 @@
 #include "MainViews/Announcement/AnnouncementDetailSeams.h"
 #include "MainViews/Score/AnnmentDetail_ScoreView.h"
 #include "MainViews/SignUp/AnnmentDetail_BaomingView.h"
+#include "PollResultScreens.h"
+#include "Storage/CD_ScoreManager.h"
 
 namespace PollBlockHooks {
 
@@ -37,6 +39,9 @@ void install() {
     AnnouncementDetailSeams& seams = AnnouncementDetailSeams::current();
     seams.makeVoteBlock = [](const AnnouncementModel&, double width, std::function<void()> changed) {
         auto* view = new AnnmentDetail_VoteView(width);
+        view->openVotedDetail = [](const std::shared_ptr<CD_Vote>& vote) {
+            BaseViewController::pushViewController(pollresult::votedDetail(vote), true);
+        };
         view->viewDidLoadAction = [changed](AnnmentDetail_VoteView*) {
             if (changed) changed();
         };
@@ -63,6 +68,13 @@ void install() {
                     v->setAnnModel(record);
             },
             [](AnnmentDetail_ScoreView* v, std::function<void()> done) { v->reloadVoteViewWithCallback(std::move(done)); });
+    };
+    seams.openScoreDetail = [](const AnnouncementModel& record, std::function<void()> back) {
+        const auto score = CD_ScoreManager::getScoreByScoreId(record.score_id);
+        if (!score) return;
+        auto* screen = pollresult::scoreDetail(score);
+        if (back) screen->setBackCallback([back](BaseViewController*) { back(); });
+        BaseViewController::pushViewController(screen, true);
     };
     seams.makeSignUpBlock = [](const AnnouncementModel&, double width, std::function<void()> changed) {
         auto* view = new AnnmentDetail_BaomingView(width);
