@@ -6,6 +6,7 @@
 #include "MainViews/Announcement/AnnouncementDetailSeams.h"
 #include "MainViews/Score/AnnmentDetail_ScoreView.h"
 #include "MainViews/SignUp/AnnmentDetail_BaomingView.h"
+#include "MainViews/SignUp/AnnmentSignupDetail_VC.h"
 #include "PollResultScreens.h"
 #include "Storage/CD_ScoreManager.h"
 
@@ -73,6 +74,12 @@ void install() {
         const auto score = CD_ScoreManager::getScoreByScoreId(record.score_id);
         if (!score) return;
         auto* screen = pollresult::scoreDetail(score);
+        if (back) screen->setBackCallback([back](BaseViewController*) { back(); });
+        BaseViewController::pushViewController(screen, true);
+    };
+    seams.openSignUpDetail = [](const AnnouncementModel& record, std::function<void()> back) {
+        auto* screen = new AnnmentSignupDetail_VC;
+        screen->annModel = record;
         if (back) screen->setBackCallback([back](BaseViewController*) { back(); });
         BaseViewController::pushViewController(screen, true);
     };

@@ -1,0 +1,437 @@
+#include "AnnmentSignupDetail_VC.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QLabel>
+
+#include "AlertView_SendSignupNotify.h"
+#include "Foundation/PNColor.h"
+#include "Foundation/PNStringExtension.h"
+#include "Foundation/RtData.h"
+#include "MainViews/AnnouncementCompose/AlertView_SMSConfirm.h"
+#include "MainViews/Announcement/AnnmentCommentExport_VC.h"
+#include "MainViews/SignUp/Logic/SignUpLogic.h"
+#include "MainViews/Vote/PollBlockParts.h"
+#include "MainViews/Vote/PollExports.h"
+#include "SignUpListRules.h"
+#include "Storage/CD_SignUp.h"
+#include "Storage/CD_SignUpManager.h"
+#include "Tools/GetData/ShareMethodsSeams.h"
+#include "Widgets/AlertView_Alert.h"
+#include "Widgets/AlertView_Choose.h"
+#include "Widgets/PNFont.h"
+#include "Widgets/PNIcon.h"
+#include "Widgets/PNViewExtensions.h"
+#include "Widgets/UINotify.h"
+#include "Widgets/UIStaticTableView.h"
+#include "Widgets/UITableViewEx.h"
+#include "Widgets/UITextViewEx.h"
+#include "ui/Button.h"
+#include "ui/Gesture.h"
+#include "ui/NavigationController.h"
+#include "ui/TableViewCell.h"
+
+namespace {
+
+constexpr int kRowHeight = 48;
+constexpr int kBarHeight = 54;
+constexpr int kTabHeight = 40;
+constexpr int kBalanceShort = 73102;
+
+QPixmap chosenGlyph(bool chosen) {
+    return QPixmap::fromImage(PNIcon::imageWithCodeHexColor(
+        QString(QChar(chosen ? 0xE853 : 0xE83F)), chosen ? PNColor::c()->pn_common() : PNColor::c()->pn_btngray_n(), 25));
+}
+
+QLabel* glyphLabel(QWidget* parent, bool chosen) {
+    auto* l = new QLabel(parent);
+    l->setPixmap(chosenGlyph(chosen));
+    l->adjustSize();
+    pollblock::closeToTouches(l);
+    return l;
+}
+
+}  // namespace
+
+// ---- page ----
+
+AnnmentSignupDetail_View::AnnmentSignupDetail_View(int tab, const AnnouncementModel& annModel,
+                                                   std::shared_ptr<CD_SignUp> signup, QWidget* parent)
+    : PNPageTabBarContent(parent), tab_(tab), annModel_(annModel), signup_(std::move(signup)) {}
+
+QString AnnmentSignupDetail_View::sub_title_with_uids(const QStringList& uids) const {
+    return QStringLiteral("到“%1”分组共%2人").arg(signuplists::tabRule(tab_).title).arg(uids.size());
+}
+
+QStringList AnnmentSignupDetail_View::selected_user_ids() const { return signuplists::chosenUids(users_); }
+
+void AnnmentSignupDetail_View::viewLoaded() {
+    PNPageTabBarContent::viewLoaded();
+    const int w = width(), h = height();
+    header_ = new platform::Button(this);
+    header_->setGeometry(0, 0, w, kRowHeight);
+    header_->setTitle(users_.isEmpty() ? QStringLiteral("全选") : QStringLiteral("全选 (%1)").arg(users_.size()));
+    header_->setTitleFont(PNFont::font().pn_middle());
+    header_->setTitleColor(PNString::color(PNColor::c()->pn_text_black()));
+    header_->setContentHorizontalAlignment(Qt::AlignLeft);
+    header_->setContentEdgeInsets(QMargins(15, 0, 0, 0));
+    header_->setBackgroundColor(Qt::white);
+    headerMark_ = glyphLabel(header_, false);
+    headerMark_->move(w - 18 - headerMark_->width(), (kRowHeight - headerMark_->height()) / 2);
+    QPointer<AnnmentSignupDetail_View> self(this);
+    header_->onTouchUpInside([self] {
+        if (!self) return;
+        self->header_->setSelected(!self->header_->isSelected());
+        self->handleAllSelectedAction();
+    });
+    header_->setVisible(!users_.isEmpty());
+
+    noneLbl_ = pollblock::themedLabel(this, QStringLiteral("此处暂无人员"), PNFont::font().pn_middle(),
+                                      PNColor::c()->pn_text_gray1());
+    noneLbl_->move((w - noneLbl_->width()) / 2, 20);
+    noneLbl_->setVisible(users_.isEmpty());
+
+    auto* bar = new QWidget(this);
+    bar->setGeometry(0, h - kBarHeight, w, kBarHeight);
+    PNView::attachTopLine(bar);
+    QFont font = PNFont::font().pn_middle();
+    font.setPointSizeF(font.pointSizeF() - 2);
+    const QColor common = PNString::color(PNColor::c()->pn_common());
+    for (const signuplists::NoticeButton& b : signuplists::noticeButtons(w, signuplists::tabRule(tab_).reconfirmNotice)) {
+        auto* button = new platform::Button(bar);
+        button->setGeometry(b.frame.toRect());
+        button->setTitle(b.title);
+        button->setTitleFont(font);
+        button->setTitleColor(common);
+        button->setTitleColor(Qt::white, platform::ControlStateFlag::Highlighted);
+        button->setBackgroundColor(PNString::color(PNColor::c()->pn_page_light_bg()));
+        button->setBorder(1, common);
+        button->setCornerRadius(5);
+        const QString title = b.title;
+        button->onTouchUpInside([self, title] {
+            if (!self) return;
+            if (title == QStringLiteral("确认报名通知")) self->handleSignupNotifyAction();
+            else if (title == QStringLiteral("短信通知")) self->handleSmsNotifyAction();
+            else self->handlePellionNotifyAction();
+        });
+        bottomBtns_ << button;
+    }
+    bar->show();
+
+    list_ = new UIStaticTableView(QRectF(0, kRowHeight, w, h - kRowHeight - kBarHeight), platform::TableView::Style::Plain,
+                                  this);
+    list_->show();
+    setSortType(sortType_);
+}
+
+void AnnmentSignupDetail_View::setUsers(const QList<SignUpUserModel>& users) {
+    users_ = users;
+    reversed_ = false;
+    rebuildGroups();
+    setSortType(sortType_);
+    if (header_) {
+        header_->setVisible(!users_.isEmpty());
+        header_->setTitle(QStringLiteral("全选 (%1)").arg(users_.size()));
+    }
+    if (noneLbl_) noneLbl_->setVisible(users_.isEmpty());
+}
+
+void AnnmentSignupDetail_View::rebuildGroups() {
+    groups_.clear();
+    groupNames_.clear();
+    for (const signuplists::Group& g : signuplists::groupsOf(users_)) {
+        groupNames_ << g.name;
+        groups_ << g.rows;
+    }
+    opened_ = QList<bool>(groups_.size(), false);
+    if (!opened_.isEmpty()) opened_[0] = true;
+}
+
+void AnnmentSignupDetail_View::setSortType(unsigned sortType) {
+    sortType_ = sortType;
+    if (!isViewLoaded()) return;
+    signuplists::applySortType(users_, reversed_, sortType_);
+    reloadData();
+}
+
+void AnnmentSignupDetail_View::reloadData() {
+    if (!list_) return;
+    // Groups hold the received order: a member's place in `users_` follows the reversal mark.
+    const auto at = [this](int received) { return reversed_ ? int(users_.size()) - 1 - received : received; };
+    QList<signuplists::Group> groups;
+    for (int g = 0; g < groups_.size(); ++g) {
+        signuplists::Group group{groupNames_[g], {}};
+        for (int r : groups_[g]) group.rows << at(r);
+        groups << group;
+    }
+    const signuplists::RollUp roll = signuplists::rollUp(users_, groups);
+    if (header_) header_->setSelected(roll.all && !users_.isEmpty());
+    if (headerMark_) headerMark_->setPixmap(chosenGlyph(roll.all && !users_.isEmpty()));
+
+    list_->tableItems().clear();
+    const int w = width();
+    QPointer<AnnmentSignupDetail_View> self(this);
+    const auto addRow = [&](int index) {
+        const SignUpUserModel& m = users_[index];
+        auto* cell = new platform::TableViewCell;
+        cell->resize(w, kRowHeight);
+        cell->setBackgroundColor(PNString::color(PNColor::c()->pn_tongxunlu_cell_bg()));
+        QLabel* name = pollblock::themedLabel(cell->contentView(), m.org_remark, PNFont::font().pn_middle(),
+                                              PNColor::c()->pn_text_black());
+        name->move(15, (kRowHeight - name->height()) / 2);
+        QLabel* mark = glyphLabel(cell->contentView(), m.chosen);
+        mark->move(w - 60 + (60 - mark->width()) / 2, (kRowHeight - mark->height()) / 2);
+        new platform::LongPressGestureRecognizer(cell, [self, index](platform::GestureRecognizer& g) {
+            if (self && g.state() == platform::GestureRecognizer::State::Began) self->handleMoveGroup(index);
+        });
+        list_->addStaticCell(cell, [self, index](StaticCellOBJ*, QObject*) {
+            if (self) self->toggleMember(index);
+        });
+    };
+    if (sortType_ == signuplists::kByOrganisation) {
+        for (int g = 0; g < groups.size(); ++g) {
+            auto* h = new QWidget;
+            h->resize(w, kRowHeight);
+            h->setAutoFillBackground(true);
+            QPalette pal = h->palette();
+            pal.setColor(QPalette::Window, PNString::color(PNColor::c()->pn_header_bg()));
+            h->setPalette(pal);
+            auto* open = new platform::Button(h);
+            open->setGeometry(0, 0, w - 60, kRowHeight);
+            open->onTouchUpInside([self, g] {
+                if (self) self->openGroup(g);
+            });
+            QLabel* name = pollblock::themedLabel(h, QStringLiteral("%1 (%2)").arg(groups[g].name).arg(groups[g].rows.size()),
+                                                  PNFont::font().pn_middle(), PNColor::c()->pn_tongxunlu_header_text());
+            name->move(15, (kRowHeight - name->height()) / 2);
+            pollblock::closeToTouches(name);
+            auto* radio = new platform::Button(h);
+            radio->setGeometry(w - 60, 0, 60, kRowHeight);
+            radio->setImage(chosenGlyph(roll.groups.value(g)));
+            radio->onTouchUpInside([self, g] {
+                if (self) self->toggleGroup(g);
+            });
+            list_->addStaticHeader(h, nullptr);
+            if (opened_.value(g))
+                for (int index : groups[g].rows) addRow(index);
+        }
+    } else {
+        for (int i = 0; i < users_.size(); ++i) addRow(i);
+    }
+    list_->tableView()->reloadData();
+}
+
+void AnnmentSignupDetail_View::toggleMember(int index) {
+    if (index < 0 || index >= users_.size()) return;
+    users_[index].chosen = !users_[index].chosen;
+    reloadData();
+}
+
+void AnnmentSignupDetail_View::toggleGroup(int group) {
+    if (group < 0 || group >= groups_.size()) return;
+    const auto at = [this](int received) { return reversed_ ? int(users_.size()) - 1 - received : received; };
+    bool all = true;
+    for (int r : groups_[group]) all = all && users_[at(r)].chosen;
+    for (int r : groups_[group]) users_[at(r)].chosen = !all;
+    reloadData();
+}
+
+void AnnmentSignupDetail_View::openGroup(int group) {
+    if (group < 0 || group >= opened_.size()) return;
+    opened_[group] = !opened_[group];
+    reloadData();
+}
+
+void AnnmentSignupDetail_View::handleAllSelectedAction() {
+    const bool on = header_ && header_->isSelected();
+    for (SignUpUserModel& m : users_) m.chosen = on;
+    reloadData();
+}
+
+void AnnmentSignupDetail_View::handleMoveGroup(int index) {
+    const QStringList targets = signuplists::tabRule(tab_).moveTargets;
+    if (targets.isEmpty() || index < 0 || index >= users_.size()) return;
+    QStringList entries;
+    for (const QString& t : targets) entries << QStringLiteral("标记为%1").arg(t);
+    AlertView_Choose* choose = AlertView_Choose::alertWithTitle(users_[index].org_remark, entries);
+    if (!choose) return;
+    QPointer<AnnmentSignupDetail_View> self(this);
+    const QString uid = users_[index].my_uid;
+    choose->setCallback([self, uid, entries](const QString& choice, AlertView_Base*) {
+        if (!self || !entries.contains(choice)) return;
+        SignUpLogic::modifySignUpUsersStatusBySignUpId(
+            self->annModel_.signup_id, self->annModel_.to_org_id, {uid}, signuplists::statusForMoveChoice(choice),
+            [self](const RtData& r) {
+                if (!r.status()) {
+                    UINotify::notifyCenterWithText(r.msg());
+                    return;
+                }
+                if (self && self->needUpdateData) self->needUpdateData(self);
+                UINotify::notifyBottomWithText(QStringLiteral("移动分组成功"));
+            });
+    });
+}
+
+void AnnmentSignupDetail_View::handleSignupNotifyAction() { sendNotice(true); }
+void AnnmentSignupDetail_View::handlePellionNotifyAction() { sendNotice(false); }
+
+void AnnmentSignupDetail_View::sendNotice(bool reconfirm) {
+    const QStringList uids = selected_user_ids();
+    if (uids.isEmpty()) {
+        UINotify::notifyCenterWithText(QStringLiteral("请选择对象"));
+        return;
+    }
+    AlertView_SendSignupNotify* dialog = AlertView_SendSignupNotify::alertWithTitle(
+        reconfirm ? QStringLiteral("发送确认报名通知") : QStringLiteral("发送Pellion通知"), sub_title_with_uids(uids), false);
+    const QString signUpId = signup_ ? signup_->signup_id() : annModel_.signup_id;
+    const QString orgId = annModel_.to_org_id;
+    dialog->setCallback([reconfirm, signUpId, orgId, uids](const QString&, AlertView_Base* alert) {
+        auto* d = qobject_cast<AlertView_SendSignupNotify*>(alert);
+        if (!d) return;
+        const auto done = [reconfirm](const RtData& r) {
+            if (r.status())
+                UINotify::notifyCenterWithText(reconfirm ? QStringLiteral("成功发送确认报名通知")
+                                                         : QStringLiteral("成功发送Pellion通知"));
+            else
+                AlertView_Alert::alertWithRtdata(r);
+        };
+        if (reconfirm)
+            SignUpLogic::sendReconfirmMsgByBySignUpId(signUpId, uids, orgId, d->content(), done);
+        else
+            SignUpLogic::sendReceiptMsgByBySignUpId(signUpId, uids, orgId, d->content(), done);
+    });
+}
+
+void AnnmentSignupDetail_View::handleSmsNotifyAction() {
+    const QStringList uids = selected_user_ids();
+    if (uids.isEmpty()) {
+        UINotify::notifyCenterWithText(QStringLiteral("请选择对象"));
+        return;
+    }
+    AlertView_SendSignupNotify* dialog =
+        AlertView_SendSignupNotify::alertWithTitle(QStringLiteral("发送短信通知"), sub_title_with_uids(uids), true);
+    QPointer<AnnmentSignupDetail_View> self(this);
+    dialog->setCallback([self](const QString&, AlertView_Base* alert) {
+        auto* d = qobject_cast<AlertView_SendSignupNotify*>(alert);
+        if (!d || !self) return;
+        if (d->textView()) d->textView()->clearFocus();
+        self->handleSendSmsWithText(d->content(), d->isNotifyAll());
+    });
+}
+
+void AnnmentSignupDetail_View::handleSendSmsWithText(const QString& text, bool isNotifyAll) {
+    const QString signUpId = signup_ ? signup_->signup_id() : annModel_.signup_id;
+    const QString orgId = annModel_.to_org_id;
+    SignUpLogic::getSendSMSMsgDeductBySignUpId(
+        signUpId, orgId, selected_user_ids(), text, isNotifyAll, [orgId](const RtData& deduct) {
+            if (!deduct.status()) {
+                AlertView_Alert::alertWithRtdata(deduct);
+                return;
+            }
+            const QVariantMap order = deduct.data().toMap();
+            const QString orderId = order.value(QStringLiteral("_id")).toString();
+            AlertView_SMSConfirm* confirm = AlertView_SMSConfirm::alertWithData(order, orgId, AlertView_SMSConfirm::kSignUpNotice);
+            if (!confirm) return;
+            confirm->setCallback([orderId, orgId](const QString& choice, AlertView_Base*) {
+                if (choice != QStringLiteral("确定")) return;
+                SignUpLogic::sendReconfirmSMSByByOrderId(orderId, [orgId](const RtData& sent) {
+                    if (sent.status()) {
+                        UINotify::notifyCenterWithText(QStringLiteral("成功发送短信通知"));
+                        return;
+                    }
+                    if (sent.code() != kBalanceShort) {
+                        AlertView_Alert::alertWithRtdata(sent);
+                        return;
+                    }
+                    AlertView_Alert* charge = AlertView_Alert::alertWithTitle(
+                        QStringLiteral("温馨提示"), QStringLiteral("余额不足，发送失败，请先充值"),
+                        {QStringLiteral("充值"), QStringLiteral("取消")});
+                    if (!charge) return;
+                    charge->setCallback([orgId](const QString& c, AlertView_Base*) {
+                        if (c == QStringLiteral("充值")) ShareMethodsSeams::current().openCharge(orgId, 2);
+                    });
+                });
+            });
+        });
+}
+
+// ---- screen ----
+
+AnnmentSignupDetail_VC::AnnmentSignupDetail_VC(QObject* parent) : BaseViewController(parent) {}
+
+void AnnmentSignupDetail_VC::viewDidLoad() {
+    BaseViewController::viewDidLoad();
+    attachLeftBackButton();
+    setTitle(QStringLiteral("报名详情"));
+    QPointer<AnnmentSignupDetail_VC> self(this);
+    const auto glyph = [](char16_t code, const QString& hex) {
+        return PNIcon::imageWithCodeHexColor(QString(QChar(code)), hex, 25);
+    };
+    const QString n = PNColor::c()->pn_navbar_icon_n(), p = PNColor::c()->pn_navbar_icon_p();
+    platform::Button* sort = buildNavButtonWithNormalImage(glyph(0xE85F, n), glyph(0xE85F, p), [self] {
+        if (self) self->handleMenuAction();
+    });
+    platform::Button* exporter = buildNavButtonWithNormalImage(glyph(0xE813, n), glyph(0xE813, p), [self] {
+        if (self) self->handleDaochuAction();
+    });
+    navigationItem()->setRightItems({sort, exporter});
+
+    pageBar_ = new PNPageTabBar(QRectF(0, 0, viewWidth(), kTabHeight), view());
+    const auto signup = CD_SignUpManager::getSignUpBySignUpId(annModel.signup_id);
+    for (int tab = 0; tab < 4; ++tab) {
+        auto* item = new PNPageTabBarItem(signuplists::tabRule(tab).title);
+        auto* page = new AnnmentSignupDetail_View(tab, annModel, signup);
+        page->setFrame(QRectF(0, 0, viewWidth(), viewHeight() - kTabHeight));
+        item->setContentView(page);
+        pageBar_->addItem(item);
+        pages_ << page;
+    }
+    pageBar_->show();
+    updateNetData();
+    for (AnnmentSignupDetail_View* page : pages_)
+        page->needUpdateData = [self](AnnmentSignupDetail_View*) {
+            if (self) self->updateNetData();
+        };
+}
+
+void AnnmentSignupDetail_VC::setSortType(unsigned sortType) {
+    sortType_ = sortType;
+    for (AnnmentSignupDetail_View* page : pages_) page->setSortType(sortType);
+}
+
+void AnnmentSignupDetail_VC::updateNetData() {
+    QPointer<AnnmentSignupDetail_VC> self(this);
+    SignUpLogic::getSignUpUserListBySignUpId(annModel.signup_id, [self](const RtData& r) {
+        if (!r.status()) {
+            UINotify::notifyCenterWithText(r.msg());
+            return;
+        }
+        if (self) self->separateUsers(r.data().value<QList<SignUpUserModel>>());
+    });
+}
+
+void AnnmentSignupDetail_VC::separateUsers(const QList<SignUpUserModel>& users) {
+    const auto pages = signuplists::separateUsers(users);
+    for (int i = 0; i < 4 && i < pages_.size(); ++i) pages_[i]->setUsers(pages[size_t(i)]);
+}
+
+void AnnmentSignupDetail_VC::handleMenuAction() {
+    const QStringList orders{QStringLiteral("组织排序"), QStringLiteral("时间顺序"), QStringLiteral("时间倒序")};
+    AlertView_Choose* choose = AlertView_Choose::alertWithTitle(QStringLiteral("排序方式"), orders);
+    if (!choose) return;
+    QPointer<AnnmentSignupDetail_VC> self(this);
+    choose->setCallback([self, orders](const QString& choice, AlertView_Base*) {
+        const int type = int(orders.indexOf(choice));
+        if (self && type >= 0) self->setSortType(unsigned(type));
+    });
+}
+
+void AnnmentSignupDetail_VC::handleDaochuAction() {
+    AlertView_Alert* ask =
+        AlertView_Alert::alertYesAndNoWithTitle(QStringLiteral("温馨提示"), QStringLiteral("确认导出所有报名数据为Excel文件"));
+    if (!ask) return;
+    QPointer<AnnmentSignupDetail_VC> self(this);
+    ask->setCallback([self](const QString& choice, AlertView_Base*) {
+        if (self && choice == QStringLiteral("确定"))
+            BaseViewController::pushViewController(PollExports::signUpExport(self->annModel), true);
+    });
+}
