@@ -56,8 +56,7 @@ void AlertView_SendSignupNotify::build(const QString& title, const QString& subt
     addItemView(textView_, 8);
 
     if (box) {
-        QFont small = PNFont::font().pn_middle();
-        small.setPointSizeF(small.pointSizeF() - 2);
+        const QFont small = PNFontExtension::sd_sub2(PNFont::font().pn_middle());
         for (const QString& text : {kOfflineOnly, kEveryone}) {
             auto* option = new platform::Button;
             option->setGeometry(10, 0, int(width), 30);

@@ -93,8 +93,7 @@ void AnnmentSignupDetail_View::viewLoaded() {
     auto* bar = new QWidget(this);
     bar->setGeometry(0, h - kBarHeight, w, kBarHeight);
     PNView::attachTopLine(bar);
-    QFont font = PNFont::font().pn_middle();
-    font.setPointSizeF(font.pointSizeF() - 2);
+    const QFont font = PNFontExtension::sd_sub2(PNFont::font().pn_middle());
     const QColor common = PNString::color(PNColor::c()->pn_common());
     for (const signuplists::NoticeButton& b : signuplists::noticeButtons(w, signuplists::tabRule(tab_).reconfirmNotice)) {
         auto* button = new platform::Button(bar);
