@@ -32,9 +32,9 @@
 
 namespace {
 
-constexpr int kRowHeight = 48;
-constexpr int kBarHeight = 54;
-constexpr int kTabHeight = 40;
+constexpr int kSignUpRowHeight = 48;
+constexpr int kNoticeBarHeight = 54;
+constexpr int kSignUpTabHeight = 40;
 constexpr int kBalanceShort = 73102;
 
 QPixmap chosenGlyph(bool chosen) {
@@ -68,7 +68,7 @@ void AnnmentSignupDetail_View::viewLoaded() {
     PNPageTabBarContent::viewLoaded();
     const int w = width(), h = height();
     header_ = new platform::Button(this);
-    header_->setGeometry(0, 0, w, kRowHeight);
+    header_->setGeometry(0, 0, w, kSignUpRowHeight);
     header_->setTitle(users_.isEmpty() ? QStringLiteral("全选") : QStringLiteral("全选 (%1)").arg(users_.size()));
     header_->setTitleFont(PNFont::font().pn_middle());
     header_->setTitleColor(PNString::color(PNColor::c()->pn_text_black()));
@@ -76,7 +76,7 @@ void AnnmentSignupDetail_View::viewLoaded() {
     header_->setContentEdgeInsets(QMargins(15, 0, 0, 0));
     header_->setBackgroundColor(Qt::white);
     headerMark_ = glyphLabel(header_, false);
-    headerMark_->move(w - 18 - headerMark_->width(), (kRowHeight - headerMark_->height()) / 2);
+    headerMark_->move(w - 18 - headerMark_->width(), (kSignUpRowHeight - headerMark_->height()) / 2);
     QPointer<AnnmentSignupDetail_View> self(this);
     header_->onTouchUpInside([self] {
         if (!self) return;
@@ -91,7 +91,7 @@ void AnnmentSignupDetail_View::viewLoaded() {
     noneLbl_->setVisible(users_.isEmpty());
 
     auto* bar = new QWidget(this);
-    bar->setGeometry(0, h - kBarHeight, w, kBarHeight);
+    bar->setGeometry(0, h - kNoticeBarHeight, w, kNoticeBarHeight);
     PNView::attachTopLine(bar);
     const QFont font = PNFontExtension::sd_sub2(PNFont::font().pn_middle());
     const QColor common = PNString::color(PNColor::c()->pn_common());
@@ -116,7 +116,7 @@ void AnnmentSignupDetail_View::viewLoaded() {
     }
     bar->show();
 
-    list_ = new UIStaticTableView(QRectF(0, kRowHeight, w, h - kRowHeight - kBarHeight), platform::TableView::Style::Plain,
+    list_ = new UIStaticTableView(QRectF(0, kSignUpRowHeight, w, h - kSignUpRowHeight - kNoticeBarHeight), platform::TableView::Style::Plain,
                                   this);
     list_->show();
     setSortType(sortType_);
@@ -172,13 +172,13 @@ void AnnmentSignupDetail_View::reloadData() {
     const auto addRow = [&](int index) {
         const SignUpUserModel& m = users_[index];
         auto* cell = new platform::TableViewCell;
-        cell->resize(w, kRowHeight);
+        cell->resize(w, kSignUpRowHeight);
         cell->setBackgroundColor(PNString::color(PNColor::c()->pn_tongxunlu_cell_bg()));
         QLabel* name = pollblock::themedLabel(cell->contentView(), m.org_remark, PNFont::font().pn_middle(),
                                               PNColor::c()->pn_text_black());
-        name->move(15, (kRowHeight - name->height()) / 2);
+        name->move(15, (kSignUpRowHeight - name->height()) / 2);
         QLabel* mark = glyphLabel(cell->contentView(), m.chosen);
-        mark->move(w - 60 + (60 - mark->width()) / 2, (kRowHeight - mark->height()) / 2);
+        mark->move(w - 60 + (60 - mark->width()) / 2, (kSignUpRowHeight - mark->height()) / 2);
         new platform::LongPressGestureRecognizer(cell, [self, index](platform::GestureRecognizer& g) {
             if (self && g.state() == platform::GestureRecognizer::State::Began) self->handleMoveGroup(index);
         });
@@ -189,22 +189,22 @@ void AnnmentSignupDetail_View::reloadData() {
     if (sortType_ == signuplists::kByOrganisation) {
         for (int g = 0; g < groups.size(); ++g) {
             auto* h = new QWidget;
-            h->resize(w, kRowHeight);
+            h->resize(w, kSignUpRowHeight);
             h->setAutoFillBackground(true);
             QPalette pal = h->palette();
             pal.setColor(QPalette::Window, PNString::color(PNColor::c()->pn_header_bg()));
             h->setPalette(pal);
             auto* open = new platform::Button(h);
-            open->setGeometry(0, 0, w - 60, kRowHeight);
+            open->setGeometry(0, 0, w - 60, kSignUpRowHeight);
             open->onTouchUpInside([self, g] {
                 if (self) self->openGroup(g);
             });
             QLabel* name = pollblock::themedLabel(h, QStringLiteral("%1 (%2)").arg(groups[g].name).arg(groups[g].rows.size()),
                                                   PNFont::font().pn_middle(), PNColor::c()->pn_tongxunlu_header_text());
-            name->move(15, (kRowHeight - name->height()) / 2);
+            name->move(15, (kSignUpRowHeight - name->height()) / 2);
             pollblock::closeToTouches(name);
             auto* radio = new platform::Button(h);
-            radio->setGeometry(w - 60, 0, 60, kRowHeight);
+            radio->setGeometry(w - 60, 0, 60, kSignUpRowHeight);
             radio->setImage(chosenGlyph(roll.groups.value(g)));
             radio->onTouchUpInside([self, g] {
                 if (self) self->toggleGroup(g);
@@ -374,12 +374,12 @@ void AnnmentSignupDetail_VC::viewDidLoad() {
     });
     navigationItem()->setRightItems({sort, exporter});
 
-    pageBar_ = new PNPageTabBar(QRectF(0, 0, viewWidth(), kTabHeight), view());
+    pageBar_ = new PNPageTabBar(QRectF(0, 0, viewWidth(), kSignUpTabHeight), view());
     const auto signup = CD_SignUpManager::getSignUpBySignUpId(annModel.signup_id);
     for (int tab = 0; tab < 4; ++tab) {
         auto* item = new PNPageTabBarItem(signuplists::tabRule(tab).title);
         auto* page = new AnnmentSignupDetail_View(tab, annModel, signup);
-        page->setFrame(QRectF(0, 0, viewWidth(), viewHeight() - kTabHeight));
+        page->setFrame(QRectF(0, 0, viewWidth(), viewHeight() - kSignUpTabHeight));
         item->setContentView(page);
         pageBar_->addItem(item);
         pages_ << page;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "MainViews/Vote/PollResultScreens.h"
 
 namespace signuplists {
 
@@ -39,11 +38,7 @@ void applySortType(QList<SignUpUserModel>& users, bool& reversedMark, unsigned s
 }
 
 QList<Group> groupsOf(const QList<SignUpUserModel>& users) {
-    QStringList orgs;
-    for (const SignUpUserModel& m : users) orgs << m.org_name;
-    QList<Group> out;
-    for (const pollresult::AnswerGroup& g : pollresult::groupByOrg(orgs)) out << Group{g.name, g.rows};
-    return out;
+    return pollresult::groupByOrg(users.size(), [&users](qsizetype i) -> const QString& { return users[i].org_name; });
 }
 
 RollUp rollUp(const QList<SignUpUserModel>& users, const QList<Group>& groups) {

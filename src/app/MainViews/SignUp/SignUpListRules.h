@@ -10,6 +10,7 @@
 #include <array>
 
 #include "MainViews/SignUp/Logic/SignUpUserModel.h"
+#include "MainViews/Vote/PollResultRules.h"
 
 namespace signuplists {
 
@@ -32,10 +33,7 @@ std::array<QList<SignUpUserModel>, 4> separateUsers(const QList<SignUpUserModel>
 void applySortType(QList<SignUpUserModel>& users, bool& reversedMark, unsigned sortType);
 
 // The members of each organisation, groups in first-seen order, as indexes into `users`.
-struct Group {
-    QString name;
-    QList<int> rows;
-};
+using Group = pollresult::AnswerGroup;
 QList<Group> groupsOf(const QList<SignUpUserModel>& users);
 
 // A group is chosen when all its members are (an empty one counts as chosen); select-all

@@ -80,36 +80,6 @@ void layOutOption(QWidget* host, double width, int height, const OptionSummary& 
 
 }  // namespace
 
-QList<PieSlice> pieSlices(const QList<RankedOption>& byShare) {
-    QList<PieSlice> out;
-    double sum = 0;
-    for (int i = 0; i < byShare.size(); ++i) {
-        const RankedOption& o = byShare[i];
-        if (o.share <= 0) break;
-        if (i >= 4) {
-            out << PieSlice{QStringLiteral("其它"), std::max(0.0, 1.0 - sum), o.colour};
-            break;
-        }
-        out << PieSlice{QStringLiteral("选项%1").arg(o.seq), o.share, o.colour};
-        sum += o.share;
-    }
-    return out;
-}
-
-QList<AnswerGroup> groupByOrg(const QStringList& orgNames) {
-    QList<AnswerGroup> groups;
-    QHash<QString, int> at;
-    for (int i = 0; i < orgNames.size(); ++i) {
-        auto it = at.find(orgNames[i]);
-        if (it == at.end()) {
-            it = at.insert(orgNames[i], int(groups.size()));
-            groups << AnswerGroup{orgNames[i], {}};
-        }
-        groups[*it].rows << i;
-    }
-    return groups;
-}
-
 PollPieView::PollPieView(const QList<PieSlice>& slices, QWidget* parent) : QWidget(parent), slices_(slices) {}
 
 void PollPieView::paintEvent(QPaintEvent*) {

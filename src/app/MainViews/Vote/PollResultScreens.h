@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "AppCore/BaseStaticTable_VC.h"
+#include "PollResultRules.h"
 
 class CD_Score;
 class CD_Score_Item;
@@ -17,29 +18,6 @@ class CD_Vote_Item;
 class RtData;
 
 namespace pollresult {
-
-// One slice of the vote's pie: "选项N" or "其它", its share (0 to 1) and colour.
-struct PieSlice {
-    QString title;
-    double value = 0;
-    QString colour;
-};
-struct RankedOption {
-    qint64 seq = 0;
-    double share = 0;
-    QString colour;
-};
-// The slices for options in share order: the first four with a share above 0, then one
-// "其它" holding the rest in the fifth option's colour when a fifth has votes.
-QList<PieSlice> pieSlices(const QList<RankedOption>& byShare);
-
-// The answers grouped by organisation name, groups in the order first seen, rows (indexes
-// into the given list) in fetch order.
-struct AnswerGroup {
-    QString name;
-    QList<int> rows;
-};
-QList<AnswerGroup> groupByOrg(const QStringList& orgNames);
 
 // The pie chart, drawn with its labels.
 class PollPieView : public QWidget {
