@@ -22,6 +22,7 @@
 #include "Storage/CD_Vote_Item.h"
 #include "Storage/CD_OrganizationUserManager.h"
 #include "Storage/CD_SignUpManager.h"
+#include "Storage/CD_VoteManager.h"
 #include "Widgets/PNLabelExtension.h"
 #include "Widgets/UINotify.h"
 #include "chat/ChatTestSupport.h"
@@ -344,4 +345,40 @@ TEST_F(PollBlocks, SignUpBlock) {
     const QStringList texts = shownTexts(&block);
     EXPECT_TRUE(texts.contains("我已报名"));
     EXPECT_TRUE(texts.contains("已报名3人"));
+}
+
+// Odd votes still draw header and button: no options, sixty options, an unknown kind, and
+// option texts of 500 characters wrapped inside their rows.
+TEST_F(PollBlocks, OddVotesDrawWithoutOptionsOrWrapped) {
+    struct Case {
+        int options, type, textLength;
+        int rows;
+    };
+    for (const Case& c : QList<Case>{{0, 1, 4, 0}, {60, 1, 4, 60}, {3, 3, 4, 0}, {2, 1, 500, 2}}) {
+        QVariantList items;
+        for (int i = 1; i <= c.options; ++i) {
+            QVariantMap item = voteItem(i, i % 3);
+            item["t_text"] = QString(c.textLength, QChar(u'长'));
+            items << item;
+        }
+        QVariantMap v = vote(items);
+        v["vote_type"] = c.type;
+        v["vote_id"] = QString("odd%1-%2").arg(c.options).arg(c.type);
+        for (QVariant& item : items) {
+            QVariantMap m = item.toMap();
+            m["id"] = v["vote_id"].toString() + m["id"].toString();
+            item = m;
+        }
+        v["vote_item_list"] = items;
+        AnnmentDetail_VoteView block(375);
+        block.setAnnModel(announcement());
+        block.setVote(CD_VoteManager::saveWithDictionary(v));
+        block.show();
+        EXPECT_EQ(block.rows().size(), c.rows) << c.options << " type " << c.type;
+        EXPECT_TRUE(shownTexts(&block).contains("投票最多选1项"));
+        ASSERT_TRUE(block.submitButton());
+        EXPECT_EQ(block.height(), block.submitButton()->geometry().bottom() + 1 + 20);
+        for (const auto* row : block.rows()) EXPECT_LE(row->geometry().right(), block.width());
+        EXPECT_TRUE(rendercheck::clippedTexts(&block).isEmpty()) << rendercheck::clippedTexts(&block).join('\n').toStdString();
+    }
 }
