@@ -1,7 +1,8 @@
 // Votes, scores and sign-ups in the driver: the composers on the driver's window publish them,
 // the logic loads and answers them and exports the voters.
 // Commands:
-//   poll-compose <vote-pic|score|signup> <org> [limit]   fills the composer and publishes it; one
+//   poll-compose <vote|vote-pic|score|signup> <org> [limit]   fills the composer and publishes it
+//                                                       (vote: three text options); one
 //                                                       "poll_published" event: code, ori, id
 //                                                       (the poll's server id)
 //   poll-load <vote|score|signup> <ori-or-id>           one "poll_loaded" event: code, id, items
@@ -105,6 +106,10 @@ void composeOptions(AnnmentPollCompose_VC* screen, const QString& org, int kind,
             items[i]->textField()->setText(i == 0 ? QStringLiteral("海边") : QStringLiteral("山里"));
             items[i]->setImage(pollPicture(colours[i]));
         }
+    } else if (kind == 7) {
+        while (page->textOptions().size() < 3) page->addOption();
+        const QStringList texts{QStringLiteral("海边"), QStringLiteral("山里"), QStringLiteral("湖畔")};
+        for (int i = 0; i < 3; ++i) page->textOptions()[i]->setText(texts[i]);
     } else {
         page->textOptions()[0]->setText(QStringLiteral("口味"));
     }
@@ -126,7 +131,7 @@ void composeOptions(AnnmentPollCompose_VC* screen, const QString& org, int kind,
 }
 
 const e2e::DriverCommand kPollCompose(
-    QStringLiteral("poll-compose"), QStringLiteral("poll-compose <vote-pic|score|signup> <org> [limit]"),
+    QStringLiteral("poll-compose"), QStringLiteral("poll-compose <vote|vote-pic|score|signup> <org> [limit]"),
     [](const QString& args) {
         const QString what = e2e::word(args, 1);
         const QString org = e2e::word(args, 2);

@@ -1,0 +1,234 @@
+// The poll result views in the driver: the vote and sign-up blocks of the announcement detail,
+// the vote's result screens, the sign-up lists and their export, each reporting what a reader
+// sees.
+// Commands:
+//   pr-vote-block <ori> <vote id> <org>   shows the vote block; a "pr_vote_block" event after every
+//                                          build: type, button, lines (the rows' count lines),
+//                                          colours (the rows' bar colours)
+//   pr-vote <row> <0|1>                    chooses the row (0 from the top) and votes, anonymously
+//                                          with 1; the block's next build reports again
+//   pr-vote-results                        opens the results from the block's bar: one "pr_results"
+//                                          event: slices, groups (of the first option with an
+//                                          anonymous voter), anonymous_opens
+//   pr-signup-block <signup id> <org>      shows the sign-up block refreshed: "pr_signup_block"
+//                                          with button, count (the shown count line)
+//   pr-signup-tap                          taps its button; "pr_signup_block" after a success, or
+//                                          "pr_signup_refused" with the alert
+//   pr-signup-raw <signup id> <org>        signs up through the logic, bypassing the button:
+//                                          "pr_signup_raw" with code
+//   pr-signup-move <signup id> <org> <uid> moves the member to "已确认" on the lists screen:
+//                                          "pr_signup_moved" with confirmed (the uids on the tab)
+//   pr-signup-export <signup id> <org>     "pr_signup_exported" with code and path
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtWidgets/QLabel>
+
+#include "DriverCore.h"
+#include "Foundation/RtData.h"
+#include "MainViews/Announcement/AnnmentCommentExport_VC.h"
+#include "MainViews/SignUp/AnnmentDetail_BaomingView.h"
+#include "MainViews/SignUp/AnnmentSignupDetail_VC.h"
+#include "MainViews/SignUp/Logic/SignUpLogic.h"
+#include "MainViews/Vote/AnnmentDetail_VoteView.h"
+#include "MainViews/Vote/PollBlockParts.h"
+#include "MainViews/Vote/PollExports.h"
+#include "MainViews/Vote/PollResultScreens.h"
+#include "Storage/CD_SignUp.h"
+#include "Storage/CD_Vote.h"
+#include "Storage/CD_Vote_Item.h"
+#include "Widgets/AlertView_Alert.h"
+#include "Widgets/AlertView_Choose.h"
+#include "Widgets/AlertView_Manager.h"
+#include "Widgets/PNLabelExtension.h"
+#include "ui/Button.h"
+#include "ui/NavigationController.h"
+
+namespace {
+
+QPointer<AnnmentDetail_VoteView> gVoteBlock;
+QPointer<AnnmentDetail_BaomingView> gSignUpBlock;
+
+// Runs `step` every 50 ms until it answers true, for at most 20 s (then `gaveUp`).
+void resultsWatch(std::function<bool()> step, std::function<void()> gaveUp) {
+    auto* timer = new QTimer;
+    auto rounds = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, rounds, step, gaveUp] {
+        if (step()) {
+            timer->deleteLater();
+        } else if (++*rounds > 400) {
+            timer->deleteLater();
+            gaveUp();
+        }
+    });
+    timer->start(50);
+}
+
+AnnouncementModel copyOf(const QString& ori, const QString& org) {
+    AnnouncementModel a;
+    a.ori_notice_id = ori;
+    a.org_notice_board_id = ori;
+    a.org_id = org;
+    a.to_org_id = org;
+    return a;
+}
+
+void reportVoteBlock(AnnmentDetail_VoteView* block) {
+    QVariantList lines, colours;
+    for (const pollblock::PollOptionRow* row : block->rows()) {
+        lines << row->content().countLine;
+        colours << row->content().barColour;
+    }
+    e2e::emitEvent(QStringLiteral("pr_vote_block"), {{QStringLiteral("type"), block->viewType()},
+                                                     {QStringLiteral("button"), block->submitButton()->currentTitle()},
+                                                     {QStringLiteral("lines"), lines},
+                                                     {QStringLiteral("colours"), colours}});
+}
+
+const e2e::DriverCommand kVoteBlock(
+    QStringLiteral("pr-vote-block"), QStringLiteral("pr-vote-block <ori> <vote id> <org>"), [](const QString& args) {
+        delete gVoteBlock;
+        gVoteBlock = new AnnmentDetail_VoteView(375);
+        gVoteBlock->viewDidLoadAction = [](AnnmentDetail_VoteView* b) { reportVoteBlock(b); };
+        AnnouncementModel a = copyOf(e2e::word(args, 1), e2e::word(args, 3));
+        a.voteIds = {e2e::word(args, 2)};
+        gVoteBlock->setAnnModel(a);
+    });
+
+const e2e::DriverCommand kVote(QStringLiteral("pr-vote"), QStringLiteral("pr-vote <row> <0|1>"), [](const QString& args) {
+    if (!gVoteBlock) return e2e::emitError(QStringLiteral("no vote block"));
+    gVoteBlock->handleSelectedItemAction(e2e::word(args, 1).toInt());
+    if (platform::Button* box = gVoteBlock->anonymityButton()) box->setSelected(e2e::word(args, 2) == QLatin1String("1"));
+    gVoteBlock->submitButton()->sendActions(platform::ControlEventFlag::TouchUpInside);
+});
+
+const e2e::DriverCommand kVoteResults(QStringLiteral("pr-vote-results"), QStringLiteral("pr-vote-results"), [](const QString&) {
+    if (!gVoteBlock || !gVoteBlock->vote()) return e2e::emitError(QStringLiteral("no vote"));
+    const auto vote = gVoteBlock->vote();
+    auto* summary = pollresult::votedDetail(vote);
+    e2e::screenNavigation().pushViewController(summary, false);
+    std::shared_ptr<CD_Vote_Item> anonymous;
+    for (const auto& item : vote->sortedVoteItemsBySeq())
+        if (item->anovotusercount() > 0) anonymous = item;
+    if (!anonymous) return e2e::emitError(QStringLiteral("no anonymous voter"));
+    QPointer<pollresult::PollAnswers_VC> voters(pollresult::voteItemDetail(anonymous, vote->vote_type()));
+    e2e::screenNavigation().pushViewController(voters, false);
+    const int slices = int(summary->config().slices.size());
+    resultsWatch(
+        [voters, slices] {
+            if (!voters) return true;
+            if (voters->groups().isEmpty()) return false;
+            int at = -1;
+            for (int i = 0; i < voters->groups().size(); ++i)
+                if (voters->groups()[i].name == QStringLiteral("匿名")) at = i;
+            if (at >= 0) voters->clickHeader(at);
+            e2e::emitEvent(QStringLiteral("pr_results"), {{QStringLiteral("slices"), slices},
+                                                          {QStringLiteral("groups"), int(voters->groups().size())},
+                                                          {QStringLiteral("anonymous_opens"), at >= 0 && voters->isOpen(at)}});
+            e2e::screenNavigation().popToRootViewController(false);
+            return true;
+        },
+        [] { e2e::emitEvent(QStringLiteral("pr_results"), {{QStringLiteral("groups"), 0}}); });
+});
+
+void reportSignUpBlock(AnnmentDetail_BaomingView* block) {
+    QString count;
+    for (QLabel* l : block->findChildren<QLabel*>())
+        if (PNLabel::text(l).startsWith(QStringLiteral("已报名"))) count = PNLabel::text(l);
+    e2e::emitEvent(QStringLiteral("pr_signup_block"),
+                   {{QStringLiteral("button"), block->submitButton()->currentTitle()}, {QStringLiteral("count"), count}});
+}
+
+const e2e::DriverCommand kSignUpBlock(
+    QStringLiteral("pr-signup-block"), QStringLiteral("pr-signup-block <signup id> <org>"), [](const QString& args) {
+        delete gSignUpBlock;
+        gSignUpBlock = new AnnmentDetail_BaomingView(375);
+        gSignUpBlock->needReloadAction = [](AnnmentDetail_BaomingView* b) { reportSignUpBlock(b); };
+        AnnouncementModel a = copyOf(QString(), e2e::word(args, 2));
+        a.signup_id = e2e::word(args, 1);
+        gSignUpBlock->setAnnModel(a);
+        QPointer<AnnmentDetail_BaomingView> block(gSignUpBlock);
+        gSignUpBlock->reloadBaomingWithCallback([block] {
+            // The rebuild follows the callback on the same turn.
+            QTimer::singleShot(0, [block] {
+                if (block) reportSignUpBlock(block);
+            });
+        });
+    });
+
+const e2e::DriverCommand kSignUpTap(QStringLiteral("pr-signup-tap"), QStringLiteral("pr-signup-tap"), [](const QString&) {
+    if (!gSignUpBlock) return e2e::emitError(QStringLiteral("no sign-up block"));
+    const int before = int(AlertView_Manager::shared().alertViews().size());
+    gSignUpBlock->submitButton()->sendActions(platform::ControlEventFlag::TouchUpInside);
+    resultsWatch(
+        [before] {
+            const auto alerts = AlertView_Manager::shared().alertViews();
+            if (alerts.size() <= before) return false;
+            auto* alert = qobject_cast<AlertView_Alert*>(alerts.last());
+            e2e::emitEvent(QStringLiteral("pr_signup_refused"), {{QStringLiteral("msg"), alert ? alert->message() : QString()}});
+            return true;
+        },
+        [] {});
+});
+
+const e2e::DriverCommand kSignUpRaw(
+    QStringLiteral("pr-signup-raw"), QStringLiteral("pr-signup-raw <signup id> <org>"), [](const QString& args) {
+        SignUpLogic::signUpBySignUpId(e2e::word(args, 1), e2e::word(args, 2), [](const RtData& r) {
+            e2e::emitEvent(QStringLiteral("pr_signup_raw"), {{QStringLiteral("code"), r.code()}, {QStringLiteral("msg"), r.msg()}});
+        });
+    });
+
+const e2e::DriverCommand kSignUpMove(
+    QStringLiteral("pr-signup-move"), QStringLiteral("pr-signup-move <signup id> <org> <uid>"), [](const QString& args) {
+        auto* screen = new AnnmentSignupDetail_VC;
+        screen->annModel = copyOf(QString(), e2e::word(args, 2));
+        screen->annModel.signup_id = e2e::word(args, 1);
+        e2e::screenNavigation().pushViewController(screen, false);
+        QPointer<AnnmentSignupDetail_VC> self(screen);
+        const QString uid = e2e::word(args, 3);
+        auto moved = std::make_shared<bool>(false);
+        resultsWatch(
+            [self, uid, moved] {
+                if (!self) return true;
+                AnnmentSignupDetail_View* all = self->detailViewWithIndex(0);
+                AnnmentSignupDetail_View* confirmed = self->detailViewWithIndex(1);
+                if (!*moved) {
+                    for (int i = 0; i < all->users().size(); ++i)
+                        if (all->users()[i].my_uid == uid) {
+                            all->handleMoveGroup(i);
+                            const auto alerts = AlertView_Manager::shared().alertViews();
+                            auto* choose = alerts.isEmpty() ? nullptr : qobject_cast<AlertView_Choose*>(alerts.last());
+                            if (choose && choose->callback()) choose->callback()(QStringLiteral("标记为已确认"), choose);
+                            if (choose) choose->hide();
+                            *moved = true;
+                        }
+                    return false;
+                }
+                QVariantList uids;
+                for (const SignUpUserModel& m : confirmed->users()) uids << m.my_uid;
+                if (!uids.contains(uid)) return false;
+                e2e::emitEvent(QStringLiteral("pr_signup_moved"), {{QStringLiteral("confirmed"), uids}});
+                e2e::screenNavigation().popToRootViewController(false);
+                return true;
+            },
+            [] { e2e::emitEvent(QStringLiteral("pr_signup_moved"), {}); });
+    });
+
+const e2e::DriverCommand kSignUpExport(
+    QStringLiteral("pr-signup-export"), QStringLiteral("pr-signup-export <signup id> <org>"), [](const QString& args) {
+        AnnouncementModel a = copyOf(QString(), e2e::word(args, 2));
+        a.signup_id = e2e::word(args, 1);
+        QPointer<AnnmentCommentExport_VC> screen(PollExports::signUpExport(a));
+        e2e::screenNavigation().pushViewController(screen, false);
+        resultsWatch(
+            [screen] {
+                if (!screen) return true;
+                if (!screen->openBtn() || !screen->openBtn()->isEnabled()) return false;
+                e2e::emitEvent(QStringLiteral("pr_signup_exported"),
+                               {{QStringLiteral("code"), 200}, {QStringLiteral("path"), screen->filePath()}});
+                e2e::screenNavigation().popToRootViewController(false);
+                return true;
+            },
+            [] { e2e::emitEvent(QStringLiteral("pr_signup_exported"), {{QStringLiteral("code"), 0}}); });
+    });
+
+}  // namespace
