@@ -8,6 +8,7 @@
 #include "Foundation/PNStringExtension.h"
 #include "Foundation/RtData.h"
 #include "MainViews/AnnouncementCompose/AlertView_SMSConfirm.h"
+#include "MainViews/Contacts/ContactCells.h"
 #include "MainViews/Announcement/AnnmentCommentExport_VC.h"
 #include "MainViews/SignUp/Logic/SignUpLogic.h"
 #include "MainViews/Vote/PollBlockParts.h"
@@ -171,14 +172,18 @@ void AnnmentSignupDetail_View::reloadData() {
     QPointer<AnnmentSignupDetail_View> self(this);
     const auto addRow = [&](int index) {
         const SignUpUserModel& m = users_[index];
-        auto* cell = new platform::TableViewCell;
+        auto* cell = new ContactCell_User;
         cell->resize(w, kSignUpRowHeight);
+        cell->setAvatarView(nullptr);
+        cell->setMarginLeft(15);
         cell->setBackgroundColor(PNString::color(PNColor::c()->pn_tongxunlu_cell_bg()));
-        QLabel* name = pollblock::themedLabel(cell->contentView(), m.org_remark, PNFont::font().pn_middle(),
-                                              PNColor::c()->pn_text_black());
-        name->move(15, (kSignUpRowHeight - name->height()) / 2);
-        QLabel* mark = glyphLabel(cell->contentView(), m.chosen);
-        mark->move(w - 60 + (60 - mark->width()) / 2, (kSignUpRowHeight - mark->height()) / 2);
+        auto* right = new QWidget;
+        right->resize(60, kSignUpRowHeight);
+        QLabel* mark = glyphLabel(right, m.chosen);
+        mark->move((60 - mark->width()) / 2, (kSignUpRowHeight - mark->height()) / 2);
+        pollblock::closeToTouches(right);
+        cell->setRightView(right);
+        cell->showPerson(nullptr, m.org_remark);
         new platform::LongPressGestureRecognizer(cell, [self, index](platform::GestureRecognizer& g) {
             if (self && g.state() == platform::GestureRecognizer::State::Began) self->handleMoveGroup(index);
         });

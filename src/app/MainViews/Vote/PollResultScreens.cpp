@@ -11,6 +11,7 @@
 #include "Foundation/PNStringExtension.h"
 #include "Foundation/RtData.h"
 #include "MainViews/Announcement/AnnmentCommentExport_VC.h"
+#include "MainViews/Contacts/ContactCells.h"
 #include "MainViews/Score/Logic/ScoreLogic.h"
 #include "MainViews/Score/Logic/ScoreUserModel.h"
 #include "MainViews/Vote/Logic/VoteLogic.h"
@@ -220,17 +221,21 @@ void PollAnswers_VC::rebuild() {
         if (!open_[g]) continue;
         for (int row : groups_[g].rows) {
             const Answer& a = answers_[row];
-            auto* cell = new platform::TableViewCell;
+            auto* cell = new ContactCell_User;
             cell->resize(int(w), kGroupHeight);
+            cell->setAvatarView(nullptr);
+            cell->setMarginLeft(30);
             cell->setBackgroundColor(PNString::color(PNColor::c()->pn_tongxunlu_cell_bg()));
-            QLabel* who = pollblock::themedLabel(cell->contentView(), a.name, PNFont::font().pn_middle(),
-                                                 PNColor::c()->pn_text_black());
-            who->move(30, (kGroupHeight - who->height()) / 2);
             if (!a.score.isNull()) {
-                QLabel* score = pollblock::themedLabel(cell->contentView(), QStringLiteral("%1分").arg(a.score),
-                                                       PNFont::font().pn_small(), PNColor::c()->pn_text_gray1());
-                score->move(int(w) - 15 - score->width(), (kGroupHeight - score->height()) / 2);
+                // The score's right edge 15 inside the row's.
+                auto* right = new QWidget;
+                QLabel* score = pollblock::themedLabel(right, QStringLiteral("%1分").arg(a.score), PNFont::font().pn_small(),
+                                                       PNColor::c()->pn_text_gray1());
+                right->resize(score->width() + 15, kGroupHeight);
+                score->move(0, (kGroupHeight - score->height()) / 2);
+                cell->setRightView(right);
             }
+            cell->showPerson(nullptr, a.name);
             addStaticCell(cell, [](StaticCellOBJ* c, QObject*) {
                 if (c && c->cellView()) c->cellView()->setSelected(false);
             });
