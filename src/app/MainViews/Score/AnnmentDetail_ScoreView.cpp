@@ -160,6 +160,7 @@ void AnnmentDetail_ScoreView::buildOptions() {
         pollblock::OptionRowContent c;
         c.picture = picture;
         c.pictureUrl = item->p_t_url();
+        c.pictureFullUrl = item->p_o_url();
         c.text = QStringLiteral("选项%1，%2").arg(item->seq()).arg(picture ? item->p_text() : item->t_text());
         if (pollblock::showsResults(type)) {
             c.countLine = (picture ? QStringLiteral("%1(%2人评分)") : QStringLiteral("%1分(%2人评分)"))

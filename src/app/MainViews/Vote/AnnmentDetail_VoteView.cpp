@@ -115,6 +115,7 @@ void AnnmentDetail_VoteView::buildOptions() {
         pollblock::OptionRowContent c;
         c.picture = kind == CD_Vote::kVoteTypePicture;
         c.pictureUrl = item->p_t_url();
+        c.pictureFullUrl = item->p_o_url();
         c.text = QStringLiteral("选项%1，%2").arg(item->seq()).arg(c.picture ? item->p_text() : item->t_text());
         if (results) {
             c.countLine = QStringLiteral("%1票 (%2%)").arg(item->voteCount()).arg(item->voteCountPercent() * 100.0, 0, 'f', 1);

@@ -1,10 +1,13 @@
 #include "PollBlockParts.h"
 
+#include <QtCore/QPointer>
 #include <QtWidgets/QLabel>
 
 #include "Foundation/PNColor.h"
 #include "Foundation/PNStringExtension.h"
 #include "PollBlockRules.h"
+#include "Tools/Picture/PicturePreviewView.h"
+#include "Widgets/PNAvatarView.h"
 #include "Widgets/PNFont.h"
 #include "Widgets/PNIcon.h"
 #include "Widgets/PNLabelExtension.h"
@@ -80,9 +83,20 @@ platform::Button* addSubmitButton(QWidget* block, const QString& title, double y
 
 void closeToTouches(QWidget* w) { w->setAttribute(Qt::WA_TransparentForMouseEvents, true); }
 
+PNAvatarView* addOptionPicture(QWidget* parent, const QRectF& frame, const QString& thumbUrl, const QString& fullUrl) {
+    auto* picture = new PNAvatarView(frame, parent);
+    picture->setCornerRadius(0);
+    if (!thumbUrl.isEmpty()) picture->setAvatarPath(thumbUrl);
+    QPointer<PNAvatarView> self(picture);
+    picture->onTouchUpInside([self, fullUrl] {
+        if (self && !fullUrl.isEmpty()) PicturePreviewView::showPicture(self->avatarImage(), self, fullUrl, {});
+    });
+    picture->show();
+    return picture;
+}
+
 }  // namespace pollblock
 
-#include "Widgets/PNAvatarView.h"
 
 namespace pollblock {
 
@@ -128,10 +142,8 @@ PollOptionRow::PollOptionRow(double width, const OptionRowContent& content, QWid
     const int lines = std::max(count_ ? count_->height() : 0, own_ ? own_->height() : 0);
     if (content.picture) {
         h = kPictureRowHeight;
-        picture_ = new PNAvatarView(QRectF(10, (h - kPictureSide) / 2.0, kPictureSide, kPictureSide), this);
-        picture_->setCornerRadius(0);
-        if (!content.pictureUrl.isEmpty()) picture_->setAvatarPath(content.pictureUrl);
-        closeToTouches(picture_);
+        picture_ = addOptionPicture(this, QRectF(10, (h - kPictureSide) / 2.0, kPictureSide, kPictureSide),
+                                    content.pictureUrl, content.pictureFullUrl);
         const int gap = lines ? 10 : 0;
         const int top = (h - text_->height() - gap - lines) / 2;
         text_->move(left, std::max(0, top));

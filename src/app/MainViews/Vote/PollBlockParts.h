@@ -29,6 +29,8 @@ platform::Button* addAnonymityBox(QWidget* block, const QString& title, double y
 platform::Button* addSubmitButton(QWidget* block, const QString& title, double y, bool active);
 // Makes a widget take no touches at all (events pass to what lies below).
 void closeToTouches(QWidget* w);
+// A thumbnail of an option (square corners) whose tap opens the full picture over the screen.
+PNAvatarView* addOptionPicture(QWidget* parent, const QRectF& frame, const QString& thumbUrl, const QString& fullUrl);
 
 // What one option row of a vote or score list shows.
 struct OptionRowContent {
@@ -38,6 +40,7 @@ struct OptionRowContent {
     QImage mark;           // the radio, check or edit mark at the right, or none
     bool picture = false;  // a picture option, 100 high, with its thumbnail at the left
     QString pictureUrl;
+    QString pictureFullUrl;  // opened full screen from a tap on the thumbnail
     bool bar = false;      // the result bar behind the labels
     double share = 0;      // its length, 0 to 1
     QString barColour;

@@ -61,10 +61,7 @@ void layOutOption(QWidget* host, double width, int height, const OptionSummary& 
     const double avatarW = o.pictureUrl.isEmpty() ? 0 : height * 0.75;
     const double avatarH = height * 0.8;
     if (avatarW > 0) {
-        auto* avatar = new PNAvatarView(QRectF(15, (height - avatarH) / 2, avatarW, avatarH), host);
-        avatar->setCornerRadius(0);
-        avatar->setAvatarPath(o.pictureUrl);
-        avatar->show();
+        pollblock::addOptionPicture(host, QRectF(15, (height - avatarH) / 2, avatarW, avatarH), o.pictureUrl, o.pictureFullUrl);
     }
     const double left = 15 + avatarW + 10;
     const double maxWidth = std::max(20.0, width - (15 + avatarW) - rightInset);
@@ -257,7 +254,7 @@ PollSummary_VC* votedDetail(const std::shared_ptr<CD_Vote>& vote) {
     for (const auto& item : ranked)
         c.rows << OptionSummary{QStringLiteral("选项%1，%2").arg(item->seq()).arg(item->text()),
                                 QStringLiteral("共%1票，其中匿名%2票").arg(item->voteUserCount()).arg(item->anovotusercount()),
-                                type == CD_Vote::kVoteTypePicture ? item->p_t_url() : QString()};
+                                type == CD_Vote::kVoteTypePicture ? item->p_t_url() : QString(), item->p_o_url()};
     c.openRow = [ranked, type](int row) {
         if (row >= 0 && row < ranked.size())
             BaseViewController::pushViewController(voteItemDetail(ranked[row], type), true);
@@ -271,7 +268,7 @@ PollAnswers_VC* voteItemDetail(const std::shared_ptr<CD_Vote_Item>& item, qint64
     PollAnswers_VC::Config c;
     c.header = OptionSummary{item->text(),
                              QStringLiteral("共%1票，其中匿名%2票").arg(item->voteUserCount()).arg(item->anovotusercount()),
-                             voteType == CD_Vote::kVoteTypePicture ? item->p_t_url() : QString()};
+                             voteType == CD_Vote::kVoteTypePicture ? item->p_t_url() : QString(), item->p_o_url()};
     c.groupFormat = QStringLiteral("%1(%2票)");
     c.lockedGroup = QStringLiteral("匿名");
     const QString id = item->id();
@@ -295,7 +292,7 @@ PollSummary_VC* scoreDetail(const std::shared_ptr<CD_Score>& score) {
     for (const auto& item : ranked)
         c.rows << OptionSummary{QStringLiteral("选项%1，%2").arg(item->seq()).arg(item->text()),
                                 QStringLiteral("平均分：%1分(%2人评分)").arg(item->totalaveragescore()).arg(item->totalscoreusercount()),
-                                type == CD_Score::kScoreTypePicture ? item->p_t_url() : QString()};
+                                type == CD_Score::kScoreTypePicture ? item->p_t_url() : QString(), item->p_o_url()};
     const QString scoreId = score->score_id();
     c.openRow = [ranked, scoreId, type](int row) {
         if (row >= 0 && row < ranked.size())
@@ -310,7 +307,7 @@ PollAnswers_VC* scoreItemDetail(const std::shared_ptr<CD_Score_Item>& item, cons
     PollAnswers_VC::Config c;
     c.header = OptionSummary{item->text(),
                              QStringLiteral("平均分：%1分（%2人评分）").arg(item->totalaveragescore()).arg(item->totalscoreusercount()),
-                             scoreType == CD_Score::kScoreTypePicture ? item->p_t_url() : QString()};
+                             scoreType == CD_Score::kScoreTypePicture ? item->p_t_url() : QString(), item->p_o_url()};
     c.groupFormat = QStringLiteral("%1(%2人)");
     const QString id = item->id();
     c.load = [id, scoreId](std::function<void(QList<Answer>)> done) {

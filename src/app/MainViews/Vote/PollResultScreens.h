@@ -38,6 +38,7 @@ struct OptionSummary {
     QString title;      // "选项%@，%@" in the summary, the text alone in the header
     QString countLine;  // "共%ld票，其中匿名%@票", "平均分：%@分(%@人评分)"
     QString pictureUrl; // a picture option's thumbnail, else empty
+    QString pictureFullUrl;
 };
 
 // One answer of an option: who, in which organisation, and a score (empty for votes).
