@@ -3,6 +3,7 @@
 // processes for the seeded demo users, and a text sent through the session.
 #include <gtest/gtest.h>
 
+#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <functional>
 #include <initializer_list>
@@ -27,6 +28,23 @@ inline QVariantMap answerTo(DriverProcess& d, const QString& command, const QStr
     const int before = d.count(event);
     d.command(command);
     return d.waitForNth(event, before, ms).value_or(QVariantMap());
+}
+
+// The cells of a spreadsheet's rows as text, read by openpyxl (Debian's python3); empty when
+// the file cannot be read.
+inline QList<QStringList> spreadsheetRows(const QString& path) {
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"),
+              QStringLiteral("import sys,openpyxl\nws=openpyxl.load_workbook(sys.argv[1]).active\n"
+                             "for r in ws.iter_rows(values_only=True): "
+                             "print('\\t'.join('' if c is None else str(c) for c in r))"),
+              path});
+    if (!py.waitForFinished(30000) || py.exitCode() != 0) return {};
+    QList<QStringList> rows;
+    for (const QString& line : QString::fromUtf8(py.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        rows << line.split(QLatin1Char('\t'));
+    return rows;
 }
 
 // Asks again every so often until `done` holds of the answer; the last answer.

@@ -17,24 +17,10 @@ protected:
     void SetUp() override { ASSERT_TRUE(server.start()) << server.output().toStdString(); }
 };
 
-QVariantMap resultOf(DriverProcess& d, const QString& command, const QString& event, int ms = 20000) {
-    const int before = d.count(event);
-    d.command(command);
-    return d.waitForNth(event, before, ms).value_or(QVariantMap());
+QVariantMap resultOf(DriverProcess& d, const QString& command, const QString& event) {
+    return e2e::answerTo(d, command, event, 20000);
 }
 
-QList<QStringList> exportedRows(const QString& path) {
-    QProcess py;
-    py.start("/usr/bin/python3",
-             {"-c", "import sys,openpyxl\nws=openpyxl.load_workbook(sys.argv[1]).active\n"
-                    "for r in ws.iter_rows(values_only=True): print('\\t'.join('' if c is None else str(c) for c in r))",
-              path});
-    if (!py.waitForFinished(30000) || py.exitCode() != 0) return {};
-    QList<QStringList> rows;
-    for (const QString& line : QString::fromUtf8(py.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
-        rows << line.split('\t');
-    return rows;
-}
 
 }  // namespace
 
@@ -79,7 +65,7 @@ TEST_F(EndToEndPollResultsTest, BlocksResultsAndSignUpLists) {
     EXPECT_EQ(moved.value("confirmed").toList(), QVariantList{"1002"});
     const QVariantMap exported = resultOf(head, "pr-signup-export " + id + " 1", "pr_signup_exported");
     ASSERT_EQ(exported.value("code").toInt(), 200);
-    const QList<QStringList> rows = exportedRows(exported.value("path").toString());
+    const QList<QStringList> rows = e2e::spreadsheetRows(exported.value("path").toString());
     ASSERT_EQ(rows.size(), 2);
     EXPECT_TRUE(rows[1].join(' ').contains("李明")) << rows[1].join(' ').toStdString();
 }

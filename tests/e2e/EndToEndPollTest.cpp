@@ -15,25 +15,10 @@ protected:
     void SetUp() override { ASSERT_TRUE(server.start()) << server.output().toStdString(); }
 };
 
-QVariantMap pollAnswerOf(DriverProcess& d, const QString& command, const QString& event, int ms = 20000) {
-    const int before = d.count(event);
-    d.command(command);
-    return d.waitForNth(event, before, ms).value_or(QVariantMap());
+QVariantMap pollAnswerOf(DriverProcess& d, const QString& command, const QString& event) {
+    return e2e::answerTo(d, command, event, 20000);
 }
 
-// The cells of the spreadsheet's rows, read by openpyxl.
-QList<QStringList> pollSheetRows(const QString& path) {
-    QProcess py;
-    py.start("/usr/bin/python3",
-             {"-c", "import sys,openpyxl\nws=openpyxl.load_workbook(sys.argv[1]).active\n"
-                    "for r in ws.iter_rows(values_only=True): print('\\t'.join('' if c is None else str(c) for c in r))",
-              path});
-    if (!py.waitForFinished(30000) || py.exitCode() != 0) return {};
-    QList<QStringList> rows;
-    for (const QString& line : QString::fromUtf8(py.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
-        rows << line.split('\t');
-    return rows;
-}
 
 }  // namespace
 
@@ -74,7 +59,7 @@ TEST_F(EndToEndPollTest, PublishAnswerAndExport) {
 
     const QVariantMap exported = pollAnswerOf(head, "poll-export " + voteId, "poll_exported");
     ASSERT_EQ(exported.value("code").toInt(), 200);
-    const QList<QStringList> rows = pollSheetRows(exported.value("path").toString());
+    const QList<QStringList> rows = e2e::spreadsheetRows(exported.value("path").toString());
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[1].value(2), "李明");
     EXPECT_EQ(rows[2].value(1), "匿名");
