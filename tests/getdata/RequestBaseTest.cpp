@@ -187,6 +187,36 @@ TEST_F(RequestBaseTest, NetDataAccessFollowsTheCurrentLink) {
     EXPECT_EQ(fresh->velaroInstance(), relogin);
 }
 
+// The request object's calls end in exactly one answer: the reply; nothing when the link's
+// time-out passes without one; nothing at once when there is no link.
+TEST_F(RequestBaseTest, NetDataAccessAnswersEveryRequestOnce) {
+    const std::shared_ptr<NetDataAccess> access = NetDataAccess::shareInstance();
+    int calls = 0;
+    QVariant answer = QStringLiteral("unset");
+    access->onRoute("api.test.silent", {}, [&](const QVariant& body) {
+        ++calls;
+        answer = body;
+    });
+    ASSERT_TRUE(server.waitForFrame("api.test.silent"));
+    clock.advance(Velaro::kRequestTimeoutSeconds * 1000 + 1000);
+    ASSERT_TRUE(waitUntil([&] { return calls > 0; }));
+    spin(20);
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(answer.isValid());
+
+    session.setVelaroInstance(nullptr);
+    calls = 0;
+    access->onRoute("api.test.echo", {}, [&](const QVariant& body) {
+        ++calls;
+        answer = body;
+    });
+    ASSERT_TRUE(waitUntil([&] { return calls > 0; }));
+    clock.advance(Velaro::kRequestTimeoutSeconds * 1000 + 1000);
+    spin(20);
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(answer.isValid());
+}
+
 TEST_F(RequestBaseTest, SessionDefaults) {
     EXPECT_EQ(session.audioOrPictureText(), QStringLiteral(""));
     EXPECT_FALSE(session.audioOrPictureText().isNull());

@@ -212,7 +212,8 @@ TEST_F(SignUpLists, ScreenSelectionsMovesAndSms) {
     EXPECT_EQ(moved->body.value("uids").toList(), QVariantList{"1004"});
     ASSERT_TRUE(server.waitForFrame(SignUpLogic::kUsersRoute));
     ASSERT_TRUE(waitUntil([&] { return toasts.contains("移动分组成功"); }));
-    EXPECT_TRUE(all->selected_user_ids().isEmpty());
+    // The lists come again after the move; the choice goes with them.
+    EXPECT_TRUE(waitUntil([&] { return all->selected_user_ids().isEmpty(); }));
 
     // SMS: free, so no confirmation; the balance is short: "充值" opens the wallet.
     all->toggleMember(0);

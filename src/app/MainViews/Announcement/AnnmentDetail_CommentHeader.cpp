@@ -46,9 +46,8 @@ AnnmentDetail_CommentHeader::AnnmentDetail_CommentHeader(double width, QWidget* 
     setPalette(pal);
     const QColor line = PNString::color(PNColor::c()->pn_cell_line());
 
-    QFont titleFont = PNFont::font().pn_middle();
-    if (titleFont.pixelSize() > 0) titleFont.setPixelSize(titleFont.pixelSize() - 1);
-    else titleFont.setPointSizeF(titleFont.pointSizeF() - 1);
+    const QFont middle = PNFont::font().pn_middle();
+    const QFont titleFont = PNFontExtension::withPointSize(middle, PNFontExtension::pointSize(middle) - 1);
     titleLbl_ = PNLabel::label1LineWithText(QStringLiteral("评论"), titleFont);
     titleLbl_->setParent(this);
     QPalette tp = titleLbl_->palette();

@@ -60,10 +60,9 @@ QLabel* cellLabel(QWidget* parent, const QFont& font, const QString& hex) {
     return l;
 }
 
+// The theme's fonts are sized in pixels or points: stepped by the font's own size either way.
 QFont cellFontPlus(const QFont& f, double delta) {
-    QFont out = f;
-    out.setPointSizeF(f.pointSizeF() > 0 ? f.pointSizeF() + delta : 14 + delta);
-    return out;
+    return PNFontExtension::withPointSize(f, PNFontExtension::pointSize(f) + delta);
 }
 
 // A one-line label sized to its text, no wider than `maxWidth` (measured by the font, not the

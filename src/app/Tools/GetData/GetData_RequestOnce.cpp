@@ -25,4 +25,5 @@ void GetData::requestAnsweredOnce(const QString& route, const QVariantMap& param
         return;
     }
     if (const auto link = velaroInstance()) link->requestWithRoute(route, params, deliver);
+    else platform::runOnMain([finish] { finish({}); });  // no link: a failure now, not after the wait
 }

@@ -31,8 +31,16 @@ void NetDataAccess::InitNetDataAccess() {
 
 void NetDataAccess::onRoute(const QString& route, const QVariantMap& params,
                             VelaroCallback callback) {
-    if (const std::shared_ptr<Velaro> velaro = GetData::data().velaroInstance())
-        velaro->requestWithRoute(route, params, std::move(callback));
+    if (!callback) {
+        if (const std::shared_ptr<Velaro> velaro = GetData::data().velaroInstance())
+            velaro->notifyWithRoute(route, params);
+        return;
+    }
+    // Answered exactly once, on the main thread: an empty reply when there is no link or the
+    // link's time-out passes without a reply (the link itself drops such a request).
+    GetData::data().requestAnsweredOnce(route, params, false, [callback = std::move(callback)](const QVariantMap& reply) {
+        callback(reply.isEmpty() ? QVariant() : QVariant(reply));
+    });
 }
 
 void NetDataAccess::onRoute(const QString& route, VelaroCallback callback) {

@@ -19,7 +19,9 @@ public:
     // Does nothing; kept for the release sequence.
     void releaseVelaro() {}
 
-    // Sends through the session's current client (not this object's own field), unchanged.
+    // Sends through the session's current client (not this object's own field). The callback
+    // runs exactly once, on the main thread: the reply, or nothing when there is no link or no
+    // reply came in the link's time-out. Without a callback the request goes as a notify.
     void onRoute(const QString& route, const QVariantMap& params, VelaroCallback callback);
     void onRoute(const QString& route, VelaroCallback callback);
 
