@@ -189,6 +189,10 @@ private:
     QVariantMap signUpOf(const Poll& poll, const QString& me);
     std::variant<Poll, Reply> readablePoll(const QString& me, const QString& kind, const QString& id);
     std::variant<Poll, Reply> managedPoll(const QString& me, const QString& kind, const QString& id);
+    // A poll the member may answer now: through a receiving organisation he is in, not closed.
+    // `name` words the refusals ("投票", "评分", "报名").
+    std::variant<Poll, Reply> answerablePoll(const QString& me, const QString& kind, const QString& id,
+                                             const QString& orgId, const QString& name);
     std::optional<QVariantList> storeItems(const QString& pollId, const QVariant& list, bool vote, const QString& me,
                                            QString* failure);
     bool resolvePicture(QVariantMap& fields, const QString& sidKey, const QStringList& urlKeys, const QString& me,
@@ -381,6 +385,14 @@ std::variant<Poll, Reply> PollModule::managedPoll(const QString& me, const QStri
     return *poll;
 }
 
+std::variant<Poll, Reply> PollModule::answerablePoll(const QString& me, const QString& kind, const QString& id,
+                                                     const QString& orgId, const QString& name) {
+    const auto poll = pollOf(kind, id);
+    if (!poll || orgId.isEmpty() || !mayRead(me, *poll, orgId)) return error(kPollNotFound, name + QStringLiteral("不存在或已删除"));
+    if (isClosed(*poll)) return error(kPollRefused, name + QStringLiteral("已结束"));
+    return *poll;
+}
+
 bool PollModule::othersCountsVisible(const Poll& poll, const QString& me, bool answeredInFull) {
     const qint64 rule = pollWhole(poll.fields.value(poll.kind + QStringLiteral("_result_visible_type")), 2);
     if (rule == 2) return true;
@@ -458,11 +470,9 @@ Reply PollModule::voteDetail(const QString& me, const QVariantMap& body) {
 
 Reply PollModule::vote(const QString& me, const QVariantMap& body) {
     const QString orgId = pollField(body, "org_id");
-    const auto found = pollOf(QStringLiteral("vote"), pollField(body, "vote_id"));
-    // An answer is given through one receiving organisation, which the member must be in.
-    if (!found || orgId.isEmpty() || !mayRead(me, *found, orgId)) return error(kPollNotFound, QStringLiteral("投票不存在或已删除"));
-    const Poll& poll = *found;
-    if (isClosed(poll)) return error(kPollRefused, QStringLiteral("投票已结束"));
+    const auto answerable = answerablePoll(me, QStringLiteral("vote"), pollField(body, "vote_id"), orgId, QStringLiteral("投票"));
+    if (const Reply* refused = std::get_if<Reply>(&answerable)) return *refused;
+    const Poll& poll = std::get<Poll>(answerable);
     const auto ids = pollIds(body.value(QStringLiteral("vote_item_ids")));
     if (!ids || ids->isEmpty() || QSet<QString>(ids->cbegin(), ids->cend()).size() != ids->size())
         return error(kPollBadRequest, QStringLiteral("请选择投票选项"));
@@ -587,11 +597,9 @@ Reply PollModule::scoreDetail(const QString& me, const QVariantMap& body) {
 
 Reply PollModule::doScore(const QString& me, const QVariantMap& body, bool many) {
     const QString orgId = pollField(body, "org_id");
-    const auto found = pollOf(QStringLiteral("score"), pollField(body, "score_id"));
-    // An answer is given through one receiving organisation, which the member must be in.
-    if (!found || orgId.isEmpty() || !mayRead(me, *found, orgId)) return error(kPollNotFound, QStringLiteral("评分不存在或已删除"));
-    const Poll& poll = *found;
-    if (isClosed(poll)) return error(kPollRefused, QStringLiteral("评分已结束"));
+    const auto answerable = answerablePoll(me, QStringLiteral("score"), pollField(body, "score_id"), orgId, QStringLiteral("评分"));
+    if (const Reply* refused = std::get_if<Reply>(&answerable)) return *refused;
+    const Poll& poll = std::get<Poll>(answerable);
     QList<std::pair<QString, qint64>> entries;
     if (many) {
         const QVariant list = body.value(QStringLiteral("doscore_list"));
@@ -678,11 +686,9 @@ Reply PollModule::signUpDetail(const QString& me, const QVariantMap& body) {
 
 Reply PollModule::signUp(const QString& me, const QVariantMap& body) {
     const QString orgId = pollField(body, "org_id");
-    const auto found = pollOf(QStringLiteral("signup"), pollField(body, "signup_id"));
-    // An answer is given through one receiving organisation, which the member must be in.
-    if (!found || orgId.isEmpty() || !mayRead(me, *found, orgId)) return error(kPollNotFound, QStringLiteral("报名不存在或已删除"));
-    const Poll& poll = *found;
-    if (isClosed(poll)) return error(kPollRefused, QStringLiteral("报名已结束"));
+    const auto answerable = answerablePoll(me, QStringLiteral("signup"), pollField(body, "signup_id"), orgId, QStringLiteral("报名"));
+    if (const Reply* refused = std::get_if<Reply>(&answerable)) return *refused;
+    const Poll& poll = std::get<Poll>(answerable);
     if (db.value(QStringLiteral("SELECT 1 FROM signup_users WHERE signup_id = ? AND uid = ?"), {poll.id, me}).isValid())
         return error(kPollRefused, QStringLiteral("您已报名"));
     const qint64 limit = pollWhole(poll.fields.value(QStringLiteral("signup_usercount_limit")), 0);

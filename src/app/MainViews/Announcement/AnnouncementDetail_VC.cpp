@@ -39,6 +39,7 @@
 #include "Tools/GetData/GetData.h"
 #include "Tools/GetData/GetDataHooks.h"
 #include "Widgets/AlertView_Alert.h"
+#include "Widgets/AlertView_Manager.h"
 #include "Widgets/AutoGrowingTextView.h"
 #include "Widgets/PNFont.h"
 #include "Widgets/PNIcon.h"
@@ -654,8 +655,12 @@ void AnnouncementDetail_VC::_handleDeletedAnnment(const QVariant& announcementId
     if (closing_ || id.isEmpty() || (id != oriAnnId_ && id != annId_)) return;
     closing_ = true;
     // The detail asked alongside may have failed first, for the same reason: say only why.
-    if (AlertView_Alert* stale = AlertView_Alert::registeredAlertForMessage(AnnouncementManager::kDetailFailedText))
-        stale->hide();
+    // It may be showing or still waiting its turn behind another alert.
+    QList<AlertView_Base*> stale;
+    for (AlertView_Base* a : AlertView_Manager::shared().alertViews())
+        if (auto* alert = qobject_cast<AlertView_Alert*>(a); alert && alert->message() == AnnouncementManager::kDetailFailedText)
+            stale << alert;
+    if (!stale.isEmpty()) AlertView_Manager::shared().removeAlertViews(stale);
     AlertView_Alert::alertWithTitle(QStringLiteral("温馨提示"), kDeletedText);
     AnnouncementManager& service = AnnouncementManager::shareInstance();
     service.deleteFromAnnouncementID(annId_);

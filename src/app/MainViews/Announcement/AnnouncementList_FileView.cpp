@@ -2,8 +2,6 @@
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
-#include <QtGui/QMouseEvent>
-#include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
 
 #include <algorithm>
@@ -47,7 +45,7 @@ QLabel* annFileLabel(const QString& text, double size, const QColor& color, QWid
 
 AnnouncementList_FileView::AnnouncementList_FileView(const std::shared_ptr<AnnouncementModel>& record,
                                                      double width, QWidget* parent)
-    : QWidget(parent), width_(width) {
+    : FileCardBase(parent), width_(width) {
     setObjectName(QStringLiteral("AnnouncementList_FileView"));
     loadWithFileMessage(record);
 }
@@ -116,28 +114,6 @@ void AnnouncementList_FileView::loadWithFileMessage(const std::shared_ptr<Announ
     resize(int(std::ceil(right)), int(std::ceil(bottom)));
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) child->show();
     update();
-}
-
-void AnnouncementList_FileView::mousePressEvent(QMouseEvent* e) {
-    if (e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
-    pressed_ = true;
-    update();
-}
-
-void AnnouncementList_FileView::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() != Qt::LeftButton || !pressed_) return QWidget::mouseReleaseEvent(e);
-    pressed_ = false;
-    update();
-    if (rect().contains(e->position().toPoint())) handleButtonClick();
-}
-
-void AnnouncementList_FileView::paintEvent(QPaintEvent*) {
-    if (!pressed_) return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 13));
-    p.drawRoundedRect(QRectF(rect()), 3, 3);
 }
 
 void AnnouncementList_FileView::handleButtonClick() {

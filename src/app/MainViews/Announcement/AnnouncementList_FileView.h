@@ -7,6 +7,8 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
+#include "MainViews/Chat/Bubbles/FileShowView.h"
+
 #include <memory>
 
 class AnnouncementModel;
@@ -16,7 +18,7 @@ namespace platform {
 class FileDownload;
 }
 
-class AnnouncementList_FileView : public QWidget {
+class AnnouncementList_FileView : public FileCardBase {
     Q_OBJECT
 public:
     static constexpr const char* kDownloadText = "点击下载";
@@ -41,17 +43,12 @@ public:
     static QString localPath(const AnnouncementModel& record);
 
     // What a tap does.
-    void handleButtonClick();
+    void handleButtonClick() override;
 
 signals:
     void downloadProgressed(qint64 received, qint64 total);
     // The download ended: the whole file is kept (true), or nothing of it (false).
     void downloadEnded(bool ok);
-
-protected:
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
-    void paintEvent(QPaintEvent* e) override;
 
 private:
     void startDownload();
@@ -64,6 +61,5 @@ private:
     QLabel* extLbl_ = nullptr;
     FileShowProgressView* progressView_ = nullptr;
     QPointer<platform::FileDownload> download_;
-    bool pressed_ = false;
     bool leaving_ = false;
 };

@@ -150,7 +150,7 @@ void FileShowProgressView::paintEvent(QPaintEvent*) {
 // ---------------------------------------------------------------------------------------------
 // FileShowView
 
-FileShowView::FileShowView(const MessagePtr& message, QWidget* parent) : QWidget(parent) {
+FileShowView::FileShowView(const MessagePtr& message, QWidget* parent) : FileCardBase(parent) {
     setObjectName(QStringLiteral("FileShowView"));
     loadWithFileMessage(message);
 }
@@ -293,20 +293,20 @@ void FileShowView::loadWithFileMessage(const MessagePtr& message) {
     update();
 }
 
-void FileShowView::mousePressEvent(QMouseEvent* e) {
+void FileCardBase::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
     pressed_ = true;
     update();
 }
 
-void FileShowView::mouseReleaseEvent(QMouseEvent* e) {
+void FileCardBase::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton || !pressed_) return QWidget::mouseReleaseEvent(e);
     pressed_ = false;
     update();
     if (rect().contains(e->position().toPoint())) handleButtonClick();
 }
 
-void FileShowView::paintEvent(QPaintEvent*) {
+void FileCardBase::paintEvent(QPaintEvent*) {
     if (!pressed_) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

@@ -42,7 +42,24 @@ private:
     QLabel* progressLbl_ = nullptr;
 };
 
-class FileShowView : public QWidget {
+// A file card's tap surface: a faint rounded cover while pressed, a tap when the press ends on
+// the card. Both file cards (chat and announcement list) take their taps from it.
+class FileCardBase : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    virtual void handleButtonClick() = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    bool pressed_ = false;
+};
+
+class FileShowView : public FileCardBase {
     Q_OBJECT
 public:
     static constexpr double kWidth = 180;
@@ -83,7 +100,7 @@ public:
     bool downloading() const;
 
     // What a tap does (public so that the cell and tests can drive it).
-    void handleButtonClick();
+    void handleButtonClick() override;
     // The file the message downloads to.
     QString downloadPath() const;
 
@@ -106,11 +123,6 @@ signals:
     // for a download cancelled by leaving the view.
     void downloadEnded(bool ok);
 
-protected:
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
-    void paintEvent(QPaintEvent* e) override;
-
 private:
     void startDownload();
     void downloadFinished(bool ok, const QString& error);
@@ -122,6 +134,5 @@ private:
     PNEmotionView* textLabel_ = nullptr;
     FileShowProgressView* progressView_ = nullptr;
     QPointer<platform::FileDownload> download_;
-    bool pressed_ = false;
     bool leaving_ = false;
 };
