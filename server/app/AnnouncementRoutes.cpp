@@ -66,6 +66,19 @@ const QString kAnnCopyColumns = QStringLiteral(
     "a.notice_id, a.ori_notice_id, a.to_org_id, a.type, a.create_org_id, a.create_uid, a.levels, "
     "a.create_type, a.contain_this_org, a.relay, a.fields, a.create_time");
 
+// An announcement as the push box names it: its texts cut to a preview (its poll definition,
+// bounded on its own, stays, for the app keeps the poll from it), so that the box stays small
+// whatever was published; the detail has it whole.
+QVariantMap summaryOf(QVariantMap a) {
+    for (const char* key : {"org_notice_board_title", "org_notice_board_content", "description_content",
+                            "org_notice_board_explain"}) {
+        const QString value = a.value(QLatin1String(key)).toString();
+        if (value.size() > ServerLimits::kPreviewChars)
+            a.insert(QLatin1String(key), value.left(ServerLimits::kPreviewChars));
+    }
+    return a;
+}
+
 // A page number or size sent as decimal text (or a number); -1 when it is neither.
 qint64 pageNumber(const QVariant& value) {
     bool good = false;
@@ -272,7 +285,7 @@ QVariantMap AnnouncementModule::pushBoxGroup(const QString& me) {
                 orgId,
                 QVariantMap{
                     {QStringLiteral("latest_msg"),
-                     QVariantMap{{QStringLiteral("content"), announcementOf(c, me)},
+                     QVariantMap{{QStringLiteral("content"), summaryOf(announcementOf(c, me))},
                                  {QStringLiteral("type"), announcementRouteOf(c[3].toInt())}}},
                     {QStringLiteral("unread_count"), unread}});
             break;

@@ -166,6 +166,14 @@ public:
     Reply chatPage(const QString& me, int communicateType, const QVariantMap& body);
     Reply shareChat(const QString& me, const QVariantMap& body);
     Reply deleteChat(const QString& me, const QVariantMap& body, bool all);
+    // The push box's groups: the latest message of each conversation changed since `since`
+    // and the newest announcement of each organisation, with where each conversation's entry is
+    // (group, key) for its unread count.
+    struct BoxGroups {
+        QVariantMap groups;
+        QHash<QString, std::pair<QString, QString>> places;
+    };
+    BoxGroups conversationGroups(const QString& me, qint64 since);
     Reply routePushBox(int connection, const QString& me, const QVariantMap& body,
                        bool everything);
 
@@ -584,65 +592,19 @@ Reply ChatModule::deleteChat(const QString& me, const QVariantMap& body, bool al
     return good ? ok() : error(500, QStringLiteral("删除失败"));
 }
 
-Reply ChatModule::routePushBox(int connection, const QString& me, const QVariantMap& body,
-                               bool everything) {
-    const qint64 since =
-        everything ? 0 : body.value(QStringLiteral("sync_tag")).toString().toLongLong();
+ChatModule::BoxGroups ChatModule::conversationGroups(const QString& me, qint64 since) {
+    BoxGroups out;
+    QVariantMap& groups = out.groups;
     // The conversations of this user: its one-to-one chats and its organisations' and quns'.
     const QString mine = QStringLiteral(
         "((m.conversation LIKE 'o2o:%' AND (m.sender = ?1 OR m.receiver = ?1)) OR "
         "m.conversation IN (SELECT 'org:' || org_id FROM org_members WHERE uid = ?1 AND black_msg = 0) OR "
         "m.conversation IN (SELECT 'qun:' || qid FROM qun_members WHERE uid = ?1))");
-    // Messages of others since the client's tag that no link of this user acknowledged, counted
-    // per conversation: the app takes the replayed pushes in without counting them and counts
-    // from the groups below. A push taken in before the tag moved past it was counted live.
-    // Looked up for the notices in the reply only, so the work stays bounded by the reply.
-    auto conversationOfNew = [&](const QString& msgId) {
-        return db.value(QStringLiteral("SELECT conversation FROM messages WHERE msg_id = ? AND "
-                                       "sender <> ? AND row_id > ?"),
-                        {msgId, me, since})
-            .toString();
-    };
-    // The oldest pending notices, up to one reply's share; the rest follow the reply as
-    // ordinary pushes to this link (ServerContext::sendPendingAfter), so the reply stays far
-    // under the app's frame bound however much is pending. Only the notices in the reply are
-    // counted here: the app counts the ones that follow as they arrive.
-    QHash<QString, int> unreadByConversation;
-    QVariantList unread;
-    const qint64 lastPending =
-        db.value(QStringLiteral("SELECT IFNULL(MAX(rowid), 0) FROM pushes WHERE uid = ?"), {me})
-            .toLongLong();
-    const auto pending = db.rows(
-        QStringLiteral("SELECT body, created, rowid FROM pushes WHERE uid = ? "
-                       "ORDER BY created, rowid LIMIT ?"),
-        {me, ServerLimits::kPushBoxMaxNotices + 1});
-    qint64 bytes = 0;
-    std::optional<std::pair<qint64, qint64>> restAfter;  // (created, rowid) of the last given
-    for (const auto& row : pending) {
-        const QString text = row[0].toString();
-        if (unread.size() >= ServerLimits::kPushBoxMaxNotices ||
-            (!unread.isEmpty() && bytes + text.size() > ServerLimits::kPushBoxMaxBytes)) {
-            restAfter = {pending[unread.size() - 1][1].toLongLong(),
-                         pending[unread.size() - 1][2].toLongLong()};
-            break;
-        }
-        bytes += text.size();
-        QVariantMap item = QJsonDocument::fromJson(text.toUtf8()).toVariant().toMap();
-        const QString msgId =
-            item.value(QStringLiteral("content")).toMap().value(QStringLiteral("msg_id")).toString();
-        if (const QString conversation = msgId.isEmpty() ? QString() : conversationOfNew(msgId);
-            !conversation.isEmpty())
-            ++unreadByConversation[conversation];
-        item.insert(QStringLiteral("offline"), true);
-        unread.append(item);
-    }
-    if (restAfter)
-        ctx.sendPendingAfter(connection, me, restAfter->first, restAfter->second, lastPending);
     // The latest message of every conversation that changed since the client's tag, by group:
     // "o2o" under the partner, "org" under the organisation, "group" under the qun.
-    QVariantMap groups{{QStringLiteral("o2o"), QVariantMap()},
-                       {QStringLiteral("org"), QVariantMap()},
-                       {QStringLiteral("group"), QVariantMap()}};
+    groups = {{QStringLiteral("o2o"), QVariantMap()},
+              {QStringLiteral("org"), QVariantMap()},
+              {QStringLiteral("group"), QVariantMap()}};
     if (ensureChatTables()) {
         const auto latest = db.rows(
             QStringLiteral("SELECT m.msg_id, m.msg_seq, m.sender, m.type, m.content, m.time, "
@@ -681,13 +643,80 @@ Reply ChatModule::routePushBox(int connection, const QString& me, const QVariant
                                      QVariantMap{{QStringLiteral("content"), content},
                                                  {QStringLiteral("type"),
                                                   chatPushRouteOfStored(conversation, r[3].toInt())}}},
-                                    {QStringLiteral("unread_count"), unreadByConversation.value(conversation)}});
+                                    {QStringLiteral("unread_count"), 0}});
             groups.insert(group, entries);
+            out.places.insert(conversation, {group, key});
         }
     }
     for (const char* group : {"activity", "tag_comment", "tag_group"})
         groups.insert(QLatin1String(group), QVariantMap());
     groups.insert(QStringLiteral("org_notice_board"), announcementBoxGroup(ctx, me));
+    return out;
+}
+
+Reply ChatModule::routePushBox(int connection, const QString& me, const QVariantMap& body,
+                               bool everything) {
+    const qint64 since =
+        everything ? 0 : body.value(QStringLiteral("sync_tag")).toString().toLongLong();
+    // Messages of others since the client's tag that no link of this user acknowledged, counted
+    // per conversation: the app takes the replayed pushes in without counting them and counts
+    // from the groups below. A push taken in before the tag moved past it was counted live.
+    // Looked up for the notices in the reply only, so the work stays bounded by the reply.
+    auto conversationOfNew = [&](const QString& msgId) {
+        return db.value(QStringLiteral("SELECT conversation FROM messages WHERE msg_id = ? AND "
+                                       "sender <> ? AND row_id > ?"),
+                        {msgId, me, since})
+            .toString();
+    };
+    // The oldest pending notices, up to one reply's share; the rest follow the reply as
+    // ordinary pushes to this link (ServerContext::sendPendingAfter), so the reply stays far
+    // under the app's frame bound however much is pending. Only the notices in the reply are
+    // counted here: the app counts the ones that follow as they arrive.
+    QHash<QString, int> unreadByConversation;
+    QVariantList unread;
+    const qint64 lastPending =
+        db.value(QStringLiteral("SELECT IFNULL(MAX(rowid), 0) FROM pushes WHERE uid = ?"), {me})
+            .toLongLong();
+    const auto pending = db.rows(
+        QStringLiteral("SELECT body, created, rowid FROM pushes WHERE uid = ? "
+                       "ORDER BY created, rowid LIMIT ?"),
+        {me, ServerLimits::kPushBoxMaxNotices + 1});
+    // The conversation groups are counted inside the bound first (announcements are summaries,
+    // chat messages previews), with room for the unread counts filled in below.
+    BoxGroups box = conversationGroups(me, since);
+    QVariantMap& groups = box.groups;
+    qint64 bytes = FrameCodec::toJson(groups).size() + 16 * qint64(box.places.size());
+    std::optional<std::pair<qint64, qint64>> restAfter;  // (created, rowid) of the last given
+    for (const auto& row : pending) {
+        const QString text = row[0].toString();
+        const qint64 size = FrameCodec::utf8(text).size();  // as it goes out
+        if (unread.size() >= ServerLimits::kPushBoxMaxNotices ||
+            (!unread.isEmpty() && bytes + size > ServerLimits::kPushBoxMaxBytes)) {
+            restAfter = {pending[unread.size() - 1][1].toLongLong(),
+                         pending[unread.size() - 1][2].toLongLong()};
+            break;
+        }
+        bytes += size;
+        QVariantMap item = QJsonDocument::fromJson(text.toUtf8()).toVariant().toMap();
+        const QString msgId =
+            item.value(QStringLiteral("content")).toMap().value(QStringLiteral("msg_id")).toString();
+        if (const QString conversation = msgId.isEmpty() ? QString() : conversationOfNew(msgId);
+            !conversation.isEmpty())
+            ++unreadByConversation[conversation];
+        item.insert(QStringLiteral("offline"), true);
+        unread.append(item);
+    }
+    if (restAfter)
+        ctx.sendPendingAfter(connection, me, restAfter->first, restAfter->second, lastPending);
+    for (auto it = unreadByConversation.cbegin(); it != unreadByConversation.cend(); ++it) {
+        const auto place = box.places.constFind(it.key());
+        if (place == box.places.cend()) continue;
+        QVariantMap entries = groups.value(place->first).toMap();
+        QVariantMap entry = entries.value(place->second).toMap();
+        entry.insert(QStringLiteral("unread_count"), it.value());
+        entries.insert(place->second, entry);
+        groups.insert(place->first, entries);
+    }
     return ok(QVariantMap{
         {QStringLiteral("push_box"),
          QVariantMap{{QStringLiteral("system"),

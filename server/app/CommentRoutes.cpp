@@ -210,8 +210,14 @@ QVariantMap CommentModule::listData(const QList<ServerDb::Row>& rows, const QStr
             if (!member.isEmpty()) members.insert(key, member);
         }
     };
+    // Bounded in bytes as the push box is: the comments in order until the next would pass the
+    // bound; the app pages on from the last one it got.
+    qint64 bytes = 0;
     for (const auto& r : rows) {
         const QVariantMap c = commentOf(r, me, publisher, true);
+        const qint64 size = FrameCodec::toJson(c).size();
+        if (!comments.isEmpty() && bytes + size > ServerLimits::kListReplyMaxBytes) break;
+        bytes += size;
         addPeople(c);
         for (const QVariant& reply : c.value(QStringLiteral("org_notice_comment_replys")).toList())
             addPeople(reply.toMap());
@@ -301,8 +307,6 @@ Reply CommentModule::send(const QString& me, CommentKind kind, const QVariantMap
     QVariantMap fields;
     if (kind == kText || kind == kVideo) {
         if (content.trimmed().isEmpty()) return error(kCommentRefused, QStringLiteral("评论内容不能为空"));
-        if (content.size() > ServerLimits::kMaxChatText)
-            return error(ServerLimits::kChatTooLongCode, QString::fromUtf8(ServerLimits::kChatTooLongText));
         if (kind == kText) {
             fields.insert(QStringLiteral("text_content"), content);
         } else {
@@ -328,7 +332,10 @@ Reply CommentModule::send(const QString& me, CommentKind kind, const QVariantMap
             fields.insert(QStringLiteral("voice_url"), url);
             fields.insert(QStringLiteral("audio_length"), body.value(QStringLiteral("audio_length")).toDouble());
         }
-        fields.insert(QStringLiteral("file_name"), commentText(body, "file_name").section(QLatin1Char('/'), -1));
+        // Only the name: whatever path came with it is cut, at either kind of separator.
+        const QString name = commentText(body, "file_name");
+        fields.insert(QStringLiteral("file_name"),
+                      name.mid(std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\'))) + 1));
     }
     if (kind != kText) {
         fields.insert(QStringLiteral("description_content"), commentText(body, "description_content"));
@@ -400,11 +407,15 @@ Reply CommentModule::videoList(const QString& me, const QVariantMap& body, const
         }
     }
     QVariantList out;
+    qint64 bytes = 0;
     for (const auto& r : db.rows(QStringLiteral("SELECT ") + kCommentColumns + QStringLiteral(" FROM announcement_comments c WHERE ") +
                                      where + QStringLiteral(" ORDER BY ") + order + QStringLiteral(" LIMIT ") +
                                      QString::number(limit),
                                  args)) {
         const QVariantMap c = commentOf(r, me, copy->publisher, false);
+        const qint64 size = FrameCodec::utf8(c.value(QStringLiteral("text_content")).toString()).size() + 256;
+        if (!out.isEmpty() && bytes + size > ServerLimits::kListReplyMaxBytes) break;
+        bytes += size;
         out << QVariantMap{{QStringLiteral("id"), c.value(QStringLiteral("_id"))},
                            {QStringLiteral("uid"), c.value(QStringLiteral("my_uid"))},
                            {QStringLiteral("name"), c.value(QStringLiteral("display_name"))},
@@ -468,7 +479,16 @@ void registerCommentRoutes(RouteTable& table, ServerContext& context) {
                [m](const LinkCall& c) { return m->byIds(c.me, c.body); });
     for (const SendRoute& r : kSendRoutes) {
         const CommentKind kind = r.kind;
-        table.link(QString::fromLatin1(r.route), [m, kind](const LinkCall& c) { return m->send(c.me, kind, c.body); });
+        const QString route = QString::fromLatin1(r.route);
+        table.link(route, [m, kind](const LinkCall& c) { return m->send(c.me, kind, c.body); });
+        // Pictures and recordings carry their file, bounded by the link's frame.
+        const qint64 content = kind == kText ? ServerLimits::kCommentText : kind == kVideo ? ServerLimits::kAddress : 0;
+        table.fields(route, {{"msg_content", FieldType::Text, content},
+                             {"description_content", FieldType::Text, ServerLimits::kCommentText},
+                             {"description_color", FieldType::Text, ServerLimits::kColourCode},
+                             {"file_name", FieldType::Text, ServerLimits::kFileName},
+                             {"audio_length", FieldType::Number},
+                             {"is_anonymous", FieldType::Number}});
     }
     table.link(QStringLiteral("api.orgNoticeHandler.praise_comment"),
                [m](const LinkCall& c) { return m->praise(c.me, c.body); });

@@ -62,6 +62,14 @@ int seedLevel(int index) {  // index from 0
 
 }  // namespace
 
+namespace {
+
+HttpResponse jsonResponse(const Reply& reply, int status = 200) {
+    return HttpResponse{status, FrameCodec::toJson(reply), "application/json"};
+}
+
+}  // namespace
+
 PellionServer::PellionServer(ServerOptions options, QObject* parent)
     : QObject(parent),
       options_(std::move(options)),
@@ -123,6 +131,10 @@ bool PellionServer::start(QString* error) {
     wsLimits.idleMs = limits.idleTimeoutMs;
     wsLimits.idleGraceMs = limits.idleGraceMs;
     wsLimits.closeGraceMs = limits.closeGraceMs;
+    wsLimits.messageDeadlineMs = limits.bodyDeadlineMs;
+    wsLimits.minBytesPerSecond = ServerLimits::kMinBytesPerSecond;
+    wsLimits.maxPerPeer = limits.maxConnectionsPerPeer;
+    wsLimits.maxPendingMemory = limits.maxPendingMemory;
     ws_.setLimits(wsLimits);
     HttpListener::Limits httpLimits;
     httpLimits.maxBody = [this](const HttpRequest& head) {
@@ -132,6 +144,21 @@ bool PellionServer::start(QString* error) {
     httpLimits.spoolDir = QDir(options_.dataDir).filePath(QStringLiteral("spool"));
     httpLimits.headerTimeoutMs = limits.httpHeaderTimeoutMs;
     httpLimits.idleMs = limits.httpIdleTimeoutMs;
+    httpLimits.bodyDeadlineMs = limits.bodyDeadlineMs;
+    httpLimits.minBytesPerSecond = ServerLimits::kMinBytesPerSecond;
+    httpLimits.maxPerPeer = limits.maxConnectionsPerPeer;
+    httpLimits.maxPendingMemory = limits.maxPendingMemory;
+    httpLimits.maxPendingDisk = limits.maxPendingDisk;
+    // Nothing goes to a file before its sender is known: a body large enough to be spooled
+    // needs a route that takes uploads and a live token in its head.
+    httpLimits.admit = [this](const HttpRequest& head, qint64, bool spooled) -> std::optional<HttpResponse> {
+        if (head.method != "POST" || !spooled) return std::nullopt;
+        if (table_->httpAccess(head.path) != Access::Token)
+            return jsonResponse(ServerContext::error(413, QStringLiteral("请求过大")), 413);
+        if (context_.tokenOwner(QString::fromUtf8(head.header("x-access-token"))).isEmpty())
+            return jsonResponse(ServerContext::error(401, QStringLiteral("登录已失效，请重新登录")), 401);
+        return std::nullopt;
+    };
     http_.setLimits(httpLimits);
     http_.setHandler([this](const HttpRequest& r) { return serveHttp(r); });
     ws_.onMessage = [this](int c, const QByteArray& p, bool b) { received(c, p, b); };
@@ -254,17 +281,17 @@ QList<DemoAccount> PellionServer::demoAccounts() {
 
 namespace {
 
-HttpResponse jsonResponse(const Reply& reply, int status = 200) {
-    return HttpResponse{status, FrameCodec::toJson(reply), "application/json"};
+bool isCompressed(const HttpRequest& request) {
+    return request.header("content-type").contains("gzip") ||
+           request.header("content-encoding").toLower() == "gzip";
 }
 
-// A posted body as its parameters: inflated when it came compressed, then parsed. Touches
-// nothing of the server, so it may run on any thread.
-std::variant<QVariantMap, HttpResponse> parsePost(const HttpRequest& request) {
+// A posted body as its parameters: inflated when it came compressed, to at most the route's
+// own bound `maxBody`, then parsed. Touches nothing of the server, so it may run on any thread.
+std::variant<QVariantMap, HttpResponse> parsePost(const HttpRequest& request, qint64 maxBody) {
     QByteArray body = request.body;
-    if (request.header("content-type").contains("gzip") ||
-        request.header("content-encoding").toLower() == "gzip") {
-        const auto inflated = ServerGzip::inflate(body);
+    if (isCompressed(request)) {
+        const auto inflated = ServerGzip::inflate(body, qsizetype(maxBody));
         if (inflated.status == ServerGzip::Status::TooLarge)
             return jsonResponse(ServerContext::error(413, QStringLiteral("请求过大")), 413);
         if (!inflated.ok())
@@ -286,18 +313,22 @@ std::optional<HttpResponse> PellionServer::serveHttp(const HttpRequest& request)
     if (request.method != "POST") {
         return jsonResponse(ServerContext::error(405, QStringLiteral("不支持的请求")), 405);
     }
-    if (request.spool) {
-        // A large body (an upload) is parsed on a worker thread, so that the event loop goes
-        // on serving everyone else meanwhile; the route runs back on this thread.
+    const qint64 maxBody = table_->maxHttpBody(request.path);
+    // Below this a body parses in well under a millisecond: on the loop, answered at once.
+    constexpr qsizetype kParseOnLoopBelow = 16 * 1024;
+    if (request.spool || request.body.size() >= kParseOnLoopBelow || isCompressed(request)) {
+        // A large or compressed body is inflated and parsed on a worker thread, so that the
+        // event loop goes on serving everyone else meanwhile; the route runs back on this
+        // thread.
         auto held = std::make_shared<HttpRequest>(request);
         auto parsed = std::make_shared<std::variant<QVariantMap, HttpResponse>>();
-        context_.offLoop([held, parsed] { *parsed = parsePost(*held); },
+        context_.offLoop([held, parsed, maxBody] { *parsed = parsePost(*held, maxBody); },
                          [this, held, parsed] { answerPost(*held, *parsed); });
         return std::nullopt;
     }
     auto now = std::make_shared<std::optional<HttpResponse>>();
     auto held = std::make_shared<bool>(false);
-    answerPost(request, parsePost(request), [now, held](const HttpResponse& r) {
+    answerPost(request, parsePost(request, maxBody), [now, held](const HttpResponse& r) {
         if (*held) return false;
         *now = r;
         return true;

@@ -26,8 +26,6 @@ constexpr int kAlreadyPraised = 461;
 constexpr int kBalanceShort = 73102;
 constexpr int kNotFound = 404;
 constexpr int kManagerLevel = 200;
-// What an announcement's media may weigh; the app refuses the same before sending.
-constexpr qint64 kMaxAnnouncementMedia = 10LL * 1024 * 1024;
 
 struct PublishRoute {
     const char* route;
@@ -117,6 +115,7 @@ private:
     // A copy of the announcement (own or first-published id) the member may read.
     std::optional<ServerDb::Row> readableCopy(const QString& me, const QString& id, const QString& orgId = {});
     bool mayManage(const QString& me, const ServerDb::Row& copy);
+    bool mayEdit(const QString& me, const ServerDb::Row& copy);
     void printSms(const QStringList& uids, const QString& message);
 
     QSet<QString> orders_;  // deduction orders not yet used by a publish
@@ -171,7 +170,12 @@ std::optional<int> PublishModule::fanOut(const QString& ori, int type, const QSt
     for (const QVariant& l : scope.levels) levels.insert(l.toInt());
     const QString fieldText = QString::fromUtf8(FrameCodec::toJson(fields));
     const QString route = announcementNoticeRoute(type);
-    QList<QPair<QString, QVariantMap>> pushes;
+    struct Notices {
+        QString copyId;
+        QStringList readers;
+        QVariantMap notice;
+    };
+    QList<Notices> notices;
     int made = 0;
     db.begin();
     bool good = true;
@@ -194,18 +198,20 @@ std::optional<int> PublishModule::fanOut(const QString& ori, int type, const QSt
         QStringList readers;
         for (const auto& m : db.rows(QStringLiteral("SELECT uid, level FROM org_members WHERE org_id = ?"), {orgId}))
             if (levels.contains(m.value(1).toInt())) readers << m.value(0).toString();
-        const auto kept = ctx.keepNotices(readers, route, notice, syncTag);
-        good = good && kept.has_value();
-        if (!good) break;
-        // Only members with a link open now are pushed to; the others find it in the push box.
-        for (int i = 0; i < readers.size(); ++i)
-            if (ctx.isOnline(readers[i])) pushes.append({readers[i], kept->at(i)});
+        notices.append({id, readers, notice});
     }
     if (!good || !db.commit()) {
         db.rollback();
         return std::nullopt;
     }
-    for (const auto& [member, push] : pushes) ctx.pushTo(member, push);
+    // The notices are written once the copies hold, in slices: a large organisation costs the
+    // loop one slice at a time. Members with a link open are pushed to; the others find them in
+    // the push box. A copy deleted meanwhile stops its notices.
+    for (const Notices& n : notices) {
+        ctx.fanOutNotices(n.readers, route, n.notice, syncTag, [this, id = n.copyId] {
+            return db.value(QStringLiteral("SELECT 1 FROM announcements WHERE notice_id = ?"), {id}).isValid();
+        });
+    }
     return made;
 }
 
@@ -231,7 +237,7 @@ Reply PublishModule::publish(const QString& me, const PublishRoute& route, const
     }
     if (route.http) {
         const QString content = text(body, "org_notice_board_content");
-        if (qint64(content.size()) / 4 * 3 > kMaxAnnouncementMedia + 3)
+        if (qint64(content.size()) / 4 * 3 > ServerLimits::kMaxAnnouncementMedia + 3)
             return error(kPublishRefused, QStringLiteral("文件过大"));
         const StoredMedia kind = route.serverType == 38   ? StoredMedia::Picture
                                  : route.serverType == 37 ? StoredMedia::Voice
@@ -347,13 +353,24 @@ bool PublishModule::mayManage(const QString& me, const ServerDb::Row& copy) {
     return copy[5].toString() == me || level(copy[4].toString(), me) >= kManagerLevel;
 }
 
+bool PublishModule::mayEdit(const QString& me, const ServerDb::Row& copy) {
+    // As the screens offer it: on the publishing organisation's own copy, to a member with the
+    // right to publish there.
+    return copy[2].toString() == copy[4].toString() && orgLevelManages(level(copy[4].toString(), me));
+}
+
 Reply PublishModule::remove(const QString& me, const QVariantMap& body) {
     const auto copy = readableCopy(me, text(body, "org_notice_board_id"));
     if (!copy) return error(kNotFound, QStringLiteral("公告不存在"));
     if (!mayManage(me, *copy)) return error(kPublishRefused, QStringLiteral("你没有删除该公告的权限"));
     const QString ori = (*copy)[1].toString().isEmpty() ? (*copy)[0].toString() : (*copy)[1].toString();
     db.begin();
+    // The notices of every copy still kept for members go with it: the push box would give
+    // them again at every login.
     const bool good =
+        db.exec(QStringLiteral("DELETE FROM pushes WHERE json_extract(body, '$.content.org_notice_board_id') IN "
+                               "(SELECT notice_id FROM announcements WHERE notice_id = ?1 OR ori_notice_id = ?1)"),
+                {ori}) &&
         db.exec(QStringLiteral("DELETE FROM announcements WHERE notice_id = ? OR ori_notice_id = ?"), {ori, ori}) &&
         db.exec(QStringLiteral("DELETE FROM announcement_praises WHERE ori_notice_id = ?"), {ori}) &&
         removeAnnouncementComments(ctx, ori);
@@ -367,7 +384,7 @@ Reply PublishModule::remove(const QString& me, const QVariantMap& body) {
 Reply PublishModule::modify(const QString& me, const QVariantMap& body) {
     const auto copy = readableCopy(me, text(body, "org_notice_id"), text(body, "org_id"));
     if (!copy) return error(kNotFound, QStringLiteral("公告不存在"));
-    if (!mayManage(me, *copy)) return error(kPublishRefused, QStringLiteral("你没有修改该公告的权限"));
+    if (!mayEdit(me, *copy)) return error(kPublishRefused, QStringLiteral("你没有修改该公告的权限"));
     const QString ori = (*copy)[1].toString().isEmpty() ? (*copy)[0].toString() : (*copy)[1].toString();
     const bool textKind = (*copy)[7].toInt() == 36;
     db.begin();
@@ -423,6 +440,37 @@ Reply PublishModule::carrierAddress(const QString& me, const QVariantMap& body) 
     return ok(QVariantMap{{QStringLiteral("cmcc_url"), f.value(QStringLiteral("cmcc_url")).toString()}});
 }
 
+namespace {
+
+// The fields every publish keeps, by the one table of bounds; the content by the route's kind.
+QList<FieldRule> publishRules(const PublishRoute& r) {
+    using L = ServerLimits;
+    QList<FieldRule> rules{
+        {"org_notice_board_title", FieldType::Text, L::kAnnouncementTitle},
+        {"description_content", FieldType::Text, L::kAnnouncementText},
+        {"title_color", FieldType::Text, L::kColourCode},
+        {"description_color", FieldType::Text, L::kColourCode},
+        {"file_name", FieldType::Text, L::kFileName},
+        {"file_size", FieldType::Number},
+        {"audio_length", FieldType::Number},
+        {"is_replay", FieldType::Number},
+        {"be_overdue_time", FieldType::Number},
+        {"to_org_user_levels", FieldType::List},
+        {"vote_list", FieldType::List, L::kPollDefinitionBytes},
+        {"signup_detail", FieldType::Object, L::kPollDefinitionBytes},
+        {"score_detail", FieldType::Object, L::kPollDefinitionBytes},
+    };
+    // Media routes carry the file itself, bounded by the route's body.
+    if (!r.http)
+        rules.append({"org_notice_board_content", FieldType::Text,
+                      r.serverType == 52 ? L::kAddress : L::kAnnouncementText});
+    else
+        rules.append({"org_notice_board_content", FieldType::Text});
+    return rules;
+}
+
+}  // namespace
+
 void registerPublishRoutes(RouteTable& table, ServerContext& context) {
     auto m = std::make_shared<PublishModule>(context);
     if (!m->ensureTables()) return;
@@ -430,12 +478,15 @@ void registerPublishRoutes(RouteTable& table, ServerContext& context) {
         const QString route = QString::fromLatin1(r.route);
         if (r.http)
             table.http(route, [m, &r](const HttpCall& c) { return m->publish(c.me, r, c.params); }, Access::Token,
-                       context.limits().kMaxMediaBody);
+                       ServerLimits::kMaxAnnouncementBody);
         else
             table.link(route, [m, &r](const LinkCall& c) { return m->publish(c.me, r, c.body); });
+        table.fields(route, publishRules(r));
     }
     table.link(QStringLiteral("api.noticeBoardHandler.relay_org_notice_board_40"),
                [m](const LinkCall& c) { return m->relay(c.me, c.body); });
+    table.fields(QStringLiteral("api.noticeBoardHandler.relay_org_notice_board_40"),
+                 {{"be_overdue_time", FieldType::Number}, {"to_org_user_levels", FieldType::List}});
     table.link(QStringLiteral("api.msgHandler.get_notice_sms_deduct_info"),
                [m](const LinkCall& c) { return m->deduction(c.me, c.body, false); });
     table.link(QStringLiteral("api.msgHandler.send_notice_board_sms_deduct_info"),
@@ -444,6 +495,15 @@ void registerPublishRoutes(RouteTable& table, ServerContext& context) {
                [m](const LinkCall& c) { return m->remove(c.me, c.body); });
     table.link(QStringLiteral("api.orgNoticeHandler.modify_org_notice"),
                [m](const LinkCall& c) { return m->modify(c.me, c.body); });
+    table.fields(QStringLiteral("api.orgNoticeHandler.modify_org_notice"),
+                 {{"org_notice_board_title", FieldType::Text, ServerLimits::kAnnouncementTitle},
+                  {"org_notice_board_explain", FieldType::Text, ServerLimits::kAnnouncementText},
+                  {"org_notice_board_content", FieldType::Text, ServerLimits::kAnnouncementText},
+                  {"title_color", FieldType::Text, ServerLimits::kColourCode},
+                  {"description_color", FieldType::Text, ServerLimits::kColourCode},
+                  {"video_url", FieldType::Text, ServerLimits::kAddress},
+                  {"replay_url", FieldType::Text, ServerLimits::kAddress},
+                  {"is_replay", FieldType::Number}});
     table.link(QStringLiteral("api.orgNoticeHandler.eulogize_to_org_notice"),
                [m](const LinkCall& c) { return m->praise(c.me, c.body); });
     table.link(QStringLiteral("api.orgNoticeHandler.get_org_notice_frequent_refresh_data"),

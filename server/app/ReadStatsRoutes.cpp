@@ -191,9 +191,15 @@ bool ReadStatsModule::managesOrAbove(const QString& me, const QString& orgId) {
 
 std::optional<ReadStatsModule::Copy> ReadStatsModule::managedCopy(const QString& me, const QString& orgId,
                                                                   const QString& key) {
+    // As the screens offer the teletext: the publishing organisation's own copy, still current,
+    // to a member who manages there.
     if (key.isEmpty() || !orgLevelManages(level(orgId, me))) return std::nullopt;
-    for (const Copy& c : copiesOf(key))
-        if (c.orgId == orgId) return c;
+    for (const Copy& c : copiesOf(key)) {
+        if (c.orgId != orgId || c.createOrgId != orgId) continue;
+        const double overdue = c.fields.value(QStringLiteral("be_overdue_time")).toDouble();
+        if (overdue > 0 && overdue <= double(nowMs())) return std::nullopt;
+        return c;
+    }
     return std::nullopt;
 }
 
@@ -424,10 +430,8 @@ void ReadStatsModule::exportComments(const QString& me, const QVariantMap& body,
     const QString key = keyOf(rsText(body, "org_notice_id"));
     if (key.isEmpty()) return answer(error(kRsNotFound, QStringLiteral("公告不存在")));
     const QList<Copy> copies = copiesOf(key);
-    bool allowed = false;
-    // The publishing organisation's managers, and those of an organisation holding it.
-    for (const Copy& c : copies)
-        allowed = allowed || orgLevelManages(level(c.orgId, me)) || orgLevelManages(level(c.createOrgId, me));
+    // As the screens offer the export: to the managers of the publishing organisation.
+    const bool allowed = orgLevelManages(level(copies.first().createOrgId, me));
     if (!allowed) return answer(error(kRsRefused, QStringLiteral("您的权限不够")));
     const QString title = copies.first().fields.value(QStringLiteral("org_notice_board_title")).toString();
     const QString name = fileTitle(title) + QStringLiteral("_评论.xlsx");
@@ -487,6 +491,20 @@ Reply ReadStatsModule::shorthands(const QString& me, const QVariantMap& body) {
     if (rows.size() > page && taken.last()[1].toInt() != kShortMark && rows[page][1].toInt() == kShortMark &&
         rows[page][3] == taken.last()[3])
         taken << rows[page];
+    // Bounded in bytes as the push box is. A page of older notes keeps its newest ones, a fetch
+    // of newer notes its oldest, so that what is left out comes with the next fetch either way.
+    const bool newer = bounded && !history;
+    qint64 bytes = 0;
+    QList<ServerDb::Row> within;
+    for (qsizetype i = 0; i < taken.size(); ++i) {
+        const ServerDb::Row& r = taken[newer ? taken.size() - 1 - i : i];
+        const qint64 size = FrameCodec::utf8(r[4].toString()).size() + 256;
+        if (!within.isEmpty() && bytes + size > ServerLimits::kListReplyMaxBytes) break;
+        bytes += size;
+        if (newer) within.prepend(r);
+        else within.append(r);
+    }
+    taken = within;
     QVariantList list;
     for (const auto& r : taken) list << shorthandOf(r);
     const bool hasOld =
@@ -591,6 +609,11 @@ void registerReadStatsRoutes(RouteTable& table, ServerContext& context) {
          [](ReadStatsModule& s, const LinkCall& c) { return s.shorthands(c.me, c.body); });
     link("api.orgNoticeHandler.publish_org_notice_text_shorthand",
          [](ReadStatsModule& s, const LinkCall& c) { return s.postShorthand(c.me, c.body, false); });
+    const QList<FieldRule> noteRules{{"text", FieldType::Text, ServerLimits::kTeletextText},
+                                     {"text_color", FieldType::Text, ServerLimits::kColourCode},
+                                     {"file_name", FieldType::Text, ServerLimits::kFileName},
+                                     {"msg_content", FieldType::Text}};
+    table.fields(QStringLiteral("api.orgNoticeHandler.publish_org_notice_text_shorthand"), noteRules);
     link("api.orgNoticeHandler.remove_org_notice_shorthands",
          [](ReadStatsModule& s, const LinkCall& c) { return s.removeShorthands(c.me, c.body, false); });
     link("api.orgNoticeHandler.remove_org_notice_shorthands_all",
@@ -598,6 +621,7 @@ void registerReadStatsRoutes(RouteTable& table, ServerContext& context) {
     table.http(QStringLiteral("api.orgNoticeHandler.publish_org_notice_pic_shorthand"),
                [m](const HttpCall& c) { return m->postShorthand(c.me, c.params, true); }, Access::Token,
                context.limits().kMaxMediaBody);
+    table.fields(QStringLiteral("api.orgNoticeHandler.publish_org_notice_pic_shorthand"), noteRules);
     table.httpDeferred(QStringLiteral("api.orgNoticeHandler.export_org_notice_comments_to_excel"),
                        [m](const HttpCall& c, RouteTable::HttpAnswer answer) {
                            m->exportComments(c.me, c.params, std::move(answer));

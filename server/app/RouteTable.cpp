@@ -1,5 +1,7 @@
 #include "RouteTable.h"
 
+#include "net/FrameCodec.h"
+
 namespace pserver {
 
 void RouteTable::link(const QString& route, LinkHandler handler, Access access) {
@@ -24,6 +26,103 @@ void RouteTable::get(const QString& name, GetHandler handler) {
     gets_.append({name, std::move(handler)});
 }
 
+void RouteTable::fields(const QString& route, const QList<FieldRule>& rules) {
+    Q_ASSERT(links_.contains(route) || https_.contains(route));
+    rules_[route] += rules;
+}
+
+namespace {
+
+// Whether a text holds half of a surrogate pair: JSON may carry one as an escape, and no UTF-8
+// can hold it, so it would be stored and relayed as something else. Refused rather than changed.
+bool hasLoneSurrogate(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+        } else if (c.isSurrogate()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool anyLoneSurrogate(const QVariant& value) {
+    switch (value.typeId()) {
+        case QMetaType::QString:
+            return hasLoneSurrogate(value.toString());
+        case QMetaType::QVariantList:
+            for (const QVariant& v : value.toList())
+                if (anyLoneSurrogate(v)) return true;
+            return false;
+        case QMetaType::QVariantMap: {
+            const QVariantMap map = value.toMap();
+            for (auto it = map.cbegin(); it != map.cend(); ++it)
+                if (hasLoneSurrogate(it.key()) || anyLoneSurrogate(it.value())) return true;
+            return false;
+        }
+        default:
+            return false;
+    }
+}
+
+bool isNumber(const QVariant& v) {
+    switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+            return true;
+        case QMetaType::QString: {
+            bool good = false;
+            v.toString().trimmed().toDouble(&good);
+            return good || v.toString().isEmpty();
+        }
+        default:
+            return false;
+    }
+}
+
+bool hasType(const QVariant& v, FieldType type) {
+    const bool list = v.typeId() == QMetaType::QVariantList;
+    const bool object = v.typeId() == QMetaType::QVariantMap;
+    switch (type) {
+        case FieldType::Text: return v.typeId() == QMetaType::QString;
+        case FieldType::Number: return isNumber(v);
+        case FieldType::List: return list;
+        case FieldType::Object: return object;
+        case FieldType::ListOrObject: return list || object;
+    }
+    return false;
+}
+
+qint64 measure(const QVariant& v) {
+    if (v.typeId() == QMetaType::QString) return v.toString().size();
+    if (v.typeId() == QMetaType::QVariantMap) return FrameCodec::toJson(v.toMap()).size();
+    if (v.typeId() == QMetaType::QVariantList)
+        return FrameCodec::toJson({{QStringLiteral("l"), v}}).size() - 6;  // {"l":...}
+    return 0;
+}
+
+}  // namespace
+
+std::optional<Reply> RouteTable::checkFields(const QString& route, const QVariantMap& body) const {
+    if (anyLoneSurrogate(body)) return ServerContext::error(400, QStringLiteral("文字编码不正确"));
+    const auto found = rules_.constFind(route);
+    if (found == rules_.cend()) return std::nullopt;
+    for (const FieldRule& rule : *found) {
+        const auto at = body.constFind(QLatin1String(rule.name));
+        if (at == body.cend()) continue;
+        if (!hasType(*at, rule.type))
+            return ServerContext::error(400, QStringLiteral("参数类型错误：%1").arg(QLatin1String(rule.name)));
+        if (rule.max > 0 && measure(*at) > rule.max)
+            return ServerContext::error(ServerLimits::kFieldTooLongCode,
+                                        QString::fromUtf8(ServerLimits::kFieldTooLongText));
+    }
+    return std::nullopt;
+}
+
 std::optional<Reply> RouteTable::guarded(const QString& me, const QString& route,
                                          const QVariantMap& body) {
     for (const Guard& g : guards_) {
@@ -34,8 +133,10 @@ std::optional<Reply> RouteTable::guarded(const QString& me, const QString& route
 
 Reply RouteTable::dispatchLink(int connection, const QString& route, const QVariantMap& body) {
     const auto found = links_.constFind(route);
-    if (found != links_.cend() && found->access == Access::Open)
+    if (found != links_.cend() && found->access == Access::Open) {
+        if (auto refused = checkFields(route, body)) return *refused;
         return found->handler(LinkCall{connection, QString(), route, body});
+    }
     const QString me = context_.sessions.value(connection);
     if (me.isEmpty()) return ServerContext::error(401, QStringLiteral("请先登录"));
     const QString claimed = body.value(QStringLiteral("my_uid")).toString();
@@ -44,6 +145,7 @@ Reply RouteTable::dispatchLink(int connection, const QString& route, const QVari
     if (auto refused = guarded(me, route, body)) return *refused;
     if (found == links_.cend() || found->access != Access::Session)
         return ServerContext::error(404, QStringLiteral("未知的请求"));
+    if (auto refused = checkFields(route, body)) return *refused;
     return found->handler(LinkCall{connection, me, route, body});
 }
 
@@ -52,7 +154,11 @@ bool RouteTable::dispatchHttp(const QString& route, const QVariantMap& params,
     const auto found = https_.constFind(route);
     if (found == https_.cend()) return false;
     if (found->access == Access::Open) {
-        found->handler(HttpCall{QString(), route, params, request}, answer);
+        if (auto refused = checkFields(route, params)) {
+            answer(*refused);
+        } else {
+            found->handler(HttpCall{QString(), route, params, request}, answer);
+        }
         return true;
     }
     QString token = QString::fromUtf8(request.header("x-access-token"));
@@ -64,6 +170,8 @@ bool RouteTable::dispatchHttp(const QString& route, const QVariantMap& params,
         answer(ServerContext::error(403, QStringLiteral("身份不符")));
     } else if (auto refused = guarded(me, route, params)) {
         answer(*refused);
+    } else if (auto badField = checkFields(route, params)) {
+        answer(*badField);
     } else {
         found->handler(HttpCall{me, route, params, request}, answer);
     }
@@ -82,6 +190,12 @@ qint64 RouteTable::maxHttpBody(const QString& route) const {
     const auto found = https_.constFind(route);
     const qint64 own = found == https_.cend() ? 0 : found->maxBody;
     return own > 0 ? own : ServerLimits::kMaxFrame;
+}
+
+std::optional<Access> RouteTable::httpAccess(const QString& route) const {
+    const auto found = https_.constFind(route);
+    if (found == https_.cend()) return std::nullopt;
+    return found->access;
 }
 
 }  // namespace pserver

@@ -35,6 +35,24 @@ enum class Access {
     Token,    // HTTP: a live access token (header "x-access-token" or "token") whose owner is "my_uid"
 };
 
+// What a field of a request must be when it is sent: its JSON type, and its bound (0: none),
+// in UTF-16 code units for a text and in UTF-8 bytes of its JSON for a list or an object. The
+// table checks the rules of a route before its handler runs, on either transport: a field of
+// another type, or any text of the request holding half of a surrogate pair, is refused with
+// 400, a field over its bound with ServerLimits::kFieldTooLongCode.
+enum class FieldType {
+    Text,          // a JSON string
+    Number,        // a JSON number, or a string holding one (the app sends some numbers so)
+    List,          // a JSON array
+    Object,        // a JSON object
+    ListOrObject,  // either (a poll definition)
+};
+struct FieldRule {
+    const char* name;
+    FieldType type;
+    qint64 max = 0;
+};
+
 struct LinkCall {
     int connection = -1;
     QString me;  // the session's uid; empty for an open route
@@ -74,6 +92,8 @@ public:
                       qint64 maxBody = 0);
     // A name ending in '/' serves every path under it.
     void get(const QString& name, GetHandler handler);
+    // The field rules of a route registered with link() or http(), added to any it has.
+    void fields(const QString& route, const QList<FieldRule>& rules);
     void guard(Guard guard) { guards_.append(std::move(guard)); }
 
     bool hasLink(const QString& route) const { return links_.contains(route); }
@@ -87,6 +107,8 @@ public:
     std::optional<HttpResponse> dispatchGet(const QString& path);
     // The largest body a post to this route may carry.
     qint64 maxHttpBody(const QString& route) const;
+    // Who may post to the route; nothing for a route the table does not know.
+    std::optional<Access> httpAccess(const QString& route) const;
 
 private:
     struct LinkEntry {
@@ -99,12 +121,16 @@ private:
         qint64 maxBody;
     };
     std::optional<Reply> guarded(const QString& me, const QString& route, const QVariantMap& body);
+    // The refusal of a request that breaks its route's field rules, or of a text in it with a
+    // lone surrogate; nothing when it keeps them.
+    std::optional<Reply> checkFields(const QString& route, const QVariantMap& body) const;
 
     ServerContext& context_;
     QHash<QString, LinkEntry> links_;
     QHash<QString, HttpEntry> https_;
     QList<std::pair<QString, GetHandler>> gets_;
     QList<Guard> guards_;
+    QHash<QString, QList<FieldRule>> rules_;
 };
 
 }  // namespace pserver

@@ -178,6 +178,27 @@ std::optional<QList<QVariantMap>> ServerContext::keepNotices(const QStringList& 
     return out;
 }
 
+void ServerContext::fanOutNotices(const QStringList& uids, const QString& type, const QVariantMap& content,
+                                  const QString& syncTag, std::function<bool()> stillWanted) {
+    if (uids.isEmpty() || (stillWanted && !stillWanted())) return;
+    const QStringList slice = uids.mid(0, kFanOutSlice);
+    db.begin();
+    const auto kept = keepNotices(slice, type, content, syncTag);
+    if (!kept || !db.commit()) {
+        db.rollback();
+        console(QStringLiteral("a notice fan-out stopped: %1").arg(db.lastError()));
+        return;
+    }
+    for (int i = 0; i < slice.size(); ++i) {
+        if (isOnline(slice[i])) pushTo(slice[i], kept->at(i));
+    }
+    if (uids.size() <= kFanOutSlice) return;
+    QTimer::singleShot(0, &ws, [this, rest = uids.mid(kFanOutSlice), type, content, syncTag,
+                                stillWanted = std::move(stillWanted)] {
+        fanOutNotices(rest, type, content, syncTag, stillWanted);
+    });
+}
+
 void ServerContext::sendPendingAfter(int connection, const QString& uid, qint64 created,
                                      qint64 rowid, qint64 upTo) {
     constexpr int kBatch = 50;
@@ -189,9 +210,11 @@ void ServerContext::sendPendingAfter(int connection, const QString& uid, qint64 
                            "ORDER BY created, rowid LIMIT ?5"),
             {uid, created, rowid, upTo, kBatch});
         for (const auto& row : rows) {
+            // Kept while the user was away, as those in the push box's reply are.
+            QVariantMap body = QJsonDocument::fromJson(row[0].toString().toUtf8()).toVariant().toMap();
+            body.insert(QStringLiteral("offline"), true);
             send(connection, {{QStringLiteral("route"), QStringLiteral("PushMsg")},
-                              {QStringLiteral("body"),
-                               QJsonDocument::fromJson(row[0].toString().toUtf8()).toVariant()}});
+                              {QStringLiteral("body"), body}});
         }
         if (rows.size() == kBatch)
             sendPendingAfter(connection, uid, rows.last()[1].toLongLong(),

@@ -34,11 +34,53 @@ struct ServerLimits {
     static constexpr qint64 kPushBoxMaxBytes = 1024 * 1024;
     static constexpr int kPreviewChars = 200;
 
-    // Guessing: after kPasswordTries wrong passwords in a row an account's password login is
-    // locked for passwordLockMs; a code is void after kCodeTries wrong tries.
-    static constexpr int kPasswordTries = 5;
+    // The fields a peer sends that are kept and handed to others, in UTF-16 code units unless
+    // said otherwise. The app's composers hold the same numbers (Tools/GetData/FieldLimits.h);
+    // a server test fails when the two tables differ.
+    //   an announcement's title, and its text (of a text or SMS announcement, the caption of the
+    //   others, an edit's explanation);
+    static constexpr int kAnnouncementTitle = 40;
+    static constexpr int kAnnouncementText = 10000;
+    //   a colour code, a file name, an address (of a video, a replay);
+    static constexpr int kColourCode = 16;
+    static constexpr int kFileName = 255;
+    static constexpr int kAddress = 2048;
+    //   a poll's definition (vote_list, signup_detail, score_detail) as JSON, in UTF-8 bytes;
+    static constexpr int kPollDefinitionBytes = 64 * 1024;
+    //   a comment's text or caption, and a teletext note: what the chat input bar lets through.
+    static constexpr int kCommentText = kMaxChatText;
+    static constexpr int kTeletextText = kMaxChatText;
+    // A field over its bound is refused with this code and text; one of the wrong JSON type, or
+    // a text holding half of a surrogate pair, with 400.
+    static constexpr int kFieldTooLongCode = 413;
+    static constexpr const char* kFieldTooLongText = "内容过长";
+    // An announcement's media file, and the body of a post that carries one: the file as Base64
+    // and the other fields at their bounds. A larger body is refused from its head.
+    static constexpr qint64 kMaxAnnouncementMedia = 10LL * 1024 * 1024;
+    static constexpr qint64 kMaxAnnouncementBody = kMaxAnnouncementMedia / 3 * 4 + 256 * 1024;
+    // A reply that lists kept items (comments, teletext notes) stops adding them at this many
+    // UTF-8 bytes; the app pages on from the last one it got.
+    static constexpr qint64 kListReplyMaxBytes = 1024 * 1024;
+
+    // Guessing passwords: past kPasswordFreeTries wrong passwords of an account, or
+    // kPeerFreeTries from one peer address (which may be many people's), each further try of
+    // that account or from that address is answered only after a delay that doubles from
+    // passwordDelayMs with every wrong one, up to kAccountDelayMaxMs for an account and
+    // kPasswordDelayMaxMs for an address, so that someone else's guessing can slow the right
+    // password but never keep it out. A right password clears the account's and the address's
+    // counts; an hour without a wrong one forgets them.
+    static constexpr int kPasswordFreeTries = 4;
+    static constexpr int kPeerFreeTries = 20;
+    static constexpr qint64 kPasswordDelayMaxMs = 60LL * 1000;
+    static constexpr qint64 kAccountDelayMaxMs = 4LL * 1000;
+    qint64 passwordDelayMs = 1000;
+    // Codes by text message: at most one each codeIntervalMs (a minute) and kCodesPerHour an
+    // hour per number; wrong tries are counted per number and kind across its codes,
+    // kCodeTries an hour, after which its live code is void.
+    qint64 codeIntervalMs = 60LL * 1000;
+    static constexpr int kCodesPerHour = 5;
     static constexpr int kCodeTries = 5;
-    qint64 passwordLockMs = 15LL * 60 * 1000;
+    static constexpr qint64 kCodeWindowMs = 3600LL * 1000;
 
     // A websocket that has not logged in this long after its handshake is closed.
     int loginTimeoutMs = 10000;
@@ -52,6 +94,21 @@ struct ServerLimits {
     // connection silent this long between requests, is closed.
     int httpHeaderTimeoutMs = 10000;
     int httpIdleTimeoutMs = 60000;
+    // A websocket message or an HTTP body must arrive whole within this long from its first
+    // byte, plus a second for every kMinBytesPerSecond of it: a peer feeding a byte now and
+    // then holds nothing for long.
+    int bodyDeadlineMs = 10000;
+    static constexpr qint64 kMinBytesPerSecond = 64 * 1024;
+
+    // Connections: push links per access token, and connections per peer address (each
+    // listener). The app holds one link and a few HTTP connections at a time.
+    int maxLinksPerToken = 4;
+    int maxConnectionsPerPeer = 256;
+    // What all unfinished HTTP bodies may hold together, in memory and in spool files, and all
+    // unfinished websocket messages in memory; a body or message that would pass it is refused
+    // (503, or close 1013) from its head.
+    qint64 maxPendingMemory = 64LL * 1024 * 1024;
+    qint64 maxPendingDisk = 512LL * 1024 * 1024;
 };
 
 }  // namespace pserver

@@ -6,6 +6,7 @@
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSaveFile>
+#include <QtCore/QTimer>
 
 #include "RouteTable.h"
 #include "ServerModules.h"
@@ -42,7 +43,8 @@ public:
 
     HttpResponse bootstrapDocument();
     Reply routeGate(const QVariantMap& params);
-    Reply routeLogin(const QVariantMap& params);
+    // Answered at once, or after the delay of an account or address that guessed wrong.
+    void routeLogin(const QVariantMap& params, const QString& peer, RouteTable::HttpAnswer answer);
     Reply routeRegister(const QVariantMap& params);
     Reply routeSendSms(const QVariantMap& params);
     Reply routeResetPassword(const QVariantMap& params);
@@ -71,17 +73,30 @@ public:
 private:
     static constexpr int kTooManyTriesCode = 60201;
     static inline const QString kTooManyTriesText = QStringLiteral("输入密码错误次数过多，请稍候再试!");
+    // Wrong passwords of an account or from an address, and its tries waiting for their answer.
     struct PasswordFailures {
-        int count = 0;            // wrong passwords in a row
-        qint64 lockedUntil = 0;   // password login refused until then
+        int count = 0;
+        int waiting = 0;
+        qint64 last = 0;  // the last wrong one; forgotten after an hour
+    };
+    PasswordFailures& failuresOf(QHash<QString, PasswordFailures>& table, const QString& key);
+    qint64 delayOf(const PasswordFailures& f, int freeTries, qint64 cap) const;
+    Reply checkPassword(const QString& uid, const QString& sent, const QString& peer);
+    // Texts sent for codes by number and kind, and wrong tries of its codes, within the hour.
+    struct CodeUse {
+        QList<qint64> sent;
+        QList<qint64> wrong;
     };
     // Whether `code` is the live code of this phone and kind. Each wrong try counts; the code
     // is void after ServerLimits::kCodeTries of them, so its space cannot be walked.
     bool codeMatches(const QString& phone, const QString& type, const QString& code);
+    CodeUse& codeUseOf(const QString& key);
+    static constexpr int kTooOftenCode = 429;
 
     int bootstrapRequests_ = 0;
-    QHash<QString, PasswordFailures> passwordFailures_;  // by uid
-    QHash<QString, int> codeTries_;                      // by phone and kind
+    QHash<QString, PasswordFailures> accountFailures_;  // by uid
+    QHash<QString, PasswordFailures> peerFailures_;     // by address
+    QHash<QString, CodeUse> codeUse_;                   // by phone and kind
 };
 
 void registerSessionRoutes(RouteTable& table, ServerContext& context) {
@@ -93,7 +108,9 @@ void registerSessionRoutes(RouteTable& table, ServerContext& context) {
 
     table.http(QStringLiteral("dispatchByIosMoblie"),
                [m](const HttpCall& c) { return m->routeGate(c.params); });
-    table.http(QStringLiteral("login_safe"), [m](const HttpCall& c) { return m->routeLogin(c.params); });
+    table.httpDeferred(QStringLiteral("login_safe"), [m](const HttpCall& c, RouteTable::HttpAnswer answer) {
+        m->routeLogin(c.params, c.request.peer, std::move(answer));
+    }, Access::Open);
     table.http(QStringLiteral("reg_safe"), [m](const HttpCall& c) { return m->routeRegister(c.params); });
     table.http(QStringLiteral("send_sms_safe"),
                [m](const HttpCall& c) { return m->routeSendSms(c.params); });
@@ -201,11 +218,45 @@ Reply SessionModule::routeGate(const QVariantMap& params) {
                           {QStringLiteral("httpport"), int(ctx.httpPort())}});
 }
 
-Reply SessionModule::routeLogin(const QVariantMap& params) {
-    Reply reply;
+SessionModule::PasswordFailures& SessionModule::failuresOf(QHash<QString, PasswordFailures>& table,
+                                                           const QString& key) {
+    PasswordFailures& f = table[key];
+    if (f.waiting == 0 && f.last > 0 && nowMs() - f.last > ServerLimits::kCodeWindowMs) f = {};
+    return f;
+}
+
+qint64 SessionModule::delayOf(const PasswordFailures& f, int freeTries, qint64 cap) const {
+    const int over = f.count + f.waiting - freeTries;
+    if (over < 0) return 0;
+    return std::min(cap, ctx.limits().passwordDelayMs << std::min(over, 20));
+}
+
+void SessionModule::routeLogin(const QVariantMap& params, const QString& peer, RouteTable::HttpAnswer answer) {
     const auto phone = ServerCrypto::unscramble(
         ctx.keyValue(QStringLiteral("credentialKey")), params.value(QStringLiteral("username")).toString());
     const QString uid = phone ? ctx.uidForPhone(*phone) : QString();
+    const QString sent = params.value(QStringLiteral("password")).toString().toLower();
+    if (uid.isEmpty()) return answer(checkPassword(uid, sent, peer));
+    // Past a few wrong passwords the account and the address are slowed down, each try more
+    // (tries still waiting count too), rather than locked: the right password is always
+    // checked, at worst a few seconds late when someone else is guessing at the account.
+    PasswordFailures& account = failuresOf(accountFailures_, uid);
+    PasswordFailures& from = failuresOf(peerFailures_, peer);
+    const qint64 delay =
+        std::max(delayOf(account, ServerLimits::kPasswordFreeTries, ServerLimits::kAccountDelayMaxMs),
+                 delayOf(from, ServerLimits::kPeerFreeTries, ServerLimits::kPasswordDelayMaxMs));
+    if (delay == 0) return answer(checkPassword(uid, sent, peer));
+    ++account.waiting;
+    ++from.waiting;
+    QTimer::singleShot(delay, &ctx.ws, [this, uid, sent, peer, answer = std::move(answer)] {
+        --accountFailures_[uid].waiting;
+        --peerFailures_[peer].waiting;
+        answer(checkPassword(uid, sent, peer));
+    });
+}
+
+Reply SessionModule::checkPassword(const QString& uid, const QString& sent, const QString& peer) {
+    Reply reply;
     QVariantMap data;
     if (uid.isEmpty()) {
         reply = error(601, QStringLiteral("用户名不存在!"));
@@ -213,20 +264,24 @@ Reply SessionModule::routeLogin(const QVariantMap& params) {
         const QString stored =
             db.value(QStringLiteral("SELECT password_sha1 FROM users WHERE uid = ?"), {uid})
                 .toString();
-        const QString sent = params.value(QStringLiteral("password")).toString().toLower();
-        PasswordFailures& failures = passwordFailures_[uid];
-        if (failures.lockedUntil > nowMs()) {
-            // Locked: not even the right password is tried until the lock ends.
-            reply = error(kTooManyTriesCode, kTooManyTriesText);
-        } else if (sent.isEmpty() || sent != stored) {
-            if (++failures.count >= ServerLimits::kPasswordTries) {
-                failures = {0, nowMs() + ctx.limits().passwordLockMs};
+        if (sent.isEmpty() || sent != stored) {
+            PasswordFailures& account = accountFailures_[uid];
+            PasswordFailures& from = peerFailures_[peer];
+            ++account.count;
+            ++from.count;
+            account.last = from.last = nowMs();
+            // From then on the app tells the person to wait: later tries are slowed down.
+            if (account.count > ServerLimits::kPasswordFreeTries || from.count > ServerLimits::kPeerFreeTries) {
                 reply = error(kTooManyTriesCode, kTooManyTriesText);
             } else {
                 reply = error(602, QStringLiteral("密码错误!"));
             }
         } else {
-            passwordFailures_.remove(uid);
+            // Tries still waiting keep their entries until they are answered.
+            for (auto [table, key] : {std::pair{&accountFailures_, uid}, std::pair{&peerFailures_, peer}}) {
+                if (table->value(key).waiting == 0) table->remove(key);
+                else (*table)[key].count = 0;
+            }
             const QString token = ServerCrypto::randomHex(24);
             db.exec(QStringLiteral("DELETE FROM tokens WHERE expires_ms <= ?"), {nowMs()});
             db.exec(QStringLiteral("INSERT INTO tokens VALUES(?,?,?)"),
@@ -259,14 +314,27 @@ Reply SessionModule::routeSendSms(const QVariantMap& params) {
     if (type != QLatin1String("1") && type != QLatin1String("2")) {
         return error(400, QStringLiteral("验证码类型不正确"));
     }
+    // One text a minute and a few an hour per number and kind.
+    CodeUse& use = codeUseOf(*phone + QLatin1Char('/') + type);
+    if ((!use.sent.isEmpty() && nowMs() - use.sent.last() < ctx.limits().codeIntervalMs) ||
+        use.sent.size() >= ServerLimits::kCodesPerHour)
+        return error(kTooOftenCode, QStringLiteral("验证码发送过于频繁，请稍后再试"));
+    use.sent.append(nowMs());
     const QString code =
         QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(1000000), 6, 10,
                                  QLatin1Char('0'));
-    codeTries_.remove(*phone + QLatin1Char('/') + type);
     db.exec(QStringLiteral("INSERT OR REPLACE INTO sms_codes VALUES(?,?,?,?)"),
              {*phone, type, code, nowMs() + kSmsCodeTtlMs});
     ServerContext::console(QStringLiteral("sms code for %1 (type %2): %3").arg(*phone, type, code));
     return ok();
+}
+
+SessionModule::CodeUse& SessionModule::codeUseOf(const QString& key) {
+    CodeUse& use = codeUse_[key];
+    const qint64 since = nowMs() - ServerLimits::kCodeWindowMs;
+    for (QList<qint64>* times : {&use.sent, &use.wrong})
+        times->removeIf([since](qint64 t) { return t <= since; });
+    return use;
 }
 
 bool SessionModule::codeMatches(const QString& phone, const QString& type, const QString& code) {
@@ -276,12 +344,14 @@ bool SessionModule::codeMatches(const QString& phone, const QString& type, const
                                 "AND code = ? AND expires_ms > ?"),
                  {phone, type, code, nowMs()})
                 .toInt() > 0;
-    const QString key = phone + QLatin1Char('/') + type;
-    if (match) {
-        codeTries_.remove(key);
-    } else if (++codeTries_[key] >= ServerLimits::kCodeTries) {
-        codeTries_.remove(key);
-        db.exec(QStringLiteral("DELETE FROM sms_codes WHERE phone = ? AND type = ?"), {phone, type});
+    // Wrong tries count across the number's codes within the hour: a new code does not give
+    // new tries. Past them the live code is void, and every code until the hour has passed.
+    CodeUse& use = codeUseOf(phone + QLatin1Char('/') + type);
+    if (use.wrong.size() >= ServerLimits::kCodeTries) return false;
+    if (!match) {
+        use.wrong.append(nowMs());
+        if (use.wrong.size() >= ServerLimits::kCodeTries)
+            db.exec(QStringLiteral("DELETE FROM sms_codes WHERE phone = ? AND type = ?"), {phone, type});
     }
     return match;
 }
@@ -367,6 +437,17 @@ Reply SessionModule::routeConnect(int connection, const QVariantMap& body) {
     ctx.ws.admit(connection);
     ctx.sessionTokens.insert(connection, token);
     kickOtherLinks(connection, uid, token);
+    // A token holds a few links at most: past that its oldest go, so that a reconnecting app
+    // is never refused while links it left behind wait for their time-out.
+    QList<int> sameToken;
+    for (auto it = ctx.sessionTokens.cbegin(); it != ctx.sessionTokens.cend(); ++it)
+        if (it.value() == token) sameToken.append(it.key());
+    std::sort(sameToken.begin(), sameToken.end());
+    for (qsizetype i = 0; i + ctx.limits().maxLinksPerToken < sameToken.size(); ++i) {
+        ctx.sessions.remove(sameToken[i]);
+        ctx.sessionTokens.remove(sameToken[i]);
+        ctx.ws.close(sameToken[i], WsListener::kClosePolicy, "too many links");
+    }
     return ok();
 }
 

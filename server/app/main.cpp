@@ -87,9 +87,25 @@ int main(int argc, char** argv) {
          QStringLiteral("An HTTP head not complete this long is refused."), QStringLiteral("ms")},
         {QStringLiteral("http-idle-ms"),
          QStringLiteral("An HTTP connection silent this long is closed."), QStringLiteral("ms")},
-        {QStringLiteral("password-lock-ms"),
-         QStringLiteral("How long too many wrong passwords lock an account's login."),
+        {QStringLiteral("password-delay-ms"),
+         QStringLiteral("The first delay of a login after too many wrong passwords; it doubles."),
          QStringLiteral("ms")},
+        {QStringLiteral("code-interval-ms"),
+         QStringLiteral("The least time between two codes texted to one number."), QStringLiteral("ms")},
+        {QStringLiteral("body-deadline-ms"),
+         QStringLiteral("A message or body must be whole this long after its first byte (plus its size "
+                        "at the minimum rate)."),
+         QStringLiteral("ms")},
+        // Connection bounds; tests run them small.
+        {QStringLiteral("max-links-per-token"),
+         QStringLiteral("Push links one access token may hold."), QStringLiteral("n")},
+        {QStringLiteral("max-connections-per-peer"),
+         QStringLiteral("Connections one peer address may hold on each listener."), QStringLiteral("n")},
+        {QStringLiteral("max-pending-kb"),
+         QStringLiteral("What unfinished bodies and messages may hold in memory together, in KB."),
+         QStringLiteral("kb")},
+        {QStringLiteral("max-pending-disk-kb"),
+         QStringLiteral("What unfinished uploads may hold on disk together, in KB."), QStringLiteral("kb")},
     });
     parser.process(app);
 
@@ -129,9 +145,18 @@ int main(int argc, char** argv) {
     setMs("close-grace-ms", &options.limits.closeGraceMs);
     setMs("http-header-timeout-ms", &options.limits.httpHeaderTimeoutMs);
     setMs("http-idle-ms", &options.limits.httpIdleTimeoutMs);
-    setMs("password-lock-ms", &options.limits.passwordLockMs);
+    setMs("password-delay-ms", &options.limits.passwordDelayMs);
+    setMs("code-interval-ms", &options.limits.codeIntervalMs);
+    setMs("body-deadline-ms", &options.limits.bodyDeadlineMs);
+    setMs("max-links-per-token", &options.limits.maxLinksPerToken);
+    setMs("max-connections-per-peer", &options.limits.maxConnectionsPerPeer);
+    qint64 pendingKb = -1, pendingDiskKb = -1;
+    setMs("max-pending-kb", &pendingKb);
+    setMs("max-pending-disk-kb", &pendingDiskKb);
+    if (pendingKb >= 0) options.limits.maxPendingMemory = pendingKb * 1024;
+    if (pendingDiskKb >= 0) options.limits.maxPendingDisk = pendingDiskKb * 1024;
     if (!good) {
-        std::fprintf(stderr, "pellion-server: bad port or time\n");
+        std::fprintf(stderr, "pellion-server: bad port, time or bound\n");
         return 2;
     }
 

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <climits>
 
+#include "PeerCap.h"
+
 namespace pserver {
 
 namespace {
@@ -26,6 +28,7 @@ QByteArray reasonPhrase(int status) {
     switch (status) {
         case 200: return "OK";
         case 400: return "Bad Request";
+        case 401: return "Unauthorized";
         case 404: return "Not Found";
         case 405: return "Method Not Allowed";
         case 408: return "Request Timeout";
@@ -51,6 +54,8 @@ struct HttpListener::Connection {
     bool closeAfterPending = false;        // the pending request asked to close after it
     QElapsedTimer heard;                   // since the last bytes came
     QElapsedTimer headStarted;             // since the current head began; invalid between
+    QElapsedTimer bodyStarted;             // since the pending body's head was read
+    QHostAddress peer;
 };
 
 HttpListener::HttpListener(QObject* parent) : QObject(parent), server_(new QTcpServer(this)) {
@@ -73,6 +78,8 @@ void HttpListener::accept() {
     while (QTcpSocket* socket = server_->nextPendingConnection()) {
         auto c = std::make_unique<Connection>();
         c->socket = socket;
+        c->peer = socket->peerAddress();
+        if (refusedOverPeerCap(connections_, socket, c->peer, limits_.maxPerPeer)) continue;
         // What one turn of the event loop takes in from a connection is bounded, so that a
         // large upload is read in slices between everyone else's requests, and the rest waits
         // in the system's buffers.
@@ -96,9 +103,9 @@ void HttpListener::gone(QTcpSocket* socket) {
 
 void HttpListener::setLimits(Limits limits) {
     limits_ = std::move(limits);
-    const int shortest =
-        std::min(limits_.headerTimeoutMs > 0 ? limits_.headerTimeoutMs : INT_MAX,
-                 limits_.idleMs > 0 ? limits_.idleMs : INT_MAX);
+    const int shortest = std::min({limits_.headerTimeoutMs > 0 ? limits_.headerTimeoutMs : INT_MAX,
+                                   limits_.idleMs > 0 ? limits_.idleMs : INT_MAX,
+                                   limits_.bodyDeadlineMs > 0 ? limits_.bodyDeadlineMs : INT_MAX});
     if (shortest == INT_MAX) {
         delete watch_;
         watch_ = nullptr;
@@ -116,7 +123,14 @@ void HttpListener::watch() {
     for (const auto& [s, c] : connections_) {
         if (c->busyTicket != 0 || c->closeAfter || c->discard) continue;
         if (c->pending) {
-            if (limits_.idleMs > 0 && c->heard.elapsed() > limits_.idleMs) silent.append(c->socket);
+            // A body fed slowly is cut at its deadline however often bytes come.
+            const qint64 deadline =
+                limits_.bodyDeadlineMs > 0
+                    ? limits_.bodyDeadlineMs + c->bodyLength * 1000 / std::max<qint64>(1, limits_.minBytesPerSecond)
+                    : -1;
+            if ((limits_.idleMs > 0 && c->heard.elapsed() > limits_.idleMs) ||
+                (deadline >= 0 && c->bodyStarted.elapsed() > deadline))
+                silent.append(c->socket);
         } else if (c->headStarted.isValid()) {
             if (limits_.headerTimeoutMs > 0 && c->headStarted.elapsed() > limits_.headerTimeoutMs)
                 late.append(c->socket);
@@ -136,9 +150,17 @@ void HttpListener::badRequest(Connection* c, int status) {
     c->closeAfter = true;
     c->buffer.clear();
     c->pending.reset();
-    const bool stillSending = status == 413 || status == 431;
+    const bool stillSending = status == 413 || status == 431 || status == 503;
     if (stillSending) c->discard = true;
     send(c, {status, reasonPhrase(status), "text/plain"});
+}
+
+void HttpListener::refuse(Connection* c, const HttpResponse& response) {
+    c->closeAfter = true;
+    c->buffer.clear();
+    c->pending.reset();
+    c->discard = true;
+    send(c, response);
 }
 
 void HttpListener::readable(Connection* c) {
@@ -149,6 +171,9 @@ void HttpListener::readable(Connection* c) {
         socket->readAll();
         return;
     }
+    // While a request is being answered the next waits in the socket's bounded buffer, not in
+    // ours: a peer cannot pile up requests behind a held one.
+    if (c->busyTicket != 0) return;
     c->buffer.append(socket->readAll());
     while (socket && connections_.count(socket.data()) && c->busyTicket == 0 && !c->closeAfter) {
         if (c->pending) {
@@ -192,7 +217,14 @@ void HttpListener::readable(Connection* c) {
         c->closeAfterPending = request.header("connection").toLower() == "close" ||
                                requestLine[2] == "HTTP/1.0";
         c->headStarted.invalidate();
-        if (limits_.spoolFrom > 0 && length >= limits_.spoolFrom) {
+        const bool spooled = limits_.spoolFrom > 0 && length >= limits_.spoolFrom;
+        if (limits_.admit) {
+            if (const auto refusal = limits_.admit(request, length, spooled)) return refuse(c, *refusal);
+        }
+        const qint64 pendingBound = spooled ? limits_.maxPendingDisk : limits_.maxPendingMemory;
+        if (pendingBound > 0 && pendingBytes(spooled) + length > pendingBound) return badRequest(c, 503);
+        c->bodyStarted.start();
+        if (spooled) {
             // A large body goes to a file as it arrives, not into memory.
             QDir().mkpath(limits_.spoolDir);
             request.spool = std::make_shared<QTemporaryFile>(
@@ -202,6 +234,14 @@ void HttpListener::readable(Connection* c) {
         c->bodyLength = length;
         c->pending = std::move(request);
     }
+}
+
+qint64 HttpListener::pendingBytes(bool spooled) const {
+    qint64 sum = 0;
+    for (const auto& [s, c] : connections_) {
+        if (c->pending && bool(c->pending->spool) == spooled) sum += c->bodyLength;
+    }
+    return sum;
 }
 
 bool HttpListener::takeBody(Connection* c) {
@@ -236,6 +276,7 @@ void HttpListener::dispatch(Connection* c) {
         request.body = QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), size);
     }
     request.ticket = nextTicket_++;
+    request.peer = c->peer.toString();
     c->busyTicket = request.ticket;
     std::optional<HttpResponse> response;
     if (handler_) {
@@ -282,7 +323,7 @@ void HttpListener::send(Connection* c, const HttpResponse& response) {
         return;
     }
     // A request that waited behind this one may already be in the buffer.
-    if (!c->buffer.isEmpty()) {
+    if (!c->buffer.isEmpty() || c->socket->bytesAvailable() > 0) {
         QPointer<QTcpSocket> socket = c->socket;
         QMetaObject::invokeMethod(
             this,

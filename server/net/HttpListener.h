@@ -27,6 +27,7 @@ struct HttpRequest {
     QHash<QByteArray, QByteArray> headers;  // names in lower case
     QByteArray body;                        // as it came (mapped from its file when spooled)
     int ticket = 0;                         // names the request for a later answer
+    QString peer;                           // the peer's address
     std::shared_ptr<QTemporaryFile> spool;  // the file of a large body, while it lives
 
     QByteArray header(const QByteArray& name) const { return headers.value(name.toLower()); }
@@ -55,6 +56,20 @@ public:
         QString spoolDir;
         int headerTimeoutMs = 0;  // a head not complete this long after it began: 408, closed
         int idleMs = 0;           // a connection silent this long (no request held): closed
+        // A body must be whole this long after its head, plus a second for every
+        // minBytesPerSecond of it, or the connection is cut. 0: no deadline.
+        int bodyDeadlineMs = 0;
+        qint64 minBytesPerSecond = 64 * 1024;
+        // Connections from one peer address; one more is answered 503 and closed. 0: any.
+        int maxPerPeer = 0;
+        // What the bodies still arriving may hold together, by their declared lengths, in
+        // memory and in spool files; a body that would pass it is refused (503) from its head.
+        qint64 maxPendingMemory = 0;  // 0: no bound
+        qint64 maxPendingDisk = 0;
+        // Asked for each body from its head, before a byte of it is kept: the answer that
+        // refuses it (say, for a large body without a live token), or nothing. `spooled` tells
+        // that it would go to a file.
+        std::function<std::optional<HttpResponse>(const HttpRequest& head, qint64 length, bool spooled)> admit;
     };
     void setLimits(Limits limits);
 
@@ -80,11 +95,15 @@ private:
     void readable(Connection* c);
     void send(Connection* c, const HttpResponse& response);
     void badRequest(Connection* c, int status);
+    // Answers and closes; what the peer still sends is read and dropped meanwhile.
+    void refuse(Connection* c, const HttpResponse& response);
     void gone(QTcpSocket* socket);
     // Moves what came of the pending request's body to it; true once the body is whole.
     bool takeBody(Connection* c);
     void dispatch(Connection* c);
     void watch();
+    // What the bodies still arriving hold, by their declared lengths.
+    qint64 pendingBytes(bool spooled) const;
 
     QTcpServer* server_ = nullptr;
     std::map<QTcpSocket*, std::unique_ptr<Connection>> connections_;

@@ -3,6 +3,7 @@
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QPointer>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QStringDecoder>
 #include <QtCore/QTimer>
 #include <QtCore/QtEndian>
@@ -11,6 +12,8 @@
 #include <QtNetwork/QTcpSocket>
 #include <algorithm>
 #include <climits>
+
+#include "PeerCap.h"
 
 namespace pserver {
 
@@ -49,6 +52,9 @@ struct WsListener::Connection {
     bool pinged = false;     // an idle ping is out and nothing came since
     QElapsedTimer since;     // from accept
     QElapsedTimer heard;     // from the last bytes that came
+    QElapsedTimer partial;   // from the first byte of the message still arriving; invalid when none
+    qint64 partialLength = 0;  // its declared length, as far as known
+    QHostAddress peer;
 };
 
 WsListener::WsListener(QObject* parent) : QObject(parent), server_(new QTcpServer(this)) {
@@ -73,6 +79,8 @@ void WsListener::accept() {
     while (QTcpSocket* socket = server_->nextPendingConnection()) {
         auto c = std::make_unique<Connection>();
         c->socket = socket;
+        c->peer = socket->peerAddress();
+        if (refusedOverPeerCap(connections_, socket, c->peer, limits_.maxPerPeer)) continue;
         // A large message is taken in slices, one per turn of the event loop.
         socket->setReadBufferSize(kWsReadSlice);
         c->since.start();
@@ -88,7 +96,8 @@ void WsListener::setLimits(const Limits& limits) {
     limits_ = limits;
     const int shortest = std::min({limits.admitTimeoutMs > 0 ? limits.admitTimeoutMs : INT_MAX,
                                    limits.idleMs > 0 ? limits.idleMs : INT_MAX,
-                                   limits.idleGraceMs > 0 ? limits.idleGraceMs : INT_MAX});
+                                   limits.idleGraceMs > 0 ? limits.idleGraceMs : INT_MAX,
+                                   limits.messageDeadlineMs > 0 ? limits.messageDeadlineMs : INT_MAX});
     if (shortest == INT_MAX) {
         delete watch_;
         watch_ = nullptr;
@@ -110,8 +119,15 @@ void WsListener::watch() {
     QList<Connection*> late;
     QList<Connection*> idle;
     QList<Connection*> dead;
+    QList<Connection*> slow;
     for (const auto& [socket, c] : connections_) {
         if (c->closing || !c->socket) continue;
+        if (limits_.messageDeadlineMs > 0 && c->open && c->partial.isValid() &&
+            c->partial.elapsed() > limits_.messageDeadlineMs +
+                                       c->partialLength * 1000 / std::max<qint64>(1, limits_.minBytesPerSecond)) {
+            slow.append(c.get());
+            continue;
+        }
         if (!c->admitted && limits_.admitTimeoutMs > 0 && c->since.elapsed() > limits_.admitTimeoutMs) {
             late.append(c.get());
         } else if (limits_.idleMs > 0 && c->open) {
@@ -127,6 +143,13 @@ void WsListener::watch() {
             c->socket->abort();  // never finished its handshake
         }
     }
+    for (Connection* c : slow) {
+        // Fed too slowly: what it holds is let go now.
+        c->buffer.clear();
+        c->message.clear();
+        c->partial.invalidate();
+        close(c->id, kClosePolicy, "message too slow");
+    }
     for (Connection* c : idle) {
         c->pinged = true;
         write(c, frame(Ping, {}));
@@ -137,6 +160,12 @@ void WsListener::watch() {
         write(c, frame(Close, closePayload(kCloseGoingAway, "idle")));
         if (c->socket) c->socket->abort();
     }
+}
+
+qint64 WsListener::pendingBytes() const {
+    qint64 sum = 0;
+    for (const auto& [socket, c] : connections_) sum += c->buffer.size() + c->message.size();
+    return sum;
 }
 
 WsListener::Connection* WsListener::find(int id) const {
@@ -323,6 +352,18 @@ void WsListener::readable(Connection* c) {
         if (!handshake(c)) return;
         if (!socket) return;
     }
+    // The deadline of what is unfinished runs from its first byte; a message in fragments
+    // counts as one.
+    const auto settle = qScopeGuard([this, c, socket] {
+        if (!socket || !connections_.count(socket.data())) return;
+        if (c->buffer.isEmpty() && c->messageOpcode < 0) {
+            c->partial.invalidate();
+            c->partialLength = 0;
+        } else if (!c->partial.isValid()) {
+            c->partial.start();
+        }
+    });
+    if (!c->buffer.isEmpty() && !c->partial.isValid()) c->partial.start();
     while (socket && connections_.count(socket.data()) && c->buffer.size() >= 2) {
         const auto* b = reinterpret_cast<const uchar*>(c->buffer.constData());
         const bool fin = b[0] & 0x80;
@@ -352,12 +393,27 @@ void WsListener::readable(Connection* c) {
         }
         if (length > quint64(kMaxMessageSize)) return fail(c, kCloseTooBig);
         const qsizetype total = at + 4 + qsizetype(length);
-        if (c->buffer.size() < total) return;
+        if (c->buffer.size() < total) {
+            c->partialLength = c->message.size() + qint64(length);
+            // A large frame is held only while all unfinished messages stay within their bound.
+            if (limits_.maxPendingMemory > 0 && length > quint64(kWsReadSlice) &&
+                pendingBytes() - c->buffer.size() + total > limits_.maxPendingMemory) {
+                c->skip = qint64(total) - c->buffer.size();
+                c->buffer.clear();
+                c->message.clear();
+                c->partial.invalidate();
+                close(c->id, kCloseTryLater, "server busy");
+                return;
+            }
+            return;
+        }
         const QByteArray mask = c->buffer.mid(at, 4);
         QByteArray payload = c->buffer.mid(at + 4, qsizetype(length));
         for (qsizetype i = 0; i < payload.size(); ++i) payload[i] = char(payload[i] ^ mask[i % 4]);
         c->buffer.remove(0, total);
         handleFrame(c, opcode, fin, std::move(payload));
+        if (!socket || !connections_.count(socket.data())) return;
+        if (c->messageOpcode < 0) c->partial.invalidate();  // a whole message came
     }
 }
 

@@ -36,6 +36,7 @@ public:
     static constexpr quint16 kCloseInvalidData = 1007;
     static constexpr quint16 kClosePolicy = 1008;
     static constexpr quint16 kCloseTooBig = 1009;
+    static constexpr quint16 kCloseTryLater = 1013;
     // Largest message (after joining fragments) accepted from a peer unless limits say less.
     static constexpr qint64 kMaxMessageSize = 32 * 1024 * 1024;
 
@@ -50,6 +51,15 @@ public:
         // After our close frame, how long a peer may take to answer (and to finish a refused
         // frame) before the TCP link is cut.
         int closeGraceMs = 5000;
+        // A message must be whole this long after its first byte, plus a second for every
+        // minBytesPerSecond of its declared length, or the link is closed (1008). 0: none.
+        int messageDeadlineMs = 0;
+        qint64 minBytesPerSecond = 64 * 1024;
+        // Connections from one peer address; one more is refused before its handshake. 0: any.
+        int maxPerPeer = 0;
+        // What all unfinished messages may hold together in memory; a large frame that would
+        // pass it closes its link with 1013 (try again later). 0: no bound.
+        qint64 maxPendingMemory = 0;
     };
     void setLimits(const Limits& limits);
     void admit(int id);
@@ -97,6 +107,8 @@ private:
     void gone(Connection* c);
     void watch();
     Connection* find(int id) const;
+    // What the unfinished messages of every connection hold in memory.
+    qint64 pendingBytes() const;
 
     QTcpServer* server_ = nullptr;
     std::map<QTcpSocket*, std::unique_ptr<Connection>> connections_;

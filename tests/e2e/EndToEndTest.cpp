@@ -82,7 +82,7 @@ TEST_F(EndToEndTest, WrongPasswordIsRefusedWithItsText) {
     EXPECT_EQ(d.count(QStringLiteral("connected")), 0);
 }
 
-TEST_F(EndToEndTest, RepeatedWrongPasswordsLockTheLoginWithItsText) {
+TEST_F(EndToEndTest, RepeatedWrongPasswordsAreSlowedWithItsTextAndTheRightOneStillGetsIn) {
     DriverProcess d(homes.path() + QStringLiteral("/guess"));
     ASSERT_TRUE(d.start(server.httpPort()));
     QStringList texts;
@@ -96,13 +96,11 @@ TEST_F(EndToEndTest, RepeatedWrongPasswordsLockTheLoginWithItsText) {
     const QString wrong = QStringLiteral("密码错误!");
     const QString locked = QStringLiteral("输入密码错误次数过多，请稍候再试!");
     EXPECT_EQ(texts, (QStringList{wrong, wrong, wrong, wrong, locked, locked}));
-    // The right password waits for the lock too.
+    // The right password is answered later, but it is not locked out.
     const int before = d.count(QStringLiteral("login_failed"));
     d.command(QStringLiteral("login %1 123456").arg(phoneOf(5)));
-    const auto refused = d.waitForNth(QStringLiteral("login_failed"), before);
-    ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->value(QStringLiteral("text")).toString(), locked);
-    EXPECT_EQ(d.count(QStringLiteral("connected")), 0);
+    EXPECT_TRUE(d.waitFor(QStringLiteral("connected"), {}, 15000));
+    EXPECT_EQ(d.count(QStringLiteral("login_failed")), before);
 }
 
 // What the app itself keeps: one stored row per text, however often it arrives.

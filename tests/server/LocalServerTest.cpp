@@ -489,6 +489,9 @@ TEST_F(LocalServerTest, BadInputGetsAnErrorTheServerRunsOnAndNothingIsStored) {
         {"unknown route", QStringLiteral("no_such_route"), "{}", "application/pn-json", 404},
         {"gzip past the cap", QStringLiteral("login_safe"),
          platform::Gzip::compress(QByteArray(17 * 1024 * 1024, ' ')), "application/pn-gzip-json", 413},
+        // A text route's bound holds for what a small compressed body inflates to.
+        {"gzip past the route's bound", QStringLiteral("login_safe"),
+         platform::Gzip::compress(QByteArray(3 * 1024 * 1024, ' ')), "application/pn-gzip-json", 413},
         {"broken gzip", QStringLiteral("login_safe"), "\x1f\x8b\x08 broken", "application/pn-gzip-json", 400},
     };
     for (const HttpCase& c : httpCases) {

@@ -132,14 +132,14 @@ TEST_F(PublishRoutes, BadInputIsRefusedAndNothingStored) {
     EXPECT_EQ(relay(east, "2", shortCopy, 1, {400}, "4").value("code"), 556);
     Q_UNUSED(ori);
 
-    // A 20 MB picture over HTTP: refused before anything is kept.
+    // A 20 MB picture over HTTP: refused from the head of its request, before anything is kept.
     HttpClient http(server.httpPort());
-    const QVariantMap big{{"my_uid", head.uid}, {"token", head.token}, {"org_id", "1"},
+    const QVariantMap big{{"my_uid", head.uid}, {"org_id", "1"},
                           {"org_notice_create_type", "1"}, {"is_contain_this_org", "2"},
                           {"to_org_user_levels", QVariantList{400}}, {"file_name", "big.jpg"},
                           {"org_notice_board_content", QString::fromLatin1(QByteArray(20 * 1024 * 1024, 'a').toBase64())}};
-    const HttpResult r = http.post(kPic, big);
-    EXPECT_EQ(QJsonDocument::fromJson(r.body).toVariant().toMap().value("code"), 556);
+    const HttpResult r = http.post(kPic, toJson(big), "application/pn-json", {{"x-access-token", head.token.toLatin1()}});
+    EXPECT_EQ(r.status, 413);
     EXPECT_EQ(list(east, "2").size(), before + 2);
 }
 

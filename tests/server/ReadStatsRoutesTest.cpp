@@ -49,10 +49,11 @@ protected:
         body.insert("my_uid", u.uid);
         return u.link->request(route, body).value_or(QVariantMap());
     }
-    // 1 publishes to every organisation below the head, every level, not the head itself.
-    static QString publishToAll(User& head) {
+    // 1 publishes to every organisation below the head, every level, not the head itself
+    // unless `own` is "1".
+    static QString publishToAll(User& head, const QString& own = "2") {
         const QVariantMap sent =
-            call(head, kRsText, {{"org_id", "1"}, {"org_notice_create_type", "2"}, {"is_contain_this_org", "2"},
+            call(head, kRsText, {{"org_id", "1"}, {"org_notice_create_type", "2"}, {"is_contain_this_org", own},
                                {"to_org_user_levels", QVariantList{400, 300, 200, 100}}, {"subordinate_immediate_org_ids", ""},
                                {"be_overdue_time", 0}, {"org_notice_board_title", "季度/安排"},
                                {"org_notice_board_content", "正文"}});
@@ -213,18 +214,21 @@ TEST_F(ReadStatsRoutes, CommentExportIsARealSpreadsheetInOrder) {
 
 TEST_F(ReadStatsRoutes, TeletextPanelPagesSlicesAndRights) {
     User head = user(1), east = user(2), member = user(14);
-    const QString ori = publishToAll(head);
-    const QString eastCopy = copyIn(east, "2", ori);
+    const QString ori = publishToAll(head, "1");
+    const QString ownCopy = copyIn(head, "1", ori);
     const auto post = [&](User& u, const QString& org, const QString& text) {
-        return call(u, kRsShortText, {{"org_id", org}, {"org_notice_id", eastCopy}, {"text", text}, {"text_color", ""}});
+        return call(u, kRsShortText, {{"org_id", org}, {"org_notice_id", ownCopy}, {"text", text}, {"text_color", ""}});
     };
     EXPECT_EQ(post(member, "4", "不行").value("code"), 556);
-    EXPECT_EQ(post(east, "2", "  ").value("code"), 400);
-    for (int i = 0; i < 25; ++i) ASSERT_EQ(post(east, "2", QString("第%1条").arg(i)).value("code"), 200);
+    // Only the publishing organisation's managers write the teletext, as the screens offer it:
+    // not a manager of a receiving organisation.
+    EXPECT_EQ(post(east, "2", "不行").value("code"), 556);
+    EXPECT_EQ(post(head, "1", "  ").value("code"), 400);
+    for (int i = 0; i < 25; ++i) ASSERT_EQ(post(head, "1", QString("第%1条").arg(i)).value("code"), 200);
     // A picture over HTTP, without its bytes: refused.
     HttpClient http(server.httpPort());
-    EXPECT_NE(http.post(kRsShortPic, QVariantMap{{"my_uid", east.uid}, {"token", east.token}, {"org_id", "2"},
-                                               {"org_notice_id", eastCopy}, {"file_name", "a.jpg"}, {"text", ""}})
+    EXPECT_NE(http.post(kRsShortPic, QVariantMap{{"my_uid", head.uid}, {"token", head.token}, {"org_id", "1"},
+                                               {"org_notice_id", ownCopy}, {"file_name", "a.jpg"}, {"text", ""}})
                   .json().value("code"), 200);
 
     // Newest first, 20 a page, "has_old" while more remain; a reader of another copy sees the same panel.
@@ -252,6 +256,7 @@ TEST_F(ReadStatsRoutes, TeletextPanelPagesSlicesAndRights) {
     for (const QVariant& i : items + rest)
         if (i.toMap().value("msg_type") != 127) ids << i.toMap().value("msg_id");
     EXPECT_EQ(call(member, kRsShortRemove, {{"org_id", "4"}, {"org_notice_id", ori}, {"msg_ids", ids}}).value("code"), 556);
-    EXPECT_EQ(call(east, kRsShortRemove, {{"org_id", "2"}, {"org_notice_id", ori}, {"msg_ids", ids}}).value("code"), 200);
+    EXPECT_EQ(call(east, kRsShortRemove, {{"org_id", "2"}, {"org_notice_id", ori}, {"msg_ids", ids}}).value("code"), 556);
+    EXPECT_EQ(call(head, kRsShortRemove, {{"org_id", "1"}, {"org_notice_id", ori}, {"msg_ids", ids}}).value("code"), 200);
     EXPECT_TRUE(page(member, "4", {}).value("shorthands").toList().isEmpty());
 }

@@ -5,7 +5,9 @@
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QTimer>
 #include <QtCore/QtEndian>
 #include <QtGui/QImage>
 #include <QtNetwork/QTcpSocket>
@@ -425,11 +427,13 @@ TEST_F(ServerLimitsTest, LargeUploadGoesThroughAFileAndArrivesWhole) {
     ASSERT_GT(jpeg.size(), 256 * 1024);  // past the size kept in memory
 
     HttpClient http(server.httpPort());
+    // The token in the head, as the app sends it: nothing this large is kept before it is checked.
     const QVariantMap reply = http.post(QStringLiteral("api2.picHandler.send_pic_by_uid"),
-                                        QVariantMap{{QStringLiteral("token"), a.token},
-                                                    {QStringLiteral("my_uid"), a.uid},
-                                                    {QStringLiteral("opt_uid"), QStringLiteral("1002")},
-                                                    {QStringLiteral("content"), QString::fromLatin1(jpeg.toBase64())}})
+                                        toJson(QVariantMap{{QStringLiteral("my_uid"), a.uid},
+                                                           {QStringLiteral("opt_uid"), QStringLiteral("1002")},
+                                                           {QStringLiteral("content"),
+                                                            QString::fromLatin1(jpeg.toBase64())}}),
+                                        "application/pn-json", {{"x-access-token", a.token.toLatin1()}})
                                   .json();
     ASSERT_EQ(reply.value(QStringLiteral("code")).toInt(), 200);
     const QString url = reply.value(QStringLiteral("data")).toMap().value(QStringLiteral("image_url")).toString();
@@ -439,33 +443,45 @@ TEST_F(ServerLimitsTest, LargeUploadGoesThroughAFileAndArrivesWhole) {
     EXPECT_TRUE(QDir(server.dataDir() + QStringLiteral("/spool")).entryList(QDir::Files).isEmpty());
 }
 
-TEST_F(ServerLimitsTest, GuessingPasswordsLocksTheLoginAndGuessingACodeVoidsIt) {
-    startServer({QStringLiteral("--password-lock-ms"), QStringLiteral("1500")});
+TEST_F(ServerLimitsTest, WrongPasswordsSlowTheirSourceAndCodesAreRationedAcrossCodes) {
+    startServer({QStringLiteral("--password-delay-ms"), QStringLiteral("400"), QStringLiteral("--code-interval-ms"),
+                 QStringLiteral("300")});
     HttpClient http(server.httpPort());
+    qint64 tookMs = 0;
     auto tryLogin = [&](int n, const QString& password) {
-        return http.post(QStringLiteral("login_safe"),
-                         QVariantMap{{QStringLiteral("username"), scrambled(phoneNo(n))},
-                                     {QStringLiteral("password"), sha1(password)},
-                                     {QStringLiteral("device_type"), 2}})
-            .json();
+        QElapsedTimer took;
+        took.start();
+        const QVariantMap reply = http.post(QStringLiteral("login_safe"),
+                                            QVariantMap{{QStringLiteral("username"), scrambled(phoneNo(n))},
+                                                        {QStringLiteral("password"), sha1(password)},
+                                                        {QStringLiteral("device_type"), 2}})
+                                      .json();
+        tookMs = took.elapsed();
+        return reply;
     };
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(tryLogin(1, QStringLiteral("wrong%1").arg(i)).value(QStringLiteral("code")).toInt(), 602);
+    // From the fifth the app tells the person to wait, and each try waits longer for its answer.
     const QVariantMap fifth = tryLogin(1, QStringLiteral("wrong4"));
+    EXPECT_GE(tookMs, 350);
     EXPECT_EQ(fifth.value(QStringLiteral("code")).toInt(), 60201);
     EXPECT_EQ(fifth.value(QStringLiteral("error_string")).toString(),
               QStringLiteral("输入密码错误次数过多，请稍候再试!"));
-    // Locked: the right password is not even tried; other accounts are not touched.
-    EXPECT_EQ(tryLogin(1, kSeedPassword).value(QStringLiteral("code")).toInt(), 60201);
+    // The right password is still checked, only later: guessing cannot lock its owner out.
+    EXPECT_EQ(tryLogin(1, kSeedPassword).value(QStringLiteral("code")).toInt(), 200);
+    EXPECT_GE(tookMs, 750);
+    EXPECT_EQ(tryLogin(1, QStringLiteral("wrong5")).value(QStringLiteral("code")).toInt(), 602);
     EXPECT_EQ(tryLogin(2, kSeedPassword).value(QStringLiteral("code")).toInt(), 200);
-    EXPECT_TRUE(testsupport::waitUntil(
-        [&] { return tryLogin(1, kSeedPassword).value(QStringLiteral("code")).toInt() == 200; }));
 
-    // Five wrong tries void a reset code; a new code works.
     const QString phone = phoneNo(3);
-    auto askCode = [&](int round) {
-        http.post(QStringLiteral("send_sms_safe"), QVariantMap{{QStringLiteral("mobile"), scrambled(phone)},
-                                                               {QStringLiteral("type"), QStringLiteral("2")}});
+    auto askCode = [&] {
+        return http.post(QStringLiteral("send_sms_safe"), QVariantMap{{QStringLiteral("mobile"), scrambled(phone)},
+                                                                      {QStringLiteral("type"), QStringLiteral("2")}})
+            .json()
+            .value(QStringLiteral("code"))
+            .toInt();
+    };
+    auto lastCode = [&](int round) {
         const QRegularExpression re(QStringLiteral("sms code for %1 \\(type 2\\): (\\d{6})").arg(phone));
         testsupport::waitUntil([&] { return server.output().count(re) > round; });
         QString code;
@@ -479,13 +495,126 @@ TEST_F(ServerLimitsTest, GuessingPasswordsLocksTheLoginAndGuessingACodeVoidsIt) 
             .value(QStringLiteral("code"))
             .toInt();
     };
-    const QString code = askCode(0);
-    ASSERT_EQ(code.size(), 6);
-    const QString wrong = QStringLiteral("%1").arg((code.toInt() + 1) % 1000000, 6, 10, QLatin1Char('0'));
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(reset(wrong), 610);
-    EXPECT_EQ(reset(code), 610);
-    const QString fresh = askCode(1);
-    EXPECT_EQ(reset(fresh), 200);
+    auto wrongFor = [](const QString& code) {
+        return QStringLiteral("%1").arg((code.toInt() + 1) % 1000000, 6, 10, QLatin1Char('0'));
+    };
+    // One code a while: the next ask at once is refused.
+    ASSERT_EQ(askCode(), 200);
+    const QString first = lastCode(0);
+    ASSERT_EQ(first.size(), 6);
+    EXPECT_EQ(askCode(), 429);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(reset(wrongFor(first)), 610);
+    // A new code brings no new tries: two more wrong ones void it as well.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return askCode() == 200; }));
+    const QString second = lastCode(1);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(reset(wrongFor(second)), 610);
+    EXPECT_EQ(reset(second), 610);
+    // A few codes an hour, however long one waits between them.
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(testsupport::waitUntil([&] { return askCode() == 200; }));
+    EXPECT_FALSE(testsupport::waitUntil([&] { return askCode() == 200; }, 1000));
+}
+
+TEST_F(ServerLimitsTest, LargeBodiesAreRefusedFromTheirHeadAndNothingIsSpooledBeforeItsToken) {
+    startServer();
+    Session a = signIn(1);
+    struct Case {
+        const char* name;
+        QByteArray head;
+        int status;
+    };
+    const auto post = [](const char* route, const QByteArray& token, qint64 length) {
+        QByteArray head = QByteArray("POST /") + route + " HTTP/1.1\r\nHost: x\r\n";
+        if (!token.isEmpty()) head += "x-access-token: " + token + "\r\n";
+        return head + "Content-Length: " + QByteArray::number(length) + "\r\n\r\n";
+    };
+    const QByteArray token = a.token.toLatin1();
+    const QList<Case> cases{
+        // An announcement's picture is bounded by its own file bound, not the chat's.
+        {"a 20 MB announcement", post("api2.noticeBoardHandler.send_org_notice_board_pic_40", token, 20 << 20), 413},
+        {"an upload without a token", post("api2.picHandler.send_pic_by_uid", {}, 1 << 20), 401},
+        {"an upload with a dead token", post("api2.picHandler.send_pic_by_uid", "dead", 1 << 20), 401},
+        {"a large body to an open route", post("login_safe", {}, 1 << 20), 413},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawHttp peer(server.httpPort());
+        peer.socket.write(c.head);
+        EXPECT_EQ(peer.waitStatus(), c.status);
+        EXPECT_TRUE(QDir(server.dataDir() + QStringLiteral("/spool")).entryList(QDir::Files).isEmpty());
+        EXPECT_TRUE(peer.waitCut());
+    }
+}
+
+TEST_F(ServerLimitsTest, DripFedMessagesAndBodiesAreCutAtTheirDeadline) {
+    startServer({QStringLiteral("--body-deadline-ms"), QStringLiteral("300")});
+    Session s = signIn(1);
+    // A byte now and then, each well within every idle time-out.
+    const auto drip = [](QTcpSocket& socket) {
+        auto* timer = new QTimer(&socket);
+        QObject::connect(timer, &QTimer::timeout, &socket, [&socket] { socket.write("x"); });
+        timer->start(50);
+    };
+    RawPeer link;
+    ASSERT_TRUE(link.open(server.wsPort()));
+    link.send(0x1, toJson({{QStringLiteral("id"), QStringLiteral("1")},
+                           {QStringLiteral("route"), kLinkConnect},
+                           {QStringLiteral("body"), QVariantMap{{QStringLiteral("token"), s.token},
+                                                                {QStringLiteral("uid"), s.uid}}}}));
+    ASSERT_TRUE(link.waitFrame(0x1));
+    // A 60,000-byte frame is owed within 0.3 s and a second for each 64 KB of it.
+    QByteArray head("\x81\xFE", 2);
+    char length[2];
+    qToBigEndian(quint16(60000), length);
+    head.append(length, 2).append("\x01\x02\x03\x04", 4);
+    link.socket.write(head);
+    drip(link.socket);
+    EXPECT_EQ(link.waitCloseCode(), 1008);
+
+    RawHttp body(server.httpPort());
+    body.socket.write("POST /login_safe HTTP/1.1\r\nHost: x\r\nContent-Length: 60000\r\n\r\n{");
+    drip(body.socket);
+    EXPECT_TRUE(body.waitCut());
+    EXPECT_TRUE(s.link->isOpen());
+}
+
+TEST_F(ServerLimitsTest, LinksPerTokenConnectionsPerAddressAndUnfinishedBodiesAreCapped) {
+    startServer({QStringLiteral("--max-links-per-token"), QStringLiteral("2"),
+                 QStringLiteral("--max-connections-per-peer"), QStringLiteral("6"),
+                 QStringLiteral("--max-pending-kb"), QStringLiteral("300")});
+    Session first = signIn(1);
+    Session second, third;
+    for (Session* s : {&second, &third}) {
+        s->uid = first.uid;
+        s->token = first.token;
+    }
+    ASSERT_TRUE(linkUp(second));
+    ASSERT_TRUE(linkUp(third));
+    // The oldest link of the token goes; the newest work.
+    ASSERT_TRUE(first.link->waitClosed());
+    EXPECT_EQ(first.link->closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
+    EXPECT_EQ(replyCode(text(third, QStringLiteral("1002"), QStringLiteral("hi"))), 200);
+
+    // Two unfinished bodies of 200 KB are more than the 300 KB all may hold: the second is
+    // refused from its head.
+    {
+        RawHttp held(server.httpPort()), probe(server.httpPort()), over(server.httpPort());
+        held.socket.write("POST /login_safe HTTP/1.1\r\nHost: x\r\nContent-Length: 204800\r\n\r\n{");
+        // Answered once the server has read what came before it.
+        probe.socket.write("GET /get_bb_config HTTP/1.1\r\nHost: x\r\n\r\n");
+        ASSERT_EQ(probe.waitStatus(), 200);
+        over.socket.write("POST /login_safe HTTP/1.1\r\nHost: x\r\nContent-Length: 204800\r\n\r\n{");
+        EXPECT_EQ(over.waitStatus(), 503);
+    }
+    // Connections from one address: past six, refused.
+    std::vector<std::unique_ptr<RawHttp>> peers;
+    QList<int> statuses;
+    for (int i = 0; i < 10; ++i) {
+        peers.push_back(std::make_unique<RawHttp>(server.httpPort()));
+        peers.back()->socket.write("GET /get_bb_config HTTP/1.1\r\nHost: x\r\n\r\n");
+        statuses << peers.back()->waitStatus();
+    }
+    EXPECT_LE(statuses.count(200), 6);
+    EXPECT_EQ(statuses.last(), 503);
 }
 
 TEST_F(ServerLimitsTest, ALeadingByteOrderMarkArrivesAsSent) {

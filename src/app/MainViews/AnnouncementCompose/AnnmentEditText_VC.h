@@ -5,6 +5,7 @@
 
 #include "AppCore/BaseViewController.h"
 #include "Storage/AnnouncementModel.h"
+#include "Tools/GetData/FieldLimits.h"
 
 class UIAnnChatToolBar;
 namespace platform {
@@ -14,7 +15,7 @@ class Button;
 class AnnmentEditText_VC : public BaseViewController {
     Q_OBJECT
 public:
-    static constexpr int kMaxContent = 10000;
+    static constexpr int kMaxContent = FieldLimits::kAnnouncementText;
     static inline const QString kEmptyText = QStringLiteral("请输入公告内容");
     static inline const QString kTooLongText = QStringLiteral("内容文字超出限制");
 

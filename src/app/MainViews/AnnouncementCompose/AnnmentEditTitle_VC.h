@@ -5,6 +5,7 @@
 
 #include "AppCore/BaseViewController.h"
 #include "Storage/AnnouncementModel.h"
+#include "Tools/GetData/FieldLimits.h"
 
 class UIAnnChatToolBar;
 namespace platform {
@@ -14,7 +15,7 @@ class Button;
 class AnnmentEditTitle_VC : public BaseViewController {
     Q_OBJECT
 public:
-    static constexpr int kMaxTitle = 40;
+    static constexpr int kMaxTitle = FieldLimits::kAnnouncementTitle;
     static inline const QString kEmptyText = QStringLiteral("请输入公告标题");
     static inline const QString kTooLongText = QStringLiteral("标题文字超出限制");
 

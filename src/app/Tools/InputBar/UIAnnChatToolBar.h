@@ -10,6 +10,7 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QLabel>
 
+#include "Tools/GetData/FieldLimits.h"
 #include "Tools/InputBar/FacesView.h"
 #include "Tools/InputBar/UIColorKeyboardView.h"
 #include "Widgets/AutoGrowingTextView.h"
@@ -33,8 +34,8 @@ public:
     static constexpr double kRowHeight = 44;
     static constexpr double kHiddenRowHeight = 5;
     static constexpr double kFacePanelHeight = 140;
-    static constexpr int kTitleLimit = 40;
-    static constexpr int kTextLimit = 10000;
+    static constexpr int kTitleLimit = FieldLimits::kAnnouncementTitle;
+    static constexpr int kTextLimit = FieldLimits::kAnnouncementText;
     static constexpr int kFaceKeyboardDelayMs = 2100;
     static constexpr const char* kTitlePlaceholder = "请输入公告标题（必填）";
     static constexpr const char* kTextPlaceholder = "请输入公告内容（选填）";

@@ -13,6 +13,7 @@
 #include "Storage/CD_OrganizationUser.h"
 #include "Storage/CD_OrganizationUserManager.h"
 #include "Tools/Data/Velaro/Velaro.h"
+#include "Tools/GetData/FieldLimits.h"
 #include "Tools/GetData/GetData.h"
 #include "foundation/Dispatch.h"
 
@@ -94,6 +95,21 @@ void AnnouncementManager::modifyAnnouncementByAnnId(const QString& id, const Ann
     p.insert(QStringLiteral("msg_type"), serverTypeOfKind(int(d.msgType)));
     putIfPresent(p, QStringLiteral("title_color"), d.annTitleColor);
     putIfPresent(p, QStringLiteral("description_color"), d.annContentColor);
+    // Held to the bounds the server holds, before anything goes.
+    const auto longer = [&p](const char* key, int bound) {
+        return p.value(QLatin1String(key)).toString().size() > bound;
+    };
+    if (longer("org_notice_board_title", FieldLimits::kAnnouncementTitle) ||
+        longer("org_notice_board_content", FieldLimits::kAnnouncementText) ||
+        longer("org_notice_board_explain", FieldLimits::kAnnouncementText) ||
+        longer("video_url", FieldLimits::kAddress) || longer("replay_url", FieldLimits::kAddress) ||
+        longer("title_color", FieldLimits::kColourCode) || longer("description_color", FieldLimits::kColourCode)) {
+        if (callback) {
+            platform::runOnMainOrNow(
+                [callback] { callback(RtData::data(QVariant(), -1, FieldLimits::kTooLongText)); });
+        }
+        return;
+    }
     askRoute(QStringLiteral("api.orgNoticeHandler.modify_org_notice"), p,
              [id, d, video, callback](const QVariantMap& reply) {
                  RtData r = RtData::dataWithServerData(reply);

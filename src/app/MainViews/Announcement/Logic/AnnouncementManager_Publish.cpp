@@ -1,9 +1,10 @@
 // Publishing and resending: one request builder serves both, fed either by what a composer
 // hands over or by what a failed own copy stores, so a resend reaches exactly the
 // organisations, levels and expiry of the first attempt.
-#include <QtCore/QHash>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QHash>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QUrl>
 
@@ -31,6 +32,7 @@
 #include "Storage/CD_VoteManager.h"
 #include "Tools/Data/Velaro/Velaro.h"
 #include "Tools/Data/Velaro/VelaroHooks.h"
+#include "Tools/GetData/FieldLimits.h"
 #include "Tools/GetData/GetData.h"
 #include "Tools/GetData/ShareMethodsClient.h"
 #include "Tools/Media/RecordBase.h"
@@ -156,6 +158,28 @@ MediaRead readPictureMedia(const QString& key) {
     return r;
 }
 
+// Why a request passes the bounds of its fields (the server holds the same), or empty.
+QString overBound(const QVariantMap& p, int kind) {
+    const auto longer = [&p](const char* key, int bound) {
+        return p.value(QLatin1String(key)).toString().size() > bound;
+    };
+    const bool mediaKind = kind == AnnouncementModel::kPicture || kind == AnnouncementModel::kVoice ||
+                           kind == AnnouncementModel::kFile;
+    const int contentBound = kind == AnnouncementModel::kVideo ? FieldLimits::kAddress : FieldLimits::kAnnouncementText;
+    if (longer("org_notice_board_title", FieldLimits::kAnnouncementTitle) ||
+        longer("description_content", FieldLimits::kAnnouncementText) ||
+        longer("title_color", FieldLimits::kColourCode) || longer("description_color", FieldLimits::kColourCode) ||
+        longer("file_name", FieldLimits::kFileName) || (!mediaKind && longer("org_notice_board_content", contentBound)))
+        return FieldLimits::kTooLongText;
+    for (const char* poll : {"vote_list", "signup_detail", "score_detail"}) {
+        if (p.contains(QLatin1String(poll)) &&
+            QJsonDocument::fromVariant(p.value(QLatin1String(poll))).toJson(QJsonDocument::Compact).size() >
+                FieldLimits::kPollDefinitionBytes)
+            return FieldLimits::kTooLongText;
+    }
+    return {};
+}
+
 // The request of the source, or an empty map and the refusal in `refusal`.
 QVariantMap publishParams(const PublishSource& s, QString& refusal) {
     const PublishKind& kind = publishKindOf(s.kind);
@@ -263,7 +287,7 @@ QVariantMap publishParams(const PublishSource& s, QString& refusal) {
             putText(p, QStringLiteral("org_notice_board_content"), s.content);
             break;
     }
-    refusal = media.refusal;
+    refusal = media.refusal.isEmpty() ? overBound(p, kind.kind) : media.refusal;
     return refusal.isEmpty() ? p : QVariantMap();
 }
 

@@ -1,0 +1,27 @@
+#pragma once
+// The bounds of the fields the app sends that the server keeps and hands to others: what the
+// composers let a person enter and what a request may carry. The server holds the same numbers
+// in its own table, and a server test fails when the two differ. Texts are counted in UTF-16
+// code units, as QString counts them.
+#include <QtCore/QString>
+
+namespace FieldLimits {
+
+// An announcement's title, and its text: of a text or text-message announcement, the caption
+// of the others, an edit's explanation.
+inline constexpr int kAnnouncementTitle = 40;
+inline constexpr int kAnnouncementText = 10000;
+// A colour code, a file name, an address (a video's, a replay's).
+inline constexpr int kColourCode = 16;
+inline constexpr int kFileName = 255;
+inline constexpr int kAddress = 2048;
+// A poll's definition as the request carries it (JSON), in UTF-8 bytes.
+inline constexpr int kPollDefinitionBytes = 64 * 1024;
+// A comment's text or caption, and a teletext note: what the chat input bar lets through.
+inline constexpr int kCommentText = 10000;
+inline constexpr int kTeletextText = 10000;
+
+// The text the app shows when something it was about to send passes its bound.
+inline const QString kTooLongText = QStringLiteral("内容过长");
+
+}  // namespace FieldLimits

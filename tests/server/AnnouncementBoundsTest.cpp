@@ -1,0 +1,295 @@
+// Announcements, comments and teletext notes within bounds: every field a member sends is held
+// to the one table of bounds the app's composers use too and to its JSON type, the push box
+// names announcements by a summary within its byte bound, deleting an announcement takes its
+// kept notices, list replies are bounded in bytes, and the rights are those the screens offer.
+#include <gtest/gtest.h>
+
+#include <QtCore/QBuffer>
+#include <QtGui/QImage>
+
+#include "ServerLimits.h"
+#include "ServerProcess.h"
+#include "ServerTestClient.h"
+#include "Tools/GetData/FieldLimits.h"
+#include "Tools/GetData/GetData.h"
+
+using namespace servertest;
+
+namespace {
+
+const QString kText = QStringLiteral("api.noticeBoardHandler.send_org_notice_board_text_40");
+const QString kList = QStringLiteral("api.noticeBoardHandler.get_org_notice_board_list_by_org_id_40");
+const QString kDelete = QStringLiteral("api.noticeBoardHandler.delete_org_notice_board");
+const QString kModify = QStringLiteral("api.orgNoticeHandler.modify_org_notice");
+const QString kBox = QStringLiteral("api.systemHandler.getPushBox");
+const QString kCommentText = QStringLiteral("api.orgNoticeHandler.launch_org_notice_text_comment_by_user_org_notice_id");
+const QString kCommentVideo = QStringLiteral("api.orgNoticeHandler.launch_org_notice_video_comment_by_user_org_notice_id");
+const QString kCommentPic = QStringLiteral("api.orgNoticeHandler.launch_org_notice_pic_comment_by_user_org_notice_id");
+const QString kComments = QStringLiteral("api.orgNoticeHandler.get_comments_by_user_org_notice_id");
+const QString kTeletext = QStringLiteral("api.orgNoticeHandler.publish_org_notice_text_shorthand");
+const QString kExport = QStringLiteral("api.orgNoticeHandler.export_org_notice_comments_to_excel");
+using Limits = pserver::ServerLimits;
+
+class AnnouncementBounds : public ::testing::Test {
+protected:
+    using User = SignedInUser;
+    void SetUp() override { ASSERT_TRUE(server.start()) << server.output().toStdString(); }
+    User user(int n) { return signInDemoUser(server.httpPort(), server.wsPort(), n); }
+    // Logged in over HTTP only: away while notices are kept for him.
+    User away(int n) {
+        User u;
+        const QVariantMap data =
+            login(server.httpPort(), QStringLiteral("138%1").arg(n, 8, 10, QLatin1Char('0')), QStringLiteral("123456"));
+        u.uid = data.value("uid").toString();
+        u.token = data.value("access_token").toString();
+        return u;
+    }
+    bool linkUp(User& u) {
+        return u.link->open(server.wsPort()) &&
+               call(u, "connector.entryHandler.connect", {{"token", u.token}, {"uid", u.uid}}).value("code") == 200;
+    }
+    static QVariantMap call(User& u, const QString& route, QVariantMap body) {
+        body.insert(QStringLiteral("my_uid"), u.uid);
+        return u.link->request(route, body).value_or(QVariantMap());
+    }
+    // A text announcement of `org` with `fields` over the ordinary ones.
+    static QVariantMap publish(User& u, const QVariantMap& fields, const QString& org = "1",
+                               const QVariantList& levels = {400, 300, 200, 100}, const QString& type = "3",
+                               const QString& own = "1") {
+        QVariantMap body{{"org_id", org}, {"org_notice_create_type", type}, {"is_contain_this_org", own},
+                         {"to_org_user_levels", levels}, {"subordinate_immediate_org_ids", ""},
+                         {"be_overdue_time", 0}, {"org_notice_board_title", "通知"},
+                         {"org_notice_board_content", "正文"}, {"msg_client_tag", ""}};
+        for (auto it = fields.cbegin(); it != fields.cend(); ++it) body.insert(it.key(), it.value());
+        return call(u, kText, body);
+    }
+    static QString idOf(const QVariantMap& reply) {
+        return reply.value("data").toMap().value("ori_notice_id").toString();
+    }
+    static QVariantList list(User& u, const QString& org) {
+        return call(u, kList, {{"org_id", org}, {"page_index", "0"}, {"page_size", "50"}})
+            .value("data").toMap().value("org_notice_board_list").toList();
+    }
+    static QString copyIn(User& u, const QString& org, const QString& ori) {
+        for (const QVariant& a : list(u, org))
+            if (a.toMap().value("ori_notice_id") == ori) return a.toMap().value("org_notice_board_id").toString();
+        return {};
+    }
+    static QVariantMap box(User& u) {
+        return call(u, kBox, {{"sync_tag", "1"}});
+    }
+    static QVariantList unreadIn(const QVariantMap& box) {
+        return box.value("data").toMap().value("push_box").toMap().value("system").toMap()
+            .value("unread_list").toList();
+    }
+
+    testsupport::ServerProcess server;
+};
+
+}  // namespace
+
+TEST(AnnouncementBoundTables, TheServersTableIsTheApps) {
+    // The server and the app are separate programs; each keeps its table, and they agree.
+    EXPECT_EQ(Limits::kAnnouncementTitle, FieldLimits::kAnnouncementTitle);
+    EXPECT_EQ(Limits::kAnnouncementText, FieldLimits::kAnnouncementText);
+    EXPECT_EQ(Limits::kColourCode, FieldLimits::kColourCode);
+    EXPECT_EQ(Limits::kFileName, FieldLimits::kFileName);
+    EXPECT_EQ(Limits::kAddress, FieldLimits::kAddress);
+    EXPECT_EQ(Limits::kPollDefinitionBytes, FieldLimits::kPollDefinitionBytes);
+    EXPECT_EQ(Limits::kCommentText, FieldLimits::kCommentText);
+    EXPECT_EQ(Limits::kTeletextText, FieldLimits::kTeletextText);
+    EXPECT_EQ(QString::fromUtf8(Limits::kFieldTooLongText), FieldLimits::kTooLongText);
+    // Comments and notes are written in the chat input bar, bounded as chat texts are.
+    EXPECT_EQ(FieldLimits::kCommentText, GetData::kMaxChatTextLength);
+    EXPECT_EQ(Limits::kMaxChatText, GetData::kMaxChatTextLength);
+}
+
+TEST_F(AnnouncementBounds, FieldsOverTheirBoundOrOfAnotherTypeAreRefusedAndNothingIsKept) {
+    User head = user(1);
+    struct Case {
+        const char* name;
+        QVariantMap fields;
+        int code;
+    };
+    const QString longPoll(Limits::kPollDefinitionBytes, QLatin1Char('v'));
+    const QList<Case> cases{
+        {"title over", {{"org_notice_board_title", QString(Limits::kAnnouncementTitle + 1, u'题')}}, 413},
+        {"text over", {{"org_notice_board_content", QString(Limits::kAnnouncementText + 1, u'文')}}, 413},
+        {"caption over", {{"description_content", QString(Limits::kAnnouncementText + 1, u'文')}}, 413},
+        {"colour over", {{"title_color", QString(Limits::kColourCode + 1, u'f')}}, 413},
+        {"file name over", {{"file_name", QString(Limits::kFileName + 1, u'f')}}, 413},
+        {"poll over", {{"vote_list", QVariantList{QVariantMap{{"vote_title", longPoll}}}}}, 413},
+        {"title an object", {{"org_notice_board_title", QVariantMap{{"a", 1}}}}, 400},
+        {"title a list", {{"org_notice_board_title", QVariantList{"a"}}}, 400},
+        {"title a number", {{"org_notice_board_title", 5}}, 400},
+        {"title null", {{"org_notice_board_title", QVariant::fromValue(nullptr)}}, 400},
+        {"levels a text", {{"to_org_user_levels", "400"}}, 400},
+        {"expiry a text", {{"be_overdue_time", "soon"}}, 400},
+        {"poll a text", {{"vote_list", "[]"}}, 400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(publish(head, c.fields).value("code"), c.code);
+    }
+    // Half of a surrogate pair, as JSON may carry it: refused rather than kept as something else.
+    head.link->sendText(QStringLiteral(R"({"id":"9001","route":"%1","body":{"my_uid":"%2","org_id":"1",)"
+                                       R"("org_notice_create_type":"3","is_contain_this_org":"1",)"
+                                       R"("to_org_user_levels":[100],"org_notice_board_title":"\ud800",)"
+                                       R"("org_notice_board_content":"x"}})")
+                            .arg(kText, head.uid));
+    EXPECT_EQ(head.link->replyTo("9001").value_or(QVariantMap()).value("code"), 400);
+    EXPECT_TRUE(list(head, "1").isEmpty());
+
+    // At the bounds it goes, whole.
+    const QString title(Limits::kAnnouncementTitle, u'题');
+    const QString text(Limits::kAnnouncementText, u'文');
+    ASSERT_EQ(publish(head, {{"org_notice_board_title", title}, {"org_notice_board_content", text}}).value("code"), 200);
+    const QVariantList kept = list(head, "1");
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept[0].toMap().value("org_notice_board_title"), title);
+    EXPECT_EQ(kept[0].toMap().value("org_notice_board_content"), text);
+}
+
+TEST_F(AnnouncementBounds, PushBoxOfAMemberWithLargeAnnouncementsPendingStaysUnderItsBound) {
+    User head = user(1);
+    User member = away(14);
+    // Forty texts at their bound: 1.2 MB as UTF-8, though only 0.4 M UTF-16 units.
+    const QString text(Limits::kAnnouncementText, u'长');
+    QStringList sent;
+    for (int i = 0; i < 40; ++i) {
+        const QVariantMap r = publish(head, {{"org_notice_board_title", QString("通知%1").arg(i)},
+                                             {"org_notice_board_content", text}},
+                                      "1", {100});
+        ASSERT_EQ(r.value("code"), 200);
+        sent << idOf(r);
+    }
+    ASSERT_TRUE(linkUp(member));
+    const QVariantMap reply = box(member);
+    ASSERT_EQ(reply.value("code"), 200);
+    EXPECT_LE(toJson(reply).size(), Limits::kPushBoxMaxBytes + 4096);
+    // The organisation's newest announcement is named by a summary.
+    const QVariantMap latest = reply.value("data").toMap().value("push_box").toMap().value("message").toMap()
+                                   .value("org_notice_board").toMap().value("1").toMap()
+                                   .value("latest_msg").toMap().value("content").toMap();
+    EXPECT_EQ(latest.value("org_notice_board_title"), "通知39");
+    EXPECT_EQ(latest.value("org_notice_board_content"), text.left(Limits::kPreviewChars));
+
+    // The rest follow the reply, flagged as kept while he was away, as those in it are.
+    const QVariantList inReply = unreadIn(reply);
+    ASSERT_LT(inReply.size(), sent.size());
+    const int rest = int(sent.size() - inReply.size());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return member.link->pushes().size() >= rest; }));
+    QStringList received;
+    QVariantList all = inReply;
+    for (const QVariantMap& p : member.link->pushes()) all << p;
+    for (const QVariant& p : all) {
+        EXPECT_TRUE(p.toMap().value("offline").toBool());
+        received << p.toMap().value("content").toMap().value("ori_notice_id").toString();
+    }
+    EXPECT_EQ(received, sent);
+}
+
+TEST_F(AnnouncementBounds, DeletingAnAnnouncementTakesTheNoticesKeptForItsMembers) {
+    User head = user(1);
+    User member = away(14);
+    const QString gone = idOf(publish(head, {{"org_notice_board_title", "作废"}}, "1", {100}));
+    const QString stays = idOf(publish(head, {{"org_notice_board_title", "保留"}}, "1", {100}));
+    ASSERT_FALSE(gone.isEmpty());
+    ASSERT_EQ(call(head, kDelete, {{"org_notice_board_id", gone}}).value("code"), 200);
+    ASSERT_TRUE(linkUp(member));
+    const QVariantList unread = unreadIn(box(member));
+    ASSERT_EQ(unread.size(), 1);
+    EXPECT_EQ(unread[0].toMap().value("content").toMap().value("ori_notice_id"), stays);
+}
+
+TEST_F(AnnouncementBounds, CommentsAndNotesAreBoundedAndTheirListsBoundedInBytes) {
+    User head = user(1), member = user(14);
+    const QString ann = idOf(publish(head, {}));
+    const auto comment = [&](const QString& route, const QVariantMap& fields) {
+        QVariantMap body{{"org_id", "1"}, {"user_org_notice_id", ann}, {"org_notice_comment_id", ""},
+                         {"is_anonymous", 0}};
+        for (auto it = fields.cbegin(); it != fields.cend(); ++it) body.insert(it.key(), it.value());
+        return call(member, route, body);
+    };
+    EXPECT_EQ(comment(kCommentText, {{"msg_content", QString(Limits::kCommentText + 1, u'评')}}).value("code"), 413);
+    EXPECT_EQ(comment(kCommentVideo, {{"msg_content", "https://v.example/a"},
+                                      {"description_content", QString(Limits::kCommentText + 1, u'评')}})
+                  .value("code"),
+              413);
+    EXPECT_EQ(comment(kCommentText, {{"msg_content", QVariantMap{{"a", "b"}}}}).value("code"), 400);
+    const QString ownCopy = copyIn(head, "1", ann);
+    EXPECT_EQ(call(head, kTeletext, {{"org_id", "1"}, {"org_notice_id", ownCopy},
+                                     {"text", QString(Limits::kTeletextText + 1, u'记')}, {"text_color", ""}})
+                  .value("code"),
+              413);
+
+    // A picture's name keeps no path, whichever separator it came with.
+    QImage dot(4, 4, QImage::Format_RGB32);
+    dot.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    dot.save(&buffer, "PNG");
+    const QVariantMap pic = comment(kCommentPic, {{"msg_content", QString::fromLatin1(png.toBase64())},
+                                                  {"file_name", "C:\\Users\\me\\dot.png"}});
+    ASSERT_EQ(pic.value("code"), 200) << pic.value("error_string").toString().toStdString();
+    EXPECT_EQ(pic.value("data").toMap().value("comments_list").toList().value(0).toMap().value("file_name"), "dot.png");
+
+    // Forty comments at their bound are 1.2 MB: one list answers what fits its bound, and
+    // paging on from the last one brings the rest.
+    const QString longest(Limits::kCommentText, u'评');
+    for (int i = 0; i < 40; ++i)
+        ASSERT_EQ(comment(kCommentText, {{"msg_content", longest}}).value("code"), 200);
+    QStringList seen;
+    qint64 timestamp = 0;
+    for (int page = 0; page < 10 && seen.size() < 41; ++page) {
+        const QVariantMap reply = call(member, kComments, {{"user_org_notice_id", ann}, {"timestamp", timestamp},
+                                                           {"limit", 200}, {"org_notice_comment_id", ""},
+                                                           {"sort_type", "newest"}});
+        EXPECT_LE(toJson(reply).size(), Limits::kListReplyMaxBytes + 64 * 1024);
+        const QVariantList got = reply.value("data").toMap().value("comments_list").toList();
+        if (got.isEmpty()) break;
+        if (page == 0) {
+            EXPECT_LT(got.size(), 41);
+        }
+        for (const QVariant& c : got) seen << c.toMap().value("_id").toString();
+        timestamp = got.last().toMap().value("create_time").toLongLong();
+    }
+    seen.removeDuplicates();
+    EXPECT_EQ(seen.size(), 41);
+}
+
+TEST_F(AnnouncementBounds, RewritingExportingAndTeletextAreThePublishingOrganisationsManagers) {
+    // 华东分部 (2) publishes to itself and 上海办事处 (4) below it.
+    User east = user(4), eastMember = user(6), shanghaiHead = user(12);
+    const QVariantMap sent = publish(east, {}, "2", {400, 300, 200, 100}, "1", "1");
+    ASSERT_EQ(sent.value("code"), 200) << sent.value("error_string").toString().toStdString();
+    const QString ori = idOf(sent);
+    const QString eastCopy = copyIn(east, "2", ori);
+    const QString shanghaiCopy = copyIn(shanghaiHead, "4", ori);
+    ASSERT_FALSE(shanghaiCopy.isEmpty());
+
+    // Rewriting: not a level-200 member of the publishing organisation; its manager may.
+    const auto rewrite = [&](User& u, const QString& org, const QString& copy) {
+        return call(u, kModify, {{"org_id", org}, {"org_notice_id", copy}, {"org_notice_board_title", "改"}})
+            .value("code");
+    };
+    EXPECT_EQ(rewrite(eastMember, "2", eastCopy), 556);
+    EXPECT_EQ(rewrite(shanghaiHead, "4", shanghaiCopy), 556);
+    EXPECT_EQ(rewrite(east, "2", eastCopy), 200);
+
+    // The export and the teletext: not the head of a receiving organisation.
+    HttpClient http(server.httpPort());
+    const auto exportAs = [&](User& u) {
+        return http.post(kExport, QVariantMap{{"my_uid", u.uid}, {"org_notice_id", ori}, {"token", u.token}})
+            .json().value("code");
+    };
+    EXPECT_EQ(exportAs(shanghaiHead), 556);
+    EXPECT_EQ(exportAs(east), 200);
+    const auto note = [&](User& u, const QString& org, const QString& copy) {
+        return call(u, kTeletext, {{"org_id", org}, {"org_notice_id", copy}, {"text", "速记"}, {"text_color", ""}})
+            .value("code");
+    };
+    EXPECT_EQ(note(shanghaiHead, "4", shanghaiCopy), 556);
+    EXPECT_EQ(note(east, "2", eastCopy), 200);
+}
