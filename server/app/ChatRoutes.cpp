@@ -109,22 +109,20 @@ QString mediaExtension(int content, const QString& name) {
     return m.hasMatch() ? m.captured(1).toLower() : QStringLiteral("bin");
 }
 
-bool isText(const QVariant& v) { return v.typeId() == QMetaType::QString; }
-
 bool hasFile(int content) { return content == kPicture || content == kVoice || content == kFile; }
 
 // A message whose text (or name, colour, forwarding note, video link) is over the chat bound
-// is refused whole, before anything of it is stored.
-std::optional<Reply> textRefusal(const QVariantMap& body, bool contentIsText) {
-    QStringList keys{QStringLiteral("text"), QStringLiteral("name"), QStringLiteral("color"),
-                     QStringLiteral("from_msg_description")};
-    if (contentIsText) keys << QStringLiteral("content");
-    for (const QString& key : keys) {
-        if (body.value(key).toString().size() > ServerLimits::kMaxChatText)
-            return ServerContext::error(ServerLimits::kChatTooLongCode,
-                                        QString::fromUtf8(ServerLimits::kChatTooLongText));
-    }
-    return std::nullopt;
+// is refused whole, before anything of it is stored, with the chat's own code and text.
+QList<FieldRule> chatTextRules(bool contentIsText) {
+    constexpr auto bound = ServerLimits::kMaxChatText;
+    constexpr auto code = ServerLimits::kChatTooLongCode;
+    constexpr auto text = ServerLimits::kChatTooLongText;
+    QList<FieldRule> rules{{"text", FieldType::Text, bound, code, text},
+                           {"name", FieldType::TextOrNull, bound, code, text},
+                           {"color", FieldType::TextOrNull, bound, code, text},
+                           {"from_msg_description", FieldType::TextOrNull, bound, code, text}};
+    if (contentIsText) rules.append({"content", FieldType::TextOrNull, bound, code, text});
+    return rules;
 }
 
 }  // namespace
@@ -194,6 +192,7 @@ void registerChatRoutes(RouteTable& table, ServerContext& context) {
         if (!hasFile(content)) {
             table.http(route, [send](const HttpCall& c) { return send(c.me, c.params); },
                        Access::Token);
+            table.fields(route, chatTextRules(content == kVideo));
             continue;
         }
         // Pictures, voice and files come over HTTP with their file in the body, which is
@@ -204,10 +203,12 @@ void registerChatRoutes(RouteTable& table, ServerContext& context) {
                 m->sendChatLater(c.me, type, content, c.params, std::move(answer));
             },
             Access::Token, ServerLimits::kMaxMediaBody);
+        table.fields(route, chatTextRules(false));
     }
     const QString share = QStringLiteral("api.msgHandler.share_msg");
     table.link(share, [m](const LinkCall& c) { return m->shareChat(c.me, c.body); });
     table.http(share, [m](const HttpCall& c) { return m->shareChat(c.me, c.params); }, Access::Token);
+    table.fields(share, chatTextRules(false));
     table.link(QStringLiteral("api.msgHandler.get_o2o_msg_list_by_page"),
                [m](const LinkCall& c) { return m->chatPage(c.me, kO2O, c.body); });
     table.link(QStringLiteral("api.msgHandler.get_org_msg_list_by_page"),
@@ -265,7 +266,7 @@ QString ChatModule::storeChatMedia(const QString& dataDir, const QString& httpBa
                                   const QVariantMap& body, QString* thumb, QString* failure) {
     const QVariant value = body.value(QStringLiteral("content"));
     const QByteArray base64 = value.toString().toLatin1();
-    if (!isText(value) || base64.isEmpty()) {
+    if (value.typeId() != QMetaType::QString || base64.isEmpty()) {
         *failure = QStringLiteral("文件内容不正确");
         return {};
     }
@@ -327,8 +328,6 @@ std::optional<Reply> ChatModule::prepareChat(const QString& me, int communicateT
                                        : error(403, QStringLiteral("您不在该群组中"));
     }
     const QVariant text = body.value(QStringLiteral("text"));
-    if (text.isValid() && !isText(text)) return error(400, QStringLiteral("消息内容不正确"));
-    if (auto refused = textRefusal(body, content == kVideo)) return *refused;
 
     QVariantMap message{{QStringLiteral("text"), QString()},
                         {QStringLiteral("color"), body.value(QStringLiteral("color")).toString()},
@@ -536,7 +535,6 @@ Reply ChatModule::chatPage(const QString& me, int communicateType,
 
 Reply ChatModule::shareChat(const QString& me, const QVariantMap& body) {
     if (!ensureChatTables()) return error(500, QStringLiteral("发送失败"));
-    if (auto refused = textRefusal(body, false)) return *refused;
     const QString fromId = body.value(QStringLiteral("from_msg_id")).toString();
     const auto rows = db.rows(QStringLiteral("SELECT m.msg_id, m.msg_seq, m.sender, m.type, m.content, "
                                               "m.time, IFNULL(b.body, '{}'), m.conversation, m.receiver "

@@ -89,6 +89,7 @@ bool hasType(const QVariant& v, FieldType type) {
     const bool object = v.typeId() == QMetaType::QVariantMap;
     switch (type) {
         case FieldType::Text: return v.typeId() == QMetaType::QString;
+        case FieldType::TextOrNull: return v.typeId() == QMetaType::QString || v.isNull();
         case FieldType::Number: return isNumber(v);
         case FieldType::List: return list;
         case FieldType::Object: return object;
@@ -117,8 +118,7 @@ std::optional<Reply> RouteTable::checkFields(const QString& route, const QVarian
         if (!hasType(*at, rule.type))
             return ServerContext::error(400, QStringLiteral("参数类型错误：%1").arg(QLatin1String(rule.name)));
         if (rule.max > 0 && measure(*at) > rule.max)
-            return ServerContext::error(ServerLimits::kFieldTooLongCode,
-                                        QString::fromUtf8(ServerLimits::kFieldTooLongText));
+            return ServerContext::error(rule.tooLongCode, QString::fromUtf8(rule.tooLongText));
     }
     return std::nullopt;
 }

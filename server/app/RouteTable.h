@@ -42,6 +42,7 @@ enum class Access {
 // 400, a field over its bound with ServerLimits::kFieldTooLongCode.
 enum class FieldType {
     Text,          // a JSON string
+    TextOrNull,    // a JSON string or null (read as empty)
     Number,        // a JSON number, or a string holding one (the app sends some numbers so)
     List,          // a JSON array
     Object,        // a JSON object
@@ -51,6 +52,9 @@ struct FieldRule {
     const char* name;
     FieldType type;
     qint64 max = 0;
+    // The refusal of a field over its bound, when the route's callers know another one.
+    int tooLongCode = ServerLimits::kFieldTooLongCode;
+    const char* tooLongText = ServerLimits::kFieldTooLongText;
 };
 
 struct LinkCall {
