@@ -617,6 +617,37 @@ TEST_F(ServerLimitsTest, LinksPerTokenConnectionsPerAddressAndUnfinishedBodiesAr
     EXPECT_EQ(statuses.last(), 503);
 }
 
+TEST_F(ServerLimitsTest, UnfinishedMessagesOfAllLinksTogetherAreCapped) {
+    startServer({QStringLiteral("--max-pending-kb"), QStringLiteral("600")});
+    Session s = signIn(1);
+    // Two logged-in links, each starting a 400 KB message: the first is held, the second would
+    // take all unfinished ones past 600 KB and is refused with "try again later".
+    auto loggedInPeer = [&](RawPeer& peer) {
+        if (!peer.open(server.wsPort())) return false;
+        peer.send(0x1, toJson({{QStringLiteral("id"), QStringLiteral("1")},
+                               {QStringLiteral("route"), kLinkConnect},
+                               {QStringLiteral("body"), QVariantMap{{QStringLiteral("token"), s.token},
+                                                                    {QStringLiteral("uid"), s.uid}}}}));
+        return peer.waitFrame(0x1).has_value();
+    };
+    auto bigHead = [](quint64 length) {
+        QByteArray head("\x81\xFF", 2);
+        char bytes[8];
+        qToBigEndian(length, bytes);
+        return head.append(bytes, 8).append("\x01\x02\x03\x04", 4);
+    };
+    RawPeer held, over;
+    ASSERT_TRUE(loggedInPeer(held));
+    ASSERT_TRUE(loggedInPeer(over));
+    held.socket.write(bigHead(400 * 1024) + QByteArray(300 * 1024, 'x'));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return held.socket.bytesToWrite() == 0; }));
+    // Answered once the server has read what came before it.
+    EXPECT_EQ(replyCode(text(s, QStringLiteral("1002"), QStringLiteral("probe"))), 200);
+    over.socket.write(bigHead(400 * 1024) + QByteArray(1024, 'x'));
+    EXPECT_EQ(over.waitCloseCode(), 1013);
+    EXPECT_TRUE(s.link->isOpen());
+}
+
 TEST_F(ServerLimitsTest, ALeadingByteOrderMarkArrivesAsSent) {
     startServer();
     Session a = signIn(1);
