@@ -10,10 +10,14 @@ export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 
 # Configures the build folder on first use (RelWithDebInfo, Ninja; ccache when installed, see
 # CMakeLists.txt) and brings it up to date with the CMake files, so the targets it lists are current.
-# Extra configure options go in the array PELLION_CMAKE_OPTIONS (the sanitizer run uses it).
+# Extra configure options go in the array PELLION_CMAKE_OPTIONS (scripts/test.sh uses it), also
+# for a folder configured before.
 pellion_configure() {
   if [ ! -f "$BUILD_DIR/build.ninja" ]; then
     cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${PELLION_CMAKE_OPTIONS[@]+"${PELLION_CMAKE_OPTIONS[@]}"}
+  elif [ -n "${PELLION_CMAKE_OPTIONS[*]+set}" ]; then
+    # A folder configured before keeps its other settings; the options asked for now apply.
+    cmake "$BUILD_DIR" "${PELLION_CMAKE_OPTIONS[@]}" >/dev/null
   else
     cmake --build "$BUILD_DIR" --target build.ninja >/dev/null
   fi

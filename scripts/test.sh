@@ -3,15 +3,19 @@
 # program, then starts the app the way scripts/run.sh does. Every step runs; the exit status
 # is non-zero when any step failed.
 #
-#   scripts/test.sh             the build in build/ (or $PELLION_BUILD_DIR)
+#   scripts/test.sh             the build in build/ (or $PELLION_BUILD_DIR), warnings as errors
 #   scripts/test.sh --sanitize  the same with AddressSanitizer and UndefinedBehaviorSanitizer, in
 #                               build-sanitize/ (or $PELLION_SANITIZE_BUILD_DIR)
 set -euo pipefail
 SANITIZE=0
+# The project's own code builds without a warning: here a warning fails the build.
+PELLION_CMAKE_OPTIONS=(-DPELLION_WERROR=ON)
 if [ "${1:-}" = "--sanitize" ]; then
   SANITIZE=1
   PELLION_BUILD_DIR="${PELLION_SANITIZE_BUILD_DIR:-build-sanitize}"
-  PELLION_CMAKE_OPTIONS=(-DPELLION_SANITIZE=ON -DPELLION_BUILD_BENCH=OFF)
+  # The sanitizers' instrumentation makes the compiler's flow warnings differ; this build
+  # only reports them.
+  PELLION_CMAKE_OPTIONS=(-DPELLION_SANITIZE=ON -DPELLION_BUILD_BENCH=OFF -DPELLION_WERROR=OFF)
   # Qt keeps some memory for the life of the process; leak reports at exit would be its. The
   # system's web engine frees some of its own objects through a base of another size; that
   # library is built without the sanitizers and the mismatch is inside it, so that one check

@@ -203,7 +203,9 @@ TEST_F(ReadStatistics, ExportSavesWholeFilesUnderSafeNamesOrFails) {
         if (c.savedName.isEmpty()) continue;
         const QString path = result->data().toString();
         EXPECT_TRUE(PNFileCache::isInsideCache(path)) << c.what;
-        if (c.savedName != "*") EXPECT_EQ(QFileInfo(path).fileName(), c.savedName) << c.what;
+        if (c.savedName != "*") {
+            EXPECT_EQ(QFileInfo(path).fileName(), c.savedName) << c.what;
+        }
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.what;
         EXPECT_EQ(f.readAll(), sheet) << c.what;

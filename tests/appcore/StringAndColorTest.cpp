@@ -52,7 +52,9 @@ TEST(PNString, PinyinAgreesWithTheTransliteratorOverWholeNames) {
     };
     for (const auto& [name, expected] : cases) {
         EXPECT_EQ(PNString::pinYin(name), whole(name)) << name.toStdString();
-        if (!expected.isEmpty()) EXPECT_EQ(PNString::pinYin(name), expected) << name.toStdString();
+        if (!expected.isEmpty()) {
+            EXPECT_EQ(PNString::pinYin(name), expected) << name.toStdString();
+        }
     }
     // Random names over every common ideograph, with letters, digits and blanks between.
     std::mt19937 random(20261214);

@@ -23,11 +23,13 @@ inline auto withMsgId(const QVariant& id) {
     return [id](const QVariantMap& e) { return e.value(QStringLiteral("msg_id")) == id; };
 }
 
-// Sends the command and answers the next event of that name (empty when none came in time).
-inline QVariantMap answerTo(DriverProcess& d, const QString& command, const QString& event, int ms = 15000) {
-    const int before = d.count(event);
-    d.command(command);
-    return d.waitForNth(event, before, ms).value_or(QVariantMap());
+// What the driver answers to the command, once `done` holds of it when given (see
+// DriverProcess::ask); an empty map, and a failure naming the step, when no such answer came.
+inline QVariantMap answerOf(DriverProcess& d, const QString& command, const QString& event,
+                            const DriverProcess::Match& done = {}, int ms = kStepMs) {
+    const auto answer = d.ask(command, event, done, ms);
+    EXPECT_TRUE(answer);
+    return answer.value_or(QVariantMap());
 }
 
 // The cells of a spreadsheet's rows as text, read by openpyxl (Debian's python3); empty when
@@ -47,28 +49,17 @@ inline QList<QStringList> spreadsheetRows(const QString& path) {
     return rows;
 }
 
-// Asks again every so often until `done` holds of the answer; the last answer.
-inline QVariantMap answerWhen(DriverProcess& d, const QString& command, const QString& event,
-                              const std::function<bool(const QVariantMap&)>& done, int ms = 15000) {
-    QVariantMap last;
-    testsupport::waitUntil(
-        [&] {
-            last = answerTo(d, command, event);
-            return done(last);
-        },
-        ms);
-    return last;
-}
-
 class EndToEndFixture : public ::testing::Test {
 protected:
+    // The case's time starts with its fixture, whatever SetUp a suite has of its own.
+    EndToEndFixture() { CaseDeadline::start(); }
     void SetUp() override { ASSERT_TRUE(server.start()) << server.output().toStdString(); }
 
-    // A driver for demo user n, logged in and connected.
-    std::unique_ptr<DriverProcess> loggedIn(int n) {
+    // A driver for demo user n, logged in and connected (within loginMs).
+    std::unique_ptr<DriverProcess> loggedIn(int n, int loginMs = kStepMs) {
         auto driver = std::make_unique<DriverProcess>(homes.path() + QStringLiteral("/user%1").arg(n));
         EXPECT_TRUE(driver->start(server.httpPort()));
-        EXPECT_TRUE(driver->login(phoneOf(n)));
+        EXPECT_TRUE(driver->login(phoneOf(n), QStringLiteral("123456"), loginMs));
         return driver;
     }
     // Drivers for several demo users, in the order given, logging in side by side: a login
@@ -82,7 +73,7 @@ protected:
             drivers.push_back(std::move(driver));
         }
         for (const auto& driver : drivers) {
-            EXPECT_TRUE(driver->waitFor(QStringLiteral("connected"), {}, 15000));
+            EXPECT_TRUE(driver->waitFor(QStringLiteral("connected"), {}, kStepMs));
         }
         return drivers;
     }

@@ -32,8 +32,7 @@ TEST_F(EndToEndAddPeopleTest, AddressBookAddsTheUserAndSmsInvitationOnlyShowsIts
                     .arg(e2e::phoneOf(21))
                     .toUtf8());
     }
-    outsider.command(QStringLiteral("addpeople-orgs"));
-    const auto before = outsider.waitFor(QStringLiteral("orgs"), {}, 15000);
+    const auto before = outsider.ask(QStringLiteral("addpeople-orgs"), QStringLiteral("orgs"));
     ASSERT_TRUE(before);
     EXPECT_FALSE(before->value("names").toStringList().contains(QStringLiteral("佩利恩总部")));
 
@@ -53,20 +52,19 @@ TEST_F(EndToEndAddPeopleTest, AddressBookAddsTheUserAndSmsInvitationOnlyShowsIts
     EXPECT_TRUE(outsider.waitFor(QStringLiteral("orgs"), [](const QVariantMap& e) {
         return e.value("names").toStringList().contains(QStringLiteral("佩利恩总部"));
     }, 15000)) << "21's organisations page holds it";
-    member.command(QStringLiteral("org-members 1"));
-    EXPECT_TRUE(member.waitFor(QStringLiteral("org_members"), [](const QVariantMap& e) {
+    EXPECT_TRUE(member.ask(QStringLiteral("org-members 1"), QStringLiteral("org_members"), [](const QVariantMap& e) {
         return e.value("sections").toMap().value(QStringLiteral("普通成员")).toStringList().contains(e2e::uidOf(21));
-    }, 15000)) << "user 2 lists 21";
+    })) << "user 2 lists 21";
 
     // A stranger's number as a friend: the invitation is offered and shown, never sent.
     head.command(QStringLiteral("addpeople-phone 1 - %1 陌生人").arg(stranger));
     ASSERT_TRUE(head.waitFor(QStringLiteral("addpeople_alert"),
                              withText(QStringLiteral("对方还不是Pellion用户，是否发送短信邀请对方加入Pellion")), 15000));
     head.command(QStringLiteral("addpeople-ok"));
-    head.command(QStringLiteral("addpeople-sms"));
-    const auto panel = head.waitFor(QStringLiteral("sms_panel"), {}, 15000);
+    // The panel opens once the server gave the invitation's text.
+    const auto panel = head.ask(QStringLiteral("addpeople-sms"), QStringLiteral("sms_panel"),
+                                [](const QVariantMap& e) { return e.value("shown").toBool(); });
     ASSERT_TRUE(panel);
-    EXPECT_TRUE(panel->value("shown").toBool());
     const QString shown = panel->value("texts").toStringList().join(QLatin1Char('\n'));
     EXPECT_TRUE(shown.contains(stranger)) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("邀请您使用Pellion"))) << "the server's text";

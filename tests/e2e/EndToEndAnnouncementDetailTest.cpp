@@ -17,11 +17,11 @@ using e2e::DriverProcess;
 class EndToEndAnnouncementDetailTest : public e2e::EndToEndFixture {};
 
 QVariantMap detailAsk(DriverProcess& d, const QString& command, const QString& event) {
-    return e2e::answerTo(d, command, event);
+    return e2e::answerOf(d, command, event);
 }
 
-QVariantMap detailStateWhen(DriverProcess& d, const std::function<bool(const QVariantMap&)>& done) {
-    return e2e::answerWhen(d, QStringLiteral("annd-state"), QStringLiteral("annd_state"), done);
+QVariantMap detailStateWhen(DriverProcess& d, const DriverProcess::Match& done) {
+    return e2e::answerOf(d, QStringLiteral("annd-state"), QStringLiteral("annd_state"), done);
 }
 
 bool detailCopyPresent(DriverProcess& d, const QString& id) {
@@ -56,8 +56,9 @@ TEST_F(EndToEndAnnouncementDetailTest, CommentsRepliesDeletionAndExpiry) {
     const QVariantMap sent = detailAsk(head, "annd-publish 1 0 评论公告", "annd_published");
     ASSERT_EQ(sent.value("code").toInt(), 200) << detailDump(sent);
     const QString id = sent.value("id").toString();
+    const auto present = [](const QVariantMap& copy) { return copy.value("present").toBool(); };
     for (DriverProcess* d : {&east, &member})
-        ASSERT_TRUE(testsupport::waitUntil([&] { return detailCopyPresent(*d, id) && detailCopyPresent(*d, expiringId); }, 15000));
+        for (const QString& copy : {id, expiringId}) ASSERT_TRUE(d->ask("annd-copy 1 " + copy, "annd_copy", present));
 
     // 2 comments, then 14 comments and replies to 2 in 2's thread.
     EXPECT_EQ(detailAsk(east, "annd-open 1 " + id, "annd_state").value("screen"), "detail");

@@ -18,11 +18,11 @@ using e2e::DriverProcess;
 class EndToEndAnnouncementListTest : public e2e::EndToEndFixture {};
 
 QVariantMap ask(DriverProcess& d, const QString& command, const QString& event) {
-    return e2e::answerTo(d, command, event);
+    return e2e::answerOf(d, command, event);
 }
 
-QVariantMap stateWhen(DriverProcess& d, const std::function<bool(const QVariantMap&)>& done) {
-    return e2e::answerWhen(d, QStringLiteral("annlist-state"), QStringLiteral("annlist_state"), done);
+QVariantMap stateWhen(DriverProcess& d, const DriverProcess::Match& done) {
+    return e2e::answerOf(d, QStringLiteral("annlist-state"), QStringLiteral("annlist_state"), done);
 }
 
 }  // namespace

@@ -16,18 +16,9 @@ protected:
     }
 };
 
-// The driver's state once it holds what it should (or its last report when it never does).
-QVariantMap annStateWhen(DriverProcess& d, const std::function<bool(const QVariantMap&)>& done) {
-    QVariantMap last;
-    testsupport::waitUntil(
-        [&] {
-            const int before = d.count(QStringLiteral("ann_state"));
-            d.command(QStringLiteral("ann-state"));
-            if (const auto state = d.waitForNth(QStringLiteral("ann_state"), before)) last = *state;
-            return done(last);
-        },
-        15000);
-    return last;
+// The driver's state once it holds what it should.
+QVariantMap annStateWhen(DriverProcess& d, const DriverProcess::Match& done) {
+    return e2e::answerOf(d, QStringLiteral("ann-state"), QStringLiteral("ann_state"), done);
 }
 
 QStringList annOrgs(const QVariantMap& state, const char* list) {

@@ -37,7 +37,8 @@ TEST_F(EndToEndBoundsTest, ALoginWithPendingTextsBeyondOneReplyConnectsAndStores
     }
     ASSERT_EQ(sent.size(), kTexts);
 
-    auto b = loggedIn(2);  // "connected": the login went through its box
+    // "connected": the login went through its box, which takes a while with this much in it.
+    auto b = loggedIn(2, 60000);
     auto received = [&] {
         QSet<QString> ids;
         for (const auto& e : b->events) {
@@ -47,14 +48,12 @@ TEST_F(EndToEndBoundsTest, ALoginWithPendingTextsBeyondOneReplyConnectsAndStores
         return ids;
     };
     EXPECT_TRUE(testsupport::waitUntil([&] { return received() == sent; }, 30000));
-    const auto stored = [&] {
-        const int before = b->count(QStringLiteral("stored"));
-        b->command(QStringLiteral("stored ") + e2e::uidOf(1));
-        const auto answer = b->waitForNth(QStringLiteral("stored"), before);
-        return answer ? answer->value(QStringLiteral("count")).toInt() : -1;
-    };
-    EXPECT_TRUE(testsupport::waitUntil([&] { return stored() == kTexts; }, 15000));
-    EXPECT_TRUE(testsupport::waitUntil([&] { return b->pending() == 0; }, 15000));
+    EXPECT_TRUE(b->ask(QStringLiteral("stored ") + e2e::uidOf(1), QStringLiteral("stored"), [](const QVariantMap& e) {
+        return e.value(QStringLiteral("count")).toInt() == kTexts;
+    }));
+    EXPECT_TRUE(b->ask(QStringLiteral("pending"), QStringLiteral("pending"), [](const QVariantMap& e) {
+        return e.value(QStringLiteral("count")).toInt() == 0;
+    }));
 }
 
 }  // namespace e2ebounds

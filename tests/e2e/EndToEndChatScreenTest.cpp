@@ -1,6 +1,8 @@
 // The one-to-one chat screen of two app processes against the local server: texts typed in one
 // chat appear in the other, a send while the link is down fails on its bubble and goes out on a
 // resend once the link is back, and older pages come in above without moving what is read.
+#include <QtCore/QJsonDocument>
+
 #include "E2eFixture.h"
 
 namespace {
@@ -30,30 +32,31 @@ QVariantMap chatScreenRowWithId(const QVariantMap& report, const QString& id) {
     return {};
 }
 
-// The newest report of what the chat shows that passes `match`.
-std::optional<QVariantMap> chatScreenShows(DriverProcess& d, const std::function<bool(const QVariantMap&)>& match,
-                                           int timeoutMs = 10000) {
-    std::optional<QVariantMap> found;
+// The newest report of what the chat shows, once it passes `match`.
+e2e::Waited chatScreenShows(DriverProcess& d, const DriverProcess::Match& match, int timeoutMs = e2e::kStepMs) {
+    std::optional<QVariantMap> newest, found;
     testsupport::waitUntil(
         [&] {
             for (auto it = d.events.crbegin(); it != d.events.crend(); ++it) {
                 if (it->value(QStringLiteral("event")) != QLatin1String("bubbles")) continue;
+                newest = *it;
                 if (match(*it)) found = *it;
                 return found.has_value();
             }
             return false;
         },
-        timeoutMs);
-    return found;
+        e2e::CaseDeadline::cap(timeoutMs));
+    return {found, QStringLiteral("the chat to show what the test waits for (%1 ms); it shows %2")
+                       .arg(timeoutMs)
+                       .arg(QString::fromUtf8(QJsonDocument::fromVariant(newest.value_or(QVariantMap()))
+                                                  .toJson(QJsonDocument::Compact)))};
 }
 
 // What the chat shows once everything asked of the server before now has been answered: the
 // push box question goes out on the same link after them and its answer comes after theirs.
 std::optional<QVariantMap> chatScreenSettled(DriverProcess& d) {
     if (d.pending() < 0) return std::nullopt;
-    const int before = d.count(QStringLiteral("chat_report"));
-    d.command(QStringLiteral("chat-report"));
-    return d.waitForNth(QStringLiteral("chat_report"), before);
+    return d.ask(QStringLiteral("chat-report"), QStringLiteral("chat_report"));
 }
 
 bool openChatScreen(DriverProcess& d, const QString& uid) {
@@ -113,7 +116,7 @@ TEST_F(EndToEndChatScreenTest, ASendWhileTheLinkIsDownFailsOnItsBubbleAndAResend
     for (DriverProcess* d : {a.get(), b.get()}) {
         const int before = d->count(QStringLiteral("connected"));
         d->command(QStringLiteral("foreground"));
-        ASSERT_TRUE(testsupport::waitUntil([&] { return d->count(QStringLiteral("connected")) > before; }));
+        ASSERT_TRUE(d->waitForNth(QStringLiteral("connected"), before, e2e::kStepMs));
     }
     // The reconnection reloaded the open chat: the failed bubble is still there, once.
     const auto reloaded = chatScreenShows(*a, [&](const QVariantMap& r) {

@@ -30,17 +30,10 @@ protected:
     }
     // The copies of a type user `d` stored once `want` of them are there.
     static QVariantList received(DriverProcess& d, int type, int want) {
-        QVariantList rows;
-        testsupport::waitUntil(
-            [&] {
-                const int before = d.count(QStringLiteral("compose_received"));
-                d.command(QStringLiteral("compose-received %1").arg(type));
-                rows = d.waitForNth(QStringLiteral("compose_received"), before).value_or(QVariantMap())
-                           .value(QStringLiteral("rows")).toList();
-                return rows.size() >= want;
-            },
-            10000);
-        return rows;
+        return e2e::answerOf(d, QStringLiteral("compose-received %1").arg(type), QStringLiteral("compose_received"),
+                             [want](const QVariantMap& e) { return e.value(QStringLiteral("rows")).toList().size() >= want; })
+            .value(QStringLiteral("rows"))
+            .toList();
     }
 };
 
@@ -107,8 +100,7 @@ TEST_F(EndToEndComposerTest, ShortWalletOffersTopUpAndKeepsNothing) {
     ASSERT_TRUE(charge);
     EXPECT_EQ(charge->value("org"), "1");
     EXPECT_EQ(charge->value("type").toInt(), 2);
-    head.command("compose-rows 5");
-    const auto rows = head.waitFor("compose_rows");
+    const auto rows = head.ask("compose-rows 5", "compose_rows");
     ASSERT_TRUE(rows);
     EXPECT_EQ(rows->value("count").toInt(), 0);
 }

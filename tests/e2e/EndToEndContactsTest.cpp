@@ -27,13 +27,6 @@ auto linesWith(const QString& part) {
     };
 }
 
-// Asks for a report and waits for one that matches (the report also comes by itself after
-// each change).
-std::optional<QVariantMap> report(DriverProcess& d, const QString& command, const QString& event,
-                                  const std::function<bool(const QVariantMap&)>& match) {
-    d.command(command);
-    return d.waitFor(event, match, 15000);
-}
 
 TEST_F(EndToEndContactsTest, RequestAcceptDeleteAndASecondSignIn) {
     auto drivers = loggedInTogether({1, 4});
@@ -41,9 +34,9 @@ TEST_F(EndToEndContactsTest, RequestAcceptDeleteAndASecondSignIn) {
     DriverProcess& four = *drivers[1];
     const QString uid1 = e2e::uidOf(1), uid4 = e2e::uidOf(4);
 
-    ASSERT_TRUE(report(one, QStringLiteral("contacts-friends"), QStringLiteral("friends"), friendsWith(e2e::uidOf(2))))
+    ASSERT_TRUE(one.ask(QStringLiteral("contacts-friends"), QStringLiteral("friends"), friendsWith(e2e::uidOf(2))))
         << "the seeded friends";
-    report(four, QStringLiteral("contacts-friends"), QStringLiteral("friends"), friendsWith(uid1, false));
+    ASSERT_TRUE(four.ask(QStringLiteral("contacts-friends"), QStringLiteral("friends"), friendsWith(uid1, false)));
 
     // User 4 wants a verification text: 1's request carries it.
     one.command(QStringLiteral("contacts-ask %1 我是王建国，项目上的同事").arg(uid4));
@@ -54,7 +47,7 @@ TEST_F(EndToEndContactsTest, RequestAcceptDeleteAndASecondSignIn) {
         return e.value(QStringLiteral("text")) == QStringLiteral("请求已发出!");
     }));
     const auto requests = [&] {
-        return report(four, QStringLiteral("contacts-requests"), QStringLiteral("requests"), [&](const QVariantMap& e) {
+        return four.ask(QStringLiteral("contacts-requests"), QStringLiteral("requests"), [&](const QVariantMap& e) {
             for (const QVariant& r : e.value(QStringLiteral("requests")).toList())
                 if (r.toMap().value(QStringLiteral("from")) == uid1) return true;
             return false;
@@ -68,7 +61,7 @@ TEST_F(EndToEndContactsTest, RequestAcceptDeleteAndASecondSignIn) {
     EXPECT_TRUE(one.waitFor(QStringLiteral("friends"), friendsWith(uid4), 15000));
     EXPECT_TRUE(one.waitFor(QStringLiteral("notices"), linesWith(QStringLiteral("同意加您为好友")), 15000))
         << "1 reads that 4 agreed";
-    EXPECT_TRUE(report(four, QStringLiteral("contacts-requests"), QStringLiteral("requests"),
+    EXPECT_TRUE(four.ask(QStringLiteral("contacts-requests"), QStringLiteral("requests"),
                        [](const QVariantMap& e) { return e.value(QStringLiteral("requests")).toList().isEmpty(); }))
         << "the request is gone";
 
@@ -90,7 +83,7 @@ TEST_F(EndToEndContactsTest, RequestAcceptDeleteAndASecondSignIn) {
     ASSERT_TRUE(second.start(server.httpPort()));
     ASSERT_TRUE(second.login(e2e::phoneOf(1)));
     ASSERT_TRUE(one.waitForNth(QStringLiteral("disconnected"), dropsBefore, 15000));
-    const auto state = report(one, QStringLiteral("contacts-state"), QStringLiteral("contacts_state"),
+    const auto state = one.ask(QStringLiteral("contacts-state"), QStringLiteral("contacts_state"),
                               [](const QVariantMap& e) { return e.value(QStringLiteral("grabbed")).toBool(); });
     ASSERT_TRUE(state);
     EXPECT_FALSE(state->value(QStringLiteral("link_open")).toBool());

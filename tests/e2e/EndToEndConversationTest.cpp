@@ -51,27 +51,10 @@ bool conversationLoginDone(DriverProcess& d) {
     return testsupport::waitUntil([&] { return d.count(QStringLiteral("connected")) > 0; }, 15000);
 }
 
-// The first event of that name and match among those of its name from index `from` on.
-std::optional<QVariantMap> conversationEventFrom(DriverProcess& d, const QString& name, int from,
-                                                 const std::function<bool(const QVariantMap&)>& match) {
-    std::optional<QVariantMap> found;
-    testsupport::waitUntil([&] {
-        int index = 0;
-        for (const QVariantMap& e : d.events) {
-            if (e.value(QStringLiteral("event")) != name || index++ < from || !match(e)) continue;
-            found = e;
-            return true;
-        }
-        return false;
-    });
-    return found;
-}
-
-int storedUnreadOf(DriverProcess& d, const QString& uid) {
-    const int before = d.count(QStringLiteral("conv_stored"));
-    d.command(QStringLiteral("conv-stored ") + uid);
-    const auto stored = d.waitForNth(QStringLiteral("conv_stored"), before);
-    return stored ? stored->value(QStringLiteral("unread")).toInt() : -2;
+// Whether the stored one-to-one row of uid comes to count this many unread.
+e2e::Waited storedUnreadBecomes(DriverProcess& d, const QString& uid, int unread) {
+    return d.ask(QStringLiteral("conv-stored ") + uid, QStringLiteral("conv_stored"),
+                 [unread](const QVariantMap& e) { return e.value(QStringLiteral("unread")).toInt() == unread; });
 }
 
 bool topScreenBecomes(DriverProcess& d, const QString& command, const QString& screen) {
@@ -127,7 +110,7 @@ TEST_F(EndToEndConversationTest, TextsSentWhileAwayShowAsOneCountedRowUntilTheCh
         EXPECT_TRUE(row.value(QStringLiteral("text")).toString().endsWith(QStringLiteral("第三条")));
         EXPECT_EQ(row.value(QStringLiteral("unread")).toInt(), 3);
         EXPECT_EQ(row.value(QStringLiteral("badge")).toString(), QStringLiteral("3"));
-        EXPECT_EQ(storedUnreadOf(d, a1), 3);
+        EXPECT_TRUE(storedUnreadBecomes(d, a1, 3));
         auto unreadIn = [&](int category) {
             for (const QVariant& listed : conversationRowsOf(*counted, QStringLiteral("1"))) {
                 if (listed.toMap().value(QStringLiteral("category")).toInt() == category)
@@ -147,9 +130,9 @@ TEST_F(EndToEndConversationTest, TextsSentWhileAwayShowAsOneCountedRowUntilTheCh
     DriverProcess& b = *receivers[0].driver;
     const int listsBefore = b.count(QStringLiteral("conv_list"));
     ASSERT_TRUE(topScreenBecomes(b, QStringLiteral("conv-open ") + a1, QStringLiteral("UserChatEx_VC")));
-    EXPECT_EQ(storedUnreadOf(b, a1), 0);
+    EXPECT_TRUE(storedUnreadBecomes(b, a1, 0));
     // The list reloads from the store behind the chat.
-    const auto reloaded = conversationEventFrom(b, QStringLiteral("conv_list"), listsBefore, [](const QVariantMap&) { return true; });
+    const auto reloaded = b.waitFrom(QStringLiteral("conv_list"), listsBefore);
     ASSERT_TRUE(reloaded);
     // What is left is the qun's and the organisation's.
     EXPECT_EQ(reloaded->value(QStringLiteral("badge")).toLongLong(), 3);
@@ -184,7 +167,8 @@ TEST_F(EndToEndConversationTest, AHiddenConversationStaysOutOfTheListUntilShownA
     const int noticesBefore = b->count(QStringLiteral("conv_notice"), rowOfA);
     for (const char* text : {"隐藏中一", "隐藏中二"})
         ASSERT_TRUE(send(*a, uidOf(2), QString::fromUtf8(text)).isValid());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return b->count(QStringLiteral("conv_notice"), rowOfA) >= noticesBefore + 2; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return b->count(QStringLiteral("conv_notice"), rowOfA) >= noticesBefore + 2; },
+                                       e2e::kStepMs));
     int checked = 0;
     for (const QVariantMap& e : b->events) {
         if (e.value(QStringLiteral("event")) != QStringLiteral("conv_notice") || !rowOfA(e)) continue;
@@ -198,7 +182,7 @@ TEST_F(EndToEndConversationTest, AHiddenConversationStaysOutOfTheListUntilShownA
     const int listsBefore = b->count(QStringLiteral("conv_list"));
     b->command(QStringLiteral("conv-unhide"));
     ASSERT_TRUE(b->waitFor(QStringLiteral("conv_unhidden")));
-    const auto shown = conversationEventFrom(*b, QStringLiteral("conv_list"), listsBefore, listsConversation(a1));
+    const auto shown = b->waitFrom(QStringLiteral("conv_list"), listsBefore, listsConversation(a1));
     ASSERT_TRUE(shown);
     EXPECT_TRUE(conversationRowsOf(*shown, a1).first().toMap().value(QStringLiteral("text")).toString().endsWith(
         QStringLiteral("隐藏中二")));

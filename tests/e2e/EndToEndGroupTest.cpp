@@ -24,11 +24,7 @@ bool groupOpen(DriverProcess& d, int kind, const QString& id) {
 }
 
 // Asks for the bar's state and waits for the answer.
-std::optional<QVariantMap> groupBar(DriverProcess& d) {
-    const int before = d.count(QStringLiteral("group_bar"));
-    d.command(QStringLiteral("group-bar"));
-    return d.waitForNth(QStringLiteral("group_bar"), before);
-}
+e2e::Waited groupBar(DriverProcess& d) { return d.ask(QStringLiteral("group-bar"), QStringLiteral("group_bar")); }
 
 // A bubbles report holding a bubble that matches.
 auto groupBubbleWith(const std::function<bool(const QVariantMap&)>& bubble) {
@@ -41,15 +37,9 @@ auto groupBubbleWith(const std::function<bool(const QVariantMap&)>& bubble) {
 }
 
 // Whether a bubbles report after the first `from` ones matches.
-bool groupBubblesAfter(DriverProcess& d, int from, const std::function<bool(const QVariantList&)>& match) {
-    return testsupport::waitUntil([&] {
-        int seen = 0;
-        for (const QVariantMap& e : d.events) {
-            if (e.value(QStringLiteral("event")) != QStringLiteral("group_bubbles") || seen++ < from) continue;
-            if (match(e.value(QStringLiteral("bubbles")).toList())) return true;
-        }
-        return false;
-    });
+e2e::Waited groupBubblesAfter(DriverProcess& d, int from, const std::function<bool(const QVariantList&)>& match) {
+    return d.waitFrom(QStringLiteral("group_bubbles"), from,
+                      [&](const QVariantMap& e) { return match(e.value(QStringLiteral("bubbles")).toList()); });
 }
 
 bool groupIsFromSender(const QVariantMap& b) {

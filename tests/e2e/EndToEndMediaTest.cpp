@@ -103,9 +103,8 @@ protected:
         return *answer;
     }
     static QVariantList listOf(DriverProcess& at, const QString& uid) {
-        const int before = at.count(QStringLiteral("media_list"));
-        at.command(QStringLiteral("media-list ") + uid);
-        const auto list = at.waitForNth(QStringLiteral("media_list"), before);
+        const auto list = at.ask(QStringLiteral("media-list ") + uid, QStringLiteral("media_list"));
+        EXPECT_TRUE(list);
         return list ? list->value(QStringLiteral("messages")).toList() : QVariantList();
     }
     // What the server keeps behind one of its media addresses.
@@ -272,7 +271,7 @@ TEST_F(EndToEndMediaTest, APictureThatFailedWithTheLinkDownIsResentOnceItIsBack)
     for (DriverProcess* d : {a.get(), b.get()}) {
         const int before = d->count(QStringLiteral("connected"));
         d->command(QStringLiteral("foreground"));
-        ASSERT_TRUE(testsupport::waitUntil([&] { return d->count(QStringLiteral("connected")) > before; }));
+        ASSERT_TRUE(d->waitForNth(QStringLiteral("connected"), before, e2e::kStepMs));
     }
     const QVariantMap resent = sendMedia(*a, QStringLiteral("media-resend ") + localId);
     const QString msgId = resent.value("msg_id").toString();

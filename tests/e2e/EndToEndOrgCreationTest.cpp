@@ -38,16 +38,18 @@ TEST_F(EndToEndOrgCreationTest, AnAuthorisedUserCreatesAnOrganisationUntilTheRig
 
     newcomer.command(QStringLiteral("orgcreate-create 新星科技"));
     ASSERT_TRUE(newcomer.waitFor(QStringLiteral("screen_alert"), alertIs(QStringLiteral("创建成功")), 15000));
-    newcomer.command(QStringLiteral("orgcreate-orgs"));
-    const auto orgs = newcomer.waitFor(QStringLiteral("org_stored"), [](const QVariantMap& e) {
+    // Stored once its members have come too, which may be after the alert.
+    const auto orgs = newcomer.ask(QStringLiteral("orgcreate-orgs"), QStringLiteral("org_stored"), [](const QVariantMap& e) {
         for (const QVariant& o : e.value(QStringLiteral("orgs")).toList())
             if (o.toMap().value(QStringLiteral("name")) == QStringLiteral("新星科技")) return true;
         return false;
-    }, 15000);
+    });
     ASSERT_TRUE(orgs);
-    for (const QVariant& o : orgs->value(QStringLiteral("orgs")).toList())
-        if (o.toMap().value(QStringLiteral("name")) == QStringLiteral("新星科技"))
+    for (const QVariant& o : orgs->value(QStringLiteral("orgs")).toList()) {
+        if (o.toMap().value(QStringLiteral("name")) == QStringLiteral("新星科技")) {
             EXPECT_EQ(o.toMap().value(QStringLiteral("level")).toInt(), 400) << "the creator heads it";
+        }
+    }
     newcomer.command(QStringLiteral("orgcreate-form"));
     const auto form = newcomer.waitFor(QStringLiteral("create_form"), {}, 15000);
     ASSERT_TRUE(form);
@@ -60,11 +62,12 @@ TEST_F(EndToEndOrgCreationTest, AnAuthorisedUserCreatesAnOrganisationUntilTheRig
     one.command(QStringLiteral("orgcreate-list"));
     ASSERT_TRUE(one.waitFor(QStringLiteral("creators"), [&](const QVariantMap& e) {
         return e.value(QStringLiteral("uids")).toStringList().contains(uid21);
-    }, 15000));
+    }, e2e::kStepMs));
+    const int listsBefore = one.count(QStringLiteral("creators"));
     one.command(QStringLiteral("orgcreate-revoke %1").arg(uid21));
-    EXPECT_TRUE(one.waitFor(QStringLiteral("creators"), [&](const QVariantMap& e) {
+    EXPECT_TRUE(one.waitFrom(QStringLiteral("creators"), listsBefore, [&](const QVariantMap& e) {
         return !e.value(QStringLiteral("uids")).toStringList().contains(uid21);
-    }, 15000));
+    }, e2e::kStepMs));
 }
 
 }  // namespace

@@ -22,24 +22,8 @@ std::optional<QVariantMap> applicationIn(const QVariantMap& e) {
     return std::nullopt;
 }
 
-std::optional<QVariantMap> lists(DriverProcess& d, const QString& org, const std::function<bool(const QVariantMap&)>& match) {
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        const int before = d.count(QStringLiteral("orgd_lists"));
-        d.command(QStringLiteral("orgd-lists %1").arg(org));
-        const auto got = d.waitForNth(QStringLiteral("orgd_lists"), before);
-        if (!got) return std::nullopt;
-        if (match(*got)) return got;
-    }
-    return std::nullopt;
-}
-
-// The first event of that name from index `from` on that matches.
-std::optional<QVariantMap> laterEvent(DriverProcess& d, const QString& name, int from,
-                                      const std::function<bool(const QVariantMap&)>& match) {
-    for (int i = from;; ++i) {
-        const auto e = d.waitForNth(name, i, 15000);
-        if (!e || match(*e)) return e;
-    }
+e2e::Waited lists(DriverProcess& d, const QString& org, const DriverProcess::Match& match) {
+    return d.ask(QStringLiteral("orgd-lists %1").arg(org), QStringLiteral("orgd_lists"), match);
 }
 
 auto holds(const char* key, const QString& id, bool present = true) {
@@ -102,9 +86,9 @@ TEST_F(EndToEndOrgDetailTest, ApplyAcceptAndDismissReachBothOrganisations) {
     EXPECT_TRUE(lists(head, kHeadOrg, holds("subordinates", kOutsideOrg)));
     EXPECT_TRUE(lists(outsider, kOutsideOrg, holds("superiors", kHeadOrg)));
     for (auto [d, from] : {std::pair{&head, headNotices}, std::pair{&vip, vipNotices}}) {
-        EXPECT_TRUE(laterEvent(*d, QStringLiteral("orgd_notices"), from, [](const QVariantMap& e) {
+        EXPECT_TRUE(d->waitFrom(QStringLiteral("orgd_notices"), from, [](const QVariantMap& e) {
             return !applicationIn(e).has_value();
-        })) << "the application entries go";
+        }, 15000)) << "the application entries go";
     }
 
     // 1 dismisses organisation 6 from its page: both lists drop it.

@@ -14,9 +14,8 @@ auto inSection(const QString& section, const QString& uid, bool present = true) 
     };
 }
 
-std::optional<QVariantMap> members(DriverProcess& d, const std::function<bool(const QVariantMap&)>& match) {
-    d.command(QStringLiteral("org-members 1"));
-    return d.waitFor(QStringLiteral("org_members"), match, 15000);
+e2e::Waited members(DriverProcess& d, const DriverProcess::Match& match) {
+    return d.ask(QStringLiteral("org-members 1"), QStringLiteral("org_members"), match);
 }
 
 TEST_F(EndToEndOrgMembersTest, LevelsRemovalAndHandOverReachEveryMember) {
@@ -31,7 +30,7 @@ TEST_F(EndToEndOrgMembersTest, LevelsRemovalAndHandOverReachEveryMember) {
 
     // 1 makes 11 a VIP: 2 and 11 list him there.
     head.command(QStringLiteral("org-level 1 %1 200").arg(uid11));
-    std::optional<QVariantMap> seen[3];
+    e2e::Waited seen[3];
     DriverProcess* all[] = {&head, &co, &plain};
     for (int i = 0; i < 3; ++i) {
         seen[i] = members(*all[i], inSection(QStringLiteral("VIP"), uid11));

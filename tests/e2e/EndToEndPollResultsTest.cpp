@@ -18,7 +18,7 @@ protected:
 };
 
 QVariantMap resultOf(DriverProcess& d, const QString& command, const QString& event) {
-    return e2e::answerTo(d, command, event, 20000);
+    return e2e::answerOf(d, command, event, {}, 20000);
 }
 
 

@@ -12,21 +12,11 @@ protected:
     void SetUp() override { ASSERT_TRUE(server.start()) << server.output().toStdString(); }
 };
 
-QVariantMap answerOf(DriverProcess& d, const QString& command, const QString& event) {
-    const int before = d.count(event);
-    d.command(command);
-    return d.waitForNth(event, before).value_or(QVariantMap());
-}
-
-QVariantList copiesWhen(DriverProcess& d, const std::function<bool(const QVariantList&)>& done, int ms = 8000) {
-    QVariantList last;
-    testsupport::waitUntil(
-        [&] {
-            last = answerOf(d, QStringLiteral("ann-copies"), QStringLiteral("ann_copies")).value("copies").toList();
-            return done(last);
-        },
-        ms);
-    return last;
+QVariantList copiesWhen(DriverProcess& d, const std::function<bool(const QVariantList&)>& done) {
+    return e2e::answerOf(d, QStringLiteral("ann-copies"), QStringLiteral("ann_copies"),
+                         [&](const QVariantMap& e) { return done(e.value("copies").toList()); })
+        .value("copies")
+        .toList();
 }
 
 QVariantList copiesOfOri(const QVariantList& copies, const QString& ori) {
@@ -45,7 +35,7 @@ TEST_F(EndToEndPublishTest, PublishRelayAndRefusals) {
     DriverProcess& member = *drivers[2];
 
     // 1 publishes to its direct lower organisations, heads and co-managers, not to itself.
-    const QVariantMap sent = answerOf(head, "ann-publish 1 1 400,300 2", "ann_published");
+    const QVariantMap sent = e2e::answerOf(head, "ann-publish 1 1 400,300 2", "ann_published");
     ASSERT_EQ(sent.value("code").toInt(), 200);
     const QString ori = sent.value("id").toString();
     const QVariantList eastCopies = copiesWhen(east, [&](const QVariantList& c) { return !copiesOfOri(c, ori).isEmpty(); });
@@ -54,7 +44,7 @@ TEST_F(EndToEndPublishTest, PublishRelayAndRefusals) {
     EXPECT_EQ(eastCopy.value("org"), "2");
 
     // 2 relays it to 上海, every level: 14's copy has its own id, the origin, 2's name and 华东.
-    EXPECT_EQ(answerOf(east, "ann-relay 2 " + eastCopy.value("id").toString() + " 1 400,300,200,100 4", "ann_relayed")
+    EXPECT_EQ(e2e::answerOf(east, "ann-relay 2 " + eastCopy.value("id").toString() + " 1 400,300,200,100 4", "ann_relayed")
                   .value("code").toInt(), 200);
     const QVariantList memberCopies =
         copiesWhen(member, [&](const QVariantList& c) { return !copiesOfOri(c, ori).isEmpty(); });
@@ -68,14 +58,14 @@ TEST_F(EndToEndPublishTest, PublishRelayAndRefusals) {
     EXPECT_EQ(copy.value("user_text"), "李明");
 
     // Again: no second copy.
-    EXPECT_EQ(answerOf(east, "ann-relay 2 " + eastCopy.value("id").toString() + " 1 400,300,200,100 4", "ann_relayed")
+    EXPECT_EQ(e2e::answerOf(east, "ann-relay 2 " + eastCopy.value("id").toString() + " 1 400,300,200,100 4", "ann_relayed")
                   .value("code").toInt(), 200);
     // Type 2 to managers reaches every depth but not a plain member.
-    const QString deep = answerOf(head, "ann-publish 1 2 400,300 2", "ann_published").value("id").toString();
+    const QString deep = e2e::answerOf(head, "ann-publish 1 2 400,300 2", "ann_published").value("id").toString();
     ASSERT_FALSE(deep.isEmpty());
     copiesWhen(east, [&](const QVariantList& c) { return !copiesOfOri(c, deep).isEmpty(); });
     // A plain member's hand-made relay is refused.
-    EXPECT_EQ(answerOf(member, "ann-relay 2 " + eastCopy.value("id").toString() + " 1 100 4", "ann_relayed")
+    EXPECT_EQ(e2e::answerOf(member, "ann-relay 2 " + eastCopy.value("id").toString() + " 1 100 4", "ann_relayed")
                   .value("code").toInt(), 556);
     const QVariantList after = copiesWhen(member, [](const QVariantList&) { return true; });
     EXPECT_EQ(copiesOfOri(after, ori).size(), 1);

@@ -2,7 +2,6 @@
 // refuses from the notice list, the members chat in it, the owner removes a member (whose qun,
 // row, messages and open chat go), a removed member's own removal request is refused, and
 // disbanding follows the server's wallet switch.
-#include <QtTest/QTest>
 
 #include "E2eFixture.h"
 
@@ -32,11 +31,6 @@ auto qunMembers(const QString& qid, QStringList members) {
     };
 }
 
-std::optional<QVariantMap> qunReport(DriverProcess& d, const QString& command, const QString& event,
-                                     const std::function<bool(const QVariantMap&)>& match) {
-    d.command(command);
-    return d.waitFor(event, match, 15000);
-}
 
 QString createWeekend(DriverProcess& owner) {
     owner.command(QStringLiteral("qun-create 周末"));
@@ -71,9 +65,9 @@ TEST_F(EndToEndQunTest, InviteAnswerChatRemove) {
     EXPECT_TRUE(one.waitFor(QStringLiteral("notices"), qunLines(QStringLiteral("用户李明同意加入周末群")), 15000));
     EXPECT_TRUE(one.waitFor(QStringLiteral("notices"), qunLines(QStringLiteral("用户张伟拒绝加入周末群")), 15000));
     EXPECT_TRUE(two.waitFor(QStringLiteral("notices"), qunLines(QStringLiteral("您已同意加入周末群")), 15000));
-    EXPECT_TRUE(qunReport(one, QStringLiteral("qun-list"), QStringLiteral("quns"), qunMembers(qid, {uid1, uid2})));
-    EXPECT_TRUE(qunReport(two, QStringLiteral("qun-list"), QStringLiteral("quns"), qunMembers(qid, {uid1, uid2})));
-    EXPECT_TRUE(qunReport(three, QStringLiteral("qun-list"), QStringLiteral("quns"), qunMembers(qid, {})));
+    EXPECT_TRUE(one.ask(QStringLiteral("qun-list"), QStringLiteral("quns"), qunMembers(qid, {uid1, uid2})));
+    EXPECT_TRUE(two.ask(QStringLiteral("qun-list"), QStringLiteral("quns"), qunMembers(qid, {uid1, uid2})));
+    EXPECT_TRUE(three.ask(QStringLiteral("qun-list"), QStringLiteral("quns"), qunMembers(qid, {})));
 
     // 2 writes in the qun; 1 receives it in the open chat.
     for (DriverProcess* d : {&one, &two}) {
@@ -96,27 +90,23 @@ TEST_F(EndToEndQunTest, InviteAnswerChatRemove) {
     EXPECT_TRUE(two.waitFor(QStringLiteral("notices"), qunLines(QStringLiteral("您已被移出周末群")), 15000));
     // The removal's effects are asked again until they have all arrived (each answer is one
     // event, so a first look may come between them).
-    std::optional<QVariantMap> state;
-    for (int tries = 0; tries < 30; ++tries) {
-        state = qunReport(two, QStringLiteral("qun-state %1").arg(qid), QStringLiteral("qun_state"), {});
-        if (state && !state->value(QStringLiteral("qun")).toBool() && !state->value(QStringLiteral("row")).toBool() &&
-            state->value(QStringLiteral("messages")).toInt() == 0 && !state->value(QStringLiteral("chat_open")).toBool())
-            break;
-        QTest::qWait(100);
-    }
+    const auto state = two.ask(QStringLiteral("qun-state %1").arg(qid), QStringLiteral("qun_state"), [](const QVariantMap& s) {
+        return !s.value(QStringLiteral("qun")).toBool() && !s.value(QStringLiteral("row")).toBool() &&
+               s.value(QStringLiteral("messages")).toInt() == 0 && !s.value(QStringLiteral("chat_open")).toBool();
+    });
     ASSERT_TRUE(state);
     EXPECT_FALSE(state->value(QStringLiteral("qun")).toBool());
     EXPECT_FALSE(state->value(QStringLiteral("row")).toBool());
     EXPECT_EQ(state->value(QStringLiteral("messages")).toInt(), 0);
     EXPECT_FALSE(state->value(QStringLiteral("chat_open")).toBool());
-    EXPECT_TRUE(qunReport(one, QStringLiteral("qun-list"), QStringLiteral("quns"), qunMembers(qid, {uid1})));
+    EXPECT_TRUE(one.ask(QStringLiteral("qun-list"), QStringLiteral("quns"), qunMembers(qid, {uid1})));
 
     // 2's hand-made removal of 1 is refused.
     two.command(QStringLiteral("qun-kick %1 %2").arg(qid, uid1));
     const auto refused = two.waitFor(QStringLiteral("qun_kicked"), {}, 15000);
     ASSERT_TRUE(refused);
     EXPECT_NE(refused->value(QStringLiteral("code")).toInt(), 200);
-    EXPECT_TRUE(qunReport(one, QStringLiteral("qun-list"), QStringLiteral("quns"), qunMembers(qid, {uid1})));
+    EXPECT_TRUE(one.ask(QStringLiteral("qun-list"), QStringLiteral("quns"), qunMembers(qid, {uid1})));
 }
 
 TEST_F(EndToEndQunTest, DisbandingFollowsTheWalletSwitch) {
@@ -133,18 +123,18 @@ TEST_F(EndToEndQunTest, DisbandingFollowsTheWalletSwitch) {
         one.command(QStringLiteral("qun-invite %1 %2").arg(qid, e2e::uidOf(2)));
         ASSERT_TRUE(two.waitFor(QStringLiteral("notices"), qunLines(QStringLiteral("用户王建国邀请您加入周末群")), 15000));
         two.command(QStringLiteral("qun-answer agree %1").arg(qid));
-        ASSERT_TRUE(qunReport(one, QStringLiteral("qun-list"), QStringLiteral("quns"), qunMembers(qid, {e2e::uidOf(1), e2e::uidOf(2)})));
+        ASSERT_TRUE(one.ask(QStringLiteral("qun-list"), QStringLiteral("quns"), qunMembers(qid, {e2e::uidOf(1), e2e::uidOf(2)})));
 
         one.command(QStringLiteral("qun-disband %1").arg(qid));
         if (money) {
             EXPECT_TRUE(one.waitFor(QStringLiteral("alert"), [](const QVariantMap& e) {
                 return e.value(QStringLiteral("text")) == QStringLiteral("群钱包还有余额，不能解散");
             }, 15000));
-            EXPECT_TRUE(qunReport(two, QStringLiteral("qun-list"), QStringLiteral("quns"),
+            EXPECT_TRUE(two.ask(QStringLiteral("qun-list"), QStringLiteral("quns"),
                                   qunMembers(qid, {e2e::uidOf(1), e2e::uidOf(2)})));
         } else {
             for (DriverProcess* d : {&one, &two}) {
-                EXPECT_TRUE(qunReport(*d, QStringLiteral("qun-list"), QStringLiteral("quns"), qunMembers(qid, {})));
+                EXPECT_TRUE(d->ask(QStringLiteral("qun-list"), QStringLiteral("quns"), qunMembers(qid, {})));
             }
             EXPECT_TRUE(two.waitFor(QStringLiteral("notices"), qunLines(QStringLiteral("周末群解散")), 15000));
         }

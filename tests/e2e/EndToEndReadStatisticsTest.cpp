@@ -13,21 +13,17 @@ protected:
 };
 
 QVariantMap rsAnswer(DriverProcess& d, const QString& command, const QString& event) {
-    const int before = d.count(event);
-    d.command(command);
-    return d.waitForNth(event, before).value_or(QVariantMap());
+    return e2e::answerOf(d, command, event);
 }
 
 // The id of the stored copy of `ori` in the organisation, once it has arrived.
 QString rsCopyIn(DriverProcess& d, const QString& org, const QString& ori) {
     QString id;
-    testsupport::waitUntil(
-        [&] {
-            for (const QVariant& c : rsAnswer(d, "ann-copies", "ann_copies").value("copies").toList())
-                if (c.toMap().value("ori") == ori && c.toMap().value("org") == org) id = c.toMap().value("id").toString();
-            return !id.isEmpty();
-        },
-        8000);
+    EXPECT_TRUE(d.ask("ann-copies", "ann_copies", [&](const QVariantMap& e) {
+        for (const QVariant& c : e.value("copies").toList())
+            if (c.toMap().value("ori") == ori && c.toMap().value("org") == org) id = c.toMap().value("id").toString();
+        return !id.isEmpty();
+    }));
     return id;
 }
 

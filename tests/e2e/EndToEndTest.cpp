@@ -64,7 +64,7 @@ TEST_F(EndToEndTest, AfterAServerRestartBothReconnectWithTheirTokensAndTextsFlow
     for (DriverProcess* d : {a.get(), b.get()}) {
         const int before = d->count(QStringLiteral("connected"));
         d->command(QStringLiteral("foreground"));
-        ASSERT_TRUE(testsupport::waitUntil([&] { return d->count(QStringLiteral("connected")) > before; }));
+        ASSERT_TRUE(d->waitForNth(QStringLiteral("connected"), before, e2e::kStepMs));
     }
     // No new login went out: the tokens held from before the restart were accepted.
     EXPECT_EQ(a->count(QStringLiteral("logged_in")), 1);
@@ -115,8 +115,8 @@ TEST_F(EndToEndTest, TheAppStoresEachTextOnceAcrossRedeliveries) {
     ASSERT_TRUE(b->start(server.httpPort()));
     ASSERT_TRUE(b->login(phoneOf(2)));
     ASSERT_TRUE(b->waitFor(QStringLiteral("push"), withMsgId(msgId)));
-    b->command(QStringLiteral("stored 1001"));
-    const auto stored = b->waitFor(QStringLiteral("stored"));
+    const auto stored = b->ask(QStringLiteral("stored 1001"), QStringLiteral("stored"),
+                               [](const QVariantMap& e) { return e.value(QStringLiteral("count")).toInt() > 0; });
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->value(QStringLiteral("count")).toInt(), 1);
 }

@@ -23,11 +23,13 @@ QStringList textsWithMarks() {
 // The UTF-8 of a text, so that a failure shows the bytes that differ.
 std::string bytesOf(const QVariant& text) { return text.toString().toUtf8().toHex(' ').toStdString(); }
 
-// The texts the app stored of its conversation with uid, from its store.
+// The texts the app stored of its conversation with uid, from its store, once there are as many
+// as were sent (a push is reported as it comes in, before the app has stored it).
 QStringList storedTexts(DriverProcess& d, const QString& uid) {
-    const int before = d.count(QStringLiteral("media_list"));
-    d.command(QStringLiteral("media-list ") + uid);
-    const auto list = d.waitForNth(QStringLiteral("media_list"), before);
+    const auto list = d.ask(QStringLiteral("media-list ") + uid, QStringLiteral("media_list"), [](const QVariantMap& e) {
+        return e.value(QStringLiteral("messages")).toList().size() >= textsWithMarks().size();
+    });
+    EXPECT_TRUE(list);
     QStringList texts;
     if (list) {
         for (const QVariant& m : list->value(QStringLiteral("messages")).toList())
@@ -57,7 +59,7 @@ bool chatShows(DriverProcess& d, const QString& text, const QString& state) {
             return false;
         }
         return false;
-    });
+    }, e2e::kStepMs);
 }
 
 TEST_F(EndToEndTextBytesTest, TextsTypedInAnOpenChatArriveAndAreStoredByteForByte) {

@@ -22,10 +22,12 @@ std::optional<QVariantMap> askVoice(DriverProcess& d, const QString& verb, const
     return d.waitForNth(verb, before, kVoiceWaitMs);
 }
 
-bool storedAsHeard(DriverProcess& d, const QString& msgId) {
-    const auto heard = askVoice(d, QStringLiteral("heard"), QStringLiteral("heard ") + msgId);
-    EXPECT_TRUE(heard && heard->value(QStringLiteral("found")).toBool()) << msgId.toStdString();
-    return heard && heard->value(QStringLiteral("heard")).toBool();
+// Whether the stored message comes to carry this heard mark (a push is reported as it comes in,
+// before the app has stored it; a mark is stored after the tap that set it).
+e2e::Waited storedAsHeard(DriverProcess& d, const QString& msgId, bool heard) {
+    return d.ask(QStringLiteral("heard ") + msgId, QStringLiteral("heard"), [heard](const QVariantMap& e) {
+        return e.value(QStringLiteral("found")).toBool() && e.value(QStringLiteral("heard")).toBool() == heard;
+    }, kVoiceWaitMs);
 }
 
 class EndToEndVoiceTest : public e2e::EndToEndFixture {
@@ -62,7 +64,7 @@ TEST_F(EndToEndVoiceTest, RecordedVoicePlaysWholeAtTheReceiverAndStaysHeardAcros
     EXPECT_LE(frames, 90);
     const QString msgId = sent->value(QStringLiteral("msg_id")).toString();
     EXPECT_NEAR(sent->value(QStringLiteral("audio_length")).toDouble(), frames * 0.02, 1e-6);
-    EXPECT_FALSE(storedAsHeard(*b, msgId));
+    EXPECT_TRUE(storedAsHeard(*b, msgId, false));
 
     const QString playLine = QStringLiteral("play %1 %2").arg(uidOf(1), msgId);
     const auto played = askVoice(*b, QStringLiteral("played"), playLine);
@@ -72,7 +74,7 @@ TEST_F(EndToEndVoiceTest, RecordedVoicePlaysWholeAtTheReceiverAndStaysHeardAcros
     EXPECT_EQ(played->value(QStringLiteral("length_text")).toString(), QStringLiteral("%1''").arg(frames / 50));
     EXPECT_TRUE(played->value(QStringLiteral("dot_before")).toBool());
     EXPECT_FALSE(played->value(QStringLiteral("dot_after")).toBool());
-    EXPECT_TRUE(storedAsHeard(*b, msgId));
+    EXPECT_TRUE(storedAsHeard(*b, msgId, true));
 
     // The sender keeps his recording under the server's address: his own bubble plays it
     // without a fetch, and shows no unheard dot.
@@ -86,7 +88,7 @@ TEST_F(EndToEndVoiceTest, RecordedVoicePlaysWholeAtTheReceiverAndStaysHeardAcros
     // The same home folder: the login's catching up must not make the message unheard again.
     ASSERT_TRUE(b->start(server.httpPort()));
     ASSERT_TRUE(b->login(phoneOf(2)));
-    EXPECT_TRUE(storedAsHeard(*b, msgId));
+    EXPECT_TRUE(storedAsHeard(*b, msgId, true));
     const auto again = askVoice(*b, QStringLiteral("played"), playLine);
     ASSERT_TRUE(again);
     ASSERT_TRUE(again->value(QStringLiteral("ok")).toBool()) << again->value(QStringLiteral("why")).toString().toStdString();
@@ -132,7 +134,7 @@ TEST_F(EndToEndVoiceTest, BadVoiceFilesPlayNothingKeepNothingAndTheNextTapFetche
         EXPECT_EQ(played->value(QStringLiteral("samples")).toLongLong(), c.samples);
         EXPECT_EQ(played->value(QStringLiteral("cached")).toBool(), plays);
         EXPECT_EQ(played->value(QStringLiteral("dot_after")).toBool(), !plays);
-        EXPECT_EQ(storedAsHeard(*b, msgId), plays);
+        EXPECT_TRUE(storedAsHeard(*b, msgId, plays));
     }
 }
 

@@ -210,7 +210,9 @@ TEST_F(FileDownloadTest, EveryHopAndResolvedAddressIsChecked) {
         const Outcome automaticOut = run(c.url, automatic);
         EXPECT_EQ(automaticOut.ok, c.automaticOk) << automaticOut.error.toStdString();
         EXPECT_EQ(peer.requests, c.automaticRequests);
-        if (!c.automaticOk) EXPECT_TRUE(filesLeft().isEmpty());
+        if (!c.automaticOk) {
+            EXPECT_TRUE(filesLeft().isEmpty());
+        }
         QFile::remove(target());
         EXPECT_EQ(run(c.url, {}).ok, c.tapOk);
         QFile::remove(target());

@@ -95,7 +95,7 @@ TEST(Json, LargeTextsAreWrittenAsQtWritesThem) {
         {{"content", base64.left(100)}},
     };
     for (const QVariantMap& m : cases) {
-        for (const auto [format, qt] : {std::pair{Json::Format::Compact, QJsonDocument::Compact},
+        for (const auto& [format, qt] : {std::pair{Json::Format::Compact, QJsonDocument::Compact},
                                         std::pair{Json::Format::Pretty, QJsonDocument::Indented}}) {
             EXPECT_EQ(Json::serialize(m, format), QJsonDocument(QJsonObject::fromVariantMap(m)).toJson(qt));
         }

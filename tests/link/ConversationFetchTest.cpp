@@ -68,7 +68,9 @@ TEST_F(ConversationFetchTest, LatestMessagesAreStoredByTheirNoticeTypes) {
         EXPECT_EQ(m->u_org_qun_Id, c.conversation);
         EXPECT_EQ(m->contentType, c.contentType);
         EXPECT_EQ(m->isMyMessage, c.mine);
-        if (c.communicateType != Message::kCommunicateUser) EXPECT_EQ(m->memberUid, "2002");
+        if (c.communicateType != Message::kCommunicateUser) {
+            EXPECT_EQ(m->memberUid, "2002");
+        }
     }
     auto& defaults = platform::UserDefaults::standard();
     EXPECT_FALSE(defaults.boolForKey("NeedGetOfflineMsg" + kMe));

@@ -2,6 +2,8 @@
 // server hears the acknowledgement, the screens hear of it a second later, a repeat updates
 // the one row, the user's own message from another device lands in the partner's
 // conversation, offline replays ring no bell, and bad bodies are acknowledged and dropped.
+#include <gmock/gmock.h>
+
 #include "LinkServerTest.h"
 #include "AppCore/ShareMethods.h"
 #include "NoticeManager/NoticeHandlerRegistry.h"
@@ -182,7 +184,9 @@ TEST_F(PushEntryTest, SoundsAndDropsFollowTheConversation) {
         for (const QString& table : {QStringLiteral("UserChat"), QStringLiteral("QunMemberChat"),
                                      QStringLiteral("OrgMemberChat")})
             EXPECT_EQ(rowsOf(table, msgId), table == c.table ? 1 : 0) << table.toStdString();
-        EXPECT_EQ(effects, c.effects);
+        // Item by item: QList's == hands lists of plain values to memcmp, also an empty one
+        // whose data pointer is null (undefined behaviour).
+        EXPECT_THAT(effects, testing::ElementsAreArray(c.effects));
     }
 }
 

@@ -26,7 +26,7 @@ class OrgSettingsTest : public OrgChatFixture {
 protected:
     void SetUp() override {
         OrgChatFixture::SetUp();
-        for (const QString& id : {"o1", "o2", "o3"}) {
+        for (const QString& id : {QStringLiteral("o1"), QStringLiteral("o2"), QStringLiteral("o3")}) {
             CD_OrganizationManager::saveWithDictionary({{"org_id", id}, {"org_name", "组织" + id}});
             CD_OrganizationUserManager::saveWithDictionary(
                 {{"uid", kOrgChatMe}, {"org_user_level", 100}, {"whether_the_bell", true},

@@ -57,7 +57,9 @@ TEST_F(OrgCreationRequestsTest, CreationBodiesPerScopeWithAndWithoutAvatar) {
             const QImage decoded = QImage::fromData(QByteArray::fromBase64(body.value("avatar_img").toByteArray()), "JPG");
             EXPECT_EQ(decoded.size(), QSize(64, 64)) << c.what;
         }
-        if (c.industry) EXPECT_EQ(body.value("industry_id").toString(), "3");
+        if (c.industry) {
+            EXPECT_EQ(body.value("industry_id").toString(), "3");
+        }
         ASSERT_TRUE(testsupport::waitUntil([&] { return got.has_value(); })) << c.what;
         EXPECT_FALSE(got->status());
         EXPECT_EQ(got->code(), 679);

@@ -174,6 +174,24 @@ TEST_F(OrgCreationScreensTest, AuthorisationLimitsStartAndToasts) {
     }
 }
 
+// The industries come after the form showed: the form is built again with their rows, and what
+// the person typed into it meanwhile stays.
+TEST_F(OrgCreationScreensTest, WhatIsTypedIntoTheAuthorisationFormOutlivesIndustriesComingLate) {
+    setMyRights({false, false, true, true, 5, 0, 3, 0, 2});
+    hold("api.industryHandler.get_manager_industries");
+    auto* screen = show(new LicenseOrganization_VC);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->licensePhoneNum() && screen->authNumberView(); }));
+    screen->licensePhoneNum()->setText("13800000021");
+    screen->orgNumberView()->setNumber(2);
+    screen->authNumberView()->setNumber(1);
+    answerHeld(ok(QVariantList{industry("3", "教育", 4, 0, 2, 0)}));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->industrys().size() == 2; }));
+    ASSERT_TRUE(screen->licensePhoneNum() && screen->authNumberView());
+    EXPECT_EQ(screen->licensePhoneNum()->text(), "13800000021");
+    EXPECT_EQ(screen->orgNumberView()->number(), 2);
+    EXPECT_EQ(screen->authNumberView()->number(), 1);
+}
+
 TEST_F(OrgCreationScreensTest, ATypedNumberGoesByUidWhenItsPersonIsKnownElseScrambled) {
     setMyRights({false, false, true, false, 5, 0, 3, 0, 2});
     auto* host = show(new platform::ViewController);

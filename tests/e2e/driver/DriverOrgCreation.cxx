@@ -13,9 +13,11 @@
 // Events: contacts_tab {items, menu}, also whenever the user's rights change; screen_alert
 // {text} for each message alert the screens show; authorise_confirm {sentence};
 // create_form {scopes, quota}; org_stored {orgs: [{org_id, name, level}]};
-// creators {uids}, after each load of the list.
+// creators {uids}, once the opened list has loaded and again whenever a load shows others.
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+
+#include <optional>
 
 #include "DriverCore.h"
 #include "MainViews/Contacts/ContactGroupPages.h"
@@ -200,16 +202,30 @@ QPointer<LicenseMemberList_VC>& orgCreateList() {
     return list;
 }
 
-void orgCreateReportList() {
-    LicenseMemberList_VC* list = orgCreateList();
-    if (!list) return;
-    if (list->isLoading()) {
-        QTimer::singleShot(kOrgCreateWatchMs, [] { orgCreateReportList(); });
-        return;
-    }
-    QStringList uids;
-    for (const auto& u : list->users()) uids << u->uid();
-    emitEvent(QStringLiteral("creators"), {{QStringLiteral("uids"), uids}});
+// Reports the open creators list whenever a load of it shows other creators than the last
+// report (and once after each opening), so that a reload the server caused is seen whenever it
+// comes.
+struct OrgCreateListWatch {
+    QTimer timer;
+    std::optional<QStringList> reported;
+};
+
+OrgCreateListWatch& orgCreateListWatch() {
+    static OrgCreateListWatch* w = [] {
+        auto* watch = new OrgCreateListWatch;
+        QObject::connect(&watch->timer, &QTimer::timeout, [watch] {
+            LicenseMemberList_VC* list = orgCreateList();
+            if (!list || list->isLoading()) return;
+            QStringList uids;
+            for (const auto& u : list->users()) uids << u->uid();
+            if (watch->reported == uids) return;
+            watch->reported = uids;
+            emitEvent(QStringLiteral("creators"), {{QStringLiteral("uids"), uids}});
+        });
+        watch->timer.start(kOrgCreateWatchMs);
+        return watch;
+    }();
+    return *w;
 }
 
 const e2e::DriverCommand orgCreateListCommand(QStringLiteral("orgcreate-list"), QStringLiteral("orgcreate-list"),
@@ -219,7 +235,8 @@ const e2e::DriverCommand orgCreateListCommand(QStringLiteral("orgcreate-list"), 
     orgCreateList() = new LicenseMemberList_VC;
     orgCreateList()->setIndustryId(QStringLiteral(""));
     e2e::screenNavigation().pushViewController(orgCreateList(), false);
-    QTimer::singleShot(kOrgCreateWatchMs, [] { orgCreateReportList(); });
+    // Reported once its first load has ended, then at every change.
+    QTimer::singleShot(0, [] { orgCreateListWatch().reported.reset(); });
 });
 
 const e2e::DriverCommand orgCreateRevokeCommand(
@@ -228,9 +245,8 @@ const e2e::DriverCommand orgCreateRevokeCommand(
         if (!list) return e2e::emitError(QStringLiteral("no creators list"));
         for (const auto& u : list->users()) {
             if (u->uid() != e2e::word(line, 1)) continue;
+            // The list loads again once the server took it; the watch reports the new one.
             list->takeCreationRight(u);
-            // The list loads again once the server took it; the test waits for the new one.
-            for (int ms : {300, 1000, 2500, 5000}) QTimer::singleShot(ms, [] { orgCreateReportList(); });
             return;
         }
         e2e::emitError(QStringLiteral("no such creator"));

@@ -2,6 +2,8 @@
 
 #include <QtWidgets/QLabel>
 
+#include <algorithm>
+
 #include "AlertView_LicenseCreater.h"
 #include "Foundation/LicenseModel.h"
 #include "Foundation/PNColor.h"
@@ -176,6 +178,12 @@ bool LicenseOrganization_VC::offersOnward() const {
 
 void LicenseOrganization_VC::_loadLicenseView() {
     if (!isViewLoaded()) return;
+    // A rebuild (the industries arriving after the form showed) keeps what the person typed: the
+    // number always, the counts while the scope is the one they were typed for.
+    const QString typedPhone = licensePhoneNum_ && !optUser_ ? licensePhoneNum_->text() : QString();
+    const qint64 typedOrgs = orgNumberView_ ? orgNumberView_->number() : -1;
+    const qint64 typedAuths = authNumberView_ ? authNumberView_->number() : -1;
+    const QString typedScope = formScope_;
     tableItems().clear();
     scopeRowTexts_.clear();
     myUser_ = CD_UserManager::getUserByUid(GetData::data().myUid());
@@ -200,6 +208,11 @@ void LicenseOrganization_VC::_loadLicenseView() {
                                });
     }
     addStaticHeader(_buildForm(), nullptr);
+    if (licensePhoneNum_ && !typedPhone.isEmpty()) licensePhoneNum_->setText(typedPhone);
+    if (formScope_ == typedScope) {
+        if (orgNumberView_ && typedOrgs >= 0) orgNumberView_->setNumber(std::min(typedOrgs, orgNumberView_->maxNumber()));
+        if (authNumberView_ && typedAuths >= 0) authNumberView_->setNumber(std::min(typedAuths, authNumberView_->maxNumber()));
+    }
     reloadData();
 }
 
@@ -222,6 +235,8 @@ platform::TableViewCell* LicenseOrganization_VC::_buildAuthCell(const SelectIndu
 
 QWidget* LicenseOrganization_VC::_buildForm() {
     auto* form = new QWidget;
+    const SelectIndustryModel* built = activeIndustry();
+    formScope_ = !built ? QString() : built->pellion ? QStringLiteral("public") : QStringLiteral("industry:") + built->industryId;
     const double width = viewWidth();
     const double fieldWidth = width - 30;
     const QFont small = PNFont::font().pn_small();

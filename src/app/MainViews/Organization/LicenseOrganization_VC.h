@@ -78,6 +78,9 @@ private:
     QPointer<UITextFieldEx> licensePhoneNum_;
     QPointer<NumberInputView> orgNumberView_;
     QPointer<NumberInputView> authNumberView_;
+    // The scope the form was last built for ("" for none), so a rebuild knows whether the
+    // counts typed into it still apply.
+    QString formScope_;
     QList<SelectIndustryModel> industrys_;
     int activeIndex_ = -1;
     QStringList scopeRowTexts_;
