@@ -55,10 +55,16 @@ TEST_F(EndToEndAnnouncementListTest, BadgeNewestPagePullsAndAFileDownload) {
     EXPECT_TRUE(std::is_sorted(times.begin(), times.end(),
                                [](const QVariant& a, const QVariant& b) { return a.toDouble() < b.toDouble(); }));
 
-    // Older pages by pulling, until all twelve are listed and pulling loads nothing more.
-    state = ask(east, "annlist-pull", "annlist_state");
+    // Older pages by pulling, until all twelve are listed and pulling loads nothing more. A late
+    // arrival notice reloads the shown page (the newest five again); a pull that met one is made
+    // again, and each pull adds one page.
+    state = e2e::answerOf(east, "annlist-pull", "annlist_state", [](const QVariantMap& s) {
+        return s.value("ids").toList().size() == 10;
+    });
     EXPECT_EQ(state.value("ids").toList().size(), 10);
-    state = ask(east, "annlist-pull", "annlist_state");
+    state = e2e::answerOf(east, "annlist-pull", "annlist_state", [](const QVariantMap& s) {
+        return s.value("ids").toList().size() == 12;
+    });
     const QVariantList all = state.value("ids").toList();
     ASSERT_EQ(all.size(), 12);
     EXPECT_TRUE(state.value("no_more").toBool());
