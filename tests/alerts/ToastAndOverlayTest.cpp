@@ -128,6 +128,11 @@ TEST_F(ToastAndOverlayTest, StartUpHookPlugsToastsAlertsAndPanelsIntoTheSessionA
     ASSERT_EQ(shown.size(), 3);
     EXPECT_EQ(shown[2].text, "存储空间不足，内容将在空间释放后保存");
     EXPECT_EQ(shown[2].position, UINotifyPosition::Center);
+    // And when the store closes with kept content it could still not write: said plainly.
+    platform::NotificationCenter::defaultCenter().post(
+        platform::store::ObjectStore::kChangesLostNotification);
+    ASSERT_EQ(shown.size(), 4);
+    EXPECT_EQ(shown[3].text, "存储空间不足，未能保存的内容已丢失");
 
     GetDataHooks::current().showAlertBy("您没有API访问权限");
     GetDataHooks::current().showAlertBy("");

@@ -384,12 +384,11 @@ TEST_F(ObjectStoreTest, ClosedStoreAnswersNothingAndSavesNothing) {
 TEST_F(ObjectStoreTest, ManagersCalledFromOtherThreadsWorkThroughTheStoresThread) {
     CD_UserManager::saveWithDictionary({{"uid", "t"}, {"nickname", "main"}});
     std::shared_ptr<CD_User> found, saved;
-    std::shared_ptr<CD_User> raw = std::make_shared<CD_User>();
     std::atomic<bool> done{false};
+    // (A direct store call from there is refused: see StoreCallsFromThePoolAreRefused.)
     std::thread worker([&] {
         found = CD_UserManager::getUserByUid("t");
         saved = CD_UserManager::saveWithDictionary({{"uid", "pool"}, {"nickname", "from a pool"}});
-        raw = store::findFirstByAttribute<CD_User>("uid", "t");
         done = true;
     });
     while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -397,7 +396,6 @@ TEST_F(ObjectStoreTest, ManagersCalledFromOtherThreadsWorkThroughTheStoresThread
     ASSERT_TRUE(found);
     EXPECT_EQ(found->nickname(), "main");
     ASSERT_TRUE(saved);
-    EXPECT_FALSE(raw);
     reopen();
     ASSERT_TRUE(CD_UserManager::getUserByUid("pool"));
     EXPECT_EQ(CD_UserManager::getUserByUid("pool")->nickname(), "from a pool");

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Storage/CD_FriendGroup.h"
+#include "Storage/CD_User.h"
 #include "Storage/CD_UserManager.h"
 #include "Storage/CoreDataModelManagerBase.h"
 #include "foundation/Dispatch.h"
@@ -93,6 +94,17 @@ int quitMidSave() {
     return StoreChild::kEndNormally;
 }
 
+// Leaves the store open, with a flag index, for the program's exit to meet.
+int exitWithStoreOpen() {
+    if (!CoreDataModelManagerBase::setupStoreForUid(QStringLiteral("1001"))) return 2;
+    if (!CD_UserManager::saveWithDictionary({{"uid", "1"}, {"status", 1}})) return 2;
+    auto* context = platform::store::ObjectStore::defaultContext();
+    if (!context->flagIndex(CD_User::staticEntity(), {QStringLiteral("status"), QStringLiteral("connect_time")}))
+        return 2;
+    say("open");
+    return StoreChild::kEndNormally;
+}
+
 }  // namespace
 
 StoreChild::StoreChild(const QString& role, const QStringList& args)
@@ -158,5 +170,6 @@ int StoreChild::runRole() {
     if (role == QLatin1String("acquire-data-folder")) return acquireDataFolder();
     if (role == QLatin1String("save-many")) return saveMany(args);
     if (role == QLatin1String("quit-mid-save")) return quitMidSave();
+    if (role == QLatin1String("exit-with-store-open")) return exitWithStoreOpen();
     return 2;
 }

@@ -14,26 +14,50 @@
 #include <cstdio>
 #include <functional>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include "Storage/CD_FriendGroup.h"
+#include "Storage/CD_HobbyTagInfoManager.h"
+#include "Storage/CD_NoticeManager.h"
+#include "Storage/CD_OrganizationUser.h"
 #include "Storage/CD_User.h"
 #include "Storage/CD_UserManager.h"
 #include "Storage/CoreDataModelManagerBase.h"
 #include "Storage/DB.h"
 #include "Storage/DBConnection.h"
 #include "Storage/DBDataAccess.h"
+#include "foundation/Dispatch.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Paths.h"
 #include "foundation/SingleInstance.h"
 #include "store/ObjectStore.h"
 #include "TestHelpers.h"
+#include "category_warnings.h"
+#include "small_disk.h"
 #include "store_child.h"
 
 namespace store = platform::store;
 using store::Attr;
 
 namespace {
+
+// A small tmpfs over the store folder.
+class StoreDisk : public SmallDisk {
+public:
+    explicit StoreDisk(const char* size)
+        : SmallDisk(store::ObjectStore::storeDirectory(), size, [] { store::ObjectStore::cleanUp(); }) {}
+};
+
+// Counts one notification while it lives.
+struct NoticeCount {
+    explicit NoticeCount(const QString& name) {
+        platform::NotificationCenter::defaultCenter().addObserver(
+            this, name, [this](const platform::Notification&) { ++count; });
+    }
+    ~NoticeCount() { platform::NotificationCenter::defaultCenter().removeObserver(this); }
+    int count = 0;
+};
 
 class StoreFailures : public testing::Test {
 protected:
@@ -145,24 +169,6 @@ TEST_F(StoreFailures, ChangeSetThatFailsForGoodIsDroppedAndLaterSavesAndFetchesW
     }
 }
 
-// Warnings of the stores, counted while a test runs.
-struct StoreWarnings {
-    static inline std::mutex mutex;
-    static inline QStringList lines;
-    static inline QtMessageHandler previous = nullptr;
-    static void handler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
-        if (type == QtWarningMsg && qstrcmp(ctx.category, "pellion.store") == 0) {
-            std::lock_guard lock(mutex);
-            lines.append(msg);
-        }
-        if (previous) previous(type, ctx, msg);
-    }
-    StoreWarnings() {
-        lines.clear();
-        previous = qInstallMessageHandler(&handler);
-    }
-    ~StoreWarnings() { qInstallMessageHandler(previous); }
-};
 
 // A full disk is not a lasting fault: what was saved meanwhile stays pending and is written,
 // once, when space is back; the user hears of it once. On a small tmpfs of its own when the
@@ -176,27 +182,21 @@ TEST_F(StoreFailures, FullDiskKeepsWhatWasSavedAndWritesItOnceSpaceIsBack) {
     for (const Case c : {Case{"pages capped", false}, Case{"a full tmpfs", true}}) {
         SCOPED_TRACE(c.name);
         store::ObjectStore::cleanUp();
-        const QString dir = store::ObjectStore::storeDirectory();
-        const QString filler = dir + "/filler";
-        bool mounted = false;
+        std::optional<StoreDisk> disk;
         if (c.needsMount) {
-            mounted = ::mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs", 0,
-                              "size=1m") == 0;
-            if (!mounted) {
+            disk.emplace("1m");
+            if (!disk->mounted()) {
                 std::printf("no tmpfs could be mounted here: only the capped file was tried\n");
                 ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid("1001"));
                 continue;
             }
         }
+        const bool mounted = disk.has_value();
         ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid("1001"));
         ASSERT_TRUE(CD_UserManager::saveWithDictionary({{"uid", "0"}, {"nickname", "before"}}));
         auto fill = [&] {
             if (mounted) {
-                QFile f(filler);
-                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-                const QByteArray block(4096, 'x');
-                while (f.write(block) == block.size()) {
-                }
+                disk->fill();
             } else {
                 exec("PRAGMA wal_checkpoint(TRUNCATE)");
                 const QByteArray cap = "PRAGMA max_page_count = " +
@@ -205,7 +205,7 @@ TEST_F(StoreFailures, FullDiskKeepsWhatWasSavedAndWritesItOnceSpaceIsBack) {
             }
         };
         auto freeSpace = [&] {
-            if (mounted) ASSERT_TRUE(QFile::remove(filler));
+            if (mounted) disk->free();
             else exec("PRAGMA max_page_count = 1073741823");
         };
 
@@ -213,7 +213,7 @@ TEST_F(StoreFailures, FullDiskKeepsWhatWasSavedAndWritesItOnceSpaceIsBack) {
         platform::NotificationCenter::defaultCenter().addObserver(
             &notices, store::ObjectStore::kDiskFullNotification,
             [&](const platform::Notification&) { ++notices; });
-        StoreWarnings warnings;
+        CategoryWarnings warnings("pellion.store");
         fill();
         constexpr int kUsers = 100;
         int failed = 0;
@@ -232,20 +232,212 @@ TEST_F(StoreFailures, FullDiskKeepsWhatWasSavedAndWritesItOnceSpaceIsBack) {
         platform::NotificationCenter::defaultCenter().removeObserver(&notices);
 
         EXPECT_EQ(notices, 1);
-        {
-            std::lock_guard lock(StoreWarnings::mutex);
-            EXPECT_EQ(StoreWarnings::lines.size(), 1) << StoreWarnings::lines.join("\n").toStdString();
-        }
+        EXPECT_EQ(warnings.lines().size(), 1) << warnings.lines().join("\n").toStdString();
         store::ObjectStore::cleanUp();
         ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid("1001"));
         EXPECT_EQ(store::countOf<CD_User>(), kUsers + 1);
         for (int i = 0; i <= kUsers; ++i)
             EXPECT_EQ(store::countOf<CD_User>(Attr("uid") == QString::number(i)), 1) << i;
-        if (mounted) {
-            store::ObjectStore::cleanUp();
-            EXPECT_EQ(::umount(QFile::encodeName(dir).constData()), 0);
-            ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid("1001"));
+        disk.reset();
+        ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid("1001"));
+    }
+}
+
+// The app quits (or the user signs out) while the disk is still full: the last save gets
+// through with the room set aside when the store opened, and every record is there at the
+// next start. On a disk too small for that room, the loss is told, once, before the store
+// goes; nothing promises a later save.
+TEST_F(StoreFailures, QuitOnAFullDiskSavesWhatWasKept) {
+    struct Case {
+        const char* name;
+        const char* size;
+        bool saved;
+    };
+    for (const Case c : {Case{"room set aside", "8m", true}, Case{"a disk too small for the room", "1m", false}}) {
+        SCOPED_TRACE(c.name);
+        store::ObjectStore::cleanUp();
+        StoreDisk disk(c.size);
+        if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+        ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid("1001"));
+        ASSERT_TRUE(CD_UserManager::saveWithDictionary({{"uid", "0"}, {"nickname", "before"}}));
+        disk.fill();
+        NoticeCount lost(store::ObjectStore::kChangesLostNotification);
+        constexpr int kUsers = 100;
+        int failed = 0;
+        for (int i = 1; i <= kUsers; ++i) {
+            auto user = store::create<CD_User>();
+            ASSERT_TRUE(user) << i;
+            user->setUid(QString::number(i));
+            user->setNickname(QStringLiteral("a nickname long enough to need new pages %1").arg(i));
+            failed += !store::saveAndWait();
         }
+        ASSERT_GT(failed, 0) << "the disk was not full";
+        EXPECT_EQ(store::ObjectStore::saveAndCleanUp(), c.saved);
+        EXPECT_FALSE(store::ObjectStore::isOpen());
+        EXPECT_EQ(lost.count, c.saved ? 0 : 1);
+
+        disk.free();
+        ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid("1001"));
+        if (c.saved) {
+            EXPECT_EQ(store::countOf<CD_User>(), kUsers + 1);
+            for (int i = 0; i <= kUsers; ++i)
+                EXPECT_EQ(store::countOf<CD_User>(Attr("uid") == QString::number(i)), 1) << i;
+        } else {
+            EXPECT_LT(store::countOf<CD_User>(), kUsers + 1);
+            EXPECT_EQ(store::countOf<CD_User>(Attr("uid") == "0"), 1);
+        }
+    }
+}
+
+// A change set larger than the page cache meets the full disk at an insert, before its
+// commit. Meanwhile reads answer from the file and the kept changes, new records join them,
+// and once space is back the retry writes them with no save asked for.
+TEST_F(StoreFailures, WhileTheDiskIsFullReadsAnswerWithTheKeptChangesAndTheRetryWritesThem) {
+    store::ObjectStore::cleanUp();
+    StoreDisk disk("8m");
+    if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid("1001"));
+    ASSERT_TRUE(CD_UserManager::saveWithDictionary({{"uid", "0"}, {"nickname", "before"}}));
+    exec("PRAGMA cache_size = 8");  // a change set of more than a few pages spills before its commit
+    testsupport::VirtualClock clock;
+    NoticeCount notices(store::ObjectStore::kDiskFullNotification);
+    disk.fill();
+
+    constexpr int kBatch = 300;
+    for (int i = 1; i <= kBatch; ++i) {
+        auto user = store::create<CD_User>();
+        ASSERT_TRUE(user);
+        user->setUid(QString::number(i));
+        user->setNickname(QStringLiteral("a nickname long enough to need new pages %1").arg(i));
+    }
+    EXPECT_FALSE(store::saveAndWait());
+    EXPECT_TRUE(store::ObjectStore::defaultContext()->lastError().startsWith("insert"))
+        << store::ObjectStore::defaultContext()->lastError().toStdString();
+
+    bool ok = false;
+    EXPECT_EQ(store::countOf<CD_User>({}, &ok), kBatch + 1);
+    EXPECT_TRUE(ok);
+    ok = false;
+    auto before = CD_UserManager::getUserByUid("0", &ok);
+    EXPECT_TRUE(ok);
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->nickname(), "before");
+    ASSERT_TRUE(CD_UserManager::getUserByUid("7"));
+    constexpr int kLater = 20;
+    for (int i = 0; i < kLater; ++i)
+        EXPECT_TRUE(CD_UserManager::saveWithDictionary({{"uid", QStringLiteral("later-%1").arg(i)}})) << i;
+    EXPECT_EQ(store::countOf<CD_User>({}, &ok), kBatch + 1 + kLater);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(notices.count, 1);
+
+    disk.free();
+    clock.advance(30000);
+    EXPECT_FALSE(store::ObjectStore::defaultContext()->hasChanges());
+    store::ObjectStore::cleanUp();
+    ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid("1001"));
+    EXPECT_EQ(store::countOf<CD_User>(), kBatch + 1 + kLater);
+    EXPECT_EQ(store::countOf<CD_User>(Attr("uid") == "later-19"), 1);
+}
+
+// The store belongs to the main thread. A record handed to a pool thread is one getter away
+// from the connection: such a call stops the tests at once, and where the strict check is
+// off it is refused without touching the connection.
+TEST_F(StoreFailures, StoreCallsFromThePoolAreRefused) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto person = store::create<CD_User>();
+    person->setUid("5");
+    person->setNickname("Wu");
+    person->setStatus(1);
+    auto member = store::create<CD_OrganizationUser>();
+    member->setUid("5");
+    member->setOrg_id("o1");
+    member->setUser(person);
+    ASSERT_TRUE(store::saveAndWait());
+    store::ObjectStore::cleanUp();  // the next reads go to the file
+    person.reset();
+    member.reset();
+    ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid("1001"));
+    member = store::findFirst<CD_OrganizationUser>(Attr("uid") == "5");
+    ASSERT_TRUE(member);
+    auto inPool = [](const std::function<void()>& work) {
+        std::promise<void> done;
+        platform::runInPool([&] {
+            work();
+            done.set_value();
+        });
+        done.get_future().wait();
+    };
+
+    EXPECT_DEATH(inPool([&] { member->displayName(); }), "off the main thread");
+
+    const QByteArray strict = qgetenv("PELLION_STRICT_THREADS");
+    qunsetenv("PELLION_STRICT_THREADS");
+    sqlite3* db = store::ObjectStore::defaultContext()->database();
+    const int changesBefore = sqlite3_total_changes(db);
+    auto pendingGroup = group("g1", "unsaved");  // would be written by any read of the pool
+    std::shared_ptr<CD_User> person2;
+    QString name;
+    UserPresence presence{true, true};
+    bool saved = true;
+    store::Context* context = nullptr;
+    qint64 counted = -1;
+    inPool([&] {
+        person2 = member->user();
+        name = member->displayName();
+        presence = member->presence();
+        saved = member->save();
+        context = store::ObjectStore::defaultContext();
+        counted = store::countOf<CD_User>();
+    });
+    if (!strict.isNull()) qputenv("PELLION_STRICT_THREADS", strict);
+    EXPECT_FALSE(person2);
+    EXPECT_EQ(name, "");
+    EXPECT_FALSE(presence.online);
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(context);
+    EXPECT_EQ(counted, 0);
+    EXPECT_EQ(sqlite3_total_changes(db), changesBefore);
+    EXPECT_EQ(pendingGroup->state(), store::ManagedObject::State::Inserted);
+    // On the main thread the same calls work.
+    ASSERT_TRUE(member->user());
+    EXPECT_EQ(member->displayName(), "Wu");
+    EXPECT_TRUE(member->presence().online);
+}
+
+// A tool or test that ends without closing the store (no quit of the app ran), with a flag
+// index open: the store goes before the entity descriptions it refers to.
+TEST(StoreExit, StoreLeftOpenAtExitClosesCleanly) {
+    StoreChild child("exit-with-store-open", {});
+    EXPECT_EQ(child.exitCode(), 0) << child.output().toStdString();
+    EXPECT_TRUE(child.output().contains("open")) << child.output().toStdString();
+}
+
+// A save dropped for good (here on a unique key another writer added) hands no record on as
+// stored; one kept for a later save does (see the full-disk tests).
+TEST_F(StoreFailures, SaveDroppedForGoodAnswersNoRecord) {
+    struct Case {
+        const char* name;
+        const char* clash;
+        std::function<bool(const QString& key)> save;  // a record of that key named "same"
+    };
+    const Case cases[] = {
+        {"a person", "CREATE UNIQUE INDEX clash1 ON \"CD_User\" (\"nickname\")",
+         [](const QString& key) { return CD_UserManager::saveWithDictionary({{"uid", key}, {"nickname", "same"}}) != nullptr; }},
+        {"a notice", "CREATE UNIQUE INDEX clash2 ON \"CD_Notice\" (\"title\")",
+         [](const QString& key) {
+             return CD_NoticeManager::saveWithId("1", "b", key, "same", "c", "", false, "", 1, 0, "", "") != nullptr;
+         }},
+        {"a keyed record", "CREATE UNIQUE INDEX clash3 ON \"CD_HobbyTagInfo\" (\"hobby_name\")",
+         [](const QString& key) {
+             return CD_HobbyTagInfoManager::saveWithDictionary({{"id", key}, {"hobby_name", "same"}}) != nullptr;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.save("k1"));
+        exec(c.clash);
+        EXPECT_FALSE(c.save("k2"));
+        EXPECT_FALSE(store::ObjectStore::defaultContext()->hasChanges());
     }
 }
 

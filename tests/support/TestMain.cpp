@@ -40,6 +40,8 @@ int main(int argc, char** argv) {
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu --disable-background-networking");
     // Tests keep secrets in their temporary home, never in the user's keyring.
     qputenv("PELLION_NO_KEYRING", "1");
+    // A store call from a thread other than the main thread stops the program at once.
+    qputenv("PELLION_STRICT_THREADS", "1");
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Pellion"));
     QCoreApplication::setApplicationName(QStringLiteral("PellionTests"));

@@ -98,7 +98,8 @@ void AppDelegate::willEnterForeground(platform::Application& app) {
 
 void AppDelegate::willTerminate(platform::Application&) {
     GetData::data().setDownContactListFlag(2);
-    platform::store::ObjectStore::cleanUp();
+    // What a full disk kept back gets its last chance here; a loss is told before the app goes.
+    platform::store::ObjectStore::saveAndCleanUp();
 }
 
 // --- Notifications ---

@@ -57,8 +57,7 @@ CD_NoticeManager::NoticePtr CD_NoticeManager::saveWithId(
         if (!notice) return nullptr;
         fill(*notice, myUid, belongId, optId, title, content, icon, isVerify, reason, type, time,
              urlTitle, urlContent);
-        notice->save();
-        return notice;
+        return notice->saveOrKeep() ? notice : nullptr;
     });
 }
 
@@ -72,8 +71,7 @@ CD_NoticeManager::NoticePtr CD_NoticeManager::saveWithIdMsgIdToRet(
         fill(*notice, myUid, belongId, optId, title, content, icon, isVerify, reason, type, time,
              urlTitle, urlContent);
         notice->setMsg_id(text(msgId));
-        notice->save();
-        return notice;
+        return notice->saveOrKeep() ? notice : nullptr;
     });
 }
 
@@ -87,8 +85,7 @@ CD_NoticeManager::NoticePtr CD_NoticeManager::saveWithIdMsgIdToIndentify(
         fill(*notice, myUid, belongId, optId, title, content, icon, isVerify, reason, type, time,
              urlTitle, urlContent);
         notice->setMsg_id(text(msgId));
-        notice->save();
-        return notice;
+        return notice->saveOrKeep() ? notice : nullptr;
     });
 }
 

@@ -15,7 +15,8 @@ public:
     using NoticePtr = std::shared_ptr<CD_Notice>;
 
     // Finds the entry of the same sender, container, target and kind or creates one, sets
-    // every field from the arguments and marks it unread; saves.
+    // every field from the arguments and marks it unread; saves. nullptr when the save was
+    // dropped (see ManagedObject::saveOrKeep).
     static NoticePtr saveWithId(const QString& myUid, const QString& belongId,
                                 const QString& optId, const QString& title,
                                 const QString& content, const QString& icon, bool isVerify,

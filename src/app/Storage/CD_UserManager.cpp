@@ -117,8 +117,9 @@ std::shared_ptr<CD_User> CD_UserManager::saveWithDictionary(const QVariantMap& d
     return platform::store::ObjectStore::onStoreThread([&]() -> std::shared_ptr<CD_User> {
         if (!store::ObjectStore::defaultContext()) return nullptr;
         auto user = createWithDictionary(dic);
-        if (user) user->save();
-        return user;
+        // A person whose save was dropped is not handed on as stored; one kept for a later
+        // save (a full disk) is read back meanwhile.
+        return user && user->saveOrKeep() ? user : nullptr;
     });
 }
 

@@ -18,7 +18,8 @@ public:
     // The stored person of the dictionary's uid (its parts as they are), or a new one with six
     // new parts; filled. Not saved. nullptr when the look-up could not read the store.
     static std::shared_ptr<CD_User> createWithDictionary(const QVariantMap& dic);
-    // createWithDictionary and save; nullptr when no store is open.
+    // createWithDictionary and save; nullptr when no store is open or the save was dropped
+    // (one kept for a later save, see ManagedObject::saveOrKeep, answers the person).
     static std::shared_ptr<CD_User> saveWithDictionary(const QVariantMap& dic);
     // Many people in one batch (one save); may be called from any thread.
     static void saveWithDictionaries(const QVariantList& dics);

@@ -53,7 +53,7 @@ std::shared_ptr<T> saveOnStoreThread(const std::function<std::shared_ptr<T>()>& 
 // The common save of a keyed record: nothing for an empty record; else the record whose key
 // attribute equals the text of the dictionary's value under the same name (or a new one),
 // filled, finished by `afterFill` (children, derived values), saved. nullptr when no store
-// is open. Any thread.
+// is open or the save was dropped (one kept for a later save answers the record). Any thread.
 template <class T>
 std::shared_ptr<T> saveKeyed(const QVariantMap& dic, const QString& keyAttribute,
                              const std::function<void(const std::shared_ptr<T>&)>& afterFill = {}) {
@@ -64,8 +64,7 @@ std::shared_ptr<T> saveKeyed(const QVariantMap& dic, const QString& keyAttribute
         if (!record) return nullptr;
         record->setCoreDataValueWithDictionary(dic);
         if (afterFill) afterFill(record);
-        record->save();
-        return record;
+        return record->saveOrKeep() ? record : nullptr;
     });
 }
 

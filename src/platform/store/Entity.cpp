@@ -52,6 +52,8 @@ EntityInfo::EntityInfo(const char* entityName, std::initializer_list<FieldInfo> 
     flagBits_.assign(fields.size(), 0);
 }
 
+EntityInfo::~EntityInfo() { closeStoreAtExit(); }
+
 int EntityInfo::inverseIndex(int field) const {
     const FieldInfo& s = fields[size_t(field)];
     if (!s.target || !s.inverse || !*s.inverse) return -1;
@@ -88,7 +90,7 @@ void ManagedObject::initFields(int count) {
 
 Context* ManagedObject::context() const {
     auto h = context_.lock();
-    return h ? h->context : nullptr;
+    return h && h->context && storeThreadOk("a record's store access") ? h->context : nullptr;
 }
 
 QVariant ManagedObject::value(int field) const {
@@ -382,6 +384,11 @@ void ManagedObject::setNumberNotNilFromDictionary(const QVariantMap& dic, const 
 bool ManagedObject::save() {
     Context* c = context();
     return c && c->saveToPersistentStoreAndWait();
+}
+
+bool ManagedObject::saveOrKeep() {
+    Context* c = context();
+    return c && (c->saveToPersistentStoreAndWait() || c->d()->keptAfterFailure());
 }
 
 bool ManagedObject::deleteObject() {

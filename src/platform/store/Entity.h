@@ -66,6 +66,11 @@ struct FieldInfo {
 struct EntityInfo {
     EntityInfo(const char* name, std::initializer_list<FieldInfo> fields,
                std::initializer_list<const char*> indexes, ObjectPtr (*make)());
+    // The descriptions live until the program exits; a store still open then is closed by
+    // the first of them to go, while the store's tables still refer to living ones.
+    ~EntityInfo();
+    EntityInfo(const EntityInfo&) = delete;
+    EntityInfo& operator=(const EntityInfo&) = delete;
 
     QString name;
     std::vector<FieldInfo> fields;
@@ -119,7 +124,8 @@ public:
     // Counts the changes of the object's values and links (saved or not) and their undoing:
     // what a caller worked out from them is current while this stays the same.
     quint32 revision() const { return revision_; }
-    // The context the object lives in; nullptr once the store has been torn down.
+    // The context the object lives in; nullptr once the store has been torn down, and
+    // (refused: see ObjectStore) on any thread but the main thread.
     Context* context() const;
 
     // Raw values: a null QVariant when never set. Attributes only.
@@ -152,6 +158,10 @@ public:
     // Saves the object's context to the store and waits; the save's result (false when the
     // store is closed or the write failed, see Context::saveToPersistentStoreAndWait).
     bool save();
+    // The same, and true also when the write met a full disk or another writer's lock and
+    // the change set is kept for a later save (it is read back meanwhile); false when it was
+    // dropped for good or no store is open. For callers that hand the record on as stored.
+    bool saveOrKeep();
     // Deletes the object from its context, then save().
     bool deleteObject();
     // When the store is open: saves later on the main thread, then calls the block with a

@@ -4,8 +4,13 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QMetaObject>
 #include <QtCore/QThread>
+
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -29,6 +34,34 @@ constexpr int kStatementCacheLimit = 256;
 constexpr int kBusyTimeoutMs = 5000;
 std::atomic<int> gBusyTimeoutMs{kBusyTimeoutMs};
 const QByteArray kSequenceTable = "\"_store_sequence\"";
+// While the disk is full, how often the kept change set is tried again.
+constexpr qint64 kDiskRetryIntervalMs = 30000;
+// Room set aside on the store's disk when there is some, given back for the last save before
+// the store closes when the disk has filled meanwhile.
+constexpr qint64 kReserveBytes = qint64(1) << 20;
+// The room is set aside only on a disk with at least this many times as much free.
+constexpr qint64 kReserveRoomFactor = 4;
+
+QString reservePath() { return ObjectStore::storeDirectory() + QStringLiteral("/.space-reserve"); }
+
+// Sets the room aside, unless it already is; a disk with little room gets none, as the room
+// is for the last save of a disk that filled later, not for taking what is left.
+void ensureReserve() {
+    const QByteArray path = QFile::encodeName(reservePath());
+    if (QFileInfo(reservePath()).size() >= kReserveBytes) return;
+    struct statvfs disk {};
+    if (::statvfs(QFile::encodeName(ObjectStore::storeDirectory()).constData(), &disk) != 0 ||
+        qint64(disk.f_bavail) * qint64(disk.f_frsize) < kReserveRoomFactor * kReserveBytes)
+        return;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    const bool ok = ::posix_fallocate(fd, 0, kReserveBytes) == 0;
+    ::close(fd);
+    if (!ok) ::unlink(path.constData());
+}
+
+// Gives the room back; false when there was none to give.
+bool giveBackReserve() { return ::unlink(QFile::encodeName(reservePath()).constData()) == 0; }
 
 QByteArray columnType(Kind k) {
     switch (k) {
@@ -263,6 +296,7 @@ ContextPrivate::ContextPrivate(sqlite3* database, QString filePath)
     : db(database), path(std::move(filePath)), handle(std::make_shared<ContextHandle>()) {}
 
 ContextPrivate::~ContextPrivate() {
+    if (retry_) retry_->invalidate();
     for (auto& [info, t] : tables_) dropFlags(*t);
     if (inTxn_) exec("ROLLBACK");
     for (auto& [info, t] : tables_) {
@@ -715,10 +749,42 @@ bool ContextPrivate::save() {
     jLinks_.clear();
     for (TableState* t : order_) t->readFailed = false;  // the file answers again
     if (diskFull_) {
-        diskFull_ = false;
+        setDiskTrouble(false);
         qCInfo(lcStore) << "changes kept during the disk failure are saved";
     }
     return true;
+}
+
+bool ContextPrivate::finalSave() {
+    if (save()) return true;
+    if (!diskFull_ || !giveBackReserve()) return false;
+    qCInfo(lcStore) << "the disk is full: the room set aside is given back for the last save";
+    return save();
+}
+
+bool ContextPrivate::keptAfterFailure() const {
+    return pending_ && (diskFull_ || lastCode_ == SQLITE_BUSY || lastCode_ == SQLITE_LOCKED);
+}
+
+void ContextPrivate::setDiskTrouble(bool on) {
+    if (diskFull_ == on) return;
+    diskFull_ = on;
+    // Without spilling, the pages of an open transaction stay in memory until its COMMIT: the
+    // kept change set is written into the transaction again for every read (see flushForRead)
+    // without needing the disk, so reads keep answering with it.
+    sqlite3_exec(db, on ? "PRAGMA cache_spill=OFF" : "PRAGMA cache_spill=ON", nullptr, nullptr, nullptr);
+    if (retry_) retry_->invalidate();
+    retry_.reset();
+    if (!on) return;
+    qCWarning(lcStore).noquote()
+        << "the disk is full or failing; changes are kept for the next save:" << lastError_;
+    std::weak_ptr<ContextHandle> h = handle;
+    retry_ = Timer::schedule(kDiskRetryIntervalMs, true, [h] {
+        const auto alive = h.lock();
+        if (alive && alive->context) alive->context->d()->save();
+    });
+    NotificationCenter::defaultCenter().post(ObjectStore::kDiskFullNotification, QVariant(),
+                                             {{QStringLiteral("error"), lastError_}});
 }
 
 // A failed write rolls the whole transaction back. Another writer's lock passes, and so does a
@@ -742,13 +808,7 @@ void ContextPrivate::recoverFromFailure() {
     ensuredLinks_.clear();
     if (isDiskFailure(lastCode_)) {
         restorePending();
-        if (!diskFull_) {
-            diskFull_ = true;
-            qCWarning(lcStore).noquote()
-                << "the disk is full or failing; changes are kept for the next save:" << lastError_;
-            NotificationCenter::defaultCenter().post(ObjectStore::kDiskFullNotification,
-                                                     QVariant(), {{QStringLiteral("error"), lastError_}});
-        }
+        setDiskTrouble(true);
     } else if (lastCode_ == SQLITE_BUSY || lastCode_ == SQLITE_LOCKED) {
         restorePending();
     } else {
@@ -1207,15 +1267,29 @@ Context::Context(std::unique_ptr<ContextPrivate> d) : d_(std::move(d)) {
 
 Context::~Context() { d_->handle->context = nullptr; }
 
-ObjectPtr Context::create(const EntityInfo& entity) { return d_->create(entity); }
+// Every way into the context checks the calling thread first: a refused call answers what a
+// failed one does (nothing, and `ok` false) and never reaches the connection.
+namespace {
+bool refused(const char* what, bool* ok = nullptr) {
+    if (storeThreadOk(what)) return false;
+    if (ok) *ok = false;
+    return true;
+}
+}  // namespace
+
+ObjectPtr Context::create(const EntityInfo& entity) {
+    return refused("create") ? nullptr : d_->create(entity);
+}
 
 QList<ObjectPtr> Context::fetch(const EntityInfo& entity, const Predicate& where,
                                 const SortOrder& order, int limit, bool* ok) {
+    if (refused("fetch", ok)) return {};
     return d_->fetch(entity, where, order, limit, ok);
 }
 
 ObjectPtr Context::fetchFirst(const EntityInfo& entity, const Predicate& where,
                               const SortOrder& order, bool* ok) {
+    if (refused("fetch", ok)) return nullptr;
     const auto list = d_->fetch(entity, where, order, 1, ok);
     return list.isEmpty() ? nullptr : list.first();
 }
@@ -1223,40 +1297,49 @@ ObjectPtr Context::fetchFirst(const EntityInfo& entity, const Predicate& where,
 QVariantList Context::fetchValues(const EntityInfo& entity, const Predicate& where, const SortOrder& order,
                                   const QStringList& keys, bool* ok) {
     QVariantList values;
+    if (refused("fetch", ok)) return values;
     d_->fetch(entity, where, order, -1, ok, keys, nullptr, false, &values);
     return values;
 }
 
 QList<ObjectPtr> Context::objectsWithIds(const EntityInfo& entity, const QList<qint64>& ids, bool* ok) {
+    if (refused("fetch", ok)) return {};
     return d_->objectsWithIds(entity, ids, ok);
 }
 
 const FlagIndex* Context::flagIndex(const EntityInfo& entity, const QStringList& keys) {
-    return d_->flagIndex(entity, keys);
+    return refused("flag index") ? nullptr : d_->flagIndex(entity, keys);
 }
 
 QList<ObjectPtr> Context::fetchWithValues(const EntityInfo& entity, const Predicate& where,
                                           const QStringList& keys, QList<QVariantList>* values, bool* ok) {
+    if (refused("fetch", ok)) {
+        if (values) values->clear();
+        return {};
+    }
     return d_->fetch(entity, where, {}, -1, ok, keys, values);
 }
 
 qint64 Context::count(const EntityInfo& entity, const Predicate& where, bool* ok) {
-    return d_->count(entity, where, ok);
+    return refused("count", ok) ? 0 : d_->count(entity, where, ok);
 }
 
 ObjectPtr Context::objectWithId(const EntityInfo& entity, qint64 id, bool* ok) {
+    if (refused("fetch", ok)) return nullptr;
     TableState* t = d_->table(entity);
     if (!t && ok) *ok = false;
     return t ? d_->objectWithId(*t, id, ok) : nullptr;
 }
 
 int Context::deleteAll(const EntityInfo& entity, const Predicate& where) {
-    return d_->deleteAll(entity, where);
+    return refused("delete") ? 0 : d_->deleteAll(entity, where);
 }
 
-void Context::deleteObject(const ObjectPtr& object) { d_->deleteObject(object); }
+void Context::deleteObject(const ObjectPtr& object) {
+    if (!refused("delete")) d_->deleteObject(object);
+}
 
-bool Context::saveToPersistentStoreAndWait() { return d_->save(); }
+bool Context::saveToPersistentStoreAndWait() { return !refused("save") && d_->save(); }
 
 void Context::saveOnlySelf(std::function<void(bool)> completion) {
     std::weak_ptr<ContextHandle> h = d_->handle;
@@ -1278,16 +1361,34 @@ sqlite3* Context::database() const { return d_->db; }
 // ---------------------------------------------------------------- ObjectStore
 
 namespace {
-std::unique_ptr<Context>& stack() {
-    static std::unique_ptr<Context> s;
-    return s;
-}
+// The open store. Not an object with a destructor of its own: static destruction would close
+// it after the entity descriptions it refers to are gone. At exit it is closed by the first
+// of those descriptions to go (see closeStoreAtExit), while all of them still live.
+std::atomic<Context*> gStack{nullptr};
+
+Context* stack() { return gStack.load(std::memory_order_acquire); }
+
+void closeStack() { delete gStack.exchange(nullptr, std::memory_order_acq_rel); }
 
 bool isPlainFileName(const QString& name) {
     return !name.isEmpty() && name == Paths::safeFileName(name) && !name.contains(u'/') &&
            !name.contains(u'\\');
 }
 }  // namespace
+
+void closeStoreAtExit() { closeStack(); }
+
+bool storeThreadOk(const char* what) {
+    if (isMainThread()) return true;
+    qCCritical(lcStore) << what << "off the main thread refused: post the work to the main thread";
+#ifdef NDEBUG
+    const bool strict = qEnvironmentVariableIsSet("PELLION_STRICT_THREADS");
+#else
+    const bool strict = true;
+#endif
+    if (strict) qFatal("object store used off the main thread: %s", what);
+    return false;
+}
 
 QString ObjectStore::storeDirectory() {
     const QString dir = Paths::applicationSupport() + QStringLiteral("/Pellion");
@@ -1307,9 +1408,11 @@ bool ObjectStore::setupAutoMigratingStack(const QString& storeName) {
     }
     const QString path = storeDirectory() + u'/' + storeName;
     setAsideIfDamaged(path);
+    ensureReserve();
     sqlite3* db = nullptr;
-    // The connection is used on the main thread only, so SQLite's locking of each call (a
-    // mutex taken for every column read) is left out.
+    // The connection is used on the main thread only (every way in checks it: see
+    // storeThreadOk), so SQLite's locking of each call (a mutex taken for every column read)
+    // is left out.
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         qCWarning(lcStore) << "cannot open the store:" << (db ? sqlite3_errmsg(db) : "");
@@ -1323,16 +1426,35 @@ bool ObjectStore::setupAutoMigratingStack(const QString& storeName) {
                  " (entity TEXT PRIMARY KEY, last_pk INTEGER NOT NULL)")) {
         return false;  // d closes the file
     }
-    stack().reset(new Context(std::move(d)));
+    gStack.store(new Context(std::move(d)), std::memory_order_release);
     return true;
 }
 
+// Without an application there is no main thread to hop to: the caller is the only one.
 void ObjectStore::cleanUp() {
-    if (!isMainThread()) {
+    if (!isMainThread() && QCoreApplication::instance()) {
         ObjectStore::performAndWait([] { ObjectStore::cleanUp(); });
         return;
     }
-    stack().reset();
+    closeStack();
+}
+
+bool ObjectStore::saveAndCleanUp() {
+    if (!isMainThread() && QCoreApplication::instance())
+        return onStoreThread([] { return ObjectStore::saveAndCleanUp(); });
+    Context* c = stack();
+    if (!c) return true;
+    const bool saved = c->d()->finalSave();
+    // A change set that failed for good was dropped (and logged) by that save; one that was
+    // kept for later has no later now.
+    if (!saved && c->d()->keptAfterFailure()) {
+        const QString error = c->lastError();
+        qCCritical(lcStore).noquote() << "changes that could not be written are lost as the store closes:" << error;
+        NotificationCenter::defaultCenter().post(kChangesLostNotification, QVariant(),
+                                                 {{QStringLiteral("error"), error}});
+    }
+    closeStack();
+    return saved;
 }
 
 bool ObjectStore::isOpen() { return stack() != nullptr; }
@@ -1344,15 +1466,12 @@ void ObjectStore::setBusyTimeout(int ms) {
     });
 }
 
-Context* ObjectStore::defaultContext() { return stack().get(); }
-
-Context* ObjectStore::contextForCurrentThread() {
-    if (!isMainThread()) {
-        qCCritical(lcStore) << "object store used off the main thread; post the work to the main thread";
-        return nullptr;
-    }
-    return stack().get();
+Context* ObjectStore::defaultContext() {
+    Context* c = stack();
+    return c && storeThreadOk("the store's context") ? c : nullptr;
 }
+
+Context* ObjectStore::contextForCurrentThread() { return defaultContext(); }
 
 bool saveAndWait() {
     Context* c = ObjectStore::contextForCurrentThread();

@@ -10,7 +10,15 @@
 // column; columns the model no longer has are left alone.
 //
 // Confinement: the store is used on the main thread only. Work from other threads is posted
-// to the main thread (ObjectStore::performAndWait, or platform::runOnMain).
+// to the main thread (ObjectStore::performAndWait, or platform::runOnMain). Every way in (the
+// context, its operations, a record's saves and link getters) checks the calling thread: a
+// call from another thread is refused before it reaches the connection, and stops the
+// program in builds with assertions and when PELLION_STRICT_THREADS is set (the tests).
+//
+// A full disk: a change set that meets one is kept, and tried again every 30 s and at every
+// save until it is written. Meanwhile fetches answer from the file and the kept changes, and
+// new records join them. The last save before the store closes (saveAndCleanUp) may use room
+// set aside on the disk when the store opened.
 #include <QtCore/QList>
 #include <QtCore/QString>
 
@@ -101,6 +109,7 @@ public:
     void deleteObject(const ObjectPtr& object);
 
     // Writes the change set in one transaction and waits; false (and logged) on failure.
+    // ManagedObject::saveOrKeep tells a kept change set from a dropped one.
     // A change set that only met another writer's lock, a full disk or an I/O error stays
     // pending for the next save; one that failed otherwise is dropped (its objects go back to
     // the stored rows), so that one bad record never blocks the saves and fetches after it.
@@ -129,6 +138,9 @@ public:
     // change set is kept for the next save); told again only after a save got through.
     // user-info "error": what failed.
     static inline const QString kDiskFullNotification = QStringLiteral("ObjectStoreDiskFull");
+    // Posted on the store's thread when the store closes with changes it had kept for a later
+    // save and could still not write: they are lost. user-info "error": what failed.
+    static inline const QString kChangesLostNotification = QStringLiteral("ObjectStoreChangesLost");
 
     // Opens (creating it when missing) the store file of that name in storeDirectory(); does
     // nothing when a store is already open, whatever its name. False when the name is not a
@@ -136,11 +148,16 @@ public:
     static bool setupAutoMigratingStack(const QString& storeName);
     // Forgets the stack: unsaved changes are dropped, the file is closed. Safe when closed.
     static void cleanUp();
+    // What the app does when it quits or the user signs out: saves what is unsaved or kept
+    // one last time, with the room set aside at open given back when the disk is full, then
+    // cleanUp(). False when the save failed; when it had changes kept for later, they are
+    // lost, and kChangesLostNotification is posted before the store goes. True when closed.
+    static bool saveAndCleanUp();
     static bool isOpen();
-    // The main thread's context, or nullptr when no store is open.
+    // The main thread's context, or nullptr when no store is open; refused (see above) on
+    // any other thread.
     static Context* defaultContext();
-    // The calling thread's context: the default context on the main thread; nullptr (logged)
-    // on any other thread, where the store must not be touched.
+    // The same: the calling thread's context.
     static Context* contextForCurrentThread();
     // Library/Application Support/Pellion under the data root.
     static QString storeDirectory();

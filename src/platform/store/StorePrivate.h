@@ -12,6 +12,7 @@
 #include "Entity.h"
 #include "ObjectStore.h"
 #include "Predicate.h"
+#include "foundation/Dispatch.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -21,6 +22,15 @@ Q_DECLARE_LOGGING_CATEGORY(lcStore)
 namespace platform::store {
 
 class Context;
+
+// Whether the calling thread is the store's own (the main thread). A call from any other
+// thread is refused before it reaches the connection, and logged; with strict thread checks
+// (builds with assertions, or PELLION_STRICT_THREADS set, as in the tests) it stops the
+// program, so that the wrong call is found where it is made.
+bool storeThreadOk(const char* what);
+
+// Closes a store still open when the program exits without closing it (see ~EntityInfo).
+void closeStoreAtExit();
 
 // A value that stands for nothing: never set, or a JSON null from the server.
 inline bool isNullValue(const QVariant& v) { return !v.isValid() || v.typeId() == QMetaType::Nullptr; }
@@ -83,7 +93,13 @@ public:
     // writer's lock stays pending for the next try.
     bool flush();
     bool save();
+    // The last try before the store closes (quit, sign-out): a save, and when the disk is
+    // full, another once the room set aside for this moment is given back.
+    bool finalSave();
     bool hasPending() const { return pending_; }
+    // The last failed save kept its change set for a later one (a full disk, another
+    // writer's lock) rather than dropping it.
+    bool keptAfterFailure() const;
     bool inTransaction() const { return inTxn_; }
     // What the last failed write met: the entity (or step) and SQLite's message.
     const QString& lastError() const { return lastError_; }
@@ -133,6 +149,9 @@ private:
     bool writeSequences();
     // Forgets the entity's flag index (it is read again when next asked for).
     void dropFlags(TableState& t);
+    // The disk's trouble began or ended: while it lasts the pages of the kept change set stay
+    // in memory (the file answers reads with them) and a timer tries the save again.
+    void setDiskTrouble(bool on);
 
     std::unordered_map<const EntityInfo*, std::unique_ptr<TableState>> tables_;
     std::vector<TableState*> order_;
@@ -143,6 +162,7 @@ private:
     bool inTxn_ = false;
     int lastCode_ = 0;  // SQLite's primary result code of the last failure
     bool diskFull_ = false;  // a write met a full or failing disk and no save got through since
+    TimerPtr retry_;         // runs while diskFull_
     QString lastError_;
     // What this transaction wrote, to put back as pending when it fails.
     std::vector<ObjectPtr> jInserted_;

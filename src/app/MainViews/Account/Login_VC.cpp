@@ -56,8 +56,9 @@ void Login_VC::viewWillAppear(bool animated) {
 
 void Login_VC::viewDidAppear(bool animated) {
     BaseViewController::viewDidAppear(animated);
-    // Whoever signs in next opens a store of their own.
-    platform::store::ObjectStore::cleanUp();
+    // Whoever signs in next opens a store of their own; what the last one's store kept back
+    // from a full disk is saved first.
+    platform::store::ObjectStore::saveAndCleanUp();
 }
 
 void Login_VC::setIsLogouted(bool on) {

@@ -28,6 +28,8 @@ const QString kNoApiAccessText = QStringLiteral("您没有API访问权限");
 
 // Told once when saving meets a full disk; what was not saved is saved once space is back.
 const QString kDiskFullText = QStringLiteral("存储空间不足，内容将在空间释放后保存");
+// Told when the store closed (quit, sign-out) with kept content it still could not write.
+const QString kChangesLostText = QStringLiteral("存储空间不足，未能保存的内容已丢失");
 
 QHash<const GetDataPanel*, QPointer<SDProgressView>>& panelViews() {
     static QHash<const GetDataPanel*, QPointer<SDProgressView>> views;
@@ -93,6 +95,8 @@ void UIKitHooks::install() {
     centre.removeObserver(&diskFullObserver);
     centre.addObserver(&diskFullObserver, platform::store::ObjectStore::kDiskFullNotification,
                        [](const platform::Notification&) { UINotify::notifyCenterWithText(kDiskFullText); });
+    centre.addObserver(&diskFullObserver, platform::store::ObjectStore::kChangesLostNotification,
+                       [](const platform::Notification&) { UINotify::notifyCenterWithText(kChangesLostText); });
 
     GetDataHooks::update([](GetDataHooks& hooks) {
         hooks.notifyBottomWithText = UINotify::notifyBottomWithText;
