@@ -2,11 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 
 #include "Storage/DB.h"
 #include "Foundation/ConfigureManager.h"
 #include "Storage/DBConnection.h"
 #include "Storage/DBDataAccess.h"
+#include "foundation/NotificationCenter.h"
+#include "small_disk.h"
+#include "store/ObjectStore.h"
 
 namespace {
 
@@ -132,6 +136,36 @@ TEST_F(MainDatabase, ObsoleteCityInfoIsDroppedAndOtherRowsKept) {
     auto db = DB::getInstance();
     EXPECT_FALSE(db->tableExists("CityInfo"));
     EXPECT_EQ(rowCount(*db, "Announcement"), 1);
+}
+
+// The main database first opened on a full disk gets none of its tables: the user hears of
+// it as of the object store's full disk, once, and the next use once space is back upgrades
+// the file (no "no such table" for the rest of the session).
+TEST_F(MainDatabase, FirstOpenOnAFullDiskUpgradesAtTheNextUseOnceSpaceIsBack) {
+    SmallDisk disk(QFileInfo(DB::filePath()).absolutePath(), "1m", [] {
+        DBDataAccess::releaseInstance();
+        DB::close();
+    });
+    if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    int notices = 0;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        &notices, platform::store::ObjectStore::kDiskFullNotification,
+        [&](const platform::Notification&) { ++notices; });
+    disk.fill();
+    const QString insert = QStringLiteral("insert into Paper (id, title, myUid) values (?, ?, ?)");
+    auto db = DB::getInstance();
+    ASSERT_TRUE(db && db->isOpen());
+    EXPECT_FALSE(DB::getInstance()->executeUpdate(insert, {"p1", "t", "u1"}));
+    EXPECT_FALSE(DB::getInstance()->executeUpdate(insert, {"p1", "t", "u1"}));
+    EXPECT_EQ(notices, 1);
+
+    disk.free();
+    db = DB::getInstance();
+    EXPECT_TRUE(db->executeUpdate(insert, {"p1", "t", "u1"}));
+    EXPECT_EQ(db->executeScalar("PRAGMA user_version").toInt(), 4);
+    for (const QString& table : DB::tableNames()) EXPECT_TRUE(db->tableExists(table)) << table.toStdString();
+    EXPECT_EQ(notices, 1);
+    platform::NotificationCenter::defaultCenter().removeObserver(&notices);
 }
 
 TEST_F(MainDatabase, DeleteDBFileRemovesTheFileAndItsJournal) {

@@ -14,6 +14,7 @@
 #include "Storage/DBDataAccess_New.h"
 #include "Storage/StorageSession.h"
 #include "TestHelpers.h"
+#include "category_warnings.h"
 #include "foundation/Paths.h"
 
 namespace {
@@ -133,24 +134,58 @@ TEST_F(PerUserDatabase, QueuedCallbacksArriveInSubmissionOrderOffTheCallerThread
     EXPECT_EQ(access->getCountBySql("select unreadCount from Message where opt_id = '3'"), 0);
 }
 
-TEST_F(PerUserDatabase, TransactionCommitsWhatSucceedsAndStillCallsBack) {
+// A queued transaction is all or nothing, and its callback hears which.
+TEST_F(PerUserDatabase, TransactionIsAllOrNothingAndTellsItsCallback) {
     auto access = DBDataAccess_New::shareInstance();
-    std::atomic<bool> done{false};
-    access->ExecuteUpdateUseTransaction(
-        QList<DBStatement>{
-            {"INSERT INTO attentionLocationInfo (ownerUid, gpsTime, longitude, latitude, "
-             "locationType, pointRange) values (?,?,?,?,?,?)",
-             {"u", 1.0, 116.3, 39.9, 1, 30}},
-            {"INSERT INTO nosuchtable values (1)", {}},
-            {"INSERT INTO attentionLocationInfo (ownerUid, gpsTime) values (?,?)", {"u", 2.0}}},
-        [&] { done = true; });
-    ASSERT_TRUE(testsupport::waitUntil([&] { return done.load(); }));
-    EXPECT_EQ(access->getCountBySql("select count(*) from attentionLocationInfo"), 2);
+    const DBStatement first{"INSERT INTO attentionLocationInfo (ownerUid, gpsTime, longitude, latitude, "
+                            "locationType, pointRange) values (?,?,?,?,?,?)",
+                            {"u", 1.0, 116.3, 39.9, 1, 30}};
+    const DBStatement second{"INSERT INTO attentionLocationInfo (ownerUid, gpsTime) values (?,?)", {"u", 2.0}};
+    struct Case {
+        const char* name;
+        QList<DBStatement> statements;
+        bool committed;
+        qint64 rowsAfter;
+    };
+    const Case cases[] = {
+        {"a statement in the middle fails", {first, {"INSERT INTO nosuchtable values (1)", {}}, second}, false, 0},
+        {"every statement runs", {first, second}, true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<int> result{-1};
+        access->ExecuteUpdateUseTransaction(c.statements, [&](bool ok) { result = ok; });
+        ASSERT_TRUE(testsupport::waitUntil([&] { return result.load() >= 0; }));
+        EXPECT_EQ(result.load(), int(c.committed));
+        EXPECT_EQ(access->getCountBySql("select count(*) from attentionLocationInfo"), c.rowsAfter);
+    }
 
     // The text form and no callback.
     access->ExecuteUpdateUseTransaction(QStringList{"DELETE FROM attentionLocationInfo"});
     access->waitForQueuedWork();
     EXPECT_EQ(access->getCountBySql("select count(*) from attentionLocationInfo"), 0);
+}
+
+// Another writer holds the file when a queued transaction begins: after the busy wait the
+// transaction is tried again whole, and once the lock is gone every row of it is there.
+TEST_F(PerUserDatabase, TransactionThatMeetsALockIsTriedAgainWhole) {
+    DBConnection::setBusyTimeout(200);
+    auto access = DBDataAccess_New::shareInstance();
+    DBConnection other(userFile(uid_));
+    ASSERT_TRUE(other.open());
+    ASSERT_TRUE(other.executeUpdate("BEGIN IMMEDIATE"));
+    CategoryWarnings warnings("pellion.database");
+    std::atomic<int> result{-1};
+    QList<DBStatement> rows;
+    for (int i = 0; i < 20; ++i)
+        rows.append({"INSERT INTO attentionLocationInfo (ownerUid, gpsTime) values (?,?)", {"u", double(i)}});
+    access->ExecuteUpdateUseTransaction(rows, [&](bool ok) { result = ok; });
+    EXPECT_TRUE(testsupport::waitUntil([&] { return warnings.contains("tried again whole"); }));
+    ASSERT_TRUE(other.executeUpdate("ROLLBACK"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return result.load() >= 0; }));
+    DBConnection::setBusyTimeout(5000);
+    EXPECT_EQ(result.load(), 1);
+    EXPECT_EQ(access->getCountBySql("select count(*) from attentionLocationInfo"), 20);
 }
 
 // The calls with a callback queue their work and return: here the caller itself holds the

@@ -172,6 +172,32 @@ TEST_F(Entities, OrganisationRightsMembersAndLevels) {
     EXPECT_EQ(CD_OrganizationUserManager::getOrganizationUsersByUidWithMe(kMe).size(), 1);
 }
 
+// The member list reads its people's presence in the same query as the members, by the rule
+// of the person's getter and of the flag index: a fraction of a status or connect time is 0.
+TEST_F(Entities, MemberListPresenceReadsValuesAsTheGettersDo) {
+    const QVariantList values{1, 0.5, 1e-9, "7", "0.5", QVariant()};
+    for (int i = 0; i < values.size(); ++i) {
+        QVariantMap m = member(QString::number(i + 1), 100);
+        if (values[i].isValid()) m.insert("status", values[i]), m.insert("connect_time", values[i]);
+        ASSERT_TRUE(CD_OrganizationUserManager::saveWithDictionary(m, "o1"));
+    }
+    reopen();
+    QList<UserPresence> presence;
+    const auto rows = CD_OrganizationUserManager::getOrganizationUsersByOrgId("o1", &presence);
+    ASSERT_EQ(rows.size(), values.size());
+    ASSERT_EQ(presence.size(), rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i]->uid().toStdString());
+        const auto person = rows[i]->user();
+        ASSERT_TRUE(person);
+        EXPECT_EQ(presence[i].online, person->online());
+        EXPECT_EQ(presence[i].connected, person->connect_time() != 0);
+        EXPECT_EQ(presence[i].online, rows[i]->presence().online);
+        EXPECT_EQ(presence[i].connected, rows[i]->presence().connected);
+    }
+    EXPECT_EQ(std::count_if(presence.begin(), presence.end(), [](const UserPresence& p) { return p.online; }), 2);
+}
+
 TEST_F(Entities, OrganisationLevelsStealthAndPlaceholder) {
     auto org = CD_OrganizationManager::createNoProtectWithDictionary(
         {{"org_id", "o"}, {"org_name", "青年会"},

@@ -211,6 +211,30 @@ TEST_F(StoreFiles, OlderMainDatabaseIsUpgradedAndKeepsItsRows) {
     EXPECT_EQ(DB::getInstance()->executeScalar("select count(*) from UserChat").toInt(), 2);
 }
 
+// The copies of an announcement in a main database of the days before schema versions: the
+// repeated ones are merged to the last one written, while copies missing a part of the key
+// are never taken for repeats of each other.
+TEST_F(StoreFiles, OlderMainDatabaseMergesRepeatedAnnouncementCopiesOnly) {
+    rawExec(DB::filePath(),
+            "CREATE TABLE AnnouncementChat ('org_notice_board_id' varchar, 'to_org_id' varchar, "
+            "'myuid' varchar, 'org_notice_board_title' varchar);"
+            "INSERT INTO AnnouncementChat VALUES ('n1', 'o1', 'u1', 'old');"
+            "INSERT INTO AnnouncementChat VALUES ('n1', 'o1', 'u1', 'new');"
+            "INSERT INTO AnnouncementChat VALUES ('n2', NULL, 'u1', 'to nobody a');"
+            "INSERT INTO AnnouncementChat VALUES ('n2', NULL, 'u1', 'to nobody b');"
+            "INSERT INTO AnnouncementChat VALUES ('n3', 'o1', NULL, 'nobody''s a');"
+            "INSERT INTO AnnouncementChat VALUES ('n3', 'o1', NULL, 'nobody''s b');");
+    auto db = DB::getInstance();
+    EXPECT_EQ(db->executeScalar("PRAGMA user_version").toInt(), 4);
+    bool ok = false;
+    const QVariantList rows = db->executeQuery(
+        "select org_notice_board_title from AnnouncementChat order by rowid", {}, &ok);
+    ASSERT_TRUE(ok);
+    QStringList titles;
+    for (const QVariant& row : rows) titles << row.toMap().value("org_notice_board_title").toString();
+    EXPECT_EQ(titles, (QStringList{"new", "to nobody a", "to nobody b", "nobody's a", "nobody's b"}));
+}
+
 // A per-user file copied from an older template: no industry table, and a conversation
 // table without a column added since.
 TEST_F(StoreFiles, OlderPerUserFileIsUpgradedAndKeepsItsRows) {

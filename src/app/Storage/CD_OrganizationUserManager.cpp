@@ -169,9 +169,11 @@ QList<CD_OrganizationUserManager::MemberPtr> CD_OrganizationUserManager::getOrga
             &values);
         presence->clear();
         presence->reserve(members.size());
+        // The values read as the person's getters read them (a fraction is 0), as the flag
+        // index does.
         for (qsizetype i = 0; i < members.size(); ++i) {
-            presence->append({!members[i]->org_user_visible() && values[i][0].toDouble() != 0,
-                              values[i][1].toDouble() != 0});
+            presence->append({!members[i]->org_user_visible() && store::integerOf(values[i][0]) != 0,
+                              store::integerOf(values[i][1]) != 0});
         }
         return members;
     });

@@ -1,13 +1,17 @@
 #include "DB.h"
 
+#include <sqlite3.h>
+
 #include <QtCore/QFile>
 #include <QtCore/QLoggingCategory>
 
 #include "Foundation/ConfigureManager.h"
 #include "DBConnection.h"
 #include "DBMigration.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/Paths.h"
 #include "store/FileCheck.h"
+#include "store/ObjectStore.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
 
@@ -15,6 +19,12 @@ namespace {
 
 std::mutex gMutex;
 std::shared_ptr<DBConnection> gHandle;
+// The open handle's schema is current; until it is, every use tries the upgrade again (a
+// file first opened on a full disk gets its tables once space is back).
+bool gUpgraded = false;
+// The upgrade met a full or failing disk, and the user has been told; told again only after
+// an upgrade got through.
+bool gDiskTroubleTold = false;
 
 struct TableDefinition {
     const char* name;
@@ -163,8 +173,11 @@ constexpr const char* kChatPageIndexes[] = {
 };
 
 constexpr const char* kAnnouncementCopySteps[] = {
-    // Of a copy stored more than once the last row written stays: the one readers used.
-    ("DELETE FROM AnnouncementChat WHERE rowid NOT IN (SELECT MAX(rowid) FROM AnnouncementChat "
+    // Of a copy stored more than once the last row written stays: the one readers used. Rows
+    // with a key part missing are never copies of each other (the unique index below lets
+    // them be), so none of them goes.
+    ("DELETE FROM AnnouncementChat WHERE org_notice_board_id IS NOT NULL AND to_org_id IS NOT NULL "
+     "AND myuid IS NOT NULL AND rowid NOT IN (SELECT MAX(rowid) FROM AnnouncementChat "
      "GROUP BY org_notice_board_id, to_org_id, myuid)"),
     ("CREATE UNIQUE INDEX IF NOT EXISTS AnnouncementChat_copy ON AnnouncementChat "
      "(org_notice_board_id, to_org_id, myuid)"),
@@ -279,18 +292,30 @@ const QStringList& DB::tablesEmptiedByMaintenance() {
 std::shared_ptr<DBConnection> DB::getInstance() {
     std::lock_guard lock(gMutex);
     // A closed handle is opened anew like a first one: checked, maintained, upgraded.
-    if (gHandle && gHandle->isOpen()) return gHandle;
+    if (gHandle && gHandle->isOpen() && gUpgraded) return gHandle;
 
-    gHandle = openHandle();
-    applyMaintenance(gHandle);
-    if (!gHandle->isOpen()) return gHandle;
-
-    DBMigration::upgrade(*gHandle, kSchemaVersion, migrate, QStringLiteral("main database"));
+    if (!gHandle || !gHandle->isOpen()) {
+        gHandle = openHandle();
+        applyMaintenance(gHandle);
+        if (!gHandle->isOpen()) return gHandle;
+    }
+    gUpgraded = DBMigration::upgrade(*gHandle, kSchemaVersion, migrate, QStringLiteral("main database"));
+    const int failure = gHandle->lastFailure();
+    if (gUpgraded) {
+        gDiskTroubleTold = false;
+    } else if (!gDiskTroubleTold && (failure == SQLITE_FULL || failure == SQLITE_IOERR)) {
+        // The same notice as the object store's: the user frees space, the next use retries.
+        gDiskTroubleTold = true;
+        platform::NotificationCenter::defaultCenter().postOnMain(
+            platform::store::ObjectStore::kDiskFullNotification, QVariant(),
+            {{QStringLiteral("error"), gHandle->lastErrorMessage()}});
+    }
     return gHandle;
 }
 
 void DB::close() {
     std::lock_guard lock(gMutex);
+    gUpgraded = false;
     if (!gHandle) return;
     gHandle->close();
     gHandle.reset();

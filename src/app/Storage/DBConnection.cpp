@@ -6,6 +6,7 @@
 
 #include "foundation/Utf8.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -16,6 +17,7 @@ namespace {
 // How long a statement waits for the other connection's lock on the same file before it
 // gives up (the per-user file has two connections).
 constexpr int kBusyTimeoutMs = 5000;
+std::atomic<int> gBusyTimeoutMs{kBusyTimeoutMs};
 
 bool bindValue(sqlite3_stmt* stmt, int index, const QVariant& value) {
     if (!value.isValid() || value.isNull()) return sqlite3_bind_null(stmt, index) == SQLITE_OK;
@@ -98,7 +100,7 @@ bool DBConnection::open() {
         return false;
     }
     db_ = db;
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db_, gBusyTimeoutMs.load());
     sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     return true;
 }
@@ -119,8 +121,9 @@ bool DBConnection::awaitTurn(std::unique_lock<std::recursive_mutex>& lock) {
     const auto me = std::this_thread::get_id();
     const auto free = [&] { return txnOwner_ == std::thread::id() || txnOwner_ == me; };
     if (free()) return true;
-    if (turnFree_.wait_for(lock, std::chrono::milliseconds(kBusyTimeoutMs), free)) return true;
+    if (turnFree_.wait_for(lock, std::chrono::milliseconds(gBusyTimeoutMs.load()), free)) return true;
     qCWarning(lcDatabase) << "another thread's transaction held" << path_ << "too long";
+    lastFailure_ = SQLITE_BUSY;
     return false;
 }
 
@@ -166,6 +169,7 @@ sqlite3_stmt* DBConnection::prepare(const QString& sql) {
     const QByteArray text = sql.toUtf8();
     if (sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &stmt, nullptr) !=
         SQLITE_OK) {
+        lastFailure_ = sqlite3_errcode(db_) & 0xff;
         qCWarning(lcDatabase) << "prepare failed:" << sqlite3_errmsg(db_) << sql.left(80);
         sqlite3_finalize(stmt);
         return nullptr;
@@ -213,6 +217,7 @@ bool DBConnection::stepUpdate(sqlite3_stmt* stmt, const QString& sql) {
         rc = sqlite3_step(stmt);
     } while (rc == SQLITE_ROW);
     if (rc != SQLITE_DONE) {
+        lastFailure_ = rc & 0xff;
         qCWarning(lcDatabase) << "statement failed:" << sqlite3_errmsg(db_) << sql.left(80);
         return false;
     }
@@ -232,7 +237,10 @@ QVariantList DBConnection::readRows(sqlite3_stmt* stmt, bool* ok) {
         rows.append(row);
     }
     const bool done = rc == SQLITE_DONE;
-    if (!done) qCWarning(lcDatabase) << "query failed:" << sqlite3_errmsg(db_);
+    if (!done) {
+        lastFailure_ = rc & 0xff;
+        qCWarning(lcDatabase) << "query failed:" << sqlite3_errmsg(db_);
+    }
     if (ok) *ok = done;
     return done ? rows : QVariantList();
 }
@@ -324,6 +332,7 @@ QVariant DBConnection::executeScalar(const QString& sql, const QVariantList& par
         if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
             if (ok) *ok = true;
         } else {
+            lastFailure_ = rc & 0xff;
             qCWarning(lcDatabase) << "query failed:" << sqlite3_errmsg(db_) << sql.left(80);
         }
     }
@@ -338,6 +347,7 @@ bool DBConnection::executeScript(const QString& sql) {
     const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &error);
     settleTurn();
     if (rc != SQLITE_OK) {
+        lastFailure_ = rc & 0xff;
         qCWarning(lcDatabase) << "script failed:" << (error ? error : "");
         sqlite3_free(error);
         return false;
@@ -359,6 +369,18 @@ QString DBConnection::lastErrorMessage() {
     std::lock_guard lock(mutex_);
     return db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString();
 }
+
+int DBConnection::lastFailure() const {
+    std::lock_guard lock(mutex_);
+    return lastFailure_;
+}
+
+bool DBConnection::inTransaction() const {
+    std::lock_guard lock(mutex_);
+    return db_ && !sqlite3_get_autocommit(db_);
+}
+
+void DBConnection::setBusyTimeout(int ms) { gBusyTimeoutMs = ms; }
 
 bool DBConnection::beginTransaction() { return executeUpdate(QStringLiteral("BEGIN")); }
 bool DBConnection::commit() { return executeUpdate(QStringLiteral("COMMIT")); }

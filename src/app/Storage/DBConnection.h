@@ -84,6 +84,14 @@ public:
     qint64 lastInsertRowId();
     int changes();
     QString lastErrorMessage();
+    // SQLite's primary result code of the last statement on this connection that failed
+    // (SQLITE_BUSY also for a wait on another thread's transaction that timed out); 0 before
+    // any failure.
+    int lastFailure() const;
+    bool inTransaction() const;
+    // How long a statement waits for another connection's or thread's lock before it fails
+    // (5 s); for connections opened later.
+    static void setBusyTimeout(int ms);
 
     bool beginTransaction();
     bool commit();
@@ -107,4 +115,5 @@ private:
     mutable std::recursive_mutex mutex_;
     std::condition_variable_any turnFree_;
     std::thread::id txnOwner_;
+    int lastFailure_ = 0;
 };

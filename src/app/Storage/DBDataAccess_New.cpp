@@ -1,5 +1,7 @@
 #include "DBDataAccess_New.h"
 
+#include <sqlite3.h>
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -51,6 +53,27 @@ void upgradeUserFile(const QString& path, const QString& templateFile) {
         file, latest,
         [&](DBConnection& db, int) { return DBMigration::addMissingSchema(db, schema); },
         QStringLiteral("per-user database"));
+}
+
+// How many times in all a transaction that met another writer's lock is tried.
+constexpr int kTransactionTries = 3;
+
+// The statements in one transaction, all or nothing. The write lock is taken at BEGIN, so that
+// a writer met on the way fails the transaction before any of it runs.
+bool runTransaction(DBConnection& db, const QList<DBStatement>& statements) {
+    for (int attempt = 1;; ++attempt) {
+        bool ok = db.executeUpdate(QStringLiteral("BEGIN IMMEDIATE"));
+        for (qsizetype i = 0; ok && i < statements.size(); ++i)
+            ok = db.executeUpdate(statements[i].sql, statements[i].params);
+        if (ok && db.commit()) return true;
+        const int failure = db.lastFailure();
+        if (db.inTransaction()) db.rollback();
+        if ((failure != SQLITE_BUSY && failure != SQLITE_LOCKED) || attempt == kTransactionTries) {
+            qCWarning(lcDatabase) << "a transaction of" << statements.size() << "statements was rolled back";
+            return false;
+        }
+        qCWarning(lcDatabase) << "a transaction met another writer's lock; tried again whole";
+    }
 }
 
 void removeWithJournal(const QString& path) {
@@ -251,21 +274,15 @@ void DBDataAccess_New::ExecuteUpdateWithDictionary(const QString& sql, const QVa
 }
 
 void DBDataAccess_New::ExecuteUpdateUseTransaction(const QList<DBStatement>& statements,
-                                                   DoneCallback callback) {
+                                                   SuccessCallback callback) {
     inQueue([statements, callback = std::move(callback), callbacks = callbackQueue_](DBConnection* db) {
-        if (db) {
-            db->beginTransaction();
-            for (const DBStatement& statement : statements) {
-                db->executeUpdate(statement.sql, statement.params);
-            }
-            if (!db->commit()) db->rollback();
-        }
-        if (callback) callbacks->async(callback);
+        const bool ok = db && runTransaction(*db, statements);
+        if (callback) callbacks->async([callback, ok] { callback(ok); });
     });
 }
 
 void DBDataAccess_New::ExecuteUpdateUseTransaction(const QStringList& statements,
-                                                   DoneCallback callback) {
+                                                   SuccessCallback callback) {
     QList<DBStatement> list;
     list.reserve(statements.size());
     for (const QString& sql : statements) list.append(DBStatement{sql, {}});

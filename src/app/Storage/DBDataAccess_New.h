@@ -26,7 +26,6 @@ public:
     using CountCallback = std::function<void(qint64)>;
     using RowsCallback = std::function<void(const QVariantList&)>;
     using SuccessCallback = std::function<void(bool)>;
-    using DoneCallback = std::function<void()>;
 
     // The shared object; the first call opens the file of the uid signed in at that moment,
     // and a later call opens it again when the plain connection is closed.
@@ -69,12 +68,13 @@ public:
                                 SuccessCallback callback);
     void ExecuteUpdateWithDictionary(const QString& sql, const QVariantMap& params,
                                      SuccessCallback callback);
-    // Runs every statement in order inside one transaction on the queue connection; a
-    // statement that fails is skipped and the others are committed. Then the callback, when
-    // given.
+    // Runs every statement in order inside one transaction on the queue connection, all or
+    // nothing: a statement that fails rolls the whole transaction back. One that met another
+    // writer's lock is tried again whole (each try after the busy wait). Then the callback,
+    // when given, with whether the statements were committed.
     void ExecuteUpdateUseTransaction(const QList<DBStatement>& statements,
-                                     DoneCallback callback = {});
-    void ExecuteUpdateUseTransaction(const QStringList& statements, DoneCallback callback = {});
+                                     SuccessCallback callback = {});
+    void ExecuteUpdateUseTransaction(const QStringList& statements, SuccessCallback callback = {});
     // Returns once every operation queued before the call has run (not its callback).
     void waitForQueuedWork();
 

@@ -117,7 +117,8 @@ bool upgrade(DBConnection& db, int latest, const std::function<bool(DBConnection
         if (!ok) {
             qCWarning(lcDatabase) << "schema step to version" << version << "of the" << what
                                   << "failed:" << db.lastErrorMessage();
-            db.rollback();
+            // A COMMIT that failed on a full disk may have ended the transaction itself.
+            if (db.inTransaction()) db.rollback();
             return false;
         }
     }
