@@ -89,6 +89,20 @@ protected:
         g->setGroup_name(name);
         return g;
     }
+    // New people of uids from..to, with nicknames long enough to need new pages; each saved on
+    // its own when `eachSaved`. How many of those saves failed.
+    static int addPeople(int from, int to, bool eachSaved) {
+        int failed = 0;
+        for (int i = from; i <= to; ++i) {
+            auto user = store::create<CD_User>();
+            EXPECT_TRUE(user) << i;
+            if (!user) return to - from + 1;
+            user->setUid(QString::number(i));
+            user->setNickname(QStringLiteral("a nickname long enough to need new pages %1").arg(i));
+            if (eachSaved) failed += !store::saveAndWait();
+        }
+        return failed;
+    }
     static qint64 groupsWithGid(const QString& gid) {
         bool ok = false;
         const qint64 n = store::countOf<CD_FriendGroup>(Attr("gid") == gid, &ok);
@@ -209,29 +223,18 @@ TEST_F(StoreFailures, FullDiskKeepsWhatWasSavedAndWritesItOnceSpaceIsBack) {
             else exec("PRAGMA max_page_count = 1073741823");
         };
 
-        int notices = 0;
-        platform::NotificationCenter::defaultCenter().addObserver(
-            &notices, store::ObjectStore::kDiskFullNotification,
-            [&](const platform::Notification&) { ++notices; });
+        NoticeCount notices(store::ObjectStore::kDiskFullNotification);
         CategoryWarnings warnings("pellion.store");
         fill();
         constexpr int kUsers = 100;
-        int failed = 0;
-        for (int i = 1; i <= kUsers; ++i) {
-            auto user = store::create<CD_User>();
-            ASSERT_TRUE(user) << i;
-            user->setUid(QString::number(i));
-            user->setNickname(QStringLiteral("a nickname long enough to need new pages %1").arg(i));
-            failed += !store::saveAndWait();
-        }
+        const int failed = addPeople(1, kUsers, true);
         EXPECT_GT(failed, 0) << "the disk was not full";
         EXPECT_TRUE(store::ObjectStore::defaultContext()->hasChanges());
         freeSpace();
         EXPECT_TRUE(store::saveAndWait());
         EXPECT_FALSE(store::ObjectStore::defaultContext()->hasChanges());
-        platform::NotificationCenter::defaultCenter().removeObserver(&notices);
 
-        EXPECT_EQ(notices, 1);
+        EXPECT_EQ(notices.count, 1);
         EXPECT_EQ(warnings.lines().size(), 1) << warnings.lines().join("\n").toStdString();
         store::ObjectStore::cleanUp();
         ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid("1001"));
@@ -263,14 +266,7 @@ TEST_F(StoreFailures, QuitOnAFullDiskSavesWhatWasKept) {
         disk.fill();
         NoticeCount lost(store::ObjectStore::kChangesLostNotification);
         constexpr int kUsers = 100;
-        int failed = 0;
-        for (int i = 1; i <= kUsers; ++i) {
-            auto user = store::create<CD_User>();
-            ASSERT_TRUE(user) << i;
-            user->setUid(QString::number(i));
-            user->setNickname(QStringLiteral("a nickname long enough to need new pages %1").arg(i));
-            failed += !store::saveAndWait();
-        }
+        const int failed = addPeople(1, kUsers, true);
         ASSERT_GT(failed, 0) << "the disk was not full";
         EXPECT_EQ(store::ObjectStore::saveAndCleanUp(), c.saved);
         EXPECT_FALSE(store::ObjectStore::isOpen());
@@ -304,12 +300,7 @@ TEST_F(StoreFailures, WhileTheDiskIsFullReadsAnswerWithTheKeptChangesAndTheRetry
     disk.fill();
 
     constexpr int kBatch = 300;
-    for (int i = 1; i <= kBatch; ++i) {
-        auto user = store::create<CD_User>();
-        ASSERT_TRUE(user);
-        user->setUid(QString::number(i));
-        user->setNickname(QStringLiteral("a nickname long enough to need new pages %1").arg(i));
-    }
+    addPeople(1, kBatch, false);
     EXPECT_FALSE(store::saveAndWait());
     EXPECT_TRUE(store::ObjectStore::defaultContext()->lastError().startsWith("insert"))
         << store::ObjectStore::defaultContext()->lastError().toStdString();
