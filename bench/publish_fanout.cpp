@@ -1,6 +1,8 @@
 // The local server's fan-out of one announcement published to every lower organisation: 200
 // organisations below the publisher's, 100 members each, every level addressed. Timed from the
-// publish request to its reply on a real link, beside the bare work it cannot avoid: prepared
+// publish request on a real link until the last of its notices is kept (the server answers
+// after the copies and writes the notices in slices between other requests), beside the bare
+// work it cannot avoid: prepared
 // inserts of the same rows (one copy per organisation, one kept notice per member, with the
 // bodies the server wrote) in one transaction of a database set up as the server's. Prints the
 // ratio (goal: within 2x).
@@ -147,7 +149,21 @@ int main(int argc, char** argv) {
 
     int round = 0;
     QString lastOri;
+    // The notices kept since a row: read on a connection of its own, as the server commits them.
+    sqlite3* watch = nullptr;
+    sqlite3_open_v2(serverDb.toUtf8().constData(), &watch, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_busy_timeout(watch, 5000);
+    auto keptSince = [watch](qint64 rowid) {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(watch, "SELECT COUNT(*), IFNULL(MAX(rowid), ?1) FROM pushes WHERE rowid > ?1", -1, &s, nullptr);
+        sqlite3_bind_int64(s, 1, rowid);
+        std::pair<qint64, qint64> out{0, rowid};
+        if (sqlite3_step(s) == SQLITE_ROW) out = {sqlite3_column_int64(s, 0), sqlite3_column_int64(s, 1)};
+        sqlite3_finalize(s);
+        return out;
+    };
     auto publish = [&]() -> qint64 {
+        const qint64 before = keptSince(0).second;
         QElapsedTimer t;
         t.start();
         const QVariantMap reply =
@@ -158,8 +174,10 @@ int main(int argc, char** argv) {
                                       {"org_notice_board_content", QStringLiteral("周五下午三点在总部召开季度工作会议，请各组织负责人准时参加。")},
                                       {"msg_client_tag", ""}})
                 .value_or(QVariantMap());
-        const qint64 ns = t.nsecsElapsed();
         if (reply.value(QStringLiteral("code")).toInt() != 200) return -1;
+        if (!testsupport::waitUntil([&] { return keptSince(before).first >= kOrganizations * kMembersEach; }, 60000))
+            return -1;
+        const qint64 ns = t.nsecsElapsed();
         lastOri = reply.value(QStringLiteral("data")).toMap().value(QStringLiteral("ori_notice_id")).toString();
         return ns;
     };
@@ -223,11 +241,12 @@ int main(int argc, char** argv) {
 
     const auto [fanOut, inserts] = bestInTurns(7, publish, bareInserts);
     sqlite3_close(bare);
+    sqlite3_close(watch);
     if (fanOut < 0 || inserts < 0) {
         std::printf("a round failed\n");
         return 1;
     }
-    std::printf("publish to %d organisations, %d members, request to reply: %.1f ms\n", kOrganizations,
+    std::printf("publish to %d organisations, %d members, request to the last notice kept: %.1f ms\n", kOrganizations,
                 kOrganizations * kMembersEach, double(fanOut) / 1e6);
     std::printf("bare prepared inserts of the same rows in one transaction: %.1f ms\n", double(inserts) / 1e6);
     std::printf("fan-out ratio: %.2f (goal 2 or less)\n", double(fanOut) / double(inserts));

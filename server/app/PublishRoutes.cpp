@@ -170,12 +170,13 @@ std::optional<int> PublishModule::fanOut(const QString& ori, int type, const QSt
     for (const QVariant& l : scope.levels) levels.insert(l.toInt());
     const QString fieldText = QString::fromUtf8(FrameCodec::toJson(fields));
     const QString route = announcementNoticeRoute(type);
-    struct Notices {
-        QString copyId;
-        QStringList readers;
-        QVariantMap notice;
+    // A copy deleted before its notices are all written stops them.
+    const auto stillThere = [this](const QString& id) {
+        return [this, id] {
+            return db.value(QStringLiteral("SELECT 1 FROM announcements WHERE notice_id = ?"), {id}).isValid();
+        };
     };
-    QList<Notices> notices;
+    QList<ServerContext::FanOut> notices;
     int made = 0;
     db.begin();
     bool good = true;
@@ -198,20 +199,16 @@ std::optional<int> PublishModule::fanOut(const QString& ori, int type, const QSt
         QStringList readers;
         for (const auto& m : db.rows(QStringLiteral("SELECT uid, level FROM org_members WHERE org_id = ?"), {orgId}))
             if (levels.contains(m.value(1).toInt())) readers << m.value(0).toString();
-        notices.append({id, readers, notice});
+        notices.append({readers, route, notice, stillThere(id)});
     }
     if (!good || !db.commit()) {
         db.rollback();
         return std::nullopt;
     }
-    // The notices are written once the copies hold, in slices: a large organisation costs the
-    // loop one slice at a time. Members with a link open are pushed to; the others find them in
-    // the push box. A copy deleted meanwhile stops its notices.
-    for (const Notices& n : notices) {
-        ctx.fanOutNotices(n.readers, route, n.notice, syncTag, [this, id = n.copyId] {
-            return db.value(QStringLiteral("SELECT 1 FROM announcements WHERE notice_id = ?"), {id}).isValid();
-        });
-    }
+    // The notices are written once the copies hold, in slices: a large fan-out costs the loop
+    // one slice at a time. Members with a link open are pushed to; the others find them in the
+    // push box.
+    ctx.fanOutNotices(std::move(notices), syncTag);
     return made;
 }
 

@@ -1,6 +1,7 @@
 #include "ServerContext.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QThreadPool>
 #include <QtCore/QTimer>
@@ -178,24 +179,41 @@ std::optional<QList<QVariantMap>> ServerContext::keepNotices(const QStringList& 
     return out;
 }
 
-void ServerContext::fanOutNotices(const QStringList& uids, const QString& type, const QVariantMap& content,
-                                  const QString& syncTag, std::function<bool()> stillWanted) {
-    if (uids.isEmpty() || (stillWanted && !stillWanted())) return;
-    const QStringList slice = uids.mid(0, kFanOutSlice);
+void ServerContext::fanOutNotices(QList<FanOut> notices, const QString& syncTag) {
+    constexpr int kStep = 500;  // users between two looks at the clock
+    QList<std::pair<QString, QVariantMap>> pushes;
+    int taken = 0;
+    QElapsedTimer spent;
+    spent.start();
     db.begin();
-    const auto kept = keepNotices(slice, type, content, syncTag);
-    if (!kept || !db.commit()) {
+    while (!notices.isEmpty() && taken < kFanOutSlice && spent.elapsed() < kFanOutSliceMs) {
+        FanOut& n = notices.first();
+        if (n.uids.isEmpty() || (n.stillWanted && !n.stillWanted())) {
+            notices.removeFirst();
+            continue;
+        }
+        const QStringList slice = n.uids.mid(0, std::min(kStep, kFanOutSlice - taken));
+        const auto kept = keepNotices(slice, n.type, n.content, syncTag);
+        if (!kept) {
+            db.rollback();
+            console(QStringLiteral("a notice fan-out stopped: %1").arg(db.lastError()));
+            return;
+        }
+        for (int i = 0; i < slice.size(); ++i) {
+            if (isOnline(slice[i])) pushes.append({slice[i], kept->at(i)});
+        }
+        taken += int(slice.size());
+        n.uids.remove(0, slice.size());
+    }
+    if (!db.commit()) {
         db.rollback();
         console(QStringLiteral("a notice fan-out stopped: %1").arg(db.lastError()));
         return;
     }
-    for (int i = 0; i < slice.size(); ++i) {
-        if (isOnline(slice[i])) pushTo(slice[i], kept->at(i));
-    }
-    if (uids.size() <= kFanOutSlice) return;
-    QTimer::singleShot(0, &ws, [this, rest = uids.mid(kFanOutSlice), type, content, syncTag,
-                                stillWanted = std::move(stillWanted)] {
-        fanOutNotices(rest, type, content, syncTag, stillWanted);
+    for (const auto& [uid, push] : pushes) pushTo(uid, push);
+    if (notices.isEmpty()) return;
+    QTimer::singleShot(0, &ws, [this, notices = std::move(notices), syncTag]() mutable {
+        fanOutNotices(std::move(notices), syncTag);
     });
 }
 

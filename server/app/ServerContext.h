@@ -103,13 +103,21 @@ public:
     std::optional<QList<QVariantMap>> keepNotices(const QStringList& uids, const QString& type,
                                                   const QVariantMap& content,
                                                   const QString& syncTag = {});
-    // keepNotices for a fan-out of any size: a slice of kFanOutSlice users at a time, each in a
-    // transaction of its own and pushed to those online once it holds, the first slice now and
-    // each next one on a later turn of the event loop, so that everyone else is served between
-    // slices. It stops when `stillWanted` says no (the subject was deleted meanwhile).
-    static constexpr int kFanOutSlice = 200;
-    void fanOutNotices(const QStringList& uids, const QString& type, const QVariantMap& content,
-                       const QString& syncTag, std::function<bool()> stillWanted);
+    // keepNotices for a fan-out of any size, of one or more notices (one per copy of an
+    // announcement, say), in slices of kFanOutSliceMs or kFanOutSlice users, whichever comes
+    // first: each slice in a transaction of its own and pushed to those online once it holds,
+    // the first slice now and each next one on a later turn of the event loop, so that everyone
+    // else is served between slices. A notice whose `stillWanted` says no (its subject was
+    // deleted meanwhile) is dropped.
+    struct FanOut {
+        QStringList uids;
+        QString type;
+        QVariantMap content;
+        std::function<bool()> stillWanted;
+    };
+    static constexpr int kFanOutSlice = 5000;
+    static constexpr int kFanOutSliceMs = 100;
+    void fanOutNotices(QList<FanOut> notices, const QString& syncTag);
     // Sends the user's kept notices after (created, rowid) up to rowid `upTo` to one link, in
     // their order, a batch per turn of the event loop; notices kept later went to the link live.
     void sendPendingAfter(int connection, const QString& uid, qint64 created, qint64 rowid,

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QBuffer>
+#include <QtCore/QDir>
 #include <QtGui/QImage>
+#include <sqlite3.h>
 
 #include "ServerLimits.h"
 #include "ServerProcess.h"
@@ -81,6 +83,25 @@ protected:
     static QVariantList unreadIn(const QVariantMap& box) {
         return box.value("data").toMap().value("push_box").toMap().value("system").toMap()
             .value("unread_list").toList();
+    }
+
+    // Runs SQL on the server's store, as a large organisation or time would change it; the
+    // first column of the first row.
+    QVariant sql(const QString& statement) {
+        sqlite3* db = nullptr;
+        QVariant out;
+        if (sqlite3_open(QDir(server.dataDir()).filePath("server.sqlite").toUtf8().constData(), &db) != SQLITE_OK)
+            return out;
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_exec(
+            db, statement.toUtf8().constData(),
+            [](void* into, int, char** values, char**) {
+                if (static_cast<QVariant*>(into)->isNull()) *static_cast<QVariant*>(into) = QString::fromUtf8(values[0]);
+                return 0;
+            },
+            &out, nullptr);
+        sqlite3_close(db);
+        return out;
     }
 
     testsupport::ServerProcess server;
@@ -292,4 +313,20 @@ TEST_F(AnnouncementBounds, RewritingExportingAndTeletextAreThePublishingOrganisa
     };
     EXPECT_EQ(note(shanghaiHead, "4", shanghaiCopy), 556);
     EXPECT_EQ(note(east, "2", eastCopy), 200);
+}
+
+TEST_F(AnnouncementBounds, AFanOutLargerThanASliceReachesEveryAddressedMemberOnce) {
+    User head = user(1);
+    // 1,100 more members at level 100: the notices are written a slice at a time.
+    sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1100) "
+        "INSERT INTO users(uid, phone, password_sha1) SELECT 5000 + i, '139' || (10000000 + i), '' FROM n");
+    sql("INSERT INTO org_members(org_id, uid, level, join_time) "
+        "SELECT '1', uid, 100, 0 FROM users WHERE CAST(uid AS INTEGER) > 5000");
+    const QVariantMap sent = publish(head, {}, "1", {100});
+    ASSERT_EQ(sent.value("code"), 200);
+    const QString kept = QStringLiteral("SELECT COUNT(DISTINCT uid) || '/' || COUNT(*) FROM pushes WHERE "
+                                        "json_extract(body, '$.content.ori_notice_id') = '%1'")
+                             .arg(idOf(sent));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return sql(kept).toString() == "1110/1110"; }))
+        << sql(kept).toString().toStdString();
 }

@@ -8,6 +8,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QUrl>
 #include <QtGui/QImage>
+#include <QtNetwork/QTcpSocket>
 
 #include "ServerProcess.h"
 #include "ServerTestClient.h"
@@ -133,13 +134,17 @@ TEST_F(PublishRoutes, BadInputIsRefusedAndNothingStored) {
     Q_UNUSED(ori);
 
     // A 20 MB picture over HTTP: refused from the head of its request, before anything is kept.
-    HttpClient http(server.httpPort());
-    const QVariantMap big{{"my_uid", head.uid}, {"org_id", "1"},
-                          {"org_notice_create_type", "1"}, {"is_contain_this_org", "2"},
-                          {"to_org_user_levels", QVariantList{400}}, {"file_name", "big.jpg"},
-                          {"org_notice_board_content", QString::fromLatin1(QByteArray(20 * 1024 * 1024, 'a').toBase64())}};
-    const HttpResult r = http.post(kPic, toJson(big), "application/pn-json", {{"x-access-token", head.token.toLatin1()}});
-    EXPECT_EQ(r.status, 413);
+    QTcpSocket big;
+    big.connectToHost(QStringLiteral("127.0.0.1"), quint16(server.httpPort()));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return big.state() == QAbstractSocket::ConnectedState; }));
+    big.write("POST /" + kPic.toLatin1() + " HTTP/1.1\r\nHost: x\r\nx-access-token: " + head.token.toLatin1() +
+              "\r\nContent-Length: " + QByteArray::number(27 * 1024 * 1024) + "\r\n\r\n");
+    QByteArray answer;
+    testsupport::waitUntil([&] {
+        answer += big.readAll();
+        return answer.contains("\r\n");
+    });
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 413")) << answer.left(40).toStdString();
     EXPECT_EQ(list(east, "2").size(), before + 2);
 }
 
