@@ -8,6 +8,7 @@
 #include "Storage/CD_OrganizationUserManager.h"
 #include "Storage/CD_UserManager.h"
 #include "StartupFixture.h"
+#include "store/small_disk.h"
 #include "foundation/Clock.h"
 #include "foundation/NotificationCenter.h"
 #include "telephony/SystemCallMonitor.h"
@@ -231,6 +232,29 @@ TEST_F(SignedInFixture, PhoneCallsSetTheSessionFlagAndPopOnlyTheCallScreenItself
     // A return to the foreground starts the watch again with the flag cleared.
     delegate->willEnterForeground(platform::Application::shared());
     EXPECT_FALSE(GetData::data().isSystemPhoneCalling());
+}
+
+// The app quits while the disk is still full: the people whose saves met it are written by the
+// quit, and are all there at the next start, with space again.
+TEST_F(SignedInFixture, QuitOnAFullDiskKeepsEveryRecordForTheNextStart) {
+    platform::store::ObjectStore::cleanUp();
+    SmallDisk disk(platform::store::ObjectStore::storeDirectory(), "8m",
+                   [] { platform::store::ObjectStore::cleanUp(); });
+    if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid(QStringLiteral("1001")));
+    disk.fill();
+    constexpr int kPeople = 50;
+    for (int i = 0; i < kPeople; ++i) {
+        EXPECT_TRUE(CD_UserManager::saveWithDictionary(
+            {{"uid", QString::number(i)}, {"nickname", QStringLiteral("a nickname that needs new pages %1").arg(i)}}));
+    }
+    EXPECT_TRUE(platform::store::ObjectStore::defaultContext()->hasChanges()) << "the disk was not full";
+
+    delegate->willTerminate(platform::Application::shared());
+    EXPECT_FALSE(platform::store::ObjectStore::isOpen());
+    disk.free();
+    ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid(QStringLiteral("1001")));
+    for (int i = 0; i < kPeople; ++i) EXPECT_TRUE(CD_UserManager::getUserByUid(QString::number(i))) << i;
 }
 
 TEST_F(StartupFixture, EveryHandedBackUrlIsTakenAndTheConsoleLogCanBeEmptied) {

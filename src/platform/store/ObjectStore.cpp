@@ -385,7 +385,13 @@ TableState* ContextPrivate::table(const EntityInfo& info) {
     } else {
         t = it->second.get();
     }
-    if (!t->ensured && !ensureTable(*t)) return nullptr;
+    if (!t->ensured && !ensureTable(*t)) {
+        // On a full or failing disk a new table cannot be committed on its own: it is made in
+        // the write transaction that carries the kept changes, and committed with them.
+        if (inTxn_ || !isDiskFailure(lastCode_)) return nullptr;
+        setDiskTrouble(true);
+        if (!begin() || !ensureTable(*t)) return nullptr;
+    }
     return t;
 }
 
@@ -395,9 +401,12 @@ bool ContextPrivate::ensureTable(TableState& t) {
     const EntityInfo& info = *t.info;
     const bool ownTxn = !inTxn_;
     if (ownTxn && !exec("BEGIN IMMEDIATE")) return false;
+    // A table whose own transaction did not commit (a full disk) is not there.
     auto finish = [&](bool ok) {
-        if (ownTxn) exec(ok ? "COMMIT" : "ROLLBACK");
-        return ok;
+        if (!ownTxn) return ok;
+        if (ok && exec("COMMIT")) return true;
+        if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
     };
     QByteArray create = "CREATE TABLE IF NOT EXISTS " + t.table + " (\"_pk\" INTEGER PRIMARY KEY";
     for (int f : t.stored)
@@ -487,8 +496,8 @@ bool ContextPrivate::ensureTable(TableState& t) {
     // Statements cached before a column was added would miss it.
     for (auto* st : std::as_const(cache_)) sqlite3_finalize(st);
     cache_.clear();
-    t.ensured = true;
-    return finish(true);
+    t.ensured = finish(true);
+    return t.ensured;
 }
 
 bool ContextPrivate::ensureLinkTable(const EntityInfo& owner, int field) {
