@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <thread>
 
 #include "Storage/CD_FriendGroup.h"
 #include "Storage/CD_User.h"
@@ -81,9 +82,12 @@ int saveMany(const QStringList& args) {
 
 // A pool thread keeps saving through the hop to the main thread while the app ends, and goes
 // on a while after its calls are refused, as a loop that does not look at the result would.
-int quitMidSave() {
+// With `afterTheApp`, the pool thread makes its first call only once the application is gone
+// (while its destructor waits for the pool), the store still open.
+int quitMidSave(bool afterTheApp) {
     if (!CoreDataModelManagerBase::setupStoreForUid(QStringLiteral("1001"))) return 2;
-    platform::runInPool([] {
+    platform::runInPool([afterTheApp] {
+        while (afterTheApp && QCoreApplication::instance()) std::this_thread::yield();
         int refused = 0;
         for (int i = 0; i < 1000000; ++i) {
             if (!CD_UserManager::saveWithDictionary({{"uid", QString::number(i % 50)}}) && ++refused == 1000)
@@ -169,7 +173,8 @@ int StoreChild::runRole() {
     if (role == QLatin1String("hold-write-lock")) return holdWriteLock(args);
     if (role == QLatin1String("acquire-data-folder")) return acquireDataFolder();
     if (role == QLatin1String("save-many")) return saveMany(args);
-    if (role == QLatin1String("quit-mid-save")) return quitMidSave();
+    if (role == QLatin1String("quit-mid-save")) return quitMidSave(false);
+    if (role == QLatin1String("call-after-the-app")) return quitMidSave(true);
     if (role == QLatin1String("exit-with-store-open")) return exitWithStoreOpen();
     return 2;
 }

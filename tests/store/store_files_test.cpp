@@ -285,16 +285,21 @@ TEST_F(StoreFiles, KillInTheMiddleOfALargeSaveLeavesAllOrNothing) {
 
 // The app quits while a pool thread waits for the store's thread: the waiting call is
 // cancelled and the process ends at once instead of waiting for ever, with one line in the log.
+// A pool thread whose first call comes only after the application is gone is refused the same
+// way, never run on the pool against the store still open.
 TEST_F(StoreFiles, QuittingWithAPoolThreadMidSaveEndsWithinASecond) {
-    StoreChild app("quit-mid-save", {});
-    ASSERT_TRUE(app.waitForLine("quitting"));
-    QElapsedTimer t;
-    t.start();
-    const int code = app.exitCode(10000);
-    EXPECT_EQ(code, 0) << app.output().toStdString();
-    EXPECT_LT(t.elapsed(), 1000);
-    // The pool thread's refused calls are told once, not once a call.
-    EXPECT_LE(app.output().count(QStringLiteral("the app is quitting")), 1) << app.output().size();
+    for (const char* role : {"quit-mid-save", "call-after-the-app"}) {
+        SCOPED_TRACE(role);
+        StoreChild app(role, {});
+        ASSERT_TRUE(app.waitForLine("quitting"));
+        QElapsedTimer t;
+        t.start();
+        const int code = app.exitCode(10000);
+        EXPECT_EQ(code, 0) << app.output().toStdString();
+        EXPECT_LT(t.elapsed(), 1000);
+        // The pool thread's refused calls are told once, not once a call.
+        EXPECT_LE(app.output().count(QStringLiteral("the app is quitting")), 1) << app.output().size();
+    }
 }
 
 }  // namespace

@@ -82,10 +82,14 @@ bool ObjectStore::performAndWait(const std::function<void()>& work) {
             book.refusalLogged = false;
             qAddPostRoutine(cancelWaitingHops);
         }
-        if (book.quitting || !app) {
-            // No application (a tool without one) runs the work here; a quitting one runs
-            // nothing more.
-            if (book.quitting) {
+        // The application ended with the store still open (a pool thread that started its
+        // first call only then): as quitting, since running the work here would reach the
+        // store off its thread.
+        const bool appGone = !app && ObjectStore::isOpen();
+        if (book.quitting || appGone || !app) {
+            // No application (a tool without one, and so no store) runs the work here; a
+            // quitting one runs nothing more.
+            if (book.quitting || appGone) {
                 if (!book.refusalLogged) {
                     book.refusalLogged = true;
                     qCWarning(lcStore)
