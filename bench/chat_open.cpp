@@ -1,12 +1,16 @@
 // Opening the one-to-one chat to its first page shown, on a conversation of 100,000 stored
-// messages beside one of 100, in the same run; then 50 pulls for older pages in a row, the
-// last beside the first. The page request here reads the stored page of the chat table and
-// posts it as the server client does for a stored page, so that both figures measure the
-// screen and the store, not the network. Prints the ratios (goals: open within 1.2x, the
-// 50th pull within 1.5x of the first).
+// messages beside one of 100, in the same run; then 300 pulls for older pages in a row, the
+// last beside the first. Pages come the app's way: the screen asks the session, which reads
+// the stored page (the newest, or the one before the oldest message shown) and posts it; no
+// server is linked, so the figures measure the screen and the store, not the network. Also the
+// stored page alone, read before the 300th page's key beside before the first one's, against
+// a bare prepared SELECT of the same rows. Prints the ratios (goals: open within 1.2x, the
+// 300th pull and page read within 1.2x of the first).
 #include <benchmark/benchmark.h>
 
 #include "BestInTurns.h"
+
+#include <sqlite3.h>
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
@@ -35,7 +39,7 @@
 namespace {
 
 constexpr int kPageSize = 10;
-constexpr int kPulls = 50;
+constexpr int kPulls = 300;
 const QString kMe = QStringLiteral("10001");
 
 void fillConversation(const QString& partner, int count) {
@@ -68,15 +72,80 @@ private:
     QString uid_;
 };
 
-// The stored page posted as the server client posts one.
-void postStoredPage(const QString& partner, int pageIndex) {
-    const QList<MessagePtr> rows = UserChat::getUserMessagesByFriendUid(partner, pageIndex, kPageSize);
-    QList<MsgBubbleDataPtr> bubbles;
-    for (const MessagePtr& m : rows) bubbles << MsgBubbleData::initWithMessage(m);
-    platform::NotificationCenter::defaultCenter().post(
-        QStringLiteral("postChatMessagesListToUI"),
-        QVariantMap{{rows.size() < kPageSize ? QStringLiteral("1") : QStringLiteral("0"), QVariant::fromValue(bubbles)}},
-        {{QStringLiteral("u_org_qun_Id"), partner}, {QStringLiteral("communicateType"), 1}});
+// The key of the big conversation's message `i` (as fillConversation writes it).
+ChatPageKey keyOf(int i) {
+    return {1700000000000.0 + double(i) * 60000.0, QStringLiteral("big-%1").arg(i)};
+}
+
+constexpr int kReads = 200;  // page reads per timed sample
+
+qint64 timeStoredReads(const ChatPageKey& before) {
+    QElapsedTimer t;
+    t.start();
+    qsizetype rows = 0;
+    for (int i = 0; i < kReads; ++i)
+        rows += UserChat::getUserMessagesByFriendUid(QStringLiteral("big"), before, kPageSize).size();
+    return rows == qsizetype(kReads) * kPageSize ? t.nsecsElapsed() : -1;
+}
+
+// The same page by one prepared statement of plain SQLite, every column read into a record.
+qint64 timeBareReads(sqlite3* db, const ChatPageKey& before) {
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT messageId, messageSeq, friendUid, isMyMessage, contentType, textContent, "
+                       "image_url, thumbnail_image_url, sound_url, file_url, audioText, description_color, "
+                       "msgTimestamp, isRead, isSend, isFailed, is_share_msg, from_msg_description, "
+                       "audio_length, fileIsDownloaded FROM UserChat WHERE friendUid=? AND myUid=? AND "
+                       "msgTimestamp<=? AND (msgTimestamp<? OR messageId<?) ORDER BY msgTimestamp DESC, "
+                       "messageId DESC LIMIT ?",
+                       -1, &select, nullptr);
+    const QByteArray me = kMe.toUtf8();
+    const QByteArray id = before.messageId.toUtf8();
+    const auto text = [select](int c) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(select, c)),
+                                 sqlite3_column_bytes(select, c));
+    };
+    QElapsedTimer t;
+    t.start();
+    qsizetype rows = 0;
+    for (int i = 0; i < kReads; ++i) {
+        sqlite3_bind_text(select, 1, "big", 3, SQLITE_STATIC);
+        sqlite3_bind_text(select, 2, me.constData(), int(me.size()), SQLITE_STATIC);
+        sqlite3_bind_double(select, 3, before.msgTimestamp);
+        sqlite3_bind_double(select, 4, before.msgTimestamp);
+        sqlite3_bind_text(select, 5, id.constData(), int(id.size()), SQLITE_STATIC);
+        sqlite3_bind_int(select, 6, kPageSize);
+        QList<MessagePtr> page;
+        while (sqlite3_step(select) == SQLITE_ROW) {
+            auto m = std::make_shared<Message>();
+            m->messageId = text(0);
+            m->messageSeq = sqlite3_column_int(select, 1);
+            m->u_org_qun_Id = text(2);
+            m->isMyMessage = sqlite3_column_int(select, 3) != 0;
+            m->contentType = quint64(sqlite3_column_int64(select, 4));
+            m->textContent = text(5);
+            m->image_url = text(6);
+            m->thumbnail_image_url = text(7);
+            m->sound_url = text(8);
+            m->file_url = text(9);
+            m->audioText = text(10);
+            m->description_color = text(11);
+            m->msgTimestamp = sqlite3_column_double(select, 12);
+            m->isRead = sqlite3_column_int(select, 13) != 0;
+            m->isSend = sqlite3_column_int(select, 14) != 0;
+            m->isFailed = sqlite3_column_int(select, 15) != 0;
+            m->is_share_msg = sqlite3_column_int(select, 16) != 0;
+            m->from_msg_description = text(17);
+            m->audio_length = sqlite3_column_double(select, 18);
+            m->fileIsDownloaded = sqlite3_column_int(select, 19) != 0;
+            page.append(std::move(m));
+        }
+        rows += page.size();
+        sqlite3_reset(select);
+    }
+    const qint64 elapsed = t.nsecsElapsed();
+    sqlite3_finalize(select);
+    return rows == qsizetype(kReads) * kPageSize ? elapsed : -1;
 }
 
 // Push to the first page shown (the rows laid out), then pop.
@@ -104,7 +173,6 @@ int main(int argc, char** argv) {
     StorageSession::setMyUidProvider([] { return kMe; });
     GetData::data().setMyUid(kMe);
     UIChatToolbar::installFactory();
-    ChatScreenServices::shared().requestPage = [](const QString& id, int page, int) { postStoredPage(id, page); };
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
@@ -148,11 +216,33 @@ int main(int argc, char** argv) {
     const qint64 firstPull = bestAround(0);
     const qint64 lastPull = bestAround(pulls.size() - 3);
 
+    // The stored page alone: before the 300th pull's key beside before the first pull's, and
+    // the plain SELECT of the 300th page.
+    const ChatPageKey firstKey = keyOf(100000 - kPageSize);
+    const ChatPageKey lastKey = keyOf(100000 - kPageSize * kPulls);
+    const auto [readLast, readFirst] =
+        bestInTurns(15, [&] { return timeStoredReads(lastKey); }, [&] { return timeStoredReads(firstKey); });
+    sqlite3* bareDb = nullptr;
+    sqlite3_open_v2(DB::filePath().toUtf8().constData(), &bareDb, SQLITE_OPEN_READONLY, nullptr);
+    const auto [readApp, readBare] =
+        bestInTurns(15, [&] { return timeStoredReads(lastKey); }, [&] { return timeBareReads(bareDb, lastKey); });
+    sqlite3_close_v2(bareDb);
+    if (readLast < 0 || readFirst < 0 || readApp < 0 || readBare < 0) {
+        std::printf("a stored page came back short\n");
+        return 1;
+    }
+
     std::printf("open to the first page, 100,000 stored: %.2f ms\n", double(big) / 1e6);
     std::printf("open to the first page, 100 stored: %.2f ms\n", double(small) / 1e6);
     std::printf("open ratio 100,000 / 100: %.2f (goal 1.2 or less)\n", double(big) / double(small));
     std::printf("pulls: %d, bubbles shown after them: %zu\n", kPulls, shown);
-    std::printf("first pull: %.2f ms, last pull: %.2f ms, ratio %.2f (goal 1.5 or less)\n", double(firstPull) / 1e6,
-                double(lastPull) / 1e6, double(lastPull) / double(firstPull));
+    std::printf("pull 1: %.2f ms, pull %d: %.2f ms, ratio %.2f (goal 1.2 or less)\n", double(firstPull) / 1e6,
+                kPulls, double(lastPull) / 1e6, double(lastPull) / double(firstPull));
+    std::printf("stored page read, page 1: %.1f us, page %d: %.1f us, ratio %.2f (goal 1.2 or less)\n",
+                double(readFirst) / kReads / 1e3, kPulls, double(readLast) / kReads / 1e3,
+                double(readLast) / double(readFirst));
+    std::printf("stored page %d: app %.1f us, plain prepared SELECT into records %.1f us, ratio %.2f\n", kPulls,
+                double(readApp) / kReads / 1e3, double(readBare) / kReads / 1e3,
+                double(readApp) / double(readBare));
     return 0;
 }

@@ -93,7 +93,7 @@ qint64 timeBareSelect(const QString& path, const QString& friendUid) {
     sqlite3_stmt* select = nullptr;
     sqlite3_prepare_v2(db,
                        "SELECT * FROM UserChat WHERE friendUid=? AND myUid=? ORDER BY msgTimestamp "
-                       "DESC LIMIT ? OFFSET ?",
+                       "DESC, messageId DESC LIMIT ?",
                        -1, &select, nullptr);
     const QByteArray uid = friendUid.toUtf8();
     const QByteArray me = kPageMe.toUtf8();
@@ -104,7 +104,6 @@ qint64 timeBareSelect(const QString& path, const QString& friendUid) {
         sqlite3_bind_text(select, 1, uid.constData(), int(uid.size()), SQLITE_STATIC);
         sqlite3_bind_text(select, 2, me.constData(), int(me.size()), SQLITE_STATIC);
         sqlite3_bind_int(select, 3, 10);
-        sqlite3_bind_int(select, 4, 0);
         while (sqlite3_step(select) == SQLITE_ROW) {
             for (int c = 0; c < sqlite3_column_count(select); ++c) bytes += sqlite3_column_bytes(select, c);
         }

@@ -54,8 +54,8 @@ void fillOrganization(const QString& orgId, int count) {
     db->commit();
 }
 
-void postStoredOrgPage(const QString& orgId, int pageIndex) {
-    const QList<MessagePtr> rows = OrgMemberChat::getOrganizationMessagesByOrgId(orgId, pageIndex, kOrgPageSize);
+void postStoredOrgPage(const QString& orgId, const ChatPageKey& before) {
+    const QList<MessagePtr> rows = OrgMemberChat::getOrganizationMessagesByOrgId(orgId, before, kOrgPageSize);
     platform::NotificationCenter::defaultCenter().post(
         GroupChatModel::kPageNotice,
         QVariantMap{{rows.size() < kOrgPageSize ? QStringLiteral("1") : QStringLiteral("0"), QVariant::fromValue(rows)}},
@@ -91,7 +91,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     UIChatToolbar::installFactory();
-    ChatScreenServices::shared().requestPage = [](const QString& id, int page, int) { postStoredOrgPage(id, page); };
+    ChatScreenServices::shared().requestPage = [](const QString& id, int, int, const ChatPageKey& before) {
+        postStoredOrgPage(id, before);
+    };
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

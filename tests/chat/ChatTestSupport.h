@@ -137,7 +137,7 @@ protected:
         return testsupport::waitUntil([&] { return m->isSend || m->isFailed; });
     }
     static QList<MessagePtr> userRows(const QString& uid) {
-        return UserChat::getUserMessagesByFriendUid(uid, 0, 100);
+        return UserChat::getUserMessagesByFriendUid(uid, {}, 100);
     }
 };
 

@@ -117,7 +117,7 @@ TEST_F(ResendShareTest, ForwardStoresTheCopyOnceUnderTheServersId) {
     EXPECT_TRUE(copy->messageId.startsWith("3_q5_")) << "the bubble keeps the local id";
     EXPECT_EQ(copy->memberUid, kMe);
     EXPECT_EQ(copy->contentType, 1u);
-    const auto rows = QunMemberChat::getQunMessagesByQid("q5", 0, 10);
+    const auto rows = QunMemberChat::getQunMessagesByQid("q5", {}, 10);
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0]->messageId, "fw-1");
     EXPECT_TRUE(rows[0]->is_share_msg);
@@ -157,14 +157,14 @@ TEST_F(ResendShareTest, DeletionFollowsTheCategory) {
                              {{"my_uid", kMe}, {"catagory", "org"}, {"msg_id", a->messageId}});
     ASSERT_TRUE(waitUntil([&] { return posts.count(GetData::kPostDeleteOneMessage) == 1; }));
     EXPECT_EQ(posts.posts(GetData::kPostDeleteOneMessage)[0].object, a->messageId);
-    EXPECT_EQ(OrgMemberChat::getOrganizationMessagesByOrgId("o1", 0, 10).size(), 1);
+    EXPECT_EQ(OrgMemberChat::getOrganizationMessagesByOrgId("o1", {}, 10).size(), 1);
 
     server.replyTo("api.msgHandler.delete_normal_msg_all", {{"code", 403}});
     session.deleteAllMessage(GetData::kDeleteAllRoute,
                              {{"my_uid", kMe}, {"catagory", "org"}, {"msg_id", b->messageId}}, "o1");
     ASSERT_TRUE(waitUntil([&] { return !alerts.isEmpty(); }));
     EXPECT_EQ(alerts, QStringList{"alert:删除当前所有信息失败，请重试！"});
-    EXPECT_EQ(OrgMemberChat::getOrganizationMessagesByOrgId("o1", 0, 10).size(), 1);
+    EXPECT_EQ(OrgMemberChat::getOrganizationMessagesByOrgId("o1", {}, 10).size(), 1);
 
     // The activity chat store is reached through its seam.
     QStringList activityDeletes;

@@ -298,7 +298,7 @@ TEST_F(SendTest, PictureIsKeptUnderTheServersAddresses) {
     EXPECT_EQ(kept.readAll(), jpeg);
     EXPECT_EQ(PNImageCache::shared().imageFromCache("http://127.0.0.1:1/m/a_thumb.jpg").size(),
               QSize(12, 9));
-    const auto rows = QunMemberChat::getQunMessagesByQid("q9", 0, 10);
+    const auto rows = QunMemberChat::getQunMessagesByQid("q9", {}, 10);
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0]->memberUid, kMe);
     EXPECT_EQ(rows[0]->image_url, "http://127.0.0.1:1/m/a.jpg");

@@ -23,6 +23,8 @@ struct ChatScreenFixture : ::testing::Test {
     // What the screens asked of the server client, in order ("send:1:text", "resend:id", ...).
     QStringList asked;
     QList<QVariantMap> deleteBodies;
+    // The key each page request read its stored page from.
+    QList<ChatPageKey> pageKeys;
 
     // The window's width decides the widest bubble content (width − 142).
     virtual QSize windowSize() const { return QSize(375, 667); }
@@ -35,8 +37,9 @@ struct ChatScreenFixture : ::testing::Test {
             asked << QStringLiteral("send:%1:%2:%3:%4").arg(kind).arg(id).arg(content).arg(text);
         };
         s.resendMessage = [this](const MessagePtr& m) { asked << QStringLiteral("resend:") + m->messageId; };
-        s.requestPage = [this](const QString& id, int page, int kind) {
+        s.requestPage = [this](const QString& id, int page, int kind, const ChatPageKey& before) {
             asked << QStringLiteral("page:%1:%2:%3").arg(kind).arg(id).arg(page);
+            pageKeys << before;
         };
         s.deleteOneMessage = [this](const QString& route, const QVariantMap& body) {
             asked << QStringLiteral("delete:") + route;

@@ -72,8 +72,10 @@ TEST_F(UserChatTest, PagesMergeOnceAndOtherConversationsPagesAreDropped) {
     postPage({textMessage("y", "群的", "10:03")}, false, {{"u_org_qun_Id", "u2"}, {"communicateType", 3}});
     EXPECT_EQ(shownTexts(), QStringList({"一", "二"}));
 
+    EXPECT_TRUE(pageKeys.last().isNull()) << "the first page is the newest";
     chat->loadMoreData();
     EXPECT_EQ(asked, QStringList({"page:1:u2:1"}));
+    EXPECT_EQ(pageKeys.last().messageId, "a") << "an older page is read from before the oldest shown";
 }
 
 TEST_F(UserChatTest, APulledPageKeepsThePlaceAndItsServerCopyMovesNothing) {

@@ -33,6 +33,7 @@ struct Recorder {
     QList<QVariantMap> activityPages;
     std::function<void(const QList<MessagePtr>&)> pendingPage;
     QList<std::tuple<QString, int, int>> serverPages;
+    QList<ChatPageKey> pageKeys;
 
     GroupChatModel::Events events() {
         GroupChatModel::Events e;
@@ -56,8 +57,10 @@ struct Recorder {
                 pendingPage = std::move(done);
             };
         });
-        ChatScreenServices::shared().requestPage = [this](const QString& id, int page, int kind) {
+        ChatScreenServices::shared().requestPage = [this](const QString& id, int page, int kind,
+                                                           const ChatPageKey& before) {
             serverPages.append({id, page, kind});
+            pageKeys.append(before);
         };
     }
 };
@@ -166,6 +169,8 @@ TEST_F(GroupChatModelTest, PagesOfThisConversationOnlyAndEachMessageOnce) {
 
     model.loadMoreData();
     EXPECT_EQ(rec.serverPages.last(), std::make_tuple(QString("q1"), 1, 3));
+    EXPECT_EQ(rec.pageKeys.last().messageId, "a") << "an older page is read from before the oldest shown";
+    EXPECT_TRUE(rec.pageKeys.first().isNull());
 }
 
 // Each page comes twice (stored, then the server's copy). After a pull the second copy must not

@@ -105,20 +105,27 @@ TEST_F(ChatTablesTest, PagesRunNewestFirst) {
     }
     ASSERT_TRUE(UserChat::insertUserMessageIntoDB(*textMessage("elsewhere", "43", 5000)));
 
-    const QStringList page0 = idsOf(UserChat::getUserMessagesByFriendUid("42", 0, 10));
+    const QList<MessagePtr> newest = UserChat::getUserMessagesByFriendUid("42", {}, 10);
+    const QStringList page0 = idsOf(newest);
     ASSERT_EQ(page0.size(), 10);
     EXPECT_EQ(page0.first(), "m24");
     EXPECT_EQ(page0.last(), "m15");
-    EXPECT_EQ(idsOf(UserChat::getUserMessagesByFriendUid("42", 2, 10)),
+    // Older pages follow from the oldest message shown, to the end of the conversation.
+    const QList<MessagePtr> page1 = UserChat::getUserMessagesByFriendUid("42", ChatPageKey{1015, "m15"}, 10);
+    ASSERT_EQ(idsOf(page1).size(), 10);
+    EXPECT_EQ(idsOf(page1).first(), "m14");
+    EXPECT_EQ(idsOf(UserChat::getUserMessagesByFriendUid("42", ChatPageKey{1005, "m05"}, 10)),
               (QStringList{"m04", "m03", "m02", "m01", "m00"}));
-    const QStringList upTo1 = idsOf(UserChat::getUserMessagesByFriendUid("42", 0, 1, 10));
-    ASSERT_EQ(upTo1.size(), 20);
-    EXPECT_EQ(upTo1.first(), "m24");
-    EXPECT_EQ(upTo1.last(), "m05");
-    EXPECT_TRUE(UserChat::getUserMessagesByFriendUid("42", 3, 10).isEmpty());
-    // A bad page or size must not turn into "every row".
-    EXPECT_TRUE(UserChat::getUserMessagesByFriendUid("42", -1, 10).isEmpty());
-    EXPECT_TRUE(UserChat::getUserMessagesByFriendUid("42", 0, -1).isEmpty());
+    EXPECT_TRUE(UserChat::getUserMessagesByFriendUid("42", ChatPageKey{1000, "m00"}, 10).isEmpty());
+    // A size below 1 must not turn into "every row".
+    EXPECT_TRUE(UserChat::getUserMessagesByFriendUid("42", {}, 0).isEmpty());
+    EXPECT_TRUE(UserChat::getUserMessagesByFriendUid("42", {}, -1).isEmpty());
+    // Messages of one millisecond are split by id, none lost or shown twice across the pages.
+    for (const char* id : {"t1", "t2", "t3"})
+        ASSERT_TRUE(UserChat::insertUserMessageIntoDB(*textMessage(id, "44", 7000)));
+    const QStringList firstTwo = idsOf(UserChat::getUserMessagesByFriendUid("44", {}, 2));
+    EXPECT_EQ(firstTwo, (QStringList{"t3", "t2"}));
+    EXPECT_EQ(idsOf(UserChat::getUserMessagesByFriendUid("44", ChatPageKey{7000, "t2"}, 2)), QStringList{"t1"});
 
     EXPECT_EQ(UserChat::getTheUserNewestMessageSeqByUid("42"), 25);
     EXPECT_EQ(UserChat::getTheUserLastMessage("42").value("messageId").toString(), "m24");
@@ -142,7 +149,7 @@ TEST_F(ChatTablesTest, EmptyConversationAndPartnerLastMessage) {
     ASSERT_TRUE(UserChat::deleteUserMessageByMessageId("theirs"));
     EXPECT_FALSE(UserChat::getUserMessageByMessageId("theirs"));
     ASSERT_TRUE(UserChat::deleteUserAllMessageByFriendUid("42"));
-    EXPECT_TRUE(UserChat::getUserMessagesByFriendUid("42", 0, 10).isEmpty());
+    EXPECT_TRUE(UserChat::getUserMessagesByFriendUid("42", {}, 10).isEmpty());
 }
 
 TEST_F(ChatTablesTest, TwoUsersOnOneDeviceSeeOnlyTheirOwnRows) {
@@ -150,7 +157,7 @@ TEST_F(ChatTablesTest, TwoUsersOnOneDeviceSeeOnlyTheirOwnRows) {
     ASSERT_TRUE(UserChat::insertUserMessageIntoDB(*textMessage("same-id", "42", 1000)));
     signIn("10002");
     EXPECT_FALSE(UserChat::getUserMessageByMessageId("same-id"));
-    EXPECT_TRUE(UserChat::getUserMessagesByFriendUid("42", 0, 10).isEmpty());
+    EXPECT_TRUE(UserChat::getUserMessagesByFriendUid("42", {}, 10).isEmpty());
     // The same message id is a separate row for the second user.
     ASSERT_TRUE(UserChat::insertUserMessageIntoDB(*textMessage("same-id", "42", 2000)));
     ASSERT_TRUE(UserChat::deleteUserAllMessageByFriendUid("42"));

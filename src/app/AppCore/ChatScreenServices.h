@@ -19,9 +19,12 @@ struct ChatScreenServices {
         sendMessage;
     // A failed own message, sent again.
     std::function<void(const MessagePtr& message)> resendMessage;
-    // Page `pageIndex` (0 the newest) of a conversation's messages; the answer comes back as
-    // "postChatMessagesListToUI".
-    std::function<void(const QString& conversationId, int pageIndex, int communicateType)> requestPage;
+    // Page `pageIndex` (0 the newest) of a conversation's messages, the stored part read from
+    // before the oldest message shown (`before`; the null key for page 0); the answer comes back
+    // as "postChatMessagesListToUI".
+    std::function<void(const QString& conversationId, int pageIndex, int communicateType,
+                       const ChatPageKey& before)>
+        requestPage;
     // One message deleted on the server (route, body with "my_uid", "catagory", "msg_id").
     std::function<void(const QString& route, const QVariantMap& body)> deleteOneMessage;
     // Every message of a conversation deleted on the server.

@@ -22,7 +22,8 @@ struct ChatTableStatements {
     QString deleteConversation;
     QString getOne;
     QString newestSeq;
-    QString page;
+    QString newestPage;
+    QString pageBefore;
     QString last;
     QString lastFromOthers;
 };
@@ -94,10 +95,17 @@ const ChatTableStatements& chatTableStatements() {
                            "SELECT messageSeq FROM %1 WHERE %2=? AND myUid=? ORDER BY messageSeq "
                            "DESC LIMIT 1")
                            .arg(t, conv);
-        st.page = QStringLiteral(
-                      "SELECT %1 FROM %2 WHERE %3=? AND myUid=? ORDER BY msgTimestamp DESC LIMIT "
-                      "? OFFSET ?")
-                      .arg(record, t, conv);
+        // The first condition bounds the walk of the (myUid, conversation, msgTimestamp) index;
+        // the second only settles the rows of the key's own millisecond.
+        st.newestPage = QStringLiteral(
+                            "SELECT %1 FROM %2 WHERE %3=? AND myUid=? ORDER BY msgTimestamp DESC, "
+                            "messageId DESC LIMIT ?")
+                            .arg(record, t, conv);
+        st.pageBefore = QStringLiteral(
+                            "SELECT %1 FROM %2 WHERE %3=? AND myUid=? AND msgTimestamp<=? AND "
+                            "(msgTimestamp<? OR messageId<?) ORDER BY msgTimestamp DESC, "
+                            "messageId DESC LIMIT ?")
+                            .arg(record, t, conv);
         st.last = QStringLiteral(
                       "SELECT * FROM %1 WHERE %2=? AND myUid=? ORDER BY msgTimestamp DESC LIMIT 1")
                       .arg(t, conv);
@@ -110,7 +118,7 @@ const ChatTableStatements& chatTableStatements() {
     return s;
 }
 
-// Enough for the largest page a screen asks for; a larger LIMIT grows the list as rows come.
+// Enough for the largest page a screen asks for; a larger page grows the list as rows come.
 constexpr qint64 kChatPageReserveCap = 64;
 
 QVariant chatText(const QString& text) { return text.isNull() ? QVariant() : QVariant(text); }
@@ -200,22 +208,19 @@ int ChatTableStore<Kind>::getNewestMessageSeq(const QString& conversationId) {
 
 template <class Kind>
 QList<MessagePtr> ChatTableStore<Kind>::getMessages(const QString& conversationId,
-                                                    qint64 pageIndex, qint64 pageSize) {
-    return getMessages(conversationId, pageIndex, pageIndex, pageSize);
-}
-
-template <class Kind>
-QList<MessagePtr> ChatTableStore<Kind>::getMessages(const QString& conversationId,
-                                                    qint64 pageIndexFrom, qint64 pageIndexTo,
-                                                    qint64 pageSize) {
+                                                    const ChatPageKey& before, qint64 pageSize) {
     QList<MessagePtr> out;
-    // SQLite reads a negative LIMIT as "no limit"; a bad page must not return the whole chat.
-    if (pageSize < 1 || pageIndexFrom < 0 || pageIndexTo < pageIndexFrom) return out;
-    const qint64 limit = (pageIndexTo - pageIndexFrom + 1) * pageSize;
-    out.reserve(qsizetype(std::min<qint64>(limit, kChatPageReserveCap)));
+    // SQLite reads a negative LIMIT as "no limit"; a bad size must not return the whole chat.
+    if (pageSize < 1) return out;
+    out.reserve(qsizetype(std::min<qint64>(pageSize, kChatPageReserveCap)));
+    const ChatTableStatements& st = chatTableStatements<Kind>();
+    const QVariantList params =
+        before.isNull()
+            ? QVariantList{conversationId, StorageSession::myUid(), pageSize}
+            : QVariantList{conversationId, StorageSession::myUid(), before.msgTimestamp,
+                           before.msgTimestamp, before.messageId, pageSize};
     const bool ok = DBDataAccess::shareInstance()->ExecuteQueryEach(
-        chatTableStatements<Kind>().page,
-        {conversationId, StorageSession::myUid(), limit, pageIndexFrom * pageSize},
+        before.isNull() ? st.newestPage : st.pageBefore, params,
         [&out](const DBRow& row) { out.append(messageFromRow(row)); });
     // A read that fails part-way gives nothing rather than a page with a gap.
     if (!ok) out.clear();

@@ -58,13 +58,10 @@ public:
     static MessagePtr getMessageByMessageId(const QString& messageId);
     // The largest messageSeq of the conversation; 0 when it has no row.
     static int getNewestMessageSeq(const QString& conversationId);
-    // Newest first by msgTimestamp; pages count from 0. A negative page or a size below 1
-    // gives nothing.
-    static QList<MessagePtr> getMessages(const QString& conversationId, qint64 pageIndex,
+    // The page of up to pageSize messages older than `before` (the newest page for the null
+    // key), newest first (ChatPageKey's order). A size below 1 gives nothing.
+    static QList<MessagePtr> getMessages(const QString& conversationId, const ChatPageKey& before,
                                          qint64 pageSize);
-    // Pages from to to (inclusive) in one read.
-    static QList<MessagePtr> getMessages(const QString& conversationId, qint64 pageIndexFrom,
-                                         qint64 pageIndexTo, qint64 pageSize);
     // The newest row as a dictionary from column name to value; empty (and logged) when none.
     static QVariantMap getLastMessage(const QString& conversationId);
     // The newest row the partner sent.
@@ -103,13 +100,10 @@ public:
     static int getTheUserNewestMessageSeqByUid(const QString& uid) {
         return getNewestMessageSeq(uid);
     }
-    static QList<MessagePtr> getUserMessagesByFriendUid(const QString& uid, qint64 pageIndex,
+    static QList<MessagePtr> getUserMessagesByFriendUid(const QString& uid,
+                                                        const ChatPageKey& before,
                                                         qint64 pageSize) {
-        return getMessages(uid, pageIndex, pageSize);
-    }
-    static QList<MessagePtr> getUserMessagesByFriendUid(const QString& uid, qint64 from,
-                                                        qint64 to, qint64 pageSize) {
-        return getMessages(uid, from, to, pageSize);
+        return getMessages(uid, before, pageSize);
     }
     static QVariantMap getTheUserLastMessage(const QString& uid) { return getLastMessage(uid); }
     static QVariantMap getTheOtherUserLastMessage(const QString& uid) {
@@ -142,12 +136,9 @@ public:
         return getNewestMessageSeq(orgId);
     }
     static QList<MessagePtr> getOrganizationMessagesByOrgId(const QString& orgId,
-                                                            qint64 pageIndex, qint64 pageSize) {
-        return getMessages(orgId, pageIndex, pageSize);
-    }
-    static QList<MessagePtr> getOrganizationMessagesByOrgId(const QString& orgId, qint64 from,
-                                                            qint64 to, qint64 pageSize) {
-        return getMessages(orgId, from, to, pageSize);
+                                                            const ChatPageKey& before,
+                                                            qint64 pageSize) {
+        return getMessages(orgId, before, pageSize);
     }
     static QVariantMap getTheOrganizationLastMessage(const QString& orgId) {
         return getLastMessage(orgId);
@@ -177,13 +168,9 @@ public:
     static int getTheQunNewestMessageSeqByQid(const QString& qid) {
         return getNewestMessageSeq(qid);
     }
-    static QList<MessagePtr> getQunMessagesByQid(const QString& qid, qint64 pageIndex,
+    static QList<MessagePtr> getQunMessagesByQid(const QString& qid, const ChatPageKey& before,
                                                  qint64 pageSize) {
-        return getMessages(qid, pageIndex, pageSize);
-    }
-    static QList<MessagePtr> getQunMessagesByQid(const QString& qid, qint64 from, qint64 to,
-                                                 qint64 pageSize) {
-        return getMessages(qid, from, to, pageSize);
+        return getMessages(qid, before, pageSize);
     }
     static QVariantMap getTheQunLastMessage(const QString& qid) { return getLastMessage(qid); }
 };

@@ -106,3 +106,20 @@ public:
 };
 
 Q_DECLARE_METATYPE(MessagePtr)
+
+// Where an older page of a chat starts: the oldest message a screen shows. Pages run newest
+// first by time, and by message id within one millisecond, so a page read "before" a key is
+// found through the conversation's time index however far back it lies. The null key reads
+// the newest page.
+struct ChatPageKey {
+    double msgTimestamp = 0;
+    QString messageId;
+
+    bool isNull() const { return messageId.isNull() && msgTimestamp == 0; }
+    // Becomes the message's key when the message is older (a null key takes any message).
+    void keepOlder(const Message& m) {
+        if (isNull() || m.msgTimestamp < msgTimestamp ||
+            (m.msgTimestamp == msgTimestamp && m.messageId < messageId))
+            *this = {m.msgTimestamp, m.messageId};
+    }
+};

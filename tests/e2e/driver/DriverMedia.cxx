@@ -303,7 +303,7 @@ e2e::DriverCommand mediaListCommand(QStringLiteral("media-list"), QStringLiteral
                                     [](const QString& line) {
                                         const QString uid = e2e::word(line, 1);
                                         QVariantList messages;
-                                        for (const MessagePtr& m : UserChat::getUserMessagesByFriendUid(uid, 0, 1000))
+                                        for (const MessagePtr& m : UserChat::getUserMessagesByFriendUid(uid, {}, 1000))
                                             if (m) messages << mediaMessageFacts(*m);
                                         emitEvent(QStringLiteral("media_list"), {{QStringLiteral("uid"), uid},
                                                                                  {QStringLiteral("messages"), messages}});

@@ -154,7 +154,7 @@ public:
         } else if (verb == QLatin1String("stored")) {
             const QString uid = e2e::word(line, 1);
             emitEvent(QStringLiteral("stored"),
-                      {{QStringLiteral("count"), UserChat::getUserMessagesByFriendUid(uid, 0, 1000).size()}});
+                      {{QStringLiteral("count"), UserChat::getUserMessagesByFriendUid(uid, {}, 1000).size()}});
         } else if (verb == QLatin1String("help")) {
             for (const auto& [name, entry] : commandTable())
                 emitEvent(QStringLiteral("command"), {{QStringLiteral("verb"), name}, {QStringLiteral("usage"), entry.usage}});

@@ -16,8 +16,8 @@ ChatScreenServices defaultChatScreenServices() {
         GetData::data().sendMessageToServerById(id, contentType, textOrName, communicateType);
     };
     s.resendMessage = [](const MessagePtr& message) { GetData::data().resendMessageBy(message); };
-    s.requestPage = [](const QString& id, int page, int communicateType) {
-        GetData::data().getMessagesListBy_u_org_qun_Id(id, page, communicateType);
+    s.requestPage = [](const QString& id, int page, int communicateType, const ChatPageKey& before) {
+        GetData::data().getMessagesListBy_u_org_qun_Id(id, page, communicateType, before);
     };
     s.deleteOneMessage = [](const QString& route, const QVariantMap& body) {
         GetData::data().deleteOneMessage(route, body);

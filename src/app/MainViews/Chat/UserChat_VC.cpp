@@ -148,7 +148,14 @@ void UserChat_VC::partnerKnown(const std::shared_ptr<CD_User_Protocol>& user, bo
 }
 
 void UserChat_VC::requestPage() {
-    if (const auto& ask = ChatScreenServices::shared().requestPage) ask(uid_, pageIndex_, kCommunicateType);
+    const auto& ask = ChatScreenServices::shared().requestPage;
+    if (!ask) return;
+    ChatPageKey before;
+    if (pageIndex_ > 0) {
+        for (const MsgBubbleDataPtr& b : messageData())
+            if (const Message* m = b->nowMessageRecord()) before.keepOlder(*m);
+    }
+    ask(uid_, pageIndex_, kCommunicateType, before);
 }
 
 void UserChat_VC::loadMoreData() {
@@ -157,7 +164,7 @@ void UserChat_VC::loadMoreData() {
 }
 
 void UserChat_VC::fromBackground() {
-    if (const auto& ask = ChatScreenServices::shared().requestPage) ask(conversationId(), 0, kCommunicateType);
+    if (const auto& ask = ChatScreenServices::shared().requestPage) ask(conversationId(), 0, kCommunicateType, {});
 }
 
 void UserChat_VC::takePage(const QVariant& object, const QVariantMap& userInfo) {

@@ -37,6 +37,7 @@
 #include <mutex>
 #include <optional>
 
+#include "Storage/Message.h"
 #include "Tools/Data/Velaro/Velaro.h"
 #include "foundation/WebAddress.h"
 #include "Tools/Data/Velaro/VelaroDelegate.h"
@@ -45,8 +46,6 @@ class CD_Organization;
 class CD_Qun;
 class CD_User;
 class CD_User_Protocol;
-class Message;
-using MessagePtr = std::shared_ptr<Message>;
 class GetDataPanel;
 class LinphoneCoreSettingsStore;
 class PNAvatarView;
@@ -463,9 +462,10 @@ public:
     void deleteAllMessage(const QString& route, const QVariantMap& postDic,
                           const QString& localId);
     // The page of a one-to-one (1), organisation (2) or qun (3) conversation; results arrive
-    // as "postChatMessagesListToUI". Main thread.
+    // as "postChatMessagesListToUI". The stored page is the one before `before` (the oldest
+    // message shown; the null key for the newest), the server's is page `pageIndex`. Main thread.
     void getMessagesListBy_u_org_qun_Id(const QString& id, qint64 pageIndex,
-                                        int communicateType);
+                                        int communicateType, const ChatPageKey& before = {});
     // One page (5 entries) of an organisation's announcement board (communicate type 2 only),
     // filed with the announcement store and posted as "postAnnouncementsListToUI"; the first
     // page adds the board's announcements that failed to send. Main thread.

@@ -43,15 +43,15 @@ const ChatPageKind* chatPageKind(int communicateType) {
     return nullptr;
 }
 
-QList<MessagePtr> localChatPage(int communicateType, const QString& id, qint64 pageIndex,
+QList<MessagePtr> localChatPage(int communicateType, const QString& id, const ChatPageKey& before,
                                 qint64 pageSize) {
     switch (communicateType) {
     case Message::kCommunicateUser:
-        return UserChat::getUserMessagesByFriendUid(id, pageIndex, pageSize);
+        return UserChat::getUserMessagesByFriendUid(id, before, pageSize);
     case Message::kCommunicateOrganization:
-        return OrgMemberChat::getOrganizationMessagesByOrgId(id, pageIndex, pageSize);
+        return OrgMemberChat::getOrganizationMessagesByOrgId(id, before, pageSize);
     default:
-        return QunMemberChat::getQunMessagesByQid(id, pageIndex, pageSize);
+        return QunMemberChat::getQunMessagesByQid(id, before, pageSize);
     }
 }
 
@@ -156,11 +156,11 @@ void GetData::postMessagePage(const QList<MessagePtr>& messages, bool loadOver,
 }
 
 void GetData::getMessagesListBy_u_org_qun_Id(const QString& id, qint64 pageIndex,
-                                             int communicateType) {
+                                             int communicateType, const ChatPageKey& before) {
     const ChatPageKind* kind = chatPageKind(communicateType);
     if (!kind || id.isEmpty()) return;
 
-    const QList<MessagePtr> local = localChatPage(communicateType, id, pageIndex, kind->pageSize);
+    const QList<MessagePtr> local = localChatPage(communicateType, id, before, kind->pageSize);
     if (!local.isEmpty()) {
         postMessagePage(local, false, communicateType, id);
         if (pageIndex == 0) {

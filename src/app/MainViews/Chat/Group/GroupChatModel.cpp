@@ -82,7 +82,10 @@ void GroupChatModel::loadFirstPage() {
     if (communicateType_ == GroupChatRules::kKindActivity) {
         loadActivityData();
     } else {
-        ChatScreenServices::shared().requestPage(toId_, index_, communicateType_);
+        ChatPageKey before;
+        if (index_ > 0)
+            for (const MessagePtr& m : messages_) before.keepOlder(*m);
+        ChatScreenServices::shared().requestPage(toId_, index_, communicateType_, before);
     }
 }
 
@@ -93,7 +96,7 @@ void GroupChatModel::loadMoreData() {
 
 void GroupChatModel::fromBackground() {
     if (communicateType_ == GroupChatRules::kKindActivity) return;
-    ChatScreenServices::shared().requestPage(toId_, 0, communicateType_);
+    ChatScreenServices::shared().requestPage(toId_, 0, communicateType_, {});
 }
 
 void GroupChatModel::takePage(const QVariant& object, const QVariantMap& userInfo) {
