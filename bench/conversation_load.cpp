@@ -1,8 +1,14 @@
-// The conversation list's load (read, choose, fold organisations, sort, total) of 5,000 stored
-// rows against a bare SELECT of the same rows in the same run, and the offline counts of a
-// push box for 5,000 listed rows against 500 (the work should grow about linearly).
+// The conversation list's load (read, choose, fold organisations, sort, total) of 1,000 and of
+// 20,000 stored rows, each beside a plain prepared SELECT of the same rows into records, taken
+// in turns; then the offline counts of a push box for 5,000 listed rows against 500. Prints the
+// ratios (goals: within 2.5x the plain SELECT at both sizes, and the time per row at 20,000
+// within 1.2x of that at 1,000; the offline counts should grow about linearly).
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
+#include "BestInTurns.h"
+
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
 
@@ -18,9 +24,9 @@
 
 namespace {
 
-constexpr int kConversationRows = 5000;
+constexpr int kConversationRows = 20000;
+constexpr int kOfflineRows = 5000;
 const QString kBenchMe = QStringLiteral("1");
-const QString kUndeleted = QStringLiteral("SELECT * FROM Message WHERE deleted=0 ORDER BY time DESC");
 
 // Every fifth row an organisation (chat and announcement rows), then one-to-one, qun and
 // activity rows; every row unread.
@@ -66,22 +72,65 @@ QVariantMap boxFor(int rows) {
     return box;
 }
 
-void BM_ConversationLoadAndSort(benchmark::State& state) {
-    listFirst(kConversationRows);
-    Conversation_VC list;
-    for (auto _ : state) {
-        list.initLoadMessage();
-        benchmark::DoNotOptimize(list.messageArray().size());
-    }
-    state.counters["listed"] = double(list.messageArray().size());
+// The list's load on the main thread, as the screen does it when it appears.
+qint64 timeListLoad(Conversation_VC& list, int rows) {
+    QElapsedTimer t;
+    t.start();
+    list.initLoadMessage();
+    const qint64 ns = t.nsecsElapsed();
+    return list.messageArray().size() > rows / 2 ? ns : -1;
 }
 
-void BM_BareSelectOfTheSameRows(benchmark::State& state) {
-    listFirst(kConversationRows);
-    for (auto _ : state) {
-        const QVariantList rows = DBDataAccess_New::shareInstance()->ExecuteQueryWithParam(kUndeleted, {});
-        benchmark::DoNotOptimize(rows.size());
+// The same rows by one prepared statement of plain SQLite, into records.
+qint64 timePlainSelect(sqlite3* db, int rows) {
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT mid, opt_id, image_url, title, content, time, type, categoryId, isread, "
+                       "unreadCount, deleted, reserved FROM Message WHERE deleted=0 ORDER BY time DESC",
+                       -1, &select, nullptr);
+    const auto text = [select](int c) {
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(select, c));
+        return bytes ? QString::fromUtf8(bytes, sqlite3_column_bytes(select, c)) : QString();
+    };
+    QElapsedTimer t;
+    t.start();
+    QList<MessageModel_New> out;
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        MessageModel_New m;
+        m.mid = sqlite3_column_int(select, 0);
+        m.opt_id = text(1);
+        m.image_url = text(2);
+        m.title = text(3);
+        m.content = text(4);
+        m.time = sqlite3_column_double(select, 5);
+        m.type = sqlite3_column_int(select, 6);
+        m.categoryId = sqlite3_column_int(select, 7);
+        m.isread = sqlite3_column_int(select, 8);
+        m.unreadCount = sqlite3_column_int(select, 9);
+        m.deleted = sqlite3_column_int(select, 10);
+        m.reserved = text(11);
+        out.append(std::move(m));
     }
+    const qint64 ns = t.nsecsElapsed();
+    sqlite3_finalize(select);
+    return out.size() > rows / 2 ? ns : -1;
+}
+
+struct ListFigures {
+    qint64 list = -1;
+    qint64 plain = -1;
+};
+
+ListFigures measureList(int rows) {
+    listFirst(rows);
+    Conversation_VC list;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(DBDataAccess_New::shareInstance()->destDataBaseFilePath().toUtf8().constData(), &db,
+                    SQLITE_OPEN_READONLY, nullptr);
+    const auto [app, plain] =
+        bestInTurns(15, [&] { return timeListLoad(list, rows); }, [&] { return timePlainSelect(db, rows); });
+    sqlite3_close_v2(db);
+    return {app, plain};
 }
 
 void offlineCollection(benchmark::State& state, int rows) {
@@ -94,15 +143,10 @@ void offlineCollection(benchmark::State& state, int rows) {
 }
 
 void BM_OfflineCollection500(benchmark::State& state) { offlineCollection(state, 500); }
-void BM_OfflineCollection5000(benchmark::State& state) { offlineCollection(state, kConversationRows); }
+void BM_OfflineCollection5000(benchmark::State& state) { offlineCollection(state, kOfflineRows); }
 
 }  // namespace
 
-// Alternating rounds, so that neither side always runs on a colder cache.
-BENCHMARK(BM_ConversationLoadAndSort)->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareSelectOfTheSameRows)->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ConversationLoadAndSort)->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareSelectOfTheSameRows)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OfflineCollection500)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OfflineCollection5000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
@@ -119,13 +163,23 @@ int main(int argc, char** argv) {
     MeanTimeReporter summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
     const auto& t = summary.timePerRun;
-    // The later round of each pair, measured side by side.
-    if (t.count("BM_ConversationLoadAndSort") && t.count("BM_BareSelectOfTheSameRows"))
-        std::printf("\nload and sort of %d rows / bare select of the same rows: %.2fx\n", kConversationRows,
-                    t.at("BM_ConversationLoadAndSort") / t.at("BM_BareSelectOfTheSameRows"));
     if (t.count("BM_OfflineCollection500") && t.count("BM_OfflineCollection5000"))
-        std::printf("offline counts of %d rows / of 500 rows: %.2fx\n", kConversationRows,
+        std::printf("\noffline counts of %d rows / of 500 rows: %.2fx\n", kOfflineRows,
                     t.at("BM_OfflineCollection5000") / t.at("BM_OfflineCollection500"));
+
+    const ListFigures small = measureList(1000);
+    const ListFigures large = measureList(kConversationRows);
+    if (small.list < 0 || small.plain < 0 || large.list < 0 || large.plain < 0) {
+        std::printf("a load listed the wrong rows\n");
+        return 1;
+    }
+    for (const auto& [rows, f] : {std::pair{1000, small}, std::pair{kConversationRows, large}})
+        std::printf("list load of %d rows: %.2f ms, plain SELECT into records: %.2f ms, ratio %.2f (goal 2.5 or "
+                    "less)\n",
+                    rows, double(f.list) / 1e6, double(f.plain) / 1e6, double(f.list) / double(f.plain));
+    const double perRowSmall = double(small.list) / 1000, perRowLarge = double(large.list) / kConversationRows;
+    std::printf("list load per row: %.2f us at 1,000, %.2f us at %d, ratio %.2f (goal 1.2 or less)\n",
+                perRowSmall / 1e3, perRowLarge / 1e3, kConversationRows, perRowLarge / perRowSmall);
     DBDataAccess_New::shareInstance()->close();
     return 0;
 }

@@ -253,6 +253,13 @@ void DBDataAccess_New::ExecuteQueryWithParam(const QString& sql, const QVariantL
     });
 }
 
+void DBDataAccess_New::ExecuteRead(std::function<void(DBConnection*)> read, std::function<void()> done) {
+    inQueue([read = std::move(read), done = std::move(done), callbacks = callbackQueue_](DBConnection* db) {
+        if (read) read(db);
+        if (done) callbacks->async(done);
+    });
+}
+
 void DBDataAccess_New::ExecuteUpdate(const QString& sql, SuccessCallback callback) {
     ExecuteUpdateWithArray(sql, {}, std::move(callback));
 }

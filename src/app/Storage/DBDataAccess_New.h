@@ -75,6 +75,9 @@ public:
     void ExecuteUpdateUseTransaction(const QList<DBStatement>& statements,
                                      SuccessCallback callback = {});
     void ExecuteUpdateUseTransaction(const QStringList& statements, SuccessCallback callback = {});
+    // Runs `read` with the queue connection (null when closed), for reads that take their rows
+    // in place rather than as dictionaries; then `done`.
+    void ExecuteRead(std::function<void(DBConnection*)> read, std::function<void()> done);
     // Returns once every operation queued before the call has run (not its callback).
     void waitForQueuedWork();
 

@@ -17,50 +17,63 @@ QVariant conversationText(const QString& text) {
     return text.isNull() ? QVariant() : QVariant(text);
 }
 
-const QString kUndeletedConversationsSql =
-    QStringLiteral("SELECT * FROM Message WHERE deleted=0 ORDER BY time DESC");
+// The record's columns, in the order conversationModel reads them.
+enum ConversationColumn {
+    kConvMid, kConvOptId, kConvImage, kConvTitle, kConvContent, kConvTime, kConvType,
+    kConvCategory, kConvIsRead, kConvUnread, kConvDeleted, kConvReserved,
+};
 
-// The columns straight into the record: a list load reads thousands of rows, and the
-// by-name walk of the record's properties costs as much as the query itself.
-MessageModel_New conversationModel(const QVariantMap& row) {
-    static const QString kMid = QStringLiteral("mid"), kOptId = QStringLiteral("opt_id"),
-                         kImage = QStringLiteral("image_url"), kTitle = QStringLiteral("title"),
-                         kContent = QStringLiteral("content"), kTime = QStringLiteral("time"),
-                         kType = QStringLiteral("type"), kCategory = QStringLiteral("categoryId"),
-                         kIsRead = QStringLiteral("isread"), kUnread = QStringLiteral("unreadCount"),
-                         kDeleted = QStringLiteral("deleted"), kReserved = QStringLiteral("reserved");
+// "SELECT <the record's columns> FROM Message <tail>".
+QString conversationSelect(const char* tail) {
+    return QStringLiteral("SELECT mid, opt_id, image_url, title, content, time, type, categoryId, "
+                          "isread, unreadCount, deleted, reserved FROM Message ") +
+           QLatin1String(tail);
+}
+
+const QString& undeletedConversationsSql() {
+    static const QString sql = conversationSelect("WHERE deleted=0 ORDER BY time DESC");
+    return sql;
+}
+
+// The columns straight into the record, read in place: a list load reads thousands of rows,
+// and a dictionary per row cost several times the query itself.
+MessageModel_New conversationModel(const DBRow& row) {
     MessageModel_New m;
-    m.mid = row.value(kMid).toInt();
-    m.opt_id = row.value(kOptId).toString();
-    m.image_url = row.value(kImage).toString();
-    m.title = row.value(kTitle).toString();
-    m.content = row.value(kContent).toString();
-    m.time = row.value(kTime).toDouble();
-    m.type = row.value(kType).toInt();
-    m.categoryId = row.value(kCategory).toInt();
-    m.isread = row.value(kIsRead).toInt();
-    m.unreadCount = row.value(kUnread).toInt();
-    m.deleted = row.value(kDeleted).toInt();
-    m.reserved = row.value(kReserved).toString();
+    m.mid = int(row.integer(kConvMid));
+    m.opt_id = row.text(kConvOptId);
+    m.image_url = row.text(kConvImage);
+    m.title = row.text(kConvTitle);
+    m.content = row.text(kConvContent);
+    m.time = row.real(kConvTime);
+    m.type = int(row.integer(kConvType));
+    m.categoryId = int(row.integer(kConvCategory));
+    m.isread = int(row.integer(kConvIsRead));
+    m.unreadCount = int(row.integer(kConvUnread));
+    m.deleted = int(row.integer(kConvDeleted));
+    m.reserved = row.text(kConvReserved);
     return m;
 }
 
-QList<MessageModel_New> conversationModels(const QVariantList& rows) {
+QList<MessageModel_New> conversationRows(DBConnection* connection, const QString& sql,
+                                         const QVariantList& params) {
     QList<MessageModel_New> out;
-    out.reserve(rows.size());
-    for (const QVariant& row : rows) out.append(conversationModel(row.toMap()));
+    if (!connection) return out;
+    const bool ok = connection->executeQueryEach(
+        sql, params, [&out](const DBRow& row) { out.append(conversationModel(row)); });
+    // A read that fails part-way gives no list rather than one with gaps.
+    if (!ok) out.clear();
     return out;
 }
 
 QList<MessageModel_New> conversationRows(const QString& sql, const QVariantList& params) {
-    return conversationModels(DBDataAccess_New::shareInstance()->ExecuteQueryWithParam(sql, params));
+    return conversationRows(DBDataAccess_New::shareInstance()->database().get(), sql, params);
 }
 
 std::optional<MessageModel_New> firstConversationRow(const QString& sql,
                                                      const QVariantList& params) {
-    const QVariantList rows = DBDataAccess_New::shareInstance()->ExecuteQueryWithParam(sql, params);
+    const QList<MessageModel_New> rows = conversationRows(sql, params);
     if (rows.isEmpty()) return std::nullopt;
-    return conversationModel(rows.first().toMap());
+    return rows.first();
 }
 
 void queuedConversationUpdate(const QString& sql, const QVariantList& params,
@@ -136,28 +149,28 @@ void MessageManage_New::deleteModelRealByOptId(const QString& optId, int categor
 std::optional<MessageModel_New> MessageManage_New::getModelByOptId(const QString& optId,
                                                                    int categoryId) {
     return firstConversationRow(
-        QStringLiteral("SELECT * FROM Message WHERE opt_id=? AND categoryId=?"),
+        conversationSelect("WHERE opt_id=? AND categoryId=?"),
         {optId, categoryId});
 }
 
 std::optional<MessageModel_New> MessageManage_New::getModelByOptIdInCategories(
     const QString& optId, int categoryId, int otherCategoryId) {
     return firstConversationRow(
-        QStringLiteral("SELECT * FROM Message WHERE opt_id=? AND (categoryId=? OR categoryId=?)"),
+        conversationSelect("WHERE opt_id=? AND (categoryId=? OR categoryId=?)"),
         {optId, categoryId, otherCategoryId});
 }
 
 std::optional<MessageModel_New> MessageManage_New::getModelByMid(int mid) {
-    return firstConversationRow(QStringLiteral("SELECT * FROM Message WHERE mid=?"), {mid});
+    return firstConversationRow(conversationSelect("WHERE mid=?"), {mid});
 }
 
 std::optional<MessageModel_New> MessageManage_New::getModelByType(int type) {
-    return firstConversationRow(QStringLiteral("SELECT * FROM Message WHERE type=?"), {type});
+    return firstConversationRow(conversationSelect("WHERE type=?"), {type});
 }
 
 std::optional<MessageModel_New> MessageManage_New::getCallLogModel(int categoryId) {
     return firstConversationRow(
-        QStringLiteral("SELECT * FROM Message WHERE categoryId=? AND reserved=?"),
+        conversationSelect("WHERE categoryId=? AND reserved=?"),
         {categoryId, MessageModel_New::kReservedCallLog});
 }
 
@@ -165,29 +178,30 @@ std::optional<MessageModel_New> MessageManage_New::getModelByOptIdExceptCallLog(
     const QString& optId, int categoryId) {
     // A row whose reserved is NULL is not the call log either.
     return firstConversationRow(
-        QStringLiteral("SELECT * FROM Message WHERE opt_id=? AND categoryId=? AND "
-                       "IFNULL(reserved,'')<>?"),
+        conversationSelect("WHERE opt_id=? AND categoryId=? AND IFNULL(reserved,'')<>?"),
         {optId, categoryId, MessageModel_New::kReservedCallLog});
 }
 
 std::optional<MessageModel_New> MessageManage_New::getUndeletedModelByCategoryId(int categoryId) {
     return firstConversationRow(
-        QStringLiteral("SELECT * FROM Message WHERE categoryId=? AND deleted=0"), {categoryId});
+        conversationSelect("WHERE categoryId=? AND deleted=0"), {categoryId});
 }
 
 QList<MessageModel_New> MessageManage_New::getModelsByCategoryId(int categoryId) {
-    return conversationRows(QStringLiteral("SELECT * FROM Message WHERE categoryId=?"),
+    return conversationRows(conversationSelect("WHERE categoryId=?"),
                             {categoryId});
 }
 
 QList<MessageModel_New> MessageManage_New::getAllUndeletedModels() {
-    return conversationRows(kUndeletedConversationsSql, {});
+    return conversationRows(undeletedConversationsSql(), {});
 }
 
 void MessageManage_New::getAllUndeletedModels(std::function<void(QList<MessageModel_New>)> done) {
-    DBDataAccess_New::shareInstance()->ExecuteQueryWithParam(
-        kUndeletedConversationsSql, {}, [done = std::move(done)](const QVariantList& rows) {
-            if (done) done(conversationModels(rows));
+    auto rows = std::make_shared<QList<MessageModel_New>>();
+    DBDataAccess_New::shareInstance()->ExecuteRead(
+        [rows](DBConnection* db) { *rows = conversationRows(db, undeletedConversationsSql(), {}); },
+        [rows, done = std::move(done)] {
+            if (done) done(std::move(*rows));
         });
 }
 

@@ -96,8 +96,9 @@ QList<MessageModel_New> chooseLoaded(QList<MessageModel_New> newestFirst) {
 }
 
 void sortNewestFirst(QList<MessageModel_New>& rows) {
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const MessageModel_New& a, const MessageModel_New& b) { return a.time > b.time; });
+    const auto newer = [](const MessageModel_New& a, const MessageModel_New& b) { return a.time > b.time; };
+    // The store reads the list newest first already: the common case costs one pass.
+    if (!std::is_sorted(rows.cbegin(), rows.cend(), newer)) std::stable_sort(rows.begin(), rows.end(), newer);
 }
 
 qint64 unreadTotal(const QList<MessageModel_New>& rows) {
