@@ -1,108 +1,136 @@
 #include "WebView.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QLibrary>
+#include <QtCore/QLoggingCategory>
 #include <QtGui/QDesktopServices>
-#include <QtWebEngineCore/QWebEnginePage>
-#include <QtWebEngineCore/QWebEngineProfile>
-#include <QtWebEngineCore/QWebEngineHistory>
-#include <QtWebEngineWidgets/QWebEngineView>
+
+#include "WebEngine.h"
+
+Q_LOGGING_CATEGORY(lcWebView, "pellion.webview")
 
 namespace platform {
 
-class WebView::Page : public QWebEnginePage {
-public:
-    using QWebEnginePage::QWebEnginePage;
-    QStringList schemes;
-    std::function<void(const QUrl&)> hook;
+namespace {
 
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
-        if (hook && schemes.contains(url.scheme(), Qt::CaseInsensitive)) {
-            hook(url);
-            return false;
+// The engine library's factory, loaded once from the program's folder (or the library path);
+// null when it cannot be loaded. The library stays loaded for the life of the program.
+WebEngineFactory engineFactory() {
+    static const WebEngineFactory factory = []() -> WebEngineFactory {
+        const QString besideProgram =
+            QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(kWebEngineLibraryName));
+        for (const QString& name : {besideProgram, QString::fromLatin1(kWebEngineLibraryName)}) {
+            QLibrary library(name);
+            if (!library.load()) continue;
+            if (auto make = reinterpret_cast<WebEngineFactory>(library.resolve(kWebEngineFactoryName)))
+                return make;
+            library.unload();
         }
-        return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
-    }
-};
+        qCWarning(lcWebView) << "the web engine library cannot be loaded: web pages stay blank";
+        return nullptr;
+    }();
+    return factory;
+}
+
+// Qt's engine shares OpenGL contexts with the application, which Qt sets up only when asked
+// before the application is made. Linked in, the engine asks by itself before main runs;
+// loaded later, it is asked for here, in every program that can make a web view.
+void shareOpenGLContextsForTheEngine() { QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); }
+Q_CONSTRUCTOR_FUNCTION(shareOpenGLContextsForTheEngine)
+
+}  // namespace
 
 void WebView::ensureChromiumFlags() {
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu --disable-background-networking");
 }
 
-QWebEngineProfile* WebView::sharedProfile() {
-    static QWebEngineProfile* profile = [] {
-        auto* p = new QWebEngineProfile();  // off the record: nothing kept on disk
-        p->setHttpCacheType(QWebEngineProfile::NoCache);
-        return p;
-    }();
-    return profile;
-}
-
 WebView::WebView(QWidget* parent) : QWidget(parent) {
-    view_ = new QWebEngineView(this);
-    page_ = new Page(sharedProfile(), view_);
-    view_->setPage(page_);
-    connect(page_, &QWebEnginePage::loadStarted, this, [this] {
+    WebEngine::Events events;
+    events.loadStarted = [this] {
         loading_ = true;
         progress_ = 0;
         emit progressChanged(0);
         emit loadStarted();
-    });
-    connect(page_, &QWebEnginePage::loadProgress, this, [this](int p) {
+    };
+    events.loadProgress = [this](int p) {
         progress_ = p / 100.0;
         emit progressChanged(progress_);
-    });
-    connect(page_, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+    };
+    events.loadFinished = [this](bool ok) {
         loading_ = false;
         if (ok) {
             progress_ = 1;
             emit progressChanged(1);
             emit loadFinished();
         } else {
-            emit loadFailed(page_->requestedUrl());
+            emit loadFailed(engine_->requestedUrl());
         }
-    });
-    connect(page_, &QWebEnginePage::titleChanged, this, &WebView::titleChanged);
-    connect(page_, &QWebEnginePage::urlChanged, this, &WebView::urlChanged);
+    };
+    events.titleChanged = [this](const QString& t) { emit titleChanged(t); };
+    events.urlChanged = [this](const QUrl& u) { emit urlChanged(u); };
+    events.acceptNavigation = [this](const QUrl& url) {
+        if (hook_ && schemes_.contains(url.scheme(), Qt::CaseInsensitive)) {
+            hook_(url);
+            return false;
+        }
+        return true;
+    };
+    if (const WebEngineFactory make = engineFactory()) engine_.reset(make(this, std::move(events)));
     resize(375, 603);
 }
 
 WebView::~WebView() {
-    for (const QString& s : std::as_const(page_->schemes)) QDesktopServices::unsetUrlHandler(s);
-    // The page goes before the view that shows it.
-    view_->setPage(nullptr);
-    delete page_;
+    for (const QString& s : std::as_const(schemes_)) QDesktopServices::unsetUrlHandler(s);
+    engine_.reset();
 }
 
-void WebView::resizeEvent(QResizeEvent*) { view_->setGeometry(rect()); }
+void WebView::resizeEvent(QResizeEvent*) {
+    if (engine_) engine_->widget()->setGeometry(rect());
+}
 
-void WebView::load(const QUrl& url) { page_->load(url); }
-void WebView::loadHtml(const QString& html, const QUrl& baseUrl) { page_->setHtml(html, baseUrl); }
-void WebView::reload() { page_->triggerAction(QWebEnginePage::ReloadAndBypassCache); }
-void WebView::stop() { page_->triggerAction(QWebEnginePage::Stop); }
-bool WebView::canGoBack() const { return page_->history()->canGoBack(); }
-void WebView::goBack() { page_->triggerAction(QWebEnginePage::Back); }
-bool WebView::canGoForward() const { return page_->history()->canGoForward(); }
-void WebView::goForward() { page_->triggerAction(QWebEnginePage::Forward); }
-QUrl WebView::url() const { return page_->url(); }
-QString WebView::title() const { return page_->title(); }
+void WebView::load(const QUrl& url) {
+    if (engine_) engine_->load(url);
+    else emit loadFailed(url);
+}
+void WebView::loadHtml(const QString& html, const QUrl& baseUrl) {
+    if (engine_) engine_->loadHtml(html, baseUrl);
+    else emit loadFailed(baseUrl);
+}
+void WebView::reload() {
+    if (engine_) engine_->reload();
+}
+void WebView::stop() {
+    if (engine_) engine_->stop();
+}
+bool WebView::canGoBack() const { return engine_ && engine_->canGoBack(); }
+void WebView::goBack() {
+    if (engine_) engine_->goBack();
+}
+bool WebView::canGoForward() const { return engine_ && engine_->canGoForward(); }
+void WebView::goForward() {
+    if (engine_) engine_->goForward();
+}
+QUrl WebView::url() const { return engine_ ? engine_->url() : QUrl(); }
+QString WebView::title() const { return engine_ ? engine_->title() : QString(); }
 
 void WebView::runJavaScript(const QString& script, std::function<void(const QVariant&)> done) {
-    if (done) page_->runJavaScript(script, [done = std::move(done)](const QVariant& v) { done(v); });
-    else page_->runJavaScript(script);
+    if (engine_) engine_->runJavaScript(script, std::move(done));
+    else if (done) done(QVariant());
 }
 
 void WebView::setHandledSchemes(const QStringList& schemes, std::function<void(const QUrl&)> hook) {
-    for (const QString& s : std::as_const(page_->schemes)) QDesktopServices::unsetUrlHandler(s);
-    page_->schemes = schemes;
-    page_->hook = std::move(hook);
+    for (const QString& s : std::as_const(schemes_)) QDesktopServices::unsetUrlHandler(s);
+    schemes_ = schemes;
+    hook_ = std::move(hook);
     // Links to schemes the engine does not know leave it as external URLs through the desktop
     // services; catch ours there (the most recent web view that asked gets them).
     for (const QString& s : schemes) QDesktopServices::setUrlHandler(s, this, "handleExternalUrl");
 }
 
 void WebView::handleExternalUrl(const QUrl& url) {
-    if (page_->hook && page_->schemes.contains(url.scheme(), Qt::CaseInsensitive)) page_->hook(url);
+    if (hook_ && schemes_.contains(url.scheme(), Qt::CaseInsensitive)) hook_(url);
 }
 
 }  // namespace platform

@@ -3,18 +3,21 @@
 // the title, and finished or failed loads, goes back through its history, and hands the
 // schemes the app handles itself to a hook instead of loading them.
 //
+// The engine is loaded with the first web view (ui/WebEngine.h), so that the program starts
+// without it; where it cannot be loaded the view stays blank and every load fails.
 // Pages are always fetched from the network: the shared profile keeps no HTTP cache.
 // QTWEBENGINE_CHROMIUM_FLAGS gets the flags this program needs to run offscreen and as root
 // (see ensureChromiumFlags) unless the environment already sets them.
+#include <QtCore/QStringList>
 #include <QtCore/QUrl>
 #include <QtWidgets/QWidget>
 
 #include <functional>
-
-class QWebEngineView;
-class QWebEngineProfile;
+#include <memory>
 
 namespace platform {
+
+class WebEngine;
 
 class WebView : public QWidget {
     Q_OBJECT
@@ -43,8 +46,6 @@ public:
     // Navigations to these schemes go to the hook and are not loaded.
     void setHandledSchemes(const QStringList& schemes, std::function<void(const QUrl&)> hook);
 
-    QWebEngineView* engineView() const { return view_; }
-
     // Receives links of the handled schemes that the engine passes to the desktop.
     Q_INVOKABLE void handleExternalUrl(const QUrl& url);
 
@@ -60,10 +61,9 @@ protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
-    class Page;
-    static QWebEngineProfile* sharedProfile();
-    QWebEngineView* view_;
-    Page* page_;
+    std::unique_ptr<WebEngine> engine_;
+    QStringList schemes_;
+    std::function<void(const QUrl&)> hook_;
     double progress_ = 0;
     bool loading_ = false;
 };
