@@ -1,8 +1,11 @@
-// The forward-target chooser at the size of a large organisation: building its organisations
-// page (20,000 members in 50 organisations, 200 uids filtered out, a header per organisation
-// with its members in display order) against a bare sorted SELECT of the same rows; and
-// resolving 2,000 recent targets to their rows against bare key look-ups of the same keys. The
-// goal figures at the end time each case in turns with its baseline.
+// The forward-target chooser at the size of a large organisation: its organisations page
+// (20,000 members in 50 organisations, 200 uids filtered out, a header per organisation): as it
+// first shows, each header counting its members, against a plain counting SELECT of the same
+// rows; and with every section opened (each organisation's members read with their people and
+// put in display order), against a plain sorted SELECT of the same rows. Then resolving 2,000
+// recent targets to their rows against plain key look-ups of the same keys. The plain
+// side is SQLite on a file of its own. The goal figures at the end time each case in turns with
+// its baseline.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -59,7 +62,8 @@ void fill() {
         CD_OrganizationUserManager::saveWithDictionary({{"uid", kChooserMe}, {"org_user_level", 400}},
                                                        QStringLiteral("org%1").arg(o));
     }
-    sqlite3_open(":memory:", &bareDb());
+    sqlite3_open(QStringLiteral("%1/plain.sqlite").arg(qEnvironmentVariable("PELLION_HOME")).toUtf8().constData(),
+                 &bareDb());
     exec("CREATE TABLE members(org_id TEXT, uid TEXT, pinyin TEXT, nickname TEXT, PRIMARY KEY(uid, org_id))");
     exec("BEGIN");
     sqlite3_stmt* insert = nullptr;
@@ -100,6 +104,16 @@ void organisationsPageOnce() {
     benchmark::DoNotOptimize(page.headerViews().size());
 }
 
+// The page with every section opened, as a user scrolling through all of them reads it.
+void organisationsPageReadOnce() {
+    RadioUserORG_View page(QRectF(0, 0, 375, 587));
+    page.setFilterUids(filtered());
+    page.loadIfNeeded();
+    qsizetype n = 0;
+    for (const ContactHeaderView* header : page.headerViews()) n += header->users().size();
+    benchmark::DoNotOptimize(n);
+}
+
 void BM_OrganisationsPage(benchmark::State& state) {
     for (auto _ : state) organisationsPageOnce();
 }
@@ -116,27 +130,41 @@ void BM_OrganisationsPageData(benchmark::State& state) {
     }
 }
 
-void bareSortedSelectOnce() {
-    static const QByteArray sql = [] {
-        QString placeholders;
-        for (int i = 0; i < kChooserFiltered; ++i) placeholders += i ? QStringLiteral(",?") : QStringLiteral("?");
-        return QStringLiteral("SELECT org_id, uid, pinyin, nickname FROM members WHERE uid NOT IN (%1) "
-                              "ORDER BY org_id, pinyin")
-            .arg(placeholders)
-            .toUtf8();
-    }();
+// A plain statement over the members without the filtered uids ("%1" in `sql` stands for their
+// places), prepared and bound; `keep` holds the bound texts while it runs.
+sqlite3_stmt* unfilteredMembers(const QString& sql, QList<QByteArray>& keep) {
+    QString placeholders;
+    for (int i = 0; i < kChooserFiltered; ++i) placeholders += i ? QStringLiteral(",?") : QStringLiteral("?");
     sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(bareDb(), sql.constData(), -1, &stmt, nullptr);
-    QList<QByteArray> keep;
+    sqlite3_prepare_v2(bareDb(), sql.arg(placeholders).toUtf8().constData(), -1, &stmt, nullptr);
     for (int i = 0; i < kChooserFiltered; ++i) {
         keep << filtered()[i].toUtf8();
         sqlite3_bind_text(stmt, i + 1, keep.last().constData(), -1, SQLITE_STATIC);
     }
+    return stmt;
+}
+
+void bareSortedSelectOnce() {
+    QList<QByteArray> keep;
+    sqlite3_stmt* stmt = unfilteredMembers(
+        QStringLiteral("SELECT org_id, uid, pinyin, nickname FROM members WHERE uid NOT IN (%1) ORDER BY org_id, pinyin"),
+        keep);
     QStringList rows;
     while (sqlite3_step(stmt) == SQLITE_ROW)
         rows << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)));
     sqlite3_finalize(stmt);
     benchmark::DoNotOptimize(rows.size());
+}
+
+// The counts the page shows first: members per organisation without the filtered uids.
+void bareCountSelectOnce() {
+    QList<QByteArray> keep;
+    sqlite3_stmt* stmt = unfilteredMembers(
+        QStringLiteral("SELECT org_id, count(*) FROM members WHERE uid NOT IN (%1) GROUP BY org_id"), keep);
+    qint64 total = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) total += sqlite3_column_int64(stmt, 1);
+    sqlite3_finalize(stmt);
+    benchmark::DoNotOptimize(total);
 }
 
 void BM_BareSortedSelect(benchmark::State& state) {
@@ -220,13 +248,19 @@ int main(int argc, char** argv) {
                     t.at("BM_ResolveRecentTargets") / t.at("BM_BareKeyLookups"));
     // The goals, each case timed in turns with its baseline, best of each.
     constexpr int kRounds = 15;
-    const auto [page, select] = bestInTurns(kRounds, [] { return timed(organisationsPageOnce); },
-                                            [] { return timed(bareSortedSelectOnce); });
+    const auto [page, counts] = bestInTurns(kRounds, [] { return timed(organisationsPageOnce); },
+                                            [] { return timed(bareCountSelectOnce); });
+    const auto [pageRead, select] = bestInTurns(kRounds, [] { return timed(organisationsPageReadOnce); },
+                                                [] { return timed(bareSortedSelectOnce); });
+    std::printf("in turns, best of %d: organisations page as it shows (counts) %.2f ms / plain counting SELECT "
+                "%.2f ms: %.2fx\n",
+                kRounds, page / 1e6, counts / 1e6, double(page) / double(counts));
+    std::printf("in turns, best of %d: organisations page, every section read %.2f ms / plain sorted SELECT %.2f "
+                "ms: %.2fx (goal 2x)\n",
+                kRounds, pageRead / 1e6, select / 1e6, double(pageRead) / double(select));
     const auto [resolve, lookups] = bestInTurns(kRounds, [] { return timed(resolveRecentTargetsOnce); },
-                                                [] { return timed(bareKeyLookupsOnce); });
-    std::printf("in turns, best of %d: organisations page %.2f ms / bare sorted SELECT %.2f ms: %.2fx\n", kRounds,
-                page / 1e6, select / 1e6, double(page) / double(select));
-    std::printf("in turns, best of %d: resolving %d recent targets %.2f ms / bare key look-ups %.2f ms: %.2fx\n",
+                                                [] { return timed([] { bareKeyLookupsOnce(); }); });
+    std::printf("in turns, best of %d: resolving %d recent targets %.2f ms / plain key look-ups %.2f ms: %.2fx\n",
                 kRounds, kChooserRecent, resolve / 1e6, lookups / 1e6, double(resolve) / double(lookups));
     sqlite3_finalize(keyLookup());
     sqlite3_close(bareDb());

@@ -1,13 +1,16 @@
 // Saving a page of announcement comments: 500 comments with 10 replies each (5,500 records),
-// written by 200 people of 10 organisations. Times, in turns, best of each:
+// written by 200 people of 10 organisations, and a page of 50 with 10 replies each (550).
+// Times, in turns, best of each:
 //   - the comment logic's handling of the page as the list route answers it: the people,
 //     organisations and memberships of its maps first, then every comment with its replies;
-//   - the bare object-store saves of the same comment records (CD_Org_Ann_CommentManager::
-//     saveWithDictionary of each comment with its replies, no maps): the store's own work per
-//     comment, message record and links included, without anything the logic adds.
+//   - plain SQLite doing the same job with the same durability: for each record, by prepared
+//     statements, a look-up of the comment and of its message record by id, an insert of each
+//     (every field of the server's record in a column), and a commit, as each record the
+//     store saves is durable when its save returns.
 // Each round saves records under new ids, so that both sides insert rather than update.
-// Prints the ratio; the aim is within 2x.
+// Prints the ratios at both sizes (goal: within 2x).
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
@@ -15,9 +18,8 @@
 
 #include <cstdio>
 
-#include "../bench/BestInTurns.h"
+#include "BestInTurns.h"
 #include "MainViews/Announcement/Logic/AnnouncementCommentLogic.h"
-#include "Storage/CD_Org_Ann_CommentManager.h"
 #include "Storage/CoreDataModelManagerBase.h"
 #include "Storage/StorageSession.h"
 #include "Tools/GetData/GetData.h"
@@ -26,6 +28,7 @@ namespace {
 
 const QString kSaveMe = QStringLiteral("10001");
 constexpr int kComments = 500;
+constexpr int kSmallComments = 50;
 constexpr int kRepliesEach = 10;
 constexpr int kPeople = 200;
 constexpr int kOrgs = 10;
@@ -60,9 +63,9 @@ QVariantMap commentRecord(const QString& id, int n, const QString& parent) {
 }
 
 // The comments of a page under ids starting with `prefix`, each with its replies.
-QVariantList commentsOf(const QString& prefix) {
+QVariantList commentsOf(const QString& prefix, int count = kComments) {
     QVariantList comments;
-    for (int c = 0; c < kComments; ++c) {
+    for (int c = 0; c < count; ++c) {
         const QString id = QStringLiteral("%1-c%2").arg(prefix).arg(c);
         QVariantMap comment = commentRecord(id, c, QString());
         QVariantList replies;
@@ -92,32 +95,111 @@ qint64 timed(const std::function<bool()>& work) {
     return work() ? t.nsecsElapsed() : -1;
 }
 
+// The columns of a comment record, and those of its message record, as plain tables hold them.
+const QStringList& commentColumns() {
+    static const QStringList columns = commentRecord(QStringLiteral("x"), 0, QString()).keys();
+    return columns;
+}
+
+class PlainCommentStore {
+public:
+    explicit PlainCommentStore(const QString& path) {
+        sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        // The object store's journal and synchronous settings.
+        sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        QStringList defs, places;
+        for (const QString& c : commentColumns()) {
+            defs << QStringLiteral("\"%1\"").arg(c);
+            places << QStringLiteral("?");
+        }
+        for (const char* table : {"comment", "message"}) {
+            exec(QStringLiteral("CREATE TABLE %1 (pk INTEGER PRIMARY KEY, %2)").arg(table, defs.join(", ")));
+            exec(QStringLiteral("CREATE INDEX %1_id ON %1 (\"_id\")").arg(table));
+            find_.push_back(prepare(QStringLiteral("SELECT pk FROM %1 WHERE \"_id\" = ?").arg(table)));
+            insert_.push_back(prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                          .arg(table, defs.join(", "), places.join(", "))));
+        }
+    }
+    ~PlainCommentStore() {
+        for (sqlite3_stmt* st : find_) sqlite3_finalize(st);
+        for (sqlite3_stmt* st : insert_) sqlite3_finalize(st);
+        sqlite3_close_v2(db_);
+    }
+    // One record and its message record, looked up, inserted and committed; then its replies.
+    bool save(const QVariantMap& record) {
+        bool ok = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+        const QByteArray id = record.value("_id").toString().toUtf8();
+        for (size_t t = 0; t < find_.size() && ok; ++t) {
+            sqlite3_bind_text(find_[t], 1, id.constData(), int(id.size()), SQLITE_STATIC);
+            while (sqlite3_step(find_[t]) == SQLITE_ROW) {
+            }
+            sqlite3_reset(find_[t]);
+            std::vector<QByteArray> texts;
+            texts.reserve(size_t(commentColumns().size()));
+            int place = 1;
+            for (const QString& c : commentColumns()) {
+                const QVariant v = record.value(c);
+                if (v.typeId() == QMetaType::QString) {
+                    texts.push_back(v.toString().toUtf8());
+                    sqlite3_bind_text(insert_[t], place, texts.back().constData(), int(texts.back().size()),
+                                      SQLITE_STATIC);
+                } else {
+                    sqlite3_bind_int64(insert_[t], place, v.toLongLong());
+                }
+                ++place;
+            }
+            ok = sqlite3_step(insert_[t]) == SQLITE_DONE;
+            sqlite3_reset(insert_[t]);
+        }
+        ok = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+        for (const QVariant& reply : record.value("org_notice_comment_replys").toList())
+            ok = save(reply.toMap()) && ok;
+        return ok;
+    }
+
+private:
+    void exec(const QString& sql) { sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, nullptr); }
+    sqlite3_stmt* prepare(const QString& sql) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &st, nullptr);
+        return st;
+    }
+    sqlite3* db_ = nullptr;
+    std::vector<sqlite3_stmt*> find_, insert_;
+};
+
+QString gPlainPath;
+
 void BM_CommentSave(benchmark::State& state) {
     int round = 0;
-    const auto logic = [&] {
-        const QVariantMap page = pageOf(commentsOf(QStringLiteral("logic%1").arg(round)));
-        return timed([&] { return AnnouncementCommentLogic::handleCommentLogicData(page).size() == kComments; });
+    PlainCommentStore plainStore(gPlainPath);
+    const auto logicOf = [&](int count) {
+        return [&, count] {
+            const QVariantMap page = pageOf(commentsOf(QStringLiteral("logic%1").arg(round++), count));
+            return timed([&] { return AnnouncementCommentLogic::handleCommentLogicData(page).size() == count; });
+        };
     };
-    const auto bare = [&] {
-        const QVariantList comments = commentsOf(QStringLiteral("bare%1").arg(round++));
-        return timed([&] {
-            int saved = 0;
-            for (const QVariant& c : comments)
-                if (CD_Org_Ann_CommentManager::saveWithDictionary(c.toMap())) ++saved;
-            return saved == kComments;
-        });
+    const auto plainOf = [&](int count) {
+        return [&, count] {
+            const QVariantList comments = commentsOf(QStringLiteral("plain%1").arg(round++), count);
+            return timed([&] {
+                bool ok = true;
+                for (const QVariant& c : comments) ok = plainStore.save(c.toMap()) && ok;
+                return ok;
+            });
+        };
     };
-    // One unmeasured round of each, so that the people and organisations are there for both.
-    if (logic() < 0 || bare() < 0) return state.SkipWithError("a save failed");
+    // One unmeasured round of the logic, so that the people and organisations are stored.
+    if (logicOf(kSmallComments)() < 0) return state.SkipWithError("a save failed");
     for (auto _ : state) {
-        const auto [withMaps, alone] = bestInTurns(3, logic, bare);
-        if (withMaps < 0) return state.SkipWithError("a save failed");
-        state.counters["logic_ms"] = withMaps / 1e6;
-        state.counters["bare_ms"] = alone / 1e6;
-        state.counters["ratio"] = double(withMaps) / double(alone);
-        std::printf("page of %d comments x %d replies: logic with maps %.1f ms vs bare store saves %.1f ms: %.2fx "
-                    "(aim 2x)\n",
-                    kComments, kRepliesEach, withMaps / 1e6, alone / 1e6, double(withMaps) / double(alone));
+        for (const int count : {kSmallComments, kComments}) {
+            const auto [logic, plain] = bestInTurns(3, logicOf(count), plainOf(count));
+            if (logic < 0 || plain < 0) return state.SkipWithError("a save failed");
+            std::printf("page of %d comments x %d replies: logic with maps %.1f ms, plain SQLite with a commit "
+                        "per record %.1f ms: %.2fx (goal 2x)\n",
+                        count, kRepliesEach, logic / 1e6, plain / 1e6, double(logic) / double(plain));
+        }
     }
 }
 BENCHMARK(BM_CommentSave)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -131,6 +213,7 @@ int main(int argc, char** argv) {
     StorageSession::setMyUidProvider([] { return kSaveMe; });
     GetData::data().setMyUid(kSaveMe);
     if (!CoreDataModelManagerBase::setupStoreForUid(kSaveMe)) return 1;
+    gPlainPath = home.filePath(QStringLiteral("plain.sqlite"));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

@@ -1,17 +1,21 @@
-// Push-link frames: encode and decode 100,000 realistic chat pushes (half of them at or over
-// the 250-character compression threshold). Prints frames per second, the ratio of the
-// link's decode (inflate, JSON, conversion with null removal) to a bare inflate plus Qt JSON
-// parse of the same bytes, and the gzip of the encoder against a fresh deflate state per
-// frame. Only a small rotating set of frames is alive at any time, as in the running app:
-// a benchmark that holds every frame keeps the heap large and hides what allocating and
-// freeing a compressor per frame costs.
+// Push-link frames: encode and decode 10,000 and 100,000 realistic chat pushes (half of them at
+// or over the 250-character compression threshold). Prints frames per second and the ratio of
+// the link's decode (inflate, JSON, conversion with null removal into the body the app reads)
+// to plain zlib inflate plus Qt's JSON parse and conversion to the same QVariantMap, taken in
+// turns; the plain parse without the conversion is printed beside it. Only a small rotating
+// set of frames is alive at any time, as in the running app: a benchmark that holds every
+// frame keeps the heap large and hides what allocating and freeing per frame costs.
 #include <benchmark/benchmark.h>
+
+#include "BestInTurns.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <zlib.h>
 
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "Tools/Data/Velaro/VelaroFrameCodec.h"
@@ -83,10 +87,10 @@ const std::vector<VelaroMessage>& messages() {
     return all;
 }
 
-int decodeAll() {
+int decodeAll(int frames = kFrames) {
     int ok = 0;
     const auto& all = messages();
-    for (int i = 0; i < kFrames; ++i) {
+    for (int i = 0; i < frames; ++i) {
         const VelaroMessage& m = all[size_t(i % kDistinct)];
         const auto frame = m.binary ? VelaroFrameCodec::decodeBinary(m.data)
                                     : VelaroFrameCodec::decodeJson(m.data);
@@ -95,14 +99,37 @@ int decodeAll() {
     return ok;
 }
 
-int bareDecodeAll() {
+// zlib's inflate of a whole gzip member, growing the output as it fills.
+QByteArray plainInflate(const QByteArray& data) {
+    z_stream s{};
+    if (inflateInit2(&s, 15 + 16) != Z_OK) return {};
+    QByteArray out(data.size() * 4 + 64, Qt::Uninitialized);
+    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    s.avail_in = uInt(data.size());
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        if (s.total_out == uLong(out.size())) out.resize(out.size() * 2);
+        s.next_out = reinterpret_cast<Bytef*>(out.data()) + s.total_out;
+        s.avail_out = uInt(uLong(out.size()) - s.total_out);
+        rc = inflate(&s, Z_NO_FLUSH);
+    }
+    out.resize(qsizetype(s.total_out));
+    inflateEnd(&s);
+    return rc == Z_STREAM_END ? out : QByteArray();
+}
+
+// Plain zlib and Qt: inflate, parse, and (unless `parseOnly`) the body as the QVariantMap the
+// app reads.
+int bareDecodeAll(int frames = kFrames, bool parseOnly = false) {
     int ok = 0;
     const auto& all = messages();
-    for (int i = 0; i < kFrames; ++i) {
+    for (int i = 0; i < frames; ++i) {
         const VelaroMessage& m = all[size_t(i % kDistinct)];
         QByteArray text = m.data;
-        if (m.binary) text = platform::Gzip::inflate(m.data).value_or(QByteArray());
-        ok += QJsonDocument::fromJson(text).isObject() ? 1 : 0;
+        if (m.binary) text = plainInflate(m.data);
+        const QJsonDocument doc = QJsonDocument::fromJson(text);
+        if (parseOnly) ok += doc.isObject() ? 1 : 0;
+        else ok += doc.object().toVariantMap().isEmpty() ? 0 : 1;
     }
     return ok;
 }
@@ -133,86 +160,39 @@ void BM_BareInflateAndParse(benchmark::State& state) {
         benchmark::Counter(double(kFrames) * state.iterations(), benchmark::Counter::kIsRate);
 }
 
-// The baseline for the encoder's gzip: a deflate state made and freed for every frame.
-QByteArray gzipWithFreshState(const QByteArray& data) {
-    z_stream s{};
-    if (deflateInit2(&s, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) !=
-        Z_OK)
-        return {};
-    QByteArray out(qsizetype(deflateBound(&s, uLong(data.size()))) + 32, '\0');
-    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
-    s.avail_in = uInt(data.size());
-    s.next_out = reinterpret_cast<Bytef*>(out.data());
-    s.avail_out = uInt(out.size());
-    deflate(&s, Z_FINISH);
-    out.resize(qsizetype(s.total_out));
-    deflateEnd(&s);
-    return out;
-}
-
-// The compressed frames' JSON texts, to time gzip alone.
-const std::vector<QByteArray>& compressedTexts() {
-    static const std::vector<QByteArray> all = [] {
-        std::vector<QByteArray> v;
-        const auto& b = bodies();
-        for (int i = 0; i < kDistinct; ++i) {
-            QByteArray json = VelaroFrameCodec::frameJson(i + 1, QStringLiteral("PushMsg"),
-                                                          b[size_t(i)]);
-            if (VelaroFrameCodec::shouldCompress(json)) v.push_back(std::move(json));
-        }
-        return v;
-    }();
-    return all;
-}
-
-qint64 timeGzip(bool reused) {
-    const auto& texts = compressedTexts();
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < kFrames; ++i) {
-        const QByteArray& text = texts[size_t(i) % texts.size()];
-        benchmark::DoNotOptimize(reused ? platform::Gzip::compress(text)
-                                        : gzipWithFreshState(text));
-    }
-    return t.nsecsElapsed();
-}
-
 BENCHMARK(BM_Encode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareInflateAndParse)->Unit(benchmark::kMillisecond);
 
-// Best of several alternating rounds, so both sides see the same machine state.
+qint64 timed(const std::function<int()>& run, int frames) {
+    QElapsedTimer t;
+    t.start();
+    const int ok = run();
+    return ok == frames ? t.nsecsElapsed() : -1;
+}
+
+// Best of several rounds taken in turns, so both sides see the same machine state.
 void printRatio() {
-    qint64 best = -1, bestBare = -1;
-    for (int round = 0; round < 5; ++round) {
-        QElapsedTimer t;
-        t.start();
-        benchmark::DoNotOptimize(decodeAll());
-        const qint64 ours = t.nsecsElapsed();
-        t.restart();
-        benchmark::DoNotOptimize(bareDecodeAll());
-        const qint64 bare = t.nsecsElapsed();
-        if (best < 0 || ours < best) best = ours;
-        if (bestBare < 0 || bare < bestBare) bestBare = bare;
-    }
     int binary = 0;
     for (int i = 0; i < kFrames; ++i) binary += messages()[size_t(i % kDistinct)].binary ? 1 : 0;
     std::printf("frames: %d (%d compressed)\n", kFrames, binary);
-    std::printf("decode: %.0f frames/s, bare inflate+parse: %.0f frames/s\n",
-                kFrames / (double(best) / 1e9), kFrames / (double(bestBare) / 1e9));
-    std::printf("decode / bare ratio: %.2f (goal 1.30 or less)\n", double(best) / double(bestBare));
-
-    qint64 bestReused = -1, bestFresh = -1;
-    for (int round = 0; round < 5; ++round) {
-        const qint64 reused = timeGzip(true);
-        const qint64 fresh = timeGzip(false);
-        if (bestReused < 0 || reused < bestReused) bestReused = reused;
-        if (bestFresh < 0 || fresh < bestFresh) bestFresh = fresh;
+    qint64 decodeAt[2] = {-1, -1};
+    int slot = 0;
+    for (const int frames : {kFrames / 10, kFrames}) {
+        const auto [ours, bare] = bestInTurns(5, [&] { return timed([&] { return decodeAll(frames); }, frames); },
+                                              [&] { return timed([&] { return bareDecodeAll(frames); }, frames); });
+        const auto [ours2, parseOnly] =
+            bestInTurns(5, [&] { return timed([&] { return decodeAll(frames); }, frames); },
+                        [&] { return timed([&] { return bareDecodeAll(frames, true); }, frames); });
+        decodeAt[slot++] = std::min(ours, ours2);
+        std::printf("%d frames: decode %.0f frames/s, plain inflate+parse+QVariantMap %.0f frames/s, "
+                    "ratio %.2f (goal 1.30 or less); plain inflate+parse alone %.0f frames/s (ratio %.2f)\n",
+                    frames, frames / (double(ours) / 1e9), frames / (double(bare) / 1e9),
+                    double(ours) / double(bare), frames / (double(parseOnly) / 1e9),
+                    double(ours2) / double(parseOnly));
     }
-    std::printf("gzip of %d frames: reused stream %.0f frames/s, fresh state %.0f frames/s "
-                "(reused / fresh time %.2f)\n",
-                kFrames, kFrames / (double(bestReused) / 1e9), kFrames / (double(bestFresh) / 1e9),
-                double(bestReused) / double(bestFresh));
+    std::printf("decode of %d / of %d frames: %.2f (the work is 10x)\n", kFrames, kFrames / 10,
+                double(decodeAt[1]) / double(decodeAt[0]));
 
     // An inflate bomb: about 17 KB that inflates past the cap, refused there.
     QByteArray zeros(qsizetype(platform::Gzip::kMaxInflatedBytes) + 1024 * 1024, ' ');

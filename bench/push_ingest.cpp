@@ -1,88 +1,99 @@
-// Ingesting one-to-one text pushes: 50,000 frames decoded by the push link's codec, dispatched
-// through the notice table to a chat handler that builds the message record and stores it in
-// "UserChat" by the store's upsert (look-up, then insert), one message at a time. Beside it,
-// in the same run, the same rows written by bare prepared SQLite inserts, each committed on
-// its own. Prints both rates and the ratio (goal: 2.0 or less).
+// Ingesting one-to-one text pushes the app's way: a test server on 127.0.0.1 pushes the frames
+// over the push link, and the app decodes them, stores each message in "UserChat" (look-up,
+// then insert, its own commit), writes the conversation row through the notice table's
+// handler, acknowledges the push to the server and, a second later on the virtual clock,
+// refreshes it for the screens (written again, offered to an open chat). Timed from the first frame's arrival to the last acknowledgement heard by
+// the server and the last screen refresh, for 200 and 2,000 pushes; the server's own
+// writing of the frames is not counted. Beside it, in turns, plain prepared SQLite inserts of
+// the same rows on a WAL file with the same synchronous setting, each committed on its own.
+// Prints both times and the ratio (goal: 2.0 or less at both sizes).
 #include <benchmark/benchmark.h>
-
 #include <sqlite3.h>
 
-#include <QtCore/QCoreApplication>
+#include "BestInTurns.h"
+
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
+#include <QtWidgets/QApplication>
 
 #include <cstdio>
 #include <vector>
 
-#include "NoticeManager/DistributeNotice.h"
-#include "NoticeManager/NoticeHandlerRegistry.h"
-#include "Storage/ChatTables.h"
+#include "NoticeManager/PlayNoticeSound.h"
+#include "Storage/CD_UserManager.h"
+#include "Storage/CoreDataModelManagerBase.h"
 #include "Storage/DB.h"
 #include "Storage/DBDataAccess.h"
-#include "Storage/Message.h"
 #include "Storage/StorageSession.h"
-#include "Tools/Data/Velaro/VelaroFrameCodec.h"
+#include "LinkSession.h"
+#include "Tools/GetData/GetData.h"
+#include "foundation/Clock.h"
+#include "foundation/UserDefaults.h"
 
 namespace {
 
-constexpr int kPushes = 50000;
-constexpr int kRounds = 1;
+const QString kIngestMe = QStringLiteral("10001");
+constexpr int kSenders = 50;
+int gRound = 0;
 
-QString gIngestUid;
+QString senderOf(int i) { return QStringLiteral("200%1").arg(i % kSenders); }
+QString messageIdOf(int round, int i) { return QStringLiteral("r%1m%2").arg(round).arg(i); }
+QString textOf(int i) { return QStringLiteral("好的，明天上午九点见 %1").arg(i); }
+double timeOf(int round, int i) { return 1700000000000.0 + round * 1e7 + i; }
 
-QVariantMap textPush(int i, int round) {
-    const QVariantMap content{
-        {QStringLiteral("msg_id"), QStringLiteral("r%1m%2").arg(round).arg(i)},
-        {QStringLiteral("msg_seq"), i + 1},
-        {QStringLiteral("my_uid"), QStringLiteral("200%1").arg(i % 50)},
-        {QStringLiteral("opt_uid"), QStringLiteral("10001")},
-        {QStringLiteral("content"), QStringLiteral("好的，明天上午九点见 %1").arg(i)},
-        {QStringLiteral("time"), 1700000000000.0 + i},
-        {QStringLiteral("image_url"), QStringLiteral("")},
-        {QStringLiteral("thumbnail_image_url"), QStringLiteral("")},
-        {QStringLiteral("sound_url"), QStringLiteral("")},
-        {QStringLiteral("file_url"), QStringLiteral("")},
-    };
-    return {{QStringLiteral("type"), QStringLiteral("notify_text_msg")},
-            {QStringLiteral("ack_id"), QStringLiteral("ack%1").arg(i)},
-            {QStringLiteral("content"), content}};
+QVariantMap textContent(int round, int i) {
+    return {{QStringLiteral("msg_id"), messageIdOf(round, i)},
+            {QStringLiteral("msg_seq"), i + 1},
+            {QStringLiteral("my_uid"), senderOf(i)},
+            {QStringLiteral("opt_uid"), kIngestMe},
+            {QStringLiteral("content"), textOf(i)},
+            {QStringLiteral("time"), timeOf(round, i)}};
 }
 
-std::vector<VelaroMessage> encodedPushes(int round) {
-    std::vector<VelaroMessage> out;
-    out.reserve(kPushes);
-    for (int i = 0; i < kPushes; ++i) {
-        out.push_back(VelaroFrameCodec::encode(i + 1, QStringLiteral("PushMsg"), textPush(i, round)));
+// The signed-in user with an open push link to the test server, as after a login.
+struct LinkedSession {
+    testsupport::TestServer server;
+    platform::VirtualClock clock;
+    std::shared_ptr<Velaro> link;
+    int acks = 0;
+
+    bool open() {
+        platform::UserDefaults::standard().setObject(QStringLiteral("13800000000"), QStringLiteral("username"));
+        server.onRoute(GetData::kPushAckRoute, [this](const testsupport::WsFrame&) -> std::optional<QVariantMap> {
+            ++acks;
+            return std::nullopt;
+        });
+        link = linktest::openSignedInLink(GetData::data(), server, kIngestMe);
+        return link != nullptr;
     }
-    return out;
-}
+};
 
-// The chat handler of this run: the record of the push, stored by the chat tables' upsert.
-void ingestTextMessage(const QVariantMap& content, const NoticeCategory_New&) {
-    const MessagePtr m = Message::initWithChatNotice(QStringLiteral("notify_text_msg"), content,
-                                                     gIngestUid);
-    if (m) ChatTables::upsertMessage(*m);
-}
-
-qint64 timeIngest(const std::vector<VelaroMessage>& pushes) {
+// One round of `count` pushes; the app's time, or -1 when a message was not stored or answered.
+qint64 timeIngest(LinkedSession& s, int count) {
+    const int round = ++gRound;
+    s.acks = 0;
+    s.server.clearFrames();
+    for (int i = 0; i < count; ++i)
+        s.server.push(QStringLiteral("notify_text_msg"), textContent(round, i),
+                      {{QStringLiteral("ack_id"), QStringLiteral("a%1").arg(i)}});
     QElapsedTimer t;
     t.start();
-    for (const VelaroMessage& message : pushes) {
-        const auto frame = message.binary ? VelaroFrameCodec::decodeBinary(message.data)
-                                          : VelaroFrameCodec::decodeJson(message.data);
-        if (!frame) continue;
-        const QVariantMap body = frame->value(QStringLiteral("body")).toMap();
-        DistributeNotice::distributeOnlineNotice(body.value(QStringLiteral("content")).toMap(),
-                                                 body.value(QStringLiteral("type")).toString());
-    }
-    return t.nsecsElapsed();
+    if (!testsupport::waitUntil([&] { return s.acks >= count; }, 600000)) return -1;
+    // The refresh of each message a second after it came (written again, then offered to an
+    // open chat screen).
+    s.clock.advance(GetData::kPushedMessageDelayMs);
+    const qint64 ns = t.nsecsElapsed();
+    const qint64 stored = DBDataAccess::shareInstance()->ExecuteScaler(
+        QStringLiteral("SELECT count(*) FROM UserChat WHERE messageId LIKE 'r%1m%%'").arg(round));
+    return stored == count ? ns : -1;
 }
 
-// The same rows through one prepared insert on a plain WAL connection, one commit per row.
-qint64 timeBareInserts(const QString& path, int round) {
+// The same rows through one prepared insert of plain SQLite on a WAL file (the app's journal
+// and synchronous settings), one commit per row.
+qint64 timePlainInserts(const QString& path, int count) {
+    const int round = ++gRound;
     sqlite3* db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                    nullptr);
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     sqlite3_exec(db,
                  "CREATE TABLE IF NOT EXISTS UserChat ('messageId' VARCHAR, 'messageSeq' INTEGER, "
@@ -101,104 +112,92 @@ qint64 timeBareInserts(const QString& path, int round) {
                        "myUid, file_url, is_share_msg, from_msg_description, audio_length) VALUES "
                        "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
                        -1, &insert, nullptr);
-    std::vector<QByteArray> ids, senders, texts;
-    ids.reserve(kPushes);
-    senders.reserve(kPushes);
-    texts.reserve(kPushes);
-    for (int i = 0; i < kPushes; ++i) {
-        ids.push_back(QStringLiteral("r%1m%2").arg(round).arg(i).toUtf8());
-        senders.push_back(QStringLiteral("200%1").arg(i % 50).toUtf8());
-        texts.push_back(QStringLiteral("好的，明天上午九点见 %1").arg(i).toUtf8());
-    }
-    const QByteArray me = QByteArrayLiteral("10001");
+    const QByteArray me = kIngestMe.toUtf8();
+    int stored = 0;
     QElapsedTimer t;
     t.start();
-    for (int i = 0; i < kPushes; ++i) {
-        auto text = [&](int place, const QByteArray& value) {
-            sqlite3_bind_text(insert, place, value.constData(), int(value.size()), SQLITE_STATIC);
-        };
-        text(1, ids[size_t(i)]);
+    for (int i = 0; i < count; ++i) {
+        const QByteArray id = messageIdOf(round, i).toUtf8();
+        const QByteArray sender = senderOf(i).toUtf8();
+        const QByteArray text = textOf(i).toUtf8();
+        sqlite3_bind_text(insert, 1, id.constData(), int(id.size()), SQLITE_STATIC);
         sqlite3_bind_int(insert, 2, i + 1);
-        text(3, senders[size_t(i)]);
+        sqlite3_bind_text(insert, 3, sender.constData(), int(sender.size()), SQLITE_STATIC);
         sqlite3_bind_int(insert, 4, 0);
         sqlite3_bind_int(insert, 5, 1);
-        text(6, texts[size_t(i)]);
+        sqlite3_bind_text(insert, 6, text.constData(), int(text.size()), SQLITE_STATIC);
         for (int place : {7, 8, 9, 10, 11}) sqlite3_bind_text(insert, place, "", 0, SQLITE_STATIC);
-        sqlite3_bind_double(insert, 12, 1700000000000.0 + i);
+        sqlite3_bind_double(insert, 12, timeOf(round, i));
         sqlite3_bind_int(insert, 13, 0);
         sqlite3_bind_int(insert, 14, 1);
         sqlite3_bind_int(insert, 15, 0);
-        text(16, me);
+        sqlite3_bind_text(insert, 16, me.constData(), int(me.size()), SQLITE_STATIC);
         sqlite3_bind_text(insert, 17, "", 0, SQLITE_STATIC);
         sqlite3_bind_int(insert, 18, 0);
         sqlite3_bind_text(insert, 19, "", 0, SQLITE_STATIC);
         sqlite3_bind_double(insert, 20, 0);
-        sqlite3_step(insert);
+        stored += sqlite3_step(insert) == SQLITE_DONE ? 1 : 0;
         sqlite3_reset(insert);
     }
     const qint64 elapsed = t.nsecsElapsed();
     sqlite3_finalize(insert);
     sqlite3_close_v2(db);
-    return elapsed;
+    return stored == count ? elapsed : -1;
 }
-
-qint64 countStored(const QString& uid) {
-    return DBDataAccess::shareInstance()->ExecuteScaler(
-        QStringLiteral("SELECT count(*) FROM UserChat WHERE myUid='%1'").arg(uid));
-}
-
-void BM_DecodeDispatchUpsert(benchmark::State& state) {
-    int round = 100;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const auto pushes = encodedPushes(round);
-        gIngestUid = QStringLiteral("bm%1").arg(round++);
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(timeIngest(pushes));
-    }
-    state.counters["pushes/s"] =
-        benchmark::Counter(double(kPushes) * state.iterations(), benchmark::Counter::kIsRate);
-}
-
-BENCHMARK(BM_DecodeDispatchUpsert)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QTemporaryDir home;
     qputenv("PELLION_HOME", home.path().toLocal8Bit());
-    StorageSession::setMyUidProvider([] { return gIngestUid; });
-    NoticeHandlerRegistry::registerHandler(QStringLiteral("NoticeCategoryManage_Chat"),
-                                           QStringLiteral("handleUserTextMessage"),
-                                           &ingestTextMessage);
+    platform::UserDefaults::reloadStandard();
+    StorageSession::setMyUidProvider([] { return kIngestMe; });
+    GetData::data().setMyUid(kIngestMe);
+    if (!CoreDataModelManagerBase::setupStoreForUid(kIngestMe)) {
+        std::printf("no store\n");
+        return 1;
+    }
+    // The senders are known people, so that the conversation rows need no server look-up.
+    QVariantList senders;
+    for (int i = 0; i < kSenders; ++i)
+        senders.append(QVariantMap{{"uid", senderOf(i)}, {"nickname", QStringLiteral("同事%1").arg(i)}});
+    CD_UserManager::saveWithDictionaries(senders);
+    // The bell is the device's; its sink counts instead of playing.
+    int bells = 0;
+    PlayNoticeSound::setEffectSink([&bells](PlayNoticeSound::Effect) { ++bells; });
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    // Side by side on fresh rows; each row is one commit, so disk syncs dominate both figures.
-    qint64 best = -1, bestBare = -1;
-    for (int round = 0; round < kRounds; ++round) {
-        const auto pushes = encodedPushes(round);
-        gIngestUid = QStringLiteral("u%1").arg(round);
-        const qint64 ours = timeIngest(pushes);
-        if (countStored(gIngestUid) != kPushes) {
-            std::printf("stored %lld of %d rows: the ingest lost messages\n",
-                        static_cast<long long>(countStored(gIngestUid)), kPushes);
+    LinkedSession session;
+    if (!session.open()) {
+        std::printf("the push link did not open\n");
+        return 1;
+    }
+    const QString plainPath = home.filePath(QStringLiteral("plain.sqlite"));
+    std::printf("pushes of one-to-one texts, each stored, counted in its conversation, acknowledged and shown\n");
+    double ratios[2] = {0, 0};
+    int slot = 0;
+    for (const int count : {200, 2000}) {
+        const auto [ours, plain] = bestInTurns(3, [&] { return timeIngest(session, count); },
+                                               [&] { return timePlainInserts(plainPath, count); });
+        if (ours < 0 || plain < 0) {
+            std::printf("%d pushes: a message was not stored or acknowledged\n", count);
             return 1;
         }
-        const qint64 bare = timeBareInserts(home.filePath(QStringLiteral("bare%1.sqlite").arg(round)), round);
-        if (best < 0 || ours < best) best = ours;
-        if (bestBare < 0 || bare < bestBare) bestBare = bare;
+        ratios[slot++] = double(ours) / double(plain);
+        std::printf("%d pushes: app %.1f ms (%.0f/s), plain insert with a commit each %.1f ms (%.0f/s), ratio %.2f "
+                    "(goal 2.0 or less)\n",
+                    count, double(ours) / 1e6, count / (double(ours) / 1e9), double(plain) / 1e6,
+                    count / (double(plain) / 1e9), double(ours) / double(plain));
     }
-    std::printf("pushes: %d one-to-one text messages\n", kPushes);
-    std::printf("decode + dispatch + upsert: %.0f pushes/s (%.1f ms)\n",
-                kPushes / (double(best) / 1e9), double(best) / 1e6);
-    std::printf("bare prepared insert, one commit each: %.0f rows/s (%.1f ms)\n",
-                kPushes / (double(bestBare) / 1e9), double(bestBare) / 1e6);
-    std::printf("ingest / bare time ratio: %.2f (goal 2.0 or less)\n",
-                double(best) / double(bestBare));
+    std::printf("ratio at 2,000 / at 200: %.2f\n", ratios[1] / ratios[0]);
+    session.link.reset();
+    GetData::data().setVelaroInstance(nullptr);
+    PlayNoticeSound::setEffectSink({});
     DB::close();
     return 0;
 }

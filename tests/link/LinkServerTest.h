@@ -2,6 +2,7 @@
 // The signed-in user with a live push link to the test server on the virtual clock: the
 // session holds the socket host, a token a week from expiry and an open link; the server
 // answers the routes of the chain that follows a reconnection. Notice sounds are recorded.
+#include "LinkSession.h"
 #include "LinkTestSupport.h"
 #include "NoticeManager/PlayNoticeSound.h"
 #include "TestServer.h"
@@ -13,10 +14,6 @@
 #include "foundation/UserDefaults.h"
 
 namespace linktest {
-
-inline QVariantMap ok(const QVariant& data = QVariantMap()) {
-    return {{QStringLiteral("code"), 200}, {QStringLiteral("data"), data}};
-}
 
 // The "content" of a one-to-one text from `from`.
 inline QVariantMap textContent(const QString& msgId, const QString& from,
@@ -31,9 +28,9 @@ inline QVariantMap textContent(const QString& msgId, const QString& from,
 class LinkServerTest : public SignedInTest {
 protected:
     static inline const QString kUser = QStringLiteral("13800000000");
-    static inline const QString kConnect = QStringLiteral("connector.entryHandler.connect");
-    static inline const QString kUserDetail = QStringLiteral("api.systemHandler.getUserDetail");
-    static inline const QString kPushBox = QStringLiteral("api.systemHandler.getPushBox");
+    static inline const QString kConnect = kConnectRoute;
+    static inline const QString kUserDetail = kUserDetailRoute;
+    static inline const QString kPushBox = kPushBoxRoute;
     static inline const QString kUserInfo = QStringLiteral("api.userHandler.get_user_info");
 
     testsupport::TestServer server;
@@ -52,31 +49,9 @@ protected:
         PlayNoticeSound::setEffectSink([this](PlayNoticeSound::Effect e) { effects << e; });
         GetDataHooks::update([this](GetDataHooks& h) { h.reloadOpenChat = [this] { ++reloads; }; });
 
-        session.setSocketServerHost(server.host());
-        session.setSocketServerPort(server.wsPort());
-        session.setAccessTokenLiveTime(platform::nowSeconds() + 7 * 86400.0);
-        session.setStrHttpToken(QStringLiteral("token-1"));
-        session.setIsUserDisconnent(false);
-        session.setIsVerifying(false);
-        session.setIsLogin_ing(false);
-        session.setServerIsRepaired(false);
-        session.setIsLogined(true);
-        session.setDownContactListFlag(2);
-
-        server.replyTo(kConnect, ok());
-        server.replyTo(kUserDetail, ok(QVariantMap{{"user_detail_sync_tag", "ud-2"}}));
-        server.replyTo(GetData::kContactsRoute, ok(QVariantMap()));
-        server.replyTo(kPushBox, ok(QVariantMap{{"sync_tag", "s-2"}}));
-        server.replyTo(GetData::kConversationRoute, ok(QVariantMap{{"sync_tag", "s-2"}}));
-        server.replyTo(GetData::kOnlineRoute, ok(QVariantList()));
         server.replyTo(kUserInfo, ok(QVariantMap{{"uid", "2002"}, {"nickname", "老王"}}));
-        platform::UserDefaults::standard().setBool(false, QStringLiteral("NeedGetAllContact") + kMe);
-
-        link = session.newVelaroInstance();
-        session.setVelaroInstance(link);
-        link->connectToHost(server.host(), server.wsPort());
-        ASSERT_TRUE(server.waitForClient());
-        ASSERT_TRUE(testsupport::waitUntil([this] { return link->getSocketStatus() == Velaro::Open; }));
+        link = openSignedInLink(session, server, kMe);
+        ASSERT_TRUE(link);
     }
     void TearDown() override {
         if (const auto timer = session.reloadTimer()) timer->invalidate();
