@@ -113,6 +113,10 @@ public:
 
 private:
     QVariantMap publisherInfo(const QString& orgId, const QString& uid);
+    // Whether the organisation passed the announcement down: its own publish beyond itself,
+    // or a relay of its copy.
+    bool issuedDown(const QString& ori, const QString& orgId, const QString& createOrgId, int createType);
+    bool holdsCopy(const QString& ori, const QString& orgId);
 };
 
 bool AnnouncementModule::ensureTables() {
@@ -179,11 +183,13 @@ QVariantMap AnnouncementModule::announcementOf(const ServerDb::Row& r, const QSt
         for (auto it = relay.cbegin(); it != relay.cend(); ++it) info.insert(it.key(), it.value());
         a.insert(QStringLiteral("relay_info"), info);
     }
-    // The organisation's own copy tells the publisher how far it went.
+    // The organisation's own copy tells the publisher how far it went; the detail tells every
+    // receiving organisation whether it passed the announcement on, and that it holds it.
     a.insert(QStringLiteral("allow_get_directly_status"), createOrgId == toOrgId);
     a.insert(QStringLiteral("directly_status"),
-             QVariantMap{{QStringLiteral("is_directly_status"), r[7].toInt() != 3},
-                         {QStringLiteral("is_contain_this_org"), r[8].toInt()}});
+             QVariantMap{{QStringLiteral("is_directly_status"),
+                          issuedDown(ori.isEmpty() ? id : ori, toOrgId, createOrgId, r[7].toInt())},
+                         {QStringLiteral("is_contain_this_org"), createOrgId == toOrgId ? r[8].toInt() : 1}});
     const bool read =
         db.value(
               QStringLiteral("SELECT 1 FROM announcement_reads WHERE ori_notice_id = ? AND uid = ? "
@@ -195,6 +201,22 @@ QVariantMap AnnouncementModule::announcementOf(const ServerDb::Row& r, const QSt
                                 "sms_comment_number", "eulogize_count"})
         if (!a.contains(QLatin1String(counter))) a.insert(QLatin1String(counter), 0);
     return a;
+}
+
+bool AnnouncementModule::holdsCopy(const QString& ori, const QString& orgId) {
+    return db.value(QStringLiteral("SELECT 1 FROM announcements WHERE to_org_id = ? AND "
+                                   "(ori_notice_id = ? OR notice_id = ?)"),
+                    {orgId, ori, ori})
+        .isValid();
+}
+
+bool AnnouncementModule::issuedDown(const QString& ori, const QString& orgId, const QString& createOrgId,
+                                    int createType) {
+    if (orgId == createOrgId && createType != 3) return true;
+    return db.value(QStringLiteral("SELECT 1 FROM announcements WHERE (ori_notice_id = ? OR notice_id = ?) "
+                                   "AND CASE WHEN json_valid(relay) THEN json_extract(relay, '$.relay_org_id') END = ?"),
+                    {ori, ori, orgId})
+        .isValid();
 }
 
 QString AnnouncementModule::publish(const QString& orgId, const QString& uid, int type,
@@ -329,6 +351,9 @@ Reply AnnouncementModule::routeDetail(const QString& me, const QVariantMap& body
     if (rows.isEmpty() || !mayRead(me, orgId, rows.first()[6].toString()))
         return error(kAnnNotFoundCode, QStringLiteral("公告不存在"));
     QVariantMap data = announcementOf(rows.first(), me);
+    const QString ori = rows.first()[1].toString().isEmpty() ? rows.first()[0].toString() : rows.first()[1].toString();
+    // A lower organisation is served once it holds a copy, whoever sent it there; "all" once
+    // every organisation below, at every depth, does.
     QVariantList lower;
     for (const auto& o :
          db.rows(QStringLiteral("SELECT org_id, org_name FROM orgs WHERE parent_id = ? "
@@ -337,10 +362,18 @@ Reply AnnouncementModule::routeDetail(const QString& me, const QVariantMap& body
         lower.append(QVariantMap{{QStringLiteral("org_id"), o[0].toString()},
                                  {QStringLiteral("org_name"), o[1].toString()},
                                  {QStringLiteral("org_avatar_breviary_img_url"), QString()},
-                                 {QStringLiteral("is_relay_already"), false}});
+                                 {QStringLiteral("is_relay_already"), holdsCopy(ori, o[0].toString())}});
     }
+    const auto below = db.rows(QStringLiteral(
+                                   "WITH RECURSIVE lower(id) AS (SELECT org_id FROM orgs WHERE parent_id = ?1 "
+                                   "UNION SELECT o.org_id FROM orgs o JOIN lower l ON o.parent_id = l.id) "
+                                   "SELECT COUNT(*), SUM(EXISTS(SELECT 1 FROM announcements a WHERE a.to_org_id = lower.id "
+                                   "AND (a.ori_notice_id = ?2 OR a.notice_id = ?2))) FROM lower"),
+                               {orgId, ori});
+    const bool all = !below.isEmpty() && below.first()[0].toInt() > 0 &&
+                     below.first()[1].toInt() == below.first()[0].toInt();
     data.insert(QStringLiteral("this_org_info"),
-                QVariantMap{{QStringLiteral("is_relay_this_org_notice_board_all"), false},
+                QVariantMap{{QStringLiteral("is_relay_this_org_notice_board_all"), all},
                             {QStringLiteral("lower_directly_under_level_org_list"), lower}});
     // The detail always tells the scope, whoever asks.
     data.insert(QStringLiteral("allow_get_directly_status"), true);

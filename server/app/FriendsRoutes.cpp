@@ -373,10 +373,15 @@ Reply FriendsModule::routeAddFriends(const QString& me, const QVariantMap& body)
         friendText(body, "uids").split(QLatin1Char(','), Qt::SkipEmptyParts);
     if (uids.isEmpty()) return error(kFriendBadRequestCode, QStringLiteral("请选择联系人"));
     int asked = 0;
+    std::optional<Reply> refusal;
     for (const QString& uid : uids) {
-        if (!askFriend(me, uid.trimmed(), QString(), QString())) ++asked;
+        if (auto refused = askFriend(me, uid.trimmed(), QString(), QString())) {
+            if (!refusal) refusal = *refused;
+        } else {
+            ++asked;
+        }
     }
-    return asked > 0 ? ok() : error(kFriendRefusedCode, QStringLiteral("添加好友失败"));
+    return asked > 0 ? ok() : *refusal;
 }
 
 Reply FriendsModule::routeAddFriendsByPhones(const QString& me,
@@ -385,19 +390,31 @@ Reply FriendsModule::routeAddFriendsByPhones(const QString& me,
     if (list.isEmpty()) return error(kFriendBadRequestCode, QStringLiteral("请选择联系人"));
     QVariantList strangers;
     const QString myName = ctx.person(me).value(QStringLiteral("nickname")).toString();
+    // A number as people write it: spaces, dashes and brackets are not part of it.
+    static const QRegularExpression layout(QStringLiteral("[\\s\\-()（）]"));
+    int asked = 0;
+    std::optional<Reply> refusal;
     for (const QVariant& v : list) {
-        const QString phone = v.toMap().value(QStringLiteral("phone")).toString().remove(QLatin1Char('-'));
-        if (!isFriendPhone(phone)) continue;
+        const QString phone = v.toMap().value(QStringLiteral("phone")).toString().remove(layout);
+        if (!isFriendPhone(phone)) {
+            if (!refusal) refusal = error(kFriendBadRequestCode, QStringLiteral("手机号码格式不正确"));
+            continue;
+        }
         const QString uid = ctx.uidForPhone(phone);
         if (uid.isEmpty()) {
             strangers.append(QVariantMap{
                 {QStringLiteral("phone"), phone},
                 {QStringLiteral("sms_content"),
                  QStringLiteral("%1邀请您使用Pellion，下载后即可与TA聊天。").arg(myName)}});
+        } else if (auto refused = askFriend(me, uid, QString(), QString())) {
+            if (!refusal) refusal = *refused;
         } else {
-            askFriend(me, uid, QString(), QString());
+            ++asked;
         }
     }
+    // Nothing went out (oneself, a friend already, a malformed number): the refusal, not a
+    // success the app would report as a request sent.
+    if (asked == 0 && strangers.isEmpty() && refusal) return *refusal;
     return ok(strangers);
 }
 

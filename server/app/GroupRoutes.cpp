@@ -185,34 +185,19 @@ Reply GroupModule::routeSetOrgChatMode(const QString& me, const QVariantMap& bod
 Reply GroupModule::routeContacts(const QString& me) {
     QVariantList orgs;
     const auto myOrgs = db.rows(
-        QStringLiteral("SELECT o.org_id, o.org_name, o.parent_id, o.create_time, m.level FROM orgs o "
-                       "JOIN org_members m ON m.org_id = o.org_id AND m.uid = ? ORDER BY o.org_id"),
+        QStringLiteral("SELECT o.org_id FROM orgs o JOIN org_members m ON m.org_id = o.org_id AND m.uid = ? "
+                       "ORDER BY o.org_id"),
         {me});
     for (const auto& o : myOrgs) {
         const QString orgId = o[0].toString();
-        const int myLevel = o[4].toInt();
+        // The organisation as every other reply sends it (its switches and profile included),
+        // with its members and the phones this member may see.
+        QVariantMap org = orgViewedBy(ctx, orgId, me);
         QVariantList users;
         for (const QString& uid : orgMemberUids(ctx, orgId)) users.append(orgMemberObject(ctx, orgId, uid));
-        const QVariantList phones = orgPhonesFor(ctx, orgId, me);
-        const QVariantMap authority = orgAuthority(myLevel);
-        const int lower = db.value(QStringLiteral("SELECT COUNT(*) FROM orgs WHERE parent_id = ?"),
-                                    {orgId})
-                              .toInt();
-        orgs.append(QVariantMap{{QStringLiteral("org_id"), orgId},
-                                {QStringLiteral("org_name"), o[1].toString()},
-                                {QStringLiteral("org_type"), 1},
-                                {QStringLiteral("create_time"), o[3].toLongLong()},
-                                {QStringLiteral("modify_time"), o[3].toLongLong()},
-                                {QStringLiteral("count"), users.size()},
-                                {QStringLiteral("org_user_count_all"), users.size()},
-                                {QStringLiteral("higher_org_count"), o[2].toString().isEmpty() ? 0 : 1},
-                                {QStringLiteral("lower_org_count"), lower},
-                                {QStringLiteral("org_user_level"), myLevel},
-                                {QStringLiteral("chat_mode"), orgChatMode(orgId)},
-                                {QStringLiteral("phone_visible"), 1},
-                                {QStringLiteral("org_authority"), authority},
-                                {QStringLiteral("user_list"), users},
-                                {QStringLiteral("org_user_phones"), phones}});
+        org.insert(QStringLiteral("user_list"), users);
+        org.insert(QStringLiteral("org_user_phones"), orgPhonesFor(ctx, orgId, me));
+        orgs.append(org);
     }
     QVariantList quns;
     const auto myQuns = db.rows(

@@ -138,6 +138,8 @@ public:
     QVariantMap userInfo(const QString& uid, const QString& industryId = kPublicScope);
     QVariantMap industryObject(const QString& industryId, const Rights& rights);
     QVariantMap orgWithProfile(const QString& orgId, const QString& viewer);
+    // The other members learn a changed avatar or level as the organisation's new state.
+    void tellProfileChanged(const QString& orgId, const QString& me);
 
     Reply routeCreateOrgIndustries(const QString& me, const QVariantMap& body);
     Reply routeManagerIndustries(const QString& me, const QVariantMap& body);
@@ -236,19 +238,13 @@ QVariantMap OrgCreateModule::industryObject(const QString& industryId, const Rig
 }
 
 QVariantMap OrgCreateModule::orgWithProfile(const QString& orgId, const QString& viewer) {
-    QVariantMap org = orgViewedBy(ctx, orgId, viewer);
-    const auto rows = db.rows(QStringLiteral("SELECT industry_id, introduction, administrative_id, administrative_name, "
-                                             "avatar_url FROM org_profiles WHERE org_id = ?"),
-                              {orgId});
-    if (org.isEmpty() || rows.isEmpty()) return org;
-    const auto& p = rows.first();
-    org.insert(QStringLiteral("industry_id"), p[0].toString());
-    org.insert(QStringLiteral("org_introduction"), p[1].toString());
-    org.insert(QStringLiteral("org_administration_id"), p[2].toString());
-    org.insert(QStringLiteral("org_administration_name"), p[3].toString());
-    org.insert(QStringLiteral("org_avatar_original_img_url"), p[4].toString());
-    org.insert(QStringLiteral("org_avatar_breviary_img_url"), p[4].toString());
-    return org;
+    return orgViewedBy(ctx, orgId, viewer);
+}
+
+void OrgCreateModule::tellProfileChanged(const QString& orgId, const QString& me) {
+    QStringList others = orgMemberUids(ctx, orgId);
+    others.removeAll(me);
+    tellOrgInfoTo(ctx, orgId, others);
 }
 
 Reply OrgCreateModule::routeCreateOrgIndustries(const QString& me, const QVariantMap& body) {
@@ -312,12 +308,13 @@ Reply OrgCreateModule::routeCreateOrg(const QString& me, const QVariantMap& body
     db.begin();
     const QString orgId = QString::number(
         db.value(QStringLiteral("SELECT IFNULL(MAX(CAST(org_id AS INTEGER)), 0) + 1 FROM orgs")).toLongLong());
-    bool good = db.exec(QStringLiteral("INSERT INTO orgs(org_id, org_name, parent_id, create_time) VALUES(?,?,?,?)"),
-                        {orgId, name, QString(), now});
+    bool good = db.exec(QStringLiteral("INSERT INTO orgs(org_id, org_name, parent_id, create_time, org_introduction) "
+                                       "VALUES(?,?,?,?,?)"),
+                        {orgId, name, QString(), now, introduction});
     good &= db.exec(QStringLiteral("INSERT INTO org_members(org_id, uid, level, join_time) VALUES(?,?,?,?)"),
                     {orgId, me, kCreatorHeadLevel, now});
     good &= db.exec(QStringLiteral("INSERT INTO org_profiles VALUES(?,?,?,?,?,?,?)"),
-                    {orgId, scope, introduction, administrativeId, path.join(QLatin1Char(',')), avatarUrl, me});
+                    {orgId, scope, QString(""), administrativeId, path.join(QLatin1Char(',')), avatarUrl, me});
     good &= db.exec(QStringLiteral("UPDATE creator_rights SET org_count = org_count + 1 WHERE uid = ? AND industry_id = ?"),
                     {me, scope});
     if (!good) {
@@ -342,6 +339,7 @@ Reply OrgCreateModule::routeSetAdministrativeLevel(const QString& me, const QVar
     db.exec(QStringLiteral("INSERT OR IGNORE INTO org_profiles(org_id) VALUES(?)"), {orgId});
     db.exec(QStringLiteral("UPDATE org_profiles SET administrative_id = ?, administrative_name = ? WHERE org_id = ?"),
             {id, path.join(QLatin1Char(',')), orgId});
+    tellProfileChanged(orgId, me);
     return ok(orgWithProfile(orgId, me));
 }
 
@@ -362,6 +360,7 @@ Reply OrgCreateModule::routeUploadOrgAvatar(const QString& me, const QVariantMap
     db.exec(QStringLiteral("INSERT OR IGNORE INTO org_profiles(org_id) VALUES(?)"), {orgId});
     db.exec(QStringLiteral("UPDATE org_profiles SET avatar_url = ? WHERE org_id = ?"),
             {ctx.httpBase() + QStringLiteral("avatar/") + file, orgId});
+    tellProfileChanged(orgId, me);
     return ok(orgWithProfile(orgId, me));
 }
 

@@ -245,7 +245,20 @@ QVariantMap OrgModule::orgObject(const QString& orgId, const QString& viewer) {
     const int count = db.value(QStringLiteral("SELECT COUNT(*) FROM org_members WHERE org_id = ?"), {orgId}).toInt();
     const int lower = db.value(QStringLiteral("SELECT COUNT(*) FROM orgs WHERE parent_id = ?"), {orgId}).toInt();
     const qint64 modified = o[3].toLongLong() ? o[3].toLongLong() : o[2].toLongLong();
+    // The profile (introduction, industry, administrative level, avatar) is every member's to
+    // see, wherever the organisation is sent: the one place each of them is kept.
+    const auto profile = db.rows(QStringLiteral("SELECT industry_id, administrative_id, administrative_name, avatar_url "
+                                                "FROM org_profiles WHERE org_id = ?"),
+                                 {orgId});
+    const auto profileText = [&profile](int i) { return profile.isEmpty() ? QString("") : profile.first()[i].toString(); };
     return {{QStringLiteral("org_id"), orgId},
+            {QStringLiteral("org_introduction"),
+             db.value(QStringLiteral("SELECT org_introduction FROM orgs WHERE org_id = ?"), {orgId}).toString()},
+            {QStringLiteral("industry_id"), profileText(0)},
+            {QStringLiteral("org_administration_id"), profileText(1)},
+            {QStringLiteral("org_administration_name"), profileText(2)},
+            {QStringLiteral("org_avatar_original_img_url"), profileText(3)},
+            {QStringLiteral("org_avatar_breviary_img_url"), profileText(3)},
             {QStringLiteral("org_name"), o[0].toString()},
             {QStringLiteral("org_type"), 1},
             {QStringLiteral("create_time"), o[2].toLongLong()},
@@ -274,8 +287,11 @@ void OrgModule::tellOrgMembers(const QString& orgId, const QString& type, const 
     }
 }
 
-void OrgModule::tellOrgInfo(const QString& orgId, const QStringList& uids) {
-    for (const QString& uid : uids) ctx.pushKept(uid, QStringLiteral("notify_org_info"), orgObject(orgId, uid));
+void OrgModule::tellOrgInfo(const QString& orgId, const QStringList& uids) { tellOrgInfoTo(ctx, orgId, uids); }
+
+void tellOrgInfoTo(ServerContext& context, const QString& orgId, const QStringList& uids) {
+    for (const QString& uid : uids)
+        context.pushKept(uid, QStringLiteral("notify_org_info"), orgViewedBy(context, orgId, uid));
 }
 
 // ---------------------------------------------------------------- reading

@@ -110,8 +110,6 @@ public:
     QVariantMap entry(const QString& orgId, const QString& viewer, bool noRepeat = false) {
         QVariantMap org = orgViewedBy(ctx, orgId, viewer);
         if (org.isEmpty()) return org;
-        org.insert(QStringLiteral("org_introduction"),
-                   db.value(QStringLiteral("SELECT org_introduction FROM orgs WHERE org_id = ?"), {orgId}).toString());
         org.insert(QStringLiteral("org_user_count_all"), treeMembers(orgId, noRepeat, true));
         org.insert(QStringLiteral("lower_org_count_all"), lowerCountAll(orgId));
         return org;
@@ -174,6 +172,13 @@ bool OrgTreeModule::ensureSchema(QString* error) {
         hasIntroduction |= c.value(0).toString() == QLatin1String("org_introduction");
     if (good && !hasIntroduction)
         good = db.exec(QStringLiteral("ALTER TABLE orgs ADD COLUMN org_introduction TEXT NOT NULL DEFAULT ''"));
+    // The introduction lives in orgs alone; a data folder of older runs may hold a creation's
+    // text in the profile table: it moves over once.
+    if (good && db.value(QStringLiteral("SELECT 1 FROM pragma_table_info('org_profiles') WHERE name = 'introduction'")).isValid())
+        good = db.exec(QStringLiteral("UPDATE orgs SET org_introduction = (SELECT p.introduction FROM org_profiles p "
+                                      "WHERE p.org_id = orgs.org_id) WHERE org_introduction = '' AND org_id IN "
+                                      "(SELECT org_id FROM org_profiles WHERE introduction <> '')")) &&
+               db.exec(QStringLiteral("UPDATE org_profiles SET introduction = '' WHERE introduction <> ''"));
     if (!good) *error = db.lastError();
     return good;
 }

@@ -572,11 +572,19 @@ QVariantMap PollModule::scoreOf(const Poll& poll, const QString& me) {
     const bool ratedAll = !items.isEmpty() && std::all_of(items.cbegin(), items.cend(), [](const QVariant& i) {
         return i.toMap().value(QStringLiteral("is_doscore")).toBool();
     });
+    const bool ratedAny = std::any_of(items.cbegin(), items.cend(), [](const QVariant& i) {
+        return i.toMap().value(QStringLiteral("is_doscore")).toBool();
+    });
+    // "Visible after rating" holds per option: the member sees the figures of what he rated
+    // (and the raters they are shared among), the rest only once he has rated everything.
+    const bool perOption = pollWhole(poll.fields.value(QStringLiteral("score_result_visible_type")), 2) == 1;
     if (!othersCountsVisible(poll, me, ratedAll)) {
-        for (const char* key : {"anoscoreusercount", "nanoscoreusercount", "totalscoreusercount", "totalscoreusercountnorepeat"})
-            s.insert(QLatin1String(key), 0);
+        if (!(perOption && ratedAny))
+            for (const char* key : {"anoscoreusercount", "nanoscoreusercount", "totalscoreusercount", "totalscoreusercountnorepeat"})
+                s.insert(QLatin1String(key), 0);
         for (QVariant& entry : items) {
             QVariantMap item = entry.toMap();
+            if (perOption && item.value(QStringLiteral("is_doscore")).toBool()) continue;
             for (const char* key : {"anoscorecount", "nanoscorecount", "totalscorecount", "anoscoreusercount",
                                     "nanoscoreusercount", "totalscoreusercount"})
                 item.insert(QLatin1String(key), 0);
@@ -671,10 +679,15 @@ QVariantMap PollModule::signUpOf(const Poll& poll, const QString& me) {
     QVariantMap s = poll.fields;
     s.insert(QStringLiteral("signup_id"), poll.id);
     s.insert(QStringLiteral("is_close"), isClosed(poll));
-    s.insert(QStringLiteral("signupusercount"),
-             db.value(QStringLiteral("SELECT COUNT(*) FROM signup_users WHERE signup_id = ?"), {poll.id}).toInt());
-    s.insert(QStringLiteral("is_signup"),
-             db.value(QStringLiteral("SELECT 1 FROM signup_users WHERE signup_id = ? AND uid = ?"), {poll.id, me}).isValid());
+    const int count = db.value(QStringLiteral("SELECT COUNT(*) FROM signup_users WHERE signup_id = ?"), {poll.id}).toInt();
+    const bool mine =
+        db.value(QStringLiteral("SELECT 1 FROM signup_users WHERE signup_id = ? AND uid = ?"), {poll.id, me}).isValid();
+    const qint64 limit = pollWhole(poll.fields.value(QStringLiteral("signup_usercount_limit")), 0);
+    // The count follows the visibility rule of the votes and scores; whether there is room is
+    // told to everyone.
+    s.insert(QStringLiteral("signupusercount"), othersCountsVisible(poll, me, mine) ? count : 0);
+    s.insert(QStringLiteral("is_full"), limit > 0 && count >= limit);
+    s.insert(QStringLiteral("is_signup"), mine);
     return s;
 }
 

@@ -23,6 +23,8 @@ CREATE TABLE IF NOT EXISTS announcement_praises(ori_notice_id TEXT NOT NULL, uid
 // Refusals of a publish or relay the app shows as they are.
 constexpr int kPublishRefused = 556;
 constexpr int kAlreadyPraised = 461;
+// A relay whose every chosen organisation holds the announcement already; the app shows the text.
+constexpr int kAlreadyRelayed = 409;
 constexpr int kBalanceShort = 73102;
 constexpr int kNotFound = 404;
 constexpr int kManagerLevel = 200;
@@ -305,6 +307,7 @@ Reply PublishModule::relay(const QString& me, const QVariantMap& body) {
     const auto made = fanOut(ori, copy[2].toInt(), copy[3].toString(), copy[4].toString(), s, relay, fields,
                              nowMs(), QString());
     if (!made) return error(500, QStringLiteral("保存失败"));
+    if (*made == 0) return error(kAlreadyRelayed, QStringLiteral("该公告已下发到所选组织"));
     return ok(QVariantMap{{QStringLiteral("relayed_org_count"), *made}});
 }
 

@@ -245,7 +245,8 @@ Reply ReadStatsModule::readers(const QString& me, const QVariantMap& body) {
 
 Reply ReadStatsModule::statistics(const QString& me, const QVariantMap& body, bool withDirect) {
     const QString orgId = rsText(body, "org_id");
-    const QString key = keyOf(rsNoticeId(body));
+    const QString asked = rsNoticeId(body);
+    const QString key = keyOf(asked);
     if (key.isEmpty()) return error(kRsNotFound, QStringLiteral("公告不存在"));
     if (!managesOrAbove(me, orgId)) return error(kRsRefused, QStringLiteral("您的权限不够"));
 
@@ -299,7 +300,9 @@ Reply ReadStatsModule::statistics(const QString& me, const QVariantMap& body, bo
     const auto dictOf = [&](const QString& id, bool withList) {
         orgMap.insert(id, QVariantMap{{QStringLiteral("org_id"), id}, {QStringLiteral("org_name"), names.value(id)}});
         const Figures f = figures(id);
-        QVariantMap d{{QStringLiteral("user_org_notice_id"), key},
+        // Keyed by the id the client asked with (any copy's), which is the id its screens look
+        // the figures up by; the counts are the announcement's whichever copy asks.
+        QVariantMap d{{QStringLiteral("user_org_notice_id"), asked},
                       {QStringLiteral("org_id"), id},
                       {QStringLiteral("send_total_user_count"), f.sentTotal},
                       {QStringLiteral("had_read_total_user_count"), f.readTotal},

@@ -35,6 +35,8 @@ QVariantMap orgAuthority(int level);
 QVariantMap orgMemberObject(ServerContext& context, const QString& orgId, const QString& uid);
 // The organisation as the viewer sees it: counts, switches, his level and rights by level.
 QVariantMap orgViewedBy(ServerContext& context, const QString& orgId, const QString& viewer);
+// Sends each of them the organisation as he sees it ("notify_org_info", kept until taken).
+void tellOrgInfoTo(ServerContext& context, const QString& orgId, const QStringList& uids);
 QStringList orgMemberUids(ServerContext& context, const QString& orgId);
 QVariantList orgPhonesFor(ServerContext& context, const QString& orgId, const QString& viewer);
 void registerPublishRoutes(RouteTable& table, ServerContext& context);  // publish, relay, actions

@@ -347,6 +347,22 @@ TEST_F(ListScreens, TheFileViewDownloadsOncePerTapFetchesAGoneFileAgainAndKeepsN
     kept.close();
     EXPECT_TRUE(AnnouncementChatManager::getModelByID("f1", "o1")->fileIsDownloaded);
 
+    // A refresh or a push replaces the copy: the download stays known, whether the stored
+    // copy said so or only the file is there.
+    const QVariantMap pushed = anntest::annDict("f1", "o1", 89, 10, {{"file_name", record->file_name},
+                                                                     {"file_url", record->file_url}});
+    for (bool dropFirst : {false, true}) {
+        if (dropFirst) {
+            ASSERT_TRUE(AnnouncementChatManager::deleteModel(*record));
+        }
+        AnnouncementManager::shareInstance().resolveDictionaryToModel(pushed);
+        const auto replaced = AnnouncementChatManager::getModelByID("f1", "o1");
+        ASSERT_TRUE(replaced);
+        EXPECT_TRUE(replaced->fileIsDownloaded) << dropFirst;
+        AnnouncementList_FileView shown(std::make_shared<AnnouncementModel>(*replaced), 275, &window);
+        EXPECT_EQ(shown.extLbl()->text(), "点击查看") << dropFirst;
+    }
+
     // The file is gone: a new view offers the download again.
     ASSERT_TRUE(QFile::remove(path));
     AnnouncementList_FileView again(std::make_shared<AnnouncementModel>(*AnnouncementChatManager::getModelByID("f1", "o1")),

@@ -7,6 +7,8 @@
 #include "AnnouncementTestSupport.h"
 #include "MainViews/Announcement/Logic/AnnmentSubmitData.h"
 #include "Storage/CD_Vote.h"
+#include "Storage/DB.h"
+#include "Storage/DBDataAccess.h"
 #include "Storage/CD_VoteManager.h"
 #include "Tools/Media/RecordBase.h"
 #include "Widgets/PNImageCache.h"
@@ -113,7 +115,12 @@ TEST_F(AnnouncementPublish, EachKindSendsItsKeys) {
         {5, {"org_notice_board_content", "order_id"}, false, false},
         {6, {"org_notice_board_content", "description_content", "file_name"}, true, true},
         {7, {"vote_list"}, false, false},
+        {8, {"signup_detail"}, false, false},
+        {9, {"score_detail"}, false, false},
     };
+    const QVariantMap signUp{{"signup_id", "s1"}, {"signup_title", "报名"}, {"max_signup_count", 5}};
+    const QVariantMap score{{"score_id", "c1"}, {"score_title", "打分"},
+                            {"score_item_list", QVariantList{QVariantMap{{"t_text", "甲"}}}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         AnnmentSubmitData d = base(c.kind);
@@ -126,6 +133,8 @@ TEST_F(AnnouncementPublish, EachKindSendsItsKeys) {
         }
         if (c.kind == 6) d.annResourceName = filePath;
         if (c.kind == 7) d.voteModels = {vote};
+        if (c.kind == 8) d.pollDefinition = signUp;
+        if (c.kind == 9) d.pollDefinition = score;
         const QString route = AnnouncementManager::publishRouteOfKind(c.kind);
         EXPECT_EQ(AnnouncementManager::publishGoesOverHttp(c.kind), c.http);
         QVariantMap sent;
@@ -168,6 +177,12 @@ TEST_F(AnnouncementPublish, EachKindSendsItsKeys) {
             ASSERT_EQ(items.size(), 2);
             EXPECT_EQ(items[0].toMap().value("t_text"), "甲");
             EXPECT_FALSE(items[0].toMap().contains("vote"));
+        }
+        if (c.kind == 8) {
+            EXPECT_EQ(sent.value("signup_detail"), signUp);
+        }
+        if (c.kind == 9) {
+            EXPECT_EQ(sent.value("score_detail"), score);
         }
         clock.advance(1000);
     }
@@ -287,6 +302,32 @@ TEST_F(AnnouncementPublish, FailuresThatRemoveAndTheLinkDown) {
     EXPECT_EQ(copies(), before);
 }
 
+// A failed poll keeps its composed definition with the own copy: sent again after the app
+// has restarted (the store reopened), with the same poll, and dropped once the server has it.
+TEST_F(AnnouncementPublish, AFailedPollIsSentAgainAfterARestart) {
+    const QString route = AnnouncementManager::publishRouteOfKind(AnnouncementModel::kSignUp);
+    answer(route, {{"code", 500}});
+    AnnmentSubmitData d = base(AnnouncementModel::kSignUp);
+    d.pollDefinition = {{"signup_id", "s1"}, {"signup_title", "周末活动报名"}, {"max_signup_count", 30}};
+    const QString id = provisionalId();
+    publish(d);
+    ASSERT_TRUE(waitUntil([&] { return results.size() == 1; }));
+    ASSERT_EQ(row(id)->status, AnnouncementModel::kFailed);
+    const QVariantMap first = server.waitForFrame(route)->body;
+
+    DBDataAccess::releaseInstance();
+    DB::close();
+    answer(route, okReply("srv-poll"));
+    service.addAgainAnnouncementById(id, "o1");
+    auto frame = server.waitForFrame(route);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->body.value("signup_detail"), first.value("signup_detail"));
+    EXPECT_EQ(frame->body.value("signup_detail").toMap().value("signup_title"), "周末活动报名");
+    ASSERT_TRUE(waitUntil([&] { return annPosts.count(AnnouncementManager::kPostResendDone) == 1; }));
+    EXPECT_EQ(row("srv-poll")->status, AnnouncementModel::kSent);
+    EXPECT_TRUE(AnnouncementChatManager::pendingPoll("srv-poll").isEmpty());
+}
+
 // A resend carries every value the copy stores: title, expiry, levels and its own caption.
 TEST_F(AnnouncementPublish, ResendSendsTheStoredValues) {
     const QString route = AnnouncementManager::publishRouteOfKind(2);
@@ -394,4 +435,54 @@ TEST_F(AnnouncementPublish, ActionsWriteBack) {
     clock.advance(Velaro::kRequestTimeoutSeconds * 1000);
     testsupport::spin(10);
     EXPECT_EQ(results.size(), 6);
+}
+
+// An edit sends only the fields its editor changed and stores only those: a title edit of a
+// video keeps its replay, the replay editor sets it, an emptied caption is emptied locally too.
+TEST_F(AnnouncementPublish, EditChangesOnlyWhatWasEdited) {
+    AnnouncementModel m;
+    m.org_notice_board_id = "v1";
+    m.to_org_id = "o1";
+    m.type = AnnouncementModel::kVideo;
+    m.org_notice_board_title = "旧标题";
+    m.description_content = "旧说明";
+    m.video_url = "http://x/v.mp4";
+    m.is_replay = true;
+    m.replay_url = "http://x/r.mp4";
+    ASSERT_TRUE(AnnouncementChatManager::insertModel(m));
+    const QString route = "api.orgNoticeHandler.modify_org_notice";
+    answer(route, {{"code", 200}});
+    auto edit = [&](const std::function<void(AnnmentSubmitData&)>& set) {
+        AnnmentSubmitData d;
+        d.oid = "o1";
+        d.msgType = AnnouncementModel::kVideo;
+        set(d);
+        const int before = results.size();
+        service.modifyAnnouncementByAnnId("v1", d, [this](const RtData& r) { results << r; });
+        auto frame = server.waitForFrame(route);
+        EXPECT_TRUE(waitUntil([&] { return results.size() == before + 1; }));
+        return frame ? frame->body : QVariantMap();
+    };
+
+    QVariantMap sent = edit([](AnnmentSubmitData& d) { d.annTitle = "新标题"; });
+    for (const char* key : {"is_replay", "replay_url", "video_url", "org_notice_board_content"})
+        EXPECT_FALSE(sent.contains(key)) << key;
+    EXPECT_EQ(row("v1")->org_notice_board_title, "新标题");
+    EXPECT_TRUE(row("v1")->is_replay);
+    EXPECT_EQ(row("v1")->replay_url, "http://x/r.mp4");
+
+    sent = edit([](AnnmentSubmitData& d) { d.annContent = ""; });
+    EXPECT_EQ(sent.value("org_notice_board_content"), "");
+    EXPECT_FALSE(sent.contains("is_replay"));
+    EXPECT_EQ(row("v1")->description_content, "");
+    EXPECT_TRUE(row("v1")->is_replay);
+
+    sent = edit([](AnnmentSubmitData& d) {
+        d.videoIsReplay = false;
+        d.orderId = "";
+    });
+    EXPECT_EQ(sent.value("is_replay"), 0);
+    EXPECT_EQ(sent.value("replay_url"), "");
+    EXPECT_FALSE(row("v1")->is_replay);
+    EXPECT_EQ(row("v1")->replay_url, "");
 }

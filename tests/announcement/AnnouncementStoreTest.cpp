@@ -119,7 +119,7 @@ TEST_F(AnnouncementStore, EveryColumnComesBackAsWritten) {
     QVariantMap expected = fieldsOf(written);
     expected["fileIsDownloaded"] = false;  // an insert never sets it
     EXPECT_EQ(fieldsOf(*read), expected);
-    EXPECT_EQ(raw("SELECT count(*) AS n FROM pragma_table_info('AnnouncementChat')").value(0).toMap().value("n"), 61);
+    EXPECT_EQ(raw("SELECT count(*) AS n FROM pragma_table_info('AnnouncementChat')").value(0).toMap().value("n"), 62);
 
     // Absent texts: NULL, or the empty text where the column says so; empty lists: [""].
     AnnouncementModel bare = copyOf("n2", "org1", 5);
@@ -266,16 +266,20 @@ TEST_F(AnnouncementStore, PreviousSchemaLosesDuplicatesAndGetsTheKey) {
         ASSERT_TRUE(db.open());
         ASSERT_TRUE(db.executeScript(
             "CREATE TABLE AnnouncementChat ('org_notice_board_id' varchar, 'to_org_id' varchar, "
-            "'myuid' varchar, 'org_notice_board_title' varchar, 'org_notice_board_create_time' double);"
-            "INSERT INTO AnnouncementChat VALUES ('n1', 'o1', '1001', 'old', 1);"
-            "INSERT INTO AnnouncementChat VALUES ('n1', 'o1', '1001', 'newer', 1);"
-            "INSERT INTO AnnouncementChat VALUES ('n1', 'o2', '1001', 'other org', 1);"
-            "INSERT INTO AnnouncementChat VALUES ('n1', 'o1', '2002', 'other user', 1);"
+            "'myuid' varchar, 'org_notice_board_title' varchar, 'org_notice_board_create_time' double, "
+            "'status' integer);"
+            "INSERT INTO AnnouncementChat VALUES ('n1', 'o1', '1001', 'old', 1, 2);"
+            "INSERT INTO AnnouncementChat VALUES ('n1', 'o1', '1001', 'newer', 1, 2);"
+            "INSERT INTO AnnouncementChat VALUES ('n1', 'o2', '1001', 'other org', 1, 2);"
+            "INSERT INTO AnnouncementChat VALUES ('n1', 'o1', '2002', 'other user', 1, 2);"
             "PRAGMA user_version = 2;"));
         db.close();
     }
+    // Every later step runs: the file reaches the current version with the columns added since.
     auto db = DB::getInstance();
-    EXPECT_EQ(db->executeScalar("PRAGMA user_version").toInt(), 3);
+    EXPECT_EQ(db->executeScalar("PRAGMA user_version").toInt(), DB::schemaVersion());
+    EXPECT_EQ(db->executeScalar("SELECT count(*) FROM pragma_table_info('AnnouncementChat') WHERE "
+                                "name = 'poll_definition'").toInt(), 1);
     EXPECT_EQ(db->executeScalar("SELECT count(*) FROM AnnouncementChat").toInt(), 3);
     EXPECT_EQ(db->executeScalar("SELECT org_notice_board_title FROM AnnouncementChat WHERE "
                                 "to_org_id = 'o1' AND myuid = '1001'"),

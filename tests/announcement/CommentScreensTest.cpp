@@ -301,3 +301,87 @@ TEST_F(CommentScreens, ThreadSendsRepliesAndKeepsTypedTextUntilOneIsIn) {
     overdue.loadViewIfNeeded();
     EXPECT_FALSE(overdue.toolBar()->isVisibleTo(overdue.view()));
 }
+
+// The thread pages by time and keeps what it shows when a request fails: a failed pull-down
+// leaves the pull on to ask again, a failed refetch after a reply keeps the replies with the
+// new one, and a failed important-replies page keeps its rows.
+TEST_F(CommentScreens, ThreadPagesAndKeepsItsRepliesWhenARequestFails) {
+    const AnnCommentPtr c = stored(dict("c1", 2, {{"text_content", "主题"}}));
+    AnnouncementComment_VC screen;
+    screen.annModel = ann;
+    screen.annComment = c;
+    screen.orgid = "o1";
+    screen.loadViewIfNeeded();
+    AnnouncementCommentAll_View* all = screen.allView();
+    const auto page = [](int from, int count) {
+        QVariantList list;
+        for (int i = 0; i < count; ++i)
+            list << dict(QString("r%1").arg(from + i), 2,
+                         {{"text_content", QString("第%1条").arg(from + i)}, {"modify_time", 1700000000000.0 + (from + i) * 1000.0}});
+        return QVariantMap{{"code", 200}, {"data", QVariantMap{{"comments_list", list}}}};
+    };
+    const auto ids = [all] {
+        QStringList out;
+        for (const auto& r : all->tableItems()) out << r->msg_id();
+        return out;
+    };
+    all->loadIfNeeded();
+    auto frame = server.waitForFrame(Logic::kListRoute);
+    ASSERT_TRUE(frame);
+    server.reply(frame->id, page(20, 10));
+    ASSERT_TRUE(waitUntil([&] { return all->tableItems().size() == 10; }));
+    EXPECT_FALSE(all->headerAllLoaded()) << "a full page: earlier ones may follow";
+
+    // Pull-down: newest first before the first row shown; a failure changes nothing.
+    all->_handleHeaderRefreshCommentAll();
+    frame = server.waitForFrame(Logic::kListRoute);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->body.value("sort_type"), "timedesc");
+    EXPECT_EQ(frame->body.value("timestamp").toDouble(), 1700000020000.0);
+    server.reply(frame->id, {{"code", 500}, {"error_string", "忙"}});
+    ASSERT_TRUE(waitUntil([&] { return !toasts.isEmpty(); }));
+    EXPECT_FALSE(all->headerAllLoaded());
+    EXPECT_EQ(all->tableItems().size(), 10);
+    // Asked again: a full page goes in front in time order and more may come; a short one ends it.
+    all->_handleHeaderRefreshCommentAll();
+    frame = server.waitForFrame(Logic::kListRoute);
+    ASSERT_TRUE(frame);
+    QVariantMap newestFirst = page(10, 10);
+    QVariantList reversed = newestFirst["data"].toMap()["comments_list"].toList();
+    std::reverse(reversed.begin(), reversed.end());
+    server.reply(frame->id, {{"code", 200}, {"data", QVariantMap{{"comments_list", reversed}}}});
+    ASSERT_TRUE(waitUntil([&] { return all->tableItems().size() == 20; }));
+    EXPECT_EQ(ids().first(), "r10");
+    EXPECT_FALSE(all->headerAllLoaded());
+    all->_handleHeaderRefreshCommentAll();
+    frame = server.waitForFrame(Logic::kListRoute);
+    ASSERT_TRUE(frame);
+    server.reply(frame->id, page(9, 1));
+    ASSERT_TRUE(waitUntil([&] { return all->tableItems().size() == 21; }));
+    EXPECT_TRUE(all->headerAllLoaded());
+
+    // A reply whose refetch fails: every reply shown stays, the new one last.
+    const AnnCommentPtr mine = stored(dict("r99", 2, {{"text_content", "新回复"}, {"modify_time", 1700000099000.0}}));
+    all->sendAnnComment(mine);
+    frame = server.waitForFrame(Logic::kListRoute);
+    ASSERT_TRUE(frame);
+    server.reply(frame->id, {{"code", 500}});
+    ASSERT_TRUE(waitUntil([&] { return all->tableItems().size() == 22; }));
+    EXPECT_EQ(ids().first(), "r9");
+    EXPECT_EQ(ids().last(), "r99");
+
+    // The important replies: a failure keeps the rows shown.
+    AnnouncementCommentMain_View* main = screen.mainView();
+    main->sendAnnComment(nullptr);
+    frame = server.waitForFrame(Logic::kListRoute);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->body.value("sort_type"), "importantreply");
+    server.reply(frame->id, page(50, 2));
+    ASSERT_TRUE(waitUntil([&] { return main->tableItems().size() == 2; }));
+    main->sendAnnComment(nullptr);
+    frame = server.waitForFrame(Logic::kListRoute);
+    ASSERT_TRUE(frame);
+    server.reply(frame->id, {{"code", 500}});
+    testsupport::spin(20);
+    EXPECT_EQ(main->tableItems().size(), 2);
+}

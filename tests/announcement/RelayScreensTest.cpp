@@ -5,6 +5,7 @@
 
 #include "AlertChecks.h"
 #include "AnnouncementTestSupport.h"
+#include "MainViews/Announcement/Logic/AnnouncementManager.h"
 #include "MainViews/Announcement/OrganizationFromDicCell.h"
 #include "MainViews/AnnouncementCompose/AnnmentBuildRadio_Cell.h"
 #include "MainViews/AnnouncementCompose/Announce_SettingView.h"
@@ -100,6 +101,14 @@ TEST_F(RelayScreens, SettingsRelayScreen) {
     EXPECT_EQ(frame->body.value("org_notice_board_id"), "n1");
     ASSERT_TRUE(waitUntil([&] { return toasts.contains(AnnouncementRelay_TVC::kFailedText); }));
     EXPECT_TRUE(screen->publishButton()->isEnabled());
+    EXPECT_FALSE(toasts.contains("不行"));
+
+    // Every chosen organisation held it already: the server's reason, not a plain failure.
+    answer(kRelayRoute, {{"code", AnnouncementManager::kAlreadyRelayedCode}, {"error_string", "该公告已下发到所选组织"}});
+    screen->submit();
+    pressSure();
+    ASSERT_TRUE(server.waitForFrame(kRelayRoute));
+    ASSERT_TRUE(waitUntil([&] { return toasts.contains("该公告已下发到所选组织"); }));
     delete screen;
 }
 

@@ -3,6 +3,7 @@
 // recharge offer, and what every cancel or failure leaves behind.
 #include <QtTest/QTest>
 
+#include "AppCore/ShareMethods.h"
 #include "ComposerTestSupport.h"
 #include "MainViews/Announcement/Logic/AnnmentSubmitData.h"
 #include "MainViews/AnnouncementCompose/AlertView_SMSConfirm.h"
@@ -140,9 +141,9 @@ TEST_F(SmsFlow, SmsNoticeEditsDeductsAndPublishesWithTheOrder) {
 
     // Not enough balance: "充值" opens the organisation wallet's top-up; the input stays.
     server.reply(publish->id, {{"code", 73102}, {"error_string", "账户余额不足"}});
-    ASSERT_TRUE(waitUntil([] { return testsupport::shownAlertMessages().contains(Annment_New_VC::kBalanceShortText); }));
+    ASSERT_TRUE(waitUntil([] { return testsupport::shownAlertMessages().contains(ShareMethods::kBalanceShortText); }));
     EXPECT_TRUE(screen->submitButton()->isEnabled());
-    press<AlertView_Alert>(Annment_New_VC::kChargeTitle);
+    press<AlertView_Alert>(ShareMethods::kChargeTitle);
     ASSERT_EQ(charges.size(), 1);
     EXPECT_EQ(charges.first(), std::make_pair(kOrg, 2));
     EXPECT_TRUE(onTop(screen));

@@ -29,6 +29,7 @@
 #include "Widgets/SNPageBar.h"
 #include "Widgets/UITableViewEx.h"
 #include "foundation/Clock.h"
+#include "ui/UiTestUtil.h"
 #include "ui/Controls.h"
 #include "ui/NavigationController.h"
 #include "ui/TableViewCell.h"
@@ -146,16 +147,34 @@ TEST_F(ContactScreensTest, FriendSectionsOrderCountAndKeepTheirOpenState) {
     EXPECT_EQ(sections(page).first(), "我的好友 2/3") << "a status change re-counts";
 }
 
+// A press held on a header, moved a little while held and then released, as a finger does:
+// the menu opens once per press, and the default group has none.
 TEST_F(ContactScreensTest, AHeaderLongPressReportsOnceAndTheDefaultGroupHasNoMenu) {
+    platform::VirtualClock clock;
     friendGroup("gdef", "我的好友", 1);
     friendGroup("g2", "同事", 2);
     auto* tab = show(new Contact_VC);
     ContactFriend_View* page = tab->friendView();
-    page->headerViews()[0]->_onHeaderLongTouched();
+    const auto holdOn = [&clock](ContactHeaderView* header) {
+        uitest::Pointer finger(header);
+        const QPoint at(60, header->height() / 2);
+        finger.press(at);
+        clock.advance(800);
+        finger.move(at + QPoint(3, 1));
+        clock.advance(800);
+        finger.move(at + QPoint(5, 2));
+        finger.release(at + QPoint(5, 2));
+        QApplication::processEvents();
+    };
+    holdOn(page->headerViews()[0]);
     EXPECT_EQ(testsupport::lastAlertOf<AlertView_Choose>(), nullptr);
-    page->headerViews()[1]->_onHeaderLongTouched();
+    holdOn(page->headerViews()[1]);
     auto* menu = testsupport::lastAlertOf<AlertView_Choose>();
     ASSERT_TRUE(menu);
+    EXPECT_EQ(AlertView_Manager::shared().alertViews().size(), 1);
+    // Another press: one more menu, never one per moment held.
+    AlertView_Manager::shared().removeAllAlertViews();
+    holdOn(page->headerViews()[1]);
     EXPECT_EQ(AlertView_Manager::shared().alertViews().size(), 1);
 }
 

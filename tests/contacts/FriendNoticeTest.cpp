@@ -7,6 +7,7 @@
 #include "NoticeManager/DistributeNotice.h"
 #include "NoticeManager/NoticeCategoryManage_Notice.h"
 #include "NoticeManager/NoticeCategory_New.h"
+#include "Storage/CD_FriendGroupManager.h"
 #include "Storage/CD_Notice.h"
 #include "Storage/CD_NoticeManager.h"
 #include "Storage/CD_UserManager.h"
@@ -115,6 +116,19 @@ TEST_F(FriendNoticeTest, AnswerTextsByArrival) {
     handle(&NoticeCategoryManage_Notice::handleAgreeAddFriendNotice, notUser, NoticeCategory_New::Online);
     EXPECT_TRUE(lines().isEmpty());
     EXPECT_TRUE(CD_FriendGroupUserManager::getFriendGroupUserByUid("4004"));
+
+    // Without "group_info" (or without its id) no nameless group is made; the notice still shows.
+    const int groups = int(CD_FriendGroupManager::getAllFriendGroups().size());
+    for (const QVariant& info : {QVariant(), QVariant(QVariantMap{{"group_name", "x"}})}) {
+        CD_NoticeManager::deleteAllNotice();
+        QVariantMap bare = agreed;
+        bare.remove("group_info");
+        if (info.isValid()) bare.insert("group_info", info);
+        bare.insert("userinfo", QVariantMap{{"uid", "5005"}, {"nickname", "钱七"}});
+        handle(&NoticeCategoryManage_Notice::handleAgreeAddFriendNotice, bare, NoticeCategory_New::Online);
+        EXPECT_EQ(lines(), QStringList({"4|1001|用户钱七同意加您为好友"}));
+        EXPECT_EQ(int(CD_FriendGroupManager::getAllFriendGroups().size()), groups);
+    }
 }
 
 TEST_F(FriendNoticeTest, PhoneCallAlertText) {

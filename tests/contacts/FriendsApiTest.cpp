@@ -129,23 +129,38 @@ TEST_F(FriendsApiTest, DeletingAFriendOrAnUnknownRow) {
     EXPECT_EQ(*changed, QStringList({"gdef"}));
 }
 
-TEST_F(FriendsApiTest, AddingByUidsToastsAtOnceAndReportsTheOutcome) {
-    server.onRoute("api.friendsHandler.add_friends", [this](const testsupport::WsFrame& f) {
-        // The toast is up before any reply.
-        EXPECT_EQ(shown, QStringList({"toast:请求已发出"}));
-        EXPECT_EQ(f.body.value("uids"), "2001,2002");
-        return std::optional(QVariantMap{{"code", 601}});
-    });
-    QList<RtData> outcomes;
-    session.addFriendByUids({"2001", "2002"}, [&](const RtData& r) { outcomes << r; });
-    ASSERT_TRUE(waitUntil([&] { return outcomes.size() == 1; }));
-    EXPECT_EQ(outcomes[0].msg(), GetData::kAddFriendFailText);
-
-    answer("api.friendsHandler.add_friends", {{"code", 200}});
-    session.addFriendByUids({"2001"}, [&](const RtData& r) { outcomes << r; });
-    ASSERT_TRUE(waitUntil([&] { return outcomes.size() == 2; }));
-    EXPECT_TRUE(outcomes[1].status());
-    EXPECT_EQ(outcomes[1].msg(), "");
+// Friend requests by uid and by number share one rule: "请求已发出" only once the server has
+// taken them; a refusal reports the server's reason (oneself, a friend already, a malformed
+// number), a bare failure the general text.
+TEST_F(FriendsApiTest, FriendRequestsSayTheyWentOnlyWhenTheyDid) {
+    struct Case {
+        const char* what;
+        QVariantMap reply;
+        bool byPhone;
+        QString msg;
+        QStringList shown;
+    };
+    const QList<Case> cases{
+        {"taken, by uid", {{"code", 200}}, false, "", {"toast:请求已发出"}},
+        {"taken, by number", {{"code", 200}, {"data", QVariantList()}}, true, "", {"toast:请求已发出"}},
+        {"refused without a reason", {{"code", 601}}, false, GetData::kAddFriendFailText, {}},
+        {"a friend already", {{"code", 403}, {"error_string", "对方已经是您的好友"}}, true, "对方已经是您的好友", {}},
+        {"oneself", {{"code", 403}, {"error_string", "不能添加自己为好友"}}, false, "不能添加自己为好友", {}},
+    };
+    for (const Case& c : cases) {
+        shown.clear();
+        const QString route = c.byPhone ? "api.friendsHandler.add_friends_by_phones" : "api.friendsHandler.add_friends";
+        answer(route, c.reply);
+        QList<RtData> outcomes;
+        if (c.byPhone) {
+            session.addFriendByPhones({QVariantMap{{"phone", "13800000002"}}}, [&](const RtData& r) { outcomes << r; });
+        } else {
+            session.addFriendByUids({"2001", "2002"}, [&](const RtData& r) { outcomes << r; });
+        }
+        ASSERT_TRUE(waitUntil([&] { return outcomes.size() == 1; })) << c.what;
+        EXPECT_EQ(outcomes[0].msg(), c.msg) << c.what;
+        EXPECT_EQ(shown, c.shown) << c.what;
+    }
 }
 
 TEST_F(FriendsApiTest, AConfirmedMoveClosesOnlyTheScreenThatAskedForIt) {

@@ -1,6 +1,8 @@
 // Read figures across app processes: 1 (head of the head organisation) publishes to every
 // organisation below and every level, not to itself; 2 reads its 华东分部 copy and 14 its
-// 上海办事处 copy; the statistics screens of 1 and 2 show who has read it, level by level.
+// 上海办事处 copy; the statistics screens of 1 and 2 show who has read it, level by level. Each
+// opens them from the management screen of his own copy, as a manager does: 2's from the copy
+// 华东分部 received, whose id is not the first-published one.
 #include "E2eFixture.h"
 
 namespace {
@@ -46,7 +48,9 @@ TEST_F(EndToEndReadStatisticsTest, FiguresByLevelAfterTwoReads) {
     EXPECT_TRUE(rsAnswer(east, "rs-read 2 " + eastCopy, "rs_read").value("read").toBool());
     EXPECT_TRUE(rsAnswer(member, "rs-read 4 " + shCopy, "rs_read").value("read").toBool());
 
-    const QStringList top = rows(rsAnswer(head, "rs-stats 1 " + ori, "rs_rows"));
+    const QString headCopy = rsCopyIn(head, "1", ori);
+    ASSERT_FALSE(headCopy.isEmpty());
+    const QStringList top = rows(rsAnswer(head, "rs-stats 1 " + headCopy, "rs_rows"));
     ASSERT_EQ(top.size(), 5) << top.join("\n").toStdString();
     EXPECT_TRUE(top[0].contains("共发送给29人，已读2人")) << top[0].toStdString();
     EXPECT_EQ(top[1], "本组织(佩利恩总部)|共发送给0人，已读0人。");
@@ -65,9 +69,14 @@ TEST_F(EndToEndReadStatisticsTest, FiguresByLevelAfterTwoReads) {
     EXPECT_EQ(members.value("tabs").toStringList(), (QStringList{"已读成员(1)", "未读成员(4)"}));
     EXPECT_EQ(members.value("read").toStringList(), QStringList{"1014"});
 
-    // 2's screens start at 华东.
-    const QStringList eastTop = rows(rsAnswer(east, "rs-stats 2 " + ori, "rs_rows"));
+    // 2's screens start at 华东, from its received copy, down to the office below.
+    ASSERT_NE(eastCopy, ori);
+    const QStringList eastTop = rows(rsAnswer(east, "rs-stats 2 " + eastCopy, "rs_rows"));
     ASSERT_EQ(eastTop.size(), 4) << eastTop.join("\n").toStdString();
     EXPECT_TRUE(eastTop[0].contains("共发送给15人，已读2人")) << eastTop[0].toStdString();
     EXPECT_EQ(eastTop[1], "本组织(华东分部)|共发送给10人，已读1人。");
+    EXPECT_TRUE(eastTop[3].endsWith("上海办事处|共发送5人，已读1人。")) << eastTop[3].toStdString();
+    const QStringList eastBelow = rows(rsAnswer(east, "rs-sub 4", "rs_rows"));
+    ASSERT_EQ(eastBelow.size(), 2) << eastBelow.join("\n").toStdString();
+    EXPECT_EQ(eastBelow[1], "本组织(上海办事处)|共发送给5人，已读1人。");
 }

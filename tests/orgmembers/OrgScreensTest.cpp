@@ -10,14 +10,24 @@
 #include "AlertChecks.h"
 #include "Foundation/PNColor.h"
 #include "MainViews/Contacts/ContactCell_ORG.h"
+#include "Foundation/ChatHandlerHooks.h"
+#include "MainViews/Chat/Group/SendMutiUserMessage_VC.h"
 #include "MainViews/Contacts/ContactGroupPages.h"
+#include "MainViews/Contacts/ContactHeaderView.h"
+#include "MainViews/Contacts/ContactsHooks.h"
 #include "MainViews/Contacts/Contact_VC.h"
+#include "MainViews/Organization/OrganizationChat_VC.h"
 #include "MainViews/Organization/Organization_MemberList_VC.h"
 #include "Storage/CD_Organization.h"
 #include "Storage/CD_OrganizationManager.h"
+#include "Tools/GetData/GetData.h"
+#include "Tools/GetData/GetDataHooks.h"
+#include "Tools/GetData/GetDataPanel.h"
+#include "Tools/GetData/UIKitHooks.h"
 #include "Widgets/AlertView_Choose.h"
 #include "Widgets/AlertView_Manager.h"
 #include "Widgets/UITableViewEx.h"
+#include "ui/Button.h"
 #include "ui/NavigationController.h"
 #include "ui/Window.h"
 
@@ -96,6 +106,44 @@ TEST_F(OrgScreensTest, HeaderShowsTheOwnStandingAndItsMenuFollowsTheLevel) {
     choose("群发Pellion消息");
     EXPECT_EQ(testsupport::shownAlertMessages(), QStringList{"已设置免打扰，不能发起一对一聊天"});
     EXPECT_EQ(massMessages, 0);
+}
+
+// What the organisations page opens as the app installs it: the header's chat button the
+// organisation's chat screen (with its announcement page), "群发Pellion消息" the mass-message
+// screen; and a contact download still being stored shows its progress over the page.
+TEST_F(OrgScreensTest, HeaderChatMassMessageAndDownloadProgressOpenWhatTheyName) {
+    OrganizationChat_VC::installEntryPoints();
+    ContactsHooks::install();
+    GetDataHooks::update([](GetDataHooks& h) { h.panelChanged = UIKitHooks::panelChanged; });
+    mine->setOrg_no_disturb(false);
+    mine->save();
+    GetData::data().setDownContactListFlag(0);
+    auto* tab = show(new Contact_VC);
+    auto* nav = tab->navigationController();
+    ContactORG_View* page = tab->orgView();
+    tab->pageBar()->setSelectedIndex(1);
+    QApplication::processEvents();
+    ASSERT_TRUE(page->isViewLoaded());
+    const GetDataPanelPtr progress = GetData::data().contactListProgressView();
+    EXPECT_TRUE(progress->isInWindow());
+    EXPECT_TRUE(progress->touchRemovable());
+    EXPECT_EQ(progress->title(), "用户数据初始化中...");
+    progress->removeFromWindow();
+    GetData::data().setDownContactListFlag(2);
+
+    auto* header = qobject_cast<ContactHView_Org*>(page->headerViews().first());
+    ASSERT_TRUE(header && header->chatBtn());
+    testsupport::tap(header->chatBtn());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return qobject_cast<OrganizationChat_VC*>(nav->topViewController()); }));
+    nav->popToRootViewController(false);
+
+    page->contactHeaderViewLongTouched(header, 0);
+    choose("群发Pellion消息");
+    auto* mass = qobject_cast<SendMutiUserMessage_VC*>(nav->topViewController());
+    ASSERT_TRUE(mass);
+    EXPECT_EQ(mass->org_id(), "o1");
+    nav->popToRootViewController(false);
+    ChatHandlerHooks::reset();
 }
 
 TEST_F(OrgScreensTest, MemberMenuDownToTheLevelConfirmation) {

@@ -12,6 +12,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
 
+#include "AlertChecks.h"
 #include "Foundation/PNUserDefaults.h"
 #include "AppCore/ShareMethods.h"
 #include "PicturesTestSupport.h"
@@ -202,6 +203,20 @@ TEST_F(DocumentPickerTest, ACloudPictureIsCopiedIntoTheCache) {
     DocumentPicker::shared().documentPickerDidPickDocumentAtPath(files_.filePath("gone.png"));
     EXPECT_EQ(got.size(), 1);
     EXPECT_FALSE(QFile::exists(PNFileCache::getFilePath("gone.png")));
+
+    // A file over the limit is not taken, and the user is told (a sparse file: no disk used).
+    QFile big(files_.filePath("huge.mov"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(DocumentPicker::kCloudCopyMaxBytes + 1));
+    big.close();
+    DocumentPicker::pickDocumentWithCallback([&](const PNFileData& d) { got << d; });
+    menu = lastChoice();
+    ASSERT_NE(menu, nullptr);
+    platform::FilePicker::setNextChoice(big.fileName());
+    menu->callback()("云端文件", menu);
+    ASSERT_TRUE(testsupport::waitUntil([] { return testsupport::shownAlertMessages().contains(DocumentPicker::kTooLargeText); }));
+    EXPECT_EQ(got.size(), 1);
+    EXPECT_FALSE(QFile::exists(PNFileCache::getFilePath("huge.mov")));
 }
 
 // The cloud chooser is the desktop's file dialog, for files of any kind, not only pictures.

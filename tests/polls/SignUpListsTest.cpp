@@ -232,4 +232,22 @@ TEST_F(SignUpLists, ScreenSelectionsMovesAndSms) {
     choose<AlertView_Alert>("充值");
     ASSERT_EQ(charges.size(), 1);
     EXPECT_EQ(charges.first(), (std::pair<QString, int>{"o1", 2}));
+
+    // A balance found short at the deduction already (as the local server tells it) offers the
+    // top-up too, and nothing is sent.
+    AlertView_Manager::shared().removeAllAlertViews();
+    server.clearFrames();
+    server.replyTo(SignUpLogic::kSmsDeductRoute, {{"code", 73102}, {"error_string", "账户余额不足"}});
+    if (all->selected_user_ids().isEmpty()) all->toggleMember(0);
+    all->handleSmsNotifyAction();
+    dialog = testsupport::lastAlertOf<AlertView_SendSignupNotify>();
+    ASSERT_TRUE(dialog);
+    dialog->textView()->setText("明早八点集合");
+    testsupport::tap(dialog->buttonWithTitle(AlertView_SendSignupNotify::kSend));
+    ASSERT_TRUE(server.waitForFrame(SignUpLogic::kSmsDeductRoute));
+    ASSERT_TRUE(waitUntil([&] { return testsupport::lastAlertOf<AlertView_Alert>() &&
+                                       testsupport::lastAlertOf<AlertView_Alert>()->buttonWithTitle("充值"); }));
+    choose<AlertView_Alert>("充值");
+    ASSERT_EQ(charges.size(), 2);
+    EXPECT_TRUE(server.frames(SignUpLogic::kSmsSendRoute).isEmpty());
 }

@@ -91,6 +91,34 @@ TEST_F(FriendRoutesTest, GroupsKeepTheirDefaultAndADeletedGroupEmptiesIntoIt) {
     EXPECT_EQ(groups(one), QStringList({"我的好友: 1002 1003"}));
 }
 
+// A request by number that asks nobody is refused with its reason; a number written with
+// spaces, dashes or brackets is the same number.
+TEST_F(FriendRoutesTest, RequestsByNumberRefuseWhatAsksNobody) {
+    Link one = signIn(1);
+    const auto byPhone = [&](const QString& phone) {
+        return one.call(QStringLiteral("api.friendsHandler.add_friends_by_phones"),
+                        {{"user_list", QVariantList{QVariantMap{{"phone", phone}, {"name", "x"}}}}})
+            .value_or(QVariantMap());
+    };
+    struct Case {
+        const char* what;
+        QString phone;
+        int code;
+        QString text;
+    } cases[] = {
+        {"oneself", friendDemoPhone(1), 403, "不能添加自己为好友"},
+        {"a friend already", "138 0000 0002", 403, "对方已经是您的好友"},
+        {"not a number", "abc", 400, "手机号码格式不正确"},
+        {"asked, written with brackets", "(138)0000-0005", 200, ""},
+    };
+    for (const Case& c : cases) {
+        const QVariantMap reply = byPhone(c.phone);
+        EXPECT_EQ(reply.value("code").toInt(), c.code) << c.what;
+        EXPECT_EQ(reply.value("error_string").toString(), c.text) << c.what;
+    }
+    EXPECT_EQ(code(one.call(QStringLiteral("api.friendsHandler.add_friends"), {{"uids", "1002"}})), 403);
+}
+
 TEST_F(FriendRoutesTest, ASignInElsewhereIsToldToTheOtherLinksOnly) {
     Link first = signIn(1);
     Link sameToken;  // the same session's second link (a reconnection)

@@ -3,8 +3,11 @@
 // scope up to his quota (679 for a taken name), the creators list and the revocation.
 #include <gtest/gtest.h>
 
+#include <QtGui/QImage>
+
 #include "ServerProcess.h"
 #include "ServerTestClient.h"
+#include "ui/Images.h"
 
 using namespace servertest;
 
@@ -102,6 +105,73 @@ TEST(OrgCreateRoutesTest, GrantCreateListAndRevoke) {
     const auto after = newcomer.link->request("api.systemHandler.getUserDetail", {{"my_uid", newcomer.uid}});
     EXPECT_EQ(after->value("data").toMap().value("user_info").toMap().value("manage_authority").toMap()
                   .value("create_org").toInt(), 0);
+}
+
+// The profile an organisation's managers set (introduction, administrative level, avatar) is
+// one stored value that every member gets wherever the organisation is sent: the setter's
+// reply, the others' notice, the organisation's info and the contacts download, which also
+// keeps the phone switch as it is.
+TEST(OrgCreateRoutesTest, ProfileReachesEveryMemberWhereverTheOrganisationIsSent) {
+    testsupport::ServerProcess server;
+    ASSERT_TRUE(server.start()) << server.output().toStdString();
+    CreateSigned head = createSignIn(server, QStringLiteral("13800000001"));
+    CreateSigned member = createSignIn(server, QStringLiteral("13800000002"));
+    const auto ask = [](CreateSigned& u, const QString& route, QVariantMap body) {
+        body.insert("my_uid", u.uid);
+        return u.link->request(route, body).value_or(QVariantMap());
+    };
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    const QByteArray jpeg = platform::Images::jpegData(image, 0.8);
+    ASSERT_EQ(ask(head, "api.orgHandler.setAdministrativeLevel", {{"org_id", "1"}, {"administrative_id", "440106"}})
+                  .value("code").toInt(), 200);
+    const QVariantMap uploaded =
+        ask(head, "api.orgHandler.upload_org_avatar", {{"org_id", "1"}, {"avatar_img", QString::fromLatin1(jpeg.toBase64())}});
+    ASSERT_EQ(uploaded.value("code").toInt(), 200);
+    const QString avatar = uploaded.value("data").toMap().value("org_avatar_original_img_url").toString();
+    ASSERT_FALSE(avatar.isEmpty());
+    ASSERT_EQ(ask(head, "api.orgHandler.setOrgUserPhoneWhetherVisible", {{"org_id", "1"}, {"is_enable", 0}}).value("code").toInt(),
+              200);
+
+    const auto profile = [](const QVariantMap& org) {
+        return QStringLiteral("%1|%2|phone %3")
+            .arg(org.value("org_avatar_original_img_url").toString(), org.value("org_administration_name").toString())
+            .arg(org.value("phone_visible").toInt());
+    };
+    const QString expected = avatar + "|广东省,广州市,天河区|phone 0";
+    QVariantMap told;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        for (const auto& p : member.link->pushes())
+            if (p.value("type") == "notify_org_info" && !p.value("content").toMap().value("org_avatar_original_img_url").toString().isEmpty())
+                told = p.value("content").toMap();
+        return !told.isEmpty();
+    }));
+    EXPECT_EQ(profile(told), expected);
+    EXPECT_EQ(profile(ask(member, "org2.orgHandler.get_org_info", {{"my_org_id", "1"}, {"opt_org_id", "1"}}).value("data").toMap()),
+              expected);
+    QVariantMap downloaded;
+    for (const QVariant& o : ask(member, "api.initHandler.get_contacts_list", {}).value("data").toMap().value("org_list").toList())
+        if (o.toMap().value("org_id") == "1") downloaded = o.toMap();
+    EXPECT_EQ(profile(downloaded), expected);
+    EXPECT_FALSE(downloaded.value("user_list").toList().isEmpty());
+
+    // The introduction given at creation is the one every reply serves, and an edit replaces it
+    // everywhere.
+    const QVariantMap created = ask(head, "api.orgHandler.create_org",
+                                    {{"org_name", "新星科技"}, {"higher_org_id", ""}, {"org_introduction", "做科技"}});
+    ASSERT_EQ(created.value("code").toInt(), 200) << created.value("error_string").toString().toStdString();
+    const QString orgId = created.value("data").toMap().value("org_id").toString();
+    EXPECT_EQ(created.value("data").toMap().value("org_introduction"), "做科技");
+    const auto introduction = [&] {
+        return ask(head, "org2.orgHandler.get_org_info", {{"my_org_id", orgId}, {"opt_org_id", orgId}})
+            .value("data").toMap().value("org_introduction").toString();
+    };
+    EXPECT_EQ(introduction(), "做科技");
+    ASSERT_EQ(ask(head, "api.orgHandler.edit_org_introduction", {{"org_id", orgId}, {"org_introduction", "做更多科技"}})
+                  .value("code").toInt(), 200);
+    EXPECT_EQ(introduction(), "做更多科技");
+    EXPECT_EQ(ask(head, "api.orgHandler.setAdministrativeLevel", {{"org_id", orgId}, {"administrative_id", "440106"}})
+                  .value("data").toMap().value("org_introduction"), "做更多科技");
 }
 
 }  // namespace

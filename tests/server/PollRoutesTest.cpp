@@ -341,4 +341,47 @@ TEST_F(PollRoutes, OthersCountsFollowTheVisibilityRule) {
     };
     EXPECT_EQ(scoreSeen(member), std::tuple(0, QString("0"), 8));
     EXPECT_EQ(scoreSeen(head), std::tuple(2, QString("8.0"), 0));
+
+    // "After rating" holds per option: the figures of what the member rated, not yet the rest.
+    const QVariantMap perOption =
+        publish(head, kScorePublish, "score_detail",
+                QVariantMap{{"score_id", "2.0"}, {"score_type", 1}, {"score_title", "食堂"}, {"anonymous_type", 1},
+                            {"score_result_visible_type", 1},
+                            {"score_item_list", QVariantList{QVariantMap{{"seq", 1}, {"t_text", "口味"}},
+                                                             QVariantMap{{"seq", 2}, {"t_text", "价格"}}}}})
+            .value("score_detail").toMap();
+    const auto rate = [&](User& u, int seq, int points) {
+        return code(call(u, "api.scoreHandler.org_notice_doscore_many",
+                         {{"score_id", perOption.value("score_id")}, {"is_anonymous", "0"}, {"org_id", "1"},
+                          {"doscore_list", QVariantList{QVariantMap{{"score_item_id", itemOf(perOption, "score_item_list", seq).value("id")},
+                                                                     {"score_number", points}}}}}));
+    };
+    ASSERT_EQ(rate(east, 1, 6), 200);
+    ASSERT_EQ(rate(east, 2, 4), 200);
+    const auto optionSeen = [&](User& u, int seq) {
+        const QVariantMap d = call(u, "api.scoreHandler.get_score_detail", {{"score_id", perOption.value("score_id")}}).value("data").toMap();
+        const QVariantMap item = itemOf(d, "score_item_list", seq);
+        return QStringLiteral("%1 %2/%3").arg(item.value("totalaveragescore").toString())
+            .arg(item.value("totalscoreusercount").toInt()).arg(d.value("totalscoreusercountnorepeat").toInt());
+    };
+    EXPECT_EQ(optionSeen(member, 1), "0 0/0");
+    ASSERT_EQ(rate(member, 1, 10), 200);
+    EXPECT_EQ(optionSeen(member, 1), "8.0 2/2");
+    EXPECT_EQ(optionSeen(member, 2), "0 0/2");
+    ASSERT_EQ(rate(member, 2, 2), 200);
+    EXPECT_EQ(optionSeen(member, 2), "3.0 2/2");
+
+    // The sign-up count under "after signing up": hidden before, told after; full is told to all.
+    const QVariantMap signUp = publish(head, kSignUpPublish, "signup_detail",
+                                       QVariantMap{{"signup_id", "3.0"}, {"signup_title", "春游"}, {"signup_usercount_limit", 1},
+                                                   {"signup_result_visible_type", 1}, {"signup_close_time", 0}})
+                                   .value("signup_detail").toMap();
+    ASSERT_EQ(code(call(east, "api.signupHandler.org_notice_signuping", {{"signup_id", signUp.value("signup_id")}, {"org_id", "1"}})), 200);
+    const auto signUpSeen = [&](User& u) {
+        const QVariantMap d = call(u, "api.signupHandler.get_signup_detail", {{"signup_id", signUp.value("signup_id")}}).value("data").toMap();
+        return std::pair{d.value("signupusercount").toInt(), d.value("is_full").toBool()};
+    };
+    EXPECT_EQ(signUpSeen(member), std::pair(0, true));
+    EXPECT_EQ(signUpSeen(east), std::pair(1, true));
+    EXPECT_EQ(signUpSeen(head), std::pair(1, true));
 }

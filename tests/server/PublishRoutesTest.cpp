@@ -20,6 +20,7 @@ namespace {
 const QString kList = QStringLiteral("api.noticeBoardHandler.get_org_notice_board_list_by_org_id_40");
 const QString kText = QStringLiteral("api.noticeBoardHandler.send_org_notice_board_text_40");
 const QString kRelay = QStringLiteral("api.noticeBoardHandler.relay_org_notice_board_40");
+const QString kDetail = QStringLiteral("api.noticeBoardHandler.get_org_notice_board_detail_40");
 const QString kPic = QStringLiteral("api2.noticeBoardHandler.send_org_notice_board_pic_40");
 const QString kDeduct = QStringLiteral("api.msgHandler.get_notice_sms_deduct_info");
 
@@ -77,7 +78,22 @@ TEST_F(PublishRoutes, PublishAndRelayReachTheAddressedOrganisationsAndLevels) {
     // 华东 relays it to 上海, every level: 14 gets its own copy with the origin and the relayer.
     const QString eastCopy = copiesOf(east, "2", ori).value(0).toMap().value("org_notice_board_id").toString();
     EXPECT_NE(eastCopy, ori);
+    // The detail of 华东's copy tells how far 华东 passed it on: "issued down", the lower
+    // organisations already served, and "all of them" (上海 is its only one).
+    const auto relayState = [&] {
+        const QVariantMap d = call(east, kDetail, {{"org_id", "2"}, {"org_notice_board_id", eastCopy}}).value("data").toMap();
+        QStringList served;
+        for (const QVariant& o : d.value("this_org_info").toMap().value("lower_directly_under_level_org_list").toList())
+            if (o.toMap().value("is_relay_already").toBool()) served << o.toMap().value("org_id").toString();
+        return QStringLiteral("%1 %2 [%3] own %4")
+            .arg(d.value("directly_status").toMap().value("is_directly_status").toBool())
+            .arg(d.value("this_org_info").toMap().value("is_relay_this_org_notice_board_all").toBool())
+            .arg(served.join(','))
+            .arg(d.value("directly_status").toMap().value("is_contain_this_org").toInt());
+    };
+    EXPECT_EQ(relayState(), "0 0 [] own 1");
     EXPECT_EQ(relay(east, "2", eastCopy, 1, {400, 300, 200, 100}, "4").value("code"), 200);
+    EXPECT_EQ(relayState(), "1 1 [4] own 1");
     const QVariantList got = copiesOf(member, "4", ori);
     ASSERT_EQ(got.size(), 1);
     const QVariantMap copy = got.first().toMap();
@@ -87,8 +103,10 @@ TEST_F(PublishRoutes, PublishAndRelayReachTheAddressedOrganisationsAndLevels) {
     EXPECT_EQ(info.value("relay_uid"), east.uid);
     EXPECT_EQ(info.value("org_name"), "华东分部");
     EXPECT_FALSE(info.value("user_name").toString().isEmpty());
-    // Again: no second copy.
-    EXPECT_EQ(relay(east, "2", eastCopy, 1, {400, 300, 200, 100}, "4").value("code"), 200);
+    // Again: refused with its reason, no second copy.
+    const QVariantMap again = relay(east, "2", eastCopy, 1, {400, 300, 200, 100}, "4");
+    EXPECT_EQ(again.value("code"), 409);
+    EXPECT_EQ(again.value("error_string"), "该公告已下发到所选组织");
     EXPECT_EQ(copiesOf(member, "4", ori).size(), 1);
 
     // Type 2 to managers: every depth, still nothing for a plain member.

@@ -138,6 +138,13 @@ TEST_F(ReadStatsRoutes, FiguresByLevelReadersAndMarks) {
     const QVariantMap plain = figures(east, "2", eastCopy, false).value("data").toMap().value("org_notice_statistics").toMap();
     EXPECT_EQ(counts(plain), "15/2 own 10/1 du 1:5/1");
     EXPECT_FALSE(plain.contains("directly_under_level_orgs"));
+    // Asked by a received copy's id, as its organisation's manager does: the figures of every
+    // level come keyed by that id, so the client finds the subordinates' under it.
+    const QVariantMap fromCopy = figures(east, "2", eastCopy).value("data").toMap().value("org_notice_statistics").toMap();
+    EXPECT_EQ(fromCopy.value("user_org_notice_id"), eastCopy);
+    ASSERT_EQ(fromCopy.value("directly_under_level_orgs").toList().size(), 1);
+    EXPECT_EQ(fromCopy.value("directly_under_level_orgs").toList()[0].toMap().value("user_org_notice_id"), eastCopy);
+    EXPECT_EQ(counts(fromCopy.value("directly_under_level_orgs").toList()[0].toMap()), "5/1 own 5/1 du 0:0/0");
     // A plain member may not look.
     EXPECT_EQ(figures(member, "4", ori).value("code"), 556);
 

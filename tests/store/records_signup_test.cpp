@@ -42,6 +42,12 @@ TEST_F(SignUpTest, ButtonFollowsStateClosingAndHeadCount) {
         EXPECT_EQ(signUp->signUpButtonTitle(), QString::fromUtf8(c.title)) << n;
         EXPECT_EQ(signUp->signUpButtonEnabled(), QString::fromUtf8(c.title) == "我要报名") << n;
     }
+    // A count the server hides from this member reads 0: its full flag still says so.
+    auto hidden = CD_SignUpManager::saveWithDictionary(
+        {{"signup_id", "hidden"}, {"signupusercount", 0}, {"signup_usercount_limit", 30}, {"is_full", true}});
+    ASSERT_TRUE(hidden);
+    EXPECT_EQ(hidden->signUpButtonTitle(), "报名已满员");
+    EXPECT_FALSE(hidden->signUpButtonEnabled());
 }
 
 TEST_F(SignUpTest, ResultsShowOnlyWithPeopleAndThePermission) {

@@ -194,7 +194,7 @@ TEST_F(StoreFiles, OlderMainDatabaseIsUpgradedAndKeepsItsRows) {
             "INSERT INTO UserChat VALUES ('m1', 1, 'f1', 'hello', 'u1');"
             "CREATE TABLE CityInfo (id);");
     auto db = DB::getInstance();
-    EXPECT_EQ(db->executeScalar("PRAGMA user_version").toInt(), 4);
+    EXPECT_EQ(db->executeScalar("PRAGMA user_version").toInt(), DB::schemaVersion());
     for (const QString& table : DB::tableNames()) EXPECT_TRUE(db->tableExists(table)) << table.toStdString();
     // Pages of a chat are read through an index, not by scanning every chat's messages.
     EXPECT_EQ(db->executeScalar("select count(*) from sqlite_master where type = 'index' and name in "

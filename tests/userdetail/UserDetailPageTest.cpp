@@ -7,6 +7,7 @@
 #include <QtWidgets/QLabel>
 
 #include "AlertChecks.h"
+#include "AppCore/ChatScreenServices.h"
 #include "Foundation/PNColor.h"
 #include "MainViews/Contacts/OrganizationChoose_VC.h"
 #include "MainViews/Contacts/UserDetailSeams.h"
@@ -90,7 +91,8 @@ TEST_F(UserDetailPageTest, OwnPageFriendWithRemarkAndOrganisationNames) {
     EXPECT_EQ(other->fUser()->displayName(), "老李");
     // His own name is the person record's, as the last member row stored it.
     EXPECT_EQ(other->nameLbl()->text(), "用户2001(老李)");
-    EXPECT_EQ(other->shownButtons(), QStringList({UserDetail_VC::kCallTitle, UserDetail_VC::kSendTitle}));
+    // No way to call him from here (no phone rights, no in-app call installed): no call button.
+    EXPECT_EQ(other->shownButtons(), QStringList({UserDetail_VC::kSendTitle}));
     ASSERT_EQ(other->remarks().size(), 1) << "o2 lists him under the remark itself";
     EXPECT_EQ(other->remarks().first(), qMakePair(QStringLiteral("李经理"), QStringLiteral("(佩利恩总部)")));
     EXPECT_EQ(UserDetail_VC::nameText("李四", "李四"), "李四");
@@ -132,8 +134,7 @@ TEST_F(UserDetailPageTest, MenuIsReadAtEachTapAndAddingSaysWhatTheServerDid) {
         done(added);
     };
     auto* vc = page("2001");
-    EXPECT_EQ(vc->menuItems(), QStringList({UserDetail_VC::kInviteFriend, UserDetail_VC::kAddToOrg,
-                                            UserDetail_VC::kAskMap}));
+    EXPECT_EQ(vc->menuItems(), QStringList({UserDetail_VC::kInviteFriend, UserDetail_VC::kAddToOrg}));
     addFriend(friendGroup("gdef", "我的好友", 1), "2001");
     EXPECT_EQ(vc->menuItems().first(), UserDetail_VC::kDeleteFriend) << "read from the store again";
 
@@ -166,6 +167,40 @@ TEST_F(UserDetailPageTest, MenuIsReadAtEachTapAndAddingSaysWhatTheServerDid) {
     UINotify::setRecorder({});
     EXPECT_EQ(requested, QStringList({"o1:2001", "o1:2001"}));
     EXPECT_EQ(toasts, QStringList({UserDetail_VC::kAddFailed, UserDetail_VC::kAdded}));
+}
+
+// Controls that would open nothing are not offered: the call button without a way to call,
+// the map items without map attention, the own page's settings without the settings screen.
+// Each appears once what it opens is installed.
+TEST_F(UserDetailPageTest, ControlsLeadingNowhereAreHiddenUntilInstalled) {
+    CD_UserManager::saveWithDictionary({{"uid", kMe}, {"nickname", "我自己"}});
+    CD_UserManager::saveWithDictionary({{"uid", "2001"}, {"nickname", "李四"}});
+    const auto shown = [this] {
+        QStringList out;
+        UserDetail_VC* other = page("2001");
+        out << other->shownButtons() << other->menuItems().filter("地图").join(',');
+        window.reset();
+        UserDetail_VC* own = page(kMe);
+        out << (own->navigationItem()->rightItem() ? "设置" : "");
+        window.reset();
+        return out;
+    };
+    EXPECT_EQ(shown(), QStringList({UserDetail_VC::kSendTitle, "", ""}));
+
+    int calls = 0, settings = 0;
+    QStringList asked;
+    ChatScreenServices::shared().callUser = [&](const QString&, const QVariantMap&) { ++calls; };
+    UserDetailSeams::shared().openPersonalSetting = [&] { ++settings; };
+    UserDetailSeams::shared().askForMapAttention = [&](const QString& uid) { asked << uid; };
+    EXPECT_EQ(shown(), QStringList({UserDetail_VC::kCallTitle, UserDetail_VC::kSendTitle, UserDetail_VC::kAskMap, "设置"}));
+    UserDetail_VC* other = page("2001");
+    other->_handleMakecall();
+    other->_onMenuItem(UserDetail_VC::kAskMap);
+    EXPECT_EQ(calls, 1) << "the app call is the only way here: no choice asked";
+    EXPECT_EQ(asked, QStringList{"2001"});
+    ChatScreenServices::shared().callUser = nullptr;
+    UserDetailSeams::shared().openPersonalSetting = nullptr;
+    UserDetailSeams::shared().askForMapAttention = nullptr;
 }
 
 }  // namespace

@@ -61,6 +61,12 @@ public:
     static void phoneCallReturnWithOptUid(const QString& uid, const QString& operId, quint64 operType,
                                           const PNEnterInfo& enterInfo);
     static void handleInsufficientFunds(const RecallWallet& wallet);
+    // A paid send that failed: a wallet too low to pay (code 73102, whether the deduction or the
+    // send said so) offers the top-up of the wallet that pays; any other failure its alert.
+    static constexpr int kBalanceShortCode = 73102;
+    static constexpr const char* kBalanceShortText = "余额不足，发送失败，请先充值";
+    static constexpr const char* kChargeTitle = "充值";
+    static void alertFailureOfferingCharge(const RtData& reply, const QString& walletOwnerId, int accountType);
     // The vCard 3.0 text of the organisation's members the user may phone, skipping full
     // names already listed; `added` hears how many cards were made.
     static QString exportVCardOfOrganization(const QString& orgId, const QSet<QString>& skipNames, int* added);

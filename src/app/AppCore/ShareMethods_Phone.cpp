@@ -211,6 +211,19 @@ void ShareMethods::handleInsufficientFunds(const RecallWallet& wallet) {
     });
 }
 
+void ShareMethods::alertFailureOfferingCharge(const RtData& reply, const QString& walletOwnerId, int accountType) {
+    if (reply.code() != kBalanceShortCode) {
+        AlertView_Alert::alertWithRtdata(reply);
+        return;
+    }
+    auto* alert = AlertView_Alert::alertWithTitle(QStringLiteral("温馨提示"), QString::fromUtf8(kBalanceShortText),
+                                                  QString::fromUtf8(kChargeTitle), QStringLiteral("取消"));
+    if (!alert) return;
+    alert->setCallback([walletOwnerId, accountType](const QString& value, AlertView_Base*) {
+        if (value == QString::fromUtf8(kChargeTitle)) ShareMethodsSeams::current().openCharge(walletOwnerId, accountType);
+    });
+}
+
 QString ShareMethods::exportVCardOfOrganization(const QString& orgId, const QSet<QString>& skipNames, int* added) {
     const auto org = CD_OrganizationManager::getOrganizationByOrgId(orgId);
     const QString orgName = org ? org->org_name() : QString();

@@ -140,7 +140,11 @@ void NoticeCategoryManage_Notice::handleDeleteFriendNotice(const QVariantMap& co
 void NoticeCategoryManage_Notice::excuteAgreeFriendLogic(const QVariantMap& content) {
     const QVariantMap groupInfo = content.value(QStringLiteral("group_info")).toMap();
     const QVariantMap userinfo = noticeUserinfoOf(content);
-    const auto group = CD_FriendGroupManager::saveWithDictionary(groupInfo);
+    // Without the group it names (its "gid") there is nothing to file the friend under: no
+    // group is made up, as for a qun notice without its qun.
+    const auto group = text(groupInfo, QStringLiteral("gid")).isEmpty()
+                           ? nullptr
+                           : CD_FriendGroupManager::saveWithDictionary(groupInfo);
     if (group) {
         if (const auto row = CD_FriendGroupUserManager::saveWithDictionary(userinfo, group->gid())) {
             group->addUsersObject(row);

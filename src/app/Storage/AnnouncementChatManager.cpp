@@ -3,6 +3,7 @@
 #include "DBConnection.h"
 #include "DBDataAccess.h"
 #include "StorageSession.h"
+#include "foundation/Json.h"
 
 namespace {
 
@@ -500,7 +501,7 @@ bool AnnouncementChatManager::updateOrgNoticeBoardID(const QString& newId, const
                        "UPDATE AnnouncementChat SET status = ?, org_notice_board_id = ?, "
                        "ori_notice_id = ?, org_notice_board_create_time = ?, original_img_url = ?, "
                        "breviary_img_url = ?, voice_url = ?, video_url = ?, vote_ids = ?, "
-                       "signup_id = ?, score_id = ?, top_pic_url = ?, file_url = ? "
+                       "signup_id = ?, score_id = ?, top_pic_url = ?, file_url = ?, poll_definition = NULL "
                        "WHERE org_notice_board_id = ? AND myuid = ?"),
                    {f.status, text(newId), text(f.oriNoticeId), f.createTime,
                     text(f.originalImgUrl), text(f.breviaryImgUrl), text(f.voiceUrl),
@@ -576,4 +577,24 @@ bool AnnouncementChatManager::setFileIsDownloaded(const QString& id, bool downlo
     return annExec(QStringLiteral("UPDATE AnnouncementChat SET fileIsDownloaded = ? WHERE "
                                   "org_notice_board_id = ? AND myuid = ?"),
                    {int(downloaded), id, StorageSession::myUid()});
+}
+
+bool AnnouncementChatManager::setPendingPoll(const QString& id, const QVariantMap& definition) {
+    return annExec(QStringLiteral("UPDATE AnnouncementChat SET poll_definition = ? WHERE "
+                                  "org_notice_board_id = ? AND myuid = ?"),
+                   {definition.isEmpty() ? QVariant() : QVariant(platform::Json::toText(definition)), id,
+                    StorageSession::myUid()});
+}
+
+QVariantMap AnnouncementChatManager::pendingPoll(const QString& id) {
+    const QString text = DBDataAccess::shareInstance()
+                             ->ExecuteQueryWithParam(QStringLiteral("SELECT poll_definition AS p FROM AnnouncementChat "
+                                                                    "WHERE org_notice_board_id = ? AND myuid = ? "
+                                                                    "AND poll_definition IS NOT NULL LIMIT 1"),
+                                                     {id, StorageSession::myUid()})
+                             .value(0)
+                             .toMap()
+                             .value(QStringLiteral("p"))
+                             .toString();
+    return text.isEmpty() ? QVariantMap() : platform::Json::parseObject(text.toUtf8()).value_or(QVariantMap());
 }

@@ -89,4 +89,8 @@ public:
     // Copies of the organisation still sending become failed.
     static bool setAllAnnouncementSendingStatusByOrgID(const QString& orgId);
     static bool setFileIsDownloaded(const QString& id, bool downloaded);
+    // The poll definition of an own copy the server has not taken yet (kept with the copy,
+    // dropped when the copy takes the server's id or goes); empty when there is none.
+    static bool setPendingPoll(const QString& id, const QVariantMap& definition);
+    static QVariantMap pendingPoll(const QString& id);
 };

@@ -14,7 +14,7 @@ const QString kFull = QStringLiteral("报名已满员");
 QString CD_SignUp::signUpButtonTitle() const {
     if (is_signup()) return kSignedUp;
     if (is_close()) return kClosed;
-    if (signup_usercount_limit() < 1 || signupusercount() < signup_usercount_limit()) return kSignUp;
+    if (!is_full() && (signup_usercount_limit() < 1 || signupusercount() < signup_usercount_limit())) return kSignUp;
     return kFull;
 }
 

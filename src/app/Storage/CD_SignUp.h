@@ -19,6 +19,7 @@
     F(Bool, is_signup, Is_signup)                                       \
     F(Bool, is_set_reconfirm, Is_set_reconfirm)                         \
     F(Int, signup_result_visible_type, Signup_result_visible_type)      \
+    F(Bool, is_full, Is_full)                                           \
     F(Int, create_time, Create_time)                                    \
     F(Int, modify_time, Modify_time)
 
@@ -27,6 +28,7 @@ class CD_SignUp : public platform::store::ManagedObject {
 public:
     // The detail screen's button: "我已报名" once signed up, else "报名已结束" when closed,
     // else "我要报名" while there is room (a limit below 1 means none), else "报名已满员".
+    // The server says when it is full: the count it sends may be hidden from this member.
     QString signUpButtonTitle() const;
     // Only "我要报名" can be pressed.
     bool signUpButtonEnabled() const;

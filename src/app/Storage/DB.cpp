@@ -118,7 +118,7 @@ const TableDefinition kTables[] = {
      "'is_my_eulogized' integer, 'top_pic_url' varchar, 'org_notice_board_explain' varchar, "
      "'advertisement_ids' varchar, 'is_cmcc' integer, 'cmcc_url' varchar, 'is_video_close' "
      "BOOL, 'is_comment_close' BOOL, 'is_comment_not_display' BOOL, 'replay_url' varchar, "
-     "'shorthand_panel_id' varchar)"},
+     "'shorthand_panel_id' varchar, 'poll_definition' varchar)"},
     {"OrganizationNew",
      "CREATE TABLE IF NOT EXISTS '%1' ('org_id' VARCHAR, 'org_type' INTEGER, 'org_name' "
      "INTEGER, 'org_introduction' INTEGER,'count' INTEGER,'chat_mode' INTEGER, "
@@ -162,8 +162,10 @@ enum MaintenanceValue { kRecreate = 1, kEmpty = 2, kNothing = -1 };
 // adds its step to migrate(). Version 3: one announcement copy per (announcement, receiving
 // organisation, user): duplicates dropped, the key enforced, and an index for the pages.
 // Version 4: an index of the copies still sending, so that turning them failed when a list
-// opens does not read every copy of the organisation.
-constexpr int kSchemaVersion = 4;
+// opens does not read every copy of the organisation. Version 5: the poll a composer built
+// for an own copy, kept with it until the server has the publish, so that a failed publish can
+// be sent again after a restart.
+constexpr int kSchemaVersion = 5;
 
 constexpr const char* kChatPageIndexes[] = {
     "CREATE INDEX IF NOT EXISTS UserChat_page ON UserChat (myUid, friendUid, msgTimestamp)",
@@ -214,6 +216,9 @@ bool migrate(DBConnection& db, int version) {
         return true;
     case 4:
         return db.executeUpdate(QString::fromLatin1(kAnnouncementSendingIndex));
+    case 5:
+        // Adds the new column where it is missing (a file made at this version has it).
+        return DBMigration::addMissingSchema(db, currentSchemaSql());
     default: return false;
     }
 }
@@ -275,6 +280,8 @@ const QStringList& DB::tableNames() {
     }();
     return names;
 }
+
+int DB::schemaVersion() { return kSchemaVersion; }
 
 const QStringList& DB::tablesEmptiedByMaintenance() {
     static const QStringList names = {

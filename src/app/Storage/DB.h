@@ -24,4 +24,6 @@ public:
     static const QStringList& tableNames();
     // The tables that maintenance value 2 empties, in order.
     static const QStringList& tablesEmptiedByMaintenance();
+    // The schema version (PRAGMA user_version) an opened file is brought up to.
+    static int schemaVersion();
 };

@@ -19,6 +19,7 @@
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 
+#include "AppCore/ShareMethods.h"
 #include "MainViews/Announcement/Logic/AnnmentSubmitData.h"
 #include "MainViews/AnnouncementCompose/AlertView_SMSConfirm.h"
 #include "MainViews/AnnouncementCompose/Annment_NewAudio_VC.h"
@@ -164,7 +165,7 @@ private:
             if (auto* edit = qobject_cast<AlertView_EditSMS*>(a)) {
                 press(edit, QStringLiteral("确定"));
             } else if (auto* alert = qobject_cast<AlertView_Alert*>(a)) {
-                if (alert->sure() == QString::fromUtf8(Annment_New_VC::kChargeTitle)) {
+                if (alert->sure() == QString::fromUtf8(ShareMethods::kChargeTitle)) {
                     press(alert, alert->sure());
                     return finish(false, alert->message());
                 }

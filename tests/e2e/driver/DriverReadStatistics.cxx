@@ -2,20 +2,23 @@
 // Commands:
 //   rs-read <org> <copy id>      marks the stored copy read as the detail does; one "rs_read"
 //                                event: ok, read (the stored copy's flag afterwards)
-//   rs-stats <org> <ori id>      opens the read statistics of the organisation; one "rs_rows"
-//                                event with the rows' texts once they are there
+//   rs-stats <org> <copy id>     opens the management screen of the organisation's stored copy
+//                                and taps its "阅读统计" row once shown; one "rs_rows" event with
+//                                the statistics rows' texts once they are there
 //   rs-sub <org>                 on the statistics screen on top, opens a subordinate's; "rs_rows"
 //   rs-members                   on the statistics screen on top, opens the member pages; one
 //                                "rs_members" event: tabs, read (names), unread (names)
 #include <QtCore/QTimer>
 #include <QtWidgets/QLabel>
 
+#include "MainViews/Announcement/AnnmentDetailManager_VC.h"
 #include "MainViews/Announcement/AnnouncementReadStatistics_VC.h"
 #include "MainViews/Announcement/AnnouncementReadUsers_VC.h"
 #include "MainViews/Announcement/Logic/AnnouncementCommentLogic.h"
 #include "Storage/AnnouncementChatManager.h"
 #include "Storage/CD_OrganizationUser.h"
 #include "Widgets/PNPageTabBar.h"
+#include "Widgets/UIDynamicTableView.h"
 #include "ui/NavigationController.h"
 
 #include "DriverCore.h"
@@ -66,14 +69,33 @@ const e2e::DriverCommand kRsRead(QStringLiteral("rs-read"), QStringLiteral("rs-r
     });
 });
 
-const e2e::DriverCommand kRsStats(QStringLiteral("rs-stats"), QStringLiteral("rs-stats <org> <ori id>"), [](const QString& line) {
-    auto* screen = new AnnouncementReadStatistics_VC;
-    screen->orgId = e2e::word(line, 1);
-    screen->ori_notice_id = e2e::word(line, 2);
-    screen->isRoot = true;
-    e2e::screenNavigation().pushViewController(screen, false);
-    screen->loadViewIfNeeded();
-    rsReportRows(screen);
+const e2e::DriverCommand kRsStats(QStringLiteral("rs-stats"), QStringLiteral("rs-stats <org> <copy id>"), [](const QString& line) {
+    const auto stored = AnnouncementChatManager::getModelByID(e2e::word(line, 2), e2e::word(line, 1));
+    if (!stored) return e2e::emitError(QStringLiteral("no such copy"));
+    auto* manager = new AnnmentDetailManager_VC;
+    manager->annModel = *stored;
+    e2e::screenNavigation().pushViewController(manager, false);
+    manager->loadViewIfNeeded();
+    QPointer<AnnmentDetailManager_VC> weak(manager);
+    // The row of the statistics entry, or an invalid path while it is not shown.
+    const auto statisticsRow = [weak]() -> platform::IndexPath {
+        if (!weak || !weak->tableView()) return {-1, -1};
+        const auto& sections = weak->tableView()->tableItems();
+        for (int s = 0; s < sections.size(); ++s)
+            for (int r = 0; r < sections[s]->cells.size(); ++r)
+                if (sections[s]->cells[r]->model.toString() == AnnmentDetailManager_VC::kStatistics) return {s, r};
+        return {-1, -1};
+    };
+    rsWhen([statisticsRow, weak] { return !weak || statisticsRow().section >= 0; },
+           [statisticsRow, weak] {
+               const platform::IndexPath at = statisticsRow();
+               if (!weak || at.section < 0) return e2e::emitError(QStringLiteral("no statistics entry"));
+               weak->tableView()->didSelectRow(weak->tableView()->tableView(), at);
+               AnnouncementReadStatistics_VC* screen = rsTop();
+               if (!screen) return e2e::emitError(QStringLiteral("no statistics screen"));
+               screen->loadViewIfNeeded();
+               rsReportRows(screen);
+           });
 });
 
 const e2e::DriverCommand kRsSub(QStringLiteral("rs-sub"), QStringLiteral("rs-sub <org>"), [](const QString& line) {

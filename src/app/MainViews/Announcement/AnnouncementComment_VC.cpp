@@ -111,9 +111,11 @@ void AnnouncementCommentAll_View::fetch(double timestamp, int commentType,
 void AnnouncementCommentAll_View::_handleHeaderRefreshCommentAll() {
     const double from = tableItems_.isEmpty() ? 0 : timeOf(tableItems_.first());
     QPointer<AnnouncementCommentAll_View> self(this);
-    fetch(from, kNewestFirst, [self](const QList<AnnCommentPtr>& replies, bool) {
+    fetch(from, kNewestFirst, [self](const QList<AnnCommentPtr>& replies, bool ok) {
         if (!self) return;
         if (self->header_) self->header_->pullRefreshScrollViewDataSourceDidFinishedLoading(self->tableView_);
+        // A failed request tells nothing about earlier replies: the pull stays on to ask again.
+        if (!ok) return;
         if (replies.size() < kPageSize) self->headerAllLoaded_ = true;
         // Newest first from the server: put back in time order in front, keeping the rows in
         // view where they were.
@@ -140,13 +142,19 @@ void AnnouncementCommentAll_View::_handleFooterRefresh() {
 
 void AnnouncementCommentAll_View::sendAnnComment(const AnnCommentPtr& reply) {
     if (!reply) return;
-    tableItems_.clear();
     QPointer<AnnouncementCommentAll_View> self(this);
-    fetch(timeOf(reply), kNewestFirst, [self, reply](const QList<AnnCommentPtr>& replies, bool) {
+    fetch(timeOf(reply), kNewestFirst, [self, reply](const QList<AnnCommentPtr>& replies, bool ok) {
         if (!self) return;
-        self->headerAllLoaded_ = replies.size() < kPageSize;
-        QList<AnnCommentPtr> items(replies.crbegin(), replies.crend());
-        items.removeIf([&reply](const AnnCommentPtr& c) { return c && c->msg_id() == reply->msg_id(); });
+        const auto same = [&reply](const AnnCommentPtr& c) { return c && c->msg_id() == reply->msg_id(); };
+        QList<AnnCommentPtr> items;
+        if (ok) {
+            self->headerAllLoaded_ = replies.size() < kPageSize;
+            items = QList<AnnCommentPtr>(replies.crbegin(), replies.crend());
+        } else {
+            // The replies shown stay; the new one joins them at the end.
+            items = self->tableItems_;
+        }
+        items.removeIf(same);
         items << reply;
         self->tableItems_ = items;
         self->reloadRows();
@@ -198,7 +206,8 @@ void AnnouncementCommentMain_View::reload() {
     QPointer<AnnouncementCommentMain_View> self(this);
     AnnouncementCommentLogic::getAnnouncementImportentCommentsListByAnnounceId(
         annComment->user_org_notice_id(), annComment->msg_id(), [self](const RtData& result) {
-            if (!self) return;
+            // A failed request keeps the replies shown; the next visit asks again.
+            if (!self || !result.status()) return;
             self->tableItems_ = result.data().value<AnnouncementCommentLogic::Comments>();
             self->tableView_->reloadData();
         });

@@ -9,6 +9,7 @@
 
 #include "Foundation/PNColor.h"
 #include "MainViews/Announcement/AnnouncementImages.h"
+#include "MainViews/Announcement/Logic/AnnouncementManager.h"
 #include "MainViews/Chat/Bubbles/FileShowView.h"
 #include "Storage/AnnouncementChatManager.h"
 #include "Storage/AnnouncementModel.h"
@@ -56,7 +57,7 @@ AnnouncementList_FileView::~AnnouncementList_FileView() {
 }
 
 QString AnnouncementList_FileView::localPath(const AnnouncementModel& record) {
-    return PNFileCache::getMessageFilePath(record.org_notice_board_id, record.file_name);
+    return AnnouncementManager::localFilePath(record);
 }
 
 void AnnouncementList_FileView::loadWithFileMessage(const std::shared_ptr<AnnouncementModel>& record) {

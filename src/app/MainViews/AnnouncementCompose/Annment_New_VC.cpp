@@ -3,13 +3,13 @@
 #include "AlertView_SMSConfirm.h"
 #include "Announce_SettingView.h"
 #include "AnnouncementHeaderView.h"
+#include "AppCore/ShareMethods.h"
 #include "Foundation/RtData.h"
 #include "MainViews/Announcement/Logic/AnnmentSubmitData.h"
 #include "MainViews/Announcement/Logic/AnnouncementManager.h"
 #include "Storage/CD_Organization.h"
 #include "Storage/CD_OrganizationManager.h"
 #include "Tools/GetData/GetData.h"
-#include "Tools/GetData/ShareMethodsSeams.h"
 #include "Tools/InputBar/UIAnnChatToolBar.h"
 #include "Widgets/AlertView_Alert.h"
 #include "Widgets/AlertView_Input.h"
@@ -225,17 +225,11 @@ void Annment_New_VC::publish(bool smsPath) {
 }
 
 void Annment_New_VC::showPublishFailure(const RtData& reply, bool offerCharge) {
-    if (!offerCharge || reply.code() != kBalanceShortCode) {
+    if (!offerCharge) {
         AlertView_Alert::alertWithRtdata(reply);
         return;
     }
-    AlertView_Alert* alert = AlertView_Alert::alertWithTitle(kAlertTitle, QString::fromUtf8(kBalanceShortText),
-                                                             QString::fromUtf8(kChargeTitle), kCancel);
-    if (!alert) return;
-    const QString orgId = belongID_;
-    alert->setCallback([orgId](const QString& value, AlertView_Base*) {
-        if (value == QString::fromUtf8(kChargeTitle)) ShareMethodsSeams::current().openCharge(orgId, kOrganizationWallet);
-    });
+    ShareMethods::alertFailureOfferingCharge(reply, belongID_, kOrganizationWallet);
 }
 
 void Annment_New_VC::leaveAfterPublish() {

@@ -27,9 +27,6 @@ public:
     static constexpr const char* kNoTitleText = "请添加标题";
     static constexpr const char* kNoContentText = "请添加内容";
     static constexpr const char* kSmsFrame = "【Tarvel移动频道】%1";
-    static constexpr const char* kBalanceShortText = "余额不足，发送失败，请先充值";
-    static constexpr const char* kChargeTitle = "充值";
-    static constexpr int kBalanceShortCode = 73102;
     static constexpr int kOrganizationWallet = 2;
 
     explicit Annment_New_VC(QObject* parent = nullptr);

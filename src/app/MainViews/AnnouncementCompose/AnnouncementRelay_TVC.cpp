@@ -90,7 +90,7 @@ void AnnouncementRelay_TVC::relay() {
                 if (nav && nav->topViewController() == self) nav->popViewController(true);
                 return;
             }
-            UINotify::notifyBottomWithText(kFailedText);
+            UINotify::notifyBottomWithText(AnnouncementManager::relayFailureText(reply, kFailedText));
             // The choices stay, and the user may try again.
             if (self->publishButton_) self->publishButton_->setEnabled(true);
         });

@@ -335,7 +335,7 @@ void AnnouncementRelay_VC::confirm() {
             if (!self) return;
             self->sending_ = false;
             if (reply.value(QStringLiteral("code")).toInt() != 200) {
-                UINotify::notifyBottomWithText(kFailedText);
+                UINotify::notifyBottomWithText(AnnouncementManager::relayFailureText(reply, kFailedText));
                 return;
             }
             // Marked only once the server took the relay.

@@ -28,6 +28,7 @@
 #include "Storage/CD_QunManager.h"
 #include "Storage/CD_QunUser.h"
 #include "Tools/GetData/GetData.h"
+#include "Tools/GetData/GetDataPanel.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/TableViewCell.h"
 
@@ -38,18 +39,22 @@ const QString kRefreshOrgAll = QStringLiteral("kPostContactRefreshOrganizationAl
 const QString kRefreshOrg = QStringLiteral("kPostContactRefreshOrganization");
 const QString kRefreshQunAll = QStringLiteral("kPostContactRefreshQunAll");
 const QString kRefreshQun = QStringLiteral("kPostContactRefreshQun");
-constexpr int kOrgChat = 2;
 constexpr int kQunChat = 3;
+constexpr int kContactsIdle = 2;  // no downloaded contact list being stored
 constexpr int kEnterQun = 2;
 constexpr int kEnterOrg = 3;
 
-void openGroupChat(int communicateType, const std::shared_ptr<CD_Organization>& org,
-                   const std::shared_ptr<CD_Qun>& qun) {
+void openQunChat(const std::shared_ptr<CD_Qun>& qun) {
     auto* chat = new ChatViewController;
-    chat->setCommunicateType(communicateType);
-    if (org) chat->setNowObject(org);
-    if (qun) chat->setNowObject(qun);
+    chat->setCommunicateType(kQunChat);
+    chat->setNowObject(qun);
     BaseViewController::pushViewController(chat, true);
+}
+
+// The organisation's chat screen with its announcement page, as every other entry opens it.
+void openOrganizationChat(const std::shared_ptr<CD_Organization>& org) {
+    if (!org) return;
+    if (const auto& open = ChatHandlerHooks::current().gotoOrgChatVC) open(org->org_id());
 }
 
 // Refreshes the headers whose id is the notification's object.
@@ -68,8 +73,7 @@ void refreshHeadersOf(Contact_View* page, const QString& id) {
 // --- headers ---
 
 ContactHView_Org::ContactHView_Org(const std::shared_ptr<CD_Organization>& org, QWidget* parent)
-    : ContactHView_Base(org->org_name(), QStringLiteral("0/0"), [this] { openGroupChat(kOrgChat, org_, nullptr); },
-                        parent),
+    : ContactHView_Base(org->org_name(), QStringLiteral("0/0"), [this] { openOrganizationChat(org_); }, parent),
       org_(org) {
     updateContactHView();
 }
@@ -130,7 +134,7 @@ QList<QImage> ContactHView_Org::ownStandingIcons(const CD_Organization& org) {
 
 ContactHView_Qun::ContactHView_Qun(const std::shared_ptr<CD_Qun>& qun, QWidget* parent)
     : ContactHView_Base(qun->qun_name(), QStringLiteral("0/%1").arg(qun->count()),
-                        [this] { openGroupChat(kQunChat, nullptr, qun_); }, parent),
+                        [this] { openQunChat(qun_); }, parent),
       qun_(qun) {
     updateContactHView();
 }
@@ -162,6 +166,14 @@ ContactORG_View::~ContactORG_View() { platform::NotificationCenter::defaultCente
 
 void ContactORG_View::viewLoaded() {
     Contact_View::viewLoaded();
+    // A full contact download still being stored: its progress, which a tap may close.
+    GetData& session = GetData::data();
+    if (session.downContactListFlag() != kContactsIdle) {
+        if (const GetDataPanelPtr progress = session.contactListProgressView()) {
+            progress->enableTouchRemove();
+            progress->addToWindow();
+        }
+    }
     auto& center = platform::NotificationCenter::defaultCenter();
     center.addObserver(this, kRefreshOrgAll, [this](const platform::Notification&) { reloadView(); });
     center.addObserver(this, kRefreshOrg, [this](const platform::Notification& n) {

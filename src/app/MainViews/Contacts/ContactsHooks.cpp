@@ -7,6 +7,7 @@
 #include "AppCore/ShareMethods.h"
 #include "Logic/UserHelper.h"
 #include "MainViews/Account/LoginForm_View.h"
+#include "MainViews/Chat/Group/SendMutiUserMessage_VC.h"
 #include "MainViews/Conversation/ConversationSeams.h"
 #include "MoveToOtherGroupViewController.h"
 #include "Tools/GetData/GetData.h"
@@ -14,6 +15,7 @@
 #include "Storage/CD_User_Protocol.h"
 #include "Tools/GetData/PNEnterInfo.h"
 #include "ChooseOrganization_TVC.h"
+#include "ContactGroupPages.h"
 #include "Foundation/RtData.h"
 #include "MainViews/Organization/Logic/OrganizationNetManage.h"
 #include "MainViews/Qun/QunChoose_VC.h"
@@ -26,6 +28,13 @@
 namespace ContactsHooks {
 
 void install() {
+    // "群发Pellion消息" of the organisations page: one message to chosen members.
+    ContactORG_View::seams().openMassMessage = [](const QString& orgId) {
+        auto* vc = new SendMutiUserMessage_VC;
+        vc->setOrg_id(orgId);
+        vc->setEnterInfo(std::make_shared<PNEnterInfo>(PNEnterInfo::Organization, orgId));
+        BaseViewController::pushViewController(vc, QStringLiteral("消息群发"));
+    };
     GetDataHooks::update([](GetDataHooks& h) {
         h.showMoveFriendToGroup = [](const std::shared_ptr<CD_User_Protocol>& row) {
             auto* move = new MoveToOtherGroupViewController;

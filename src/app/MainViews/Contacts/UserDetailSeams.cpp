@@ -7,10 +7,6 @@ UserDetailSeams& UserDetailSeams::shared() {
             return std::nullopt;
         };
         s.isMapAttended = [](const QString&) { return false; };
-        s.askForMapAttention = [](const QString&) {};
-        s.openFootprint = [](const QString&) {};
-        s.openPersonalSetting = [] {};
-        s.appCall = [](const QString&, const PNEnterInfo&) {};
         return s;
     }();
     return seams;

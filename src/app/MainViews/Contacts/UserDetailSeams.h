@@ -1,10 +1,11 @@
 #pragma once
 // What the user detail page needs from features built elsewhere: the tag logics (a person's
-// stored entries of one tag kind), map attention, the personal settings, the in-app call,
-// the group chooser with its invitation and the request that adds an organisation member.
-// Each neighbour installs its part at start-up (the contacts hooks plug in the qun chooser and
-// the organisation member request); until then tags show nothing, the map attention items ask
-// nothing, the settings and call do nothing, and the group and member requests are not offered.
+// stored entries of one tag kind), map attention, the personal settings, the group chooser
+// with its invitation and the request that adds an organisation member. Each neighbour
+// installs its part at start-up (the contacts hooks plug in the qun chooser and the
+// organisation member request); until then tags show nothing and the controls that would open
+// what is missing are not offered (the map attention items, the own page's settings button).
+// The in-app call is the chat screens' (ChatScreenServices::callUser).
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
@@ -23,8 +24,8 @@ struct UserDetailSeams {
     std::function<bool(const QString& uid)> isMapAttended;
     std::function<void(const QString& uid)> askForMapAttention;
     std::function<void(const QString& uid)> openFootprint;
+    // Null: not installed, the control is not offered.
     std::function<void()> openPersonalSetting;
-    std::function<void(const QString& uid, const PNEnterInfo& enterInfo)> appCall;
     // Opens the group chooser (title, groups left out); `chosen` gets the chosen qids, and
     // `close` closes the chooser. Null: no group chooser, the item is not offered.
     std::function<void(const QString& title, const QStringList& filterQids,

@@ -2,6 +2,7 @@
 
 #include <QtWidgets/QLabel>
 
+#include "AppCore/ChatScreenServices.h"
 #include "AppCore/ShareMethods.h"
 #include "Foundation/PNColor.h"
 #include "Foundation/PNStringExtension.h"
@@ -145,7 +146,11 @@ void UserDetail_VC::_initUserDetailViewWithUser(const std::shared_ptr<CD_User_Pr
     }
     QPointer<UserDetail_VC> self(this);
     if (isOwnPage()) {
-        attachRightSettingButtonWithTarget([] { UserDetailSeams::shared().openPersonalSetting(); });
+        // Offered only once the personal settings are installed: otherwise it would do nothing.
+        if (UserDetailSeams::shared().openPersonalSetting)
+            attachRightSettingButtonWithTarget([] {
+                if (const auto& open = UserDetailSeams::shared().openPersonalSetting) open();
+            });
     } else {
         attachRightMenuButtonWithTarget([self] {
             if (self) self->_onMenuClickEvent();
@@ -283,7 +288,7 @@ void UserDetail_VC::_buildButton() {
         bottom = PNView::bottomSide(button);
         buttons_ << button->title(platform::ControlStateFlag::Normal);
     };
-    if (!isOwnPage()) {
+    if (!isOwnPage() && !callKinds().isEmpty()) {
         platform::Button* call = UICommonButton::buildCommonButtonWithTitle(kCallTitle);
         call->onTouchUpInside([self] {
             if (self) self->_handleMakecall();
@@ -333,8 +338,19 @@ QStringList UserDetail_VC::menuItems() const {
     items << (friendRow && !friendRow->belongId().isEmpty() ? kDeleteFriend : kInviteFriend);
     if (seams.addOrganizationMember && filtersOidsForNoneAuthorize(uid_)) items << kAddToOrg;
     if (seams.chooseQun && seams.inviteUsersToQun && filtersQidsForNoneAuthorize(uid_)) items << kInviteToQun;
-    items << (seams.isMapAttended(uid_) ? kViewTrip : kAskMap);
+    // The map item only where what it opens is installed.
+    const bool attended = seams.isMapAttended && seams.isMapAttended(uid_);
+    if (attended ? bool(seams.openFootprint) : bool(seams.askForMapAttention)) items << (attended ? kViewTrip : kAskMap);
     return items;
+}
+
+QStringList UserDetail_VC::callKinds() const {
+    const QString belong = user_ ? user_->belongId() : QString();
+    QStringList kinds;
+    if (ShareMethods::canCallReturnWithOptUid(uid_, belong)) kinds << kCallConference;
+    if (ShareMethods::canPhoneWihtOptUid(uid_, belong)) kinds << kCallPhone;
+    if (ChatScreenServices::shared().callUser) kinds << kCallApp;
+    return kinds;
 }
 
 AlertView_Choose* UserDetail_VC::_onMenuClickEvent() {
@@ -364,9 +380,9 @@ void UserDetail_VC::_onMenuItem(const QString& item) {
     } else if (item == kInviteToQun) {
         if (const auto filters = filtersQidsForNoneAuthorize(uid)) _addUserToQunWithFilterOids(*filters);
     } else if (item == kAskMap) {
-        UserDetailSeams::shared().askForMapAttention(uid);
+        if (const auto& ask = UserDetailSeams::shared().askForMapAttention) ask(uid);
     } else if (item == kViewTrip) {
-        UserDetailSeams::shared().openFootprint(uid);
+        if (const auto& open = UserDetailSeams::shared().openFootprint) open(uid);
     }
 }
 
@@ -441,23 +457,24 @@ void UserDetail_VC::_handleMakecall() {
             return;
         }
     }
-    const QString belong = user_ ? user_->belongId() : QString();
-    QStringList kinds;
-    if (ShareMethods::canCallReturnWithOptUid(uid_, belong)) kinds << kCallConference;
-    if (ShareMethods::canPhoneWihtOptUid(uid_, belong)) kinds << kCallPhone;
-    kinds << kCallApp;
+    const QStringList kinds = callKinds();
     const QString uid = uid_;
     const PNEnterInfo entry = enterInfo_ ? *enterInfo_ : PNEnterInfo();
-    if (kinds.size() == 1) {
-        UserDetailSeams::shared().appCall(uid, entry);
+    // The in-app call of the chat screens, the one way to call a person in the app.
+    const auto appCall = [uid, entry] {
+        if (const auto& call = ChatScreenServices::shared().callUser) call(uid, entry.getDictionaryObject());
+    };
+    if (kinds.isEmpty()) return;
+    if (kinds.size() == 1 && kinds.first() == kCallApp) {
+        appCall();
         return;
     }
     auto* choose = AlertView_Choose::alertWithTitleIconType(QStringLiteral("请选择呼叫方式"), 1, kinds);
-    choose->setCallback([uid, entry](const QString& kind, AlertView_Base*) {
+    choose->setCallback([uid, entry, appCall](const QString& kind, AlertView_Base*) {
         if (kind == kCallPhone) {
             ShareMethods::phoneWithOptUid(uid, QString(), entry);
         } else if (kind == kCallApp) {
-            UserDetailSeams::shared().appCall(uid, entry);
+            appCall();
         } else if (kind == kCallConference) {
             ShareMethods::phoneCallReturnWithOptUid(uid, QString(), 0, entry);
         }

@@ -69,6 +69,8 @@ public:
     static std::optional<QStringList> filtersQidsForNoneAuthorize(const QString& uid);
     // The menu items, from the stores now.
     QStringList menuItems() const;
+    // The ways this person can be called from here; the call button shows only when there is one.
+    QStringList callKinds() const;
 
     // Actions (buttons, menu and its items).
     AlertView_Choose* _onMenuClickEvent();

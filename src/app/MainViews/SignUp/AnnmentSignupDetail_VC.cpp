@@ -4,6 +4,7 @@
 #include <QtWidgets/QLabel>
 
 #include "AlertView_SendSignupNotify.h"
+#include "AppCore/ShareMethods.h"
 #include "Foundation/PNColor.h"
 #include "Foundation/PNStringExtension.h"
 #include "Foundation/RtData.h"
@@ -16,7 +17,6 @@
 #include "SignUpListRules.h"
 #include "Storage/CD_SignUp.h"
 #include "Storage/CD_SignUpManager.h"
-#include "Tools/GetData/ShareMethodsSeams.h"
 #include "Widgets/AlertView_Alert.h"
 #include "Widgets/AlertView_Choose.h"
 #include "Widgets/PNFont.h"
@@ -36,7 +36,7 @@ namespace {
 constexpr int kSignUpRowHeight = 48;
 constexpr int kNoticeBarHeight = 54;
 constexpr int kSignUpTabHeight = 40;
-constexpr int kBalanceShort = 73102;
+constexpr int kOrganizationWallet = 2;  // the organisation pays its SMS
 
 QPixmap chosenGlyph(bool chosen) {
     return QPixmap::fromImage(PNIcon::imageWithCodeHexColor(
@@ -328,7 +328,8 @@ void AnnmentSignupDetail_View::handleSendSmsWithText(const QString& text, bool i
     SignUpLogic::getSendSMSMsgDeductBySignUpId(
         signUpId, orgId, selected_user_ids(), text, isNotifyAll, [orgId](const RtData& deduct) {
             if (!deduct.status()) {
-                AlertView_Alert::alertWithRtdata(deduct);
+                // A wallet too low to pay is told at the deduction already: the top-up is offered.
+                ShareMethods::alertFailureOfferingCharge(deduct, orgId, kOrganizationWallet);
                 return;
             }
             const QVariantMap order = deduct.data().toMap();
@@ -342,17 +343,7 @@ void AnnmentSignupDetail_View::handleSendSmsWithText(const QString& text, bool i
                         UINotify::notifyCenterWithText(QStringLiteral("成功发送短信通知"));
                         return;
                     }
-                    if (sent.code() != kBalanceShort) {
-                        AlertView_Alert::alertWithRtdata(sent);
-                        return;
-                    }
-                    AlertView_Alert* charge = AlertView_Alert::alertWithTitle(
-                        QStringLiteral("温馨提示"), QStringLiteral("余额不足，发送失败，请先充值"),
-                        {QStringLiteral("充值"), QStringLiteral("取消")});
-                    if (!charge) return;
-                    charge->setCallback([orgId](const QString& c, AlertView_Base*) {
-                        if (c == QStringLiteral("充值")) ShareMethodsSeams::current().openCharge(orgId, 2);
-                    });
+                    ShareMethods::alertFailureOfferingCharge(sent, orgId, kOrganizationWallet);
                 });
             });
         });

@@ -19,7 +19,7 @@ GetData& GetData::data() {
 
 GetData::GetData() {
     setLoadingView(std::make_shared<GetDataPanel>(kLoadingTitle));
-    setContactListProgressView(std::make_shared<GetDataPanel>(kLoadingTitle));
+    setContactListProgressView(std::make_shared<GetDataPanel>(QStringLiteral("用户数据初始化中...")));
     const PNServerHelper& server = PNServerHelper::shared();
     setActivityHttpHost(server.serverHost());
     setActivityHttpPort(platform::TextValue::integerValue(server.serverHostPort()));

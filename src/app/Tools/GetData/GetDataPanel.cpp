@@ -32,4 +32,9 @@ void GetDataPanel::setHidden(bool hidden) {
     changed();
 }
 
+void GetDataPanel::enableTouchRemove() {
+    touchRemovable_ = true;
+    changed();
+}
+
 void GetDataPanel::changed() { GetDataHooks::current().panelChanged(this); }

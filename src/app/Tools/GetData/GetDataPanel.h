@@ -31,6 +31,9 @@ public:
     void addToWindow();
     void removeFromWindow();
     void setHidden(bool hidden);
+    // From now on a tap anywhere on the overlay closes it.
+    void enableTouchRemove();
+    bool touchRemovable() const { return touchRemovable_; }
 
 private:
     void changed();
@@ -39,6 +42,7 @@ private:
     QString text_;
     bool inWindow_ = false;
     bool hidden_ = false;
+    bool touchRemovable_ = false;
     bool clearContentBackground_ = false;
     int indicatorStyle_ = WhiteLarge;
 };

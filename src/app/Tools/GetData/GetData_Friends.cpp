@@ -63,6 +63,15 @@ const QString kVerifyTitle = QStringLiteral("验证申请");
 const QString kVerifyPlaceholder = QStringLiteral("请输入验证的信息");
 const QString kVerifyEmptyText = QStringLiteral("验证信息不能为空");
 
+// A friend request's outcome: a refusal as the server words it (oneself, a friend already, a
+// malformed number), else the general failure text; nothing to say on success.
+RtData friendRequestOutcome(const QVariant& reply) {
+    RtData outcome = outcomeOf(reply);
+    const QString reason = reply.toMap().value(QStringLiteral("error_string")).toString();
+    outcome.setMsg(outcome.status() ? QStringLiteral("") : reason.isEmpty() ? GetData::kAddFriendFailText : reason);
+    return outcome;
+}
+
 void postFriendGroupChanged(const QString& gid) {
     PNNotificationCenter::postNotificationInMainName(GetData::kPostContactRefreshFriend, gid);
 }
@@ -202,22 +211,21 @@ void GetData::addFriendByUids(const QStringList& uids, FriendCallback callback) 
                            {QStringLiteral("uids"), uids.join(QLatin1Char(','))}};
     setShowLoadingViewForNetAsk(true);
     accessApiNetBase(kAddFriendsRoute, body, [callback](const QVariant& reply) {
-        RtData outcome = outcomeOf(reply);
-        outcome.setMsg(outcome.status() ? QStringLiteral("") : kAddFriendFailText);
+        const RtData outcome = friendRequestOutcome(reply);
+        // Said once the server has taken the requests, never for a refusal.
+        if (outcome.status()) GetDataHooks::current().notifyBottomWithText(kSentText);
         finish(callback, outcome);
     });
-    GetDataHooks::current().notifyBottomWithText(kSentText);
 }
 
 void GetData::addFriendByPhones(const QVariantList& users, FriendCallback callback) {
     const QVariantMap body{{QStringLiteral("my_uid"), myUid()}, {QStringLiteral("user_list"), users}};
     setShowLoadingViewForNetAsk(true);
     accessApiNetBase(kAddByPhonesRoute, body, [callback](const QVariant& reply) {
-        RtData outcome = outcomeOf(reply);
+        const RtData outcome = friendRequestOutcome(reply);
         if (outcome.status() && !GetDataHooks::current().offerFriendSmsInvitations(reply.toMap())) {
             GetDataHooks::current().notifyBottomWithText(kSentText);
         }
-        outcome.setMsg(outcome.status() ? QStringLiteral("") : kAddFriendFailText);
         finish(callback, outcome);
     });
 }

@@ -67,6 +67,7 @@ void UIKitHooks::panelChanged(GetDataPanel* panel) {
     view->contentView()->setPalette(pal);
     view->contentView()->update();
     view->activityIndicatorView()->setStyle(indicatorStyle(panel->indicatorStyle()));
+    if (panel->touchRemovable()) view->enableTouchRemove();
     view->setHidden(panel->isHidden());
 }
 

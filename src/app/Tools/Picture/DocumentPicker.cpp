@@ -10,6 +10,7 @@
 #include "Widgets/PNTableExtensions.h"
 #include "Tools/Picture/PictureImages.h"
 #include "Tools/Picture/PicturePicker.h"
+#include "Widgets/AlertView_Alert.h"
 #include "Widgets/AlertView_Choose.h"
 #include "Widgets/PNPageTabBar.h"
 #include "Widgets/UITableViewCellEx.h"
@@ -117,6 +118,11 @@ void DocumentPicker::presentICloudDocumentPicker() {
 
 void DocumentPicker::documentPickerDidPickDocumentAtPath(const QString& path) {
     if (path.isEmpty()) return;  // cancelled: the dialog is simply gone
+    if (QFileInfo(path).size() > kCloudCopyMaxBytes) {
+        ExtensionLog::shared().appendError(QStringLiteral("file too big: %1").arg(QFileInfo(path).size()));
+        AlertView_Alert::alertWithTitle(QStringLiteral("温馨提示"), kTooLargeText);
+        return;
+    }
     QString error;
     const QString saved = documentCopyIntoCache(path, &error);
     qCInfo(lcDocumentPicker) << "File downloaded to:" << saved;

@@ -25,6 +25,8 @@ public:
     static constexpr const char* kLocalTitle = "本地文件";
     // Picked pictures bigger than this are not copied.
     static constexpr qint64 kCloudCopyMaxBytes = 200LL * 1024 * 1024;
+    // Told to the user when a picked file is over kCloudCopyMaxBytes: it is not taken.
+    static inline const QString kTooLargeText = QStringLiteral("文件超过200MB，无法发送");
 
     static DocumentPicker& shared();
     static void pickDocumentWithCallback(PickCallback callback);

@@ -4,7 +4,8 @@
 // - annResourceName: the media to publish (picture cache key, recording file name, file path,
 //   video link), or the new video link of an edit;
 // - sms_content: the SMS notice text when publishing, the supplementary note of an edit;
-// - orderId: the deduction order of a publish with SMS notice, the replay link of an edit.
+// - orderId: the deduction order of a publish with SMS notice, the replay link of an edit
+//   (null unless the edit changes the replay: then is_replay and replay_url are sent).
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>

@@ -193,7 +193,11 @@ AnnouncementModel AnnouncementManager::resolveDictionaryToModel(const QVariantMa
     m.isRead = boolForKey(dict, QStringLiteral("is_read"));
     m.status = AnnouncementModel::kSent;
     m.subordinate_immediate_org_ids = QStringLiteral("");
+    // A download outlives the copy being replaced by a refresh or a push.
     m.fileIsDownloaded = false;
+    if (m.type == AnnouncementModel::kFile && !m.org_notice_board_id.isEmpty() && !m.to_org_id.isEmpty())
+        if (const auto stored = AnnouncementChatManager::getModelByID(m.org_notice_board_id, m.to_org_id))
+            m.fileIsDownloaded = stored->fileIsDownloaded;
 
     // Without its key a copy could only duplicate or overwrite another: it is not stored.
     if (m.org_notice_board_id.isEmpty() || m.to_org_id.isEmpty()) {
@@ -204,13 +208,18 @@ AnnouncementModel AnnouncementManager::resolveDictionaryToModel(const QVariantMa
         qCWarning(lcAnnouncement) << "announcement copy not stored";
         return m;
     }
-    if (m.type == AnnouncementModel::kFile && !m.file_name.isEmpty()) {
-        const QString path = PNFileCache::getFilePath(m.file_name);
-        if (!path.isEmpty() && PNFileCache::fileExistsAtPath(path) &&
-            AnnouncementChatManager::setFileIsDownloaded(m.org_notice_board_id, true))
-            m.fileIsDownloaded = true;
+    if (m.type == AnnouncementModel::kFile && !m.fileIsDownloaded && !m.file_name.isEmpty()) {
+        const QString path = localFilePath(m);
+        m.fileIsDownloaded = !path.isEmpty() && PNFileCache::fileExistsAtPath(path);
     }
+    // A new row starts as not downloaded: the flag is written on its own.
+    if (m.fileIsDownloaded && !AnnouncementChatManager::setFileIsDownloaded(m.org_notice_board_id, true))
+        m.fileIsDownloaded = false;
     return m;
+}
+
+QString AnnouncementManager::localFilePath(const AnnouncementModel& model) {
+    return PNFileCache::getMessageFilePath(model.org_notice_board_id, model.file_name);
 }
 
 void AnnouncementManager::getListFromByNet(const QString& orgId, int pageIndex,

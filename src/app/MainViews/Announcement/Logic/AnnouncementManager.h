@@ -46,6 +46,8 @@ public:
     // Stores the dictionary as the copy (id, "to_org_id"), replacing a stored one, and answers
     // the record. A dictionary without an id or a receiving organisation is not stored.
     AnnouncementModel resolveDictionaryToModel(const QVariantMap& dict);
+    // Where a file announcement's download is kept: by the copy's id and the file's name.
+    static QString localFilePath(const AnnouncementModel& model);
 
     // A page (5 copies) of the organisation from the server. A successful page 0 first drops
     // the organisation's copies that came from the server (own ones still sending or failed
@@ -128,6 +130,11 @@ public:
     void relayAnnouncement(const QString& orgId, const QString& announcementId, int createType,
                            const QString& subordinateIds, int containThisOrg, double overdueTime,
                            const QList<int>& levels, std::function<void(const QVariantMap&)> callback);
+    // A relay every chosen organisation already held; its reply carries the text to show.
+    static constexpr int kAlreadyRelayedCode = 409;
+    // What a relay screen shows for a refused relay: the server's reason for a repeated relay,
+    // otherwise `failedText`.
+    static QString relayFailureText(const QVariantMap& reply, const QString& failedText);
     void setRelayFlag(const QString& id, bool relayFlag, int createType,
                       const QString& subordinateIds, int containThisOrg);
     void getAnnmentDeductInfoWithData(const AnnmentSubmitData& data,

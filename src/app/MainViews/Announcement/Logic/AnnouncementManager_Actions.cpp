@@ -80,14 +80,16 @@ void AnnouncementManager::modifyAnnouncementByAnnId(const QString& id, const Ann
     QVariantMap p{{QStringLiteral("my_uid"), GetData::data().myUid()},
                   {QStringLiteral("org_notice_id"), id}};
     putIfPresent(p, QStringLiteral("org_id"), d.oid);
+    // An edit sends only what its editor changed: the replay pair only from the replay editor,
+    // which always gives a (possibly empty) address, so that a title or note edit of a video
+    // leaves its replay alone.
     const bool video = d.msgType == AnnouncementModel::kVideo;
-    if (video) {
-        if (!d.annResourceName.isEmpty()) {
-            p.insert(QStringLiteral("video_url"), d.annResourceName.trimmed());
-        } else {
-            p.insert(QStringLiteral("is_replay"), d.videoIsReplay ? 1 : 0);
-            p.insert(QStringLiteral("replay_url"), d.orderId.trimmed());
-        }
+    const bool newLink = video && !d.annResourceName.isEmpty();
+    const bool replay = video && !newLink && !d.orderId.isNull();
+    if (newLink) p.insert(QStringLiteral("video_url"), d.annResourceName.trimmed());
+    if (replay) {
+        p.insert(QStringLiteral("is_replay"), d.videoIsReplay ? 1 : 0);
+        p.insert(QStringLiteral("replay_url"), d.orderId.trimmed());
     }
     putIfPresent(p, QStringLiteral("org_notice_board_title"), d.annTitle);
     putIfPresent(p, QStringLiteral("org_notice_board_content"), d.annContent);
@@ -111,21 +113,19 @@ void AnnouncementManager::modifyAnnouncementByAnnId(const QString& id, const Ann
         return;
     }
     askRoute(QStringLiteral("api.orgNoticeHandler.modify_org_notice"), p,
-             [id, d, video, callback](const QVariantMap& reply) {
+             [id, d, newLink, replay, callback](const QVariantMap& reply) {
                  RtData r = RtData::dataWithServerData(reply);
                  std::optional<AnnouncementModel> m;
                  if (r.status()) m = AnnouncementChatManager::getModelByID(id, d.oid);
                  if (m) {
-                     if (video) {
-                         if (!d.annResourceName.isEmpty()) {
-                             m->video_url = d.annResourceName.trimmed();
-                         } else {
-                             m->is_replay = d.videoIsReplay;
-                             m->replay_url = d.orderId.trimmed();
-                         }
+                     if (newLink) m->video_url = d.annResourceName.trimmed();
+                     if (replay) {
+                         m->is_replay = d.videoIsReplay;
+                         m->replay_url = d.orderId.trimmed();
                      }
                      if (!d.annTitle.isEmpty()) m->org_notice_board_title = d.annTitle;
-                     if (!d.annContent.isEmpty()) {
+                     // A media caption may be emptied; the server was sent the empty text too.
+                     if (!d.annContent.isEmpty() || (!d.annContent.isNull() && m->type != AnnouncementModel::kText)) {
                          if (m->type == AnnouncementModel::kText) m->org_notice_board_content = d.annContent;
                          else m->description_content = d.annContent;
                      }
@@ -198,6 +198,11 @@ void AnnouncementManager::relayAnnouncement(const QString& orgId, const QString&
                         [callback](const QVariantMap& r) {
                             if (callback) callback(r.isEmpty() ? QVariantMap{{QStringLiteral("code"), 0}} : r);
                         });
+}
+
+QString AnnouncementManager::relayFailureText(const QVariantMap& reply, const QString& failedText) {
+    const QString reason = reply.value(QStringLiteral("error_string")).toString();
+    return reply.value(QStringLiteral("code")).toInt() == kAlreadyRelayedCode && !reason.isEmpty() ? reason : failedText;
 }
 
 void AnnouncementManager::setRelayFlag(const QString& id, bool relayFlag, int createType,

@@ -93,13 +93,6 @@ struct PublishSource {
     QVariantMap pollDefinition;
 };
 
-// The poll definitions of own copies not yet accepted by the server, by provisional id: a
-// failed publish can be sent again in this run with its poll (composed polls are never stored).
-QHash<QString, QVariantMap>& pendingPolls() {
-    static QHash<QString, QVariantMap> polls;
-    return polls;
-}
-
 // An object's stored attributes that hold a value; links (to items, to the parent) are not
 // attributes and so never enter a request.
 QVariantMap attributesOf(const platform::store::ManagedObject& object) {
@@ -351,7 +344,9 @@ PublishSource sourceOfRow(const AnnouncementModel& m) {
     if (!m.signup_id.isEmpty()) s.signUp = CD_SignUpManager::getSignUpBySignUpId(m.signup_id);
     if (!m.score_id.isEmpty() && s.kind == AnnouncementModel::kScore)
         s.score = CD_ScoreManager::getScoreByScoreId(m.score_id);
-    s.pollDefinition = pendingPolls().value(m.org_notice_board_id);
+    // Composed polls are never stored as records: the own copy keeps its definition until the
+    // server has the publish.
+    s.pollDefinition = AnnouncementChatManager::pendingPoll(m.org_notice_board_id);
     return s;
 }
 
@@ -551,6 +546,7 @@ void AnnouncementManager::submitAnnmentWithData(const AnnmentSubmitData& data,
     const bool open = linkIsOpen();
     if (!open) row.status = AnnouncementModel::kFailed;
     AnnouncementChatManager::insertModel(row);
+    if (!data.pollDefinition.isEmpty()) AnnouncementChatManager::setPendingPoll(row.org_notice_board_id, data.pollDefinition);
     if (kind.kind == AnnouncementModel::kFile)
         AnnouncementChatManager::setFileIsDownloaded(row.org_notice_board_id, true);
     refreshAnnouncementForSend(data.oid, false);
@@ -563,10 +559,8 @@ void AnnouncementManager::submitAnnmentWithData(const AnnmentSubmitData& data,
     }
     const QString provisionalId = row.org_notice_board_id;
     const bool removeOnFailure = kind.kind == AnnouncementModel::kSms || !data.orderId.isEmpty();
-    if (!data.pollDefinition.isEmpty()) pendingPolls().insert(provisionalId, data.pollDefinition);
     sendPublish(kind, params, [kind = kind.kind, provisionalId, removeOnFailure, answer](const QVariantMap& reply) {
         const RtData result = RtData::dataWithServerData(reply);
-        if (result.status() || removeOnFailure) pendingPolls().remove(provisionalId);
         if (result.status()) {
             AnnouncementChatManager::updateOrgNoticeBoardID(
                 reply.value(QStringLiteral("data")).toMap().value(QStringLiteral("org_notice_board_id")).toString(),
@@ -604,7 +598,6 @@ void AnnouncementManager::addAgainAnnouncementById(const QString& id, const QStr
     }
     sendPublish(kind, params, [kind = kind.kind, id, done](const QVariantMap& reply) {
         if (RtData::isSuccessReply(reply)) {
-            pendingPolls().remove(id);
             const QVariantMap data = reply.value(QStringLiteral("data")).toMap();
             AnnouncementChatManager::updateOrgNoticeBoardID(
                 data.value(QStringLiteral("org_notice_board_id")).toString(), id, publishedFieldsOf(kind, data));
