@@ -5,6 +5,7 @@
 #include <QtTest/QTest>
 
 #include "UiTestUtil.h"
+#include "ui/Animation.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
@@ -397,7 +398,7 @@ TEST(WindowTest, DestroyedRightAfterItsRootWasReplaced) {
     EXPECT_FALSE(old);
 }
 
-TEST(WindowTest, PoppedScreenDeletedAfterItsWindow) {
+TEST(WindowTest, PoppedScreenDiesWithItsWindowBeforeItsDeferredDeletion) {
     QStringList log;
     auto* window = new Window();
     auto* nav = new NavigationController(new RecordingScreen("A", &log));
@@ -405,12 +406,83 @@ TEST(WindowTest, PoppedScreenDeletedAfterItsWindow) {
     uitest::showWindow(*window);
     // A tab screen with a stack of its own, as the home screen is.
     auto* tabs = new TabBarController();
-    tabs->setViewControllers({new NavigationController(new RecordingScreen("T", &log))});
+    auto* inner = new RecordingScreen("T", &log);
+    tabs->setViewControllers({new NavigationController(inner)});
     nav->pushViewController(tabs, false);
     QPointer<ViewController> popped(nav->popViewController(false));
+    QPointer<ViewController> innerScreen(inner);
     ASSERT_EQ(popped, tabs);
     delete window;
-    ASSERT_TRUE(popped) << "a popped screen is its taker's to delete";
-    delete popped.data();
+    EXPECT_FALSE(popped) << "the popped screen goes with its view, its screens with it";
+    EXPECT_FALSE(innerScreen);
     uitest::flushDeletes();
+}
+
+namespace {
+
+// A screen whose delayed load and animation reach its view and a widget in it, guarded only
+// by a QPointer to the screen, as the app's screens do.
+class DelayedLoadScreen : public ViewController {
+public:
+    // Every load appends the screen to `loads`.
+    explicit DelayedLoadScreen(QList<QPointer<ViewController>>* loads) : loads_(loads) {}
+
+protected:
+    void viewDidLoad() override {
+        *loads_ << this;
+        label_ = new QLabel(view());
+        QPointer<DelayedLoadScreen> self(this);
+        runOnMainAfter(100, [self] {
+            if (self) self->label_->setText(self->view()->objectName());
+        });
+        Animation::start(this, 300, [self](double) {
+            if (self) self->label_->move(self->view()->width() / 2, 0);
+        });
+    }
+
+private:
+    QList<QPointer<ViewController>>* loads_;
+    QLabel* label_ = nullptr;
+};
+
+}  // namespace
+
+// Every way a screen leaves its container (popped, popped in a slide, a tab replaced,
+// dismissed, a replaced root), then the window closed before the deferred deletions ran: each
+// screen goes with its view, none loads a second view, and the delayed work finds nothing.
+TEST(WindowTest, EveryLeavingScreenDiesWithItsViewAndItsDelayedWorkFindsNothing) {
+    testsupport::VirtualClock clock;
+    QList<QPointer<ViewController>> loaded;
+    auto screen = [&] { return new DelayedLoadScreen(&loaded); };
+    auto* window = new Window();
+    window->setRootViewController(new NavigationController(screen()));
+    QList<QPointer<ViewController>> containers{window->rootViewController()};
+    auto* nav = new NavigationController(screen());
+    auto* tabs = new TabBarController();
+    tabs->setViewControllers({nav, screen(), screen()});
+    containers << nav << tabs;
+    window->setRootViewController(tabs);
+    uitest::showWindow(*window);
+    // One popped in a slide, its animation still running when the window goes.
+    nav->pushViewController(screen(), false);
+    nav->popViewController(true);
+    clock.advance(100);
+    // Each of these leaves with its delayed load and animation still pending.
+    for (int i = 0; i < 3; ++i) nav->pushViewController(screen(), false);
+    nav->popViewController(false);
+    nav->popToRootViewController(false);
+    ViewController* top = nav->topViewController();
+    top->presentViewController(screen(), false);
+    top->dismissViewController(false);
+    tabs->setSelectedIndex(1);
+    tabs->setViewControllers({nav, screen(), tabs->viewControllers()[2]});
+    window->setRootViewController(new NavigationController(screen()));
+    const QList<QPointer<ViewController>> once = loaded;
+    ASSERT_GE(once.size(), 9);
+
+    delete window;
+    for (const auto& vc : once + containers) EXPECT_FALSE(vc) << "a screen outlived its view";
+    clock.advance(1000);
+    uitest::flushDeletes();
+    EXPECT_EQ(loaded.size(), once.size()) << "no screen loads its view twice";
 }

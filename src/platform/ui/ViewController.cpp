@@ -104,22 +104,33 @@ Button* NavigationItem::makeTextItem(const QString& title, std::function<void()>
 ViewController::ViewController(QObject* parent) : QObject(parent) {}
 
 ViewController::~ViewController() {
+    dying_ = true;
     // Children first: their views live inside ours and their destructors may touch them.
     const auto children = childViewControllers();
     for (ViewController* c : children) delete c;
-    delete view_.data();
+    if (!viewDying_) delete view_.data();
 }
 
 QWidget* ViewController::view() {
-    if (!view_ && !loading_) {
+    if (!view_ && !loading_ && !loaded_) {
         loading_ = true;
         view_ = loadView();
         if (!view_) view_ = new QWidget();
+        loaded_ = true;
         view_->installEventFilter(this);
+        // A widget announces its destruction before its children go: the screen follows its
+        // view while the widgets its members point at still exist.
+        connect(view_.data(), &QObject::destroyed, this, &ViewController::viewDestroyed, Qt::DirectConnection);
         loading_ = false;
         viewDidLoad();
     }
     return view_;
+}
+
+void ViewController::viewDestroyed() {
+    if (dying_) return;
+    viewDying_ = true;
+    delete this;
 }
 
 bool ViewController::isDarkBackground(const QColor& color) {

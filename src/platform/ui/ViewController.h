@@ -20,6 +20,13 @@
 // their disappearance has finished. A pointer to a screen answered by a pop stays valid until
 // control returns to the event loop. Callbacks that capture a screen should hold a QPointer.
 //
+// A screen dies with its view. The view is made once and never again: when something else
+// destroys it first (the window or container widget it sits in goes while the screen waits
+// for its deferred deletion, say), the screen is deleted right there, before the view's
+// children go, so its destructor still finds its widgets. A QPointer to the screen is then
+// null, and the screen's deferred work (timers, replies, animations guarded by it or
+// invalidated in its destructor) cannot reach a view that is gone.
+//
 // Geometry. A screen's view is sized by its container: under the navigation bar and above the
 // tab bar; viewDidLayoutSubviews() runs after each size change.
 #include <QtCore/QObject>
@@ -119,7 +126,7 @@ public:
     explicit ViewController(QObject* parent = nullptr);
     ~ViewController() override;
 
-    // The view, made (loadView + viewDidLoad) on first call.
+    // The view, made (loadView + viewDidLoad) on first call and never made again.
     QWidget* view();
     bool isViewLoaded() const { return !view_.isNull(); }
     void loadViewIfNeeded() { view(); }
@@ -187,6 +194,8 @@ protected:
 
 private:
     friend class Window;
+    void viewDestroyed();
+
     QPointer<QWidget> view_;
     QString title_;
     NavigationItem* navItem_ = nullptr;
@@ -199,6 +208,10 @@ private:
     bool movingToParent_ = false;
     bool beingDismissed_ = false;
     bool loading_ = false;
+    bool loaded_ = false;
+    // Set once this screen is being deleted, or its view is: nothing deletes either twice.
+    bool dying_ = false;
+    bool viewDying_ = false;
 };
 
 }  // namespace platform
