@@ -8,6 +8,9 @@
 #include "MainViews/Announcement/AnnouncementDetail_VC.h"
 #include "MainViews/Announcement/AnnouncementPullTable.h"
 #include "MainViews/Announcement/Logic/AnnouncementCommentLogic.h"
+#include "MainViews/Score/Logic/ScoreLogic.h"
+#include "MainViews/Vote/Logic/VoteLogic.h"
+#include "MainViews/Vote/PollBlockHooks.h"
 #include "Storage/CD_Org_Ann_Comment.h"
 #include "Storage/CD_OrganizationUserManager.h"
 #include "Tools/InputBar/UIChatToolbar.h"
@@ -182,4 +185,57 @@ TEST_F(AnnouncementDetail, AFailedTabShowsItsFailureNotAnEmptyList) {
     server.reply(list->id, {{"code", 500}, {"error_string", "忙"}});
     ASSERT_TRUE(waitUntil([&] { return screen->commentHeader()->lastFetchFailed(); }));
     EXPECT_TRUE(screen->commentHeader()->annCommentList()->needLoadData());
+}
+
+// A vote, a sign-up and a score opened from the list: the comment list, the counters and the
+// rights each answer with a rebuild of the rows, and the poll block, once loaded, is shown
+// through every rebuild: one block, the same one.
+TEST_F(AnnouncementDetail, APollBlockStaysThroughEveryRebuildTheAnswersStart) {
+    PollBlockHooks::install();
+    member(300);
+    const QVariantList items{QVariantMap{{"id", "i1"}, {"seq", 1}, {"t_text", "方案1"}},
+                             QVariantMap{{"id", "i2"}, {"seq", 2}, {"t_text", "方案2"}}};
+    server.replyTo(VoteLogic::kVotesRoute,
+                   {{"code", 200},
+                    {"data", QVariantList{QVariantMap{{"vote_id", "v1"}, {"vote_type", 1}, {"max_multiselect", 1},
+                                                      {"min_multiselect", 1}, {"vote_result_visible_type", 2},
+                                                      {"vote_item_list", items}}}}});
+    server.replyTo(ScoreLogic::kDetailRoute,
+                   {{"code", 200},
+                    {"data", QVariantMap{{"score_id", "s1"}, {"score_type", 1}, {"score_result_visible_type", 2},
+                                         {"score_item_list", items}}}});
+    const struct {
+        int type;
+        QVariantMap more;
+        const char* block;
+    } cases[] = {
+        {119, {{"vote_list", QVariantList{QVariantMap{{"vote_id", "v1"}, {"vote_title", "选谁"}}}}}, "AnnmentDetail_VoteView"},
+        {120, {{"signup_detail", QVariantMap{{"signup_id", "u1"}, {"signup_title", "报名"}}}}, "AnnmentDetail_BaomingView"},
+        {124, {{"score_detail", QVariantMap{{"score_id", "s1"}, {"score_title", "评分"}}}}, "AnnmentDetail_ScoreView"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        QVariantMap more = c.more;
+        more.insert("type", c.type);
+        AnnouncementDetail_VC* screen = open(storedCopy(more));
+        QPointer<AnnouncementDetail_VC> guard(screen);
+        answerOpening(false);
+        ASSERT_TRUE(waitUntil([&] { return !guard || screen->commentHeader()->commentCount() == 4; }));
+        ASSERT_TRUE(guard);
+        const auto blocks = [&] {
+            QList<QWidget*> out;
+            for (QWidget* w : screen->view()->findChildren<QWidget*>())
+                if (w->inherits(c.block)) out << w;
+            return out;
+        };
+        ASSERT_TRUE(waitUntil([&] { return blocks().size() == 1 && blocks().first()->isVisibleTo(screen->view()); }));
+        QPointer<QWidget> shown(blocks().first());
+        // And once more, as a tap on a comment tab rebuilds.
+        screen->commentHeader()->needReloadView(screen->commentHeader());
+        ASSERT_EQ(blocks().size(), 1);
+        EXPECT_EQ(blocks().first(), shown.data());
+        EXPECT_TRUE(shown->isVisibleTo(screen->view()));
+        nav->popViewController(false);
+        testsupport::nextPass();
+    }
 }

@@ -3,6 +3,7 @@
 #include <QtGui/QPalette>
 
 #include "Widgets/PNFrameTransform.h"
+#include "Widgets/UITableViewCellEx.h"
 #include "Widgets/UIStaticTableView.h"
 #include "Widgets/UITableViewEx.h"
 #include "ui/TableViewCell.h"
@@ -17,6 +18,22 @@ QWidget* plainView(const QRectF& frame) {
     auto* v = new QWidget;
     PNView::setFrame(v, frame);
     return v;
+}
+
+// Shows the kept view in `holder` (a row's own widget) until the holder goes: a widget
+// announces its end before its children go, and the view goes back to the parking then,
+// unless a newer row has taken it since.
+void lendKeptView(QWidget* view, QWidget* holder, QWidget* parking) {
+    view->setParent(holder);
+    view->move(0, 0);
+    view->show();
+    QPointer<QWidget> kept(view);
+    QObject::connect(holder, &QObject::destroyed, parking, [kept, holder, parking] {
+        if (kept && kept->parentWidget() == holder) {
+            kept->hide();
+            kept->setParent(parking);
+        }
+    });
 }
 }  // namespace
 
@@ -44,6 +61,8 @@ UIDynamicTableView::UIDynamicTableView(const QRectF& frame, TableView::Style sty
     : QWidget(parent) {
     PNView::setFrame(this, frame);
     setAttribute(Qt::WA_TranslucentBackground);
+    parking_ = new QWidget(this);
+    parking_->hide();
     tableView_ = new UITableViewEx(QRectF(rect()), style, this);
     tableView_->setDataSource(this);
     tableView_->setDelegate(this);
@@ -87,6 +106,30 @@ std::shared_ptr<UIDynamicHeaderOBJ> UIDynamicTableView::addHeaderWithModel(const
     auto header = UIDynamicHeaderOBJ::newDynamicHeaderWithModel(model, std::move(builder), std::move(selector));
     tableItems_.append(header);
     return header;
+}
+
+std::shared_ptr<UIDynamicHeaderOBJ> UIDynamicTableView::addHeaderWithKeptView(QWidget* view) {
+    if (view && !view->parentWidget()) view->setParent(parking_);
+    QPointer<QWidget> kept(view), parking(parking_);
+    return addHeaderWithModel({}, [kept, parking](UIDynamicHeaderOBJ*, const QVariant&) -> QWidget* {
+        if (!kept || !parking) return nullptr;
+        auto* row = new QWidget;
+        row->resize(kept->size());
+        lendKeptView(kept, row, parking);
+        return row;
+    }, nullptr);
+}
+
+std::shared_ptr<UIDynamicCellOBJ> UIDynamicTableView::addCellWithKeptView(QWidget* view) {
+    if (view && !view->parentWidget()) view->setParent(parking_);
+    QPointer<QWidget> kept(view), parking(parking_);
+    return addCellWithModel({}, [kept, parking](UIDynamicCellOBJ*, const QVariant&) -> platform::TableViewCell* {
+        if (!kept || !parking) return nullptr;
+        auto* cell = new UITableViewCellEx;
+        cell->resize(kept->size());
+        lendKeptView(kept, cell->contentView(), parking);
+        return cell;
+    }, nullptr);
 }
 
 std::shared_ptr<UIDynamicCellOBJ> UIDynamicTableView::addCellWithModel(const QVariant& model,

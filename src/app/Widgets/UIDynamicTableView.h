@@ -96,6 +96,16 @@ public:
                                                           UIDynamicCellOBJ::Selector selector);
     std::shared_ptr<UIDynamicCellOBJ> last_cell() const;
 
+    // Rows showing a view that the caller keeps across reloads (a block or a bar with state of
+    // its own). The view waits in a hidden parking of this table and goes with the table; a
+    // row built from it, to be measured or shown, holds it while the row exists and hands it
+    // back when the row goes, so no measure, reload or scroll deletes it. A parentless view is
+    // parked here; a row of a view that is gone is empty.
+    std::shared_ptr<UIDynamicHeaderOBJ> addHeaderWithKeptView(QWidget* view);
+    std::shared_ptr<UIDynamicCellOBJ> addCellWithKeptView(QWidget* view);
+    // The parking, to make a kept view in.
+    QWidget* keptViews() const { return parking_; }
+
     // Titled header of the static table builder, and a plain spacer of the height and colour.
     std::shared_ptr<UIDynamicHeaderOBJ> addHeaderViewWithTitle(const QString& title);
     std::shared_ptr<UIDynamicHeaderOBJ> addHeaderViewWithSpace(double height, const QColor& color);
@@ -131,6 +141,7 @@ private:
     void placeRemindView(double offsetY);
 
     UITableViewEx* tableView_;
+    QWidget* parking_;
     QList<std::shared_ptr<UIDynamicHeaderOBJ>> tableItems_;
     UIDynamicTableViewDelegage* delegate_ = nullptr;
     QPointer<QWidget> remindView_;

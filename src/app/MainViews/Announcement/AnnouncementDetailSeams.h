@@ -3,6 +3,7 @@
 // score blocks with their result screens, and the related topics of video announcements. Each
 // is empty until its builder installs it; an empty maker adds no row, an empty opener opens
 // nothing.
+#include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
 #include <functional>
@@ -13,9 +14,10 @@ class AnnouncementModel;
 struct AnnouncementDetailSeams {
     // A block for the record, as wide as given; `changed` is called when its content or height
     // changed (the screen lays out again). `refresh` reloads the block from the server and
-    // calls its completion once.
+    // calls its completion once. The screen keeps the view across its rebuilds: the table lends
+    // it rows and never deletes it.
     struct Block {
-        QWidget* view = nullptr;
+        QPointer<QWidget> view;
         std::function<void(const AnnouncementModel& record)> update;
         std::function<void(std::function<void()> done)> refresh;
     };

@@ -84,28 +84,6 @@ QWidget* plainRow(double width, double height, const QString& backgroundHex) {
     return w;
 }
 
-// The row holding the comment tab bar; when the row goes, the bar goes back to its parking.
-class CommentHeaderCell : public UITableViewCellEx {
-public:
-    CommentHeaderCell(QWidget* header, QWidget* parking) : header_(header), parking_(parking) {
-        if (!header) return;
-        resize(header->width(), header->height());
-        header->setParent(contentView());
-        header->move(0, 0);
-        header->show();
-    }
-    ~CommentHeaderCell() override {
-        if (header_ && parking_ && header_->parentWidget() == contentView()) {
-            header_->hide();
-            header_->setParent(parking_);
-        }
-    }
-
-private:
-    QPointer<QWidget> header_;
-    QPointer<QWidget> parking_;
-};
-
 QFont smaller(const QFont& f, double by) {
     return PNFontExtension::withPointSize(f, PNFontExtension::pointSize(f) - by);
 }
@@ -113,7 +91,7 @@ QFont smaller(const QFont& f, double by) {
 }  // namespace
 
 AnnouncementDetail_VC::AnnouncementDetail_VC(QObject* parent)
-    : BaseBar_ViewController(parent), parking_(std::make_unique<QWidget>()) {}
+    : BaseBar_ViewController(parent) {}
 
 AnnouncementDetail_VC* AnnouncementDetail_VC::open(const AnnouncementModel& record, std::function<void()> back) {
     auto* screen = new AnnouncementDetail_VC;
@@ -156,7 +134,7 @@ void AnnouncementDetail_VC::viewDidLoad() {
     table_ = new AnnouncementPullTable(viewFrame(), platform::TableView::Style::Plain, view());
     table_->tableView()->setSeparatorStyle(platform::TableView::SeparatorStyle::None);
     table_->show();
-    commentHeader_ = new AnnmentDetail_CommentHeader(viewWidth(), parking_.get());
+    commentHeader_ = new AnnmentDetail_CommentHeader(viewWidth(), table_->keptViews());
     commentHeader_->hide();
     commentHeader_->ann_id = annId_;
     QPointer<AnnouncementDetail_VC> self(this);
@@ -459,9 +437,7 @@ void AnnouncementDetail_VC::addPollRows() {
         if (!block.view && make) block = make(annModel, width, changed);
         if (!block.view) return;  // built with the poll screens; nothing until then
         if (block.update) block.update(annModel);
-        QPointer<QWidget> view(block.view);
-        table_->addHeaderWithModel({}, [view](UIDynamicHeaderOBJ*, const QVariant&) -> QWidget* { return view; },
-                                   nullptr);
+        table_->addHeaderWithKeptView(block.view);
     };
     const auto authority = [this] {
         const auto org = CD_OrganizationManager::getOrganizationByOrgId(orgId_);
@@ -539,11 +515,7 @@ AnnouncementComment_Cell* AnnouncementDetail_VC::newCommentCell(bool showRelayLa
 
 void AnnouncementDetail_VC::addCommentArea() {
     commentHeader_->setCommentCount(annModel.total_comment_number);
-    QPointer<AnnmentDetail_CommentHeader> header(commentHeader_);
-    QPointer<QWidget> parking(parking_.get());
-    table_->addCellWithModel({}, [header, parking](UIDynamicCellOBJ*, const QVariant&) -> platform::TableViewCell* {
-        return new CommentHeaderCell(header, parking);
-    }, nullptr);
+    table_->addCellWithKeptView(commentHeader_);
     QPointer<AnnouncementDetail_VC> self(this);
     AnnCommentList* list = commentHeader_->annCommentList();
     const QVariantList entries = list ? list->commentList() : QVariantList();

@@ -113,9 +113,8 @@ private:
     AnnouncementPullHeader* pullHeader_ = nullptr;
     PullRefreshTableFooterView* footer_ = nullptr;
     bool footerLoading_ = false;
-    // The tab bar lives as long as the screen: between rebuilds it waits here, out of the
-    // table's cells, which go with every rebuild.
-    std::unique_ptr<QWidget> parking_;
+    // The tab bar and the poll blocks live as long as the table: its rows, which go with every
+    // rebuild, only lend them a place.
     AnnmentDetail_CommentHeader* commentHeader_ = nullptr;
     AnnouncementDetailSeams::Block voteBlock_, signUpBlock_, scoreBlock_;
     std::shared_ptr<CD_Org_Ann_Comment> lastComment_;
