@@ -104,6 +104,8 @@ bool PellionServer::start(QString* error) {
     registerOrgRoutes(*table_, context_);
     registerOrgTreeRoutes(*table_, context_);
     registerUserDetailRoutes(*table_, context_);
+    // After the profiles: tag entries of an industry carry its record from their table.
+    registerTagRoutes(*table_, context_);
     registerPublishRoutes(*table_, context_);
     registerResourceRoutes(*table_, context_);
     registerOrgCreateRoutes(*table_, context_);

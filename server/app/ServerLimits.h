@@ -34,6 +34,16 @@ struct ServerLimits {
     static constexpr qint64 kPushBoxMaxBytes = 1024 * 1024;
     static constexpr int kPreviewChars = 200;
 
+    // Tags: a tag name is at most kMaxTagName code units (what the app's tag input lets a
+    // person type), an id at most kMaxTagId; a user carries at most kMaxTagsPerKind tags of a
+    // kind (of an industry); a request names at most kMaxTagIdsPerRequest ids and asks for at
+    // most kMaxTagNamesPerReply names.
+    static constexpr int kMaxTagName = 20;
+    static constexpr int kMaxTagId = 64;
+    static constexpr int kMaxTagsPerKind = 10;
+    static constexpr int kMaxTagIdsPerRequest = 500;
+    static constexpr int kMaxTagNamesPerReply = 200;
+
     // The fields a peer sends that are kept and handed to others, in UTF-16 code units unless
     // said otherwise. The app's composers hold the same numbers (Tools/GetData/FieldLimits.h);
     // a server test fails when the two tables differ.

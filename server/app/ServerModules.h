@@ -22,6 +22,10 @@ void registerQunRoutes(RouteTable& table, ServerContext& context);      // quns 
 void registerOrgRoutes(RouteTable& table, ServerContext& context);      // organisation members
 void registerUserDetailRoutes(RouteTable& table, ServerContext& context);    // full profiles
 void registerOrgTreeRoutes(RouteTable& table, ServerContext& context);  // hierarchy, statistics
+void registerTagRoutes(RouteTable& table, ServerContext& context);      // tags, settings, volunteers
+// A user's entries of a tag kind (1 to 8) as the tag routes send them, oldest first
+// (TagRoutes.cpp).
+QVariantList userTagEntries(ServerContext& context, const QString& uid, int kind);
 
 // A member's level in the organisation; 0 for a non-member (GroupRoutes.cpp).
 int orgMemberLevel(ServerDb& db, const QString& orgId, const QString& uid);

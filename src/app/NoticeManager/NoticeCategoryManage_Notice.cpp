@@ -29,13 +29,17 @@ QString NoticeCategoryManage_Notice::readMarkerForMsgId(const QString& msgId) {
 
 void NoticeCategoryManage_Notice::writeNoticeListEntry(const NoticeListEntry& e,
                                                        const NoticeCategory_New& category) {
-    if (e.msgId.isEmpty()) {
+    if (e.identifyByMsgId) {
+        CD_NoticeManager::saveWithIdMsgIdToIndentify(e.myUid, e.belongId, e.optId, e.title, e.content, e.icon,
+                                                     e.isVerify, e.reason, e.msgType, e.time, e.urlTitle,
+                                                     e.urlContent, e.msgId);
+    } else if (e.msgId.isEmpty()) {
         CD_NoticeManager::saveWithId(e.myUid, e.belongId, e.optId, e.title, e.content, e.icon,
-                                     e.isVerify, e.reason, e.msgType, e.time, QString(), QString());
+                                     e.isVerify, e.reason, e.msgType, e.time, e.urlTitle, e.urlContent);
     } else {
         CD_NoticeManager::saveWithIdMsgIdToRet(e.myUid, e.belongId, e.optId, e.title, e.content,
                                                e.icon, e.isVerify, e.reason, e.msgType, e.time,
-                                               QString(), QString(), e.msgId);
+                                               e.urlTitle, e.urlContent, e.msgId);
     }
     const bool online = category.noticeType == NoticeCategory_New::Online;
     auto row = MessageManage_New::getNoticeListModel();

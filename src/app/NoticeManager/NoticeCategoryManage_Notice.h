@@ -37,6 +37,10 @@ public:
         int msgType = 0;
         double time = 0;
         QString msgId;          // kept on the line when not empty
+        // With identifyByMsgId the line is the one of that message id (a new one when none).
+        bool identifyByMsgId = false;
+        QString urlTitle;
+        QString urlContent;
         QString rowOptId;       // the row's opt_id; left as it is when null
         QString rowReserved;    // the row's reserved; left as it is when null
         bool own = false;       // the notice reports the user's own matter
@@ -111,6 +115,16 @@ public:
     void excuteOrgDisbandLogic(const QVariantMap& content);
     // How long a changed organisation waits before it is stored.
     static constexpr qint64 kOrgInfoDelayMs = 1000;
+
+    // --- System notices, the application list, others' hobby tags (NoticeCategoryManage_Notice_System.cpp) ---
+    static inline const QString kSystemNoticeTitle = QStringLiteral("系统消息");
+    static inline const QString kSystemNoticeIcon = QStringLiteral("notice_pic.png");
+    void handleSysTextMsg(const QVariantMap& content, const NoticeCategory_New& category);
+    void handleSysUrlTextMsg(const QVariantMap& content, const NoticeCategory_New& category);
+    // A new message id for each system notice: the time in seconds and a counter, so that two
+    // notices in the same instant both stay.
+    static QString nextSystemNoticeMsgId();
+    void handleHobbyRelationChanged(const QVariantMap& content, const NoticeCategory_New& category);
 
     // --- Forced logout ---
     void handleSelfIsKicked(const QVariantMap& content, const NoticeCategory_New& category);

@@ -4,11 +4,20 @@
 
 #include "NoticeCategoryManage_Chat.h"
 #include "NoticeCategoryManage_Notice.h"
+#include "NoticeCategoryManage_Paper.h"
 
 namespace {
 
 // The handler methods built so far; see the header for the form of a line.
 constexpr NoticeHandlerEntry kBuiltInNoticeHandlers[] = {
+    {"NoticeCategoryManage_Notice", "handleSysTextMsg",
+     &invokeNoticeHandler<NoticeCategoryManage_Notice, &NoticeCategoryManage_Notice::handleSysTextMsg>},
+    {"NoticeCategoryManage_Notice", "handleSysUrlTextMsg",
+     &invokeNoticeHandler<NoticeCategoryManage_Notice, &NoticeCategoryManage_Notice::handleSysUrlTextMsg>},
+    {"NoticeCategoryManage_Notice", "handleHobbyRelationChanged",
+     &invokeNoticeHandler<NoticeCategoryManage_Notice, &NoticeCategoryManage_Notice::handleHobbyRelationChanged>},
+    {"NoticeCategoryManage_Paper", "handleLastRecordMessage",
+     &invokeNoticeHandler<NoticeCategoryManage_Paper, &NoticeCategoryManage_Paper::handleLastRecordMessage>},
     {"NoticeCategoryManage_Chat", "handleUserTextMessage",
      &invokeNoticeHandler<NoticeCategoryManage_Chat, &NoticeCategoryManage_Chat::handleUserTextMessage>},
     {"NoticeCategoryManage_Chat", "handleUserPictureMessage",

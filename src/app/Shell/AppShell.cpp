@@ -20,6 +20,7 @@
 #include "MainViews/Conversation/NotificationList_VC.h"
 #include "MainViews/Qun/QunHooks.h"
 #include "MainViews/Discover/Logic/IndustryHooks.h"
+#include "MainViews/Tag/Logic/TagHooks.h"
 #include "Tools/GetData/StorageHooks.h"
 #include "Tools/GetData/UIKitHooks.h"
 #include "Tools/InputBar/UIChatToolbar.h"
@@ -67,6 +68,8 @@ void installHooks() {
     OrganizationHooks::install();
     // Industries are looked up by id and person and stored from detailed profiles.
     IndustryHooks::install();
+    // Tag lists of profiles are stored, and the profile and chat screens show them.
+    TagHooks::install();
     // The contacts tab's organisation creation and creator authorisation entries.
     OrganizationCreateHooks::install();
     // The kind chooser's vote, sign-up and score tiles open the poll composers.

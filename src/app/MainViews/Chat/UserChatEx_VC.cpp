@@ -70,6 +70,11 @@ std::function<QStringList(const QString&)>& UserChatEx_VC::answerTagsSource() {
     return source;
 }
 
+std::function<void(const QString&, std::function<void()>)>& UserChatEx_VC::answerTagsFetcher() {
+    static std::function<void(const QString&, std::function<void()>)> fetcher;
+    return fetcher;
+}
+
 UserChatEx_VC::UserChatEx_VC(QObject* parent) : UserChat_VC(parent) {}
 
 UserChatEx_VC::~UserChatEx_VC() = default;
@@ -137,7 +142,8 @@ void UserChatEx_VC::onLoadChatDataWithUser(const std::shared_ptr<CD_User_Protoco
     buildPanels();
     const auto entry = enterInfo();
     isZeltaUser_ = entry && entry->enterType() == PNEnterInfo::ZeltaVoice && decideZelta(user->uid());
-    rebuildPanels();
+    if (isZeltaUser_) fetchPartnerTags();
+    else rebuildPanels();
     if (isZeltaUser_ && !fromNet) {
         // The stored level may be old: ask again and decide with the fresh record.
         QPointer<UserChatEx_VC> self(this);
@@ -147,6 +153,24 @@ void UserChatEx_VC::onLoadChatDataWithUser(const std::shared_ptr<CD_User_Protoco
             self->rebuildPanels();
         });
     }
+}
+
+void UserChatEx_VC::viewWillAppear(bool animated) {
+    UserChat_VC::viewWillAppear(animated);
+    if (isZeltaUser_) fetchPartnerTags();
+}
+
+void UserChatEx_VC::fetchPartnerTags() {
+    if (!isZeltaUser_) return;
+    const auto& fetcher = answerTagsFetcher();
+    if (!fetcher) {
+        rebuildPanels();
+        return;
+    }
+    QPointer<UserChatEx_VC> self(this);
+    fetcher(uid(), [self] {
+        if (self) self->rebuildPanels();
+    });
 }
 
 void UserChatEx_VC::rebuildPanels() {

@@ -34,6 +34,9 @@ public:
 
     // The partner's answer tags, from the tag feature (none until it is installed).
     static std::function<QStringList(const QString& uid)>& answerTagsSource();
+    // Asks for the partner's Q&A tags; `reported` runs on every report (the stored list at
+    // once, the server's after it was stored). None until the tag feature is installed.
+    static std::function<void(const QString& uid, std::function<void()> reported)>& answerTagsFetcher();
 
     explicit UserChatEx_VC(QObject* parent = nullptr);
     ~UserChatEx_VC() override;
@@ -64,6 +67,7 @@ public:
 
     void onRightMenuEvent() override;
     void backAnimated(bool animated) override;
+    void viewWillAppear(bool animated) override;
 
 protected:
     void viewDidLoad() override;
@@ -78,6 +82,9 @@ private:
     void placeArrow(platform::Button* arrow, QWidget* panel);
     void setPanelHeight(QWidget* panel, double h);
     bool decideZelta(const QString& uid) const;
+    // Fetches the partner's tags (nothing unless he is shown as an expert) and rebuilds the
+    // panels on each report.
+    void fetchPartnerTags();
 
     QPointer<QWidget> remarkView_;
     QPointer<platform::ScrollView> remarkScroll_;

@@ -37,6 +37,7 @@
 #include <mutex>
 #include <optional>
 
+#include "Foundation/TagKind.h"
 #include "Storage/Message.h"
 #include "Tools/Data/Velaro/Velaro.h"
 #include "foundation/WebAddress.h"
@@ -697,6 +698,35 @@ public:
     // (the new one, or the old one back after a failure).
     void uploadAvatarToServerByImageView(PNAvatarView* avatar);
     void commitFeedbackToServerByText(const QString& text);
+
+    // --- Tag services (GetData_Tags.cpp) ---
+    static inline const QString kModifyUserTagInfoRoute = QStringLiteral("api.userTagHandler.modify_user_tag_info");
+    static inline const QString kJoinVolunteerRoute = QStringLiteral("api.userHandler.join_volunteer");
+    static inline const QString kQuitVolunteerRoute = QStringLiteral("api.userHandler.quit_volunteer");
+    // What a tag request's caller hears when it did not succeed: the server refused (the toast
+    // has been shown) or no reply came within the link's time-out (nothing shown). Screens
+    // that changed something ahead of the answer undo it here.
+    using TagFailure = std::function<void()>;
+    // The common sender of every tag and tag-setting request, over the push link without the
+    // loading view. Code 200: the callback (when given) with the reply's "data". Any other
+    // code: a centre toast with the code's own text, else `errorString`, then `failure`.
+    void hobbyAndIntrestNetBaseBySocket(const QString& route, const QVariantMap& param, const QString& errorString,
+                                        GetDataCallback callback, TagFailure failure = {});
+    // The same over HTTP with the session token; a failure shows `errorString` in an alert.
+    // The callback runs on a pool thread. No tag operation uses it.
+    void hobbyAndIntrestNetBaseByHttp(const QString& route, const QVariantMap& param, const QString& errorString,
+                                      GetDataCallback callback);
+    // One of the sixteen operations of a tag kind (TagKind.h): its route and failure text over
+    // the common sender. A kind outside 1 to 8 sends nothing and calls nothing.
+    void tagRequest(qint64 tagType, TagOperation operation, const QVariantMap& body, GetDataCallback callback,
+                    TagFailure failure = {});
+    // The shared settings route, with their own failure texts.
+    void setTagDontDisturb(const QVariantMap& body, GetDataCallback callback, TagFailure failure = {});
+    void setTagOnlyShowVolunteer(const QVariantMap& body, GetDataCallback callback, TagFailure failure = {});
+    // Joins (YES) or leaves the volunteers. Success: the returned person stored as the
+    // signed-in user, the alert "加入志愿者成功!" or "退出志愿者成功!", then the callback with
+    // the stored person. A refusal shows nothing and does not call back.
+    void setUserIsVolunteer(bool join, std::function<void(const std::shared_ptr<CD_User_Protocol>&)> callback);
 
     // Requests over the push link that time out; the contact download ends a login here.
     void VelaroWithTimeout(Velaro* velaro, const QString& route) override;

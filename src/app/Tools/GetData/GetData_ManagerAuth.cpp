@@ -30,8 +30,8 @@ const QString kIndustryDeleteRoute = QStringLiteral("api.industryHandler.delete_
 const QString kPublicDeleteRoute = QStringLiteral("api.orgManageHandler.delete_manager");
 const QString kAdministrationRoute = QStringLiteral("api.systemHandler.getSysAdministrationCollection");
 const QString kSetAdministrationRoute = QStringLiteral("api.orgHandler.setAdministrativeLevel");
-const QString kDeleteDoneText = QStringLiteral("取消权限成功");
-const QString kDeleteFailText = QStringLiteral("取消授权失败");
+const QString kLicenseDeleteDoneText = QStringLiteral("取消权限成功");
+const QString kLicenseDeleteFailText = QStringLiteral("取消授权失败");
 const QString kAdministrationFailTitle = QStringLiteral("温馨提示");
 const QString kAdministrationFailText = QStringLiteral("设置行政级别失败");
 
@@ -45,7 +45,7 @@ RtData resultOf(const QVariantMap& reply) {
     return RtData::dataWithServerData(reply);
 }
 
-void showAlert(const QString& text) {
+void showAuthAlert(const QString& text) {
     if (const auto show = GetDataHooks::current().showAlertBy) show(text);
 }
 
@@ -101,7 +101,7 @@ void sendGrant(const QString& route, const QVariantMap& body, GetData::ResultCal
         if (result.status()) {
             result.setData(result.data().toMap().value(QStringLiteral("my_userinfo")));
         } else if (!reply.isEmpty()) {
-            showAlert(GetData::managerAuthorisationFailText(result.code()));
+            showAuthAlert(GetData::managerAuthorisationFailText(result.code()));
         }
         if (callback) callback(result);
     });
@@ -132,7 +132,7 @@ void GetData::deleteLisenceManager(const LicenseModel& model, ResultCallback cal
                         [callback](const QVariantMap& reply) {
                             const RtData result = resultOf(reply);
                             if (callback) callback(result);
-                            showAlert(result.status() ? kDeleteDoneText : kDeleteFailText);
+                            showAuthAlert(result.status() ? kLicenseDeleteDoneText : kLicenseDeleteFailText);
                         });
 }
 

@@ -7,6 +7,7 @@ namespace {
 
 const QString kCreateOrgIndustries = QStringLiteral("api.industryHandler.get_create_org_industries");
 const QString kManagerIndustries = QStringLiteral("api.industryHandler.get_manager_industries");
+const QString kUserIndustries = QStringLiteral("api.industryHandler.get_user_industries");
 
 // The list of a reply; not ok for anything but code 200.
 void askIndustries(const QString& route, const QString& uid,
@@ -44,5 +45,25 @@ void IndustryLogic::getIndustryManagerListFromNetByUid(const QString& uid, Indus
             out << model;
         }
         if (callback) callback(ok, out);
+    });
+}
+
+void IndustryLogic::getIndustryListFromNetByUid(const QString& uid,
+                                                std::function<void(const QList<IndustryModel>&)> callback) {
+    GetData& session = GetData::data();
+    const QVariantMap params{{QStringLiteral("my_uid"), session.myUid()}, {QStringLiteral("opt_uid"), uid}};
+    session.requestAnsweredOnce(kUserIndustries, params, false, [uid, callback](const QVariantMap& reply) {
+        if (!RtData::isSuccessReply(reply)) return;
+        IndustryManager& store = IndustryManager::shareInstance();
+        store.deleteIndustryModelByUid(uid);
+        QList<IndustryModel> out;
+        for (const QVariant& entry : reply.value(QStringLiteral("data")).toList()) {
+            if (entry.typeId() != QMetaType::QVariantMap) continue;
+            IndustryModel model = IndustryModel::initModelWithDictionaryFromNet(entry.toMap());
+            model.uid = uid;
+            store.insertModel(model);
+            out << model;
+        }
+        if (callback) callback(out);
     });
 }

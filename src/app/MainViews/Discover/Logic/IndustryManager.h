@@ -30,6 +30,10 @@ private:
 namespace IndustryLogic {
 // The stored industries of a person, in table order.
 QList<IndustryModel> getIndustryListFromDBByUid(const QString& uid);
+// The industries of a person from the server: on success they replace his stored ones and
+// the callback gets them in the reply's order (main thread); a refusal or no reply stores
+// nothing and does not call back.
+void getIndustryListFromNetByUid(const QString& uid, std::function<void(const QList<IndustryModel>&)> callback);
 
 // Both ask with the session's loading view and answer exactly once on the main thread: ok and
 // the industries in the reply's order for code 200, else (a refusal or the link's time-out)

@@ -1,0 +1,518 @@
+// Tags of the eight kinds: the tags themselves (certified names among them), each user's
+// entries with their self-assessment, counts, review switch and industry, and each user's tag
+// settings; volunteers; and the application list with the Q&A service's sub-applications.
+// Every kind's routes are one family built from its route prefix and stem. Demo users carry a
+// few tags: 1002 the hobbies 篮球 and 摄影, 1003 the need 英语, 1004 the adept 英语, and 1002
+// tags in two industries.
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+
+#include "RouteTable.h"
+#include "ServerModules.h"
+
+namespace pserver {
+
+namespace {
+
+const char* const kTagSchema = R"SQL(
+CREATE TABLE IF NOT EXISTS tag_names(tag_id TEXT PRIMARY KEY, kind INTEGER NOT NULL, name TEXT NOT NULL,
+  industry_id TEXT NOT NULL DEFAULT '', certified INTEGER NOT NULL DEFAULT 0);
+CREATE UNIQUE INDEX IF NOT EXISTS tag_names_once ON tag_names(kind, industry_id, name);
+CREATE TABLE IF NOT EXISTS tag_entries(entry_id TEXT PRIMARY KEY, uid TEXT NOT NULL, kind INTEGER NOT NULL,
+  tag_id TEXT NOT NULL, industry_id TEXT NOT NULL DEFAULT '', self_assessment TEXT NOT NULL DEFAULT '',
+  eulogize_count INTEGER NOT NULL DEFAULT 0, trample_count INTEGER NOT NULL DEFAULT 0,
+  comments_count INTEGER NOT NULL DEFAULT 0, is_forbid_comment INTEGER NOT NULL DEFAULT 0,
+  create_time INTEGER NOT NULL, modefy_time INTEGER NOT NULL);
+CREATE UNIQUE INDEX IF NOT EXISTS tag_entries_once ON tag_entries(uid, kind, tag_id);
+CREATE INDEX IF NOT EXISTS tag_entries_by_owner ON tag_entries(uid, kind, industry_id);
+CREATE TABLE IF NOT EXISTS tag_settings(uid TEXT PRIMARY KEY, settings TEXT NOT NULL DEFAULT '{}',
+  create_time INTEGER NOT NULL, modify_time INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS volunteers(uid TEXT PRIMARY KEY);
+INSERT OR IGNORE INTO tag_names VALUES('t1-1', 1, '篮球', '', 1);
+INSERT OR IGNORE INTO tag_names VALUES('t1-2', 1, '摄影', '', 1);
+INSERT OR IGNORE INTO tag_names VALUES('t1-3', 1, '足球', '', 1);
+INSERT OR IGNORE INTO tag_names VALUES('t1-4', 1, '羽毛球', '', 1);
+INSERT OR IGNORE INTO tag_names VALUES('t1-5', 1, '读书', '', 1);
+INSERT OR IGNORE INTO tag_names VALUES('t2-1', 2, '英语', '', 1);
+INSERT OR IGNORE INTO tag_names VALUES('t2-2', 2, '钢琴', '', 1);
+INSERT OR IGNORE INTO tag_names VALUES('t3-1', 3, '英语', '', 1);
+INSERT OR IGNORE INTO tag_names VALUES('t3-2', 3, '钢琴', '', 1);
+INSERT OR IGNORE INTO tag_names VALUES('t4-1', 4, '数学', '', 1);
+INSERT OR IGNORE INTO tag_names VALUES('t5-1', 5, '数学', '', 1);
+INSERT OR IGNORE INTO tag_names VALUES('t6-1', 6, '法律咨询', '', 1);
+INSERT OR IGNORE INTO tag_names VALUES('t6-2', 6, '医疗咨询', '', 1);
+INSERT OR IGNORE INTO tag_names VALUES('t7-1', 7, '法律咨询', '', 1);
+INSERT OR IGNORE INTO tag_names VALUES('t7-2', 7, '医疗咨询', '', 1);
+INSERT OR IGNORE INTO tag_names VALUES('t8-1', 8, '合同审查', '1', 1);
+INSERT OR IGNORE INTO tag_names VALUES('t8-2', 8, '劳动仲裁', '1', 1);
+INSERT OR IGNORE INTO tag_names VALUES('t8-3', 8, '家庭医生', '2', 1);
+INSERT OR IGNORE INTO tag_entries VALUES('e-1002-1', '1002', 1, 't1-1', '', '', 0, 0, 0, 0, 1700000000000, 1700000000000);
+INSERT OR IGNORE INTO tag_entries VALUES('e-1002-2', '1002', 1, 't1-2', '', '', 0, 0, 0, 0, 1700000001000, 1700000001000);
+INSERT OR IGNORE INTO tag_entries VALUES('e-1003-1', '1003', 2, 't2-1', '', '', 0, 0, 0, 0, 1700000002000, 1700000002000);
+INSERT OR IGNORE INTO tag_entries VALUES('e-1004-1', '1004', 3, 't3-1', '', '', 0, 0, 0, 0, 1700000003000, 1700000003000);
+INSERT OR IGNORE INTO tag_entries VALUES('e-1002-3', '1002', 8, 't8-1', '1', '', 0, 0, 0, 0, 1700000004000, 1700000004000);
+INSERT OR IGNORE INTO tag_entries VALUES('e-1002-4', '1002', 8, 't8-3', '2', '', 0, 0, 0, 0, 1700000005000, 1700000005000);
+INSERT OR IGNORE INTO tag_entries VALUES('e-1002-5', '1002', 8, 't8-2', '1', '', 0, 0, 0, 0, 1700000006000, 1700000006000);
+)SQL";
+
+struct KindRow {
+    int type;
+    const char* prefix;
+    const char* stem;
+};
+const KindRow kKinds[8] = {
+    {1, "api.hobbyHandler", "hobby"},
+    {2, "api.needHandler", "need"},
+    {3, "api.interestHandler", "interest"},
+    {4, "api.tagTutorDemandHandler", "tag_tutor_demand"},
+    {5, "api.tagTutorSupplyHandler", "tag_tutor_supply"},
+    {6, "api.tagZvocProblemHandler", "tag_zvoc_problem"},
+    {7, "api.tagZvocAnswerHandler", "tag_zvoc_answer"},
+    {8, "api.tagIndustryHandler", "tag_industry"},
+};
+constexpr int kIndustryKind = 8;
+constexpr int kHobbyKind = 1;
+
+constexpr int kBadRequestCode = 400;
+constexpr int kNotYoursCode = 556;          // "您的权限不够"
+constexpr int kNoSuchEntryCode = 80901;
+constexpr int kTagLimitCode = 80903;        // "您已添加的标签数量已达到上限"
+constexpr int kUncertifiedZeltaCode = 66702;  // "您不是ZeltaVoice管理员，不能添加自定义标签"
+constexpr int kNoSuchIndustryCode = 80906;
+
+const QString kHobbyRelationNotice = QStringLiteral("notify_user_hobby_relation");
+const QString kIndustryKey = QStringLiteral("industry_id");
+
+// The switches a settings change may carry.
+const char* const kSwitchKeys[] = {
+    "user_hobby_donot_disturb",            "user_need_donot_disturb",
+    "user_interest_donot_disturb",         "user_tag_tutor_demand_donot_disturb",
+    "user_tag_tutor_supply_donot_disturb", "user_tag_zvoc_problem_donot_disturb",
+    "user_tag_zvoc_answer_donot_disturb",  "is_only_show_volunteer",
+};
+
+// The Q&A service and its sub-applications, as the application list sends them.
+const char* const kApplicationList = R"JSON([
+  {"aplication_id": "7", "aplication_type": 1, "aplication_title": "Tarvel移动频道", "app_description": "",
+   "seq": 1, "level": 0, "pid": "0", "is_default_subscriptions": 1, "user_subscribe_the_aplication_already": 0},
+  {"aplication_id": "20", "aplication_type": 7, "aplication_title": "ZeltaVoice", "app_description": "公共问答服务",
+   "seq": 2, "level": 0, "pid": "0", "is_default_subscriptions": 1, "user_subscribe_the_aplication_already": 0,
+   "childs": [
+     {"aplication_id": "21", "aplication_type": 4, "aplication_title": "兴趣爱好", "app_description": "", "seq": 1,
+      "level": 1, "pid": "20", "is_default_subscriptions": 1, "user_subscribe_the_aplication_already": 0},
+     {"aplication_id": "22", "aplication_type": 5, "aplication_title": "就近家教", "app_description": "", "seq": 2,
+      "level": 1, "pid": "20", "is_default_subscriptions": 1, "user_subscribe_the_aplication_already": 0},
+     {"aplication_id": "23", "aplication_type": 6, "aplication_title": "志愿者", "app_description": "", "seq": 3,
+      "level": 1, "pid": "20", "is_default_subscriptions": 1, "user_subscribe_the_aplication_already": 0},
+     {"aplication_id": "24", "aplication_type": 9, "aplication_title": "问答地图", "app_description": "", "seq": 4,
+      "level": 1, "pid": "20", "is_default_subscriptions": 1, "user_subscribe_the_aplication_already": 0},
+     {"aplication_id": "25", "aplication_type": 10, "aplication_title": "问答主页", "app_description": "", "seq": 5,
+      "level": 1, "pid": "20", "is_default_subscriptions": 1, "user_subscribe_the_aplication_already": 0}
+   ]}
+])JSON";
+
+bool isText(const QVariant& v) { return v.typeId() == QMetaType::QString; }
+
+// A flag sent as 0/1 (or true/false); nothing for anything else.
+std::optional<int> flagOf(const QVariant& v) {
+    if (v.typeId() == QMetaType::Bool) return v.toBool() ? 1 : 0;
+    if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double) {
+        const double x = v.toDouble();
+        if (x == 0 || x == 1) return int(x);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+class TagModule : public ServerModule {
+public:
+    explicit TagModule(ServerContext& context) : ServerModule(context) {}
+
+    bool ensureTables() {
+        if (db.script(kTagSchema)) return true;
+        if (ctx.setupError.isEmpty()) ctx.setupError = db.lastError();
+        return false;
+    }
+
+    Reply list(const KindRow& k, const QVariantMap& body);
+    Reply recommend(const KindRow& k, const QString& me, const QVariantMap& body);
+    Reply add(const KindRow& k, const QString& me, const QVariantMap& body);
+    Reply remove(const KindRow& k, const QString& me, const QVariantMap& body);
+    Reply modifyRelation(const KindRow& k, const QString& me, const QVariantMap& body);
+    Reply namesByAuth(const KindRow& k, const QVariantMap& body);
+    Reply modifySettings(const QString& me, const QVariantMap& body);
+    Reply volunteer(const QString& me, const QVariantMap& body, bool join);
+    Reply userIndustries(const QVariantMap& body);
+    Reply applications();
+
+    QVariantMap settingsOf(const QString& uid);
+    QVariantList entriesOf(const QString& uid, int kind);
+
+private:
+    static QString key(const KindRow& k, const char* pattern) {
+        return QString::fromLatin1(pattern).arg(QString::fromLatin1(k.stem));
+    }
+    QVariantMap entryObject(const KindRow& k, const QString& entryId);
+    // The industry of a kind-8 request: a known industry's id as text; empty for the others.
+    std::optional<QString> industryOf(const KindRow& k, const QVariantMap& body, Reply* refusal);
+    void pushHobbyChange(const QString& owner, QVariantMap entry, bool deleted);
+    QVariantMap industryRecord(const QString& industryId);
+};
+
+QVariantMap TagModule::entryObject(const KindRow& k, const QString& entryId) {
+    const auto rows = db.rows(
+        QStringLiteral("SELECT e.uid, e.tag_id, e.industry_id, e.self_assessment, e.eulogize_count, e.trample_count, "
+                       "e.comments_count, e.is_forbid_comment, e.create_time, e.modefy_time, n.name "
+                       "FROM tag_entries e JOIN tag_names n ON n.tag_id = e.tag_id WHERE e.entry_id = ?"),
+        {entryId});
+    if (rows.isEmpty()) return {};
+    const auto& r = rows.first();
+    QVariantMap info{{QStringLiteral("_id"), r[1]}, {key(k, "%1_name"), r[10]}};
+    QVariantMap entry{{QStringLiteral("_id"), entryId},
+                      {key(k, "%1_id"), r[1]},
+                      {QStringLiteral("uid"), r[0]},
+                      {QStringLiteral("self_assessment"), r[3]},
+                      {QStringLiteral("eulogize_count"), r[4]},
+                      {QStringLiteral("trample_count"), r[5]},
+                      {QStringLiteral("comments_count"), r[6]},
+                      {QStringLiteral("is_forbid_comment"), r[7]},
+                      {QStringLiteral("create_time"), r[8]},
+                      {QStringLiteral("modefy_time"), r[9]}};
+    if (k.type == kIndustryKind) {
+        info.insert(kIndustryKey, r[2]);
+        info.insert(QStringLiteral("industry_info"), industryRecord(r[2].toString()));
+        entry.insert(kIndustryKey, r[2]);
+    }
+    entry.insert(key(k, "%1_info"), info);
+    return entry;
+}
+
+QVariantList TagModule::entriesOf(const QString& uid, int kind) {
+    const KindRow& k = kKinds[kind - 1];
+    QVariantList out;
+    for (const auto& r : db.rows(QStringLiteral("SELECT entry_id FROM tag_entries WHERE uid = ? AND kind = ? "
+                                                "ORDER BY create_time, entry_id"),
+                                 {uid, kind}))
+        out << entryObject(k, r[0].toString());
+    return out;
+}
+
+QVariantMap TagModule::settingsOf(const QString& uid) {
+    QVariantMap settings{{QStringLiteral("my_hobby_comments_count"), 0},
+                         {QStringLiteral("my_interest_comments_count"), 0},
+                         {QStringLiteral("my_need_comments_count"), 0},
+                         {QStringLiteral("my_tag_tutor_demand_comments_count"), 0},
+                         {QStringLiteral("my_tag_tutor_supply_comments_count"), 0},
+                         {QStringLiteral("my_tag_zvoc_problem_comments_count"), 0},
+                         {QStringLiteral("my_tag_zvoc_answer_comments_count"), 0},
+                         {QStringLiteral("my_tag_industry_comments_count"), 0},
+                         {QStringLiteral("user_tag_industry_donot_disturb"), QVariantMap()}};
+    for (const char* key : kSwitchKeys) settings.insert(QString::fromLatin1(key), 0);
+    const auto rows = db.rows(
+        QStringLiteral("SELECT settings, create_time, modify_time FROM tag_settings WHERE uid = ?"), {uid});
+    if (!rows.isEmpty()) {
+        const QVariantMap stored = QJsonDocument::fromJson(rows.first()[0].toString().toUtf8()).toVariant().toMap();
+        for (auto it = stored.constBegin(); it != stored.constEnd(); ++it) settings.insert(it.key(), it.value());
+        settings.insert(QStringLiteral("create_time"), rows.first()[1]);
+        settings.insert(QStringLiteral("modify_time"), rows.first()[2]);
+    }
+    return settings;
+}
+
+std::optional<QString> TagModule::industryOf(const KindRow& k, const QVariantMap& body, Reply* refusal) {
+    if (k.type != kIndustryKind) return QString();
+    const QVariant v = body.value(kIndustryKey);
+    QString id;
+    if (isText(v)) {
+        id = v.toString();
+    } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong ||
+               v.typeId() == QMetaType::Double) {
+        id = QString::number(v.toLongLong());  // an id sent as a number names the same industry
+    }
+    if (id.isEmpty() || id.size() > ServerLimits::kMaxTagId ||
+        !db.value(QStringLiteral("SELECT 1 FROM industries WHERE industry_id = ?"), {id}).isValid()) {
+        *refusal = error(kNoSuchIndustryCode, QStringLiteral("行业不存在"));
+        return std::nullopt;
+    }
+    return id;
+}
+
+QVariantMap TagModule::industryRecord(const QString& industryId) {
+    const auto rows = db.rows(QStringLiteral("SELECT name, logo, industry_detail, has_map, has_web, create_time "
+                                             "FROM industries WHERE industry_id = ?"),
+                              {industryId});
+    if (rows.isEmpty()) return {};
+    const auto& r = rows.first();
+    return {{QStringLiteral("_id"), industryId},         {QStringLiteral("name"), r.value(0)},
+            {QStringLiteral("logo"), r.value(1)},        {QStringLiteral("industry_detail"), r.value(2)},
+            {QStringLiteral("has_map"), r.value(3).toInt() != 0},
+            {QStringLiteral("has_web"), r.value(4).toInt() != 0},
+            {QStringLiteral("create_time"), r.value(5)}};
+}
+
+Reply TagModule::list(const KindRow& k, const QVariantMap& body) {
+    const QVariant opt = body.value(QStringLiteral("opt_uid"));
+    if (!isText(opt) || opt.toString().size() > ServerLimits::kMaxTagId)
+        return error(kBadRequestCode, QStringLiteral("参数错误"));
+    const QString uid = opt.toString();
+    Reply refusal;
+    const auto industry = industryOf(k, body, &refusal);
+    if (!industry) return refusal;
+    QVariantList entries;
+    for (const auto& r : db.rows(QStringLiteral("SELECT entry_id FROM tag_entries WHERE uid = ? AND kind = ? AND "
+                                                "industry_id = ? ORDER BY create_time, entry_id"),
+                                 {uid, k.type, *industry}))
+        entries << entryObject(k, r[0].toString());
+    return ok(QVariantMap{{key(k, "user_%1_relation"), entries},
+                          {QStringLiteral("user_tag_info"), settingsOf(uid)},
+                          {QStringLiteral("uid"), uid}});
+}
+
+Reply TagModule::recommend(const KindRow& k, const QString& me, const QVariantMap& body) {
+    const QVariant countValue = body.value(key(k, "%1_count"));
+    const QVariant idsValue = body.value(key(k, "exists_%1_ids_already"), QVariantList());
+    if (!countValue.canConvert<qint64>() || isText(countValue) || idsValue.typeId() != QMetaType::QVariantList)
+        return error(kBadRequestCode, QStringLiteral("参数错误"));
+    const QVariantList ids = idsValue.toList();
+    if (ids.size() > ServerLimits::kMaxTagIdsPerRequest) return error(kBadRequestCode, QStringLiteral("参数错误"));
+    QSet<QString> leftOut;
+    for (const QVariant& id : ids) {
+        if (!isText(id)) return error(kBadRequestCode, QStringLiteral("参数错误"));
+        leftOut.insert(id.toString());
+    }
+    // The industry is optional here: without one, the kind's names of every industry.
+    QString industry;
+    if (k.type == kIndustryKind && body.contains(kIndustryKey)) {
+        Reply refusal;
+        const auto given = industryOf(k, body, &refusal);
+        if (!given) return refusal;
+        industry = *given;
+    }
+    // -1 asks for every name; anything else at most the reply's bound.
+    const qint64 asked = countValue.toLongLong();
+    const qint64 count = asked < 0 ? ServerLimits::kMaxTagNamesPerReply
+                                   : std::min<qint64>(asked, ServerLimits::kMaxTagNamesPerReply);
+    QVariantList out;
+    const auto rows = db.rows(QStringLiteral("SELECT tag_id, name FROM tag_names WHERE kind = ? AND (? = '' OR "
+                                             "industry_id = ?) AND tag_id NOT IN (SELECT tag_id FROM tag_entries "
+                                             "WHERE uid = ? AND kind = ?) ORDER BY RANDOM()"),
+                              {k.type, industry, industry, me, k.type});
+    for (const auto& r : rows) {
+        if (out.size() >= count) break;
+        if (leftOut.contains(r[0].toString())) continue;
+        out << QVariantMap{{QStringLiteral("_id"), r[0]}, {key(k, "%1_id"), r[0]}, {key(k, "%1_name"), r[1]}};
+    }
+    return ok(QVariantMap{{key(k, "random_%1_info_list"), out}});
+}
+
+void TagModule::pushHobbyChange(const QString& owner, QVariantMap entry, bool deleted) {
+    if (deleted) entry.insert(QStringLiteral("is_delete"), 1);
+    for (const QString& uid : ctx.relatedUids(owner)) {
+        if (uid != owner) ctx.pushKept(uid, kHobbyRelationNotice, entry);
+    }
+}
+
+Reply TagModule::add(const KindRow& k, const QString& me, const QVariantMap& body) {
+    const QVariant nameValue = body.value(key(k, "%1_name"));
+    const QString name = isText(nameValue) ? nameValue.toString().trimmed() : QString();
+    if (name.isEmpty() || name.size() > ServerLimits::kMaxTagName)
+        return error(kBadRequestCode, QStringLiteral("标签名称不合法"));
+    Reply refusal;
+    const auto industry = industryOf(k, body, &refusal);
+    if (!industry) return refusal;
+    const auto known = db.rows(QStringLiteral("SELECT tag_id, certified FROM tag_names WHERE kind = ? AND "
+                                              "industry_id = ? AND name = ?"),
+                               {k.type, *industry, name});
+    const bool zelta = k.type == 6 || k.type == 7;
+    if (zelta && (known.isEmpty() || known.first()[1].toInt() == 0))
+        return error(kUncertifiedZeltaCode, QStringLiteral("您不是ZeltaVoice管理员，不能添加自定义标签"));
+    QString tagId = known.isEmpty() ? QString() : known.first()[0].toString();
+    if (!tagId.isEmpty()) {
+        const QVariant held = db.value(
+            QStringLiteral("SELECT entry_id FROM tag_entries WHERE uid = ? AND kind = ? AND tag_id = ?"),
+            {me, k.type, tagId});
+        if (held.isValid()) return ok(entryObject(k, held.toString()));  // already carried: the same entry
+    }
+    const qint64 carried = db.value(QStringLiteral("SELECT COUNT(*) FROM tag_entries WHERE uid = ? AND kind = ? AND "
+                                                   "industry_id = ?"),
+                                    {me, k.type, *industry})
+                               .toLongLong();
+    if (carried >= ServerLimits::kMaxTagsPerKind)
+        return error(kTagLimitCode, QStringLiteral("您已添加的标签数量已达到上限"));
+    const qint64 now = nowMs();
+    const QString entryId = QStringLiteral("e-%1-%2-%3").arg(me).arg(k.type).arg(now);
+    bool good = db.begin();
+    if (good && tagId.isEmpty()) {
+        tagId = QStringLiteral("t%1-%2").arg(k.type).arg(now);
+        good = db.exec(QStringLiteral("INSERT INTO tag_names VALUES(?, ?, ?, ?, 0)"), {tagId, k.type, name, *industry});
+    }
+    good = good && db.exec(QStringLiteral("INSERT INTO tag_entries(entry_id, uid, kind, tag_id, industry_id, "
+                                          "create_time, modefy_time) VALUES(?, ?, ?, ?, ?, ?, ?)"),
+                           {entryId, me, k.type, tagId, *industry, now, now});
+    if (!good || !db.commit()) {
+        db.rollback();
+        return error(500, QStringLiteral("添加失败"));
+    }
+    const QVariantMap entry = entryObject(k, entryId);
+    if (k.type == kHobbyKind) pushHobbyChange(me, entry, false);
+    return ok(entry);
+}
+
+Reply TagModule::remove(const KindRow& k, const QString& me, const QVariantMap& body) {
+    const QVariant idValue = body.value(key(k, "user_%1_id"));
+    if (!isText(idValue) || idValue.toString().size() > ServerLimits::kMaxTagId)
+        return error(kBadRequestCode, QStringLiteral("参数错误"));
+    const QString entryId = idValue.toString();
+    const QVariant owner = db.value(QStringLiteral("SELECT uid FROM tag_entries WHERE entry_id = ? AND kind = ?"),
+                                    {entryId, k.type});
+    if (!owner.isValid()) return error(kNoSuchEntryCode, QStringLiteral("标签不存在"));
+    if (owner.toString() != me) return error(kNotYoursCode, QStringLiteral("您的权限不够"));
+    const QVariantMap entry = entryObject(k, entryId);
+    if (!db.exec(QStringLiteral("DELETE FROM tag_entries WHERE entry_id = ?"), {entryId}))
+        return error(500, QStringLiteral("删除失败"));
+    if (k.type == kHobbyKind) pushHobbyChange(me, entry, true);
+    return ok(entry);
+}
+
+Reply TagModule::modifyRelation(const KindRow& k, const QString& me, const QVariantMap& body) {
+    const QVariant idValue = body.value(key(k, "user_%1_id"));
+    const auto forbid = flagOf(body.value(QStringLiteral("is_forbid_comment")));
+    if (!isText(idValue) || idValue.toString().size() > ServerLimits::kMaxTagId || !forbid)
+        return error(kBadRequestCode, QStringLiteral("参数错误"));
+    const QString entryId = idValue.toString();
+    const QVariant owner = db.value(QStringLiteral("SELECT uid FROM tag_entries WHERE entry_id = ? AND kind = ?"),
+                                    {entryId, k.type});
+    if (!owner.isValid()) return error(kNoSuchEntryCode, QStringLiteral("标签不存在"));
+    if (owner.toString() != me) return error(kNotYoursCode, QStringLiteral("您的权限不够"));
+    db.exec(QStringLiteral("UPDATE tag_entries SET is_forbid_comment = ?, modefy_time = ? WHERE entry_id = ?"),
+            {*forbid, nowMs(), entryId});
+    const QVariantMap entry = entryObject(k, entryId);
+    if (k.type == kHobbyKind) pushHobbyChange(me, entry, false);
+    return ok(entry);
+}
+
+Reply TagModule::namesByAuth(const KindRow& k, const QVariantMap& body) {
+    QString industry;
+    if (k.type == kIndustryKind && !body.value(kIndustryKey).toString().isEmpty()) {
+        Reply refusal;
+        const auto given = industryOf(k, body, &refusal);
+        if (!given) return refusal;
+        industry = *given;
+    }
+    QVariantList names;
+    for (const auto& r : db.rows(QStringLiteral("SELECT name FROM tag_names WHERE kind = ? AND certified = 1 AND "
+                                                "(? = '' OR industry_id = ?) ORDER BY tag_id LIMIT ?"),
+                                 {k.type, industry, industry, ServerLimits::kMaxTagNamesPerReply}))
+        names << r[0];
+    return ok(QVariantMap{{key(k, "%1_names"), names}});
+}
+
+Reply TagModule::modifySettings(const QString& me, const QVariantMap& body) {
+    if (body.value(QStringLiteral("opt_uid")).toString() != me) return error(kNotYoursCode, QStringLiteral("您的权限不够"));
+    QVariantMap changes;
+    for (const char* name : kSwitchKeys) {
+        const QString k = QString::fromLatin1(name);
+        if (!body.contains(k)) continue;
+        const auto flag = flagOf(body.value(k));
+        if (!flag) return error(kBadRequestCode, QStringLiteral("参数错误"));
+        changes.insert(k, *flag);
+    }
+    const QString industryKey = QStringLiteral("user_tag_industry_donot_disturb");
+    QVariantMap current = settingsOf(me);
+    if (body.contains(industryKey)) {
+        const auto flag = flagOf(body.value(industryKey));
+        Reply refusal;
+        const auto industry = industryOf(kKinds[kIndustryKind - 1], body, &refusal);
+        if (!flag) return error(kBadRequestCode, QStringLiteral("参数错误"));
+        if (!industry) return refusal;
+        QVariantMap industries = current.value(industryKey).toMap();
+        industries.insert(*industry, *flag != 0);
+        changes.insert(industryKey, industries);
+    }
+    if (changes.isEmpty()) return error(kBadRequestCode, QStringLiteral("参数错误"));
+    QVariantMap stored = QJsonDocument::fromJson(
+                             db.value(QStringLiteral("SELECT settings FROM tag_settings WHERE uid = ?"), {me})
+                                 .toString()
+                                 .toUtf8())
+                             .toVariant()
+                             .toMap();
+    for (auto it = changes.constBegin(); it != changes.constEnd(); ++it) stored.insert(it.key(), it.value());
+    const qint64 now = nowMs();
+    const QString text = QString::fromUtf8(QJsonDocument::fromVariant(stored).toJson(QJsonDocument::Compact));
+    if (!db.exec(QStringLiteral("INSERT INTO tag_settings VALUES(?, ?, ?, ?) ON CONFLICT(uid) DO UPDATE SET "
+                                "settings = excluded.settings, modify_time = excluded.modify_time"),
+                 {me, text, now, now}))
+        return error(500, QStringLiteral("修改失败"));
+    return ok(settingsOf(me));
+}
+
+Reply TagModule::volunteer(const QString& me, const QVariantMap& body, bool join) {
+    if (body.value(QStringLiteral("opt_uid")).toString() != me) return error(kNotYoursCode, QStringLiteral("您的权限不够"));
+    db.exec(join ? QStringLiteral("INSERT OR IGNORE INTO volunteers VALUES(?)")
+                 : QStringLiteral("DELETE FROM volunteers WHERE uid = ?"),
+            {me});
+    QVariantMap person = ctx.person(me);
+    person.insert(QStringLiteral("is_volunteer"), join ? 1 : 0);
+    return ok(person);
+}
+
+Reply TagModule::userIndustries(const QVariantMap& body) {
+    const QString uid = body.value(QStringLiteral("opt_uid")).toString();
+    QVariantList out;
+    for (const auto& r : db.rows(QStringLiteral("SELECT DISTINCT i.industry_id, i.name, i.logo, i.industry_detail, "
+                                                "i.has_map, i.has_web FROM industries i JOIN tag_entries e ON "
+                                                "e.industry_id = i.industry_id WHERE e.uid = ? AND e.kind = 8 "
+                                                "ORDER BY i.industry_id"),
+                                 {uid}))
+        out << QVariantMap{{QStringLiteral("_id"), r[0]},          {QStringLiteral("name"), r[1]},
+                           {QStringLiteral("logo"), r[2]},         {QStringLiteral("industry_detail"), r[3]},
+                           {QStringLiteral("has_map"), r[4].toInt() != 0}, {QStringLiteral("has_web"), r[5].toInt() != 0}};
+    return ok(out);
+}
+
+Reply TagModule::applications() {
+    return ok(QVariantMap{{QStringLiteral("aplication_list"),
+                           QJsonDocument::fromJson(QByteArray(kApplicationList)).toVariant()}});
+}
+
+namespace {
+std::weak_ptr<TagModule> gTagModule;
+}
+
+QVariantList userTagEntries(ServerContext&, const QString& uid, int kind) {
+    const auto module = gTagModule.lock();
+    if (!module || kind < 1 || kind > 8) return {};
+    return module->entriesOf(uid, kind);
+}
+
+void registerTagRoutes(RouteTable& table, ServerContext& context) {
+    auto m = std::make_shared<TagModule>(context);
+    if (!m->ensureTables()) return;
+    gTagModule = m;
+    for (const KindRow& k : kKinds) {
+        const QString prefix = QString::fromLatin1(k.prefix) + QLatin1Char('.');
+        const QString stem = QString::fromLatin1(k.stem);
+        const auto route = [&](const char* pattern) { return prefix + QString::fromLatin1(pattern).arg(stem); };
+        table.link(route("get_%1_info_list_by_uid"), [m, k](const LinkCall& c) { return m->list(k, c.body); });
+        table.link(route("get_recommend_%1_info_list"),
+                   [m, k](const LinkCall& c) { return m->recommend(k, c.me, c.body); });
+        table.link(route("add_%1_by_uid"), [m, k](const LinkCall& c) { return m->add(k, c.me, c.body); });
+        table.link(route("remove_%1_by_user_%1_id"), [m, k](const LinkCall& c) { return m->remove(k, c.me, c.body); });
+        table.link(route("modify_user_%1_relation"),
+                   [m, k](const LinkCall& c) { return m->modifyRelation(k, c.me, c.body); });
+        table.link(route("get_%1_names_by_auth"), [m, k](const LinkCall& c) { return m->namesByAuth(k, c.body); });
+    }
+    table.link(QStringLiteral("api.userTagHandler.modify_user_tag_info"),
+               [m](const LinkCall& c) { return m->modifySettings(c.me, c.body); });
+    table.link(QStringLiteral("api.userHandler.join_volunteer"),
+               [m](const LinkCall& c) { return m->volunteer(c.me, c.body, true); });
+    table.link(QStringLiteral("api.userHandler.quit_volunteer"),
+               [m](const LinkCall& c) { return m->volunteer(c.me, c.body, false); });
+    table.link(QStringLiteral("api.industryHandler.get_user_industries"),
+               [m](const LinkCall& c) { return m->userIndustries(c.body); });
+    table.link(QStringLiteral("api.aplicationHandler.get_aplication_list"),
+               [m](const LinkCall&) { return m->applications(); });
+}
+
+}  // namespace pserver

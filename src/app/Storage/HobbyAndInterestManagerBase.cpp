@@ -1,0 +1,259 @@
+#include "HobbyAndInterestManagerBase.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QSet>
+
+#include <array>
+#include <memory>
+
+#include "DBConnection.h"
+#include "DBDataAccess_New.h"
+#include "Foundation/TagKind.h"
+#include "StorageSession.h"
+
+namespace {
+
+constexpr qint64 kIndustryTableType = 8;
+
+// Statements bind "" for an absent text: the columns expect every text present.
+QString tagOrEmpty(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
+
+std::shared_ptr<DBConnection> tagConnection() {
+    const auto access = DBDataAccess_New::shareInstance();
+    return access ? access->database() : nullptr;
+}
+
+const char* const kTagUpdate =
+    "UPDATE %1 SET TagId = ?, MyEvaluate = ?, CreateTime = ?, ModifyTime = ?, BeGood = ?, BeBad = ?, "
+    "ReviewCount = ?, uid = ?, IsReviewAble = ? WHERE OwnerTagId = ?";
+const char* const kTagInsert =
+    "INSERT INTO %1 (TagId, MyEvaluate, CreateTime, ModifyTime, TagName, BeGood, BeBad, ReviewCount, "
+    "OwnerTagId, uid, IsReviewAble) values (?,?,?,?,?,?,?,?,?,?,?)";
+const char* const kTagDelete = "DELETE FROM %1 WHERE OwnerTagId = ?";
+const char* const kIndustryUpdate =
+    "UPDATE %1 SET TagId = ?, MyEvaluate = ?, CreateTime = ?, ModifyTime = ?, BeGood = ?, BeBad = ?, "
+    "ReviewCount = ?, uid = ?, IsReviewAble = ?, industry_id = ? WHERE OwnerTagId = ?";
+const char* const kIndustryInsert =
+    "INSERT INTO %1 (TagId, MyEvaluate, CreateTime, ModifyTime, TagName, BeGood, BeBad, ReviewCount, "
+    "OwnerTagId, uid, IsReviewAble, industry_id) values (?,?,?,?,?,?,?,?,?,?,?,?)";
+const char* const kIndustryDelete = "DELETE FROM %1 WHERE OwnerTagId = ? AND industry_id = ?";
+
+QVariantList tagUpdateValues(const HobbyAndInterestModelBase& r) {
+    return {tagOrEmpty(r.strTagId), tagOrEmpty(r.strMyEvaluate), r.fCreateTime, r.fModifyTime, r.iBeGood, r.iBeBad,
+            r.iReviewCount, tagOrEmpty(r.strUid), int(r.bIsReviewAble)};
+}
+
+QVariantList tagInsertValues(const HobbyAndInterestModelBase& r) {
+    return {tagOrEmpty(r.strTagId), tagOrEmpty(r.strMyEvaluate), r.fCreateTime, r.fModifyTime, tagOrEmpty(r.strTagName),
+            r.iBeGood, r.iBeBad, r.iReviewCount, tagOrEmpty(r.strOwnerTagId), tagOrEmpty(r.strUid),
+            int(r.bIsReviewAble)};
+}
+
+}  // namespace
+
+HobbyAndInterestManagerBase::HobbyAndInterestManagerBase(qint64 tagType)
+    : tagType_(tagType), table_(TagKind::of(tagType) ? TagKind::of(tagType)->tableName() : QString()) {}
+
+HobbyAndInterestManagerBase* HobbyAndInterestManagerBase::storeFor(qint64 tagType) {
+    if (!TagKind::isValid(tagType)) return nullptr;
+    if (tagType == kIndustryTableType) return &IndustryTagManager::shareInstance();
+    static std::array<std::unique_ptr<HobbyAndInterestManagerBase>, 7> stores = [] {
+        std::array<std::unique_ptr<HobbyAndInterestManagerBase>, 7> made;
+        for (int i = 0; i < 7; ++i) made[size_t(i)].reset(new HobbyAndInterestManagerBase(i + 1));
+        return made;
+    }();
+    return stores[size_t(tagType - 1)].get();
+}
+
+QString HobbyAndInterestManagerBase::sql(const char* pattern) const { return QString::fromLatin1(pattern).arg(table_); }
+
+bool HobbyAndInterestManagerBase::inTransaction(const std::function<bool(DBConnection&)>& work) {
+    const auto c = tagConnection();
+    if (!c || !c->beginTransaction()) return false;
+    if (work(*c) && c->commit()) return true;
+    c->rollback();
+    return false;
+}
+
+bool HobbyAndInterestManagerBase::run(const QString& statement, const QVariantList& params) {
+    const auto c = tagConnection();
+    return c && c->executeUpdate(statement, params);
+}
+
+QList<HobbyAndInterestManagerBase::Record> HobbyAndInterestManagerBase::readRecords(const QString& statement,
+                                                                                    const QVariantList& params) {
+    QList<Record> out;
+    const auto c = tagConnection();
+    if (!c) return out;
+    for (const QVariant& row : c->executeQuery(statement, params))
+        out << Record::initWithDictionaryFromDb(row.toMap(), tagType_);
+    return out;
+}
+
+bool HobbyAndInterestManagerBase::updateRow(DBConnection& c, const Record& r) {
+    QVariantList values = tagUpdateValues(r);
+    values << tagOrEmpty(r.strOwnerTagId);
+    return c.executeUpdate(sql(kTagUpdate), values);
+}
+
+bool HobbyAndInterestManagerBase::insertRow(DBConnection& c, const Record& r) {
+    return deleteRow(c, r) && insertOnly(c, r);
+}
+
+bool HobbyAndInterestManagerBase::insertOnly(DBConnection& c, const Record& r) {
+    return c.executeUpdate(sql(kTagInsert), tagInsertValues(r));
+}
+
+bool HobbyAndInterestManagerBase::deleteRow(DBConnection& c, const Record& r) {
+    return c.executeUpdate(sql(kTagDelete), {tagOrEmpty(r.strOwnerTagId)});
+}
+
+bool HobbyAndInterestManagerBase::updateModel(const Record& r) {
+    const auto c = tagConnection();
+    return c && updateRow(*c, r);
+}
+
+bool HobbyAndInterestManagerBase::insertModel(const Record& r) {
+    return inTransaction([this, &r](DBConnection& c) { return insertRow(c, r); });
+}
+
+bool HobbyAndInterestManagerBase::deleteModel(const Record& r) {
+    const auto c = tagConnection();
+    return c && deleteRow(*c, r);
+}
+
+bool HobbyAndInterestManagerBase::deleteAll() { return run(sql("DELETE FROM %1"), {}); }
+
+std::optional<HobbyAndInterestManagerBase::Record> HobbyAndInterestManagerBase::getModelByOwnerTagId(
+    const QString& ownerTagId) {
+    const QList<Record> rows = readRecords(sql("SELECT * FROM %1 WHERE OwnerTagId = ?"), {tagOrEmpty(ownerTagId)});
+    if (rows.isEmpty()) return std::nullopt;
+    return rows.first();
+}
+
+QList<HobbyAndInterestManagerBase::Record> HobbyAndInterestManagerBase::getModelsByUid(const QString& uid) {
+    return readRecords(sql("SELECT * FROM %1 WHERE uid = ?"), {tagOrEmpty(uid)});
+}
+
+bool HobbyAndInterestManagerBase::setModelAllUnselected() { return run(sql("UPDATE %1 SET IsSearched = ?"), {0}); }
+
+bool HobbyAndInterestManagerBase::setModelSelectedByTagId(const QString& tagId, bool status) {
+    return run(sql("UPDATE %1 SET IsSearched = ? WHERE TagId = ? AND uid = ?"),
+               {int(status), tagOrEmpty(tagId), tagOrEmpty(StorageSession::myUid())});
+}
+
+bool HobbyAndInterestManagerBase::setModelSelectedByName(const QString& tagName, bool status) {
+    return run(sql("UPDATE %1 SET IsSearched = ? WHERE TagName = ? AND uid = ?"),
+               {int(status), tagOrEmpty(tagName), tagOrEmpty(StorageSession::myUid())});
+}
+
+bool HobbyAndInterestManagerBase::checkModelExsit(const Record& r) {
+    return getModelByOwnerTagId(r.strOwnerTagId).has_value();
+}
+
+void HobbyAndInterestManagerBase::removeModelsByUid(const QString& uid) {
+    for (const Record& r : getModelsByUid(uid)) deleteModel(r);
+}
+
+bool HobbyAndInterestManagerBase::mergeModelsOfOwner(const QString& uid, const QList<Record>& records,
+                                                     const QString& industryId) {
+    const bool industry = tagType_ == kIndustryTableType;
+    const QList<Record> stored = industry ? static_cast<IndustryTagManager*>(this)->getModelsByUid(uid, industryId)
+                                          : getModelsByUid(uid);
+    return inTransaction([&](DBConnection& c) {
+        QSet<QString> incoming;
+        for (const Record& r : records) incoming.insert(r.strOwnerTagId);
+        QSet<QString> kept;
+        for (const Record& r : stored) {
+            if (incoming.contains(r.strOwnerTagId)) {
+                kept.insert(r.strOwnerTagId);
+            } else if (!deleteRow(c, r)) {
+                return false;
+            }
+        }
+        for (const Record& r : records) {
+            // A row of that id may also lie under another owner (or industry): then it is
+            // updated there, as a look-up by id would find it.
+            const bool exists = kept.contains(r.strOwnerTagId) ||
+                                !c.executeQuery(industry ? sql("SELECT 1 FROM %1 WHERE OwnerTagId = ? AND "
+                                                               "industry_id = ? LIMIT 1")
+                                                         : sql("SELECT 1 FROM %1 WHERE OwnerTagId = ? LIMIT 1"),
+                                                industry ? QVariantList{tagOrEmpty(r.strOwnerTagId), tagOrEmpty(r.industry_id)}
+                                                         : QVariantList{tagOrEmpty(r.strOwnerTagId)})
+                                     .isEmpty();
+            if (!(exists ? updateRow(c, r) : insertOnly(c, r))) return false;
+        }
+        return true;
+    });
+}
+
+// --- The industry table ---
+
+IndustryTagManager::IndustryTagManager() : HobbyAndInterestManagerBase(kIndustryTableType) {}
+
+IndustryTagManager& IndustryTagManager::shareInstance() {
+    static IndustryTagManager store;
+    return store;
+}
+
+bool IndustryTagManager::updateRow(DBConnection& c, const Record& r) {
+    QVariantList values = tagUpdateValues(r);
+    values << tagOrEmpty(r.industry_id) << tagOrEmpty(r.strOwnerTagId);
+    return c.executeUpdate(sql(kIndustryUpdate), values);
+}
+
+bool IndustryTagManager::insertRow(DBConnection& c, const Record& r) {
+    return deleteRow(c, r) && insertOnly(c, r);
+}
+
+bool IndustryTagManager::insertOnly(DBConnection& c, const Record& r) {
+    QVariantList values = tagInsertValues(r);
+    values << tagOrEmpty(r.industry_id);
+    return c.executeUpdate(sql(kIndustryInsert), values);
+}
+
+bool IndustryTagManager::deleteRow(DBConnection& c, const Record& r) {
+    return c.executeUpdate(sql(kIndustryDelete), {tagOrEmpty(r.strOwnerTagId), tagOrEmpty(r.industry_id)});
+}
+
+bool IndustryTagManager::updateModel(const Record& r) { return HobbyAndInterestManagerBase::updateModel(r); }
+bool IndustryTagManager::insertModel(const Record& r) { return HobbyAndInterestManagerBase::insertModel(r); }
+bool IndustryTagManager::deleteModel(const Record& r) { return HobbyAndInterestManagerBase::deleteModel(r); }
+
+std::optional<IndustryTagManager::Record> IndustryTagManager::getModelByOwnerTagId(const QString& ownerTagId,
+                                                                                   const QString& industryId) {
+    const QList<Record> rows = readRecords(sql("SELECT * FROM %1 WHERE OwnerTagId = ? AND industry_id = ?"),
+                                           {tagOrEmpty(ownerTagId), tagOrEmpty(industryId)});
+    if (rows.isEmpty()) return std::nullopt;
+    return rows.first();
+}
+
+QList<IndustryTagManager::Record> IndustryTagManager::getModelsByUid(const QString& uid, const QString& industryId) {
+    return readRecords(sql("SELECT * FROM %1 WHERE uid = ? AND industry_id = ?"), {tagOrEmpty(uid), tagOrEmpty(industryId)});
+}
+
+bool IndustryTagManager::deleteAllByIndustryId(const QString& industryId) {
+    return run(sql("DELETE FROM %1 WHERE industry_id = ?"), {tagOrEmpty(industryId)});
+}
+
+bool IndustryTagManager::setModelAllUnselectedByIndustryId(const QString& industryId) {
+    return run(sql("UPDATE %1 SET IsSearched = ? WHERE industry_id = ?"), {0, tagOrEmpty(industryId)});
+}
+
+bool IndustryTagManager::setModelSelectedByTagId(const QString& tagId, const QString& industryId, bool status) {
+    return run(sql("UPDATE %1 SET IsSearched = ? WHERE TagId = ? AND uid = ? AND industry_id = ?"),
+               {int(status), tagOrEmpty(tagId), tagOrEmpty(StorageSession::myUid()), tagOrEmpty(industryId)});
+}
+
+bool IndustryTagManager::setModelSelectedByName(const QString& tagName, const QString& industryId, bool status) {
+    return run(sql("UPDATE %1 SET IsSearched = ? WHERE TagName = ? AND uid = ? AND industry_id = ?"),
+               {int(status), tagOrEmpty(tagName), tagOrEmpty(StorageSession::myUid()), tagOrEmpty(industryId)});
+}
+
+bool IndustryTagManager::checkModelExsit(const Record& r) {
+    return getModelByOwnerTagId(r.strOwnerTagId, r.industry_id).has_value();
+}
+
+void IndustryTagManager::removeModelsByUid(const QString& uid, const QString& industryId) {
+    for (const Record& r : getModelsByUid(uid, industryId)) deleteModel(r);
+}

@@ -1,0 +1,111 @@
+#pragma once
+// The tag tables of the per-user database, one per kind (HobbyTagInformation ...
+// IndustryTagInformation), shipped with the database and never created here. A row is one
+// user's entry of one tag; OwnerTagId is its key, uid says whose entry it is, and the
+// industry table also tells entries apart by industry_id.
+//
+// Every statement binds its values (absent texts as ""), runs synchronously on the calling
+// thread, and a write that is more than one statement (replace = delete then insert, the
+// merge of a server list) runs in one transaction: it happens whole or not at all.
+#include <QtCore/QList>
+#include <QtCore/QString>
+
+#include <functional>
+#include <optional>
+
+#include "HobbyAndInterestModelBase.h"
+
+class DBConnection;
+
+class HobbyAndInterestManagerBase {
+public:
+    using Record = HobbyAndInterestModelBase;
+
+    virtual ~HobbyAndInterestManagerBase() = default;
+
+    // The store of a kind, made once; nullptr outside 1 to 8. Kind 8's is an IndustryTagManager.
+    static HobbyAndInterestManagerBase* storeFor(qint64 tagType);
+
+    qint64 tagType() const { return tagType_; }
+    const QString& m_strTableName() const { return table_; }
+
+    // The row of the record's OwnerTagId takes the record's values; TagName and IsSearched stay.
+    virtual bool updateModel(const Record& record);
+    // Replaces the row of the record's OwnerTagId (a new row: IsSearched 0). Whole or nothing.
+    virtual bool insertModel(const Record& record);
+    virtual bool deleteModel(const Record& record);
+    // Every row of every owner.
+    bool deleteAll();
+    std::optional<Record> getModelByOwnerTagId(const QString& ownerTagId);
+    QList<Record> getModelsByUid(const QString& uid);
+    // The search marks: all rows, or the signed-in user's rows of a tag id or name.
+    bool setModelAllUnselected();
+    bool setModelSelectedByTagId(const QString& tagId, bool status);
+    bool setModelSelectedByName(const QString& tagName, bool status);
+    virtual bool checkModelExsit(const Record& record);
+    void removeModelsByUid(const QString& uid);
+
+    // The merge of a server list into the owner's rows (kind 8: of the industry): rows the list
+    // lacks go, rows it has are updated (keeping TagName and IsSearched), new ones inserted.
+    // One transaction; false (and nothing changed) when a statement fails.
+    bool mergeModelsOfOwner(const QString& uid, const QList<Record>& records, const QString& industryId = {});
+
+protected:
+    explicit HobbyAndInterestManagerBase(qint64 tagType);
+
+    // Runs `work` inside one transaction on the per-user database; false when there is no
+    // database or the work or the commit failed (then rolled back).
+    static bool inTransaction(const std::function<bool(DBConnection&)>& work);
+    // The statements of one record on an open connection, without a transaction of their own.
+    virtual bool updateRow(DBConnection& c, const Record& record);
+    virtual bool insertRow(DBConnection& c, const Record& record);
+    // The insert alone, for a row known to be absent.
+    virtual bool insertOnly(DBConnection& c, const Record& record);
+    virtual bool deleteRow(DBConnection& c, const Record& record);
+    QList<Record> readRecords(const QString& sql, const QVariantList& params);
+    bool run(const QString& sql, const QVariantList& params);
+    // A statement on this store's table ("%1" the table).
+    QString sql(const char* pattern) const;
+
+    qint64 tagType_;
+    QString table_;
+};
+
+// The industry table: every statement also carries industry_id.
+class IndustryTagManager : public HobbyAndInterestManagerBase {
+public:
+    static IndustryTagManager& shareInstance();
+
+    bool updateModel(const Record& record) override;
+    bool insertModel(const Record& record) override;
+    bool deleteModel(const Record& record) override;
+    std::optional<Record> getModelByOwnerTagId(const QString& ownerTagId, const QString& industryId);
+    QList<Record> getModelsByUid(const QString& uid, const QString& industryId);
+    bool deleteAllByIndustryId(const QString& industryId);
+    bool setModelAllUnselectedByIndustryId(const QString& industryId);
+    bool setModelSelectedByTagId(const QString& tagId, const QString& industryId, bool status);
+    bool setModelSelectedByName(const QString& tagName, const QString& industryId, bool status);
+    bool checkModelExsit(const Record& record) override;
+    void removeModelsByUid(const QString& uid, const QString& industryId);
+
+private:
+    friend class HobbyAndInterestManagerBase;
+    IndustryTagManager();
+    bool updateRow(DBConnection& c, const Record& record) override;
+    bool insertRow(DBConnection& c, const Record& record) override;
+    bool insertOnly(DBConnection& c, const Record& record) override;
+    bool deleteRow(DBConnection& c, const Record& record) override;
+};
+
+// The stores of kinds 1 to 7 by their names.
+template <int Kind>
+struct TagStoreOfKind {
+    static HobbyAndInterestManagerBase& shareInstance() { return *HobbyAndInterestManagerBase::storeFor(Kind); }
+};
+using HobbyTagManager = TagStoreOfKind<1>;
+using NeedTagManager = TagStoreOfKind<2>;
+using AdeptTagManager = TagStoreOfKind<3>;
+using TutorDemandManager = TagStoreOfKind<4>;
+using TutorSupplyManager = TagStoreOfKind<5>;
+using ZeltaVoiceProblemTagManager = TagStoreOfKind<6>;
+using ZeltaVoiceAnswerTagManager = TagStoreOfKind<7>;

@@ -1,0 +1,88 @@
+#include "HobbyAndInterestModelBase.h"
+
+#include "Foundation/PNDictionaryExtension.h"
+#include "Foundation/TagKind.h"
+
+namespace {
+
+constexpr double kTagMsPerSecond = 1000.0;
+constexpr qint64 kIndustryRecordType = 8;
+
+QString tagEntryText(const QVariantMap& d, const QString& key) {
+    const QString s = PNDictionary::stringForKey(d, key);
+    return s.isNull() ? QString() : s;
+}
+
+}  // namespace
+
+HobbyAndInterestModelBase::HobbyAndInterestModelBase(QString ownerTagId, QString tagId, QString evaluate, double cTime,
+                                                     double mTime, QString tagName, qint64 beGood, qint64 beBad,
+                                                     qint64 reviewCount, bool searched, QString uid, bool isReviewAble,
+                                                     qint64 type)
+    : strOwnerTagId(std::move(ownerTagId)),
+      strTagId(std::move(tagId)),
+      strMyEvaluate(std::move(evaluate)),
+      fCreateTime(cTime),
+      fModifyTime(mTime),
+      strTagName(std::move(tagName)),
+      iBeGood(beGood),
+      iBeBad(beBad),
+      iReviewCount(reviewCount),
+      bIsSearched(searched),
+      strUid(std::move(uid)),
+      bIsReviewAble(isReviewAble),
+      tagType(type) {}
+
+std::optional<HobbyAndInterestModelBase> HobbyAndInterestModelBase::initWithDictionaryFromNet(qint64 tagType,
+                                                                                              const QVariantMap& d) {
+    const TagKind* kind = TagKind::of(tagType);
+    if (!kind) return std::nullopt;
+    HobbyAndInterestModelBase m;
+    m.tagType = tagType;
+    m.strOwnerTagId = tagEntryText(d, QStringLiteral("_id"));
+    m.strTagId = tagEntryText(d, kind->tagIdKey());
+    m.strMyEvaluate = tagEntryText(d, QStringLiteral("self_assessment"));
+    m.fCreateTime = PNDictionary::doubleForKey(d, QStringLiteral("create_time")) / kTagMsPerSecond;
+    m.fModifyTime = PNDictionary::doubleForKey(d, QStringLiteral("modefy_time")) / kTagMsPerSecond;
+    m.iBeGood = PNDictionary::integerForKey(d, QStringLiteral("eulogize_count"));
+    m.iBeBad = PNDictionary::integerForKey(d, QStringLiteral("trample_count"));
+    m.iReviewCount = PNDictionary::integerForKey(d, QStringLiteral("comments_count"));
+    m.strUid = tagEntryText(d, QStringLiteral("uid"));
+    m.bIsReviewAble = !PNDictionary::boolForKey(d, QStringLiteral("is_forbid_comment"));
+    const QVariant info = d.value(kind->infoKey());
+    if (info.typeId() == QMetaType::QVariantMap) {
+        const QVariantMap infoMap = info.toMap();
+        m.strTagName = tagEntryText(infoMap, kind->nameKey());
+        if (tagType == kIndustryRecordType) m.industry_id = tagEntryText(infoMap, QStringLiteral("industry_id"));
+    }
+    return m;
+}
+
+HobbyAndInterestModelBase HobbyAndInterestModelBase::initWithDictionaryFromDb(const QVariantMap& row,
+                                                                             qint64 tagType) {
+    HobbyAndInterestModelBase m;
+    m.strOwnerTagId = tagEntryText(row, QStringLiteral("OwnerTagId"));
+    m.strTagId = tagEntryText(row, QStringLiteral("TagId"));
+    m.strMyEvaluate = tagEntryText(row, QStringLiteral("MyEvaluate"));
+    m.fCreateTime = PNDictionary::doubleForKey(row, QStringLiteral("CreateTime"));
+    m.fModifyTime = PNDictionary::doubleForKey(row, QStringLiteral("ModifyTime"));
+    m.strTagName = tagEntryText(row, QStringLiteral("TagName"));
+    m.iBeGood = PNDictionary::integerForKey(row, QStringLiteral("BeGood"));
+    m.iBeBad = PNDictionary::integerForKey(row, QStringLiteral("BeBad"));
+    m.iReviewCount = PNDictionary::integerForKey(row, QStringLiteral("ReviewCount"));
+    m.bIsSearched = PNDictionary::boolForKey(row, QStringLiteral("IsSearched"));
+    m.strUid = tagEntryText(row, QStringLiteral("uid"));
+    m.bIsReviewAble = PNDictionary::boolForKey(row, QStringLiteral("IsReviewAble"));
+    m.tagType = tagType;
+    if (tagType == kIndustryRecordType) m.industry_id = tagEntryText(row, QStringLiteral("industry_id"));
+    return m;
+}
+
+QVariantMap HobbyAndInterestModelBase::toDictionary() const {
+    return {{QStringLiteral("owner_tag_id"), strOwnerTagId}, {QStringLiteral("tag_id"), strTagId},
+            {QStringLiteral("tag_name"), strTagName},         {QStringLiteral("self_assessment"), strMyEvaluate},
+            {QStringLiteral("uid"), strUid},                  {QStringLiteral("tag_type"), tagType},
+            {QStringLiteral("industry_id"), industry_id},     {QStringLiteral("be_good"), iBeGood},
+            {QStringLiteral("be_bad"), iBeBad},               {QStringLiteral("review_count"), iReviewCount},
+            {QStringLiteral("is_review_able"), bIsReviewAble}, {QStringLiteral("is_searched"), bIsSearched}};
+}
