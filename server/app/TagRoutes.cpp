@@ -7,6 +7,8 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 
+#include <deque>
+
 #include "RouteTable.h"
 #include "ServerModules.h"
 
@@ -110,6 +112,13 @@ const char* const kApplicationList = R"JSON([
       "level": 1, "pid": "20", "is_default_subscriptions": 1, "user_subscribe_the_aplication_already": 0}
    ]}
 ])JSON";
+
+// A kind's key for the field rules, which hold names as C texts: made once and kept for the run.
+const char* internedKey(const QString& stem, const char* pattern) {
+    static std::deque<QByteArray> keys;  // a deque never moves what it holds
+    keys.push_back(QString::fromLatin1(pattern).arg(stem).toUtf8());
+    return keys.back().constData();
+}
 
 bool isText(const QVariant& v) { return v.typeId() == QMetaType::QString; }
 
@@ -490,25 +499,46 @@ void registerTagRoutes(RouteTable& table, ServerContext& context) {
     auto m = std::make_shared<TagModule>(context);
     if (!m->ensureTables()) return;
     gTagModule = m;
+    const qint64 id = ServerLimits::kMaxTagId;
+    // A list of ids as JSON: each id quoted, with its comma.
+    const qint64 idList = qint64(ServerLimits::kMaxTagIdsPerRequest) * (id + 3) + 2;
     for (const KindRow& k : kKinds) {
         const QString prefix = QString::fromLatin1(k.prefix) + QLatin1Char('.');
         const QString stem = QString::fromLatin1(k.stem);
         const auto route = [&](const char* pattern) { return prefix + QString::fromLatin1(pattern).arg(stem); };
-        table.link(route("get_%1_info_list_by_uid"), [m, k](const LinkCall& c) { return m->list(k, c.body); });
-        table.link(route("get_recommend_%1_info_list"),
-                   [m, k](const LinkCall& c) { return m->recommend(k, c.me, c.body); });
-        table.link(route("add_%1_by_uid"), [m, k](const LinkCall& c) { return m->add(k, c.me, c.body); });
-        table.link(route("remove_%1_by_user_%1_id"), [m, k](const LinkCall& c) { return m->remove(k, c.me, c.body); });
-        table.link(route("modify_user_%1_relation"),
-                   [m, k](const LinkCall& c) { return m->modifyRelation(k, c.me, c.body); });
+        const char* nameKey = internedKey(stem, "%1_name");
+        const char* ownedKey = internedKey(stem, "user_%1_id");
+        const char* countKey = internedKey(stem, "%1_count");
+        const char* existsKey = internedKey(stem, "exists_%1_ids_already");
+
+        const QString list = route("get_%1_info_list_by_uid");
+        table.link(list, [m, k](const LinkCall& c) { return m->list(k, c.body); });
+        table.fields(list, {{"opt_uid", FieldType::Text, id}});
+        const QString recommend = route("get_recommend_%1_info_list");
+        table.link(recommend, [m, k](const LinkCall& c) { return m->recommend(k, c.me, c.body); });
+        table.fields(recommend, {{countKey, FieldType::Number}, {existsKey, FieldType::List, idList}});
+        const QString add = route("add_%1_by_uid");
+        table.link(add, [m, k](const LinkCall& c) { return m->add(k, c.me, c.body); });
+        table.fields(add, {{nameKey, FieldType::Text, ServerLimits::kMaxTagName}});
+        const QString remove = route("remove_%1_by_user_%1_id");
+        table.link(remove, [m, k](const LinkCall& c) { return m->remove(k, c.me, c.body); });
+        table.fields(remove, {{ownedKey, FieldType::Text, id}});
+        const QString relation = route("modify_user_%1_relation");
+        table.link(relation, [m, k](const LinkCall& c) { return m->modifyRelation(k, c.me, c.body); });
+        table.fields(relation, {{ownedKey, FieldType::Text, id}, {"is_forbid_comment", FieldType::Number}});
         table.link(route("get_%1_names_by_auth"), [m, k](const LinkCall& c) { return m->namesByAuth(k, c.body); });
     }
-    table.link(QStringLiteral("api.userTagHandler.modify_user_tag_info"),
-               [m](const LinkCall& c) { return m->modifySettings(c.me, c.body); });
-    table.link(QStringLiteral("api.userHandler.join_volunteer"),
-               [m](const LinkCall& c) { return m->volunteer(c.me, c.body, true); });
-    table.link(QStringLiteral("api.userHandler.quit_volunteer"),
-               [m](const LinkCall& c) { return m->volunteer(c.me, c.body, false); });
+    const QString settings = QStringLiteral("api.userTagHandler.modify_user_tag_info");
+    table.link(settings, [m](const LinkCall& c) { return m->modifySettings(c.me, c.body); });
+    QList<FieldRule> switches{{"opt_uid", FieldType::Text, id}, {"user_tag_industry_donot_disturb", FieldType::Number}};
+    for (const char* name : kSwitchKeys) switches.append({name, FieldType::Number});
+    table.fields(settings, switches);
+    for (const bool join : {true, false}) {
+        const QString route = join ? QStringLiteral("api.userHandler.join_volunteer")
+                                   : QStringLiteral("api.userHandler.quit_volunteer");
+        table.link(route, [m, join](const LinkCall& c) { return m->volunteer(c.me, c.body, join); });
+        table.fields(route, {{"opt_uid", FieldType::Text, id}});
+    }
     table.link(QStringLiteral("api.industryHandler.get_user_industries"),
                [m](const LinkCall& c) { return m->userIndustries(c.body); });
     table.link(QStringLiteral("api.aplicationHandler.get_aplication_list"),

@@ -4,7 +4,9 @@
 // caller only, and volunteers.
 #include <gtest/gtest.h>
 
+#include "ServerLimits.h"
 #include "ServerProcess.h"
+#include "Tools/GetData/FieldLimits.h"
 #include "ServerTestClient.h"
 
 using namespace servertest;
@@ -65,7 +67,9 @@ TEST_F(TagRoutes, AddingUpToTheLimitAndCertifiedQandANamesOnly) {
     EXPECT_EQ(code(ask(me, "api.hobbyHandler.add_hobby_by_uid", {{"hobby_name", "爱好3"}})), 200);
     EXPECT_EQ(code(ask(me, "api.hobbyHandler.add_hobby_by_uid", {{"hobby_name", "足球"}})), 80903);
     EXPECT_EQ(hobbyNames(me.uid).size(), 10);
-    EXPECT_EQ(code(ask(me, "api.hobbyHandler.add_hobby_by_uid", {{"hobby_name", QString(21, 'x')}})), 400);
+    // The app's tag input holds the same bound.
+    EXPECT_EQ(pserver::ServerLimits::kMaxTagName, FieldLimits::kTagName);
+    EXPECT_EQ(code(ask(me, "api.hobbyHandler.add_hobby_by_uid", {{"hobby_name", QString(21, 'x')}})), 413);
     EXPECT_EQ(code(ask(me, "api.hobbyHandler.add_hobby_by_uid", {{"hobby_name", 5}})), 400);
     EXPECT_EQ(code(ask(me, "api.tagZvocProblemHandler.add_tag_zvoc_problem_by_uid", {{"tag_zvoc_problem_name", "自编"}})),
               66702);

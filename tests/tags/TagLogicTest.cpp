@@ -141,6 +141,15 @@ TEST_F(TagLogic, RefusedAddsShowTheirTextPerKindAndStoreNothing) {
         EXPECT_EQ(toasts, QStringList({c.toast}));
         EXPECT_FALSE(HobbyAndInterestManagerBase::storeFor(c.type)->getModelByOwnerTagId("x"));
     }
+    // A name past the shared bound is not sent at all.
+    toasts.clear();
+    server.clearFrames();
+    bool refusedHere = false;
+    tags.hobbyLogic().addTagBy(QString(21, QLatin1Char('x')), nullptr, [&] { refusedHere = true; });
+    EXPECT_TRUE(refusedHere);
+    EXPECT_EQ(toasts, QStringList({"内容过长"}));
+    EXPECT_FALSE(server.waitForFrame("api.hobbyHandler.add_hobby_by_uid", 300));
+
     toasts.clear();
     server.onRoute("api.hobbyHandler.add_hobby_by_uid", [](const testsupport::WsFrame&) { return std::nullopt; });
     bool failed = false;

@@ -14,6 +14,8 @@
 namespace {
 
 constexpr qint64 kIndustryTableType = 8;
+// Ids looked up in one statement during a merge (well below SQLite's limit of bound values).
+constexpr qsizetype kTagIdsPerQuery = 400;
 
 // Statements bind "" for an absent text: the columns expect every text present.
 QString tagOrEmpty(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
@@ -52,7 +54,12 @@ QVariantList tagInsertValues(const HobbyAndInterestModelBase& r) {
 }  // namespace
 
 HobbyAndInterestManagerBase::HobbyAndInterestManagerBase(qint64 tagType)
-    : tagType_(tagType), table_(TagKind::of(tagType) ? TagKind::of(tagType)->tableName() : QString()) {}
+    : tagType_(tagType), table_(TagKind::of(tagType) ? TagKind::of(tagType)->tableName() : QString()) {
+    const bool industry = tagType == kIndustryTableType;
+    updateSql_ = sql(industry ? kIndustryUpdate : kTagUpdate);
+    insertSql_ = sql(industry ? kIndustryInsert : kTagInsert);
+    deleteSql_ = sql(industry ? kIndustryDelete : kTagDelete);
+}
 
 HobbyAndInterestManagerBase* HobbyAndInterestManagerBase::storeFor(qint64 tagType) {
     if (!TagKind::isValid(tagType)) return nullptr;
@@ -93,7 +100,7 @@ QList<HobbyAndInterestManagerBase::Record> HobbyAndInterestManagerBase::readReco
 bool HobbyAndInterestManagerBase::updateRow(DBConnection& c, const Record& r) {
     QVariantList values = tagUpdateValues(r);
     values << tagOrEmpty(r.strOwnerTagId);
-    return c.executeUpdate(sql(kTagUpdate), values);
+    return c.executeUpdate(updateSql_, values);
 }
 
 bool HobbyAndInterestManagerBase::insertRow(DBConnection& c, const Record& r) {
@@ -101,11 +108,11 @@ bool HobbyAndInterestManagerBase::insertRow(DBConnection& c, const Record& r) {
 }
 
 bool HobbyAndInterestManagerBase::insertOnly(DBConnection& c, const Record& r) {
-    return c.executeUpdate(sql(kTagInsert), tagInsertValues(r));
+    return c.executeUpdate(insertSql_, tagInsertValues(r));
 }
 
 bool HobbyAndInterestManagerBase::deleteRow(DBConnection& c, const Record& r) {
-    return c.executeUpdate(sql(kTagDelete), {tagOrEmpty(r.strOwnerTagId)});
+    return c.executeUpdate(deleteSql_, {tagOrEmpty(r.strOwnerTagId)});
 }
 
 bool HobbyAndInterestManagerBase::updateModel(const Record& r) {
@@ -171,17 +178,37 @@ bool HobbyAndInterestManagerBase::mergeModelsOfOwner(const QString& uid, const Q
                 return false;
             }
         }
+        // A row of an incoming id may also lie under another owner (or, for the industry
+        // table, this id under the industry): then it is updated there, as a look-up by id
+        // would find it. One query per slice of ids, not one per entry.
+        QSet<QString> present = kept;
+        QStringList unknown;
         for (const Record& r : records) {
-            // A row of that id may also lie under another owner (or industry): then it is
-            // updated there, as a look-up by id would find it.
-            const bool exists = kept.contains(r.strOwnerTagId) ||
-                                !c.executeQuery(industry ? sql("SELECT 1 FROM %1 WHERE OwnerTagId = ? AND "
-                                                               "industry_id = ? LIMIT 1")
-                                                         : sql("SELECT 1 FROM %1 WHERE OwnerTagId = ? LIMIT 1"),
-                                                industry ? QVariantList{tagOrEmpty(r.strOwnerTagId), tagOrEmpty(r.industry_id)}
-                                                         : QVariantList{tagOrEmpty(r.strOwnerTagId)})
-                                     .isEmpty();
+            if (!kept.contains(r.strOwnerTagId)) unknown << r.strOwnerTagId;
+        }
+        for (qsizetype from = 0; from < unknown.size(); from += kTagIdsPerQuery) {
+            const QStringList slice = unknown.mid(from, kTagIdsPerQuery);
+            QStringList marks;
+            QVariantList values;
+            for (const QString& id : slice) {
+                marks << QStringLiteral("?");
+                values << tagOrEmpty(id);
+            }
+            QString query = sql("SELECT OwnerTagId FROM %1 WHERE OwnerTagId IN (") + marks.join(QLatin1Char(',')) +
+                            QLatin1Char(')');
+            if (industry) {
+                query += QStringLiteral(" AND industry_id = ?");
+                values << tagOrEmpty(industryId);
+            }
+            bool ok = false;
+            const QVariantList rows = c.executeQuery(query, values, &ok);
+            if (!ok) return false;
+            for (const QVariant& row : rows) present.insert(row.toMap().value(QStringLiteral("OwnerTagId")).toString());
+        }
+        for (const Record& r : records) {
+            const bool exists = present.contains(r.strOwnerTagId);
             if (!(exists ? updateRow(c, r) : insertOnly(c, r))) return false;
+            present.insert(r.strOwnerTagId);  // a repeated id in the list updates its row
         }
         return true;
     });
@@ -199,7 +226,7 @@ IndustryTagManager& IndustryTagManager::shareInstance() {
 bool IndustryTagManager::updateRow(DBConnection& c, const Record& r) {
     QVariantList values = tagUpdateValues(r);
     values << tagOrEmpty(r.industry_id) << tagOrEmpty(r.strOwnerTagId);
-    return c.executeUpdate(sql(kIndustryUpdate), values);
+    return c.executeUpdate(updateSql_, values);
 }
 
 bool IndustryTagManager::insertRow(DBConnection& c, const Record& r) {
@@ -209,11 +236,11 @@ bool IndustryTagManager::insertRow(DBConnection& c, const Record& r) {
 bool IndustryTagManager::insertOnly(DBConnection& c, const Record& r) {
     QVariantList values = tagInsertValues(r);
     values << tagOrEmpty(r.industry_id);
-    return c.executeUpdate(sql(kIndustryInsert), values);
+    return c.executeUpdate(insertSql_, values);
 }
 
 bool IndustryTagManager::deleteRow(DBConnection& c, const Record& r) {
-    return c.executeUpdate(sql(kIndustryDelete), {tagOrEmpty(r.strOwnerTagId), tagOrEmpty(r.industry_id)});
+    return c.executeUpdate(deleteSql_, {tagOrEmpty(r.strOwnerTagId), tagOrEmpty(r.industry_id)});
 }
 
 bool IndustryTagManager::updateModel(const Record& r) { return HobbyAndInterestManagerBase::updateModel(r); }

@@ -69,6 +69,8 @@ protected:
 
     qint64 tagType_;
     QString table_;
+    // The statements on the table, made once (the industry table's carry industry_id).
+    QString updateSql_, insertSql_, deleteSql_;
 };
 
 // The industry table: every statement also carries industry_id.

@@ -1,5 +1,7 @@
 #include "HobbyAndInterestModelBase.h"
 
+#include <array>
+
 #include "Foundation/PNDictionaryExtension.h"
 #include "Foundation/TagKind.h"
 
@@ -11,6 +13,22 @@ constexpr qint64 kIndustryRecordType = 8;
 QString tagEntryText(const QVariantMap& d, const QString& key) {
     const QString s = PNDictionary::stringForKey(d, key);
     return s.isNull() ? QString() : s;
+}
+
+// The keys of a kind's entries, made once: records are read by the thousand.
+struct EntryKeys {
+    QString tagId, info, name;
+};
+const EntryKeys& entryKeysOf(qint64 tagType) {
+    static const std::array<EntryKeys, 8> keys = [] {
+        std::array<EntryKeys, 8> made;
+        for (int t = 1; t <= 8; ++t) {
+            const TagKind* kind = TagKind::of(t);
+            made[size_t(t - 1)] = {kind->tagIdKey(), kind->infoKey(), kind->nameKey()};
+        }
+        return made;
+    }();
+    return keys[size_t(tagType - 1)];
 }
 
 }  // namespace
@@ -35,12 +53,12 @@ HobbyAndInterestModelBase::HobbyAndInterestModelBase(QString ownerTagId, QString
 
 std::optional<HobbyAndInterestModelBase> HobbyAndInterestModelBase::initWithDictionaryFromNet(qint64 tagType,
                                                                                               const QVariantMap& d) {
-    const TagKind* kind = TagKind::of(tagType);
-    if (!kind) return std::nullopt;
+    if (!TagKind::isValid(tagType)) return std::nullopt;
+    const EntryKeys& keys = entryKeysOf(tagType);
     HobbyAndInterestModelBase m;
     m.tagType = tagType;
     m.strOwnerTagId = tagEntryText(d, QStringLiteral("_id"));
-    m.strTagId = tagEntryText(d, kind->tagIdKey());
+    m.strTagId = tagEntryText(d, keys.tagId);
     m.strMyEvaluate = tagEntryText(d, QStringLiteral("self_assessment"));
     m.fCreateTime = PNDictionary::doubleForKey(d, QStringLiteral("create_time")) / kTagMsPerSecond;
     m.fModifyTime = PNDictionary::doubleForKey(d, QStringLiteral("modefy_time")) / kTagMsPerSecond;
@@ -49,10 +67,10 @@ std::optional<HobbyAndInterestModelBase> HobbyAndInterestModelBase::initWithDict
     m.iReviewCount = PNDictionary::integerForKey(d, QStringLiteral("comments_count"));
     m.strUid = tagEntryText(d, QStringLiteral("uid"));
     m.bIsReviewAble = !PNDictionary::boolForKey(d, QStringLiteral("is_forbid_comment"));
-    const QVariant info = d.value(kind->infoKey());
+    const QVariant info = d.value(keys.info);
     if (info.typeId() == QMetaType::QVariantMap) {
         const QVariantMap infoMap = info.toMap();
-        m.strTagName = tagEntryText(infoMap, kind->nameKey());
+        m.strTagName = tagEntryText(infoMap, keys.name);
         if (tagType == kIndustryRecordType) m.industry_id = tagEntryText(infoMap, QStringLiteral("industry_id"));
     }
     return m;

@@ -21,6 +21,9 @@ inline constexpr int kPollDefinitionBytes = 64 * 1024;
 inline constexpr int kCommentText = 10000;
 inline constexpr int kTeletextText = 10000;
 
+// A tag's name, as the tag input lets a person type it.
+inline constexpr int kTagName = 20;
+
 // The text the app shows when something it was about to send passes its bound.
 inline const QString kTooLongText = QStringLiteral("内容过长");
 

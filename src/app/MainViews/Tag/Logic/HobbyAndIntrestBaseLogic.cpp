@@ -3,7 +3,9 @@
 #include "Foundation/PNDictionaryExtension.h"
 #include "Storage/HobbyAndInterestManagerBase.h"
 #include "Storage/UserTagInfoManager.h"
+#include "Tools/GetData/FieldLimits.h"
 #include "Tools/GetData/GetData.h"
+#include "Widgets/UINotify.h"
 #include "foundation/Clock.h"
 #include "foundation/Dispatch.h"
 #include "foundation/UserDefaults.h"
@@ -107,6 +109,12 @@ void HobbyAndIntrestBaseLogic::getTagListBy(const QString& uid, TagListCallback 
 }
 
 void HobbyAndIntrestBaseLogic::addTagBy(const QString& tagName, TagCallback callback, Failure failure) {
+    // A name past the bound both sides hold is not sent.
+    if (tagName.size() > FieldLimits::kTagName) {
+        UINotify::notifyCenterWithText(FieldLimits::kTooLongText);
+        if (failure) failure();
+        return;
+    }
     const QString industryId = industryOfCall();
     QVariantMap body = requestBody(industryId);
     body.insert(kind_->nameKey(), tagName);

@@ -66,7 +66,8 @@ public:
     void setAllTagsIsUnselected();
 
     // --- The signed-in user's changes ---
-    // The new entry is stored and its tag marked as picked for the tag map.
+    // The new entry is stored and its tag marked as picked for the tag map. A name longer than
+    // the bound the server holds is not sent: its toast, then the failure.
     void addTagBy(const QString& tagName, TagCallback callback, Failure failure = {});
     // The removed entry (as the server returns it) is deleted from the table.
     void removeTagBy(const QString& ownerTagId, TagCallback callback, Failure failure = {});
