@@ -183,7 +183,7 @@ TEST_F(AddPeopleScreensTest, InAppDoneSendsOneRequestPerKindAndKeepsTheChoiceOnF
         QString failText;
     } cases[] = {
         {1, "", "api.friendsHandler.add_friends", "您将发送2条加好友邀请", {{"my_uid", kMe}, {"uids", "2004,2003"}},
-         "添加好友失败"},
+         "不行"},
         {2, "o2", "api.orgHandler.add_users_to_org_contain_remark", "您将添加2人到[分部]组织",
          {{"my_uid", kMe},
           {"org_id", "o2"},

@@ -57,9 +57,9 @@ TEST_F(EndToEndPublishTest, PublishRelayAndRefusals) {
     EXPECT_EQ(copy.value("org_text"), "华东分部");
     EXPECT_EQ(copy.value("user_text"), "李明");
 
-    // Again: no second copy.
+    // Again: refused with its code, and no second copy.
     EXPECT_EQ(e2e::answerOf(east, "ann-relay 2 " + eastCopy.value("id").toString() + " 1 400,300,200,100 4", "ann_relayed")
-                  .value("code").toInt(), 200);
+                  .value("code").toInt(), 409);
     // Type 2 to managers reaches every depth but not a plain member.
     const QString deep = e2e::answerOf(head, "ann-publish 1 2 400,300 2", "ann_published").value("id").toString();
     ASSERT_FALSE(deep.isEmpty());
