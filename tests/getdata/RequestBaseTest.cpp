@@ -226,6 +226,6 @@ TEST_F(RequestBaseTest, SessionDefaults) {
     session.setAudioOrPictureText(QString());
     EXPECT_EQ(session.downContactListFlag(), 2);
     EXPECT_EQ(session.loadingView()->title(), QStringLiteral("加载中..."));
-    EXPECT_EQ(session.contactListProgressView()->title(), QStringLiteral("加载中..."));
+    EXPECT_EQ(session.contactListProgressView()->title(), QStringLiteral("用户数据初始化中..."));
     EXPECT_NE(session.loadingView(), session.contactListProgressView());
 }
