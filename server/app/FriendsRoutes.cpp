@@ -17,8 +17,8 @@ namespace {
 
 const QString kFriendDefaultGroupName = QStringLiteral("我的好友");
 const QString kFriendBlackGroupName = QStringLiteral("黑名单");
-constexpr int kFriendNameMax = 20;
-constexpr int kFriendRequestTextMax = 200;
+constexpr int kFriendNameMax = ServerLimits::kGroupName;
+constexpr int kFriendRequestTextMax = ServerLimits::kFriendRequestText;
 constexpr int kFriendSearchLimit = 50;
 constexpr int kFriendNotFoundCode = 802;
 constexpr int kFriendBadRequestCode = 400;
@@ -98,9 +98,25 @@ void registerFriendsRoutes(RouteTable& table, ServerContext& context) {
         {"api.friendsHandler.agree_add_by_friend_by_safe", &FriendsModule::routeAgreeFriend},
         {"api.friendsHandler.refuse_add_by_friend_by_safe", &FriendsModule::routeRefuseFriend},
     };
+    // The fields these routes read, each of one type and bound; a group's name, a remark and a
+    // request's note are bounded by their handlers, whose refusals the app shows.
+    const QList<FieldRule> rules{
+        {"opt_uid", FieldType::Text, ServerLimits::kId},
+        {"gid", FieldType::Text, ServerLimits::kId},
+        {"from_gid", FieldType::Text, ServerLimits::kId},
+        {"to_gid", FieldType::Text, ServerLimits::kId},
+        {"msg_id", FieldType::Text, ServerLimits::kId},
+        {"group_name", FieldType::Text},
+        {"keyword", FieldType::Text, ServerLimits::kKeyword},
+        {"remark", FieldType::Text},
+        {"text", FieldType::Text},
+        {"uids", FieldType::Text, ServerLimits::kPeopleList},
+        {"user_list", FieldType::List, ServerLimits::kPeopleList},
+    };
     for (const auto& [route, handler] : routes) {
         table.link(QLatin1String(route),
                    [m, handler = handler](const LinkCall& c) { return ((*m).*handler)(c.me, c.body); });
+        table.fields(QLatin1String(route), rules);
     }
 }
 
@@ -333,7 +349,7 @@ std::optional<Reply> FriendsModule::askFriend(const QString& me, const QString& 
     }
     if (other == me) return error(kFriendRefusedCode, QStringLiteral("不能添加自己为好友"));
     if (areFriends(me, other)) return error(kFriendRefusedCode, QStringLiteral("对方已经是您的好友"));
-    if (text.size() > kFriendRequestTextMax || remark.size() > kFriendNameMax) {
+    if (text.size() > kFriendRequestTextMax || remark.size() > ServerLimits::kRemark) {
         return error(kFriendBadRequestCode, QStringLiteral("验证信息过长"));
     }
     // One open request per pair: asking again replaces the earlier one.
@@ -422,7 +438,7 @@ Reply FriendsModule::routeFriendRemark(const QString& me, const QVariantMap& bod
     const QString other = friendText(body, "opt_uid");
     const QString remark = friendText(body, "text");
     if (!areFriends(me, other)) return error(kFriendNotFoundCode, QStringLiteral("对方不是您的好友"));
-    if (remark.size() > kFriendNameMax) return error(kFriendBadRequestCode, QStringLiteral("备注过长"));
+    if (remark.size() > ServerLimits::kRemark) return error(kFriendBadRequestCode, QStringLiteral("备注过长"));
     db.exec(QStringLiteral("UPDATE friends SET remark = ? WHERE owner = ? AND uid = ?"),
              {remark, me, other});
     return ok(QVariantMap{{QStringLiteral("remark"), remark}, {QStringLiteral("uid"), other}});

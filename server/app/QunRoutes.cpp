@@ -11,7 +11,7 @@ namespace pserver {
 
 namespace {
 
-constexpr int kQunNameMax = 20;
+constexpr int kQunNameMax = ServerLimits::kGroupName;
 constexpr int kQunBadRequestCode = 400;
 constexpr int kQunRefusedCode = 403;
 constexpr int kQunGoneCode = 802;
@@ -80,9 +80,21 @@ void registerQunRoutes(RouteTable& table, ServerContext& context) {
         {"api.qunHandler.del_qun", &QunModule::routeDisbandQun},
         {"api.qunHandler.change_qun_user_remark", &QunModule::routeQunRemark},
     };
+    // The fields these routes read, each of one type and bound; a qun's name and a member's
+    // remark are bounded by their handlers, whose refusals the app shows.
+    const QList<FieldRule> rules{
+        {"qid", FieldType::Text, ServerLimits::kId},
+        {"opt_uid", FieldType::Text, ServerLimits::kId},
+        {"msg_id", FieldType::Text, ServerLimits::kId},
+        {"qun_name", FieldType::Text},
+        {"qun_remark", FieldType::Text},
+        {"uids", FieldType::Text, ServerLimits::kPeopleList},
+        {"user_list", FieldType::List, ServerLimits::kPeopleList},
+    };
     for (const auto& [route, handler] : routes) {
         table.link(QLatin1String(route),
                    [m, handler = handler](const LinkCall& c) { return ((*m).*handler)(c.me, c.body); });
+        table.fields(QLatin1String(route), rules);
     }
 }
 

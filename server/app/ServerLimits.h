@@ -60,6 +60,20 @@ struct ServerLimits {
     //   a comment's text or caption, and a teletext note: what the chat input bar lets through.
     static constexpr int kCommentText = kMaxChatText;
     static constexpr int kTeletextText = kMaxChatText;
+    //   people: a nickname, a company, a profession, a friend's or a qun member's remark, a
+    //   friend group's or a qun's name, the note of a friend request, a feedback text;
+    static constexpr int kNickname = 20;
+    static constexpr int kCompany = 40;
+    static constexpr int kProfession = 40;
+    static constexpr int kRemark = 20;
+    static constexpr int kGroupName = 20;
+    static constexpr int kFriendRequestText = 200;
+    static constexpr int kFeedbackText = 500;
+    //   an id a request names (a user, a friend group, a qun, a request), a search keyword, and
+    //   a list of people (ids joined by commas, in code units, or phone entries, in bytes).
+    static constexpr int kId = 64;
+    static constexpr int kKeyword = 64;
+    static constexpr int kPeopleList = 128 * 1024;
     // A field over its bound is refused with this code and text; one of the wrong JSON type, or
     // a text holding half of a surrogate pair, with 400.
     static constexpr int kFieldTooLongCode = 413;

@@ -173,6 +173,21 @@ void registerSessionRoutes(RouteTable& table, ServerContext& context) {
                [m](const LinkCall& c) { return m->routeAvatar(c.me, c.body); });
     table.link(QStringLiteral("api.configHandler.submit_user_feed_back"),
                [m](const LinkCall& c) { return m->routeFeedback(c.me, c.body); });
+    table.fields(QStringLiteral("api.userHandler.update_user_info"),
+                 {{"nickname", FieldType::Text, ServerLimits::kNickname},
+                  {"company", FieldType::Text, ServerLimits::kCompany},
+                  {"profession", FieldType::Text, ServerLimits::kProfession},
+                  {"sex", FieldType::Number}});
+    table.fields(QStringLiteral("api.userHandler.get_user_info"),
+                 {{"opt_uid", FieldType::Text, ServerLimits::kId}});
+    table.fields(QStringLiteral("reg_safe"), {{"nickname", FieldType::Text, ServerLimits::kNickname}});
+    table.fields(QStringLiteral("api.userHandler.modify_password_safe"),
+                 {{"old_pwd", FieldType::Text, ServerLimits::kId},
+                  {"new_pwd", FieldType::Text, ServerLimits::kId * 16}});
+    table.fields(QStringLiteral("api.userHandler.updata_user_avatar"),
+                 {{"avatar_img", FieldType::Text}});
+    table.fields(QStringLiteral("api.configHandler.submit_user_feed_back"),
+                 {{"text", FieldType::Text, ServerLimits::kFeedbackText}});
 }
 
 HttpResponse SessionModule::bootstrapDocument() {

@@ -119,6 +119,13 @@ TEST(AnnouncementBoundTables, TheServersTableIsTheApps) {
     EXPECT_EQ(Limits::kPollDefinitionBytes, FieldLimits::kPollDefinitionBytes);
     EXPECT_EQ(Limits::kCommentText, FieldLimits::kCommentText);
     EXPECT_EQ(Limits::kTeletextText, FieldLimits::kTeletextText);
+    EXPECT_EQ(Limits::kNickname, FieldLimits::kNickname);
+    EXPECT_EQ(Limits::kCompany, FieldLimits::kCompany);
+    EXPECT_EQ(Limits::kProfession, FieldLimits::kProfession);
+    EXPECT_EQ(Limits::kRemark, FieldLimits::kRemark);
+    EXPECT_EQ(Limits::kGroupName, FieldLimits::kGroupName);
+    EXPECT_EQ(Limits::kFriendRequestText, FieldLimits::kFriendRequestText);
+    EXPECT_EQ(Limits::kFeedbackText, FieldLimits::kFeedbackText);
     EXPECT_EQ(QString::fromUtf8(Limits::kFieldTooLongText), FieldLimits::kTooLongText);
     // Comments and notes are written in the chat input bar, bounded as chat texts are.
     EXPECT_EQ(FieldLimits::kCommentText, GetData::kMaxChatTextLength);

@@ -3,6 +3,8 @@
 // the sign-in elsewhere told to the account's other links only.
 #include <gtest/gtest.h>
 
+#include <QtCore/QJsonDocument>
+
 #include "ServerProcess.h"
 #include "ServerTestClient.h"
 
@@ -137,3 +139,52 @@ TEST_F(FriendRoutesTest, ASignInElsewhereIsToldToTheOtherLinksOnly) {
 }
 
 }  // namespace
+
+// The people routes hold each field they read to one JSON type and to the bound the app's
+// inputs hold: a wrong type is refused with 400 and stores nothing, a text over its bound
+// with 413 (or its handler's own refusal, as above), and one at its bound is taken.
+TEST_F(FriendRoutesTest, PeopleFieldsAreOfOneTypeAndWithinTheAppsBounds) {
+    Link me = signIn(1);
+    const QString remark = QStringLiteral("api.userHandler.add_or_update_remark");
+    const QString profile = QStringLiteral("api.userHandler.update_user_info");
+    const QString rename = QStringLiteral("api.qunHandler.rename_qun");
+    const QString feedback = QStringLiteral("api.configHandler.submit_user_feed_back");
+    const QString addGroup = QStringLiteral("api.groupHandler.add_group");
+    const QString friendUid = QStringLiteral("1002");
+    const QString nick20 = QString(20, QChar(0x738B));
+    const auto companyOf = [&me] {
+        return me.call(QStringLiteral("api.userHandler.get_user_info"), {{"opt_uid", me.uid}})
+            ->value(QStringLiteral("data")).toMap().value(QStringLiteral("company")).toString();
+    };
+    const QString company = companyOf();
+    struct Case {
+        QString route;
+        QVariantMap body;
+        int code;
+    } cases[] = {
+        {remark, {{"opt_uid", friendUid}, {"text", QVariantMap{{"a", 1}}}}, 400},
+        {remark, {{"opt_uid", friendUid}, {"text", QVariantList{1, 2}}}, 400},
+        {remark, {{"opt_uid", 1002}, {"text", "x"}}, 400},
+        {profile, {{"nickname", QVariantList{"x"}}}, 400},
+        {profile, {{"nickname", QString(21, QChar(0x738B))}}, 413},
+        {profile, {{"sex", QVariantMap{}}}, 400},
+        {profile, {{"company", QString(41, QChar('c'))}}, 413},
+        {rename, {{"qid", QVariantMap{}}, {"qun_name", "x"}}, 400},
+        {rename, {{"qid", "q"}, {"qun_name", 7}}, 400},
+        {feedback, {{"text", QString(501, QChar('f'))}}, 413},
+        {addGroup, {{"group_name", QVariant()}}, 400},
+        {QStringLiteral("api.friendsHandler.add_friends_by_phones"), {{"user_list", "13800000002"}}, 400},
+        {QStringLiteral("api.friendsHandler.add_friends"), {{"uids", QVariantList{friendUid}}}, 400},
+        {profile, {{"nickname", nick20}}, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.route + QStringLiteral(" ") + QString::fromUtf8(QJsonDocument::fromVariant(c.body).toJson(QJsonDocument::Compact)).left(80)).toStdString());
+        QVariantMap body = c.body;
+        if (!body.contains(QStringLiteral("opt_uid"))) body.insert(QStringLiteral("opt_uid"), me.uid);
+        EXPECT_EQ(code(me.call(c.route, body)), c.code);
+    }
+    // Nothing refused was stored: the profile holds the one name that was taken.
+    const auto info = me.call(QStringLiteral("api.userHandler.get_user_info"), {{"opt_uid", me.uid}});
+    EXPECT_EQ(info->value(QStringLiteral("data")).toMap().value(QStringLiteral("nickname")).toString(), nick20);
+    EXPECT_EQ(companyOf(), company);
+}

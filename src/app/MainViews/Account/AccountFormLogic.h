@@ -8,6 +8,7 @@
 // password, not even its length.
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include "Tools/GetData/FieldLimits.h"
 
 namespace AccountFormLogic {
 
@@ -19,7 +20,7 @@ inline const QString kResettingKey = QStringLiteral("pwd_resetting");
 inline const QString kPasswordMask = QStringLiteral("********");
 inline const QString kKickedText = QStringLiteral("您的账户已在其他地方登录！");
 
-inline constexpr int kMaxNicknameLength = 20;
+inline constexpr int kMaxNicknameLength = FieldLimits::kNickname;
 inline constexpr int kMinPasswordLength = 3;
 inline constexpr int kMaxPasswordLength = 32;
 // Longer passwords are allowed but the user is asked to confirm them.

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "ContactCells.h"
+#include "Tools/GetData/FieldLimits.h"
 
 class CD_OrganizationUser;
 class CD_User_Protocol;
@@ -15,7 +16,7 @@ class ContactCell_ORG : public ContactCell_User {
     Q_OBJECT
 public:
     static inline const QString kHiddenConversationGlyph = QString(QChar(0xE84F));
-    static constexpr int kRemarkMaxLength = 20;
+    static constexpr int kRemarkMaxLength = FieldLimits::kRemark;
 
     // Screens of other features the menu opens; each does nothing until installed.
     struct Seams {

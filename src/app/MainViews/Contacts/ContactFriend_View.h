@@ -5,6 +5,7 @@
 // "功能" menu finds people, adds a friend or creates a group.
 #include "ContactHeaderView.h"
 #include "Contact_View.h"
+#include "Tools/GetData/FieldLimits.h"
 
 class CD_FriendGroup;
 class CD_FriendGroupUser;
@@ -27,7 +28,7 @@ class ContactFriend_View : public Contact_View {
 public:
     static inline const QString kDefaultGroupName = QStringLiteral("我的好友");
     static inline const QString kBlackGroupName = QStringLiteral("黑名单");
-    static constexpr int kNameMaxLength = 20;
+    static constexpr int kNameMaxLength = FieldLimits::kGroupName;
 
     using Contact_View::Contact_View;
     ~ContactFriend_View() override;

@@ -5,6 +5,7 @@
 #include <QtCore/QPointer>
 
 #include "AppCore/BaseViewController.h"
+#include "Tools/GetData/FieldLimits.h"
 
 class UITextFieldEx;
 namespace platform {
@@ -15,7 +16,7 @@ class Organization_UserRename_VC : public BaseViewController {
     Q_OBJECT
 public:
     inline static const QString kTitle = QStringLiteral("修改我的组织备注名");
-    static constexpr int kRemarkMaxLength = 20;
+    static constexpr int kRemarkMaxLength = FieldLimits::kRemark;
 
     explicit Organization_UserRename_VC(QObject* parent = nullptr);
 

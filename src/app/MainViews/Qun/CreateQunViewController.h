@@ -5,6 +5,7 @@
 // (the groups page shows it).
 #include "AppCore/BaseViewController.h"
 #include "Widgets/UITextFieldEx.h"
+#include "Tools/GetData/FieldLimits.h"
 
 namespace platform {
 class Button;
@@ -13,7 +14,7 @@ class Button;
 class CreateQunViewController : public BaseViewController, public UITextFieldDelegate {
     Q_OBJECT
 public:
-    static constexpr int kNameMaxLength = 20;
+    static constexpr int kNameMaxLength = FieldLimits::kGroupName;
     static inline const QString kEmptyNameText = QStringLiteral("请输入群名称");
 
     explicit CreateQunViewController(QObject* parent = nullptr);

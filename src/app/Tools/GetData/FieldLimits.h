@@ -24,6 +24,16 @@ inline constexpr int kTeletextText = 10000;
 // A tag's name, as the tag input lets a person type it.
 inline constexpr int kTagName = 20;
 
+// People: a nickname, a company, a profession, a friend's or a qun member's remark, a friend
+// group's or a qun's name, the note of a friend request, a feedback text.
+inline constexpr int kNickname = 20;
+inline constexpr int kCompany = 40;
+inline constexpr int kProfession = 40;
+inline constexpr int kRemark = 20;
+inline constexpr int kGroupName = 20;
+inline constexpr int kFriendRequestText = 200;
+inline constexpr int kFeedbackText = 500;
+
 // The text the app shows when something it was about to send passes its bound.
 inline const QString kTooLongText = QStringLiteral("内容过长");
 

@@ -25,6 +25,7 @@
 #include "foundation/UserDefaults.h"
 #include "ui/NavigationController.h"
 #include "ui/ViewController.h"
+#include "FieldLimits.h"
 
 using namespace GetDataPush;
 
@@ -185,6 +186,7 @@ void GetData::addFriendByUid(const QString& uid, const QString& text, const QStr
                       const auto self = CD_UserManager::getUserByUid(me);
                       auto* input = AlertView_Input::alertYNWithTitle(kVerifyTitle, kVerifyPlaceholder);
                       input->setAutoHide(false);
+                      input->limitInputLenght(FieldLimits::kFriendRequestText, false);
                       if (auto* field = input->firstTextField()) {
                           field->setText(QStringLiteral("你好，我是%1，想成为您的好友")
                                              .arg(self ? self->nickname() : QString()));
