@@ -101,11 +101,8 @@ void registerFriendsRoutes(RouteTable& table, ServerContext& context) {
     // The fields these routes read, each of one type and bound; a group's name, a remark and a
     // request's note are bounded by their handlers, whose refusals the app shows.
     const QList<FieldRule> rules{
-        {"opt_uid", FieldType::Text, ServerLimits::kId},
-        {"gid", FieldType::Text, ServerLimits::kId},
         {"from_gid", FieldType::Text, ServerLimits::kId},
         {"to_gid", FieldType::Text, ServerLimits::kId},
-        {"msg_id", FieldType::Text, ServerLimits::kId},
         {"group_name", FieldType::Text},
         {"keyword", FieldType::Text, ServerLimits::kKeyword},
         {"remark", FieldType::Text},

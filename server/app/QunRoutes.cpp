@@ -83,9 +83,6 @@ void registerQunRoutes(RouteTable& table, ServerContext& context) {
     // The fields these routes read, each of one type and bound; a qun's name and a member's
     // remark are bounded by their handlers, whose refusals the app shows.
     const QList<FieldRule> rules{
-        {"qid", FieldType::Text, ServerLimits::kId},
-        {"opt_uid", FieldType::Text, ServerLimits::kId},
-        {"msg_id", FieldType::Text, ServerLimits::kId},
         {"qun_name", FieldType::Text},
         {"qun_remark", FieldType::Text},
         {"uids", FieldType::Text, ServerLimits::kPeopleList},

@@ -1,5 +1,8 @@
 #include "RouteTable.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "net/FrameCodec.h"
 
 namespace pserver {
@@ -94,6 +97,7 @@ bool hasType(const QVariant& v, FieldType type) {
         case FieldType::List: return list;
         case FieldType::Object: return object;
         case FieldType::ListOrObject: return list || object;
+        case FieldType::Scalar: return v.typeId() == QMetaType::QString || isNumber(v);
     }
     return false;
 }
@@ -110,17 +114,48 @@ qint64 measure(const QVariant& v) {
 
 std::optional<Reply> RouteTable::checkFields(const QString& route, const QVariantMap& body) const {
     if (anyLoneSurrogate(body)) return ServerContext::error(400, QStringLiteral("文字编码不正确"));
+    const QList<FieldRule> none;
     const auto found = rules_.constFind(route);
-    if (found == rules_.cend()) return std::nullopt;
-    for (const FieldRule& rule : *found) {
+    const QList<FieldRule>& own = found == rules_.cend() ? none : *found;
+    const auto check = [&body](const FieldRule& rule) -> std::optional<Reply> {
         const auto at = body.constFind(QLatin1String(rule.name));
-        if (at == body.cend()) continue;
+        if (at == body.cend()) return std::nullopt;
         if (!hasType(*at, rule.type))
             return ServerContext::error(400, QStringLiteral("参数类型错误：%1").arg(QLatin1String(rule.name)));
         if (rule.max > 0 && measure(*at) > rule.max)
             return ServerContext::error(rule.tooLongCode, QString::fromUtf8(rule.tooLongText));
+        return std::nullopt;
+    };
+    for (const FieldRule& rule : own) {
+        if (auto refused = check(rule)) return refused;
+    }
+    for (const FieldRule& rule : commonFieldRules()) {
+        const bool overridden = std::any_of(own.cbegin(), own.cend(), [&rule](const FieldRule& r) {
+            return std::strcmp(r.name, rule.name) == 0;
+        });
+        if (overridden) continue;
+        if (auto refused = check(rule)) return refused;
     }
     return std::nullopt;
+}
+
+const QList<FieldRule>& RouteTable::commonFieldRules() {
+    static const QList<FieldRule> rules{
+        {"my_uid", FieldType::Scalar, ServerLimits::kId},
+        {"opt_uid", FieldType::Scalar, ServerLimits::kId},
+        {"uid", FieldType::Scalar, ServerLimits::kId},
+        {"org_id", FieldType::Scalar, ServerLimits::kId},
+        {"qid", FieldType::Scalar, ServerLimits::kId},
+        {"gid", FieldType::Scalar, ServerLimits::kId},
+        {"msg_id", FieldType::Scalar, ServerLimits::kId},
+        {"org_notice_board_id", FieldType::Scalar, ServerLimits::kId},
+        {"ori_notice_id", FieldType::Scalar, ServerLimits::kId},
+        {"user_org_notice_id", FieldType::Scalar, ServerLimits::kId},
+        {"page_index", FieldType::Number},
+        {"page_size", FieldType::Number},
+        {"sync_tag", FieldType::Scalar, ServerLimits::kId},
+    };
+    return rules;
 }
 
 std::optional<Reply> RouteTable::guarded(const QString& me, const QString& route,

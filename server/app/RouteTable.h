@@ -47,6 +47,7 @@ enum class FieldType {
     List,          // a JSON array
     Object,        // a JSON object
     ListOrObject,  // either (a poll definition)
+    Scalar,        // a JSON string or number: an id, which the app sends either way
 };
 struct FieldRule {
     const char* name;
@@ -96,8 +97,11 @@ public:
                       qint64 maxBody = 0);
     // A name ending in '/' serves every path under it.
     void get(const QString& name, GetHandler handler);
-    // The field rules of a route registered with link() or http(), added to any it has.
+    // The field rules of a route registered with link() or http(), added to any it has. Every
+    // route also holds the fields all routes read alike (ids, paging) to the common rules
+    // (commonFieldRules()), unless it has a rule of its own for that name.
     void fields(const QString& route, const QList<FieldRule>& rules);
+    static const QList<FieldRule>& commonFieldRules();
     void guard(Guard guard) { guards_.append(std::move(guard)); }
 
     bool hasLink(const QString& route) const { return links_.contains(route); }

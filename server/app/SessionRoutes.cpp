@@ -178,8 +178,6 @@ void registerSessionRoutes(RouteTable& table, ServerContext& context) {
                   {"company", FieldType::Text, ServerLimits::kCompany},
                   {"profession", FieldType::Text, ServerLimits::kProfession},
                   {"sex", FieldType::Number}});
-    table.fields(QStringLiteral("api.userHandler.get_user_info"),
-                 {{"opt_uid", FieldType::Text, ServerLimits::kId}});
     table.fields(QStringLiteral("reg_safe"), {{"nickname", FieldType::Text, ServerLimits::kNickname}});
     table.fields(QStringLiteral("api.userHandler.modify_password_safe"),
                  {{"old_pwd", FieldType::Text, ServerLimits::kId},

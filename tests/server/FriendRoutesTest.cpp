@@ -140,7 +140,8 @@ TEST_F(FriendRoutesTest, ASignInElsewhereIsToldToTheOtherLinksOnly) {
 
 }  // namespace
 
-// The people routes hold each field they read to one JSON type and to the bound the app's
+// The people routes (and every route, for the ids and paging all read alike) hold each field
+// they read to one JSON type and to the bound the app's
 // inputs hold: a wrong type is refused with 400 and stores nothing, a text over its bound
 // with 413 (or its handler's own refusal, as above), and one at its bound is taken.
 TEST_F(FriendRoutesTest, PeopleFieldsAreOfOneTypeAndWithinTheAppsBounds) {
@@ -164,7 +165,11 @@ TEST_F(FriendRoutesTest, PeopleFieldsAreOfOneTypeAndWithinTheAppsBounds) {
     } cases[] = {
         {remark, {{"opt_uid", friendUid}, {"text", QVariantMap{{"a", 1}}}}, 400},
         {remark, {{"opt_uid", friendUid}, {"text", QVariantList{1, 2}}}, 400},
-        {remark, {{"opt_uid", 1002}, {"text", "x"}}, 400},
+        {remark, {{"opt_uid", QVariantMap{{"uid", friendUid}}}, {"text", "x"}}, 400},
+        {remark, {{"opt_uid", QString(65, QChar('1'))}, {"text", "x"}}, 413},
+        // Ids and paging read alike by every route.
+        {QStringLiteral("org2.orgHandler.get_org_info"), {{"org_id", QVariantList{"1"}}}, 400},
+        {QStringLiteral("api.msgHandler.get_o2o_msg_list_by_page"), {{"page_size", "ten"}}, 400},
         {profile, {{"nickname", QVariantList{"x"}}}, 400},
         {profile, {{"nickname", QString(21, QChar(0x738B))}}, 413},
         {profile, {{"sex", QVariantMap{}}}, 400},
