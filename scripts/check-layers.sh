@@ -17,7 +17,7 @@ platform     @platform                                                          
 foundation   Foundation                                                                platform
 stores       Storage                                                                   foundation platform
 uikit        Widgets                                                                   stores foundation platform
-client       Tools/Data Tools/GetData Tools/PNFileCache Tools/Media NoticeManager      uikit stores foundation platform
+client       Tools/Data Tools/GetData Tools/PNFileCache Tools/Media Tools/Linphone NoticeManager uikit stores foundation platform
 basescreens  AppCore                                                                   client uikit stores foundation platform
 features     Tools/InputBar Tools/Voice Tools/Picture Tools/Share MainViews            basescreens client uikit stores foundation platform
 shell        Shell                                                                     features basescreens client uikit stores foundation platform

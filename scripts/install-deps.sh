@@ -15,6 +15,8 @@ PACKAGES=(
   libsqlite3-dev zlib1g-dev libicu-dev liblinphone-dev libopencore-amrnb-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
   libzxing-dev qtkeychain-qt6-dev libxlsxwriter-dev
+  # the SIP registrar of the demo and the end-to-end tests (started by run.sh and the tests)
+  kamailio
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev sip-tester xvfb xauth python3-openpyxl
   # fonts
@@ -26,13 +28,29 @@ for p in "${PACKAGES[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
 done
 
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+# The registrar's package enables a system service that listens on every interface; ours is
+# started on the loopback by run.sh and the tests, so the service stays off.
+disable_registrar_service() {
+  if command -v systemctl >/dev/null 2>&1 && systemctl is-enabled --quiet kamailio 2>/dev/null; then
+    $SUDO systemctl disable --now kamailio >/dev/null 2>&1 || true
+  fi
+  if [ -x /etc/init.d/kamailio ] && command -v update-rc.d >/dev/null 2>&1 &&
+     ls /etc/rc2.d/S*kamailio >/dev/null 2>&1; then
+    $SUDO /etc/init.d/kamailio stop >/dev/null 2>&1 || true
+    $SUDO update-rc.d kamailio disable >/dev/null 2>&1 || true
+  fi
+}
+
 if [ ${#missing[@]} -eq 0 ]; then
+  disable_registrar_service
   exit 0
 fi
 
 echo "install-deps: installing ${missing[*]}"
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+disable_registrar_service

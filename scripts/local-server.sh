@@ -14,6 +14,15 @@ SERVER_BIN="${BUILD_DIR:-$ROOT/build}/pellion-server"
 SERVER_LOG="$SERVER_DATA/server.log"
 SERVER_PID_FILE="$SERVER_DATA/server.pid"
 SERVER_WINDOWS="$SERVER_DATA/windows"
+# The SIP registrar beside the server, when kamailio is installed: loopback only, its
+# credentials in $SIP_DIR written by the server, stopped with the server by its own pid.
+SIP_PORT="${PELLION_SIP_PORT:-9254}"
+SIP_DIR="$SERVER_DATA/sip"
+SIP_PID_FILE="$SERVER_DATA/kamailio.pid"
+SIP_LOG="$SERVER_DATA/kamailio.log"
+SIP_CFG="$ROOT/resources/sip/kamailio.cfg"
+
+pellion_sip_program() { command -v kamailio 2>/dev/null || { [ -x /usr/sbin/kamailio ] && echo /usr/sbin/kamailio; }; }
 
 pellion_server_answers() { (exec 3<>"/dev/tcp/127.0.0.1/$SERVER_HTTP_PORT") 2>/dev/null; }
 
@@ -26,23 +35,61 @@ pellion_server_locked() {
   ) 9>"$SERVER_DATA/run.lock"
 }
 
-# The pid of the server run.sh started, when that process still runs and is that server.
-pellion_server_own_pid() {
+# The pid in the file $1, when that process still runs and its command names $2 (a pid file
+# left from an earlier run may name an unrelated process by now).
+pellion_own_pid() {
   local pid
-  pid="$(cat "$SERVER_PID_FILE" 2>/dev/null)" || return 1
+  pid="$(cat "$1" 2>/dev/null)" || return 1
   [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || return 1
-  tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q "pellion-server" || return 1
+  tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q "$2" || return 1
   echo "$pid"
 }
+
+# Stops the process of pid file $1 whose command names $2, if it runs, waits until it is gone
+# and says so as $3.
+pellion_stop_own() {
+  local pid
+  if pid="$(pellion_own_pid "$1" "$2")"; then
+    kill "$pid" 2>/dev/null || true
+    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    echo "$3: pid $pid stopped"
+  fi
+  rm -f "$1"
+}
+
+# The pid of the server run.sh started, when that process still runs and is that server.
+pellion_server_own_pid() { pellion_own_pid "$SERVER_PID_FILE" pellion-server; }
+# The same for the registrar.
+pellion_sip_own_pid() { pellion_own_pid "$SIP_PID_FILE" kamailio; }
+
+# Starts the registrar once the server has written its credentials.
+pellion_sip_start() {
+  local program
+  program="$(pellion_sip_program)" || return 0
+  pellion_sip_own_pid >/dev/null && return 0
+  mkdir -p "$SERVER_DATA/sip-run"
+  "$program" -f "$SIP_CFG" -DD -E -P "$SIP_PID_FILE.run" -Y "$SERVER_DATA/sip-run" \
+    -A "SIP_PORT=$SIP_PORT" -A "DB_URL=\"text://$SIP_DIR\"" >"$SIP_LOG" 2>&1 9>&- &
+  echo "$!" >"$SIP_PID_FILE"
+  echo "SIP registrar: pid $!, 127.0.0.1:$SIP_PORT, log $SIP_LOG"
+}
+
+# Stops the registrar run.sh started: SIGTERM to its main process ends all of them.
+pellion_sip_stop() { pellion_stop_own "$SIP_PID_FILE" kamailio "SIP registrar"; }
 
 # Under the lock: starts the server unless one answers, and registers the window $1.
 pellion_server_join() {
   if ! pellion_server_answers; then
-    "$SERVER_BIN" --http "$SERVER_HTTP_PORT" --ws "$SERVER_WS_PORT" --data "$SERVER_DATA" \
+    local sip=()
+    # Without kamailio the server names no registrar: logins work and calls say they are
+    # not available.
+    if pellion_sip_program >/dev/null; then sip=(--sip "127.0.0.1:$SIP_PORT" --sip-dir "$SIP_DIR"); fi
+    "$SERVER_BIN" --http "$SERVER_HTTP_PORT" --ws "$SERVER_WS_PORT" --data "$SERVER_DATA" "${sip[@]}" \
       >"$SERVER_LOG" 2>&1 9>&- &
     echo "$!" >"$SERVER_PID_FILE"
     for _ in $(seq 50); do pellion_server_answers && break; sleep 0.2; done
     echo "local server: pid $!, log $SERVER_LOG"
+    if [ ${#sip[@]} -gt 0 ]; then pellion_sip_start; fi
     grep -m 2 "^demo account" "$SERVER_LOG" || true
     echo "  (demo accounts 13800000001 to 13800000022, password 123456)"
   elif ! pellion_server_own_pid >/dev/null; then
@@ -52,15 +99,11 @@ pellion_server_join() {
   : >"$SERVER_WINDOWS/$1"
 }
 
-# Stops the server run.sh started, if it runs, and waits until it is gone.
+# Stops the server run.sh started, if it runs, and waits until it is gone; the registrar goes
+# with it.
 pellion_server_stop_own() {
-  local pid
-  if pid="$(pellion_server_own_pid)"; then
-    kill "$pid" 2>/dev/null || true
-    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    echo "local server: pid $pid stopped"
-  fi
-  rm -f "$SERVER_PID_FILE"
+  pellion_stop_own "$SERVER_PID_FILE" pellion-server "local server"
+  pellion_sip_stop
 }
 
 # Under the lock: the window $1 leaves (with any window whose run.sh is gone); the last one

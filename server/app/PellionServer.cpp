@@ -117,6 +117,17 @@ bool PellionServer::start(QString* error) {
         *error = context_.setupError;
         return false;
     }
+    // The registrar's credentials follow every user and password from now on.
+    if (!options_.sipDir.isEmpty()) {
+        sipSubscribers_ = std::make_unique<SipSubscribers>(
+            options_.sipDir, options_.sipHost.isEmpty() ? QStringLiteral("127.0.0.1") : options_.sipHost);
+        if (!sipSubscribers_->write(db_, error)) return false;
+        context_.credentialsChanged = [this] {
+            QString failure;
+            if (!sipSubscribers_->write(db_, &failure))
+                console(QStringLiteral("sip: cannot write the subscriber file: %1").arg(failure));
+        };
+    }
     if (!http_.listen(options_.httpPort)) {
         *error = QStringLiteral("cannot listen for HTTP on 127.0.0.1:%1").arg(options_.httpPort);
         return false;

@@ -13,6 +13,7 @@
 
 #include "ServerContext.h"
 #include "ServerDb.h"
+#include "SipSubscribers.h"
 #include "net/HttpListener.h"
 #include "net/WsListener.h"
 
@@ -60,6 +61,7 @@ private:
     WsListener ws_;
     ServerContext context_;
     std::unique_ptr<RouteTable> table_;
+    std::unique_ptr<SipSubscribers> sipSubscribers_;
 };
 
 }  // namespace pserver

@@ -32,6 +32,11 @@ struct ServerOptions {
     // SMS deductions: "free" charges nothing, "short" answers every deduction with not enough
     // balance (73102).
     QString wallet = QStringLiteral("free");
+    // The SIP registrar the login reply names (empty host: none), and the folder where its
+    // credentials are written (empty: none).
+    QString sipHost;
+    int sipPort = 0;
+    QString sipDir;
     ServerLimits limits;
 };
 
@@ -67,6 +72,13 @@ public:
     std::function<std::optional<Reply>(int serverType, const QString& ori, const QString& orgId, const QString& uid,
                                        QVariantMap& fields)>
         storePolls;
+
+    // Called after a user is added or a password changes (the SIP registrar's credentials
+    // follow them); empty when nothing follows.
+    std::function<void()> credentialsChanged;
+    void notifyCredentialsChanged() const {
+        if (credentialsChanged) credentialsChanged();
+    }
 
     // Runs a module's schema; the first failure is kept in setupError and stops the start.
     bool ensureSchema(const QString& sql);

@@ -305,8 +305,8 @@ Reply SessionModule::checkPassword(const QString& uid, const QString& sent, cons
                     {QStringLiteral("access_token_ttl"), kTokenTtlMs},
                     {QStringLiteral("host"), QStringLiteral("127.0.0.1")},
                     {QStringLiteral("port"), int(ctx.wsPort())},
-                    {QStringLiteral("sip_host"), QString()},
-                    {QStringLiteral("sip_port"), 0}};
+                    {QStringLiteral("sip_host"), ctx.options.sipHost},
+                    {QStringLiteral("sip_port"), ctx.options.sipHost.isEmpty() ? 0 : ctx.options.sipPort}};
         }
     }
     // The client forgets its session HTTP host when a reply lacks it, whatever the code.
@@ -389,6 +389,7 @@ Reply SessionModule::routeRegister(const QVariantMap& params) {
              {QString::number(next), *phone, ServerCrypto::sha1Hex(password->toUtf8()),
               params.value(QStringLiteral("nickname")).toString(), nowMs()});
     db.exec(QStringLiteral("DELETE FROM sms_codes WHERE phone = ? AND type = '1'"), {*phone});
+    ctx.notifyCredentialsChanged();
     return ok();
 }
 
@@ -407,6 +408,7 @@ Reply SessionModule::routeResetPassword(const QVariantMap& params) {
     db.exec(QStringLiteral("UPDATE users SET password_sha1 = ? WHERE uid = ?"),
              {ServerCrypto::sha1Hex(password.toUtf8()), uid});
     db.exec(QStringLiteral("DELETE FROM sms_codes WHERE phone = ? AND type = '2'"), {*phone});
+    ctx.notifyCredentialsChanged();
     ServerContext::console(QStringLiteral("new password for %1: %2").arg(*phone, password));
     return ok();
 }
@@ -602,6 +604,7 @@ Reply SessionModule::routeModifyPassword(const QString& me, const QVariantMap& b
     if (!fresh || fresh->isEmpty()) return error(400, QStringLiteral("新密码格式不正确"));
     db.exec(QStringLiteral("UPDATE users SET password_sha1 = ? WHERE uid = ?"),
              {ServerCrypto::sha1Hex(fresh->toUtf8()), me});
+    ctx.notifyCredentialsChanged();
     return ok();
 }
 

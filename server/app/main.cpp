@@ -4,6 +4,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QSocketNotifier>
 #include <climits>
@@ -72,6 +73,11 @@ int main(int argc, char** argv) {
         {QStringLiteral("maintenance"),
          QStringLiteral("Test switch: the bootstrap document announces maintenance."),
          QStringLiteral("text")},
+        {QStringLiteral("sip"),
+         QStringLiteral("The SIP registrar the login reply names (loopback)."), QStringLiteral("host:port")},
+        {QStringLiteral("sip-dir"),
+         QStringLiteral("Folder where the SIP registrar's credentials (subscriber) are written."),
+         QStringLiteral("dir")},
         {QStringLiteral("qun-wallet-money"),
          QStringLiteral("Test switch: every qun's wallet holds money, so none can be disbanded.")},
         // Time-outs, in milliseconds; tests run them short.
@@ -128,6 +134,18 @@ int main(int argc, char** argv) {
     options.qunWalletHoldsMoney = parser.isSet(QStringLiteral("qun-wallet-money"));
     options.wallet = parser.value(QStringLiteral("wallet"));
     if (options.wallet != QLatin1String("free") && options.wallet != QLatin1String("short")) good = false;
+    if (parser.isSet(QStringLiteral("sip"))) {
+        // host:port with a host of letters, digits, dots and dashes and a port of 1 to 65535.
+        static const QRegularExpression sip(QStringLiteral("^([A-Za-z0-9.-]{1,253}):([0-9]{1,5})$"));
+        const QRegularExpressionMatch m = sip.match(parser.value(QStringLiteral("sip")));
+        const int port = m.hasMatch() ? m.captured(2).toInt() : 0;
+        if (port < 1 || port > 65535) good = false;
+        else {
+            options.sipHost = m.captured(1);
+            options.sipPort = port;
+        }
+    }
+    options.sipDir = parser.value(QStringLiteral("sip-dir"));
     auto setMs = [&](const char* name, auto* field) {
         const QString text = parser.value(QLatin1String(name));
         if (text.isEmpty()) return;

@@ -11,12 +11,12 @@ ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
 BUILD_DIR="$(cd "$1" && pwd)"
 work="$(mktemp -d)"
 export XDG_DATA_HOME="$work/data"
-read -r PELLION_SERVER_HTTP_PORT PELLION_SERVER_WS_PORT < <(python3 -c '
+read -r PELLION_SERVER_HTTP_PORT PELLION_SERVER_WS_PORT PELLION_SIP_PORT < <(python3 -c '
 import socket
-s = [socket.socket() for _ in range(2)]
+s = [socket.socket() for _ in range(3)]
 for x in s: x.bind(("127.0.0.1", 0))
 print(*[x.getsockname()[1] for x in s])')
-export PELLION_SERVER_HTTP_PORT PELLION_SERVER_WS_PORT BUILD_DIR ROOT
+export PELLION_SERVER_HTTP_PORT PELLION_SERVER_WS_PORT PELLION_SIP_PORT BUILD_DIR ROOT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 answers() { (exec 3<>"/dev/tcp/127.0.0.1/$PELLION_SERVER_HTTP_PORT") 2>/dev/null; }
@@ -49,6 +49,15 @@ trap cleanup EXIT
 open_window first
 grep -q "^local server: pid" "$work/first.out" || fail "the first window did not start the server"
 server_pid="$(cat "$XDG_DATA_HOME/pellion-server/server.pid")"
+# With kamailio installed the registrar starts beside the server, on the loopback, with the
+# credentials the server wrote.
+sip_answers() { (exec 3<>"/dev/tcp/127.0.0.1/$PELLION_SIP_PORT") 2>/dev/null; }
+sip_pid=""
+if command -v kamailio >/dev/null 2>&1 || [ -x /usr/sbin/kamailio ]; then
+  until_true sip_answers || fail "the SIP registrar did not start beside the server"
+  sip_pid="$(cat "$XDG_DATA_HOME/pellion-server/kamailio.pid" 2>/dev/null)"
+  [ -s "$XDG_DATA_HOME/pellion-server/sip/subscriber" ] || fail "the server wrote no subscriber table"
+fi
 open_window second
 grep -q "^local server: pid" "$work/second.out" && fail "the second window started a server of its own"
 close_window first
@@ -63,6 +72,10 @@ until_true grep -q "^sms code for 13800000021" "$work/second.out" || fail "the r
 close_window second
 until_true not answers || fail "the last window closed and the server still runs"
 until_true not kill -0 "$server_pid" 2>/dev/null || fail "the server process outlived the last window"
+if [ -n "$sip_pid" ]; then
+  until_true not kill -0 "$sip_pid" 2>/dev/null || fail "the SIP registrar outlived the server"
+  until_true not sip_answers || fail "the SIP registrar still answers after the server stopped"
+fi
 
 # --stop-server stops it under an open window.
 open_window third

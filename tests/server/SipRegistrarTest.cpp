@@ -1,0 +1,97 @@
+// The local server's side of the SIP registrar: the login reply names the registrar given with
+// --sip, and --sip-dir keeps the registrar's credential table (username = uid, ha1 of the login
+// hash for the SIP host as realm) current, whole and private.
+#include <gtest/gtest.h>
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+
+#include <sys/stat.h>
+
+#include "ServerProcess.h"
+#include "ServerTestClient.h"
+#include "TestHelpers.h"
+
+namespace {
+
+using namespace servertest;
+
+QString md5(const QString& text) {
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
+QString readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// The subscriber row of a uid: its ha1 column, empty when there is no row.
+QString ha1Of(const QString& table, const QString& uid) {
+    for (const QString& line : table.split(QLatin1Char('\n'))) {
+        const QStringList cols = line.split(QLatin1Char(':'));
+        if (cols.size() == 6 && cols[1] == uid) return cols[4];
+    }
+    return QString();
+}
+
+TEST(SipRegistrar, LoginNamesTheRegistrarAndTheTableFollowsPasswords) {
+    QTemporaryDir sipDir;
+    testsupport::ServerProcess server;
+    ASSERT_TRUE(server.start({QStringLiteral("--sip"), QStringLiteral("127.0.0.1:5070"), QStringLiteral("--sip-dir"),
+                              sipDir.path()}))
+        << server.output().toStdString();
+
+    const QVariantMap data = login(server.httpPort(), QStringLiteral("13800000001"), QStringLiteral("123456"));
+    EXPECT_EQ(data.value(QStringLiteral("sip_host")).toString(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(data.value(QStringLiteral("sip_port")).toInt(), 5070);
+
+    const QString path = sipDir.filePath(QStringLiteral("subscriber"));
+    const QString table = readAll(path);
+    EXPECT_TRUE(table.startsWith(QLatin1String("id(int,auto) username(string) domain(string)")));
+    // HA1 = md5(uid:realm:sha1hex(password)), lower case, for every demo user.
+    const QString hash = sha1(QStringLiteral("123456"));
+    EXPECT_EQ(ha1Of(table, QStringLiteral("1001")), md5(QStringLiteral("1001:127.0.0.1:") + hash));
+    EXPECT_EQ(ha1Of(table, QStringLiteral("1002")), md5(QStringLiteral("1002:127.0.0.1:") + hash));
+    EXPECT_FALSE(table.contains(hash)) << "the login hash itself is never written";
+    struct stat st {};
+    ASSERT_EQ(::stat(path.toLocal8Bit().constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const auto firstMtime = st.st_mtime;
+    EXPECT_TRUE(QFile::exists(sipDir.filePath(QStringLiteral("version"))));
+
+    // A password change rewrites the row, with a modification time past the last one.
+    auto user = signInDemoUser(server.httpPort(), server.wsPort(), 1);
+    ASSERT_FALSE(user.uid.isEmpty());
+    const auto changed = user.link->request(
+        QStringLiteral("api.userHandler.modify_password_safe"),
+        {{QStringLiteral("my_uid"), user.uid},
+         {QStringLiteral("old_pwd"), hash},
+         {QStringLiteral("new_pwd"), scrambled(QStringLiteral("abc999"))}});
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->value(QStringLiteral("code")).toInt(), 200);
+    const QString expected = md5(QStringLiteral("1001:127.0.0.1:") + sha1(QStringLiteral("abc999")));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return ha1Of(readAll(path), QStringLiteral("1001")) == expected; }));
+    ASSERT_EQ(::stat(path.toLocal8Bit().constData(), &st), 0);
+    EXPECT_GT(st.st_mtime, firstMtime);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(ha1Of(readAll(path), QStringLiteral("1002")), md5(QStringLiteral("1002:127.0.0.1:") + hash));
+}
+
+TEST(SipRegistrar, WithoutTheSwitchTheLoginNamesNoneAndBadValuesStopTheStart) {
+    testsupport::ServerProcess server;
+    ASSERT_TRUE(server.start()) << server.output().toStdString();
+    const QVariantMap data = login(server.httpPort(), QStringLiteral("13800000001"), QStringLiteral("123456"));
+    EXPECT_EQ(data.value(QStringLiteral("uid")).toString(), QStringLiteral("1001"));
+    EXPECT_EQ(data.value(QStringLiteral("sip_host")).toString(), QString());
+    EXPECT_EQ(data.value(QStringLiteral("sip_port")).toInt(), 0);
+    server.stop();
+
+    for (const char* bad : {"127.0.0.1:70000", "a-b", "", "127.0.0.1:", "主机:5070", "127.0.0.1:0", "x y:5060"}) {
+        testsupport::ServerProcess refused;
+        EXPECT_FALSE(refused.start({QStringLiteral("--sip"), QString::fromUtf8(bad)})) << bad;
+        EXPECT_TRUE(refused.output().isEmpty() || !refused.running()) << bad;
+    }
+}
+
+}  // namespace

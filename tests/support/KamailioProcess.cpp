@@ -1,0 +1,62 @@
+#include "KamailioProcess.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QStandardPaths>
+
+#include "SippProcess.h"
+#include "TestHelpers.h"
+#include "foundation/Paths.h"
+
+namespace testsupport {
+
+KamailioProcess::KamailioProcess() : port_(SippProcess::freePort()) { QDir().mkpath(dbDir()); }
+
+KamailioProcess::~KamailioProcess() { stop(); }
+
+QString KamailioProcess::program() {
+    const QString found = QStandardPaths::findExecutable(QStringLiteral("kamailio"));
+    if (!found.isEmpty()) return found;
+    return QStandardPaths::findExecutable(QStringLiteral("kamailio"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+}
+
+QString KamailioProcess::dbDir() const { return dir_.filePath(QStringLiteral("db")); }
+
+bool KamailioProcess::start() {
+    stop();
+    if (program().isEmpty()) return false;
+    QDir().mkpath(dir_.filePath(QStringLiteral("run")));
+    process_ = std::make_unique<QProcess>();
+    process_->setProcessChannelMode(QProcess::MergedChannels);
+    process_->setStandardOutputFile(dir_.filePath(QStringLiteral("kamailio.log")));
+    process_->start(program(),
+                    {QStringLiteral("-f"), platform::Paths::resources() + QStringLiteral("/sip/kamailio.cfg"),
+                     QStringLiteral("-DD"), QStringLiteral("-E"), QStringLiteral("-P"),
+                     dir_.filePath(QStringLiteral("run/kamailio.pid")), QStringLiteral("-Y"), dir_.filePath(QStringLiteral("run")),
+                     QStringLiteral("-A"), QStringLiteral("SIP_PORT=%1").arg(port_), QStringLiteral("-A"),
+                     QStringLiteral("DB_URL=\"text://%1\"").arg(dbDir())});
+    if (!process_->waitForStarted(5000)) return false;
+    return waitUntil([this] { return SippProcess::isListening(port_) || !running(); }, 15000) && running();
+}
+
+void KamailioProcess::stop() {
+    if (!process_) return;
+    if (process_->state() != QProcess::NotRunning) {
+        process_->terminate();
+        if (!process_->waitForFinished(10000)) {
+            process_->kill();
+            process_->waitForFinished(5000);
+        }
+    }
+    process_.reset();
+}
+
+bool KamailioProcess::running() const { return process_ && process_->state() != QProcess::NotRunning; }
+
+QString KamailioProcess::output() const {
+    QFile f(dir_.filePath(QStringLiteral("kamailio.log")));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+}  // namespace testsupport
