@@ -1,6 +1,7 @@
 // The announcement detail screen against the test server: expired copies by the viewer's level,
 // deletion named by either id, the counted refresh after a comment, and a reply for another
 // organisation's copy never shown.
+#include <QtCore/QDateTime>
 #include <QtWidgets/QLabel>
 
 #include "AnnouncementTestSupport.h"
@@ -16,6 +17,7 @@
 #include "Tools/InputBar/UIChatToolbar.h"
 #include "Widgets/AlertView_Alert.h"
 #include "Widgets/UINotify.h"
+#include "Widgets/UITableViewEx.h"
 #include "chat/ChatTestSupport.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/NavigationController.h"
@@ -235,6 +237,112 @@ TEST_F(AnnouncementDetail, APollBlockStaysThroughEveryRebuildTheAnswersStart) {
         ASSERT_EQ(blocks().size(), 1);
         EXPECT_EQ(blocks().first(), shown.data());
         EXPECT_TRUE(shown->isVisibleTo(screen->view()));
+        nav->popViewController(false);
+        testsupport::nextPass();
+    }
+}
+
+namespace {
+
+// The detail's own view inside a row, when the row holds one.
+QWidget* namedBlock(QWidget* row) {
+    for (QWidget* w : row->findChildren<QWidget*>())
+        if (QString(w->metaObject()->className()).startsWith(QLatin1String("AnnmentDetail_"))) return w;
+    return nullptr;
+}
+
+// One line per section of the detail's table, in order: its header (a named view by its class,
+// a plain header by its first text, a spacer by its height) and then its cells by their texts.
+QStringList describeRows(AnnouncementDetail_VC* screen) {
+    QStringList out;
+    AnnouncementPullTable* table = screen->tableView();
+    UITableViewEx* tv = table->tableView();
+    for (int s = 0; s < tv->numberOfSections(); ++s) {
+        QString line;
+        QWidget* header = tv->headerView(s);
+        const QList<QLabel*> labels = header ? header->findChildren<QLabel*>() : QList<QLabel*>();
+        if (!header) {
+            line = QStringLiteral("space %1").arg(tv->rectForHeader(s).height());
+        } else if (QString(header->metaObject()->className()).startsWith(QLatin1String("AnnmentDetail_"))) {
+            line = QString::fromLatin1(header->metaObject()->className());
+        } else if (QWidget* named = namedBlock(header)) {
+            line = QString::fromLatin1(named->metaObject()->className());
+        } else if (header->findChild<platform::Button*>()) {
+            line = QStringLiteral("praise strip");
+        } else if (auto* own = qobject_cast<QLabel*>(header)) {
+            line = own->text();
+        } else if (!labels.isEmpty()) {
+            line = labels.first()->text();
+        } else {
+            line = QStringLiteral("space %1").arg(header->height());
+        }
+        for (int r = 0; r < tv->numberOfRows(s); ++r) {
+            platform::TableViewCell* cell = tv->cellForRow(platform::IndexPath{s, r});
+            QString text;
+            for (QLabel* l : cell ? cell->findChildren<QLabel*>() : QList<QLabel*>())
+                if (!l->text().isEmpty()) { text = l->text(); break; }
+            for (QWidget* w : cell ? cell->findChildren<QWidget*>() : QList<QWidget*>())
+                if (QString(w->metaObject()->className()).startsWith(QLatin1String("AnnmentDetail_"))) {
+                    text = QString::fromLatin1(w->metaObject()->className());
+                    break;
+                }
+            line += QStringLiteral(" | ") + text;
+        }
+        out << line;
+    }
+    return out;
+}
+
+}  // namespace
+
+// The rows come in the order people know: the expiry line or its spacer (or the expired notice),
+// title, content, the praise strip, the teletext entry, the poll block, then the comments.
+TEST_F(AnnouncementDetail, RowsComeInTheirOrderForEachKindAndState) {
+    PollBlockHooks::install();
+    member(300);
+    const QVariantList items{QVariantMap{{"id", "i1"}, {"seq", 1}, {"t_text", "方案1"}}};
+    server.replyTo(VoteLogic::kVotesRoute,
+                   {{"code", 200},
+                    {"data", QVariantList{QVariantMap{{"vote_id", "v1"}, {"vote_type", 1}, {"max_multiselect", 1},
+                                                      {"min_multiselect", 1}, {"vote_result_visible_type", 2},
+                                                      {"vote_item_list", items}}}}});
+    const double expiry = 4102444800000.0;
+    const QString expiryLine = QStringLiteral("公告过期时间：") +
+                               QDateTime::fromMSecsSinceEpoch(qint64(expiry)).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    const QStringList comments{QStringLiteral("space 10 | AnnmentDetail_CommentHeader"), QStringLiteral("暂无评论")};
+    const struct {
+        const char* name;
+        QVariantMap more;
+        bool overdue;
+        const char* block;
+        QStringList rows;
+    } cases[] = {
+        {"text with an expiry", {{"be_overdue_time", expiry}}, false, nullptr,
+         QStringList{expiryLine, "AnnmentDetail_TitleView", "AnnmentDetail_CView", "praise strip", "space 0"} + comments},
+        {"vote with teletext",
+         {{"type", 119}, {"shorthand_panel_id", "p1"},
+          {"vote_list", QVariantList{QVariantMap{{"vote_id", "v1"}, {"vote_title", "选谁"}}}}},
+         false, "AnnmentDetail_VoteView",
+         // A vote's content view is empty, so its row is not drawn.
+         QStringList{"space 10", "AnnmentDetail_TitleView", "space 0", "praise strip",
+                     "space 0 | 图文速记", "AnnmentDetail_VoteView"} + comments},
+        {"expired", {{"be_overdue_time", 2000.0}}, true, nullptr,
+         QStringList{"space 10", "本公告已过期", "AnnmentDetail_TitleView", "AnnmentDetail_CView", "praise strip",
+                     "space 0"} + comments},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnnouncementDetail_VC* screen = open(storedCopy(c.more));
+        QPointer<AnnouncementDetail_VC> guard(screen);
+        answerOpening(c.overdue);
+        ASSERT_TRUE(waitUntil([&] { return !guard || screen->commentHeader()->commentCount() == 4; }));
+        ASSERT_TRUE(guard);
+        if (c.overdue) {
+            ASSERT_TRUE(waitUntil([&] { return screen->annModel.is_overdue; }));
+        }
+        // Every answer rebuilds the table; the rows are read once they stop changing.
+        ASSERT_TRUE(waitUntil([&] { return describeRows(screen) == c.rows; }))
+            << describeRows(screen).join(QStringLiteral("\n")).toStdString();
         nav->popViewController(false);
         testsupport::nextPass();
     }
