@@ -6,6 +6,7 @@
 #include "AlertChecks.h"
 #include "SipTestSupport.h"
 #include "Tools/GetData/GetData.h"
+#include "ui/Application.h"
 
 namespace {
 
@@ -62,6 +63,57 @@ TEST_F(SipTest, ACallDuringAPhoneCallIsRefusedBusyUnseen) {
     EXPECT_FALSE(calls.contains(LinphoneManager::CallIncomingReceived));
     EXPECT_TRUE(calls.contains(LinphoneManager::CallEnd));
     EXPECT_TRUE(peer.messages().contains(QLatin1String("SIP/2.0 486")));
+}
+
+TEST_F(SipTest, InTheBackgroundACallIsAnnouncedAndAMissedOneToo) {
+    auto& app = platform::Application::shared();
+    app.clearDeliveredNotifications();
+    ASSERT_TRUE(startCore());
+    // In the foreground a ringing call announces nothing.
+    {
+        SippProcess peer;
+        ASSERT_TRUE(peer.startClient(QStringLiteral("caller_cancel.xml"),
+                                     QStringLiteral("127.0.0.1:%1").arg(sipTcpPort()), {}, 1));
+        ASSERT_TRUE(waitCall(LinphoneManager::CallReleased));
+        EXPECT_EQ(peer.waitForExit(), 0) << peer.output().toStdString();
+        EXPECT_TRUE(app.deliveredNotifications().isEmpty());
+    }
+    calls.clear();
+    app.updateState(false, true);
+    ASSERT_EQ(app.state(), platform::ApplicationState::Background);
+    SippProcess peer;
+    ASSERT_TRUE(peer.startClient(QStringLiteral("caller_cancel.xml"), QStringLiteral("127.0.0.1:%1").arg(sipTcpPort()),
+                                 {}, 1));
+    ASSERT_TRUE(waitCall(LinphoneManager::CallReleased));
+    EXPECT_EQ(peer.waitForExit(), 0) << peer.output().toStdString();
+    app.updateState(true, false);
+    const auto shown = app.deliveredNotifications();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0].title, QStringLiteral("您有Pellion电话呼入"));
+    EXPECT_EQ(shown[1].title, QStringLiteral("您有一通未接Pellion电话 来自SIPp"));
+    app.clearDeliveredNotifications();
+}
+
+TEST_F(SipTest, OnMobileDataAWifiOnlyAccountUnregistersUntilWifiReturns) {
+    ASSERT_TRUE(startCore());
+    LinphoneManager& m = LinphoneManager::instance();
+    m.lpConfigSetBool(true, QStringLiteral("wifi_only_preference"));
+    m.lpConfigSetInt(600, QStringLiteral("default_expires"));
+    setAccount(QStringLiteral("1001"), QStringLiteral("127.0.0.1:9"), kLoginHash);
+    LinphoneAccount* account = linphone_core_get_default_account(LinphoneManager::getLc());
+    ASSERT_NE(account, nullptr);
+    auto expires = [&] { return linphone_account_params_get_expires(linphone_account_get_params(account)); };
+    EXPECT_EQ(m.connectivity(), LinphoneManager::Wifi);
+
+    platform::Reachability::shared().setStatusForTesting(platform::Reachability::ReachableViaWWAN);
+    EXPECT_EQ(m.connectivity(), LinphoneManager::WWAN);
+    EXPECT_EQ(expires(), 0);
+    platform::Reachability::shared().setStatusForTesting(platform::Reachability::ReachableViaWiFi);
+    EXPECT_EQ(m.connectivity(), LinphoneManager::Wifi);
+    EXPECT_EQ(expires(), 600);
+    platform::Reachability::shared().setStatusForTesting(platform::Reachability::NotReachable);
+    EXPECT_EQ(m.connectivity(), LinphoneManager::NoNetwork);
+    EXPECT_FALSE(linphone_core_is_network_reachable(LinphoneManager::getLc()));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
 
 #include "AlertChecks.h"
 #include "SipTestSupport.h"
@@ -62,6 +63,10 @@ TEST_F(SipTest, RegistersWithTheLoginHashAndIsRefusedWithAWrongOne) {
 }
 
 TEST_F(SipTest, TheCoreFileKeepsOnlyTheHa1AndOnlyForItsOwner) {
+    // A home folder of its own: the core must write nothing there, only under the data root.
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
     SippProcess registrar;
     ASSERT_TRUE(registrar.start(QStringLiteral("register.xml"), registrarSets(QStringLiteral("1001"), kLoginHash)));
     ASSERT_TRUE(startCore());
@@ -82,10 +87,17 @@ TEST_F(SipTest, TheCoreFileKeepsOnlyTheHa1AndOnlyForItsOwner) {
     EXPECT_FALSE(readFile(platform::Paths::documents() + QStringLiteral("/console.log")).contains(kLoginHash));
 
     // Every file the core made is under the data root.
-    QDirIterator it(platform::Paths::root(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    QStringList files;
-    while (it.hasNext()) files << QFileInfo(it.next()).fileName();
-    EXPECT_TRUE(files.contains(QStringLiteral(".linphonerc")));
+    qputenv("HOME", oldHome);
+    QDirIterator outside(home.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QStringList strays;
+    // The sound server's client library keeps its own runtime link there; that is not ours.
+    while (outside.hasNext()) {
+        const QString path = outside.next();
+        if (!path.contains(QLatin1String("/.config"))) strays << path;
+        else if (!path.endsWith(QLatin1String("/.config")) && !path.contains(QLatin1String("/.config/pulse"))) strays << path;
+    }
+    EXPECT_TRUE(strays.isEmpty()) << strays.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(platform::Paths::documents() + QStringLiteral("/.linphonerc")));
 }
 
 TEST_F(SipTest, AnAccountSurvivesARestartAndTwoStartsMakeOneCore) {
