@@ -45,9 +45,16 @@ TEST_F(SipTest, ACallThatComesInIsTakenAndRuns) {
     ASSERT_NE(lastCall, nullptr);
     LinphoneManager::instance().acceptCall(lastCall);
     ASSERT_TRUE(waitCall(LinphoneManager::CallStreamsRunning));
+    // Muting goes through the manager, which asks for the core first.
+    EXPECT_TRUE(LinphoneManager::setMicrophoneMuted(true));
+    EXPECT_TRUE(LinphoneManager::isMicrophoneMuted());
+    EXPECT_TRUE(LinphoneManager::setMicrophoneMuted(false));
     linphone_call_terminate(linphone_core_get_current_call(LinphoneManager::getLc()));
     ASSERT_TRUE(waitCall(LinphoneManager::CallReleased));
     EXPECT_EQ(peer.waitForExit(), 0) << peer.messages().toStdString();
+    LinphoneManager::instance().destroyLibLinphone();
+    EXPECT_FALSE(LinphoneManager::setMicrophoneMuted(true)) << "no core, nothing to mute";
+    EXPECT_FALSE(LinphoneManager::isMicrophoneMuted());
     EXPECT_EQ(calls.first(), int(LinphoneManager::CallIncomingReceived));
 }
 

@@ -2,6 +2,7 @@
 
 #include <linphone/core.h>
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -110,7 +111,16 @@ constexpr CodecKey kCodecKeys[] = {
 // --- the one instance and its core ---
 
 LinphoneManager& LinphoneManager::instance() {
-    if (!g_manager) g_manager.reset(new LinphoneManager());
+    if (!g_manager) {
+        g_manager.reset(new LinphoneManager());
+        // The core goes (unregistering) while the application still exists, not among the
+        // static destructors after it.
+        static bool hooked = false;
+        if (!hooked && QCoreApplication::instance()) {
+            hooked = true;
+            qAddPostRoutine([] { g_manager.reset(); });
+        }
+    }
     return *g_manager;
 }
 
@@ -491,6 +501,16 @@ void LinphoneManager::destroyLibLinphone() {
 
 void LinphoneManager::iterate() {
     if (g_core) linphone_core_iterate(g_core);
+}
+
+bool LinphoneManager::setMicrophoneMuted(bool muted) {
+    if (!isLcReady()) return false;
+    linphone_core_enable_mic(g_core, !muted);
+    return true;
+}
+
+bool LinphoneManager::isMicrophoneMuted() {
+    return isLcReady() && !linphone_core_mic_enabled(g_core);
 }
 
 // --- calls ---

@@ -93,6 +93,9 @@ public:
     void call(const QString& address, const QString& displayName, bool transfer);
     void acceptCall(LinphoneCall* call);
     void iterate();
+    // Mutes or unmutes the microphone of the calls; without a core nothing happens (false).
+    static bool setMicrophoneMuted(bool muted);
+    static bool isMicrophoneMuted();
     void configureVbrCodecs();
     void setLogsEnabled(bool enabled);
     void configurePushTokenForProxyConfig(LinphoneAccount* account);
