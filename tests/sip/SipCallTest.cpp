@@ -58,6 +58,21 @@ TEST_F(SipTest, ACallThatComesInIsTakenAndRuns) {
     EXPECT_EQ(calls.first(), int(LinphoneManager::CallIncomingReceived));
 }
 
+TEST_F(SipTest, DestroyingTheCoreInACallEndsTheCallForThePeerToo) {
+    ASSERT_TRUE(startCore());
+    SippProcess peer;
+    ASSERT_TRUE(peer.startClient(QStringLiteral("caller.xml"), QStringLiteral("127.0.0.1:%1").arg(sipTcpPort()),
+                                 {}, 1));
+    ASSERT_TRUE(waitCall(LinphoneManager::CallIncomingReceived));
+    LinphoneManager::instance().acceptCall(lastCall);
+    ASSERT_TRUE(waitCall(LinphoneManager::CallStreamsRunning));
+    LinphoneManager::instance().destroyLibLinphone();
+    EXPECT_FALSE(LinphoneManager::isLcReady());
+    EXPECT_TRUE(calls.contains(LinphoneManager::CallEnd));
+    EXPECT_TRUE(calls.contains(LinphoneManager::CallReleased));
+    EXPECT_EQ(peer.waitForExit(), 0) << peer.output().toStdString();
+}
+
 TEST_F(SipTest, ACallDuringAPhoneCallIsRefusedBusyUnseen) {
     ASSERT_TRUE(startCore());
     GetData::data().setIsSystemPhoneCalling(true);

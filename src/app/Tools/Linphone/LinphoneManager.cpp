@@ -491,10 +491,7 @@ void LinphoneManager::destroyLibLinphone() {
         linphone_config_sync(configDb_);
         platform::NotificationCenter::defaultCenter().post(
             QStringLiteral("LinphoneCoreUpdate"), selfValue(), {{QStringLiteral("core"), pointerValue(nullptr)}});
-        if (watchingNetwork_) {
-            QObject::disconnect(&platform::Reachability::shared(), nullptr, nullptr, nullptr);
-            watchingNetwork_ = false;
-        }
+        QObject::disconnect(networkWatch_);
     }
     started_ = false;
 }
@@ -551,7 +548,7 @@ void LinphoneManager::onCallStateChanged(LinphoneCall* call, int state, const QS
 
     if (state == CallError || state == CallEnd) {
         speakerForVideo_ = false;
-        if (linphone_core_get_calls_nb(g_core) == 0) {
+        if (linphone_core_get_calls_nb(linphone_call_get_core(call)) == 0) {
             setSpeakerEnabled(false);
             removeCTCallCenterCb();
             bluetoothAvailable_ = false;
@@ -803,15 +800,14 @@ void LinphoneManager::refreshRegisters() {
 
 void LinphoneManager::setupNetworkReachabilityCallback() {
     auto& reach = platform::Reachability::shared();
-    if (watchingNetwork_) {
+    if (networkWatch_) {
         LinphoneLogger::log(LinphoneLogger::Debug, QStringLiteral("Cancelling old network reachability"));
-        QObject::disconnect(&reach, nullptr, nullptr, nullptr);
+        QObject::disconnect(networkWatch_);
     }
-    watchingNetwork_ = true;
-    QObject::connect(&reach, &platform::Reachability::statusChanged, &reach,
-                     [](platform::Reachability::NetworkStatus s) {
-                         if (g_manager) g_manager->networkStatusChanged(int(s));
-                     });
+    networkWatch_ = QObject::connect(&reach, &platform::Reachability::statusChanged, &reach,
+                                     [](platform::Reachability::NetworkStatus s) {
+                                         if (g_manager) g_manager->networkStatusChanged(int(s));
+                                     });
     networkStatusChanged(int(reach.currentReachabilityStatus()));
 }
 

@@ -15,6 +15,7 @@
 // "LinphoneTextComposeStarted", "LinphoneNotifyReceived", "LinphoneDisplayStatusUpdate",
 // "LinphoneBluetoothAvailabilityUpdate".
 #include <QtCore/QDateTime>
+#include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 
@@ -175,7 +176,7 @@ private:
     bool bluetoothEnabled_ = false;
     bool speakerForVideo_ = false;
     bool audioInputAvailable_ = false;
-    bool watchingNetwork_ = false;
+    QMetaObject::Connection networkWatch_;
     std::unique_ptr<platform::SystemCallMonitor> callCenter_;
     std::unique_ptr<FastAddressBook> fastAddressBook_;
     QString playFile_;
