@@ -86,6 +86,24 @@ TEST_F(EndToEndSipTest, TwoUsersCallThroughTheRegistrarAndABusyPhoneRefuses) {
     EXPECT_EQ(two.count(QStringLiteral("sip_call"), stateIs(LinphoneManager::CallIncomingReceived)), ringsBefore);
 }
 
+TEST_F(EndToEndSipTest, AnAppStartedAgainAfterACrashRegistersAndIsCalled) {
+    auto users = loggedInTogether({1, 2});
+    DriverProcess& one = *users[0];
+    DriverProcess& two = *users[1];
+    ASSERT_TRUE(registered(one, LinphoneManager::RegOk));
+    ASSERT_TRUE(registered(two, LinphoneManager::RegOk));
+    // Killed: its registration stays behind at the registrar, on a port nobody listens on.
+    two.stop();
+    ASSERT_TRUE(two.start(server.httpPort()));
+    ASSERT_TRUE(two.login(e2e::phoneOf(2), QStringLiteral("123456")));
+    ASSERT_TRUE(registered(two, LinphoneManager::RegOk));
+    one.command(QStringLiteral("sip_call 1002"));
+    ASSERT_TRUE(two.waitFor(QStringLiteral("sip_call"), stateIs(LinphoneManager::CallIncomingReceived), kSipWaitMs))
+        << callStates(one).toStdString();
+    one.command(QStringLiteral("sip_hangup"));
+    EXPECT_TRUE(two.waitFor(QStringLiteral("sip_call"), stateIs(LinphoneManager::CallReleased), kSipWaitMs));
+}
+
 TEST_F(EndToEndSipTest, AWrongHashIsRefusedAndPlacesNoCall) {
     auto users = loggedInTogether({2, 3});
     DriverProcess& two = *users[0];
