@@ -4,6 +4,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QThreadPool>
 
 #include "RouteTable.h"
@@ -113,6 +114,7 @@ bool PellionServer::start(QString* error) {
     // Comments before read statistics: the comment export reads the comments' table.
     registerCommentRoutes(*table_, context_);
     registerReadStatsRoutes(*table_, context_);
+    if (options_.testControls) registerTestControls();
     if (!context_.setupError.isEmpty()) {
         *error = context_.setupError;
         return false;
@@ -180,6 +182,22 @@ bool PellionServer::start(QString* error) {
         context_.sessionTokens.remove(c);
     };
     return true;
+}
+
+void PellionServer::registerTestControls() {
+    RouteTable* table = table_.get();
+    table_->get(QStringLiteral("test/count/"), [table](const QString& route) {
+        HttpResponse r;
+        r.body = QJsonDocument(QJsonObject{{QStringLiteral("count"), table->requestCount(route)}}).toJson(QJsonDocument::Compact);
+        return r;
+    });
+    ServerContext* ctx = &context_;
+    table_->get(QStringLiteral("test/refuse-tag-settings/"), [ctx](const QString& on) {
+        ctx->refuseTagSettings = on == QLatin1String("1");
+        HttpResponse r;
+        r.body = QByteArrayLiteral("{\"code\":200}");
+        return r;
+    });
 }
 
 bool PellionServer::openData(QString* error) {

@@ -53,6 +53,8 @@ private:
                     std::function<bool(const HttpResponse&)> takeNow = {});
     void received(int connection, const QByteArray& payload, bool binary);
     bool openData(QString* error);
+    // The GET routes of ServerOptions::testControls.
+    void registerTestControls();
     bool seed(QString* error);
 
     ServerOptions options_;

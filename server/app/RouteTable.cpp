@@ -167,6 +167,7 @@ std::optional<Reply> RouteTable::guarded(const QString& me, const QString& route
 }
 
 Reply RouteTable::dispatchLink(int connection, const QString& route, const QVariantMap& body) {
+    ++counts_[route];
     const auto found = links_.constFind(route);
     if (found != links_.cend() && found->access == Access::Open) {
         if (auto refused = checkFields(route, body)) return *refused;
@@ -188,6 +189,7 @@ bool RouteTable::dispatchHttp(const QString& route, const QVariantMap& params,
                               const HttpRequest& request, const HttpAnswer& answer) {
     const auto found = https_.constFind(route);
     if (found == https_.cend()) return false;
+    ++counts_[route];
     if (found->access == Access::Open) {
         if (auto refused = checkFields(route, params)) {
             answer(*refused);

@@ -105,6 +105,8 @@ public:
     void guard(Guard guard) { guards_.append(std::move(guard)); }
 
     bool hasLink(const QString& route) const { return links_.contains(route); }
+    // The requests dispatched to a route so far, on either transport, answered or refused.
+    int requestCount(const QString& route) const { return counts_.value(route); }
     bool hasHttp(const QString& route) const { return https_.contains(route); }
 
     Reply dispatchLink(int connection, const QString& route, const QVariantMap& body);
@@ -139,6 +141,7 @@ private:
     QList<std::pair<QString, GetHandler>> gets_;
     QList<Guard> guards_;
     QHash<QString, QList<FieldRule>> rules_;
+    QHash<QString, int> counts_;
 };
 
 }  // namespace pserver

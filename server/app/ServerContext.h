@@ -37,6 +37,10 @@ struct ServerOptions {
     QString sipHost;
     int sipPort = 0;
     QString sipDir;
+    // Test controls over GET on the loopback listener: "test/count/<route>" answers how many
+    // requests the route has had, "test/refuse-tag-settings/<1|0>" turns the refusal (code
+    // 500) of tag settings and volunteer changes on or off.
+    bool testControls = false;
     ServerLimits limits;
 };
 
@@ -52,6 +56,8 @@ public:
     QVariantMap keys;
     QHash<int, QString> sessions;       // connection -> uid after a good connect
     QHash<int, QString> sessionTokens;  // connection -> the token it connected with
+    // Set by the test control: tag settings and volunteer changes are refused.
+    bool refuseTagSettings = false;
 
     const ServerLimits& limits() const { return options.limits; }
 

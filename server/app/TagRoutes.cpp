@@ -529,14 +529,20 @@ void registerTagRoutes(RouteTable& table, ServerContext& context) {
         table.link(route("get_%1_names_by_auth"), [m, k](const LinkCall& c) { return m->namesByAuth(k, c.body); });
     }
     const QString settings = QStringLiteral("api.userTagHandler.modify_user_tag_info");
-    table.link(settings, [m](const LinkCall& c) { return m->modifySettings(c.me, c.body); });
+    table.link(settings, [m, &context](const LinkCall& c) {
+        if (context.refuseTagSettings) return ServerContext::error(500, QStringLiteral("服务器错误"));
+        return m->modifySettings(c.me, c.body);
+    });
     QList<FieldRule> switches{{"opt_uid", FieldType::Text, id}, {"user_tag_industry_donot_disturb", FieldType::Number}};
     for (const char* name : kSwitchKeys) switches.append({name, FieldType::Number});
     table.fields(settings, switches);
     for (const bool join : {true, false}) {
         const QString route = join ? QStringLiteral("api.userHandler.join_volunteer")
                                    : QStringLiteral("api.userHandler.quit_volunteer");
-        table.link(route, [m, join](const LinkCall& c) { return m->volunteer(c.me, c.body, join); });
+        table.link(route, [m, join, &context](const LinkCall& c) {
+            if (context.refuseTagSettings) return ServerContext::error(500, QStringLiteral("服务器错误"));
+            return m->volunteer(c.me, c.body, join);
+        });
         table.fields(route, {{"opt_uid", FieldType::Text, id}});
     }
     table.link(QStringLiteral("api.industryHandler.get_user_industries"),

@@ -80,6 +80,8 @@ int main(int argc, char** argv) {
          QStringLiteral("dir")},
         {QStringLiteral("qun-wallet-money"),
          QStringLiteral("Test switch: every qun's wallet holds money, so none can be disbanded.")},
+        {QStringLiteral("test-controls"),
+         QStringLiteral("Test switch: GET test/count/<route> and test/refuse-tag-settings/<1|0>.")},
         // Time-outs, in milliseconds; tests run them short.
         {QStringLiteral("login-timeout-ms"),
          QStringLiteral("A websocket not logged in this long is closed."), QStringLiteral("ms")},
@@ -132,6 +134,7 @@ int main(int argc, char** argv) {
     options.maintenance = parser.value(QStringLiteral("maintenance"));
     options.seedAnnouncements = parser.isSet(QStringLiteral("seed-announcements"));
     options.qunWalletHoldsMoney = parser.isSet(QStringLiteral("qun-wallet-money"));
+    options.testControls = parser.isSet(QStringLiteral("test-controls"));
     options.wallet = parser.value(QStringLiteral("wallet"));
     if (options.wallet != QLatin1String("free") && options.wallet != QLatin1String("short")) good = false;
     if (parser.isSet(QStringLiteral("sip"))) {

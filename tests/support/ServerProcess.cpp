@@ -3,6 +3,10 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
 
 #include "TestHelpers.h"
 
@@ -74,6 +78,33 @@ bool ServerProcess::running() const {
 
 bool ServerProcess::waitForOutput(const QString& text, int timeoutMs) {
     return waitUntil([&] { return output_.contains(text); }, timeoutMs);
+}
+
+}  // namespace testsupport
+
+namespace testsupport {
+
+QByteArray ServerProcess::get(const QString& path, int timeoutMs) const {
+    QNetworkAccessManager manager;
+    QNetworkReply* reply =
+        manager.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/%2").arg(httpPort_).arg(path))));
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    const QByteArray body = reply->isFinished() && reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+    reply->abort();
+    delete reply;
+    return body;
+}
+
+int ServerProcess::requestCount(const QString& route) const {
+    const QJsonObject o = QJsonDocument::fromJson(get(QStringLiteral("test/count/") + route)).object();
+    return o.contains(QStringLiteral("count")) ? o.value(QStringLiteral("count")).toInt() : -1;
+}
+
+bool ServerProcess::refuseTagSettings(bool on) const {
+    return !get(QStringLiteral("test/refuse-tag-settings/") + (on ? QLatin1Char('1') : QLatin1Char('0'))).isEmpty();
 }
 
 }  // namespace testsupport

@@ -34,6 +34,14 @@ public:
 
     static QString program();
 
+    // Test controls of a server started with "--test-controls" (empty or -1 without them).
+    // The body of a GET of the path on the HTTP port.
+    QByteArray get(const QString& path, int timeoutMs = 5000) const;
+    // How many requests the route has had.
+    int requestCount(const QString& route) const;
+    // Turns the refusal (code 500) of tag settings and volunteer changes on or off.
+    bool refuseTagSettings(bool on) const;
+
 private:
     std::unique_ptr<QTemporaryDir> temp_;
     QString dataDir_;

@@ -725,8 +725,10 @@ public:
     void setTagOnlyShowVolunteer(const QVariantMap& body, GetDataCallback callback, TagFailure failure = {});
     // Joins (YES) or leaves the volunteers. Success: the returned person stored as the
     // signed-in user, the alert "加入志愿者成功!" or "退出志愿者成功!", then the callback with
-    // the stored person. A refusal shows nothing and does not call back.
-    void setUserIsVolunteer(bool join, std::function<void(const std::shared_ptr<CD_User_Protocol>&)> callback);
+    // the stored person. A refusal shows its code's own text when it has one; a refusal or no
+    // answer within the link's time-out runs `failure` instead, for screens that undo.
+    void setUserIsVolunteer(bool join, std::function<void(const std::shared_ptr<CD_User_Protocol>&)> callback,
+                            TagFailure failure = {});
 
     // Requests over the push link that time out; the contact download ends a login here.
     void VelaroWithTimeout(Velaro* velaro, const QString& route) override;

@@ -65,12 +65,20 @@ void GetData::setTagOnlyShowVolunteer(const QVariantMap& body, GetDataCallback c
                                    std::move(failure));
 }
 
-void GetData::setUserIsVolunteer(bool join, std::function<void(const std::shared_ptr<CD_User_Protocol>&)> callback) {
+void GetData::setUserIsVolunteer(bool join, std::function<void(const std::shared_ptr<CD_User_Protocol>&)> callback,
+                                 TagFailure failure) {
     const QString uid = myUid();
     const QVariantMap params{{QStringLiteral("my_uid"), uid}, {QStringLiteral("opt_uid"), uid}};
     requestAnsweredOnce(join ? kJoinVolunteerRoute : kQuitVolunteerRoute, params, false,
-                        [this, join, uid, callback](const QVariantMap& reply) {
-                            if (!RtData::isSuccessReply(reply)) return;
+                        [this, join, uid, callback, failure](const QVariantMap& reply) {
+                            if (!RtData::isSuccessReply(reply)) {
+                                if (!reply.isEmpty()) {
+                                    const QString own = ShareMethodsCore::getErrDescByCode(replyCode(reply));
+                                    if (!own.isEmpty()) UINotify::notifyCenterWithText(own);
+                                }
+                                if (failure) failure();
+                                return;
+                            }
                             const auto person = getUserObjectFromUid(
                                 uid, QStringLiteral("0"), reply.value(QStringLiteral("data")).toMap(), true, 1);
                             GetDataHooks::current().showAlertBy(join ? kJoinedVolunteerText : kQuitVolunteerText);

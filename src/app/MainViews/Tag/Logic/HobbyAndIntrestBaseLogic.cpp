@@ -256,10 +256,18 @@ void HobbyAndIntrestBaseLogic::changeSettings(const QString& uid, const QStringL
     if (!industryId.isEmpty()) body.insert(kTagIndustryId, industryId);
     auto done = [apply, callback](const QVariant&) {
         UserTagInfoManager& settings = UserTagInfoManager::shareInstance();
-        std::optional<UserTagInfoModel> row = settings.getModelByUid(GetData::data().myUid());
+        const QString me = GetData::data().myUid();
+        std::optional<UserTagInfoModel> row = settings.getModelByUid(me);
+        // The server took the change: a user whose row was never fetched gets one, so that
+        // what the screens read next is what the server holds.
         if (row) {
             apply(*row);
             settings.updateModel(*row);
+        } else {
+            row = UserTagInfoModel();
+            row->strUid = me;
+            apply(*row);
+            settings.insertModel(*row);
         }
         if (callback) callback(row);
     };
@@ -321,10 +329,14 @@ void HobbyAndIntrestBaseLogic::setTagOnlyShowVolunteer(const QString& uid, bool 
                    std::move(failure));
 }
 
-void HobbyAndIntrestBaseLogic::setTagVolunteer(const QString&, bool isVolunteer, PersonCallback callback) {
-    GetData::data().setUserIsVolunteer(isVolunteer, [callback](const std::shared_ptr<CD_User_Protocol>& person) {
-        if (callback) callback(person);
-    });
+void HobbyAndIntrestBaseLogic::setTagVolunteer(const QString&, bool isVolunteer, PersonCallback callback,
+                                               Failure failure) {
+    GetData::data().setUserIsVolunteer(
+        isVolunteer,
+        [callback](const std::shared_ptr<CD_User_Protocol>& person) {
+            if (callback) callback(person);
+        },
+        std::move(failure));
 }
 
 void IndustryTagLogic::setIndustryDisturb(const QString& uid, bool on, SettingsCallback callback, Failure failure) {

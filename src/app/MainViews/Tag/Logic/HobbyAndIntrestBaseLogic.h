@@ -98,8 +98,9 @@ public:
                               Failure failure = {});
     void setTagOnlyShowVolunteer(const QString& uid, bool isOnlyShowVolunteer, SettingsCallback callback = {},
                                  Failure failure = {});
-    // Joins or leaves the volunteers (the first argument is not read).
-    void setTagVolunteer(const QString& uid, bool isVolunteer, PersonCallback callback = {});
+    // Joins or leaves the volunteers (the first argument is not read); `failure` on a refusal
+    // or no answer.
+    void setTagVolunteer(const QString& uid, bool isVolunteer, PersonCallback callback = {}, Failure failure = {});
 
 protected:
     explicit HobbyAndIntrestBaseLogic(qint64 tagType);
