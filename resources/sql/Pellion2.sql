@@ -2,7 +2,7 @@
 -- list, the tag tables of every tag kind, the map attention tables, discussion groups and
 -- industries. Every table starts empty. Column names are those the owning stores bind and
 -- read; types are chosen so that bound numbers and quoted numbers compare alike.
-PRAGMA user_version = 1;
+PRAGMA user_version = 2;
 
 -- Conversation rows. mid is a plain row id (not AUTOINCREMENT): the first row inserted into
 -- an empty table is the notice list and must get mid 1.
@@ -145,7 +145,8 @@ CREATE TABLE IF NOT EXISTS attentionLocationInfo (
     locationType INTEGER DEFAULT 0,
     pointRange INTEGER DEFAULT 0
 );
-CREATE INDEX IF NOT EXISTS attentionLocationInfo_time ON attentionLocationInfo (ownerUid, gpsTime);
+-- A point is kept once per owner and time (version 2; older files drop their repeats first).
+CREATE UNIQUE INDEX IF NOT EXISTS attentionLocationInfo_point ON attentionLocationInfo (ownerUid, gpsTime);
 
 CREATE TABLE IF NOT EXISTS attentionLocationInfoUnupload (
     ownerUid TEXT,
@@ -155,7 +156,7 @@ CREATE TABLE IF NOT EXISTS attentionLocationInfoUnupload (
     locationType INTEGER DEFAULT 0,
     pointRange INTEGER DEFAULT 0
 );
-CREATE INDEX IF NOT EXISTS attentionLocationInfoUnupload_time
+CREATE UNIQUE INDEX IF NOT EXISTS attentionLocationInfoUnupload_point
     ON attentionLocationInfoUnupload (ownerUid, gpsTime);
 
 -- Discussion groups around a tag, and their messages.

@@ -107,6 +107,7 @@ bool PellionServer::start(QString* error) {
     registerUserDetailRoutes(*table_, context_);
     // After the profiles: tag entries of an industry carry its record from their table.
     registerTagRoutes(*table_, context_);
+    registerMapAttentionRoutes(*table_, context_);
     registerPublishRoutes(*table_, context_);
     registerResourceRoutes(*table_, context_);
     registerOrgCreateRoutes(*table_, context_);

@@ -44,6 +44,15 @@ struct ServerLimits {
     static constexpr int kMaxTagIdsPerRequest = 500;
     static constexpr int kMaxTagNamesPerReply = 200;
 
+    // Map attention: a uid or message id is at most kMaxMapUid code units; a request names at
+    // most kMaxMapUidsPerRequest users; an upload carries at most kMaxMapPointsPerUpload points,
+    // each a text of at most kMaxMapPointText bytes (the app sends more in several uploads).
+    static constexpr int kMaxMapUid = 64;
+    static constexpr int kMaxMapMsgId = 64;
+    static constexpr int kMaxMapUidsPerRequest = 500;
+    static constexpr int kMaxMapPointsPerUpload = 2000;
+    static constexpr int kMaxMapPointText = 64;
+
     // The fields a peer sends that are kept and handed to others, in UTF-16 code units unless
     // said otherwise. The app's composers hold the same numbers (Tools/GetData/FieldLimits.h);
     // a server test fails when the two tables differ.

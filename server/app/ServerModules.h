@@ -23,6 +23,11 @@ void registerOrgRoutes(RouteTable& table, ServerContext& context);      // organ
 void registerUserDetailRoutes(RouteTable& table, ServerContext& context);    // full profiles
 void registerOrgTreeRoutes(RouteTable& table, ServerContext& context);  // hierarchy, statistics
 void registerTagRoutes(RouteTable& table, ServerContext& context);      // tags, settings, volunteers
+void registerMapAttentionRoutes(RouteTable& table, ServerContext& context);  // relations, positions
+// The user's map-attention settings as the user detail sends them ("map_attention"), from his
+// stored configuration; and whether somebody follows him now (MapAttentionRoutes.cpp).
+QVariantMap mapAttentionSettingsOf(ServerContext& context, const QString& uid);
+bool isMapAttentioned(ServerContext& context, const QString& uid);
 // A user's entries of a tag kind (1 to 8) as the tag routes send them, oldest first
 // (TagRoutes.cpp).
 QVariantList userTagEntries(ServerContext& context, const QString& uid, int kind);

@@ -501,6 +501,7 @@ Reply SessionModule::routeUserDetail(const QString& me) {
         userConfigInfo.insert(QLatin1String(key),
                               config.value(QLatin1String(key), QStringLiteral("0")));
     }
+    userConfigInfo.insert(QStringLiteral("map_attention"), mapAttentionSettingsOf(ctx, me));
     info.insert(QStringLiteral("user_config_info"), userConfigInfo);
     addCreatorRights(ctx, me, info);
     return ok(QVariantMap{
@@ -508,7 +509,7 @@ Reply SessionModule::routeUserDetail(const QString& me) {
         {QStringLiteral("user_detail_sync_tag"), QString::number(info.value("modify_time").toLongLong())},
         {QStringLiteral("sub_app_info"),
          QVariantMap{{QStringLiteral("map_attention_info"),
-                      QVariantMap{{QStringLiteral("whether_map_attentioned"), 0}}}}}});
+                      QVariantMap{{QStringLiteral("whether_map_attentioned"), isMapAttentioned(ctx, me) ? 1 : 0}}}}}});
 }
 
 Reply SessionModule::routeOnline(const QString& me) {

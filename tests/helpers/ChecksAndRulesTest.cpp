@@ -202,7 +202,7 @@ TEST_F(HelpersTest, UploadTimeWindows) {
     struct Case { QVariantMap settings; int h, m; bool ok; };
     const std::vector<Case> cases = {
         {morning, 8, 0, true},   {morning, 12, 0, true},  {morning, 12, 1, false},
-        {morning, 7, 59, false}, {overnight, 23, 0, false}, {overnight, 3, 0, false},
+        {morning, 7, 59, false}, {overnight, 23, 0, true}, {overnight, 3, 0, true}, {overnight, 12, 0, false},
         {noWindows, 3, 0, true}, {{{"upload_mode", 1}}, 3, 0, true},
         {{{"upload_mode", 0}}, 9, 0, false}, {{{"upload_mode", 7}}, 9, 0, false}, {{}, 9, 0, false},
     };

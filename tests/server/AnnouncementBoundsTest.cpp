@@ -127,6 +127,7 @@ TEST(AnnouncementBoundTables, TheServersTableIsTheApps) {
     EXPECT_EQ(Limits::kFriendRequestText, FieldLimits::kFriendRequestText);
     EXPECT_EQ(Limits::kFeedbackText, FieldLimits::kFeedbackText);
     EXPECT_EQ(QString::fromUtf8(Limits::kFieldTooLongText), FieldLimits::kTooLongText);
+    EXPECT_EQ(Limits::kMaxMapPointsPerUpload, FieldLimits::kMapPointsPerUpload);
     // Comments and notes are written in the chat input bar, bounded as chat texts are.
     EXPECT_EQ(FieldLimits::kCommentText, GetData::kMaxChatTextLength);
     EXPECT_EQ(Limits::kMaxChatText, GetData::kMaxChatTextLength);

@@ -23,7 +23,8 @@ struct City;
 class ShareMethods : public ShareMethodsClient {
 public:
     // --- Map attention and city (ShareMethods_MapAttention.cpp) ---
-    // Whether the local time "HH:mm" lies in [start, end] by text; never past midnight.
+    // Whether the local minute lies in the period from start to end ("HH:MM", both ends in);
+    // a start after its end runs past midnight.
     static bool checkTimeIsValid(const QString& start, const QString& end);
     // Upload mode 1 always, 2 inside a set window (any time when none is set), else never.
     static bool checkUploadTimeIsValid();

@@ -9,6 +9,7 @@
 #include <QtNetwork/QNetworkRequest>
 
 #include "Foundation/City.h"
+#include "Foundation/ShareMethodsCore.h"
 #include "Foundation/PNUserDefaults.h"
 #include "Tools/GetData/ShareMethodsSeams.h"
 #include "Tools/GetData/GetData.h"
@@ -25,71 +26,39 @@ Q_LOGGING_CATEGORY(lcShareMap, "pellion.sharemethods.map")
 
 namespace {
 
-const QString kMapSettingKey = QStringLiteral("mapAttentionSetting");
 const QString kCurrentCityKey = QStringLiteral("CurrentCity");
-const QString kPostChangeUploadIcon = QStringLiteral("postChangeUploadIcon");
-const QString kPostChangeUpdateLocationStatus = QStringLiteral("postChangeUpdateLocationStatus");
 const QString kMapPromptTitle = QStringLiteral("温馨提示");
 const QString kMapPromptText = QStringLiteral(
     "系统检查到您正在使用Pellion地图关注功能，实时上传位置信息将会消耗较多电量，建议您在需要时才开启该功能。"
     "（您也可以之后在地图关注->设置->上传定位方式中改变该设置）");
 
-void postMapAttentionChanged() {
-    auto& center = platform::NotificationCenter::defaultCenter();
-    center.post(kPostChangeUploadIcon);
-    center.post(kPostChangeUpdateLocationStatus);
-}
-
-QString mapSettingText(const QVariantMap& settings, const char* key) {
-    return settings.value(QString::fromLatin1(key)).toString();
-}
-
 }  // namespace
 
-QVariantMap ShareMethods::mapAttentionSetting() {
-    const QVariant stored = PNUserDefaults::objectForKey(kMapSettingKey, QVariant());
-    if (stored.typeId() == QMetaType::QVariantMap) return stored.toMap();
-    // Older stores keep the settings as a JSON text or its bytes.
-    return platform::Json::parse(stored.toByteArray()).toMap();
-}
+QVariantMap ShareMethods::mapAttentionSetting() { return ShareMethodsSeams::current().mapAttentionSetting(); }
 
 void ShareMethods::setMapAttentionSetting(const QVariantMap& settings) {
-    platform::UserDefaults::standard().setObject(settings, kMapSettingKey);
+    ShareMethodsSeams::current().setMapAttentionSetting(settings);
 }
 
+namespace {
+int minuteOfDayNow() {
+    const QTime t = platform::now().time();
+    return t.hour() * 60 + t.minute();
+}
+}  // namespace
+
 bool ShareMethods::checkTimeIsValid(const QString& start, const QString& end) {
-    if (end.isEmpty()) return false;
-    const QString now = platform::now().toString(QStringLiteral("HH:mm"));
-    return now >= start && now <= end;
+    return ShareMethodsCore::checkTimeIsValid(start, end, minuteOfDayNow());
 }
 
 bool ShareMethods::checkUploadTimeIsValid() { return checkUploadTimeIsValid(mapAttentionSetting()); }
 
 bool ShareMethods::checkUploadTimeIsValid(const QVariantMap& settings) {
-    const qint64 mode = settings.value(QStringLiteral("upload_mode")).toLongLong();
-    if (mode == 1) return true;
-    if (mode != 2) return false;
-    static const char* const kWindowKeys[3][2] = {{"start0", "end0"}, {"start1", "end1"}, {"start2", "end2"}};
-    bool anySet = false;
-    for (const auto& w : kWindowKeys)
-        anySet = anySet || (!mapSettingText(settings, w[0]).isEmpty() && !mapSettingText(settings, w[1]).isEmpty());
-    if (!anySet) return true;
-    for (const auto& w : kWindowKeys)
-        if (checkTimeIsValid(mapSettingText(settings, w[0]), mapSettingText(settings, w[1]))) return true;
-    return false;
+    return ShareMethodsCore::checkUploadTimeIsValid(settings, minuteOfDayNow());
 }
 
 void ShareMethods::checkDisbandMapAttentionUserListAndNotification() {
-    const QString me = GetData::data().myUid();
-    bool followed = false;
-    for (const QVariant& record : ShareMethodsSeams::current().mapAttentionModelsByType(1)) {
-        if (record.toMap().value(QStringLiteral("calledUid")).toString() == me) {
-            followed = true;
-            break;
-        }
-    }
-    GetData::data().setIsAttentioned(followed);
-    postMapAttentionChanged();
+    GetData::data().checkMapAttentioned();
 }
 
 void ShareMethods::displayMapAttentionPrompts(qint64 mode) {
@@ -105,7 +74,7 @@ void ShareMethods::displayMapAttentionPrompts(qint64 mode) {
             QVariantMap settings = mapAttentionSetting();
             settings.insert(QStringLiteral("upload_mode"), 0);
             setMapAttentionSetting(settings);
-            postMapAttentionChanged();
+            GetData::postMapAttentionChanged();
             platform::UserDefaults::standard().synchronize();
         });
     } else if (mode == 0) {

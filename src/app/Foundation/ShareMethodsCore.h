@@ -37,6 +37,14 @@ public:
     static QString credentialKey();
     static QString phoneNumberKey();
 
+    // --- Map attention's upload periods (ShareMethods_MapPeriods.cpp) ---
+    // Whether the minute of the day lies in the period "HH:MM" to "HH:MM", both ends included;
+    // a start after its end runs past midnight. False when either end is not a time of day.
+    static bool checkTimeIsValid(const QString& start, const QString& end, int minuteOfDay);
+    // The settings' rule ("upload_mode", "start0".."end2"): mode 1 always; mode 2 inside one
+    // of the periods, or at any time when no period has both ends; any other mode never.
+    static bool checkUploadTimeIsValid(const QVariantMap& settings, int minuteOfDay);
+
     // --- Date, size and text formatting (ShareMethods_Format.cpp) ---
     // "现在", "%1分钟前", "%1小时前", "%1天前", or "yyyy-MM-dd" beyond 30 days; null for 0.
     static QString intervalSinceNow(double secondsSince1970);

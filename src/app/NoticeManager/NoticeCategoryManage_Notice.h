@@ -126,6 +126,15 @@ public:
     static QString nextSystemNoticeMsgId();
     void handleHobbyRelationChanged(const QVariantMap& content, const NoticeCategory_New& category);
 
+    // --- Sign-up confirmation and map attention (NoticeCategoryManage_Notice_MapAttention.cpp) ---
+    void handleSignUpReconfirm(const QVariantMap& content, const NoticeCategory_New& category);
+    void handleSignUpReconfirmResult(const QVariantMap& content, const NoticeCategory_New& category);
+    void handleSignUpReceipt(const QVariantMap& content, const NoticeCategory_New& category);
+    void handMapAttentionApply(const QVariantMap& content, const NoticeCategory_New& category);
+    void handMapAttentionDisband(const QVariantMap& content, const NoticeCategory_New& category);
+    void handMapAttentionAgree(const QVariantMap& content, const NoticeCategory_New& category);
+    void handMapAttentionRefuse(const QVariantMap& content, const NoticeCategory_New& category);
+
     // --- Forced logout ---
     void handleSelfIsKicked(const QVariantMap& content, const NoticeCategory_New& category);
 };

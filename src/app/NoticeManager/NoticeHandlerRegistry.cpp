@@ -10,6 +10,20 @@ namespace {
 
 // The handler methods built so far; see the header for the form of a line.
 constexpr NoticeHandlerEntry kBuiltInNoticeHandlers[] = {
+    {"NoticeCategoryManage_Notice", "handleSignUpReconfirm",
+     &invokeNoticeHandler<NoticeCategoryManage_Notice, &NoticeCategoryManage_Notice::handleSignUpReconfirm>},
+    {"NoticeCategoryManage_Notice", "handleSignUpReconfirmResult",
+     &invokeNoticeHandler<NoticeCategoryManage_Notice, &NoticeCategoryManage_Notice::handleSignUpReconfirmResult>},
+    {"NoticeCategoryManage_Notice", "handleSignUpReceipt",
+     &invokeNoticeHandler<NoticeCategoryManage_Notice, &NoticeCategoryManage_Notice::handleSignUpReceipt>},
+    {"NoticeCategoryManage_Notice", "handMapAttentionApply",
+     &invokeNoticeHandler<NoticeCategoryManage_Notice, &NoticeCategoryManage_Notice::handMapAttentionApply>},
+    {"NoticeCategoryManage_Notice", "handMapAttentionDisband",
+     &invokeNoticeHandler<NoticeCategoryManage_Notice, &NoticeCategoryManage_Notice::handMapAttentionDisband>},
+    {"NoticeCategoryManage_Notice", "handMapAttentionAgree",
+     &invokeNoticeHandler<NoticeCategoryManage_Notice, &NoticeCategoryManage_Notice::handMapAttentionAgree>},
+    {"NoticeCategoryManage_Notice", "handMapAttentionRefuse",
+     &invokeNoticeHandler<NoticeCategoryManage_Notice, &NoticeCategoryManage_Notice::handMapAttentionRefuse>},
     {"NoticeCategoryManage_Notice", "handleSysTextMsg",
      &invokeNoticeHandler<NoticeCategoryManage_Notice, &NoticeCategoryManage_Notice::handleSysTextMsg>},
     {"NoticeCategoryManage_Notice", "handleSysUrlTextMsg",

@@ -21,6 +21,7 @@
 #include "MainViews/Qun/QunHooks.h"
 #include "MainViews/Discover/Logic/IndustryHooks.h"
 #include "MainViews/Tag/Logic/TagHooks.h"
+#include "MainViews/MapAttention/Logic/MapAttentionHooks.h"
 #include "Tools/GetData/StorageHooks.h"
 #include "Tools/GetData/UIKitHooks.h"
 #include "Tools/InputBar/UIChatToolbar.h"
@@ -70,6 +71,8 @@ void installHooks() {
     IndustryHooks::install();
     // Tag lists of profiles are stored, and the profile and chat screens show them.
     TagHooks::install();
+    // Map attention's settings, scheduler, request answers and the profile's request.
+    MapAttentionHooks::install();
     // The contacts tab's organisation creation and creator authorisation entries.
     OrganizationCreateHooks::install();
     // The kind chooser's vote, sign-up and score tiles open the poll composers.

@@ -6,6 +6,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QRegularExpression>
 
 #include <future>
 
@@ -36,22 +37,41 @@ QString templateSql() {
     return QString::fromUtf8(sqlFile.readAll());
 }
 
+// The version the schema declares ("PRAGMA user_version = N"); 0 when it declares none.
+int schemaVersion(const QString& sql) {
+    static const QRegularExpression declared(QStringLiteral("PRAGMA\\s+user_version\\s*=\\s*(\\d+)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = declared.match(sql);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+// Version 2 keeps a point once per owner and time: repeats an older file holds go first (the
+// earliest row stays), so that the unique indexes can be made.
+bool dropRepeatedPoints(DBConnection& db) {
+    for (const char* table : {"attentionLocationInfo", "attentionLocationInfoUnupload"}) {
+        const QString name = QString::fromLatin1(table);
+        if (!db.tableExists(name)) continue;
+        if (!db.executeUpdate(QStringLiteral("DELETE FROM %1 WHERE rowid NOT IN (SELECT MIN(rowid) FROM %1 "
+                                             "GROUP BY ownerUid, gpsTime)").arg(name)))
+            return false;
+    }
+    return true;
+}
+
 // Brings a user's file made from an older template up to the current one: every version
 // step adds what the template's schema has and the file lacks.
-void upgradeUserFile(const QString& path, const QString& templateFile) {
-    int latest = 0;
-    {
-        DBConnection source(templateFile);
-        if (!source.open()) return;
-        latest = DBMigration::userVersion(source);
-    }
-    if (latest <= 0) return;
+void upgradeUserFile(const QString& path) {
     const QString schema = templateSql();
+    const int latest = schemaVersion(schema);
+    if (latest <= 0) return;
     DBConnection file(path);
     if (!file.open()) return;
     DBMigration::upgrade(
         file, latest,
-        [&](DBConnection& db, int) { return DBMigration::addMissingSchema(db, schema); },
+        [&](DBConnection& db, int version) {
+            if (version == 2 && !dropRepeatedPoints(db)) return false;
+            return DBMigration::addMissingSchema(db, schema);
+        },
         QStringLiteral("per-user database"));
 }
 
@@ -105,9 +125,13 @@ std::shared_ptr<DBDataAccess_New> DBDataAccess_New::shareInstance() {
 QString DBDataAccess_New::templatePath() {
     std::lock_guard lock(gTemplateMutex);
     const QString path = platform::Paths::caches() + QStringLiteral("/Pellion2.sqlite");
-    if (QFile::exists(path) && !platform::store::setAsideIfDamaged(path)) return path;
-
     const QString sql = templateSql();
+    // A template built from an older schema (an earlier version of the app) is built again.
+    if (QFile::exists(path) && !platform::store::setAsideIfDamaged(path)) {
+        DBConnection cached(path);
+        if (sql.isEmpty() || (cached.open() && DBMigration::userVersion(cached) == schemaVersion(sql))) return path;
+    }
+
     if (sql.isEmpty()) {
         qCWarning(lcDatabase) << "the template's SQL is missing:" << templateSqlPath();
         return path;
@@ -123,7 +147,7 @@ QString DBDataAccess_New::templatePath() {
                 connection.executeScript(QStringLiteral("PRAGMA journal_mode=DELETE;")) &&
                 connection.executeScript(sql);
     }
-    if (built && QFile::rename(building, path)) return path;
+    if (built && (!QFile::exists(path) || QFile::remove(path)) && QFile::rename(building, path)) return path;
     qCWarning(lcDatabase) << "cannot build the template database";
     removeWithJournal(building);
     return path;
@@ -143,7 +167,7 @@ void DBDataAccess_New::initWithDB() {
     if (!dest.isEmpty()) {
         platform::store::setAsideIfDamaged(dest);
         if (!QFile::exists(dest)) QFile::copy(source, dest);  // a failed copy opens empty
-        upgradeUserFile(dest, source);
+        upgradeUserFile(dest);
         queue = std::make_shared<DBConnection>(dest);
         queue->open();
         plainConnection = std::make_shared<DBConnection>(dest);

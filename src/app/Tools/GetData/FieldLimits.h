@@ -34,6 +34,9 @@ inline constexpr int kGroupName = 20;
 inline constexpr int kFriendRequestText = 200;
 inline constexpr int kFeedbackText = 500;
 
+// The most points one position upload carries (more go in the uploads after it).
+inline constexpr int kMapPointsPerUpload = 2000;
+
 // The text the app shows when something it was about to send passes its bound.
 inline const QString kTooLongText = QStringLiteral("内容过长");
 

@@ -24,6 +24,7 @@
 //   GetData_Share.cpp         forwarding a message, deleting one or a whole conversation
 //   GetData_Pages.cpp         the pages of a conversation and of an announcement board
 //   GetData_Lookup.cpp        organisation names, users and quns looked up on the server
+//   GetData_MapAttention.cpp  map attention: relations, the position upload and downloads
 //
 // Threads: the fields may be read and written from any thread (each is guarded on its own).
 // Push-link replies arrive on the main thread, HTTP replies on a pool thread.
@@ -32,6 +33,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -48,6 +50,7 @@ class CD_Qun;
 class CD_User;
 class CD_User_Protocol;
 class GetDataPanel;
+class MapAttentionLocationInfoModel;
 class LinphoneCoreSettingsStore;
 class PNAvatarView;
 class PNRequestWithProgress;
@@ -245,6 +248,52 @@ public:
                                   std::function<void(const QString&)> callback);
     // Applies a feature-switch reply for the app version.
     static void applyFeatureSwitches(const QVariantMap& reply, const QString& version);
+
+    // --- Map attention (GetData_MapAttention.cpp) ---
+    // Relations of who may follow whose positions, and the positions themselves. The launch,
+    // agree, refuse and end operations answer through toasts, alerts, the relation table and
+    // the relation notices (no callback); see each. Every request carries "my_uid".
+    static inline const QString kMapAttentionRoutePrefix = QStringLiteral("mapAttention.mapAttentionHandler.");
+    static inline const QString kPostChangeUpdateLocationStatus = QStringLiteral("postChangeUpdateLocationStatus");
+    static inline const QString kPostChangeUploadIcon = QStringLiteral("postChangeUploadIcon");
+    static inline const QString kPostMapDataLastDay = QStringLiteral("postGetMapAttentionDataLastDay");
+    static inline const QString kPostMapDataSometimeToNow = QStringLiteral("postGetMapAttentionDataFromSometimeToNow");
+    static inline const QString kPostMapDataSometimeToSometime =
+        QStringLiteral("postGetMapAttentionDataFromSometimeToSometime");
+    // Asks the called user (or, with one's own uid, switches the own footprint on).
+    void askForMapAttentionBy(const QString& calledUid);
+    void asksForMapAttentionBy(const QStringList& calledUids);
+    void agreeMapAttentionBy(const QString& callingUid, const QString& msgId);
+    void refuseMapAttentionBy(const QString& callingUid, const QString& msgId);
+    void disbandMapAttentionBy(const QString& calledUid, const QString& callingUid);
+    // Each item a dictionary with "calling_uid" and "called_uid".
+    void disbandsMapAttentionBy(const QVariantList& relations);
+    // Rebuilds the relation table from the server; `completion` (main thread) only after a
+    // successful reload.
+    void getMapAttentionUserList(std::function<void()> completion = {});
+    // Sends the pending points (one upload at a time: a call while one runs sends nothing and
+    // answers false). On success exactly the points sent leave the pending table; points taken
+    // meanwhile stay. `done` (main thread) with whether the server took them.
+    void uploadMapAttentionLocationInfo(const QList<MapAttentionLocationInfoModel>& pending,
+                                        std::function<void(bool taken)> done = {});
+    bool isUploadingMapAttention() const { return mapUploadRunning_.load(); }
+    // The footprint downloads: the points are stored, then the operation's notification is
+    // posted with {"called_uid", "begin_time", "end_time"} in seconds (none for no points).
+    void getMapAttentionLastDayLocationInfoByCalled(const QString& calledUid, const QString& callingUid);
+    void getMapAttentionSometimeToNowLocationInfoByCalled(const QString& calledUid, const QString& callingUid,
+                                                          double time);
+    void getMapAttentionSometimeToSometimeLocationInfoByCalled(const QString& calledUid,
+                                                               const QString& callingUid, double begin,
+                                                               double end);
+    // isAttentioned from the relation table (an active relation with the user as called one),
+    // then "postChangeUploadIcon" and "postChangeUpdateLocationStatus".
+    void checkMapAttentioned();
+    static void postMapAttentionChanged();
+    // The user-default keys kept beside the relations, for the signed-in user.
+    static QString myFootIsValidKey(const QString& uid) { return QStringLiteral("MyFootIsValid") + uid; }
+    static QString mapAttentionedUidKey(const QString& uid) { return QStringLiteral("map_attentioned_uid_%1").arg(uid); }
+    // "MyFootIsValid" + uid as stored: a boolean or the text "1"/"0".
+    static bool myFootIsValid(const QString& uid);
 
     // --- User detail and push box (GetData_UserDetail.cpp) ---
     static inline const QString kUserDetailFailText = QStringLiteral("获取用户消息失败，请重试");
@@ -833,6 +882,8 @@ private:
     // The login chain's box requests (push box, conversations) still waiting, by route: the
     // failure answer a time-out of that route gives (main thread only).
     QHash<QString, std::function<void()>> boxTimeouts_;
+    std::atomic<bool> mapUploadRunning_{false};
+    void downloadMapAttentionPoints(const QString& method, QVariantMap params, const QString& notification);
     // Runs `finish` once with the reply of `route`, or with nothing when it times out.
     void awaitBox(const QString& route, const QVariantMap& params, bool withPanel,
                   std::function<void(const QVariantMap&)> finish);

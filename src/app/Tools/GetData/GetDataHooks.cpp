@@ -73,6 +73,8 @@ GetDataHooks defaults() {
     h.storeFetchedAnnouncement = [](const QVariantMap&, int) {};
     h.getAnnouncementOfficeInfo = [](const QVariantList&) {};
     h.didTakePush = [](const QVariantMap&, bool) {};
+    h.applyMapAttentionSettings = [](const QVariantMap&) {};
+    h.displayMapAttentionPrompts = [](int) {};
     h.resolveActivityMessage = [](const QString&, const QVariantMap&, bool) {};
     h.refreshAnnouncementForRecieve = [](const QString&, bool) {};
     h.doSomethingAfterGetCallStatus = [](const QString&, const QString&, const PNEnterInfo&) {};
@@ -148,6 +150,8 @@ GetDataHooks GetDataHooks::current() {
     fill(h.storeFetchedAnnouncement, d.storeFetchedAnnouncement);
     fill(h.getAnnouncementOfficeInfo, d.getAnnouncementOfficeInfo);
     fill(h.didTakePush, d.didTakePush);
+    fill(h.applyMapAttentionSettings, d.applyMapAttentionSettings);
+    fill(h.displayMapAttentionPrompts, d.displayMapAttentionPrompts);
     fill(h.resolveActivityMessage, d.resolveActivityMessage);
     fill(h.refreshAnnouncementForRecieve, d.refreshAnnouncementForRecieve);
     fill(h.doSomethingAfterGetCallStatus, d.doSomethingAfterGetCallStatus);

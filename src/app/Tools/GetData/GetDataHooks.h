@@ -160,6 +160,14 @@ struct GetDataHooks {
     std::function<QVariantList(const QString& belongId, int communicateType)>
         getFailedAnnouncementRows;
 
+    // --- Map attention ---
+    // The user detail's "map_attention" settings: the map feature keeps them and makes its
+    // upload scheduler. The default keeps nothing.
+    std::function<void(const QVariantMap& mapAttention)> applyMapAttentionSettings;
+    // The battery notice of map attention (kind 1: stop or keep uploading; 0: one button),
+    // shown once per user. The default shows nothing.
+    std::function<void(int kind)> displayMapAttentionPrompts;
+
     // Replaces the installed hooks (any thread). Empty members fall back to the defaults.
     static void install(const GetDataHooks& hooks);
     // Changes some members under the lock, keeping the others: the way for several

@@ -15,11 +15,14 @@
 #include "Storage/CD_OrganizationUserManager.h"
 #include "Storage/CD_QunUser.h"
 #include "Storage/CD_QunUserManager.h"
+#include "ShareMethodsSeams.h"
 #include "Storage/CD_User.h"
+#include "Storage/MapAttentionUserListManager.h"
 #include "Storage/CD_UserManager.h"
 #include "Widgets/AlertView_NoticeVerify.h"
 #include "Widgets/PNAvatarView.h"
 #include "foundation/Dispatch.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcGetData)
@@ -29,6 +32,8 @@ using PNDictionary::stringForKey;
 
 namespace {
 
+// The battery notice of map attention comes this long after the status step.
+constexpr qint64 kMapPromptDelayMs = 3000;
 const QString kUserDetailRoute = QStringLiteral("api.systemHandler.getUserDetail");
 const QString kPushBoxRoute = QStringLiteral("api.systemHandler.getPushBox");
 const QString kUserInfoRoute = QStringLiteral("api.userHandler.get_user_info");
@@ -109,18 +114,33 @@ void GetData::getUserDetail(GetDataCallback callback) {
                 PNNotificationCenter::postNotificationInMainName(
                     QStringLiteral("kPostContactRefreshOrganizationAll"));
             PNNotificationCenter::postNotificationInMainName(QStringLiteral("setManagerAuthority"));
-            // The industry discussion groups and the map-attention settings belong to the
-            // discover and map features, which take them from the stored record when they
-            // exist.
+            // The industry discussion groups belong to the discover feature, which takes them
+            // from the stored record when it exists. The map feature keeps the map-attention
+            // settings and makes its upload scheduler.
+            GetDataHooks::current().applyMapAttentionSettings(userInfo.value(QStringLiteral("user_config_info"))
+                                                                  .toMap()
+                                                                  .value(QStringLiteral("map_attention"))
+                                                                  .toMap());
             platform::UserDefaults& defaults = platform::UserDefaults::standard();
             defaults.setObject(stringForKey(data, kUserDetailTagKey), kUserDetailTagKey + uid);
             defaults.synchronize();
         }
         const QVariantMap attention = data.value(QStringLiteral("sub_app_info")).toMap()
                                           .value(QStringLiteral("map_attention_info")).toMap();
-        setIsAttentioned(integerForKey(attention, QStringLiteral("whether_map_attentioned")) != 0);
-        PNNotificationCenter::postNotificationInMainName(
-            QStringLiteral("postChangeUpdateLocationStatus"));
+        const bool followed = integerForKey(attention, QStringLiteral("whether_map_attentioned")) != 0;
+        const auto statusStep = [this, followed] {
+            setIsAttentioned(followed);
+            platform::NotificationCenter::defaultCenter().post(kPostChangeUpdateLocationStatus);
+            const qint64 uploadMode =
+                ShareMethodsSeams::current().mapAttentionSetting().value(QStringLiteral("upload_mode")).toLongLong();
+            if (followed && uploadMode != 0)
+                platform::runOnMainAfter(kMapPromptDelayMs, [] { GetDataHooks::current().displayMapAttentionPrompts(1); });
+        };
+        // The relations are asked for only when none are stored (a new phone or user).
+        if (MapAttentionUserListManager::shareInstance().getModels().isEmpty())
+            getMapAttentionUserList(statusStep);
+        else
+            statusStep();
         if (callback) callback(QVariant());
     });
 }

@@ -4,19 +4,33 @@
 
 #include "Foundation/PNResourceConfig.h"
 #include "Storage/CD_User.h"
+#include "Storage/MapAttentionUserListManager.h"
+#include "foundation/UserDefaults.h"
 #include "Tools/GetData/GetData.h"
 #include "Tools/GetData/PNEnterInfo.h"
 #include "Foundation/RtData.h"
 
 namespace {
 
+const QString kMapAttentionSettingKey = QStringLiteral("mapAttentionSetting");
 std::mutex gShareSeamsMutex;
 ShareMethodsSeams gShareSeamsInstalled;
 
 ShareMethodsSeams shareSeamsDefaults() {
     ShareMethodsSeams s;
     s.getUserFromServerByUid = [](const QString& uid) { GetData::data().getUserFromServerByUid(uid, {}); };
-    s.mapAttentionModelsByType = [](int) { return QVariantList(); };
+    s.mapAttentionModelsByType = [](int type) {
+        QVariantList out;
+        for (const auto& r : MapAttentionUserListManager::shareInstance().getModelsByType(type))
+            out << r.toVariantMap();
+        return out;
+    };
+    s.mapAttentionSetting = [] {
+        return platform::UserDefaults::standard().dictionaryForKey(kMapAttentionSettingKey).value_or(QVariantMap());
+    };
+    s.setMapAttentionSetting = [](const QVariantMap& settings) {
+        platform::UserDefaults::standard().setObject(settings, kMapAttentionSettingKey);
+    };
     s.saveCallLogIntoDBByUid = [](const QString&, int, int, qint64, double, bool, const QString&,
                                   const PNEnterInfo&) {};
     s.showCallRetConfirm = [](const QString&, const QString&, quint64,
@@ -60,6 +74,8 @@ ShareMethodsSeams ShareMethodsSeams::current() {
     const ShareMethodsSeams d = shareSeamsDefaults();
     fillShareSeam(s.getUserFromServerByUid, d.getUserFromServerByUid);
     fillShareSeam(s.mapAttentionModelsByType, d.mapAttentionModelsByType);
+    fillShareSeam(s.mapAttentionSetting, d.mapAttentionSetting);
+    fillShareSeam(s.setMapAttentionSetting, d.setMapAttentionSetting);
     fillShareSeam(s.saveCallLogIntoDBByUid, d.saveCallLogIntoDBByUid);
     fillShareSeam(s.showCallRetConfirm, d.showCallRetConfirm);
     fillShareSeam(s.askRecall, d.askRecall);

@@ -23,8 +23,14 @@ struct RecallWallet {
 struct ShareMethodsSeams {
     // Asks the server for a person's profile and stores it; no answer is awaited.
     std::function<void(const QString& uid)> getUserFromServerByUid;
-    // The map-attention records of a type, each a dictionary with at least "calledUid".
+    // The map-attention records of a type, each a dictionary with at least "calledUid"; by
+    // default the relation table's.
     std::function<QVariantList(int type)> mapAttentionModelsByType;
+    // The map-attention settings as a dictionary keyed by their field names, and their writer;
+    // by default the user default "mapAttentionSetting". The map feature installs its one
+    // copy in memory.
+    std::function<QVariantMap()> mapAttentionSetting;
+    std::function<void(const QVariantMap&)> setMapAttentionSetting;
 
     // Writes one row of the local call log (time in milliseconds since 1970).
     std::function<void(const QString& uid, int callLogType, int callType, qint64 callSecond,

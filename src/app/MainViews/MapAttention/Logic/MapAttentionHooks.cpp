@@ -1,0 +1,59 @@
+#include "MapAttentionHooks.h"
+
+#include "AppCore/ShareMethods.h"
+#include "MainViews/Contacts/UserDetailSeams.h"
+#include "MainViews/Conversation/ConversationSeams.h"
+#include "MainViews/SignUp/Logic/SignUpLogic.h"
+#include "MapAttentionSettingModel.h"
+#include "MapAttentionUploadManager.h"
+#include "Storage/MapAttentionUserListManager.h"
+#include "Tools/GetData/GetData.h"
+#include "Tools/GetData/GetDataHooks.h"
+#include "Tools/GetData/ShareMethodsSeams.h"
+
+namespace MapAttentionHooks {
+
+void install() {
+    ShareMethodsSeams::update([](ShareMethodsSeams& s) {
+        s.mapAttentionSetting = [] { return MapAttentionSettingModel::shareInstance().toVariantMap(); };
+        s.setMapAttentionSetting = [](const QVariantMap& settings) {
+            MapAttentionSettingModel& model = MapAttentionSettingModel::shareInstance();
+            model.fromVariantMap(settings);
+            model.archive();
+        };
+    });
+    GetDataHooks::update([](GetDataHooks& h) {
+        h.applyMapAttentionSettings = [](const QVariantMap& mapAttention) {
+            MapAttentionSettingModel& model = MapAttentionSettingModel::shareInstance();
+            model.setValueWithDictionary(mapAttention);
+            model.archive();
+            // A later login's settings may name another locating mode.
+            if (MapAttentionUploadManager::exists())
+                MapAttentionUploadManager::sharedInstance().setMapAttentionMode();
+            else
+                MapAttentionUploadManager::sharedInstance();
+        };
+        h.displayMapAttentionPrompts = [](int kind) { ShareMethods::displayMapAttentionPrompts(kind); };
+    });
+    ConversationSeams::update([](ConversationSeams& s) {
+        s.agreeMapAttention = [](const QString& uid, const QString& msgId) {
+            GetData::data().agreeMapAttentionBy(uid, msgId);
+        };
+        s.refuseMapAttention = [](const QString& uid, const QString& msgId) {
+            GetData::data().refuseMapAttentionBy(uid, msgId);
+        };
+        if (!s.signUpReconfirm)
+            s.signUpReconfirm = [](const QString& msgId, bool confirm) {
+                SignUpLogic::signUpReconfirmByMsgId(msgId, confirm, {});
+            };
+    });
+    UserDetailSeams& detail = UserDetailSeams::shared();
+    detail.isMapAttended = [](const QString& uid) {
+        return MapAttentionUserListManager::shareInstance()
+            .getModelBy(GetData::data().myUid(), uid, MapAttentionUserListModel::kStatusActive)
+            .has_value();
+    };
+    detail.askForMapAttention = [](const QString& uid) { GetData::data().askForMapAttentionBy(uid); };
+}
+
+}  // namespace MapAttentionHooks
