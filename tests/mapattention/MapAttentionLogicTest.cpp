@@ -161,6 +161,8 @@ TEST_F(MapAttentionLogic, TheCollectorFiltersAndFillsGaps) {
 
 TEST_F(MapAttentionLogic, AFixIsStoredThenUploadedAndAPointTakenMeanwhileWaits) {
     platform::UserDefaults::standard().setObject("1", GetData::myFootIsValidKey(kMe));
+    session.setIsAttentioned(true);
+    session.setBUploadSwitchOn(true);
     collector.setFrequencyTime(60);
     const QString route = "mapAttention.mapAttentionHandler.upload_pos_for_map_attention";
     QList<QVariantList> sent;
@@ -188,6 +190,11 @@ TEST_F(MapAttentionLogic, AFixIsStoredThenUploadedAndAPointTakenMeanwhileWaits) 
     collector.start();
     collector.didUpdateToLocation(fix(120, 200, -1));
     EXPECT_EQ(pendingCount(), 0);
+    // Once nobody follows the user, a fix from updates left running is not kept and stops them.
+    session.setIsAttentioned(false);
+    collector.didUpdateToLocation(fix(180, 300));
+    EXPECT_EQ(pendingCount(), 0);
+    EXPECT_FALSE(collector.isUpdating());
 }
 
 TEST_F(MapAttentionLogic, TheSchedulerRunsOneTimerAndLeavesTheBackgroundToTheCollector) {

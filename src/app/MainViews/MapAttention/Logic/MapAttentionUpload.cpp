@@ -76,6 +76,12 @@ void MapAttentionUpload::reset() {
 
 void MapAttentionUpload::didUpdateToLocation(const QGeoPositionInfo& wgs84) {
     if (!updating_) return;  // a fix still in flight after a stop
+    // Positions are kept only while somebody follows the user: once the last relation ends,
+    // updates left running (the background keeps them on) stop at the next fix.
+    if (!GetData::data().isAttentioned() || !GetData::data().bUploadSwitchOn()) {
+        stop();
+        return;
+    }
     const double horizontal = accuracyOf(wgs84, QGeoPositionInfo::HorizontalAccuracy);
     const bool verticalBad = wgs84.hasAttribute(QGeoPositionInfo::VerticalAccuracy) &&
                              wgs84.attribute(QGeoPositionInfo::VerticalAccuracy) < 0;
