@@ -25,6 +25,7 @@
 #include "Foundation/TagKind.h"
 #include "Storage/HobbyAndInterestModelBase.h"
 #include "Storage/UserTagInfoModel.h"
+#include "TagReviewModelBase.h"
 
 class CD_User_Protocol;
 class HobbyAndInterestManagerBase;
@@ -41,6 +42,15 @@ public:
     using SettingsCallback = std::function<void(const std::optional<UserTagInfoModel>&)>;
     using PersonCallback = std::function<void(const std::shared_ptr<CD_User_Protocol>&)>;
     using Failure = std::function<void()>;
+    using ReviewList = QList<TagReviewModelBase>;
+    using ReviewListCallback = std::function<void(const ReviewList&)>;
+    // A sent review: the review, and the reviewed entry as stored after the reply (nullopt when
+    // it is not stored).
+    struct SentReview {
+        TagReviewModelBase reviewModel;
+        std::optional<TagRecord> tagModel;
+    };
+    using SentCallback = std::function<void(const SentReview&)>;
 
     // Certified names count as fresh this long after a successful fetch.
     static constexpr double kSysRecommendFreshSeconds = 7200;
@@ -73,6 +83,39 @@ public:
     void removeTagBy(const QString& ownerTagId, TagCallback callback, Failure failure = {});
     // The stored entry with its reviewable flag set; nullopt when it is not stored.
     void setTagReviewAbleBy(const QString& ownerTagId, bool status, TagCallback callback, Failure failure = {});
+
+    // --- Reviews and judgements (HobbyAndIntrestBaseLogic_Reviews.cpp) ---
+    // "timedesc" for 0, else "timeasc".
+    static QString getSortStringBySortType(int sortType);
+    // A page of an entry's reviews before the time (seconds; 0: the newest), in the reply's
+    // order; the records of a page share one entry built from the reply.
+    void getTagReviewListByOwnerTagId(const QString& ownerTagId, double timestamp, int sortType,
+                                      ReviewListCallback callback, Failure failure = {});
+    // The reviews the user wrote on others' entries of the kind, skipping `index` of them.
+    void getTagReviewListByUid(const QString& uid, qint64 index, ReviewListCallback callback, Failure failure = {});
+    // The signed-in user's self-assessment of an entry; the stored entry with it (nullopt when
+    // not stored).
+    void updateMyEvaluateByOwnerTagId(const QString& ownerTagId, const QString& content, TagCallback callback,
+                                      Failure failure = {});
+    // A like (status 1) or dislike (0) of another user's entry; the stored entry with its count
+    // raised by one (nullopt when not stored). Q&A answers and industries send the time of the
+    // owner's newest one-to-one message to the user.
+    void juadgeUserReviewByOptId(const QString& optUid, const QString& userTagId, qint64 status, TagCallback callback,
+                                 Failure failure = {});
+    // Reviews of an entry. A value the body needs that is missing (an unreadable voice file, a
+    // picture not in the image cache, a file name that names no file, kind 8 without an
+    // industry) is not sent as a shorter body: the failure runs and nothing leaves.
+    void sendTextEvaluateByOptId(const QString& optId, const QString& ownerTagId, const QString& content,
+                                 bool isAnonymity, SentCallback callback, Failure failure = {});
+    void sendVoiceEvaluateByOptId(const QString& optId, const QString& ownerTagId, bool isAnonymity,
+                                  const QString& description, const QString& fileName, SentCallback callback,
+                                  Failure failure = {});
+    void sendPicEvaluateByOptId(const QString& optId, const QString& ownerTagId, bool isAnonymity,
+                                const QString& description, const QString& fileName, SentCallback callback,
+                                Failure failure = {});
+    void sendVideoEvaluateByOptId(const QString& optId, const QString& ownerTagId, const QString& content,
+                                  bool isAnonymity, const QString& description, SentCallback callback,
+                                  Failure failure = {});
 
     // --- Names ---
     // A server-chosen handful of names, leaving out the tag ids given; nothing stored.
@@ -121,6 +164,13 @@ protected:
                         const QString& industryId = {});
 
 private:
+    // The five keys every review body begins with; false for kind 8 without an industry.
+    bool reviewBody(const QString& optId, const QString& ownerTagId, const QString& content, bool isAnonymity,
+                    const QString& industryId, QVariantMap& body) const;
+    void sendReview(TagOperation operation, int reviewType, const QVariantMap& body, const QString& industryId,
+                    SentCallback callback, Failure failure);
+    std::optional<TagRecord> storedEntry(const QString& ownerTagId, const QString& industryId);
+
     qint64 tagType_;
     const TagKind* kind_;
 };
