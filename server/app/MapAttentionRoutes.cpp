@@ -87,11 +87,7 @@ class MapAttentionModule : public ServerModule {
 public:
     explicit MapAttentionModule(ServerContext& context) : ServerModule(context) {}
 
-    bool ensureTables() {
-        if (db.script(kMapSchema)) return true;
-        if (ctx.setupError.isEmpty()) ctx.setupError = db.lastError();
-        return false;
-    }
+    bool ensureTables() { return ctx.ensureSchema(QString::fromLatin1(kMapSchema)); }
 
     Reply launch(const QString& me, const QVariantMap& body);
     Reply launchMany(const QString& me, const QVariantMap& body);

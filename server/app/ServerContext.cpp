@@ -43,7 +43,9 @@ quint16 ServerContext::httpPort() const { return http.port(); }
 quint16 ServerContext::wsPort() const { return ws.port(); }
 
 bool ServerContext::ensureSchema(const QString& sql) {
-    if (db.exec(sql)) return true;
+    // Every statement of the schema, not only its first.
+    const QByteArray script = sql.toUtf8();
+    if (db.script(script.constData())) return true;
     if (setupError.isEmpty()) setupError = db.lastError();
     return false;
 }

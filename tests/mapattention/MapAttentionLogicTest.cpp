@@ -12,6 +12,7 @@
 #include "MainViews/MapAttention/Logic/MapAttentionUploadManager.h"
 #include "NoticeManager/DistributeNotice.h"
 #include "Storage/CD_NoticeManager.h"
+#include "Storage/DBConnection.h"
 #include "Storage/MapAttentionLocationInfoManager.h"
 #include "Storage/MapAttentionUserListManager.h"
 #include "chat/ChatTestSupport.h"
@@ -301,6 +302,32 @@ TEST_F(MapAttentionLogic, SignUpNoticesInTheNoticeList) {
     ASSERT_EQ(CD_NoticeManager::getAllNotice().size(), 1);
     EXPECT_EQ(CD_NoticeManager::getAllNotice().first()->msg_type(), 122);
     EXPECT_EQ(CD_NoticeManager::getAllNotice().first()->title(), "报名确认结果");
+}
+
+}  // namespace
+
+namespace {
+
+// A per-user file from before points were kept once: its repeats go, then the key holds.
+TEST_F(MapAttentionLogic, AnOlderFileDropsRepeatedPointsOnOpening) {
+    const QString path = DBDataAccess_New::shareInstance()->destDataBaseFilePath();
+    DBDataAccess_New::shareInstance()->close();
+    {
+        DBConnection old(path);
+        ASSERT_TRUE(old.open());
+        ASSERT_TRUE(old.executeScript(
+            "DROP INDEX attentionLocationInfoUnupload_point;"
+            "INSERT INTO attentionLocationInfoUnupload VALUES('1001', 10, 1, 1, 1, 1);"
+            "INSERT INTO attentionLocationInfoUnupload VALUES('1001', 10, 2, 2, 1, 1);"
+            "INSERT INTO attentionLocationInfoUnupload VALUES('1001', 20, 3, 3, 1, 1);"
+            "PRAGMA user_version = 1;"));
+    }
+    auto& pending = MapAttentionLocationInfoManagerUnupload::shareInstance();
+    const auto kept = pending.getModelByOwner(kMe);  // opens the file again, upgraded
+    ASSERT_EQ(kept.size(), 2);
+    EXPECT_EQ(kept.first().longitude, 1);  // the earliest of the repeats stays
+    pending.insertModel(kept.first());
+    EXPECT_EQ(pending.countByOwner(kMe), 2);
 }
 
 }  // namespace

@@ -126,7 +126,7 @@ QStringList MapAttentionUpload::createBetweenPoints(const QGeoPositionInfo& next
     return out;
 }
 
-QStringList MapAttentionUpload::createDataAndSave(const QGeoPositionInfo& position) {
+QStringList MapAttentionUpload::keptTexts(const QGeoPositionInfo& position) {
     QStringList texts;
     if (lastKept_) {
         const double distance = lastKept_->coordinate().distanceTo(position.coordinate());
@@ -140,16 +140,35 @@ QStringList MapAttentionUpload::createDataAndSave(const QGeoPositionInfo& positi
         texts << createBetweenPoints(position);
     }
     texts << createItemByLocation(position);
-    qCDebug(lcMapCollect) << "这个是有效的点";
+    lastKept_ = position;
+    return texts;
+}
 
+void MapAttentionUpload::storeTexts(const QStringList& texts) {
+    if (texts.isEmpty()) return;
     const QString me = GetData::data().myUid();
-    const bool ownFootprint = GetData::myFootIsValid(me);
     QList<MapAttentionLocationInfoModel> points;
+    points.reserve(texts.size());
     for (const QString& text : texts)
         if (const auto p = MapAttentionLocationInfoModel::fromLocalText(me, text)) points << *p;
-    if (ownFootprint) MapAttentionLocationInfoManager::shareInstance().insertModels(points);
+    if (GetData::myFootIsValid(me)) MapAttentionLocationInfoManager::shareInstance().insertModels(points);
     MapAttentionLocationInfoManagerUnupload::shareInstance().insertModels(points);
-    lastKept_ = position;
+}
+
+QStringList MapAttentionUpload::createDataAndSave(const QGeoPositionInfo& position) {
+    const QStringList texts = keptTexts(position);
+    if (!texts.isEmpty()) qCDebug(lcMapCollect) << "这个是有效的点";
+    storeTexts(texts);
+    return texts;
+}
+
+QStringList MapAttentionUpload::takeFixes(const QList<QGeoPositionInfo>& wgs84) {
+    QStringList texts;
+    for (const QGeoPositionInfo& fix : wgs84) {
+        if (accuracyOf(fix, QGeoPositionInfo::HorizontalAccuracy) < 0 || !fix.timestamp().isValid()) continue;
+        texts << keptTexts(GeoConversion::geoFromEarth(fix));
+    }
+    storeTexts(texts);
     return texts;
 }
 

@@ -60,6 +60,9 @@ public:
     // Filters and keeps a converted (BD-09) position; answers the point texts kept (local
     // form), gap copies first.
     QStringList createDataAndSave(const QGeoPositionInfo& bd09);
+    // Positions the device delivered at once (a deferred batch, a replayed log), WGS-84: each
+    // filtered in order as if it came alone, the kept points stored in one transaction.
+    QStringList takeFixes(const QList<QGeoPositionInfo>& wgs84);
     // The gap-fill texts between the last kept position and the new one: copies of the last
     // kept position one interval apart, each strictly before the new one, when the gap is more
     // than two intervals.
@@ -77,6 +80,10 @@ public:
 private:
     MapAttentionUpload();
     platform::LocationSource* source();
+    // The texts a position keeps (gap copies first), or none when it is dropped; a kept one
+    // becomes the last kept position.
+    QStringList keptTexts(const QGeoPositionInfo& bd09);
+    void storeTexts(const QStringList& texts);
     void backgroundTick();
 
     QPointer<platform::LocationSource> source_;

@@ -1,0 +1,191 @@
+// Map attention in the driver: asking a person from his page, agreeing in the notice list, the
+// device's positions while in the background, and what the stores and the session hold.
+//   mapatt-setup                 plugs map attention in as the app's start does and runs the
+//                                user detail again, so that its settings and scheduler are made
+//   mapatt-ask <uid>             asks the person from his page's menu ("申请地图关注")
+//   mapatt-agree <uid>           answers that person's request in the notice list ("接受")
+//   mapatt-background            the app goes to the background
+//   mapatt-feed <n> <seconds>    the device reports n positions that many seconds apart (by
+//                                their time stamps), each 150 m north of the one before
+//   mapatt-end <calling> <called> ends a relation (fixture: the list pages come later)
+//   mapatt-state                 the session's flags, the relations and the pending points
+//   mapatt-drained               answers once no point is pending and no upload runs
+//   mapatt-download <uid>        downloads all of the person's points the server gives this
+//                                user (a check: the footprint screens come later)
+// Events: mapatt_ready; mapatt_toast {text}; mapatt_menu {items}; mapatt_state {attended,
+// switch_on, relations: ["calling>called:status"], pending, uploading}, also after every
+// relation or status change; mapatt_fed {count}; mapatt_drained; mapatt_points {count, distinct} (footprints of
+// the person kept after a download, and how many distinct times among them).
+#include <QtCore/QSet>
+#include <QtCore/QTimer>
+#include <QtPositioning/QGeoPositionInfo>
+
+#include "DriverCore.h"
+#include "MainViews/Contacts/UserDetail_VC.h"
+#include "MainViews/Conversation/NotificationList_VC.h"
+#include "MainViews/MapAttention/Logic/MapAttentionHooks.h"
+#include "MainViews/MapAttention/Logic/MapAttentionUpload.h"
+#include "Storage/CD_Notice.h"
+#include "Storage/CD_NoticeManager.h"
+#include "Storage/MapAttentionLocationInfoManager.h"
+#include "Storage/MapAttentionUserListManager.h"
+#include "Tools/GetData/GetData.h"
+#include "Widgets/AlertView_Base.h"
+#include "Widgets/AlertView_Manager.h"
+#include "Widgets/UINotify.h"
+#include "foundation/Clock.h"
+#include "foundation/NotificationCenter.h"
+#include "ui/Button.h"
+#include "ui/NavigationController.h"
+
+namespace {
+
+using e2e::emitError;
+using e2e::emitEvent;
+
+void mapReportState() {
+    GetData& s = e2e::session();
+    QStringList relations;
+    for (const auto& r : MapAttentionUserListManager::shareInstance().getModels())
+        relations << QStringLiteral("%1>%2:%3").arg(r.callingUid, r.calledUid).arg(r.attentionStatus);
+    emitEvent(QStringLiteral("mapatt_state"),
+              {{QStringLiteral("attended"), s.isAttentioned()},
+               {QStringLiteral("switch_on"), s.bUploadSwitchOn()},
+               {QStringLiteral("relations"), relations},
+               {QStringLiteral("pending"), MapAttentionLocationInfoManagerUnupload::shareInstance().countByOwner(s.myUid())},
+               {QStringLiteral("uploading"), s.isUploadingMapAttention()}});
+}
+
+void mapListen() {
+    static bool listening = false;
+    if (listening) return;
+    listening = true;
+    MapAttentionHooks::install();
+    UINotify::setRecorder([](const UINotifyRecord& r) {
+        emitEvent(QStringLiteral("mapatt_toast"), {{QStringLiteral("text"), r.text}});
+    });
+    static int tag;
+    auto& center = platform::NotificationCenter::defaultCenter();
+    for (const char* name : {"postChangeUpdateLocationStatus", "postAddOneAttention", "postAddOneAttentioned",
+                             "postDeleteOneAttention", "postDeleteOneAttentioned", "postAddOneDisband"}) {
+        center.addObserver(&tag, QString::fromLatin1(name), [](const platform::Notification&) {
+            QTimer::singleShot(0, [] { mapReportState(); });
+        });
+    }
+}
+
+// The alert button with that title on the newest alert, clicked.
+bool mapClickAlert(const QString& title) {
+    const auto alerts = AlertView_Manager::shared().alertViews();
+    if (alerts.isEmpty()) return false;
+    platform::Button* button = alerts.last()->buttonWithTitle(title);
+    if (!button) return false;
+    button->sendActions(platform::ControlEventFlag::TouchUpInside);
+    return true;
+}
+
+const e2e::DriverCommand mapSetup(QStringLiteral("mapatt-setup"), QStringLiteral("mapatt-setup"), [](const QString&) {
+    mapListen();
+    e2e::screenNavigation();
+    e2e::session().getUserDetail([](const QVariant&) { emitEvent(QStringLiteral("mapatt_ready")); });
+});
+
+const e2e::DriverCommand mapAsk(QStringLiteral("mapatt-ask"), QStringLiteral("mapatt-ask <uid>"), [](const QString& line) {
+    mapListen();
+    platform::NavigationController& nav = e2e::screenNavigation();
+    UserDetail_VC* page = UserDetail_VC::open(e2e::word(line, 1), nullptr, nullptr);
+    nav.finishTransition();
+    if (!page) return emitError(QStringLiteral("no detail page"));
+    const QStringList items = page->menuItems();
+    emitEvent(QStringLiteral("mapatt_menu"), {{QStringLiteral("items"), items}});
+    if (!items.contains(UserDetail_VC::kAskMap)) return emitError(QStringLiteral("no map request offered"));
+    page->_onMenuItem(UserDetail_VC::kAskMap);
+});
+
+const e2e::DriverCommand mapAgree(QStringLiteral("mapatt-agree"), QStringLiteral("mapatt-agree <uid>"), [](const QString& line) {
+    mapListen();
+    platform::NavigationController& nav = e2e::screenNavigation();
+    auto* list = new NotificationList_VC;
+    nav.pushViewController(list, false);
+    nav.finishTransition();
+    list->reloadNotices();
+    const QString uid = e2e::word(line, 1);
+    for (const auto& notice : list->notices()) {
+        if (notice->msg_type() != 60 || notice->my_uid() != uid) continue;
+        list->handleVerify(notice);  // the row's verify button
+        QTimer::singleShot(0, [] {
+            if (!mapClickAlert(QStringLiteral("接受"))) emitError(QStringLiteral("no answer offered"));
+        });
+        return;
+    }
+    emitError(QStringLiteral("no request from ") + uid);
+});
+
+const e2e::DriverCommand mapBackground(QStringLiteral("mapatt-background"), QStringLiteral("mapatt-background"),
+                                       [](const QString&) {
+                                           mapListen();
+                                           platform::NotificationCenter::defaultCenter().post(
+                                               QStringLiteral("postWillEnterBackground"));
+                                           mapReportState();
+                                       });
+
+const e2e::DriverCommand mapFeed(QStringLiteral("mapatt-feed"), QStringLiteral("mapatt-feed <n> <seconds>"),
+                                 [](const QString& line) {
+    mapListen();
+    const int count = e2e::word(line, 1).toInt();
+    const int gap = e2e::word(line, 2).toInt();
+    static int fed = 0;
+    MapAttentionUpload& collector = MapAttentionUpload::sharedInstance();
+    const qint64 start = platform::nowMs() - qint64(count) * gap * 1000 + qint64(fed) * 1000;
+    for (int i = 0; i < count; ++i, ++fed) {
+        const QGeoCoordinate at = QGeoCoordinate(31.2300, 121.4700).atDistanceAndAzimuth(150.0 * fed, 0);
+        QGeoPositionInfo fix(at, QDateTime::fromMSecsSinceEpoch(start + qint64(i) * gap * 1000, Qt::UTC));
+        fix.setAttribute(QGeoPositionInfo::HorizontalAccuracy, 15);
+        collector.didUpdateToLocation(fix);
+    }
+    emitEvent(QStringLiteral("mapatt_fed"), {{QStringLiteral("count"), count}});
+});
+
+const e2e::DriverCommand mapEnd(QStringLiteral("mapatt-end"), QStringLiteral("mapatt-end <calling> <called>"),
+                                [](const QString& line) {
+                                    mapListen();
+                                    e2e::session().disbandMapAttentionBy(e2e::word(line, 2), e2e::word(line, 1));
+                                });
+
+const e2e::DriverCommand mapDownload(QStringLiteral("mapatt-download"), QStringLiteral("mapatt-download <uid>"),
+                                     [](const QString& line) {
+    mapListen();
+    const QString uid = e2e::word(line, 1);
+    static int tag;
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.removeObserver(&tag);
+    center.addObserver(&tag, GetData::kPostMapDataSometimeToSometime, [uid](const platform::Notification&) {
+        const auto points = MapAttentionLocationInfoManager::shareInstance().getModelByOwner(uid);
+        QSet<qint64> times;
+        for (const auto& p : points) times.insert(qint64(p.gpsTime));
+        emitEvent(QStringLiteral("mapatt_points"),
+                  {{QStringLiteral("count"), int(points.size())}, {QStringLiteral("distinct"), int(times.size())}});
+    });
+    e2e::session().getMapAttentionSometimeToSometimeLocationInfoByCalled(uid, e2e::session().myUid(), 0,
+                                                                         platform::nowSeconds() + 60);
+});
+
+const e2e::DriverCommand mapDrained(QStringLiteral("mapatt-drained"), QStringLiteral("mapatt-drained"),
+                                    [](const QString&) {
+    auto check = std::make_shared<std::function<void()>>();
+    *check = [check] {
+        GetData& s = e2e::session();
+        if (MapAttentionLocationInfoManagerUnupload::shareInstance().countByOwner(s.myUid()) == 0 &&
+            !s.isUploadingMapAttention())
+            return emitEvent(QStringLiteral("mapatt_drained"));
+        QTimer::singleShot(50, *check);
+    };
+    (*check)();
+});
+
+const e2e::DriverCommand mapState(QStringLiteral("mapatt-state"), QStringLiteral("mapatt-state"), [](const QString&) {
+    mapListen();
+    mapReportState();
+});
+
+}  // namespace
