@@ -115,6 +115,7 @@ bool PellionServer::start(QString* error) {
     // Comments before read statistics: the comment export reads the comments' table.
     registerCommentRoutes(*table_, context_);
     registerReadStatsRoutes(*table_, context_);
+    registerWalletRoutes(*table_, context_);
     if (options_.testControls) registerTestControls();
     if (!context_.setupError.isEmpty()) {
         *error = context_.setupError;

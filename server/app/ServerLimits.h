@@ -83,6 +83,11 @@ struct ServerLimits {
     static constexpr int kId = 64;
     static constexpr int kKeyword = 64;
     static constexpr int kPeopleList = 128 * 1024;
+    //   a charge's amount as typed (digits, a point, two decimals), the payment app's result
+    //   as the app reports it, and a signed order string handed back to the payment stand-in.
+    static constexpr int kChargeMoney = 16;
+    static constexpr int kPaymentResult = 4096;
+    static constexpr int kOrderString = 1024;
     // A field over its bound is refused with this code and text; one of the wrong JSON type, or
     // a text holding half of a surrogate pair, with 400.
     static constexpr int kFieldTooLongCode = 413;

@@ -62,6 +62,7 @@ QVariantMap creatorRightsOf(ServerContext& context, const QString& uid);
 void registerReadStatsRoutes(RouteTable& table, ServerContext& context);  // read marks, figures, export, teletext
 void registerPollRoutes(RouteTable& table, ServerContext& context);  // votes, scores, sign-ups
 void registerCommentRoutes(RouteTable& table, ServerContext& context);  // announcement comments
+void registerWalletRoutes(RouteTable& table, ServerContext& context);   // wallets, charges, the payment stand-in
 
 // The comment counters of an announcement (by its first-published id), and the removal of its
 // comments with the announcement (CommentRoutes.cpp).

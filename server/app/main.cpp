@@ -68,7 +68,8 @@ int main(int argc, char** argv) {
         {QStringLiteral("seed-announcements"),
          QStringLiteral("Adds two announcements to a data folder that has none.")},
         {QStringLiteral("wallet"),
-         QStringLiteral("SMS deductions: free (no charge) or short (not enough balance)."),
+         QStringLiteral("SMS deductions: free (no charge) or short (not enough balance); short also seeds "
+                        "every wallet empty."),
          QStringLiteral("free|short"), QStringLiteral("free")},
         {QStringLiteral("maintenance"),
          QStringLiteral("Test switch: the bootstrap document announces maintenance."),

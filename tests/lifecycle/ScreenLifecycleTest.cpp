@@ -99,6 +99,9 @@
 #include "MainViews/SignUp/Annment_NewBaoming_VC.h"
 #include "MainViews/Vote/Annment_NewVote_VC.h"
 #include "MainViews/Vote/PollResultScreens.h"
+#include "MainViews/Wallet/ChargeAvdert_VC.h"
+#include "MainViews/Wallet/Charge_VC.h"
+#include "MainViews/Wallet/Wallet_VC.h"
 #include "Shell/FeatureViewController.h"
 #include "Tools/InputBar/InputTextView_VC.h"
 #include "Tools/InputBar/InputView_VC.h"
@@ -227,6 +230,9 @@ const std::vector<std::pair<const char*, Maker>>& everyScreen() {
         {"UserChatEx_VC", make<UserChatEx_VC>},
         {"UserChat_VC", make<UserChat_VC>},
         {"UserDetail_VC", make<UserDetail_VC>},
+        {"Wallet_VC", make<Wallet_VC>},
+        {"Charge_VC", make<Charge_VC>},
+        {"ChargeAvdert_VC", make<ChargeAvdert_VC>},
     };
     return screens;
 }

@@ -12,6 +12,8 @@
 #include "NoticeCategoryManageBase.h"
 
 class CD_User_Protocol;
+class CD_WalletAccount;
+class CD_WalletTrade;
 
 class NoticeCategoryManage_Chat : public NoticeCategoryManageBase {
 public:
@@ -59,6 +61,19 @@ public:
     void handleAnnouncementSignUpMessage(const QVariantMap& content,
                                          const NoticeCategory_New& category);
     void handleAnnouncementScoreMessage(const QVariantMap& content, const NoticeCategory_New& category);
+    // Wallet orders (category 0): a settled charge or transfer. Stores the account and the
+    // trade, writes the trade's one notice-list line, and for the user's own charge tells the
+    // wallet screens ("kNotification_Wallet_Charged") and confirms it ("充值成功") unless the
+    // charge screen is on top. A notice without its account stores nothing.
+    static inline const QString kNotificationWalletCharged = QStringLiteral("kNotification_Wallet_Charged");
+    void handleChargeOrder(const QVariantMap& content, const NoticeCategory_New& category);
+    void excuteChargeLogic(const QVariantMap& content, const NoticeCategory_New& category,
+                           const std::shared_ptr<CD_WalletAccount>& account,
+                           const std::shared_ptr<CD_WalletTrade>& trade);
+    void excuteTransferLogic(const QVariantMap& content, const NoticeCategory_New& category,
+                             const std::shared_ptr<CD_WalletAccount>& account,
+                             const std::shared_ptr<CD_WalletTrade>& trade);
+
     // Whether the announcement's wording is the user's own: the relaying user when relayed,
     // else the creator; a missing or empty uid counts as the user.
     static bool isMineAnnouncement(const QVariantMap& content);

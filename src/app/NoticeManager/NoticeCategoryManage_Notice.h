@@ -43,10 +43,13 @@ public:
         QString urlContent;
         QString rowOptId;       // the row's opt_id; left as it is when null
         QString rowReserved;    // the row's reserved; left as it is when null
+        QString rowContent;     // the row's content; the line's content when null
         bool own = false;       // the notice reports the user's own matter
         // When not empty: the organisation's tone plays for an online notice as soon as the
         // row is read, before the time check (also without a row), in place of the usual one.
         QString orgSoundId;
+        // The caller plays its own tone (or none); the line plays none.
+        bool toneByCaller = false;
     };
     // Writes the line, updates the notice-list row (counted by the base, with the sound for an
     // online notice) and posts "NoticeListViewRefresh".

@@ -150,6 +150,8 @@ constexpr NoticeHandlerEntry kBuiltInNoticeHandlers[] = {
      &invokeNoticeHandler<NoticeCategoryManage_Notice, &NoticeCategoryManage_Notice::handleOrgAddUsers>},
     {"NoticeCategoryManage_Notice", "handleOrgResetUsers",
      &invokeNoticeHandler<NoticeCategoryManage_Notice, &NoticeCategoryManage_Notice::handleOrgResetUsers>},
+    {"NoticeCategoryManage_Chat", "handleChargeOrder",
+     &invokeNoticeHandler<NoticeCategoryManage_Chat, &NoticeCategoryManage_Chat::handleChargeOrder>},
     {nullptr, nullptr, nullptr},  // end of list
 };
 

@@ -13,6 +13,7 @@ NoticeScreenFacts NoticeScreenFacts::read(platform::NavigationController* nav) {
     facts.topIsUserChat = isKindOfClass(top, kUserChat);
     facts.topIsNotificationList = isKindOfClass(top, kNotificationList);
     facts.topIsDiscussionChat = isKindOfClass(top, kDiscussionChat);
+    facts.topIsCharge = isKindOfClass(top, kChargeScreen);
     if (facts.topIsChat || facts.topIsUserChat || isKindOfClass(top, kOrganizationChat)) {
         if (const auto* screen = dynamic_cast<const NoticeConversationScreen*>(top)) {
             facts.currentId = screen->noticeConversationId();

@@ -27,11 +27,13 @@ struct NoticeScreenFacts {
     static inline const QString kUserChat = QStringLiteral("UserChat_VC");
     static inline const QString kNotificationList = QStringLiteral("NotificationList_VC");
     static inline const QString kDiscussionChat = QStringLiteral("DiscussionChat_ViewController");
+    static inline const QString kChargeScreen = QStringLiteral("Charge_VC");
 
     bool topIsChat = false;              // a ChatViewController
     bool topIsUserChat = false;          // a UserChat_VC
     bool topIsNotificationList = false;  // the notification list
     bool topIsDiscussionChat = false;    // any discussion-group chat
+    bool topIsCharge = false;            // the wallet's charge screen
     // The top screen's conversation; empty when it shows none.
     QString currentId;
     // The first organisation chat from the bottom of the stack, and its page.

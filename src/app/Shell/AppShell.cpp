@@ -22,6 +22,7 @@
 #include "MainViews/Discover/Logic/IndustryHooks.h"
 #include "MainViews/Tag/Logic/TagHooks.h"
 #include "MainViews/MapAttention/Logic/MapAttentionHooks.h"
+#include "MainViews/Wallet/WalletHooks.h"
 #include "Tools/GetData/StorageHooks.h"
 #include "Tools/GetData/UIKitHooks.h"
 #include "Tools/InputBar/UIChatToolbar.h"
@@ -75,6 +76,8 @@ void installHooks() {
     MapAttentionHooks::install();
     // The contacts tab's organisation creation and creator authorisation entries.
     OrganizationCreateHooks::install();
+    // The wallets: "我的钱包", the organisation and qun wallets, the top-up of paid features.
+    WalletHooks::install();
     // The kind chooser's vote, sign-up and score tiles open the poll composers.
     Annment_Sel_VC::setPollComposerFactory(7, [] { return new Annment_NewVote_VC; });
     Annment_Sel_VC::setPollComposerFactory(8, [] { return new Annment_NewBaoming_VC; });

@@ -24,3 +24,7 @@ class CD_WalletTrade;
 class CD_WalletAccount : public platform::store::ManagedObject {
     PN_ENTITY(CD_WalletAccount, CD_WalletAccount_FIELDS)
 };
+
+#include <QtCore/QMetaType>
+#include <memory>
+Q_DECLARE_METATYPE(std::shared_ptr<CD_WalletAccount>)

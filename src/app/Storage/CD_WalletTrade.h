@@ -38,3 +38,7 @@ class CD_WalletTrade_PaymentInfo;
 class CD_WalletTrade : public platform::store::ManagedObject {
     PN_ENTITY(CD_WalletTrade, CD_WalletTrade_FIELDS)
 };
+
+#include <QtCore/QMetaType>
+#include <memory>
+Q_DECLARE_METATYPE(std::shared_ptr<CD_WalletTrade>)

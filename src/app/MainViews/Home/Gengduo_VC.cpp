@@ -8,6 +8,7 @@
 namespace {
 std::function<void()> gGengduoLogoutAction;
 std::function<void()> gGengduoOrgSettingAction;
+std::function<void()> gGengduoWalletAction;
 }  // namespace
 
 Gengduo_VC::Gengduo_VC(QObject* parent) : BaseTable_ViewController(platform::TableView::Style::Grouped, parent) {}
@@ -30,8 +31,11 @@ void Gengduo_VC::setOrganizationSettingsAction(std::function<void()> action) {
     gGengduoOrgSettingAction = std::move(action);
 }
 
+void Gengduo_VC::setWalletAction(std::function<void()> action) { gGengduoWalletAction = std::move(action); }
+
 QStringList Gengduo_VC::rowTitles() const {
     QStringList titles;
+    if (gGengduoWalletAction) titles << kWalletTitle;
     if (gGengduoOrgSettingAction && !CD_OrganizationManager::getAllOrganizations().isEmpty())
         titles << kOrgSettingTitle;
     titles << kLogoutTitle;
@@ -58,4 +62,5 @@ void Gengduo_VC::didSelectRow(platform::TableView* tv, const platform::IndexPath
     const QString title = rowTitles().value(ip.row);
     if (title == kLogoutTitle && gGengduoLogoutAction) gGengduoLogoutAction();
     if (title == kOrgSettingTitle && gGengduoOrgSettingAction) gGengduoOrgSettingAction();
+    if (title == kWalletTitle && gGengduoWalletAction) gGengduoWalletAction();
 }

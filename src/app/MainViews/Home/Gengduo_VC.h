@@ -1,5 +1,5 @@
 #pragma once
-// The "more" tab's root screen: "组织设置" (the member's own organisation settings, offered to a
+// The "more" tab's root screen: "我的钱包" (the user's own wallet), "组织设置" (the member's own organisation settings, offered to a
 // member of at least one organisation) and "退出登录" (log out); their actions are set by the
 // features they open.
 #include <functional>
@@ -11,6 +11,7 @@ class Gengduo_VC : public BaseTable_ViewController {
 public:
     static inline const QString kLogoutTitle = QStringLiteral("退出登录");
     static inline const QString kOrgSettingTitle = QStringLiteral("组织设置");
+    static inline const QString kWalletTitle = QStringLiteral("我的钱包");
 
     explicit Gengduo_VC(QObject* parent = nullptr);
 
@@ -18,6 +19,8 @@ public:
     static void setLogoutAction(std::function<void()> action);
     // What the organisation settings row does; without it the row is not offered.
     static void setOrganizationSettingsAction(std::function<void()> action);
+    // What the wallet row does; without it the row is not offered.
+    static void setWalletAction(std::function<void()> action);
     // The row texts shown now, in order.
     QStringList rowTitles() const;
 

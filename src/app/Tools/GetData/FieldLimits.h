@@ -33,6 +33,10 @@ inline constexpr int kRemark = 20;
 inline constexpr int kGroupName = 20;
 inline constexpr int kFriendRequestText = 200;
 inline constexpr int kFeedbackText = 500;
+// A charge's amount as typed, the payment result as reported, and an order string.
+inline constexpr int kChargeMoney = 16;
+inline constexpr int kPaymentResult = 4096;
+inline constexpr int kOrderString = 1024;
 
 // The most points one position upload carries (more go in the uploads after it).
 inline constexpr int kMapPointsPerUpload = 2000;

@@ -1,0 +1,13 @@
+#include "AlertView_TradeResult.h"
+
+#include "Storage/CD_WalletTrade.h"
+
+AlertView_Alert* AlertView_TradeResult::alertChargeWithTrade(const std::shared_ptr<CD_WalletTrade>& trade,
+                                                             bool success) {
+    const QString preferential = trade ? trade->current_preferential_des() : QString();
+    auto* alert = new AlertView_Alert(success ? kChargeSuccessTitle : kChargeFailTitle, preferential,
+                                      QStringList{success ? kSeeBalance : kOk});
+    alert->setIsCallbackAllEvent(true);
+    alert->show();
+    return alert;
+}

@@ -1,0 +1,83 @@
+#include "WalletHander.h"
+
+#include "AppCore/BaseViewController.h"
+#include "Charge_VC.h"
+#include "Logic/WalletLogic.h"
+#include "Storage/CD_Organization.h"
+#include "Storage/CD_OrganizationManager.h"
+#include "Storage/CD_Qun.h"
+#include "Storage/CD_QunManager.h"
+#include "Storage/CD_User.h"
+#include "Storage/CD_UserManager.h"
+#include "Storage/CD_WalletAccount.h"
+#include "Storage/CD_WalletTrade.h"
+#include "Tools/GetData/GetData.h"
+#include "Widgets/AlertView_Alert.h"
+
+WalletHander& WalletHander::shared() {
+    static WalletHander hub;
+    return hub;
+}
+
+bool WalletHander::isPositiveWithTrade(const std::shared_ptr<CD_WalletTrade>& trade) const {
+    if (!trade) return false;
+    if (trade->order_type() == WalletLogic::kOrderTypeCharge) return true;
+    if (trade->order_type() == WalletLogic::kOrderTypeTransfer) return trade->transfer_type() % 2 != 0;
+    return false;
+}
+
+QString WalletHander::myCouponTitleWithType(quint64 walletType) const {
+    if (walletType == WalletLogic::kQunWallet) return QStringLiteral("群组优惠");
+    if (walletType == WalletLogic::kOrgWallet) return QStringLiteral("组织优惠");
+    return QStringLiteral("我的优惠");
+}
+
+bool WalletHander::isNormalQunMemberWithType(quint64 walletType, const QString& operationId, const QString&) const {
+    if (walletType != WalletLogic::kQunWallet) return false;
+    // Always the signed-in user; a qun that is not stored counts as not his.
+    const auto qun = CD_QunManager::getQunByQid(operationId);
+    return !qun || qun->uid() != GetData::data().myUid();
+}
+
+bool WalletHander::pushChargeViewController(quint64 walletType, const QString& operationId) {
+    if (isNormalQunMemberWithType(walletType, operationId, GetData::data().myUid())) {
+        AlertView_Alert::alertWithTitle(QStringLiteral("温馨提示"), kQunCreatorOnlyText);
+        return false;
+    }
+    auto* charge = new Charge_VC;
+    charge->setOperationId(operationId);
+    charge->setWalletType(walletType);
+    BaseViewController::pushViewController(charge, true);
+    return true;
+}
+
+bool WalletHander::pushTransferViewController(quint64, const QString&) { return false; }
+
+quint64 WalletHander::communicateType2WalletAccountType(qint64 communicateType) {
+    switch (communicateType) {
+    case 1: return WalletLogic::kUserWallet;
+    case 2: return WalletLogic::kOrgWallet;
+    case 3: return WalletLogic::kQunWallet;
+    default: return 0;
+    }
+}
+
+void WalletHander::askWalletAccountWithType(quint64 walletType, const QString& operationId, bool must,
+                                            std::function<void(const std::shared_ptr<CD_WalletAccount>&)> callback) {
+    std::shared_ptr<CD_WalletAccount> stored;
+    if (walletType == WalletLogic::kUserWallet) {
+        if (const auto user = CD_UserManager::getUserByUid(operationId)) stored = user->wallet();
+    } else if (walletType == WalletLogic::kQunWallet) {
+        if (const auto qun = CD_QunManager::getQunByQid(operationId)) stored = qun->wallet();
+    } else if (walletType == WalletLogic::kOrgWallet) {
+        if (const auto org = CD_OrganizationManager::getOrganizationByOrgId(operationId)) stored = org->wallet();
+    } else {
+        return;
+    }
+    if (stored && callback) callback(stored);
+    if (stored && !must) return;
+    GetData::data().setShowLoadingViewForNetAsk(true);
+    if (walletType == WalletLogic::kUserWallet) WalletLogic::getUserWalletAccountInfoFromServer(operationId, callback);
+    if (walletType == WalletLogic::kQunWallet) WalletLogic::getQunWalletAccountInfoFromServer(operationId, callback);
+    if (walletType == WalletLogic::kOrgWallet) WalletLogic::getOrgWalletAccountInfoFromServer(operationId, callback);
+}

@@ -1,0 +1,253 @@
+// Wallets in the driver, through the screens a person touches: "我的钱包" from the "more" tab,
+// an organisation's wallet from its detail page, the charge row (with the promotion page on the
+// device's first charge), the amount typed key by key, "立即充值", the test payment's dialog,
+// the result alert and its "查看余额"; and the notice list's wallet lines.
+//   wallet-mine                  the "more" tab's "我的钱包"
+//   wallet-org <org_id>          the organisation's detail page, its "组织钱包" row
+//   wallet-home                  the wallet home on top, as shown
+//   wallet-charge <amount>       "钱包充值" on the wallet home, the amount typed, "立即充值"
+//   wallet-pay <confirm|cancel>  the test payment dialog's button
+//   wallet-see-balance           the result alert's "查看余额"
+//   wallet-notices               the wallet lines of the notice list (and again at every change)
+// Events: wallet_home {title, balance, unit, rows, wallets}; wallet_paying {text};
+// wallet_result {title, alerts}; wallet_notices {entries, alerts}.
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+
+#include "DriverCore.h"
+#include "MainViews/Home/Gengduo_VC.h"
+#include "MainViews/Organization/Organization_Detail_VC.h"
+#include "MainViews/Wallet/AlertView_TradeResult.h"
+#include "MainViews/Wallet/ChargeAvdert_VC.h"
+#include "MainViews/Wallet/Charge_VC.h"
+#include "MainViews/Wallet/Logic/PaymentSdk.h"
+#include "MainViews/Wallet/WalletHooks.h"
+#include "MainViews/Wallet/Wallet_VC.h"
+#include "Storage/CD_Notice.h"
+#include "Storage/CD_NoticeManager.h"
+#include "Tools/GetData/GetData.h"
+#include "Widgets/AlertView_Alert.h"
+#include "Widgets/AlertView_Manager.h"
+#include "foundation/NotificationCenter.h"
+#include "ui/Button.h"
+#include "ui/NavigationController.h"
+#include "ui/TableView.h"
+
+namespace {
+
+using e2e::emitEvent;
+
+constexpr int kWalletNoticeType = 101;
+constexpr int kWalletPollMs = 20;
+constexpr int kWalletPollTries = 750;
+
+void walletWhen(std::function<bool()> ready, std::function<void()> then, const QString& what) {
+    auto tries = std::make_shared<int>(0);
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [ready, then, what, tries, poll] {
+        if (ready()) return then();
+        if (++*tries < kWalletPollTries) QTimer::singleShot(kWalletPollMs, *poll);
+        else e2e::emitError(QStringLiteral("timed out waiting for ") + what);
+    };
+    QTimer::singleShot(0, *poll);
+}
+
+void walletInstall() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    e2e::screenNavigation();
+    WalletHooks::install();
+}
+
+template <typename T>
+T* walletTop() {
+    return qobject_cast<T*>(e2e::screenNavigation().topViewController());
+}
+
+// A press and release at the middle of the widget, as a finger's tap reaches it.
+void walletTap(QWidget* w) {
+    if (!w) return;
+    const QPointF at = QRectF(w->rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
+    QCoreApplication::sendEvent(w, &release);
+}
+
+// Each character as a key press into the field, through its input rule.
+void walletType(QLineEdit* field, const QString& text) {
+    field->setFocus();
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(field, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(field, &release);
+    }
+}
+
+QStringList walletAlertMessages() {
+    QStringList out;
+    for (AlertView_Base* a : AlertView_Manager::shared().alertViews())
+        if (auto* alert = qobject_cast<AlertView_Alert*>(a)) out << alert->message();
+    return out;
+}
+
+AlertView_Alert* walletAlertTitled(const QString& title) {
+    for (AlertView_Base* a : AlertView_Manager::shared().alertViews())
+        if (auto* alert = qobject_cast<AlertView_Alert*>(a); alert && alert->title() == title) return alert;
+    return nullptr;
+}
+
+void walletReportHome() {
+    auto* home = walletTop<Wallet_VC>();
+    if (!home) return e2e::emitError(QStringLiteral("no wallet home on top"));
+    int wallets = 0;
+    for (platform::ViewController* vc : e2e::screenNavigation().viewControllers()) wallets += bool(qobject_cast<Wallet_VC*>(vc));
+    emitEvent(QStringLiteral("wallet_home"), {{QStringLiteral("title"), home->title()},
+                                              {QStringLiteral("balance"), home->balanceLbl()->text()},
+                                              {QStringLiteral("unit"), home->yuanLbl()->text()},
+                                              {QStringLiteral("rows"), home->rowTitles()},
+                                              {QStringLiteral("wallets"), wallets}});
+}
+
+// The wallet home once its account has come from the server.
+void walletOnHome() {
+    walletWhen([] { return walletTop<Wallet_VC>() && walletTop<Wallet_VC>()->walletAccount(); }, walletReportHome,
+               QStringLiteral("the wallet home"));
+}
+
+void walletSelectRow(BaseStaticTable_VC* screen, const QStringList& titles, const QString& title) {
+    const int row = int(titles.indexOf(title));
+    if (row < 0) return e2e::emitError(QStringLiteral("no row ") + title);
+    screen->didSelectRow(screen->tableView(), {1, row});
+}
+
+void walletReportNotices() {
+    QStringList entries;
+    for (const auto& n : CD_NoticeManager::getAllNotice())
+        if (n->msg_type() == kWalletNoticeType) entries << n->content();
+    entries.sort();
+    emitEvent(QStringLiteral("wallet_notices"),
+              {{QStringLiteral("entries"), entries}, {QStringLiteral("alerts"), walletAlertMessages()}});
+}
+
+const e2e::DriverCommand walletMineCommand(QStringLiteral("wallet-mine"), QStringLiteral("wallet-mine"), [](const QString&) {
+    walletInstall();
+    // The "more" tab's screen, as the tab bar shows it; its row is the step.
+    auto* more = new Gengduo_VC;
+    e2e::screenNavigation().pushViewController(more, false);
+    QPointer<Gengduo_VC> page(more);
+    QTimer::singleShot(0, [page] {
+        if (!page) return;
+        const int row = int(page->rowTitles().indexOf(Gengduo_VC::kWalletTitle));
+        if (row < 0) return e2e::emitError(QStringLiteral("no wallet row"));
+        page->didSelectRow(page->tableView(), {0, row});
+        walletOnHome();
+    });
+});
+
+const e2e::DriverCommand walletOrgCommand(
+    QStringLiteral("wallet-org"), QStringLiteral("wallet-org <org_id>"), [](const QString& line) {
+        walletInstall();
+        const QString orgId = e2e::word(line, 1);
+        Organization_Detail_VC::openOwn(orgId);
+        walletWhen(
+            [] {
+                auto* page = walletTop<Organization_Detail_VC>();
+                if (!page) return false;
+                for (const auto& [header, rows] : page->shownSections())
+                    if (rows.contains(QStringLiteral("组织钱包"))) return true;
+                return false;
+            },
+            [] {
+                auto* page = walletTop<Organization_Detail_VC>();
+                int section = 0;
+                for (const auto& [header, rows] : page->shownSections()) {
+                    const int row = int(rows.indexOf(QStringLiteral("组织钱包")));
+                    if (row >= 0) {
+                        page->didSelectRow(page->tableView(), {section, row});
+                        break;
+                    }
+                    ++section;
+                }
+                walletOnHome();
+            },
+            QStringLiteral("the organisation's wallet row"));
+    });
+
+const e2e::DriverCommand walletHomeCommand(QStringLiteral("wallet-home"), QStringLiteral("wallet-home"),
+                                           [](const QString&) { walletReportHome(); });
+
+const e2e::DriverCommand walletChargeCommand(
+    QStringLiteral("wallet-charge"), QStringLiteral("wallet-charge <amount>"), [](const QString& line) {
+        auto* home = walletTop<Wallet_VC>();
+        if (!home) return e2e::emitError(QStringLiteral("no wallet home on top"));
+        const QString amount = e2e::word(line, 1);
+        walletSelectRow(home, home->rowTitles(), QStringLiteral("钱包充值"));
+        walletWhen([] { return walletTop<ChargeAvdert_VC>() || walletTop<Charge_VC>(); },
+                   [amount] {
+                       if (auto* advert = walletTop<ChargeAvdert_VC>()) walletTap(advert->button());
+                       auto* charge = walletTop<Charge_VC>();
+                       if (!charge) return e2e::emitError(QStringLiteral("no charge screen"));
+                       walletType(charge->textField(), amount);
+                       walletTap(charge->chargeBtn());
+                       walletWhen([] { return walletAlertTitled(DesktopPaymentSdk::kDialogTitle) != nullptr; },
+                                  [] {
+                                      emitEvent(QStringLiteral("wallet_paying"),
+                                                {{QStringLiteral("text"),
+                                                  walletAlertTitled(DesktopPaymentSdk::kDialogTitle)->message()}});
+                                  },
+                                  QStringLiteral("the payment dialog"));
+                   },
+                   QStringLiteral("the charge screen"));
+    });
+
+const e2e::DriverCommand walletPayCommand(
+    QStringLiteral("wallet-pay"), QStringLiteral("wallet-pay <confirm|cancel>"), [](const QString& line) {
+        auto* dialog = walletAlertTitled(DesktopPaymentSdk::kDialogTitle);
+        if (!dialog) return e2e::emitError(QStringLiteral("no payment dialog"));
+        const bool confirm = e2e::word(line, 1) == QLatin1String("confirm");
+        walletTap(dialog->buttonWithTitle(confirm ? DesktopPaymentSdk::kConfirm : DesktopPaymentSdk::kCancel));
+        walletWhen(
+            [] {
+                return walletAlertTitled(AlertView_TradeResult::kChargeSuccessTitle) ||
+                       walletAlertTitled(AlertView_TradeResult::kChargeFailTitle);
+            },
+            [] {
+                const bool paid = walletAlertTitled(AlertView_TradeResult::kChargeSuccessTitle) != nullptr;
+                emitEvent(QStringLiteral("wallet_result"),
+                          {{QStringLiteral("title"), paid ? AlertView_TradeResult::kChargeSuccessTitle
+                                                          : AlertView_TradeResult::kChargeFailTitle},
+                           {QStringLiteral("alerts"), walletAlertMessages()}});
+            },
+            QStringLiteral("the charge's result"));
+    });
+
+const e2e::DriverCommand walletSeeBalanceCommand(
+    QStringLiteral("wallet-see-balance"), QStringLiteral("wallet-see-balance"), [](const QString&) {
+        auto* result = walletAlertTitled(AlertView_TradeResult::kChargeSuccessTitle);
+        if (!result) return e2e::emitError(QStringLiteral("no charge success alert"));
+        walletTap(result->buttonWithTitle(AlertView_TradeResult::kSeeBalance));
+        walletOnHome();
+    });
+
+const e2e::DriverCommand walletNoticesCommand(
+    QStringLiteral("wallet-notices"), QStringLiteral("wallet-notices"), [](const QString&) {
+        static bool listening = false;
+        if (!listening) {
+            listening = true;
+            static int tag;
+            platform::NotificationCenter::defaultCenter().addObserver(
+                &tag, GetData::kNoticeListViewRefresh,
+                [](const platform::Notification&) { QTimer::singleShot(0, [] { walletReportNotices(); }); });
+        }
+        walletReportNotices();
+    });
+
+}  // namespace

@@ -1,0 +1,318 @@
+// The wallet screens as a person meets them, against the test server: the order alert's
+// timing, the amount field, the waiting view's life, the wallet home's balance texts and rows,
+// the promotion page on a device's first charge, the hub's checks and the way back after a
+// charge.
+#include <gtest/gtest.h>
+
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+
+#include "AlertChecks.h"
+#include "Foundation/RtData.h"
+#include "MainViews/Wallet/AlertView_TradeResult.h"
+#include "MainViews/Wallet/ChargeAvdert_VC.h"
+#include "MainViews/Wallet/Charge_VC.h"
+#include "MainViews/Wallet/Logic/WalletLogic.h"
+#include "MainViews/Wallet/WalletHander.h"
+#include "MainViews/Wallet/Wallet_VC.h"
+#include "Storage/CD_OrganizationManager.h"
+#include "Storage/CD_OrganizationUser.h"
+#include "Storage/CD_OrganizationUserManager.h"
+#include "Storage/CD_QunManager.h"
+#include "Storage/CD_UserManager.h"
+#include "Storage/CD_WalletAccount.h"
+#include "Storage/CD_WalletAccountManager.h"
+#include "Storage/CoreDataModelManagerBase.h"
+#include "Storage/DBDataAccess.h"
+#include "Storage/DBDataAccess_New.h"
+#include "Storage/StorageSession.h"
+#include "TestHelpers.h"
+#include "TestServer.h"
+#include "Tools/GetData/GetData.h"
+#include "Tools/GetData/GetDataHooks.h"
+#include "Widgets/SDProgressView.h"
+#include "Widgets/UINotify.h"
+#include "foundation/Clock.h"
+#include "foundation/UserDefaults.h"
+#include "store/ObjectStore.h"
+#include "ui/Button.h"
+#include "ui/NavigationController.h"
+#include "ui/Window.h"
+
+using testsupport::waitUntil;
+
+namespace {
+
+const QString kScreenMe = QStringLiteral("1001");
+
+class WalletScreens : public testing::Test {
+protected:
+    void SetUp() override {
+        StorageSession::setMyUidProvider([] { return kScreenMe; });
+        ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid(kScreenMe));
+        GetData::data().setMyUid(kScreenMe);
+        AlertView_Manager::shared().removeAllAlertViews();
+        nav = new platform::NavigationController(new platform::ViewController);
+        window.setRootViewController(nav);
+        window.show();
+        GetDataHooks::update([this](GetDataHooks& h) { h.rootNavController = [this] { return nav; }; });
+        UINotify::setRecorder([this](const UINotifyRecord& r) { toasts << r.text; });
+        link = GetData::data().newVelaroInstance();
+        link->connectToHost(server.host(), server.wsPort());
+        ASSERT_TRUE(waitUntil([&] { return link->getSocketStatus() == Velaro::Open; }));
+        GetData::data().setVelaroInstance(link);
+        platform::UserDefaults::standard().setBool(false, Wallet_VC::kChargeNotFirstTimeKey);
+    }
+    void TearDown() override {
+        AlertView_Manager::shared().removeAllAlertViews();
+        UINotify::setRecorder({});
+        GetData::data().setVelaroInstance(nullptr);
+        link.reset();
+        testsupport::spin(20);
+        GetDataHooks::reset();
+        platform::store::ObjectStore::cleanUp();
+        DBDataAccess_New::shareInstance()->close();
+        DBDataAccess::releaseInstance();
+        StorageSession::setMyUidProvider({});
+    }
+    template <typename T>
+    T* push(T* screen) {
+        nav->pushViewController(screen, false);
+        testsupport::spin(10);
+        return screen;
+    }
+    Charge_VC* chargeScreen(quint64 type = WalletLogic::kUserWallet, const QString& owner = kScreenMe) {
+        auto* charge = new Charge_VC;
+        charge->setWalletType(type);
+        charge->setOperationId(owner);
+        return push(charge);
+    }
+    static std::shared_ptr<CD_WalletAccount> storedAccount(const QString& owner, int kind, double balance) {
+        return CD_WalletAccountManager::saveWithDictionary(
+            {{"_id", "wa" + owner}, {"relation_id", owner}, {"account_type", kind}, {"account_balance", balance}});
+    }
+
+    testsupport::TestServer server;
+    std::shared_ptr<Velaro> link;
+    platform::Window window;
+    platform::NavigationController* nav = nullptr;
+    QStringList toasts;
+};
+
+TEST_F(WalletScreens, TheOrderAlertShowsOnlyForAnOrderSlowerThanASecond) {
+    platform::VirtualClock clock;
+    QList<QVariant> held;
+    server.onRoute("api.walletHandler.aliUserCharge", [&](const testsupport::WsFrame& f) {
+        held << f.id;
+        return std::optional<QVariantMap>();
+    });
+    const QVariantMap refused{{"code", 400}, {"error_string", "请输入有效的金额"}};
+    const QString alertText = WalletLogic::kOrderAlertText;
+    std::optional<RtData> answer;
+    WalletLogic::aliUserCharge(kScreenMe, "5", [&](const RtData& r) { answer = r; });
+    ASSERT_TRUE(waitUntil([&] { return held.size() == 1; }));
+    clock.advance(500);
+    server.reply(held[0], refused);
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(answer->code(), 400);
+    clock.advance(2000);
+    EXPECT_FALSE(testsupport::shownAlertMessages().contains(alertText));
+
+    answer.reset();
+    WalletLogic::aliUserCharge(kScreenMe, "5", [&](const RtData& r) { answer = r; });
+    ASSERT_TRUE(waitUntil([&] { return held.size() == 2; }));
+    clock.advance(999);
+    EXPECT_FALSE(testsupport::shownAlertMessages().contains(alertText));
+    clock.advance(1);
+    EXPECT_TRUE(testsupport::shownAlertMessages().contains(alertText));
+    clock.advance(2000);
+    server.reply(held[1], refused);
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+    for (AlertView_Base* a : AlertView_Manager::shared().alertViews()) {
+        auto* alert = qobject_cast<AlertView_Alert*>(a);
+        EXPECT_FALSE(alert && alert->message() == alertText && !alert->isHiding()) << "the order alert stays";
+    }
+}
+
+TEST_F(WalletScreens, TheAmountFieldTakesOnlyAnAmountAndSendsItNormalised) {
+    Charge_VC* charge = chargeScreen();
+    QLineEdit* field = charge->textField();
+    const struct {
+        const char* typed;
+        const char* shown;
+        bool enabled;
+    } cases[] = {{".", "0.", false},     {"05", "5", true},       {"0.05", "0.05", true}, {"1.234", "1.23", true},
+                 {"1..2", "1.2", true},   {"12abc", "12", true},   {"1e5", "15", true},    {"0", "0", false},
+                 {"0.00", "0.00", false}, {"0.01", "0.01", true}};
+    for (const auto& c : cases) {
+        field->clear();
+        field->setFocus();
+        QTest::keyClicks(field, QString::fromUtf8(c.typed));
+        EXPECT_EQ(field->text(), QString::fromUtf8(c.shown)) << c.typed;
+        EXPECT_EQ(charge->chargeBtn()->isEnabled(), c.enabled) << c.typed;
+    }
+    // A pasted text is held to the same rule.
+    field->clear();
+    field->insert(QStringLiteral("12abc"));
+    EXPECT_TRUE(field->text().isEmpty());
+
+    field->clear();
+    QTest::keyClicks(field, "5.");
+    testsupport::tap(charge->chargeBtn());
+    const auto frame = server.waitForFrame("api.walletHandler.aliUserCharge");
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->body.value("money"), "5");
+    ASSERT_TRUE(charge->loadingAlertView());
+    EXPECT_EQ(charge->loadingAlertView()->textLabel()->text(), Charge_VC::kChargingText);
+}
+
+TEST_F(WalletScreens, AWaitingViewLivesItsOwnFifteenSeconds) {
+    platform::VirtualClock clock;
+    Charge_VC* charge = chargeScreen();
+    charge->_showLoadingViewWithText(Charge_VC::kChargingText);
+    clock.advance(5000);
+    charge->_showResultViewWithRtData(RtData::data({}, 7, "用户取消订单"));
+    EXPECT_FALSE(charge->loadingAlertView());
+    clock.advance(5000);
+    charge->_showLoadingViewWithText(Charge_VC::kChargingText);
+    QPointer<SDProgressView> second = charge->loadingAlertView();
+    clock.advance(6000);  // past the first view's fifteen seconds
+    EXPECT_TRUE(second);
+    EXPECT_EQ(charge->loadingAlertView(), second.data());
+    clock.advance(9000);
+    EXPECT_FALSE(charge->loadingAlertView());
+}
+
+TEST_F(WalletScreens, TheChargeScreenRefusesAnUnknownOrganisationAndABadAmount) {
+    Charge_VC* org = chargeScreen(WalletLogic::kOrgWallet, "77");
+    org->textField()->setText("5");
+    org->_handleChargeBtnClick();
+    EXPECT_EQ(toasts, QStringList{Charge_VC::kNoRightText});
+    nav->popViewController(false);
+    Charge_VC* mine = chargeScreen();
+    mine->textField()->setText("0.");
+    mine->_handleChargeBtnClick();
+    EXPECT_EQ(toasts.last(), Charge_VC::kBadAmountText);
+    EXPECT_TRUE(server.frames("api.walletHandler.aliUserCharge").isEmpty());
+}
+
+TEST(WalletHome, BalancesShowInYuanUpToAMillionThenInTenThousands) {
+    const struct {
+        double balance;
+        const char* text;
+        const char* unit;
+    } cases[] = {{0, "0.00", "元"}, {1000000, "1000000.00", "元"}, {1000000.01, "100.00", "万元"}, {1234567.8, "123.46", "万元"}};
+    for (const auto& c : cases) {
+        const auto [text, unit] = Wallet_VC::balanceTexts(c.balance);
+        EXPECT_EQ(text, QString::fromUtf8(c.text)) << c.balance;
+        EXPECT_EQ(unit, QString::fromUtf8(c.unit)) << c.balance;
+    }
+}
+
+TEST_F(WalletScreens, TransferIsRightAboveVipAndNeverForAQun) {
+    CD_OrganizationManager::saveWithDictionary({{"org_id", "1"}, {"org_name", "佩利恩总部"}});
+    const struct {
+        quint64 kind;
+        const char* owner;
+        int level;  // 0: no member record
+        bool can;
+    } cases[] = {{1, "1001", 0, true},  {2, "1", 400, true}, {2, "1", 300, true}, {2, "1", 200, false},
+                 {2, "1", 100, false}, {2, "1", 0, false},   {3, "1", 400, false}};
+    for (const auto& c : cases) {
+        for (const auto& m : CD_OrganizationUserManager::getOrganizationUsersByOrgId("1")) m->deleteObject();
+        if (c.level) CD_OrganizationUserManager::saveWithDictionary({{"uid", kScreenMe}, {"org_id", "1"}, {"org_user_level", c.level}}, "1");
+        Wallet_VC wallet;
+        wallet.setWalletType(c.kind);
+        wallet.setOperationId(c.owner);
+        EXPECT_EQ(wallet.isCanTransfer(), c.can) << c.kind << " " << c.level;
+    }
+}
+
+TEST_F(WalletScreens, TheFirstChargeOfTheDeviceShowsThePromotionOnce) {
+    storedAccount(kScreenMe, 1, 100);
+    CD_UserManager::saveWithDictionary({{"uid", kScreenMe}, {"nickname", "王建国"}});
+    server.replyTo("api.walletHandler.getUserAccountInfo",
+                   {{"code", 200}, {"data", QVariantMap{{"_id", "wa1001"}, {"relation_id", kScreenMe}, {"account_type", 1},
+                                                        {"account_balance", 100.0}}}});
+    auto* wallet = new Wallet_VC;
+    wallet->setWalletType(WalletLogic::kUserWallet);
+    wallet->setOperationId(kScreenMe);
+    push(wallet);
+    EXPECT_EQ(wallet->balanceLbl()->text(), "100.00");
+    EXPECT_EQ(wallet->rowTitles().first(), "钱包充值");
+    wallet->didSelectRow(wallet->tableView(), {1, 0});
+    testsupport::spin(10);
+    auto* advert = qobject_cast<ChargeAvdert_VC*>(nav->topViewController());
+    ASSERT_TRUE(advert);
+    EXPECT_EQ(advert->askedImageName(), QStringLiteral("coupon%1_1.png").arg(platform::ScreenMetrics::bounds().height()));
+    testsupport::tap(advert->button());
+    testsupport::spin(10);
+    ASSERT_TRUE(qobject_cast<Charge_VC*>(nav->topViewController()));
+    // Back from the charge screen leads to the wallet home, past the promotion page.
+    nav->popViewController(false);
+    testsupport::spin(10);
+    EXPECT_EQ(nav->topViewController(), wallet);
+    wallet->didSelectRow(wallet->tableView(), {1, 0});
+    testsupport::spin(10);
+    EXPECT_TRUE(qobject_cast<Charge_VC*>(nav->topViewController()));
+}
+
+TEST_F(WalletScreens, OnlyTheQunsCreatorChargesItsWallet) {
+    CD_QunManager::saveWithDictionary({{"qid", "q1"}, {"qun_name", "周末"}, {"uid", "2002"}});
+    CD_QunManager::saveWithDictionary({{"qid", "q2"}, {"qun_name", "读书"}, {"uid", kScreenMe}});
+    EXPECT_FALSE(WalletHander::shared().pushChargeViewController(WalletLogic::kQunWallet, "q1"));
+    EXPECT_EQ(testsupport::shownAlertMessages(), QStringList{WalletHander::kQunCreatorOnlyText});
+    EXPECT_FALSE(qobject_cast<Charge_VC*>(nav->topViewController()));
+    EXPECT_TRUE(WalletHander::shared().pushChargeViewController(WalletLogic::kQunWallet, "q2"));
+    testsupport::spin(10);
+    EXPECT_TRUE(qobject_cast<Charge_VC*>(nav->topViewController()));
+    EXPECT_FALSE(WalletHander::shared().pushTransferViewController(WalletLogic::kQunWallet, "q2"));
+    EXPECT_EQ(WalletHander::communicateType2WalletAccountType(7), 0u);
+}
+
+TEST_F(WalletScreens, AnAccountIsAskedForByMust) {
+    CD_UserManager::saveWithDictionary({{"uid", kScreenMe}, {"nickname", "王建国"}});
+    server.replyTo("api.walletHandler.getUserAccountInfo",
+                   {{"code", 200}, {"data", QVariantMap{{"_id", "wa1001"}, {"relation_id", kScreenMe}, {"account_type", 1},
+                                                        {"account_balance", 80.0}}}});
+    QList<double> seen;
+    auto record = [&](const std::shared_ptr<CD_WalletAccount>& a) { seen << a->account_balance(); };
+    // Nothing stored: the server is asked whatever `must` says.
+    WalletHander::shared().askWalletAccountWithType(1, kScreenMe, false, record);
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
+    EXPECT_EQ(seen, QList<double>{80.0});
+    storedAccount(kScreenMe, 1, 60);
+    server.clearFrames();
+    WalletHander::shared().askWalletAccountWithType(1, kScreenMe, false, record);
+    testsupport::spin(50);
+    EXPECT_EQ(seen, QList<double>({80.0, 60.0}));
+    EXPECT_TRUE(server.frames("api.walletHandler.getUserAccountInfo").isEmpty());
+    WalletHander::shared().askWalletAccountWithType(1, kScreenMe, true, record);
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 4; }));
+    EXPECT_EQ(seen, QList<double>({80.0, 60.0, 60.0, 80.0}));
+}
+
+TEST_F(WalletScreens, SeeBalanceReturnsToTheWalletHomeOrOpensOne) {
+    storedAccount(kScreenMe, 1, 10);
+    CD_UserManager::saveWithDictionary({{"uid", kScreenMe}, {"nickname", "王建国"}});
+    auto* wallet = new Wallet_VC;
+    wallet->setWalletType(1);
+    wallet->setOperationId(kScreenMe);
+    push(wallet);
+    chargeScreen();
+    Wallet_VC::returnToWallet(1, kScreenMe);
+    testsupport::spin(50);
+    EXPECT_EQ(nav->topViewController(), wallet);
+    EXPECT_EQ(nav->viewControllers().size(), 2);
+
+    nav->popToRootViewController(false);
+    testsupport::spin(10);
+    chargeScreen();
+    Wallet_VC::returnToWallet(1, kScreenMe);
+    testsupport::spin(50);
+    EXPECT_TRUE(qobject_cast<Wallet_VC*>(nav->topViewController()));
+    EXPECT_EQ(nav->viewControllers().size(), 2);
+}
+
+}  // namespace
