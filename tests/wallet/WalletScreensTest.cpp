@@ -182,6 +182,11 @@ TEST_F(WalletScreens, AWaitingViewLivesItsOwnFifteenSeconds) {
     EXPECT_EQ(charge->loadingAlertView(), second.data());
     clock.advance(9000);
     EXPECT_FALSE(charge->loadingAlertView());
+
+    // The server's confirmation may come before the payment's own answer: nothing waits then.
+    charge->_handleChargeSuccess(RtData::data(QVariant(), 200, QString()));
+    charge->_handleChargeResult(RtData::data(QVariant(), 200, QString()));
+    EXPECT_FALSE(charge->loadingAlertView());
 }
 
 TEST_F(WalletScreens, TheChargeScreenRefusesAnUnknownOrganisationAndABadAmount) {

@@ -253,6 +253,7 @@ void Charge_VC::_handleChargeBtnClick() {
 
 void Charge_VC::_startCharge(const QString& money) {
     // Shown first, so that an answer that comes at once replaces it.
+    confirmed_ = false;
     _showLoadingViewWithText(kChargingText);
     std::weak_ptr<bool> alive = alive_;
     auto done = [this, alive](const RtData& result) {
@@ -265,14 +266,17 @@ void Charge_VC::_startCharge(const QString& money) {
 
 void Charge_VC::_handleChargeResult(const RtData& result) {
     if (result.status()) {
-        _showLoadingViewWithText(kConfirmingText);
+        if (!confirmed_) _showLoadingViewWithText(kConfirmingText);
         return;
     }
     _showResultViewWithRtData(result);
     AlertView_Alert::alertWithRtdata(result);
 }
 
-void Charge_VC::_handleChargeSuccess(const RtData& result) { _showResultViewWithRtData(result); }
+void Charge_VC::_handleChargeSuccess(const RtData& result) {
+    confirmed_ = true;
+    _showResultViewWithRtData(result);
+}
 
 void Charge_VC::_showLoadingViewWithText(const QString& text) {
     if (loadingAlertView_) {

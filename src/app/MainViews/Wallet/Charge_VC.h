@@ -80,6 +80,9 @@ private:
     QLineEdit* textField_ = nullptr;
     platform::Button* chargeBtn_ = nullptr;
     QPointer<SDProgressView> loadingAlertView_;
+    // The server's confirmation of the charge under way has come (it may beat the payment's
+    // own answer): the payment's success then waits for nothing more.
+    bool confirmed_ = false;
     platform::TimerPtr loadingTimeout_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
