@@ -154,6 +154,20 @@ const QList<FieldRule>& RouteTable::commonFieldRules() {
         {"page_index", FieldType::Number},
         {"page_size", FieldType::Number},
         {"sync_tag", FieldType::Scalar, ServerLimits::kId},
+        {"my_org_id", FieldType::Scalar, ServerLimits::kId},
+        {"opt_org_id", FieldType::Scalar, ServerLimits::kId},
+        {"apply_uid", FieldType::Scalar, ServerLimits::kId},
+        {"administrative_id", FieldType::Scalar, ServerLimits::kId},
+        {"industry_id", FieldType::Scalar, ServerLimits::kId},
+        {"phone", FieldType::Scalar, ServerLimits::kId},
+        {"mobile", FieldType::Scalar, ServerLimits::kId},
+        // Texts an organisation keeps; their handlers bound them, with refusals the app shows.
+        {"org_name", FieldType::Text},
+        {"org_introduction", FieldType::Text},
+        {"org_remark", FieldType::Text},
+        {"search_value", FieldType::Text},
+        {"reason_for_application", FieldType::Text},
+        {"refuse_cause", FieldType::TextOrNull},
     };
     return rules;
 }

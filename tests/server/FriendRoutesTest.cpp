@@ -170,6 +170,8 @@ TEST_F(FriendRoutesTest, PeopleFieldsAreOfOneTypeAndWithinTheAppsBounds) {
         // Ids and paging read alike by every route.
         {QStringLiteral("org2.orgHandler.get_org_info"), {{"org_id", QVariantList{"1"}}}, 400},
         {QStringLiteral("api.msgHandler.get_o2o_msg_list_by_page"), {{"page_size", "ten"}}, 400},
+        {QStringLiteral("api.orgHandler.create_org"), {{"org_name", QVariantMap{{"n", "x"}}}}, 400},
+        {QStringLiteral("api.orgHandler.change_org_user_remark"), {{"org_id", "1"}, {"org_remark", 5}}, 400},
         {profile, {{"nickname", QVariantList{"x"}}}, 400},
         {profile, {{"nickname", QString(21, QChar(0x738B))}}, 413},
         {profile, {{"sex", QVariantMap{}}}, 400},

@@ -64,8 +64,20 @@ TEST_F(SipTest, DestroyingTheCoreInACallEndsTheCallForThePeerToo) {
     ASSERT_TRUE(peer.startClient(QStringLiteral("caller.xml"), QStringLiteral("127.0.0.1:%1").arg(sipTcpPort()),
                                  {}, 1));
     ASSERT_TRUE(waitCall(LinphoneManager::CallIncomingReceived));
+    // The callee may send its BYE only once the caller has acknowledged the answer: the core
+    // goes while the call is confirmed, not while the caller (slow on a busy machine) has
+    // yet to send its ACK.
+    static bool acknowledged;
+    acknowledged = false;
+    LinphoneCallCbs* heard = linphone_factory_create_call_cbs(linphone_factory_get());
+    linphone_call_cbs_set_ack_processing(heard, [](LinphoneCall*, LinphoneHeaders*, bool_t received) {
+        if (received) acknowledged = true;
+    });
+    linphone_call_add_callbacks(lastCall, heard);
+    linphone_call_cbs_unref(heard);
     LinphoneManager::instance().acceptCall(lastCall);
     ASSERT_TRUE(waitCall(LinphoneManager::CallStreamsRunning));
+    ASSERT_TRUE(testsupport::waitUntil([] { return acknowledged; }, 10000)) << peer.output().toStdString();
     LinphoneManager::instance().destroyLibLinphone();
     EXPECT_FALSE(LinphoneManager::isLcReady());
     EXPECT_TRUE(calls.contains(LinphoneManager::CallEnd));
