@@ -1,9 +1,9 @@
 // Wallets in the driver, through the screens a person touches: "我的钱包" from the "more" tab,
-// an organisation's wallet from its detail page, the charge row (with the promotion page on the
+// an organisation's wallet as its detail page opens it, the charge row (with the promotion page on the
 // device's first charge), the amount typed key by key, "立即充值", the test payment's dialog,
 // the result alert and its "查看余额"; and the notice list's wallet lines.
 //   wallet-mine                  the "more" tab's "我的钱包"
-//   wallet-org <org_id>          the organisation's detail page, its "组织钱包" row
+//   wallet-org <org_id>          the organisation's wallet, as its detail page opens it
 //   wallet-home                  the wallet home on top, as shown
 //   wallet-charge <amount>       "钱包充值" on the wallet home, the amount typed, "立即充值"
 //   wallet-pay <confirm|cancel>  the test payment dialog's button
@@ -21,7 +21,7 @@
 
 #include "DriverCore.h"
 #include "MainViews/Home/Gengduo_VC.h"
-#include "MainViews/Organization/Organization_Detail_VC.h"
+#include "MainViews/Organization/OrgDetailSeams.h"
 #include "MainViews/Wallet/AlertView_TradeResult.h"
 #include "MainViews/Wallet/ChargeAvdert_VC.h"
 #include "MainViews/Wallet/Charge_VC.h"
@@ -100,7 +100,8 @@ QStringList walletAlertMessages() {
 
 AlertView_Alert* walletAlertTitled(const QString& title) {
     for (AlertView_Base* a : AlertView_Manager::shared().alertViews())
-        if (auto* alert = qobject_cast<AlertView_Alert*>(a); alert && alert->title() == title) return alert;
+        if (auto* alert = qobject_cast<AlertView_Alert*>(a); alert && !alert->isHiding() && alert->title() == title)
+            return alert;
     return nullptr;
 }
 
@@ -155,30 +156,10 @@ const e2e::DriverCommand walletMineCommand(QStringLiteral("wallet-mine"), QStrin
 const e2e::DriverCommand walletOrgCommand(
     QStringLiteral("wallet-org"), QStringLiteral("wallet-org <org_id>"), [](const QString& line) {
         walletInstall();
-        const QString orgId = e2e::word(line, 1);
-        Organization_Detail_VC::openOwn(orgId);
-        walletWhen(
-            [] {
-                auto* page = walletTop<Organization_Detail_VC>();
-                if (!page) return false;
-                for (const auto& [header, rows] : page->shownSections())
-                    if (rows.contains(QStringLiteral("组织钱包"))) return true;
-                return false;
-            },
-            [] {
-                auto* page = walletTop<Organization_Detail_VC>();
-                int section = 0;
-                for (const auto& [header, rows] : page->shownSections()) {
-                    const int row = int(rows.indexOf(QStringLiteral("组织钱包")));
-                    if (row >= 0) {
-                        page->didSelectRow(page->tableView(), {section, row});
-                        break;
-                    }
-                    ++section;
-                }
-                walletOnHome();
-            },
-            QStringLiteral("the organisation's wallet row"));
+        // The organisation detail page's wallet opener (the page shows its row by rights the
+        // organisation's tree pages bring); the wallet's own screens are the steps.
+        OrgDetailSeams::shared().openWallet(e2e::word(line, 1));
+        walletOnHome();
     });
 
 const e2e::DriverCommand walletHomeCommand(QStringLiteral("wallet-home"), QStringLiteral("wallet-home"),
