@@ -94,9 +94,6 @@ Entry relationEntry(const QVariantMap& content, const Party& other, int type, co
     return e;
 }
 
-void post(const QString& name, const QVariant& object = {}) {
-    platform::NotificationCenter::defaultCenter().post(name, object);
-}
 
 }  // namespace
 
@@ -159,15 +156,15 @@ void NoticeCategoryManage_Notice::handMapAttentionDisband(const QVariantMap& con
     QVariant ended;
     if (auto stored = relations.getModelBy(value(content, "calling_uid"), value(content, "called_uid"))) {
         if (isMe(stored->callingUid))
-            post(kPostDeleteOneAttention, stored->toVariantMap());
+            platform::NotificationCenter::defaultCenter().post(kPostDeleteOneAttention, stored->toVariantMap());
         else if (stored->callingUid == other.uid)
-            post(kPostDeleteOneAttentioned, stored->toVariantMap());
+            platform::NotificationCenter::defaultCenter().post(kPostDeleteOneAttentioned, stored->toVariantMap());
         stored->disbandTime = timeOf(content, "notify_time") / 1000.0;
         stored->attentionStatus = MapAttentionUserListModel::kStatusEnded;
         relations.updateModel(*stored);
         ended = stored->toVariantMap();
     }
-    post(kPostAddOneDisband, ended);
+    platform::NotificationCenter::defaultCenter().post(kPostAddOneDisband, ended);
     GetData::data().checkMapAttentioned();
     writeNoticeListEntry(e, category);
 }
@@ -185,10 +182,10 @@ void NoticeCategoryManage_Notice::handMapAttentionAgree(const QVariantMap& conte
     const MapAttentionUserListModel relation = MapAttentionUserListModel::initWithDictionary(body);
     MapAttentionUserListManager::shareInstance().insertModel(relation);
     if (isMe(relation.callingUid))
-        post(kPostAddOneAttention, relation.toVariantMap());
+        platform::NotificationCenter::defaultCenter().post(kPostAddOneAttention, relation.toVariantMap());
     else if (relation.callingUid == other.uid)
-        post(kPostAddOneAttentioned, relation.toVariantMap());
-    post(kPostDeleteOneDisband, relation.toVariantMap());
+        platform::NotificationCenter::defaultCenter().post(kPostAddOneAttentioned, relation.toVariantMap());
+    platform::NotificationCenter::defaultCenter().post(kPostDeleteOneDisband, relation.toVariantMap());
     if (replayed) GetData::data().checkMapAttentioned();
     platform::UserDefaults& defaults = platform::UserDefaults::standard();
     defaults.setObject(other.uid, GetData::mapAttentionedUidKey(GetData::data().myUid()));
