@@ -116,6 +116,7 @@ bool PellionServer::start(QString* error) {
     registerCommentRoutes(*table_, context_);
     registerReadStatsRoutes(*table_, context_);
     registerWalletRoutes(*table_, context_);
+    registerMapRoutes(*table_, context_);
     if (options_.testControls) registerTestControls();
     if (!context_.setupError.isEmpty()) {
         *error = context_.setupError;
@@ -340,7 +341,7 @@ std::variant<QVariantMap, HttpResponse> parsePost(const HttpRequest& request, qi
 
 std::optional<HttpResponse> PellionServer::serveHttp(const HttpRequest& request) {
     if (request.method == "GET") {
-        if (auto served = table_->dispatchGet(request.path)) return served;
+        if (auto served = table_->dispatchGet(request.path, request.query)) return served;
         return jsonResponse(ServerContext::error(404, QStringLiteral("未知的请求")), 404);
     }
     if (request.method != "POST") {

@@ -26,6 +26,10 @@ void RouteTable::httpDeferred(const QString& route, DeferredHttpHandler handler,
 }
 
 void RouteTable::get(const QString& name, GetHandler handler) {
+    gets_.append({name, [handler = std::move(handler)](const QString& rest, const QByteArray&) { return handler(rest); }});
+}
+
+void RouteTable::getWithQuery(const QString& name, QueryGetHandler handler) {
     gets_.append({name, std::move(handler)});
 }
 
@@ -229,10 +233,10 @@ bool RouteTable::dispatchHttp(const QString& route, const QVariantMap& params,
     return true;
 }
 
-std::optional<HttpResponse> RouteTable::dispatchGet(const QString& path) {
+std::optional<HttpResponse> RouteTable::dispatchGet(const QString& path, const QByteArray& query) {
     for (const auto& [name, handler] : gets_) {
         if (name.endsWith(QLatin1Char('/')) ? path.startsWith(name) : path == name)
-            return handler(path.mid(name.endsWith(QLatin1Char('/')) ? name.size() : path.size()));
+            return handler(path.mid(name.endsWith(QLatin1Char('/')) ? name.size() : path.size()), query);
     }
     return std::nullopt;
 }

@@ -23,6 +23,7 @@ struct ServerOptions {
     quint16 wsPort = 0;
     QString dataDir;
     QString keysFile;
+    QString cityListFile;  // the app's city list, which the geocoder names cities from
     bool reset = false;
     int refuseBootstrap = 0;  // the first N bootstrap GETs fail
     QString gate406;          // when set, the gate answers 406 with this text

@@ -100,6 +100,12 @@ struct ServerLimits {
     // UTF-8 bytes; the app pages on from the last one it got.
     static constexpr qint64 kListReplyMaxBytes = 1024 * 1024;
 
+    // The friend map: a city's name as a position report carries it, a coordinate sent as
+    // text, and the users one city list answers (the app asks for exactly this many).
+    static constexpr int kMapCityName = 40;
+    static constexpr int kMapCoordinateText = 32;
+    static constexpr int kMaxMapUsersPerReply = 150;
+
     // Guessing passwords: past kPasswordFreeTries wrong passwords of an account, or
     // kPeerFreeTries from one peer address (which may be many people's), each further try of
     // that account or from that address is answered only after a delay that doubles from

@@ -63,6 +63,7 @@ void registerReadStatsRoutes(RouteTable& table, ServerContext& context);  // rea
 void registerPollRoutes(RouteTable& table, ServerContext& context);  // votes, scores, sign-ups
 void registerCommentRoutes(RouteTable& table, ServerContext& context);  // announcement comments
 void registerWalletRoutes(RouteTable& table, ServerContext& context);   // wallets, charges, the payment stand-in
+void registerMapRoutes(RouteTable& table, ServerContext& context);  // friend map positions, geocoder
 
 // The comment counters of an announcement (by its first-published id), and the removal of its
 // comments with the announcement (CommentRoutes.cpp).

@@ -58,6 +58,8 @@ int main(int argc, char** argv) {
          QStringLiteral("dir")},
         {QStringLiteral("keys"), QStringLiteral("The keys file."), QStringLiteral("file"),
          QStringLiteral(PELLION_RESOURCES_DIR "/config/keys.json")},
+        {QStringLiteral("city-list"), QStringLiteral("The city list the geocoder answers from."),
+         QStringLiteral("file"), QStringLiteral(PELLION_RESOURCES_DIR "/config/cityList.json")},
         {QStringLiteral("reset"), QStringLiteral("Start from a fresh seeded state.")},
         {QStringLiteral("refuse-bootstrap"),
          QStringLiteral("Test switch: the first N bootstrap requests fail."), QStringLiteral("n"),
@@ -129,6 +131,7 @@ int main(int argc, char** argv) {
             QStringLiteral("/pellion-server");
     }
     options.keysFile = parser.value(QStringLiteral("keys"));
+    options.cityListFile = parser.value(QStringLiteral("city-list"));
     options.reset = parser.isSet(QStringLiteral("reset"));
     options.refuseBootstrap = parser.value(QStringLiteral("refuse-bootstrap")).toInt();
     options.gate406 = parser.value(QStringLiteral("gate-406"));

@@ -41,6 +41,11 @@ inline constexpr int kOrderString = 1024;
 // The most points one position upload carries (more go in the uploads after it).
 inline constexpr int kMapPointsPerUpload = 2000;
 
+// A city's name as the friend map reports it with the user's position; the most users a city
+// list asks for.
+inline constexpr int kMapCityName = 40;
+inline constexpr int kMapUsersPerRequest = 150;
+
 // The text the app shows when something it was about to send passes its bound.
 inline const QString kTooLongText = QStringLiteral("内容过长");
 

@@ -39,6 +39,7 @@
 #include <mutex>
 #include <optional>
 
+#include "Foundation/City.h"
 #include "Foundation/TagKind.h"
 #include "Storage/Message.h"
 #include "Tools/Data/Velaro/Velaro.h"
@@ -58,6 +59,7 @@ class RtData;
 class QLineEdit;
 class QWidget;
 namespace platform {
+class Button;
 class Timer;
 }
 
@@ -778,6 +780,39 @@ public:
     // answer within the link's time-out runs `failure` instead, for screens that undo.
     void setUserIsVolunteer(bool join, std::function<void(const std::shared_ptr<CD_User_Protocol>&)> callback,
                             TagFailure failure = {});
+    // The volunteer button: titled "当志愿者" it joins, otherwise it leaves; after a success
+    // its normal title reads "我要休息" or "当志愿者".
+    void joinOrQuitVolunteerBy(platform::Button* button);
+
+    // --- Friend map: positions, cities and the users of a city (GetData_Map.cpp) ---
+    static inline const QString kUpdateMapPositionRoute = QStringLiteral("api.mapHandler.update_user_city_pos");
+    static inline const QString kShowOnMapRoute = QStringLiteral("api.mapHandler.show_user");
+    static inline const QString kHideOnMapRoute = QStringLiteral("api.mapHandler.hide_user");
+    static inline const QString kMapUsersByCityRoute = QStringLiteral("api.mapHandler.get_user_list_by_city_id");
+    // Object: the kept people of a city as QList<std::shared_ptr<CD_User>>.
+    static inline const QString kPostMapUsersListByLocation = QStringLiteral("postMapUsersListByLocation");
+    // Object: the cities of the shipped list as QList<City>.
+    static inline const QString kPostAllCitysInfo = QStringLiteral("postAllCitysInfo");
+    // Reports the signed-in user's position and city; a success stores the returned person.
+    void sendMyLocationToServer(double latitude, double longitude, qint64 cityId, const QString& cityName);
+    // Shows or hides the user on the friend map. Success: the returned person stored, then
+    // "显身成功!" and the position reported with what was given, or "隐身成功!".
+    void showOrHideMyLocationBy(bool show, double latitude, double longitude, qint64 cityId,
+                                const QString& cityName);
+    // Asks for the users of a city (the coordinate and span are not sent); a success stores
+    // each and posts kPostMapUsersListByLocation with those that carry a volunteer or
+    // organisation mark or are a friend, an organisation member or a qun member of the user.
+    void getMapUsersListByLocation(double latitude, double longitude, float mapDelta, qint64 cityId);
+    void getMapUsersListByLocation(float mapDelta, qint64 cityId);
+    // Posts kPostAllCitysInfo with the list's cities in file order (names without "市").
+    void getCityList();
+    // The code of the first list entry whose name is exactly `name`; 0 when there is none.
+    qint64 getCityIdByName(const QString& name);
+    // The city list file parsed anew; empty when missing or not a list.
+    static QVariantList readArrayFromBundle();
+    // A city of the list from one of its entries; nothing for an entry that is not an object
+    // with a name.
+    static std::optional<City> cityFromListEntry(const QVariant& entry);
 
     // Requests over the push link that time out; the contact download ends a login here.
     void VelaroWithTimeout(Velaro* velaro, const QString& route) override;

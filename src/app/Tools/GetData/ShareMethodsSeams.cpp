@@ -42,8 +42,12 @@ ShareMethodsSeams shareSeamsDefaults() {
     s.openCharge = [](const QString&, int) {};
     s.geocoderEndpoint = [] {
         const QString file = QStringLiteral("geocoder.json");
-        return qMakePair(PNResourceConfig::stringValue(file, QStringLiteral("address")),
-                         PNResourceConfig::stringValue(file, QStringLiteral("ak")));
+        QString address = PNResourceConfig::stringValue(file, QStringLiteral("address"));
+        // No service of its own: the session's HTTP host, whose server names cities too.
+        const GetData& session = GetData::data();
+        if (address.isEmpty() && !session.strHttpHost().isEmpty())
+            address = QStringLiteral("http://%1:%2").arg(session.strHttpHost(), session.strHttpPort());
+        return qMakePair(address, PNResourceConfig::stringValue(file, QStringLiteral("ak")));
     };
     return s;
 }

@@ -50,8 +50,9 @@ struct ShareMethodsSeams {
     std::function<void(const QString& operId, int walletType)> openCharge;
 
     // The reverse geocoder's address (scheme, host and port) and access key; the default
-    // reads "address" and "ak" of resources/config/geocoder.json. An empty address or key
-    // means no look-up is made.
+    // reads "address" and "ak" of resources/config/geocoder.json, an empty address standing
+    // for the session's HTTP host. An empty address (no session either) or key means no
+    // look-up is made.
     std::function<QPair<QString, QString>()> geocoderEndpoint;
 
     // Replaces the installed seams (any thread); empty members fall back to the defaults.

@@ -1,0 +1,169 @@
+// The friend map's server calls of a signed-in session against the real local server: a
+// city's users kept by their marks and relations (all stored), hiding and showing with their
+// alerts and the position report that follows showing only, the city list and its look-up,
+// and the reverse geocoder reached through the session's own host.
+#include <gtest/gtest.h>
+
+#include "AppCore/ShareMethods.h"
+#include "Foundation/City.h"
+#include "Foundation/RtData.h"
+#include "ServerProcess.h"
+#include "Storage/CD_User.h"
+#include "Storage/CD_UserManager.h"
+#include "Storage/CD_User_MapInfo.h"
+#include "Storage/CoreDataModelManagerBase.h"
+#include "Storage/DBDataAccess.h"
+#include "Storage/DBDataAccess_New.h"
+#include "Storage/StorageSession.h"
+#include "TestHelpers.h"
+#include "Tools/GetData/GetData.h"
+#include "Tools/GetData/GetDataHooks.h"
+#include "Tools/GetData/ShareMethodsSeams.h"
+#include "foundation/NotificationCenter.h"
+#include "server/ServerTestClient.h"
+#include "store/ObjectStore.h"
+
+using testsupport::waitUntil;
+
+namespace {
+
+class MapServerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.start()) << server.output().toStdString();
+        const QVariantMap me = servertest::login(server.httpPort(), "13800000001", "123456");
+        uid = me.value("uid").toString();
+        ASSERT_EQ(uid, "1001");
+        StorageSession::setMyUidProvider([this] { return uid; });
+        ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid(uid));
+        GetDataHooks hooks;
+        hooks.showAlertBy = [this](const QString& text) { alerts << text; };
+        GetDataHooks::install(hooks);
+        session.setMyUid(uid);
+        link = session.newVelaroInstance();
+        link->connectToHost("127.0.0.1", server.wsPort());
+        ASSERT_TRUE(waitUntil([&] { return link->getSocketStatus() == Velaro::Open; }));
+        session.setVelaroInstance(link);
+        int connected = 0;
+        link->requestWithRoute("connector.entryHandler.connect",
+                               {{"token", me.value("access_token")}, {"uid", uid}, {"my_uid", uid}},
+                               [&](const QVariant& reply) { connected = reply.toMap().value("code").toInt(); });
+        ASSERT_TRUE(waitUntil([&] { return connected == 200; }));
+        other = servertest::signInDemoUser(server.httpPort(), server.wsPort(), 2);
+        platform::NotificationCenter::defaultCenter().addObserver(this, GetData::kPostMapUsersListByLocation,
+                                                                  [this](const platform::Notification& n) {
+                                                                      posted.append(n.object.value<QList<std::shared_ptr<CD_User>>>());
+                                                                  });
+    }
+    void TearDown() override {
+        platform::NotificationCenter::defaultCenter().removeObserver(this);
+        session.setVelaroInstance(nullptr);
+        session.setStrHttpHost(QString());
+        link.reset();
+        testsupport::spin(20);
+        GetDataHooks::reset();
+        ShareMethodsSeams::reset();
+        platform::store::ObjectStore::cleanUp();
+        DBDataAccess_New::shareInstance()->close();
+        DBDataAccess::releaseInstance();
+        StorageSession::setMyUidProvider({});
+    }
+    // What another user's list of a city holds, asked plainly.
+    QStringList listedBy(qint64 cityId) {
+        const auto reply = other.link->request("api.mapHandler.get_user_list_by_city_id",
+                                               {{"my_uid", other.uid}, {"city_id", cityId}, {"count", 150}});
+        QStringList out;
+        for (const QVariant& u : reply.value_or(QVariantMap()).value("data").toMap().value("user_list").toList())
+            out << u.toMap().value("uid").toString();
+        return out;
+    }
+    QList<QList<std::shared_ptr<CD_User>>> posted;
+    testsupport::ServerProcess server;
+    GetData& session = GetData::data();
+    std::shared_ptr<Velaro> link;
+    servertest::SignedInUser other;
+    QString uid;
+    QStringList alerts;
+};
+
+TEST_F(MapServerTest, ACitysUsersAreAllStoredAndOnlyMarkedOrRelatedOnesKept) {
+    // Nobody of 北京 is a friend, a member or in a qun of this (contact-less) session: only the
+    // volunteer is kept; the other is stored all the same. The span and coordinate are not sent.
+    session.getMapUsersListByLocation(31.2, 121.4, 0.1f, 110100);
+    ASSERT_TRUE(waitUntil([&] { return posted.size() == 1; }));
+    ASSERT_EQ(posted[0].size(), 1);
+    EXPECT_EQ(posted[0][0]->uid(), "1010");
+    const auto stored = CD_UserManager::getUserByUid("1009");
+    ASSERT_TRUE(stored);
+    ASSERT_TRUE(stored->mapInfo());
+    EXPECT_NEAR(stored->mapInfo()->lat(), 39.911, 1e-6);
+    // A city with nobody posts an empty list.
+    session.getMapUsersListByLocation(0.1f, 440100);
+    ASSERT_TRUE(waitUntil([&] { return posted.size() == 2; }));
+    EXPECT_TRUE(posted[1].isEmpty());
+}
+
+TEST_F(MapServerTest, HidingAndShowingStoreTheFlagAndOnlyShowingReportsThePosition) {
+    session.showOrHideMyLocationBy(false, 39.92, 116.41, 110100, "北京");
+    ASSERT_TRUE(waitUntil([&] { return alerts == QStringList{"隐身成功!"}; }));
+    auto me = CD_UserManager::getUserByUid(uid);
+    ASSERT_TRUE(me && me->mapInfo());
+    EXPECT_TRUE(me->mapInfo()->is_hide());
+    EXPECT_FALSE(listedBy(310100).contains(uid));
+    EXPECT_FALSE(listedBy(110100).contains(uid));  // hiding sent no position
+
+    session.showOrHideMyLocationBy(true, 39.92, 116.41, 110100, "北京");
+    ASSERT_TRUE(waitUntil([&] { return alerts.size() == 2; }));
+    EXPECT_EQ(alerts.last(), "显身成功!");
+    ASSERT_TRUE(waitUntil([&] { return listedBy(110100).contains(uid); }));
+    EXPECT_FALSE(CD_UserManager::getUserByUid(uid)->mapInfo()->is_hide());
+    EXPECT_TRUE(waitUntil([&] { return CD_UserManager::getUserByUid(uid)->mapInfo()->cid() == "110100"; }));
+}
+
+TEST_F(MapServerTest, TheCityListAndItsLookUp) {
+    QList<City> cities;
+    platform::NotificationCenter::defaultCenter().addObserver(&cities, GetData::kPostAllCitysInfo,
+                                                              [&](const platform::Notification& n) {
+                                                                  cities = n.object.value<QList<City>>();
+                                                              });
+    session.getCityList();
+    platform::NotificationCenter::defaultCenter().removeObserver(&cities);
+    ASSERT_GE(cities.size(), 100);
+    EXPECT_EQ(cities[0].name, "北京");
+    EXPECT_EQ(cities[0].cityId, 110100);
+    EXPECT_NEAR(cities[0].lng, 116.4136, 1e-9);
+    for (const City& c : cities) EXPECT_FALSE(c.name.contains(u'市')) << c.name.toStdString();
+    // The look-up compares with the names as the file keeps them.
+    EXPECT_EQ(session.getCityIdByName("北京市"), 110100);
+    EXPECT_EQ(session.getCityIdByName("北京"), 0);
+    EXPECT_EQ(session.getCityIdByName(""), 0);
+    // Junk entries of a list make no city.
+    EXPECT_FALSE(GetData::cityFromListEntry(QVariant(5)));
+    EXPECT_FALSE(GetData::cityFromListEntry(QVariantMap{{"code", 1}}));
+    EXPECT_EQ(GetData::cityFromListEntry(QVariantMap{{"city", "上海市"}, {"code", "310100"}, {"lat", "31.2"}})->cityId,
+              310100);
+}
+
+TEST_F(MapServerTest, TheGeocoderIsTheSessionsHostWhenNoneIsConfigured) {
+    session.setStrHttpHost("127.0.0.1");
+    session.setStrHttpPort(QString::number(server.httpPort()));
+    std::optional<RtData> answer;
+    ShareMethods::getCityCodeByCoordinate(31.24, 121.49, [&](const RtData& r) { answer = r; });
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+    ASSERT_TRUE(answer->status());
+    const City city = answer->data().value<City>();
+    EXPECT_EQ(city.name, "上海市");
+    EXPECT_EQ(city.cityId, 310100);
+    // A wrong key is a failed look-up.
+    ShareMethodsSeams::update([&](ShareMethodsSeams& s) {
+        s.geocoderEndpoint = [&] {
+            return qMakePair(QStringLiteral("http://127.0.0.1:%1").arg(server.httpPort()), QStringLiteral("wrong"));
+        };
+    });
+    answer.reset();
+    ShareMethods::getCityCodeByCoordinate(31.24, 121.49, [&](const RtData& r) { answer = r; });
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+    EXPECT_FALSE(answer->status());
+}
+
+}  // namespace
