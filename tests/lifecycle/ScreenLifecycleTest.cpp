@@ -68,6 +68,9 @@
 #include "MainViews/Contacts/UserDetail_VC.h"
 #include "MainViews/Conversation/NotificationList_VC.h"
 #include "MainViews/Home/Conversation_VC.h"
+#include "MainViews/FriendMap/ChooseCityViewController.h"
+#include "MainViews/FriendMap/FriendMap_UserList_VC.h"
+#include "MainViews/FriendMap/FriendMap_ViewController.h"
 #include "MainViews/Home/Discover_VC.h"
 #include "MainViews/Home/Gengduo_VC.h"
 #include "MainViews/Home/HomeViewController.h"
@@ -175,8 +178,10 @@ const std::vector<std::pair<const char*, Maker>>& everyScreen() {
         {"BaseWebView_VC", make<BaseWebView_VC>},
         {"ChatViewController", make<ChatViewController>},
         {"ChooseAdministrationMapViewController", make<ChooseAdministrationMapViewController>},
+        {"ChooseCityViewController", make<ChooseCityViewController>},
         {"ChooseOrganization_TVC", make<ChooseOrganization_TVC>},
         {"ChooseProfessionViewController", make<ChooseProfessionViewController>},
+        {"ColorExplainViewController", make<ColorExplainViewController>},
         {"Contact_VC", make<Contact_VC>},
         {"Conversation_VC", make<Conversation_VC>},
         {"CreateQunViewController", make<CreateQunViewController>},
@@ -184,6 +189,8 @@ const std::vector<std::pair<const char*, Maker>>& everyScreen() {
         {"DiscussionChat_ViewController", make<DiscussionChat_ViewController>},
         {"DocumentPicker_VC", make<DocumentPicker_VC>},
         {"FeatureViewController", make<FeatureViewController>},
+        {"FriendMap_UserList_VC", make<FriendMap_UserList_VC>},
+        {"FriendMap_ViewController", make<FriendMap_ViewController>},
         {"Gengduo_VC", make<Gengduo_VC>},
         {"HomeViewController", make<HomeViewController>},
         {"IPhoneContact_VC", make<IPhoneContact_VC>},

@@ -212,12 +212,16 @@ void MapCanvas::paintMap(QPainter& painter)
         painter.drawText(p + QPointF(4, -4), place.name);
     }
 
+    // Long lines: the centre and the scale are worked out once, not for every point.
+    const QPointF centre = projectedCenter();
+    const double scale = pixelsPerUnit();
+    const QPointF middle(width() / 2.0, height() / 2.0);
     for (const Polyline& line : m_polylines) {
         QPolygonF polygon;
         polygon.reserve(line.path.size());
         for (const QGeoCoordinate& c : line.path)
             if (usable(c))
-                polygon.append(pointForCoordinate(c));
+                polygon.append(middle + (project(c.latitude(), c.longitude()) - centre) * scale);
         painter.setPen(QPen(line.color, line.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.drawPolyline(polygon);
     }

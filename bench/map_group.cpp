@@ -1,0 +1,255 @@
+// The maps' drawing paths against bare baselines, best of turns:
+//   - the friend map after a zoom: 150 people of a city (stored records with positions) regrouped
+//     by the screen for the new region and the map painted, against a bare projection of the
+//     same coordinates, the same grouping by pairwise screen distances, and QPainter drawing
+//     the same marker pictures on a picture of the same size. Each round zooms in or out.
+//   - a 20,000-point line on the map canvas painted, against QPainter::drawPolyline of the same
+//     points projected by hand, with the same pen.
+// Prints the ratios and the machine's load; the aims are within 2x and within 1.5x.
+#include <benchmark/benchmark.h>
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
+
+#include <cmath>
+#include <numeric>
+#include <cstdio>
+
+#include "../bench/BestInTurns.h"
+#include "AppCore/BaseViewController.h"
+#include "MainViews/FriendMap/FriendMapMarks.h"
+#include "MainViews/FriendMap/FriendMap_ViewController.h"
+#include "MainViews/MapAttention/Logic/MapGrouping.h"
+#include "Storage/CD_User.h"
+#include "Storage/CD_UserManager.h"
+#include "Storage/CoreDataModelManagerBase.h"
+#include "Storage/StorageSession.h"
+#include "Tools/GetData/GetData.h"
+#include "foundation/NotificationCenter.h"
+#include "maps/MapCanvas.h"
+#include "ui/Images.h"
+#include "ui/NavigationController.h"
+#include "ui/Window.h"
+
+namespace {
+
+const QString kBenchMe = QStringLiteral("10001");
+constexpr int kPeople = 150;
+constexpr int kLinePoints = 20000;
+constexpr double kPi = 3.141592653589793;
+const QGeoCoordinate kCentre(31.2363, 121.4803);
+
+QString machineLoad() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2) : QString();
+}
+
+template <class F>
+qint64 timed(F&& f) {
+    QElapsedTimer t;
+    t.start();
+    f();
+    return t.nsecsElapsed();
+}
+
+// The projection a bare map would use: Web-Mercator onto a widget `size` at a longitude span.
+struct BareProjection {
+    QSizeF size;
+    double scale;  // points per unit of the 0..1 plane
+    QPointF centre;
+    static QPointF unit(double lat, double lng) {
+        const double phi = lat * kPi / 180.0;
+        return {(lng + 180.0) / 360.0, (1.0 - std::log(std::tan(phi) + 1.0 / std::cos(phi)) / kPi) / 2.0};
+    }
+    BareProjection(QSizeF s, double lonSpan, QGeoCoordinate c)
+        : size(s), scale(s.width() * 360.0 / lonSpan), centre(unit(c.latitude(), c.longitude())) {}
+    QPointF operator()(double lat, double lng) const {
+        const QPointF p = unit(lat, lng);
+        return {size.width() / 2 + (p.x() - centre.x()) * scale, size.height() / 2 + (p.y() - centre.y()) * scale};
+    }
+};
+
+void BM_FriendMapZoom(benchmark::State& state) {
+    platform::Window window;
+    window.resize(375, 667);
+    auto* nav = new platform::NavigationController(new BaseViewController);
+    window.setRootViewController(nav);
+    window.show();
+    BaseViewController::setRootNavControllerSource([nav] { return nav; });
+    auto* map = new FriendMap_ViewController;
+    nav->pushViewController(map, false);
+    nav->finishTransition();
+    PNGeoUserLocation here;
+    here.setMyLoc(QGeoPositionInfo(kCentre, QDateTime::currentDateTimeUtc()));
+    map->updateMapViewWithCity(City{310100, QStringLiteral("上海"), kCentre.latitude(), kCentre.longitude()}, here);
+
+    QList<std::shared_ptr<CD_User>> people;
+    QList<QGeoCoordinate> coordinates;
+    for (int i = 0; i < kPeople; ++i) {
+        // A spread over the city, about 0.12 degrees across.
+        const double lat = kCentre.latitude() + 0.06 * std::sin(i * 2.399) * std::sqrt(i / double(kPeople));
+        const double lng = kCentre.longitude() + 0.06 * std::cos(i * 2.399) * std::sqrt(i / double(kPeople));
+        coordinates << QGeoCoordinate(lat, lng);
+        people << CD_UserManager::saveWithDictionary(
+            {{QStringLiteral("uid"), QString::number(20000 + i)},
+             {QStringLiteral("nickname"), QStringLiteral("用户%1").arg(i)},
+             {QStringLiteral("is_org"), 0},
+             {QStringLiteral("map_info"), QVariantMap{{QStringLiteral("gps"), QVariantList{lat, lng}}}}});
+    }
+    platform::NotificationCenter::defaultCenter().post(GetData::kPostMapUsersListByLocation, QVariant::fromValue(people));
+    platform::MapCanvas* canvas = map->mapView();
+    const QSizeF size = canvas->size();
+    const QImage many = FriendMapMarks::markerImage(QStringLiteral("map_number10.png"));
+    const QImage single = FriendMapMarks::markerImage(QStringLiteral("map_stranger.png"));
+    QList<std::pair<QString, QGeoCoordinate>> places;
+    for (const QVariant& entry : GetData::readArrayFromBundle())
+        if (const auto city = GetData::cityFromListEntry(entry))
+            places.append({city->name, QGeoCoordinate(city->lat, city->lng)});
+
+    int round = 0;
+    int screenMarkers = 0, bareMarkers = 0;
+    const auto span = [&] { return (round % 2) ? 0.05 : 0.2; };
+    const auto viaScreen = [&] {
+        return timed([&] {
+            canvas->setRegion(kCentre, span(), span());
+            const QImage picture = canvas->render();
+            screenMarkers = int(map->locationsArray().size());
+            benchmark::DoNotOptimize(picture.constBits());
+        });
+    };
+    const auto viaBare = [&] {
+        const double lonSpan = canvas->longitudeSpan();  // the region the screen settled on
+        return timed([&] {
+            const BareProjection project(size, lonSpan, kCentre);
+            QList<QPointF> points;
+            points.reserve(kPeople);
+            for (const QGeoCoordinate& c : coordinates) points << project(c.latitude(), c.longitude());
+            // Leaders from the end; each takes everyone left within 35 points.
+            QList<int> left(kPeople);
+            std::iota(left.begin(), left.end(), 0);
+            QList<std::pair<int, int>> groups;  // leader, size
+            while (!left.isEmpty()) {
+                const int leader = left.last();
+                QList<int> rest;
+                int members = 0;
+                for (int i : left) {
+                    const float dx = float(points[i].x() - points[leader].x());
+                    const float dy = float(points[i].y() - points[leader].y());
+                    if (int(std::sqrt(dx * dx + dy * dy)) <= MapGrouping::kGroupDistance)
+                        ++members;
+                    else
+                        rest << i;
+                }
+                groups.append({leader, members});
+                left = rest;
+            }
+            QImage picture(size.toSize(), QImage::Format_ARGB32_Premultiplied);
+            picture.fill(QColor(0xF2, 0xEF, 0xE9));
+            QPainter painter(&picture);
+            painter.setRenderHint(QPainter::Antialiasing);
+            // The same base map: grid lines at round degrees and the cities in sight.
+            double step = std::pow(10.0, std::floor(std::log10(lonSpan / 4)));
+            if (lonSpan / step > 10) step *= 2;
+            painter.setPen(QPen(QColor(0xD8, 0xD4, 0xCC), 1));
+            const double west = kCentre.longitude() - lonSpan / 2, east = kCentre.longitude() + lonSpan / 2;
+            for (double lon = std::floor(west / step) * step; lon <= east; lon += step) {
+                const double x = project(kCentre.latitude(), lon).x();
+                painter.drawLine(QPointF(x, 0), QPointF(x, size.height()));
+            }
+            const double north = kCentre.latitude() + lonSpan, south = kCentre.latitude() - lonSpan;
+            for (double lat = std::floor(south / step) * step; lat <= north; lat += step) {
+                const double y = project(lat, kCentre.longitude()).y();
+                if (y >= 0 && y <= size.height()) painter.drawLine(QPointF(0, y), QPointF(size.width(), y));
+            }
+            painter.setPen(QColor(0x66, 0x66, 0x66));
+            for (const auto& [name, at] : places) {
+                const QPointF p = project(at.latitude(), at.longitude());
+                if (!QRectF(-50, -20, size.width() + 100, size.height() + 40).contains(p)) continue;
+                painter.drawEllipse(p, 2, 2);
+                painter.drawText(p + QPointF(4, -4), name);
+            }
+            for (const auto& [leader, members] : groups) {
+                const QImage& image = members > 1 ? many : single;
+                const QSizeF s = image.deviceIndependentSize();
+                painter.drawImage(QRectF(points[leader] - QPointF(s.width() / 2, s.height() / 2 + 25), s), image);
+            }
+            bareMarkers = int(groups.size());
+        });
+    };
+    for (auto _ : state) {
+        const auto [screen, bare] = bestInTurns(30, [&] {
+            ++round;
+            return viaScreen();
+        }, [&] { return viaBare(); });
+        if (screenMarkers != bareMarkers) return state.SkipWithError("the two groupings differ");
+        state.counters["ratio"] = double(screen) / double(bare);
+        std::printf("friend map zoom, %d people (%d markers): screen regroup+paint %.3f ms vs bare projection, "
+                    "pairwise distances and QPainter %.3f ms: %.2fx (aim 2x); load %s\n",
+                    kPeople, screenMarkers, screen / 1e6, bare / 1e6, double(screen) / double(bare),
+                    qPrintable(machineLoad()));
+    }
+    BaseViewController::setRootNavControllerSource(nullptr);
+}
+BENCHMARK(BM_FriendMapZoom)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_Polyline(benchmark::State& state) {
+    platform::MapCanvas canvas;
+    canvas.resize(375, 603);
+    canvas.setRegion(kCentre, 0.2, 0.2);
+    QList<QGeoCoordinate> path;
+    path.reserve(kLinePoints);
+    for (int i = 0; i < kLinePoints; ++i) {
+        const double t = i / double(kLinePoints);
+        path << QGeoCoordinate(kCentre.latitude() + 0.08 * std::sin(t * 40) * t, kCentre.longitude() + 0.08 * std::cos(t * 37) * t);
+    }
+    const QColor colour(0x1E, 0x88, 0xE5);
+    canvas.addPolyline(path, colour, 3);
+    const QSizeF size = canvas.size();
+    const double lonSpan = canvas.longitudeSpan();
+    const auto viaCanvas = [&] {
+        return timed([&] {
+            const QImage picture = canvas.render();
+            benchmark::DoNotOptimize(picture.constBits());
+        });
+    };
+    const auto viaBare = [&] {
+        return timed([&] {
+            const BareProjection project(size, lonSpan, kCentre);
+            QPolygonF polygon;
+            polygon.reserve(kLinePoints);
+            for (const QGeoCoordinate& c : path) polygon << project(c.latitude(), c.longitude());
+            QImage picture(size.toSize(), QImage::Format_ARGB32_Premultiplied);
+            picture.fill(QColor(0xF2, 0xEF, 0xE9));
+            QPainter painter(&picture);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(colour, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.drawPolyline(polygon);
+        });
+    };
+    for (auto _ : state) {
+        const auto [drawn, bare] = bestInTurns(10, viaCanvas, viaBare);
+        state.counters["ratio"] = double(drawn) / double(bare);
+        std::printf("polyline of %d points: canvas %.3f ms vs drawPolyline %.3f ms: %.2fx (aim 1.5x); load %s\n",
+                    kLinePoints, drawn / 1e6, bare / 1e6, double(drawn) / double(bare), qPrintable(machineLoad()));
+    }
+}
+BENCHMARK(BM_Polyline)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir home;
+    qputenv("PELLION_HOME", home.path().toLocal8Bit());
+    StorageSession::setMyUidProvider([] { return kBenchMe; });
+    GetData::data().setMyUid(kBenchMe);
+    if (!CoreDataModelManagerBase::setupStoreForUid(kBenchMe)) return 1;
+    FriendMapMarks::installImages();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

@@ -1,0 +1,147 @@
+// The friend map area of the end-to-end driver: the map opened from the discover tab's row,
+// with the one-shot location replaying an NMEA log the test wrote; the menu, the refresh
+// button, the city chooser's search and the user list, each through the screen a user touches.
+//   map-open <nmea-file>   the device the position comes from (fixture), then the discover row
+//   map-menu <item>        opens the menu ("更多") and picks the item
+//   map-refresh            taps the refresh button
+//   map-city <query>       taps the city button, types the query, picks the first result
+//   map-list               taps the user list button and reports its pages
+// Events: map_markers (after each list the map received and grouped: city, the button's city
+// name; people, every uid of the list; markers, "uid:image:count" per marker; menu, the menu's
+// items); map_pages ({title: [uid...]}); error.
+#include <QtCore/QFile>
+#include <QtCore/QTimer>
+#include <QtWidgets/QLineEdit>
+
+#include "MainViews/FriendMap/ChooseCityViewController.h"
+#include "MainViews/FriendMap/FriendMap_UserList_VC.h"
+#include "MainViews/FriendMap/FriendMap_ViewController.h"
+#include "MainViews/FriendMap/PNLocationHelper.h"
+#include "MainViews/Home/Discover_VC.h"
+#include "Storage/CD_User.h"
+#include "Tools/GetData/GetData.h"
+#include "Widgets/AlertView_Base.h"
+#include "Widgets/AlertView_Manager.h"
+#include "Widgets/UIDynamicTableView.h"
+#include "Widgets/UITableViewEx.h"
+#include "foundation/NotificationCenter.h"
+#include "ui/Button.h"
+#include "ui/NavigationController.h"
+
+#include "DriverCore.h"
+
+namespace {
+
+using e2e::emitError;
+using e2e::emitEvent;
+
+// Long enough for the chooser's delayed search to have run.
+constexpr int kSearchSettleMs = ChooseCityViewController::kSearchDelayMs + 300;
+
+QPointer<FriendMap_ViewController> gMap;
+
+void reportMarkers() {
+    if (!gMap) return emitError(QStringLiteral("no friend map"));
+    QStringList people, markers;
+    for (const auto& u : gMap->data()) people << u->uid();
+    for (const TDPointAnnotation& m : gMap->locationsArray())
+        markers << QStringLiteral("%1:%2:%3").arg(m.uid, m.imageName).arg(m.usersCount);
+    emitEvent(QStringLiteral("map_markers"),
+              {{QStringLiteral("city"), gMap->cityBtn()->title(platform::ControlStateFlag::Normal)},
+               {QStringLiteral("city_id"), gMap->cityID()},
+               {QStringLiteral("people"), people},
+               {QStringLiteral("markers"), markers},
+               {QStringLiteral("menu"), gMap->menuItems()}});
+}
+
+void tap(platform::Button* button) {
+    if (button) button->sendActions(platform::ControlEventFlag::TouchUpInside);
+}
+
+void openMap(const QString& nmeaPath) {
+    static const bool observing = [] {
+        // After the screen's own handling of the same post: the markers are drawn by then.
+        platform::NotificationCenter::defaultCenter().addObserver(
+            &gMap, GetData::kPostMapUsersListByLocation,
+            [](const platform::Notification&) { QTimer::singleShot(0, [] { reportMarkers(); }); });
+        return true;
+    }();
+    Q_UNUSED(observing);
+    auto* nmea = new QFile(nmeaPath);
+    if (!nmea->open(QIODevice::ReadOnly)) return emitError(QStringLiteral("no NMEA log ") + nmeaPath);
+    PNLocationHelper::shareInstance().setLocationMgr(new platform::LocationSource(nmea, nmea));
+    platform::NavigationController& nav = e2e::screenNavigation();
+    auto* discover = new Discover_VC;
+    nav.pushViewController(discover, false);
+    nav.finishTransition();
+    discover->tableView()->didSelectRow(discover->tableView()->tableView(), {0, 0});
+    nav.finishTransition();
+    gMap = qobject_cast<FriendMap_ViewController*>(nav.topViewController());
+    if (!gMap) emitError(QStringLiteral("the discover row opened no friend map"));
+}
+
+void chooseFromMenu(const QString& item) {
+    if (!gMap) return emitError(QStringLiteral("no friend map"));
+    gMap->_handleMapShowMore();
+    const auto alerts = AlertView_Manager::shared().alertViews();
+    AlertView_Base* menu = alerts.isEmpty() ? nullptr : alerts.last();
+    if (!menu || !menu->callback()) return emitError(QStringLiteral("no menu"));
+    if (!gMap->menuItems().contains(item)) return emitError(QStringLiteral("menu lacks ") + item);
+    menu->callback()(item, menu);
+    AlertView_Manager::shared().removeAllAlertViews();
+}
+
+void chooseCity(const QString& query) {
+    if (!gMap) return emitError(QStringLiteral("no friend map"));
+    platform::NavigationController& nav = e2e::screenNavigation();
+    tap(gMap->cityBtn());
+    nav.finishTransition();
+    auto* chooser = qobject_cast<ChooseCityViewController*>(nav.topViewController());
+    if (!chooser) return emitError(QStringLiteral("no city chooser"));
+    chooser->searchBar()->setFocus();
+    chooser->searchBarTextDidBeginEditing();
+    chooser->searchBar()->setText(query);
+    QPointer<ChooseCityViewController> held(chooser);
+    QTimer::singleShot(kSearchSettleMs, [held, query] {
+        if (!held) return emitError(QStringLiteral("the chooser went away"));
+        if (held->searchCitysArray().isEmpty()) return emitError(QStringLiteral("no city found for ") + query);
+        UIDynamicTableView* results = held->searchCityTable();
+        results->didSelectRow(results->tableView(), {0, 0});
+        e2e::screenNavigation().finishTransition();
+    });
+}
+
+void listUsers() {
+    if (!gMap) return emitError(QStringLiteral("no friend map"));
+    platform::NavigationController& nav = e2e::screenNavigation();
+    tap(gMap->userListBtn());
+    nav.finishTransition();
+    auto* list = qobject_cast<FriendMap_UserList_VC*>(nav.topViewController());
+    if (!list) return emitError(QStringLiteral("no user list"));
+    QVariantMap pages;
+    for (const QString& title : FriendMap_UserList_VC::kPageTitles) {
+        QStringList uids;
+        if (FriendMap_UserList_View* page = list->page(title))
+            for (const auto& row : page->users()) uids << row.first->uid() + QLatin1Char(':') + row.second;
+        pages.insert(title, uids);
+    }
+    emitEvent(QStringLiteral("map_pages"), pages);
+    nav.popViewController(false);
+    nav.finishTransition();
+}
+
+const e2e::DriverCommand mapOpenCommand(QStringLiteral("map-open"), QStringLiteral("map-open <nmea-file>"),
+                                        [](const QString& line) { openMap(e2e::rest(line, 1)); });
+const e2e::DriverCommand mapMenuCommand(QStringLiteral("map-menu"), QStringLiteral("map-menu <item>"),
+                                        [](const QString& line) { chooseFromMenu(e2e::rest(line, 1)); });
+const e2e::DriverCommand mapRefreshCommand(QStringLiteral("map-refresh"), QStringLiteral("map-refresh"),
+                                           [](const QString&) {
+                                               if (!gMap) return emitError(QStringLiteral("no friend map"));
+                                               tap(gMap->refreshBtn());
+                                           });
+const e2e::DriverCommand mapCityCommand(QStringLiteral("map-city"), QStringLiteral("map-city <query>"),
+                                        [](const QString& line) { chooseCity(e2e::rest(line, 1)); });
+const e2e::DriverCommand mapListCommand(QStringLiteral("map-list"), QStringLiteral("map-list"),
+                                        [](const QString&) { listUsers(); });
+
+}  // namespace
