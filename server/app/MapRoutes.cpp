@@ -232,17 +232,15 @@ void registerMapRoutes(RouteTable& table, ServerContext& context) {
     auto m = std::make_shared<MapModule>(context);
     if (!m->ensureTables()) return;
     m->loadCities(context.options.cityListFile);
-    const qint64 id = ServerLimits::kMaxTagId;
     table.link(kUpdatePositionRoute, [m](const LinkCall& c) { return m->updatePosition(c.me, c.body); });
-    table.fields(kUpdatePositionRoute, {{"opt_uid", FieldType::Text, id},
-                                        {"lat", FieldType::Number},
+    // "opt_uid" (and "my_uid") take the table's common rules.
+    table.fields(kUpdatePositionRoute, {{"lat", FieldType::Number},
                                         {"lng", FieldType::Number},
                                         {"city_id", FieldType::Number},
                                         {"city_name", FieldType::Text, ServerLimits::kMapCityName}});
     for (const bool show : {true, false}) {
         const QString route = show ? kShowRoute : kHideRoute;
         table.link(route, [m, show](const LinkCall& c) { return m->showOrHide(c.me, c.body, show); });
-        table.fields(route, {{"opt_uid", FieldType::Text, id}});
     }
     table.link(kCityUsersRoute, [m](const LinkCall& c) { return m->cityUsers(c.body); });
     table.fields(kCityUsersRoute, {{"lat", FieldType::Text, ServerLimits::kMapCoordinateText},
