@@ -12,7 +12,17 @@ namespace {
 
 TEST(MapMarks, APositionsMarkerAndItsPopUp) {
     GetData::data().setMyUid("1001");
-    const PNAttentionPosition own{"1001", 31.23, 121.47, 1700000000, 30, 2};
+    const auto position = [](const QString& owner, qint64 type) {
+        MapAttentionLocationInfoModel p;
+        p.ownerUid = owner;
+        p.latitude = 31.23;
+        p.longitude = 121.47;
+        p.gpsTime = 1700000000;
+        p.pointRange = 30;
+        p.locationType = type;
+        return p;
+    };
+    const MapAttentionLocationInfoModel own = position("1001", 2);
     const PNPointAnnotation marker = PNPointAnnotation::initWithModel(own);
     EXPECT_EQ(marker.userMark, "1");
     EXPECT_EQ(marker.coordinate, QGeoCoordinate(31.23, 121.47));
@@ -26,7 +36,7 @@ TEST(MapMarks, APositionsMarkerAndItsPopUp) {
     EXPECT_TRUE(popUp.messageButton()->isHidden());
     const double ownWidth = popUp.bubbleFrame().width();
     // Another's position: the chat button, and a wider bubble.
-    popUp.setModel({"1002", 31.23, 121.47, 1700000000, 30, 1});
+    popUp.setModel(position("1002", 1));
     EXPECT_FALSE(popUp.messageButton()->isHidden());
     EXPECT_EQ(popUp.iconName(), PNAttentionPaoPaoView::kWifiIcon);
     EXPECT_GT(popUp.bubbleFrame().width(), ownWidth);

@@ -85,7 +85,7 @@ void PNAttentionPaoPaoView::setIcon(const QString& name) {
     iconView_->setImage(platform::Images::named(name));
 }
 
-void PNAttentionPaoPaoView::setModel(const PNAttentionPosition& model) {
+void PNAttentionPaoPaoView::setModel(const MapAttentionLocationInfoModel& model) {
     model_ = model;
     titleLbl_->setText(kLoadingTitle);
     const QDateTime when = QDateTime::fromMSecsSinceEpoch(qint64(model.gpsTime * 1000));

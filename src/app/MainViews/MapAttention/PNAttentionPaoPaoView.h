@@ -22,8 +22,8 @@ public:
 
     explicit PNAttentionPaoPaoView(QWidget* parent = nullptr);
 
-    void setModel(const PNAttentionPosition& model);
-    PNAttentionPosition model() const { return model_; }
+    void setModel(const MapAttentionLocationInfoModel& model);
+    MapAttentionLocationInfoModel model() const { return model_; }
     void setLocationType(qint64 type);
     qint64 locationType() const { return locationType_; }
     void setTitle(const QString& title);
@@ -58,5 +58,5 @@ private:
     QRectF bubble_;
     QString iconName_;
     qint64 locationType_ = 0;
-    PNAttentionPosition model_;
+    MapAttentionLocationInfoModel model_;
 };

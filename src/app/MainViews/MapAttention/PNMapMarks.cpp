@@ -1,6 +1,6 @@
 #include "PNMapMarks.h"
 
-PNPointAnnotation PNPointAnnotation::initWithModel(const PNAttentionPosition& model) {
+PNPointAnnotation PNPointAnnotation::initWithModel(const MapAttentionLocationInfoModel& model) {
     PNPointAnnotation a;
     a.coordinate = QGeoCoordinate(model.latitude, model.longitude);
     a.userMark = QStringLiteral("1");

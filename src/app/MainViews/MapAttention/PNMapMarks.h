@@ -8,29 +8,21 @@
 #include <QtPositioning/QGeoPositionInfo>
 #include <optional>
 
-// A footprint position as its pop-up and marker read it.
-struct PNAttentionPosition {
-    QString ownerUid;
-    double latitude = 0;
-    double longitude = 0;
-    double gpsTime = 0;  // seconds since 1970
-    int pointRange = 0;  // accuracy in metres
-    qint64 locationType = 0;
-};
+#include "Storage/MapAttentionLocationInfoModel.h"
 
 class PNPointAnnotation {
 public:
     // A plain marker of the viewer's arrow; the screen sets its mark ("user") and coordinate.
     PNPointAnnotation() = default;
     // The marker of a position: at its coordinate, marked "1", with an empty title.
-    static PNPointAnnotation initWithModel(const PNAttentionPosition& model);
+    static PNPointAnnotation initWithModel(const MapAttentionLocationInfoModel& model);
 
     QGeoCoordinate coordinate;
     QString title;
     QString subtitle;
     // "1" a position, "start", "finish", "walking", "stand", or "user" the viewer's arrow.
     QString userMark;
-    std::optional<PNAttentionPosition> model;
+    std::optional<MapAttentionLocationInfoModel> model;
     float degrees = 0;  // the arrow's direction, 0 up the screen, clockwise
 };
 
