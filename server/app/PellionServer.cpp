@@ -105,6 +105,7 @@ bool PellionServer::start(QString* error) {
     registerOrgRoutes(*table_, context_);
     registerOrgTreeRoutes(*table_, context_);
     registerUserDetailRoutes(*table_, context_);
+    registerCallRoutes(*table_, context_);
     // After the profiles: tag entries of an industry carry its record from their table.
     registerTagRoutes(*table_, context_);
     registerMapAttentionRoutes(*table_, context_);

@@ -78,6 +78,9 @@ struct ServerLimits {
     static constexpr int kGroupName = 20;
     static constexpr int kFriendRequestText = 200;
     static constexpr int kFeedbackText = 500;
+    //   the name of the entry a call or a chat was started from (an organisation, a qun, an
+    //   activity), as the entry context carries it.
+    static constexpr int kEnterName = 64;
     //   an id a request names (a user, a friend group, a qun, a request), a search keyword, and
     //   a list of people (ids joined by commas, in code units, or phone entries, in bytes).
     static constexpr int kId = 64;

@@ -64,6 +64,7 @@ void registerPollRoutes(RouteTable& table, ServerContext& context);  // votes, s
 void registerCommentRoutes(RouteTable& table, ServerContext& context);  // announcement comments
 void registerWalletRoutes(RouteTable& table, ServerContext& context);   // wallets, charges, the payment stand-in
 void registerMapRoutes(RouteTable& table, ServerContext& context);  // friend map positions, geocoder
+void registerCallRoutes(RouteTable& table, ServerContext& context);  // in-app call statuses
 
 // The comment counters of an announcement (by its first-published id), and the removal of its
 // comments with the announcement (CommentRoutes.cpp).

@@ -126,6 +126,7 @@ TEST(AnnouncementBoundTables, TheServersTableIsTheApps) {
     EXPECT_EQ(Limits::kGroupName, FieldLimits::kGroupName);
     EXPECT_EQ(Limits::kFriendRequestText, FieldLimits::kFriendRequestText);
     EXPECT_EQ(Limits::kFeedbackText, FieldLimits::kFeedbackText);
+    EXPECT_EQ(Limits::kEnterName, FieldLimits::kEnterName);
     EXPECT_EQ(QString::fromUtf8(Limits::kFieldTooLongText), FieldLimits::kTooLongText);
     EXPECT_EQ(Limits::kMaxMapPointsPerUpload, FieldLimits::kMapPointsPerUpload);
     // Comments and notes are written in the chat input bar, bounded as chat texts are.

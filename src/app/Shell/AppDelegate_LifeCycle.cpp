@@ -224,8 +224,9 @@ void AppDelegate::checkSystemPhone() {
             break;
         case State::Incoming:
         case State::Dialing:
-            // The voice-call part ends an in-app call on this flag when it starts one.
             session.setIsSystemPhoneCalling(true);
+            // An in-app call being set up or held gives way to the phone call.
+            session.haveSystemPhone();
             break;
         }
     });

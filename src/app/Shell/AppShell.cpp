@@ -28,6 +28,7 @@
 #include "Tools/InputBar/UIChatToolbar.h"
 #include "Shell/PictureHooks.h"
 #include "Tools/Voice/RecordAndSendViewController.h"
+#include "MainViews/Call/CallHooks.h"
 
 namespace AppShell {
 
@@ -78,6 +79,8 @@ void installHooks() {
     OrganizationCreateHooks::install();
     // The wallets: "我的钱包", the organisation and qun wallets, the top-up of paid features.
     WalletHooks::install();
+    // In-app calls: the call screen, the incoming-call alert and the call offered by the chats.
+    CallHooks::install();
     // The kind chooser's vote, sign-up and score tiles open the poll composers.
     Annment_Sel_VC::setPollComposerFactory(7, [] { return new Annment_NewVote_VC; });
     Annment_Sel_VC::setPollComposerFactory(8, [] { return new Annment_NewBaoming_VC; });

@@ -21,6 +21,27 @@ const QString kCallLogInsert = QStringLiteral(
 const QString kCallLogByReserve = QStringLiteral(
     "SELECT callLogId, uid, callLogType, callType, callSecond, callTimestamp, isRead, reserve, "
     "enterInfo FROM CallLog WHERE reserve = ? AND myUid = ? ORDER BY callTimestamp DESC LIMIT 1");
+const QString kCallLogAll = QStringLiteral(
+    "SELECT callLogId, uid, callLogType, callType, callSecond, callTimestamp, isRead, reserve, "
+    "enterInfo FROM CallLog WHERE myUid = ? ORDER BY callTimestamp DESC");
+const QString kCallLogDeleteById = QStringLiteral("DELETE FROM CallLog WHERE callLogId = ? AND myUid = ?");
+const QString kCallLogDeleteAll = QStringLiteral("DELETE FROM CallLog WHERE myUid = ?");
+const QString kCallLogAllRead = QStringLiteral("UPDATE CallLog SET isRead = 1 WHERE myUid = ?");
+
+CallLogObject callLogFromRow(const DBRow& row) {
+    CallLogObject log;
+    log.callLogId = row.integer(0);
+    log.uid = row.text(1);
+    log.callLogType = int(row.integer(2));
+    log.callType = int(row.integer(3));
+    log.callSecond = int(row.integer(4));
+    log.callTimestamp = row.real(5);
+    log.isRead = row.integer(6) != 0;
+    log.reserve = row.text(7);
+    log.enterInfo = row.text(8);
+    return log;
+}
+
 const QString kCallLogUpdateByReserve = QStringLiteral(
     "UPDATE CallLog SET callLogType = ?, callType = ?, callSecond = ?, callTimestamp = ?, "
     "isRead = ?, enterInfo = ? WHERE myUid = ? AND reserve = ?");
@@ -58,19 +79,8 @@ std::optional<CallLogObject> CallLog::getCallLogByReserve(const QString& reserve
     if (reserve.isEmpty()) return std::nullopt;
     std::optional<CallLogObject> found;
     DBDataAccess::shareInstance()->ExecuteQueryEach(
-        kCallLogByReserve, {reserve, StorageSession::myUid()}, [&found](const DBRow& row) {
-            CallLogObject log;
-            log.callLogId = row.integer(0);
-            log.uid = row.text(1);
-            log.callLogType = int(row.integer(2));
-            log.callType = int(row.integer(3));
-            log.callSecond = int(row.integer(4));
-            log.callTimestamp = row.real(5);
-            log.isRead = row.integer(6) != 0;
-            log.reserve = row.text(7);
-            log.enterInfo = row.text(8);
-            found = log;
-        });
+        kCallLogByReserve, {reserve, StorageSession::myUid()},
+        [&found](const DBRow& row) { found = callLogFromRow(row); });
     return found;
 }
 
@@ -80,4 +90,24 @@ bool CallLog::updateModel(const CallLogObject& log) {
         kCallLogUpdateByReserve,
         {log.callLogType, log.callType, log.callSecond, log.callTimestamp, int(log.isRead),
          log.enterInfo, StorageSession::myUid(), log.reserve});
+}
+
+QList<CallLogObject> CallLog::getAllCallLogs() {
+    QList<CallLogObject> out;
+    DBDataAccess::shareInstance()->ExecuteQueryEach(
+        kCallLogAll, {StorageSession::myUid()}, [&out](const DBRow& row) { out.append(callLogFromRow(row)); });
+    return out;
+}
+
+bool CallLog::deleteCallLogByCallLogId(qint64 callLogId) {
+    return DBDataAccess::shareInstance()->ExecuteUpdateWithArray(kCallLogDeleteById,
+                                                                 {callLogId, StorageSession::myUid()});
+}
+
+bool CallLog::deleteAllCallLogs() {
+    return DBDataAccess::shareInstance()->ExecuteUpdateWithArray(kCallLogDeleteAll, {StorageSession::myUid()});
+}
+
+bool CallLog::setAllUnreadCallLogsToRead() {
+    return DBDataAccess::shareInstance()->ExecuteUpdateWithArray(kCallLogAllRead, {StorageSession::myUid()});
 }

@@ -2,6 +2,7 @@
 // The signed-in user's call log: the table "CallLog" of the main database. Every statement
 // binds its values and is limited to the signed-in uid, so one user of the device never sees
 // or removes another's calls.
+#include <QtCore/QList>
 #include <QtCore/QString>
 
 #include <optional>
@@ -36,6 +37,12 @@ public:
     // The user's newest record carrying the server's id of a call; none for an empty id,
     // which every call without one shares.
     static std::optional<CallLogObject> getCallLogByReserve(const QString& reserve);
+    // The user's records, newest first. Every row is kept, whether or not the peer is stored
+    // locally yet: the screen names an unknown peer by uid until his record arrives.
+    static QList<CallLogObject> getAllCallLogs();
+    static bool deleteCallLogByCallLogId(qint64 callLogId);
+    static bool deleteAllCallLogs();
+    static bool setAllUnreadCallLogsToRead();
     // Rewrites type, kind, talk time, time, read flag and entry context of the user's records
     // with the object's reserve; NO, writing nothing, for an empty reserve.
     static bool updateModel(const CallLogObject& log);

@@ -37,6 +37,9 @@ inline constexpr int kFeedbackText = 500;
 inline constexpr int kChargeMoney = 16;
 inline constexpr int kPaymentResult = 4096;
 inline constexpr int kOrderString = 1024;
+// The name of the entry a call or a chat was started from (an organisation, a qun, an
+// activity), as the entry context carries it.
+inline constexpr int kEnterName = 64;
 
 // The most points one position upload carries (more go in the uploads after it).
 inline constexpr int kMapPointsPerUpload = 2000;

@@ -195,6 +195,44 @@ public:
     void pushMobilePhoneNotifyWithUid(const QString& myUid, const QString& optUid, const QString& text,
                                       const PNEnterInfo& enterInfo);
 
+    // --- In-app calls (GetData_Call.cpp): the signalling with the peer and the call state ---
+    // Status numbers 1 to 12 ("sip_call_registering" ... "system_phone_calling"); the call
+    // screen follows the call through "postCallStateToUI" with a code as decimal text.
+    static inline const QString kPostCallStateToUI = QStringLiteral("postCallStateToUI");
+    static inline const QString kCallScreenClass = QStringLiteral("PellionCall_VC");
+    static inline const QString kHandleCalledKey = QStringLiteral("handle_called");
+    static constexpr qint64 kCallTickMs = 1000;
+    static constexpr int kInviteWaitTicks = 10;
+    static constexpr int kConnectWaitTicks = 60;
+    static constexpr int kAfterCallTicks = 30;
+    static constexpr qint64 kCallHistoryReplayMs = 1000;
+    // The status text of a number; empty outside 1 to 12.
+    static QString callStatusText(int status);
+    // Starts an outgoing call (callerIsMe) or prepares this phone to answer an invitation.
+    void callWithUid(const QString& uid, bool callerIsMe, const std::shared_ptr<PNEnterInfo>& enterInfo);
+    // Sends one status to the peer and writes the sender's call-log record.
+    void updateMyCallStatusToServerBy(int status, const QString& toUid,
+                                      const std::shared_ptr<PNEnterInfo>& enterInfo);
+    // A pushed "notify_call_status": the status text, its sender and the entry context.
+    void doSomethingAfterGetCallStatus(const QString& status, const QString& optUid,
+                                       const PNEnterInfo& enterInfo);
+    // Observers of the SIP manager's "LinphoneRegistrationUpdate" and "LinphoneCallUpdate".
+    void registerStatus(const QVariantMap& userInfo);
+    void callUpdateEvent(const QVariantMap& userInfo);
+    // The ticks of the registration wait, the connection wait and the after-call delay.
+    void inviteCall();
+    void connectCall();
+    void unRegisterSip();
+    // Ends the call state and schedules the SIP shutdown.
+    void callEnd();
+    // An ordinary phone call starts ringing or dialling.
+    void haveSystemPhone();
+    // Replays the call as a "notify_call_status" notice: online, or handled locally.
+    void recordCallog(const QVariantMap& dict);
+    void recordCallogHandle(const QVariantMap& dict);
+    // The user signs out: the SIP account and its credentials go with the session.
+    void removeCallAccount();
+
     // --- Message routes and digests (GetData_MessageRoutes.cpp) ---
     // The route of a chat message by conversation kind and content kind; a null QString
     // when the pair has none. Any thread.

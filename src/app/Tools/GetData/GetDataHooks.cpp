@@ -77,7 +77,12 @@ GetDataHooks defaults() {
     h.displayMapAttentionPrompts = [](int) {};
     h.resolveActivityMessage = [](const QString&, const QVariantMap&, bool) {};
     h.refreshAnnouncementForRecieve = [](const QString&, bool) {};
-    h.doSomethingAfterGetCallStatus = [](const QString&, const QString&, const PNEnterInfo&) {};
+    h.doSomethingAfterGetCallStatus = [](const QString& status, const QString& optUid,
+                                         const PNEnterInfo& enter) {
+        GetData::data().doSomethingAfterGetCallStatus(status, optUid, enter);
+    };
+    h.openCallScreen = [](bool) {};
+    h.canContactForOrgNoDisturb = [](const QString&, const PNEnterInfo&) { return true; };
     h.syncOrganizationUserPhone = [](const QString&) {};
     h.getOrgManageInfo = [](const QString&) {};
     h.showMoveFriendToGroup = [](const std::shared_ptr<CD_User_Protocol>&) {};
@@ -158,6 +163,8 @@ GetDataHooks GetDataHooks::current() {
     fill(h.syncOrganizationUserPhone, d.syncOrganizationUserPhone);
     fill(h.getOrgManageInfo, d.getOrgManageInfo);
     fill(h.showIncomingCallAlert, d.showIncomingCallAlert);
+    fill(h.openCallScreen, d.openCallScreen);
+    fill(h.canContactForOrgNoDisturb, d.canContactForOrgNoDisturb);
     fill(h.deleteActivityMessageById, d.deleteActivityMessageById);
     fill(h.deleteActivityMessagesByActivityId, d.deleteActivityMessagesByActivityId);
     fill(h.deleteDiscussionMessageById, d.deleteDiscussionMessageById);

@@ -140,6 +140,12 @@ struct GetDataHooks {
     // "nickname") and answers the alert's widget, kept as callPopView. The calls screens
     // install it; the default shows nothing.
     std::function<QWidget*(const QVariantMap& caller)> showIncomingCallAlert;
+    // Pushes the in-app call screen on the root navigation controller; acceptCall: the screen
+    // answers the ringing SIP call when it opens. The calls screens install it.
+    std::function<void(bool acceptCall)> openCallScreen;
+    // Whether an organisation's do-not-disturb lets the user contact uid; when not, the check
+    // has told the user. The base screens install it; the default allows.
+    std::function<bool(const QString& uid, const PNEnterInfo& enter)> canContactForOrgNoDisturb;
     // The activity chat store: one message by id, or every message of an activity. The
     // activity screens install it; the default deletes nothing and answers false.
     std::function<bool(const QString& msgId)> deleteActivityMessageById;

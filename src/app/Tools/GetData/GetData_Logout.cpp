@@ -73,6 +73,8 @@ void GetData::userLogoutFromServer(GetDataCallback callback) {
     const QVariantMap body{{QStringLiteral("my_uid"), uid}, {QStringLiteral("opt_uid"), uid}};
     const std::shared_ptr<Velaro> velaro = velaroInstance();
     if (velaro) velaro->requestWithRoute(kLogoutRoute, body, {});
+    // The SIP account is the signed-in user's: it goes with the session.
+    removeCallAccount();
 
     const auto panel = std::make_shared<GetDataPanel>(kLoadingTitle);
     setLoadingLogoutView(panel);

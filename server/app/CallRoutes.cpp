@@ -1,0 +1,99 @@
+// In-app call statuses and the notice of an ordinary phone call. A status goes to the peer
+// ("opt_uid") as "notify_call_status" with the sender taken from the session, never from the
+// request; an invitation to someone who refuses calls is answered 405 and not relayed, one to
+// someone with no open link is kept for him and answered with "api_ios_backed".
+#include "RouteTable.h"
+#include "ServerModules.h"
+
+namespace pserver {
+
+namespace {
+
+const QString kUpdateCallStatusRoute = QStringLiteral("api.phoneHandler.update_call_status");
+const QString kMobilePhoneCallRoute = QStringLiteral("api.phoneHandler.mobilePhoneCallNotify");
+const QString kCallStatusNotice = QStringLiteral("notify_call_status");
+const QString kMobilePhoneNotice = QStringLiteral("notify_mobile_phone_call_msg");
+const QString kInvite = QStringLiteral("api_call_invite");
+constexpr int kStatusTextMax = 32;
+constexpr int kBadRequestCode = 400;
+constexpr int kRefusesCallsCode = 405;
+constexpr int kNoSuchUserCode = 802;
+
+const QStringList& callStatuses() {
+    static const QStringList s{
+        QStringLiteral("sip_call_registering"), QStringLiteral("sip_call_registered"),
+        QStringLiteral("sip_call_register_failure"), kInvite,
+        QStringLiteral("api_call_accept"), QStringLiteral("api_call_reject"),
+        QStringLiteral("api_call_auto_reject"), QStringLiteral("api_call_busy"),
+        QStringLiteral("api_call_cancel"), QStringLiteral("api_call_end"),
+        QStringLiteral("api_call_timeout"), QStringLiteral("system_phone_calling")};
+    return s;
+}
+
+const QList<FieldRule>& entryRules() {
+    static const QList<FieldRule> r{{"enter_id", FieldType::Scalar, ServerLimits::kId},
+                                    {"enter_name", FieldType::TextOrNull, ServerLimits::kEnterName},
+                                    {"enter_type", FieldType::Number}};
+    return r;
+}
+
+// The entry context as sent, only its three fields.
+void copyEntry(const QVariantMap& body, QVariantMap& content) {
+    for (const char* key : {"enter_id", "enter_name", "enter_type"}) {
+        const QString k = QLatin1String(key);
+        if (body.contains(k)) content.insert(k, body.value(k));
+    }
+}
+
+}  // namespace
+
+class CallModule : public ServerModule {
+public:
+    explicit CallModule(ServerContext& context) : ServerModule(context) {}
+
+    Reply updateCallStatus(const QString& me, const QVariantMap& body) {
+        const QString peer = body.value(QStringLiteral("opt_uid")).toString();
+        const QString status = body.value(QStringLiteral("status")).toString();
+        if (peer.isEmpty() || peer == me || !callStatuses().contains(status))
+            return error(kBadRequestCode, QStringLiteral("参数错误"));
+        if (ctx.person(peer).isEmpty()) return error(kNoSuchUserCode, QStringLiteral("用户不存在"));
+        const bool invite = status == kInvite;
+        if (invite && ctx.userConfig(peer).value(QStringLiteral("refuse_call_status")).toString() == QLatin1String("1"))
+            return error(kRefusesCallsCode, QStringLiteral("对方设为免打扰状态"));
+        QVariantMap content{{QStringLiteral("my_uid"), me},
+                            {QStringLiteral("opt_uid"), peer},
+                            {QStringLiteral("status"), status}};
+        copyEntry(body, content);
+        const bool online = ctx.isOnline(peer);
+        if (!ctx.pushKept(peer, kCallStatusNotice, content)) return error(500, QStringLiteral("服务器错误"));
+        if (invite && !online) return ok(QVariantMap{{QStringLiteral("status"), QStringLiteral("api_ios_backed")}});
+        return ok();
+    }
+
+    Reply mobilePhoneCall(const QString& me, const QVariantMap& body) {
+        const QString peer = body.value(QStringLiteral("opt_uid")).toString();
+        if (peer.isEmpty() || peer == me) return error(kBadRequestCode, QStringLiteral("参数错误"));
+        if (ctx.person(peer).isEmpty()) return error(kNoSuchUserCode, QStringLiteral("用户不存在"));
+        QVariantMap content{{QStringLiteral("my_uid"), me},
+                            {QStringLiteral("opt_uid"), peer},
+                            {QStringLiteral("text"), body.value(QStringLiteral("text")).toString()},
+                            {QStringLiteral("time"), nowMs()}};
+        copyEntry(body, content);
+        if (!ctx.pushKept(peer, kMobilePhoneNotice, content)) return error(500, QStringLiteral("服务器错误"));
+        return ok();
+    }
+};
+
+void registerCallRoutes(RouteTable& table, ServerContext& context) {
+    auto m = std::make_shared<CallModule>(context);
+    table.link(kUpdateCallStatusRoute, [m](const LinkCall& c) { return m->updateCallStatus(c.me, c.body); });
+    table.link(kMobilePhoneCallRoute, [m](const LinkCall& c) { return m->mobilePhoneCall(c.me, c.body); });
+    QList<FieldRule> status = entryRules();
+    status.append({"status", FieldType::Text, kStatusTextMax});
+    table.fields(kUpdateCallStatusRoute, status);
+    QList<FieldRule> phone = entryRules();
+    phone.append({"text", FieldType::TextOrNull, ServerLimits::kFeedbackText});
+    table.fields(kMobilePhoneCallRoute, phone);
+}
+
+}  // namespace pserver

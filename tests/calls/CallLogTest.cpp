@@ -1,0 +1,77 @@
+// The call log: what each record says, the same call written twice, and the list screen.
+#include "CallTestSupport.h"
+#include "MainViews/Call/CallLogListViewController.h"
+
+using namespace callstest;
+
+namespace {
+using L = CallLogListViewController;
+}
+
+TEST_F(CallTest, RecordTextsTable) {
+    const QDateTime now(QDate(2026, 12, 14), QTime(15, 0));
+    const double today0905 = double(QDateTime(QDate(2026, 12, 14), QTime(9, 5)).toMSecsSinceEpoch());
+    const double march0905 = double(QDateTime(QDate(2026, 3, 3), QTime(9, 5)).toMSecsSinceEpoch());
+    struct Case {
+        int type, kind, seconds;
+        double at;
+        const char* text;
+    } cases[] = {
+        {1, 0, 75, today0905, "09:05 呼出1分15秒"},
+        {2, 0, 3725, today0905, "09:05 呼入1小时2分5秒"},
+        {1, 2, 75, today0905, "09:05 呼出"},
+        {14, 0, 0, march0905, "3月3日 09:05 未接电话"},
+        {14, 0, 75, today0905, "09:05 您正在系统通话中"},
+        {3, 0, 0, today0905, "09:05 对方正在通话中，无法接听"},
+        {11, 0, 0, today0905, "09:05 对方网络不通"},
+        {0, 0, 0, today0905, ""},
+        {99, 0, 0, today0905, ""},
+    };
+    for (const Case& c : cases) {
+        CallLogObject log;
+        log.callLogType = c.type;
+        log.callType = c.kind;
+        log.callSecond = c.seconds;
+        log.callTimestamp = c.at;
+        EXPECT_EQ(L::descriptionText(log, now), QString::fromUtf8(c.text)) << c.type;
+    }
+    EXPECT_FALSE(L::typeLook(0).shown);
+    EXPECT_TRUE(L::typeLook(6).outgoing);
+    EXPECT_EQ(L::typeLook(6).colourName, "pn_call_log_in_failure");
+    EXPECT_EQ(L::callKindText(7), QStringLiteral("未知电话"));
+}
+
+TEST_F(CallTest, TheSameCallWrittenTwiceIsOneRowWithinTwoSeconds) {
+    struct Case {
+        double apart;
+        int rows;
+    } cases[] = {{1500, 1}, {2500, 2}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(CallLog::deleteAllCallLogs());
+        CallLog::insertCallLogIntoDBByUid(kPeer, 2, 0, 30, 1'000'000, false, QString(), "{}");
+        CallLog::insertCallLogIntoDBByUid(kPeer, 2, 0, 30, 1'000'000 + c.apart, false, QString(), "{}");
+        EXPECT_EQ(CallLog::getAllCallLogs().size(), c.rows) << c.apart;
+    }
+}
+
+TEST_F(CallTest, TheListShowsEveryRecordMarksThemReadAndCallsBack) {
+    const double now = double(platform::nowMs());
+    CallLog::insertCallLogIntoDBByUid(kPeer, 9, 0, 0, now - 60'000, false, QString(), "{}");
+    // A peer not stored here is still listed, by uid, and the row is kept.
+    CallLog::insertCallLogIntoDBByUid(QStringLiteral("1077"), 2, 0, 5, now, false, QString(), "not json");
+    auto* list = new CallLogListViewController;
+    nav->pushViewController(list, false);
+    QApplication::processEvents();
+    ASSERT_EQ(list->logs().size(), 2);
+    EXPECT_EQ(list->titleTextAt(0), QStringLiteral("1077 - Pellion电话"));
+    EXPECT_EQ(list->titleTextAt(1), QStringLiteral("王建国 - Pellion电话"));
+    EXPECT_TRUE(list->descriptionTextAt(1).endsWith(QStringLiteral("对方超时未接")));
+    for (const CallLogObject& log : CallLog::getAllCallLogs()) EXPECT_TRUE(log.isRead);
+
+    // Neither a conference right nor a phone number: the call button calls in the app at once.
+    EXPECT_EQ(L::callOffers(kPeer), QStringList({L::kCallKindApp}));
+    list->_handleMakeCallEvent(list->logs().at(1));
+    QApplication::processEvents();
+    EXPECT_TRUE(waitForStatus("api_call_invite"));
+    EXPECT_TRUE(callScreen());
+}

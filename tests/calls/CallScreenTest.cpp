@@ -1,0 +1,119 @@
+// The call screen and the incoming-call alert as the user meets them: what the status line
+// and the talk time show for each code, the sounds, what the hang-up sends, the toggles, and
+// the two buttons of the alert.
+#include <QtTest/QTest>
+
+#include "CallTestSupport.h"
+#include "ui/Button.h"
+
+using namespace callstest;
+
+namespace {
+
+void press(platform::Button* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(b->width() / 2, b->height() / 2)); }
+
+}  // namespace
+
+TEST_F(CallTest, ScreenCodesTable) {
+    struct Case {
+        QList<int> codes;
+        const char* status;   // after the codes
+        const char* sound;    // the last sound given to the player, "" for none
+        const char* sends;    // what the screen sends, hang-up included ("" for nothing)
+        bool closesBySound;   // a failure sound ends the call and closes the screen by itself
+    } cases[] = {
+        {{}, "通话结束", "", "", false},
+        {{23, 6}, "通话结束", "", "api_call_cancel", false},
+        {{6, 7}, "通话结束", "", "api_call_end", false},
+        {{25}, "通话结束", "iOSBackground", "api_call_cancel", false},
+        {{21}, "无法接通对方!", "cantconnect", "", true},
+        {{24}, "对方设为免打扰状态!", "noDisturbing", "", true},
+        {{27}, "对方正在通话中!", "busy", "", true},
+        {{6, 28}, "对方正在通话中，无法接听!", "busy", "", true},
+        {{25, 26}, "对方无应答!", "nobodyAnswer", "api_call_timeout", true},
+    };
+    for (const Case& c : cases) {
+        server.clearFrames();
+        session.setCallUid(kPeer);
+        session.setIsBeginCall(true);
+        session.callEnd();
+        session.setIsBeginCall(true);
+        GetDataHooks::current().openCallScreen(false);
+        QApplication::processEvents();
+        QPointer<PellionCall_VC> screen = callScreen();
+        ASSERT_TRUE(screen);
+        EXPECT_EQ(screen->statusText(), QStringLiteral("正在连接..."));
+        for (int code : c.codes)
+            platform::NotificationCenter::defaultCenter().post(GetData::kPostCallStateToUI, QString::number(code));
+        if (!c.closesBySound) press(screen->hangUpButton());
+        EXPECT_EQ(screen->statusText(), QString::fromUtf8(c.status)) << c.codes.value(0);
+        EXPECT_EQ(screen->nowPath(), QString::fromLatin1(c.sound)) << c.codes.value(0);
+        EXPECT_EQ(sentStatuses().join(","), QString::fromLatin1(c.sends)) << c.codes.value(0);
+        // Closed within the sound's length or the 1.5 s delay, and the call state ended.
+        tick(5000);
+        EXPECT_FALSE(screen && nav->topViewController() == screen) << c.codes.value(0);
+        EXPECT_FALSE(session.isBeginCall()) << c.codes.value(0);
+        tick(2000);
+    }
+}
+
+TEST_F(CallTest, TalkTimeAndTogglesUndoneWhenTheScreenGoes) {
+    EXPECT_EQ(PellionCall_VC::talkTimeText(3725), QStringLiteral("01:02:05"));
+    session.setCallUid(kPeer);
+    GetDataHooks::current().openCallScreen(false);
+    QApplication::processEvents();
+    QPointer<PellionCall_VC> screen = callScreen();
+    ASSERT_TRUE(screen);
+    EXPECT_FALSE(screen->connectedTimeShown());
+    platform::NotificationCenter::defaultCenter().post(GetData::kPostCallStateToUI, QStringLiteral("7"));
+    EXPECT_TRUE(screen->connectedTimeShown());
+    tick(3000);
+    EXPECT_EQ(screen->connectedTimeText(), QStringLiteral("00:00:03"));
+
+    engine.log.clear();
+    press(screen->speakerphoneBtn());
+    press(screen->muteBtn());
+    EXPECT_EQ(screen->doChangeDefaultRoute(), 1u);
+    EXPECT_EQ(engine.log, QStringList({"speaker", "mute"}));
+    // The peer hangs up: the talk time goes to the session, the screen closes, the loudspeaker
+    // is turned off.
+    platform::NotificationCenter::defaultCenter().post(GetData::kPostCallStateToUI, QStringLiteral("30"));
+    EXPECT_EQ(screen->statusText(), QStringLiteral("通话结束!"));
+    EXPECT_EQ(session.callSecond(), 3);
+    tick(2000);
+    EXPECT_NE(nav->topViewController(), screen.data());
+    EXPECT_EQ(engine.log.last(), "receiver");
+}
+
+TEST_F(CallTest, IncomingAlertAcceptOpensTheAnsweringScreenRefuseTellsThePeer) {
+    for (bool accept : {true, false}) {
+        server.clearFrames();
+        session.doSomethingAfterGetCallStatus("api_call_invite", kPeer, PNEnterInfo());
+        engine.remoteUser = kPeer;
+        engine.current = true;
+        sipCall(1);
+        auto* alert = testsupport::lastAlertOf<AlertView_GetCall>();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(session.callPopView().data(), alert);
+        engine.log.clear();
+        press(alert->buttonWithTitle(accept ? QStringLiteral("接受") : QStringLiteral("拒绝")));
+        QApplication::processEvents();
+        EXPECT_TRUE(platform::UserDefaults::standard().boolForKey(GetData::kHandleCalledKey));
+        if (accept) {
+            ASSERT_TRUE(callScreen());
+            EXPECT_TRUE(callScreen()->acceptCall());
+            EXPECT_TRUE(engine.log.contains("accept")) << engine.log.join(",").toStdString();
+            EXPECT_TRUE(sentStatuses().isEmpty());
+            press(callScreen()->hangUpButton());
+        } else {
+            EXPECT_FALSE(callScreen());
+            EXPECT_TRUE(engine.log.contains("terminate"));
+            EXPECT_EQ(sentStatuses(), QStringList({"api_call_reject"}));
+            EXPECT_EQ(logRows().first(), std::make_pair(4, false));
+            EXPECT_FALSE(session.isBeginCall());
+            EXPECT_FALSE(session.callPopView());
+        }
+        sipCall(13);
+        tick(3000);
+    }
+}

@@ -1,0 +1,218 @@
+// The call state machine of the session over a scripted SIP engine, the push link of the test
+// server and the virtual clock: what each side sends, posts and writes to the call log.
+#include "CallTestSupport.h"
+
+using namespace callstest;
+
+namespace {
+
+constexpr int kIncoming = 1, kConnected = 6, kStreams = 7, kError = 12, kEnd = 13;
+
+}  // namespace
+
+TEST_F(CallTest, CallerInvitesWaitsForBothRegistrationsAndPlacesTheCall) {
+    session.callWithUid(kPeer, true, nullptr);
+    QApplication::processEvents();
+    ASSERT_TRUE(callScreen()) << "the call screen opens at once";
+    EXPECT_EQ(callScreen()->nameText(), QStringLiteral("王建国"));
+    ASSERT_TRUE(waitForStatus("api_call_invite"));
+    EXPECT_EQ(codes, QStringList({"23"}));
+    EXPECT_EQ(engine.log, QStringList({"receiver", "start:1001@127.0.0.1:5060"}));
+    EXPECT_EQ(lastStatusFrame().body.value("my_uid").toString(), kMe);
+    EXPECT_FALSE(lastStatusFrame().body.contains("enter_type")) << "no entry context given";
+
+    sipRegistered();  // own registration first: counted, told to the peer
+    ASSERT_TRUE(waitForStatus("sip_call_registered"));
+    EXPECT_TRUE(session.isOneUserRegister());
+    EXPECT_FALSE(engine.log.contains("call:1002"));
+    // The peer's registration is the second: the SIP call goes out.
+    session.doSomethingAfterGetCallStatus("sip_call_registered", kPeer, PNEnterInfo());
+    EXPECT_TRUE(engine.log.contains("call:1002"));
+    EXPECT_EQ(codes, QStringList({"23", "6"}));
+    EXPECT_EQ(callScreen()->statusText(), QStringLiteral("呼叫中..."));
+
+    sipCall(kConnected);
+    sipCall(kStreams);
+    EXPECT_TRUE(session.isCalling());
+    EXPECT_EQ(callScreen()->statusText(), QStringLiteral("通话中..."));
+    // The connection wait stopped: a minute later no "no answer" comes.
+    tick(61 * 1000);
+    EXPECT_FALSE(codes.contains("26"));
+    EXPECT_EQ(callScreen()->connectedTimeText(), QStringLiteral("00:01:01"));
+}
+
+TEST_F(CallTest, RegistrationWaitGivesUpAtItsTenthTickOnly) {
+    struct Case {
+        int placeAtTick;  // 0: never placed
+        bool unreachable;
+    } cases[] = {{0, true}, {9, false}};
+    for (const Case& c : cases) {
+        codes.clear();
+        session.callWithUid(kPeer, true, nullptr);
+        QApplication::processEvents();
+        for (int t = 1; t <= 12; ++t) {
+            tick(1000);
+            if (t == 9) {
+                EXPECT_FALSE(codes.contains("22")) << "not before the 10th tick";
+            }
+            if (t == c.placeAtTick) {
+                sipRegistered();
+                session.doSomethingAfterGetCallStatus("sip_call_registered", kPeer, PNEnterInfo());
+            }
+        }
+        EXPECT_EQ(codes.contains("22"), c.unreachable) << c.placeAtTick;
+        if (c.unreachable) {
+            ASSERT_FALSE(logRows().isEmpty());
+            EXPECT_EQ(logRows().first(), std::make_pair(11, true));
+        }
+        session.callEnd();
+        tick(2000);
+    }
+}
+
+TEST_F(CallTest, SipErrorLateInTheConnectionWaitIsNoAnswerEarlierAnError) {
+    struct Case {
+        int tick;
+        QStringList codesAfterPlacing;
+        bool errorShown;
+    } cases[] = {{45, {"26", "12"}, false}, {10, {"12"}, true}};
+    for (const Case& c : cases) {
+        shown.clear();
+        startCallAndPlace();
+        codes.clear();
+        tick(c.tick * 1000);
+        sipCall(kError);
+        EXPECT_EQ(codes, c.codesAfterPlacing) << c.tick;
+        EXPECT_EQ(shown.contains(QStringLiteral("alert:发生错误！请重试！")), c.errorShown) << c.tick;
+        EXPECT_FALSE(session.isBeginCall());
+        tick(5000);
+    }
+}
+
+TEST_F(CallTest, AnInvitationDuringACallIsAnsweredBusyAndLogged) {
+    startCallAndPlace();
+    PNEnterInfo org(3, QStringLiteral("o1"));
+    org.setEnterName(QStringLiteral("佩利恩总部"));
+    session.doSomethingAfterGetCallStatus("api_call_invite", QStringLiteral("1003"), org);
+    ASSERT_TRUE(waitForStatus("api_call_busy"));
+    const auto busy = lastStatusFrame().body;
+    EXPECT_EQ(busy.value("opt_uid").toString(), "1003");
+    EXPECT_EQ(busy.value("enter_id").toString(), "o1") << "the entry context goes with it";
+    EXPECT_EQ(logRows().first(), std::make_pair(8, false));
+    EXPECT_TRUE(session.isMeBusy());
+    EXPECT_TRUE(session.isBeginCall()) << "the call in progress goes on";
+}
+
+TEST_F(CallTest, StatusesFromAnyoneButThePeerChangeNothing) {
+    startCallAndPlace();
+    sipCall(kStreams);
+    const int rows = int(logRows().size());
+    codes.clear();
+    // A late end of another call, a forged busy, a status without sender: all ignored.
+    session.doSomethingAfterGetCallStatus("api_call_end", QStringLiteral("1003"), PNEnterInfo());
+    session.doSomethingAfterGetCallStatus("api_call_busy", QStringLiteral("1003"), PNEnterInfo());
+    session.doSomethingAfterGetCallStatus("api_call_end", QString(), PNEnterInfo());
+    session.doSomethingAfterGetCallStatus("7", kPeer, PNEnterInfo());  // not a status
+    EXPECT_TRUE(codes.isEmpty());
+    EXPECT_TRUE(session.isCalling());
+    EXPECT_EQ(logRows().size(), rows);
+
+    // The peer's own end does end it: code 30, the caller's record of type 1 with the talk time.
+    tick(3000);
+    session.doSomethingAfterGetCallStatus("api_call_end", kPeer, PNEnterInfo());
+    EXPECT_EQ(codes.first(), "30");
+    EXPECT_EQ(logRows().first(), std::make_pair(1, true));
+    EXPECT_EQ(CallLog::getAllCallLogs().first().callSecond, 3);
+}
+
+TEST_F(CallTest, OnlyTheInvitedPeerMayRingThePhone) {
+    // 1002 invites this phone: the core starts, the alert waits for the SIP call.
+    session.doSomethingAfterGetCallStatus("api_call_invite", kPeer, PNEnterInfo());
+    EXPECT_TRUE(session.isBeginCall());
+    EXPECT_FALSE(session.callerIsMe());
+    // Someone else reaches the SIP account: declined busy, no alert, no code.
+    engine.remoteUser = QStringLiteral("9999");
+    sipCall(kIncoming);
+    EXPECT_EQ(engine.log.last(), "decline");
+    EXPECT_TRUE(codes.isEmpty());
+    EXPECT_FALSE(testsupport::lastAlertOf<AlertView_GetCall>());
+    // The invited peer rings: the alert names him.
+    engine.remoteUser = kPeer;
+    sipCall(kIncoming);
+    auto* alert = testsupport::lastAlertOf<AlertView_GetCall>();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->callerText(), QStringLiteral("王建国请求与您通话"));
+    EXPECT_EQ(codes, QStringList({"1"}));
+}
+
+TEST_F(CallTest, EndReplaysTheCallHistoryOnceUnlessTheAnswerDidAlready) {
+    auto* replays = new int(0);
+    std::unique_ptr<int> own(replays);
+    int observer;
+    platform::NotificationCenter::defaultCenter().addObserver(&observer, QStringLiteral("kNotificationConversationAdd"),
+                                                              [replays](const platform::Notification&) { ++*replays; });
+    platform::NotificationCenter::defaultCenter().addObserver(&observer, QStringLiteral("kNotificationConversationUpdate"),
+                                                              [replays](const platform::Notification&) { ++*replays; });
+    for (bool answered : {false, true}) {
+        *replays = 0;
+        session.doSomethingAfterGetCallStatus("api_call_invite", kPeer, PNEnterInfo());
+        engine.remoteUser = kPeer;
+        sipCall(kIncoming);
+        if (answered) platform::UserDefaults::standard().setBool(true, GetData::kHandleCalledKey);
+        sipCall(kEnd);
+        EXPECT_FALSE(platform::UserDefaults::standard().boolForKey(GetData::kHandleCalledKey));
+        EXPECT_EQ(*replays, 0) << "the replay comes a second later";
+        tick(1000);
+        EXPECT_EQ(*replays, answered ? 0 : 1) << answered;
+        tick(2000);
+        EXPECT_EQ(*replays, answered ? 0 : 1) << "exactly once";
+    }
+    platform::NotificationCenter::defaultCenter().removeObserver(&observer);
+}
+
+TEST_F(CallTest, RefusedCallsAndBadInputSendNothing) {
+    session.callWithUid(kMe, true, nullptr);
+    session.callWithUid(QString(), true, nullptr);
+    session.setIsSystemPhoneCalling(true);
+    session.callWithUid(kPeer, true, nullptr);
+    session.setIsSystemPhoneCalling(false);
+    session.setSip_host(QString());
+    session.callWithUid(kPeer, true, nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(testsupport::shownAlertMessages(),
+              QStringList({"不能给自己打电话", "拨打Pellion电话失败，请稍后再试", "拨打Pellion电话失败，请稍后再试"}));
+    EXPECT_TRUE(shown.contains(QStringLiteral("alert:您正在进行系统通话，请通话结束后再试！")));
+    EXPECT_TRUE(sentStatuses().isEmpty());
+    EXPECT_FALSE(session.isBeginCall());
+    EXPECT_TRUE(engine.log.isEmpty());
+
+    // A peer's over-long entry name is dropped before it is kept anywhere.
+    PNEnterInfo huge(3, QStringLiteral("o1"));
+    huge.setEnterName(QString(5000, QChar('x')));
+    session.setCallUid(kPeer);
+    session.doSomethingAfterGetCallStatus("api_call_cancel", kPeer, huge);
+    ASSERT_FALSE(CallLog::getAllCallLogs().isEmpty());
+    EXPECT_FALSE(CallLog::getAllCallLogs().first().enterInfo.contains("xxxx"));
+}
+
+TEST_F(CallTest, ThePeersStatusesTable) {
+    struct Case {
+        const char* status;
+        const char* code;  // "" for none
+        int type;
+        bool read;
+    } cases[] = {
+        {"api_call_busy", "27", 7, true},        {"api_call_reject", "28", 3, true},
+        {"api_call_auto_reject", "22", 11, true}, {"api_call_cancel", "", 5, false},
+        {"api_call_timeout", "", 10, false},     {"system_phone_calling", "32", 13, true},
+    };
+    for (const Case& c : cases) {
+        session.setCallUid(kPeer);
+        session.setCallerIsMe(true);
+        codes.clear();
+        session.doSomethingAfterGetCallStatus(QString::fromLatin1(c.status), kPeer, PNEnterInfo());
+        EXPECT_EQ(codes.join(","), QString::fromLatin1(c.code)) << c.status;
+        EXPECT_EQ(logRows().first(), std::make_pair(c.type, c.read)) << c.status;
+        tick(2500);  // past the same-call window, so each writes its own row
+    }
+}

@@ -1,0 +1,215 @@
+#pragma once
+// The call tests' fixture: a signed-in user (1001) on a push link to the test server, whose
+// frames show every status the phone sends; a scripted SIP engine; the virtual clock; a
+// window with the root navigation controller, so that the call screen and the incoming-call
+// alert open as they do in the app; and the call screens' hooks installed.
+#include <gtest/gtest.h>
+
+#include <QtWidgets/QApplication>
+
+#include "AlertChecks.h"
+#include "MainViews/Call/AlertView_GetCall.h"
+#include "MainViews/Call/CallHooks.h"
+#include "MainViews/Call/PellionCall_VC.h"
+#include "Storage/CD_UserManager.h"
+#include "Storage/CallLog.h"
+#include "Storage/CoreDataModelManagerBase.h"
+#include "Storage/DBDataAccess.h"
+#include "Storage/DBDataAccess_New.h"
+#include "Storage/StorageSession.h"
+#include "TestHelpers.h"
+#include "TestServer.h"
+#include "Tools/Data/Velaro/Velaro.h"
+#include "Tools/Data/Velaro/VelaroHooks.h"
+#include "Tools/GetData/GetData.h"
+#include "Tools/GetData/GetDataHooks.h"
+#include "Tools/GetData/PNEnterInfo.h"
+#include "Tools/Linphone/CallEngine.h"
+#include "Widgets/AlertView_Manager.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/UserDefaults.h"
+#include "media/Audio.h"
+#include "store/ObjectStore.h"
+#include "ui/NavigationController.h"
+#include "ui/ViewController.h"
+#include "ui/Window.h"
+
+namespace callstest {
+
+inline const QString kMe = QStringLiteral("1001");
+inline const QString kPeer = QStringLiteral("1002");
+
+// The SIP core as the tests script it: what the session asked of it, in order.
+class FakeEngine : public CallEngine {
+public:
+    QStringList log;  // "start", "sync", "call:<uid>", "decline", "terminate", "accept", "destroy", ...
+    bool ready = false;
+    bool current = false;
+    QString remoteUser;
+
+    bool isReady() const override { return ready; }
+    void start(const QString& uid, const QString& host, int port, const QString&) override {
+        log << QStringLiteral("start:%1@%2:%3").arg(uid, host).arg(port);
+        ready = true;
+    }
+    void syncAccount(const QString& uid, const QString&, int, const QString&) override { log << "sync:" + uid; }
+    void clearAccount() override { log << "clear"; }
+    void destroy() override {
+        log << "destroy";
+        ready = false;
+    }
+    void call(const QString& uid) override {
+        log << "call:" + uid;
+        current = true;
+    }
+    QString remoteUserOf(const QVariantMap&) const override { return remoteUser; }
+    void declineBusy(const QVariantMap&) override { log << "decline"; }
+    bool hasCurrentCall() const override { return current; }
+    void terminateCurrentCall() override {
+        log << "terminate";
+        current = false;
+    }
+    void acceptIncomingCall() override { log << "accept"; }
+    void setMicrophoneMuted(bool muted) override { log << (muted ? "mute" : "unmute"); }
+    void setSpeakerEnabled(bool on) override { log << (on ? "speaker" : "receiver"); }
+};
+
+class CallTest : public testing::Test {
+protected:
+    testsupport::VirtualClock clock;
+    testsupport::TestServer server;
+    GetData& session = GetData::data();
+    std::shared_ptr<Velaro> link;
+    FakeEngine engine;
+    std::unique_ptr<platform::Window> window;
+    platform::NavigationController* nav = nullptr;
+    QStringList codes;    // "postCallStateToUI" objects, in order
+    QStringList opened;   // "screen:accept" / "screen:call" by the hook
+    QStringList shown;    // "alert:<text>" through the session's plain alerts
+
+    void SetUp() override {
+        StorageSession::setMyUidProvider([] { return kMe; });
+        ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid(kMe));
+        AlertView_Manager::shared().removeAllAlertViews();
+        platform::AudioDevices::setInputFactory(
+            [] { return std::make_unique<platform::FileAudioInput>(QString()); });
+        platform::AudioDevices::setOutputFactory([] { return std::make_unique<platform::CountingAudioOutput>(); });
+        CallEngine::setForTesting(&engine);
+        CallHooks::install();
+        GetDataHooks::update([this](GetDataHooks& h) {
+            h.showAlertBy = [this](const QString& t) { shown << "alert:" + t; };
+            h.rootNavController = [this] { return nav; };
+        });
+        VelaroHooks::update([](VelaroHooks& h) { h.ensureSocketStatus = [] {}; });
+        session.setMyUid(kMe);
+        session.setSip_host(QStringLiteral("127.0.0.1"));
+        session.setSip_port(5060);
+        resetCallState();
+        platform::UserDefaults::standard().setBool(false, GetData::kHandleCalledKey);
+        CD_UserManager::saveWithDictionary({{"uid", kPeer}, {"nickname", QStringLiteral("王建国")}});
+        CD_UserManager::saveWithDictionary({{"uid", kMe}, {"nickname", QStringLiteral("李明")}});
+
+        window = std::make_unique<platform::Window>();
+        window->resize(375, 667);
+        nav = new platform::NavigationController(new platform::ViewController);
+        BaseViewController::setRootNavControllerSource([this] { return nav; });
+        window->setRootViewController(nav);
+        window->show();
+
+        platform::NotificationCenter::defaultCenter().addObserver(
+            static_cast<const void*>(this), GetData::kPostCallStateToUI,
+            [this](const platform::Notification& n) { codes << n.object.toString(); });
+
+        link = session.newVelaroInstance();
+        link->connectToHost(server.host(), server.wsPort());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return link->getSocketStatus() == Velaro::Open; }));
+        session.setVelaroInstance(link);
+        server.replyTo(QStringLiteral("api.phoneHandler.update_call_status"), {{"code", 200}});
+    }
+
+    void TearDown() override {
+        session.callEnd();
+        clock.advance(60 * 1000);
+        testsupport::spin(20);
+        platform::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
+        AlertView_Manager::shared().removeAllAlertViews();
+        window.reset();
+        nav = nullptr;
+        testsupport::spin(10);
+        session.setVelaroInstance(nullptr);
+        link.reset();
+        testsupport::spin(10);
+        CallEngine::setForTesting(nullptr);
+        BaseViewController::setRootNavControllerSource(nullptr);
+        platform::AudioDevices::setInputFactory({});
+        platform::AudioDevices::setOutputFactory({});
+        PNEnterInfo::setUserChatEnterInfo(nullptr);
+        GetDataHooks::reset();
+        platform::store::ObjectStore::cleanUp();
+        DBDataAccess_New::shareInstance()->close();
+        DBDataAccess::releaseInstance();
+        StorageSession::setMyUidProvider({});
+    }
+
+    void resetCallState() {
+        session.setIsBeginCall(false);
+        session.setIsCalling(false);
+        session.setIsMeBusy(false);
+        session.setIsOneUserRegister(false);
+        session.setIsSystemPhoneCalling(false);
+        session.setCallUid(QString());
+        session.setCallSecond(0);
+    }
+
+    // Lets the event loop and the virtual clock run `ms` milliseconds, a second at a time.
+    void tick(qint64 ms) {
+        for (qint64 done = 0; done < ms; done += std::min<qint64>(1000, ms - done)) {
+            clock.advance(std::min<qint64>(1000, ms - done));
+            QApplication::processEvents();
+        }
+        QApplication::processEvents();
+    }
+
+    // The statuses sent so far, in order ("api_call_invite", ...; "-" for none).
+    QStringList sentStatuses() {
+        testsupport::spin(20);
+        QStringList out;
+        for (const auto& f : server.frames(QStringLiteral("api.phoneHandler.update_call_status")))
+            out << f.body.value(QStringLiteral("status"), QStringLiteral("-")).toString();
+        return out;
+    }
+    bool waitForStatus(const QString& status) {
+        return testsupport::waitUntil([&] { return sentStatuses().contains(status); });
+    }
+    testsupport::WsFrame lastStatusFrame() { return server.frames(QStringLiteral("api.phoneHandler.update_call_status")).last(); }
+
+    // The user's call log as (type, read) pairs, newest first.
+    static QList<std::pair<int, bool>> logRows() {
+        QList<std::pair<int, bool>> out;
+        for (const CallLogObject& row : CallLog::getAllCallLogs()) out.append({row.callLogType, row.isRead});
+        return out;
+    }
+
+    void sipCall(int state) {
+        platform::NotificationCenter::defaultCenter().post(QStringLiteral("LinphoneCallUpdate"), QVariant(),
+                                                           {{"call", quintptr(1)}, {"state", state}});
+    }
+    void sipRegistered(int state = 2) {
+        platform::NotificationCenter::defaultCenter().post(QStringLiteral("LinphoneRegistrationUpdate"), QVariant(),
+                                                           {{"state", state}, {"cfg", quintptr(1)}});
+    }
+
+    PellionCall_VC* callScreen() const {
+        return nav ? qobject_cast<PellionCall_VC*>(nav->topViewController()) : nullptr;
+    }
+
+    // 1001 starts a call to 1002 and both registrations are in: the SIP call is placed.
+    void startCallAndPlace() {
+        session.callWithUid(kPeer, true, nullptr);
+        QApplication::processEvents();
+        sipRegistered();
+        session.doSomethingAfterGetCallStatus(QStringLiteral("sip_call_registered"), kPeer, PNEnterInfo());
+    }
+};
+
+}  // namespace callstest
