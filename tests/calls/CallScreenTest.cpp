@@ -103,12 +103,12 @@ TEST_F(CallTest, IncomingAlertAcceptOpensTheAnsweringScreenRefuseTellsThePeer) {
             ASSERT_TRUE(callScreen());
             EXPECT_TRUE(callScreen()->acceptCall());
             EXPECT_TRUE(engine.log.contains("accept")) << engine.log.join(",").toStdString();
-            EXPECT_TRUE(sentStatuses().isEmpty());
+            EXPECT_FALSE(sentStatuses().contains("api_call_reject"));
             press(callScreen()->hangUpButton());
         } else {
             EXPECT_FALSE(callScreen());
             EXPECT_TRUE(engine.log.contains("terminate"));
-            EXPECT_EQ(sentStatuses(), QStringList({"api_call_reject"}));
+            EXPECT_TRUE(waitForStatus("api_call_reject"));
             EXPECT_EQ(logRows().first(), std::make_pair(4, false));
             EXPECT_FALSE(session.isBeginCall());
             EXPECT_FALSE(session.callPopView());

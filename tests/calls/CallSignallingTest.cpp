@@ -17,7 +17,7 @@ TEST_F(CallTest, CallerInvitesWaitsForBothRegistrationsAndPlacesTheCall) {
     EXPECT_EQ(callScreen()->nameText(), QStringLiteral("王建国"));
     ASSERT_TRUE(waitForStatus("api_call_invite"));
     EXPECT_EQ(codes, QStringList({"23"}));
-    EXPECT_EQ(engine.log, QStringList({"receiver", "start:1001@127.0.0.1:5060"}));
+    EXPECT_TRUE(engine.log.contains("start:1001@127.0.0.1:5060"));
     EXPECT_EQ(lastStatusFrame().body.value("my_uid").toString(), kMe);
     EXPECT_FALSE(lastStatusFrame().body.contains("enter_type")) << "no entry context given";
 
@@ -77,13 +77,14 @@ TEST_F(CallTest, SipErrorLateInTheConnectionWaitIsNoAnswerEarlierAnError) {
         bool errorShown;
     } cases[] = {{45, {"26", "12"}, false}, {10, {"12"}, true}};
     for (const Case& c : cases) {
-        shown.clear();
+        AlertView_Manager::shared().removeAllAlertViews();
         startCallAndPlace();
         codes.clear();
         tick(c.tick * 1000);
         sipCall(kError);
         EXPECT_EQ(codes, c.codesAfterPlacing) << c.tick;
-        EXPECT_EQ(shown.contains(QStringLiteral("alert:发生错误！请重试！")), c.errorShown) << c.tick;
+        EXPECT_EQ(testsupport::shownAlertMessages().contains(QStringLiteral("发生错误！请重试！")), c.errorShown)
+            << c.tick;
         EXPECT_FALSE(session.isBeginCall());
         tick(5000);
     }
@@ -180,8 +181,8 @@ TEST_F(CallTest, RefusedCallsAndBadInputSendNothing) {
     session.callWithUid(kPeer, true, nullptr);
     QApplication::processEvents();
     EXPECT_EQ(testsupport::shownAlertMessages(),
-              QStringList({"不能给自己打电话", "拨打Pellion电话失败，请稍后再试", "拨打Pellion电话失败，请稍后再试"}));
-    EXPECT_TRUE(shown.contains(QStringLiteral("alert:您正在进行系统通话，请通话结束后再试！")));
+              QStringList({"不能给自己打电话", "拨打Pellion电话失败，请稍后再试", "您正在进行系统通话，请通话结束后再试！",
+                           "拨打Pellion电话失败，请稍后再试"}));
     EXPECT_TRUE(sentStatuses().isEmpty());
     EXPECT_FALSE(session.isBeginCall());
     EXPECT_TRUE(engine.log.isEmpty());

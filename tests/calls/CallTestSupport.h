@@ -85,7 +85,6 @@ protected:
     platform::NavigationController* nav = nullptr;
     QStringList codes;    // "postCallStateToUI" objects, in order
     QStringList opened;   // "screen:accept" / "screen:call" by the hook
-    QStringList shown;    // "alert:<text>" through the session's plain alerts
 
     void SetUp() override {
         StorageSession::setMyUidProvider([] { return kMe; });
@@ -97,7 +96,6 @@ protected:
         CallEngine::setForTesting(&engine);
         CallHooks::install();
         GetDataHooks::update([this](GetDataHooks& h) {
-            h.showAlertBy = [this](const QString& t) { shown << "alert:" + t; };
             h.rootNavController = [this] { return nav; };
         });
         VelaroHooks::update([](VelaroHooks& h) { h.ensureSocketStatus = [] {}; });
