@@ -19,17 +19,17 @@
 #include "ui/Button.h"
 
 namespace {
-const QString kTitle = QStringLiteral("通话请求");
-const QString kAgree = QStringLiteral("接受");
-const QString kRefuse = QStringLiteral("拒绝");
-constexpr int kRejectStatus = 6;
+const QString kGetCallTitle = QStringLiteral("通话请求");
+const QString kGetCallAgree = QStringLiteral("接受");
+const QString kGetCallRefuse = QStringLiteral("拒绝");
+constexpr int kGetCallRejectStatus = 6;
 }  // namespace
 
 AlertView_GetCall::AlertView_GetCall(const QString& userUrl, const QString& userName)
-    : agree_(kAgree), refuse_(kRefuse) {
+    : agree_(kGetCallAgree), refuse_(kGetCallRefuse) {
     const auto theme = PNColor::c();
     const double itemWidth = itemSize().width();
-    addItemTitle(kTitle);
+    addItemTitle(kGetCallTitle);
     avatarView_ = new PNAvatarView(QRectF((itemWidth - kAvatarSide) / 2, 0, kAvatarSide, kAvatarSide));
     avatarView_->setAvatarPath(userUrl);
     addItemView(avatarView_);
@@ -70,7 +70,7 @@ bool AlertView_GetCall::onButtonClickEvent(platform::Button* button, int) {
     }
     CallEngine& engine = CallEngine::current();
     if (engine.hasCurrentCall()) engine.terminateCurrentCall();
-    session.updateMyCallStatusToServerBy(kRejectStatus, session.callUid(), PNEnterInfo::getUserChatEnterInfo());
+    session.updateMyCallStatusToServerBy(kGetCallRejectStatus, session.callUid(), PNEnterInfo::getUserChatEnterInfo());
     session.callEnd();
     return true;
 }

@@ -27,16 +27,16 @@
 
 namespace {
 
-const QString kCellId = QStringLiteral("call_log_cell");
-const QString kOutGlyph = QStringLiteral("e83e");
-const QString kInGlyph = QStringLiteral("e881");
-const QString kCallGlyph = QStringLiteral("e863");
-const QString kMessageGlyph = QStringLiteral("e862");
-constexpr int kAvatarSide = 38;
-constexpr int kButtonWidth = 35, kButtonHeight = 40;
+const QString kCallLogCellId = QStringLiteral("call_log_cell");
+const QString kCallLogOutGlyph = QStringLiteral("e83e");
+const QString kCallLogInGlyph = QStringLiteral("e881");
+const QString kCallLogCallGlyph = QStringLiteral("e863");
+const QString kCallLogMessageGlyph = QStringLiteral("e862");
+constexpr int kCallLogAvatarSide = 38;
+constexpr int kCallLogButtonWidth = 35, kCallLogButtonHeight = 40;
 constexpr int kCallLogCategory = 2;
 
-QColor themeColour(const QString& name) {
+QColor callLogColour(const QString& name) {
     const auto theme = PNColor::c();
     if (name == QLatin1String("pn_call_log_out_success")) return PNString::color(theme->pn_call_log_out_success());
     if (name == QLatin1String("pn_call_log_in_success")) return PNString::color(theme->pn_call_log_in_success());
@@ -44,17 +44,17 @@ QColor themeColour(const QString& name) {
     return PNString::color(theme->pn_call_log_in_failure());
 }
 
-PNEnterInfo enterOf(const CallLogObject& log) {
+PNEnterInfo callLogEnterOf(const CallLogObject& log) {
     return PNEnterInfo(platform::Json::parse(log.enterInfo.toUtf8()).toMap());
 }
 
 // One row: avatar, title, glyph and description, message and call buttons.
 class CallLogCell : public platform::TableViewCell {
 public:
-    CallLogCell() : platform::TableViewCell(Style::Default, kCellId) {
+    CallLogCell() : platform::TableViewCell(Style::Default, kCallLogCellId) {
         setSelectionStyle(SelectionStyle::None);
         QWidget* c = contentView();
-        avatar = new PNAvatarViewEx(QRectF(15, 8, kAvatarSide, kAvatarSide), c);
+        avatar = new PNAvatarViewEx(QRectF(15, 8, kCallLogAvatarSide, kCallLogAvatarSide), c);
         title = new QLabel(c);
         title->setTextFormat(Qt::PlainText);
         title->setFont(PNFont::font().pn_middle());
@@ -65,9 +65,9 @@ public:
         small.setPointSizeF(13);
         desc->setFont(small);
         callButton = new platform::Button(c);
-        callButton->setImage(QPixmap::fromImage(PNIcon::imageWithCodeHexColor(kCallGlyph, PNColor::c()->pn_common(), 30)));
+        callButton->setImage(QPixmap::fromImage(PNIcon::imageWithCodeHexColor(kCallLogCallGlyph, PNColor::c()->pn_common(), 30)));
         messageButton = new platform::Button(c);
-        messageButton->setImage(QPixmap::fromImage(PNIcon::imageWithCodeHexColor(kMessageGlyph, PNColor::c()->pn_common(), 30)));
+        messageButton->setImage(QPixmap::fromImage(PNIcon::imageWithCodeHexColor(kCallLogMessageGlyph, PNColor::c()->pn_common(), 30)));
         line = new QWidget(c);
         line->setAutoFillBackground(true);
         QPalette lp = line->palette();
@@ -75,9 +75,9 @@ public:
         line->setPalette(lp);
     }
     void layoutFor(int width) {
-        callButton->setGeometry(width - 10 - kButtonWidth, int(26.5 - kButtonHeight / 2.0), kButtonWidth, kButtonHeight);
-        messageButton->setGeometry(callButton->x() - kButtonWidth, callButton->y(), kButtonWidth, kButtonHeight);
-        const int left = 15 + kAvatarSide + 10;
+        callButton->setGeometry(width - 10 - kCallLogButtonWidth, int(26.5 - kCallLogButtonHeight / 2.0), kCallLogButtonWidth, kCallLogButtonHeight);
+        messageButton->setGeometry(callButton->x() - kCallLogButtonWidth, callButton->y(), kCallLogButtonWidth, kCallLogButtonHeight);
+        const int left = 15 + kCallLogAvatarSide + 10;
         title->setGeometry(left, 8, messageButton->x() - left, 17);
         glyph->setGeometry(left, title->geometry().bottom() + 1 + 7, 14, 14);
         desc->setGeometry(glyph->geometry().right() + 1 + 5, glyph->y() - 7, messageButton->x() - glyph->geometry().right() - 6, 28);
@@ -223,7 +223,7 @@ qreal CallLogListViewController::heightForRow(platform::TableView*, const platfo
 bool CallLogListViewController::shouldSelectRow(platform::TableView*, const platform::IndexPath&) { return false; }
 
 platform::TableViewCell* CallLogListViewController::cellForRow(platform::TableView* tv, const platform::IndexPath& ip) {
-    auto* cell = static_cast<CallLogCell*>(tv->dequeueReusableCell(kCellId));
+    auto* cell = static_cast<CallLogCell*>(tv->dequeueReusableCell(kCallLogCellId));
     if (!cell) cell = new CallLogCell;
     const CallLogObject log = logs_.value(ip.row);
     auto person = GetData::getUserInfoFromDBBy(log.uid);
@@ -236,11 +236,11 @@ platform::TableViewCell* CallLogListViewController::cellForRow(platform::TableVi
         });
     }
     cell->avatar->setUser(person);
-    cell->avatar->setEnterInfo(std::make_shared<PNEnterInfo>(enterOf(log)));
+    cell->avatar->setEnterInfo(std::make_shared<PNEnterInfo>(callLogEnterOf(log)));
     cell->title->setText(titleTextAt(ip.row));
     const TypeLook look = typeLook(log.callLogType);
-    cell->glyph->setPixmap(look.shown ? QPixmap::fromImage(PNIcon::imageWithCode(look.outgoing ? kOutGlyph : kInGlyph,
-                                                                                  themeColour(look.colourName), 14))
+    cell->glyph->setPixmap(look.shown ? QPixmap::fromImage(PNIcon::imageWithCode(look.outgoing ? kCallLogOutGlyph : kCallLogInGlyph,
+                                                                                  callLogColour(look.colourName), 14))
                                       : QPixmap());
     cell->desc->setText(descriptionTextAt(ip.row));
     cell->layoutFor(tv->width());
@@ -279,7 +279,7 @@ void CallLogListViewController::emptyAllCallLogs() {
 }
 
 void CallLogListViewController::_handleMakeCallEvent(const CallLogObject& log) {
-    const auto enter = std::make_shared<PNEnterInfo>(enterOf(log));
+    const auto enter = std::make_shared<PNEnterInfo>(callLogEnterOf(log));
     const QStringList offers = callOffers(log.uid);
     const QString uid = log.uid;
     const auto choose = [uid, enter](const QString& kind) {
@@ -298,5 +298,5 @@ void CallLogListViewController::_handleMakeCallEvent(const CallLogObject& log) {
 }
 
 void CallLogListViewController::_handleSendmsgEvent(const CallLogObject& log) {
-    ChatHandler::GoUserChatWithUser(GetData::getUserInfoFromDBBy(log.uid), std::make_shared<PNEnterInfo>(enterOf(log)));
+    ChatHandler::GoUserChatWithUser(GetData::getUserInfoFromDBBy(log.uid), std::make_shared<PNEnterInfo>(callLogEnterOf(log)));
 }

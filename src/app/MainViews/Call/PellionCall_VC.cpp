@@ -24,27 +24,27 @@ Q_LOGGING_CATEGORY(lcCallScreen, "pellion.call.screen")
 
 namespace {
 
-const QString kBusy = QStringLiteral("busy");
-const QString kCantConnect = QStringLiteral("cantconnect");
-const QString kNoDisturbing = QStringLiteral("noDisturbing");
-const QString kBackground = QStringLiteral("iOSBackground");
-const QString kNobodyAnswer = QStringLiteral("nobodyAnswer");
-const QString kBeConnecting = QStringLiteral("isBeConnecting");
-const QString kWaiting = QStringLiteral("iOSWaiting");
+const QString kCallScreenBusy = QStringLiteral("busy");
+const QString kCallScreenCantConnect = QStringLiteral("cantconnect");
+const QString kCallScreenNoDisturbing = QStringLiteral("noDisturbing");
+const QString kCallScreenBackground = QStringLiteral("iOSBackground");
+const QString kCallScreenNobodyAnswer = QStringLiteral("nobodyAnswer");
+const QString kCallScreenBeConnecting = QStringLiteral("isBeConnecting");
+const QString kCallScreenWaiting = QStringLiteral("iOSWaiting");
 
-const QString kMuteGlyph = QStringLiteral("e81b");
-const QString kMutedGlyph = QStringLiteral("e831");
-const QString kSpeakerGlyph = QStringLiteral("e84d");
-const QString kSpeakerOnGlyph = QStringLiteral("e88a");
+const QString kCallScreenMuteGlyph = QStringLiteral("e81b");
+const QString kCallScreenMutedGlyph = QStringLiteral("e831");
+const QString kCallScreenSpeakerGlyph = QStringLiteral("e84d");
+const QString kCallScreenSpeakerOnGlyph = QStringLiteral("e88a");
 
-constexpr int kStatusCancel = 9, kStatusEnd = 10, kStatusTimeout = 11;
+constexpr int kCallScreenStatusCancel = 9, kCallScreenStatusEnd = 10, kCallScreenStatusTimeout = 11;
 
-QPixmap glyph(const QString& code) {
+QPixmap callScreenGlyph(const QString& code) {
     return QPixmap::fromImage(PNIcon::imageWithCodeHexColor(code, PNColor::c()->pn_common(),
                                                              PellionCall_VC::kToggleSide));
 }
 
-QLabel* centredLabel(QWidget* parent, const QString& text) {
+QLabel* callScreenLabel(QWidget* parent, const QString& text) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(PNFont::font().pn_middle());
@@ -79,21 +79,21 @@ void PellionCall_VC::viewDidLoad() {
     avatarView_->resize(108, 100);
     avatarView_->setUser(user_);
     avatarView_->setEnabled(false);
-    nameLbl_ = centredLabel(root, user_ ? user_->displayName() : GetData::data().callUid());
-    statusLbl_ = centredLabel(root, QStringLiteral("正在连接..."));
-    connectedTimeLbl_ = centredLabel(root, QString());
+    nameLbl_ = callScreenLabel(root, user_ ? user_->displayName() : GetData::data().callUid());
+    statusLbl_ = callScreenLabel(root, QStringLiteral("正在连接..."));
+    connectedTimeLbl_ = callScreenLabel(root, QString());
     connectedTimeLbl_->hide();
-    muteLbl_ = centredLabel(root, QStringLiteral("静音"));
-    speakerLbl_ = centredLabel(root, QStringLiteral("免提"));
+    muteLbl_ = callScreenLabel(root, QStringLiteral("静音"));
+    speakerLbl_ = callScreenLabel(root, QStringLiteral("免提"));
 
     hangUpBtn_ = UICommonButton::buildCommonButtonWithTitle(QStringLiteral("结束通话"));
     hangUpBtn_->setParent(root);
     muteBtn_ = new platform::Button(root);
-    muteBtn_->setImage(glyph(kMuteGlyph));
-    muteBtn_->setImage(glyph(kMutedGlyph), platform::ControlStateFlag::Selected);
+    muteBtn_->setImage(callScreenGlyph(kCallScreenMuteGlyph));
+    muteBtn_->setImage(callScreenGlyph(kCallScreenMutedGlyph), platform::ControlStateFlag::Selected);
     speakerphoneBtn_ = new platform::Button(root);
-    speakerphoneBtn_->setImage(glyph(kSpeakerGlyph));
-    speakerphoneBtn_->setImage(glyph(kSpeakerOnGlyph), platform::ControlStateFlag::Selected);
+    speakerphoneBtn_->setImage(callScreenGlyph(kCallScreenSpeakerGlyph));
+    speakerphoneBtn_->setImage(callScreenGlyph(kCallScreenSpeakerOnGlyph), platform::ControlStateFlag::Selected);
     const QPointer<PellionCall_VC> self(this);
     hangUpBtn_->onTouchUpInside([self] { if (self) self->_handleKkkAction(); });
     muteBtn_->onTouchUpInside([self] { if (self) self->_handleMuteAction(); });
@@ -193,30 +193,30 @@ void PellionCall_VC::_onReceiveCallState(int code) {
     case 21:
     case 22:
         setStatus(QStringLiteral("无法接通对方!"));
-        playAudioWithPath(kCantConnect);
+        playAudioWithPath(kCallScreenCantConnect);
         break;
     case 24:
         setStatus(QStringLiteral("对方设为免打扰状态!"));
-        playAudioWithPath(kNoDisturbing);
+        playAudioWithPath(kCallScreenNoDisturbing);
         break;
     case 25:
         setStatus(QStringLiteral("请耐心等待..."));
         isNeedSendCancel_ = true;
-        playAudioWithPath(kBackground);
+        playAudioWithPath(kCallScreenBackground);
         break;
     case 26:
         setStatus(QStringLiteral("对方无应答!"));
         isNeedSendCancel_ = false;
-        playAudioWithPath(kNobodyAnswer);
+        playAudioWithPath(kCallScreenNobodyAnswer);
         break;
     case 27:
         setStatus(QStringLiteral("对方正在通话中!"));
-        playAudioWithPath(kBusy);
+        playAudioWithPath(kCallScreenBusy);
         break;
     case 28:
         setStatus(QStringLiteral("对方正在通话中，无法接听!"));
         isNeedSendCancel_ = false;
-        playAudioWithPath(kBusy);
+        playAudioWithPath(kCallScreenBusy);
         break;
     case 30:
         setStatus(QStringLiteral("通话结束!"));
@@ -253,16 +253,16 @@ void PellionCall_VC::playAudioWithPath(const QString& name) {
     player_ = std::make_unique<platform::AudioPlayer>(wav);
     player_->setVolume(1.0f);
 
-    playerHasDelegate_ = name != kBeConnecting && name != kWaiting;
+    playerHasDelegate_ = name != kCallScreenBeConnecting && name != kCallScreenWaiting;
     if (playerHasDelegate_) {
         CallEngine& engine = CallEngine::current();
         if (engine.hasCurrentCall()) engine.terminateCurrentCall();
         GetData& session = GetData::data();
-        if (name != kBackground) session.callEnd();
-        if (name == kNobodyAnswer)
-            session.updateMyCallStatusToServerBy(kStatusTimeout, session.callUid(), PNEnterInfo::getUserChatEnterInfo());
+        if (name != kCallScreenBackground) session.callEnd();
+        if (name == kCallScreenNobodyAnswer)
+            session.updateMyCallStatusToServerBy(kCallScreenStatusTimeout, session.callUid(), PNEnterInfo::getUserChatEnterInfo());
     }
-    const bool loop = name == kWaiting;
+    const bool loop = name == kCallScreenWaiting;
     const QPointer<PellionCall_VC> self(this);
     player_->setFinishedHandler([self, loop](bool ok) {
         if (!self) return;
@@ -280,12 +280,12 @@ void PellionCall_VC::playAudioWithPath(const QString& name) {
     }
 }
 
-void PellionCall_VC::playBeConnectingAudio() { playAudioWithPath(kBeConnecting); }
+void PellionCall_VC::playBeConnectingAudio() { playAudioWithPath(kCallScreenBeConnecting); }
 
 void PellionCall_VC::audioPlayerDidFinishPlaying(bool) {
     if (!playerHasDelegate_) return;
-    if (nowPath_ == kBackground) {
-        playAudioWithPath(kWaiting);
+    if (nowPath_ == kCallScreenBackground) {
+        playAudioWithPath(kCallScreenWaiting);
         return;
     }
     if (leaving_) return;
@@ -312,9 +312,9 @@ void PellionCall_VC::_handleKkkAction() {
     GetData& session = GetData::data();
     if (isCallRunning_) {
         session.setCallSecond(connectedSecond_);
-        session.updateMyCallStatusToServerBy(kStatusEnd, session.callUid(), PNEnterInfo::getUserChatEnterInfo());
+        session.updateMyCallStatusToServerBy(kCallScreenStatusEnd, session.callUid(), PNEnterInfo::getUserChatEnterInfo());
     } else if (isNeedSendCancel_) {
-        session.updateMyCallStatusToServerBy(kStatusCancel, session.callUid(), PNEnterInfo::getUserChatEnterInfo());
+        session.updateMyCallStatusToServerBy(kCallScreenStatusCancel, session.callUid(), PNEnterInfo::getUserChatEnterInfo());
     }
     back();
 }

@@ -9,13 +9,13 @@
 
 namespace {
 
-struct Section {
+struct PhoneIntroSection {
     const char* title;
     QList<const char*> texts;
 };
 
-const QList<Section>& sections() {
-    static const QList<Section> s{
+const QList<PhoneIntroSection>& phoneIntroSections() {
+    static const QList<PhoneIntroSection> s{
         {"Pellion电话", {"通过Pellion拨打免费网络电话，将消耗您的数据流量，建议在Wifi环境中使用。"}},
         {"手机电话",
          {"通过Pellion通讯录查找对方手机号码并使用传统手机电话方式呼叫，不消耗流量，资费参照您当前使用运营商的资费标准。"}},
@@ -27,7 +27,7 @@ const QList<Section>& sections() {
     return s;
 }
 
-void fill(QWidget* w, const QColor& colour) {
+void phoneIntroFill(QWidget* w, const QColor& colour) {
     QPalette pal = w->palette();
     pal.setColor(QPalette::Window, colour);
     w->setPalette(pal);
@@ -44,7 +44,7 @@ QWidget* PhoneIntroductions_VC::_buildTitleViewWithTitle(const QString& title) {
     const QColor green = PNString::color(PNColor::c()->pn_green());
     auto* bar = new QWidget;
     bar->resize(view()->width(), 40);
-    fill(bar, Qt::white);
+    phoneIntroFill(bar, Qt::white);
     auto* label = new QLabel(title, bar);
     label->setTextFormat(Qt::PlainText);
     label->setFont(PNFont::font().pn_big());
@@ -55,10 +55,10 @@ QWidget* PhoneIntroductions_VC::_buildTitleViewWithTitle(const QString& title) {
     label->move(20, 40 - label->height() - 2);
     auto* underline = new QWidget(bar);
     underline->setGeometry(20, 40 - 2, label->width(), 2);  // 1.5 points, drawn on whole pixels
-    fill(underline, green);
+    phoneIntroFill(underline, green);
     auto* line = new QWidget(bar);
     line->setGeometry(0, 39, bar->width(), 1);
-    fill(line, green);
+    phoneIntroFill(line, green);
     shown_ << title;
     return bar;
 }
@@ -68,11 +68,11 @@ void PhoneIntroductions_VC::viewDidLoad() {
     setTitle(QStringLiteral("拨打电话说明"));
     auto* scroll = new platform::ScrollView(view());
     scroll->setGeometry(view()->rect());
-    fill(scroll, Qt::white);
+    phoneIntroFill(scroll, Qt::white);
     QWidget* content = scroll->contentView();
     const int width = view()->width();
     int y = 0;
-    for (const Section& section : sections()) {
+    for (const PhoneIntroSection& section : phoneIntroSections()) {
         QWidget* bar = _buildTitleViewWithTitle(QString::fromUtf8(section.title));
         bar->setParent(content);
         bar->move(0, y == 0 ? 0 : y + 20);
