@@ -48,7 +48,10 @@ TEST_F(CallTest, ScreenCodesTable) {
         if (!c.closesBySound) press(screen->hangUpButton());
         EXPECT_EQ(screen->statusText(), QString::fromUtf8(c.status)) << c.codes.value(0);
         EXPECT_EQ(screen->nowPath(), QString::fromLatin1(c.sound)) << c.codes.value(0);
-        EXPECT_EQ(sentStatuses().join(","), QString::fromLatin1(c.sends)) << c.codes.value(0);
+        if (*c.sends) {
+            EXPECT_TRUE(waitForStatus(QString::fromLatin1(c.sends))) << c.codes.value(0);
+        }
+        EXPECT_EQ(sentStatuses().join(",").toStdString(), std::string(c.sends)) << c.codes.value(0);
         // Closed within the sound's length or the 1.5 s delay, and the call state ended.
         tick(5000);
         EXPECT_FALSE(screen && nav->topViewController() == screen) << c.codes.value(0);

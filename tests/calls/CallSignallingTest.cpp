@@ -177,12 +177,15 @@ TEST_F(CallTest, RefusedCallsAndBadInputSendNothing) {
     session.setIsSystemPhoneCalling(true);
     session.callWithUid(kPeer, true, nullptr);
     session.setIsSystemPhoneCalling(false);
+    QApplication::processEvents();
+    EXPECT_EQ(testsupport::shownAlertMessages(),
+              QStringList({"不能给自己打电话", "拨打Pellion电话失败，请稍后再试", "您正在进行系统通话，请通话结束后再试！"}));
+    // Without a registrar in the session the call can reach nobody.
+    AlertView_Manager::shared().removeAllAlertViews();
     session.setSip_host(QString());
     session.callWithUid(kPeer, true, nullptr);
     QApplication::processEvents();
-    EXPECT_EQ(testsupport::shownAlertMessages(),
-              QStringList({"不能给自己打电话", "拨打Pellion电话失败，请稍后再试", "您正在进行系统通话，请通话结束后再试！",
-                           "拨打Pellion电话失败，请稍后再试"}));
+    EXPECT_EQ(testsupport::shownAlertMessages(), QStringList({"拨打Pellion电话失败，请稍后再试"}));
     EXPECT_TRUE(sentStatuses().isEmpty());
     EXPECT_FALSE(session.isBeginCall());
     EXPECT_TRUE(engine.log.isEmpty());

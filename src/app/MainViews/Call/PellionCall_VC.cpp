@@ -19,6 +19,7 @@
 #include "foundation/NotificationCenter.h"
 #include "media/Audio.h"
 #include "ui/Button.h"
+#include "ui/NavigationController.h"
 
 Q_LOGGING_CATEGORY(lcCallScreen, "pellion.call.screen")
 
@@ -146,6 +147,17 @@ void PellionCall_VC::viewWillDisappear(bool animated) {
     CallEngine::current().setSpeakerEnabled(false);
     doChangeDefaultRoute_ = 0;
     applyAudioRoute();
+}
+
+// Once popped the screen hears no more codes and plays nothing, even before it is deleted.
+void PellionCall_VC::viewDidDisappear(bool animated) {
+    BaseViewController::viewDidDisappear(animated);
+    platform::NavigationController* nav = navigationController();
+    if (nav && nav->viewControllers().contains(this)) return;
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+    for (const platform::TimerPtr& t : {connectedTimer_, beConnectingTimer_})
+        if (t) t->invalidate();
+    stopPlayer();
 }
 
 QString PellionCall_VC::nameText() const { return nameLbl_ ? nameLbl_->text() : QString(); }

@@ -71,6 +71,7 @@ protected:
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
     void viewWillDisappear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
 
 private:
     void setStatus(const QString& text);
