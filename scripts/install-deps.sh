@@ -9,7 +9,7 @@ PACKAGES=(
   # Qt 6
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-websockets-dev qt6-httpserver-dev
   qt6-multimedia-dev qt6-positioning-dev qt6-svg-dev qt6-webengine-dev
-  qt6-qpa-plugins libqt6sql6-sqlite qt6-l10n-tools
+  qt6-qpa-plugins libqt6sql6-sqlite qt6-l10n-tools qt6-translations-l10n
   libgl-dev libxkbcommon-dev
   # libraries the app calls
   libsqlite3-dev zlib1g-dev libicu-dev liblinphone-dev libopencore-amrnb-dev

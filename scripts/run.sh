@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The main command: installs what is missing, builds only what it runs, and opens the app window
 # (under Xvfb when there is no display). It starts the local server unless one runs, and the
-# last window to close stops it (scripts/local-server.sh); --second opens a second user's
-# window; --stop-server stops the local server now. Extra arguments pass to the app.
+# last window to close stops it (scripts/local-server.sh); --window N opens window N as a
+# user of its own (any number of them, all on the one server; --second is --window 2);
+# --stop-server stops the local server now. Extra arguments pass to the app.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 source "$ROOT/scripts/local-server.sh"
@@ -10,11 +11,26 @@ if [ "${1:-}" = "--stop-server" ]; then
   pellion_server_locked pellion_server_stop_now
   exit 0
 fi
+# Each window is a user of its own (its own data folder); all of them share the one server.
 window=first
-if [ "${1:-}" = "--second" ]; then
-  window=second
-  shift
-fi
+case "${1:-}" in
+  --second)
+    window=second
+    shift
+    ;;
+  --window)
+    if ! [[ "${2:-}" =~ ^[1-9][0-9]*$ ]]; then
+      echo "run.sh: --window needs a window number (1, 2, 3, ...)" >&2
+      exit 2
+    fi
+    case "$2" in
+      1) window=first ;;
+      2) window=second ;;
+      *) window="window$2" ;;
+    esac
+    shift 2
+    ;;
+esac
 bash "$ROOT/scripts/install-deps.sh"
 
 pellion_configure

@@ -1,3 +1,6 @@
+#include <QtCore/QLibraryInfo>
+#include <QtCore/QLocale>
+#include <QtCore/QTranslator>
 #include <QtWidgets/QApplication>
 
 #include "Shell/AppDelegate.h"
@@ -12,6 +15,11 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Pellion"));
     QCoreApplication::setApplicationName(QStringLiteral("Pellion"));
+    // Qt's own dialogs and menus (the file dialogs) speak the app's language.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTexts);
     platform::Log::install();
     if (QString why; !platform::SingleInstance::acquire(&why)) {
         qCritical("%s", qPrintable(why));  // one process per data folder

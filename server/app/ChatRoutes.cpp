@@ -125,6 +125,45 @@ QList<FieldRule> chatTextRules(bool contentIsText) {
     return rules;
 }
 
+// The message types of an announcement source (text, voice, picture, file, SMS): its id is
+// the id of an organisation's copy.
+const QList<int> kAnnouncementSourceTypes{36, 37, 38, 89, 109};
+
+// A stored announcement copy as a chat message of that content: the title and text as the
+// text, its media as the message's own.
+QVariantMap announcementAsMessage(const QVariantMap& copy, int content) {
+    const auto field = [&copy](const char* key) { return copy.value(QLatin1String(key)).toString(); };
+    const int type = copy.value(QStringLiteral("type")).toInt();
+    const QString body = type == 36 || type == 109 ? field("org_notice_board_content") : field("description_content");
+    QString text = field("org_notice_board_title");
+    if (!body.isEmpty()) text += QStringLiteral(":") + body;
+    QVariantMap m{{QStringLiteral("text"), QString()},
+                  {QStringLiteral("color"), field("description_color")},
+                  {QStringLiteral("content"), QString()},
+                  {QStringLiteral("name"), field("file_name")},
+                  {QStringLiteral("image_url"), QString()},
+                  {QStringLiteral("thumbnail_image_url"), QString()},
+                  {QStringLiteral("sound_url"), QString()},
+                  {QStringLiteral("file_url"), QString()},
+                  {QStringLiteral("video_url"), QString()},
+                  {QStringLiteral("audio_length"), 0}};
+    if (content == kPicture) {
+        m.insert(QStringLiteral("image_url"), field("original_img_url"));
+        m.insert(QStringLiteral("thumbnail_image_url"), field("breviary_img_url"));
+        m.insert(QStringLiteral("text"), text);
+    } else if (content == kVoice) {
+        m.insert(QStringLiteral("sound_url"), field("voice_url"));
+        m.insert(QStringLiteral("audio_length"), copy.value(QStringLiteral("audio_length")).toDouble());
+        m.insert(QStringLiteral("text"), text);
+    } else if (content == kFile) {
+        m.insert(QStringLiteral("file_url"), field("file_url"));
+        m.insert(QStringLiteral("text"), text);
+    } else {
+        m.insert(QStringLiteral("content"), text.left(ServerLimits::kMaxChatText));
+    }
+    return m;
+}
+
 }  // namespace
 
 class ChatModule : public ServerModule {
@@ -151,8 +190,10 @@ public:
                                      const QVariantMap& body, QVariantMap* message);
     Reply finishChat(const QString& me, int communicateType, int content, const QVariantMap& body,
                      QVariantMap message, const QString& url, const QString& thumb);
+    // Stores the message and pushes it to the conversation's other members (also to the
+    // sender's own links when `tellSender`).
     Reply storeAndRelayChat(const QString& me, int communicateType, int content,
-                            const QString& id, QVariantMap message);
+                            const QString& id, QVariantMap message, bool tellSender = false);
     QVariantMap chatMessageAt(const ServerDb::Row& row);
     // The push route of a stored message, by its conversation ("o2o:", "org:" or "qun:") and type.
     static QString chatPushRouteOfStored(const QString& conversation, int type);
@@ -412,7 +453,7 @@ void ChatModule::sendChatLater(const QString& me, int communicateType, int conte
 
 Reply ChatModule::storeAndRelayChat(const QString& me, int communicateType,
                                                      int content, const QString& id,
-                                                     QVariantMap message) {
+                                                     QVariantMap message, bool tellSender) {
     const QString conversation = chatConversation(communicateType, me, id);
     const QString msgId = ServerCrypto::randomHex(12);
     const qint64 time = nowMs();
@@ -442,7 +483,7 @@ Reply ChatModule::storeAndRelayChat(const QString& me, int communicateType,
                                                              : chatMembers(communicateType, id);
     QList<QPair<QString, QVariantMap>> pushes;
     for (const QString& uid : recipients) {
-        if (uid == me) continue;
+        if (uid == me && !tellSender) continue;
         QVariantMap content_ = message;
         content_.insert(QStringLiteral("last_msg_page_info"), chatPageFacts(uid, conversation));
         const auto push = ctx.keepNotice(uid, chatPushRoute(communicateType, content), content_,
@@ -536,28 +577,40 @@ Reply ChatModule::chatPage(const QString& me, int communicateType,
 Reply ChatModule::shareChat(const QString& me, const QVariantMap& body) {
     if (!ensureChatTables()) return error(500, QStringLiteral("发送失败"));
     const QString fromId = body.value(QStringLiteral("from_msg_id")).toString();
-    const auto rows = db.rows(QStringLiteral("SELECT m.msg_id, m.msg_seq, m.sender, m.type, m.content, "
-                                              "m.time, IFNULL(b.body, '{}'), m.conversation, m.receiver "
-                                              "FROM messages m LEFT JOIN message_bodies b ON "
-                                              "b.msg_id = m.msg_id WHERE m.msg_id = ?"),
-                               {fromId});
-    if (rows.isEmpty()) return error(404, QStringLiteral("消息不存在"));
-    // Only a message the user could read may be forwarded.
-    if (!chatReadable(me, rows.first().value(7).toString(), rows.first().value(8).toString()))
-        return error(403, QStringLiteral("无权转发"));
-
     const int toType = body.value(QStringLiteral("to_msg_type")).toInt();
     const int content = chatContentOfType(toType);
     int communicateType = kO2O;
     if (QList<int>{24, 25, 26, 27, 51}.contains(toType)) communicateType = kOrg;
     if (QList<int>{19, 20, 21, 22, 50}.contains(toType)) communicateType = kQun;
     const QString target = body.value(QStringLiteral("to_catagory_id")).toString();
-    if (!mayChatIn(me, communicateType, target)) return error(403, QStringLiteral("无权转发"));
 
-    QVariantMap message = chatMessageAt(rows.first());
-    for (const char* key : {"msg_id", "msg_seq", "my_uid", "type", "time", "opt_uid", "qid",
-                            "org_id", "last_msg_page_info"})
-        message.remove(QLatin1String(key));
+    QVariantMap message;
+    if (kAnnouncementSourceTypes.contains(body.value(QStringLiteral("from_msg_type")).toInt())) {
+        // An announcement is forwarded by its copy's id: the copy is read as its detail is,
+        // and the message is made from what the server stored, never from the sender's text.
+        const QVariantMap copy = announcementCopyFor(ctx, fromId, me);
+        if (copy.isEmpty()) return error(404, QStringLiteral("消息不存在"));
+        const QString levels = QString::fromUtf8(
+            QJsonDocument::fromVariant(copy.value(QStringLiteral("to_org_user_levels"))).toJson(QJsonDocument::Compact));
+        if (!announcementAddressedTo(ctx, me, copy.value(QStringLiteral("to_org_id")).toString(), levels))
+            return error(403, QStringLiteral("无权转发"));
+        message = announcementAsMessage(copy, content);
+    } else {
+        const auto rows = db.rows(QStringLiteral("SELECT m.msg_id, m.msg_seq, m.sender, m.type, m.content, "
+                                                  "m.time, IFNULL(b.body, '{}'), m.conversation, m.receiver "
+                                                  "FROM messages m LEFT JOIN message_bodies b ON "
+                                                  "b.msg_id = m.msg_id WHERE m.msg_id = ?"),
+                                   {fromId});
+        if (rows.isEmpty()) return error(404, QStringLiteral("消息不存在"));
+        // Only a message the user could read may be forwarded.
+        if (!chatReadable(me, rows.first().value(7).toString(), rows.first().value(8).toString()))
+            return error(403, QStringLiteral("无权转发"));
+        message = chatMessageAt(rows.first());
+        for (const char* key : {"msg_id", "msg_seq", "my_uid", "type", "time", "opt_uid", "qid",
+                                "org_id", "last_msg_page_info"})
+            message.remove(QLatin1String(key));
+    }
+    if (!mayChatIn(me, communicateType, target)) return error(403, QStringLiteral("无权转发"));
     message.insert(QStringLiteral("is_share_msg"), true);
     message.insert(QStringLiteral("from_msg_description"),
                    body.value(QStringLiteral("from_msg_description")).toString());
@@ -727,6 +780,24 @@ QString storeMediaFile(const QString& dataDir, const QString& httpBase, StoredMe
                        const QVariantMap& body, QString* thumb, QString* failure) {
     const int content = kind == StoredMedia::Picture ? kPicture : kind == StoredMedia::Voice ? kVoice : kFile;
     return ChatModule::storeChatMedia(dataDir, httpBase, content, body, thumb, failure);
+}
+
+bool relayQunLine(ServerContext& context, const QString& me, const QString& qid, const QString& text) {
+    ChatModule m(context);
+    if (!m.ensureChatTables()) return false;
+    QVariantMap message{{QStringLiteral("text"), QString()},
+                        {QStringLiteral("color"), QString()},
+                        {QStringLiteral("content"), text},
+                        {QStringLiteral("name"), QString()},
+                        {QStringLiteral("image_url"), QString()},
+                        {QStringLiteral("thumbnail_image_url"), QString()},
+                        {QStringLiteral("sound_url"), QString()},
+                        {QStringLiteral("file_url"), QString()},
+                        {QStringLiteral("video_url"), QString()},
+                        {QStringLiteral("audio_length"), 0},
+                        {QStringLiteral("is_share_msg"), false},
+                        {QStringLiteral("from_msg_description"), QString()}};
+    return m.storeAndRelayChat(me, kQun, kText, qid, message, true).value(QStringLiteral("code")).toInt() == 200;
 }
 
 }  // namespace pserver

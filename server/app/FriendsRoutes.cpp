@@ -419,7 +419,9 @@ Reply FriendsModule::routeAddFriendsByPhones(const QString& me,
                 {QStringLiteral("phone"), phone},
                 {QStringLiteral("sms_content"),
                  QStringLiteral("%1邀请您使用Pellion，下载后即可与TA聊天。").arg(myName)}});
-        } else if (auto refused = askFriend(me, uid, QString(), QString())) {
+        } else if (auto refused = askFriend(
+                       me, uid, QString(),
+                       v.toMap().value(QStringLiteral("name")).toString().left(kFriendNameMax))) {
             if (!refusal) refusal = *refused;
         } else {
             ++asked;
@@ -484,13 +486,16 @@ Reply FriendsModule::routeAgreeFriend(const QString& me, const QVariantMap& body
                   {msgId, asker, me})
             .toInt() > 0;
     if (!open) return error(kFriendNotFoundCode, QStringLiteral("该请求已失效"));
+    // The name the asker gave the person with his request becomes his remark for him.
+    const QString askersRemark =
+        db.value(QStringLiteral("SELECT remark FROM friend_requests WHERE msg_id = ?"), {msgId}).toString();
     ensureDefaultFriendGroup(me);
     ensureDefaultFriendGroup(asker);
     bool good = db.begin();
     good = good && db.exec(QStringLiteral("INSERT OR IGNORE INTO friends(owner, uid, gid) VALUES(?,?,?)"),
                             {me, asker, defaultFriendGroupId(me)});
-    good = good && db.exec(QStringLiteral("INSERT OR IGNORE INTO friends(owner, uid, gid) VALUES(?,?,?)"),
-                            {asker, me, defaultFriendGroupId(asker)});
+    good = good && db.exec(QStringLiteral("INSERT OR IGNORE INTO friends(owner, uid, gid, remark) VALUES(?,?,?,?)"),
+                            {asker, me, defaultFriendGroupId(asker), askersRemark});
     good = good && db.exec(QStringLiteral("DELETE FROM friend_requests WHERE (from_uid = ? AND to_uid = ?) "
                                            "OR (from_uid = ? AND to_uid = ?)"),
                             {asker, me, me, asker});

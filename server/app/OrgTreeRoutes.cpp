@@ -122,6 +122,10 @@ public:
         QStringList uids = orgMemberUids(ctx, a);
         for (const QString& uid : orgMemberUids(ctx, b))
             if (!uids.contains(uid)) uids << uid;
+        tellEach(uids, type, content);
+    }
+    void tellEach(const QStringList& uids, const QString& type,
+                  const std::function<QVariantMap(const QString& viewer)>& content) {
         for (const QString& uid : uids) ctx.pushKept(uid, type, content(uid));
     }
 
@@ -299,11 +303,16 @@ Reply OrgTreeModule::apply(const QString& me, const QVariantMap& body) {
     if (parentOf(a) == b) return error(kAlreadySubordinateCode, QStringLiteral("本组织已是该组织的直属下级组织"));
     if (!parentOf(a).isEmpty()) return error(kHasSuperiorCode, QStringLiteral("本组织已有上级组织"));
     if (inSubtree(b, a)) return error(kTreeRefusedCode, QStringLiteral("不能申请成为下级组织的下级"));
-    const double applyTime = double(nowMs()) / 1000.0;
+    const double applyTime = double(nowMs());
     if (!db.exec(QStringLiteral("INSERT OR REPLACE INTO org_applications VALUES(?,?,?,?,?)"),
                  {a, b, me, applyTime, reason}))
         return error(kTreeFailedCode, QStringLiteral("操作失败"));
-    tellBoth(a, b, kApplyNotice, [&](const QString& viewer) {
+    // Told to those who may answer it (the managers of the organisation applied to) and to the
+    // applicant, whose own notice list keeps what he sent.
+    QStringList told{me};
+    for (const QString& uid : orgMemberUids(ctx, b))
+        if (!told.contains(uid) && orgLevelManages(level(b, uid))) told << uid;
+    tellEach(told, kApplyNotice, [&](const QString& viewer) {
         return QVariantMap{{QStringLiteral("apply_user_info"), memberInfo(a, me)},
                            {QStringLiteral("my_org_info"), entry(a, viewer)},
                            {QStringLiteral("opt_org_info"), entry(b, viewer)},
@@ -325,8 +334,11 @@ Reply OrgTreeModule::answer(const QString& me, const QVariantMap& body, bool agr
                                              "WHERE my_org_id = ? AND opt_org_id = ?"),
                               {a, b});
     const double sent = body.value(QStringLiteral("apply_time")).toDouble();
-    if (rows.isEmpty() || rows.first()[0].toString() != applicant ||
-        std::fabs(rows.first()[1].toDouble() - sent) > 0.001)
+    // Times are milliseconds; an application stored in seconds by an older server still
+    // matches the time its notice carried.
+    const double stored = rows.isEmpty() ? 0 : rows.first()[1].toDouble();
+    const bool sameTime = std::fabs(stored - sent) <= 0.001 || std::fabs(stored * 1000.0 - sent) < 1.0;
+    if (rows.isEmpty() || rows.first()[0].toString() != applicant || !sameTime)
         return error(kApplicationGoneCode, QStringLiteral("该申请已处理或已失效"));
     if (agree && parentOf(a) == b) {
         db.exec(QStringLiteral("DELETE FROM org_applications WHERE my_org_id = ? AND opt_org_id = ?"), {a, b});
@@ -350,7 +362,7 @@ Reply OrgTreeModule::answer(const QString& me, const QVariantMap& body, bool agr
         return error(kTreeFailedCode, QStringLiteral("操作失败"));
     }
     db.commit();
-    const double disposeTime = double(nowMs()) / 1000.0;
+    const double disposeTime = double(nowMs());
     tellBoth(a, b, agree ? kAgreeNotice : kRefuseNotice, [&](const QString& viewer) {
         QVariantMap content{{QStringLiteral("apply_user_info"), memberInfo(a, applicant)},
                             {QStringLiteral("dispose_user_info"), memberInfo(b, me)},
@@ -371,7 +383,7 @@ Reply OrgTreeModule::dismiss(const QString& me, const QVariantMap& body) {
     if (parentOf(lower) != superior) return error(kTreeNotFoundCode, QStringLiteral("该组织不是本组织的直属下级组织"));
     if (!db.exec(QStringLiteral("UPDATE orgs SET parent_id = '' WHERE org_id = ?"), {lower}))
         return error(kTreeFailedCode, QStringLiteral("操作失败"));
-    const double removeTime = double(nowMs()) / 1000.0;
+    const double removeTime = double(nowMs());
     tellBoth(superior, lower, kDismissNotice, [&](const QString& viewer) {
         return QVariantMap{{QStringLiteral("my_user_info"), memberInfo(superior, me)},
                            {QStringLiteral("my_org_info"), entry(superior, viewer)},

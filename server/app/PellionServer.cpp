@@ -182,8 +182,9 @@ bool PellionServer::start(QString* error) {
     http_.setHandler([this](const HttpRequest& r) { return serveHttp(r); });
     ws_.onMessage = [this](int c, const QByteArray& p, bool b) { received(c, p, b); };
     ws_.onClosed = [this](int c) {
-        context_.sessions.remove(c);
+        const QString uid = context_.sessions.take(c);
         context_.sessionTokens.remove(c);
+        if (!uid.isEmpty() && !context_.isOnline(uid)) context_.tellPresence(uid, false);
     };
     return true;
 }

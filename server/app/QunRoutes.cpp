@@ -1,6 +1,6 @@
 // Quns on the server: made by a user (their owner), members invited by uid or phone number
 // (an invitation waits for the invitee's answer), members removed by the owner or leaving,
-// renamed by a member, disbanded by the owner unless the qun's wallet holds money, and the
+// renamed by the owner, disbanded by the owner unless the qun's wallet holds money, and the
 // member's card name. Each change is told to every member, the actor and a removed member
 // included, with a notice kept until acknowledged.
 #include "RouteTable.h"
@@ -16,6 +16,7 @@ constexpr int kQunBadRequestCode = 400;
 constexpr int kQunRefusedCode = 403;
 constexpr int kQunGoneCode = 802;
 constexpr int kQunWalletHoldsMoneyCode = 6877;
+const QString kQunRenamedNotice = QStringLiteral("notify_rename_qun");
 
 QString qunText(const QVariantMap& body, const char* key) {
     return body.value(QLatin1String(key)).toString();
@@ -321,11 +322,22 @@ Reply QunModule::routeQuitQun(const QString& me, const QVariantMap& body) {
 
 Reply QunModule::routeRenameQun(const QString& me, const QVariantMap& body) {
     const QString qid = qunText(body, "qid");
-    if (const auto refusal = qunMemberRefusal(me, qid, false)) return *refusal;
+    // Only the owner renames, as the qun chat's menu offers it.
+    if (const auto refusal = qunMemberRefusal(me, qid, true)) return *refusal;
     const QString name = qunText(body, "qun_name");
     if (const auto problem = qunNameProblem(name)) return error(kQunBadRequestCode, *problem);
-    db.exec(QStringLiteral("UPDATE quns SET qun_name = ? WHERE qid = ?"), {name, qid});
-    return ok(qunInfo(qid));
+    if (!db.exec(QStringLiteral("UPDATE quns SET qun_name = ? WHERE qid = ?"), {name, qid}))
+        return error(500, QStringLiteral("重命名失败"));
+    const QVariantMap info = qunInfo(qid);
+    // Every member's lists and open chat take the new name; the chat shows who renamed it.
+    pushToQun(qid, {}, kQunRenamedNotice,
+              {{QStringLiteral("my_uid"), me},
+               {QStringLiteral("qid"), qid},
+               {QStringLiteral("qun_name"), name},
+               {QStringLiteral("qun_info"), info},
+               {QStringLiteral("time"), nowMs()}});
+    relayQunLine(ctx, me, qid, QStringLiteral("修改群名为“%1”").arg(name));
+    return ok(info);
 }
 
 Reply QunModule::routeDisbandQun(const QString& me, const QVariantMap& body) {

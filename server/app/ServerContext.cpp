@@ -109,12 +109,23 @@ QStringList ServerContext::relatedUids(const QString& uid) {
         QStringLiteral("SELECT DISTINCT uid FROM org_members WHERE org_id IN "
                        "(SELECT org_id FROM org_members WHERE uid = ?) "
                        "UNION SELECT DISTINCT uid FROM qun_members WHERE qid IN "
-                       "(SELECT qid FROM qun_members WHERE uid = ?)"),
-        {uid, uid});
+                       "(SELECT qid FROM qun_members WHERE uid = ?) "
+                       "UNION SELECT uid FROM friends WHERE owner = ? "
+                       "UNION SELECT owner FROM friends WHERE uid = ?"),
+        {uid, uid, uid, uid});
     for (const auto& row : all) {
         if (!out.contains(row[0].toString())) out.append(row[0].toString());
     }
     return out;
+}
+
+void ServerContext::tellPresence(const QString& uid, bool online) {
+    const QVariantMap body{{QStringLiteral("type"), QStringLiteral("notify_user_status_changed")},
+                           {QStringLiteral("content"), QVariantMap{{QStringLiteral("my_uid"), uid},
+                                                                   {QStringLiteral("status"), online ? 1 : 0},
+                                                                   {QStringLiteral("time"), nowMs()}}}};
+    for (const QString& other : relatedUids(uid))
+        if (other != uid) pushTo(other, body);
 }
 
 void ServerContext::offLoop(std::function<void()> work, std::function<void()> done) {

@@ -97,8 +97,11 @@ public:
     QString currentSyncTag();
     QVariantMap userConfig(const QString& uid);
     bool isOnline(const QString& uid) const;
-    // The user and everyone who shares an organisation or a qun with him.
+    // The user, his friends and everyone who shares an organisation or a qun with him.
     QStringList relatedUids(const QString& uid);
+    // Tells the people related to the user, live, that he came online (his first link) or went
+    // offline (his last link closed); nothing is kept: a login asks for who is online.
+    void tellPresence(const QString& uid, bool online);
 
     // Runs `work` on a worker thread, then `done` back on the event loop: for the heavy part of
     // a request (parsing, decoding, writing a file), which must touch nothing shared. The server

@@ -77,6 +77,10 @@ QVariantList friendGroupList(ServerContext& context, const QString& me);
 // organisations that is addressed to him, for the push box of the chat module.
 QVariantMap announcementBoxGroup(ServerContext& context, const QString& me);
 
+// A text line of the member in the qun's chat, stored and pushed to every member, the member's
+// own links included (ChatRoutes.cpp).
+bool relayQunLine(ServerContext& context, const QString& me, const QString& qid, const QString& text);
+
 // The notice route of an announcement's server kind; empty for an unknown kind.
 QString announcementNoticeRoute(int serverType);
 // A stored announcement copy as the asker reads it (his read mark included); empty when none.

@@ -448,6 +448,7 @@ Reply SessionModule::routeConnect(int connection, const QVariantMap& body) {
     if (owner.isEmpty() || owner != uid) {
         return error(401, QStringLiteral("登录已失效，请重新登录"));
     }
+    const bool cameOnline = !ctx.isOnline(uid);
     ctx.sessions.insert(connection, uid);
     ctx.ws.admit(connection);
     ctx.sessionTokens.insert(connection, token);
@@ -463,6 +464,7 @@ Reply SessionModule::routeConnect(int connection, const QVariantMap& body) {
         ctx.sessionTokens.remove(sameToken[i]);
         ctx.ws.close(sameToken[i], WsListener::kClosePolicy, "too many links");
     }
+    if (cameOnline) ctx.tellPresence(uid, true);
     return ok();
 }
 
@@ -483,6 +485,7 @@ void SessionModule::routeLogout(int connection, const QString& me) {
              {ctx.sessionTokens.value(connection), me});
     ctx.sessions.remove(connection);
     ctx.sessionTokens.remove(connection);
+    if (!me.isEmpty() && !ctx.isOnline(me)) ctx.tellPresence(me, false);
 }
 
 void SessionModule::routeAck(const QString& me, const QVariantMap& body) {

@@ -62,7 +62,7 @@ TEST_F(AddPeopleScreensTest, MenuTitleFollowsTheKindAndEveryWayGetsTheSameTarget
             if (auto* s = qobject_cast<PellionUserAdd_VC*>(top)) kind = s->communicateType, id = s->belongId;
             if (auto* s = qobject_cast<IPhoneContact_VC*>(top)) {
                 kind = s->nowCommunicateType, id = s->belongId;
-                EXPECT_EQ(s->navigationItem()->title(), "手机通讯录添加");
+                EXPECT_EQ(s->navigationItem()->title(), "从通讯录文件添加");
             }
             EXPECT_EQ(kind, c.kind) << row;
             EXPECT_EQ(id, c.belongId) << row;

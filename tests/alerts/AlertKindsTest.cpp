@@ -20,7 +20,10 @@
 #include "Widgets/UITextViewEx.h"
 #include "ui/ImageView.h"
 #include "ui/ScrollView.h"
+#include "telephony/Dialer.h"
+#include "ui/NavigationController.h"
 #include "ui/TableView.h"
+#include "ui/ViewController.h"
 
 using namespace alerttest;
 
@@ -314,4 +317,40 @@ TEST_F(AlertKindsTest, VerificationAvatarComesFromTheGroupPictureTheStoreOrTheSe
     AlertView_NoticeVerifyHooks::install({});
     PNAvatarViewEx::installHooks({});
     platform::store::ObjectStore::cleanUp();
+}
+
+// Escape with a menu open over a pushed screen closes the menu, not the screen; the next
+// Escape goes back as usual.
+TEST_F(AlertKindsTest, EscapeClosesTheMenuBeforeTheScreenBeneath) {
+    auto* nav = new platform::NavigationController(new platform::ViewController);
+    window_->setRootViewController(nav);
+    auto* pushed = new platform::ViewController;
+    nav->pushViewController(pushed, false);
+    nav->finishTransition();
+    AlertView_Choose* menu = AlertView_Choose::alertWithTitle("菜单", {"转发", "删除"});
+    ASSERT_NE(menu, nullptr);
+    finishPopIn();
+    QTest::keyClick(window_.get(), Qt::Key_Escape);
+    finishFade();
+    EXPECT_FALSE(isManaged(menu)) << "the menu went";
+    EXPECT_EQ(nav->topViewController(), pushed) << "the screen beneath stayed";
+    QTest::keyClick(window_.get(), Qt::Key_Escape);
+    nav->finishTransition();
+    EXPECT_EQ(nav->count(), 1);
+}
+
+// A call that no program here can place is said in an alert of the app's window, not in a
+// window of its own.
+TEST_F(AlertKindsTest, ACallWithNoProgramIsSaidInsideTheWindow) {
+    platform::Dialer::setOpener([](const QUrl&) { return false; });
+    UIKitHooks::install();
+    EXPECT_EQ(platform::Dialer::dial("138-0000-0002"), platform::Dialer::Outcome::Shown);
+    EXPECT_EQ(platform::Dialer::currentPanel(), nullptr);
+    const auto alerts = AlertView_Manager::shared().alertViews();
+    auto* said = alerts.isEmpty() ? nullptr : qobject_cast<AlertView_Alert*>(alerts.last());
+    ASSERT_NE(said, nullptr);
+    EXPECT_TRUE(said->message().contains("13800000002")) << said->message().toStdString();
+    EXPECT_EQ(said->window(), window_.get());
+    platform::Dialer::setNoCallProgram({});
+    platform::Dialer::setOpener({});
 }

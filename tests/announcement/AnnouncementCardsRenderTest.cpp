@@ -15,6 +15,7 @@
 #include "MainViews/Announcement/AnnouncementList_Cell.h"
 #include "MainViews/Announcement/AnnouncementList_FileView.h"
 #include "RenderChecks.h"
+#include "Tools/GetData/GetData.h"
 #include "Storage/CD_ScoreManager.h"
 #include "Storage/CD_SignUpManager.h"
 #include "Storage/CD_VoteManager.h"
@@ -147,6 +148,11 @@ TEST_F(CardsRender, StateMarksOmitModeAndTheSameRecordTwice) {
     EXPECT_TRUE(cell->readView());
     EXPECT_FALSE(cell->failedBtn());
     EXPECT_FALSE(cell->readBtn()->isVisibleTo(cell)) << "read: no 标为已读";
+    auto own = record(1);
+    own->user_id = GetData::data().myUid();
+    AnnouncementList_Cell mine(QStringLiteral("cell"), 375);
+    mine.setAnnModel(own);
+    EXPECT_FALSE(mine.readBtn()->isVisibleTo(&mine)) << "the user's own card: no 标为已读";
     const auto again = std::make_shared<AnnouncementModel>(*failed);
     again->status = AnnouncementModel::kFailed;
     cell->setAnnModel(again);

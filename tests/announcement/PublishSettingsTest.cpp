@@ -140,6 +140,18 @@ TEST_F(PublishSettings, PublishTargets) {
     for (const QString& id : QStringList{"o9", "o3", "o5"}) EXPECT_FALSE(v->lowerOrganizationChosen(id));
     EXPECT_EQ(v->sendToDescription(), "请选择要发布到的组织");
     EXPECT_EQ(v->errorString(), "请选择要发布到的组织");
+
+    // Every check row of "发送给" and "发布到" shows its name, laid out beside its mark.
+    v->sendForHeader()->sendActions(platform::ControlEventFlag::TouchUpInside);
+    QStringList shown;
+    for (AnnmentBuildRadio_Cell* row : v->findChildren<AnnmentBuildRadio_Cell*>()) {
+        if (row->text().isEmpty()) continue;
+        EXPECT_EQ(row->nameLbl()->text(), row->text());
+        EXPECT_GT(row->nameLbl()->width(), 0) << row->text().toStdString();
+        shown << row->nameLbl()->text();
+    }
+    for (const QString& name : {"主管", "普通成员", "本组织", "所有下级组织", "直属下级组织"})
+        EXPECT_TRUE(shown.contains(name)) << name.toStdString();
 }
 
 TEST_F(PublishSettings, SmsAndExpiry) {

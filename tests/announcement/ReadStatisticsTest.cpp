@@ -246,6 +246,13 @@ TEST_F(ReadStatistics, ExportScreenEnablesItsButtonsOnlyAfterASavedFile) {
     EXPECT_EQ(opened.last().toLocalFile(), QFileInfo(screen->filePath()).absolutePath());
     pass(AnnmentCommentExport_VC::kCopyPath);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), screen->filePath());
+    // No program opens it: the screen says so and offers "另存为…".
+    AnnmentCommentExport_VC::setDesktopOpener([](const QUrl&) { return false; });
+    screen->_handleOpenAction();
+    AlertView_Choose* nothing = testsupport::lastAlertOf<AlertView_Choose>();
+    ASSERT_TRUE(nothing);
+    EXPECT_TRUE(nothing->itemButtonWithItem(AnnmentCommentExport_VC::kSaveAs));
+    nothing->deleteLater();
     delete screen;
 
     // A failure: the bottom toast, buttons stay off.

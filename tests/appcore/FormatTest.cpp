@@ -51,11 +51,11 @@ TEST(Format, ChatHeadersAndDayTextsAcrossMidnightAndYear) {
         QString withHour;
     };
     const Case cases[] = {
-        {at(2016, 1, 1, 0, 5), "今天 上午", "今天 上午0:5"},
-        {at(2016, 1, 1, 12, 30), "今天 上午", "今天 上午12:30"},
-        {at(2016, 1, 1, 13, 0), "今天 下午", "今天 下午13:0"},
-        {at(2016, 1, 2, 9, 0), "今天 上午", "今天 上午9:0"},  // tomorrow counts as today
-        {at(2015, 12, 31, 23, 59), "2015年12月31日", "2015年12月31日23:59"},  // last year
+        {at(2016, 1, 1, 0, 5), "今天 上午", "今天 0:05"},
+        {at(2016, 1, 1, 12, 30), "今天 下午", "今天 12:30"},
+        {at(2016, 1, 1, 17, 6), "今天 下午", "今天 17:06"},
+        {at(2016, 1, 2, 9, 0), "今天 上午", "今天 9:00"},  // tomorrow counts as today
+        {at(2015, 12, 31, 23, 59), "2015年12月31日", "2015年12月31日 23:59"},  // last year
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PNDate::stringForChatModeWithHour(c.when, false), c.header) << c.when.toString().toStdString();

@@ -163,3 +163,19 @@ TEST_F(ConversationCellTest, EntryInfoComesFromTheReservedTextOfOneToOneRows) {
 }
 
 }  // namespace
+
+// A row on screen ages its time: "现在" becomes minutes, then hours, without a reload.
+TEST_F(ConversationCellTest, TheTimeAgesWhileTheRowIsShown) {
+    cell()->setMessageModel(row("q1", kQun, double(platform::nowMs()), 0));
+    EXPECT_EQ(cell()->timeLbl()->text(), "现在");
+    const auto minutesPass = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            clock_->advance(ConversationCell::kTimeRefreshMs);
+            testsupport::nextPass();
+        }
+    };
+    minutesPass(3);
+    EXPECT_EQ(cell()->timeLbl()->text(), "3分钟前");
+    minutesPass(60);
+    EXPECT_EQ(cell()->timeLbl()->text(), "1小时前");
+}

@@ -71,4 +71,26 @@ TEST_F(EndToEndAddPeopleTest, AddressBookAddsTheUserAndSmsInvitationOnlyShowsIts
     EXPECT_TRUE(shown.contains(QStringLiteral("未发送"))) << "nothing was sent";
 }
 
+// A friend asked by number as a person does it: the asker is told the request went, and once
+// it is accepted his list shows the person under the name he typed.
+TEST_F(EndToEndAddPeopleTest, AFriendAskedByNumberKeepsTheTypedName) {
+    auto drivers = loggedInTogether({1, 21});
+    DriverProcess& head = *drivers[0];
+    DriverProcess& outsider = *drivers[1];
+    const QString uid1 = e2e::uidOf(1), uid21 = e2e::uidOf(21);
+    head.command(QStringLiteral("contacts-friends"));
+    head.command(QStringLiteral("addpeople-phone 1 - %1 老沈").arg(e2e::phoneOf(21)));
+    EXPECT_TRUE(head.waitFor(QStringLiteral("alert"), withText(QStringLiteral("请求已发出")), 15000));
+    const auto fromHead = [&](const QVariantMap& e) {
+        for (const QVariant& r : e.value(QStringLiteral("requests")).toList())
+            if (r.toMap().value(QStringLiteral("from")) == uid1) return true;
+        return false;
+    };
+    ASSERT_TRUE(fromHead(e2e::answerOf(outsider, QStringLiteral("contacts-requests"), QStringLiteral("requests"), fromHead)));
+    outsider.command(QStringLiteral("contacts-accept %1").arg(uid1));
+    EXPECT_TRUE(head.waitFor(QStringLiteral("friends"), [&](const QVariantMap& e) {
+        return e.value(QStringLiteral("names")).toMap().value(uid21) == QStringLiteral("老沈");
+    }, 15000)) << "the typed name is the remark";
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // chat appear in the other, a send while the link is down fails on its bubble and goes out on a
 // resend once the link is back, and older pages come in above without moving what is read.
 #include <QtCore/QJsonDocument>
+#include <QtCore/QRegularExpression>
 
 #include "E2eFixture.h"
 
@@ -85,7 +86,11 @@ TEST_F(EndToEndChatScreenTest, TextsTypedInOneChatAppearInTheOtherInOrder) {
         EXPECT_FALSE(row.toMap().value(QStringLiteral("mine")).toBool());
         EXPECT_GE(row.toMap().value(QStringLiteral("y")).toInt(), 0) << "the newest texts are on screen";
     }
-    EXPECT_EQ(shown->value(QStringLiteral("sections")).toStringList().size(), 1);
+    const QStringList sections = shown->value(QStringLiteral("sections")).toStringList();
+    ASSERT_EQ(sections.size(), 1);
+    // Today's time row as drawn: the day and a 24-hour time with two-digit minutes, no 上午/下午.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^今天 ([01]?\\d|2[0-3]):[0-5]\\d$")).match(sections.first()).hasMatch())
+        << sections.first().toStdString();
     // The sender's own chat shows each text once, as sent.
     const auto own = chatScreenSettled(*a);
     ASSERT_TRUE(own);

@@ -92,3 +92,34 @@ TEST_F(EndToEndContactsTest, RequestAcceptDeleteAndASecondSignIn) {
 }
 
 }  // namespace
+
+// Presence follows the server both ways, whoever logged in first: the contacts tab of the
+// first window counts the second user when he comes online and stops counting him when his
+// app goes, and the second window counts the first from its login.
+TEST_F(EndToEndContactsTest, OnlineCountsFollowLoginsAndQuitsInEveryWindow) {
+    const auto orgCount = [](const QString& expected) {
+        return [expected](const QVariantMap& e) {
+            return e.value(QStringLiteral("orgs")).toMap().value(QStringLiteral("1")).toString() == expected;
+        };
+    };
+    auto first = loggedIn(1);
+    const QVariantMap alone = e2e::answerOf(*first, QStringLiteral("contacts-counts"), QStringLiteral("contacts_counts"), orgCount("1/20"));
+    ASSERT_TRUE(orgCount("1/20")(alone)) << "only himself online";
+
+    auto second = loggedIn(2);
+    const QVariantMap both = e2e::answerOf(*first, QStringLiteral("contacts-counts"), QStringLiteral("contacts_counts"), orgCount("2/20"));
+    EXPECT_TRUE(orgCount("2/20")(both)) << "the first window hears the second login";
+    EXPECT_TRUE(orgCount("2/20")(e2e::answerOf(*second, QStringLiteral("contacts-counts"), QStringLiteral("contacts_counts"), orgCount("2/20"))));
+
+    second->stop();
+    const QVariantMap after = e2e::answerOf(*first, QStringLiteral("contacts-counts"), QStringLiteral("contacts_counts"), orgCount("1/20"));
+    EXPECT_TRUE(orgCount("1/20")(after)) << "the second app has gone";
+}
+
+// An organisation's chat opened from its header on the contacts tab is the same two-page
+// screen the conversation list opens.
+TEST_F(EndToEndContactsTest, TheOrganisationChatOpensOneWayFromContacts) {
+    auto head = loggedIn(1);
+    const QVariantMap opened = e2e::answerOf(*head, QStringLiteral("contacts-open-chat 1"), QStringLiteral("contacts_chat"));
+    EXPECT_EQ(opened.value(QStringLiteral("screen")).toString(), QStringLiteral("OrganizationChat_VC"));
+}

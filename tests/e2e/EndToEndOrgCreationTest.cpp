@@ -35,6 +35,9 @@ TEST_F(EndToEndOrgCreationTest, AnAuthorisedUserCreatesAnOrganisationUntilTheRig
     }, 15000);
     ASSERT_TRUE(gained);
     EXPECT_TRUE(gained->value(QStringLiteral("menu")).toStringList().contains(QStringLiteral("创建新组织")));
+    EXPECT_TRUE(newcomer.waitFor(QStringLiteral("alert"),
+                                 alertIs(QStringLiteral("您已获得创建组织的授权，可在通讯录的“组织”页创建组织")), 15000))
+        << "the person authorised is told";
 
     newcomer.command(QStringLiteral("orgcreate-create 新星科技"));
     ASSERT_TRUE(newcomer.waitFor(QStringLiteral("screen_alert"), alertIs(QStringLiteral("创建成功")), 15000));

@@ -109,6 +109,59 @@ TEST_F(EndToEndQunTest, InviteAnswerChatRemove) {
     EXPECT_TRUE(one.ask(QStringLiteral("qun-list"), QStringLiteral("quns"), qunMembers(qid, {uid1})));
 }
 
+// The owner renames the qun from its chat's menu: the other member's stored qun, conversation
+// row and open chat take the new name, so does the owner's row, the chat shows who renamed it,
+// and a name that ends in 群 gets no second one.
+TEST_F(EndToEndQunTest, TheOwnersRenameReachesEveryMember) {
+    auto drivers = loggedInTogether({1, 2});
+    DriverProcess& one = *drivers[0];
+    DriverProcess& two = *drivers[1];
+    const QString uid1 = e2e::uidOf(1), uid2 = e2e::uidOf(2);
+    for (DriverProcess* d : {&one, &two}) {
+        d->command(QStringLiteral("qun-list"));
+        d->command(QStringLiteral("contacts-notices"));
+    }
+    const QString qid = createWeekend(one);
+    ASSERT_FALSE(qid.isEmpty());
+    one.command(QStringLiteral("qun-invite %1 %2").arg(qid, uid2));
+    ASSERT_TRUE(two.waitFor(QStringLiteral("notices"), qunLines(QStringLiteral("用户王建国邀请您加入周末群")), 15000));
+    two.command(QStringLiteral("qun-answer agree %1").arg(qid));
+    ASSERT_TRUE(qunReport(two, QStringLiteral("qun-list"), QStringLiteral("quns"), qunMembers(qid, {uid1, uid2})));
+    for (DriverProcess* d : {&one, &two}) {
+        d->command(QStringLiteral("group-open 3 %1").arg(qid));
+        ASSERT_TRUE(d->waitFor(QStringLiteral("group_opened"), [](const QVariantMap& e) { return e.value(QStringLiteral("ok")).toBool(); }, 15000));
+    }
+    two.command(QStringLiteral("group-send-text 在吗"));
+    const auto hasBubble = [](const QString& text, const QString& from) {
+        return [text, from](const QVariantMap& e) {
+            for (const QVariant& b : e.value(QStringLiteral("bubbles")).toList())
+                if (b.toMap().value(QStringLiteral("text")) == text && b.toMap().value(QStringLiteral("from")) == from) return true;
+            return false;
+        };
+    };
+    ASSERT_TRUE(one.waitFor(QStringLiteral("group_bubbles"), hasBubble(QStringLiteral("在吗"), uid2), 15000));
+
+    const int alertsBefore = one.count(QStringLiteral("alert"));
+    one.command(QStringLiteral("qun-rename %1 三人测试群").arg(qid));
+    ASSERT_TRUE(one.waitForNth(QStringLiteral("alert"), alertsBefore, 15000));
+    EXPECT_EQ(one.count(QStringLiteral("alert"), [](const QVariantMap& e) { return e.value(QStringLiteral("text")) == QStringLiteral("重命名成功"); }), 1);
+
+    const auto named = [](const QString& name, bool chatOpen) {
+        return [name, chatOpen](const QVariantMap& e) {
+            return e.value(QStringLiteral("stored")) == name && e.value(QStringLiteral("row")) == name &&
+                   (!chatOpen || e.value(QStringLiteral("chat")) == name);
+        };
+    };
+    const QString renamed = QStringLiteral("三人测试群");
+    EXPECT_TRUE(named(renamed, true)(e2e::answerOf(two, QStringLiteral("qun-names %1").arg(qid), QStringLiteral("qun_names"), named(renamed, true))));
+    EXPECT_TRUE(named(renamed, false)(e2e::answerOf(one, QStringLiteral("qun-names %1").arg(qid), QStringLiteral("qun_names"), named(renamed, false))));
+    EXPECT_TRUE(two.waitFor(QStringLiteral("group_bubbles"), hasBubble(QStringLiteral("修改群名为“三人测试群”"), uid1), 15000));
+
+    one.command(QStringLiteral("qun-kick %1 %2").arg(qid, uid2));
+    EXPECT_TRUE(two.waitFor(QStringLiteral("notices"), qunLines(QStringLiteral("您已被移出三人测试群")), 15000))
+        << "the name's own 群 is not doubled";
+}
+
 TEST_F(EndToEndQunTest, DisbandingFollowsTheWalletSwitch) {
     for (const bool money : {true, false}) {
         SCOPED_TRACE(money ? "money in the wallet" : "empty wallet");

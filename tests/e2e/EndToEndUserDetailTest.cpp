@@ -79,3 +79,26 @@ TEST_F(EndToEndUserDetailTest, AnInvitationFromThePersonsPageReachesHim) {
 }
 
 }  // namespace
+
+// An announcement forwarded into a chat from its card's menu, as a middle head relays it: the
+// members of the chat get its title and text, and the forwarder sees no failure.
+TEST_F(EndToEndUserDetailTest, AnAnnouncementForwardedFromItsCardReachesTheChat) {
+    auto users = loggedInTogether({1, 2, 3});
+    DriverProcess& one = *users[0];
+    DriverProcess& two = *users[1];
+    DriverProcess& three = *users[2];
+    const QVariantMap published = e2e::answerOf(one, QStringLiteral("annd-publish 1 0 周五开会"),
+                                                QStringLiteral("annd_published"));
+    ASSERT_EQ(published.value(QStringLiteral("code")).toInt(), 200);
+
+    const int stackBefore = two.count(QStringLiteral("forward_stack"));
+    two.command(QStringLiteral("forward-announcement 1 %1 2 1").arg(published.value(QStringLiteral("id")).toString()));
+    ASSERT_TRUE(two.waitForNth(QStringLiteral("forward_stack"), stackBefore, 30000));
+    const auto received = three.waitFor(QStringLiteral("push"), [](const QVariantMap& e) {
+        return e.value(QStringLiteral("text")) == QStringLiteral("周五开会:请各位在下面留言");
+    });
+    ASSERT_TRUE(received) << "3 is a member of 佩利恩总部";
+    EXPECT_EQ(received->value(QStringLiteral("from")).toString(), uidOf(2));
+    EXPECT_EQ(two.count(QStringLiteral("error")), 0);
+    EXPECT_EQ(two.count(QStringLiteral("alert")), 0) << "no 发送失败，请重试！";
+}

@@ -212,7 +212,7 @@ TEST_F(PhoneTest, ExportTwiceAddsNoDuplicatesAndHidesHiddenNumbers) {
     EXPECT_EQ(text.count("BEGIN:VCARD"), 2);  // members 2 and 3, not the user himself
     EXPECT_TRUE(text.contains("TEL;TYPE=CELL:13800000002"));
     EXPECT_FALSE(text.contains("13800000001001"));
-    EXPECT_TRUE(shownAlertMessages().contains("导出到手机通讯录成功"));
+    EXPECT_TRUE(shownAlertMessages().contains("导出通讯录文件成功"));
 
     // Hidden phones for an ordinary member: nothing leaves.
     CD_OrganizationManager::saveWithDictionary({{"org_id", "o1"}, {"phone_visible", 0}, {"org_user_level", 100}});

@@ -18,7 +18,7 @@ namespace {
 const NoticeCategoryFactory& table() { return NoticeCategoryFactory::shareInstance(); }
 
 TEST(NoticeTable, LookUpsTakeTheFirstRowInTableOrder) {
-    ASSERT_EQ(table().arrCategory().size(), 116);
+    ASSERT_EQ(table().arrCategory().size(), 117);
 
     struct ByRoute {
         const char* route;
@@ -31,6 +31,7 @@ TEST(NoticeTable, LookUpsTakeTheFirstRowInTableOrder) {
         {"notify_set_normal_manager_msg", 0, "handleLisenceUser"},
         {"notify_disband_org", 33, "handleOrgDisband"},
         {"notify_signup_receipt", 123, "handleSignUpReceipt"},
+        {"notify_rename_qun", 0, "handleRenameQun"},
     };
     for (const ByRoute& c : byRoute) {
         const NoticeCategory_New* row = table().getNoticeCategoryByRouting(c.route);

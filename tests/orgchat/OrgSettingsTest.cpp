@@ -97,7 +97,7 @@ TEST_F(OrgSettingsTest, TheMenusFourRowsOpenTheirSwitchScreens) {
     const QList<std::pair<QString, Kind>> expected{{"对组织隐身/现身", Kind::Visible},
                                                    {"屏蔽/接收组织消息", Kind::ReceiveMessages},
                                                    {"组织消息铃声开启/关闭", Kind::Ring},
-                                                   {"组织消息震动开启/关闭", Kind::Vibration}};
+                                                   {"组织消息闪烁提醒开启/关闭", Kind::Vibration}};
     for (int row = 0; row < 4; ++row) {
         EXPECT_EQ(menu->cellForRow(menu->tableView(), {0, row})->textLabel()->text(), expected[row].first);
         menu->didSelectRow(menu->tableView(), {0, row});

@@ -3,6 +3,7 @@
 // refused one goes back, and the hierarchy button's dismissal waiting for its answer.
 #include <gtest/gtest.h>
 
+#include "MainViews/Organization/OrgDetailSeams.h"
 #include "MainViews/Organization/Organization_Detail_VC.h"
 #include "MainViews/Organization/Organization_LowerList_VC.h"
 #include "MainViews/Organization/Organization_ModifyIntro_VC.h"
@@ -60,20 +61,20 @@ TEST(OrgDetailPlan, RowsFollowRightsOwnWalletLevelAndPhoneVisibility) {
          {"行业类别:行业类别", "组织简介:组织简介", "组织钱包:组织钱包", "组织关系:组织成员,上级组织,下级组织",
           "组织消息:创建会议活动",
           "组织设置:添加组织成员,行政级别,会议模式,会议电话,会议电话外呼,互拨电话,组织钱包分享",
-          "个人设置:修改我的组织备注名,删除聊天记录,导出到手机通讯录,对组织隐身,屏蔽组织消息,组织消息铃声,组织消息震动,组织内免打扰"},
+          "个人设置:修改我的组织备注名,删除聊天记录,导出为通讯录文件,对组织隐身,屏蔽组织消息,组织消息铃声,组织消息闪烁提醒,组织内免打扰"},
          Button::SearchSuperior},
         {"an ordinary member where members may phone each other", {"set_my_org_remark"}, true, true, 100, true,
          {"行业类别:行业类别", "组织简介:组织简介", "组织设置:行政级别,会议电话,会议电话外呼,互拨电话",
-          "个人设置:修改我的组织备注名,删除聊天记录,导出到手机通讯录,组织消息铃声,组织消息震动"},
+          "个人设置:修改我的组织备注名,删除聊天记录,导出为通讯录文件,组织消息铃声,组织消息闪烁提醒"},
          Button::None},
         {"a VIP without the export right", {}, true, false, 200, true,
          {"行业类别:行业类别", "组织简介:组织简介", "组织设置:行政级别,互拨电话",
-          "个人设置:删除聊天记录,组织消息铃声,组织消息震动"},
+          "个人设置:删除聊天记录,组织消息铃声,组织消息闪烁提醒"},
          Button::None},
         {"wallet features off", kAllRights, true, false, 400, false,
          {"行业类别:行业类别", "组织简介:组织简介", "组织关系:组织成员,上级组织,下级组织", "组织消息:创建会议活动",
           "组织设置:添加组织成员,行政级别,会议模式,互拨电话",
-          "个人设置:修改我的组织备注名,删除聊天记录,导出到手机通讯录,对组织隐身,屏蔽组织消息,组织消息铃声,组织消息震动,组织内免打扰"},
+          "个人设置:修改我的组织备注名,删除聊天记录,导出为通讯录文件,对组织隐身,屏蔽组织消息,组织消息铃声,组织消息闪烁提醒,组织内免打扰"},
          Button::SearchSuperior},
     };
     for (const Case& c : cases) {
@@ -411,3 +412,25 @@ TEST_F(OrgDetailPageTest, BadInputGivesEmptyListsAndKeepsTheLimits) {
 }
 
 }  // namespace
+
+// Rows whose screens are not built here (the wallet, the meeting activity) are not offered,
+// whatever the rights say; they come back once something opens them.
+TEST_F(OrgDetailPageTest, RowsThatWouldDoNothingAreHidden) {
+    serve("o1", "总部", {"see_org_wallet", "promotional_activity", "see_org_user_list"}, {{"count", 3}});
+    member(kMe, "o1", "wo", true, true, 400);
+    OrgDetailSeams& seams = OrgDetailSeams::shared();
+    const auto savedWallet = seams.openWallet;
+    const auto savedActivity = seams.openMeetingActivity;
+    seams.openWallet = nullptr;
+    seams.openMeetingActivity = nullptr;
+    const auto titlesShown = [](Organization_Detail_VC* page) {
+        QStringList out;
+        for (const auto& section : page->shownSections()) out << section.first;
+        return out;
+    };
+    Organization_Detail_VC* page = openOwn("o1");
+    EXPECT_FALSE(titlesShown(page).contains("组织钱包")) << titlesShown(page).join(',').toStdString();
+    EXPECT_FALSE(titlesShown(page).contains("组织消息")) << "创建会议活动 was its only row";
+    seams.openWallet = savedWallet;
+    seams.openMeetingActivity = savedActivity;
+}

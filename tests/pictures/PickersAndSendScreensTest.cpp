@@ -103,7 +103,7 @@ TEST_F(PickerTest, TheMenuOffersTheAlbumOnlyAndATouchOutsideResets) {
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->title(), "发送图片");
     ASSERT_EQ(picker.pickerItems().size(), 1);
-    EXPECT_EQ(picker.pickerItems()[0].itemName, "从相册中选取");
+    EXPECT_EQ(picker.pickerItems()[0].itemName, "从图片文件中选取");
     menu->callback()("alert__event_cancel", menu);
     EXPECT_TRUE(picker.sourceTypeTitle().isEmpty());
     EXPECT_TRUE(picker.pickerItems().isEmpty());

@@ -69,7 +69,12 @@ answers || fail "closing the first window stopped the server under the second"
 echo "sms code for 13800000021 (type 1): 123456" >>"$XDG_DATA_HOME/pellion-server/server.log"
 until_true grep -q "^sms code for 13800000021" "$work/second.out" || fail "the registration code did not reach the terminal"
 
+# A third window: the first two close and the server stays for it.
+open_window third
 close_window second
+until_true test ! -e "$XDG_DATA_HOME/pellion-server/windows/${window_pid[second]}" || fail "the second window never left"
+answers || fail "closing the first two windows stopped the server under the third"
+close_window third
 until_true not answers || fail "the last window closed and the server still runs"
 until_true not kill -0 "$server_pid" 2>/dev/null || fail "the server process outlived the last window"
 if [ -n "$sip_pid" ]; then
@@ -78,10 +83,14 @@ if [ -n "$sip_pid" ]; then
 fi
 
 # --stop-server stops it under an open window.
-open_window third
+open_window stopped
 bash "$ROOT/scripts/run.sh" --stop-server >"$work/stop.out" 2>&1 || fail "run.sh --stop-server failed"
 answers && fail "run.sh --stop-server left the server running"
-close_window third
+close_window stopped
+
+# A window number run.sh cannot use is refused before anything starts.
+bash "$ROOT/scripts/run.sh" --window x >"$work/bad.out" 2>&1 && fail "run.sh --window x was taken"
+grep -q "needs a window number" "$work/bad.out" || fail "run.sh --window x did not say why"
 
 # A server run.sh did not start is joined and left running.
 "$BUILD_DIR/pellion-server" --http "$PELLION_SERVER_HTTP_PORT" --ws "$PELLION_SERVER_WS_PORT" \

@@ -129,6 +129,7 @@ TEST_F(OrgTreeRoutesTest, OnlyManagersOfTheOrganisationAppliedToAnswer) {
     ASSERT_TRUE(testsupport::waitUntil([&] { return !head.told("notify_apply_to_become_a_subordinate_organization").isEmpty(); }));
     const QVariantMap notice = head.told("notify_apply_to_become_a_subordinate_organization").first();
     EXPECT_EQ(notice.value("reason_for_application"), "合作");
+    EXPECT_GT(notice.value("apply_time").toDouble(), 1e12) << "milliseconds since 1970";
     const QVariantMap answer{{"apply_uid", t.uid}, {"my_org_id", "6"}, {"opt_org_id", "1"},
                              {"apply_time", notice.value("apply_time")}};
     const QString agree = QStringLiteral("org2.orgHandler.agree_apply_to_become_a_subordinate_organization");
@@ -142,6 +143,10 @@ TEST_F(OrgTreeRoutesTest, OnlyManagersOfTheOrganisationAppliedToAnswer) {
     EXPECT_EQ(ids(t.call("org2.orgHandler.get_directly_under_higher_level_org_list", {{"my_org_id", "6"}})),
               QStringList{"1"});
     ASSERT_TRUE(testsupport::waitUntil([&] { return !t.told("notify_agree_apply_to_become_a_subordinate_organization").isEmpty(); }));
+    // The VIP of 1 hears the answer but was never asked: pushes to one link keep their order.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !vip.told("notify_agree_apply_to_become_a_subordinate_organization").isEmpty(); }));
+    EXPECT_TRUE(vip.told("notify_apply_to_become_a_subordinate_organization").isEmpty());
+    EXPECT_GT(t.told("notify_agree_apply_to_become_a_subordinate_organization").first().value("dispose_time").toDouble(), 1e12);
 
     const QString dismiss = QStringLiteral("org2.orgHandler.remove_the_lower_organizations_relationship");
     EXPECT_EQ(code(vip.call(dismiss, {{"my_org_id", "1"}, {"opt_org_id", "6"}})), 556);

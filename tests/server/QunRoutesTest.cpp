@@ -112,6 +112,7 @@ TEST_F(QunRoutesTest, OwnerRoutesRefuseOthersAndARemovalIsToldToTheRemovedToo) {
     } cases[] = {
         {&two, "api.qunHandler.kick_user", {{"qid", qid}, {"opt_uid", three.uid}}, 403},
         {&two, "api.qunHandler.del_qun", {{"qid", qid}}, 403},
+        {&two, "api.qunHandler.rename_qun", {{"qid", qid}, {"qun_name", "新名"}}, 403},
         {&one, "api.qunHandler.quit_qun", {{"qid", qid}}, 403},
         {&one, "api.qunHandler.kick_user", {{"qid", qid}, {"opt_uid", one.uid}}, 400},
         {&one, "api.qunHandler.rename_qun", {{"qid", qid}, {"qun_name", "   "}}, 400},

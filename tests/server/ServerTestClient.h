@@ -128,11 +128,17 @@ public:
             5000);
         return found;
     }
-    QList<QVariantMap> pushes() const {
+    // The pushes of what the test did; presence notices (other people coming online or going,
+    // with every sign-in of the test's own users) are kept apart in presence().
+    QList<QVariantMap> pushes() const { return pushesWhere(false); }
+    QList<QVariantMap> presence() const { return pushesWhere(true); }
+    QList<QVariantMap> pushesWhere(bool presenceNotices) const {
         QList<QVariantMap> out;
         for (const auto& f : frames) {
-            if (f.value(QStringLiteral("route")) == QLatin1String("PushMsg"))
-                out.append(f.value(QStringLiteral("body")).toMap());
+            if (f.value(QStringLiteral("route")) != QLatin1String("PushMsg")) continue;
+            const QVariantMap body = f.value(QStringLiteral("body")).toMap();
+            if ((body.value(QStringLiteral("type")) == QLatin1String("notify_user_status_changed")) == presenceNotices)
+                out.append(body);
         }
         return out;
     }

@@ -260,7 +260,7 @@ void ShareMethods::exportTelephoneToAddressBookWithOrgId(const QString& orgId) {
             return;
         }
         file.close();
-        AlertView_Alert::alertWithTitle(kPhoneAlertTitle, QStringLiteral("导出到手机通讯录成功"));
+        AlertView_Alert::alertWithTitle(kPhoneAlertTitle, QStringLiteral("导出通讯录文件成功"));
     });
 }
 

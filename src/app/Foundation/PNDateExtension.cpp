@@ -96,9 +96,10 @@ QString stringForChatModeWithHour(const QDateTime& d, bool withHour) {
         else if (k == 1) text = QStringLiteral("昨天");
         else if (k < 0 || k <= 7) text = weekDayStr(t);
         else text = t.toString(QStringLiteral("M月d日"));
-        text += t.time().hour() <= 12 ? QStringLiteral(" 上午") : QStringLiteral(" 下午");
+        // The 24-hour time says the half of the day itself; without it the half is named.
+        if (!withHour) text += t.time().hour() < 12 ? QStringLiteral(" 上午") : QStringLiteral(" 下午");
     }
-    if (withHour) text += t.toString(QStringLiteral("H:m"));
+    if (withHour) text += t.toString(QStringLiteral(" H:mm"));
     return text;
 }
 

@@ -137,9 +137,10 @@ constexpr NoticeTableRow kNoticeTable[] = {
     {121, 1, "notify_signup_reconfirm", "NoticeCategoryManage_Notice", "handleSignUpReconfirm", nullptr, "报名二次确认"},  // 114
     {122, 1, "notify_signup_reconfirm_result", "NoticeCategoryManage_Notice", "handleSignUpReconfirmResult", nullptr, "报名二次确认结果"},  // 115
     {123, 1, "notify_signup_receipt", "NoticeCategoryManage_Notice", "handleSignUpReceipt", nullptr, "报名二次确认结果"},  // 116
+    {0, 1, "notify_rename_qun", "NoticeCategoryManage_Notice", "handleRenameQun", nullptr, "群重命名"},  // 117
 };
 
-static_assert(sizeof(kNoticeTable) / sizeof(kNoticeTable[0]) == 116);
+static_assert(sizeof(kNoticeTable) / sizeof(kNoticeTable[0]) == 117);
 
 }  // namespace
 

@@ -1,5 +1,5 @@
 #pragma once
-// The notice table: 116 rows in a fixed order, built once and never changed. A look-up scans
+// The notice table: 117 rows in a fixed order, built once and never changed. A look-up scans
 // in table order and the first match wins, which settles the routes and types that several
 // rows share ("notify_activity_msg" gives the row of type 55, type 0 the row of
 // "notify_org_user_status", type 33 the row without handler).

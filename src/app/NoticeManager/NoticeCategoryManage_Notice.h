@@ -95,6 +95,11 @@ public:
     void handleUserQuitFromQun(const QVariantMap& content, const NoticeCategory_New& category);
     void handleDisbandQun(const QVariantMap& content, const NoticeCategory_New& category);
     void handleQunUserStatusChanged(const QVariantMap& content, const NoticeCategory_New& category);
+    // What the person whose right to create organisations was set or taken is told.
+    static inline const QString kCreatorRightSetText = QStringLiteral("您已获得创建组织的授权，可在通讯录的“组织”页创建组织");
+    static inline const QString kCreatorRightRemovedText = QStringLiteral("您创建组织的授权已被取消");
+    // The qun's new name, from any member's device: the stores, lists and open chats take it.
+    void handleRenameQun(const QVariantMap& content, const NoticeCategory_New& category);
     void excuteUserAgreeInviteToQunLogic(const QVariantMap& content);
     void excuteUserBeKickedFromQunLogic(const QVariantMap& content);
     void excuteUserQuitQunLogic(const QVariantMap& content);

@@ -1,5 +1,5 @@
 // Qun notices: an invitation, its acceptance or refusal, a member removed, a member who quit,
-// a qun disbanded, a member's changed record. They keep the stored quns, members, the qun's
+// a qun disbanded or renamed, a member's changed record. They keep the stored quns, members, the qun's
 // conversation row and its chat messages in step with the server, and write notice-list lines.
 #include "Foundation/PNDictionaryExtension.h"
 #include "Foundation/PNNotificationCenter.h"
@@ -112,7 +112,7 @@ void NoticeCategoryManage_Notice::handleInviteUserToQun(const QVariantMap& conte
     entry.optId = GetData::data().myUid();
     entry.belongId = qid;
     entry.title = name;
-    entry.content = QStringLiteral("用户%1邀请您加入%2群").arg(text(content, QStringLiteral("nickname")), name);
+    entry.content = QStringLiteral("用户%1邀请您加入%2").arg(text(content, QStringLiteral("nickname")), GetData::qunCalled(name));
     entry.icon = qunIconOr(text(qun, QStringLiteral("avatar")));
     entry.isVerify = true;
     entry.msgType = kQunInvited;
@@ -133,12 +133,12 @@ void NoticeCategoryManage_Notice::handleAgreeInviteUserToQun(const QVariantMap& 
     const bool replayed = category.noticeType == NoticeCategory_New::Replayed;
     QString line;
     if (replayed) {
-        line = QStringLiteral("您已同意加入%1群").arg(qun.name);
+        line = QStringLiteral("您已同意加入%1").arg(GetData::qunCalled(qun.name));
     } else {
         const QString uid = text(content.value(QStringLiteral("qun_user_info")).toMap(), QStringLiteral("uid"));
         const auto member = CD_QunUserManager::getQunUserByUid(uid, text(qunInfoOf(content), QStringLiteral("qid")));
         const auto person = member ? member->user() : nullptr;
-        line = QStringLiteral("用户%1同意加入%2群").arg(person ? person->nickname() : QString(), qun.name);
+        line = QStringLiteral("用户%1同意加入%2").arg(person ? person->nickname() : QString(), GetData::qunCalled(qun.name));
     }
     NoticeListEntry entry;
     entry.myUid = text(content, QStringLiteral("my_uid"));
@@ -171,9 +171,9 @@ void NoticeCategoryManage_Notice::handleRefuseInviteUserToQun(const QVariantMap&
     }
     const QString line =
         category.noticeType == NoticeCategory_New::Replayed
-            ? QStringLiteral("您已拒绝加入%1群").arg(name)
-            : QStringLiteral("用户%1拒绝加入%2群")
-                  .arg(text(content.value(QStringLiteral("userinfo")).toMap(), QStringLiteral("nickname")), name);
+            ? QStringLiteral("您已拒绝加入%1").arg(GetData::qunCalled(name))
+            : QStringLiteral("用户%1拒绝加入%2")
+                  .arg(text(content.value(QStringLiteral("userinfo")).toMap(), QStringLiteral("nickname")), GetData::qunCalled(name));
     NoticeListEntry entry;
     entry.myUid = text(content, QStringLiteral("my_uid"));
     entry.optId = refuser;
@@ -201,8 +201,8 @@ void NoticeCategoryManage_Notice::handleKickUserFromQun(const QVariantMap& conte
     entry.belongId = qid;
     entry.title = qun.name;
     // The removed member's name is read while his row is still there.
-    entry.content = isMe(removed) ? QStringLiteral("您已被移出%1群").arg(qun.name)
-                                  : QStringLiteral("用户%1被移出%2群").arg(memberName(removed, qid), qun.name);
+    entry.content = isMe(removed) ? QStringLiteral("您已被移出%1").arg(GetData::qunCalled(qun.name))
+                                  : QStringLiteral("用户%1被移出%2").arg(memberName(removed, qid), GetData::qunCalled(qun.name));
     entry.icon = qunIconOr(qun.avatar);
     entry.msgType = kQunKicked;
     entry.time = qunNoticeTime(content);
@@ -223,7 +223,7 @@ void NoticeCategoryManage_Notice::handleUserQuitFromQun(const QVariantMap& conte
     entry.optId = GetData::data().myUid();
     entry.belongId = qid;
     entry.title = qun.name;
-    entry.content = QStringLiteral("用户%1退出%2群").arg(memberName(quitter, qid), qun.name);
+    entry.content = QStringLiteral("用户%1退出%2").arg(memberName(quitter, qid), GetData::qunCalled(qun.name));
     entry.icon = qunIconOr(qun.avatar);
     entry.msgType = kQunQuit;
     entry.time = qunNoticeTime(content);
@@ -245,13 +245,20 @@ void NoticeCategoryManage_Notice::handleDisbandQun(const QVariantMap& content,
     entry.optId = GetData::data().myUid();
     entry.belongId = qid;
     entry.title = qun.name;
-    entry.content = QStringLiteral("%1群解散").arg(qun.name);
+    entry.content = QStringLiteral("%1解散").arg(GetData::qunCalled(qun.name));
     entry.icon = qunIconOr(qun.avatar);
     entry.msgType = kQunDisbanded;
     entry.time = qunNoticeTime(content);
     entry.rowOptId = qid;
     entry.own = isMe(disbander);
     writeNoticeListEntry(entry, category);
+}
+
+void NoticeCategoryManage_Notice::handleRenameQun(const QVariantMap& content, const NoticeCategory_New&) {
+    QVariantMap info = qunInfoOf(content);
+    if (!info.contains(QStringLiteral("qid"))) info.insert(QStringLiteral("qid"), qunIdOf(content));
+    if (!info.contains(QStringLiteral("qun_name"))) info.insert(QStringLiteral("qun_name"), text(content, QStringLiteral("qun_name")));
+    GetData::takeInQunName(info);
 }
 
 void NoticeCategoryManage_Notice::handleQunUserStatusChanged(const QVariantMap& content,

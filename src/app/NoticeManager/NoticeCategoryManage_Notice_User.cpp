@@ -248,11 +248,14 @@ void NoticeCategoryManage_Notice::handleModifyUserManager(const QVariantMap& con
 void NoticeCategoryManage_Notice::handleRemoveUserManager(const QVariantMap& content,
                                                           const NoticeCategory_New& category) {
     handleUserAuthorityChanged(content, category);
+    GetDataHooks::current().showAlertBy(kCreatorRightRemovedText);
 }
 
 void NoticeCategoryManage_Notice::excuteLicenseInfo(const QVariantMap& content,
                                                     const NoticeCategory_New& category) {
     handleUserAuthorityChanged(content, category);
+    // The person authorised (or whose right changed) is told, wherever he is in the app.
+    GetDataHooks::current().showAlertBy(kCreatorRightSetText);
 }
 
 void NoticeCategoryManage_Notice::handleUserStatusChanged(const QVariantMap& content,

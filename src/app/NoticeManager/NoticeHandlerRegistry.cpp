@@ -126,6 +126,8 @@ constexpr NoticeHandlerEntry kBuiltInNoticeHandlers[] = {
      &invokeNoticeHandler<NoticeCategoryManage_Notice, &NoticeCategoryManage_Notice::handleDisbandQun>},
     {"NoticeCategoryManage_Notice", "handleQunUserStatusChanged",
      &invokeNoticeHandler<NoticeCategoryManage_Notice, &NoticeCategoryManage_Notice::handleQunUserStatusChanged>},
+    {"NoticeCategoryManage_Notice", "handleRenameQun",
+     &invokeNoticeHandler<NoticeCategoryManage_Notice, &NoticeCategoryManage_Notice::handleRenameQun>},
     {"NoticeCategoryManage_Notice", "handleApplyBecomeSubordinate",
      &invokeNoticeHandler<NoticeCategoryManage_Notice, &NoticeCategoryManage_Notice::handleApplyBecomeSubordinate>},
     {"NoticeCategoryManage_Notice", "handleAgreeApplyBecomeSubordinate",

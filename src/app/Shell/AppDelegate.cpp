@@ -1,5 +1,6 @@
 #include "Shell/AppDelegate.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
@@ -12,6 +13,8 @@
 #include "AppCore/ShareMethods.h"
 #include "MainViews/Account/Login_VC.h"
 #include "MainViews/Home/HomeViewController.h"
+#include "Storage/CD_User.h"
+#include "Storage/CD_UserManager.h"
 #include "Storage/CoreDataModelManagerBase.h"
 #include "Storage/DB.h"
 #include "Storage/DBDataAccess.h"
@@ -127,6 +130,9 @@ bool AppDelegate::didFinishLaunching(platform::Application& app, const QVariantM
     // No crash reporter, sharing SDKs, push registration or map engine on the desktop.
 
     window_ = std::make_unique<platform::Window>();
+    // Every screen is laid out for the phone's size: the window keeps it rather than stretching
+    // some parts and not others.
+    window_->setFixedSize(window_->size());
 
     // The session, the base screens and the login chain find the app's screens through us.
     QPointer<AppDelegate> self(this);
@@ -239,6 +245,13 @@ void AppDelegate::gotoMainVC() {
     for (platform::ViewController* vc : rootNavController_->viewControllers())
         if (qobject_cast<HomeViewController*>(vc)) return;
     rootNavController_->pushViewController(new HomeViewController, true);
+    // Several windows side by side: each says whose it is.
+    if (window_) {
+        const auto me = CD_UserManager::getUserByUid(GetData::data().myUid());
+        const QString name = me ? me->nickname() : QString();
+        const QString app = QCoreApplication::applicationName();
+        window_->setWindowTitle(name.isEmpty() ? app : QStringLiteral("%1 - %2").arg(name, app));
+    }
 }
 
 bool AppDelegate::isHomeViewController() const {

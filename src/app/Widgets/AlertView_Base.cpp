@@ -1,6 +1,7 @@
 #include "Widgets/AlertView_Base.h"
 
 #include <QtCore/QEvent>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QGraphicsOpacityEffect>
@@ -245,6 +246,10 @@ void AlertView_Base::onButtonClicked(platform::Button* button) {
 
 void AlertView_Base::onTapOutside(const QPointF& inPanel) {
     if (QRectF(itemview_->rect()).contains(inPanel)) return;
+    closeFromOutside();
+}
+
+void AlertView_Base::closeFromOutside() {
     if (!autoHide_ || !autoHideWhenTouchOutside_) return;
     const QPointer<AlertView_Base> self(this);
     if (isCallbackAllEvent_) executeCallBackWithValue(kAlertEventCancel);
@@ -343,6 +348,12 @@ bool AlertView_Base::event(QEvent* e) {
         lastParent_ = now;
     }
     return QWidget::event(e);
+}
+
+void AlertView_Base::keyPressEvent(QKeyEvent* e) {
+    if (e->key() != Qt::Key_Escape) return QWidget::keyPressEvent(e);
+    e->accept();
+    if (!hiding_) closeFromOutside();
 }
 
 void AlertView_Base::resizeEvent(QResizeEvent* e) {

@@ -140,12 +140,17 @@ public:
 protected:
     bool event(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    // Escape closes the alert as a tap outside it would, when that may close it; either way
+    // the key stops here, so the screen beneath stays.
+    void keyPressEvent(QKeyEvent* e) override;
     // A label of itemSize with the text centred in the font (shared by the subclasses).
     QLabel* makeTitleLabel(const QString& text, const QFont& font) const;
 
 private:
     void onButtonClicked(platform::Button* button);
     void onTapOutside(const QPointF& inPanel);
+    // What a tap outside the panel does: closes the alert when it may be closed that way.
+    void closeFromOutside();
     void fireShown();
     void fireHidden();
     void keyboardWillShowWithHeight(double keyboardHeight, double durationSeconds);

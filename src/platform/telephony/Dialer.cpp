@@ -20,6 +20,7 @@ namespace {
 std::mutex gDialerMutex;
 std::function<bool(const QUrl&)> gDialerOpener;
 QPointer<QWidget> gDialerPanel;
+std::function<void(const QString&)> gNoCallProgram;
 
 // Whether the desktop lists a program for the scheme. The scheme is one of ours ("tel",
 // "sms"), never outside text.
@@ -128,7 +129,13 @@ Dialer::Outcome Dialer::dial(const QString& number) {
     const QUrl url = telUrl(number);
     if (url.isEmpty()) return Outcome::Refused;
     if (offerToDesktop(url)) return Outcome::Handed;
-    showDialerPanel(QStringLiteral("拨打电话"), dialString(number), {});
+    std::function<void(const QString&)> inApp;
+    {
+        std::lock_guard lock(gDialerMutex);
+        inApp = gNoCallProgram;
+    }
+    if (inApp) inApp(dialString(number));
+    else showDialerPanel(QStringLiteral("拨打电话"), dialString(number), {});
     return Outcome::Shown;
 }
 
@@ -146,5 +153,10 @@ void Dialer::setOpener(std::function<bool(const QUrl&)> opener) {
 }
 
 QWidget* Dialer::currentPanel() { return gDialerPanel.data(); }
+
+void Dialer::setNoCallProgram(std::function<void(const QString& number)> show) {
+    std::lock_guard lock(gDialerMutex);
+    gNoCallProgram = std::move(show);
+}
 
 }  // namespace platform

@@ -36,6 +36,10 @@ public:
 
     // The panel shown last (nullptr once closed), for tests and screens that close it.
     static QWidget* currentPanel();
+
+    // What a call with no program to take it shows, in place of the panel: the app says it
+    // inside its own window. An empty function restores the panel.
+    static void setNoCallProgram(std::function<void(const QString& number)> show);
 };
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImageReader>
 #include <QtGui/QScreen>
+#include <QtCore/QDir>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QMenu>
 
@@ -39,6 +40,8 @@ QString runFileDialog(QWidget* parent, const QString& title, const QString& filt
     QFileDialog dialog(app, title, QString(), filter);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setWindowFlag(Qt::Window);
+    // The user's home folder unless a place is given; never the program's working folder.
+    dialog.setDirectory(QDir::homePath());
     if (!saveName.isNull()) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);

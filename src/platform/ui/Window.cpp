@@ -1,5 +1,7 @@
 #include "Window.h"
 
+#include <QtCore/QCoreApplication>
+
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QScreen>
@@ -267,6 +269,17 @@ void Window::updateApplicationState() {
 }
 
 void Window::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape) {
+        // An overlay over the screens (an alert, a menu) takes Escape first, newest first: the
+        // screen beneath must not close under it.
+        for (auto it = overlays_.crbegin(); it != overlays_.crend(); ++it) {
+            QWidget* overlay = *it;
+            if (!overlay || !overlay->isVisible()) continue;
+            e->ignore();
+            QCoreApplication::sendEvent(overlay, e);
+            if (e->isAccepted()) return;
+        }
+    }
     if (e->key() == Qt::Key_Escape && root_) {
         // The presented screen on top, else the root, decides.
         ViewController* top = root_;

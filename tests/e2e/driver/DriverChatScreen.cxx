@@ -149,7 +149,12 @@ private:
         QStringList sections;
         const auto& bubbleSections = table->bubbleSection();
         for (size_t s = 0; s < bubbleSections.size(); ++s) {
-            sections << PNDate::stringForChatModeWithHour(bubbleSections[s].front()->date(), true);
+            // The section's time row as drawn, when it is on screen.
+            const QRectF head = table->rectForRow({int(s), 0});
+            auto* headCell = head.bottom() > top && head.top() < top + table->height()
+                                 ? qobject_cast<MsgBubbleHeaderTableViewCell*>(table->cellForRow(platform::IndexPath{int(s), 0}))
+                                 : nullptr;
+            sections << (headCell ? headCell->timeLbl()->text() : QString());
             for (size_t r = 0; r < bubbleSections[s].size(); ++r) {
                 const MsgBubbleDataPtr& bubble = bubbleSections[s][r];
                 const MessagePtr m = bubble->nowMessage();

@@ -8,19 +8,36 @@
 //   contacts-accept <uid>            accepts that person's request (the notice list's answer)
 //   contacts-delete <uid>            deletes the friend
 //   contacts-notices                 the notice-list lines
+//   contacts-counts                  opens the contacts tab (once) and reports the online counts
+//                                    its friend groups and organisations show
+//   contacts-open-chat <org_id>      taps the chat button of the organisation's header on the
+//                                    contacts tab; "contacts_chat" {screen} names the screen up
 //   contacts-state                   the link, the "signed in elsewhere" mark and the stores
 //   contacts-link-age <seconds>      dates the last connect back by that much (a sign-in
 //                                    elsewhere that soon after a connect is taken for stale)
-// Events: friends {groups: [{gid, name, friends: [uid]}]}, also after every change the friend
+// Events: friends {groups: [{gid, name, friends: [uid]}], names: {uid: the name the list shows}},
+// also after every change the friend
 // screens hear of; requests {requests: [{from, msg_id, text}]}; asked {code}; deleted {code};
 // notices {lines: [text]}, also after every notice-list refresh; contacts_state {link_open,
-// grabbed, store_file}.
+// grabbed, store_file}; contacts_counts {friends: {gid: "n/m"}, orgs: {org_id: "n/m"}}.
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTimer>
 
 #include "DriverCore.h"
+#include "MainViews/Contacts/ContactFriend_View.h"
+#include "MainViews/Contacts/ContactGroupPages.h"
+#include "MainViews/Contacts/ContactHeaderView.h"
+#include "MainViews/Contacts/Contact_VC.h"
 #include "MainViews/Contacts/ContactsHooks.h"
+#include "MainViews/Organization/OrganizationChatHooks.h"
+#include "TestHelpers.h"
+#include "ui/Button.h"
+#include "ui/NavigationController.h"
+#include "ui/ViewController.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QLabel>
 #include "MainViews/Conversation/ConversationSeams.h"
 #include "Storage/CD_FriendGroup.h"
 #include "Storage/CD_FriendGroupManager.h"
@@ -46,15 +63,19 @@ constexpr int kContactsFriendRequest = 3;
 
 void contactsReportFriends() {
     QVariantList groups;
+    QVariantMap names;
     for (const auto& g : CD_FriendGroupManager::getAllFriendGroups()) {
         QStringList friends;
-        for (const auto& row : g->users()) friends << row->uid();
+        for (const auto& row : g->users()) {
+            friends << row->uid();
+            names.insert(row->uid(), row->displayName());
+        }
         friends.sort();
         groups.append(QVariantMap{{QStringLiteral("gid"), g->gid()},
                                   {QStringLiteral("name"), g->group_name()},
                                   {QStringLiteral("friends"), friends}});
     }
-    emitEvent(QStringLiteral("friends"), {{QStringLiteral("groups"), groups}});
+    emitEvent(QStringLiteral("friends"), {{QStringLiteral("groups"), groups}, {QStringLiteral("names"), names}});
 }
 
 void contactsReportNotices() {
@@ -187,5 +208,60 @@ e2e::DriverCommand contactsLinkAge(QStringLiteral("contacts-link-age"), QStringL
                                        s.setWsLastConnnectTime(s.wsLastConnnectTime() - e2e::word(line, 1).toDouble());
                                        emitEvent(QStringLiteral("link_aged"));
                                    });
+
+// The counts as the headers draw them, keyed by the header's group.
+QVariantMap contactsHeaderCounts(Contact_View* page) {
+    QVariantMap out;
+    if (!page) return out;
+    for (ContactHeaderView* h : page->headerViews())
+        if (auto* header = qobject_cast<ContactHView_Base*>(h); header && header->countLbl())
+            out.insert(header->headerId(), header->countLbl()->text());
+    return out;
+}
+
+// The contacts tab, put up on the root screen when it is not up.
+Contact_VC* contactsTab() {
+    static QPointer<Contact_VC> tab;
+    platform::NavigationController& nav = e2e::screenNavigation();
+    if (!tab || nav.topViewController() != tab) {
+        nav.popToRootViewController(false);
+        tab = new Contact_VC;
+        nav.pushViewController(tab, false);
+        nav.finishTransition();
+    }
+    return tab;
+}
+
+e2e::DriverCommand contactsOpenChat(QStringLiteral("contacts-open-chat"), QStringLiteral("contacts-open-chat <org_id>"),
+                                    [](const QString& line) {
+    contactsListen();
+    // As the app's start installs it: organisation chats open their two-page screen.
+    static const bool installed = [] {
+        OrganizationChatHooks::install();
+        return true;
+    }();
+    Q_UNUSED(installed);
+    Contact_VC* tab = contactsTab();
+    const QString id = e2e::word(line, 1);
+    for (ContactHeaderView* h : tab->orgView() ? tab->orgView()->headerViews() : QList<ContactHeaderView*>()) {
+        auto* header = qobject_cast<ContactHView_Base*>(h);
+        if (!header || header->headerId() != id || !header->chatBtn()) continue;
+        testsupport::tap(header->chatBtn());
+        e2e::screenNavigation().finishTransition();
+        platform::ViewController* top = e2e::screenNavigation().topViewController();
+        emitEvent(QStringLiteral("contacts_chat"),
+                  {{QStringLiteral("screen"), top ? QString::fromLatin1(top->metaObject()->className()) : QString()}});
+        return;
+    }
+    e2e::emitError(QStringLiteral("no organisation header ") + id);
+});
+
+e2e::DriverCommand contactsCounts(QStringLiteral("contacts-counts"), QStringLiteral("contacts-counts"), [](const QString&) {
+    contactsListen();
+    Contact_VC* tab = contactsTab();
+    emitEvent(QStringLiteral("contacts_counts"),
+              {{QStringLiteral("friends"), contactsHeaderCounts(tab->friendView())},
+               {QStringLiteral("orgs"), contactsHeaderCounts(tab->orgView())}});
+});
 
 }  // namespace

@@ -8,9 +8,13 @@
 //   qun-kick <qid> <uid>          removes a member (the session's call, whoever asks)
 //   qun-disband <qid>             disbands the qun
 //   qun-state <qid>               what is left of the qun here
+//   qun-rename <qid> <name...>    opens the qun's chat and renames it as its owner does: the
+//                                 chat's menu, "重命名", the name typed, "确定"
+//   qun-names <qid>               the qun's name as the store, its conversation row and its
+//                                 open chat (if any) show it
 // Events: quns {quns: [{qid, name, members: [uid]}]}, also after every change the contact
 // screens hear of; qun_created {code, qid}; qun_invited {code, msg}; qun_kicked {code};
-// qun_state {qun, row, messages, chat_open}.
+// qun_state {qun, row, messages, chat_open}; qun_names {stored, row, chat}.
 #include <QtCore/QTimer>
 
 #include "DriverCore.h"
@@ -23,6 +27,13 @@
 #include "Storage/CD_QunUser.h"
 #include "Storage/ChatTables.h"
 #include "Storage/MessageManage_New.h"
+#include "MainViews/Chat/Group/ChatViewController.h"
+#include "TestHelpers.h"
+#include "Widgets/AlertView_Choose.h"
+#include "Widgets/AlertView_Input.h"
+#include "Widgets/AlertView_Manager.h"
+#include "Widgets/UITextFieldEx.h"
+#include "ui/Button.h"
 #include "Tools/GetData/GetData.h"
 #include "Foundation/RtData.h"
 #include "foundation/NotificationCenter.h"
@@ -134,6 +145,55 @@ const e2e::DriverCommand qunStateCommand(
                    {QStringLiteral("row"), MessageManage_New::getModelByOptId(qid, kQunDriverRowCategory).has_value()},
                    {QStringLiteral("messages"), QunMemberChat::getTheQunNewestMessageSeqByQid(qid)},
                    {QStringLiteral("chat_open"), qunChatOpen(qid)}});
+    });
+
+template <typename T>
+T* qunLastAlert() {
+    const auto alerts = AlertView_Manager::shared().alertViews();
+    return alerts.isEmpty() ? nullptr : qobject_cast<T*>(alerts.last());
+}
+
+ChatViewController* qunOpenChat(const QString& qid) {
+    for (platform::ViewController* vc : e2e::screenNavigation().viewControllers())
+        if (vc->property("communicateType").toInt() == 3 && vc->property("nowObjectOptId").toString() == qid)
+            return qobject_cast<ChatViewController*>(vc);
+    return nullptr;
+}
+
+const e2e::DriverCommand qunRenameCommand(
+    QStringLiteral("qun-rename"), QStringLiteral("qun-rename <qid> <name...>"), [](const QString& line) {
+        qunListen();
+        const QString qid = e2e::word(line, 1);
+        platform::NavigationController& nav = e2e::screenNavigation();
+        ChatViewController* chat = qunOpenChat(qid);
+        if (!chat) {
+            nav.popToRootViewController(false);
+            chat = ChatViewController::openQunChat(qid);
+            nav.finishTransition();
+        }
+        if (!chat) return e2e::emitError(QStringLiteral("no qun chat ") + qid);
+        chat->_onMenuClickEvent();
+        auto* menu = qunLastAlert<AlertView_Choose>();
+        platform::Button* rename = menu ? menu->itemButtonWithItem(QStringLiteral("重命名")) : nullptr;
+        if (!rename) return e2e::emitError(QStringLiteral("the qun menu offers no 重命名"));
+        testsupport::tap(rename);
+        auto* ask = qunLastAlert<AlertView_Input>();
+        if (!ask || !ask->firstTextField()) return e2e::emitError(QStringLiteral("no name asked"));
+        ask->firstTextField()->setText(e2e::rest(line, 2));
+        platform::Button* sure = ask->buttonWithTitle(QStringLiteral("确定"));
+        if (!sure) return e2e::emitError(QStringLiteral("no 确定"));
+        testsupport::tap(sure);
+    });
+
+const e2e::DriverCommand qunNamesCommand(
+    QStringLiteral("qun-names"), QStringLiteral("qun-names <qid>"), [](const QString& line) {
+        const QString qid = e2e::word(line, 1);
+        const auto qun = CD_QunManager::getQunByQid(qid);
+        const auto row = MessageManage_New::getModelByOptId(qid, kQunDriverRowCategory);
+        ChatViewController* chat = qunOpenChat(qid);
+        emitEvent(QStringLiteral("qun_names"), {{QStringLiteral("stored"), qun ? qun->qun_name() : QString()},
+                                                {QStringLiteral("row"), row ? row->title : QString()},
+                                                {QStringLiteral("chat"), chat ? chat->title() : QString()}});
     });
 
 }  // namespace

@@ -4,6 +4,9 @@
 //   forward <msg_id> <type> <id>   opens the chooser for the one-to-one message, reports its
 //                                  tabs and recent targets, picks the person (1), organisation
 //                                  (2) or qun (3) with that id and confirms
+//   forward-announcement <org> <ori> <type> <id>
+//                                  the same for an announcement: its card on the organisation
+//                                  chat's "公告" page right-clicked, "转发" clicked in its menu
 //   forward-report                 reports the screens on the stack and the forward history
 //   detail-invite <uid> <qid>      opens the person's page, reports its menu, and invites him
 //                                  into the qun through the menu, the qun chooser and the
@@ -11,9 +14,18 @@
 // Events: forward_chooser (tabs; recent: "type:id" newest first); forward_stack (screen class
 // names, bottom first; history: "type:id" newest first); detail_menu (items); detail_toast
 // (text); error.
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtGui/QContextMenuEvent>
+#include <QtWidgets/QApplication>
+
 
 #include "AppCore/ChatScreenServices.h"
+#include "Foundation/ChatHandlerHooks.h"
+#include "MainViews/Announcement/AnnouncementListScreens.h"
+#include "MainViews/Announcement/AnnouncementList_Cell.h"
+#include "MainViews/Announcement/AnnouncementList_View.h"
+#include "Storage/AnnouncementModel.h"
 #include "MainViews/Chat/ChatHandler.h"
 #include "MainViews/Chat/Group/ChatViewController.h"
 #include "MainViews/Contacts/ContactsHooks.h"
@@ -21,10 +33,17 @@
 #include "MainViews/Contacts/RadioUser_View.h"
 #include "MainViews/Contacts/UserDetail_VC.h"
 #include "MainViews/Home/HomeViewController.h"
+#include "MainViews/Organization/OrganizationChatHooks.h"
+#include "MainViews/Organization/OrganizationChat_VC.h"
 #include "MainViews/Qun/QunChoose_VC.h"
 #include "Storage/CD_Qun.h"
+#include "TestHelpers.h"
 #include "Widgets/AlertView_Alert.h"
+#include "Widgets/AlertView_Choose.h"
 #include "Widgets/AlertView_Manager.h"
+#include "Widgets/SNPageBar.h"
+#include "ui/Button.h"
+#include "ui/Control.h"
 #include "Widgets/UINotify.h"
 #include "Widgets/UITableViewEx.h"
 #include "Storage/CD_Common_TranspondHostory.h"
@@ -42,6 +61,9 @@ using e2e::emitEvent;
 
 // Long enough for the chooser's delayed recording and sharing to have run.
 constexpr int kForwardSettleMs = 800;
+// How often and how long the announcement page is looked at for a card (20 s).
+constexpr int kForwardLookMs = 50;
+constexpr int kForwardLooks = 400;
 
 QStringList forwardHistory() {
     QStringList out;
@@ -89,9 +111,9 @@ void reportForwardStack() {
               {{QStringLiteral("screens"), screens}, {QStringLiteral("history"), forwardHistory()}});
 }
 
-void forwardMessage(const QString& msgId, int type, const QString& id) {
-    const MessagePtr message = UserChat::getUserMessageByMessageId(msgId);
-    if (!message) return emitError(QStringLiteral("no stored message ") + msgId);
+// Opens the chooser through `start` (which makes the menu's choice), picks the target and
+// confirms; the stack is reported once the delayed share has run.
+void forwardThrough(const std::function<void()>& start, int type, const QString& id) {
     platform::NavigationController& nav = e2e::screenNavigation();
     // The target's chat opens through the entry points the app shell installs.
     static const bool chatsInstalled = [] {
@@ -106,7 +128,7 @@ void forwardMessage(const QString& msgId, int type, const QString& id) {
         nav.pushViewController(new HomeViewController, false);
         nav.finishTransition();
     }
-    ChatScreenServices::shared().relayMessage(message);
+    start();
     nav.finishTransition();
     auto* chooser = qobject_cast<RadioContact_VC*>(nav.topViewController());
     if (!chooser) return emitError(QStringLiteral("no forward chooser"));
@@ -120,6 +142,64 @@ void forwardMessage(const QString& msgId, int type, const QString& id) {
     chooser->_handleRightDoneClick();
     nav.finishTransition();
     QTimer::singleShot(kForwardSettleMs, [] { reportForwardStack(); });
+}
+
+// Runs `then(true)` once `ready` holds, looking every 50 ms; `then(false)` after 20 s.
+void forwardWhen(std::function<bool()> ready, std::function<void(bool)> then, int looks = kForwardLooks) {
+    if (ready()) return then(true);
+    if (looks <= 0) return then(false);
+    QTimer::singleShot(kForwardLookMs, qApp, [ready, then, looks] { forwardWhen(ready, then, looks - 1); });
+}
+
+void forwardMessage(const QString& msgId, int type, const QString& id) {
+    const MessagePtr message = UserChat::getUserMessageByMessageId(msgId);
+    if (!message) return emitError(QStringLiteral("no stored message ") + msgId);
+    forwardThrough([message] { ChatScreenServices::shared().relayMessage(message); }, type, id);
+}
+
+// The announcement's card on the organisation chat's "公告" page, right-clicked, and "转发"
+// clicked in its menu.
+void forwardAnnouncement(const QString& org, const QString& ori, int type, const QString& id) {
+    static const bool installed = [] {
+        OrganizationChatHooks::install();
+        AnnouncementListScreens::install();
+        return true;
+    }();
+    Q_UNUSED(installed);
+    platform::NavigationController& nav = e2e::screenNavigation();
+    nav.popToRootViewController(false);
+    nav.pushViewController(new HomeViewController, false);
+    nav.finishTransition();
+    ChatHandlerHooks::current().gotoOrgChatVC(org);
+    nav.finishTransition();
+    QPointer<OrganizationChat_VC> chat(qobject_cast<OrganizationChat_VC*>(nav.topViewController()));
+    if (!chat) return emitError(QStringLiteral("no organisation chat ") + org);
+    if (platform::Control* tab = chat->pageBar()->buttonAt(1)) testsupport::tap(tab);
+    const auto card = [chat, ori]() -> AnnouncementList_Cell* {
+        auto* page = chat ? qobject_cast<AnnouncementList_View*>(chat->viewAnn()) : nullptr;
+        if (page)
+            for (AnnouncementList_Cell* c : page->visibleCells())
+                if (c->annModel() && (c->annModel()->ori_notice_id == ori || c->annModel()->org_notice_board_id == ori))
+                    return c;
+        return nullptr;
+    };
+    forwardWhen([card] { return card() != nullptr; }, [card, type, id](bool found) {
+        if (!found) return emitError(QStringLiteral("no card of the announcement"));
+        QPointer<AnnouncementList_Cell> weak(card());
+        forwardThrough(
+            [weak] {
+                if (!weak) return;
+                QContextMenuEvent menuAsked(QContextMenuEvent::Mouse, weak->rect().center(),
+                                            weak->mapToGlobal(weak->rect().center()));
+                QApplication::sendEvent(weak, &menuAsked);
+                const auto alerts = AlertView_Manager::shared().alertViews();
+                auto* menu = alerts.isEmpty() ? nullptr : qobject_cast<AlertView_Choose*>(alerts.last());
+                platform::Button* relay = menu ? menu->itemButtonWithItem(QStringLiteral("转发")) : nullptr;
+                if (!relay) return emitError(QStringLiteral("the card's menu offers no 转发"));
+                testsupport::tap(relay);
+            },
+            type, id);
+    });
 }
 
 void inviteFromDetail(const QString& uid, const QString& qid) {
@@ -161,6 +241,11 @@ const e2e::DriverCommand detailInviteCommand(
 const e2e::DriverCommand forwardCommand(
     QStringLiteral("forward"), QStringLiteral("forward <msg_id> <type> <id>"), [](const QString& line) {
         forwardMessage(e2e::word(line, 1), e2e::word(line, 2).toInt(), e2e::word(line, 3));
+    });
+const e2e::DriverCommand forwardAnnouncementCommand(
+    QStringLiteral("forward-announcement"), QStringLiteral("forward-announcement <org> <ori> <type> <id>"),
+    [](const QString& line) {
+        forwardAnnouncement(e2e::word(line, 1), e2e::word(line, 2), e2e::word(line, 3).toInt(), e2e::word(line, 4));
     });
 const e2e::DriverCommand forwardReportCommand(QStringLiteral("forward-report"), QStringLiteral("forward-report"),
                                               [](const QString&) { reportForwardStack(); });

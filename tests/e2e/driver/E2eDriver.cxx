@@ -13,7 +13,8 @@
 //   help                       one "command" event per registered verb, with its usage
 //   quit
 // Events, one JSON object per line on stdout, each with "event": ready, logged_in,
-// login_failed, connected, disconnected, push, sent, pending, stored, error, and alert {text}
+// login_failed, connected, disconnected, push, presence {uid, status}, sent, pending, stored,
+// error, and alert {text}
 // for each alert or toast text of the session after the login.
 #include <QtCore/QJsonDocument>
 #include <QtCore/QSocketNotifier>
@@ -190,6 +191,12 @@ private:
 
     static void reportPush(const QVariantMap& body, bool offline) {
         const QVariantMap content = body.value(QStringLiteral("content")).toMap();
+        // Other people coming online or going come with every login of a test's users: apart.
+        if (body.value(QStringLiteral("type")) == QLatin1String("notify_user_status_changed")) {
+            emitEvent(QStringLiteral("presence"), {{QStringLiteral("uid"), content.value(QStringLiteral("my_uid"))},
+                                                   {QStringLiteral("status"), content.value(QStringLiteral("status"))}});
+            return;
+        }
         emitEvent(QStringLiteral("push"),
                   {{QStringLiteral("type"), body.value(QStringLiteral("type"))},
                    {QStringLiteral("msg_id"), content.value(QStringLiteral("msg_id"))},

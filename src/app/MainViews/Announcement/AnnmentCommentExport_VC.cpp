@@ -124,7 +124,17 @@ void AnnmentCommentExport_VC::_handleOpenAction() {
     const QFileInfo file(filePath_);
     if (filePath_.isEmpty() || !file.isFile()) return;
     const QString target = isSpreadsheet(filePath_) ? file.absoluteFilePath() : file.absolutePath();
-    openOnDesktop(QUrl::fromLocalFile(target));
+    if (openOnDesktop(QUrl::fromLocalFile(target))) return;
+    // Nothing here opens it: say so, and offer a copy where the user wants it.
+    AlertView_Choose* choose = AlertView_Choose::alertWithTitle(kNoProgramText, {kSaveAs});
+    if (!choose) return;
+    QPointer<AnnmentCommentExport_VC> weak(this);
+    choose->setCallback([weak, path = filePath_](const QString& item, AlertView_Base*) {
+        if (item != kSaveAs) return;
+        platform::ShareSheet::Item copy;
+        copy.filePath = path;
+        platform::ShareSheet::saveAs(weak ? weak->view() : nullptr, copy, {});
+    });
 }
 
 void AnnmentCommentExport_VC::_handleShareAction() {

@@ -20,6 +20,9 @@ class AnnmentCommentExport_VC : public BaseViewController {
 public:
     static inline const QString kTitle = QStringLiteral("导出评论数据");
     static inline const QString kOpen = QStringLiteral("打开文件");
+    // When no program here opens the file.
+    static inline const QString kNoProgramText = QStringLiteral("本机没有可以打开该文件的程序");
+    static inline const QString kSaveAs = QStringLiteral("另存为…");
     static inline const QString kShare = QStringLiteral("转发");
     static inline const QString kFailedText = QStringLiteral("导出所有评论失败");
     static inline const QString kSaveCopy = QStringLiteral("保存副本");

@@ -26,6 +26,7 @@
 #include "Storage/CD_SignUpManager.h"
 #include "Storage/CD_Vote.h"
 #include "Storage/CD_VoteManager.h"
+#include "Tools/GetData/GetData.h"
 #include "Tools/GetData/PNEnterInfo.h"
 #include "Tools/InputBar/PNEmotionView.h"
 #include "Widgets/AlertView_Alert.h"
@@ -466,7 +467,9 @@ void AnnouncementList_Cell::_loadBottomView(double& cardHeight) {
     }
     bottomIconView_->show();
 
-    const bool readShown = !m.isRead && !m.is_overdue;
+    // The user's own announcement (published or relayed by him) has nothing for him to mark.
+    const bool own = !m.user_id.isEmpty() && m.user_id == GetData::data().myUid();
+    const bool readShown = !m.isRead && !m.is_overdue && !own;
     readBtn_->setVisible(readShown);
     if (readShown) readBtn_->move(int(cardWidth() - 15 - readBtn_->width()), int(H - readBtn_->height()));
     const bool tuwenShown = !m.shorthand_panel_id.isEmpty();

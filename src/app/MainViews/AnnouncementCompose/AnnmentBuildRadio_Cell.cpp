@@ -26,6 +26,7 @@ void AnnmentBuildRadio_Cell::setChosen(bool chosen) {
 
 QString AnnmentBuildRadio_Cell::markGlyph() const { return chosen_ ? kChosenGlyph : kUnchosenGlyph; }
 
-QString AnnmentBuildRadio_Cell::text() const { return nameLbl()->text(); }
+QString AnnmentBuildRadio_Cell::text() const { return fullName(); }
 
-void AnnmentBuildRadio_Cell::setText(const QString& text) { nameLbl()->setText(text); }
+// The row's own name: the row lays its label out from it on every resize.
+void AnnmentBuildRadio_Cell::setText(const QString& text) { showPerson(nullptr, text); }

@@ -94,9 +94,9 @@ void Annment_NewVideo_VC::layoutBelowPicture() {
 void Annment_NewVideo_VC::clickAddPic() {
     PicturePicker& picker = PicturePicker::shared();
     picker.setPickerItems({PicturePickerItem::initWithType(PicturePickerSourceTypePhotoLibrary, false,
-                                                           QStringLiteral("从相册中选取")),
+                                                           QStringLiteral("从视频文件中选取")),
                            PicturePickerItem::initWithType(PicturePickerSourceTypePhotoLibrary, true,
-                                                           QStringLiteral("从相册中编辑"))});
+                                                           QStringLiteral("从视频文件中选取并编辑"))});
     picker.setSourceTypeTitle(QString::fromUtf8(kAddPictureTitle));
     QPointer<Annment_NewVideo_VC> self(this);
     picker.setPickCallback([self](const QImage& picture, PicturePicker*) {

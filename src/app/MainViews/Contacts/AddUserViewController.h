@@ -19,7 +19,7 @@ public:
     static inline const QString kByPhoneTitle = QStringLiteral("输入手机号添加");
     static inline const QString kByNameTitle = QStringLiteral("输入用户名添加");
     static inline const QString kContactsTitle = QStringLiteral("Pellion通讯录添加");
-    static inline const QString kAddressBookTitle = QStringLiteral("手机通讯录添加");
+    static inline const QString kAddressBookTitle = QStringLiteral("从通讯录文件添加");
 
     explicit AddUserViewController(QObject* parent = nullptr);
 

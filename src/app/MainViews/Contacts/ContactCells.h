@@ -31,6 +31,8 @@ public:
     // Replaces the avatar; null removes it and the name moves to the left margin.
     void setAvatarView(PNAvatarViewEx* avatar);
     QLabel* nameLbl() const { return nameLbl_; }
+    // The whole name; the label shows it cut to the room the row has.
+    QString fullName() const { return fullName_; }
     // The badge strip, made on first use.
     QWidget* nameBackView();
     bool hasNameBackView() const { return nameBackView_ != nullptr; }

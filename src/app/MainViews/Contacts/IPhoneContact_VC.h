@@ -1,5 +1,5 @@
 #pragma once
-// "手机通讯录添加": chooses people from the address book (a vCard file the user picks) and
+// "从通讯录文件添加": chooses people from the address book (a vCard file the user picks) and
 // sends their numbers in one request to the add-people target. The entries are sorted by the
 // pinyin of their names and shown in sections by its first character with an index beside the
 // list; a search (0.2 s after typing) matches pinyin, name or number; the chosen entries

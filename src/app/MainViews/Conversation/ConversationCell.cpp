@@ -17,6 +17,7 @@
 #include "Widgets/PNAvatarView.h"
 #include "Foundation/PNColor.h"
 #include "Widgets/PNFont.h"
+#include "foundation/Dispatch.h"
 #include "foundation/Json.h"
 #include "ui/LabelElision.h"
 
@@ -92,6 +93,7 @@ ConversationCell::ConversationCell(Style style, const QString& reuseIdentifier, 
                                       Qt::AlignRight);
     // The badge lies over the avatar's corner.
     badgeView_->raise();
+    ageTime();
 }
 
 double ConversationCell::badgeFontSize(qint64 count) {
@@ -153,14 +155,27 @@ void ConversationCell::setMessageModel(const MessageModel_New& row) {
     emotionLbl_->setText(conversationPreviewText(row.content.trimmed()));
     conversationFitLabel(emotionLbl_);
 
-    if (row.categoryId == ConversationRows::kTagMap) {
-        timeLbl_->setText(QString());
-        messageModel_.unreadCount = 0;
-    } else {
-        timeLbl_->setText(ShareMethods::intervalSinceNow(row.time / 1000));
-    }
+    if (row.categoryId == ConversationRows::kTagMap) messageModel_.unreadCount = 0;
+    showTime();
     resizeBadgeViewFrame();
     layoutCell();
+}
+
+void ConversationCell::showTime() {
+    timeLbl_->setText(messageModel_.categoryId == ConversationRows::kTagMap
+                          ? QString()
+                          : ShareMethods::intervalSinceNow(messageModel_.time / 1000));
+}
+
+void ConversationCell::ageTime() {
+    QPointer<ConversationCell> self(this);
+    platform::runOnMainAfter(kTimeRefreshMs, [self] {
+        if (!self) return;
+        const QString before = self->timeLbl_->text();
+        self->showTime();
+        if (self->timeLbl_->text() != before) self->layoutCell();
+        self->ageTime();
+    });
 }
 
 void ConversationCell::reloadAvatar() {

@@ -48,9 +48,15 @@ public:
 protected:
     void resizeEvent(QResizeEvent* e) override;
 
+    // How often the relative time ("现在", "5分钟前") is worked out again while shown.
+    static constexpr int kTimeRefreshMs = 60'000;
+
 private:
     void layoutCell();
     bool qualifiesForServiceTag() const;
+    void showTime();
+    // Works the time out again every kTimeRefreshMs for as long as the cell lives.
+    void ageTime();
 
     MessageModel_New messageModel_;
     PNEnterInfo enterInfo_;

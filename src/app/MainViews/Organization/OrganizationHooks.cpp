@@ -31,7 +31,7 @@ void install() {
     detail.openAddPeople = [](const QString& orgId) {
         AddUserViewController::open(AddUserViewController::kOrganization, orgId);
     };
-    if (!detail.openMeetingActivity) {
+    if (!detail.openMeetingActivity && ContactORG_View::seams().openActivityAdd) {
         detail.openMeetingActivity = [](const QString& orgId) {
             if (const auto open = ContactORG_View::seams().openActivityAdd) open(orgId);
         };

@@ -48,7 +48,7 @@ QString OrganizationSwitch_VC::titleOf(Kind kind) {
     case Kind::Visible: return QStringLiteral("对组织隐身/现身");
     case Kind::ReceiveMessages: return QStringLiteral("屏蔽/接收组织消息");
     case Kind::Ring: return QStringLiteral("组织消息铃声开启/关闭");
-    case Kind::Vibration: return QStringLiteral("组织消息震动开启/关闭");
+    case Kind::Vibration: return QStringLiteral("组织消息闪烁提醒开启/关闭");
     }
     return {};
 }

@@ -177,11 +177,11 @@ QString Organization_Detail_VC::rowTitle(Row row) {
     case Row::WalletShare: return QStringLiteral("组织钱包分享");
     case Row::Remark: return QStringLiteral("修改我的组织备注名");
     case Row::DeleteHistory: return QStringLiteral("删除聊天记录");
-    case Row::Export: return QStringLiteral("导出到手机通讯录");
+    case Row::Export: return QStringLiteral("导出为通讯录文件");
     case Row::Invisible: return QStringLiteral("对组织隐身");
     case Row::BlockMsg: return QStringLiteral("屏蔽组织消息");
     case Row::Ring: return QStringLiteral("组织消息铃声");
-    case Row::Vibration: return QStringLiteral("组织消息震动");
+    case Row::Vibration: return QStringLiteral("组织消息闪烁提醒");
     case Row::NoDisturb: return QStringLiteral("组织内免打扰");
     }
     return {};
@@ -288,9 +288,15 @@ void Organization_Detail_VC::_reloadView() {
     addStaticHeader(_buildHeader(), nullptr);
     const RightTest test = [this](const QString& name) { return right(name); };
     const int userLevel = userOpt_ ? int(userOpt_->org_user_level()) : 0;
-    for (const Section& s :
-         plan(test, _isCurrentOrganization(), GetData::data().isLicenceUseWallet(), userLevel, orgObjOpt_->phone_visible()))
-        _buildSection(s);
+    const OrgDetailSeams& seams = OrgDetailSeams::shared();
+    for (Section s :
+         plan(test, _isCurrentOrganization(), GetData::data().isLicenceUseWallet(), userLevel, orgObjOpt_->phone_visible())) {
+        // A row whose screen is not built here is not offered: it would do nothing.
+        s.rows.removeIf([&seams](Row row) {
+            return (row == Row::Wallet && !seams.openWallet) || (row == Row::MeetingActivity && !seams.openMeetingActivity);
+        });
+        if (!s.rows.isEmpty()) _buildSection(s);
+    }
     button_ = planButton(test);
     shownButton_ = buttonTitle(button_);
     if (button_ != HierarchyButton::None) addStaticHeader(_buildButtonWithTitle(shownButton_), nullptr);
@@ -623,7 +629,7 @@ void Organization_Detail_VC::tapRow(Row row) {
     case Row::DeleteHistory: _deleteChatMessage(); return;
     case Row::Export: {
         const QString orgId = org->org_id();
-        AlertView_Alert::alertYesAndNoWithTitle(kDetailNotice, QStringLiteral("确定导出组织成员电话号码到手机通讯录"))
+        AlertView_Alert::alertYesAndNoWithTitle(kDetailNotice, QStringLiteral("确定把组织成员的电话号码导出为通讯录文件"))
             ->setCallback([orgId](const QString& value, AlertView_Base*) {
                 if (value == QStringLiteral("确定")) ShareMethods::exportTelephoneToAddressBookWithOrgId(orgId);
             });

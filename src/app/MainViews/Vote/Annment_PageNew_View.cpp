@@ -219,8 +219,8 @@ void Annment_PageNew_View::initMainImage() {
                 if (!self) return;
                 PicturePicker& picker = PicturePicker::shared();
                 picker.setPickerItems(
-                    {PicturePickerItem::initWithType(PicturePickerSourceTypePhotoLibrary, false, QStringLiteral("从相册中选取")),
-                     PicturePickerItem::initWithType(PicturePickerSourceTypePhotoLibrary, true, QStringLiteral("从相册中编辑"))});
+                    {PicturePickerItem::initWithType(PicturePickerSourceTypePhotoLibrary, false, QString::fromUtf8(PicturePicker::kAlbumTitle)),
+                     PicturePickerItem::initWithType(PicturePickerSourceTypePhotoLibrary, true, QStringLiteral("从图片文件中选取并编辑"))});
                 picker.setSourceTypeTitle(kAddMainImageText);
                 picker.setPickCallback([self](const QImage& picture, PicturePicker*) {
                     if (self) self->setMainImage(picture);

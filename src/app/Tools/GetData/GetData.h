@@ -670,6 +670,11 @@ public:
     // Handle type 1 quit, 2 rename ({"qid", "qun_name"}), 3 disband ({"qid"}). Leaving and
     // disbanding keep the local qun until the server's notice says it is gone.
     void quitOrRenamOrDeleteQunByPostDic(QVariantMap postDic, int handleType);
+    // A qun's new name (the qun dictionary the server sent) in the stored qun and its
+    // conversation row; the lists and open chats are told.
+    static void takeInQunName(const QVariantMap& qunInfo);
+    // The qun's name as a sentence says "the X qun": "群" is added unless the name ends in it.
+    static QString qunCalled(const QString& name);
     // {"opt_uid", "qid", "qun_remark"} sent on the route given.
     void modifyQunNickname(const QString& route, QVariantMap postDic);
     // --- Organisation members and switches (GetData_OrgMembers.cpp), over the push link ---

@@ -87,7 +87,7 @@ void insertWelcomeRow() {
     model.unreadCount = 0;
     MessageManage_New::insertModel(model);
     CD_NoticeManager::saveWithId(QString(), QString(), QString(), QStringLiteral("欢迎使用Pellion"),
-                                 QStringLiteral("发短信、图片、语音和打电话"), kWelcomeIcon, false,
+                                 QStringLiteral("发消息、图片、语音和文件，查看组织公告"), kWelcomeIcon, false,
                                  QString(), 1, nowMs, QString(), QString());
 }
 

@@ -13,6 +13,7 @@
 #include "Storage/CD_QunManager.h"
 #include "Storage/CD_QunUser.h"
 #include "Storage/CD_QunUserManager.h"
+#include "Storage/MessageManage_New.h"
 #include "Storage/CD_User_Protocol.h"
 #include "Widgets/AlertView_Alert.h"
 #include "foundation/NotificationCenter.h"
@@ -37,7 +38,8 @@ const QString kQunRefuseNotice = QStringLiteral("notify_refuse_invite_add_to_qun
 const QString kQunHomeScreenClass = QStringLiteral("HomeViewController");
 constexpr int kQunMemberRowType = 3;
 
-const QString kQunJoinedText = QStringLiteral("恭喜您，加入%1群成功");
+const QString kQunJoinedText = QStringLiteral("恭喜您，加入%1成功");
+const QString kQunConversationReload = QStringLiteral("kNotificationConversationReload");
 const QString kQunRefusedText = QStringLiteral("拒绝加入群成功!");
 const QString kQunSentText = QStringLiteral("请求已发出");
 const QString kQunInviteDoneText = QStringLiteral("邀请成员成功！");
@@ -105,7 +107,7 @@ void GetData::agreeInviteAddToQunByQid(const QString& qid, const QString& msgId)
 
 void GetData::takeInQunAcceptance(const QString& qid, const QVariantMap& data) {
     const QVariantMap qun = data.value(QStringLiteral("qun_info")).toMap();
-    GetDataPush::showAlert(kQunJoinedText.arg(PNDictionary::stringForKey(qun, QStringLiteral("qun_name"))));
+    GetDataPush::showAlert(kQunJoinedText.arg(qunCalled(PNDictionary::stringForKey(qun, QStringLiteral("qun_name")))));
     // The qun first, so that its members land in its member set; the members are written
     // together, one store save for the whole list.
     const auto stored = CD_QunManager::saveWithDictionary(qun);
@@ -262,8 +264,7 @@ void GetData::quitOrRenamOrDeleteQunByPostDic(QVariantMap postDic, int handleTyp
             return;
         }
         if (handleType == QunRename) {
-            CD_QunManager::saveWithDictionary(GetDataPush::dataOf(reply));
-            platform::NotificationCenter::defaultCenter().post(kPostContactRefreshQunAll);
+            takeInQunName(GetDataPush::dataOf(reply));
             GetDataPush::showAlert(kQunHandleDoneTexts[handleType - 1]);
             GetDataPush::popAskingScreen(screen);
             return;
@@ -272,6 +273,24 @@ void GetData::quitOrRenamOrDeleteQunByPostDic(QVariantMap postDic, int handleTyp
         GetDataPush::showAlert(kQunHandleDoneTexts[handleType - 1]);
         backToHome();
     });
+}
+
+void GetData::takeInQunName(const QVariantMap& qunInfo) {
+    const QString qid = PNDictionary::stringForKey(qunInfo, QStringLiteral("qid"));
+    const QString name = PNDictionary::stringForKey(qunInfo, QStringLiteral("qun_name"));
+    // Only a qun kept here: a notice for one the user has left names nothing to rename.
+    if (qid.isEmpty() || name.isEmpty() || !CD_QunManager::getQunByQid(qid)) return;
+    if (const auto stored = CD_QunManager::saveWithDictionary(qunInfo)) stored->save();
+    if (auto row = MessageManage_New::getModelByOptId(qid, kQunRowCategory); row && row->title != name) {
+        row->title = name;
+        MessageManage_New::updateModel(*row);
+        PNNotificationCenter::postNotificationInMainName(kQunConversationReload);
+    }
+    PNNotificationCenter::postNotificationInMainName(kPostContactRefreshQunAll);
+}
+
+QString GetData::qunCalled(const QString& name) {
+    return name.endsWith(QStringLiteral("群")) ? name : name + QStringLiteral("群");
 }
 
 void GetData::modifyQunNickname(const QString& route, QVariantMap postDic) {

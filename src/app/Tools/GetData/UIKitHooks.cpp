@@ -18,6 +18,7 @@
 #include "Widgets/UINotify.h"
 #include "foundation/NotificationCenter.h"
 #include "store/ObjectStore.h"
+#include "telephony/Dialer.h"
 #include "ui/Controls.h"
 #include "ui/Window.h"
 
@@ -107,5 +108,9 @@ void UIKitHooks::install() {
         };
         hooks.alertWithRtdata = [](const RtData& data) { AlertView_Alert::alertWithRtdata(data); };
         hooks.panelChanged = UIKitHooks::panelChanged;
+    });
+    // A call with nothing here to place it is said in an alert of the app's own window.
+    platform::Dialer::setNoCallProgram([](const QString& number) {
+        AlertView_Alert::alertWithTitle(kNoCallProgramTitle, kNoCallProgramText.arg(number));
     });
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The one shared way to get a picture: a caller sets the menu title (optionally a fixed source
 // and the editing flag) and then the pick callback, which starts the pick. The desktop has no
-// camera, so the menu offers only the album ("从相册中选取"), which is the desktop's image file
+// camera, so the menu offers only the album ("从图片文件中选取"), which is the desktop's image file
 // dialog. A picked file is read safely (orientation applied, oversized or broken pictures
 // refused with an alert); editing gives the centred square the phone's editor starts from.
 //
@@ -43,7 +43,7 @@ public:
     using PickCallback = std::function<void(const QImage& picture, PicturePicker* picker)>;
     static constexpr int kStartDelayMs = 10;
     static constexpr const char* kCameraTitle = "拍照";
-    static constexpr const char* kAlbumTitle = "从相册中选取";
+    static constexpr const char* kAlbumTitle = "从图片文件中选取";
     static constexpr const char* kUnreadableText = "无法读取该图片";
 
     static PicturePicker& shared();

@@ -275,6 +275,15 @@ void ChatViewController::observe() {
         // Another chat's clearing is not ours.
         if (model_) model_->takeDeleteAll(n.object, n.userInfo);
     });
+    // A qun chat's title follows a rename, made here or by any member elsewhere.
+    if (communicateType_ == kKindQun) {
+        center.addObserver(this, GetData::kPostContactRefreshQunAll, [this](const platform::Notification&) {
+            if (const auto stored = CD_QunManager::getQunByQid(toId_)) {
+                qun_ = stored;
+                setTitle(stored->qun_name());
+            }
+        });
+    }
     // An embedded organisation chat's host follows the organisation's changes.
     if (communicateType_ != kKindOrganization || isEmbedded()) return;
     center.addObserver(this, OrgManageNotice::kName,

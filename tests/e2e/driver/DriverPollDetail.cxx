@@ -1,0 +1,224 @@
+// A vote, score or sign-up opened as a member meets it: the organisation chat from its entry
+// point, its "公告" page, a click on the card, the detail with its poll block and comment list,
+// and the block's own buttons clicked there.
+// Commands:
+//   pd-open <org> <ori>      opens the organisation chat, selects the announcement page, waits
+//                            for the card of that announcement (by its first-published id) and
+//                            clicks it; once the detail has its poll block built and its comment
+//                            list has answered: one "pd_state" event (below); after 15 s, the
+//                            state as it is, with "waited" naming what never came
+//   pd-vote <row> <0|1>      clicks the row of the detail's vote block (0 from the top), sets the
+//                            anonymity box and clicks submit; "pd_state" once the block shows
+//                            the counts
+//   pd-signup                clicks the sign-up block's button; "pd_state" once it has changed
+//   pd-state                 one "pd_state" event now
+// "pd_state": screen ("detail" or "none"), block ("vote", "score", "signup" or ""), button (the
+// block's submit title), lines (the vote rows' count lines), texts (every text shown on the
+// detail, top to bottom), comments_answered (the comment list shows its rows or its notice).
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+
+#include <algorithm>
+
+#include "Foundation/ChatHandlerHooks.h"
+#include "MainViews/Announcement/AnnListCellView.h"
+#include "MainViews/Announcement/AnnouncementComment_Cell.h"
+#include "MainViews/Announcement/AnnouncementDetail_VC.h"
+#include "MainViews/Announcement/AnnouncementListScreens.h"
+#include "MainViews/Announcement/AnnouncementList_Cell.h"
+#include "MainViews/Announcement/AnnouncementList_View.h"
+#include "MainViews/Announcement/AnnouncementPullTable.h"
+#include "MainViews/Organization/OrganizationChatHooks.h"
+#include "MainViews/Organization/OrganizationChat_VC.h"
+#include "MainViews/SignUp/AnnmentDetail_BaomingView.h"
+#include "MainViews/Vote/AnnmentDetail_VoteView.h"
+#include "MainViews/Vote/PollBlockHooks.h"
+#include "MainViews/Vote/PollBlockParts.h"
+#include "Storage/AnnouncementModel.h"
+#include "TestHelpers.h"
+#include "Widgets/SNPageBar.h"
+#include "ui/Button.h"
+#include "ui/Control.h"
+#include "ui/NavigationController.h"
+
+#include "DriverCore.h"
+
+namespace {
+
+using e2e::emitEvent;
+
+constexpr int kPdLookMs = 50;
+constexpr int kPdLooks = 300;  // 15 s
+
+// Runs `then(true)` once `ready` holds, looking every 50 ms; `then(false)` after 15 s.
+void pdWhen(std::function<bool()> ready, std::function<void(bool)> then, int looks = kPdLooks) {
+    if (ready()) return then(true);
+    if (looks <= 0) return then(false);
+    QTimer::singleShot(kPdLookMs, qApp, [ready, then, looks] { pdWhen(ready, then, looks - 1); });
+}
+
+platform::NavigationController& pdNav() {
+    // The app's start installs these: the organisation chat's pages, the detail the cards open,
+    // and the poll blocks the detail shows.
+    static const bool installed = [] {
+        OrganizationChatHooks::install();
+        AnnouncementListScreens::install();
+        AnnouncementDetail_VC::install();
+        PollBlockHooks::install();
+        return true;
+    }();
+    Q_UNUSED(installed);
+    return e2e::screenNavigation();
+}
+
+AnnouncementDetail_VC* pdDetail() { return qobject_cast<AnnouncementDetail_VC*>(pdNav().topViewController()); }
+
+template <typename T>
+T* pdShown(QWidget* root) {
+    for (T* w : root->findChildren<T*>())
+        if (w->isVisibleTo(root)) return w;
+    return nullptr;
+}
+
+QStringList pdTexts(QWidget* root) {
+    QList<std::pair<QPoint, QString>> found;
+    for (QLabel* l : root->findChildren<QLabel*>())
+        if (l->isVisibleTo(root) && !l->text().isEmpty()) found.append({l->mapTo(root, QPoint(0, 0)), l->text()});
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return a.first.y() != b.first.y() ? a.first.y() < b.first.y() : a.first.x() < b.first.x();
+    });
+    QStringList out;
+    for (const auto& f : found) out << f.second;
+    return out;
+}
+
+bool pdCommentsAnswered(AnnouncementDetail_VC* detail) {
+    const QStringList texts = pdTexts(detail->view());
+    if (texts.contains(AnnouncementDetail_VC::kNoCommentsText) || texts.contains(AnnouncementDetail_VC::kFetchFailedText))
+        return true;
+    return pdShown<AnnouncementComment_Cell>(detail->tableView()) != nullptr;
+}
+
+// The block the detail shows for its kind, built (a vote block with its rows).
+bool pdBlockBuilt(AnnouncementDetail_VC* detail) {
+    QWidget* table = detail->tableView();
+    switch (detail->annModel.type) {
+    case 7: {
+        auto* vote = pdShown<AnnmentDetail_VoteView>(table);
+        return vote && !vote->rows().isEmpty();
+    }
+    case 8: {
+        auto* signUp = pdShown<AnnmentDetail_BaomingView>(table);
+        return signUp && signUp->submitButton();
+    }
+    default:
+        return pdShown<QWidget>(table) != nullptr;
+    }
+}
+
+QVariantMap pdState() {
+    QVariantMap state{{QStringLiteral("screen"), QStringLiteral("none")}};
+    AnnouncementDetail_VC* detail = pdDetail();
+    if (!detail) return state;
+    state.insert(QStringLiteral("screen"), QStringLiteral("detail"));
+    state.insert(QStringLiteral("texts"), pdTexts(detail->view()));
+    state.insert(QStringLiteral("comments_answered"), pdCommentsAnswered(detail));
+    QWidget* table = detail->tableView();
+    if (auto* vote = pdShown<AnnmentDetail_VoteView>(table)) {
+        QVariantList lines;
+        for (const pollblock::PollOptionRow* row : vote->rows()) lines << row->content().countLine;
+        state.insert(QStringLiteral("block"), QStringLiteral("vote"));
+        state.insert(QStringLiteral("lines"), lines);
+        if (vote->submitButton()) state.insert(QStringLiteral("button"), vote->submitButton()->currentTitle());
+    } else if (auto* signUp = pdShown<AnnmentDetail_BaomingView>(table)) {
+        state.insert(QStringLiteral("block"), QStringLiteral("signup"));
+        if (signUp->submitButton()) state.insert(QStringLiteral("button"), signUp->submitButton()->currentTitle());
+    } else if (detail->annModel.type == 9) {
+        state.insert(QStringLiteral("block"), QStringLiteral("score"));
+    }
+    return state;
+}
+
+void pdReport(const QString& waited = {}) {
+    QVariantMap state = pdState();
+    if (!waited.isEmpty()) state.insert(QStringLiteral("waited"), waited);
+    emitEvent(QStringLiteral("pd_state"), state);
+}
+
+AnnouncementList_Cell* pdCard(const QPointer<OrganizationChat_VC>& chat, const QString& ori) {
+    auto* page = chat ? qobject_cast<AnnouncementList_View*>(chat->viewAnn()) : nullptr;
+    if (!page) return nullptr;
+    for (AnnouncementList_Cell* cell : page->visibleCells()) {
+        const auto record = cell->annModel();
+        if (record && (record->ori_notice_id == ori || record->org_notice_board_id == ori)) return cell;
+    }
+    return nullptr;
+}
+
+const e2e::DriverCommand kPdOpen(QStringLiteral("pd-open"), QStringLiteral("pd-open <org> <ori>"), [](const QString& line) {
+    platform::NavigationController& nav = pdNav();
+    nav.popToRootViewController(false);
+    ChatHandlerHooks::current().gotoOrgChatVC(e2e::word(line, 1));
+    nav.finishTransition();
+    QPointer<OrganizationChat_VC> chat(qobject_cast<OrganizationChat_VC*>(nav.topViewController()));
+    if (!chat) return pdReport(QStringLiteral("chat"));
+    if (platform::Control* tab = chat->pageBar()->buttonAt(1)) testsupport::tap(tab);
+    const QString ori = e2e::word(line, 2);
+    pdWhen([chat, ori] { return pdCard(chat, ori) != nullptr; },
+           [chat, ori](bool found) {
+               if (!found) return pdReport(QStringLiteral("card"));
+               AnnouncementList_Cell* card = pdCard(chat, ori);
+               testsupport::tap(card->view(), QPoint(card->view()->width() / 2, 30));
+               pdNav().finishTransition();
+               pdWhen(
+                   [] {
+                       AnnouncementDetail_VC* detail = pdDetail();
+                       return detail && pdBlockBuilt(detail) && pdCommentsAnswered(detail);
+                   },
+                   [](bool ready) {
+                       AnnouncementDetail_VC* detail = pdDetail();
+                       if (ready) return pdReport();
+                       pdReport(!detail ? QStringLiteral("detail")
+                                        : !pdBlockBuilt(detail) ? QStringLiteral("block") : QStringLiteral("comments"));
+                   });
+           });
+});
+
+const e2e::DriverCommand kPdVote(QStringLiteral("pd-vote"), QStringLiteral("pd-vote <row> <0|1>"), [](const QString& line) {
+    AnnouncementDetail_VC* detail = pdDetail();
+    auto* vote = detail ? pdShown<AnnmentDetail_VoteView>(detail->tableView()) : nullptr;
+    const int row = e2e::word(line, 1).toInt();
+    if (!vote || row < 0 || row >= vote->rows().size()) return e2e::emitError(QStringLiteral("no vote row"));
+    testsupport::tap(vote->rows()[row]);
+    if (platform::Button* box = vote->anonymityButton())
+        if (box->isSelected() != (e2e::word(line, 2) == QLatin1String("1"))) testsupport::tap(box);
+    testsupport::tap(vote->submitButton());
+    pdWhen(
+        [] {
+            AnnouncementDetail_VC* d = pdDetail();
+            auto* v = d ? pdShown<AnnmentDetail_VoteView>(d->tableView()) : nullptr;
+            return v && !v->rows().isEmpty() && !v->rows().first()->content().countLine.isEmpty();
+        },
+        [](bool) { pdReport(); });
+});
+
+const e2e::DriverCommand kPdSignUp(QStringLiteral("pd-signup"), QStringLiteral("pd-signup"), [](const QString&) {
+    AnnouncementDetail_VC* detail = pdDetail();
+    auto* block = detail ? pdShown<AnnmentDetail_BaomingView>(detail->tableView()) : nullptr;
+    if (!block || !block->submitButton()) return e2e::emitError(QStringLiteral("no sign-up block"));
+    const QString before = block->submitButton()->currentTitle();
+    testsupport::tap(block->submitButton());
+    pdWhen(
+        [before] {
+            AnnouncementDetail_VC* d = pdDetail();
+            auto* b = d ? pdShown<AnnmentDetail_BaomingView>(d->tableView()) : nullptr;
+            return b && b->submitButton() && b->submitButton()->currentTitle() != before;
+        },
+        [](bool) { pdReport(); });
+});
+
+const e2e::DriverCommand kPdState(QStringLiteral("pd-state"), QStringLiteral("pd-state"), [](const QString&) { pdReport(); });
+
+}  // namespace
