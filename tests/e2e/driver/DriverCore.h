@@ -31,6 +31,9 @@ QString rest(const QString& line, int index);
 // maker is installed with it; an area installs any other screen hooks it needs.
 platform::NavigationController& screenNavigation();
 
+// Runs `then(true)` once `ready` holds, looking every 50 ms, or `then(false)` after `ms`.
+void whenReady(std::function<bool()> ready, std::function<void(bool)> then, int ms = 15000);
+
 using CommandHandler = std::function<void(const QString& line)>;
 // Registers a verb; `usage` is listed by the "help" command.
 struct DriverCommand {

@@ -49,16 +49,6 @@ namespace {
 
 using e2e::emitEvent;
 
-constexpr int kPdLookMs = 50;
-constexpr int kPdLooks = 300;  // 15 s
-
-// Runs `then(true)` once `ready` holds, looking every 50 ms; `then(false)` after 15 s.
-void pdWhen(std::function<bool()> ready, std::function<void(bool)> then, int looks = kPdLooks) {
-    if (ready()) return then(true);
-    if (looks <= 0) return then(false);
-    QTimer::singleShot(kPdLookMs, qApp, [ready, then, looks] { pdWhen(ready, then, looks - 1); });
-}
-
 platform::NavigationController& pdNav() {
     // The app's start installs these: the organisation chat's pages, the detail the cards open,
     // and the poll blocks the detail shows.
@@ -166,13 +156,13 @@ const e2e::DriverCommand kPdOpen(QStringLiteral("pd-open"), QStringLiteral("pd-o
     if (!chat) return pdReport(QStringLiteral("chat"));
     if (platform::Control* tab = chat->pageBar()->buttonAt(1)) testsupport::tap(tab);
     const QString ori = e2e::word(line, 2);
-    pdWhen([chat, ori] { return pdCard(chat, ori) != nullptr; },
+    e2e::whenReady([chat, ori] { return pdCard(chat, ori) != nullptr; },
            [chat, ori](bool found) {
                if (!found) return pdReport(QStringLiteral("card"));
                AnnouncementList_Cell* card = pdCard(chat, ori);
                testsupport::tap(card->view(), QPoint(card->view()->width() / 2, 30));
                pdNav().finishTransition();
-               pdWhen(
+               e2e::whenReady(
                    [] {
                        AnnouncementDetail_VC* detail = pdDetail();
                        return detail && pdBlockBuilt(detail) && pdCommentsAnswered(detail);
@@ -195,7 +185,7 @@ const e2e::DriverCommand kPdVote(QStringLiteral("pd-vote"), QStringLiteral("pd-v
     if (platform::Button* box = vote->anonymityButton())
         if (box->isSelected() != (e2e::word(line, 2) == QLatin1String("1"))) testsupport::tap(box);
     testsupport::tap(vote->submitButton());
-    pdWhen(
+    e2e::whenReady(
         [] {
             AnnouncementDetail_VC* d = pdDetail();
             auto* v = d ? pdShown<AnnmentDetail_VoteView>(d->tableView()) : nullptr;
@@ -210,7 +200,7 @@ const e2e::DriverCommand kPdSignUp(QStringLiteral("pd-signup"), QStringLiteral("
     if (!block || !block->submitButton()) return e2e::emitError(QStringLiteral("no sign-up block"));
     const QString before = block->submitButton()->currentTitle();
     testsupport::tap(block->submitButton());
-    pdWhen(
+    e2e::whenReady(
         [before] {
             AnnouncementDetail_VC* d = pdDetail();
             auto* b = d ? pdShown<AnnmentDetail_BaomingView>(d->tableView()) : nullptr;

@@ -61,9 +61,6 @@ using e2e::emitEvent;
 
 // Long enough for the chooser's delayed recording and sharing to have run.
 constexpr int kForwardSettleMs = 800;
-// How often and how long the announcement page is looked at for a card (20 s).
-constexpr int kForwardLookMs = 50;
-constexpr int kForwardLooks = 400;
 
 QStringList forwardHistory() {
     QStringList out;
@@ -144,13 +141,6 @@ void forwardThrough(const std::function<void()>& start, int type, const QString&
     QTimer::singleShot(kForwardSettleMs, [] { reportForwardStack(); });
 }
 
-// Runs `then(true)` once `ready` holds, looking every 50 ms; `then(false)` after 20 s.
-void forwardWhen(std::function<bool()> ready, std::function<void(bool)> then, int looks = kForwardLooks) {
-    if (ready()) return then(true);
-    if (looks <= 0) return then(false);
-    QTimer::singleShot(kForwardLookMs, qApp, [ready, then, looks] { forwardWhen(ready, then, looks - 1); });
-}
-
 void forwardMessage(const QString& msgId, int type, const QString& id) {
     const MessagePtr message = UserChat::getUserMessageByMessageId(msgId);
     if (!message) return emitError(QStringLiteral("no stored message ") + msgId);
@@ -183,7 +173,7 @@ void forwardAnnouncement(const QString& org, const QString& ori, int type, const
                     return c;
         return nullptr;
     };
-    forwardWhen([card] { return card() != nullptr; }, [card, type, id](bool found) {
+    e2e::whenReady([card] { return card() != nullptr; }, [card, type, id](bool found) {
         if (!found) return emitError(QStringLiteral("no card of the announcement"));
         QPointer<AnnouncementList_Cell> weak(card());
         forwardThrough(

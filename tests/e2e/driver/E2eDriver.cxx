@@ -102,6 +102,13 @@ platform::NavigationController& screenNavigation() {
     return *navigation;
 }
 
+void whenReady(std::function<bool()> ready, std::function<void(bool)> then, int ms) {
+    constexpr int kLookMs = 50;
+    if (ready()) return then(true);
+    if (ms <= 0) return then(false);
+    QTimer::singleShot(kLookMs, qApp, [ready, then, ms] { whenReady(ready, then, ms - kLookMs); });
+}
+
 DriverCommand::DriverCommand(const QString& verb, const QString& usage, CommandHandler handler) {
     commandTable()[verb] = RegisteredCommand{usage, std::move(handler)};
 }
