@@ -65,3 +65,50 @@ TEST_F(EndToEndPollTest, PublishAnswerAndExport) {
     EXPECT_EQ(rows[2].value(1), "匿名");
     EXPECT_EQ(rows[2].value(2), "匿名");
 }
+
+// The three kinds opened as a member meets them: the organisation chat, its announcement page,
+// a click on the card. The detail builds its poll block and lets its comment list answer, then
+// the member votes and signs up with the block's own buttons; the publisher opens his own vote.
+TEST_F(EndToEndPollTest, OpenedThroughTheScreens) {
+    auto drivers = loggedInTogether({1, 14});
+    DriverProcess& head = *drivers[0];
+    DriverProcess& member = *drivers[1];
+
+    const QVariantMap vote = pollAnswerOf(head, "poll-compose vote 1", "poll_published");
+    ASSERT_EQ(vote.value("code").toInt(), 200);
+    const QVariantMap score = pollAnswerOf(head, "poll-compose score 1", "poll_published");
+    ASSERT_EQ(score.value("code").toInt(), 200);
+    const QVariantMap signUp = pollAnswerOf(head, "poll-compose signup 1 2", "poll_published");
+    ASSERT_EQ(signUp.value("code").toInt(), 200);
+
+    struct Case {
+        const QVariantMap& published;
+        const char* block;
+    };
+    for (const Case& c : {Case{vote, "vote"}, Case{score, "score"}, Case{signUp, "signup"}}) {
+        SCOPED_TRACE(c.block);
+        const QVariantMap opened = pollAnswerOf(member, "pd-open 1 " + c.published.value("ori").toString(), "pd_state");
+        ASSERT_EQ(opened.value("screen").toString(), "detail") << opened.value("waited").toString().toStdString();
+        EXPECT_EQ(opened.value("waited").toString(), "");
+        EXPECT_EQ(opened.value("block").toString(), c.block);
+        EXPECT_TRUE(opened.value("comments_answered").toBool());
+    }
+
+    // The sign-up detail is the one open: its button signs the member up.
+    const QVariantMap signedUp = pollAnswerOf(member, "pd-signup", "pd_state");
+    ASSERT_EQ(signedUp.value("screen").toString(), "detail");
+    EXPECT_EQ(signedUp.value("button").toString(), "我已报名");
+
+    // The vote again; the member chooses the second option, and the counts show.
+    ASSERT_EQ(pollAnswerOf(member, "pd-open 1 " + vote.value("ori").toString(), "pd_state").value("block"), "vote");
+    const QVariantMap voted = pollAnswerOf(member, "pd-vote 1 0", "pd_state");
+    ASSERT_EQ(voted.value("screen").toString(), "detail");
+    ASSERT_EQ(voted.value("lines").toList().size(), 3);
+    EXPECT_FALSE(voted.value("lines").toList()[1].toString().isEmpty());
+
+    // The publisher's own vote opens too, with the member's vote counted.
+    const QVariantMap own = pollAnswerOf(head, "pd-open 1 " + vote.value("ori").toString(), "pd_state");
+    ASSERT_EQ(own.value("screen").toString(), "detail");
+    EXPECT_EQ(own.value("block").toString(), "vote");
+    EXPECT_TRUE(own.value("comments_answered").toBool());
+}
