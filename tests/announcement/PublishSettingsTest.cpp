@@ -1,5 +1,6 @@
 // The publish settings and their header row and option row: what the record, the confirmation
 // and the descriptions say for each choice, and when the lower organisations come late or never.
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 
 #include "AnnouncementTestSupport.h"
@@ -10,7 +11,9 @@
 #include "Storage/CD_Organization.h"
 #include "TestHelpers.h"
 #include "Widgets/PNSwitch.h"
+#include "RenderChecks.h"
 #include "Widgets/UITableViewEx.h"
+#include "ui/Window.h"
 
 namespace {
 
@@ -141,17 +144,36 @@ TEST_F(PublishSettings, PublishTargets) {
     EXPECT_EQ(v->sendToDescription(), "请选择要发布到的组织");
     EXPECT_EQ(v->errorString(), "请选择要发布到的组织");
 
-    // Every check row of "发送给" and "发布到" shows its name, laid out beside its mark.
+    // Every check row of "发送给" and "发布到" shows its name beside its mark, as drawn in a
+    // window tall enough for all of them.
+    v->tapOwnOrganization();
     v->sendForHeader()->sendActions(platform::ControlEventFlag::TouchUpInside);
-    QStringList shown;
-    for (AnnmentBuildRadio_Cell* row : v->findChildren<AnnmentBuildRadio_Cell*>()) {
-        if (row->text().isEmpty()) continue;
-        EXPECT_EQ(row->nameLbl()->text(), row->text());
-        EXPECT_GT(row->nameLbl()->width(), 0) << row->text().toStdString();
-        shown << row->nameLbl()->text();
+    platform::Window window;
+    window.resize(375, 1400);
+    v->setParent(&window);
+    v->resize(375, 1400);
+    window.show();
+    v->show();
+    QApplication::processEvents();
+    QStringList rows;
+    for (const auto& section : v->tableItems())
+        for (const auto& cell : section->cells())
+            if (auto* radio = qobject_cast<AnnmentBuildRadio_Cell*>(cell->cellView())) rows << radio->text();
+    EXPECT_EQ(rows, Announce_SettingView::kLevelNames);
+    for (const QString& name : rows + QStringList{"本组织", "所有下级组织", "直属下级组织"}) {
+        AnnmentBuildRadio_Cell* row = nullptr;
+        for (const auto& section : v->tableItems())
+            for (const auto& cell : section->cells())
+                if (auto* radio = qobject_cast<AnnmentBuildRadio_Cell*>(cell->cellView()); radio && radio->text() == name)
+                    row = radio;
+        if (!row) row = v->targetRow(name);
+        ASSERT_TRUE(row) << name.toStdString();
+        ASSERT_TRUE(row->isVisible()) << name.toStdString();
+        EXPECT_EQ(row->nameLbl()->text(), name);
+        EXPECT_GT(row->nameLbl()->width(), row->nameLbl()->fontMetrics().horizontalAdvance(name) - 1) << name.toStdString();
+        EXPECT_EQ(rendercheck::clippedTexts(row), QStringList()) << name.toStdString();
     }
-    for (const QString& name : {"主管", "普通成员", "本组织", "所有下级组织", "直属下级组织"})
-        EXPECT_TRUE(shown.contains(name)) << name.toStdString();
+    v->setParent(nullptr);
 }
 
 TEST_F(PublishSettings, SmsAndExpiry) {

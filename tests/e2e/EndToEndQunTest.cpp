@@ -126,7 +126,7 @@ TEST_F(EndToEndQunTest, TheOwnersRenameReachesEveryMember) {
     one.command(QStringLiteral("qun-invite %1 %2").arg(qid, uid2));
     ASSERT_TRUE(two.waitFor(QStringLiteral("notices"), qunLines(QStringLiteral("用户王建国邀请您加入周末群")), 15000));
     two.command(QStringLiteral("qun-answer agree %1").arg(qid));
-    ASSERT_TRUE(qunReport(two, QStringLiteral("qun-list"), QStringLiteral("quns"), qunMembers(qid, {uid1, uid2})));
+    ASSERT_TRUE(two.ask(QStringLiteral("qun-list"), QStringLiteral("quns"), qunMembers(qid, {uid1, uid2})));
     for (DriverProcess* d : {&one, &two}) {
         d->command(QStringLiteral("group-open 3 %1").arg(qid));
         ASSERT_TRUE(d->waitFor(QStringLiteral("group_opened"), [](const QVariantMap& e) { return e.value(QStringLiteral("ok")).toBool(); }, 15000));

@@ -76,8 +76,8 @@ TEST(NoticeTable, CountsOfTheTableHold) {
         if (row.className.isNull()) ++withoutHandler;
         EXPECT_EQ(row.callbackName, "");
     }
-    EXPECT_EQ(withRoute, 100);
-    EXPECT_EQ(routes.size(), 95);
+    EXPECT_EQ(withRoute, 101);
+    EXPECT_EQ(routes.size(), 96);
     EXPECT_EQ(withoutHandler, 14);
 }
 

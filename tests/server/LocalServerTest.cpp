@@ -452,8 +452,16 @@ TEST_F(LocalServerTest, BadInputGetsAnErrorTheServerRunsOnAndNothingIsStored) {
         SCOPED_TRACE(c.name);
         const int before = a.link->frames.size();
         c.send(*a.link);
-        ASSERT_TRUE(testsupport::waitUntil([&] { return a.link->frames.size() > before; }));
-        const QVariantMap body = a.link->frames.last().value(QStringLiteral("body")).toMap();
+        // The answer, not a push that came meanwhile (b coming online).
+        QVariantMap body;
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            for (qsizetype i = before; i < a.link->frames.size(); ++i)
+                if (a.link->frames[i].value(QStringLiteral("route")) != QLatin1String("PushMsg")) {
+                    body = a.link->frames[i].value(QStringLiteral("body")).toMap();
+                    return true;
+                }
+            return false;
+        }));
         EXPECT_EQ(body.value(QStringLiteral("code")).toInt(), c.code);
         EXPECT_FALSE(body.value(QStringLiteral("error_string")).toString().isEmpty());
     }

@@ -39,6 +39,7 @@
 #include "Storage/AnnouncementModel.h"
 #include "TestHelpers.h"
 #include "Widgets/SNPageBar.h"
+#include "Widgets/UITableViewEx.h"
 #include "ui/Button.h"
 #include "ui/Control.h"
 #include "ui/NavigationController.h"
@@ -84,11 +85,18 @@ QStringList pdTexts(QWidget* root) {
     return out;
 }
 
+// Whether the comment list shows its rows or its notice, looked at as the user does: scrolled
+// down to the end of the detail (a vote block can fill the first screen), then back.
 bool pdCommentsAnswered(AnnouncementDetail_VC* detail) {
+    UITableViewEx* table = detail->tableView()->tableView();
+    const QPointF was = table->contentOffset();
+    table->setContentOffset(QPointF(was.x(), std::max(0.0, table->contentSize().height() - table->height())));
     const QStringList texts = pdTexts(detail->view());
-    if (texts.contains(AnnouncementDetail_VC::kNoCommentsText) || texts.contains(AnnouncementDetail_VC::kFetchFailedText))
-        return true;
-    return pdShown<AnnouncementComment_Cell>(detail->tableView()) != nullptr;
+    const bool answered = texts.contains(AnnouncementDetail_VC::kNoCommentsText) ||
+                          texts.contains(AnnouncementDetail_VC::kFetchFailedText) ||
+                          pdShown<AnnouncementComment_Cell>(detail->tableView()) != nullptr;
+    table->setContentOffset(was);
+    return answered;
 }
 
 // The block the detail shows for its kind, built (a vote block with its rows).

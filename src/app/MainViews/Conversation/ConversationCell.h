@@ -45,11 +45,11 @@ public:
     // The entry info of a one-to-one row's reserved text; type 0 for text that is not JSON.
     static PNEnterInfo enterInfoFromReserved(const QString& reserved);
 
-protected:
-    void resizeEvent(QResizeEvent* e) override;
-
     // How often the relative time ("现在", "5分钟前") is worked out again while shown.
     static constexpr int kTimeRefreshMs = 60'000;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void layoutCell();
