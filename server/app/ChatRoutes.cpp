@@ -125,6 +125,22 @@ QList<FieldRule> chatTextRules(bool contentIsText) {
     return rules;
 }
 
+// A chat message body with every field empty, for a route to fill in.
+QVariantMap blankChatMessage() {
+    return {{QStringLiteral("text"), QString()},
+            {QStringLiteral("color"), QString()},
+            {QStringLiteral("content"), QString()},
+            {QStringLiteral("name"), QString()},
+            {QStringLiteral("image_url"), QString()},
+            {QStringLiteral("thumbnail_image_url"), QString()},
+            {QStringLiteral("sound_url"), QString()},
+            {QStringLiteral("file_url"), QString()},
+            {QStringLiteral("video_url"), QString()},
+            {QStringLiteral("audio_length"), 0},
+            {QStringLiteral("is_share_msg"), false},
+            {QStringLiteral("from_msg_description"), QString()}};
+}
+
 // The message types of an announcement source (text, voice, picture, file, SMS): its id is
 // the id of an organisation's copy.
 const QList<int> kAnnouncementSourceTypes{36, 37, 38, 89, 109};
@@ -137,16 +153,9 @@ QVariantMap announcementAsMessage(const QVariantMap& copy, int content) {
     const QString body = type == 36 || type == 109 ? field("org_notice_board_content") : field("description_content");
     QString text = field("org_notice_board_title");
     if (!body.isEmpty()) text += QStringLiteral(":") + body;
-    QVariantMap m{{QStringLiteral("text"), QString()},
-                  {QStringLiteral("color"), field("description_color")},
-                  {QStringLiteral("content"), QString()},
-                  {QStringLiteral("name"), field("file_name")},
-                  {QStringLiteral("image_url"), QString()},
-                  {QStringLiteral("thumbnail_image_url"), QString()},
-                  {QStringLiteral("sound_url"), QString()},
-                  {QStringLiteral("file_url"), QString()},
-                  {QStringLiteral("video_url"), QString()},
-                  {QStringLiteral("audio_length"), 0}};
+    QVariantMap m = blankChatMessage();
+    m.insert(QStringLiteral("color"), field("description_color"));
+    m.insert(QStringLiteral("name"), field("file_name"));
     if (content == kPicture) {
         m.insert(QStringLiteral("image_url"), field("original_img_url"));
         m.insert(QStringLiteral("thumbnail_image_url"), field("breviary_img_url"));
@@ -370,18 +379,9 @@ std::optional<Reply> ChatModule::prepareChat(const QString& me, int communicateT
     }
     const QVariant text = body.value(QStringLiteral("text"));
 
-    QVariantMap message{{QStringLiteral("text"), QString()},
-                        {QStringLiteral("color"), body.value(QStringLiteral("color")).toString()},
-                        {QStringLiteral("content"), QString()},
-                        {QStringLiteral("name"), body.value(QStringLiteral("name")).toString()},
-                        {QStringLiteral("image_url"), QString()},
-                        {QStringLiteral("thumbnail_image_url"), QString()},
-                        {QStringLiteral("sound_url"), QString()},
-                        {QStringLiteral("file_url"), QString()},
-                        {QStringLiteral("video_url"), QString()},
-                        {QStringLiteral("audio_length"), 0},
-                        {QStringLiteral("is_share_msg"), false},
-                        {QStringLiteral("from_msg_description"), QString()}};
+    QVariantMap message = blankChatMessage();
+    message.insert(QStringLiteral("color"), body.value(QStringLiteral("color")).toString());
+    message.insert(QStringLiteral("name"), body.value(QStringLiteral("name")).toString());
     if (content == kText) {
         if (text.toString().isEmpty()) return error(400, QStringLiteral("消息内容不能为空"));
         message.insert(QStringLiteral("content"), text.toString());
@@ -785,18 +785,8 @@ QString storeMediaFile(const QString& dataDir, const QString& httpBase, StoredMe
 bool relayQunLine(ServerContext& context, const QString& me, const QString& qid, const QString& text) {
     ChatModule m(context);
     if (!m.ensureChatTables()) return false;
-    QVariantMap message{{QStringLiteral("text"), QString()},
-                        {QStringLiteral("color"), QString()},
-                        {QStringLiteral("content"), text},
-                        {QStringLiteral("name"), QString()},
-                        {QStringLiteral("image_url"), QString()},
-                        {QStringLiteral("thumbnail_image_url"), QString()},
-                        {QStringLiteral("sound_url"), QString()},
-                        {QStringLiteral("file_url"), QString()},
-                        {QStringLiteral("video_url"), QString()},
-                        {QStringLiteral("audio_length"), 0},
-                        {QStringLiteral("is_share_msg"), false},
-                        {QStringLiteral("from_msg_description"), QString()}};
+    QVariantMap message = blankChatMessage();
+    message.insert(QStringLiteral("content"), text);
     return m.storeAndRelayChat(me, kQun, kText, qid, message, true).value(QStringLiteral("code")).toInt() == 200;
 }
 

@@ -9,6 +9,7 @@
 #include "Widgets/PNFrameTransform.h"
 #include "ConversationTestSupport.h"
 #include "MainViews/Conversation/ConversationCell.h"
+#include "Widgets/AgeingTime.h"
 #include "MainViews/Conversation/ConversationRows.h"
 #include "Widgets/HomeNumberBadgeView.h"
 #include "Storage/CD_UserManager.h"
@@ -170,7 +171,7 @@ TEST_F(ConversationCellTest, TheTimeAgesWhileTheRowIsShown) {
     EXPECT_EQ(cell()->timeLbl()->text(), "现在");
     const auto minutesPass = [&](int n) {
         for (int i = 0; i < n; ++i) {
-            clock_->advance(ConversationCell::kTimeRefreshMs);
+            clock_->advance(AgeingTime::kRefreshMs);
             testsupport::nextPass();
         }
     };

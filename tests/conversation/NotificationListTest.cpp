@@ -15,6 +15,7 @@
 #include "Storage/CD_Organization.h"
 #include "Storage/CD_NoticeManager.h"
 #include "Storage/CD_QunUserManager.h"
+#include "Widgets/AgeingTime.h"
 #include "Widgets/AlertView_Input.h"
 #include "Widgets/AlertView_NoticeVerify.h"
 #include "Widgets/PNAvatarView.h"
@@ -254,6 +255,36 @@ TEST_F(NotificationList, RowsShowTheirTextsWithinTheRow) {
             EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << label->text().toStdString();
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A notice's relative time ages while the list is shown: "现在" becomes minutes, then hours.
+TEST_F(NotificationList, TimesAgeWhileTheListIsShown) {
+    CD_NoticeManager::saveWithIdMsgIdToIndentify(QStringLiteral("req"), QStringLiteral("grp"), QStringLiteral("opt"),
+                                                 QStringLiteral("标题"), QStringLiteral("内容"), QString(), false, QString(),
+                                                 3, double(platform::nowMs()), QString(), QString(), QStringLiteral("now"));
+    NotificationList_VC* vc = open();
+    const auto shownTime = [vc] {
+        const auto cells = vc->view()->findChildren<NotificationList_Cell*>();
+        for (NotificationList_Cell* cell : cells)
+            if (cell->isVisible() && cell->notice() && cell->notice()->msg_id() == QStringLiteral("now"))
+                return cell->timeLbl()->text();
+        return QStringLiteral("(not shown)");
+    };
+    EXPECT_EQ(shownTime(), "现在");
+    const auto minutesPass = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            clock_->advance(AgeingTime::kRefreshMs);
+            convtest::nextPass();
+        }
+    };
+    minutesPass(3);
+    EXPECT_EQ(shownTime(), "3分钟前");
+    minutesPass(60);
+    EXPECT_EQ(shownTime(), "1小时前");
 }
 
 }  // namespace

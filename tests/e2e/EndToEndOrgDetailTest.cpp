@@ -1,8 +1,7 @@
 // The organisation hierarchy across app processes: the head of an organisation outside the tree
 // finds the head organisation through "寻找上级组织" and applies; the head organisation's head
-// gets an entry he may answer, a VIP one he may not (and nothing counted); the VIP's hand-made
-// acceptance is refused, the head's accepted, and both sides list the new relation; then the
-// head dismisses the subordinate and both lists drop it.
+// gets an entry he may answer, a VIP who may not answer gets none; the head accepts, and both
+// sides list the new relation; then the head dismisses the subordinate and both lists drop it.
 #include "E2eFixture.h"
 
 namespace {
@@ -59,26 +58,20 @@ TEST_F(EndToEndOrgDetailTest, ApplyAcceptAndDismissReachBothOrganisations) {
     ASSERT_TRUE(applied);
     EXPECT_TRUE(applied->value(QStringLiteral("ok")).toBool());
 
-    // The head may answer and the entry counts; the VIP's entry has no answer and no count.
+    // The head may answer and the entry counts; the VIP may not answer, so he is not asked.
     const auto headEntry = head.waitFor(QStringLiteral("orgd_notices"), [](const QVariantMap& e) {
         return applicationIn(e).has_value();
     }, 15000);
     ASSERT_TRUE(headEntry);
     EXPECT_TRUE(applicationIn(*headEntry)->value(QStringLiteral("verify")).toBool());
     EXPECT_GE(headEntry->value(QStringLiteral("unread")).toInt(), 1);
-    const auto vipEntry = vip.waitFor(QStringLiteral("orgd_notices"), [](const QVariantMap& e) {
-        return applicationIn(e).has_value();
-    }, 15000);
-    ASSERT_TRUE(vipEntry);
-    EXPECT_FALSE(applicationIn(*vipEntry)->value(QStringLiteral("verify")).toBool());
-    EXPECT_EQ(vipEntry->value(QStringLiteral("unread")).toInt(), 0);
 
-    // The VIP's hand-made acceptance is refused; the head's is taken.
+    // Nothing reached the VIP by the time the head's entry came (the server's refusal of a
+    // VIP's hand-made answer is a server test).
     const int headNotices = head.count(QStringLiteral("orgd_notices")), vipNotices = vip.count(QStringLiteral("orgd_notices"));
-    vip.command(QStringLiteral("orgd-agree %1 %2 hand").arg(kOutsideOrg, kHeadOrg));
-    const auto refused = vip.waitFor(QStringLiteral("orgd_answer"), {}, 15000);
-    ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->value(QStringLiteral("code")).toInt(), 556);
+    const QVariantMap vipList = e2e::answerOf(vip, QStringLiteral("orgd-notices"), QStringLiteral("orgd_notices"));
+    EXPECT_FALSE(applicationIn(vipList).has_value()) << "the application reaches only those who may answer it";
+    EXPECT_EQ(vip.count(QStringLiteral("orgd_notices"), [](const QVariantMap& e) { return applicationIn(e).has_value(); }), 0);
     head.command(QStringLiteral("orgd-agree %1 %2").arg(kOutsideOrg, kHeadOrg));
     const auto accepted = head.waitFor(QStringLiteral("orgd_answer"), {}, 15000);
     ASSERT_TRUE(accepted);

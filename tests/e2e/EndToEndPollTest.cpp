@@ -19,6 +19,23 @@ QVariantMap pollAnswerOf(DriverProcess& d, const QString& command, const QString
     return e2e::answerOf(d, command, event, {}, 20000);
 }
 
+struct Published {
+    QVariantMap vote, score, signUp;
+};
+
+// A vote (of pictures or of texts), a score and a sign-up of two places, published by `head`
+// to organisation 1 with the composers; each answered 200 or the test stops.
+Published publishThree(DriverProcess& head, const QString& voteKind) {
+    Published p;
+    p.vote = pollAnswerOf(head, "poll-compose " + voteKind + " 1", "poll_published");
+    EXPECT_EQ(p.vote.value("code").toInt(), 200);
+    p.score = pollAnswerOf(head, "poll-compose score 1", "poll_published");
+    EXPECT_EQ(p.score.value("code").toInt(), 200);
+    p.signUp = pollAnswerOf(head, "poll-compose signup 1 2", "poll_published");
+    EXPECT_EQ(p.signUp.value("code").toInt(), 200);
+    return p;
+}
+
 
 }  // namespace
 
@@ -28,12 +45,11 @@ TEST_F(EndToEndPollTest, PublishAnswerAndExport) {
     DriverProcess& east = *drivers[1];
     DriverProcess& member = *drivers[2];
 
-    const QVariantMap vote = pollAnswerOf(head, "poll-compose vote-pic 1", "poll_published");
-    ASSERT_EQ(vote.value("code").toInt(), 200);
-    const QVariantMap score = pollAnswerOf(head, "poll-compose score 1", "poll_published");
-    ASSERT_EQ(score.value("code").toInt(), 200);
-    const QVariantMap signUp = pollAnswerOf(head, "poll-compose signup 1 2", "poll_published");
-    ASSERT_EQ(signUp.value("code").toInt(), 200);
+    const Published published = publishThree(head, "vote-pic");
+    ASSERT_FALSE(HasFailure());
+    const QVariantMap& vote = published.vote;
+    const QVariantMap& score = published.score;
+    const QVariantMap& signUp = published.signUp;
 
     // 2 and 14 load each; the vote has its two uploaded options, the sign-up its limit.
     QStringList options;
@@ -74,12 +90,11 @@ TEST_F(EndToEndPollTest, OpenedThroughTheScreens) {
     DriverProcess& head = *drivers[0];
     DriverProcess& member = *drivers[1];
 
-    const QVariantMap vote = pollAnswerOf(head, "poll-compose vote 1", "poll_published");
-    ASSERT_EQ(vote.value("code").toInt(), 200);
-    const QVariantMap score = pollAnswerOf(head, "poll-compose score 1", "poll_published");
-    ASSERT_EQ(score.value("code").toInt(), 200);
-    const QVariantMap signUp = pollAnswerOf(head, "poll-compose signup 1 2", "poll_published");
-    ASSERT_EQ(signUp.value("code").toInt(), 200);
+    const Published published = publishThree(head, "vote");
+    ASSERT_FALSE(HasFailure());
+    const QVariantMap& vote = published.vote;
+    const QVariantMap& score = published.score;
+    const QVariantMap& signUp = published.signUp;
 
     struct Case {
         const QVariantMap& published;

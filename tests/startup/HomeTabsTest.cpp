@@ -6,16 +6,21 @@
 #include <netinet/in.h>
 #include <netpacket/packet.h>
 
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 
 #include <deque>
 
 #include "Foundation/ChatHandlerHooks.h"
 #include "Foundation/DeviceInfo.h"
+#include "Foundation/PNColor.h"
+#include "Foundation/PNStringExtension.h"
 #include "Shell/FeatureViewController.h"
 #include "MainViews/Contacts/Contact_VC.h"
 #include "MainViews/Home/HomeRedDot.h"
 #include "Widgets/HomeNumberBadgeView.h"
+#include "Widgets/SNPageBar.h"
 #include "MainViews/Home/HomeViewController.h"
 #include "NoticeManager/UnreadView.h"
 #include "Storage/CD_ActivityManager.h"
@@ -248,4 +253,34 @@ TEST(DeviceAddress, FirstNonLoopbackInterfaceThatIsUp) {
     const qsizetype rows = DeviceInfo::interfaces().size();
     EXPECT_EQ(DeviceInfo::IPAddress(), first);
     EXPECT_EQ(DeviceInfo::interfaces().size(), rows);
+}
+
+// The contacts tab, opened by a tap on its home tab, shows which of its pages is open: that
+// page's title alone is highlighted and the line lies under it, as drawn.
+TEST_F(HomeTabs, TheContactsTabOpensWithItsPageHighlighted) {
+    QTest::mouseClick(bar(), Qt::LeftButton, {}, home->tabBar()->tabRect(1).center());
+    QApplication::processEvents();
+    auto* tab = qobject_cast<platform::NavigationController*>(home->viewControllers()[1]);
+    auto* contacts = tab ? qobject_cast<Contact_VC*>(tab->viewControllers().value(0)) : nullptr;
+    ASSERT_TRUE(contacts);
+    ASSERT_TRUE(contacts->view()->isVisible());
+    SNPageBar* pages = contacts->pageBar();
+    ASSERT_TRUE(pages);
+    QStringList highlighted;
+    for (PNTabBarItem* item : pages->items())
+        if (item->isTitleHighlighted()) highlighted << item->titleLabel()->text();
+    const PNTabBarItem* open = pages->items().at(size_t(pages->selectedIndex()));
+    EXPECT_EQ(highlighted, QStringList{open->titleLabel()->text()});
+    const QRect line = pages->selectionLine()->geometry();
+    EXPECT_TRUE(pages->selectionLine()->isVisible());
+    EXPECT_GT(line.width(), 0);
+    EXPECT_EQ(line.left(), open->geometry().left());
+    EXPECT_EQ(line.width(), open->geometry().width());
+    // What is drawn: the open page's title in the highlight colour, the line under it.
+    const QImage drawn = pages->grab().toImage();
+    const QColor lineColour = PNString::color(PNColor::c()->pn_common());
+    EXPECT_EQ(drawn.pixelColor(line.center()), lineColour)
+        << line.x() << "," << line.y() << " " << line.width() << "x" << line.height() << " bar " << pages->width() << "x"
+        << pages->height() << " visible " << pages->selectionLine()->visibleRegion().boundingRect().width() << " img "
+        << drawn.width() << "x" << drawn.height() << " lineparent " << (pages->selectionLine()->parentWidget() == pages);
 }

@@ -204,3 +204,22 @@ TEST_F(UserDetailPageTest, ControlsLeadingNowhereAreHiddenUntilInstalled) {
 }
 
 }  // namespace
+
+// The header as drawn: nothing light around the sex mark beside the name (the page's
+// background colour must not paint every picture inside it).
+TEST_F(UserDetailPageTest, NoLightSquareBesideTheNameOnTheDarkHeader) {
+    CD_UserManager::saveWithDictionary({{"uid", kMe}, {"nickname", "我自己"}, {"sex", 2}});
+    auto* own = page(kMe);
+    QWidget* header = own->nameLbl()->parentWidget();
+    QLabel* mark = nullptr;
+    for (QLabel* l : header->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        if (l->width() == 17 && l->x() > own->nameLbl()->geometry().right()) mark = l;
+    QStringList seen;
+    for (QLabel* l : header->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        seen << QStringLiteral("%1,%2 %3x%4").arg(l->x()).arg(l->y()).arg(l->width()).arg(l->height());
+    ASSERT_TRUE(mark) << seen.join(" ; ").toStdString() << " name right " << own->nameLbl()->geometry().right();
+    const QImage drawn = header->grab().toImage();
+    // The mark's corners lie outside its round picture: the header's dark cover shows there.
+    for (const QPoint corner : {mark->geometry().topLeft(), mark->geometry().bottomLeft()})
+        EXPECT_LT(qGray(drawn.pixel(corner)), 160) << corner.x() << "," << corner.y();
+}

@@ -1,5 +1,7 @@
 #include "Widgets/PNFrameTransform.h"
 
+#include <QtGui/QPalette>
+
 #include <QtWidgets/QWidget>
 
 namespace {
@@ -115,5 +117,13 @@ void setPosition_1_1(QWidget* v, const QPointF& p) { setPosition(v, p, QPointF(1
 void setPosition_m_0(QWidget* v, const QPointF& p) { setPosition(v, p, QPointF(0.5, 0)); }
 void setPosition_m_m(QWidget* v, const QPointF& p) { setCenter(v, p); }
 void setPosition_m_1(QWidget* v, const QPointF& p) { setPosition(v, p, QPointF(0.5, 1)); }
+
+void setBackgroundColor(QWidget* view, const QColor& color) {
+    if (!view) return;
+    view->setAutoFillBackground(true);
+    QPalette p = view->palette();
+    p.setColor(QPalette::Window, color);
+    view->setPalette(p);
+}
 
 }  // namespace PNView

@@ -13,6 +13,7 @@
 #include <QtCore/QRectF>
 #include <QtCore/QSizeF>
 
+class QColor;
 class QWidget;
 
 namespace PNView {
@@ -72,5 +73,9 @@ void setPosition_1_1(QWidget* view, const QPointF& p);
 void setPosition_m_0(QWidget* view, const QPointF& p);
 void setPosition_m_m(QWidget* view, const QPointF& p);
 void setPosition_m_1(QWidget* view, const QPointF& p);
+
+// Fills the view's own background with the colour. A style sheet's "background-color" would
+// paint every label and line inside it too (a square behind a picture, a hidden selection line).
+void setBackgroundColor(QWidget* view, const QColor& color);
 
 }  // namespace PNView

@@ -19,13 +19,6 @@ QColor themeColor(const QString& (PNColor::*member)() const) {
     return PNString::color((PNColor::c().get()->*member)());
 }
 
-void fillWith(QWidget* w, const QColor& c) {
-    w->setAutoFillBackground(true);
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, c);
-    w->setPalette(p);
-}
-
 // Touch kinds forwarded by an item's button.
 enum TouchKind { kDownOrDragIn, kDragOutOrUpOut, kUpInside };
 
@@ -108,13 +101,13 @@ void PNTabBarItem::paintEvent(QPaintEvent*) {
 PNTabBar::PNTabBar(const QRectF& frame, QWidget* parent) : QWidget(parent) {
     PNView::setFrame(this, frame);
     tabBarHeight_ = frame.height();
-    fillWith(this, Qt::white);
+    PNView::setBackgroundColor(this, Qt::white);
     const QColor common = themeColor(&PNColor::pn_common);
     tipLine_ = new QWidget(this);
-    fillWith(tipLine_, common);
+    PNView::setBackgroundColor(tipLine_, common);
     PNView::setFrame(tipLine_, QRectF(0, tabBarHeight_ - tipLineWidth_, 0, tipLineWidth_));
     bottomLine_ = new QWidget(this);
-    fillWith(bottomLine_, common);
+    PNView::setBackgroundColor(bottomLine_, common);
     PNView::setFrame(bottomLine_,
                      QRectF(0, tabBarHeight_ - tabLineWidth_, frame.width(), tabLineWidth_));
     raiseLines();

@@ -46,8 +46,7 @@ void Contact_VC::viewDidLoad() {
     BaseViewController::viewDidLoad();
     detachLeftBackButton();
     setTitle(QStringLiteral("通讯录"));
-    view()->setAttribute(Qt::WA_StyledBackground, true);
-    view()->setStyleSheet(QStringLiteral("background-color: %1;").arg(PNString::color(PNColor::c()->pn_tongxunlu_bg()).name()));
+    PNView::setBackgroundColor(view(), PNString::color(PNColor::c()->pn_tongxunlu_bg()));
     _initContactVC();
 }
 

@@ -70,8 +70,7 @@ QFont detailSystemFont(int points) {
 // The section title of a tag section.
 QWidget* detailSectionTitle(const QString& title) {
     auto* view = new QWidget;
-    view->setAttribute(Qt::WA_StyledBackground, true);
-    view->setStyleSheet(QStringLiteral("background-color: rgb(223, 223, 223);"));
+    PNView::setBackgroundColor(view, QColor(223, 223, 223));
     PNView::setSize(view, QSizeF(detailScreenWidth(), 30));
     QLabel* label = detailLabel(view, title, detailSystemFont(15), QStringLiteral("rgb(153, 153, 153)"));
     PNView::setPosition_0_m(label, QPointF(10, 15));
@@ -104,8 +103,7 @@ void UserDetail_VC::viewDidLoad() {
     BaseStaticTable_VC::viewDidLoad();
     setTitle(kTitle);
     attachLeftBackButton();
-    view()->setAttribute(Qt::WA_StyledBackground, true);
-    view()->setStyleSheet(QStringLiteral("background-color: rgb(240, 240, 240);"));
+    PNView::setBackgroundColor(view(), QColor(240, 240, 240));
     setPopInteractive(true);
     _loadUserData();
 }
@@ -172,8 +170,7 @@ QWidget* UserDetail_VC::_buildHeaderView() {
     background->setPixmap(QPixmap::fromImage(PNStyleImageHelper::ad_bg_image()));
     PNView::setFrame(background, QRectF(0, 0, w, kHeaderHeight));
     auto* cover = new QWidget(header);
-    cover->setAttribute(Qt::WA_StyledBackground, true);
-    cover->setStyleSheet(QStringLiteral("background-color: rgba(0, 0, 0, 128);"));
+    PNView::setBackgroundColor(cover, QColor(0, 0, 0, 128));
     PNView::setFrame(cover, QRectF(0, 0, w, kHeaderHeight));
 
     auto* avatar = new PNAvatarView(QRectF(0, 0, kDetailAvatarSize, kDetailAvatarSize), header);
@@ -207,8 +204,7 @@ void UserDetail_VC::_buildOrganizationRemark() {
     if (remarks_.isEmpty()) return;
     const double w = detailScreenWidth();
     auto* block = new QWidget;
-    block->setAttribute(Qt::WA_StyledBackground, true);
-    block->setStyleSheet(QStringLiteral("background-color: white;"));
+    PNView::setBackgroundColor(block, Qt::white);
     QLabel* title = detailLabel(block, QStringLiteral("备注名："), detailSystemFont(16), QStringLiteral("black"));
     title->move(10, 5);
     double y = 5;

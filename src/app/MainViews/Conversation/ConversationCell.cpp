@@ -14,10 +14,10 @@
 #include "Storage/CD_User_Protocol.h"
 #include "Tools/GetData/GetData.h"
 #include "Tools/InputBar/PNEmotionHelper.h"
+#include "Widgets/AgeingTime.h"
 #include "Widgets/PNAvatarView.h"
 #include "Foundation/PNColor.h"
 #include "Widgets/PNFont.h"
-#include "foundation/Dispatch.h"
 #include "foundation/Json.h"
 #include "ui/LabelElision.h"
 
@@ -93,7 +93,11 @@ ConversationCell::ConversationCell(Style style, const QString& reuseIdentifier, 
                                       Qt::AlignRight);
     // The badge lies over the avatar's corner.
     badgeView_->raise();
-    ageTime();
+    AgeingTime::follow(this, [this] {
+        const QString before = timeLbl_->text();
+        showTime();
+        if (timeLbl_->text() != before) layoutCell();
+    });
 }
 
 double ConversationCell::badgeFontSize(qint64 count) {
@@ -167,16 +171,6 @@ void ConversationCell::showTime() {
                           : ShareMethods::intervalSinceNow(messageModel_.time / 1000));
 }
 
-void ConversationCell::ageTime() {
-    QPointer<ConversationCell> self(this);
-    platform::runOnMainAfter(kTimeRefreshMs, [self] {
-        if (!self) return;
-        const QString before = self->timeLbl_->text();
-        self->showTime();
-        if (self->timeLbl_->text() != before) self->layoutCell();
-        self->ageTime();
-    });
-}
 
 void ConversationCell::reloadAvatar() {
     avatarView_->setAvatarImage(QImage());

@@ -45,9 +45,6 @@ public:
     // The entry info of a one-to-one row's reserved text; type 0 for text that is not JSON.
     static PNEnterInfo enterInfoFromReserved(const QString& reserved);
 
-    // How often the relative time ("现在", "5分钟前") is worked out again while shown.
-    static constexpr int kTimeRefreshMs = 60'000;
-
 protected:
     void resizeEvent(QResizeEvent* e) override;
 
@@ -55,8 +52,6 @@ private:
     void layoutCell();
     bool qualifiesForServiceTag() const;
     void showTime();
-    // Works the time out again every kTimeRefreshMs for as long as the cell lives.
-    void ageTime();
 
     MessageModel_New messageModel_;
     PNEnterInfo enterInfo_;

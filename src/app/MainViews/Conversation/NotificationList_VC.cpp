@@ -5,6 +5,7 @@
 
 #include "AppCore/BaseWebView_VC.h"
 #include "Foundation/ChatHandlerHooks.h"
+#include "Widgets/AgeingTime.h"
 #include "Widgets/PNFrameTransform.h"
 #include "Foundation/PNNotificationCenter.h"
 #include "Foundation/PNStringExtension.h"
@@ -114,6 +115,15 @@ NotificationList_Cell::NotificationList_Cell(Style style, const QString& reuseId
     verifyBtn_->onTouchUpInside([this] {
         if (notice_ && onVerify) onVerify(notice_);
     });
+    AgeingTime::follow(this, [this] {
+        const QString before = timeLbl_->text();
+        showTime();
+        if (timeLbl_->text() != before) layoutCell();
+    });
+}
+
+void NotificationList_Cell::showTime() {
+    timeLbl_->setText(notice_ ? ShareMethods::intervalSinceNow(notice_->time() / 1000) : QString());
 }
 
 std::optional<QString> NotificationList_Cell::getFirstOrgNameFromContent(const QString& content) {
@@ -144,7 +154,7 @@ void NotificationList_Cell::setNotice(const std::shared_ptr<CD_Notice>& notice) 
     }
     nameLbl_->setText(notice_->title());
     descLbl_->setText(notice_->describe());
-    timeLbl_->setText(ShareMethods::intervalSinceNow(notice_->time() / 1000));
+    showTime();
     verifyBtn_->setVisible(notice_->is_need_verify());
     layoutCell();
 }

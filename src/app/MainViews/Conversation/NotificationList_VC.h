@@ -44,6 +44,7 @@ protected:
 
 private:
     void layoutCell();
+    void showTime();
 
     std::shared_ptr<CD_Notice> notice_;
     PNAvatarView* avatarView_ = nullptr;
