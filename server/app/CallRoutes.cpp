@@ -10,19 +10,19 @@ namespace pserver {
 namespace {
 
 const QString kUpdateCallStatusRoute = QStringLiteral("api.phoneHandler.update_call_status");
-const QString kMobilePhoneCallRoute = QStringLiteral("api.phoneHandler.mobilePhoneCallNotify");
+const QString kCallMobilePhoneRoute = QStringLiteral("api.phoneHandler.mobilePhoneCallNotify");
 const QString kCallStatusNotice = QStringLiteral("notify_call_status");
-const QString kMobilePhoneNotice = QStringLiteral("notify_mobile_phone_call_msg");
-const QString kInvite = QStringLiteral("api_call_invite");
-constexpr int kStatusTextMax = 32;
-constexpr int kBadRequestCode = 400;
-constexpr int kRefusesCallsCode = 405;
-constexpr int kNoSuchUserCode = 802;
+const QString kCallMobilePhoneNotice = QStringLiteral("notify_mobile_phone_call_msg");
+const QString kCallInviteStatus = QStringLiteral("api_call_invite");
+constexpr int kCallStatusTextMax = 32;
+constexpr int kCallBadRequestCode = 400;
+constexpr int kCallRefusedCode = 405;
+constexpr int kCallNoSuchUserCode = 802;
 
-const QStringList& callStatuses() {
+const QStringList& callRouteStatuses() {
     static const QStringList s{
         QStringLiteral("sip_call_registering"), QStringLiteral("sip_call_registered"),
-        QStringLiteral("sip_call_register_failure"), kInvite,
+        QStringLiteral("sip_call_register_failure"), kCallInviteStatus,
         QStringLiteral("api_call_accept"), QStringLiteral("api_call_reject"),
         QStringLiteral("api_call_auto_reject"), QStringLiteral("api_call_busy"),
         QStringLiteral("api_call_cancel"), QStringLiteral("api_call_end"),
@@ -30,7 +30,7 @@ const QStringList& callStatuses() {
     return s;
 }
 
-const QList<FieldRule>& entryRules() {
+const QList<FieldRule>& callEntryRules() {
     static const QList<FieldRule> r{{"enter_id", FieldType::Scalar, ServerLimits::kId},
                                     {"enter_name", FieldType::TextOrNull, ServerLimits::kEnterName},
                                     {"enter_type", FieldType::Number}};
@@ -38,7 +38,7 @@ const QList<FieldRule>& entryRules() {
 }
 
 // The entry context as sent, only its three fields.
-void copyEntry(const QVariantMap& body, QVariantMap& content) {
+void callCopyEntry(const QVariantMap& body, QVariantMap& content) {
     for (const char* key : {"enter_id", "enter_name", "enter_type"}) {
         const QString k = QLatin1String(key);
         if (body.contains(k)) content.insert(k, body.value(k));
@@ -54,16 +54,16 @@ public:
     Reply updateCallStatus(const QString& me, const QVariantMap& body) {
         const QString peer = body.value(QStringLiteral("opt_uid")).toString();
         const QString status = body.value(QStringLiteral("status")).toString();
-        if (peer.isEmpty() || peer == me || !callStatuses().contains(status))
-            return error(kBadRequestCode, QStringLiteral("参数错误"));
-        if (ctx.person(peer).isEmpty()) return error(kNoSuchUserCode, QStringLiteral("用户不存在"));
-        const bool invite = status == kInvite;
+        if (peer.isEmpty() || peer == me || !callRouteStatuses().contains(status))
+            return error(kCallBadRequestCode, QStringLiteral("参数错误"));
+        if (ctx.person(peer).isEmpty()) return error(kCallNoSuchUserCode, QStringLiteral("用户不存在"));
+        const bool invite = status == kCallInviteStatus;
         if (invite && ctx.userConfig(peer).value(QStringLiteral("refuse_call_status")).toString() == QLatin1String("1"))
-            return error(kRefusesCallsCode, QStringLiteral("对方设为免打扰状态"));
+            return error(kCallRefusedCode, QStringLiteral("对方设为免打扰状态"));
         QVariantMap content{{QStringLiteral("my_uid"), me},
                             {QStringLiteral("opt_uid"), peer},
                             {QStringLiteral("status"), status}};
-        copyEntry(body, content);
+        callCopyEntry(body, content);
         const bool online = ctx.isOnline(peer);
         if (!ctx.pushKept(peer, kCallStatusNotice, content)) return error(500, QStringLiteral("服务器错误"));
         if (invite && !online) return ok(QVariantMap{{QStringLiteral("status"), QStringLiteral("api_ios_backed")}});
@@ -72,14 +72,14 @@ public:
 
     Reply mobilePhoneCall(const QString& me, const QVariantMap& body) {
         const QString peer = body.value(QStringLiteral("opt_uid")).toString();
-        if (peer.isEmpty() || peer == me) return error(kBadRequestCode, QStringLiteral("参数错误"));
-        if (ctx.person(peer).isEmpty()) return error(kNoSuchUserCode, QStringLiteral("用户不存在"));
+        if (peer.isEmpty() || peer == me) return error(kCallBadRequestCode, QStringLiteral("参数错误"));
+        if (ctx.person(peer).isEmpty()) return error(kCallNoSuchUserCode, QStringLiteral("用户不存在"));
         QVariantMap content{{QStringLiteral("my_uid"), me},
                             {QStringLiteral("opt_uid"), peer},
                             {QStringLiteral("text"), body.value(QStringLiteral("text")).toString()},
                             {QStringLiteral("time"), nowMs()}};
-        copyEntry(body, content);
-        if (!ctx.pushKept(peer, kMobilePhoneNotice, content)) return error(500, QStringLiteral("服务器错误"));
+        callCopyEntry(body, content);
+        if (!ctx.pushKept(peer, kCallMobilePhoneNotice, content)) return error(500, QStringLiteral("服务器错误"));
         return ok();
     }
 };
@@ -87,13 +87,13 @@ public:
 void registerCallRoutes(RouteTable& table, ServerContext& context) {
     auto m = std::make_shared<CallModule>(context);
     table.link(kUpdateCallStatusRoute, [m](const LinkCall& c) { return m->updateCallStatus(c.me, c.body); });
-    table.link(kMobilePhoneCallRoute, [m](const LinkCall& c) { return m->mobilePhoneCall(c.me, c.body); });
-    QList<FieldRule> status = entryRules();
-    status.append({"status", FieldType::Text, kStatusTextMax});
+    table.link(kCallMobilePhoneRoute, [m](const LinkCall& c) { return m->mobilePhoneCall(c.me, c.body); });
+    QList<FieldRule> status = callEntryRules();
+    status.append({"status", FieldType::Text, kCallStatusTextMax});
     table.fields(kUpdateCallStatusRoute, status);
-    QList<FieldRule> phone = entryRules();
+    QList<FieldRule> phone = callEntryRules();
     phone.append({"text", FieldType::TextOrNull, ServerLimits::kFeedbackText});
-    table.fields(kMobilePhoneCallRoute, phone);
+    table.fields(kCallMobilePhoneRoute, phone);
 }
 
 }  // namespace pserver
