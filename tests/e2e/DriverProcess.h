@@ -42,6 +42,8 @@ private:
 constexpr int kCaseDeadlineMs = 240000;
 // How long one step waits unless it says otherwise.
 constexpr int kStepMs = 15000;
+// The longest a driver may take to start and say it is ready.
+constexpr int kStartMs = 60000;
 
 class CaseDeadline {
 public:
@@ -88,7 +90,9 @@ public:
             }
         });
         process_->start(QCoreApplication::applicationDirPath() + QStringLiteral("/pellion-e2e-driver"));
-        const auto ready = waitFor(QStringLiteral("ready"));
+        // A start loads the whole app; under the sanitizers on a busy machine that alone has
+        // taken over ten seconds. The deadline only bounds a start that never comes.
+        const auto ready = waitFor(QStringLiteral("ready"), {}, kStartMs);
         appLoginChain = ready && ready->value(QStringLiteral("app_login_chain")).toBool();
         return ready.has_value();
     }

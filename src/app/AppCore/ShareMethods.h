@@ -39,6 +39,8 @@ public:
     // only informs, other modes mark it shown without showing anything.
     static void displayMapAttentionPrompts(qint64 mode);
     static void updateCurrentCityToLocal(const City& city);
+    // The user-defaults key under which the current city is kept.
+    static QString currentCityKey();
     // An empty city (code 0, coordinates 0) when none is stored.
     static City currentCityFromLocal();
 

@@ -95,6 +95,8 @@ void ShareMethods::updateCurrentCityToLocal(const City& city) {
     defaults.synchronize();
 }
 
+QString ShareMethods::currentCityKey() { return kCurrentCityKey; }
+
 City ShareMethods::currentCityFromLocal() {
     const QVariantMap stored = PNUserDefaults::dictionaryForKey(kCurrentCityKey, {});
     City city;

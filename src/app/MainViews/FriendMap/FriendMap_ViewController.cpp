@@ -26,7 +26,6 @@
 
 namespace {
 
-const QString kCurrentCityKey = QStringLiteral("CurrentCity");
 constexpr double kBoxMargin = 5;
 constexpr double kLocationButtonSize = 33;
 
@@ -193,14 +192,14 @@ void FriendMap_ViewController::setCityToList(qint64 cityId, const QString& cityN
                                    {QStringLiteral("Latitude"), double(lat)},
                                    {QStringLiteral("Longitude"), double(lng)},
                                    {QStringLiteral("mapDelta"), double(mapDelta_)}},
-                       kCurrentCityKey);
+                       ShareMethods::currentCityKey());
     defaults.synchronize();
     if (currentCity_.cityId != cityId) getCityFromList();
 }
 
 bool FriendMap_ViewController::getCityFromList() {
     if (currentCity_.cityId >= 1) return true;
-    if (platform::UserDefaults::standard().contains(kCurrentCityKey)) currentCity_ = ShareMethods::currentCityFromLocal();
+    if (platform::UserDefaults::standard().contains(ShareMethods::currentCityKey())) currentCity_ = ShareMethods::currentCityFromLocal();
     return true;
 }
 

@@ -12,7 +12,6 @@
 #include "location/LocationSource.h"
 
 namespace {
-const QString kCurrentCityKey = QStringLiteral("CurrentCity");
 }
 
 PNLocationHelper& PNLocationHelper::shareInstance() {
@@ -82,7 +81,7 @@ void PNLocationHelper::deliver(const PNLocationPtr& result) {
 
 PNLocationPtr PNLocationHelper::validLocation(PNLocationPtr location) {
     if (!location) location = std::make_shared<PNLocation>();
-    if (!location->city && platform::UserDefaults::standard().contains(kCurrentCityKey))
+    if (!location->city && platform::UserDefaults::standard().contains(ShareMethods::currentCityKey()))
         location->city = ShareMethods::currentCityFromLocal();
     if (!location->city) {
         City city;
