@@ -185,8 +185,9 @@ std::optional<Reply> RouteTable::guarded(const QString& me, const QString& route
 }
 
 Reply RouteTable::dispatchLink(int connection, const QString& route, const QVariantMap& body) {
-    ++counts_[route];
     const auto found = links_.constFind(route);
+    // Only known routes are counted: a peer naming made-up routes must not grow the table.
+    if (found != links_.cend()) ++counts_[route];
     if (found != links_.cend() && found->access == Access::Open) {
         if (auto refused = checkFields(route, body)) return *refused;
         return found->handler(LinkCall{connection, QString(), route, body});

@@ -29,7 +29,7 @@ void FriendMap_UserList_View::viewLoaded() {
     for (const auto& [person, sign] : users_) {
         tableView_->addCellWithModel(
             QVariant::fromValue(person),
-            [w, sign](UIDynamicCellOBJ*, const QVariant& model) -> platform::TableViewCell* {
+            [w, sign = sign](UIDynamicCellOBJ*, const QVariant& model) -> platform::TableViewCell* {
                 auto* cell = new FriendMap_UserCell(QStringLiteral("cell"));
                 cell->setUser(model.value<std::shared_ptr<CD_User>>(), sign, w);
                 return cell;

@@ -60,7 +60,7 @@ void MapCallOutView::_initContentView() {
     for (const auto& [member, sign] : members_) {
         table_->addCellWithModel(
             QVariant::fromValue(member),
-            [width, sign](UIDynamicCellOBJ*, const QVariant& model) -> platform::TableViewCell* {
+            [width, sign = sign](UIDynamicCellOBJ*, const QVariant& model) -> platform::TableViewCell* {
                 auto* cell = new FriendMap_UserCell;
                 cell->setUser(model.value<std::shared_ptr<CD_User>>(), sign, width);
                 return cell;
