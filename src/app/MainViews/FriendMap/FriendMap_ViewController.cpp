@@ -216,37 +216,42 @@ void FriendMap_ViewController::regionDidChangeAnimated() {
         return;
     }
     if (mapView_) mapDelta_ = float(mapView_->latitudeSpan());
-    getNowMapUsersList(data_);
+    regroup();
 }
 
 void FriendMap_ViewController::getNowMapUsersList(const QList<std::shared_ptr<CD_User>>& users) {
     if (!mapView_) return;
-    QList<std::shared_ptr<CD_User>> people;
-    for (const auto& u : users)
-        if (u) people.append(u);
+    data_.clear();
+    positions_.clear();
+    for (const auto& u : users) {
+        if (!u) continue;
+        data_.append(u);
+        positions_.append(positionOf(*u));
+    }
+    regroup();
+}
+
+void FriendMap_ViewController::regroup() {
+    if (!mapView_) return;
     mapView_->removeAllAnnotations();
     locationsArray_.clear();
     friendsArray_.clear();
-    if (people.isEmpty()) {
-        data_.clear();
-        return;
-    }
+    if (data_.isEmpty()) return;
     QList<QPointF> points;
-    points.reserve(people.size());
-    for (const auto& person : people) {
-        person->setUsers({});
-        person->setMapPoint(mapView_->pointForCoordinate(positionOf(*person)));
-        points.append(person->mapPoint());
+    points.reserve(data_.size());
+    for (qsizetype i = 0; i < data_.size(); ++i) {
+        data_[i]->setUsers({});
+        data_[i]->setMapPoint(mapView_->pointForCoordinate(positions_[i]));
+        points.append(data_[i]->mapPoint());
     }
-    data_ = people;
     for (const MapGrouping::Group& g : MapGrouping::group(points)) {
-        const auto& leader = people[g.leader];
+        const auto& leader = data_[g.leader];
         QList<std::shared_ptr<CD_User>> members;
-        for (int i : g.members) members.append(people[i]);
+        for (int i : g.members) members.append(data_[i]);
         leader->setUsers(members);
         friendsArray_.append(leader);
         TDPointAnnotation mark;
-        mark.coordinate = positionOf(*leader);
+        mark.coordinate = positions_[g.leader];
         mark.uid = leader->uid();
         mark.is_volunteer = leader->value(CD_User::f_is_volunteer).isValid();
         mark.is_org = leader->value(CD_User::f_is_org).isValid();

@@ -102,6 +102,9 @@ private:
     void setRegionTo(const QGeoCoordinate& centre);
     // A person's relation, looked up once per received list: pans and zooms only regroup.
     FriendMapMarks::Relation relationFor(const CD_User& user);
+    // Groups the shown people for the map's region as it is now: pans and zooms only regroup,
+    // with the positions read when the list came.
+    void regroup();
 
     platform::MapCanvas* mapView_ = nullptr;
     platform::Button* cityBtn_ = nullptr;
@@ -118,6 +121,7 @@ private:
     qint64 cityID_ = 0;
     float mapDelta_ = kDefaultMapDelta;
     QList<std::shared_ptr<CD_User>> data_;
+    QList<QGeoCoordinate> positions_;  // data_'s map-info positions, in its order
     QList<std::shared_ptr<CD_User>> friendsArray_;
     QList<TDPointAnnotation> locationsArray_;
     bool isDrawMaoDian_ = false;
