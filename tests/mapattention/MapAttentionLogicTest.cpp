@@ -5,6 +5,9 @@
 #include <QtCore/QBuffer>
 #include <QtPositioning/QGeoPositionInfo>
 
+#include <tuple>
+#include <vector>
+
 #include "AppCore/ShareMethods.h"
 #include "MainViews/MapAttention/Logic/MapAttentionHooks.h"
 #include "MainViews/MapAttention/Logic/MapAttentionSettingModel.h"
@@ -114,6 +117,19 @@ TEST_F(MapAttentionLogic, PointTextsInTheirThreeForms) {
     EXPECT_EQ(stored->gpsTime, 1700000000.0);
     EXPECT_EQ(stored->uploadText(), "1700000000000;31.230000;121.470000;2;50");
     EXPECT_EQ(MapAttentionLocationInfoModel::localText(1, 0, 0, 50.5), "1;0.000000;0.000000;1;50");
+    // The collector makes its points without the text; each is what its text reads back as,
+    // halves of the sixth decimal and fractions of a second included.
+    for (const auto& [lat, lng, ms, accuracy] : std::vector<std::tuple<double, double, qint64, double>>{
+             {31.2300005, 121.4700015, 1'700'000'000'999, 50.0}, {-33.8688125, 151.2092955, 1'700'000'000'000, 50.9},
+             {0.0000005, -0.0000015, 1'000, 0.4}, {89.9999995, 179.9999995, 1'700'000'059'500, 2147483647.5},
+             {31.23, 121.47, 1'700'000'000'750, 7}}) {
+        QGeoPositionInfo p(QGeoCoordinate(lat, lng), QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC));
+        p.setAttribute(QGeoPositionInfo::HorizontalAccuracy, accuracy);
+        const auto direct = MapAttentionUpload::pointOf(kMe, p);
+        const auto read = MapAttentionLocationInfoModel::fromLocalText(kMe, MapAttentionUpload::createItemByLocation(p));
+        ASSERT_TRUE(direct && read) << lat;
+        EXPECT_EQ(*direct, *read) << MapAttentionUpload::createItemByLocation(p).toStdString();
+    }
     // A downloaded time keeps its fraction.
     const auto down = MapAttentionLocationInfoModel::fromNetText("1002", "1700000000750;31.1;121.2;2;10");
     ASSERT_TRUE(down);
@@ -152,8 +168,8 @@ TEST_F(MapAttentionLogic, TheCollectorFiltersAndFillsGaps) {
     for (const Step& s : steps) {
         collector.setFrequencyTime(s.interval);
         const qint64 before = pendingCount();
-        const QStringList texts = collector.createDataAndSave(fix(s.at, s.north));
-        EXPECT_EQ(texts.size(), s.kept) << s.at;
+        const auto kept = collector.createDataAndSave(fix(s.at, s.north));
+        EXPECT_EQ(kept.size(), s.kept) << s.at;
         EXPECT_EQ(pendingCount() - before, s.kept) << s.at;
     }
     // Without the own footprint nothing goes to the footprint table.

@@ -2,6 +2,9 @@
 
 #include <QtCore/QLoggingCategory>
 
+#include <algorithm>
+#include <charconv>
+#include <climits>
 #include <cmath>
 
 #include "AppCore/ShareMethods.h"
@@ -21,6 +24,19 @@ double accuracyOf(const QGeoPositionInfo& p, QGeoPositionInfo::Attribute a) {
 }
 
 double secondsOf(const QGeoPositionInfo& p) { return double(p.timestamp().toMSecsSinceEpoch()) / 1000.0; }
+
+// A degree as the local form's "%f" writes it and reading the text back gives: rounded to six
+// decimals. to_chars and from_chars round exactly as printf and the text's reader do, without
+// the text.
+std::optional<double> sixDecimals(double degrees) {
+    if (!std::isfinite(degrees)) return std::nullopt;
+    char buffer[400];  // "%f" of the largest double has 309 digits before the point
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, degrees, std::chars_format::fixed, 6);
+    if (written.ec != std::errc()) return std::nullopt;
+    double read = 0;
+    if (std::from_chars(buffer, written.ptr, read).ec != std::errc()) return std::nullopt;
+    return read;
+}
 
 }  // namespace
 
@@ -109,67 +125,87 @@ QString MapAttentionUpload::createItemByLocation(const QGeoPositionInfo& p) {
                                                     accuracyOf(p, QGeoPositionInfo::HorizontalAccuracy));
 }
 
-QStringList MapAttentionUpload::createBetweenPoints(const QGeoPositionInfo& next) const {
-    QStringList out;
+std::optional<MapAttentionUpload::Point> MapAttentionUpload::pointOf(const QString& ownerUid,
+                                                                   const QGeoPositionInfo& p) {
+    const double seconds = std::trunc(secondsOf(p));
+    const double accuracy = accuracyOf(p, QGeoPositionInfo::HorizontalAccuracy);
+    const auto latitude = sixDecimals(p.coordinate().latitude());
+    const auto longitude = sixDecimals(p.coordinate().longitude());
+    if (!std::isfinite(seconds) || !latitude || !longitude) return std::nullopt;
+    Point m;
+    m.ownerUid = ownerUid;
+    m.gpsTime = seconds;
+    m.latitude = *latitude;
+    m.longitude = *longitude;
+    m.locationType = MapAttentionLocationInfoModel::typeForAccuracy(accuracy);
+    m.pointRange = std::isfinite(accuracy) ? qint32(std::clamp(std::trunc(accuracy), double(INT_MIN), double(INT_MAX))) : 0;
+    return m;
+}
+
+QList<MapAttentionUpload::Point> MapAttentionUpload::createBetweenPoints(const QGeoPositionInfo& next) const {
+    QList<Point> out;
     if (!lastKept_ || frequencyTime_ <= 0) return out;
     const double from = secondsOf(*lastKept_);
     const double gap = secondsOf(next) - from;
     if (gap <= 2 * frequencyTime_) return out;
     const auto copies = qint64(gap / frequencyTime_);
+    const QString me = GetData::data().myUid();
     for (qint64 k = 1; k <= copies; ++k) {
         const double at = from + double(k) * frequencyTime_;
         if (at >= secondsOf(next)) break;  // a copy never takes the new position's place
         QGeoPositionInfo copy = *lastKept_;
         copy.setTimestamp(QDateTime::fromMSecsSinceEpoch(qint64(std::llround(at * 1000.0)), Qt::UTC));
-        out << createItemByLocation(copy);
+        if (const auto p = pointOf(me, copy)) out << *p;
     }
     return out;
 }
 
-QStringList MapAttentionUpload::keptTexts(const QGeoPositionInfo& position) {
-    QStringList texts;
+QList<MapAttentionUpload::Point> MapAttentionUpload::keptPoints(const QString& ownerUid,
+                                                                const QGeoPositionInfo& position) {
+    QList<Point> points;
     if (lastKept_) {
         const double distance = lastKept_->coordinate().distanceTo(position.coordinate());
         const double gap = secondsOf(position) - secondsOf(*lastKept_);
         // A far position is a real trip when it could have been reached at a plausible speed;
         // only an implausible jump is dropped, and the last kept position stays the reference.
-        if (distance >= kFarMeters && (gap <= 0 || distance / gap > kFastestMetersPerSecond)) return texts;
+        if (distance >= kFarMeters && (gap <= 0 || distance / gap > kFastestMetersPerSecond)) return points;
         const double spacing = std::trunc(frequencyTime_) == 0 ? kSpacingWithoutInterval
                                                                : frequencyTime_ - kSpacingSlackSeconds;
-        if (gap < spacing) return texts;
-        texts << createBetweenPoints(position);
+        if (gap < spacing) return points;
+        for (Point& p : createBetweenPoints(position)) {
+            p.ownerUid = ownerUid;
+            points << p;
+        }
     }
-    texts << createItemByLocation(position);
+    if (const auto p = pointOf(ownerUid, position)) points << *p;
     lastKept_ = position;
-    return texts;
+    return points;
 }
 
-void MapAttentionUpload::storeTexts(const QStringList& texts) {
-    if (texts.isEmpty()) return;
-    const QString me = GetData::data().myUid();
-    QList<MapAttentionLocationInfoModel> points;
-    points.reserve(texts.size());
-    for (const QString& text : texts)
-        if (const auto p = MapAttentionLocationInfoModel::fromLocalText(me, text)) points << *p;
-    if (GetData::myFootIsValid(me)) MapAttentionLocationInfoManager::shareInstance().insertModels(points);
+void MapAttentionUpload::storePoints(const QList<Point>& points) {
+    if (points.isEmpty()) return;
+    if (GetData::myFootIsValid(points.first().ownerUid))
+        MapAttentionLocationInfoManager::shareInstance().insertModels(points);
     MapAttentionLocationInfoManagerUnupload::shareInstance().insertModels(points);
 }
 
-QStringList MapAttentionUpload::createDataAndSave(const QGeoPositionInfo& position) {
-    const QStringList texts = keptTexts(position);
-    if (!texts.isEmpty()) qCDebug(lcMapCollect) << "这个是有效的点";
-    storeTexts(texts);
-    return texts;
+QList<MapAttentionUpload::Point> MapAttentionUpload::createDataAndSave(const QGeoPositionInfo& position) {
+    const QList<Point> points = keptPoints(GetData::data().myUid(), position);
+    if (!points.isEmpty()) qCDebug(lcMapCollect) << "这个是有效的点";
+    storePoints(points);
+    return points;
 }
 
-QStringList MapAttentionUpload::takeFixes(const QList<QGeoPositionInfo>& wgs84) {
-    QStringList texts;
+QList<MapAttentionUpload::Point> MapAttentionUpload::takeFixes(const QList<QGeoPositionInfo>& wgs84) {
+    const QString me = GetData::data().myUid();
+    QList<Point> points;
+    points.reserve(wgs84.size());
     for (const QGeoPositionInfo& fix : wgs84) {
         if (accuracyOf(fix, QGeoPositionInfo::HorizontalAccuracy) < 0 || !fix.timestamp().isValid()) continue;
-        texts << keptTexts(GeoConversion::geoFromEarth(fix));
+        points << keptPoints(me, GeoConversion::geoFromEarth(fix));
     }
-    storeTexts(texts);
-    return texts;
+    storePoints(points);
+    return points;
 }
 
 void MapAttentionUpload::uploadData() {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 
+#include "Storage/MapAttentionLocationInfoModel.h"
 #include "foundation/Dispatch.h"
 
 namespace platform {
@@ -57,17 +58,22 @@ public:
     void didUpdateToLocation(const QGeoPositionInfo& wgs84);
     void didFailWithError(const QString& reason);
 
-    // Filters and keeps a converted (BD-09) position; answers the point texts kept (local
-    // form), gap copies first.
-    QStringList createDataAndSave(const QGeoPositionInfo& bd09);
+    using Point = MapAttentionLocationInfoModel;
+    // Filters and keeps a converted (BD-09) position; answers the points kept, gap copies
+    // first.
+    QList<Point> createDataAndSave(const QGeoPositionInfo& bd09);
     // Positions the device delivered at once (a deferred batch, a replayed log), WGS-84: each
     // filtered in order as if it came alone, the kept points stored in one transaction.
-    QStringList takeFixes(const QList<QGeoPositionInfo>& wgs84);
-    // The gap-fill texts between the last kept position and the new one: copies of the last
+    QList<Point> takeFixes(const QList<QGeoPositionInfo>& wgs84);
+    // The gap-fill points between the last kept position and the new one: copies of the last
     // kept position one interval apart, each strictly before the new one, when the gap is more
     // than two intervals.
-    QStringList createBetweenPoints(const QGeoPositionInfo& next) const;
+    QList<Point> createBetweenPoints(const QGeoPositionInfo& next) const;
+    // A position's point text (local form).
     static QString createItemByLocation(const QGeoPositionInfo& position);
+    // The user's point of a position, exactly as its local-form text reads back (whole
+    // seconds, six decimals of a degree, whole metres); nothing when a number is not finite.
+    static std::optional<Point> pointOf(const QString& ownerUid, const QGeoPositionInfo& position);
     // Sends every pending point of the user (one upload at a time).
     void uploadData();
 
@@ -80,10 +86,10 @@ public:
 private:
     MapAttentionUpload();
     platform::LocationSource* source();
-    // The texts a position keeps (gap copies first), or none when it is dropped; a kept one
+    // The points a position keeps (gap copies first), or none when it is dropped; a kept one
     // becomes the last kept position.
-    QStringList keptTexts(const QGeoPositionInfo& bd09);
-    void storeTexts(const QStringList& texts);
+    QList<Point> keptPoints(const QString& ownerUid, const QGeoPositionInfo& bd09);
+    void storePoints(const QList<Point>& points);
     void backgroundTick();
 
     QPointer<platform::LocationSource> source_;
