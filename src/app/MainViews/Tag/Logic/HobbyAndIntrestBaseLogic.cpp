@@ -47,6 +47,7 @@ HobbyAndIntrestBaseLogic::TagList HobbyAndIntrestBaseLogic::storedOf(const QStri
 HobbyAndIntrestBaseLogic::TagList HobbyAndIntrestBaseLogic::recordsOf(const QVariantList& list, const QString& uid,
                                                                       const QString& industryId) const {
     TagList out;
+    out.reserve(list.size());
     for (const QVariant& entry : list) {
         if (entry.typeId() != QMetaType::QVariantMap) continue;
         std::optional<TagRecord> r = TagRecord::initWithDictionaryFromNet(tagType_, entry.toMap());
@@ -59,7 +60,7 @@ HobbyAndIntrestBaseLogic::TagList HobbyAndIntrestBaseLogic::recordsOf(const QVar
             if (r->industry_id.isEmpty()) r->industry_id = industryId;
             if (r->industry_id != industryId) continue;
         }
-        out << *r;
+        out << std::move(*r);
     }
     return out;
 }
