@@ -4,9 +4,10 @@
 //   - the comment logic's handling of the page as the list route answers it: the people,
 //     organisations and memberships of its maps first, then every comment with its replies;
 //   - plain SQLite doing the same job with the same durability: for each record, by prepared
-//     statements, a look-up of the comment and of its message record by id, an insert of each
-//     (every field of the server's record in a column), and a commit, as each record the
-//     store saves is durable when its save returns.
+//     statements, a look-up of the comment and of its message record by id and an insert of
+//     each (every field of the server's record in a column); the page in one transaction,
+//     committed at its end, as the comment logic stores a page (the same WAL journal and
+//     synchronous setting).
 // Each round saves records under new ids, so that both sides insert rather than update.
 // Prints the ratios at both sizes (goal: within 2x).
 #include <benchmark/benchmark.h>
@@ -126,9 +127,17 @@ public:
         for (sqlite3_stmt* st : insert_) sqlite3_finalize(st);
         sqlite3_close_v2(db_);
     }
-    // One record and its message record, looked up, inserted and committed; then its replies.
+    // A page of comments in one transaction.
+    bool savePage(const QVariantList& comments) {
+        bool ok = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        for (const QVariant& c : comments) ok = save(c.toMap()) && ok;
+        return sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+    }
+
+private:
+    // One record and its message record, looked up and inserted; then its replies.
     bool save(const QVariantMap& record) {
-        bool ok = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+        bool ok = true;
         const QByteArray id = record.value("_id").toString().toUtf8();
         for (size_t t = 0; t < find_.size() && ok; ++t) {
             sqlite3_bind_text(find_[t], 1, id.constData(), int(id.size()), SQLITE_STATIC);
@@ -152,13 +161,11 @@ public:
             ok = sqlite3_step(insert_[t]) == SQLITE_DONE;
             sqlite3_reset(insert_[t]);
         }
-        ok = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
         for (const QVariant& reply : record.value("org_notice_comment_replys").toList())
             ok = save(reply.toMap()) && ok;
         return ok;
     }
 
-private:
     void exec(const QString& sql) { sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, nullptr); }
     sqlite3_stmt* prepare(const QString& sql) {
         sqlite3_stmt* st = nullptr;
@@ -183,11 +190,7 @@ void BM_CommentSave(benchmark::State& state) {
     const auto plainOf = [&](int count) {
         return [&, count] {
             const QVariantList comments = commentsOf(QStringLiteral("plain%1").arg(round++), count);
-            return timed([&] {
-                bool ok = true;
-                for (const QVariant& c : comments) ok = plainStore.save(c.toMap()) && ok;
-                return ok;
-            });
+            return timed([&] { return plainStore.savePage(comments); });
         };
     };
     // One unmeasured round of the logic, so that the people and organisations are stored.
@@ -197,7 +200,7 @@ void BM_CommentSave(benchmark::State& state) {
             const auto [logic, plain] = bestInTurns(3, logicOf(count), plainOf(count));
             if (logic < 0 || plain < 0) return state.SkipWithError("a save failed");
             std::printf("page of %d comments x %d replies: logic with maps %.1f ms, plain SQLite with a commit "
-                        "per record %.1f ms: %.2fx (goal 2x)\n",
+                        "per page %.1f ms: %.2fx (goal 2x)\n",
                         count, kRepliesEach, logic / 1e6, plain / 1e6, double(logic) / double(plain));
         }
     }

@@ -32,6 +32,7 @@
 #include "foundation/Paths.h"
 #include "foundation/SingleInstance.h"
 #include "store/ObjectStore.h"
+#include "store/SaveGroup.h"
 #include "TestHelpers.h"
 #include "category_warnings.h"
 #include "small_disk.h"
@@ -445,6 +446,66 @@ TEST_F(StoreFailures, SaveResultReachesTheCaller) {
     ASSERT_TRUE(testsupport::waitUntil([&] { return called; }));
     EXPECT_TRUE(error.toString().contains("UNIQUE")) << error.toString().toStdString();
     EXPECT_EQ(groupsWithGid("g1"), 1);
+}
+
+// The saves of one group reach the file together, in one transaction, or not at all: another
+// connection sees none of the group's records before its end; a record that fails for good
+// drops the group's earlier records with it; a full disk keeps the whole group for a later
+// save.
+TEST_F(StoreFailures, SaveGroupWritesItsRecordsTogetherOrNotAtAll) {
+    const auto storedElsewhere = [](const char* sql) {
+        sqlite3* other = nullptr;
+        sqlite3_open_v2(QFile::encodeName(storePath()).constData(), &other, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* st = nullptr;
+        qint64 n = -1;
+        if (sqlite3_prepare_v2(other, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            n = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        sqlite3_close_v2(other);
+        return n;
+    };
+    {
+        SCOPED_TRACE("every save of the group written");
+        store::SaveGroup saves;
+        EXPECT_EQ(addPeople(1, 50, true), 0);
+        EXPECT_EQ(store::countOf<CD_User>(), 50);  // fetches inside the group see its records
+        EXPECT_EQ(storedElsewhere("SELECT count(*) FROM \"CD_User\""), 0);
+        EXPECT_TRUE(saves.end());
+        EXPECT_EQ(storedElsewhere("SELECT count(*) FROM \"CD_User\""), 50);
+        EXPECT_FALSE(store::ObjectStore::defaultContext()->hasChanges());
+    }
+    {
+        SCOPED_TRACE("a record that fails for good");
+        ASSERT_TRUE(group("g1", "theirs")->save());
+        exec("CREATE UNIQUE INDEX clash ON \"CD_FriendGroup\" (\"gid\")");
+        store::SaveGroup saves;
+        ASSERT_TRUE(group("g2", "before the clash")->save());
+        EXPECT_FALSE(group("g1", "mine")->save());
+        EXPECT_FALSE(group("g3", "after the clash")->save());
+        EXPECT_FALSE(saves.end());
+        EXPECT_FALSE(store::ObjectStore::defaultContext()->hasChanges());
+        EXPECT_EQ(groupsWithGid("g2"), 0);
+        EXPECT_EQ(groupsWithGid("g3"), 0);
+        EXPECT_EQ(groupsWithGid("g1"), 1);
+        EXPECT_EQ(storedElsewhere("SELECT count(*) FROM \"CD_FriendGroup\""), 1);
+        // Later saves go through as before.
+        ASSERT_TRUE(group("g4", "later")->save());
+        EXPECT_EQ(storedElsewhere("SELECT count(*) FROM \"CD_FriendGroup\" WHERE gid = 'g4'"), 1);
+    }
+    {
+        SCOPED_TRACE("a full disk");
+        exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        exec(("PRAGMA max_page_count = " + rawPageCount().toUtf8()).constData());
+        {
+            store::SaveGroup saves;
+            addPeople(101, 200, true);
+            EXPECT_FALSE(saves.end());
+        }
+        EXPECT_TRUE(store::ObjectStore::defaultContext()->hasChanges());
+        exec("PRAGMA max_page_count = 1073741823");
+        EXPECT_TRUE(store::saveAndWait());
+        EXPECT_EQ(storedElsewhere("SELECT count(*) FROM \"CD_User\""), 150);
+    }
 }
 
 // Another process holds the store's write lock: a look-up that needs the lock says it could

@@ -60,7 +60,6 @@ const ChatTableStatements& chatTableStatements() {
         const QString t = QString::fromLatin1(Kind::table);
         const QString conv = QString::fromLatin1(Kind::conversationColumn);
         const QString member = Kind::hasMemberColumn ? QStringLiteral("memberUid, ") : QString();
-        const QString memberSet = Kind::hasMemberColumn ? QStringLiteral("memberUid=?, ") : QString();
         const QString memberPlace = Kind::hasMemberColumn ? QStringLiteral("?,") : QString();
         // Named in ChatRecordColumn order.
         const QString record =
@@ -77,15 +76,35 @@ const ChatTableStatements& chatTableStatements() {
                         "file_url, is_share_msg, from_msg_description, audio_length) VALUES "
                         "(?,?,?,%4?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
                         .arg(t, conv, member, memberPlace);
-        st.update = QStringLiteral(
-                        "UPDATE %1 SET messageSeq=?, %2=?, %3isMyMessage=?, contentType=?, "
-                        "textContent=?, image_url=?, thumbnail_image_url=?, sound_url=?, "
-                        "audioText=?, description_color=?, msgTimestamp=?, isRead=?, isSend=?, "
-                        "isFailed=?, file_url=?, is_share_msg=?, from_msg_description=? "
-                        "WHERE messageId=? AND myUid=?")
-                        .arg(t, conv, memberSet);
-        st.setDownloaded =
-            QStringLiteral("UPDATE %1 SET fileIsDownloaded=? WHERE messageId=? AND myUid=?").arg(t);
+        // A row that already holds every value is left alone: the same message written again
+        // (the screens' refresh a second after a push, a page that brings it once more) costs
+        // a look-up, not a commit of unchanged pages. The values are numbered places, bound
+        // once and compared as the table stores them.
+        {
+            QStringList set{QStringLiteral("messageSeq"), conv};
+            if (Kind::hasMemberColumn) set << QStringLiteral("memberUid");
+            set << QStringLiteral("isMyMessage") << QStringLiteral("contentType") << QStringLiteral("textContent")
+                << QStringLiteral("image_url") << QStringLiteral("thumbnail_image_url") << QStringLiteral("sound_url")
+                << QStringLiteral("audioText") << QStringLiteral("description_color") << QStringLiteral("msgTimestamp")
+                << QStringLiteral("isRead") << QStringLiteral("isSend") << QStringLiteral("isFailed")
+                << QStringLiteral("file_url") << QStringLiteral("is_share_msg")
+                << QStringLiteral("from_msg_description");
+            QStringList assignments, places;
+            for (qsizetype i = 0; i < set.size(); ++i) {
+                assignments << QStringLiteral("%1=?%2").arg(set[i]).arg(i + 1);
+                places << QStringLiteral("?%1").arg(i + 1);
+            }
+            const qsizetype n = set.size();
+            st.update = QStringLiteral("UPDATE %1 SET %2 WHERE messageId=?%3 AND myUid=?%4 AND (%5) IS NOT (%6)")
+                            .arg(t, assignments.join(QStringLiteral(", ")))
+                            .arg(n + 1)
+                            .arg(n + 2)
+                            .arg(set.join(QStringLiteral(", ")), places.join(QStringLiteral(", ")));
+        }
+        st.setDownloaded = QStringLiteral(
+                               "UPDATE %1 SET fileIsDownloaded=?1 WHERE messageId=?2 AND myUid=?3 AND "
+                               "fileIsDownloaded IS NOT ?1")
+                               .arg(t);
         st.setRead = QStringLiteral("UPDATE %1 SET isRead=1 WHERE messageId=? AND myUid=?").arg(t);
         st.deleteOne = QStringLiteral("DELETE FROM %1 WHERE messageId=? AND myUid=?").arg(t);
         st.deleteConversation = QStringLiteral("DELETE FROM %1 WHERE %2=? AND myUid=?").arg(t, conv);
@@ -146,7 +165,8 @@ bool ChatTableStore<Kind>::updateMessage(const Message& m) {
     if (Kind::hasMemberColumn) params.append(chatText(m.memberUid));
     params << int(m.isMyMessage) << qint64(qint32(m.contentType)) << chatText(m.textContent)
            << chatText(m.image_url) << chatText(m.thumbnail_image_url) << chatText(m.sound_url)
-           << chatText(m.audioText) << chatText(m.description_color) << m.msgTimestamp
+           << chatText(m.audioText)
+           << (m.description_color.isNull() ? QStringLiteral("") : m.description_color) << m.msgTimestamp
            << int(m.isRead) << int(m.isSend) << int(m.isFailed) << chatText(m.file_url)
            << int(m.is_share_msg) << chatText(m.from_msg_description) << m.messageId
            << StorageSession::myUid();

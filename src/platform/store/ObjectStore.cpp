@@ -14,8 +14,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 #include "FileCheck.h"
+#include "SaveGroup.h"
 #include "StorePrivate.h"
 #include "foundation/Dispatch.h"
 #include "foundation/Json.h"
@@ -744,7 +746,28 @@ bool ContextPrivate::writeSequences() {
     return true;
 }
 
+// Inside a group the save writes into the open transaction; once a record of the group has
+// failed for good, the group's later saves write nothing (they are dropped with it).
 bool ContextPrivate::save() {
+    if (groupDepth_ == 0) return commit();
+    return !groupDropped_ && flush();
+}
+
+bool ContextPrivate::endGroup() {
+    if (groupDepth_ <= 0) return false;
+    if (--groupDepth_ > 0) return !groupDropped_ && !pending_;
+    if (!std::exchange(groupDropped_, false)) return commit();
+    // A record of the group failed for good and the group's earlier changes went with it: what
+    // the group changed after it goes too, so that no group is ever kept half.
+    if (pending_ || inTxn_) {
+        lastCode_ = SQLITE_ABORT;
+        lastError_ = QStringLiteral("the rest of a group of saves after a record that failed");
+        recoverFromFailure();
+    }
+    return false;
+}
+
+bool ContextPrivate::commit() {
     if (!pending_ && !inTxn_) return true;
     if (!flush()) return false;
     if (!writeSequences() || !exec("COMMIT")) {
@@ -765,10 +788,10 @@ bool ContextPrivate::save() {
 }
 
 bool ContextPrivate::finalSave() {
-    if (save()) return true;
+    if (commit()) return true;
     if (!diskFull_ || !giveBackReserve()) return false;
     qCInfo(lcStore) << "the disk is full: the room set aside is given back for the last save";
-    return save();
+    return commit();
 }
 
 bool ContextPrivate::keptAfterFailure() const {
@@ -849,6 +872,7 @@ void ContextPrivate::restorePending() {
 
 void ContextPrivate::dropChangeSet() {
     qCWarning(lcStore).noquote() << "unsaved changes dropped after a failed write:" << lastError_;
+    if (groupDepth_ > 0) groupDropped_ = true;
     auto forget = [](TableState& t, const ObjectPtr& o) {
         o->state_ = ManagedObject::State::Detached;
         o->dirty_ = false;
@@ -1481,6 +1505,23 @@ Context* ObjectStore::defaultContext() {
 }
 
 Context* ObjectStore::contextForCurrentThread() { return defaultContext(); }
+
+SaveGroup::SaveGroup() {
+    if (Context* c = stack(); c && storeThreadOk("a save group")) {
+        handle_ = c->d()->handle;
+        c->d()->beginGroup();
+        open_ = true;
+    }
+}
+
+SaveGroup::~SaveGroup() { end(); }
+
+bool SaveGroup::end() {
+    if (!open_) return false;
+    open_ = false;
+    const auto h = handle_.lock();
+    return h && h->context && h->context->d()->endGroup();
+}
 
 bool saveAndWait() {
     Context* c = ObjectStore::contextForCurrentThread();

@@ -92,7 +92,13 @@ public:
     // the model does not know) is dropped with a warning, one that only met another
     // writer's lock stays pending for the next try.
     bool flush();
+    // Commits the change set; inside a group (see SaveGroup.h) only writes it into the open
+    // transaction, which the group's end commits.
     bool save();
+    void beginGroup() { ++groupDepth_; }
+    // Ends a group; the outermost commits. True when nothing saved inside was dropped or is
+    // still waiting to be written.
+    bool endGroup();
     // The last try before the store closes (quit, sign-out): a save, and when the disk is
     // full, another once the room set aside for this moment is given back.
     bool finalSave();
@@ -158,8 +164,12 @@ private:
     std::vector<LinkOp> links_;
     QHash<QByteArray, bool> ensuredLinks_;
     QHash<QByteArray, sqlite3_stmt*> cache_;
+    bool commit();
+
     bool pending_ = false;
     bool inTxn_ = false;
+    int groupDepth_ = 0;
+    bool groupDropped_ = false;  // a change set was dropped while the group was open
     int lastCode_ = 0;  // SQLite's primary result code of the last failure
     bool diskFull_ = false;  // a write met a full or failing disk and no save got through since
     TimerPtr retry_;         // runs while diskFull_

@@ -21,6 +21,7 @@
 #include "Tools/PNFileCache/Photo.h"
 #include "Widgets/PNImageCache.h"
 #include "Widgets/UINotify.h"
+#include "store/SaveGroup.h"
 
 namespace {
 
@@ -90,7 +91,9 @@ QString AnnouncementCommentLogic::sortTypeOfCode(int code) {
     return QString::fromLatin1(code >= 0 && code <= 6 ? kSorts[code] : "timeasc");
 }
 
-AnnouncementCommentLogic::Comments AnnouncementCommentLogic::handleCommentLogicData(const QVariantMap& data) {
+namespace announcement_comment_logic_comments {
+
+AnnouncementCommentLogic::Comments saveCommentPage(const QVariantMap& data) {
     // People, organisations and memberships first: each comment links to its author by id.
     for (const QVariant& u : data.value(QStringLiteral("user_map")).toMap()) CD_UserManager::saveWithDictionary(u.toMap());
     for (const QVariant& o : data.value(QStringLiteral("org_map")).toMap())
@@ -100,23 +103,33 @@ AnnouncementCommentLogic::Comments AnnouncementCommentLogic::handleCommentLogicD
         const QString orgId = member.value(QStringLiteral("org_id")).toString();
         if (!orgId.isEmpty()) CD_OrganizationUserManager::saveWithDictionary(member, orgId);
     }
-    Comments out;
+    AnnouncementCommentLogic::Comments out;
     for (const QVariant& c : data.value(QStringLiteral("comments_list")).toList()) {
         const QVariantMap dic = c.toMap();
         if (dic.isEmpty()) continue;
-        if (CommentPtr saved = CD_Org_Ann_CommentManager::saveWithDictionary(dic)) out << saved;
+        if (AnnouncementCommentLogic::CommentPtr saved = CD_Org_Ann_CommentManager::saveWithDictionary(dic)) out << saved;
     }
     return out;
 }
 
+}  // namespace announcement_comment_logic_comments
+
+AnnouncementCommentLogic::Comments AnnouncementCommentLogic::handleCommentLogicData(const QVariantMap& data) {
+    // The page is stored in one transaction: saved record by record, a page of 500 comments
+    // wrote the same table and index pages again for every one of its 5,500 records.
+    return platform::store::inOneSave([&] { return announcement_comment_logic_comments::saveCommentPage(data); });
+}
+
 AnnouncementCommentLogic::Comments AnnouncementCommentLogic::handleCommentLogicData(const QVariantMap& data,
                                                                                    bool isHot) {
-    Comments out = handleCommentLogicData(data);
-    for (const CommentPtr& c : out) {
-        c->setIs_hot(isHot);
-        c->save();
-    }
-    return out;
+    return platform::store::inOneSave([&] {
+        Comments out = announcement_comment_logic_comments::saveCommentPage(data);
+        for (const CommentPtr& c : out) {
+            c->setIs_hot(isHot);
+            c->save();
+        }
+        return out;
+    });
 }
 
 void AnnouncementCommentLogic::getAnnouncementCommentsListFromNet(const QVariantMap& request,

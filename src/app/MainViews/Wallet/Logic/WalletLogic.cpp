@@ -17,6 +17,7 @@
 #include "foundation/Dispatch.h"
 #include "foundation/Json.h"
 #include "foundation/TextValue.h"
+#include "store/SaveGroup.h"
 
 Q_LOGGING_CATEGORY(lcWallet, "pellion.wallet")
 
@@ -224,12 +225,15 @@ void WalletLogic::getQunTradeListByTimeFromServer(const QString& qid, double s, 
 }
 
 void WalletLogic::storeTradeRecords(int walletType, const QString& owner, const QVariantList& records) {
-    const auto account = CD_WalletAccountManager::getWalletAccountByOptId(owner, walletType);
-    for (const QVariant& v : records) {
-        auto trade = CD_WalletTradeManager::saveWithDictionary(v.toMap());
-        if (trade && account) account->addWalletTradeObject(trade);
-    }
-    if (account) account->save();
+    // The reply's trades are stored in one transaction, not one each.
+    platform::store::inOneSave([&] {
+        const auto account = CD_WalletAccountManager::getWalletAccountByOptId(owner, walletType);
+        for (const QVariant& v : records) {
+            auto trade = CD_WalletTradeManager::saveWithDictionary(v.toMap());
+            if (trade && account) account->addWalletTradeObject(trade);
+        }
+        if (account) account->save();
+    });
 }
 
 // --- charges ---
