@@ -108,6 +108,7 @@ bool PellionServer::start(QString* error) {
     registerCallRoutes(*table_, context_);
     // After the profiles: tag entries of an industry carry its record from their table.
     registerTagRoutes(*table_, context_);
+    registerReviewRoutes(*table_, context_);
     registerMapAttentionRoutes(*table_, context_);
     registerPublishRoutes(*table_, context_);
     registerResourceRoutes(*table_, context_);

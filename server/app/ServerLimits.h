@@ -43,6 +43,11 @@ struct ServerLimits {
     static constexpr int kMaxTagsPerKind = 10;
     static constexpr int kMaxTagIdsPerRequest = 500;
     static constexpr int kMaxTagNamesPerReply = 200;
+    // Reviews of a tag entry: a review's text or a media review's description (what the chat
+    // input bar lets through), the owner's self-assessment, and the reviews one page holds.
+    static constexpr int kReviewText = kMaxChatText;
+    static constexpr int kSelfAssessment = 500;
+    static constexpr int kReviewsPerPage = 10;
 
     // Map attention: a uid or message id is at most kMaxMapUid code units; a request names at
     // most kMaxMapUidsPerRequest users; an upload carries at most kMaxMapPointsPerUpload points,

@@ -23,6 +23,7 @@ void registerOrgRoutes(RouteTable& table, ServerContext& context);      // organ
 void registerUserDetailRoutes(RouteTable& table, ServerContext& context);    // full profiles
 void registerOrgTreeRoutes(RouteTable& table, ServerContext& context);  // hierarchy, statistics
 void registerTagRoutes(RouteTable& table, ServerContext& context);      // tags, settings, volunteers
+void registerReviewRoutes(RouteTable& table, ServerContext& context);   // reviews, likes (after the tags)
 void registerMapAttentionRoutes(RouteTable& table, ServerContext& context);  // relations, positions
 // The user's map-attention settings as the user detail sends them ("map_attention"), from his
 // stored configuration; and whether somebody follows him now (MapAttentionRoutes.cpp).

@@ -70,6 +70,11 @@ std::function<QStringList(const QString&)>& UserChatEx_VC::answerTagsSource() {
     return source;
 }
 
+std::function<void(const QString&)>& UserChatEx_VC::tagReviewOpener() {
+    static std::function<void(const QString&)> opener;
+    return opener;
+}
+
 std::function<void(const QString&, std::function<void()>)>& UserChatEx_VC::answerTagsFetcher() {
     static std::function<void(const QString&, std::function<void()>)> fetcher;
     return fetcher;
@@ -336,7 +341,9 @@ void UserChatEx_VC::onRightMenuEvent() {
     QPointer<UserChatEx_VC> self(this);
     menu->setCallback([self](const QString& item, AlertView_Base*) {
         if (!self) return;
-        if (item == kMenuProfile) self->lookUserDetail();
+        if (item == kMenuReview) {
+            if (tagReviewOpener()) tagReviewOpener()(self->uid());
+        } else if (item == kMenuProfile) self->lookUserDetail();
         else if (item == kMenuShow) self->conversationForShow();
         else if (item == kMenuHide) self->conversationForHide();
         else if (item == kMenuDelete) self->deleteChatRecords();
@@ -356,6 +363,7 @@ void UserChatEx_VC::backAnimated(bool animated) {
             if (!self) return;
             self->setExistChat(false);
             if (item == QStringLiteral("以后再说")) self->backAnimated(animated);
+            else if (tagReviewOpener()) tagReviewOpener()(self->uid());
         });
         return;
     }

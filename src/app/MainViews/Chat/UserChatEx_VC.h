@@ -37,6 +37,9 @@ public:
     // Asks for the partner's Q&A tags; `reported` runs on every report (the stored list at
     // once, the server's after it was stored). None until the tag feature is installed.
     static std::function<void(const QString& uid, std::function<void()> reported)>& answerTagsFetcher();
+    // Lets the user pick one of the partner's answer tags and opens its reviews (none until the
+    // tag feature is installed).
+    static std::function<void(const QString& uid)>& tagReviewOpener();
 
     explicit UserChatEx_VC(QObject* parent = nullptr);
     ~UserChatEx_VC() override;

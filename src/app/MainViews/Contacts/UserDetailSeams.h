@@ -9,6 +9,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
+#include <QtWidgets/QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,6 +22,9 @@ struct UserDetailSeams {
     // tutor supply, 8 industry with its industry id); nullopt when there is no such logic.
     std::function<std::optional<QVariantList>(int kind, const QString& industryId, const QString& uid)>
         tagEntries;
+    // A chip of one such entry (its dictionary) whose tap opens the entry's reviews; null: the
+    // entries are listed as names.
+    std::function<QWidget*(int kind, const QString& industryId, const QVariantMap& entry)> tagChip;
     std::function<bool(const QString& uid)> isMapAttended;
     std::function<void(const QString& uid)> askForMapAttention;
     std::function<void(const QString& uid)> openFootprint;

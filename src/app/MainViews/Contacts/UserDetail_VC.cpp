@@ -257,6 +257,27 @@ void UserDetail_VC::_buildTagViewWithTagType(int kind, const QString& industryId
     QLabel* label = detailLabel(cell->contentView(), kKindText.value(kind) + QStringLiteral("："),
                                 detailSystemFont(15), QStringLiteral("black"));
     label->move(10, 5);
+    if (entries && UserDetailSeams::shared().tagChip) {
+        // Chips left to right from the label, a new line when one would pass the screen less 20.
+        const double left = PNView::rightSide(label);
+        double x = left, y = 5, bottom = y;
+        for (const QVariant& e : *entries) {
+            QWidget* chip = UserDetailSeams::shared().tagChip(kind, industryId, e.toMap());
+            if (!chip) continue;
+            chip->setParent(cell->contentView());
+            if (x + chip->width() > detailScreenWidth() - 20 && x > left) {
+                x = left;
+                y = bottom + 8;
+            }
+            chip->move(int(x), int(y));
+            chip->show();
+            x += chip->width() + 8;
+            bottom = std::max(bottom, y + chip->height());
+        }
+        PNView::setSize(cell, QSizeF(detailScreenWidth(), bottom + 8));
+        addStaticCell(cell, nullptr);
+        return;
+    }
     QStringList names;
     if (entries) {
         for (const QVariant& e : *entries) names << e.toMap().value(QStringLiteral("tag_name")).toString();

@@ -2,6 +2,7 @@
 
 #include "MainViews/Tag/Logic/TagManagerHandler.h"
 #include "MainViews/Tag/TagManager_InputView.h"
+#include "MainViews/Tag/TagReview_ViewController.h"
 #include "Tools/GetData/ShareMethodsClient.h"
 #include "Widgets/PNPageTabBar.h"
 #include "Widgets/UITextFieldEx.h"
@@ -125,8 +126,18 @@ void TagManager_ViewController::tagViewDidClickRecommendTagButton(TagManager_Tag
     });
 }
 
-void TagManager_ViewController::tagViewDidClickMyTagButton(TagManager_TagView*, TagButton*) {
-    // The reviews of an own tag open here once the review screen exists.
+void TagManager_ViewController::tagViewDidClickMyTagButton(TagManager_TagView* page, TagButton* chip) {
+    if (!page || !chip || !chip->model()) return;
+    auto* screen = new TagReview_ViewController;
+    screen->setTagModel(chip->model());
+    screen->setTagLogic(page->tagLogic());
+    screen->setIsVolunteerMode(isVolunteerMode_);
+    // What changed there (self-assessment, counts) shows on the chips.
+    QPointer<TagManager_TagView> weak(page);
+    screen->setBackCallback([weak](BaseViewController*) {
+        if (weak) weak->updateMyTagsFromLocal();
+    });
+    pushViewController(screen, true);
 }
 
 void TagManager_ViewController::tagViewDidRemoveMyTagButton(TagManager_TagView* page, TagButton* chip) {

@@ -23,6 +23,9 @@ inline constexpr int kTeletextText = 10000;
 
 // A tag's name, as the tag input lets a person type it.
 inline constexpr int kTagName = 20;
+// A review's text or a media review's description, and the owner's self-assessment of an entry.
+inline constexpr int kReviewText = 10000;
+inline constexpr int kSelfAssessment = 500;
 
 // People: a nickname, a company, a profession, a friend's or a qun member's remark, a friend
 // group's or a qun's name, the note of a friend request, a feedback text.

@@ -4,6 +4,9 @@
 
 #include "MainViews/Chat/UserChatEx_VC.h"
 #include "MainViews/Contacts/UserDetailSeams.h"
+#include "MainViews/Tag/AlertView_ChooseZeltaTag.h"
+#include "MainViews/Tag/TagButton.h"
+#include "MainViews/Tag/TagReview_ViewController.h"
 #include "TagManagerHandler.h"
 #include "Tools/GetData/GetDataHooks.h"
 
@@ -56,6 +59,53 @@ void TagHooks::install() {
         QVariantList out;
         for (const auto& r : records) out << r.toDictionary();
         return out;
+    };
+    // A person's chip opens the entry's reviews, and shows the entry as the review screen left it.
+    UserDetailSeams::shared().tagChip = [](int kind, const QString& industryId, const QVariantMap& entry) -> QWidget* {
+        HobbyAndInterestModelBase record;
+        record.strOwnerTagId = entry.value(QStringLiteral("owner_tag_id")).toString();
+        record.strTagId = entry.value(QStringLiteral("tag_id")).toString();
+        record.strTagName = entry.value(QStringLiteral("tag_name")).toString();
+        record.strMyEvaluate = entry.value(QStringLiteral("self_assessment")).toString();
+        record.strUid = entry.value(QStringLiteral("uid")).toString();
+        record.tagType = kind;
+        record.industry_id = kind == 8 ? industryId : entry.value(QStringLiteral("industry_id")).toString();
+        record.iBeGood = entry.value(QStringLiteral("be_good")).toLongLong();
+        record.iBeBad = entry.value(QStringLiteral("be_bad")).toLongLong();
+        record.iReviewCount = entry.value(QStringLiteral("review_count")).toLongLong();
+        record.bIsReviewAble = entry.value(QStringLiteral("is_review_able")).toBool();
+        record.bIsSearched = entry.value(QStringLiteral("is_searched")).toBool();
+        TagManagerHandler& tags = TagManagerHandler::shared();
+        auto* chip = new TagButton;
+        chip->setButtonHeight(35);
+        chip->setIsVisibleLike(true);
+        chip->setTitleAndLikeSpace(-2);
+        chip->setNormalColor(tags.tagColorWithTagType(kind, true));
+        chip->setActiveColor(tags.tagColorWithTagType(kind, false));
+        chip->setModel(std::make_shared<HobbyAndInterestModelBase>(record));
+        QPointer<TagButton> weak(chip);
+        chip->onTouchUpInside([weak, kind] {
+            if (!weak || !weak->model()) return;
+            auto* screen = new TagReview_ViewController;
+            screen->setTagModel(weak->model());
+            screen->setTagLogic(TagManagerHandler::shared().tagLogic(kind));
+            screen->setBackCallback([weak](BaseViewController* vc) {
+                auto* review = qobject_cast<TagReview_ViewController*>(vc);
+                if (weak && review && review->tagModel()) weak->setModel(review->tagModel());
+            });
+            BaseViewController::pushViewController(screen, true);
+        });
+        return chip;
+    };
+    // From a one-to-one chat: one of the partner's answer tags, then its reviews.
+    UserChatEx_VC::tagReviewOpener() = [](const QString& uid) {
+        AlertView_ChooseZeltaTag* alert = AlertView_ChooseZeltaTag::alertWithUid(uid);
+        alert->setChosen([](const AlertView_ChooseZeltaTag::ModelPtr& entry) {
+            if (!entry) return;
+            auto* screen = new TagReview_ViewController;
+            screen->setTagModel(entry);
+            BaseViewController::pushViewController(screen, true);
+        });
     };
     UserChatEx_VC::answerTagsSource() = [](const QString& uid) {
         QStringList names;

@@ -1,0 +1,130 @@
+// Reviews and likes of a tag entry between app processes, through the screens: user 1 opens
+// user 2's page, taps his hobby chip 篮球 and reviews it anonymously in text and with a picture;
+// user 2 finds both on his own chip's review screen, oldest first, as "匿名", the picture served
+// as it was sent; 1's like counts once and a second one is refused; 2 forbids reviews through
+// the switch screen and 1's next review is refused with the server's reason; 1's own reviews
+// screen lists both. A like of 3's Q&A answer chosen from the chat's alert is refused until 3
+// has written to 1.
+#include "E2eFixture.h"
+
+namespace {
+
+using e2e::DriverProcess;
+using e2e::answerOf;
+using e2e::uidOf;
+
+class EndToEndReviewsTest : public e2e::EndToEndFixture {
+protected:
+    static QVariantList rows(const QVariantMap& screen) { return screen.value(QStringLiteral("rows")).toList(); }
+    static QVariantMap row(const QVariantMap& screen, int i) { return rows(screen).value(i).toMap(); }
+    static QVariantMap screenWhen(DriverProcess& d, const std::function<bool(const QVariantMap&)>& done) {
+        return answerOf(d, QStringLiteral("review-report"), QStringLiteral("review_screen"), done);
+    }
+    // The toast the driver reports once it carries this text.
+    static bool toldOf(DriverProcess& d, const QString& text) {
+        return d.waitFor(QStringLiteral("alert"),
+                         [text](const QVariantMap& e) { return e.value(QStringLiteral("text")).toString() == text; },
+                         e2e::kStepMs)
+            .has_value();
+    }
+};
+
+TEST_F(EndToEndReviewsTest, AnEntryIsReviewedLikedAndClosedThroughItsScreens) {
+    auto users = loggedInTogether({1, 2, 3});
+    DriverProcess& one = *users[0];
+    DriverProcess& two = *users[1];
+    DriverProcess& three = *users[2];
+
+    // 1 reaches 2's hobby from 2's page.
+    const QVariantMap chips = answerOf(one, QStringLiteral("review-detail ") + uidOf(2), QStringLiteral("review_chips"));
+    ASSERT_TRUE(chips.value(QStringLiteral("names")).toStringList().contains(QStringLiteral("篮球")))
+        << chips.value(QStringLiteral("names")).toStringList().join(',').toStdString();
+    one.command(QStringLiteral("review-chip 篮球"));
+    QVariantMap screen = screenWhen(one, [](const QVariantMap& s) { return s.value(QStringLiteral("count")).isValid(); });
+    EXPECT_EQ(screen.value(QStringLiteral("title")).toString(), QStringLiteral("爱好:篮球"));
+    EXPECT_TRUE(rows(screen).isEmpty());
+    EXPECT_FALSE(screen.value(QStringLiteral("settings")).toBool()) << "only the owner has the switch";
+    EXPECT_TRUE(screen.value(QStringLiteral("enabled")).toBool());
+
+    // An anonymous text review, then an anonymous picture review.
+    one.command(QStringLiteral("review-anonymous"));
+    screenWhen(one, [](const QVariantMap& s) { return s.value(QStringLiteral("anonymity")).toBool(); });
+    one.command(QStringLiteral("review-text 打得不错"));
+    screen = screenWhen(one, [](const QVariantMap& s) { return rows(s).size() == 1; });
+    EXPECT_EQ(row(screen, 0).value(QStringLiteral("text")).toString(), QStringLiteral("打得不错"));
+    EXPECT_FALSE(screen.value(QStringLiteral("anonymity")).toBool()) << "the toggle is off after a review";
+    EXPECT_EQ(screen.value(QStringLiteral("count")).toInt(), 1);
+    one.command(QStringLiteral("review-anonymous"));
+    screenWhen(one, [](const QVariantMap& s) { return s.value(QStringLiteral("anonymity")).toBool(); });
+    const QVariantMap sent = answerOf(one, QStringLiteral("review-picture"), QStringLiteral("review_sent"));
+    const QString sentSha = sent.value(QStringLiteral("sha1")).toString();
+    screen = screenWhen(one, [](const QVariantMap& s) { return rows(s).size() == 2; });
+    EXPECT_EQ(row(screen, 1).value(QStringLiteral("kind")).toString(), QStringLiteral("picture"));
+    EXPECT_EQ(screen.value(QStringLiteral("count")).toInt(), 2);
+
+    // 2's own chip: both reviews, oldest first, anonymous, the picture as sent.
+    two.command(QStringLiteral("owntags-open 1"));
+    two.command(QStringLiteral("review-own 篮球"));
+    QVariantMap owner = screenWhen(two, [](const QVariantMap& s) { return rows(s).size() == 2; });
+    EXPECT_TRUE(owner.value(QStringLiteral("settings")).toBool());
+    EXPECT_EQ(row(owner, 0).value(QStringLiteral("kind")).toString(), QStringLiteral("text"));
+    EXPECT_EQ(row(owner, 0).value(QStringLiteral("text")).toString(), QStringLiteral("打得不错"));
+    EXPECT_EQ(row(owner, 1).value(QStringLiteral("kind")).toString(), QStringLiteral("picture"));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(row(owner, i).value(QStringLiteral("name")).toString(), QStringLiteral("匿名"));
+        EXPECT_TRUE(row(owner, i).value(QStringLiteral("anonymous_avatar")).toBool());
+    }
+    const QVariantMap served = answerOf(two, QStringLiteral("review-picture-of 1"), QStringLiteral("review_picture"));
+    EXPECT_FALSE(sentSha.isEmpty());
+    EXPECT_EQ(served.value(QStringLiteral("sha1")).toString(), sentSha);
+    EXPECT_EQ(served.value(QStringLiteral("width")).toInt(), 64);
+
+    // 1 likes once; a second like is refused and counts nothing.
+    one.command(QStringLiteral("review-like"));
+    screen = screenWhen(one, [](const QVariantMap& s) { return s.value(QStringLiteral("good")).toInt() == 1; });
+    one.command(QStringLiteral("review-like"));
+    EXPECT_TRUE(toldOf(one, QStringLiteral("不能重复执行该操作")));
+    EXPECT_EQ(screenWhen(one, {}).value(QStringLiteral("good")).toInt(), 1);
+
+    // 2 forbids reviews: his bar closes, and 1's next review is refused with the reason.
+    const QVariantMap off = answerOf(two, QStringLiteral("review-settings"), QStringLiteral("review_switch"));
+    EXPECT_FALSE(off.value(QStringLiteral("on")).toBool());
+    two.command(QStringLiteral("review-switch"));
+    two.command(QStringLiteral("review-back"));
+    owner = screenWhen(two, [](const QVariantMap& s) { return !s.value(QStringLiteral("enabled")).toBool(); });
+    EXPECT_EQ(owner.value(QStringLiteral("placeholder")).toString(), QStringLiteral("该标签已关闭评论"));
+    one.command(QStringLiteral("review-text 再来一条"));
+    EXPECT_TRUE(toldOf(one, QStringLiteral("该标签已经关闭评论")));
+    EXPECT_EQ(rows(screenWhen(one, {})).size(), 2);
+
+    // 1's own reviews screen lists both, newest first.
+    one.command(QStringLiteral("review-mine 1"));
+    const QVariantMap mine = answerOf(one, QStringLiteral("review-mine-report"), QStringLiteral("review_mine"),
+                                      [](const QVariantMap& m) { return m.value(QStringLiteral("rows")).toList().size() == 2; });
+    EXPECT_EQ(mine.value(QStringLiteral("title")).toString(), QStringLiteral("我评论过的(爱好)"));
+    const QVariantList mineRows = mine.value(QStringLiteral("rows")).toList();
+    ASSERT_EQ(mineRows.size(), 2);
+    EXPECT_EQ(mineRows[0].toMap().value(QStringLiteral("kind")).toString(), QStringLiteral("picture"));
+    EXPECT_EQ(mineRows[1].toMap().value(QStringLiteral("text")).toString(), QStringLiteral("打得不错"));
+    for (const QVariant& r : mineRows) {
+        EXPECT_EQ(r.toMap().value(QStringLiteral("tag")).toString(), QStringLiteral("爱好:篮球"));
+        EXPECT_TRUE(r.toMap().value(QStringLiteral("anonymous")).toBool());
+    }
+
+    // 3's Q&A answer, chosen in the chat's alert: no like until 3 has written to 1.
+    const QVariantMap choose = answerOf(one, QStringLiteral("review-choose ") + uidOf(3), QStringLiteral("review_choose"));
+    EXPECT_EQ(choose.value(QStringLiteral("names")).toStringList(), QStringList{QStringLiteral("法律咨询")});
+    one.command(QStringLiteral("review-choose-tap 法律咨询"));
+    screen = screenWhen(one, [](const QVariantMap& s) { return s.value(QStringLiteral("good")).isValid(); });
+    EXPECT_TRUE(screen.value(QStringLiteral("bad")).isNull()) << "a Q&A entry has no dislike";
+    one.command(QStringLiteral("review-like"));
+    EXPECT_TRUE(toldOf(one, QStringLiteral("对方近期没有和您交流过，不能点赞")));
+    EXPECT_EQ(screenWhen(one, {}).value(QStringLiteral("good")).toInt(), 0);
+    ASSERT_TRUE(send(three, uidOf(1), QStringLiteral("有问题可以问我")).isValid());
+    one.command(QStringLiteral("review-like"));
+    screenWhen(one, [](const QVariantMap& s) { return s.value(QStringLiteral("good")).toInt() == 1; });
+
+    for (DriverProcess* d : {&one, &two, &three}) EXPECT_EQ(d->count(QStringLiteral("error")), 0);
+}
+
+}  // namespace

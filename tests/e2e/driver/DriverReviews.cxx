@@ -1,0 +1,425 @@
+// The reviews area of the end-to-end driver: a tag entry's review screen reached as a user
+// reaches it (another person's page and a tap on his chip; a one-to-one chat's choice of the
+// partner's Q&A tags), written to through its review bar (typed text, the anonymous toggle, the
+// picture button with a made picture and the picture screen's send), liked through its summary,
+// switched by its owner through the settings button and the switch screen; and the user's own
+// reviews screen.
+//   review-detail <uid>          opens the person's page and reports his chips once shown
+//   review-chip <name>           taps the chip: the review screen
+//   review-own <name>            taps one's own chip on the tag management page on top
+//   review-report                what the review screen on top shows
+//   review-anonymous             taps the bar's "匿名评论" toggle
+//   review-text <text...>        types the text into the bar and presses send
+//   review-picture               the bar's picture button with a made picture, then send
+//   review-like | review-dislike taps the summary's like or dislike button
+//   review-settings              taps the settings button (the switch screen)
+//   review-switch                taps the switch on the switch screen
+//   review-back                  goes back one screen as the back button does
+//   review-choose <uid>          the partner's Q&A tags fetched as his chat fetches them, then the
+//                                chat's choice alert; reports its chips
+//   review-choose-tap <name>     taps the alert's chip: the review screen
+//   review-mine <type>           opens "我评论过的" of the type (as the tag map's menu does)
+//   review-mine-report           what that screen shows
+// Events: review_chips {names}; review_screen {title, good, bad, count, placeholder, enabled,
+// settings, rows: [{name, text, kind, picture, anonymous}] top first, alerts}; review_sent
+// {sha1: the picture bytes the logic sent}; review_picture {sha1, width, height} of a row's
+// full picture as served; review_switch {on}; review_choose {names}; review_mine {title, rows:
+// [{owner, tag, text, kind, anonymous}], footer}; alert {text}; error.
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QPointer>
+#include <QtGui/QImage>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QNetworkRequest>
+#include <QtWidgets/QLabel>
+
+#include <algorithm>
+#include <memory>
+
+#include "AppCore/ChatToolbarSeam.h"
+#include "MainViews/Chat/UserChatEx_VC.h"
+#include "MainViews/Contacts/ContactsHooks.h"
+#include "MainViews/Contacts/UserDetail_VC.h"
+#include "MainViews/Tag/AlertView_ChooseZeltaTag.h"
+#include "MainViews/Tag/Logic/TagHooks.h"
+#include "MainViews/Tag/Logic/TagManagerHandler.h"
+#include "MainViews/Tag/TagButton.h"
+#include "MainViews/Tag/TagManager_TagView.h"
+#include "MainViews/Tag/TagManager_ViewController.h"
+#include "MainViews/Tag/TagMyReview_MyReviewCell.h"
+#include "MainViews/Tag/TagMyReview_ViewController.h"
+#include "MainViews/Tag/TagReviewSetting_ViewController.h"
+#include "MainViews/Tag/TagReview_OptReviewCell.h"
+#include "MainViews/Tag/TagReview_ViewController.h"
+#include "Shell/PictureHooks.h"
+#include "TestHelpers.h"
+#include "Tools/InputBar/PNEmotionView.h"
+#include "Tools/InputBar/UIChatToolbarVariants.h"
+#include "Tools/PNFileCache/Photo.h"
+#include "Tools/Picture/SendPictureViewController.h"
+#include "Widgets/AlertView_Alert.h"
+#include "Widgets/AlertView_Manager.h"
+#include "Widgets/AutoGrowingTextView.h"
+#include "Widgets/PNAvatarView.h"
+#include "Widgets/PNImageCache.h"
+#include "Widgets/PNSwitch.h"
+#include "Widgets/UINotify.h"
+#include "Widgets/UITableViewEx.h"
+#include "ui/Button.h"
+#include "ui/NavigationController.h"
+
+#include "DriverCore.h"
+
+namespace {
+
+using e2e::emitError;
+using e2e::emitEvent;
+
+// The file the picture screen stored the last picture under.
+QString& reviewDriverPictureFile() {
+    static QString name;
+    return name;
+}
+
+void reviewDriverInstall() {
+    static const bool installed = [] {
+        ContactsHooks::install();
+        TagHooks::install();
+        PictureHooks::install();
+        UINotify::setRecorder([](const UINotifyRecord& r) {
+            emitEvent(QStringLiteral("alert"), {{QStringLiteral("text"), r.text}});
+        });
+        // The system's picture chooser has no place offscreen: the user picks a made picture.
+        ChatToolbarComposers& composers = ChatToolbarComposers::shared();
+        composers.pickPicture = [](const QString&, std::function<void(const QImage&)> picked) {
+            QImage picture(64, 48, QImage::Format_RGB32);
+            picture.fill(QColor(30, 120, 200));
+            if (picked) picked(picture);
+        };
+        auto stored = composers.picture;
+        composers.picture = [stored](const QImage& image, const QString& text, const ChatToolbarComposers::Target& target,
+                                     ChatToolbarComposers::Done done) -> platform::ViewController* {
+            if (!stored) return nullptr;
+            return stored(image, text, target, [done](const QString& file, const QString& description) {
+                reviewDriverPictureFile() = file;
+                if (done) done(file, description);
+            });
+        };
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+template <typename T>
+T* reviewDriverTop() {
+    return qobject_cast<T*>(e2e::screenNavigation().topViewController());
+}
+
+QStringList reviewDriverAlerts() {
+    QStringList out;
+    for (AlertView_Base* a : AlertView_Manager::shared().alertViews())
+        if (auto* alert = qobject_cast<AlertView_Alert*>(a)) out << alert->message();
+    return out;
+}
+
+QString reviewDriverKind(int type) {
+    static const char* const kKinds[] = {"text", "picture", "voice", "video"};
+    return type >= 0 && type <= 3 ? QString::fromLatin1(kKinds[type]) : QStringLiteral("other");
+}
+
+void reviewDriverReport() {
+    auto* screen = reviewDriverTop<TagReview_ViewController>();
+    if (!screen) return emitError(QStringLiteral("no review screen"));
+    TagReview_MyReviewView* summary = screen->myReviewView();
+    const auto count = [](QLabel* l, platform::Button* b) -> QVariant {
+        if (l) return l->text().toLongLong();
+        if (b) return b->title(platform::ControlStateFlag::Normal).toLongLong();
+        return {};
+    };
+    QList<TagReview_OptReviewCell*> cells;
+    for (platform::TableViewCell* c : screen->tableView()->visibleCells())
+        if (auto* cell = qobject_cast<TagReview_OptReviewCell*>(c)) cells << cell;
+    std::sort(cells.begin(), cells.end(), [](auto* a, auto* b) { return a->y() < b->y(); });
+    QVariantList rows;
+    for (TagReview_OptReviewCell* cell : cells) {
+        const auto review = cell->reviewModel();
+        rows << QVariantMap{{QStringLiteral("name"), cell->nameLabel() ? cell->nameLabel()->text() : QString()},
+                            {QStringLiteral("text"), cell->reviewLbl() ? cell->reviewLbl()->text() : QString()},
+                            {QStringLiteral("kind"), reviewDriverKind(review ? review->reviewType : -1)},
+                            {QStringLiteral("picture"), cell->pictureView() && review ? review->strReviewUrl : QString()},
+                            {QStringLiteral("anonymous_avatar"),
+                             cell->thumImage() && !cell->thumImage()->isUserInteractionEnabled()}};
+    }
+    UIReviewToolbar* bar = screen->reviewToolbar();
+    emitEvent(QStringLiteral("review_screen"),
+              {{QStringLiteral("title"), screen->title()},
+               {QStringLiteral("good"), count(summary->goodLabel(), summary->goodButton())},
+               {QStringLiteral("bad"), count(summary->badLabel(), nullptr)},
+               {QStringLiteral("count"), count(summary->msgLabel(), summary->msgButton())},
+               {QStringLiteral("placeholder"), bar && bar->textView() ? bar->textView()->placeholder() : QString()},
+               {QStringLiteral("enabled"), bar && bar->isEnabled()},
+               {QStringLiteral("anonymity"), bar && bar->anonymity()},
+               {QStringLiteral("settings"), screen->settingButton() != nullptr},
+               {QStringLiteral("rows"), rows},
+               {QStringLiteral("alerts"), reviewDriverAlerts()}});
+}
+
+void reviewDriverDetail(const QString& uid) {
+    reviewDriverInstall();
+    platform::NavigationController& nav = e2e::screenNavigation();
+    nav.popToRootViewController(false);
+    nav.finishTransition();
+    QPointer<UserDetail_VC> page(UserDetail_VC::open(uid, nullptr, nullptr));
+    nav.finishTransition();
+    if (!page) return emitError(QStringLiteral("no detail page"));
+    const auto names = [page] {
+        QStringList out;
+        if (page)
+            for (TagButton* chip : page->view()->findChildren<TagButton*>())
+                if (chip->model() && chip->isVisible()) out << chip->model()->strTagName;
+        return out;
+    };
+    e2e::whenReady([names] { return !names().isEmpty(); },
+                   [names](bool) { emitEvent(QStringLiteral("review_chips"), {{QStringLiteral("names"), names()}}); });
+}
+
+void reviewDriverChip(const QString& name) {
+    auto* page = reviewDriverTop<UserDetail_VC>();
+    TagButton* found = nullptr;
+    if (page)
+        for (TagButton* chip : page->view()->findChildren<TagButton*>())
+            if (chip->model() && chip->model()->strTagName == name && chip->isVisible()) found = chip;
+    if (!found) return emitError(QStringLiteral("no chip ") + name);
+    testsupport::tap(found->backgroundButton());
+    e2e::screenNavigation().finishTransition();
+    reviewDriverReport();
+}
+
+void reviewDriverOwn(const QString& name) {
+    reviewDriverInstall();
+    auto* screen = reviewDriverTop<TagManager_ViewController>();
+    TagManager_TagView* page = screen ? screen->_tagViewForCurrent() : nullptr;
+    if (!page) return emitError(QStringLiteral("no tag management page"));
+    QPointer<TagManager_TagView> weak(page);
+    const auto chip = [weak, name]() -> TagButton* {
+        if (weak)
+            for (const auto& c : weak->myButtons())
+                if (c && c->model() && c->model()->strTagName == name) return c;
+        return nullptr;
+    };
+    e2e::whenReady([chip] { return chip() != nullptr; }, [chip, name](bool found) {
+        if (!found) return emitError(QStringLiteral("no own chip ") + name);
+        testsupport::tap(chip()->backgroundButton());
+        e2e::screenNavigation().finishTransition();
+        reviewDriverReport();
+    });
+}
+
+UIReviewToolbar* reviewDriverBar() {
+    auto* screen = reviewDriverTop<TagReview_ViewController>();
+    if (!screen || !screen->reviewToolbar()) emitError(QStringLiteral("no review screen"));
+    return screen ? screen->reviewToolbar() : nullptr;
+}
+
+void reviewDriverText(const QString& text) {
+    UIReviewToolbar* bar = reviewDriverBar();
+    if (!bar) return;
+    // A bar that ignores touches takes no typing either: only the press shows what it does.
+    if (bar->isEnabled()) bar->setText(text);
+    if (bar->isEnabled()) bar->handleSend();
+    reviewDriverReport();
+}
+
+void reviewDriverPicture() {
+    UIReviewToolbar* bar = reviewDriverBar();
+    if (!bar) return;
+    reviewDriverPictureFile().clear();
+    bar->handleButton(UIChatToolbarButtonPicture);
+    e2e::screenNavigation().finishTransition();
+    auto* composer = reviewDriverTop<SendPictureViewController>();
+    if (!composer) return emitError(QStringLiteral("no picture screen"));
+    composer->chatToolbarDidClickedType(nullptr, UIChatToolbarButtonSend);
+    e2e::screenNavigation().finishTransition();
+    const QString file = reviewDriverPictureFile();
+    const QByteArray sent =
+        file.isEmpty() ? QByteArray()
+                       : QByteArray::fromBase64(Photo::image2String(PNImageCache::shared().imageFromDisk(file)).toLatin1());
+    emitEvent(QStringLiteral("review_sent"),
+              {{QStringLiteral("sha1"), QString::fromLatin1(QCryptographicHash::hash(sent, QCryptographicHash::Sha1).toHex())}});
+}
+
+void reviewDriverPictureOf(int row) {
+    auto* screen = reviewDriverTop<TagReview_ViewController>();
+    const auto reviews = screen ? screen->reviewDatas() : QList<TagReview_ViewController::ReviewPtr>();
+    if (row < 0 || row >= reviews.size()) return emitError(QStringLiteral("no such row"));
+    static QNetworkAccessManager* network = new QNetworkAccessManager(qApp);
+    QNetworkReply* reply = network->get(QNetworkRequest(QUrl(reviews[row]->strReviewUrl)));
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply] {
+        const QByteArray bytes = reply->readAll();
+        reply->deleteLater();
+        const QImage image = QImage::fromData(bytes);
+        emitEvent(QStringLiteral("review_picture"),
+                  {{QStringLiteral("sha1"), QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex())},
+                   {QStringLiteral("width"), image.width()},
+                   {QStringLiteral("height"), image.height()}});
+    });
+}
+
+void reviewDriverJudge(bool like) {
+    auto* screen = reviewDriverTop<TagReview_ViewController>();
+    if (!screen) return emitError(QStringLiteral("no review screen"));
+    platform::Button* b = like ? screen->myReviewView()->goodButton() : screen->myReviewView()->badButton();
+    if (!b) return emitError(QStringLiteral("no such button"));
+    testsupport::tap(b);
+    reviewDriverReport();
+}
+
+void reviewDriverSwitchReport() {
+    auto* screen = reviewDriverTop<TagReviewSetting_ViewController>();
+    if (!screen || !screen->reviewSwitch()) return emitError(QStringLiteral("no switch screen"));
+    emitEvent(QStringLiteral("review_switch"), {{QStringLiteral("on"), screen->reviewSwitch()->isOn()}});
+}
+
+QStringList reviewDriverChooseNames() {
+    QStringList out;
+    const auto alerts = AlertView_Manager::shared().alertViews();
+    auto* alert = alerts.isEmpty() ? nullptr : qobject_cast<AlertView_ChooseZeltaTag*>(alerts.last());
+    if (alert)
+        for (const auto& chip : alert->chips())
+            if (chip && chip->model()) out << chip->model()->strTagName;
+    return out;
+}
+
+void reviewDriverChoose(const QString& uid) {
+    reviewDriverInstall();
+    platform::NavigationController& nav = e2e::screenNavigation();
+    nav.popToRootViewController(false);
+    nav.finishTransition();
+    // The chat fetches the partner's Q&A tags when it opens; the alert reads the stored ones.
+    auto calls = std::make_shared<int>(0);
+    TagManagerHandler::shared().tagLogic(7)->getTagListBy(uid, [uid, calls](const QList<HobbyAndInterestModelBase>&) {
+        if (++*calls < 2) return;  // the stored list comes first, the server's after it
+        if (!UserChatEx_VC::tagReviewOpener()) return emitError(QStringLiteral("no review opener"));
+        UserChatEx_VC::tagReviewOpener()(uid);
+        e2e::whenReady([] { return !reviewDriverChooseNames().isEmpty(); }, [](bool) {
+            emitEvent(QStringLiteral("review_choose"), {{QStringLiteral("names"), reviewDriverChooseNames()}});
+        });
+    });
+}
+
+void reviewDriverChooseTap(const QString& name) {
+    const auto alerts = AlertView_Manager::shared().alertViews();
+    auto* alert = alerts.isEmpty() ? nullptr : qobject_cast<AlertView_ChooseZeltaTag*>(alerts.last());
+    TagButton* found = nullptr;
+    if (alert)
+        for (const auto& chip : alert->chips())
+            if (chip && chip->model() && chip->model()->strTagName == name) found = chip;
+    if (!found) return emitError(QStringLiteral("no chip in the alert ") + name);
+    testsupport::tap(found->backgroundButton());
+    e2e::screenNavigation().finishTransition();
+    reviewDriverReport();
+}
+
+void reviewDriverMineReport() {
+    auto* screen = reviewDriverTop<TagMyReview_ViewController>();
+    if (!screen) return emitError(QStringLiteral("no reviews screen"));
+    QList<TagMyReview_MyReviewCell*> cells;
+    for (platform::TableViewCell* c : screen->tableView()->visibleCells())
+        if (auto* cell = qobject_cast<TagMyReview_MyReviewCell*>(c)) cells << cell;
+    std::sort(cells.begin(), cells.end(), [](auto* a, auto* b) { return a->y() < b->y(); });
+    QVariantList rows;
+    for (TagMyReview_MyReviewCell* cell : cells) {
+        const auto review = cell->reviewModel();
+        rows << QVariantMap{
+            {QStringLiteral("owner"), cell->nameLabel() ? cell->nameLabel()->text() : QString()},
+            {QStringLiteral("tag"), cell->tagLabel() ? cell->tagLabel()->text() : QString()},
+            {QStringLiteral("text"), cell->textView() ? qobject_cast<PNEmotionView*>(cell->textView())->text() : QString()},
+            {QStringLiteral("kind"), reviewDriverKind(review ? review->reviewType : -1)},
+            {QStringLiteral("anonymous"), cell->anonymityLabel() && cell->anonymityLabel()->isVisible()}};
+    }
+    emitEvent(QStringLiteral("review_mine"),
+              {{QStringLiteral("title"), screen->title()},
+               {QStringLiteral("rows"), rows},
+               {QStringLiteral("footer"), screen->footer() && screen->footer()->statusLabel()
+                                              ? screen->footer()->statusLabel()->text()
+                                              : QString()}});
+}
+
+const e2e::DriverCommand reviewDetailCommand(QStringLiteral("review-detail"), QStringLiteral("review-detail <uid>"),
+                                             [](const QString& line) { reviewDriverDetail(e2e::word(line, 1)); });
+const e2e::DriverCommand reviewChipCommand(QStringLiteral("review-chip"), QStringLiteral("review-chip <name>"),
+                                           [](const QString& line) { reviewDriverChip(e2e::rest(line, 1)); });
+const e2e::DriverCommand reviewOwnCommand(QStringLiteral("review-own"), QStringLiteral("review-own <name>"),
+                                          [](const QString& line) { reviewDriverOwn(e2e::rest(line, 1)); });
+const e2e::DriverCommand reviewReportCommand(QStringLiteral("review-report"), QStringLiteral("review-report"),
+                                             [](const QString&) { reviewDriverReport(); });
+const e2e::DriverCommand reviewAnonymousCommand(QStringLiteral("review-anonymous"), QStringLiteral("review-anonymous"),
+                                                [](const QString&) {
+                                                    UIReviewToolbar* bar = reviewDriverBar();
+                                                    if (!bar) return;
+                                                    testsupport::tap(bar->anonymityBtn());
+                                                    reviewDriverReport();
+                                                });
+const e2e::DriverCommand reviewTextCommand(QStringLiteral("review-text"), QStringLiteral("review-text <text...>"),
+                                           [](const QString& line) { reviewDriverText(e2e::rest(line, 1)); });
+const e2e::DriverCommand reviewPictureCommand(QStringLiteral("review-picture"), QStringLiteral("review-picture"),
+                                              [](const QString&) { reviewDriverPicture(); });
+const e2e::DriverCommand reviewPictureOfCommand(QStringLiteral("review-picture-of"),
+                                                QStringLiteral("review-picture-of <row>"), [](const QString& line) {
+                                                    reviewDriverPictureOf(e2e::word(line, 1).toInt());
+                                                });
+const e2e::DriverCommand reviewLikeCommand(QStringLiteral("review-like"), QStringLiteral("review-like"),
+                                           [](const QString&) { reviewDriverJudge(true); });
+const e2e::DriverCommand reviewDislikeCommand(QStringLiteral("review-dislike"), QStringLiteral("review-dislike"),
+                                              [](const QString&) { reviewDriverJudge(false); });
+const e2e::DriverCommand reviewSettingsCommand(
+    QStringLiteral("review-settings"), QStringLiteral("review-settings"), [](const QString&) {
+        auto* screen = reviewDriverTop<TagReview_ViewController>();
+        if (!screen || !screen->settingButton()) return emitError(QStringLiteral("no settings button"));
+        testsupport::tap(screen->settingButton());
+        e2e::screenNavigation().finishTransition();
+        reviewDriverSwitchReport();
+    });
+const e2e::DriverCommand reviewSwitchCommand(QStringLiteral("review-switch"), QStringLiteral("review-switch"),
+                                             [](const QString&) {
+                                                 auto* screen = reviewDriverTop<TagReviewSetting_ViewController>();
+                                                 if (!screen || !screen->reviewSwitch())
+                                                     return emitError(QStringLiteral("no switch screen"));
+                                                 testsupport::tap(screen->reviewSwitch());
+                                                 reviewDriverSwitchReport();
+                                             });
+const e2e::DriverCommand reviewSwitchReportCommand(QStringLiteral("review-switch-report"),
+                                                   QStringLiteral("review-switch-report"),
+                                                   [](const QString&) { reviewDriverSwitchReport(); });
+const e2e::DriverCommand reviewBackCommand(QStringLiteral("review-back"), QStringLiteral("review-back"),
+                                           [](const QString&) {
+                                               auto* screen = qobject_cast<BaseViewController*>(
+                                                   e2e::screenNavigation().topViewController());
+                                               if (!screen) return emitError(QStringLiteral("no screen"));
+                                               screen->back();
+                                               e2e::screenNavigation().finishTransition();
+                                               if (reviewDriverTop<TagReview_ViewController>()) reviewDriverReport();
+                                           });
+const e2e::DriverCommand reviewChooseCommand(QStringLiteral("review-choose"), QStringLiteral("review-choose <uid>"),
+                                             [](const QString& line) { reviewDriverChoose(e2e::word(line, 1)); });
+const e2e::DriverCommand reviewChooseTapCommand(QStringLiteral("review-choose-tap"),
+                                                QStringLiteral("review-choose-tap <name>"),
+                                                [](const QString& line) { reviewDriverChooseTap(e2e::rest(line, 1)); });
+const e2e::DriverCommand reviewMineCommand(QStringLiteral("review-mine"), QStringLiteral("review-mine <type>"),
+                                           [](const QString& line) {
+                                               reviewDriverInstall();
+                                               auto* vc = new TagMyReview_ViewController;
+                                               vc->setTagType(e2e::word(line, 1).toLongLong());
+                                               vc->setTagTypes({e2e::word(line, 1).toLongLong()});
+                                               platform::NavigationController& nav = e2e::screenNavigation();
+                                               nav.popToRootViewController(false);
+                                               nav.finishTransition();
+                                               nav.pushViewController(vc, false);
+                                               nav.finishTransition();
+                                               reviewDriverMineReport();
+                                           });
+const e2e::DriverCommand reviewMineReportCommand(QStringLiteral("review-mine-report"),
+                                                 QStringLiteral("review-mine-report"),
+                                                 [](const QString&) { reviewDriverMineReport(); });
+
+}  // namespace
