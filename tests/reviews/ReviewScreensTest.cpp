@@ -23,7 +23,6 @@
 #include "Widgets/UITextViewEx.h"
 #include "owntags/OwnTagsSupport.h"
 
-using owntags::ok;
 using testsupport::waitUntil;
 
 namespace {
@@ -67,7 +66,7 @@ TEST_F(ReviewScreensTest, SummaryLaysOutByKindAndFloatsPlusOneFromTheCountThatCh
         qint64 type;
         bool zelta;
     };
-    for (const Case c : {Case{1, false}, Case{7, true}}) {
+    for (const Case& c : {Case{1, false}, Case{7, true}}) {
         SCOPED_TRACE(c.type);
         TagReview_MyReviewView view(QRectF(0, 0, 375, 0));
         view.setModel(entryOf(c.type, "1002"));
@@ -146,16 +145,16 @@ TEST_F(ReviewScreensTest, CellsShowEachKindWithItsTextPlainAndBounded) {
 
 TEST_F(ReviewScreensTest, APullPutsOlderReviewsFirstAndRowsAreMeasuredOnce) {
     QList<QVariantMap> pages{
-        ok(QVariantMap{{"_id", "e1"}, {"user_hobby_comment", QVariantList{reviewItem(65, 300000, {{"text_content", "c"}}),
+        owntags::ok(QVariantMap{{"_id", "e1"}, {"user_hobby_comment", QVariantList{reviewItem(65, 300000, {{"text_content", "c"}}),
                                                                          reviewItem(65, 200000, {{"text_content", "b"}})}}}),
-        ok(QVariantMap{{"_id", "e1"}, {"user_hobby_comment", QVariantList{reviewItem(65, 100000, {{"text_content", "a"}}),
+        owntags::ok(QVariantMap{{"_id", "e1"}, {"user_hobby_comment", QVariantList{reviewItem(65, 100000, {{"text_content", "a"}}),
                                                                          reviewItem(65, 50000, {{"text_content", "0"}})}}})};
     server.onRoute(kHobbyReviews, [&pages](const testsupport::WsFrame&) -> std::optional<QVariantMap> {
-        return pages.isEmpty() ? ok(QVariantMap{}) : pages.takeFirst();
+        return pages.isEmpty() ? owntags::ok(QVariantMap{}) : pages.takeFirst();
     });
-    auto* screen = push(new TagReview_ViewController);
+    auto* screen = new TagReview_ViewController;
     screen->setTagModel(entryOf(1, "1002"));
-    screen->view();
+    push(screen);
     const auto texts = [screen] {
         QStringList out;
         for (const auto& r : screen->reviewDatas()) out << r->strReviewTextContent;
@@ -175,15 +174,25 @@ TEST_F(ReviewScreensTest, APullPutsOlderReviewsFirstAndRowsAreMeasuredOnce) {
 }
 
 TEST_F(ReviewScreensTest, SendsThatCannotLeaveAreToldAndOwnQaLikesRefused) {
-    auto* screen = push(new TagReview_ViewController);
+    auto* screen = new TagReview_ViewController;
     screen->setTagModel(entryOf(7, kMe));
-    screen->view();
-    for (const QString& name : {QString(), QStringLiteral(".."), QStringLiteral("never-stored.jpg")})
-        screen->sendImageWithFileName(name, {});
-    screen->sendAudioWithFileName(QStringLiteral("."), {});
-    screen->sendTextWithContent(QString());
-    EXPECT_EQ(alerts, QStringList({"alert:请选择您要发送的图片！", "alert:请选择您要发送的图片！", "alert:请选择您要发送的图片！",
-                                   "alert:请录入您要说的话！", "alert:内容不能为空！"}));
+    push(screen);
+    struct Case {
+        std::function<void()> send;
+        QString alert;
+    };
+    const QList<Case> cases{
+        {[screen] { screen->sendImageWithFileName(QString(), {}); }, TagReview_ViewController::kNoPictureText},
+        {[screen] { screen->sendImageWithFileName("..", {}); }, TagReview_ViewController::kNoPictureText},
+        {[screen] { screen->sendImageWithFileName("never-stored.jpg", {}); }, TagReview_ViewController::kNoPictureText},
+        {[screen] { screen->sendAudioWithFileName(".", {}); }, TagReview_ViewController::kNoVoiceText},
+        {[screen] { screen->sendTextWithContent(QString()); }, TagReview_ViewController::kEmptyText},
+    };
+    for (const Case& c : cases) {
+        c.send();
+        EXPECT_EQ(testsupport::shownAlertMessages(), QStringList{c.alert});
+        AlertView_Manager::shared().removeAllAlertViews();
+    }
     testsupport::tap(screen->myReviewView()->goodButton());
     EXPECT_EQ(testsupport::shownAlertMessages(), QStringList{TagReview_ViewController::kOwnLikeText});
     settle();
@@ -193,9 +202,9 @@ TEST_F(ReviewScreensTest, SendsThatCannotLeaveAreToldAndOwnQaLikesRefused) {
 
 TEST_F(ReviewScreensTest, ARefusedSwitchReturnsToTheStoredStateAndTheEditorHoldsItsBound) {
     answer("api.hobbyHandler.modify_user_hobby_relation", {{"code", 500}});
-    auto* setting = push(new TagReviewSetting_ViewController);
+    auto* setting = new TagReviewSetting_ViewController;
     setting->setTagModel(entryOf(1, kMe));
-    setting->view();
+    push(setting);
     EXPECT_FALSE(setting->reviewSwitch()->isOn());
     testsupport::tap(setting->reviewSwitch());
     ASSERT_TRUE(waitUntil([&] { return !server.frames("api.hobbyHandler.modify_user_hobby_relation").isEmpty(); }));
@@ -203,18 +212,18 @@ TEST_F(ReviewScreensTest, ARefusedSwitchReturnsToTheStoredStateAndTheEditorHolds
     ASSERT_TRUE(waitUntil([&] { return !setting->reviewSwitch()->isOn(); })) << "not taken: the switch is off again";
     EXPECT_TRUE(setting->tagModel()->bIsReviewAble);
 
-    auto* modify = push(new TagReviewModify_ViewController);
+    auto* modify = new TagReviewModify_ViewController;
     modify->setTagModel(entryOf(1, kMe, QStringLiteral("旧")));
-    modify->view();
+    push(modify);
     ASSERT_TRUE(modify->textView());
     modify->textView()->setText(QString(FieldLimits::kSelfAssessment + 1, QChar(u'字')));
     modify->_onSubmitButtonClickEvent();
-    EXPECT_EQ(toasts, QStringList{TagReviewModify_ViewController::kOverLimitText});
+    EXPECT_EQ(toasts, QStringList({"通过用户爱好ID设置是否允许评论失败", TagReviewModify_ViewController::kOverLimitText}));
     EXPECT_TRUE(server.frames("api.hobbyHandler.modify_self_assessment_by_user_hobby_id").isEmpty());
     // Another user's self-assessment only reads.
-    auto* reading = push(new TagReviewModify_ViewController);
+    auto* reading = new TagReviewModify_ViewController;
     reading->setTagModel(entryOf(1, "1002", QStringLiteral("别人的")));
-    reading->view();
+    push(reading);
     EXPECT_FALSE(reading->textView());
     EXPECT_FALSE(reading->doneButton());
     EXPECT_EQ(reading->readingLabel()->text(), QStringLiteral("别人的"));
@@ -226,7 +235,7 @@ TEST_F(ReviewScreensTest, MyReviewsShowTheSettledKindNewestFirstPerPage) {
         QList<qint64> types;
         qint64 shown;
     };
-    for (const Kinds k : {Kinds{1, {1}, 1}, Kinds{4, {4, 5}, 5}, Kinds{6, {}, 7}, Kinds{2, {3, 2}, 2}})
+    for (const Kinds& k : {Kinds{1, {1}, 1}, Kinds{4, {4, 5}, 5}, Kinds{6, {}, 7}, Kinds{2, {3, 2}, 2}})
         EXPECT_EQ(TagMyReview_ViewController::shownTypes(k.type, k.types).first, k.shown) << k.type;
 
     const auto page = [](std::initializer_list<double> seconds) {
@@ -236,16 +245,16 @@ TEST_F(ReviewScreensTest, MyReviewsShowTheSettledKindNewestFirstPerPage) {
                                 {{"text_content", QString::number(s)},
                                  {"user_hobby_relation", QVariantMap{{"_id", "e1"}, {"uid", "1002"}, {"hobby_id", "t1"},
                                                                      {"hobby_info", QVariantMap{{"hobby_name", "篮球"}}}}}});
-        return ok(QVariantMap{{"uid", kMe}, {"hobby_comments", items}});
+        return owntags::ok(QVariantMap{{"uid", kMe}, {"hobby_comments", items}});
     };
     QList<QVariantMap> pages{page({100, 300, 200}), page({})};
     server.onRoute(kHobbyMine, [&pages](const testsupport::WsFrame&) -> std::optional<QVariantMap> {
         return pages.isEmpty() ? std::nullopt : std::optional<QVariantMap>(pages.takeFirst());
     });
-    auto* screen = push(new TagMyReview_ViewController);
+    auto* screen = new TagMyReview_ViewController;
     screen->setTagType(1);
     screen->setTagTypes({1});
-    screen->view();
+    push(screen);
     const auto times = [screen] {
         QList<double> out;
         for (const auto& r : screen->datas()) out << r->fReviewTime;
@@ -260,13 +269,13 @@ TEST_F(ReviewScreensTest, MyReviewsShowTheSettledKindNewestFirstPerPage) {
     EXPECT_EQ(server.frames(kHobbyMine).last().body.value("skip").toInt(), 3);
 
     // Nothing at all: the footer says so and loads no more.
-    auto* empty = push(new TagMyReview_ViewController);
+    server.onRoute("api.interestHandler.get_interest_comments_by_uid", [&](const testsupport::WsFrame&) -> std::optional<QVariantMap> {
+        return owntags::ok(QVariantMap{{"uid", kMe}, {"interest_comments", QVariantList{}}});
+    });
+    auto* empty = new TagMyReview_ViewController;
     empty->setTagType(3);
     empty->setTagTypes({3});
-    server.onRoute("api.interestHandler.get_interest_comments_by_uid", [&](const testsupport::WsFrame&) -> std::optional<QVariantMap> {
-        return ok(QVariantMap{{"uid", kMe}, {"interest_comments", QVariantList{}}});
-    });
-    empty->view();
+    push(empty);
     ASSERT_TRUE(waitUntil([&] { return empty->noMoreData(); }));
     EXPECT_EQ(empty->footer()->statusLabel()->text(), TagMyReview_ViewController::kEmptyTitle);
 }

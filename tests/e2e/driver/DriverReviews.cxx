@@ -25,6 +25,7 @@
 // {sha1: the picture bytes the logic sent}; review_picture {sha1, width, height} of a row's
 // full picture as served; review_switch {on}; review_choose {names}; review_mine {title, rows:
 // [{owner, tag, text, kind, anonymous}], footer}; alert {text}; error.
+#include <QtCore/QCoreApplication>
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QPointer>
 #include <QtGui/QImage>
@@ -164,6 +165,18 @@ void reviewDriverReport() {
                {QStringLiteral("alerts"), reviewDriverAlerts()}});
 }
 
+// The chips of the person's page, in its sections' order (cells are made before they show).
+QList<TagButton*> reviewDriverChips(UserDetail_VC* page) {
+    QList<TagButton*> out;
+    if (!page) return out;
+    for (const auto& section : page->tableItems())
+        for (const auto& cell : section->cells())
+            if (cell && cell->cellView())
+                for (TagButton* chip : cell->cellView()->findChildren<TagButton*>())
+                    if (chip->model()) out << chip;
+    return out;
+}
+
 void reviewDriverDetail(const QString& uid) {
     reviewDriverInstall();
     platform::NavigationController& nav = e2e::screenNavigation();
@@ -174,9 +187,7 @@ void reviewDriverDetail(const QString& uid) {
     if (!page) return emitError(QStringLiteral("no detail page"));
     const auto names = [page] {
         QStringList out;
-        if (page)
-            for (TagButton* chip : page->view()->findChildren<TagButton*>())
-                if (chip->model() && chip->isVisible()) out << chip->model()->strTagName;
+        for (TagButton* chip : reviewDriverChips(page)) out << chip->model()->strTagName;
         return out;
     };
     e2e::whenReady([names] { return !names().isEmpty(); },
@@ -186,10 +197,16 @@ void reviewDriverDetail(const QString& uid) {
 void reviewDriverChip(const QString& name) {
     auto* page = reviewDriverTop<UserDetail_VC>();
     TagButton* found = nullptr;
-    if (page)
-        for (TagButton* chip : page->view()->findChildren<TagButton*>())
-            if (chip->model() && chip->model()->strTagName == name && chip->isVisible()) found = chip;
+    for (TagButton* chip : reviewDriverChips(page))
+        if (chip->model()->strTagName == name) found = chip;
     if (!found) return emitError(QStringLiteral("no chip ") + name);
+    // Scrolled into view as a finger would, then touched.
+    UITableViewEx* table = page->tableView();
+    for (double y = 0; !found->isVisible() && y <= table->contentSize().height(); y += 100) {
+        table->setContentOffset(QPointF(0, y));
+        QCoreApplication::processEvents();
+    }
+    if (!found->isVisible()) return emitError(QStringLiteral("chip never shown ") + name);
     testsupport::tap(found->backgroundButton());
     e2e::screenNavigation().finishTransition();
     reviewDriverReport();
