@@ -67,7 +67,11 @@ QVariantMap ServerContext::person(const QString& uid) {
             {QStringLiteral("thumbnail_avatar_url"), r[5].toString()},
             {QStringLiteral("modify_time"), r[6].toLongLong()},
             {QStringLiteral("status"), online ? 1 : 0},
-            {QStringLiteral("is_online"), online ? 1 : 0}};
+            {QStringLiteral("is_online"), online ? 1 : 0},
+            // A member of an organisation uses its features (people's tags among them), whichever
+            // reply stores him.
+            {QStringLiteral("is_org"),
+             db.value(QStringLiteral("SELECT 1 FROM org_members WHERE uid = ? LIMIT 1"), {uid}).isValid() ? 1 : 0}};
 }
 
 QString ServerContext::uidForPhone(const QString& phone) {

@@ -5,6 +5,8 @@
 // the switch screen and 1's next review is refused with the server's reason; 1's own reviews
 // screen lists both. A like of 3's Q&A answer chosen from the chat's alert is refused until 3
 // has written to 1.
+#include <QtCore/QJsonDocument>
+
 #include "E2eFixture.h"
 
 namespace {
@@ -38,9 +40,11 @@ TEST_F(EndToEndReviewsTest, AnEntryIsReviewedLikedAndClosedThroughItsScreens) {
     // 1 reaches 2's hobby from 2's page.
     const QVariantMap chips = answerOf(one, QStringLiteral("review-detail ") + uidOf(2), QStringLiteral("review_chips"));
     ASSERT_TRUE(chips.value(QStringLiteral("names")).toStringList().contains(QStringLiteral("篮球")))
-        << chips.value(QStringLiteral("names")).toStringList().join(',').toStdString();
+        << QJsonDocument::fromVariant(chips).toJson(QJsonDocument::Compact).toStdString();
     one.command(QStringLiteral("review-chip 篮球"));
-    QVariantMap screen = screenWhen(one, [](const QVariantMap& s) { return s.value(QStringLiteral("count")).isValid(); });
+    const auto opened = one.waitFor(QStringLiteral("review_screen"), {}, e2e::kStepMs);
+    ASSERT_TRUE(opened);
+    QVariantMap screen = *opened;
     EXPECT_EQ(screen.value(QStringLiteral("title")).toString(), QStringLiteral("爱好:篮球"));
     EXPECT_TRUE(rows(screen).isEmpty());
     EXPECT_FALSE(screen.value(QStringLiteral("settings")).toBool()) << "only the owner has the switch";
@@ -65,6 +69,7 @@ TEST_F(EndToEndReviewsTest, AnEntryIsReviewedLikedAndClosedThroughItsScreens) {
     // 2's own chip: both reviews, oldest first, anonymous, the picture as sent.
     two.command(QStringLiteral("owntags-open 1"));
     two.command(QStringLiteral("review-own 篮球"));
+    ASSERT_TRUE(two.waitFor(QStringLiteral("review_screen"), {}, e2e::kStepMs));
     QVariantMap owner = screenWhen(two, [](const QVariantMap& s) { return rows(s).size() == 2; });
     EXPECT_TRUE(owner.value(QStringLiteral("settings")).toBool());
     EXPECT_EQ(row(owner, 0).value(QStringLiteral("kind")).toString(), QStringLiteral("text"));
@@ -90,6 +95,10 @@ TEST_F(EndToEndReviewsTest, AnEntryIsReviewedLikedAndClosedThroughItsScreens) {
     const QVariantMap off = answerOf(two, QStringLiteral("review-settings"), QStringLiteral("review_switch"));
     EXPECT_FALSE(off.value(QStringLiteral("on")).toBool());
     two.command(QStringLiteral("review-switch"));
+    answerOf(two, QStringLiteral("review-switch-report"), QStringLiteral("review_switch"),
+             [](const QVariantMap& e) {
+                 return e.value(QStringLiteral("on")).toBool() && !e.value(QStringLiteral("stored_reviewable")).toBool();
+             });
     two.command(QStringLiteral("review-back"));
     owner = screenWhen(two, [](const QVariantMap& s) { return !s.value(QStringLiteral("enabled")).toBool(); });
     EXPECT_EQ(owner.value(QStringLiteral("placeholder")).toString(), QStringLiteral("该标签已关闭评论"));
@@ -114,7 +123,13 @@ TEST_F(EndToEndReviewsTest, AnEntryIsReviewedLikedAndClosedThroughItsScreens) {
     // 3's Q&A answer, chosen in the chat's alert: no like until 3 has written to 1.
     const QVariantMap choose = answerOf(one, QStringLiteral("review-choose ") + uidOf(3), QStringLiteral("review_choose"));
     EXPECT_EQ(choose.value(QStringLiteral("names")).toStringList(), QStringList{QStringLiteral("法律咨询")});
+    const int shown = one.count(QStringLiteral("review_screen"));
     one.command(QStringLiteral("review-choose-tap 法律咨询"));
+    ASSERT_TRUE(one.waitFrom(QStringLiteral("review_screen"), shown,
+                             [](const QVariantMap& s) {
+                                 return s.value(QStringLiteral("title")).toString().endsWith(QStringLiteral("法律咨询"));
+                             },
+                             e2e::kStepMs));
     screen = screenWhen(one, [](const QVariantMap& s) { return s.value(QStringLiteral("good")).isValid(); });
     EXPECT_TRUE(screen.value(QStringLiteral("bad")).isNull()) << "a Q&A entry has no dislike";
     one.command(QStringLiteral("review-like"));
@@ -124,7 +139,17 @@ TEST_F(EndToEndReviewsTest, AnEntryIsReviewedLikedAndClosedThroughItsScreens) {
     one.command(QStringLiteral("review-like"));
     screenWhen(one, [](const QVariantMap& s) { return s.value(QStringLiteral("good")).toInt() == 1; });
 
-    for (DriverProcess* d : {&one, &two, &three}) EXPECT_EQ(d->count(QStringLiteral("error")), 0);
+    int n = 0;
+    for (DriverProcess* d : {&one, &two, &three}) {
+        ++n;
+        QString before;
+        for (const QVariantMap& e : d->events) {
+            if (e.value(QStringLiteral("event")) == QStringLiteral("error"))
+                ADD_FAILURE() << "user " << n << " after " << before.toStdString() << ": "
+                              << e.value(QStringLiteral("text")).toString().toStdString();
+            before = e.value(QStringLiteral("event")).toString();
+        }
+    }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "Widgets/PNSwitch.h"
 #include "Widgets/UITableViewEx.h"
 #include "Widgets/UITextViewEx.h"
+#include "RenderChecks.h"
 #include "owntags/OwnTagsSupport.h"
 
 using testsupport::waitUntil;
@@ -118,7 +119,9 @@ TEST_F(ReviewScreensTest, CellsShowEachKindWithItsTextPlainAndBounded) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TagReview_OptReviewCell cell;
+        QWidget host;
+        auto* hosted = new TagReview_OptReviewCell(QString(), &host);
+        TagReview_OptReviewCell& cell = *hosted;
         cell.setReviewModel(reviewOf(c.item));
         ASSERT_TRUE(cell.reviewLbl());
         EXPECT_EQ(cell.reviewLbl()->text(), c.text);
@@ -131,6 +134,15 @@ TEST_F(ReviewScreensTest, CellsShowEachKindWithItsTextPlainAndBounded) {
         }
         EXPECT_GT(cell.height(), cell.reviewLbl()->geometry().bottom());
         EXPECT_LT(cell.height(), 20000) << "a bounded text makes a bounded row";
+        if (cell.height() > 1000) continue;
+        // Drawn as a reader sees it: every text whole inside its view, the review text in ink.
+        host.resize(375, cell.height());
+        host.show();
+        QApplication::processEvents();
+        EXPECT_EQ(rendercheck::clippedTexts(&host), QStringList());
+        const QImage shot = host.grab().toImage();
+        const QRect textArea(cell.reviewLbl()->mapTo(&host, QPoint(0, 0)), cell.reviewLbl()->size());
+        EXPECT_GT(rendercheck::inkCount(shot, textArea, shot.pixelColor(1, shot.height() - 3)), 20);
     }
     // Anonymous: the name and the placeholder avatar, which takes no taps.
     TagReview_OptReviewCell cell;

@@ -14,6 +14,7 @@
 #include "Tools/GetData/FieldLimits.h"
 
 using namespace servertest;
+using pserver::ServerLimits;
 
 namespace {
 
@@ -22,8 +23,8 @@ QVariantMap reviewData(const std::optional<QVariantMap>& reply) {
     return reply ? reply->value("data").toMap() : QVariantMap();
 }
 
-const QString kText = "api.hobbyHandler.launch_hobby_text_comment_by_user_hobby_id";
-const QString kList = "api.hobbyHandler.get_comments_by_user_hobby_id";
+const QString kReviewTextRoute = "api.hobbyHandler.launch_hobby_text_comment_by_user_hobby_id";
+const QString kReviewListRoute = "api.hobbyHandler.get_comments_by_user_hobby_id";
 
 class ReviewRoutes : public testing::Test {
 protected:
@@ -39,10 +40,10 @@ protected:
         return u.link->request(route, body);
     }
     std::optional<QVariantMap> review(SignedInUser& u, const QString& text, int anonymous = 0) {
-        return ask(u, kText, {{"opt_uid", "1002"}, {"user_hobby_id", "e-1002-1"}, {"msg_content", text}, {"is_anonymous", anonymous}});
+        return ask(u, kReviewTextRoute, {{"opt_uid", "1002"}, {"user_hobby_id", "e-1002-1"}, {"msg_content", text}, {"is_anonymous", anonymous}});
     }
     QVariantList page(SignedInUser& u, double ms, const QString& sort) {
-        return reviewData(ask(u, kList, {{"user_hobby_id", "e-1002-1"}, {"timestamp", ms}, {"sort_type", sort}}))
+        return reviewData(ask(u, kReviewListRoute, {{"user_hobby_id", "e-1002-1"}, {"timestamp", ms}, {"sort_type", sort}}))
             .value("user_hobby_comment")
             .toList();
     }
@@ -52,7 +53,7 @@ protected:
 
 TEST_F(ReviewRoutes, PagesOfTenEitherWayAndAnonymousAuthorsHidden) {
     for (int i = 0; i < 12; ++i) ASSERT_EQ(reviewCode(review(one, QString("评论%1").arg(i), i == 11 ? 1 : 0)), 200);
-    const auto first = ask(two, kList, {{"user_hobby_id", "e-1002-1"}, {"timestamp", 0}, {"sort_type", "timedesc"}});
+    const auto first = ask(two, kReviewListRoute, {{"user_hobby_id", "e-1002-1"}, {"timestamp", 0}, {"sort_type", "timedesc"}});
     ASSERT_EQ(reviewCode(first), 200);
     const QVariantMap d = reviewData(first);
     EXPECT_EQ(d.value("_id"), "e-1002-1");
@@ -142,7 +143,7 @@ TEST_F(ReviewRoutes, MediaKeptAndLinksWebOnlyAndBoundsAgree) {
                                           {"msg_content", "https://v.example/1"}, {"is_anonymous", 0}})),
               200);
     EXPECT_EQ(reviewCode(review(one, QString(ServerLimits::kReviewText + 1, 'x'))), ServerLimits::kFieldTooLongCode);
-    EXPECT_EQ(reviewCode(ask(one, kText, {{"opt_uid", "1002"}, {"user_hobby_id", "nope"}, {"msg_content", "x"}, {"is_anonymous", 0}})),
+    EXPECT_EQ(reviewCode(ask(one, kReviewTextRoute, {{"opt_uid", "1002"}, {"user_hobby_id", "nope"}, {"msg_content", "x"}, {"is_anonymous", 0}})),
               80901);
     EXPECT_EQ(ServerLimits::kReviewText, FieldLimits::kReviewText);
     EXPECT_EQ(ServerLimits::kSelfAssessment, FieldLimits::kSelfAssessment);

@@ -23,7 +23,7 @@
 // Events: review_chips {names}; review_screen {title, good, bad, count, placeholder, enabled,
 // settings, rows: [{name, text, kind, picture, anonymous}] top first, alerts}; review_sent
 // {sha1: the picture bytes the logic sent}; review_picture {sha1, width, height} of a row's
-// full picture as served; review_switch {on}; review_choose {names}; review_mine {title, rows:
+// full picture as served; review_switch {on, stored_reviewable}; review_choose {names}; review_mine {title, rows:
 // [{owner, tag, text, kind, anonymous}], footer}; alert {text}; error.
 #include <QtCore/QCoreApplication>
 #include <QtCore/QCryptographicHash>
@@ -53,6 +53,7 @@
 #include "MainViews/Tag/TagReview_OptReviewCell.h"
 #include "MainViews/Tag/TagReview_ViewController.h"
 #include "Shell/PictureHooks.h"
+#include "Tools/GetData/GetData.h"
 #include "TestHelpers.h"
 #include "Tools/InputBar/PNEmotionView.h"
 #include "Tools/InputBar/UIChatToolbarVariants.h"
@@ -177,6 +178,14 @@ QList<TagButton*> reviewDriverChips(UserDetail_VC* page) {
     return out;
 }
 
+// Reports the review screen once a tap has put it on top (a push may finish on a later pass).
+void reviewDriverReportWhenShown() {
+    e2e::whenReady([] { return reviewDriverTop<TagReview_ViewController>() != nullptr; }, [](bool shown) {
+        if (!shown) return emitError(QStringLiteral("no review screen"));
+        reviewDriverReport();
+    }, 10000);
+}
+
 void reviewDriverDetail(const QString& uid) {
     reviewDriverInstall();
     platform::NavigationController& nav = e2e::screenNavigation();
@@ -190,8 +199,14 @@ void reviewDriverDetail(const QString& uid) {
         for (TagButton* chip : reviewDriverChips(page)) out << chip->model()->strTagName;
         return out;
     };
-    e2e::whenReady([names] { return !names().isEmpty(); },
-                   [names](bool) { emitEvent(QStringLiteral("review_chips"), {{QStringLiteral("names"), names()}}); });
+    e2e::whenReady([names] { return !names().isEmpty(); }, [names, page, uid](bool) {
+        const auto stored = TagManagerHandler::shared().tagLogic(1)->getTagListFromDbBy(uid);
+        emitEvent(QStringLiteral("review_chips"),
+                  {{QStringLiteral("names"), names()},
+                   {QStringLiteral("sections"), page ? page->shownSectionTitles() : QStringList()},
+                   {QStringLiteral("org_user"), e2e::session().checkIsOrgUser()},
+                   {QStringLiteral("stored_hobbies"), int(stored.size())}});
+    }, 10000);
 }
 
 void reviewDriverChip(const QString& name) {
@@ -209,7 +224,7 @@ void reviewDriverChip(const QString& name) {
     if (!found->isVisible()) return emitError(QStringLiteral("chip never shown ") + name);
     testsupport::tap(found->backgroundButton());
     e2e::screenNavigation().finishTransition();
-    reviewDriverReport();
+    reviewDriverReportWhenShown();
 }
 
 void reviewDriverOwn(const QString& name) {
@@ -228,7 +243,7 @@ void reviewDriverOwn(const QString& name) {
         if (!found) return emitError(QStringLiteral("no own chip ") + name);
         testsupport::tap(chip()->backgroundButton());
         e2e::screenNavigation().finishTransition();
-        reviewDriverReport();
+        reviewDriverReportWhenShown();
     });
 }
 
@@ -293,8 +308,14 @@ void reviewDriverJudge(bool like) {
 
 void reviewDriverSwitchReport() {
     auto* screen = reviewDriverTop<TagReviewSetting_ViewController>();
-    if (!screen || !screen->reviewSwitch()) return emitError(QStringLiteral("no switch screen"));
-    emitEvent(QStringLiteral("review_switch"), {{QStringLiteral("on"), screen->reviewSwitch()->isOn()}});
+    if (!screen || !screen->reviewSwitch() || !screen->tagModel()) return emitError(QStringLiteral("no switch screen"));
+    // What the server took, as the tag table holds it.
+    const auto entry = screen->tagModel();
+    bool stored = true;
+    for (const auto& e : TagManagerHandler::shared().tagLogic(entry->tagType)->getTagListFromDbBy(entry->strUid))
+        if (e.strOwnerTagId == entry->strOwnerTagId) stored = e.bIsReviewAble;
+    emitEvent(QStringLiteral("review_switch"),
+              {{QStringLiteral("on"), screen->reviewSwitch()->isOn()}, {QStringLiteral("stored_reviewable"), stored}});
 }
 
 QStringList reviewDriverChooseNames() {
@@ -334,7 +355,7 @@ void reviewDriverChooseTap(const QString& name) {
     if (!found) return emitError(QStringLiteral("no chip in the alert ") + name);
     testsupport::tap(found->backgroundButton());
     e2e::screenNavigation().finishTransition();
-    reviewDriverReport();
+    reviewDriverReportWhenShown();
 }
 
 void reviewDriverMineReport() {
