@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "DriverProcess.h"
+#include "KamailioProcess.h"
 #include "ServerProcess.h"
 
 namespace e2e {
@@ -96,6 +97,29 @@ protected:
 
     testsupport::ServerProcess server;
     QTemporaryDir homes;
+};
+
+// The same with the SIP registrar (Debian's kamailio) beside the server, which names it in its
+// login replies and writes its credentials.
+class EndToEndSipFixture : public EndToEndFixture {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(testsupport::KamailioProcess::program().isEmpty()) << "kamailio is not installed (scripts/install-deps.sh)";
+        ASSERT_TRUE(server.start({QStringLiteral("--sip"), registrar.hostPort(), QStringLiteral("--sip-dir"),
+                                  registrar.dbDir()}))
+            << server.output().toStdString();
+        ASSERT_TRUE(registrar.start()) << registrar.output().toStdString();
+    }
+
+    // Starts the user's SIP manager (the driver's sip_start) and waits for its registration to
+    // end in `state`.
+    static Waited registered(DriverProcess& d, int state, const QString& hash = QString(), int ms = 20000) {
+        d.command(hash.isEmpty() ? QStringLiteral("sip_start") : QStringLiteral("sip_start ") + hash);
+        return d.waitFor(QStringLiteral("sip_registration"),
+                         [state](const QVariantMap& e) { return e.value(QStringLiteral("state")).toInt() == state; }, ms);
+    }
+
+    testsupport::KamailioProcess registrar;
 };
 
 }  // namespace e2e

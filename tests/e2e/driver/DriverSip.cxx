@@ -7,8 +7,6 @@
 //                           "sip_registration" (state, message) for every registration change
 //   sip_call <uid>          places a call: "sip_call" (state, message, peer, reason) for every
 //                           change of any call
-//   sip_answer              answers the ringing call
-//   sip_hangup              ends the current call
 //   sip_phone_call on|off   an ordinary phone call begins or ends (what the telephony watch
 //                           reports on a phone)
 //   sip_stop                destroys the core
@@ -26,7 +24,6 @@ namespace {
 
 using e2e::emitEvent;
 
-LinphoneCall* g_lastCall = nullptr;
 QString g_passwordOverride;
 bool g_watching = false;
 bool g_accountSet = false;
@@ -52,7 +49,6 @@ void watch() {
             if (const LinphoneErrorInfo* info = linphone_call_get_error_info(call))
                 reason = linphone_error_info_get_protocol_code(info);
         }
-        g_lastCall = state == LinphoneManager::CallReleased ? nullptr : call;
         emitEvent(QStringLiteral("sip_call"), {{QStringLiteral("state"), state},
                                                {QStringLiteral("message"), n.userInfo.value(QStringLiteral("message"))},
                                                {QStringLiteral("peer"), peer},
@@ -81,17 +77,6 @@ const e2e::DriverCommand kStart(QStringLiteral("sip_start"), QStringLiteral("sip
 
 const e2e::DriverCommand kCall(QStringLiteral("sip_call"), QStringLiteral("sip_call <uid>"), [](const QString& line) {
     LinphoneManager::instance().call(e2e::word(line, 1), QString(), false);
-});
-
-const e2e::DriverCommand kAnswer(QStringLiteral("sip_answer"), QStringLiteral("sip_answer"), [](const QString&) {
-    if (g_lastCall) LinphoneManager::instance().acceptCall(g_lastCall);
-    else e2e::emitError(QStringLiteral("sip_answer: no call"));
-});
-
-const e2e::DriverCommand kHangup(QStringLiteral("sip_hangup"), QStringLiteral("sip_hangup"), [](const QString&) {
-    if (!LinphoneManager::isLcReady()) return;
-    if (LinphoneCall* call = linphone_core_get_current_call(LinphoneManager::getLc())) linphone_call_terminate(call);
-    else e2e::emitError(QStringLiteral("sip_hangup: no call"));
 });
 
 const e2e::DriverCommand kPhone(QStringLiteral("sip_phone_call"), QStringLiteral("sip_phone_call on|off"),

@@ -1,0 +1,168 @@
+// Opening the call log over 10,000 records against a bare baseline, best of turns: the log
+// screen pushed and shown (every record read newest first, the read flags set, the first
+// screen's rows made with their titles and descriptions) against a bare prepared SELECT of the
+// same records, newest first, with the first screen's titles and descriptions formatted.
+// Prints the ratio; the aim is within 2x.
+#include <benchmark/benchmark.h>
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtWidgets/QApplication>
+
+#include <cstdio>
+#include <sqlite3.h>
+
+#include "../bench/BestInTurns.h"
+#include "AppCore/BaseViewController.h"
+#include "MainViews/Call/CallLogListViewController.h"
+#include "Storage/CD_UserManager.h"
+#include "Storage/CallLog.h"
+#include "Storage/CoreDataModelManagerBase.h"
+#include "Storage/DBConnection.h"
+#include "Storage/DBDataAccess.h"
+#include "Storage/StorageSession.h"
+#include "Tools/GetData/GetData.h"
+#include "ui/NavigationController.h"
+#include "ui/Window.h"
+
+namespace {
+
+const QString kBenchMe = QStringLiteral("10001");
+constexpr int kRecords = 10000;
+constexpr int kPeers = 50;
+constexpr int kFirstScreenRows = 13;  // 667 points of 53-point rows
+
+QString machineLoad() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2) : QString();
+}
+
+QString peer(int n) { return QString::number(20000 + n % kPeers); }
+
+bool fillLog() {
+    for (int p = 0; p < kPeers; ++p)
+        CD_UserManager::saveWithDictionary({{QStringLiteral("uid"), peer(p)},
+                                            {QStringLiteral("nickname"), QStringLiteral("通话人%1").arg(p)}});
+    const auto access = DBDataAccess::shareInstance();
+    if (!access->UseTransaction()) return false;
+    for (int i = 0; i < kRecords; ++i) {
+        if (!CallLog::insertCallLogIntoDBByUid(peer(i), 1 + i % 14, 0, i % 400, 1.7e12 + i * 60000.0, false,
+                                               QString(), QStringLiteral("{}")))
+            return false;
+    }
+    return access->Commit();
+}
+
+struct BareRow {
+    qint64 id;
+    QString uid;
+    int type, kind, seconds;
+    double time;
+    bool read;
+    QString reserve, enter;
+};
+
+struct Bare {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* all = nullptr;
+    bool open(const QString& path) {
+        if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return false;
+        sqlite3_busy_timeout(db, 5000);
+        return sqlite3_prepare_v2(db,
+                                  "SELECT callLogId, uid, callLogType, callType, callSecond, callTimestamp, isRead, "
+                                  "reserve, enterInfo FROM CallLog WHERE myUid = ? ORDER BY callTimestamp DESC",
+                                  -1, &all, nullptr) == SQLITE_OK;
+    }
+    static QString text(sqlite3_stmt* s, int i) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, i)), sqlite3_column_bytes(s, i));
+    }
+    // Every record newest first, and the first screen's titles and descriptions.
+    qsizetype open(const QByteArray& me, const QHash<QString, QString>& names, QStringList& texts) {
+        QList<BareRow> rows;
+        sqlite3_bind_text(all, 1, me.constData(), int(me.size()), SQLITE_STATIC);
+        while (sqlite3_step(all) == SQLITE_ROW)
+            rows.append({sqlite3_column_int64(all, 0), text(all, 1), sqlite3_column_int(all, 2),
+                         sqlite3_column_int(all, 3), sqlite3_column_int(all, 4), sqlite3_column_double(all, 5),
+                         sqlite3_column_int(all, 6) != 0, text(all, 7), text(all, 8)});
+        sqlite3_reset(all);
+        for (int i = 0; i < kFirstScreenRows && i < rows.size(); ++i) {
+            const BareRow& r = rows[i];
+            const QDateTime at = QDateTime::fromMSecsSinceEpoch(qint64(r.time)).toLocalTime();
+            texts << QStringLiteral("%1 - %2").arg(names.value(r.uid, r.uid), QStringLiteral("Pellion电话"))
+                  << QStringLiteral("%1月%2日 %3 呼出%4秒")
+                         .arg(at.date().month())
+                         .arg(at.date().day())
+                         .arg(at.time().toString(QStringLiteral("HH:mm")))
+                         .arg(r.seconds);
+        }
+        return rows.size();
+    }
+};
+
+void BM_CallLogOpen(benchmark::State& state) {
+    if (!fillLog()) return state.SkipWithError("the log could not be filled");
+    Bare bare;
+    if (!bare.open(DBDataAccess::shareInstance()->database()->path()))
+        return state.SkipWithError("the bare connection did not open");
+    platform::Window window;
+    window.resize(375, 667);
+    auto* nav = new platform::NavigationController(new BaseViewController);
+    window.setRootViewController(nav);
+    window.show();
+    BaseViewController::setRootNavControllerSource([nav] { return nav; });
+    QHash<QString, QString> names;
+    for (int p = 0; p < kPeers; ++p) names.insert(peer(p), QStringLiteral("通话人%1").arg(p));
+
+    qsizetype screenRows = 0, bareRows = 0;
+    QStringList screenTexts, bareTexts;
+    const auto viaScreen = [&] {
+        QElapsedTimer t;
+        t.start();
+        auto* log = new CallLogListViewController;
+        nav->pushViewController(log, false);
+        nav->finishTransition();
+        screenTexts.clear();
+        for (int i = 0; i < kFirstScreenRows; ++i) screenTexts << log->titleTextAt(i) << log->descriptionTextAt(i);
+        screenRows = log->logs().size();
+        const qint64 took = t.nsecsElapsed();
+        nav->popViewController(false);
+        nav->finishTransition();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return took;
+    };
+    const auto viaBare = [&] {
+        // The screen's turn wrote the read flags through its own connection, which empties this
+        // connection's page cache; it is filled again untimed, as the screen's is warm.
+        bare.open(kBenchMe.toUtf8(), names, bareTexts);
+        QElapsedTimer t;
+        t.start();
+        bareTexts.clear();
+        bareRows = bare.open(kBenchMe.toUtf8(), names, bareTexts);
+        return t.nsecsElapsed();
+    };
+    for (auto _ : state) {
+        const auto [screen, plain] = bestInTurns(10, viaScreen, viaBare);
+        if (screenRows != kRecords || bareRows != kRecords) return state.SkipWithError("the two reads differ");
+        state.counters["ratio"] = double(screen) / double(plain);
+        std::printf("call log of %d records opened: screen %.2f ms vs bare SELECT %.2f ms: %.2fx (aim 2x); load %s\n",
+                    kRecords, screen / 1e6, plain / 1e6, double(screen) / double(plain), qPrintable(machineLoad()));
+    }
+    BaseViewController::setRootNavControllerSource(nullptr);
+}
+BENCHMARK(BM_CallLogOpen)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir home;
+    qputenv("PELLION_HOME", home.path().toLocal8Bit());
+    StorageSession::setMyUidProvider([] { return kBenchMe; });
+    GetData::data().setMyUid(kBenchMe);
+    if (!CoreDataModelManagerBase::setupStoreForUid(kBenchMe)) return 1;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

@@ -1,0 +1,149 @@
+// In-app calls between two app processes through their screens and a real registrar: the
+// caller taps the call button of the chat, the callee's incoming-call alert names him, "接受"
+// connects both call screens through the registrar, the caller's "结束通话" ends the callee's
+// screen, and both call logs hold the call; a callee in an ordinary phone call ends the call
+// with its own status; an app started again after a crash is rung through its alert.
+#include "E2eFixture.h"
+#include "Tools/Linphone/LinphoneManager.h"
+
+namespace {
+
+using e2e::DriverProcess;
+
+constexpr int kCallWaitMs = 30000;
+
+auto screenStatus(const QString& status) {
+    return [status](const QVariantMap& e) { return e.value(QStringLiteral("status")).toString() == status; };
+}
+auto screenGone() {
+    return [](const QVariantMap& e) { return !e.value(QStringLiteral("on_top")).toBool(); };
+}
+auto sipState(int state) {
+    return [state](const QVariantMap& e) { return e.value(QStringLiteral("state")).toInt() == state; };
+}
+auto alertNaming(const QString& name) {
+    return [name](const QVariantMap& e) { return e.value(QStringLiteral("text")).toString().contains(name); };
+}
+auto logRows(int n) {
+    return [n](const QVariantMap& e) { return e.value(QStringLiteral("rows")).toList().size() == n; };
+}
+
+// What a driver's screens showed, for failure messages.
+QString shown(const DriverProcess& d) {
+    QStringList out;
+    for (const QVariantMap& e : d.events) {
+        const QString name = e.value(QStringLiteral("event")).toString();
+        if (name == QLatin1String("call_screen"))
+            out << QStringLiteral("screen:") + e.value(QStringLiteral("status")).toString();
+        else if (name == QLatin1String("call_alert"))
+            out << QStringLiteral("alert:") + e.value(QStringLiteral("text")).toString();
+        else if (name == QLatin1String("call_sip"))
+            out << QStringLiteral("sip:") + e.value(QStringLiteral("state")).toString();
+        else if (name == QLatin1String("call_refused"))
+            out << QStringLiteral("refused:") + e.value(QStringLiteral("message")).toString();
+        else if (name == QLatin1String("alert") || name == QLatin1String("error"))
+            out << name + QLatin1Char(':') + e.value(QStringLiteral("text")).toString();
+    }
+    return out.join(QStringLiteral(", "));
+}
+
+class EndToEndCallsTest : public e2e::EndToEndSipFixture {
+protected:
+    // Users 1 and 2 logged in, their call screens installed and watched.
+    std::vector<std::unique_ptr<DriverProcess>> twoWatching() {
+        auto users = loggedInTogether({1, 2});
+        for (const auto& d : users) EXPECT_TRUE(watching(*d));
+        return users;
+    }
+    static bool watching(DriverProcess& d) { return bool(d.ask(QStringLiteral("call-watch"), QStringLiteral("call_watching"))); }
+};
+
+TEST_F(EndToEndCallsTest, ACallFromTheChatIsAnsweredThroughTheAlertAndEndsOnBothScreens) {
+    auto users = twoWatching();
+    DriverProcess& one = *users[0];
+    DriverProcess& two = *users[1];
+
+    one.command(QStringLiteral("call-chat 1002"));
+    ASSERT_TRUE(one.waitFor(QStringLiteral("call_screen"), [](const QVariantMap& e) {
+        return e.value(QStringLiteral("on_top")).toBool();
+    })) << shown(one).toStdString();
+    // The invitation reaches 2 over the push link; his alert names the caller.
+    ASSERT_TRUE(two.waitFor(QStringLiteral("call_alert"), alertNaming(QStringLiteral("王建国")), kCallWaitMs))
+        << shown(one).toStdString() << " / " << shown(two).toStdString();
+    two.command(QStringLiteral("call-answer 接受"));
+    ASSERT_TRUE(one.waitFor(QStringLiteral("call_screen"), screenStatus(QStringLiteral("通话中...")), kCallWaitMs))
+        << shown(one).toStdString();
+    ASSERT_TRUE(two.waitFor(QStringLiteral("call_screen"), screenStatus(QStringLiteral("通话中...")), kCallWaitMs))
+        << shown(two).toStdString();
+    EXPECT_TRUE(one.waitFor(QStringLiteral("call_sip"), sipState(LinphoneManager::CallStreamsRunning), kCallWaitMs));
+    EXPECT_TRUE(two.waitFor(QStringLiteral("call_sip"), sipState(LinphoneManager::CallStreamsRunning), kCallWaitMs));
+    // The caller's core went the call's way: placed, in progress, ringing, connected, running.
+    QList<int> states;
+    for (const QVariantMap& e : one.events)
+        if (e.value(QStringLiteral("event")) == QLatin1String("call_sip")) states << e.value(QStringLiteral("state")).toInt();
+    EXPECT_EQ(states.mid(0, 5), (QList<int>{2, 3, 4, 6, 7}));
+    // The talk time runs on the caller's screen; after three seconds he hangs up.
+    ASSERT_TRUE(one.waitFor(QStringLiteral("call_screen"), [](const QVariantMap& e) {
+        return e.value(QStringLiteral("time")).toString() == QLatin1String("00:00:03");
+    }, kCallWaitMs));
+    one.command(QStringLiteral("call-hangup"));
+    ASSERT_TRUE(two.waitFor(QStringLiteral("call_screen"), screenStatus(QStringLiteral("通话结束!")), kCallWaitMs))
+        << shown(two).toStdString();
+    ASSERT_TRUE(one.waitFor(QStringLiteral("call_screen"), screenGone(), kCallWaitMs));
+    ASSERT_TRUE(two.waitFor(QStringLiteral("call_screen"), screenGone(), kCallWaitMs));
+
+    // Each log holds the call once: outgoing for 1, incoming for 2, and the call-history row.
+    for (auto [d, type, direction] : {std::tuple{&one, 1, "呼出"}, std::tuple{&two, 2, "呼入"}}) {
+        d->command(QStringLiteral("call-log"));
+        const auto rows = d->waitFor(QStringLiteral("call_log"), logRows(1), kCallWaitMs);
+        ASSERT_TRUE(rows) << shown(*d).toStdString();
+        const QVariantMap row = rows->value(QStringLiteral("rows")).toList().first().toMap();
+        EXPECT_EQ(row.value(QStringLiteral("type")).toInt(), type);
+        EXPECT_TRUE(row.value(QStringLiteral("title")).toString().endsWith(QStringLiteral(" - Pellion电话")));
+        EXPECT_TRUE(row.value(QStringLiteral("description")).toString().contains(QString::fromUtf8(direction)));
+        const auto history = d->waitFor(QStringLiteral("call_history"));
+        ASSERT_TRUE(history);
+        EXPECT_TRUE(history->value(QStringLiteral("present")).toBool());
+    }
+}
+
+TEST_F(EndToEndCallsTest, ACalleeInAPhoneCallEndsTheCallWithoutAnAlert) {
+    auto users = twoWatching();
+    DriverProcess& one = *users[0];
+    DriverProcess& two = *users[1];
+    // What the telephony watch reports on a phone: an ordinary call is on.
+    two.command(QStringLiteral("sip_phone_call on"));
+    ASSERT_TRUE(two.waitFor(QStringLiteral("sip_phone_call")));
+
+    one.command(QStringLiteral("call-chat 1002"));
+    ASSERT_TRUE(one.waitFor(QStringLiteral("call_screen"), screenStatus(QStringLiteral("对方有系统电话接入，通话中断！")),
+                            kCallWaitMs))
+        << shown(one).toStdString();
+    ASSERT_TRUE(one.waitFor(QStringLiteral("call_screen"), screenGone(), kCallWaitMs));
+    EXPECT_EQ(two.count(QStringLiteral("call_alert"), alertNaming(QStringLiteral("王建国"))), 0);
+    EXPECT_EQ(two.count(QStringLiteral("call_sip"), sipState(LinphoneManager::CallIncomingReceived)), 0);
+}
+
+TEST_F(EndToEndCallsTest, AnAppStartedAgainAfterACrashIsRungThroughItsAlert) {
+    auto users = loggedInTogether({1, 2});
+    DriverProcess& one = *users[0];
+    DriverProcess& two = *users[1];
+    // Killed while registered: its registration stays behind at the registrar.
+    ASSERT_TRUE(registered(two, LinphoneManager::RegOk));
+    two.stop();
+    ASSERT_TRUE(two.start(server.httpPort()));
+    ASSERT_TRUE(two.login(e2e::phoneOf(2), QStringLiteral("123456")));
+    ASSERT_TRUE(watching(one));
+    ASSERT_TRUE(watching(two));
+
+    one.command(QStringLiteral("call-chat 1002"));
+    ASSERT_TRUE(two.waitFor(QStringLiteral("call_alert"), alertNaming(QStringLiteral("王建国")), kCallWaitMs))
+        << shown(one).toStdString() << " / " << shown(two).toStdString();
+    two.command(QStringLiteral("call-answer 拒绝"));
+    EXPECT_TRUE(one.waitFor(QStringLiteral("call_screen"), screenStatus(QStringLiteral("对方正在通话中，无法接听!")),
+                            kCallWaitMs))
+        << shown(one).toStdString();
+    EXPECT_TRUE(one.waitFor(QStringLiteral("call_screen"), screenGone(), kCallWaitMs));
+}
+
+}  // namespace
