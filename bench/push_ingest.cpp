@@ -5,7 +5,10 @@
 // refreshes it for the screens (written again, offered to an open chat). Timed from the first frame's arrival to the last acknowledgement heard by
 // the server and the last screen refresh, for 200 and 2,000 pushes; the server's own
 // writing of the frames is not counted. Beside it, in turns, plain prepared SQLite inserts of
-// the same rows on a WAL file with the same synchronous setting, each committed on its own.
+// the same rows on a WAL file with the same synchronous setting, each committed on its own
+// (the goal's baseline: the app acknowledges a push only once its message is committed, and
+// commits the pushes that arrive together at once). For comparison only, the same rows in one
+// transaction: the floor no reader of pushes one at a time can reach.
 // Prints both times and the ratio (goal: 2.0 or less at both sizes).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -90,7 +93,7 @@ qint64 timeIngest(LinkedSession& s, int count) {
 
 // The same rows through one prepared insert of plain SQLite on a WAL file (the app's journal
 // and synchronous settings), one commit per row.
-qint64 timePlainInserts(const QString& path, int count) {
+qint64 timePlainInserts(const QString& path, int count, bool oneTransaction = false) {
     const int round = ++gRound;
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -116,6 +119,7 @@ qint64 timePlainInserts(const QString& path, int count) {
     int stored = 0;
     QElapsedTimer t;
     t.start();
+    if (oneTransaction) sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     for (int i = 0; i < count; ++i) {
         const QByteArray id = messageIdOf(round, i).toUtf8();
         const QByteArray sender = senderOf(i).toUtf8();
@@ -139,6 +143,7 @@ qint64 timePlainInserts(const QString& path, int count) {
         stored += sqlite3_step(insert) == SQLITE_DONE ? 1 : 0;
         sqlite3_reset(insert);
     }
+    if (oneTransaction && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) stored = 0;
     const qint64 elapsed = t.nsecsElapsed();
     sqlite3_finalize(insert);
     sqlite3_close_v2(db);
@@ -195,6 +200,13 @@ int main(int argc, char** argv) {
                     count / (double(plain) / 1e9), double(ours) / double(plain));
     }
     std::printf("ratio at 2,000 / at 200: %.2f\n", ratios[1] / ratios[0]);
+    for (const int count : {200, 2000}) {
+        const auto [ours, floor] = bestInTurns(3, [&] { return timeIngest(session, count); },
+                                               [&] { return timePlainInserts(plainPath, count, true); });
+        if (ours < 0 || floor < 0) return 1;
+        std::printf("%d pushes: app %.1f ms, plain inserts in one transaction %.1f ms, ratio %.2f (for comparison)\n",
+                    count, double(ours) / 1e6, double(floor) / 1e6, double(ours) / double(floor));
+    }
     session.link.reset();
     GetData::data().setVelaroInstance(nullptr);
     PlayNoticeSound::setEffectSink({});

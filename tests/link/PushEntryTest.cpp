@@ -73,6 +73,27 @@ TEST_F(PushEntryTest, ChatPushIsStoredBeforeItsAckAndShownASecondLater) {
     EXPECT_TRUE(CD_UserManager::getUserByUid("2002"));
 }
 
+// Pushes that arrive together are stored in one commit: each is acknowledged only once it is
+// in the file, and each counts once in its conversation.
+TEST_F(PushEntryTest, PushesThatArriveTogetherAreEachStoredBeforeTheirAck) {
+    ASSERT_TRUE(CD_UserManager::saveWithDictionary({{"uid", "2002"}, {"nickname", "老王"}}));
+    constexpr int kBurst = 30;
+    QStringList unstoredAtAck;
+    server.onRoute(GetData::kPushAckRoute, [&](const testsupport::WsFrame& f) {
+        const QString msgId = f.body.value("ack_id").toString().replace("a", "burst");
+        if (!UserChat::getUserMessageByMessageId(msgId)) unstoredAtAck << msgId;
+        return std::nullopt;
+    });
+    for (int i = 0; i < kBurst; ++i)
+        server.push("notify_text_msg", textContent(QStringLiteral("burst%1").arg(i), "2002"),
+                    {{"ack_id", QStringLiteral("a%1").arg(i)}});
+    ASSERT_TRUE(waitForAcks(kBurst));
+    EXPECT_TRUE(unstoredAtAck.isEmpty()) << unstoredAtAck.join(' ').toStdString();
+    const auto row = MessageManage_New::getModelByOptId("2002", MessageManage_New::kCategoryUser);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->unreadCount, kBurst);
+}
+
 TEST_F(PushEntryTest, RepeatedPushUpdatesTheOneRowAndKeepsItRead) {
     server.push("notify_text_msg", textContent("m2", "2002", "旧"), {{"ack_id", "a1"}});
     ASSERT_TRUE(waitForAcks(1));

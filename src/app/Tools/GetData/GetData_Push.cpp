@@ -4,6 +4,9 @@
 // never only in memory; the screens are still told a second later, as they expect.
 #include <QtCore/QLoggingCategory>
 
+#include <functional>
+#include <vector>
+
 #include "Foundation/OrgManageNotice.h"
 #include "Foundation/PNDictionaryExtension.h"
 #include "Foundation/PNNotificationCenter.h"
@@ -18,6 +21,7 @@
 #include "Storage/CD_User.h"
 #include "Storage/CD_UserManager.h"
 #include "Storage/ChatTables.h"
+#include "Storage/DBDataAccess.h"
 #include "Storage/Message.h"
 #include "foundation/Dispatch.h"
 #include "foundation/UserDefaults.h"
@@ -96,6 +100,50 @@ void adoptStoredReadMarkOfPush(GetData& data, const MessagePtr& message) {
         message->isRead = stored->isRead;
 }
 
+// The chat messages of live pushes that arrive together are written in one transaction of the
+// main database, committed once the event loop turns: a commit for each made every push wait for
+// its own sync to the disk. What must follow a stored message (its conversation row and the
+// notices to the screens, the push's tags and its acknowledgement) waits for that commit and is
+// dropped when it fails, so that an acknowledged message is always in the file and a push whose
+// commit failed comes again, as one whose write failed always did. Any other push ends the batch
+// first, so that pushes are still handled in the order they came.
+struct PushChatBatch {
+    bool open = false;
+    std::vector<std::function<void()>> afterCommit;
+};
+
+PushChatBatch& pushChatBatch() {
+    static PushChatBatch batch;
+    return batch;
+}
+
+void pushChatBatchEnd() {
+    PushChatBatch& batch = pushChatBatch();
+    if (!batch.open) return;
+    batch.open = false;
+    const std::vector<std::function<void()>> work = std::move(batch.afterCommit);
+    batch.afterCommit.clear();
+    const std::shared_ptr<DBDataAccess> db = DBDataAccess::shareInstance();
+    if (!db->Commit()) {
+        db->Rollback();
+        qCWarning(lcGetData) << work.size() << "steps of pushed messages dropped: their commit failed;"
+                             << "left for the server to resend";
+        return;
+    }
+    for (const std::function<void()>& step : work) step();
+}
+
+// Opens the batch (or joins the open one); false when the push is handled on its own: off the
+// main thread, or when no transaction can begin.
+bool pushChatBatchBegin() {
+    PushChatBatch& batch = pushChatBatch();
+    if (batch.open) return true;
+    if (!platform::isMainThread() || !DBDataAccess::shareInstance()->UseTransaction()) return false;
+    batch.open = true;
+    platform::runOnMain([] { pushChatBatchEnd(); });
+    return true;
+}
+
 }  // namespace
 
 void GetData::VelaroDidReceiveMessage(Velaro* velaro, const QVariantMap& body) {
@@ -119,21 +167,27 @@ void GetData::didReceivePushBody(Velaro* velaro, const QVariantMap& body, bool i
     bool handled = true;
     // Without a route or a notice object there is nothing to hand on; the push is still
     // acknowledged so that the server stops sending it.
+    bool batched = false;
     if (velaro && route.typeId() == QMetaType::QString && !route.toString().isEmpty() &&
         content.typeId() == QMetaType::QVariantMap) {
         const QString type = route.toString();
         const QVariantMap notice = content.toMap();
-        const auto distribute = [&] {
+        const auto distribute = [notice, type, isOffline] {
             if (isOffline) DistributeNotice::distributeOfflineNotice(notice, type);
             else DistributeNotice::distributeOnlineNotice(notice, type);
         };
         if (pushChatRoutes().contains(type)) {
             // The message is stored before its conversation row counts it: a push whose write
             // fails is resent, and a row updated first would count it once per attempt.
+            batched = !isOffline && pushChatBatchBegin();
+            const std::function<void()> counted =
+                batched ? std::function<void()>([distribute] { pushChatBatch().afterCommit.push_back(distribute); })
+                        : std::function<void()>(distribute);
             handled = receiveChatPush(type, notice,
                                       isOffline || boolForKey(body, QStringLiteral("offline")),
-                                      distribute);
+                                      counted);
         } else {
+            pushChatBatchEnd();
             distribute();
             if (type == QStringLiteral("notify_system_config")) getSysConfig();
             else if (type == QStringLiteral("notify_app_force_sync")) ForceSyncUserAndContact();
@@ -145,9 +199,13 @@ void GetData::didReceivePushBody(Velaro* velaro, const QVariantMap& body, bool i
         qCWarning(lcGetData) << "pushed message not stored; left for the server to resend";
         return;
     }
-    pushStoreTag(body, kPushSyncTagKey, uid);
-    pushStoreTag(body, kPushUserDetailTagKey, uid);
-    if (!ackId.isEmpty()) replyMessagePushBoxId(ackId);
+    const auto taken = [this, body, uid, ackId] {
+        pushStoreTag(body, kPushSyncTagKey, uid);
+        pushStoreTag(body, kPushUserDetailTagKey, uid);
+        if (!ackId.isEmpty()) replyMessagePushBoxId(ackId);
+    };
+    if (batched) pushChatBatch().afterCommit.push_back(taken);
+    else taken();
 }
 
 bool GetData::handlePushedNotice(const QString& route, const QVariantMap& content,
