@@ -100,6 +100,7 @@ public:
     Reply sameDay(const QString& me, const QVariantMap& body);
     Reply fromTime(const QString& me, const QVariantMap& body);
     Reply between(const QString& me, const QVariantMap& body);
+    bool seedFootprint(const QString& uid);
 
 private:
     int statusOf(const QString& called, const QString& calling) {
@@ -293,9 +294,44 @@ Reply MapAttentionModule::download(const QString& me, const QVariantMap& body, q
 }
 
 Reply MapAttentionModule::sameDay(const QString& me, const QVariantMap& body) {
+    // The last day that has any positions: today, else the day of the newest one.
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(nowMs());
-    const qint64 midnight = QDateTime(now.date(), QTime(0, 0)).toMSecsSinceEpoch();
+    const qint64 midnight = now.date().startOfDay().toMSecsSinceEpoch();
+    const QVariant newest = db.value(QStringLiteral("SELECT MAX(time_ms) FROM map_points WHERE uid = ? AND time_ms <= ?"),
+                                     {mapText(body, "called_uid"), now.toMSecsSinceEpoch()});
+    if (newest.isValid() && !newest.isNull() && newest.toLongLong() < midnight) {
+        const QDate day = QDateTime::fromMSecsSinceEpoch(newest.toLongLong()).date();
+        return download(me, body, day.startOfDay().toMSecsSinceEpoch(), day.addDays(1).startOfDay().toMSecsSinceEpoch() - 1);
+    }
     return download(me, body, midnight, now.toMSecsSinceEpoch());
+}
+
+bool MapAttentionModule::seedFootprint(const QString& uid) {
+    constexpr int kPerDay = 40;
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(nowMs());
+    db.exec(QStringLiteral("BEGIN"));
+    for (int back = 0; back < 3; ++back) {
+        const QDate day = now.date().addDays(-back);
+        const qint64 from = day.startOfDay().toMSecsSinceEpoch();
+        // Today's up to now; a past day's from 00:30 to 23:30, both halves of the day.
+        const qint64 first = back == 0 ? from : from + 30 * 60 * 1000;
+        const qint64 span = back == 0 ? now.toMSecsSinceEpoch() - from : 23LL * 3600 * 1000;
+        double lat = 31.2300 + 0.05 * back, lng = 121.4700;
+        for (int i = 0; i < kPerDay; ++i) {
+            const qint64 at = back == 0 ? first + (i + 1) * span / (kPerDay + 1) : first + i * span / (kPerDay - 1);
+            if (i % 7 != 6) {  // every seventh stays where the one before was
+                lat += 0.001;
+                lng += 0.0005;
+            }
+            const bool coarse = i == 3 || i == 11 || i == 24 || i == 30;
+            if (!db.exec(QStringLiteral("INSERT OR IGNORE INTO map_points VALUES(?, ?, ?, ?, ?, ?)"),
+                         {uid, at, lat, lng, coarse ? 1 : 2, coarse ? 3000 : 20})) {
+                db.exec(QStringLiteral("ROLLBACK"));
+                return false;
+            }
+        }
+    }
+    return db.exec(QStringLiteral("COMMIT"));
 }
 
 Reply MapAttentionModule::fromTime(const QString& me, const QVariantMap& body) {
@@ -348,6 +384,9 @@ bool isMapAttentioned(ServerContext& context, const QString& uid) {
 void registerMapAttentionRoutes(RouteTable& table, ServerContext& context) {
     auto m = std::make_shared<MapAttentionModule>(context);
     if (!m->ensureTables()) return;
+    if (!context.options.seedFootprintUid.isEmpty() && !m->seedFootprint(context.options.seedFootprintUid) &&
+        context.setupError.isEmpty())
+        context.setupError = QStringLiteral("the footprint could not be seeded");
     const auto route = [](const char* method) {
         return QStringLiteral("mapAttention.mapAttentionHandler.") + QString::fromLatin1(method);
     };

@@ -69,6 +69,8 @@ int main(int argc, char** argv) {
          QStringLiteral("text")},
         {QStringLiteral("seed-announcements"),
          QStringLiteral("Adds two announcements to a data folder that has none.")},
+        {QStringLiteral("seed-footprint"),
+         QStringLiteral("Seeds three days of this user's positions (today's up to now)."), QStringLiteral("uid")},
         {QStringLiteral("wallet"),
          QStringLiteral("SMS deductions: free (no charge) or short (not enough balance); short also seeds "
                         "every wallet empty."),
@@ -137,6 +139,7 @@ int main(int argc, char** argv) {
     options.gate406 = parser.value(QStringLiteral("gate-406"));
     options.maintenance = parser.value(QStringLiteral("maintenance"));
     options.seedAnnouncements = parser.isSet(QStringLiteral("seed-announcements"));
+    options.seedFootprintUid = parser.value(QStringLiteral("seed-footprint"));
     options.qunWalletHoldsMoney = parser.isSet(QStringLiteral("qun-wallet-money"));
     options.testControls = parser.isSet(QStringLiteral("test-controls"));
     options.wallet = parser.value(QStringLiteral("wallet"));

@@ -1,6 +1,9 @@
 #include "MapAttentionHooks.h"
 
 #include "AppCore/ShareMethods.h"
+#include "MainViews/Contacts/ContactGroupPages.h"
+#include "MainViews/MapAttention/AsksMapAttentionViewController.h"
+#include "MainViews/MapAttention/MapAttentionViewController.h"
 #include "MainViews/Contacts/UserDetailSeams.h"
 #include "MainViews/Conversation/ConversationSeams.h"
 #include "MainViews/SignUp/Logic/SignUpLogic.h"
@@ -54,6 +57,17 @@ void install() {
             .has_value();
     };
     detail.askForMapAttention = [](const QString& uid) { GetData::data().askForMapAttentionBy(uid); };
+    detail.openFootprint = [](const QString& uid) {
+        auto* footprint = new MapAttentionViewController;
+        footprint->setM_curUid(uid);
+        BaseViewController::pushViewController(footprint, true);
+    };
+    ContactORG_View::seams().openMapAttention = [](const QString& orgId, int funType) {
+        auto* batch = new AsksMapAttentionViewController;
+        batch->setStrCurOrgId(orgId);
+        batch->setIFunType(funType);
+        BaseViewController::pushViewController(batch, true);
+    };
 }
 
 }  // namespace MapAttentionHooks

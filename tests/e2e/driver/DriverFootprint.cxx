@@ -1,0 +1,237 @@
+// The footprint map and the attention screens in the driver, through what the user touches:
+//   fp-open <uid>           opens the person's page and chooses "查看对方行程" from its menu
+//   fp-report               reports the footprint map as drawn
+//   fp-day <days back>      taps the day button and the day in the calendar (0 today)
+//   fp-lists                back to the footprint map, then its user-list button
+//   fp-tab <index>          taps a tab of the relation lists
+//   fp-batch <0|1> <org>    the contacts tab's organisation, held down, and "批量申请地图关注"
+//                           (0) or "批量解除地图关注" (1) from its menu
+//   fp-tick <uid>           taps the member's row on the batch screen
+//   fp-done                 taps the batch screen's done button and confirms
+// Events: fp_map {title, day, hour, held, filtered, morning, afternoon, markers, timebar}, also
+// after every download reply the map applied; fp_lists {index, uids}; fp_batch {title, uids,
+// ticked}; fp_alert {text} for each alert shown (confirmations are answered "确定").
+#include <QtCore/QTimer>
+
+#include "DriverCore.h"
+#include "MainViews/Contacts/ContactGroupPages.h"
+#include "MainViews/Contacts/Contact_VC.h"
+#include "MainViews/Contacts/UserDetail_VC.h"
+#include "MainViews/MapAttention/AsksMapAttentionViewController.h"
+#include "MainViews/MapAttention/AttentionPages.h"
+#include "MainViews/MapAttention/MapAttentionManagerViewController.h"
+#include "MainViews/MapAttention/MapAttentionViewController.h"
+#include "Storage/CD_Organization.h"
+#include "Storage/CD_OrganizationUser.h"
+#include "Tools/GetData/GetData.h"
+#include "Widgets/AlertView_Alert.h"
+#include "Widgets/AlertView_Choose.h"
+#include "Widgets/AlertView_Manager.h"
+#include "Widgets/PNTabBar.h"
+#include "Widgets/TQCalendarChoose.h"
+#include "foundation/Clock.h"
+#include "foundation/NotificationCenter.h"
+#include "ui/Button.h"
+#include "ui/Control.h"
+#include "ui/NavigationController.h"
+
+namespace {
+
+using e2e::emitError;
+using e2e::emitEvent;
+
+template <typename T>
+T* fpTop() {
+    return qobject_cast<T*>(e2e::screenNavigation().topViewController());
+}
+
+MapAttentionViewController* fpMap() {
+    for (platform::ViewController* vc : e2e::screenNavigation().viewControllers())
+        if (auto* map = qobject_cast<MapAttentionViewController*>(vc)) return map;
+    return nullptr;
+}
+
+void fpReportMap() {
+    MapAttentionViewController* map = fpMap();
+    if (!map) return emitError(QStringLiteral("no footprint map"));
+    const auto& d = map->drawing();
+    emitEvent(QStringLiteral("fp_map"), {{QStringLiteral("title"), map->title()},
+                                         {QStringLiteral("day"), map->dayBtn()->currentTitle()},
+                                         {QStringLiteral("hour"), map->hourBtn()->currentTitle()},
+                                         {QStringLiteral("held"), int(map->data().points().size())},
+                                         {QStringLiteral("filtered"), int(d.filtered.size())},
+                                         {QStringLiteral("morning"), int(d.morning.size())},
+                                         {QStringLiteral("afternoon"), int(d.afternoon.size())},
+                                         {QStringLiteral("markers"), int(map->pointAnnotations().size())},
+                                         {QStringLiteral("timebar"), !map->timeView()->isHidden()}});
+}
+
+// Every alert as it shows; confirmations are answered "确定" once the screen has them.
+void fpWatchAlerts() {
+    static bool watching = false;
+    if (watching) return;
+    watching = true;
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [] {
+        static QList<QPointer<AlertView_Base>> seen;
+        for (AlertView_Base* alert : AlertView_Manager::shared().alertViews()) {
+            if (!alert || seen.contains(alert)) continue;
+            seen << alert;
+            auto* plain = qobject_cast<AlertView_Alert*>(alert);
+            if (!plain) continue;
+            emitEvent(QStringLiteral("fp_alert"), {{QStringLiteral("text"), plain->message()}});
+            if (platform::Button* yes = alert->buttonWithTitle(QStringLiteral("确定")); yes && alert->buttonWithTitle(QStringLiteral("取消")))
+                yes->sendActions(platform::ControlEventFlag::TouchUpInside);
+        }
+    });
+    timer->start(50);
+}
+
+void fpListen() {
+    static bool listening = false;
+    if (listening) return;
+    listening = true;
+    fpWatchAlerts();
+    static int tag;
+    auto& center = platform::NotificationCenter::defaultCenter();
+    for (const QString& name : {GetData::kPostMapDataLastDay, GetData::kPostMapDataSometimeToNow,
+                                GetData::kPostMapDataSometimeToSometime}) {
+        // Observed after the screen: reported once the screen applied the reply.
+        center.addObserver(&tag, name, [](const platform::Notification&) {
+            QTimer::singleShot(0, [] {
+                if (fpMap()) fpReportMap();
+            });
+        });
+    }
+}
+
+void fpReportLists() {
+    auto* manager = fpTop<MapAttentionManagerViewController>();
+    if (!manager || !manager->currentVC()) return emitError(QStringLiteral("no relation lists"));
+    QStringList uids;
+    for (const auto& r : manager->currentVC()->m_dataSource()) uids << manager->currentVC()->uidOfRow(r);
+    emitEvent(QStringLiteral("fp_lists"), {{QStringLiteral("index"), manager->currentPageIndex()}, {QStringLiteral("uids"), uids}});
+}
+
+void fpReportBatch() {
+    auto* batch = fpTop<AsksMapAttentionViewController>();
+    if (!batch) return emitError(QStringLiteral("no batch screen"));
+    QStringList uids;
+    for (const auto& m : batch->m_arrData()) uids << m->uid();
+    emitEvent(QStringLiteral("fp_batch"), {{QStringLiteral("title"), batch->title()},
+                                           {QStringLiteral("uids"), uids},
+                                           {QStringLiteral("ticked"), batch->m_arrUids()}});
+}
+
+const e2e::DriverCommand fpOpen(QStringLiteral("fp-open"), QStringLiteral("fp-open <uid>"), [](const QString& line) {
+    fpListen();
+    platform::NavigationController& nav = e2e::screenNavigation();
+    UserDetail_VC* page = UserDetail_VC::open(e2e::word(line, 1), nullptr, nullptr);
+    nav.finishTransition();
+    if (!page) return emitError(QStringLiteral("no detail page"));
+    if (!page->menuItems().contains(UserDetail_VC::kViewTrip)) return emitError(QStringLiteral("no footprint offered"));
+    page->_onMenuItem(UserDetail_VC::kViewTrip);
+    nav.finishTransition();
+    if (!fpTop<MapAttentionViewController>()) return emitError(QStringLiteral("the footprint map did not open"));
+    fpReportMap();
+});
+
+const e2e::DriverCommand fpReport(QStringLiteral("fp-report"), QStringLiteral("fp-report"), [](const QString&) {
+    fpListen();
+    fpReportMap();
+});
+
+const e2e::DriverCommand fpDay(QStringLiteral("fp-day"), QStringLiteral("fp-day <days back>"), [](const QString& line) {
+    fpListen();
+    auto* map = fpTop<MapAttentionViewController>();
+    if (!map) return emitError(QStringLiteral("the footprint map is not shown"));
+    map->dayBtn()->sendActions(platform::ControlEventFlag::TouchUpInside);
+    TQCalendarChoose* calendar = map->calendar();
+    if (!calendar || !map->popTipView()) return emitError(QStringLiteral("no day chooser"));
+    const QDate day = platform::now().date().addDays(-e2e::word(line, 1).toInt());
+    const QString text = QStringLiteral("%1-%2-%3").arg(day.year()).arg(day.month()).arg(day.day());
+    const int cell = int(calendar->m_arrCurData().indexOf(text));
+    platform::Button* button = cell >= 0 ? calendar->cellAt(cell) : nullptr;
+    if (!button) return emitError(QStringLiteral("the day is not on the chooser: ") + text);
+    button->sendActions(platform::ControlEventFlag::TouchUpInside);
+    QTimer::singleShot(0, [] { fpReportMap(); });
+});
+
+const e2e::DriverCommand fpLists(QStringLiteral("fp-lists"), QStringLiteral("fp-lists"), [](const QString&) {
+    fpListen();
+    platform::NavigationController& nav = e2e::screenNavigation();
+    MapAttentionViewController* map = fpMap();
+    if (!map) return emitError(QStringLiteral("no footprint map"));
+    nav.popToViewController(map, false);  // the back button, as often as it takes
+    nav.finishTransition();
+    map->userListBtn()->sendActions(platform::ControlEventFlag::TouchUpInside);
+    nav.finishTransition();
+    fpReportLists();
+});
+
+const e2e::DriverCommand fpTab(QStringLiteral("fp-tab"), QStringLiteral("fp-tab <index>"), [](const QString& line) {
+    auto* manager = fpTop<MapAttentionManagerViewController>();
+    if (!manager) return emitError(QStringLiteral("no relation lists"));
+    platform::Control* tab = manager->tabBar()->buttonAt(e2e::word(line, 1).toInt());
+    if (!tab) return emitError(QStringLiteral("no such tab"));
+    tab->sendActions(platform::ControlEventFlag::TouchUpInside);
+    fpReportLists();
+});
+
+const e2e::DriverCommand fpBatch(QStringLiteral("fp-batch"), QStringLiteral("fp-batch <0|1> <org name>"), [](const QString& line) {
+    fpListen();
+    platform::NavigationController& nav = e2e::screenNavigation();
+    const bool ending = e2e::word(line, 1) == QStringLiteral("1");
+    const QString name = e2e::rest(line, 2);
+    auto* tab = new Contact_VC;
+    nav.pushViewController(tab, false);
+    nav.finishTransition();
+    QPointer<Contact_VC> ref(tab);
+    e2e::whenReady(
+        [ref, name] {
+            if (!ref || !ref->orgView()) return false;
+            for (ContactHeaderView* h : ref->orgView()->headerViews()) {
+                auto* org = qobject_cast<ContactHView_Org*>(h);
+                if (org && org->organization() && org->organization()->org_name() == name) return true;
+            }
+            return false;
+        },
+        [ref, name, ending](bool ready) {
+            if (!ready || !ref) return emitError(QStringLiteral("no organisation ") + name);
+            ContactORG_View* page = ref->orgView();
+            const auto& headers = page->headerViews();
+            for (qsizetype i = 0; i < headers.size(); ++i) {
+                auto* org = qobject_cast<ContactHView_Org*>(headers[i]);
+                if (!org || !org->organization() || org->organization()->org_name() != name) continue;
+                page->contactHeaderViewLongTouched(org, i);
+                auto* menu = qobject_cast<AlertView_Choose*>(AlertView_Manager::shared().alertViews().value(
+                    AlertView_Manager::shared().alertViews().size() - 1));
+                const QString item = ending ? QStringLiteral("批量解除地图关注") : QStringLiteral("批量申请地图关注");
+                platform::Button* button = menu ? menu->itemButtonWithItem(item) : nullptr;
+                if (!button) return emitError(QStringLiteral("the menu does not offer ") + item);
+                button->sendActions(platform::ControlEventFlag::TouchUpInside);
+                e2e::screenNavigation().finishTransition();
+                return fpReportBatch();
+            }
+        });
+});
+
+const e2e::DriverCommand fpTick(QStringLiteral("fp-tick"), QStringLiteral("fp-tick <uid>"), [](const QString& line) {
+    auto* batch = fpTop<AsksMapAttentionViewController>();
+    if (!batch) return emitError(QStringLiteral("no batch screen"));
+    const QString uid = e2e::word(line, 1);
+    for (qsizetype row = 0; row < batch->m_arrData().size(); ++row) {
+        if (batch->m_arrData()[row]->uid() != uid) continue;
+        batch->didSelectRow(batch->tableView(), platform::IndexPath{0, int(row)});  // the row's tap
+        return fpReportBatch();
+    }
+    emitError(QStringLiteral("not listed: ") + uid);
+});
+
+const e2e::DriverCommand fpDone(QStringLiteral("fp-done"), QStringLiteral("fp-done"), [](const QString&) {
+    auto* batch = fpTop<AsksMapAttentionViewController>();
+    if (!batch || !batch->doneBtn()) return emitError(QStringLiteral("no done button"));
+    batch->doneBtn()->sendActions(platform::ControlEventFlag::TouchUpInside);
+});
+
+}  // namespace
