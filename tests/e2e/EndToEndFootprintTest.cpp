@@ -117,7 +117,7 @@ TEST_F(EndToEndFootprintTest, TheSeededDaysAreDrawnOnceFetchedAndTheBatchScreens
         return b.value(QStringLiteral("ticked")).toStringList().size() == 2;
     }));
     one.command(QStringLiteral("fp-done"));
-    ASSERT_TRUE(one.waitFor(QStringLiteral("fp_alert"), [](const QVariantMap& a) {
+    ASSERT_TRUE(one.waitFor(QStringLiteral("alert"), [](const QVariantMap& a) {
         return a.value(QStringLiteral("text")).toString() == QStringLiteral("发送地图关注请求成功");
     }));
     agreeToOne(three);

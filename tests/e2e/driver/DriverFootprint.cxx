@@ -11,6 +11,7 @@
 // Events: fp_map {title, day, hour, held, filtered, morning, afternoon, markers, timebar}, also
 // after every download reply the map applied; fp_lists {index, uids}; fp_batch {title, uids,
 // ticked}; fp_alert {text} for each alert shown (confirmations are answered "确定").
+#include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
 
 #include "DriverCore.h"
@@ -126,6 +127,8 @@ void fpReportBatch() {
 const e2e::DriverCommand fpOpen(QStringLiteral("fp-open"), QStringLiteral("fp-open <uid>"), [](const QString& line) {
     fpListen();
     platform::NavigationController& nav = e2e::screenNavigation();
+    nav.popToRootViewController(false);  // back to the start, then the person's page
+    nav.finishTransition();
     UserDetail_VC* page = UserDetail_VC::open(e2e::word(line, 1), nullptr, nullptr);
     nav.finishTransition();
     if (!page) return emitError(QStringLiteral("no detail page"));
