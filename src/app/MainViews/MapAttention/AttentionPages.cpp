@@ -29,10 +29,10 @@
 namespace {
 
 const QString kAttentionCellId = QStringLiteral("SimpleTableIdentifier");
-const QString kEndItem = QStringLiteral("解除关注");
-const QString kAttendBackItem = QStringLiteral("关注TA");
-const QString kAskAgainItem = QStringLiteral("申请重新关注对方");
-const QString kDeleteItem = QStringLiteral("删除");
+const QString kAttentionEndItem = QStringLiteral("解除关注");
+const QString kAttentionBackItem = QStringLiteral("关注TA");
+const QString kAttentionAskAgainItem = QStringLiteral("申请重新关注对方");
+const QString kAttentionDeleteItem = QStringLiteral("删除");
 
 // A relation as the relation notices carry it (the record's field names).
 std::optional<MapAttentionUserListModel> attentionRelationOf(const QVariant& object) {
@@ -49,7 +49,7 @@ std::optional<MapAttentionUserListModel> attentionRelationOf(const QVariant& obj
     return r;
 }
 
-bool samePair(const MapAttentionUserListModel& a, const MapAttentionUserListModel& b) {
+bool attentionSamePair(const MapAttentionUserListModel& a, const MapAttentionUserListModel& b) {
     return a.calledUid == b.calledUid && a.callingUid == b.callingUid;
 }
 
@@ -220,7 +220,7 @@ void AttentionListPage::removeSomeone(const QVariant& object) {
     const auto r = attentionRelationOf(object);
     if (!r) return;
     for (qsizetype i = 0; i < rows_.size(); ++i) {
-        if (!samePair(rows_[i], *r)) continue;
+        if (!attentionSamePair(rows_[i], *r)) continue;
         rows_.removeAt(i);
         if (table_) table_->reloadData();
         return;
@@ -235,7 +235,7 @@ void AttentionListPage::addSomeone(const QVariant& object) {
     } else {
         qsizetype at = -1;
         for (qsizetype i = 0; i < rows_.size(); ++i)
-            if (samePair(rows_[i], *r)) at = i;
+            if (attentionSamePair(rows_[i], *r)) at = i;
         if (at >= 0) {
             rows_[at] = *r;
         } else {
@@ -315,16 +315,16 @@ void AttentionListPage::goToFootprint(const QString& uid) {
 
 QStringList AttentionListPage::longPressItems(const QString& uid) const {
     switch (kind_) {
-    case Attention: return {kEndItem};
+    case Attention: return {kAttentionEndItem};
     case Attentioned: {
         const bool attended = MapAttentionUserListManager::shareInstance()
                                   .getModelBy(me_, uid, MapAttentionUserListModel::kStatusActive)
                                   .has_value();
-        return attended ? QStringList{kEndItem} : QStringList{kAttendBackItem, kEndItem};
+        return attended ? QStringList{kAttentionEndItem} : QStringList{kAttentionBackItem, kAttentionEndItem};
     }
     case Disband: break;
     }
-    return {kAskAgainItem, kDeleteItem};
+    return {kAttentionAskAgainItem, kAttentionDeleteItem};
 }
 
 void AttentionListPage::longTapClicked(AttentionBaseCell* cell) {
@@ -336,12 +336,12 @@ void AttentionListPage::longTapClicked(AttentionBaseCell* cell) {
     menu->setCallback([self, uid, title](const QString& item, AlertView_Base*) {
         if (!self) return;
         QString message;
-        if (item == kEndItem)
+        if (item == kAttentionEndItem)
             message = self->kind_ == Attention ? QStringLiteral("您确定解除地图关注该好友吗？")
                                                : QStringLiteral("您确定解除该好友对我的关注吗？");
-        else if (item == kAskAgainItem)
+        else if (item == kAttentionAskAgainItem)
             message = QStringLiteral("您确定重新申请地图关注该好友吗？");
-        else if (item == kDeleteItem)
+        else if (item == kAttentionDeleteItem)
             message = QStringLiteral("删除后，不能再查看对方的历史记录，确定要删除");
         if (message.isEmpty()) {
             self->runItem(item, uid);
@@ -357,7 +357,7 @@ void AttentionListPage::longTapClicked(AttentionBaseCell* cell) {
 void AttentionListPage::runItem(const QString& item, const QString& uid) {
     GetData& session = GetData::data();
     auto& store = MapAttentionUserListManager::shareInstance();
-    if (item == kEndItem && kind_ == Attention) {
+    if (item == kAttentionEndItem && kind_ == Attention) {
         session.disbandMapAttentionBy(uid, me_);
         if (uid == me_) {
             // The own footprint leaves the list at once, before the server answers.
@@ -365,11 +365,11 @@ void AttentionListPage::runItem(const QString& item, const QString& uid) {
                 platform::NotificationCenter::defaultCenter().post(QStringLiteral("postDeleteOneAttention"),
                                                                    own->toVariantMap());
         }
-    } else if (item == kEndItem) {
+    } else if (item == kAttentionEndItem) {
         session.disbandMapAttentionBy(me_, uid);
-    } else if (item == kAttendBackItem || item == kAskAgainItem) {
+    } else if (item == kAttentionBackItem || item == kAttentionAskAgainItem) {
         session.askForMapAttentionBy(uid);
-    } else if (item == kDeleteItem) {
+    } else if (item == kAttentionDeleteItem) {
         // Only the phone forgets it; the server is not told.
         const auto relation = store.getModelBy(me_, uid);
         if (!relation) return;

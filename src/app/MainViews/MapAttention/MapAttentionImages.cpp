@@ -89,7 +89,7 @@ void install() {
             p.drawPolygon(QPolygonF({QPointF(0, 0), QPointF(9, 0), QPointF(4.5, 6)}));
         });
         // The settings screen: kinds of points, locating modes, check marks.
-        const auto settingIcon = [](const QColor& colour, int dots) {
+        const auto optionIcon = [](const QColor& colour, int dots) {
             return [colour, dots](QPainter& p) {
                 p.setPen(QPen(colour, 2));
                 p.setBrush(Qt::NoBrush);
@@ -98,12 +98,12 @@ void install() {
                 for (int i = 0; i < dots; ++i) p.drawEllipse(QPointF(9 + 6 * i, 15), 2, 2);
             };
         };
-        footprintIcon("mapAttentionDrawAllPoints.png", QSizeF(30, 30), settingIcon(QColor(45, 140, 240), 3));
-        footprintIcon("mapAttentionDrawGPSPoints.png", QSizeF(30, 30), settingIcon(QColor(25, 190, 107), 2));
-        footprintIcon("mapAttentionDrawNetPoints.png", QSizeF(30, 30), settingIcon(QColor(255, 153, 0), 1));
-        footprintIcon("mapAttentionAccurateMode.png", QSizeF(37, 37), settingIcon(QColor(237, 64, 20), 3));
-        footprintIcon("mapAttentionStandardMode.png", QSizeF(37, 37), settingIcon(QColor(45, 140, 240), 2));
-        footprintIcon("mapAttentionConserveMode.png", QSizeF(37, 37), settingIcon(QColor(25, 190, 107), 1));
+        footprintIcon("mapAttentionDrawAllPoints.png", QSizeF(30, 30), optionIcon(QColor(45, 140, 240), 3));
+        footprintIcon("mapAttentionDrawGPSPoints.png", QSizeF(30, 30), optionIcon(QColor(25, 190, 107), 2));
+        footprintIcon("mapAttentionDrawNetPoints.png", QSizeF(30, 30), optionIcon(QColor(255, 153, 0), 1));
+        footprintIcon("mapAttentionAccurateMode.png", QSizeF(37, 37), optionIcon(QColor(237, 64, 20), 3));
+        footprintIcon("mapAttentionStandardMode.png", QSizeF(37, 37), optionIcon(QColor(45, 140, 240), 2));
+        footprintIcon("mapAttentionConserveMode.png", QSizeF(37, 37), optionIcon(QColor(25, 190, 107), 1));
         footprintIcon("activity_sendsms_on.png", QSizeF(19, 19), [](QPainter& p) {
             p.setPen(Qt::NoPen);
             p.setBrush(QColor(25, 190, 107));
