@@ -9,6 +9,7 @@
 #include "Foundation/PNColor.h"
 #include "Foundation/PNHexColor.h"
 #include "Logic/MapAttentionSettingModel.h"
+#include "Logic/MapAttentionUploadManager.h"
 #include "MapAttentionImages.h"
 #include "Tools/GetData/GetData.h"
 #include "Widgets/PNFrameTransform.h"
@@ -182,7 +183,7 @@ void MapAttentionModeView::saveData() {
     MapAttentionSettingModel& s = settingsNow();
     s.fixed_position_mode = selected_ + 1;
     s.archive();
-    platform::NotificationCenter::defaultCenter().post(MapAttentionSettingViewController::kPostSetMapAttentionMode);
+    platform::NotificationCenter::defaultCenter().post(MapAttentionUploadManager::kPostSetMapAttentionMode);
 }
 
 // --- Upload ---

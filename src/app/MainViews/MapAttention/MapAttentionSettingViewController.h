@@ -103,8 +103,6 @@ private:
 class MapAttentionSettingViewController : public BaseViewController {
     Q_OBJECT
 public:
-    static inline const QString kPostSetMapAttentionMode = QStringLiteral("postSetMapAttentionMode");
-
     explicit MapAttentionSettingViewController(QObject* parent = nullptr);
 
     MapAttentionDrawView* drawView() const { return drawView_; }

@@ -167,7 +167,7 @@ void MapAttentionViewController::observe() {
     center.addObserver(this, GetData::kPostMapDataSometimeToSometime, [this](const platform::Notification& n) {
         applyOutcome(data_.replyBetween(n.object), false);
     });
-    center.addObserver(this, kPostModifyUIDay, [this](const platform::Notification& n) {
+    center.addObserver(this, QString::fromLatin1(::kPostModifyUIDay), [this](const platform::Notification& n) {
         modifyUIDay(n.object.toDateTime().date());
     });
     center.addObserver(this, kPostMapAttentionChangeUser, [this](const platform::Notification& n) {

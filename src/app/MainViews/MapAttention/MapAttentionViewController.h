@@ -30,7 +30,6 @@ public:
     static inline const QString kDefaultTitle = QStringLiteral("地图关注");
     static inline const QString kNoFootprintText = QStringLiteral("您所选择的时间段内没有位置信息");
     static inline const QString kPostMapAttentionChangeUser = QStringLiteral("postMapAttentionChangeUser");
-    static inline const QString kPostModifyUIDay = QStringLiteral("postModifyUIDay");
     static constexpr int kRefreshTag = 10021;
     static constexpr double kTimeBarHeight = 40;
     static constexpr float kSpan = 0.1f;
