@@ -58,20 +58,22 @@ QVariantMap ServerContext::person(const QString& uid) {
     if (row.isEmpty()) return {};
     const auto& r = row.first();
     const bool online = isOnline(uid);
-    return {{QStringLiteral("uid"), r[0].toString()},
-            {QStringLiteral("nickname"), r[1].toString()},
-            {QStringLiteral("sex"), r[2].toInt()},
-            {QStringLiteral("company"), r[3].toString()},
-            {QStringLiteral("profession"), r[4].toString()},
-            {QStringLiteral("avatar_url"), r[5].toString()},
-            {QStringLiteral("thumbnail_avatar_url"), r[5].toString()},
-            {QStringLiteral("modify_time"), r[6].toLongLong()},
-            {QStringLiteral("status"), online ? 1 : 0},
-            {QStringLiteral("is_online"), online ? 1 : 0},
-            // A member of an organisation uses its features (people's tags among them), whichever
-            // reply stores him.
-            {QStringLiteral("is_org"),
-             db.value(QStringLiteral("SELECT 1 FROM org_members WHERE uid = ? LIMIT 1"), {uid}).isValid() ? 1 : 0}};
+    QVariantMap person{{QStringLiteral("uid"), r[0].toString()},
+                       {QStringLiteral("nickname"), r[1].toString()},
+                       {QStringLiteral("sex"), r[2].toInt()},
+                       {QStringLiteral("company"), r[3].toString()},
+                       {QStringLiteral("profession"), r[4].toString()},
+                       {QStringLiteral("avatar_url"), r[5].toString()},
+                       {QStringLiteral("thumbnail_avatar_url"), r[5].toString()},
+                       {QStringLiteral("modify_time"), r[6].toLongLong()},
+                       {QStringLiteral("status"), online ? 1 : 0},
+                       {QStringLiteral("is_online"), online ? 1 : 0}};
+    // A member of an organisation uses its features (people's tags among them), whichever reply
+    // stores him. The mark is sent only when it holds: the app keeps a stranger of a city's map
+    // list when the mark is present at all, so a 0 would put every stranger on the map.
+    if (db.value(QStringLiteral("SELECT 1 FROM org_members WHERE uid = ? LIMIT 1"), {uid}).isValid())
+        person.insert(QStringLiteral("is_org"), 1);
+    return person;
 }
 
 QString ServerContext::uidForPhone(const QString& phone) {

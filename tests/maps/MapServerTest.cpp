@@ -87,12 +87,15 @@ protected:
 };
 
 TEST_F(MapServerTest, ACitysUsersAreAllStoredAndOnlyMarkedOrRelatedOnesKept) {
-    // Nobody of 北京 is a friend, a member or in a qun of this (contact-less) session: only the
-    // volunteer is kept; the other is stored all the same. The span and coordinate are not sent.
+    // Nobody of 北京 is a friend, a member or in a qun of this (contact-less) session: the
+    // volunteer and the organisation user (marked "is_org" by the server) are kept, each for his
+    // mark. The span and coordinate are not sent.
     session.getMapUsersListByLocation(31.2, 121.4, 0.1f, 110100);
     ASSERT_TRUE(waitUntil([&] { return posted.size() == 1; }));
-    ASSERT_EQ(posted[0].size(), 1);
-    EXPECT_EQ(posted[0][0]->uid(), "1010");
+    QStringList kept;
+    for (const auto& u : posted[0]) kept << u->uid();
+    kept.sort();
+    EXPECT_EQ(kept, (QStringList{"1009", "1010"}));
     const auto stored = CD_UserManager::getUserByUid("1009");
     ASSERT_TRUE(stored);
     ASSERT_TRUE(stored->mapInfo());
