@@ -2,8 +2,14 @@
 // caller taps the call button of the chat, the callee's incoming-call alert names him, "接受"
 // connects both call screens through the registrar, the caller's "结束通话" ends the callee's
 // screen, and both call logs hold the call; a callee in an ordinary phone call ends the call
-// with its own status; an app started again after a crash is rung through its alert.
+// with its own status; an app started again after a crash is rung through its alert. SIPp
+// stands for what two apps cannot show: a SIP phone other than the app, signed in at the
+// registrar as a user, is turned away as busy without an alert. A callee who never answers
+// ends the caller's screen after the connection wait.
+#include <QtCore/QCryptographicHash>
+
 #include "E2eFixture.h"
+#include "SippProcess.h"
 #include "Tools/Linphone/LinphoneManager.h"
 
 namespace {
@@ -144,6 +150,64 @@ TEST_F(EndToEndCallsTest, AnAppStartedAgainAfterACrashIsRungThroughItsAlert) {
                             kCallWaitMs))
         << shown(one).toStdString();
     EXPECT_TRUE(one.waitFor(QStringLiteral("call_screen"), screenGone(), kCallWaitMs));
+}
+
+TEST_F(EndToEndCallsTest, AForeignSipPhoneRingingAWaitingCalleeIsTurnedAwayBusyWithoutAnAlert) {
+    // The app is at the registrar only while a call is being set up: 1 calls 2, and 2's alert
+    // names 1 while 2 waits for his call.
+    auto users = twoWatching();
+    DriverProcess& one = *users[0];
+    DriverProcess& two = *users[1];
+    one.command(QStringLiteral("call-chat 1002"));
+    ASSERT_TRUE(two.waitFor(QStringLiteral("call_alert"), alertNaming(QStringLiteral("王建国")), kCallWaitMs))
+        << shown(one).toStdString() << " / " << shown(two).toStdString();
+
+    // A SIP phone that is not the app, signed in with user 3's credentials (the registrar's
+    // password is the login hash), calls 2 through the registrar in that moment.
+    const QString loginHash =
+        QString::fromLatin1(QCryptographicHash::hash(QByteArrayLiteral("123456"), QCryptographicHash::Sha1).toHex());
+    testsupport::SippProcess phone;
+    phone.signInAs(e2e::uidOf(3), loginHash);
+    ASSERT_TRUE(phone.startClient(QStringLiteral("foreign_caller.xml"), registrar.hostPort(),
+                                  {QStringLiteral("user"), e2e::uidOf(3), QStringLiteral("callee"), e2e::uidOf(2)}));
+    ASSERT_EQ(phone.waitForExit(kCallWaitMs), 0) << phone.output().toStdString() << phone.messages().toStdString();
+    EXPECT_TRUE(phone.messages().contains(QStringLiteral("SIP/2.0 486")));
+
+    // 2 was shown only 1's call, which he still answers.
+    EXPECT_EQ(two.count(QStringLiteral("call_alert"), [](const QVariantMap& e) {
+        const QString text = e.value(QStringLiteral("text")).toString();
+        return !text.isEmpty() && !text.contains(QStringLiteral("王建国"));
+    }), 0) << shown(two).toStdString();
+    two.command(QStringLiteral("call-answer 接受"));
+    ASSERT_TRUE(one.waitFor(QStringLiteral("call_screen"), screenStatus(QStringLiteral("通话中...")), kCallWaitMs))
+        << shown(one).toStdString();
+    ASSERT_TRUE(two.waitFor(QStringLiteral("call_screen"), screenStatus(QStringLiteral("通话中...")), kCallWaitMs))
+        << shown(two).toStdString();
+    one.command(QStringLiteral("call-hangup"));
+    ASSERT_TRUE(two.waitFor(QStringLiteral("call_screen"), screenStatus(QStringLiteral("通话结束!")), kCallWaitMs))
+        << shown(two).toStdString();
+    ASSERT_TRUE(one.waitFor(QStringLiteral("call_screen"), screenGone(), kCallWaitMs));
+    ASSERT_TRUE(two.waitFor(QStringLiteral("call_screen"), screenGone(), kCallWaitMs));
+    // 2's log holds 1's call alone.
+    two.command(QStringLiteral("call-log"));
+    const auto log = two.waitFor(QStringLiteral("call_log"), logRows(1), kCallWaitMs);
+    ASSERT_TRUE(log) << shown(two).toStdString();
+    const QVariantList rows = log->value(QStringLiteral("rows")).toList();
+    EXPECT_EQ(rows.first().toMap().value(QStringLiteral("type")).toInt(), 2);
+}
+
+TEST_F(EndToEndCallsTest, ACalleeWhoNeverAnswersEndsTheCallersScreenAfterTheConnectionWait) {
+    // 2 has no app open: the server tells 1 so, and 1 waits for him the full connection wait.
+    auto one = loggedIn(1);
+    ASSERT_TRUE(watching(*one));
+    one->command(QStringLiteral("call-chat 1002"));
+    ASSERT_TRUE(one->waitFor(QStringLiteral("call_screen"), screenStatus(QStringLiteral("请耐心等待...")), kCallWaitMs))
+        << shown(*one).toStdString();
+    // The wait is the app's 60 one-second ticks; a busy machine may stretch it.
+    ASSERT_TRUE(one->waitFor(QStringLiteral("call_screen"), screenStatus(QStringLiteral("对方无应答!")), 100000))
+        << shown(*one).toStdString();
+    EXPECT_TRUE(one->waitFor(QStringLiteral("call_screen"), screenGone(), kCallWaitMs));
+    EXPECT_EQ(one->count(QStringLiteral("call_sip"), sipState(LinphoneManager::CallOutgoingInit)), 0);
 }
 
 }  // namespace

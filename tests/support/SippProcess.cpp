@@ -63,6 +63,7 @@ bool SippProcess::startClient(const QString& scenario, const QString& target, co
                      QStringLiteral("-m"), QString::number(calls), QStringLiteral("-nostdin"),
                      QStringLiteral("-trace_msg"), QStringLiteral("-message_file"), dir_.filePath(QStringLiteral("messages.log"))};
     for (int i = 0; i + 1 < sets.size(); i += 2) args << QStringLiteral("-set") << sets[i] << sets[i + 1];
+    args << credentials_;
     return launch(args);
 }
 

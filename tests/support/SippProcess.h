@@ -23,6 +23,9 @@ public:
     // Starts the scenario as a client that calls `target` (host:port), answering at `localPort`.
     bool startClient(const QString& scenario, const QString& target, const QStringList& sets = {},
                      int calls = 1);
+    // The credentials a client answers digest challenges with ([authentication] in its
+    // scenario); set before startClient.
+    void signInAs(const QString& user, const QString& password) { credentials_ = {QStringLiteral("-au"), user, QStringLiteral("-ap"), password}; }
     void stop();
     // Waits for SIPp to end by itself; its exit code (0: every call passed), -1 on time-out.
     int waitForExit(int timeoutMs = 10000);
@@ -50,6 +53,7 @@ private:
     QTemporaryDir dir_;
     std::unique_ptr<QProcess> process_;
     int port_ = 0;
+    QStringList credentials_;
 };
 
 }  // namespace testsupport
