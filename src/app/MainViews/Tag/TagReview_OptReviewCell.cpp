@@ -39,6 +39,12 @@ QLabel* optReviewLabel(const QString& text, const QFont& font, const QString& he
     return l;
 }
 
+// The placeholder avatar, converted once rather than for every row.
+const QImage& optReviewPlaceholderAvatar() {
+    static const QImage image = platform::Images::named(QStringLiteral("avatar_pic.png")).toImage();
+    return image;
+}
+
 }  // namespace
 
 TagReview_OptReviewCell::TagReview_OptReviewCell(const QString& reuseIdentifier, QWidget* parent)
@@ -85,7 +91,7 @@ void TagReview_OptReviewCell::_reload() {
     const TagReviewModelBase& r = *reviewModel_;
 
     thumImage_ = new PNAvatarView(QRectF(10, 5, 50, 50), view_);
-    thumImage_->setAvatarImage(platform::Images::named(QStringLiteral("avatar_pic.png")).toImage());
+    thumImage_->setAvatarImage(optReviewPlaceholderAvatar());
     thumImage_->setUserInteractionEnabled(false);
     if (!r.bReviewIsAnonymity) {
         thumImage_->setAvatarPath(r.strReviewThumbnailAvatarUrl);

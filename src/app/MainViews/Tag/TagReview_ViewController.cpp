@@ -26,6 +26,7 @@
 TagReview_ViewController::TagReview_ViewController(QObject* parent) : BaseViewController(parent) {}
 
 TagReview_ViewController::~TagReview_ViewController() {
+    for (const auto& measured : std::as_const(measuredCells_)) delete measured.second;
     if (reviewToolbar_ && reviewToolbar_->delegate() == this) reviewToolbar_->setDelegate(nullptr);
 }
 
@@ -257,28 +258,49 @@ void TagReview_ViewController::_setReviewEnabledWithTagModel(const ModelPtr& mod
 
 int TagReview_ViewController::numberOfRows(platform::TableView*, int) { return int(reviewDatas_.size()); }
 
+namespace {
+// Measured cells kept for rows not shown yet: two pages of reviews.
+constexpr qsizetype kTagReviewMeasuredCells = 20;
+}  // namespace
+
+TagReview_OptReviewCell* TagReview_ViewController::newReviewCell() const {
+    auto* cell = new TagReview_OptReviewCell(kCellId);
+    cell->setBackgroundColor(Qt::white);
+    return cell;
+}
+
 platform::TableViewCell* TagReview_ViewController::cellForRow(platform::TableView* tv, const platform::IndexPath& ip) {
-    auto* cell = qobject_cast<TagReview_OptReviewCell*>(tv->dequeueReusableCell(kCellId));
-    if (!cell) {
-        cell = new TagReview_OptReviewCell(kCellId);
-        cell->setBackgroundColor(Qt::white);
+    const ReviewPtr review = reviewDatas_.value(ip.row);
+    TagReview_OptReviewCell* cell = nullptr;
+    for (qsizetype i = 0; i < measuredCells_.size(); ++i) {
+        if (measuredCells_[i].first != review) continue;
+        cell = measuredCells_.takeAt(i).second;
+        // The measured cell takes the place of one in the table's pool, which would only have
+        // been laid out again: the pool keeps its size.
+        if (platform::TableViewCell* spare = tv->dequeueReusableCell(kCellId)) spare->deleteLater();
+        break;
     }
+    if (!cell) cell = qobject_cast<TagReview_OptReviewCell*>(tv->dequeueReusableCell(kCellId));
+    if (!cell) cell = newReviewCell();
     cell->setIsVolunteerMode(isVolunteerMode_);
-    cell->setReviewModel(reviewDatas_.value(ip.row));
+    cell->setReviewModel(review);
     return cell;
 }
 
 qreal TagReview_ViewController::heightForRow(platform::TableView* tv, const platform::IndexPath& ip) {
     const ReviewPtr review = reviewDatas_.value(ip.row);
     if (!review) return 0;
-    // A review's row is laid out once per width, not at every reload.
+    // A review's row is laid out once per width, not at every reload; the cell laid out to
+    // measure it is the one its row shows.
     const qreal width = tv->width();
     const auto known = heights_.constFind(review.get());
     if (known != heights_.constEnd() && known->first == width) return known->second;
-    TagReview_OptReviewCell probe;
-    probe.setReviewModel(review);
-    const qreal h = probe.height();
+    TagReview_OptReviewCell* cell = newReviewCell();
+    cell->setReviewModel(review);
+    const qreal h = cell->height();
     heights_.insert(review.get(), {width, h});
+    measuredCells_.append({review, cell});
+    while (measuredCells_.size() > kTagReviewMeasuredCells) measuredCells_.takeFirst().second->deleteLater();
     return h;
 }
 

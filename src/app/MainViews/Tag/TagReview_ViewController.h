@@ -118,6 +118,10 @@ private:
     bool isVolunteerMode_ = false;
     QList<ReviewPtr> reviewDatas_;
     QHash<const TagReviewModelBase*, QPair<qreal, qreal>> heights_;  // review -> (width, height)
+    // Cells laid out to measure their rows and not shown yet: the row takes its cell from here
+    // rather than laying the review out a second time. Oldest first, a couple of pages at most.
+    QList<QPair<ReviewPtr, TagReview_OptReviewCell*>> measuredCells_;
+    TagReview_OptReviewCell* newReviewCell() const;
     UITableViewEx* tableView_ = nullptr;
     TagReview_MyReviewView* myReviewView_ = nullptr;
     UIReviewToolbar* reviewToolbar_ = nullptr;

@@ -54,10 +54,11 @@ PNEmotionView* PNEmotionView::emotionLinkViewWithText(const QString& text, const
     auto* v = new PNEmotionView(parent);
     v->setMatchLink(true);
     PNView::setWidth(v, width);
-    v->setFont(font);
-    v->setTextColor(color);
-    v->setNumberOfLines(lines);
-    v->setCharWrapping(true);
+    // Set without their setters: the document is built once, by the text, not at every setting.
+    v->font_ = font;
+    v->textColor_ = color;
+    v->lines_ = std::max(0, lines);
+    v->charWrap_ = true;
     v->setTouchesEnabled(true);
     v->setText(text);
     v->sizeToFit();
@@ -75,9 +76,9 @@ PNEmotionView* PNEmotionView::emotionViewWithText(const QString& text, const QFo
     auto* v = new PNEmotionView(parent);
     v->setMatchLink(false);
     PNView::setWidth(v, width);
-    v->setFont(font);
-    v->setTextColor(PNString::color(PNColor::c()->pn_text_black()));
-    v->setNumberOfLines(lines);
+    v->font_ = font;
+    v->textColor_ = PNString::color(PNColor::c()->pn_text_black());
+    v->lines_ = std::max(0, lines);
     v->setText(text);
     v->sizeToFit();
     if (lines == 1 && PNView::width(v) > width) PNView::setWidth(v, width);
