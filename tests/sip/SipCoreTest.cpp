@@ -107,6 +107,8 @@ TEST_F(SipTest, AnAccountSurvivesARestartAndTwoStartsMakeOneCore) {
     LinphoneCore* first = LinphoneManager::getLc();
     LinphoneManager::instance().startLibLinphone();
     EXPECT_EQ(LinphoneManager::getLc(), first) << "a second start makes no second core";
+    // An unanswered incoming call rings as long as the caller waits for it.
+    EXPECT_GE(linphone_core_get_inc_timeout(first), 60);
     setAccount(QStringLiteral("1001"), registrar.hostPort(), kLoginHash);
     ASSERT_TRUE(waitRegistration(LinphoneManager::RegOk));
 
