@@ -15,6 +15,7 @@
 
 #include "BestInTurns.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
@@ -82,9 +83,9 @@ qint64 timeIngest(LinkedSession& s, int count) {
     QElapsedTimer t;
     t.start();
     if (!testsupport::waitUntil([&] { return s.acks >= count; }, 600000)) return -1;
-    // The refresh of each message a second after it came (written again, then offered to an
-    // open chat screen).
-    s.clock.advance(GetData::kPushedMessageDelayMs);
+    // The refresh of each message once the frames are taken in (written again, then offered to
+    // an open chat screen).
+    QCoreApplication::sendPostedEvents();
     const qint64 ns = t.nsecsElapsed();
     const qint64 stored = DBDataAccess::shareInstance()->ExecuteScaler(
         QStringLiteral("SELECT count(*) FROM UserChat WHERE messageId LIKE 'r%1m%%'").arg(round));

@@ -33,7 +33,7 @@ protected:
 
 }  // namespace
 
-TEST_F(AnnouncementFetch, PushIsStoredBeforeItsAckAndAnnouncedASecondLater) {
+TEST_F(AnnouncementFetch, PushIsStoredBeforeItsAckAndAnnouncedOnceTheFrameIsTakenIn) {
     int storedAtAck = -1;
     server.onRoute(GetData::kPushAckRoute, [&](const testsupport::WsFrame&) {
         storedAtAck = copies("n1");
@@ -43,8 +43,7 @@ TEST_F(AnnouncementFetch, PushIsStoredBeforeItsAckAndAnnouncedASecondLater) {
     server.push("notify_org_notice_board_text2", content, {{"ack_id", "a1"}});
     ASSERT_TRUE(waitUntil([&] { return acks().size() == 1; }));
     EXPECT_EQ(storedAtAck, 1);
-    EXPECT_EQ(annPosts.count(AnnouncementManager::kPostReceiveNewAnnouncement), 0);
-    clock.advance(1000);
+    // No fixed wait: the screens hear of it in the same moment, on the virtual clock's zero.
     ASSERT_TRUE(waitUntil([&] { return annPosts.count(AnnouncementManager::kPostReceiveNewAnnouncement) == 1; }));
     EXPECT_EQ(annPosts.posts(AnnouncementManager::kPostReceiveNewAnnouncement).first().object, "o1");
 

@@ -17,6 +17,7 @@
 #include "MainViews/Announcement/AnnmentTeletextLive_VC.h"
 #include "MainViews/Announcement/AnnouncementReadStatistics_VC.h"
 #include "MainViews/Announcement/AnnouncementReadUsers_VC.h"
+#include "MainViews/Announcement/AnnouncementReadUser_Cell.h"
 #include "MainViews/Announcement/AnnouncementReadUsers_View.h"
 #include "MainViews/Announcement/Logic/AnnouncementCommentLogic.h"
 #include "MainViews/Announcement/Logic/ShortHandsLogic.h"
@@ -37,6 +38,12 @@
 #include "Widgets/UINotify.h"
 #include "Widgets/UITableViewCellEx.h"
 #include "chat/ChatTestSupport.h"
+#include "RenderChecks.h"
+#include "Widgets/PNAvatarView.h"
+#include "AppCore/BaseViewController.h"
+#include "ui/NavigationController.h"
+#include "ui/Window.h"
+#include <QtWidgets/QApplication>
 
 using testsupport::waitUntil;
 
@@ -377,6 +384,61 @@ TEST_F(ReadStatistics, StatisticsScreenRowsAndMemberPages) {
     EXPECT_EQ(users->readUsers[0]->uid(), "1004");
     EXPECT_EQ(users->page(1)->users().size(), 1);
     delete users;
+}
+
+// The statistics and member screens as drawn in the phone's window: every title and figure
+// whole inside its row (the direct subordinates' title on one line, not broken inside the
+// word), the organisations' and members' avatars square at their size, not stretched.
+TEST_F(ReadStatistics, StatisticsScreensAsDrawn) {
+    platform::Window window;
+    window.resize(375, 667);
+    auto* nav = new platform::NavigationController(new BaseViewController);
+    window.setRootViewController(nav);
+    window.show();
+    answerFigures(AnnouncementCommentLogic::kStatisticsDirectRoute, "1");
+    auto* screen = new AnnouncementReadStatistics_VC;
+    screen->ori_notice_id = "first";
+    screen->orgId = "1";
+    screen->isRoot = true;
+    nav->pushViewController(screen, false);
+    ASSERT_TRUE(waitUntil([&] { return staticRows(screen).size() == 5; }));
+    QApplication::processEvents();
+    EXPECT_EQ(rendercheck::clippedTexts(screen->view()), QStringList());
+    QLabel* direct = nullptr;
+    for (QLabel* l : screen->view()->findChildren<QLabel*>())
+        if (l->text() == AnnouncementReadStatistics_VC::kDirectTitle) direct = l;
+    ASSERT_TRUE(direct);
+    EXPECT_EQ(direct->height(), direct->fontMetrics().height()) << "one line, not broken inside the word";
+    const auto avatars = screen->view()->findChildren<PNAvatarView*>();
+    EXPECT_EQ(avatars.size(), 2);
+    // 37 points at 9.5 from the row's top: whole pixels of a square, give or take the half.
+    for (PNAvatarView* a : avatars) EXPECT_TRUE(a->width() == 37 && std::abs(a->height() - 37) <= 1) << a->width() << "x" << a->height();
+
+    QVariantList members;
+    for (const auto& [uid, name] : QList<std::pair<QString, QString>>{{"1002", "赵敏"}, {"1004", "安然"}})
+        members << QVariantMap{{"uid", uid}, {"nickname", name}, {"org_id", "1"}, {"org_user_level", 100},
+                               {"had_read_the_notice", true}};
+    answer(AnnouncementCommentLogic::kReadersRoute, {{"code", 200}, {"data", members}});
+    auto* users = new AnnouncementReadUsers_VC;
+    users->orgid = "1";
+    users->ori_ann_id = "first";
+    nav->pushViewController(users, false);
+    ASSERT_TRUE(waitUntil([&] { return users->readUsers.size() == 2; }));
+    QApplication::processEvents();
+    const auto rows = users->page(0)->findChildren<AnnouncementReadUser_Cell*>();
+    ASSERT_FALSE(rows.isEmpty());
+    for (AnnouncementReadUser_Cell* row : rows) {
+        if (!row->isVisible()) continue;
+        PNAvatarView* avatar = row->findChild<PNAvatarView*>();
+        ASSERT_TRUE(avatar);
+        EXPECT_EQ(avatar->size(), QSize(38, 38));
+        EXPECT_TRUE(row->rect().contains(avatar->geometry()));
+        // The avatar's picture is drawn square: ink as wide as it is high.
+        const QImage drawn = avatar->grab().toImage();
+        const QRect ink = rendercheck::inkBounds(drawn, drawn.rect(), drawn.pixelColor(0, 0), 24);
+        EXPECT_LE(std::abs(ink.width() - ink.height()), 2) << ink.width() << "x" << ink.height();
+        EXPECT_EQ(rendercheck::clippedTexts(row), QStringList());
+    }
 }
 
 TEST(ReadStatisticsRules, SourceTexts) {

@@ -9,6 +9,7 @@
 #include "Tools/GetData/ShareMethodsSeams.h"
 #include "Widgets/PullRefreshTableView.h"
 #include "MainViews/Chat/ChatHandler.h"
+#include "MainViews/Chat/Group/ChatViewController.h"
 #include "MainViews/Chat/UIChat_View.h"
 #include "MainViews/Chat/UserChatEx_VC.h"
 #include "Storage/CD_User.h"
@@ -375,10 +376,9 @@ TEST_F(UserChatTest, TheCallButtonOffersTheAllowedKindsOfCall) {
 
 TEST_F(ChatScreenFixture, EntryPointsOpenNothingOverAMissingRecord) {
     int opened = 0;
-    ChatHandlerHooks::update([&](ChatHandlerHooks& h) {
-        h.gotoQunChatVC = [&](const QString&) { ++opened; };
-        h.gotoOrgChatVC = [&](const QString&) { ++opened; };
-    });
+    // The qun chat's own opener, as every entry reaches it.
+    ChatViewController::installEntryPoints();
+    ChatHandlerHooks::update([&](ChatHandlerHooks& h) { h.gotoOrgChatVC = [&](const QString&) { ++opened; }; });
     ChatHandler::gotoQunChatVC("no-such-qun");
     ChatHandler::gotoOrgChatVC("no-such-org");
     ChatHandler::GoUserChatWithUser(nullptr);

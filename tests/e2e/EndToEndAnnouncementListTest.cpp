@@ -103,3 +103,33 @@ TEST_F(EndToEndAnnouncementListTest, BadgeNewestPagePullsAndAFileDownload) {
     EXPECT_TRUE(done->value("inside_cache").toBool());
     EXPECT_EQ(done->value("text"), "点击查看");
 }
+
+// The counts on a card follow what others do while the page is shown: user 1 publishes to his
+// organisation, user 2 has its 公告 page in front, user 14 comments from the detail; user 2's
+// card draws the comment without being opened.
+TEST_F(EndToEndAnnouncementListTest, CardCountsFollowOthersWhileThePageIsShown) {
+    auto drivers = loggedInTogether({1, 2, 14});
+    DriverProcess& head = *drivers[0];
+    DriverProcess& reader = *drivers[1];
+    DriverProcess& member = *drivers[2];
+
+    const QVariantMap sent = ask(head, "annd-publish 1 0 季度工作会议", "annd_published");
+    ASSERT_EQ(sent.value("code").toInt(), 200);
+    const QString id = sent.value("id").toString();
+    const auto present = [](const QVariantMap& copy) { return copy.value("present").toBool(); };
+    for (DriverProcess* d : {&reader, &member}) ASSERT_TRUE(d->ask("annd-copy 1 " + id, "annd_copy", present));
+
+    ASSERT_TRUE(ask(reader, "annlist-open 1", "annlist_opened").value("ok").toBool());
+    ask(reader, "annlist-tab 1", "annlist_state");
+    const auto countsOf = [id](const QVariantMap& s) { return s.value("counters").toMap().value(id).toString(); };
+    QVariantMap state = stateWhen(reader, [&](const QVariantMap& s) { return countsOf(s) == "0,0,0"; });
+    ASSERT_EQ(countsOf(state), "0,0,0");
+
+    EXPECT_EQ(ask(member, "annd-open 1 " + id, "annd_state").value("screen"), "detail");
+    EXPECT_TRUE(ask(member, "annd-comment 已传达到每个人", "annd_sent").value("ok").toBool());
+
+    // Within one round of the live counts (10 s), the card shows the comment.
+    const auto commented = [&](const QVariantMap& s) { return countsOf(s).section(',', 1, 1) == "1"; };
+    state = e2e::answerOf(reader, QStringLiteral("annlist-state"), QStringLiteral("annlist_state"), commented, 30000);
+    EXPECT_TRUE(commented(state)) << countsOf(state).toStdString();
+}

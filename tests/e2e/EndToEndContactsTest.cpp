@@ -116,6 +116,21 @@ TEST_F(EndToEndContactsTest, OnlineCountsFollowLoginsAndQuitsInEveryWindow) {
     EXPECT_TRUE(orgCount("1/20")(after)) << "the second app has gone";
 }
 
+// A qun's chat opens one way whichever entry the user takes on the contacts tab: the chat
+// button of its header and its menu's "群消息" both put up the qun chat screen of that qun,
+// titled with its name (the seeded qun 1 "项目讨论群" holds user 1).
+TEST_F(EndToEndContactsTest, TheQunChatOpensOneWayFromEveryEntry) {
+    auto member = loggedIn(1);
+    for (const QString& entry : {QStringLiteral("chat"), QStringLiteral("menu")}) {
+        SCOPED_TRACE(entry.toStdString());
+        const QVariantMap opened = e2e::answerOf(*member, QStringLiteral("contacts-open-qun 1 ") + entry,
+                                                 QStringLiteral("contacts_qun_chat"));
+        EXPECT_EQ(opened.value(QStringLiteral("screen")).toString(), QStringLiteral("ChatViewController"));
+        EXPECT_EQ(opened.value(QStringLiteral("id")).toString(), QStringLiteral("1"));
+        EXPECT_EQ(opened.value(QStringLiteral("title")).toString(), QStringLiteral("项目讨论群"));
+    }
+}
+
 // An organisation's chat opened from its header on the contacts tab is the same two-page
 // screen the conversation list opens.
 TEST_F(EndToEndContactsTest, TheOrganisationChatOpensOneWayFromContacts) {

@@ -1,5 +1,6 @@
 // The push entry against the test server: a chat push is in its chat table before the
-// server hears the acknowledgement, the screens hear of it a second later, a repeat updates
+// server hears the acknowledgement, the screens hear of it without a fixed wait (a burst in one
+// go, each organisation's announcements once), a repeat updates
 // the one row, the user's own message from another device lands in the partner's
 // conversation, offline replays ring no bell, and bad bodies are acknowledged and dropped.
 #include <gmock/gmock.h>
@@ -46,7 +47,7 @@ struct ConversationRowSenderLookupOff {
     ~ConversationRowSenderLookupOff() { NoticeHandlerRegistry::resetRegisteredHandlers(); }
 };
 
-TEST_F(PushEntryTest, ChatPushIsStoredBeforeItsAckAndShownASecondLater) {
+TEST_F(PushEntryTest, ChatPushIsStoredBeforeItsAckAndShownWithoutAWait) {
     ConversationRowSenderLookupOff lookupOff;
     openChatScreen();
     PostRecorder posts({GetData::kPostChatMessageForReceived});
@@ -61,11 +62,9 @@ TEST_F(PushEntryTest, ChatPushIsStoredBeforeItsAckAndShownASecondLater) {
     EXPECT_TRUE(storedAtAck);
     EXPECT_EQ(platform::UserDefaults::standard().stringForKey("sync_tag" + kMe).value_or(""), "s-9");
     EXPECT_TRUE(platform::UserDefaults::standard().boolForKey(GetData::onlineFlagKey("2002")));
-    // The bell rings at once; the screens wait a second.
+    // The bell rings at once, and the screens hear of it with no time passed on the clock.
     EXPECT_TRUE(effects.contains(PlayNoticeSound::Effect::Sound));
-    EXPECT_TRUE(posts.posts.isEmpty());
-    clock.advance(GetData::kPushedMessageDelayMs);
-    ASSERT_EQ(posts.posts.size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return !posts.posts.isEmpty(); }));
     EXPECT_EQ(posts.posts.first().object.value<MessagePtr>()->textContent, "你好");
     // The sender was unknown: fetched, then the screens are told again.
     ASSERT_TRUE(server.waitForFrame(kUserInfo));
@@ -106,22 +105,51 @@ TEST_F(PushEntryTest, RepeatedPushUpdatesTheOneRowAndKeepsItRead) {
     EXPECT_TRUE(stored->isRead);
 }
 
-// The user may read (or hear) a message in the second before the screens are told of it, or
-// while its unknown sender is looked up: the later writes of the pushed copy keep the mark.
-TEST_F(PushEntryTest, MessageReadBeforeTheDelayedRefreshesStaysRead) {
+// The user may read (or hear) a message before the screens are told of it, or while its unknown
+// sender is looked up: the later writes of the pushed copy keep the mark.
+TEST_F(PushEntryTest, MessageReadBeforeTheScreensAreToldStaysRead) {
     ConversationRowSenderLookupOff lookupOff;
     openChatScreen();
     PostRecorder posts({GetData::kPostChatMessageForReceived});
-    server.push("notify_text_msg", textContent("m6", "2002"), {{"ack_id", "a1"}});
-    ASSERT_TRUE(waitForAcks(1));
+    session.didReceivePushBody(link.get(), {{"type", "notify_text_msg"}, {"content", textContent("m6", "2002")}}, false);
+    // In the same pass, before the screens hear of it.
     ASSERT_TRUE(UserChat::setMessageIsReadByMsgId("m6"));
-    clock.advance(GetData::kPushedMessageDelayMs);
-    ASSERT_EQ(posts.posts.size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return !posts.posts.isEmpty(); }));
+    EXPECT_TRUE(posts.posts.first().object.value<MessagePtr>()->isRead);
     EXPECT_TRUE(UserChat::getUserMessageByMessageId("m6")->isRead);
     ASSERT_TRUE(server.waitForFrame(kUserInfo));
     ASSERT_TRUE(waitUntil([&] { return posts.posts.size() == 2; }));
     EXPECT_TRUE(UserChat::getUserMessageByMessageId("m6")->isRead);
     EXPECT_TRUE(posts.posts.last().object.value<MessagePtr>()->isRead);
+}
+
+// Frames read together (a burst, a push box replay) are each stored and counted as they come,
+// and reach the screens in one go once the pass that took them in is over: the messages in
+// their order, each organisation's new announcements once.
+TEST_F(PushEntryTest, ABurstReachesTheScreensInOneGoAfterItIsTakenIn) {
+    ConversationRowSenderLookupOff lookupOff;
+    ASSERT_TRUE(CD_UserManager::saveWithDictionary({{"uid", "2002"}, {"nickname", "老王"}}));
+    openChatScreen();
+    PostRecorder posts({GetData::kPostChatMessageForReceived});
+    QStringList refreshed;
+    GetDataHooks::update([&](GetDataHooks& h) {
+        h.resolveAnnouncement = [](const QVariantMap&) {};
+        h.refreshAnnouncementForRecieve = [&](const QString& orgId, bool) { refreshed << orgId; };
+    });
+    const auto body = [](const QString& type, const QVariantMap& content) {
+        return QVariantMap{{"type", type}, {"content", content}};
+    };
+    for (const QString& id : QStringList{"b1", "b2", "b3"})
+        session.didReceivePushBody(link.get(), body("notify_text_msg", textContent(id, "2002")), false);
+    for (const QString& org : QStringList{"o1", "o1", "o2"})
+        session.didReceivePushBody(link.get(), body("notify_org_notice_board_text2", {{"to_org_id", org}}), false);
+    EXPECT_TRUE(UserChat::getUserMessageByMessageId("b3"));
+    EXPECT_TRUE(posts.posts.isEmpty()) << "told inside the pass that takes the frames in";
+    ASSERT_TRUE(waitUntil([&] { return posts.posts.size() == 3; }));
+    QStringList told;
+    for (const auto& p : posts.posts) told << p.object.value<MessagePtr>()->messageId;
+    EXPECT_EQ(told, (QStringList{"b1", "b2", "b3"}));
+    EXPECT_EQ(refreshed, (QStringList{"o1", "o2"}));
 }
 
 // A push whose chat-table write fails is not acknowledged, so the server sends it again; the

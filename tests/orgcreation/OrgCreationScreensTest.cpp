@@ -9,6 +9,9 @@
 #include "MainViews/Organization/AlertView_LicenseCreater.h"
 #include "MainViews/Organization/LicenseOrganization_VC.h"
 #include "MainViews/Organization/OrganizationCreate_TVC.h"
+#include "RenderChecks.h"
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 #include "MainViews/Organization/Organization_ModifyAvatorViewController.h"
 #include "Storage/CD_Organization.h"
 #include "Storage/CD_OrganizationManager.h"
@@ -73,6 +76,18 @@ TEST_F(OrgCreationScreensTest, CreationScopesFollowTheRightsAndTheIndustriesAsTh
         EXPECT_EQ(scopeNames(screen->industrys()), c.after) << c.what;
         EXPECT_EQ(screen->industryIndex(), c.chosenAfter) << c.what;
         EXPECT_EQ(screen->quotaText(), QString::fromUtf8(c.quotaAfter)) << c.what;
+        if (auto* quota = screen->view()->findChild<QLabel*>(QStringLiteral("scopeQuota"))) {
+            // As drawn: the quota line whole inside its label, which ends above the row's
+            // separator, and no ink of it on the separator's line.
+            QApplication::processEvents();
+            QWidget* row = quota->parentWidget();
+            EXPECT_EQ(rendercheck::clippedTexts(row), QStringList()) << c.what;
+            EXPECT_LE(quota->geometry().bottom() + 1, row->height() - 2) << c.what;
+            const QImage drawn = row->grab().toImage();
+            const QRect lastLine(quota->x(), row->height() - 1, quota->width(), 1);
+            const QColor under = drawn.pixelColor(quota->x() + 1, row->height() - 1);
+            EXPECT_EQ(rendercheck::inkCount(drawn, lastLine, under), 0) << c.what;
+        }
         held.clear();
         window.reset();
         testsupport::spin(5);

@@ -17,6 +17,11 @@
 #include "ui/Button.h"
 #include "ui/Controls.h"
 
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+
+#include "RenderChecks.h"
+
 using namespace orgdetailtest;
 
 namespace {
@@ -154,6 +159,17 @@ TEST_F(OrgHierarchyScreensTest, SubordinateListFiguresModeAndOrder) {
     QStringList order;
     for (const auto& o : list->rows()) order << o->org_name();
     EXPECT_EQ(order, QStringList({"alpha", "Beta", "Gamma"})) << "pinyin without regard to case";
+    // As drawn: the two headers' titles each on one line (not broken inside the word), every
+    // text whole inside its widget.
+    QApplication::processEvents();
+    for (const QString& title : {QStringLiteral("组织概况"), QStringLiteral("直属下级组织")}) {
+        QLabel* shown = nullptr;
+        for (QLabel* l : list->view()->findChildren<QLabel*>())
+            if (l->text() == title && l->isVisible()) shown = l;
+        ASSERT_TRUE(shown) << title.toStdString();
+        EXPECT_LE(shown->height(), shown->fontMetrics().lineSpacing() + 1) << title.toStdString();
+    }
+    EXPECT_EQ(rendercheck::clippedTexts(list->view()), QStringList());
     EXPECT_EQ(list->menuItems(), QStringList{"去重统计"}) << "an ordinary member has no search";
     // A refused switch of mode keeps the mode and its menu item.
     list->chooseMenuItem("去重统计");

@@ -20,6 +20,7 @@
 #include "Tools/PNFileCache/PNFileCache.h"
 #include "Tools/Picture/MRZoomScrollView.h"
 #include "Tools/Picture/PicturePreviewView.h"
+#include "RenderChecks.h"
 #include "Widgets/PNImageCache.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/Images.h"
@@ -333,6 +334,15 @@ TEST_F(PreviewTest, ACachedPictureOpensFittedZoomsAndClosesIntoItsThumbnail) {
     EXPECT_FALSE(view->indicatorShown());
     EXPECT_TRUE(view->animationFinished());
     EXPECT_EQ(view->imageFrame(), QRectF(0, 164, 320, 240));
+    // As drawn over the window: a dark backdrop everywhere around the picture, from the top
+    // strip to the bottom, and the picture itself in its frame.
+    {
+        const QImage drawn = window_->grab().toImage();
+        for (const QRect& around : {QRect(0, 0, 320, 150), QRect(0, 420, 320, 60)})
+            EXPECT_LT(rendercheck::meanBrightness(drawn, around), 20) << around.y();
+        const QColor middle = drawn.pixelColor(160, 284);
+        EXPECT_LT(std::abs(middle.blue() - 200) + std::abs(middle.red() - 30), 40) << "the picture in its frame";
+    }
     EXPECT_TRUE(view->saveBtn()->isVisible());
     EXPECT_EQ(view->saveBtn()->geometry(), QRect(320 - 15 - 43, 568 - 50 - 39, 43, 39));
 

@@ -9,6 +9,11 @@
 #include "MainViews/Score/AnnmentScore_New_View.h"
 #include "MainViews/SignUp/Annment_NewBaoming_VC.h"
 #include "MainViews/Vote/AnnmentVote_New_view.h"
+#include "MainViews/Vote/AnnmentPoll_New_View.h"
+#include "RenderChecks.h"
+#include "TestHelpers.h"
+#include "Widgets/AutoGrowingTextView.h"
+#include <QtWidgets/QLabel>
 #include "MainViews/Vote/Annment_NewVote_VC.h"
 #include "Storage/CD_VoteManager.h"
 #include "Widgets/AlertView_Alert.h"
@@ -319,4 +324,38 @@ TEST_F(PollComposer, RebuildsKeepTheInputAndTheFocus) {
     EXPECT_EQ(option->text(), "面");
     EXPECT_TRUE(title->isFirstResponder());
     EXPECT_TRUE(title->isVisibleTo(window));
+}
+
+// The vote and score composers as drawn after a tap on "添加选项": the title's input stays below
+// the navigation bar, whole in sight, and every text lies inside its widget.
+TEST_F(PollComposer, TitleStaysBelowTheBarAfterAnOptionIsAdded) {
+    for (const bool score : {false, true}) {
+        SCOPED_TRACE(score ? "score" : "vote");
+        AnnmentPollCompose_VC* screen = score ? static_cast<AnnmentPollCompose_VC*>(show(new Annment_NewScore_VC))
+                                              : show(new Annment_NewVote_VC);
+        auto* page = screen->selectedPage();
+        ASSERT_TRUE(page);
+        const auto optionsBefore = page->optionCount();
+        // Enough options that the page must scroll to show the newest.
+        for (int i = 0; i < 4; ++i) {
+            QWidget* add = nullptr;
+            for (QLabel* l : page->findChildren<QLabel*>())
+                if (l->text() == AnnmentPoll_New_View::kAddOptionText && l->isVisible()) add = l;
+            ASSERT_TRUE(add) << i;
+            testsupport::tap(add);
+            testsupport::spin(30);
+        }
+        EXPECT_EQ(page->optionCount(), optionsBefore + 4);
+        testsupport::renderToPng(window, score ? "score-composer-added4" : "vote-composer-added4");
+        AutoGrowingTextView* title = page->titleTextField();
+        ASSERT_TRUE(title);
+        const int barBottom = nav->navigationBar()->mapTo(window, QPoint(0, nav->navigationBar()->height())).y();
+        const QRect titleInWindow(title->mapTo(window, QPoint(0, 0)), title->size());
+        EXPECT_GE(titleInWindow.top(), barBottom) << "the title's input under the bar";
+        EXPECT_EQ(title->visibleRegion().boundingRect(), title->rect());
+        EXPECT_EQ(rendercheck::clippedTexts(page), QStringList());
+        testsupport::renderToPng(window, score ? "score-composer-added" : "vote-composer-added");
+        nav->popToRootViewController(false);
+        testsupport::spin(5);
+    }
 }

@@ -25,6 +25,8 @@
 #include "Widgets/UITableViewEx.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/Button.h"
+#include "Foundation/PNColor.h"
+#include "Foundation/PNStringExtension.h"
 #include "ui/TableViewCell.h"
 
 using namespace quntest;
@@ -209,6 +211,43 @@ TEST_F(QunScreensTest, CreationRefusedKeepsTheScreenAndTheName) {
     EXPECT_EQ(nav->topViewController(), create);
     EXPECT_EQ(create->qunNameText()->text(), "周末");
     EXPECT_TRUE(create->doneButton()->isEnabled());
+}
+
+// The managers' 删除 as drawn on each member's row: its red mark above its title, both whole
+// inside the button, which lies inside its row.
+TEST_F(QunScreensTest, TheRemoveButtonShowsItsMarkAboveItsTitle) {
+    const auto q = qun("q1", "读书", kMe, {kMe, "2002", "2003"});
+    auto* manage = new QunUsersManager_VC;
+    manage->setQunObj(q);
+    push(manage);
+    QApplication::processEvents();
+    int seen = 0;
+    for (auto* remove : manage->view()->findChildren<platform::Button*>(QStringLiteral("removeButton"))) {
+        if (!remove->isVisible()) continue;
+        ++seen;
+        EXPECT_EQ(remove->currentTitle(), "删除");
+        EXPECT_TRUE(remove->parentWidget()->rect().contains(remove->geometry()));
+        const QImage drawn = remove->grab().toImage();
+        const QColor red = PNString::color(PNColor::c()->pn_red());
+        QRect mark, title;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 1; x < drawn.width(); ++x) {  // the first column is the dividing line
+                const QColor c = drawn.pixelColor(x, y);
+                if (c.alpha() < 128) continue;  // nothing drawn there
+                if (std::abs(c.red() - red.red()) + std::abs(c.green() - red.green()) + std::abs(c.blue() - red.blue()) < 60)
+                    mark |= QRect(x, y, 1, 1);
+                else if (c.lightness() < 140)
+                    title |= QRect(x, y, 1, 1);
+            }
+        ASSERT_FALSE(mark.isEmpty()) << "the red mark is drawn";
+        ASSERT_FALSE(title.isEmpty()) << "the title is drawn";
+        EXPECT_GT(mark.top(), 0) << "the mark whole, not cut at the top";
+        EXPECT_LT(title.bottom(), drawn.height() - 1) << "the title whole, not cut at the bottom";
+        EXPECT_LT(mark.bottom(), title.top()) << "the mark above the title";
+        EXPECT_TRUE(mark.left() < title.right() && title.left() < mark.right()) << "one above the other";
+        testsupport::renderToPng(remove, QStringLiteral("qun-remove-button"));
+    }
+    EXPECT_EQ(seen, 2);
 }
 
 TEST_F(QunScreensTest, ManagingListsOthersRemovesOnceAndRestoresARefusedRow) {

@@ -94,6 +94,17 @@ QSize Button::sizeHint() const {
 
 void Button::sizeToFit() { resize(sizeHint()); }
 
+// A part's insets shrink (or, negative, grow) the area it is placed in, as on the phone: along
+// a centred axis the part moves by half the difference of the two sides, along an aligned one
+// by the inset of its own side. (Moving it by the whole difference put an image stacked above
+// its title, as the qun managers' 删除 is, half outside the button.)
+static QPoint buttonInsetShift(const QMargins& m, Qt::Alignment hAlign) {
+    int dx = (m.left() - m.right()) / 2;
+    if (hAlign & Qt::AlignLeft) dx = m.left();
+    else if (hAlign & Qt::AlignRight) dx = -m.right();
+    return QPoint(dx, (m.top() - m.bottom()) / 2);
+}
+
 void Button::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -128,7 +139,7 @@ void Button::paintEvent(QPaintEvent*) {
 
     if (!img.isNull()) {
         QRect ir(QPoint(x, content.top() + (content.height() - is.height()) / 2), is);
-        ir.translate(imageInsets_.left() - imageInsets_.right(), imageInsets_.top() - imageInsets_.bottom());
+        ir.translate(buttonInsetShift(imageInsets_, hAlign_));
         double opacity = 1.0;
         if (!isEnabled() && adjustDisabled_ && !images_.contains(unsigned(ControlStateFlag::Disabled))) opacity = 0.4;
         p.setOpacity(opacity);
@@ -150,7 +161,7 @@ void Button::paintEvent(QPaintEvent*) {
     }
     if (!title.isEmpty()) {
         QRect tr(x + is.width(), content.top() + (content.height() - th) / 2, tw, th);
-        tr.translate(titleInsets_.left() - titleInsets_.right(), titleInsets_.top() - titleInsets_.bottom());
+        tr.translate(buttonInsetShift(titleInsets_, hAlign_));
         p.setPen(currentTitleColor());
         p.setFont(font());
         p.drawText(tr, Qt::AlignCenter | Qt::TextSingleLine, fm.elidedText(title, Qt::ElideRight, tr.width() + 1));

@@ -10,7 +10,7 @@
 //   annlist-file                     taps the file view of the listed file announcement and
 //                                    confirms the download
 // Events: annlist_opened {ok, chat_page}; annlist_state {badge, ids, times, kinds, newest_in_view,
-// no_more, refreshing}, also after a pull has ended; annlist_published {code, id};
+// counters {id: "praise,comments,readers" as the card in view draws them}, no_more, refreshing}, also after a pull has ended; annlist_published {code, id};
 // annlist_file_progress {received, total}; annlist_file_done {ok, size, md5, inside_cache, text}.
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QFile>
@@ -58,6 +58,7 @@ void annListReport() {
     QString newestInView;
     bool noMore = false, refreshing = false;
     QString badge;
+    QVariantMap counters;
     if (page) {
         if (page->numberBadge() && page->numberBadge()->isVisible()) badge = page->numberBadge()->value();
         for (const auto& r : page->loader()->items()) {
@@ -67,6 +68,14 @@ void annListReport() {
         }
         const auto cells = page->visibleCells();
         if (!cells.isEmpty() && cells.last()->annModel()) newestInView = cells.last()->annModel()->org_notice_board_id;
+        // The praise, comment and reader counts as each card in view draws them.
+        for (AnnouncementList_Cell* cell : cells) {
+            if (!cell->annModel()) continue;
+            QStringList drawn;
+            for (QLabel* label : cell->findChildren<QLabel*>(QStringLiteral("counter")))
+                if (label->isVisibleTo(cell)) drawn << label->text();
+            counters.insert(cell->annModel()->org_notice_board_id, drawn.join(QLatin1Char(',')));
+        }
         if (page->pullHeader()) {
             noMore = page->pullHeader()->isNoMoreData();
             refreshing = page->pullHeader()->isRefreshing() || page->loader()->waitingForServer();
@@ -77,6 +86,7 @@ void annListReport() {
                                                 {QStringLiteral("times"), times},
                                                 {QStringLiteral("kinds"), kinds},
                                                 {QStringLiteral("newest_in_view"), newestInView},
+                                                {QStringLiteral("counters"), counters},
                                                 {QStringLiteral("no_more"), noMore},
                                                 {QStringLiteral("refreshing"), refreshing}});
 }

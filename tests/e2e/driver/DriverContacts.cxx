@@ -12,6 +12,10 @@
 //                                    its friend groups and organisations show
 //   contacts-open-chat <org_id>      taps the chat button of the organisation's header on the
 //                                    contacts tab; "contacts_chat" {screen} names the screen up
+//   contacts-open-qun <qid> <chat|menu>  opens the qun's chat from its header on the contacts
+//                                    tab: its chat button, or its menu (a right click, then
+//                                    "群消息"); "contacts_qun_chat" {screen, id, title} names
+//                                    the screen up, its qun and its title
 //   contacts-state                   the link, the "signed in elsewhere" mark and the stores
 //   contacts-link-age <seconds>      dates the last connect back by that much (a sign-in
 //                                    elsewhere that soon after a connect is taken for stale)
@@ -23,8 +27,11 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTimer>
+#include <QtCore/QCoreApplication>
+#include <QtGui/QContextMenuEvent>
 
 #include "DriverCore.h"
+#include "MainViews/Chat/Group/ChatViewController.h"
 #include "MainViews/Contacts/ContactFriend_View.h"
 #include "MainViews/Contacts/ContactGroupPages.h"
 #include "MainViews/Contacts/ContactHeaderView.h"
@@ -48,6 +55,8 @@
 #include "Tools/Data/Velaro/Velaro.h"
 #include "Tools/GetData/GetData.h"
 #include "Foundation/RtData.h"
+#include "Widgets/AlertView_Choose.h"
+#include "Widgets/SNPageBar.h"
 #include "Widgets/AlertView_Input.h"
 #include "Widgets/AlertView_Manager.h"
 #include "foundation/NotificationCenter.h"
@@ -255,6 +264,54 @@ e2e::DriverCommand contactsOpenChat(QStringLiteral("contacts-open-chat"), QStrin
     }
     e2e::emitError(QStringLiteral("no organisation header ") + id);
 });
+
+e2e::DriverCommand contactsOpenQun(
+    QStringLiteral("contacts-open-qun"), QStringLiteral("contacts-open-qun <qid> <chat|menu>"), [](const QString& line) {
+        contactsListen();
+        // As the app's start installs it: every qun chat entry ends in the chat screen's opener.
+        ChatViewController::installEntryPoints();
+        const QString id = e2e::word(line, 1);
+        const bool byMenu = e2e::word(line, 2) == QLatin1String("menu");
+        Contact_VC* tab = contactsTab();
+        // The "群组" page of the tab in front, as its item's tap selects it.
+        if (const qsizetype page = tab->itemTitles().indexOf(Contact_VC::kQunTitle); page >= 0)
+            tab->pageBar()->selectItemWithIndex(page, false, true);
+        for (ContactHeaderView* h : tab->qunView() ? tab->qunView()->headerViews() : QList<ContactHeaderView*>()) {
+            auto* header = qobject_cast<ContactHView_Base*>(h);
+            if (!header || header->headerId() != id) continue;
+            if (byMenu) {
+                AlertView_Manager::shared().removeAllAlertViews();
+                header->show();
+                // A right click as the window hands it on: the desktop's long press.
+                const QPoint at(header->width() / 2, header->height() / 2);
+                QContextMenuEvent click(QContextMenuEvent::Mouse, at, header->mapToGlobal(at));
+                QCoreApplication::sendEvent(header, &click);
+                const auto alerts = AlertView_Manager::shared().alertViews();
+                auto* menu = alerts.isEmpty() ? nullptr : qobject_cast<AlertView_Choose*>(alerts.last());
+                if (!menu || !menu->itemButtonWithItem(QStringLiteral("群消息")))
+                    return e2e::emitError(QStringLiteral("no qun menu with 群消息 on ") + id);
+                menu->itemButtonWithItem(QStringLiteral("群消息"))->sendActions(platform::ControlEventFlag::TouchUpInside);
+            } else {
+                if (!header->chatBtn()) return e2e::emitError(QStringLiteral("no chat button on qun ") + id);
+                testsupport::tap(header->chatBtn());
+            }
+            e2e::screenNavigation().finishTransition();
+            platform::ViewController* top = e2e::screenNavigation().topViewController();
+            emitEvent(QStringLiteral("contacts_qun_chat"),
+                      {{QStringLiteral("screen"), top ? QString::fromLatin1(top->metaObject()->className()) : QString()},
+                       {QStringLiteral("id"), top ? top->property("nowObjectOptId").toString() : QString()},
+                       {QStringLiteral("title"), top ? top->title() : QString()}});
+            // Back to the tab for the next entry.
+            contactsTab();
+            return;
+        }
+        QStringList seen;
+        for (ContactHeaderView* h : tab->qunView() ? tab->qunView()->headerViews() : QList<ContactHeaderView*>())
+            if (auto* header = qobject_cast<ContactHView_Base*>(h)) seen << header->headerId();
+        e2e::emitError(QStringLiteral("no qun header %1 (the page %2; headers: %3; pages: %4)")
+                           .arg(id, tab->qunView() ? QStringLiteral("made") : QStringLiteral("not made"),
+                                seen.join(QLatin1Char(',')), tab->itemTitles().join(QLatin1Char(','))));
+    });
 
 e2e::DriverCommand contactsCounts(QStringLiteral("contacts-counts"), QStringLiteral("contacts-counts"), [](const QString&) {
     contactsListen();

@@ -34,6 +34,9 @@ platform::NavigationController& screenNavigation();
 // Runs `then(true)` once `ready` holds, looking every 50 ms, or `then(false)` after `ms`.
 void whenReady(std::function<bool()> ready, std::function<void(bool)> then, int ms = 15000);
 
+// Runs a command line as if it had come on stdin (a verb that times another verb).
+void runCommand(const QString& line);
+
 using CommandHandler = std::function<void(const QString& line)>;
 // Registers a verb; `usage` is listed by the "help" command.
 struct DriverCommand {

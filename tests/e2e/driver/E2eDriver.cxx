@@ -281,6 +281,14 @@ private:
 
 }  // namespace
 
+namespace {
+Driver* gDriver = nullptr;
+}  // namespace
+
+void e2e::runCommand(const QString& line) {
+    if (gDriver) gDriver->command(line);
+}
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("PELLION_NO_KEYRING", "1");
@@ -288,6 +296,7 @@ int main(int argc, char** argv) {
     QCoreApplication::setOrganizationName(QStringLiteral("Pellion"));
     QCoreApplication::setApplicationName(QStringLiteral("PellionE2eDriver"));
     Driver driver;
+    gDriver = &driver;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QByteArray pendingInput;
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {

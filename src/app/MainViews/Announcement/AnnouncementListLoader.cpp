@@ -6,6 +6,7 @@
 #include "MainViews/Announcement/Logic/AnnouncementManager.h"
 #include "Storage/AnnouncementChatManager.h"
 #include "foundation/Dispatch.h"
+#include "foundation/NotificationCenter.h"
 
 namespace {
 
@@ -24,9 +25,62 @@ AnnouncementListLoader::ServerPage loaderServerPage() {
 }  // namespace
 
 AnnouncementListLoader::AnnouncementListLoader(QString orgId)
-    : orgId_(std::move(orgId)), self_(std::make_shared<AnnouncementListLoader*>(this)) {}
+    : orgId_(std::move(orgId)), self_(std::make_shared<AnnouncementListLoader*>(this)) {
+    std::weak_ptr<AnnouncementListLoader*> weak = self_;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, AnnouncementManager::kPostAnnouncementCountersChanged, [weak](const platform::Notification& n) {
+            const auto held = weak.lock();
+            if (!held) return;
+            AnnouncementListLoader* loader = *held;
+            if (n.object.toString() != loader->orgId_ || loader->countersReloadQueued_) return;
+            // Several copies' counts come in one pass (a round's answers): the cards redraw once.
+            loader->countersReloadQueued_ = true;
+            platform::runOnMain([weak] {
+                const auto again = weak.lock();
+                if (!again) return;
+                (*again)->countersReloadQueued_ = false;
+                (*again)->reloadLoadedNow(AnnouncementListRules::kScrollNone);
+            });
+        });
+}
 
-AnnouncementListLoader::~AnnouncementListLoader() = default;
+AnnouncementListLoader::~AnnouncementListLoader() {
+    stopLiveCounters();
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void AnnouncementListLoader::startLiveCounters(std::function<QList<AnnouncementPtr>()> shown) {
+    shownForCounters_ = std::move(shown);
+    if (!countersTimer_) {
+        std::weak_ptr<AnnouncementListLoader*> weak = self_;
+        countersTimer_ = platform::Timer::schedule(kLiveCountersMs, true, [weak] {
+            if (const auto held = weak.lock()) (*held)->refreshCounters();
+        });
+    }
+    refreshCounters();
+}
+
+void AnnouncementListLoader::stopLiveCounters() {
+    if (countersTimer_) countersTimer_->invalidate();
+    countersTimer_.reset();
+    shownForCounters_ = nullptr;
+}
+
+void AnnouncementListLoader::refreshCounters() {
+    if (!shownForCounters_ || countersPending_ > 0) return;
+    std::weak_ptr<AnnouncementListLoader*> weak = self_;
+    for (const AnnouncementPtr& copy : shownForCounters_()) {
+        // A copy still sending or failed has no counts at the server yet.
+        if (!copy || copy->org_notice_board_id.isEmpty() || copy->status != AnnouncementModel::kSent) continue;
+        ++countersPending_;
+        AnnouncementManager::shareInstance().getAnnouncementStatisticsInfo(
+            *copy,
+            [weak](std::optional<AnnouncementModel>) {
+                if (const auto held = weak.lock()) --(*held)->countersPending_;
+            },
+            false);
+    }
+}
 
 void AnnouncementListLoader::setServerPage(ServerPage page) {
     std::lock_guard lock(gLoaderPageMutex);

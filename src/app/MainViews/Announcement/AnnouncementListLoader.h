@@ -16,6 +16,10 @@
 
 #include "MainViews/Announcement/AnnouncementListRules.h"
 
+namespace platform {
+class Timer;
+}
+
 class AnnouncementListLoader {
 public:
     // One server page of the organisation, stored when it arrives; `done(ok)` on the main
@@ -54,6 +58,16 @@ public:
     // Merges the records in and redraws.
     void add(const QList<AnnouncementModel>& models, bool loadedAll, int position);
 
+    // Live counts on the cards: while started, the praise, comment and reader counts of the
+    // copies `shown` answers (the cards in view) are asked of the server at once and every
+    // kLiveCountersMs, one round at a time; whenever a stored copy of the organisation gets new
+    // counts (from here, a praise, the detail), the loaded pages are read again, once per pass.
+    static constexpr qint64 kLiveCountersMs = 10000;
+    void startLiveCounters(std::function<QList<AnnouncementPtr>()> shown);
+    void stopLiveCounters();
+    // One round now (nothing while the last one is unanswered or live counts are stopped).
+    void refreshCounters();
+
     // Where server pages come from (the announcement service unless a test sets another);
     // an empty function restores the service.
     static void setServerPage(ServerPage page);
@@ -66,6 +80,10 @@ private:
     int filter_ = 2;
     int pending_ = 0;
     QList<AnnouncementPtr> items_;
+    std::function<QList<AnnouncementPtr>()> shownForCounters_;
+    std::shared_ptr<platform::Timer> countersTimer_;
+    int countersPending_ = 0;
+    bool countersReloadQueued_ = false;
     // Answers that come after the owner is gone find this expired and change nothing.
     std::shared_ptr<AnnouncementListLoader*> self_;
 };

@@ -81,6 +81,19 @@ void AnnouncementList_VC::viewDidLoad() {
     refreshAndLoadData();
 }
 
+void AnnouncementList_VC::viewDidAppear(bool animated) {
+    BaseTable_ViewController::viewDidAppear(animated);
+    // The counts on the cards follow the server while the board is in front.
+    QPointer<AnnouncementList_VC> self(this);
+    loader_->startLiveCounters([self] {
+        QList<AnnouncementPtr> shown;
+        if (!self || !self->tableView() || !self->view()->isVisible()) return shown;
+        for (platform::TableViewCell* cell : self->tableView()->visibleCells())
+            if (auto* card = qobject_cast<AnnouncementList_Cell*>(cell)) shown << card->annModel();
+        return shown;
+    });
+}
+
 void AnnouncementList_VC::refreshAndLoadData() { loader_->fullLoad(); }
 void AnnouncementList_VC::_handleHeaderRefresh() { loader_->olderPage(); }
 void AnnouncementList_VC::_handleRefreshDataWithPosition(int position) { loader_->reloadLoaded(position); }

@@ -45,6 +45,7 @@ public:
 
 protected:
     void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
 
 private:
     void redraw(bool loadedAll, int position);

@@ -116,6 +116,14 @@ void AnnouncementList_View::viewDidVisible() {
     SNPageBarContent::viewDidVisible();
     handleCleanupUnreadCount();
     handleUnreadedCountWithCount(0);
+    // The counts on the cards follow the server while the page is in front.
+    QPointer<AnnouncementList_View> self(this);
+    loader_->startLiveCounters([self] {
+        QList<AnnouncementPtr> shown;
+        if (!self || !self->isViewVisible() || !self->isVisible()) return shown;
+        for (AnnouncementList_Cell* cell : self->visibleCells()) shown << cell->annModel();
+        return shown;
+    });
     if (willVisibleEvent) willVisibleEvent(this);
 }
 

@@ -12,9 +12,9 @@ AnnouncementReadUser_Cell::AnnouncementReadUser_Cell(const QString& reuseIdentif
     : UITableViewCellEx(Style::Default, reuseIdentifier, parent) {
     const int w = int(platform::ScreenMetrics::applicationFrame().width());
     resize(w, int(kRowHeight));
-    avatarView_ = new PNAvatarViewEx(this);
+    // Sized here: a widget made without a frame is 100 by 30, and the avatar drew stretched so.
+    avatarView_ = new PNAvatarViewEx(QRectF(15, (kRowHeight - kAvatarSize) / 2, kAvatarSize, kAvatarSize), this);
     avatarView_->setForceOnline(true);
-    avatarView_->move(15, int((kRowHeight - avatarView_->height()) / 2));
     nameLbl_ = new QLabel(this);
     nameLbl_->setTextFormat(Qt::PlainText);
     QFont f = nameLbl_->font();

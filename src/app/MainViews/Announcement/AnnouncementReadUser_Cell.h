@@ -13,6 +13,8 @@ class AnnouncementReadUser_Cell : public UITableViewCellEx {
     Q_OBJECT
 public:
     static constexpr double kRowHeight = 56;
+    // The member's avatar, square and centred in the row, as the people lists draw one.
+    static constexpr double kAvatarSize = 38;
 
     explicit AnnouncementReadUser_Cell(const QString& reuseIdentifier = QStringLiteral("userCell"), QWidget* parent = nullptr);
 

@@ -67,13 +67,9 @@ void ChatHandler::gotoAnnChatVC(const QString& orgId) {
     ChatHandlerHooks::current().gotoAnnChatVC(orgId);
 }
 
-void ChatHandler::gotoQunChatVC(const QString& qid) {
-    if (!CD_QunManager::getQunByQid(qid)) {
-        UINotify::notifyCenterWithText(kMissingQun);
-        return;
-    }
-    ChatHandlerHooks::current().gotoQunChatVC(qid);
-}
+// Every entry to a qun chat (contacts, the qun menu, the conversation list, a notification, a
+// forward) ends in the chat screen's one opener, which also tells of a qun that is gone.
+void ChatHandler::gotoQunChatVC(const QString& qid) { ChatHandlerHooks::current().gotoQunChatVC(qid); }
 
 void ChatHandler::gotoActivityChatVC(const QString& activityId) {
     if (!CD_ActivityManager::getActivityByActivityId(activityId)) {

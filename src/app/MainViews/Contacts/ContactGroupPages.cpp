@@ -18,7 +18,7 @@
 #include "Widgets/AlertView_Choose.h"
 #include "Widgets/PNIcon.h"
 #include "Logic/UserHelper.h"
-#include "MainViews/Chat/Group/ChatViewController.h"
+#include "MainViews/Chat/ChatHandler.h"
 #include "MainViews/Qun/QunMenus.h"
 #include "Storage/CD_Organization.h"
 #include "Storage/CD_OrganizationManager.h"
@@ -39,17 +39,10 @@ const QString kRefreshOrgAll = QStringLiteral("kPostContactRefreshOrganizationAl
 const QString kRefreshOrg = QStringLiteral("kPostContactRefreshOrganization");
 const QString kRefreshQunAll = QStringLiteral("kPostContactRefreshQunAll");
 const QString kRefreshQun = QStringLiteral("kPostContactRefreshQun");
-constexpr int kQunChat = 3;
 constexpr int kContactsIdle = 2;  // no downloaded contact list being stored
 constexpr int kEnterQun = 2;
 constexpr int kEnterOrg = 3;
 
-void openQunChat(const std::shared_ptr<CD_Qun>& qun) {
-    auto* chat = new ChatViewController;
-    chat->setCommunicateType(kQunChat);
-    chat->setNowObject(qun);
-    BaseViewController::pushViewController(chat, true);
-}
 
 // The organisation's chat screen with its announcement page, as every other entry opens it.
 void openOrganizationChat(const std::shared_ptr<CD_Organization>& org) {
@@ -134,7 +127,9 @@ QList<QImage> ContactHView_Org::ownStandingIcons(const CD_Organization& org) {
 
 ContactHView_Qun::ContactHView_Qun(const std::shared_ptr<CD_Qun>& qun, QWidget* parent)
     : ContactHView_Base(qun->qun_name(), QStringLiteral("0/%1").arg(qun->count()),
-                        [this] { openQunChat(qun_); }, parent),
+                        [this] {
+                            if (qun_) ChatHandler::gotoQunChatVC(qun_->qid());
+                        }, parent),
       qun_(qun) {
     updateContactHView();
 }

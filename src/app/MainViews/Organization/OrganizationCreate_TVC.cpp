@@ -39,8 +39,10 @@ QLabel* createValueLabel(QWidget* cell, const QString& text, int pointSize, cons
     auto* label = new QLabel(cell);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
+    // The system font at that size in points, which are the window's pixels: set in the
+    // desktop's typographic points the quota line grew a third and ran over the separator.
     QFont font = label->font();
-    font.setPointSizeF(pointSize);
+    font.setPixelSize(pointSize);
     label->setFont(font);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(PNString::color(colorHex).name()));

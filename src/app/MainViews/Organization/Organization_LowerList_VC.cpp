@@ -30,8 +30,9 @@ QLabel* lowerLabel(QWidget* parent, const QString& text, const QFont& font, cons
     l->setWordWrap(true);
     l->setText(text);
     l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(PNString::color(hex).name()));
-    l->setMaximumWidth(int(maxWidth));
-    l->adjustSize();
+    // Wrapped within the whole width: a wrapping label left to size itself picks a quarter of
+    // it for a short text and broke "直属下级组织" inside the word.
+    l->resize(int(maxWidth), l->heightForWidth(int(maxWidth)));
     return l;
 }
 

@@ -5,7 +5,7 @@
 #include "AppCore/GroupChatSeams.h"
 #include "AppCore/ShareMethods.h"
 #include "CreateQunViewController.h"
-#include "MainViews/Chat/Group/ChatViewController.h"
+#include "MainViews/Chat/ChatHandler.h"
 #include "MainViews/Contacts/LocalSearchUserViewController.h"
 #include "QunUsersManager_VC.h"
 #include "Storage/CD_Qun.h"
@@ -24,17 +24,10 @@ const QString kQunMenuManage = QStringLiteral("管理群");
 const QString kQunMenuWallet = QStringLiteral("群钱包");
 const QString kQunMenuConference = QStringLiteral("拨打会议电话");
 const QString kQunMenuCall = QStringLiteral("拨打Pellion电话");
-constexpr int kQunMenuChatType = 3;
 constexpr int kQunMenuOperationType = 3;
 
 bool isMyUid(const QString& uid) { return !uid.isEmpty() && uid == GetData::data().myUid(); }
 
-void openQunChat(const std::shared_ptr<CD_Qun>& qun) {
-    auto* chat = new ChatViewController;
-    chat->setCommunicateType(kQunMenuChatType);
-    chat->setNowObject(qun);
-    BaseViewController::pushViewController(chat, true);
-}
 
 }  // namespace
 
@@ -68,7 +61,7 @@ void showQunMenu(const std::shared_ptr<CD_Qun>& qun) {
         const auto group = weak.lock();
         if (!group) return;
         if (item == kQunMenuChat) {
-            openQunChat(group);
+            ChatHandler::gotoQunChatVC(group->qid());
         } else if (item == kQunMenuManage) {
             auto* manage = new QunUsersManager_VC;
             manage->setQunObj(group);

@@ -4,6 +4,8 @@
 // never only in memory; the screens are still told a second later, as they expect.
 #include <QtCore/QLoggingCategory>
 
+#include <utility>
+
 #include <functional>
 #include <vector>
 
@@ -146,6 +148,55 @@ bool pushChatBatchBegin() {
 
 }  // namespace
 
+namespace {
+
+// Pushed chat messages and announcements are stored and counted as they arrive; the screens hear
+// of them when the event-loop pass that took them in is over. By then every frame read together
+// (a burst, a push box replay) is in, and they are told in one go: the messages in their order,
+// each organisation's new announcements once. (The screens once heard of them a fixed second
+// later, which made every message a second late and did nothing the pass does not: the message
+// is stored and its conversation row counted before the screens hear of it, and a chat screen
+// drops a bubble it already shows.)
+class GetDataPushTold {
+public:
+    void message(const MessagePtr& message) {
+        platform::runOnMainOrNow([this, message] {
+            messages_.append(message);
+            queue();
+        });
+    }
+    void announcement(const QString& orgId) {
+        platform::runOnMainOrNow([this, orgId] {
+            if (!orgs_.contains(orgId)) orgs_.append(orgId);
+            queue();
+        });
+    }
+
+private:
+    void queue() {
+        if (queued_) return;
+        queued_ = true;
+        platform::runOnMain([this] {
+            queued_ = false;
+            const QList<MessagePtr> messages = std::exchange(messages_, {});
+            const QStringList orgs = std::exchange(orgs_, {});
+            for (const MessagePtr& m : messages) GetData::data().receiveMessage(m, 0);
+            for (const QString& orgId : orgs) GetDataHooks::current().refreshAnnouncementForRecieve(orgId, true);
+        });
+    }
+
+    QList<MessagePtr> messages_;
+    QStringList orgs_;
+    bool queued_ = false;
+};
+
+GetDataPushTold& getDataPushTold() {
+    static GetDataPushTold told;
+    return told;
+}
+
+}  // namespace
+
 void GetData::VelaroDidReceiveMessage(Velaro* velaro, const QVariantMap& body) {
     didReceivePushBody(velaro, body, false);
 }
@@ -219,13 +270,10 @@ bool GetData::handlePushedNotice(const QString& route, const QVariantMap& conten
         return true;
     }
     if (pushAnnouncementRoutes().contains(route)) {
-        // Stored before the push is acknowledged: a quit in the next second must not lose the
-        // copy the server no longer keeps. The screens hear of it a second later, as before.
+        // Stored before the push is acknowledged: a quit right after must not lose the copy the
+        // server no longer keeps.
         hooks.resolveAnnouncement(content);
-        const QString toOrgId = stringForKey(content, QStringLiteral("to_org_id"));
-        platform::runOnMainAfter(kPushedMessageDelayMs, [toOrgId] {
-            GetDataHooks::current().refreshAnnouncementForRecieve(toOrgId, true);
-        });
+        getDataPushTold().announcement(stringForKey(content, QStringLiteral("to_org_id")));
         return true;
     }
     if (route == QStringLiteral("notify_call_status")) {
@@ -305,7 +353,10 @@ bool GetData::receiveChatPush(const QString& route, const QVariantMap& content, 
     adoptStoredReadMarkOfPush(*this, message);
     if (!ChatTables::upsertMessage(*message)) return false;
     distribute();
-    platform::runOnMainAfter(kPushedMessageDelayMs, [this, message] { receiveMessage(message, 0); });
+    // In a batch the screens hear of it after the commit, with the conversation row, and not at
+    // all when the commit fails; a push taken on its own is told at the end of the pass.
+    if (pushChatBatch().open) pushChatBatch().afterCommit.push_back([message] { getDataPushTold().message(message); });
+    else getDataPushTold().message(message);
     if (sound) PlayNoticeSound::playNoticeAudio();
     return true;
 }

@@ -332,7 +332,10 @@ void AnnouncementManager::getAnnouncementDetailByID(
             };
             m.otherEnterIds = saveCards("relevants");
             m.advertisementIds = saveCards("advertisements");
+            const bool countsChanged = !stored || stored->eulogize_count != m.eulogize_count;
             AnnouncementChatManager::updateModel(m);
+            if (countsChanged)
+                PNNotificationCenter::postNotificationInMainName(kPostAnnouncementCountersChanged, m.to_org_id);
             if (callback) platform::runOnMainOrNow([callback, detail] { callback(detail); });
         });
 }

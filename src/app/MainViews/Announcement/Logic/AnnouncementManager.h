@@ -27,6 +27,10 @@ public:
         QStringLiteral("postReceiveNewAnnouncement");
     static inline const QString kPostSendNewAnnouncement =
         QStringLiteral("postSendNewAnnouncement");
+    // A stored copy's praise, comment or reader counts were written (object: its receiving
+    // organisation's id): the cards showing it redraw from the store.
+    static inline const QString kPostAnnouncementCountersChanged =
+        QStringLiteral("postAnnouncementCountersChanged");
     static inline const QString kUnsupportedKindText = QStringLiteral("当前版本不支持该消息类型");
     // Conversation categories of the announcement entry and of the organisation chat.
     static constexpr int kAnnouncementCategory = 128;
@@ -143,9 +147,11 @@ public:
                                          std::function<void(const RtData&)> callback);
     // The counters of the copy, asked by the first-published id when it has one; they are
     // written into this copy (its own id and receiving organisation). The callback gets the
-    // updated copy, or nothing on a failure.
+    // updated copy, or nothing on a failure. `withLoadingView` false: asked in the background
+    // (the cards' live counts), showing nothing.
     void getAnnouncementStatisticsInfo(const AnnouncementModel& copy,
-                                       std::function<void(std::optional<AnnouncementModel>)> callback);
+                                       std::function<void(std::optional<AnnouncementModel>)> callback,
+                                       bool withLoadingView = true);
     void lookedVideo(const QString& id);
     void getAnnDecodeCMCCUrlByAnnModel(const AnnouncementModel& model,
                                        std::function<void(const RtData&)> callback);

@@ -6,6 +6,7 @@
 #include "AnnouncementManager.h"
 #include "AnnouncementRequest.h"
 #include "Foundation/PNDictionaryExtension.h"
+#include "Foundation/PNNotificationCenter.h"
 #include "Foundation/RtData.h"
 #include "Storage/AnnouncementChatManager.h"
 #include "Storage/CD_Organization.h"
@@ -165,6 +166,8 @@ void AnnouncementManager::eulogizeAnnouncementByAnnId(const QString& id, const Q
                      if (r.status()) m->eulogize_count += 1;
                      m->setIs_my_eulogized(true);
                      AnnouncementChatManager::updateModel(*m);
+                     if (r.status())
+                         PNNotificationCenter::postNotificationInMainName(kPostAnnouncementCountersChanged, m->to_org_id);
                      r.setData(QVariant::fromValue(*m));
                  } else {
                      r.setData(QVariant());
@@ -230,17 +233,19 @@ void AnnouncementManager::getSMSAnnmentDeductInfoWithData(const AnnmentSubmitDat
 }
 
 void AnnouncementManager::getAnnouncementStatisticsInfo(
-    const AnnouncementModel& copy, std::function<void(std::optional<AnnouncementModel>)> callback) {
+    const AnnouncementModel& copy, std::function<void(std::optional<AnnouncementModel>)> callback,
+    bool withLoadingView) {
     const QString asked = copy.ori_notice_id.isEmpty() ? copy.org_notice_board_id : copy.ori_notice_id;
     const QVariantMap p{{QStringLiteral("my_uid"), GetData::data().myUid()},
                         {QStringLiteral("user_org_notice_id"), asked}};
     const QString ownId = copy.org_notice_board_id;
     const QString orgId = copy.to_org_id;
-    askRoute(QStringLiteral("api.orgNoticeHandler.get_org_notice_frequent_refresh_data"), p,
+    annrequest::askOnce(QStringLiteral("api.orgNoticeHandler.get_org_notice_frequent_refresh_data"), p, withLoadingView,
              [ownId, orgId, callback](const QVariantMap& reply) {
                  std::optional<AnnouncementModel> m;
                  if (RtData::isSuccessReply(reply)) m = AnnouncementChatManager::getModelByID(ownId, orgId);
                  if (m) {
+                     const AnnouncementModel before = *m;
                      const QVariantMap data = reply.value(QStringLiteral("data")).toMap();
                      m->theme_comment_number = integerForKey(data, QStringLiteral("theme_comment_number"));
                      m->total_comment_number = integerForKey(data, QStringLiteral("total_comment_number"));
@@ -249,6 +254,10 @@ void AnnouncementManager::getAnnouncementStatisticsInfo(
                      if (data.contains(QStringLiteral("eulogize_count")))
                          m->eulogize_count = integerForKey(data, QStringLiteral("eulogize_count"));
                      AnnouncementChatManager::updateModel(*m);
+                     if (before.eulogize_count != m->eulogize_count ||
+                         before.total_comment_number != m->total_comment_number ||
+                         before.reply_user_count != m->reply_user_count)
+                         PNNotificationCenter::postNotificationInMainName(kPostAnnouncementCountersChanged, orgId);
                  }
                  if (callback) callback(m);
              });

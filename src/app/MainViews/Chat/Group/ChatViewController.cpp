@@ -45,6 +45,7 @@
 #include "foundation/Dispatch.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/Button.h"
+#include "MainViews/Chat/ChatHandler.h"
 #include "MainViews/Chat/MsgBubbleTableViewCell.h"
 #include "ui/ImageView.h"
 
@@ -79,6 +80,7 @@ ChatViewController* ChatViewController::openQunChat(const QString& qid) {
     const auto qun = CD_QunManager::getQunByQid(qid);
     if (!qun) {
         qCInfo(lcChatViewController) << "no stored qun" << qid;
+        UINotify::notifyCenterWithText(ChatHandler::kMissingQun);
         return nullptr;
     }
     auto* chat = new ChatViewController;

@@ -1,0 +1,218 @@
+// What a user waits for, through two app drivers (end-to-end driver processes, offscreen) against
+// the local server:
+// - sent -> shown: user 1 types a text into his chat with user 2 and presses send; the time until
+//   the bubble is laid out in user 2's open chat. Beside it, the server's own delivery: a plain
+//   client (Qt's websocket and JSON) sends the same text route and another plain client receives
+//   the push, and the sender's reply round trip. Goal: within 1.5x the delivery plus one frame
+//   (16.7 ms).
+// - tap -> settled: from the tap that opens a screen until its last paint (nothing painted for a
+//   second after it), for a one-to-one chat, the 公告 page of the organisation chat, an
+//   announcement's detail, and the vote, score and text composers; beside it, the bare slide of
+//   an empty screen on the same navigation (300 ms of it is the slide itself) and the plain
+//   client's round trips of the requests the screen makes. Goal: within 300 ms beyond the slide.
+// Rounds are taken in turns with the plain baselines; medians and bests are printed.
+#include <benchmark/benchmark.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDateTime>
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "DriverProcess.h"
+#include "ServerProcess.h"
+#include "ServerTestClient.h"
+
+namespace {
+
+constexpr int kRounds = 7;
+constexpr int kQuietMs = 1000;
+constexpr double kFrameMs = 1000.0 / 60;
+constexpr double kSlideMs = 300;
+
+using e2e::DriverProcess;
+
+double median(std::vector<double> v) {
+    if (v.empty()) return -1;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+double best(const std::vector<double>& v) { return v.empty() ? -1 : *std::min_element(v.begin(), v.end()); }
+
+// The driver's answer to a command, or an empty map.
+QVariantMap latencyAnswer(DriverProcess& d, const QString& line, const QString& event, int ms = 30000) {
+    const int before = d.count(event);
+    d.command(line);
+    const auto found = d.waitForNth(event, before, ms);
+    return found ? *found : QVariantMap();
+}
+
+// Milliseconds from the tap to the screen's last paint, or -1.
+double settle(DriverProcess& d, const QString& tap) {
+    const QVariantMap s = latencyAnswer(d, QStringLiteral("lat-settle %1 %2").arg(kQuietMs).arg(tap), QStringLiteral("lat_settled"));
+    if (s.isEmpty() || s.value(QStringLiteral("timed_out")).toBool()) return -1;
+    return s.value(QStringLiteral("ms")).toDouble();
+}
+
+void home(DriverProcess& d) { latencyAnswer(d, QStringLiteral("lat-home"), QStringLiteral("lat_opened")); }
+
+// Milliseconds of one plain request's round trip, or -1.
+double plainRoundTrip(servertest::LinkClient& link, const QString& route, const QVariantMap& body) {
+    QElapsedTimer t;
+    t.start();
+    const auto reply = link.request(route, body);
+    if (!reply || reply->value(QStringLiteral("code")).toInt() != 200) return -1;
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+struct ScreenCase {
+    const char* name;
+    bool slides;  // the screen is pushed with the navigation's slide
+    std::function<bool()> before;  // puts up what the tap starts from
+    QString tap;
+    std::function<double()> plain;  // the same requests without the screen; none: -1
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    testsupport::ServerProcess server;
+    if (!server.start()) {
+        std::printf("the local server did not start (build pellion-server first)\n");
+        return 1;
+    }
+    QTemporaryDir homes;
+    // User 1 (uid 1001, the head of organisation 1) taps the screens and sends; user 2 receives.
+    DriverProcess sender(homes.path() + QStringLiteral("/user1"));
+    DriverProcess receiver(homes.path() + QStringLiteral("/user2"));
+    for (DriverProcess* d : {&receiver, &sender}) {
+        if (!d->start(server.httpPort())) {
+            std::printf("a driver did not start (build pellion-e2e-driver first)\n");
+            return 1;
+        }
+    }
+    if (!sender.login(QStringLiteral("13800000001"), QStringLiteral("123456"), 60000) ||
+        !receiver.login(QStringLiteral("13800000002"), QStringLiteral("123456"), 60000)) {
+        std::printf("a driver did not log in\n");
+        return 1;
+    }
+    servertest::SignedInUser plainFrom = servertest::signInDemoUser(server.httpPort(), server.wsPort(), 3);
+    servertest::SignedInUser plainTo = servertest::signInDemoUser(server.httpPort(), server.wsPort(), 4);
+    if (plainFrom.uid.isEmpty() || plainTo.uid.isEmpty()) {
+        std::printf("the plain clients did not log in\n");
+        return 1;
+    }
+    servertest::LinkClient& plain = *plainFrom.link;
+
+    // An announcement of user 1's to open.
+    const QVariantMap published =
+        latencyAnswer(sender, QStringLiteral("annd-publish 1 0 季度工作会议"), QStringLiteral("annd_published"));
+    const QString annId = published.value(QStringLiteral("id")).toString();
+    if (annId.isEmpty()) {
+        std::printf("the announcement was not published\n");
+        return 1;
+    }
+
+    const QVariantMap chatPage{{"my_uid", plainFrom.uid}, {"opt_uid", "1002"}, {"page_index", 0}, {"page_size", 10}};
+    const QVariantMap listPage{{"my_uid", plainFrom.uid}, {"org_id", "1"}, {"page_index", "0"}, {"page_size", "20"}};
+    const QVariantMap detail{{"my_uid", plainFrom.uid}, {"org_id", "1"}, {"org_notice_board_id", annId}};
+    const std::vector<ScreenCase> cases = {
+        {"empty screen (the slide)", true, [] { return true; }, QStringLiteral("lat-push-empty"), [] { return -1.0; }},
+        {"one-to-one chat", true, [] { return true; }, QStringLiteral("lat-user-chat 1002"),
+         [&] { return plainRoundTrip(plain, QStringLiteral("api.msgHandler.get_o2o_msg_list_by_page"), chatPage); }},
+        {"organisation chat's 公告 page", false,
+         [&] { return !latencyAnswer(sender, QStringLiteral("annlist-open 1"), QStringLiteral("annlist_opened")).isEmpty(); },
+         QStringLiteral("annlist-tab 1"),
+         [&] {
+             return plainRoundTrip(plain, QStringLiteral("api.noticeBoardHandler.get_org_notice_board_list_by_org_id_40"), listPage);
+         }},
+        {"announcement detail", false, [] { return true; }, QStringLiteral("annd-open 1 %1").arg(annId),
+         [&] { return plainRoundTrip(plain, QStringLiteral("api.noticeBoardHandler.get_org_notice_board_detail_40"), detail); }},
+        {"vote composer", true,
+         [&] { return latencyAnswer(sender, QStringLiteral("lat-chooser 1"), QStringLiteral("lat_opened")).value("ok").toBool(); },
+         QStringLiteral("lat-tile 投票"), [] { return -1.0; }},
+        {"score composer", true,
+         [&] { return latencyAnswer(sender, QStringLiteral("lat-chooser 1"), QStringLiteral("lat_opened")).value("ok").toBool(); },
+         QStringLiteral("lat-tile 评分"), [] { return -1.0; }},
+        {"text composer", true,
+         [&] { return latencyAnswer(sender, QStringLiteral("lat-chooser 1"), QStringLiteral("lat_opened")).value("ok").toBool(); },
+         QStringLiteral("lat-tile 文本"), [] { return -1.0; }},
+    };
+
+    std::printf("tap -> settled (ms; median / best of %d; the slide is %.0f ms of it)\n", kRounds, kSlideMs);
+    double slide = kSlideMs;
+    for (const ScreenCase& c : cases) {
+        std::vector<double> screen, bare;
+        for (int i = 0; i < kRounds; ++i) {
+            if (!c.before()) break;
+            const double ms = settle(sender, c.tap);
+            home(sender);
+            if (ms < 0) break;
+            screen.push_back(ms);
+            if (const double p = c.plain(); p >= 0) bare.push_back(p);
+        }
+        if (screen.empty()) {
+            std::printf("  %-32s failed\n", c.name);
+            continue;
+        }
+        if (c.tap == QLatin1String("lat-push-empty")) slide = median(screen);
+        // The slide is the navigation's own 300 ms: the goal is for what the screen adds.
+        const double own = c.slides ? median(screen) - slide : median(screen);
+        std::printf("  %-30s %7.1f / %7.1f   the screen's own %7.1f", c.name, median(screen), best(screen), own);
+        if (!bare.empty()) std::printf("   plain requests %6.1f", median(bare));
+        if (c.tap != QLatin1String("lat-push-empty")) std::printf("   goal %s", own <= 300 ? "met" : "missed");
+        std::printf("\n");
+    }
+
+    // Sent -> shown, in turns with the plain delivery.
+    latencyAnswer(receiver, QStringLiteral("chat-open 1001"), QStringLiteral("chat_opened"));
+    latencyAnswer(sender, QStringLiteral("chat-open 1002"), QStringLiteral("chat_opened"));
+    std::vector<double> shown, delivered, replied, appPushed, appDrawn;
+    for (int i = 0; i < kRounds; ++i) {
+        const QString text = QStringLiteral("时延%1").arg(i);
+        const int sentBefore = sender.count(QStringLiteral("lat_sent"));
+        const int shownBefore = receiver.count(QStringLiteral("lat_shown"));
+        receiver.command(QStringLiteral("lat-await ") + text);
+        sender.command(QStringLiteral("lat-send ") + text);
+        const auto sent = sender.waitForNth(QStringLiteral("lat_sent"), sentBefore, 20000);
+        const auto seen = receiver.waitForNth(QStringLiteral("lat_shown"), shownBefore, 20000);
+        if (!sent || !seen) break;
+        const double typedAt = sent->value(QStringLiteral("at")).toDouble();
+        shown.push_back(seen->value(QStringLiteral("at")).toDouble() - typedAt);
+        appPushed.push_back(seen->value(QStringLiteral("pushed_at")).toDouble() - typedAt);
+        appDrawn.push_back(seen->value(QStringLiteral("at")).toDouble() - seen->value(QStringLiteral("pushed_at")).toDouble());
+
+        const int pushesBefore = int(plainTo.link->pushes().size());
+        QElapsedTimer t;
+        t.start();
+        const QString now = QString::number(double(QDateTime::currentMSecsSinceEpoch()), 'f', 6);
+        const auto reply = plain.request(QStringLiteral("api.msgHandler.send_msg_by_text"),
+                                         {{"my_uid", plainFrom.uid}, {"opt_uid", plainTo.uid}, {"text", text},
+                                          {"create_time", now}, {"modify_time", now}});
+        const double replyMs = double(t.nsecsElapsed()) / 1e6;
+        if (!reply || reply->value(QStringLiteral("code")).toInt() != 200) break;
+        replied.push_back(replyMs);
+        if (!testsupport::waitUntil([&] { return plainTo.link->pushes().size() > pushesBefore; }, 5000)) break;
+        delivered.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    if (shown.empty() || delivered.empty()) {
+        std::printf("sent -> shown failed\n");
+        return 1;
+    }
+    const double goal = 1.5 * median(delivered) + kFrameMs;
+    std::printf("sent -> shown (ms; median / best of %d)\n", int(shown.size()));
+    std::printf("  app, typed to shown              %7.1f / %7.1f\n", median(shown), best(shown));
+    std::printf("    of which typed to the receiver's push %.1f, push to drawn %.1f\n", median(appPushed),
+                median(appDrawn));
+    std::printf("  plain client, sent to pushed     %7.1f / %7.1f   (reply round trip %.1f)\n", median(delivered),
+                best(delivered), median(replied));
+    std::printf("  goal 1.5x delivery + one frame   %7.1f   %s (ratio to delivery %.2f)\n", goal,
+                median(shown) <= goal ? "met" : "missed", median(shown) / median(delivered));
+    return 0;
+}
