@@ -125,7 +125,8 @@ private:
     QList<MapListedCity> cities_;
 };
 
-QVariantMap MapModule::personWithMap(const QString& uid) {
+QVariantMap personWithMapInfo(ServerContext& ctx, const QString& uid) {
+    ServerDb& db = ctx.db;
     QVariantMap person = ctx.person(uid);
     if (person.isEmpty()) return person;
     const auto rows = db.rows(QStringLiteral("SELECT lat, lng, city_id, city_name, is_hide, create_time, modify_time "
@@ -146,6 +147,8 @@ QVariantMap MapModule::personWithMap(const QString& uid) {
         person.insert(QStringLiteral("is_volunteer"), 1);
     return person;
 }
+
+QVariantMap MapModule::personWithMap(const QString& uid) { return personWithMapInfo(ctx, uid); }
 
 Reply MapModule::updatePosition(const QString& me, const QVariantMap& body) {
     if (body.value(QStringLiteral("opt_uid")).toString() != me) return error(kNotYoursCode, QStringLiteral("您的权限不够"));

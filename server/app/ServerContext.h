@@ -45,6 +45,10 @@ struct ServerOptions {
     // requests the route has had, "test/refuse-tag-settings/<1|0>" turns the refusal (code
     // 500) of tag settings and volunteer changes on or off.
     bool testControls = false;
+    // The Q&A service's banned users (uids), and the seed of the order in which a search by
+    // tags lists the people it finds (0: a new order each run).
+    QStringList zvocBanned;
+    quint32 tagSearchSeed = 0;
     ServerLimits limits;
 };
 

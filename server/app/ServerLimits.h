@@ -113,6 +113,8 @@ struct ServerLimits {
     static constexpr int kMapCityName = 40;
     static constexpr int kMapCoordinateText = 32;
     static constexpr int kMaxMapUsersPerReply = 150;
+    // The people one search by tags answers with, whatever count it asks for.
+    static constexpr int kMaxTagSearchUsers = 100;
 
     // Guessing passwords: past kPasswordFreeTries wrong passwords of an account, or
     // kPeerFreeTries from one peer address (which may be many people's), each further try of

@@ -66,6 +66,12 @@ void registerCommentRoutes(RouteTable& table, ServerContext& context);  // annou
 void registerWalletRoutes(RouteTable& table, ServerContext& context);   // wallets, charges, the payment stand-in
 void registerMapRoutes(RouteTable& table, ServerContext& context);  // friend map positions, geocoder
 void registerCallRoutes(RouteTable& table, ServerContext& context);  // in-app call statuses
+// A person with "map_info" when he has a position and "is_volunteer" when he is one
+// (MapRoutes.cpp).
+QVariantMap personWithMapInfo(ServerContext& context, const QString& uid);
+// The Q&A service's record of how a user was created ("user_create_info"), for his own
+// profile; empty for a user the service does not know (TagRoutes.cpp).
+QVariantMap zeltaCreateInfoOf(ServerContext& context, const QString& uid);
 
 // The comment counters of an announcement (by its first-published id), and the removal of its
 // comments with the announcement (CommentRoutes.cpp).

@@ -299,6 +299,8 @@ Reply SessionModule::checkPassword(const QString& uid, const QString& sent, cons
             db.exec(QStringLiteral("DELETE FROM tokens WHERE expires_ms <= ?"), {nowMs()});
             db.exec(QStringLiteral("INSERT INTO tokens VALUES(?,?,?)"),
                      {token, uid, nowMs() + kTokenTtlMs});
+            // Tokens go at logout and expiry; that he ever signed in stays.
+            db.exec(QStringLiteral("INSERT OR IGNORE INTO signed_in_once VALUES(?)"), {uid});
             reply = ok();
             data = {{QStringLiteral("uid"), uid},
                     {QStringLiteral("access_token"), token},
@@ -507,6 +509,8 @@ Reply SessionModule::routeUserDetail(const QString& me) {
     userConfigInfo.insert(QStringLiteral("map_attention"), mapAttentionSettingsOf(ctx, me));
     info.insert(QStringLiteral("user_config_info"), userConfigInfo);
     addCreatorRights(ctx, me, info);
+    const QVariantMap zelta = zeltaCreateInfoOf(ctx, me);
+    if (!zelta.isEmpty()) info.insert(QStringLiteral("user_create_info"), zelta);
     return ok(QVariantMap{
         {QStringLiteral("user_info"), info},
         {QStringLiteral("user_detail_sync_tag"), QString::number(info.value("modify_time").toLongLong())},
@@ -539,7 +543,11 @@ Reply SessionModule::routeUserInfo(const QString& me, const QVariantMap& body) {
     QVariantMap info = ctx.person(uid);
     if (info.isEmpty()) return error(802, QStringLiteral("用户不存在"));
     // One's own record is asked again after a contact download: it keeps one's rights.
-    if (uid == me) addCreatorRights(ctx, me, info);
+    if (uid == me) {
+        addCreatorRights(ctx, me, info);
+        const QVariantMap zelta = zeltaCreateInfoOf(ctx, me);
+        if (!zelta.isEmpty()) info.insert(QStringLiteral("user_create_info"), zelta);
+    }
     return ok(info);
 }
 

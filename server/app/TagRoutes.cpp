@@ -3,10 +3,20 @@
 // settings; volunteers; and the application list with the Q&A service's sub-applications.
 // Every kind's routes are one family built from its route prefix and stem. Demo users carry a
 // few tags: 1002 the hobbies 篮球 and 摄影, 1003 the need 英语, 1004 the adept 英语, and 1002
-// tags in two industries.
+// tags in two industries; 1005 is an expert of the Q&A service (creation type 12) with the
+// answer tags 法律咨询 and 医疗咨询.
+//
+// The people search of each kind (by names and by ids) lists users of the asked city who carry
+// tags of the kind, never the asker nor anyone who hides that kind from searches, volunteers
+// only when asked, leaving out the given uids, at most the count asked (and the reply's
+// bound), in an order seeded by --tag-search-seed. The Q&A service's entrance hands out the
+// address of a page this server serves; its ban check answers from --zvoc-banned.
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 
+#include <QtCore/QRandomGenerator>
+
+#include <algorithm>
 #include <deque>
 
 #include "RouteTable.h"
@@ -55,6 +65,10 @@ INSERT OR IGNORE INTO tag_entries VALUES('e-1004-1', '1004', 3, 't3-1', '', '', 
 INSERT OR IGNORE INTO tag_entries VALUES('e-1002-3', '1002', 8, 't8-1', '1', '', 0, 0, 0, 0, 1700000004000, 1700000004000);
 INSERT OR IGNORE INTO tag_entries VALUES('e-1002-4', '1002', 8, 't8-3', '2', '', 0, 0, 0, 0, 1700000005000, 1700000005000);
 INSERT OR IGNORE INTO tag_entries VALUES('e-1002-5', '1002', 8, 't8-2', '1', '', 0, 0, 0, 0, 1700000006000, 1700000006000);
+CREATE TABLE IF NOT EXISTS zvoc_users(uid TEXT PRIMARY KEY, create_type INTEGER NOT NULL, create_time INTEGER NOT NULL);
+INSERT OR IGNORE INTO zvoc_users VALUES('1005', 12, 1700000000000);
+INSERT OR IGNORE INTO tag_entries VALUES('e-1005-1', '1005', 7, 't7-1', '', '', 0, 0, 0, 0, 1700000007000, 1700000007000);
+INSERT OR IGNORE INTO tag_entries VALUES('e-1005-2', '1005', 7, 't7-2', '', '', 0, 0, 0, 0, 1700000008000, 1700000008000);
 )SQL";
 
 struct KindRow {
@@ -154,6 +168,11 @@ public:
     Reply volunteer(const QString& me, const QVariantMap& body, bool join);
     Reply userIndustries(const QVariantMap& body);
     Reply applications();
+    Reply searchUsers(const KindRow& k, const QString& me, const QVariantMap& body, bool byIds);
+    Reply zeltaEntrance(const QString& me);
+    Reply neverSignedIn(const QString& me, const QVariantMap& body);
+    QVariantMap zeltaCreateInfo(const QString& uid);
+    quint32 searchSeed = 0;
 
     QVariantMap settingsOf(const QString& uid);
     QVariantList entriesOf(const QString& uid, int kind);
@@ -486,7 +505,129 @@ Reply TagModule::applications() {
 }
 
 namespace {
+
+// A list of texts, at most `most` of them; nothing for anything else.
+std::optional<QStringList> tagTextsOf(const QVariant& v, qsizetype most) {
+    if (!v.isValid()) return QStringList();
+    if (v.typeId() != QMetaType::QVariantList) return std::nullopt;
+    const QVariantList list = v.toList();
+    if (list.size() > most) return std::nullopt;
+    QStringList out;
+    for (const QVariant& item : list) {
+        if (!isText(item)) return std::nullopt;
+        out << item.toString();
+    }
+    return out;
+}
+
+QString placeholdersFor(qsizetype n) {
+    QStringList marks;
+    for (qsizetype i = 0; i < n; ++i) marks << QStringLiteral("?");
+    return marks.join(QLatin1Char(','));
+}
+
+}  // namespace
+
+Reply TagModule::searchUsers(const KindRow& k, const QString& me, const QVariantMap& body, bool byIds) {
+    const QString keysName = byIds ? key(k, "%1_ids") : QStringLiteral("tagNames");
+    const auto keys = tagTextsOf(body.value(keysName), ServerLimits::kMaxTagIdsPerRequest);
+    const auto leftOutList = tagTextsOf(body.value(QStringLiteral("exists_uids_already")), ServerLimits::kMaxTagIdsPerRequest);
+    bool cityOk = false;
+    const qint64 cityId = body.value(QStringLiteral("city_id")).toString().toLongLong(&cityOk);
+    bool countOk = false;
+    const qint64 asked = body.value(QStringLiteral("user_count")).toString().toLongLong(&countOk);
+    if (!keys || !leftOutList || !cityOk || !countOk) return error(kBadRequestCode, QStringLiteral("参数错误"));
+    Reply refusal;
+    const auto industry = industryOf(k, body, &refusal);
+    if (!industry) return refusal;
+    const bool volunteersOnly = !byIds && flagOf(body.value(QStringLiteral("only_show_volunteer"))).value_or(0) == 1;
+    const qint64 count = std::clamp<qint64>(asked, 0, ServerLimits::kMaxTagSearchUsers);
+
+    // Who carries tags of the kind (of the names or ids asked; any, when none are named) and
+    // stands in the city.
+    QString query = QStringLiteral(
+        "SELECT DISTINCT e.uid FROM tag_entries e JOIN tag_names n ON n.tag_id = e.tag_id "
+        "JOIN map_positions p ON p.uid = e.uid WHERE e.kind = ? AND e.industry_id = ? AND p.city_id = ? "
+        "AND e.uid != ?");
+    QVariantList values{k.type, *industry, cityId, me};
+    if (!keys->isEmpty()) {
+        query += (byIds ? QStringLiteral(" AND e.tag_id IN (") : QStringLiteral(" AND n.name IN (")) +
+                 placeholdersFor(keys->size()) + QLatin1Char(')');
+        for (const QString& text : *keys) values << text;
+    }
+    const QSet<QString> leftOut(leftOutList->cbegin(), leftOutList->cend());
+    const QString hideKey = key(k, "user_%1_donot_disturb");
+    QList<std::pair<size_t, QString>> found;
+    for (const auto& r : db.rows(query, values)) {
+        const QString uid = r[0].toString();
+        if (leftOut.contains(uid)) continue;
+        const QVariantMap settings = settingsOf(uid);
+        const bool hidden = k.type == kIndustryKind ? settings.value(hideKey).toMap().value(*industry).toBool()
+                                                    : settings.value(hideKey).toInt() != 0;
+        if (hidden) continue;
+        if (volunteersOnly && !db.value(QStringLiteral("SELECT 1 FROM volunteers WHERE uid = ?"), {uid}).isValid())
+            continue;
+        found.append({qHash(uid, searchSeed), uid});
+    }
+    std::sort(found.begin(), found.end());
+    QVariantList people;
+    const QString relationKey = key(k, "user_%1_relation");
+    for (const auto& [order, uid] : found) {
+        if (people.size() >= count) break;
+        QVariantMap person = personWithMapInfo(ctx, uid);
+        if (person.isEmpty()) continue;
+        QVariantList entries;
+        for (const auto& r : db.rows(QStringLiteral("SELECT entry_id FROM tag_entries WHERE uid = ? AND kind = ? AND "
+                                                    "industry_id = ? ORDER BY create_time, entry_id"),
+                                     {uid, k.type, *industry}))
+            entries << entryObject(k, r[0].toString());
+        person.insert(relationKey, entries);
+        people << person;
+    }
+    QVariantMap data = ctx.person(me);
+    data.insert(key(k, "random_%1_user_list"), people);
+    return ok(data);
+}
+
+QVariantMap TagModule::zeltaCreateInfo(const QString& uid) {
+    const auto rows = db.rows(QStringLiteral("SELECT create_type, create_time FROM zvoc_users WHERE uid = ?"), {uid});
+    if (rows.isEmpty()) return {};
+    return {{QStringLiteral("uid"), uid},
+            {QStringLiteral("create_type"), rows.first()[0]},
+            {QStringLiteral("create_types"), QVariantList{rows.first()[0]}},
+            {QStringLiteral("create_time"), rows.first()[1]},
+            {QStringLiteral("modify_time"), rows.first()[1]}};
+}
+
+Reply TagModule::zeltaEntrance(const QString& me) {
+    // The page is public; the token names the visit and is kept nowhere.
+    return ok(QVariantMap{{QStringLiteral("url"), ctx.httpBase() + QStringLiteral("zvoc/index.html")},
+                          {QStringLiteral("accessToken"), QStringLiteral("zv-%1-%2").arg(me).arg(nowMs())}});
+}
+
+Reply TagModule::neverSignedIn(const QString& me, const QVariantMap& body) {
+    const QString orgId = body.value(QStringLiteral("org_id")).toString();
+    if (orgId.isEmpty() || orgId.size() > ServerLimits::kMaxTagId) return error(kBadRequestCode, QStringLiteral("参数错误"));
+    // Who signed in is the managers' business only.
+    if (!orgLevelManages(orgMemberLevel(db, orgId, me))) return error(kNotYoursCode, QStringLiteral("您的权限不够"));
+    QVariantList out;
+    for (const QString& uid : orgMemberUids(ctx, orgId)) {
+        if (!db.value(QStringLiteral("SELECT 1 FROM signed_in_once WHERE uid = ?"), {uid}).isValid())
+            out << QVariantMap{{QStringLiteral("uid"), uid}};
+    }
+    return ok(out);
+}
+
+namespace {
 std::weak_ptr<TagModule> gTagModule;
+const char* const kZeltaPage =
+    "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>ZeltaVoice</title></head>"
+    "<body><h1>ZeltaVoice</h1><p>公共问答服务</p></body></html>";
+}
+
+QVariantMap zeltaCreateInfoOf(ServerContext&, const QString& uid) {
+    const auto module = gTagModule.lock();
+    return module ? module->zeltaCreateInfo(uid) : QVariantMap();
 }
 
 QVariantList userTagEntries(ServerContext&, const QString& uid, int kind) {
@@ -527,7 +668,35 @@ void registerTagRoutes(RouteTable& table, ServerContext& context) {
         table.link(relation, [m, k](const LinkCall& c) { return m->modifyRelation(k, c.me, c.body); });
         table.fields(relation, {{ownedKey, FieldType::Text, id}, {"is_forbid_comment", FieldType::Number}});
         table.link(route("get_%1_names_by_auth"), [m, k](const LinkCall& c) { return m->namesByAuth(k, c.body); });
+        // Names as the app keeps them (each at most a tag name's bound in UTF-8), listed.
+        const qint64 names = qint64(ServerLimits::kMaxTagIdsPerRequest) * (ServerLimits::kMaxTagName * 3 + 3) + 2;
+        const QString byNames = route("get_user_list_by_%1_name_random");
+        table.link(byNames, [m, k](const LinkCall& c) { return m->searchUsers(k, c.me, c.body, false); });
+        table.fields(byNames, {{"tagNames", FieldType::List, names},
+                               {"city_id", FieldType::Number},
+                               {"user_count", FieldType::Number},
+                               {"exists_uids_already", FieldType::List, idList},
+                               {"only_show_volunteer", FieldType::Number}});
+        const QString byIds = route("get_user_list_by_%1_random");
+        table.link(byIds, [m, k](const LinkCall& c) { return m->searchUsers(k, c.me, c.body, true); });
+        table.fields(byIds, {{internedKey(stem, "%1_ids"), FieldType::List, idList},
+                             {"city_id", FieldType::Number},
+                             {"user_count", FieldType::Number},
+                             {"exists_uids_already", FieldType::List, idList}});
     }
+    m->searchSeed = context.options.tagSearchSeed != 0 ? context.options.tagSearchSeed
+                                                       : QRandomGenerator::global()->generate();
+    table.link(QStringLiteral("api.zvocUserHandler.zvocUserAuth"), [m](const LinkCall& c) { return m->zeltaEntrance(c.me); });
+    table.link(QStringLiteral("api.zvocUserHandler.checkUserIsBanned"), [&context](const LinkCall& c) {
+        return ServerContext::ok(context.options.zvocBanned.contains(c.me));
+    });
+    table.fields(QStringLiteral("api.zvocUserHandler.checkUserIsBanned"), {{"opt_uid", FieldType::Text, id}});
+    const QString neverRoute = QStringLiteral("api.orgManageHandler.get_org_members_for_never_login_to_mobile");
+    table.link(neverRoute, [m](const LinkCall& c) { return m->neverSignedIn(c.me, c.body); });
+    table.fields(neverRoute, {{"org_id", FieldType::Scalar, id}});
+    table.get(QStringLiteral("zvoc/"), [](const QString&) {
+        return HttpResponse{200, QByteArray(kZeltaPage), "text/html; charset=utf-8"};
+    });
     const QString settings = QStringLiteral("api.userTagHandler.modify_user_tag_info");
     table.link(settings, [m, &context](const LinkCall& c) {
         if (context.refuseTagSettings) return ServerContext::error(500, QStringLiteral("服务器错误"));

@@ -85,6 +85,12 @@ int main(int argc, char** argv) {
          QStringLiteral("dir")},
         {QStringLiteral("qun-wallet-money"),
          QStringLiteral("Test switch: every qun's wallet holds money, so none can be disbanded.")},
+        {QStringLiteral("zvoc-banned"),
+         QStringLiteral("Test switch: these users (uids, comma-separated) are banned from the Q&A service."),
+         QStringLiteral("uids")},
+        {QStringLiteral("tag-search-seed"),
+         QStringLiteral("The seed of the order people found by tags are listed in (0: new each run)."),
+         QStringLiteral("n"), QStringLiteral("0")},
         {QStringLiteral("test-controls"),
          QStringLiteral("Test switch: GET test/count/<route> and test/refuse-tag-settings/<1|0>.")},
         // Time-outs, in milliseconds; tests run them short.
@@ -142,6 +148,12 @@ int main(int argc, char** argv) {
     options.seedFootprintUid = parser.value(QStringLiteral("seed-footprint"));
     options.qunWalletHoldsMoney = parser.isSet(QStringLiteral("qun-wallet-money"));
     options.testControls = parser.isSet(QStringLiteral("test-controls"));
+    options.zvocBanned = parser.value(QStringLiteral("zvoc-banned")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    {
+        bool seedOk = false;
+        options.tagSearchSeed = parser.value(QStringLiteral("tag-search-seed")).toUInt(&seedOk);
+        if (!seedOk) good = false;
+    }
     options.wallet = parser.value(QStringLiteral("wallet"));
     if (options.wallet != QLatin1String("free") && options.wallet != QLatin1String("short")) good = false;
     if (parser.isSet(QStringLiteral("sip"))) {

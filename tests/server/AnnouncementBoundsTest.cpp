@@ -129,6 +129,7 @@ TEST(AnnouncementBoundTables, TheServersTableIsTheApps) {
     EXPECT_EQ(Limits::kEnterName, FieldLimits::kEnterName);
     EXPECT_EQ(QString::fromUtf8(Limits::kFieldTooLongText), FieldLimits::kTooLongText);
     EXPECT_EQ(Limits::kMaxMapPointsPerUpload, FieldLimits::kMapPointsPerUpload);
+    EXPECT_EQ(Limits::kMaxTagSearchUsers, FieldLimits::kTagSearchUsers);
     // Comments and notes are written in the chat input bar, bounded as chat texts are.
     EXPECT_EQ(FieldLimits::kCommentText, GetData::kMaxChatTextLength);
     EXPECT_EQ(Limits::kMaxChatText, GetData::kMaxChatTextLength);

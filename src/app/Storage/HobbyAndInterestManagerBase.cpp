@@ -214,6 +214,71 @@ bool HobbyAndInterestManagerBase::mergeModelsOfOwner(const QString& uid, const Q
     });
 }
 
+bool HobbyAndInterestManagerBase::storeFoundEntries(const OwnerEntries& owners, const QString& industryId,
+                                                    bool replaceOwners) {
+    const bool industry = tagType_ == kIndustryTableType;
+    const QString deleteOwner =
+        sql(industry ? "DELETE FROM %1 WHERE uid = ? AND industry_id = ?" : "DELETE FROM %1 WHERE uid = ?");
+    return inTransaction([&](DBConnection& c) {
+        QStringList ids;
+        for (const auto& [uid, records] : owners) {
+            if (replaceOwners && !uid.isEmpty()) {
+                QVariantList values{tagOrEmpty(uid)};
+                if (industry) values << tagOrEmpty(industryId);
+                if (!c.executeUpdate(deleteOwner, values)) return false;
+            }
+            for (const Record& r : records) ids << r.strOwnerTagId;
+        }
+        // Which ids are stored still (under another owner, or not replaced): one query per
+        // slice of ids rather than one per entry.
+        QSet<QString> present;
+        for (qsizetype from = 0; from < ids.size(); from += kTagIdsPerQuery) {
+            const QStringList slice = ids.mid(from, kTagIdsPerQuery);
+            QStringList marks;
+            QVariantList values;
+            for (const QString& id : slice) {
+                marks << QStringLiteral("?");
+                values << tagOrEmpty(id);
+            }
+            QString query = sql("SELECT OwnerTagId FROM %1 WHERE OwnerTagId IN (") + marks.join(QLatin1Char(',')) +
+                            QLatin1Char(')');
+            if (industry) {
+                query += QStringLiteral(" AND industry_id = ?");
+                values << tagOrEmpty(industryId);
+            }
+            bool ok = false;
+            const QVariantList rows = c.executeQuery(query, values, &ok);
+            if (!ok) return false;
+            for (const QVariant& row : rows) present.insert(row.toMap().value(QStringLiteral("OwnerTagId")).toString());
+        }
+        for (const auto& owner : owners) {
+            for (const Record& r : owner.second) {
+                if (!(present.contains(r.strOwnerTagId) ? updateRow(c, r) : insertOnly(c, r))) return false;
+                present.insert(r.strOwnerTagId);
+            }
+        }
+        return true;
+    });
+}
+
+bool HobbyAndInterestManagerBase::markSearched(const QStringList& keys, bool byName, const QString& industryId) {
+    const bool industry = tagType_ == kIndustryTableType;
+    const QString me = tagOrEmpty(StorageSession::myUid());
+    const QString clear = sql(industry ? "UPDATE %1 SET IsSearched = 0 WHERE industry_id = ?" : "UPDATE %1 SET IsSearched = 0");
+    QString mark = byName ? sql("UPDATE %1 SET IsSearched = 1 WHERE TagName = ? AND uid = ?")
+                          : sql("UPDATE %1 SET IsSearched = 1 WHERE TagId = ? AND uid = ?");
+    if (industry) mark += QStringLiteral(" AND industry_id = ?");
+    return inTransaction([&](DBConnection& c) {
+        if (!c.executeUpdate(clear, industry ? QVariantList{tagOrEmpty(industryId)} : QVariantList{})) return false;
+        for (const QString& key : keys) {
+            QVariantList values{tagOrEmpty(key), me};
+            if (industry) values << tagOrEmpty(industryId);
+            if (!c.executeUpdate(mark, values)) return false;
+        }
+        return true;
+    });
+}
+
 // --- The industry table ---
 
 IndustryTagManager::IndustryTagManager() : HobbyAndInterestManagerBase(kIndustryTableType) {}

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "HobbyAndInterestModelBase.h"
 
@@ -49,6 +50,16 @@ public:
     // lacks go, rows it has are updated (keeping TagName and IsSearched), new ones inserted.
     // One transaction; false (and nothing changed) when a statement fails.
     bool mergeModelsOfOwner(const QString& uid, const QList<Record>& records, const QString& industryId = {});
+
+    // The entries of people a search found, in one transaction. With `replaceOwners` each
+    // owner's rows (kind 8: of the industry) go first, so tags an owner dropped vanish; then
+    // every record updates the row of its OwnerTagId when one is stored (kind 8: in the
+    // industry), else is inserted. False (and nothing changed) when a statement fails.
+    using OwnerEntries = QList<std::pair<QString, QList<Record>>>;
+    bool storeFoundEntries(const OwnerEntries& owners, const QString& industryId, bool replaceOwners);
+    // The search marks in one transaction: every mark cleared (kind 8: of the industry), then
+    // the signed-in user's rows of each key marked, keys being tag names or tag ids.
+    bool markSearched(const QStringList& keys, bool byName, const QString& industryId = {});
 
 protected:
     explicit HobbyAndInterestManagerBase(qint64 tagType);

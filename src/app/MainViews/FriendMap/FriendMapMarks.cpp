@@ -84,6 +84,8 @@ QString signImageName(const Relation& person) {
     return {};
 }
 
+void registerPinImage(const QString& name, const QColor& color, const QString& text) { registerPin(name, color, text); }
+
 QImage markerImage(const QString& name) {
     static QHash<QString, QImage> cache;  // main thread only, as the maps are
     const auto found = cache.constFind(name);

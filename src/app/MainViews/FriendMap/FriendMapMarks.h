@@ -2,6 +2,7 @@
 // What the friend map draws for people: a marker image per group on the map, a sign at the
 // corner of a person's avatar in the lists, and the images both use (drawn in code).
 #include <QtCore/QString>
+#include <QtGui/QColor>
 #include <QtGui/QImage>
 #include <memory>
 
@@ -29,6 +30,10 @@ inline constexpr int kMaxNumberedMarker = 10;
 
 // The picture of an image name, made once and kept: markers are laid out anew on every pan.
 QImage markerImage(const QString& name);
+
+// Registers a map pin of the colour with a short text on it under the name (the tag map's
+// marks are pins too).
+void registerPinImage(const QString& name, const QColor& color, const QString& text);
 
 // Registers the drawn images of the friend map (markers, signs, legend, buttons); once.
 void installImages();

@@ -52,6 +52,9 @@ inline constexpr int kMapPointsPerUpload = 2000;
 inline constexpr int kMapCityName = 40;
 inline constexpr int kMapUsersPerRequest = 150;
 
+// The people one search by tags asks for and takes from an answer (the tag map asks for 30).
+inline constexpr int kTagSearchUsers = 100;
+
 // The text the app shows when something it was about to send passes its bound.
 inline const QString kTooLongText = QStringLiteral("内容过长");
 

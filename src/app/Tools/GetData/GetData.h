@@ -803,7 +803,8 @@ public:
     using TagFailure = std::function<void()>;
     // The common sender of every tag and tag-setting request, over the push link without the
     // loading view. Code 200: the callback (when given) with the reply's "data". Any other
-    // code: a centre toast with the code's own text, else `errorString`, then `failure`.
+    // code: a centre toast with the code's own text, else `errorString` (none when both are empty),
+    // then `failure`.
     void hobbyAndIntrestNetBaseBySocket(const QString& route, const QVariantMap& param, const QString& errorString,
                                         GetDataCallback callback, TagFailure failure = {});
     // The same over HTTP with the session token; a failure shows `errorString` in an alert.
@@ -823,6 +824,26 @@ public:
     // answer within the link's time-out runs `failure` instead, for screens that undo.
     void setUserIsVolunteer(bool join, std::function<void(const std::shared_ptr<CD_User_Protocol>&)> callback,
                             TagFailure failure = {});
+    // --- The Q&A service's entrance and member checks (GetData_Tags.cpp) ---
+    static inline const QString kZeltaAuthRoute = QStringLiteral("api.zvocUserHandler.zvocUserAuth");
+    static inline const QString kZeltaBannedRoute = QStringLiteral("api.zvocUserHandler.checkUserIsBanned");
+    static inline const QString kNeverLoginRoute =
+        QStringLiteral("api.orgManageHandler.get_org_members_for_never_login_to_mobile");
+    // The service's address (user defaults) and its access token (the keychain: a secret).
+    static inline const QString kZeltaPublicUrlKey = QStringLiteral("ZeltaVoicePublicUrl");
+    static inline const QString kZeltaPublicTokenKey = QStringLiteral("ZeltaVoicePublicToken");
+    // With the loading view. The callback (main thread) gets the address of the service's page
+    // for the user, the empty text on any failure (a refusal, no answer, no "url"); a success
+    // keeps the address and the token.
+    void getZeltaVoicePublicEntrance(std::function<void(const QString& url)> callback);
+    // Whether the user is banned from the Q&A service, through the tag sender: the reply's
+    // boolean on code 200; a refusal shows its code's own text (none without one) and calls
+    // nothing.
+    void checkUserIsBanned(std::function<void(bool banned)> callback);
+    // The uids of the organisation's members who never signed in on a phone, with the loading
+    // view; a failure is logged and calls nothing.
+    void getOrgNeverLoginUids(const QString& orgId, std::function<void(const QStringList& uids)> callback);
+
     // The volunteer button: titled "当志愿者" it joins, otherwise it leaves; after a success
     // its normal title reads "我要休息" or "当志愿者".
     void joinOrQuitVolunteerBy(platform::Button* button);

@@ -6,6 +6,12 @@
 #include "GetDataHooks.h"
 #include "Storage/CD_User_Protocol.h"
 #include "Widgets/UINotify.h"
+#include "foundation/Keychain.h"
+#include "foundation/UserDefaults.h"
+
+#include <QtCore/QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcGetDataZelta, "pellion.getdata.zelta")
 
 namespace {
 
@@ -31,7 +37,8 @@ void GetData::hobbyAndIntrestNetBaseBySocket(const QString& route, const QVarian
             return;
         }
         const QString own = ShareMethodsCore::getErrDescByCode(replyCode(reply));
-        UINotify::notifyCenterWithText(own.isEmpty() ? errorString : own);
+        const QString shown = own.isEmpty() ? errorString : own;
+        if (!shown.isEmpty()) UINotify::notifyCenterWithText(shown);  // no empty toast
         if (failure) failure();
     });
 }
@@ -83,5 +90,50 @@ void GetData::setUserIsVolunteer(bool join, std::function<void(const std::shared
                                 uid, QStringLiteral("0"), reply.value(QStringLiteral("data")).toMap(), true, 1);
                             GetDataHooks::current().showAlertBy(join ? kJoinedVolunteerText : kQuitVolunteerText);
                             if (callback) callback(person);
+                        });
+}
+
+void GetData::getZeltaVoicePublicEntrance(std::function<void(const QString& url)> callback) {
+    setShowLoadingViewForNetAsk(true);
+    requestAnsweredOnce(kZeltaAuthRoute, {{QStringLiteral("my_uid"), myUid()}}, true,
+                        [callback](const QVariantMap& reply) {
+                            QString url;
+                            if (RtData::isSuccessReply(reply)) {
+                                const QVariantMap data = reply.value(QStringLiteral("data")).toMap();
+                                url = data.value(QStringLiteral("url")).toString();
+                                const QString token = data.value(QStringLiteral("accessToken")).toString();
+                                platform::UserDefaults& defaults = platform::UserDefaults::standard();
+                                defaults.setObject(url, kZeltaPublicUrlKey);
+                                defaults.synchronize();
+                                // A secret: kept out of the plain defaults.
+                                platform::Keychain::shared().setValue(kZeltaPublicTokenKey, token);
+                            }
+                            if (callback) callback(url);
+                        });
+}
+
+void GetData::checkUserIsBanned(std::function<void(bool banned)> callback) {
+    const QString me = myUid();
+    // No failure text of its own: a code without a text shows nothing.
+    hobbyAndIntrestNetBaseBySocket(kZeltaBannedRoute, {{QStringLiteral("my_uid"), me}, {QStringLiteral("opt_uid"), me}},
+                                   QString(), [callback](const QVariant& data) {
+                                       if (callback) callback(data.toBool());
+                                   });
+}
+
+void GetData::getOrgNeverLoginUids(const QString& orgId, std::function<void(const QStringList& uids)> callback) {
+    setShowLoadingViewForNetAsk(true);
+    requestAnsweredOnce(kNeverLoginRoute, {{QStringLiteral("my_uid"), myUid()}, {QStringLiteral("org_id"), orgId}},
+                        true, [callback](const QVariantMap& reply) {
+                            if (!RtData::isSuccessReply(reply)) {
+                                qCInfo(lcGetDataZelta) << "获取未登陆过的人员列表失败";
+                                return;
+                            }
+                            QStringList uids;
+                            for (const QVariant& entry : reply.value(QStringLiteral("data")).toList()) {
+                                const QVariant uid = entry.toMap().value(QStringLiteral("uid"));
+                                if (uid.isValid()) uids << uid.toString();
+                            }
+                            if (callback) callback(uids);
                         });
 }

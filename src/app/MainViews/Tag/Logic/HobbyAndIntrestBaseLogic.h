@@ -27,6 +27,7 @@
 #include "Storage/UserTagInfoModel.h"
 #include "TagReviewModelBase.h"
 
+class CD_User;
 class CD_User_Protocol;
 class HobbyAndInterestManagerBase;
 
@@ -117,6 +118,66 @@ public:
                                   bool isAnonymity, const QString& description, SentCallback callback,
                                   Failure failure = {});
 
+    // --- People by tags (HobbyAndIntrestBaseLogic_Search.cpp) ---
+    // What a search hands back: the asker as the reply names him (null when it names nobody)
+    // and the people found, in the server's order.
+    struct UserListResult {
+        std::shared_ptr<CD_User> my_user;
+        QList<std::shared_ptr<CD_User>> opt_users;
+    };
+    using UserListCallback = std::function<void(const UserListResult&)>;
+    // People of the city who carry tags of kind `kind` with the given names (the asker's own
+    // names of the paired kind). On code 200: every person and his entries of the kind are
+    // stored (his earlier rows of the kind go first), the callback runs, then the marks of the
+    // paired kind's table are set to the names. Kind 8 is the industry logic's alone (it sends
+    // its industry, read once per call); on another logic it sends nothing and runs `failure`.
+    void getUserListByTagName(qint64 kind, const QStringList& tagNames, qint64 userCount, const QString& cityId,
+                              const QStringList& exsitUsersUid, bool isOnlyShowVolunteer, UserListCallback callback,
+                              Failure failure = {});
+    void getHobbyUserListByTagName(const QStringList& names, qint64 count, const QString& cityId,
+                                   const QStringList& exsit, bool volunteers, UserListCallback cb, Failure f = {}) {
+        getUserListByTagName(1, names, count, cityId, exsit, volunteers, std::move(cb), std::move(f));
+    }
+    void getNeedUserListByTagName(const QStringList& names, qint64 count, const QString& cityId,
+                                  const QStringList& exsit, bool volunteers, UserListCallback cb, Failure f = {}) {
+        getUserListByTagName(2, names, count, cityId, exsit, volunteers, std::move(cb), std::move(f));
+    }
+    void getAdeptUserListByTagName(const QStringList& names, qint64 count, const QString& cityId,
+                                   const QStringList& exsit, bool volunteers, UserListCallback cb, Failure f = {}) {
+        getUserListByTagName(3, names, count, cityId, exsit, volunteers, std::move(cb), std::move(f));
+    }
+    void getTutorDemandUserListByTagName(const QStringList& names, qint64 count, const QString& cityId,
+                                         const QStringList& exsit, bool volunteers, UserListCallback cb,
+                                         Failure f = {}) {
+        getUserListByTagName(4, names, count, cityId, exsit, volunteers, std::move(cb), std::move(f));
+    }
+    void getTutorSupplyUserListByTagName(const QStringList& names, qint64 count, const QString& cityId,
+                                         const QStringList& exsit, bool volunteers, UserListCallback cb,
+                                         Failure f = {}) {
+        getUserListByTagName(5, names, count, cityId, exsit, volunteers, std::move(cb), std::move(f));
+    }
+    void getZeltaVoiceProblemUserListByTagName(const QStringList& names, qint64 count, const QString& cityId,
+                                               const QStringList& exsit, bool volunteers, UserListCallback cb,
+                                               Failure f = {}) {
+        getUserListByTagName(6, names, count, cityId, exsit, volunteers, std::move(cb), std::move(f));
+    }
+    void getZeltaVoiceAnswerUserListByTagName(const QStringList& names, qint64 count, const QString& cityId,
+                                              const QStringList& exsit, bool volunteers, UserListCallback cb,
+                                              Failure f = {}) {
+        getUserListByTagName(7, names, count, cityId, exsit, volunteers, std::move(cb), std::move(f));
+    }
+    // People who carry the kind's own tags of the given ids. Found people's rows are updated or
+    // added, never deleted first; the marks go to this kind's table by tag id. The count goes
+    // out as text.
+    void getUserListByTagsId(const QStringList& tagIds, qint64 userCount, const QString& cityId,
+                             const QStringList& exsitUsersUid, UserListCallback callback, Failure failure = {});
+
+    // What an answer's data of a search for kind `kind` stores (the people in one save of the
+    // object store, their entries in one transaction of the kind's table, each owner's earlier
+    // rows going first when `replaceOwners`), and what it hands back.
+    void storeFoundUsers(qint64 kind, const QVariantMap& data, const QString& industryId, bool replaceOwners,
+                         UserListResult& result);
+
     // --- Names ---
     // A server-chosen handful of names, leaving out the tag ids given; nothing stored.
     void getRecommendTagListBy(qint64 count, const QStringList& exsitTagId, NamesCallback callback,
@@ -200,6 +261,11 @@ public:
     // The industry's member of the stored switches.
     void setIndustryDisturb(const QString& uid, bool isDontDisturb, SettingsCallback callback = {},
                             Failure failure = {});
+    void getIndustryUserListByTagName(const QStringList& names, qint64 count, const QString& cityId,
+                                      const QStringList& exsit, bool volunteers, UserListCallback cb,
+                                      Failure f = {}) {
+        getUserListByTagName(8, names, count, cityId, exsit, volunteers, std::move(cb), std::move(f));
+    }
 
 protected:
     QString industryOfCall() const override { return industry_id_; }

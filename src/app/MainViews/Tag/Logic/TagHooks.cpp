@@ -3,6 +3,8 @@
 #include <QtCore/QPointer>
 
 #include "MainViews/Chat/UserChatEx_VC.h"
+#include "MainViews/Conversation/ConversationSeams.h"
+#include "MainViews/Tag/TagMap_ViewController.h"
 #include "MainViews/Contacts/UserDetailSeams.h"
 #include "MainViews/Tag/AlertView_ChooseZeltaTag.h"
 #include "MainViews/Tag/TagButton.h"
@@ -35,6 +37,10 @@ constexpr qint64 kProblemType = 6;
 }  // namespace
 
 void TagHooks::install() {
+    // The tag map's row of the conversation list opens it with nothing set.
+    ConversationSeams::update([](ConversationSeams& s) {
+        s.openTagMap = [] { BaseViewController::pushViewController(new TagMap_ViewController, true); };
+    });
     GetDataHooks::update([](GetDataHooks& h) {
         h.saveUserTagList = [](const QString& kind, const QString& industryId, const QVariantList& tags,
                                const QString& uid) {
