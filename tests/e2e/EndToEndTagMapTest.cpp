@@ -57,10 +57,12 @@ TEST_F(EndToEndTagMapTest, AHobbyAddedOnTheMapFindsTwoUntilHeHidesHisHobbies) {
     EXPECT_TRUE(listOf(map, "chips").isEmpty());
     ASSERT_TRUE(stepTo(one, "tagmap-newtag", "tagmap", onTop("TagManager_ViewController")));
     one.command(QStringLiteral("tagmap-addtag 篮球"));
-    map = mapWhen(one, [](const QVariantMap& e) { return e.value("people").toStringList() == QStringList{"1002"}; });
+    // Found for the chosen chip (with no chip the map recommends people, 2 among them).
+    map = mapWhen(one, [](const QVariantMap& e) {
+        return e.value("people").toStringList() == QStringList{"1002"} && e.value("line") == "找到共同兴趣爱好的1人";
+    });
     EXPECT_EQ(map.value("top"), "TagMap_ViewController");
     EXPECT_EQ(listOf(map, "chips"), QStringList{"篮球*"});
-    EXPECT_EQ(map.value("line"), "找到共同兴趣爱好的1人");
     EXPECT_EQ(listOf(map, "marks"), QStringList{"1002:icon_map_hobby.png:1"});
 
     const QVariantMap rows = answerOf(one, QStringLiteral("tagmap-list"), QStringLiteral("tagmap_rows"));

@@ -5,6 +5,7 @@
 #include "MainViews/Tag/Logic/TagManagerHandler.h"
 #include "Storage/CD_User.h"
 #include "Storage/HobbyAndInterestManagerBase.h"
+#include "Tools/GetData/FieldLimits.h"
 #include "Widgets/UINotify.h"
 #include "chat/ChatTestSupport.h"
 
@@ -182,6 +183,18 @@ TEST_F(TagSearch, ByIdsKeepsRowsSendsTheCountAsTextAndMarksItsOwnKind) {
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
     EXPECT_EQ(HobbyTagManager::shareInstance().getModelsByUid("1002").size(), 2) << "by ids deletes nothing first";
     ASSERT_TRUE(waitUntil([&] { return marked(HobbyTagManager::shareInstance().getModelsByUid(kMe)) == QStringList{"篮球"}; }));
+}
+
+TEST_F(TagSearch, AnAnswerOfAThousandPeopleIsTakenOnlyToTheBound) {
+    QVariantList people;
+    for (int i = 0; i < 1000; ++i) people << QVariantMap{{"uid", QString::number(5000 + i)}};
+    answer("api.hobbyHandler.get_user_list_by_hobby_name_random",
+           okReply(QVariantMap{{"uid", kMe}, {"random_hobby_user_list", people}}));
+    std::optional<HobbyAndIntrestBaseLogic::UserListResult> result;
+    tags.hobbyLogic().getHobbyUserListByTagName({}, 30, "310100", {}, false, [&](const auto& r) { result = r; });
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(result->opt_users.size(), FieldLimits::kTagSearchUsers);
+    EXPECT_EQ(result->opt_users.first()->uid(), "5000");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "Storage/CD_UserManager.h"
 #include "Storage/HobbyAndInterestManagerBase.h"
 #include "TagManagerHandler.h"
+#include "Tools/GetData/FieldLimits.h"
 #include "Tools/GetData/GetData.h"
 #include "store/ObjectStore.h"
 
@@ -29,7 +30,8 @@ QString searchUidOf(const QVariantMap& person) {
 void HobbyAndIntrestBaseLogic::storeFoundUsers(qint64 kind, const QVariantMap& data, const QString& industryId,
                                                bool replaceOwners, UserListResult& result) {
     const TagKind* found = TagKind::of(kind);
-    const QVariantList people = data.value(found->key("random_%1_user_list")).toList();
+    // An answer past the bound both sides hold is taken only that far.
+    const QVariantList people = data.value(found->key("random_%1_user_list")).toList().mid(0, FieldLimits::kTagSearchUsers);
     const QString relationKey = found->relationKey();
     // The people in one save of the object store.
     platform::store::ObjectStore::onStoreThread([&] {
