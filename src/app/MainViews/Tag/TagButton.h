@@ -26,11 +26,11 @@
 #include <optional>
 
 #include "Storage/HobbyAndInterestModelBase.h"
+#include "ui/Button.h"  // held by QPointer: its accessor needs the whole class
 #include "ui/Control.h"
 
 class QLabel;
 namespace platform {
-class Button;
 class ImageView;
 class GestureRecognizer;
 }  // namespace platform

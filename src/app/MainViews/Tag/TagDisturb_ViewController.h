@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "AppCore/BaseViewController.h"
+#include "Widgets/PNSwitch.h"  // held by QPointer: its accessor needs the whole class
 
-class PNSwitch;
 class QWidget;
 
 class TagDisturb_ViewController : public BaseViewController {

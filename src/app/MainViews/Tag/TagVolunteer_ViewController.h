@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "AppCore/BaseViewController.h"
+#include "Widgets/PNSwitch.h"  // held by QPointer: its accessor needs the whole class
 
 class HobbyAndIntrestBaseLogic;
-class PNSwitch;
 
 class TagVolunteer_ViewController : public BaseViewController {
     Q_OBJECT
