@@ -4,7 +4,9 @@
 
 #include "MainViews/Chat/UserChatEx_VC.h"
 #include "MainViews/Conversation/ConversationSeams.h"
+#include "MainViews/Tag/TagMapSeams.h"
 #include "MainViews/Tag/TagMap_ViewController.h"
+#include "MainViews/Tag/TagMyReview_ViewController.h"
 #include "MainViews/Contacts/UserDetailSeams.h"
 #include "MainViews/Tag/AlertView_ChooseZeltaTag.h"
 #include "MainViews/Tag/TagButton.h"
@@ -102,6 +104,15 @@ void TagHooks::install() {
             BaseViewController::pushViewController(screen, true);
         });
         return chip;
+    };
+    // The tag map's "我评论过的": the user's own reviews of the map's kinds.
+    TagMapSeams::shared().myReviewsScreen = [](qint64 tagType, const QList<qint64>& tagTypes,
+                                               bool volunteerMode) -> platform::ViewController* {
+        auto* screen = new TagMyReview_ViewController;
+        screen->setTagType(tagType);
+        screen->setTagTypes(tagTypes);
+        screen->setIsVolunteerMode(volunteerMode);
+        return screen;
     };
     // From a one-to-one chat: one of the partner's answer tags, then its reviews.
     UserChatEx_VC::tagReviewOpener() = [](const QString& uid) {
