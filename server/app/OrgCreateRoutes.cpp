@@ -209,7 +209,10 @@ QVariantMap OrgCreateModule::userInfo(const QString& uid, const QString& industr
                             {QStringLiteral("create_industry_org"), (pub.createIndustryOrg || createsInIndustry) ? 1 : 0},
                             {QStringLiteral("create_normal_manager"), pub.createNormalManager ? 1 : 0},
                             {QStringLiteral("authorize_industry_general_manager"),
-                             (pub.authorizeIndustry || managesIndustry) ? 1 : 0}});
+                             (pub.authorizeIndustry || managesIndustry) ? 1 : 0},
+                            // Everyone has a personal wallet, and may pay call-backs from it.
+                            {QStringLiteral("see_person_wallet"), 1},
+                            {QStringLiteral("use_person_recall_phone"), 1}});
     const Rights scope = industryId.isEmpty() ? pub : rightsOf(uid, industryId);
     info.insert(QStringLiteral("org_manage_info"),
                 QVariantMap{{QStringLiteral("uid"), uid},

@@ -171,6 +171,7 @@ QVariantMap orgAuthority(int level) {
         {QStringLiteral("edit_org_introduction"), manager},
         {QStringLiteral("set_chat_mode"), manager},
         {QStringLiteral("set_phone_visible"), manager},
+        {QStringLiteral("see_org_wallet"), manager},
         {QStringLiteral("set_use_recallphone"), manager},
         {QStringLiteral("set_use_recallphone_out"), manager},
         {QStringLiteral("manage_org_affiche"), manager},

@@ -3,7 +3,7 @@
 // receiving organisation addressed by a copy read the poll with their own counts and answer it;
 // the publisher and the managers of the publishing organisation read who answered, export the
 // answers as .xlsx, and run the sign-up's reconfirmation (notices kept until acknowledged, SMS
-// deductions by the --wallet switch, SMS printed).
+// deductions priced against the organisation's wallet and paid by the send, SMS printed).
 //
 // Who answered anonymously is kept only to hold each member to his limits: every list and
 // export shows such answers under "匿名", never the person.
@@ -202,6 +202,8 @@ private:
         QString uid;
         QStringList phones;
         QString text;
+        QString orgId;  // whose wallet pays
+        qint64 cents = 0;
     };
     QHash<QString, SmsOrder> smsOrders_;
 };
@@ -792,8 +794,7 @@ Reply PollModule::smsDeduct(const QString& me, const QVariantMap& body) {
     const auto uids = pollIds(body.value(QStringLiteral("uids")));
     if (!uids || uids->isEmpty()) return error(kPollBadRequest, QStringLiteral("请选择成员"));
     const bool everyone = pollWhole(body.value(QStringLiteral("is_notify_all_users")), 0) == 1;
-    if (ctx.options.wallet == QLatin1String("short")) return error(kBalanceShortCode, QStringLiteral("账户余额不足"));
-    SmsOrder order{me, {}, content};
+    SmsOrder order{me, {}, content, poll.orgId, 0};
     for (const QString& uid : *uids) {
         if (!db.value(QStringLiteral("SELECT 1 FROM signup_users WHERE signup_id = ? AND uid = ?"), {poll.id, uid}).isValid())
             return error(kPollBadRequest, QStringLiteral("所选成员未报名"));
@@ -801,22 +802,29 @@ Reply PollModule::smsDeduct(const QString& me, const QVariantMap& body) {
         if (!everyone && ctx.isOnline(uid)) continue;
         order.phones << db.value(QStringLiteral("SELECT phone FROM users WHERE uid = ?"), {uid}).toString();
     }
-    const QString id = QStringLiteral("ord-") + ServerCrypto::randomHex(8);
     const int users = int(order.phones.size());
+    // One message per phone, at the publishing organisation wallet's price.
+    order.cents = qint64(users) * walletSmsPriceCents(ctx, poll.orgId);
+    if (order.cents > walletOrgBalanceCents(ctx, poll.orgId))
+        return error(kBalanceShortCode, QStringLiteral("账户余额不足"));
+    const QString id = QStringLiteral("ord-") + ServerCrypto::randomHex(8);
+    const qint64 cents = order.cents;
     smsOrders_.insert(id, order);
     return ok(QVariantMap{{QStringLiteral("_id"), id},
                           {QStringLiteral("order_detail"),
-                           QVariantMap{{QStringLiteral("is_charge"), false},
+                           QVariantMap{{QStringLiteral("is_charge"), cents > 0},
                                        {QStringLiteral("user_count"), users},
-                                       {QStringLiteral("consumption_quantity"), 0},
-                                       {QStringLiteral("total_price"), 0.0}}}});
+                                       {QStringLiteral("consumption_quantity"), users},
+                                       {QStringLiteral("total_price"), cents / 100.0}}}});
 }
 
 Reply PollModule::smsSend(const QString& me, const QVariantMap& body) {
     const QString id = pollField(body, "order_id");
     const auto it = smsOrders_.find(id);
     if (it == smsOrders_.end() || it->uid != me) return error(kPollRefused, QStringLiteral("扣费订单无效"));
-    if (ctx.options.wallet == QLatin1String("short")) return error(kBalanceShortCode, QStringLiteral("账户余额不足"));
+    if (const int paid = walletDeduct(ctx, it->orgId, me, it->cents, QStringLiteral("报名短信通知")); paid != 0)
+        return paid == kBalanceShortCode ? error(kBalanceShortCode, QStringLiteral("账户余额不足"))
+                                         : error(paid, QStringLiteral("扣费失败"));
     for (const QString& phone : it->phones) ServerContext::console(QStringLiteral("短信 → %1: %2").arg(phone, it->text));
     smsOrders_.erase(it);
     return ok();

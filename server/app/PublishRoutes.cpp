@@ -1,7 +1,8 @@
 // Publishing and relaying organisation announcements, and the actions on them. A publish and a
 // relay share one fan-out: the organisations the scope reaches each get one copy (the first
 // published id as its origin), and each copy's members of the addressed levels get a notice
-// kept until acknowledged. SMS deductions answer by the --wallet switch; SMS are printed.
+// kept until acknowledged. An SMS deduction prices one message per reader against the organisation's
+// wallet, which the publish pays; SMS are printed.
 #include <QtCore/QJsonDocument>
 #include <QtCore/QSet>
 #include <variant>
@@ -120,7 +121,12 @@ private:
     bool mayEdit(const QString& me, const ServerDb::Row& copy);
     void printSms(const QStringList& uids, const QString& message);
 
-    QSet<QString> orders_;  // deduction orders not yet used by a publish
+    // Deduction orders not yet used by a publish: the paying organisation and the price in cents.
+    struct SmsPrice {
+        QString orgId;
+        qint64 cents = 0;
+    };
+    QHash<QString, SmsPrice> orders_;
 };
 
 bool PublishModule::ensureTables() {
@@ -220,7 +226,10 @@ Reply PublishModule::publish(const QString& me, const PublishRoute& route, const
     const auto scope = scopeOf(orgId, body);
     if (const Reply* refused = std::get_if<Reply>(&scope)) return *refused;
     const QString orderId = text(body, "order_id");
-    if (!orderId.isEmpty() && !orders_.contains(orderId)) return error(kPublishRefused, QStringLiteral("扣费订单无效"));
+    if (!orderId.isEmpty() && (!orders_.contains(orderId) || orders_.value(orderId).orgId != orgId))
+        return error(kPublishRefused, QStringLiteral("扣费订单无效"));
+    const SmsPrice price = orders_.value(orderId);
+    if (price.cents > walletOrgBalanceCents(ctx, orgId)) return error(kBalanceShort, QStringLiteral("账户余额不足"));
 
     QVariantMap fields;
     for (const char* key : kKeptKeys)
@@ -265,6 +274,8 @@ Reply PublishModule::publish(const QString& me, const PublishRoute& route, const
     if (!made) return error(500, QStringLiteral("保存失败"));
     if (!orderId.isEmpty()) {
         orders_.remove(orderId);
+        // Paid once the announcement holds; the balance was checked above on this same turn.
+        walletDeduct(ctx, orgId, me, price.cents, QStringLiteral("短信公告"));
         QStringList readers;
         for (const QString& o : std::get<Scope>(scope).orgs)
             for (const auto& m : db.rows(QStringLiteral("SELECT uid FROM org_members WHERE org_id = ?"), {o}))
@@ -316,20 +327,22 @@ Reply PublishModule::deduction(const QString& me, const QVariantMap& body, bool 
     if (level(orgId, me) < kManagerLevel) return error(kPublishRefused, QStringLiteral("你没有发布公告的权限"));
     const auto scope = scopeOf(orgId, body);
     if (const Reply* refused = std::get_if<Reply>(&scope)) return *refused;
-    if (ctx.options.wallet == QLatin1String("short")) return error(kBalanceShort, QStringLiteral("账户余额不足"));
     int users = 0;
     for (const QString& o : std::get<Scope>(scope).orgs)
         users += db.value(QStringLiteral("SELECT COUNT(*) FROM org_members WHERE org_id = ?"), {o}).toInt();
     Q_UNUSED(smsKind);
+    // One message per reader, at the organisation wallet's price.
+    const qint64 cents = qint64(users) * walletSmsPriceCents(ctx, orgId);
+    if (cents > walletOrgBalanceCents(ctx, orgId)) return error(kBalanceShort, QStringLiteral("账户余额不足"));
     const QString order = QStringLiteral("ord-") + ServerCrypto::randomHex(8);
-    orders_.insert(order);
+    orders_.insert(order, SmsPrice{orgId, cents});
     return ok(QVariantMap{{QStringLiteral("_id"), order},
                           {QStringLiteral("id"), order},
                           {QStringLiteral("order_detail"),
-                           QVariantMap{{QStringLiteral("is_charge"), false},
+                           QVariantMap{{QStringLiteral("is_charge"), cents > 0},
                                        {QStringLiteral("user_count"), users},
-                                       {QStringLiteral("consumption_quantity"), 0},
-                                       {QStringLiteral("total_price"), 0.0}}}});
+                                       {QStringLiteral("consumption_quantity"), users},
+                                       {QStringLiteral("total_price"), cents / 100.0}}}});
 }
 
 void PublishModule::printSms(const QStringList& uids, const QString& message) {

@@ -33,9 +33,11 @@ struct ServerOptions {
     // When set, this user's positions of today (up to now), yesterday and the day before are
     // seeded: 40 a day, 5 of them on the coordinate of the one before, 4 of 3000 m accuracy.
     QString seedFootprintUid;
-    // SMS deductions: "free" charges nothing, "short" answers every deduction with not enough
-    // balance (73102).
+    // The demo's wallet balances: "free" seeds person 1001, organisation 1 and qun 1 with money,
+    // "short" seeds every wallet empty (so every paid text message is refused with 73102).
     QString wallet = QStringLiteral("free");
+    // A call-back's conversation ends (its second notice) this many seconds after it began.
+    int recallSeconds = 0;
     // The SIP registrar the login reply names (empty host: none), and the folder where its
     // credentials are written (empty: none).
     QString sipHost;

@@ -96,6 +96,14 @@ struct ServerLimits {
     static constexpr int kChargeMoney = 16;
     static constexpr int kPaymentResult = 4096;
     static constexpr int kOrderString = 1024;
+    //   a transfer's remark (characters), a password's SHA-1 as 40 hexadecimal digits, an
+    //   invoice's title, address and telephone, and the text a call-back shows its callee.
+    static constexpr int kTransferRemark = 50;
+    static constexpr int kPasswordHash = 40;
+    static constexpr int kInvoiceTitle = 100;
+    static constexpr int kInvoiceAddress = 200;
+    static constexpr int kInvoicePhone = 32;
+    static constexpr int kRecallDescription = 256;
     // A field over its bound is refused with this code and text; one of the wrong JSON type, or
     // a text holding half of a surrogate pair, with 400.
     static constexpr int kFieldTooLongCode = 413;

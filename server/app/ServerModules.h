@@ -64,6 +64,13 @@ void registerReadStatsRoutes(RouteTable& table, ServerContext& context);  // rea
 void registerPollRoutes(RouteTable& table, ServerContext& context);  // votes, scores, sign-ups
 void registerCommentRoutes(RouteTable& table, ServerContext& context);  // announcement comments
 void registerWalletRoutes(RouteTable& table, ServerContext& context);   // wallets, charges, the payment stand-in
+// Paid text messages of an organisation (WalletRoutes.cpp): the price of one message in cents
+// (lower after a large single charge), the wallet's balance in cents, and the taking of a
+// send's price from the wallet as one trade named `name`: 0 when taken, 73102 when the
+// balance is short, another code when it could not be stored.
+qint64 walletSmsPriceCents(ServerContext& context, const QString& orgId);
+qint64 walletOrgBalanceCents(ServerContext& context, const QString& orgId);
+int walletDeduct(ServerContext& context, const QString& orgId, const QString& uid, qint64 cents, const QString& name);
 void registerMapRoutes(RouteTable& table, ServerContext& context);  // friend map positions, geocoder
 void registerCallRoutes(RouteTable& table, ServerContext& context);  // in-app call statuses
 // A person with "map_info" when he has a position and "is_volunteer" when he is one

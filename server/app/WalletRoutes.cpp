@@ -7,6 +7,14 @@
 // (uploadAliPaymentResult) is kept on the order and never credits anything: only the provider
 // does. No money moves anywhere; nothing outside this server is called.
 //
+// Money also moves between wallets: the four transfers (confirmed by the login password's
+// SHA-1, a trade on each side, a notice to both), paid text messages of the publish and poll
+// modules (walletDeduct), and the conference call-back (recallPhone: its price taken from the
+// paying wallet, the call told to both users; no telephone rings, the call is printed).
+// Invoice applications are stored and printed. A single charge of 100.00 or more grants the
+// wallet its lower prices (preferentials): call-backs at 0.30 and, for an organisation, text
+// messages at 0.08, 0.07 or 0.06.
+//
 // Balances are kept in cents. The seeded balances follow --wallet: "free" gives person 1001
 // 100.00, organisation 1 500.00 and qun 1 50.00; "short" seeds every wallet empty.
 #include <QtCore/QCryptographicHash>
@@ -15,8 +23,13 @@
 #include <QtCore/QUrl>
 #include <QtCore/QUrlQuery>
 
+#include <QtCore/QJsonDocument>
+#include <QtCore/QTimer>
+
 #include "RouteTable.h"
 #include "ServerModules.h"
+#include "net/ServerCrypto.h"
+#include "net/WsListener.h"
 
 namespace pserver {
 
@@ -30,8 +43,32 @@ constexpr int kAccountPerson = 1;
 constexpr int kAccountOrg = 2;
 constexpr int kAccountQun = 3;
 constexpr int kOrderCharge = 1;
+constexpr int kOrderSms = 2;
+constexpr int kOrderRecall = 3;
+constexpr int kOrderTransfer = 7;
 constexpr int kStatusUnpaid = 0;
 constexpr int kStatusPaid = 5;
+constexpr int kWalletWrongPasswordCode = 602;
+constexpr int kWalletNoRightCode = 556;
+constexpr int kWalletNotMemberCode = 673;
+constexpr int kWalletShortCode = 73102;
+// An organisation member transfers from its wallet above this level.
+constexpr int kWalletTransferLevelAbove = 200;
+// Prices in cents: a call-back, and one text message of an organisation; the lower prices a
+// single charge of at least kPreferentialChargeCents grants (text messages by the charge's size).
+constexpr qint64 kRecallPriceCents = 40;
+constexpr qint64 kRecallPreferentialCents = 30;
+constexpr qint64 kSmsPriceCents = 10;
+constexpr qint64 kPreferentialChargeCents = 10000;
+struct WalletSmsTier {
+    qint64 chargeCents;
+    qint64 priceCents;
+};
+constexpr WalletSmsTier kSmsTiers[] = {{500000, 6}, {50000, 7}, {10000, 8}};
+constexpr int kAppTypeRecall = 1;
+constexpr int kAppTypeSms = 2;
+// A preferential holds three years from the charge that granted it.
+constexpr qint64 kPreferentialLifeMs = 3LL * 365 * 24 * 3600 * 1000;
 // A trade list names at most this many trades.
 constexpr int kMaxTradesPerReply = 200;
 // The largest charge: nine digits of yuan.
@@ -59,6 +96,22 @@ QString centsText(qint64 cents) {
     return QStringLiteral("%1.%2").arg(cents / 100).arg(cents % 100, 2, 10, QLatin1Char('0'));
 }
 
+// A transfer's or an invoice's amount, sent as a number of yuan (text of one is taken too):
+// above zero, at most two decimals; cents or nothing.
+std::optional<qint64> walletNumberCents(const QVariant& v) {
+    if (v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Int && v.typeId() != QMetaType::LongLong)
+        return parseCents(v.toString());
+    const double yuan = v.toDouble();
+    if (!std::isfinite(yuan) || yuan <= 0 || yuan * 100 > double(kMaxChargeCents)) return std::nullopt;
+    const double cents = std::round(yuan * 100);
+    if (std::abs(cents - yuan * 100) > 1e-6) return std::nullopt;  // a third decimal
+    return qint64(cents);
+}
+
+QString walletJson(const QVariantMap& map) {
+    return QString::fromUtf8(QJsonDocument::fromVariant(map).toJson(QJsonDocument::Compact));
+}
+
 }  // namespace
 
 class WalletModule : public ServerModule {
@@ -83,7 +136,50 @@ public:
     Reply routeCharge(const QString& me, int kind, const QString& owner, const QVariantMap& body);
     Reply routeUploadResult(const QString& me, const QVariantMap& body);
     Reply routeProviderPay(const QVariantMap& body);
+
+    // A trade of the account with the balance after it; its row id or 0.
+    struct NewTrade {
+        qint64 account = 0;
+        int orderType = 0;
+        qint64 cents = 0;
+        QString uid;
+        QString name;
+        QString description;
+        QString remarks;
+        int transferType = 0;
+        int appType = 0;
+        qint64 optAccount = 0;
+        QVariantMap detail;
+    };
+    qint64 addTrade(const NewTrade& t, qint64 balanceAfter);
+    qint64 balanceOf(qint64 accountRowId);
+    // The largest single paid charge of the account, in cents, and when it was paid.
+    std::pair<qint64, qint64> largestCharge(qint64 accountRowId);
+    QVariantList preferentialsOf(qint64 accountRowId, int kind);
+    qint64 recallPriceCents(qint64 accountRowId);
+    qint64 smsPriceCents(qint64 accountRowId);
+    // Takes the cents from the account as one trade; 0, kWalletShortCode or 500.
+    int deduct(qint64 account, const NewTrade& t);
+    bool passwordMatches(const QString& me, const QVariantMap& body);
+    QString ownerName(int kind, const QString& owner);
+
+    Reply routeTransfer(const QString& me, int fromKind, const QString& fromOwner, int toKind, const QString& toOwner,
+                        const QVariantMap& body);
+    Reply routeInvoice(const QString& me, int kind, const QString& owner, const QVariantMap& body);
+    Reply routeUsableAccounts(const QString& me);
+    Reply routeRecall(const QString& me, const QVariantMap& body);
+
+    // For the publish and poll modules: an organisation's price of a text message, and the
+    // taking of a paid send's price from its wallet.
+    qint64 smsPrice(const QString& orgId) { return smsPriceCents(accountRowId(kAccountOrg, orgId)); }
+    int smsDeduct(const QString& orgId, const QString& uid, qint64 cents, const QString& name) {
+        const qint64 account = accountRowId(kAccountOrg, orgId);
+        return deduct(account, NewTrade{account, kOrderSms, cents, uid, QStringLiteral("短信费用"), name, QString(), 0,
+                                        kAppTypeSms, 0, {}});
+    }
+    qint64 orgBalance(const QString& orgId) { return balanceOf(accountRowId(kAccountOrg, orgId)); }
 };
+
 
 void registerWalletRoutes(RouteTable& table, ServerContext& context) {
     auto m = std::make_shared<WalletModule>(context);
@@ -112,6 +208,18 @@ void registerWalletRoutes(RouteTable& table, ServerContext& context) {
         {"start_time", FieldType::Number},
         {"end_time", FieldType::Number},
         {"order_string", FieldType::Text, ServerLimits::kOrderString},
+        {"my_org_id", FieldType::Scalar, ServerLimits::kId},
+        {"opt_org_id", FieldType::Scalar, ServerLimits::kId},
+        {"remarks", FieldType::TextOrNull, ServerLimits::kTransferRemark},
+        {"password", FieldType::Scalar, ServerLimits::kPasswordHash},
+        {"invoice_title", FieldType::TextOrNull, ServerLimits::kInvoiceTitle},
+        {"address", FieldType::TextOrNull, ServerLimits::kInvoiceAddress},
+        {"phone", FieldType::Scalar, ServerLimits::kInvoicePhone},
+        {"deduct_type", FieldType::Number},
+        {"recall_phone_description", FieldType::TextOrNull, ServerLimits::kRecallDescription},
+        {"enter_id", FieldType::Scalar, ServerLimits::kId},
+        {"enter_name", FieldType::TextOrNull, ServerLimits::kEnterName},
+        {"enter_type", FieldType::Number},
     };
     auto add = [&](const char* route, std::function<Reply(const LinkCall&)> handler) {
         table.link(QLatin1String(route), std::move(handler));
@@ -148,6 +256,42 @@ void registerWalletRoutes(RouteTable& table, ServerContext& context) {
             return ((*m).*(o.handler))(c.me, o.kind, walletText(c.body, o.ownerKey), c.body);
         });
     }
+    // The transfers: the paying wallet and the receiving one, each by kind and owner key ("me"
+    // for the caller's own personal wallet).
+    const struct {
+        const char* route;
+        int fromKind;
+        const char* fromKey;
+        int toKind;
+        const char* toKey;
+    } transfers[] = {
+        {"api.walletHandler.pellionTransferBetweenPerson", kAccountPerson, nullptr, kAccountPerson, "opt_uid"},
+        {"api.walletHandler.pellionTransferBetweenOrg", kAccountOrg, "my_org_id", kAccountOrg, "opt_org_id"},
+        {"api.walletHandler.pellionTransferPersonToOrg", kAccountPerson, nullptr, kAccountOrg, "org_id"},
+        {"api.walletHandler.pellionTransferOrgToPerson", kAccountOrg, "org_id", kAccountPerson, "opt_uid"},
+    };
+    for (const auto& t : transfers) {
+        add(t.route, [m, t](const LinkCall& c) {
+            const QString from = t.fromKey ? walletText(c.body, t.fromKey) : c.me;
+            return m->routeTransfer(c.me, t.fromKind, from, t.toKind, walletText(c.body, t.toKey), c.body);
+        });
+    }
+    const struct {
+        const char* route;
+        int kind;
+        const char* ownerKey;
+    } invoices[] = {
+        {"api.walletHandler.applyInvoiceByUserWallet", kAccountPerson, nullptr},
+        {"api.walletHandler.applyInvoiceByOrgWallet", kAccountOrg, "org_id"},
+        {"api.walletHandler.applyInvoiceByGroupWallet", kAccountQun, "qid"},
+    };
+    for (const auto& i : invoices) {
+        add(i.route, [m, i](const LinkCall& c) {
+            return m->routeInvoice(c.me, i.kind, i.ownerKey ? walletText(c.body, i.ownerKey) : c.me, c.body);
+        });
+    }
+    add("api.walletHandler.getUsableAccountInfos_20", [m](const LinkCall& c) { return m->routeUsableAccounts(c.me); });
+    add("api.phoneHandler.recallPhone", [m](const LinkCall& c) { return m->routeRecall(c.me, c.body); });
     add("api.walletHandler.uploadAliPaymentResult",
         [m](const LinkCall& c) { return m->routeUploadResult(c.me, c.body); });
     // The payment provider stand-in: reached with the order string alone, which it checks.
@@ -168,10 +312,33 @@ CREATE TABLE IF NOT EXISTS wallet_trades(id INTEGER PRIMARY KEY AUTOINCREMENT,
   client_status INTEGER, client_result TEXT NOT NULL DEFAULT '',
   create_time INTEGER NOT NULL, modify_time INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS wallet_trades_by_account ON wallet_trades(account_id, id);
+CREATE TABLE IF NOT EXISTS wallet_invoices(id INTEGER PRIMARY KEY AUTOINCREMENT,
+  account_id INTEGER NOT NULL, uid TEXT NOT NULL, cents INTEGER NOT NULL, title TEXT NOT NULL,
+  address TEXT NOT NULL, phone TEXT NOT NULL, remarks TEXT NOT NULL, create_time INTEGER NOT NULL);
 )SQL";
     if (!db.script(schema)) {
         if (ctx.setupError.isEmpty()) ctx.setupError = db.lastError();
         return false;
+    }
+    // Columns that came with transfers and deductions, added to a store made before them.
+    const QList<std::pair<QString, QString>> tradeColumns{
+        {QStringLiteral("name"), QStringLiteral("TEXT NOT NULL DEFAULT ''")},
+        {QStringLiteral("description"), QStringLiteral("TEXT NOT NULL DEFAULT ''")},
+        {QStringLiteral("remarks"), QStringLiteral("TEXT NOT NULL DEFAULT ''")},
+        {QStringLiteral("transfer_type"), QStringLiteral("INTEGER NOT NULL DEFAULT 0")},
+        {QStringLiteral("app_type"), QStringLiteral("INTEGER NOT NULL DEFAULT 0")},
+        {QStringLiteral("opt_account_id"), QStringLiteral("INTEGER NOT NULL DEFAULT 0")},
+        {QStringLiteral("balance_after"), QStringLiteral("INTEGER")},
+        {QStringLiteral("detail"), QStringLiteral("TEXT NOT NULL DEFAULT ''")}};
+    QSet<QString> have;
+    for (const auto& c : db.rows(QStringLiteral("SELECT name FROM pragma_table_info('wallet_trades')")))
+        have.insert(c.value(0).toString());
+    for (const auto& [name, type] : tradeColumns) {
+        if (have.contains(name)) continue;
+        if (!db.exec(QStringLiteral("ALTER TABLE wallet_trades ADD COLUMN %1 %2").arg(name, type))) {
+            if (ctx.setupError.isEmpty()) ctx.setupError = db.lastError();
+            return false;
+        }
     }
     if (ctx.keyValue(QStringLiteral("paymentSignKey")).isEmpty()) {
         if (ctx.setupError.isEmpty()) ctx.setupError = QStringLiteral("the keys file has no paymentSignKey");
@@ -226,7 +393,7 @@ QVariantMap WalletModule::accountRecord(qint64 rowId) {
                   {QStringLiteral("all_charge_money"), r[4].toLongLong() / 100.0},
                   {QStringLiteral("apply_invoice_money"), 0},
                   {QStringLiteral("preferential_ids"), QVariantList{}},
-                  {QStringLiteral("preferentials"), QVariantList{}},
+                  {QStringLiteral("preferentials"), preferentialsOf(r[0].toLongLong(), kind)},
                   {QStringLiteral("is_delete"), 0},
                   {QStringLiteral("create_time"), r[5].toLongLong()},
                   {QStringLiteral("modify_time"), r[6].toLongLong()}};
@@ -249,26 +416,51 @@ QVariantMap WalletModule::accountRecord(qint64 rowId) {
 
 QVariantMap WalletModule::tradeRecord(qint64 tradeRowId) {
     const auto rows = db.rows(QStringLiteral("SELECT id, account_id, order_type, order_status, cents, uid, "
-                                             "order_string, create_time, modify_time FROM wallet_trades WHERE id = ?"),
+                                             "order_string, create_time, modify_time, name, description, remarks, "
+                                             "transfer_type, app_type, opt_account_id, balance_after, detail "
+                                             "FROM wallet_trades WHERE id = ?"),
                               {tradeRowId});
     if (rows.isEmpty()) return {};
     const auto& r = rows.first();
     const QVariantMap account = accountRecord(r[1].toLongLong());
     const QString uid = r[5].toString();
     const QVariantMap payer = ctx.person(uid);
+    const int type = r[2].toInt();
     const int status = r[3].toInt();
+    const qint64 cents = r[4].toLongLong();
+    const bool charge = type == kOrderCharge;
+    QVariantMap detail = QJsonDocument::fromJson(r[16].toString().toUtf8()).toVariant().toMap();
+    if (type == kOrderTransfer) detail.insert(QStringLiteral("transfer_type"), r[12].toInt());
+    // The wallet as it stood after the trade (a charge not yet paid: as it stands).
+    QVariantMap after{{QStringLiteral("_id"), account.value(QStringLiteral("_id"))},
+                      {QStringLiteral("relation_id"), account.value(QStringLiteral("relation_id"))},
+                      {QStringLiteral("account_type"), account.value(QStringLiteral("account_type"))},
+                      {QStringLiteral("account_balance"), r[15].isNull() ? account.value(QStringLiteral("account_balance"))
+                                                                          : QVariant(r[15].toLongLong() / 100.0)}};
+    const QString name = r[9].toString();
+    const QString description = r[10].toString();
     return {{QStringLiteral("_id"), QStringLiteral("wt%1").arg(r[0].toLongLong())},
             {QStringLiteral("seq"), r[0].toLongLong()},
-            {QStringLiteral("order_type"), r[2].toInt()},
+            {QStringLiteral("order_type"), type},
             {QStringLiteral("order_status"), status},
-            {QStringLiteral("order_name"), QStringLiteral("钱包充值")},
-            {QStringLiteral("order_description"), QStringLiteral("充值%1元").arg(centsText(r[4].toLongLong()))},
-            {QStringLiteral("money"), r[4].toLongLong() / 100.0},
+            {QStringLiteral("order_name"), name.isEmpty() && charge ? QStringLiteral("钱包充值") : name},
+            {QStringLiteral("order_description"),
+             description.isEmpty() && charge ? QStringLiteral("充值%1元").arg(centsText(cents)) : description},
+            {QStringLiteral("money"), cents / 100.0},
             {QStringLiteral("my_uid"), uid},
             {QStringLiteral("my_user_info"), QVariantMap{{QStringLiteral("uid"), uid},
                                                           {QStringLiteral("nickname"), payer.value(QStringLiteral("nickname"))}}},
+            {QStringLiteral("my_account_id"), account.value(QStringLiteral("_id"))},
+            {QStringLiteral("opt_account_id"),
+             r[14].toLongLong() > 0 ? QVariant(QStringLiteral("wa%1").arg(r[14].toLongLong())) : QVariant(QString())},
             {QStringLiteral("relation_account_id"), account.value(QStringLiteral("_id"))},
-            {QStringLiteral("payment_mode"), QStringLiteral("alipay")},
+            {QStringLiteral("payment_mode"), charge ? QStringLiteral("alipay") : QStringLiteral("pellion")},
+            {QStringLiteral("payment_platform_order_id"), QStringLiteral("PN%1").arg(r[0].toLongLong(), 10, 10, QLatin1Char('0'))},
+            {QStringLiteral("remarks"), r[11].toString()},
+            {QStringLiteral("transfer_type"), r[12].toInt()},
+            {QStringLiteral("app_type"), r[13].toInt()},
+            {QStringLiteral("order_detail"), detail},
+            {QStringLiteral("order_current_account_info"), after},
             {QStringLiteral("payment_info"),
              QVariantMap{{QStringLiteral("ali_payment_info"),
                           QVariantMap{{QStringLiteral("alipay_sign"), status == kStatusUnpaid ? r[6].toString() : QString()}}}}},
@@ -415,11 +607,12 @@ Reply WalletModule::routeProviderPay(const QVariantMap& body) {
     const qint64 account = rows.first()[0].toLongLong();
     const qint64 cents = rows.first()[2].toLongLong();
     const qint64 now = nowMs();
-    bool good = db.exec(QStringLiteral("UPDATE wallet_trades SET order_status = ?, modify_time = ? WHERE id = ?"),
-                        {kStatusPaid, now, trade});
-    good = good && db.exec(QStringLiteral("UPDATE wallet_accounts SET balance_cents = balance_cents + ?, "
-                                          "charged_cents = charged_cents + ?, modify_time = ? WHERE id = ?"),
-                           {cents, cents, now, account});
+    bool good = db.exec(QStringLiteral("UPDATE wallet_accounts SET balance_cents = balance_cents + ?, "
+                                       "charged_cents = charged_cents + ?, modify_time = ? WHERE id = ?"),
+                        {cents, cents, now, account});
+    good = good && db.exec(QStringLiteral("UPDATE wallet_trades SET order_status = ?, modify_time = ?, balance_after = ? "
+                                          "WHERE id = ?"),
+                           {kStatusPaid, now, balanceOf(account), trade});
     if (!good || !db.commit()) {
         db.rollback();
         return error(500, QStringLiteral("支付失败"));
@@ -432,6 +625,277 @@ Reply WalletModule::routeProviderPay(const QVariantMap& body) {
     if (!told.contains(payer)) told.prepend(payer);
     for (const QString& uid : told) ctx.pushKept(uid, QStringLiteral("notify_wallet_order_result_msg"), record);
     return ok(QVariantMap{{QStringLiteral("order_id"), orderId}, {QStringLiteral("order_status"), kStatusPaid}});
+}
+
+// ---------------------------------------------------------------- money between wallets
+
+qint64 WalletModule::balanceOf(qint64 accountRowId) {
+    return db.value(QStringLiteral("SELECT balance_cents FROM wallet_accounts WHERE id = ?"), {accountRowId}).toLongLong();
+}
+
+std::pair<qint64, qint64> WalletModule::largestCharge(qint64 accountRowId) {
+    const auto rows = db.rows(QStringLiteral("SELECT cents, modify_time FROM wallet_trades WHERE account_id = ? AND "
+                                             "order_type = ? AND order_status = ? ORDER BY cents DESC, id ASC LIMIT 1"),
+                              {accountRowId, kOrderCharge, kStatusPaid});
+    if (rows.isEmpty()) return {0, 0};
+    return {rows.first()[0].toLongLong(), rows.first()[1].toLongLong()};
+}
+
+QVariantList WalletModule::preferentialsOf(qint64 accountRowId, int kind) {
+    const auto [cents, since] = largestCharge(accountRowId);
+    if (cents < kPreferentialChargeCents) return {};
+    const QString accountId = QStringLiteral("wa%1").arg(accountRowId);
+    auto offer = [&](int appType, qint64 price, qint64 tierCents, const QString& text) {
+        return QVariantMap{{QStringLiteral("account_id"), accountId},
+                           {QStringLiteral("app_type"), appType},
+                           {QStringLiteral("unit_price"), price / 100.0},
+                           {QStringLiteral("preferential_description"), text},
+                           {QStringLiteral("preferential_cause"), QStringLiteral("单笔充值满%1元").arg(tierCents / 100)},
+                           {QStringLiteral("create_time"), since},
+                           {QStringLiteral("modify_time"), since},
+                           {QStringLiteral("expiration_time"), since + kPreferentialLifeMs},
+                           {QStringLiteral("is_delete"), 0}};
+    };
+    QVariantList out{offer(kAppTypeRecall, kRecallPreferentialCents, kPreferentialChargeCents,
+                           QStringLiteral("会议电话%1元/次").arg(centsText(kRecallPreferentialCents)))};
+    if (kind == kAccountOrg) {
+        for (const WalletSmsTier& tier : kSmsTiers) {
+            if (cents < tier.chargeCents) continue;
+            out << offer(kAppTypeSms, tier.priceCents, tier.chargeCents,
+                         QStringLiteral("短信%1元/条").arg(centsText(tier.priceCents)));
+            break;
+        }
+    }
+    return out;
+}
+
+qint64 WalletModule::recallPriceCents(qint64 accountRowId) {
+    return largestCharge(accountRowId).first >= kPreferentialChargeCents ? kRecallPreferentialCents : kRecallPriceCents;
+}
+
+qint64 WalletModule::smsPriceCents(qint64 accountRowId) {
+    const qint64 charge = largestCharge(accountRowId).first;
+    for (const WalletSmsTier& tier : kSmsTiers)
+        if (charge >= tier.chargeCents) return tier.priceCents;
+    return kSmsPriceCents;
+}
+
+qint64 WalletModule::addTrade(const NewTrade& t, qint64 balanceAfter) {
+    const qint64 now = nowMs();
+    if (!db.exec(QStringLiteral("INSERT INTO wallet_trades(account_id, order_type, order_status, cents, uid, name, "
+                                "description, remarks, transfer_type, app_type, opt_account_id, balance_after, detail, "
+                                "create_time, modify_time) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+                 {t.account, t.orderType, kStatusPaid, t.cents, t.uid, t.name, t.description, t.remarks,
+                  t.transferType, t.appType, t.optAccount, balanceAfter, walletJson(t.detail), now, now}))
+        return 0;
+    return db.lastInsertId();
+}
+
+int WalletModule::deduct(qint64 account, const NewTrade& t) {
+    if (account == 0) return kWalletBadRequestCode;
+    if (t.cents <= 0) return 0;
+    db.begin();
+    const qint64 balance = balanceOf(account);
+    if (balance < t.cents) {
+        db.rollback();
+        return kWalletShortCode;
+    }
+    bool good = db.exec(QStringLiteral("UPDATE wallet_accounts SET balance_cents = balance_cents - ?, modify_time = ? "
+                                       "WHERE id = ?"),
+                        {t.cents, nowMs(), account});
+    NewTrade trade = t;
+    trade.account = account;
+    good = good && addTrade(trade, balance - t.cents) != 0;
+    if (!good || !db.commit()) {
+        db.rollback();
+        return 500;
+    }
+    return 0;
+}
+
+bool WalletModule::passwordMatches(const QString& me, const QVariantMap& body) {
+    const QByteArray sent = walletText(body, "password").toLower().toLatin1();
+    const QByteArray stored =
+        db.value(QStringLiteral("SELECT password_sha1 FROM users WHERE uid = ?"), {me}).toString().toLower().toLatin1();
+    if (stored.isEmpty() || sent.size() != stored.size()) return false;
+    int diff = 0;
+    for (qsizetype i = 0; i < sent.size(); ++i) diff |= sent[i] ^ stored[i];
+    return diff == 0;
+}
+
+QString WalletModule::ownerName(int kind, const QString& owner) {
+    if (kind == kAccountPerson)
+        return db.value(QStringLiteral("SELECT nickname FROM users WHERE uid = ?"), {owner}).toString();
+    if (kind == kAccountOrg) return db.value(QStringLiteral("SELECT org_name FROM orgs WHERE org_id = ?"), {owner}).toString();
+    return db.value(QStringLiteral("SELECT qun_name FROM quns WHERE qid = ?"), {owner}).toString();
+}
+
+Reply WalletModule::routeTransfer(const QString& me, int fromKind, const QString& fromOwner, int toKind,
+                                  const QString& toOwner, const QVariantMap& body) {
+    const auto cents = walletNumberCents(body.value(QStringLiteral("money")));
+    if (!cents) return error(kWalletBadRequestCode, QStringLiteral("请输入有效的金额"));
+    if (fromOwner.isEmpty() || toOwner.isEmpty()) return error(kWalletBadRequestCode, QStringLiteral("请选择转账对象"));
+    if (fromKind == toKind && fromOwner == toOwner) return error(kWalletBadRequestCode, QStringLiteral("不能给自己转账"));
+    if (!passwordMatches(me, body)) return error(kWalletWrongPasswordCode, QStringLiteral("密码错误"));
+    if (fromKind == kAccountOrg && orgMemberLevel(db, fromOwner, me) <= kWalletTransferLevelAbove)
+        return error(kWalletNoRightCode, QStringLiteral("您没有权限进行此操作"));
+    if (fromKind == kAccountOrg && toKind == kAccountPerson && orgMemberLevel(db, fromOwner, toOwner) <= 0)
+        return error(kWalletNotMemberCode, QStringLiteral("对方已不再是本组织成员，不能对他转账"));
+    const qint64 from = accountRowId(fromKind, fromOwner);
+    const qint64 to = accountRowId(toKind, toOwner);
+    if (from == 0 || to == 0) return error(kWalletBadRequestCode, QStringLiteral("钱包不存在"));
+    const QString money = centsText(*cents);
+    const QString payerName = ownerName(kAccountPerson, me);
+    const QString fromName = ownerName(fromKind, fromOwner);
+    const QString toName = ownerName(toKind, toOwner);
+    const QString remarks = walletText(body, "remarks");
+    db.begin();
+    const qint64 fromBalance = balanceOf(from);
+    if (fromBalance < *cents) {
+        db.rollback();
+        return error(kWalletShortCode, QStringLiteral("账户余额不足"));
+    }
+    const qint64 now = nowMs();
+    bool good = db.exec(QStringLiteral("UPDATE wallet_accounts SET balance_cents = balance_cents - ?, modify_time = ? "
+                                       "WHERE id = ?"),
+                        {*cents, now, from});
+    good = good && db.exec(QStringLiteral("UPDATE wallet_accounts SET balance_cents = balance_cents + ?, modify_time = ? "
+                                          "WHERE id = ?"),
+                           {*cents, now, to});
+    const QVariantMap detail{{QStringLiteral("from_account_type"), fromKind}, {QStringLiteral("from_relation_id"), fromOwner},
+                             {QStringLiteral("to_account_type"), toKind}, {QStringLiteral("to_relation_id"), toOwner}};
+    // The paying side's trade is even (money left), the receiving side's odd (money came in).
+    NewTrade out{from, kOrderTransfer, *cents, me, QStringLiteral("转账"),
+                 fromKind == kAccountPerson ? QStringLiteral("您向[%1]转账%2元").arg(toName, money)
+                                            : QStringLiteral("[%1]从[%2]转账%3元给[%4]").arg(payerName, fromName, money, toName),
+                 remarks, 2, 0, to, detail};
+    NewTrade in{to, kOrderTransfer, *cents, me, QStringLiteral("转账"),
+                QStringLiteral("[%1]向[%2]转账%3元").arg(fromKind == kAccountPerson ? payerName : fromName, toName, money),
+                remarks, 1, 0, from, detail};
+    const qint64 outTrade = good ? addTrade(out, balanceOf(from)) : 0;
+    const qint64 inTrade = outTrade ? addTrade(in, balanceOf(to)) : 0;
+    if (!inTrade || !db.commit()) {
+        db.rollback();
+        return error(500, QStringLiteral("转账失败"));
+    }
+    const QVariantMap paid = tradeRecord(outTrade);
+    const QVariantMap received = tradeRecord(inTrade);
+    QStringList payers = walletMembers(fromKind, fromOwner);
+    if (!payers.contains(me)) payers.prepend(me);
+    for (const QString& uid : payers) ctx.pushKept(uid, QStringLiteral("notify_wallet_order_result_msg"), paid);
+    for (const QString& uid : walletMembers(toKind, toOwner))
+        ctx.pushKept(uid, QStringLiteral("notify_wallet_order_result_msg"), received);
+    return ok(paid);
+}
+
+Reply WalletModule::routeInvoice(const QString& me, int kind, const QString& owner, const QVariantMap& body) {
+    const auto cents = walletNumberCents(body.value(QStringLiteral("money")));
+    if (!cents) return error(kWalletBadRequestCode, QStringLiteral("请输入有效的金额"));
+    if (!passwordMatches(me, body)) return error(kWalletWrongPasswordCode, QStringLiteral("密码错误"));
+    if (!mayCharge(me, kind, owner)) return error(kWalletNoRightCode, QStringLiteral("您没有权限进行此操作"));
+    const qint64 account = accountRowId(kind, owner);
+    if (account == 0) return error(kWalletBadRequestCode, QStringLiteral("钱包不存在"));
+    // What was charged and not yet invoiced may be invoiced.
+    const qint64 charged = db.value(QStringLiteral("SELECT charged_cents FROM wallet_accounts WHERE id = ?"), {account}).toLongLong();
+    const qint64 invoiced =
+        db.value(QStringLiteral("SELECT COALESCE(SUM(cents), 0) FROM wallet_invoices WHERE account_id = ?"), {account}).toLongLong();
+    if (*cents > charged - invoiced) return error(kWalletBadRequestCode, QStringLiteral("开票金额超过可开票金额"));
+    const QString title = walletText(body, "invoice_title").trimmed();
+    const QString address = walletText(body, "address").trimmed();
+    const QString phone = walletText(body, "phone").trimmed();
+    if (title.isEmpty() || address.isEmpty() || phone.isEmpty())
+        return error(kWalletBadRequestCode, QStringLiteral("请填写完整的发票信息"));
+    if (!db.exec(QStringLiteral("INSERT INTO wallet_invoices(account_id, uid, cents, title, address, phone, remarks, "
+                                "create_time) VALUES(?,?,?,?,?,?,?,?)"),
+                 {account, me, *cents, title, address, phone, walletText(body, "remarks"), nowMs()}))
+        return error(500, QStringLiteral("申请失败"));
+    ServerContext::console(QStringLiteral("发票 → %1 %2元 寄 %3").arg(title, centsText(*cents), address));
+    return ok(QVariantMap{{QStringLiteral("_id"), QStringLiteral("wi%1").arg(db.lastInsertId())},
+                          {QStringLiteral("money"), *cents / 100.0}});
+}
+
+Reply WalletModule::routeUsableAccounts(const QString& me) {
+    // The organisation wallets that may pay the caller's call-backs: his own organisations that
+    // allow them, and the superiors of his organisations that share their wallet downwards.
+    QStringList orgs;
+    for (const auto& r : db.rows(QStringLiteral("SELECT o.org_id FROM orgs o JOIN org_members m ON m.org_id = o.org_id "
+                                                "WHERE m.uid = ? AND (o.use_recallphone = 1 OR o.use_recallphone_out = 1) "
+                                                "ORDER BY o.org_id"),
+                                 {me}))
+        orgs << r[0].toString();
+    for (const auto& r : db.rows(QStringLiteral("WITH RECURSIVE up(org_id) AS ("
+                                                "SELECT o.parent_id FROM orgs o JOIN org_members m ON m.org_id = o.org_id "
+                                                "WHERE m.uid = ? AND o.parent_id != '' "
+                                                "UNION SELECT p.parent_id FROM orgs p JOIN up ON p.org_id = up.org_id "
+                                                "WHERE p.parent_id != '') "
+                                                "SELECT o.org_id FROM orgs o JOIN up ON up.org_id = o.org_id "
+                                                "WHERE o.share_wallet_to_lower_org_all = 1 ORDER BY o.org_id"),
+                                 {me})) {
+        if (!orgs.contains(r[0].toString())) orgs << r[0].toString();
+    }
+    QVariantList out;
+    for (const QString& org : orgs)
+        if (const qint64 id = accountRowId(kAccountOrg, org)) out << accountRecord(id);
+    return ok(out);
+}
+
+Reply WalletModule::routeRecall(const QString& me, const QVariantMap& body) {
+    const QString opt = walletText(body, "opt_uid");
+    const QString owner = walletText(body, "org_id");
+    const int kind = body.value(QStringLiteral("deduct_type")).toInt();
+    if (opt.isEmpty() || opt == me || !db.value(QStringLiteral("SELECT 1 FROM users WHERE uid = ?"), {opt}).isValid())
+        return error(kWalletBadRequestCode, QStringLiteral("会议电话拨打失败"));
+    if (kind < kAccountPerson || kind > kAccountQun || !maySee(me, kind, owner))
+        return error(kWalletNoRightCode, QStringLiteral("您没有权限使用该钱包"));
+    const qint64 account = accountRowId(kind, owner);
+    const qint64 price = recallPriceCents(account);
+    const QString callId = QStringLiteral("rc-") + ServerCrypto::randomHex(8);
+    const int code = deduct(account, NewTrade{account, kOrderRecall, price, me, QStringLiteral("会议电话"),
+                                              QStringLiteral("会议电话%1元/次").arg(centsText(price)), QString(), 0,
+                                              kAppTypeRecall, 0, QVariantMap{{QStringLiteral("call_id"), callId}}});
+    if (code == kWalletShortCode) return error(kWalletShortCode, QStringLiteral("账户余额不足"));
+    if (code != 0) return error(code, QStringLiteral("会议电话拨打失败"));
+    const qint64 start = nowMs();
+    QVariantMap notice{{QStringLiteral("id"), callId},
+                       {QStringLiteral("_id"), callId},
+                       {QStringLiteral("my_uid"), me},
+                       {QStringLiteral("opt_uid"), opt},
+                       {QStringLiteral("call_status"), 1},
+                       {QStringLiteral("call_duration"), 0},
+                       {QStringLiteral("call_start_time"), start},
+                       {QStringLiteral("modify_time"), start},
+                       {QStringLiteral("recall_phone_description"), walletText(body, "recall_phone_description")},
+                       {QStringLiteral("enter_id"), walletText(body, "enter_id")},
+                       {QStringLiteral("enter_name"), walletText(body, "enter_name")},
+                       {QStringLiteral("enter_type"), body.value(QStringLiteral("enter_type")).toInt()}};
+    // No telephone rings here: the two numbers the call would join are printed.
+    ServerContext::console(QStringLiteral("会议电话 → %1 接通 %2")
+                               .arg(db.value(QStringLiteral("SELECT phone FROM users WHERE uid = ?"), {me}).toString(),
+                                    db.value(QStringLiteral("SELECT phone FROM users WHERE uid = ?"), {opt}).toString()));
+    for (const QString& uid : {me, opt}) ctx.pushKept(uid, QStringLiteral("notify_recall_phone_msg"), notice);
+    const qint64 seconds = ctx.options.recallSeconds;
+    QTimer::singleShot(int(seconds * 1000), &ctx.ws, [ctx = &ctx, notice, me, opt, seconds]() mutable {
+        notice.insert(QStringLiteral("call_status"), 2);
+        notice.insert(QStringLiteral("call_duration"), seconds * 1000);
+        notice.insert(QStringLiteral("modify_time"), ServerContext::nowMs());
+        for (const QString& uid : {me, opt}) ctx->pushKept(uid, QStringLiteral("notify_recall_phone_msg"), notice);
+    });
+    return ok(QVariantMap{{QStringLiteral("_id"), callId}, {QStringLiteral("money"), price / 100.0}});
+}
+
+qint64 walletSmsPriceCents(ServerContext& context, const QString& orgId) {
+    WalletModule wallet(context);
+    return wallet.smsPrice(orgId);
+}
+
+qint64 walletOrgBalanceCents(ServerContext& context, const QString& orgId) {
+    WalletModule wallet(context);
+    return wallet.orgBalance(orgId);
+}
+
+int walletDeduct(ServerContext& context, const QString& orgId, const QString& uid, qint64 cents, const QString& name) {
+    WalletModule wallet(context);
+    return wallet.smsDeduct(orgId, uid, cents, name);
 }
 
 }  // namespace pserver

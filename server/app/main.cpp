@@ -72,9 +72,12 @@ int main(int argc, char** argv) {
         {QStringLiteral("seed-footprint"),
          QStringLiteral("Seeds three days of this user's positions (today's up to now)."), QStringLiteral("uid")},
         {QStringLiteral("wallet"),
-         QStringLiteral("SMS deductions: free (no charge) or short (not enough balance); short also seeds "
-                        "every wallet empty."),
+         QStringLiteral("The demo's wallets: free (seeded with money) or short (every wallet empty, so paid "
+                        "text messages are refused)."),
          QStringLiteral("free|short"), QStringLiteral("free")},
+        {QStringLiteral("recall-seconds"),
+         QStringLiteral("A conference call-back is told as ended this many seconds after it began."),
+         QStringLiteral("n"), QStringLiteral("0")},
         {QStringLiteral("maintenance"),
          QStringLiteral("Test switch: the bootstrap document announces maintenance."),
          QStringLiteral("text")},
@@ -156,6 +159,12 @@ int main(int argc, char** argv) {
     }
     options.wallet = parser.value(QStringLiteral("wallet"));
     if (options.wallet != QLatin1String("free") && options.wallet != QLatin1String("short")) good = false;
+    {
+        bool recallGood = false;
+        const int recall = parser.value(QStringLiteral("recall-seconds")).toInt(&recallGood);
+        if (!recallGood || recall < 0 || recall > 24 * 3600) good = false;
+        else options.recallSeconds = recall;
+    }
     if (parser.isSet(QStringLiteral("sip"))) {
         // host:port with a host of letters, digits, dots and dashes and a port of 1 to 65535.
         static const QRegularExpression sip(QStringLiteral("^([A-Za-z0-9.-]{1,253}):([0-9]{1,5})$"));

@@ -1,9 +1,9 @@
 // Wallets in the driver, through the screens a person touches: "我的钱包" from the "more" tab,
-// an organisation's wallet as its detail page opens it, the charge row (with the promotion page on the
+// an organisation's wallet from the row of its own page, the charge row (with the promotion page on the
 // device's first charge), the amount typed key by key, "立即充值", the test payment's dialog,
 // the result alert and its "查看余额"; and the notice list's wallet lines.
 //   wallet-mine                  the "more" tab's "我的钱包"
-//   wallet-org <org_id>          the organisation's wallet, as its detail page opens it
+//   wallet-org <org_id>          the organisation's own page, its wallet row
 //   wallet-home                  the wallet home on top, as shown
 //   wallet-charge <amount>       "钱包充值" on the wallet home, the amount typed, "立即充值"
 //   wallet-pay <confirm|cancel>  the test payment dialog's button
@@ -21,7 +21,8 @@
 
 #include "DriverCore.h"
 #include "MainViews/Home/Gengduo_VC.h"
-#include "MainViews/Organization/OrgDetailSeams.h"
+#include "MainViews/Organization/OrganizationHooks.h"
+#include "MainViews/Organization/Organization_Detail_VC.h"
 #include "MainViews/Wallet/AlertView_TradeResult.h"
 #include "MainViews/Wallet/ChargeAvdert_VC.h"
 #include "MainViews/Wallet/Charge_VC.h"
@@ -156,10 +157,28 @@ const e2e::DriverCommand walletMineCommand(QStringLiteral("wallet-mine"), QStrin
 const e2e::DriverCommand walletOrgCommand(
     QStringLiteral("wallet-org"), QStringLiteral("wallet-org <org_id>"), [](const QString& line) {
         walletInstall();
-        // The organisation detail page's wallet opener (the page shows its row by rights the
-        // organisation's tree pages bring); the wallet's own screens are the steps.
-        OrgDetailSeams::shared().openWallet(e2e::word(line, 1));
-        walletOnHome();
+        static const bool orgScreens = [] {
+            OrganizationHooks::install();
+            return true;
+        }();
+        Q_UNUSED(orgScreens);
+        // The organisation's own page, as the member opens it, and its wallet row (shown by the
+        // member's rights the organisation record carries).
+        e2e::screenNavigation().popToRootViewController(false);
+        QPointer<Organization_Detail_VC> page(Organization_Detail_VC::openOwn(e2e::word(line, 1)));
+        walletWhen(
+            [page] {
+                if (!page) return false;
+                for (const auto& [section, rows] : page->shownSections())
+                    if (rows.contains(Organization_Detail_VC::rowTitle(Organization_Detail_VC::Row::Wallet))) return true;
+                return false;
+            },
+            [page] {
+                if (!page) return e2e::emitError(QStringLiteral("the organisation page went"));
+                page->tapRow(Organization_Detail_VC::Row::Wallet);
+                walletOnHome();
+            },
+            QStringLiteral("the organisation page's wallet row"));
     });
 
 const e2e::DriverCommand walletHomeCommand(QStringLiteral("wallet-home"), QStringLiteral("wallet-home"),

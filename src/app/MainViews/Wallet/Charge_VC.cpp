@@ -204,7 +204,7 @@ void Charge_VC::buildChargeCell(quint64 platformType, const QString& text, const
     cell->textLabel()->setText(text);
     cell->detailTextLabel()->setText(detail);
     cell->setPlatformType(platformType);
-    if (text == QLatin1String("支付宝支付")) {
+    if (text == QStringLiteral("支付宝支付")) {
         cell->imageView()->setImage(QPixmap::fromImage(
             PNIcon::imageWithCode(kChargePaymentServiceGlyph, PNString::color(kChargePaymentServiceColor), 30)));
     } else {

@@ -2,6 +2,7 @@
 
 #include "AppCore/BaseViewController.h"
 #include "Charge_VC.h"
+#include "GetTransferWallet_VC.h"
 #include "Logic/WalletLogic.h"
 #include "Storage/CD_Organization.h"
 #include "Storage/CD_OrganizationManager.h"
@@ -12,6 +13,7 @@
 #include "Storage/CD_WalletAccount.h"
 #include "Storage/CD_WalletTrade.h"
 #include "Tools/GetData/GetData.h"
+#include "Transfer_VC.h"
 #include "Widgets/AlertView_Alert.h"
 
 WalletHander& WalletHander::shared() {
@@ -51,7 +53,30 @@ bool WalletHander::pushChargeViewController(quint64 walletType, const QString& o
     return true;
 }
 
-bool WalletHander::pushTransferViewController(quint64, const QString&) { return false; }
+bool WalletHander::pushTransferViewController(quint64 walletType, const QString& operationId) {
+    if (walletType == 0 || walletType == WalletLogic::kQunWallet) return false;  // qun wallets do not transfer
+    GetTransferWallet_VC* chooser = nullptr;
+    quint64 paying = walletType;
+    if (walletType == WalletLogic::kUserWallet) {
+        auto* user = new GetTransferWalletUser_VC;
+        user->setUser(CD_UserManager::getUserByUid(operationId));
+        chooser = user;
+    } else {
+        auto* org = new GetTransferWalletORG_VC;
+        org->setOrganization(CD_OrganizationManager::getOrganizationByOrgId(operationId));
+        chooser = org;
+    }
+    chooser->chosenCallback = [paying, operationId](GetTransferWallet_VC* picked) {
+        auto* transfer = new Transfer_VC;
+        transfer->setWalletType(paying);
+        transfer->setOperationId(operationId);
+        transfer->setTransferObj(picked->targetObj());
+        transfer->setTransferType(communicateType2WalletAccountType(picked->targetType()));
+        BaseViewController::pushViewController(transfer, true);
+    };
+    BaseViewController::pushViewController(chooser, GetTransferWallet_VC::kTitle);
+    return true;
+}
 
 quint64 WalletHander::communicateType2WalletAccountType(qint64 communicateType) {
     switch (communicateType) {

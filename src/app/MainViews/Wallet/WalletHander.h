@@ -20,7 +20,8 @@ public:
     bool isNormalQunMemberWithType(quint64 walletType, const QString& operationId, const QString& uid) const;
     // Opens the charge screen; false (with the alert) for an ordinary qun member.
     bool pushChargeViewController(quint64 walletType, const QString& operationId);
-    // Transfers are not offered yet: nothing opens.
+    // Opens the target chooser of the personal or an organisation wallet, and the transfer
+    // screen once a target is chosen; false (nothing opens) for a qun wallet or no kind.
     bool pushTransferViewController(quint64 walletType, const QString& operationId);
     static quint64 communicateType2WalletAccountType(qint64 communicateType);
     // The stored account at once when there is one; then, when there is none or `must`, the

@@ -2,11 +2,17 @@
 
 #include "AppCore/BaseViewController.h"
 #include "AppCore/GroupChatSeams.h"
+#include "AppCore/ShareMethods.h"
 #include "ChargeAvdert_VC.h"
+#include "CouponEvents_VC.h"
+#include "GetTransferWallet_VC.h"
+#include "MainViews/Call/AlertView_CallRetConfirm.h"
+#include "TradingRecord_VC.h"
 #include "Logic/WalletLogic.h"
 #include "MainViews/Home/Gengduo_VC.h"
 #include "MainViews/Organization/OrgDetailSeams.h"
 #include "Tools/GetData/GetData.h"
+#include "Tools/GetData/PNEnterInfo.h"
 #include "Tools/GetData/ShareMethodsSeams.h"
 #include "WalletHander.h"
 #include "Wallet_VC.h"
@@ -26,6 +32,30 @@ namespace WalletHooks {
 
 void install() {
     ChargeAvdert_VC::registerImages();
+    CouponEvents_VC::registerImages();
+    GetTransferWallet_VC::registerImages();
+    WalletSeams& seams = WalletSeams::shared();
+    seams.openTransfer = [](quint64 walletType, const QString& operationId) {
+        return WalletHander::shared().pushTransferViewController(walletType, operationId);
+    };
+    seams.openTradeRecords = [](quint64 walletType, const QString& operationId) {
+        auto* records = new TradingRecord_VC;
+        records->setWalletType(walletType);
+        records->setOperationId(operationId);
+        BaseViewController::pushViewController(records, QStringLiteral("交易记录"));
+    };
+    seams.openCoupons = [](quint64 walletType, const QString& operationId, const QString& title) {
+        auto* coupons = new MyCoupon_VC;
+        coupons->setWalletType(walletType);
+        coupons->setOperationId(operationId);
+        BaseViewController::pushViewController(coupons, title);
+    };
+    seams.openCouponEvents = [](quint64 walletType, const QString& operationId) {
+        auto* events = new CouponEvents_VC;
+        events->setWalletType(walletType);
+        events->setOperationId(operationId);
+        BaseViewController::pushViewController(events, QStringLiteral("优惠活动"));
+    };
     Gengduo_VC::setWalletAction([] {
         hooksOpenWallet(WalletLogic::kUserWallet, GetData::data().myUid(), QStringLiteral("我的钱包"));
     });
@@ -38,6 +68,23 @@ void install() {
     ShareMethodsSeams::update([](ShareMethodsSeams& s) {
         s.openCharge = [](const QString& operId, int walletType) {
             WalletHander::shared().pushChargeViewController(quint64(walletType), operId);
+        };
+        s.showCallRetConfirm = [](const QString& uid, const QString& operId, quint64 operType,
+                                  std::function<void(const RecallWallet&)> confirmed) {
+            auto* alert = AlertView_CallRetConfirm::alertWithOptUid(uid, operId, operType);
+            alert->setCallback([confirmed](const QString& value, AlertView_Base* base) {
+                auto* confirm = qobject_cast<AlertView_CallRetConfirm*>(base);
+                if (value != QStringLiteral("确定") || !confirm || !confirmed) return;
+                const AlertView_CallRetItemData* item = confirm->selectedItemData();
+                if (!item) return;
+                confirmed(RecallWallet{item->balance, confirm->cost(), item->belongId, int(item->accountType)});
+            });
+        };
+        s.askRecall = [](const QString& uid, const QString& orgId, int deductType, const PNEnterInfo& enterInfo,
+                         std::function<void(const RtData&)> done) {
+            // The callee is told who calls, in the paying wallet's name.
+            GetData::data().askRecall(uid, orgId, quint64(deductType), ShareMethods::getPhoneDesc(1, orgId, uid),
+                                      enterInfo, std::move(done));
         };
     });
 }

@@ -40,6 +40,14 @@ inline constexpr int kFeedbackText = 500;
 inline constexpr int kChargeMoney = 16;
 inline constexpr int kPaymentResult = 4096;
 inline constexpr int kOrderString = 1024;
+// A transfer's remark (characters), a password's SHA-1 in hexadecimal, an invoice's title,
+// address and telephone, and the text a call-back shows its callee.
+inline constexpr int kTransferRemark = 50;
+inline constexpr int kPasswordHash = 40;
+inline constexpr int kInvoiceTitle = 100;
+inline constexpr int kInvoiceAddress = 200;
+inline constexpr int kInvoicePhone = 32;
+inline constexpr int kRecallDescription = 256;
 // The name of the entry a call or a chat was started from (an organisation, a qun, an
 // activity), as the entry context carries it.
 inline constexpr int kEnterName = 64;

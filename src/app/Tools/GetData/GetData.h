@@ -190,6 +190,12 @@ public:
     QVariantList checkUsablePhoneRecallOrg(const QString& optUid);
     // The qun records that may pay a call-back to the user, without repeats.
     QVariantList checkUsablePhoneRecallQun(const QString& optUid);
+    // Asks the server to place a conference call-back to optUid paid by the wallet of orgId
+    // (a uid, an org_id or a qid, whatever the kind) of the kind deductType; `description` is
+    // what the callee is told. The callback gets the reply's code, no data, and "会议电话拨打失败"
+    // unless it succeeded; a request that times out never calls back.
+    void askRecall(const QString& optUid, const QString& orgId, quint64 deductType, const QString& description,
+                   const PNEnterInfo& enterInfo, std::function<void(const RtData&)> callback);
     // Tells the server that the user is phoning optUid, with the caller text the server
     // relays to him; no answer is awaited.
     void pushMobilePhoneNotifyWithUid(const QString& myUid, const QString& optUid, const QString& text,

@@ -2,6 +2,7 @@
 // quns may pay a call-back conference call to that user, decided from the stored
 // organisation and qun records alone.
 #include "Foundation/PNDictionaryExtension.h"
+#include "Foundation/RtData.h"
 #include "GetData.h"
 #include "GetDataHooks.h"
 #include "PNEnterInfo.h"
@@ -104,6 +105,26 @@ QVariantList GetData::checkUsablePhoneRecallQun(const QString& optUid) {
         }
     }
     return result;
+}
+
+void GetData::askRecall(const QString& optUid, const QString& orgId, quint64 deductType, const QString& description,
+                        const PNEnterInfo& enterInfo, std::function<void(const RtData&)> callback) {
+    requestWithRoute(QStringLiteral("api.phoneHandler.recallPhone"),
+                     {{QStringLiteral("my_uid"), myUid()},
+                      {QStringLiteral("opt_uid"), optUid},
+                      {QStringLiteral("org_id"), orgId},
+                      {QStringLiteral("deduct_type"), deductType},
+                      {QStringLiteral("recall_phone_description"), description},
+                      {QStringLiteral("enter_id"), enterInfo.enterId()},
+                      {QStringLiteral("enter_name"), enterInfo.enterName()},
+                      {QStringLiteral("enter_type"), enterInfo.enterType()}},
+                     [callback](const QVariant& raw) {
+                         const QVariantMap reply = raw.toMap();
+                         const bool ok = RtData::isSuccessReply(reply);
+                         const RtData result = RtData::data({}, RtData::dataWithServerData(reply).code(),
+                                                            ok ? QString() : QStringLiteral("会议电话拨打失败"));
+                         if (callback) callback(result);
+                     });
 }
 
 void GetData::pushMobilePhoneNotifyWithUid(const QString& myUid, const QString& optUid, const QString& text,

@@ -4,7 +4,15 @@
 #include <QtCore/QPointer>
 
 #include "Foundation/RtData.h"
+#include "Foundation/ShareMethodsCore.h"
 #include "PaymentSdk.h"
+#include "Storage/CD_Organization.h"
+#include "Storage/CD_OrganizationManager.h"
+#include "Storage/CD_Qun.h"
+#include "Storage/CD_QunManager.h"
+#include "Storage/CD_User.h"
+#include "Storage/CD_UserManager.h"
+#include "Storage/CD_User_ManageAuthority.h"
 #include "Storage/CD_WalletAccount.h"
 #include "Storage/CD_WalletAccountManager.h"
 #include "Storage/CD_WalletTrade.h"
@@ -356,4 +364,163 @@ QString WalletLogic::messageForOrderStatus(int orderStatus) {
     if (orderStatus == kStatusProcessing) return QStringLiteral("订单处理中");
     if (orderStatus == kStatusAbandoned) return QStringLiteral("用户取消订单");
     return {};
+}
+
+// --- transfers ---
+
+namespace {
+
+QVariantMap wlTransferParams(std::initializer_list<std::pair<QString, QVariant>> ids, double money, const QString& remark,
+                             const QString& pwd) {
+    QVariantMap p = wlWalletRequest(ids);
+    p.insert(QStringLiteral("money"), money);
+    p.insert(QStringLiteral("remarks"), remark);
+    // Only the digest leaves the device.
+    p.insert(QStringLiteral("password"), ShareMethodsCore::changeToSHA1(pwd));
+    return p;
+}
+
+}  // namespace
+
+void WalletLogic::userWalletAccountToUserWalletAccountByOptUid(const QString& optUid, double money,
+                                                               const QString& remark, const QString& pwd,
+                                                               RtCallback callback) {
+    walletAccountTransfer(QStringLiteral("api.walletHandler.pellionTransferBetweenPerson"),
+                          wlTransferParams({{QStringLiteral("opt_uid"), optUid}}, money, remark, pwd), std::move(callback));
+}
+
+void WalletLogic::orgWalletAccountToOrgWalletAccountByOrgId(const QString& orgId, const QString& optOrgId, double money,
+                                                            const QString& remark, const QString& pwd,
+                                                            RtCallback callback) {
+    walletAccountTransfer(QStringLiteral("api.walletHandler.pellionTransferBetweenOrg"),
+                          wlTransferParams({{QStringLiteral("my_org_id"), orgId}, {QStringLiteral("opt_org_id"), optOrgId}},
+                                           money, remark, pwd),
+                          std::move(callback));
+}
+
+void WalletLogic::userWalletAccountToOrgWalletAccountByOptOrgId(const QString& optOrgId, double money,
+                                                                const QString& remark, const QString& pwd,
+                                                                RtCallback callback) {
+    walletAccountTransfer(QStringLiteral("api.walletHandler.pellionTransferPersonToOrg"),
+                          wlTransferParams({{QStringLiteral("org_id"), optOrgId}}, money, remark, pwd), std::move(callback));
+}
+
+void WalletLogic::orgWalletAccountToUserWalletAccountByOrgId(const QString& orgId, const QString& optUid, double money,
+                                                             const QString& remark, const QString& pwd,
+                                                             RtCallback callback) {
+    walletAccountTransfer(QStringLiteral("api.walletHandler.pellionTransferOrgToPerson"),
+                          wlTransferParams({{QStringLiteral("org_id"), orgId}, {QStringLiteral("opt_uid"), optUid}}, money,
+                                           remark, pwd),
+                          std::move(callback));
+}
+
+void WalletLogic::walletAccountTransfer(const QString& route, const QVariantMap& params, RtCallback callback) {
+    GetData::data().accessApiNetBase(route, params, [callback](const QVariant& raw) {
+        const QVariantMap reply = raw.toMap();
+        RtData result = RtData::dataWithServerData(reply);
+        if (RtData::isSuccessReply(reply)) {
+            const auto trade = wlStoreTradeWithAccount(reply.value(QStringLiteral("data")).toMap());
+            result = RtData::data(QVariant::fromValue(trade), RtData::kSuccessCode, QString());
+        } else {
+            result.setData({});
+        }
+        if (!callback) return;
+        // Replies come on the main thread; one that did not is handed there.
+        if (platform::isMainThread()) callback(result);
+        else platform::runOnMain([callback, result] { callback(result); });
+    });
+}
+
+// --- invoices ---
+
+namespace {
+
+void wlInvoice(const QString& route, std::initializer_list<std::pair<QString, QVariant>> ids, const QString& pwd,
+               double money, const QString& title, const QString& address, const QString& phone, const QString& remark,
+               WalletLogic::ReplyCallback callback) {
+    QVariantMap p = wlWalletRequest(ids);
+    p.insert(QStringLiteral("password"), ShareMethodsCore::changeToSHA1(pwd));
+    p.insert(QStringLiteral("money"), money);
+    p.insert(QStringLiteral("invoice_title"), title);
+    p.insert(QStringLiteral("address"), address);
+    p.insert(QStringLiteral("phone"), phone);
+    p.insert(QStringLiteral("remarks"), remark);
+    GetData::data().accessApiNetBase(route, p, [callback](const QVariant& reply) {
+        if (callback) callback(reply.toMap());
+    });
+}
+
+}  // namespace
+
+void WalletLogic::userWalletAccountApplyInvoiceByPwd(const QString& pwd, double money, const QString& title,
+                                                     const QString& address, const QString& phone,
+                                                     const QString& remark, ReplyCallback callback) {
+    wlInvoice(QStringLiteral("api.walletHandler.applyInvoiceByUserWallet"), {}, pwd, money, title, address, phone, remark,
+              std::move(callback));
+}
+
+void WalletLogic::orgWalletAccountApplyInvoiceByPwd(const QString& pwd, const QString& orgId, double money,
+                                                    const QString& title, const QString& address, const QString& phone,
+                                                    const QString& remark, ReplyCallback callback) {
+    wlInvoice(QStringLiteral("api.walletHandler.applyInvoiceByOrgWallet"), {{QStringLiteral("org_id"), orgId}}, pwd, money,
+              title, address, phone, remark, std::move(callback));
+}
+
+void WalletLogic::qunWalletAccountApplyInvoiceByPwd(const QString& pwd, const QString& qid, double money,
+                                                    const QString& title, const QString& address, const QString& phone,
+                                                    const QString& remark, ReplyCallback callback) {
+    wlInvoice(QStringLiteral("api.walletHandler.applyInvoiceByGroupWallet"), {{QStringLiteral("qid"), qid}}, pwd, money,
+              title, address, phone, remark, std::move(callback));
+}
+
+// --- paying wallets ---
+
+std::shared_ptr<CD_User> WalletLogic::getPayNeedDisplayUserAccountFromLocalById(const QString& uid) {
+    auto user = CD_UserManager::getUserByUid(uid);
+    if (!user || !user->manageAuthority() || !user->manageAuthority()->see_person_wallet()) return nullptr;
+    return user;
+}
+
+QList<WalletLogic::OrgPtr> WalletLogic::getPayNeedDisplayOrgAccountListFromLocalById(const QString& uid) {
+    QList<OrgPtr> out;
+    for (const QVariant& row : GetData::data().checkUsablePhoneRecallOrg(uid))
+        if (auto org = CD_OrganizationManager::getOrganizationByOrgId(row.toMap().value(QStringLiteral("org_id")).toString()))
+            out << org;
+    return out;
+}
+
+QList<WalletLogic::QunPtr> WalletLogic::getPayNeedDisplayQunAccountListFromLocalById(const QString& uid) {
+    QList<QunPtr> out;
+    for (const QVariant& row : GetData::data().checkUsablePhoneRecallQun(uid))
+        if (auto qun = CD_QunManager::getQunByQid(row.toMap().value(QStringLiteral("qid")).toString())) out << qun;
+    return out;
+}
+
+void WalletLogic::getPayNeedDisplayOrgAccountListFromServerById(const QString& uid, OrgsCallback callback) {
+    // The callee is not sent: the server is asked about the signed-in user only.
+    wlAsk(QStringLiteral("api.walletHandler.getUsableAccountInfos_20"),
+          wlWalletRequest({{QStringLiteral("opt_uid"), GetData::data().myUid()}}), [uid, callback](const QVariantMap& reply) {
+              if (!RtData::isSuccessReply(reply)) {
+                  AlertView_Alert::alertWithTitle(QStringLiteral("温馨提示"), kUsableAccountsFailText);
+                  return;
+              }
+              QList<OrgPtr> list = getPayNeedDisplayOrgAccountListFromLocalById(uid);
+              const auto own = CD_OrganizationManager::getAllOrganizations();
+              for (const QVariant& v : reply.value(QStringLiteral("data")).toList()) {
+                  const QVariantMap record = v.toMap();
+                  const auto account = CD_WalletAccountManager::saveWithDictionary(record);
+                  if (!account || account->account_type() != kOrgWallet) continue;
+                  const QVariantMap info = record.value(QStringLiteral("org_info")).toMap();
+                  const QString orgId = info.value(QStringLiteral("org_id")).toString();
+                  const bool mine = std::any_of(own.cbegin(), own.cend(),
+                                                [&orgId](const OrgPtr& o) { return o && o->org_id() == orgId; });
+                  if (mine || orgId.isEmpty()) continue;
+                  if (auto org = CD_OrganizationManager::saveWithDictionary(info)) list << org;
+              }
+              if (callback) callback(list);
+          });
+}
+
+void WalletLogic::getPayNeedDisplayQunAccountListFromServerById(const QString& uid, QunsCallback callback) {
+    if (callback) callback(getPayNeedDisplayQunAccountListFromLocalById(uid));
 }

@@ -18,6 +18,9 @@
 #include <functional>
 #include <memory>
 
+class CD_Organization;
+class CD_Qun;
+class CD_User;
 class CD_WalletAccount;
 class CD_WalletTrade;
 class RtData;
@@ -31,6 +34,10 @@ public:
     using TradesCallback = std::function<void(const QList<TradePtr>&)>;
     using RtCallback = std::function<void(const RtData&)>;
     using ReplyCallback = std::function<void(const QVariantMap&)>;
+    using OrgPtr = std::shared_ptr<CD_Organization>;
+    using QunPtr = std::shared_ptr<CD_Qun>;
+    using OrgsCallback = std::function<void(const QList<OrgPtr>&)>;
+    using QunsCallback = std::function<void(const QList<QunPtr>&)>;
 
     static constexpr int kUserWallet = 1;
     static constexpr int kOrgWallet = 2;
@@ -97,6 +104,42 @@ public:
     static void alertWithCreateTrade();
     static void timeToShowAlert();
     static void hiddenAlertWithTrade();
+
+    // --- transfers: "money" the amount in yuan as a number, "password" the typed login
+    // password's SHA-1 (never the text); the callback gets the stored trade, or the reply's code
+    // and "error_string" ---
+    static void userWalletAccountToUserWalletAccountByOptUid(const QString& optUid, double money, const QString& remark,
+                                                             const QString& pwd, RtCallback callback);
+    static void orgWalletAccountToOrgWalletAccountByOrgId(const QString& orgId, const QString& optOrgId, double money,
+                                                          const QString& remark, const QString& pwd, RtCallback callback);
+    static void userWalletAccountToOrgWalletAccountByOptOrgId(const QString& optOrgId, double money,
+                                                              const QString& remark, const QString& pwd,
+                                                              RtCallback callback);
+    static void orgWalletAccountToUserWalletAccountByOrgId(const QString& orgId, const QString& optUid, double money,
+                                                           const QString& remark, const QString& pwd, RtCallback callback);
+    static void walletAccountTransfer(const QString& route, const QVariantMap& params, RtCallback callback);
+
+    // --- invoice applications: the raw reply, nothing stored ---
+    static void userWalletAccountApplyInvoiceByPwd(const QString& pwd, double money, const QString& title,
+                                                   const QString& address, const QString& phone, const QString& remark,
+                                                   ReplyCallback callback);
+    static void orgWalletAccountApplyInvoiceByPwd(const QString& pwd, const QString& orgId, double money,
+                                                  const QString& title, const QString& address, const QString& phone,
+                                                  const QString& remark, ReplyCallback callback);
+    static void qunWalletAccountApplyInvoiceByPwd(const QString& pwd, const QString& qid, double money,
+                                                  const QString& title, const QString& address, const QString& phone,
+                                                  const QString& remark, ReplyCallback callback);
+
+    // --- the wallets that may pay a conference call-back with the user `uid` ---
+    // The stored person when his rights show the personal wallet, else none.
+    static std::shared_ptr<CD_User> getPayNeedDisplayUserAccountFromLocalById(const QString& uid);
+    static QList<OrgPtr> getPayNeedDisplayOrgAccountListFromLocalById(const QString& uid);
+    static QList<QunPtr> getPayNeedDisplayQunAccountListFromLocalById(const QString& uid);
+    // The local organisations and those the server adds that the user does not belong to.
+    static void getPayNeedDisplayOrgAccountListFromServerById(const QString& uid, OrgsCallback callback);
+    static void getPayNeedDisplayQunAccountListFromServerById(const QString& uid, QunsCallback callback);
+
+    static inline const QString kUsableAccountsFailText = QStringLiteral("获取可用账户信息失败，请稍后重试");
 
     // The order status of a payment result ("resultStatus" read as an integer, text or number)
     // and the message the charge screen gets with it (empty for none).

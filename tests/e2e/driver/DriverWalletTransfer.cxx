@@ -1,0 +1,298 @@
+// Transfers, trade records and the conference call-back in the driver, through the screens a
+// person touches: the wallet home's "钱包转账", the chooser's "通讯录中的朋友" and the friend
+// picked on its page, the amount typed key by key, "确认转账", the password prompt and its
+// "转账", the result alert's "查看余额"; the wallet home's "交易记录"; a one-to-one chat's call
+// button, its "会议电话", the cost confirmation's "确定" and the call log the notices write.
+//   wtr-open                    "钱包转账" on the wallet home on top
+//   wtr-friend <uid>            "通讯录中的朋友", the friend's row, done
+//   wtr-send <amount> <pwd>     the amount typed, "确认转账", the password typed, "转账"
+//   wtr-password <pwd>          the prompt still open: the password typed again, "转账"
+//   wtr-see-balance             the result alert's "查看余额"
+//   wtr-records                 "交易记录" on the wallet home on top, its first page
+//   wtr-recall <uid>            the chat with the person, its call button, "会议电话"
+//   wtr-recall-confirm          "确定" on the cost confirmation
+//   wtr-calls                   the call log's rows
+// Events: wtr_chooser {rows}; wtr_form {target, balance}; wtr_result {title, toasts, prompt};
+// wtr_home {title, balance}; wtr_records {rows: [{title, money, sign}]};
+// wtr_recall {price, rows, selected}; wtr_recalled {message}; wtr_calls {rows: [{uid, kind}]}.
+#include <QtCore/QPointer>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QLabel>
+
+#include "DriverCore.h"
+#include "MainViews/Call/AlertView_CallRetConfirm.h"
+#include "MainViews/Chat/ChatHandler.h"
+#include "MainViews/Chat/Group/ChatViewController.h"
+#include "MainViews/Chat/UserChat_VC.h"
+#include "MainViews/Contacts/RadioContact_VC.h"
+#include "MainViews/Contacts/RadioUser_View.h"
+#include "MainViews/Wallet/AlertView_TradeResult.h"
+#include "MainViews/Wallet/GetTransferWallet_VC.h"
+#include "MainViews/Wallet/TradingRecord_Cell.h"
+#include "MainViews/Wallet/TradingRecord_VC.h"
+#include "MainViews/Wallet/Transfer_VC.h"
+#include "MainViews/Wallet/WalletHooks.h"
+#include "MainViews/Wallet/Wallet_VC.h"
+#include "Storage/CD_WalletAccount.h"
+#include "Storage/CD_WalletTrade.h"
+#include "Storage/CallLog.h"
+#include "TestHelpers.h"
+#include "Tools/GetData/GetData.h"
+#include "Widgets/AlertView_Alert.h"
+#include "Widgets/AlertView_Choose.h"
+#include "Widgets/AlertView_Countdown.h"
+#include "Widgets/AlertView_Input.h"
+#include "Widgets/AlertView_Manager.h"
+#include "Widgets/UINotify.h"
+#include "ui/Button.h"
+#include "ui/NavigationController.h"
+
+namespace {
+
+using e2e::emitEvent;
+
+QStringList& wtrToasts() {
+    static QStringList toasts;
+    return toasts;
+}
+
+void wtrInstall() {
+    static bool installed = false;
+    e2e::screenNavigation();
+    if (installed) return;
+    installed = true;
+    WalletHooks::install();
+    ChatHandler::installHooks();
+    ChatViewController::installEntryPoints();
+    UINotify::setRecorder([](const UINotifyRecord& r) { wtrToasts() << r.text; });
+}
+
+template <typename T>
+T* wtrTop() {
+    return qobject_cast<T*>(e2e::screenNavigation().topViewController());
+}
+
+template <typename T>
+T* wtrAlert() {
+    const auto alerts = AlertView_Manager::shared().alertViews();
+    for (auto it = alerts.crbegin(); it != alerts.crend(); ++it)
+        if (auto* a = qobject_cast<T*>(*it); a && !a->isHiding()) return a;
+    return nullptr;
+}
+
+AlertView_Alert* wtrAlertTitled(const QString& title) {
+    for (AlertView_Base* a : AlertView_Manager::shared().alertViews())
+        if (auto* alert = qobject_cast<AlertView_Alert*>(a); alert && !alert->isHiding() && alert->title() == title)
+            return alert;
+    return nullptr;
+}
+
+// Each character as a key press into the field, through its input rule.
+void wtrType(UITextFieldEx* field, const QString& text) {
+    field->setFocus();
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(field, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(field, &release);
+    }
+}
+
+void wtrTapRow(BaseStaticTable_VC* screen, const QStringList& titles, const QString& title) {
+    const int row = int(titles.indexOf(title));
+    if (row < 0) return e2e::emitError(QStringLiteral("no row ") + title);
+    screen->didSelectRow(screen->tableView(), {1, row});
+}
+
+void wtrReportResult() {
+    AlertView_Input* prompt = wtrAlert<AlertView_Input>();
+    QString title;
+    for (const QString& t : {AlertView_TradeResult::kTransferSuccessTitle, AlertView_TradeResult::kTransferFailTitle})
+        if (wtrAlertTitled(t)) title = t;
+    emitEvent(QStringLiteral("wtr_result"), {{QStringLiteral("title"), title},
+                                             {QStringLiteral("toasts"), wtrToasts()},
+                                             {QStringLiteral("prompt"), prompt != nullptr}});
+}
+
+// After "转账": the result alert, or a toast with the prompt still open.
+void wtrAwaitResult(qsizetype toastsBefore) {
+    e2e::whenReady(
+        [toastsBefore] {
+            return wtrAlertTitled(AlertView_TradeResult::kTransferSuccessTitle) ||
+                   wtrAlertTitled(AlertView_TradeResult::kTransferFailTitle) || wtrToasts().size() > toastsBefore;
+        },
+        [](bool) { wtrReportResult(); });
+}
+
+void wtrSubmitPassword(const QString& pwd) {
+    AlertView_Input* prompt = wtrAlert<AlertView_Input>();
+    if (!prompt || !prompt->firstTextField()) return e2e::emitError(QStringLiteral("no password prompt"));
+    prompt->firstTextField()->clear();
+    wtrType(prompt->firstTextField(), pwd);
+    const qsizetype before = wtrToasts().size();
+    testsupport::tap(prompt->buttonWithTitle(Transfer_VC::kPromptSure));
+    wtrAwaitResult(before);
+}
+
+void wtrReportHome() {
+    auto* home = wtrTop<Wallet_VC>();
+    if (!home) return e2e::emitError(QStringLiteral("no wallet home on top"));
+    emitEvent(QStringLiteral("wtr_home"),
+              {{QStringLiteral("title"), home->title()}, {QStringLiteral("balance"), home->balanceLbl()->text()}});
+}
+
+void wtrReportCalls() {
+    QVariantList rows;
+    for (const CallLogObject& c : CallLog::getAllCallLogs())
+        rows << QVariantMap{{QStringLiteral("uid"), c.uid}, {QStringLiteral("kind"), c.callType}, {QStringLiteral("type"), c.callLogType}};
+    emitEvent(QStringLiteral("wtr_calls"), {{QStringLiteral("rows"), rows}});
+}
+
+const e2e::DriverCommand wtrOpen(QStringLiteral("wtr-open"), QStringLiteral("wtr-open"), [](const QString&) {
+    wtrInstall();
+    auto* home = wtrTop<Wallet_VC>();
+    if (!home) return e2e::emitError(QStringLiteral("no wallet home on top"));
+    wtrTapRow(home, home->rowTitles(), QStringLiteral("钱包转账"));
+    e2e::whenReady([] { return wtrTop<GetTransferWallet_VC>() != nullptr; }, [](bool ok) {
+        if (!ok) return e2e::emitError(QStringLiteral("no transfer chooser"));
+        emitEvent(QStringLiteral("wtr_chooser"), {{QStringLiteral("rows"), wtrTop<GetTransferWallet_VC>()->rowTitles()}});
+    });
+});
+
+const e2e::DriverCommand wtrFriend(QStringLiteral("wtr-friend"), QStringLiteral("wtr-friend <uid>"), [](const QString& line) {
+    auto* chooser = wtrTop<GetTransferWallet_VC>();
+    if (!chooser) return e2e::emitError(QStringLiteral("no transfer chooser"));
+    const QString uid = e2e::word(line, 1);
+    chooser->tapRow(0);
+    e2e::screenNavigation().finishTransition();
+    auto* picker = wtrTop<RadioContact_VC>();
+    if (!picker || !picker->friendView() || !picker->selectTab(RadioContact_VC::kFriendsTitle))
+        return e2e::emitError(QStringLiteral("no friends page"));
+    RadioUser_View* page = picker->friendView();
+    const auto headers = page->headerViews();
+    bool picked = false;
+    for (int s = 0; s < headers.size() && !picked; ++s) {
+        auto* header = qobject_cast<ContactHeaderView_Radio*>(headers[s]);
+        if (!header) continue;
+        for (int r = 0; r < header->users().size() && !picked; ++r) {
+            if (header->users()[r]->uid() != uid) continue;
+            page->chooseRow({s, r});
+            picked = true;
+        }
+    }
+    if (!picked) return e2e::emitError(QStringLiteral("no friend ") + uid);
+    if (picker->targetId() != uid) return e2e::emitError(QStringLiteral("the friend was not taken: ") + picker->targetId());
+    picker->_handleRightDoneClick();
+    e2e::whenReady(
+        [] { return wtrTop<Transfer_VC>() && wtrTop<Transfer_VC>()->walletAccount(); },
+        [](bool ok) {
+            auto* form = wtrTop<Transfer_VC>();
+            if (!ok || !form) {
+                QStringList screens;
+                for (platform::ViewController* vc : e2e::screenNavigation().viewControllers())
+                    screens << QString::fromLatin1(vc->metaObject()->className());
+                return e2e::emitError(QStringLiteral("no transfer screen: ") + screens.join(QLatin1Char(',')));
+            }
+            emitEvent(QStringLiteral("wtr_form"), {{QStringLiteral("target"), form->targetName()},
+                                                   {QStringLiteral("balance"), form->moneyLbl()->text()}});
+        });
+});
+
+const e2e::DriverCommand wtrSend(QStringLiteral("wtr-send"), QStringLiteral("wtr-send <amount> <pwd>"), [](const QString& line) {
+    auto* form = wtrTop<Transfer_VC>();
+    if (!form) return e2e::emitError(QStringLiteral("no transfer screen"));
+    wtrType(form->textField(), e2e::word(line, 1));
+    testsupport::tap(form->button());
+    const QString pwd = e2e::word(line, 2);
+    e2e::whenReady([] { return wtrAlert<AlertView_Input>() != nullptr; }, [pwd](bool ok) {
+        if (!ok) return e2e::emitError(QStringLiteral("no password prompt"));
+        wtrSubmitPassword(pwd);
+    });
+});
+
+const e2e::DriverCommand wtrPassword(QStringLiteral("wtr-password"), QStringLiteral("wtr-password <pwd>"),
+                                     [](const QString& line) { wtrSubmitPassword(e2e::word(line, 1)); });
+
+const e2e::DriverCommand wtrSeeBalance(QStringLiteral("wtr-see-balance"), QStringLiteral("wtr-see-balance"), [](const QString&) {
+    AlertView_Alert* result = wtrAlertTitled(AlertView_TradeResult::kTransferSuccessTitle);
+    if (!result) return e2e::emitError(QStringLiteral("no transfer success alert"));
+    testsupport::tap(result->buttonWithTitle(AlertView_TradeResult::kSeeBalance));
+    e2e::whenReady([] { return wtrTop<Wallet_VC>() && wtrTop<Wallet_VC>()->walletAccount(); }, [](bool) { wtrReportHome(); });
+});
+
+const e2e::DriverCommand wtrRecords(QStringLiteral("wtr-records"), QStringLiteral("wtr-records"), [](const QString&) {
+    wtrInstall();
+    auto* home = wtrTop<Wallet_VC>();
+    if (!home) return e2e::emitError(QStringLiteral("no wallet home on top"));
+    wtrTapRow(home, home->rowTitles(), QStringLiteral("交易记录"));
+    e2e::whenReady([] { return wtrTop<TradingRecord_VC>() && wtrTop<TradingRecord_VC>()->loadIndex() > 0; }, [](bool ok) {
+        auto* records = wtrTop<TradingRecord_VC>();
+        if (!ok || !records) return e2e::emitError(QStringLiteral("no trade records"));
+        QVariantList rows;
+        for (int r = 0; r < records->trades().size(); ++r) {
+            // As the row draws it.
+            auto* cell = qobject_cast<TradingRecord_Cell*>(records->tableView()->cellForRow({0, r}));
+            if (!cell) continue;
+            rows << QVariantMap{{QStringLiteral("title"), cell->titleLbl()->text()},
+                                {QStringLiteral("money"), cell->moneyLbl()->text()}};
+        }
+        emitEvent(QStringLiteral("wtr_records"), {{QStringLiteral("rows"), rows}});
+    });
+});
+
+const e2e::DriverCommand wtrRecall(QStringLiteral("wtr-recall"), QStringLiteral("wtr-recall <uid>"), [](const QString& line) {
+    wtrInstall();
+    const auto person = GetData::getUserInfoFromDBBy(e2e::word(line, 1));
+    if (!person) return e2e::emitError(QStringLiteral("no stored person"));
+    e2e::screenNavigation().popToRootViewController(false);
+    ChatHandler::GoUserChatWithUser(person);
+    e2e::screenNavigation().finishTransition();
+    auto* chat = wtrTop<UserChat_VC>();
+    if (!chat) return e2e::emitError(QStringLiteral("no chat"));
+    // The call button's action: the menu of ways to call.
+    chat->sendCallPhone();
+    auto* menu = wtrAlert<AlertView_Choose>();
+    platform::Button* conference = menu ? menu->itemButtonWithItem(QStringLiteral("会议电话")) : nullptr;
+    if (!conference) return e2e::emitError(QStringLiteral("the call menu offers no 会议电话"));
+    testsupport::tap(conference);
+    e2e::whenReady(
+        [] {
+            auto* c = wtrAlert<AlertView_CallRetConfirm>();
+            return c && !c->paymentItems().isEmpty() && c->paymentItems().first().walletAccount;
+        },
+        [](bool ok) {
+            auto* confirm = wtrAlert<AlertView_CallRetConfirm>();
+            if (!ok || !confirm) return e2e::emitError(QStringLiteral("no cost confirmation"));
+            QVariantList rows;
+            for (const auto& item : confirm->paymentItems())
+                rows << QVariantMap{{QStringLiteral("name"), item.name}, {QStringLiteral("balance"), item.balance}};
+            emitEvent(QStringLiteral("wtr_recall"), {{QStringLiteral("price"), confirm->describe1()},
+                                                     {QStringLiteral("rows"), rows},
+                                                     {QStringLiteral("selected"), confirm->selectedRow()}});
+        });
+});
+
+const e2e::DriverCommand wtrRecallConfirm(QStringLiteral("wtr-recall-confirm"), QStringLiteral("wtr-recall-confirm"), [](const QString&) {
+    auto* confirm = wtrAlert<AlertView_CallRetConfirm>();
+    if (!confirm) return e2e::emitError(QStringLiteral("no cost confirmation"));
+    testsupport::tap(confirm->buttonWithTitle(QStringLiteral("确定")));
+    e2e::whenReady([] { return wtrAlert<AlertView_Countdown>() != nullptr; }, [](bool ok) {
+        auto* countdown = wtrAlert<AlertView_Countdown>();
+        if (!ok || !countdown) {
+            QStringList shown;
+            for (AlertView_Base* a : AlertView_Manager::shared().alertViews()) {
+                shown << QString::fromLatin1(a->metaObject()->className());
+                if (auto* alert = qobject_cast<AlertView_Alert*>(a)) shown << alert->message();
+            }
+            return e2e::emitError(QStringLiteral("no call-back message: ") + shown.join(QLatin1Char('|')));
+        }
+        emitEvent(QStringLiteral("wtr_recalled"), {{QStringLiteral("message"), countdown->messageLbl()->text()}});
+    });
+});
+
+const e2e::DriverCommand wtrCalls(QStringLiteral("wtr-calls"), QStringLiteral("wtr-calls"),
+                                  [](const QString&) { wtrReportCalls(); });
+
+}  // namespace

@@ -1,0 +1,510 @@
+// Transfers, their target choosers, the trade records and the call-back cost confirmation as a
+// person meets them, against the test server: which route and ids a transfer sends for each
+// kind of wallet and target, the password prompt's states, the amount against the balance, the
+// recent targets of each wallet, the trade pages, a trade's sign and colour, and the call-back's
+// price and default wallet.
+#include <gtest/gtest.h>
+
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+
+#include "AlertChecks.h"
+#include "Foundation/PNColor.h"
+#include "Foundation/PNStringExtension.h"
+#include "Foundation/RtData.h"
+#include "Foundation/ShareMethodsCore.h"
+#include "MainViews/Call/AlertView_CallRetConfirm.h"
+#include "MainViews/Wallet/AlertView_TradeResult.h"
+#include "MainViews/Wallet/CouponEvents_VC.h"
+#include "MainViews/Wallet/MyCoupon_Cell.h"
+#include "MainViews/Wallet/GetTransferWallet_VC.h"
+#include "MainViews/Wallet/Logic/WalletLogic.h"
+#include "MainViews/Wallet/TradingDetail_VC.h"
+#include "MainViews/Wallet/TradingRecord_Cell.h"
+#include "MainViews/Wallet/TradingRecord_VC.h"
+#include "MainViews/Wallet/Transfer_VC.h"
+#include "MainViews/Wallet/Wallet_VC.h"
+#include "Storage/CD_Common_TransferHistoryManager.h"
+#include "Storage/CD_Organization.h"
+#include "Storage/CD_OrganizationManager.h"
+#include "Storage/CD_QunManager.h"
+#include "Storage/CD_WalletAccount_Preferentials.h"
+#include "Storage/CD_User.h"
+#include "Storage/CD_UserManager.h"
+#include "Storage/CD_WalletAccount.h"
+#include "Storage/CD_WalletAccountManager.h"
+#include "Storage/CD_WalletTrade.h"
+#include "Storage/CD_WalletTradeManager.h"
+#include "Storage/CoreDataModelManagerBase.h"
+#include "Storage/DBDataAccess.h"
+#include "Storage/DBDataAccess_New.h"
+#include "Storage/StorageSession.h"
+#include "TestHelpers.h"
+#include "TestServer.h"
+#include "Tools/GetData/GetData.h"
+#include "Tools/GetData/GetDataHooks.h"
+#include "Widgets/AlertView_Input.h"
+#include "Widgets/AlertView_Manager.h"
+#include "Widgets/UINotify.h"
+#include "store/ObjectStore.h"
+#include "ui/Button.h"
+#include "ui/NavigationController.h"
+#include "ui/Window.h"
+
+using testsupport::waitUntil;
+
+namespace {
+
+const QString kTransferMe = QStringLiteral("1001");
+
+QVariantMap tradeRecordOf(const QString& id, qint64 time, int type, int transferType, double balanceAfter) {
+    return {{"_id", id},
+            {"order_type", type},
+            {"order_name", type == 7 ? "转账" : "钱包充值"},
+            {"order_status", 5},
+            {"money", 12.5},
+            {"modify_time", time},
+            {"relation_account_id", "wa1001"},
+            {"order_detail", QVariantMap{{"transfer_type", transferType}}},
+            {"order_current_account_info", QVariantMap{{"account_balance", balanceAfter}}}};
+}
+
+class WalletTransferScreens : public testing::Test {
+protected:
+    void SetUp() override {
+        StorageSession::setMyUidProvider([] { return kTransferMe; });
+        ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid(kTransferMe));
+        GetData::data().setMyUid(kTransferMe);
+        AlertView_Manager::shared().removeAllAlertViews();
+        nav = new platform::NavigationController(new platform::ViewController);
+        window.setRootViewController(nav);
+        window.show();
+        GetDataHooks::update([this](GetDataHooks& h) { h.rootNavController = [this] { return nav; }; });
+        UINotify::setRecorder([this](const UINotifyRecord& r) { toasts << r.text; });
+        link = GetData::data().newVelaroInstance();
+        link->connectToHost(server.host(), server.wsPort());
+        ASSERT_TRUE(waitUntil([&] { return link->getSocketStatus() == Velaro::Open; }));
+        GetData::data().setVelaroInstance(link);
+        CD_UserManager::saveWithDictionary({{"uid", kTransferMe}, {"nickname", "王建国"}});
+        CD_UserManager::saveWithDictionary({{"uid", "1002"}, {"nickname", "李明"}});
+        CD_OrganizationManager::saveWithDictionary({{"org_id", "1"}, {"org_name", "佩利恩总部"}});
+        CD_OrganizationManager::saveWithDictionary({{"org_id", "2"}, {"org_name", "华东分部"}});
+    }
+    void TearDown() override {
+        AlertView_Manager::shared().removeAllAlertViews();
+        UINotify::setRecorder({});
+        GetData::data().setVelaroInstance(nullptr);
+        link.reset();
+        testsupport::spin(20);
+        GetDataHooks::reset();
+        platform::store::ObjectStore::cleanUp();
+        DBDataAccess_New::shareInstance()->close();
+        DBDataAccess::releaseInstance();
+        StorageSession::setMyUidProvider({});
+    }
+    template <typename T>
+    T* push(T* screen) {
+        nav->pushViewController(screen, false);
+        nav->finishTransition();
+        testsupport::spin(10);
+        return screen;
+    }
+    static std::shared_ptr<CD_WalletAccount> storedAccount(const QString& owner, int kind, double balance) {
+        return CD_WalletAccountManager::saveWithDictionary(
+            {{"_id", "wa" + owner}, {"relation_id", owner}, {"account_type", kind}, {"account_balance", balance}});
+    }
+    Transfer_VC* transferScreen(quint64 walletType, const QString& owner, quint64 targetType,
+                                const WalletTransferTarget& target) {
+        auto* t = new Transfer_VC;
+        t->setWalletType(walletType);
+        t->setOperationId(owner);
+        t->setTransferType(targetType);
+        t->setTransferObj(target);
+        return push(t);
+    }
+    WalletTransferTarget person(const QString& uid) { return {GetData::getUserInfoFromDBBy(uid), nullptr, nullptr}; }
+    WalletTransferTarget org(const QString& id) { return {nullptr, CD_OrganizationManager::getOrganizationByOrgId(id), nullptr}; }
+    static void type(UITextFieldEx* field, const QString& text) {
+        for (QChar c : text) field->insertText(QString(c));
+    }
+    static AlertView_Input* prompt() {
+        for (AlertView_Base* a : AlertView_Manager::shared().alertViews())
+            if (auto* input = qobject_cast<AlertView_Input*>(a); input && !input->isHiding()) return input;
+        return nullptr;
+    }
+    static void press(AlertView_Base* alert, const QString& title) {
+        if (platform::Button* b = alert->buttonWithTitle(title)) testsupport::tap(b);
+    }
+    static bool alertShown(const QString& text) {
+        for (AlertView_Base* a : AlertView_Manager::shared().alertViews())
+            if (auto* alert = qobject_cast<AlertView_Alert*>(a);
+                alert && !alert->isHiding() && (alert->title() == text || alert->message() == text))
+                return true;
+        return false;
+    }
+
+    testsupport::TestServer server;
+    std::shared_ptr<Velaro> link;
+    platform::Window window;
+    platform::NavigationController* nav = nullptr;
+    QStringList toasts;
+};
+
+TEST_F(WalletTransferScreens, EachWalletAndTargetKindSendsItsRouteAndIds) {
+    storedAccount(kTransferMe, 1, 100);
+    storedAccount("1", 2, 100);
+    const struct {
+        quint64 wallet;
+        const char* owner;
+        quint64 target;
+        const char* targetId;
+        const char* route;
+        QVariantMap ids;
+    } cases[] = {
+        {1, "1001", 1, "1002", "api.walletHandler.pellionTransferBetweenPerson", {{"opt_uid", "1002"}}},
+        {1, "1001", 2, "2", "api.walletHandler.pellionTransferPersonToOrg", {{"org_id", "2"}}},
+        {2, "1", 1, "1002", "api.walletHandler.pellionTransferOrgToPerson", {{"org_id", "1"}, {"opt_uid", "1002"}}},
+        {2, "1", 2, "2", "api.walletHandler.pellionTransferBetweenOrg", {{"my_org_id", "1"}, {"opt_org_id", "2"}}},
+    };
+    for (const auto& c : cases) {
+        server.clearFrames();
+        const QString id = QString::fromLatin1(c.targetId);
+        auto* screen = transferScreen(c.wallet, c.owner, c.target, c.target == 1 ? person(id) : org(id));
+        type(screen->textField(), "12.5");
+        screen->remarks()->setText("午饭");
+        screen->_handleSureTransferWithPwd("123456");
+        const auto frame = server.waitForFrame(c.route);
+        ASSERT_TRUE(frame) << c.route;
+        for (auto it = c.ids.cbegin(); it != c.ids.cend(); ++it) EXPECT_EQ(frame->body.value(it.key()), it.value()) << c.route;
+        EXPECT_DOUBLE_EQ(frame->body.value("money").toDouble(), 12.5);
+        EXPECT_EQ(frame->body.value("remarks"), "午饭");
+        // Only the digest of the typed password leaves the device.
+        EXPECT_EQ(frame->body.value("password"), ShareMethodsCore::changeToSHA1("123456"));
+        EXPECT_EQ(frame->body.value("password").toString().size(), 40);
+        nav->popToRootViewController(false);
+        AlertView_Manager::shared().removeAllAlertViews();
+    }
+    // A qun target, and an organisation no longer stored, send nothing; the second says so.
+    server.clearFrames();
+    auto* qun = transferScreen(1, kTransferMe, 3, {});
+    type(qun->textField(), "1");
+    qun->_handleSureTransferWithPwd("123456");
+    auto* gone = transferScreen(1, kTransferMe, 2, WalletTransferTarget{});
+    type(gone->textField(), "1");
+    gone->_handleSureTransferWithPwd("123456");
+    testsupport::spin(100);
+    EXPECT_TRUE(server.frames().isEmpty() ||
+                std::none_of(server.frames().cbegin(), server.frames().cend(),
+                             [](const auto& f) { return f.route.startsWith("api.walletHandler.pellionTransfer"); }));
+    EXPECT_TRUE(alertShown(AlertView_TradeResult::kTransferFailTitle));
+}
+
+TEST_F(WalletTransferScreens, ThePromptCountsWrongPasswordsAndKnowsTheRefusals) {
+    storedAccount(kTransferMe, 1, 100);
+    auto* wallet = new Wallet_VC;
+    wallet->setWalletType(1);
+    wallet->setOperationId(kTransferMe);
+    push(wallet);
+    QList<int> codes;
+    server.onRoute("api.walletHandler.pellionTransferBetweenPerson", [&](const testsupport::WsFrame&) -> std::optional<QVariantMap> {
+        const int code = codes.isEmpty() ? 200 : codes.takeFirst();
+        return QVariantMap{{"code", code}, {"error_string", "拒绝"}};
+    });
+    auto* screen = transferScreen(1, kTransferMe, 1, person("1002"));
+    type(screen->textField(), "10");
+    ASSERT_TRUE(screen->button()->isEnabled());
+
+    // Empty: asked again, the prompt stays.
+    testsupport::tap(screen->button());
+    ASSERT_TRUE(prompt());
+    press(prompt(), Transfer_VC::kPromptSure);
+    EXPECT_TRUE(alertShown(Transfer_VC::kEmptyPasswordText));
+    ASSERT_TRUE(prompt());
+
+    // 673 keeps the prompt; one 602 keeps it with a toast; the second ends on the wallet home.
+    codes = {673, 602, 602};
+    prompt()->firstTextField()->setText("wrong");
+    press(prompt(), Transfer_VC::kPromptSure);
+    ASSERT_TRUE(waitUntil([&] { return toasts.contains(Transfer_VC::kNotMemberText); }));
+    ASSERT_TRUE(prompt());
+    press(prompt(), Transfer_VC::kPromptSure);
+    ASSERT_TRUE(waitUntil([&] { return toasts.contains(Transfer_VC::kWrongOnceText); }));
+    ASSERT_TRUE(prompt());
+    press(prompt(), Transfer_VC::kPromptSure);
+    ASSERT_TRUE(waitUntil([&] { return alertShown(Transfer_VC::kWrongTwiceText); }));
+    testsupport::spin(50);
+    EXPECT_FALSE(prompt());
+    EXPECT_EQ(nav->topViewController(), wallet);
+
+    // A new prompt counts from nought; 556 closes it with the failure alert.
+    AlertView_Manager::shared().removeAllAlertViews();
+    screen = transferScreen(1, kTransferMe, 1, person("1002"));
+    type(screen->textField(), "10");
+    codes = {602};
+    testsupport::tap(screen->button());
+    prompt()->firstTextField()->setText("wrong");
+    press(prompt(), Transfer_VC::kPromptSure);
+    ASSERT_TRUE(waitUntil([&] { return toasts.count(Transfer_VC::kWrongOnceText) == 2; }));
+    press(prompt(), "取消");
+    testsupport::spin(50);
+    codes = {602, 556};
+    testsupport::tap(screen->button());
+    prompt()->firstTextField()->setText("wrong");
+    press(prompt(), Transfer_VC::kPromptSure);
+    ASSERT_TRUE(waitUntil([&] { return toasts.count(Transfer_VC::kWrongOnceText) == 3; }));
+    EXPECT_EQ(nav->topViewController(), screen);
+    press(prompt(), Transfer_VC::kPromptSure);
+    ASSERT_TRUE(waitUntil([&] { return alertShown(AlertView_TradeResult::kTransferFailTitle); }));
+    EXPECT_TRUE(toasts.contains(Transfer_VC::kNoRightText));
+    testsupport::spin(50);
+    EXPECT_FALSE(prompt());
+}
+
+TEST_F(WalletTransferScreens, TheAmountMeetsTheBalanceAndTheFieldTakesOnlyAnAmount) {
+    storedAccount(kTransferMe, 1, 12.5);
+    auto* screen = transferScreen(1, kTransferMe, 1, person("1002"));
+    type(screen->textField(), "12.5");
+    testsupport::tap(screen->button());
+    EXPECT_TRUE(prompt());  // equal to the balance: allowed
+    AlertView_Manager::shared().removeAllAlertViews();
+    screen->textField()->clear();
+    type(screen->textField(), "12.51");
+    testsupport::tap(screen->button());
+    EXPECT_TRUE(alertShown(Transfer_VC::kShortText));
+    EXPECT_FALSE(prompt());
+
+    const struct {
+        const char* typed;
+        const char* shown;
+        bool enabled;
+    } cases[] = {{".", "0.", false}, {"05", "5", true},   {"0.5", "0.5", true}, {"0.001", "0.00", false},
+                 {"1.2.3", "1.23", true}, {"12abc", "12", true}, {"0", "0", false}, {"0.01", "0.01", true}};
+    for (const auto& c : cases) {
+        screen->textField()->clear();
+        type(screen->textField(), c.typed);
+        EXPECT_EQ(screen->textField()->text(), c.shown) << c.typed;
+        EXPECT_EQ(screen->button()->isEnabled(), c.enabled) << c.typed;
+    }
+    // A pasted mix of digits and letters is refused whole; so is a pasted "1,000".
+    screen->textField()->clear();
+    EXPECT_FALSE(screen->textField()->insertText("12abc"));
+    EXPECT_FALSE(screen->textField()->insertText("1,000"));
+    EXPECT_TRUE(screen->textField()->text().isEmpty());
+    // The remark holds 50 characters at most.
+    screen->remarks()->setText(QString(50, QChar(0x5b57)));
+    EXPECT_FALSE(screen->remarks()->shouldChangeCharactersInRange(50, 0, "多"));
+    EXPECT_EQ(Transfer_VC::balanceTexts(1234567.8), std::pair(QStringLiteral("123.46"), QStringLiteral("万元")));
+    EXPECT_EQ(Transfer_VC::balanceTexts(1000000), std::pair(QStringLiteral("1000000.00"), QStringLiteral("元")));
+}
+
+TEST_F(WalletTransferScreens, RecentTargetsAreOnePerTargetAndKeptPerWallet) {
+    auto* mine = new GetTransferWalletUser_VC;
+    mine->setUser(CD_UserManager::getUserByUid(kTransferMe));
+    int chosen = 0;
+    mine->chosenCallback = [&](GetTransferWallet_VC*) { ++chosen; };
+    push(mine);
+    EXPECT_EQ(mine->rowTitles(), QStringList({"通讯录中的朋友", "我所在组织"}));
+
+    CD_Common_TransferHistoryManager::saveWithWalletType(1, kTransferMe, "2", 2);
+    testsupport::spin(5);
+    CD_Common_TransferHistoryManager::saveWithWalletType(1, kTransferMe, "1002", 1);
+    testsupport::spin(5);
+    CD_Common_TransferHistoryManager::saveWithWalletType(1, kTransferMe, "1099", 1);  // nobody stored
+    CD_Common_TransferHistoryManager::saveWithWalletType(1, kTransferMe, "1002", 7);  // no such kind
+    CD_Common_TransferHistoryManager::saveWithWalletType(2, "1", "2", 2);              // organisation 1's
+    // Coming back to the chooser rebuilds it, newest first.
+    nav->pushViewController(new platform::ViewController, false);
+    nav->popViewController(false);
+    nav->finishTransition();
+    testsupport::spin(10);
+    EXPECT_EQ(mine->rowTitles().mid(2), QStringList({"李明", "华东分部"}));
+    // Choosing the organisation again makes it the newest, still once.
+    testsupport::spin(5);
+    mine->tapRow(3);
+    EXPECT_EQ(chosen, 1);
+    EXPECT_EQ(mine->targetType(), 2);
+    EXPECT_EQ(mine->targetObj().organization->org_id(), "2");
+    nav->pushViewController(new platform::ViewController, false);
+    nav->popViewController(false);
+    nav->finishTransition();
+    testsupport::spin(10);
+    EXPECT_EQ(mine->rowTitles().mid(2), QStringList({"华东分部", "李明"}));
+
+    auto* orgWallet = new GetTransferWalletORG_VC;
+    orgWallet->setOrganization(CD_OrganizationManager::getOrganizationByOrgId("1"));
+    push(orgWallet);
+    EXPECT_EQ(orgWallet->rowTitles(), QStringList({"本组织成员", "我所在组织", "华东分部"}));
+    auto* other = new GetTransferWalletORG_VC;
+    other->setOrganization(CD_OrganizationManager::getOrganizationByOrgId("2"));
+    push(other);
+    EXPECT_EQ(other->rowTitles().size(), 2);
+}
+
+TEST_F(WalletTransferScreens, TradePagesGrowByTenUntilTheServerHasNoMore) {
+    storedAccount(kTransferMe, 1, 100);
+    storedAccount("1", 2, 100);
+    // The personal wallet has 25 trades on the server, organisation 1's exactly ten.
+    const auto pages = [&](int onServer) {
+        return [onServer](const testsupport::WsFrame& f) -> std::optional<QVariantMap> {
+            const int start = f.body.value("start_seq").toInt();
+            const int end = std::min(onServer, f.body.value("end_seq").toInt());
+            const QString owner = f.body.contains("org_id") ? "wa1" : "wa1001";
+            QVariantList page;
+            for (int i = start; i < end; ++i) {
+                QVariantMap t = tradeRecordOf(owner + QStringLiteral("t%1").arg(i), 1000000 - i, 1, 0, 50);
+                t.insert("relation_account_id", owner);
+                page << t;
+            }
+            return QVariantMap{{"code", 200}, {"data", page}};
+        };
+    };
+    server.onRoute("api.walletHandler.getUserTradeListBySeq", pages(25));
+    server.onRoute("api.walletHandler.getOrgTradeListBySeq", pages(10));
+    auto* records = new TradingRecord_VC;
+    records->setWalletType(1);
+    records->setOperationId(kTransferMe);
+    push(records);
+    ASSERT_TRUE(waitUntil([&] { return records->loadIndex() == 10; }));
+    EXPECT_EQ(records->trades().size(), 10);
+    records->pullRefreshTableDidTriggerRefresh(1);
+    ASSERT_TRUE(waitUntil([&] { return records->loadIndex() == 20; }));
+    EXPECT_EQ(records->trades().size(), 20);
+    EXPECT_FALSE(records->isAllLoaded());
+    records->pullRefreshTableDidTriggerRefresh(1);
+    ASSERT_TRUE(waitUntil([&] { return records->loadIndex() == 30; }));
+    EXPECT_EQ(records->trades().size(), 25);
+    EXPECT_TRUE(records->isAllLoaded());
+    EXPECT_EQ(records->trades().first()->x_id(), "wa1001t0");
+
+    // Exactly ten: the first page still offers more; the next brings nothing and ends the list.
+    nav->popToRootViewController(false);
+    records = new TradingRecord_VC;
+    records->setWalletType(2);
+    records->setOperationId("1");
+    push(records);
+    ASSERT_TRUE(waitUntil([&] { return records->loadIndex() == 10; }));
+    EXPECT_FALSE(records->isAllLoaded());
+    records->pullRefreshTableDidTriggerRefresh(1);
+    ASSERT_TRUE(waitUntil([&] { return records->loadIndex() == 20; }));
+    EXPECT_EQ(records->trades().size(), 10);
+    EXPECT_TRUE(records->isAllLoaded());
+}
+
+TEST_F(WalletTransferScreens, ATradeShowsItsSignColourBalanceAndDetail) {
+    const auto theme = PNColor::c();
+    const struct {
+        int type;
+        int transferType;
+        const char* sign;
+        QString colour;
+    } cases[] = {{7, 1, "+", theme->pn_green()}, {7, 2, "-", theme->pn_red()}, {1, 0, "+", theme->pn_green()},
+                 {4, 0, "-", theme->pn_red()}};
+    int n = 0;
+    for (const auto& c : cases) {
+        const auto trade = CD_WalletTradeManager::saveWithDictionary(
+            tradeRecordOf(QStringLiteral("s%1").arg(n++), 1000, c.type, c.transferType, 12345.678));
+        TradingRecord_Cell cell;
+        cell.setTrade(trade);
+        EXPECT_EQ(cell.moneyLbl()->text(), QString::fromLatin1(c.sign) + "12.50元") << c.type << c.transferType;
+        EXPECT_TRUE(cell.moneyLbl()->styleSheet().contains(PNString::color(c.colour).name())) << c.type;
+        EXPECT_EQ(cell.balanceLbl()->text(), "/余1.23万元");
+    }
+    EXPECT_EQ(TradingRecord_Cell::balanceText(10000), "/余10000.00元");
+    EXPECT_EQ(TradingRecord_Cell::tradeStatusStr(7), "放弃支付");
+    EXPECT_EQ(TradingRecord_Cell::tradeStatusStr(9), "未知");
+    EXPECT_EQ(TradingDetail_VC::platformName("weixin"), "微信");
+    EXPECT_EQ(TradingDetail_VC::platformName("bank"), "未知");
+
+    for (int type : {7, 1}) {
+        QVariantMap record = tradeRecordOf(QStringLiteral("d%1").arg(type), 1000, type, 1, 12345.678);
+        record.insert("remarks", "");
+        auto* detail = new TradingDetail_VC;
+        detail->setTrade(CD_WalletTradeManager::saveWithDictionary(record));
+        push(detail);
+        QStringList titles;
+        for (const auto& [title, content] : detail->lines()) titles << title;
+        EXPECT_EQ(titles.contains("备注:"), type == 7);
+    }
+}
+
+TEST_F(WalletTransferScreens, TheCallBackPriceAndTheWalletChosenFirst) {
+    const auto priced = [](QVariantList prices) {
+        static int n = 0;
+        const QString owner = QStringLiteral("p%1").arg(++n);
+        return CD_WalletAccountManager::saveWithDictionary(
+            {{"_id", "wa" + owner}, {"relation_id", owner}, {"account_type", 2}, {"preferentials", prices}});
+    };
+    const auto price = [](int appType, double unit) {
+        return QVariantMap{{"account_id", QString::number(appType) + QString::number(unit)}, {"app_type", appType}, {"unit_price", unit}};
+    };
+    EXPECT_DOUBLE_EQ(AlertView_CallRetConfirm::costForAccount(nullptr), 0.40);
+    EXPECT_DOUBLE_EQ(AlertView_CallRetConfirm::costForAccount(priced({})), 0.40);
+    EXPECT_DOUBLE_EQ(AlertView_CallRetConfirm::costForAccount(priced({price(1, 0.30), price(1, 0.25)})), 0.25);
+    EXPECT_DOUBLE_EQ(AlertView_CallRetConfirm::costForAccount(priced({price(1, 0.50)})), 0.40);
+    EXPECT_DOUBLE_EQ(AlertView_CallRetConfirm::costForAccount(priced({price(2, 0.06)})), 0.40);
+
+    const QList<AlertView_CallRetItemData> items{{"华东分部", "2", 5, 2, nullptr},
+                                                 {"佩利恩总部", "1", 50, 2, nullptr},
+                                                 {"家人群", "9", 20, 3, nullptr}};
+    const auto personal = std::make_shared<AlertView_CallRetItemData>(AlertView_CallRetItemData{"我的钱包", kTransferMe, 1, 1, nullptr});
+    // From an organisation chat: its wallet first among the others and chosen.
+    auto fromOrg = AlertView_CallRetConfirm::plan(items, personal, "2", 2);
+    QStringList names;
+    for (const auto& i : fromOrg.items) names << i.name;
+    EXPECT_EQ(names, QStringList({"我的钱包", "华东分部", "佩利恩总部", "家人群"}));
+    EXPECT_EQ(fromOrg.defaultRow, 1);
+    EXPECT_EQ(fromOrg.walletName, "组织钱包");
+    // From the call log: by balance, the first row chosen, the personal wallet named.
+    auto fromLog = AlertView_CallRetConfirm::plan(items, personal, QString(), 0);
+    names.clear();
+    for (const auto& i : fromLog.items) names << i.name;
+    EXPECT_EQ(names, QStringList({"我的钱包", "佩利恩总部", "家人群", "华东分部"}));
+    EXPECT_EQ(fromLog.defaultRow, 0);
+    EXPECT_EQ(fromLog.walletName, "个人钱包");
+
+    // Four rows show without scrolling; a fifth scrolls.
+    for (int count : {4, 5}) {
+        auto* alert = new AlertView_CallRetConfirm;
+        QList<AlertView_CallRetItemData> many;
+        for (int i = 0; i < count; ++i) many << AlertView_CallRetItemData{QStringLiteral("组织%1").arg(i), QString::number(i), 1, 2, nullptr};
+        alert->initWithOptUid("1002", many);
+        EXPECT_EQ(alert->tableView()->height(), int(4 * AlertView_Base::itemSize().height()));
+        EXPECT_EQ(alert->tableView()->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff, count > 4) << count;
+        EXPECT_EQ(alert->describe1(), "此次拨打会议电话，需要支付：0.40元");
+        delete alert;
+    }
+}
+
+TEST_F(WalletTransferScreens, OffersListOldestFirstAndOnlyTheQunsCreatorIsOfferedACharge) {
+    const auto local = [](int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(0, 0)).toMSecsSinceEpoch(); };
+    CD_WalletAccountManager::saveWithDictionary(
+        {{"_id", "wa1001"}, {"relation_id", kTransferMe}, {"account_type", 1},
+         {"preferentials", QVariantList{QVariantMap{{"account_id", "wa1001"}, {"app_type", 1}, {"unit_price", 0.30},
+                                                    {"preferential_description", "三月"}, {"modify_time", local(2016, 3, 1)},
+                                                    {"expiration_time", local(2016, 3, 31)}},
+                                        QVariantMap{{"account_id", "wa1001"}, {"app_type", 2}, {"unit_price", 0.08},
+                                                    {"preferential_description", "二月"}, {"modify_time", local(2016, 2, 1)},
+                                                    {"expiration_time", local(2016, 2, 29)}}}}});
+    auto* offers = new MyCoupon_VC;
+    offers->setWalletType(1);
+    offers->setOperationId(kTransferMe);
+    push(offers);
+    ASSERT_EQ(offers->offers().size(), 2);
+    EXPECT_EQ(offers->offers()[0]->preferential_description(), "二月");
+    MyCoupon_Cell cell;
+    cell.setModel(offers->offers()[1]);
+    EXPECT_EQ(cell.texts().value(2), "有效期：2016.03.01~2016.03.31");
+
+    CD_QunManager::saveWithDictionary({{"qid", "7"}, {"qun_name", "家人群"}, {"uid", "1002"}});
+    CD_QunManager::saveWithDictionary({{"qid", "8"}, {"qun_name", "同学群"}, {"uid", kTransferMe}});
+    for (const auto& [qid, offered] : {std::pair{"7", false}, std::pair{"8", true}}) {
+        auto* detail = new CouponDetail_VC;
+        detail->setWalletType(3);
+        detail->setOperationId(qid);
+        push(detail);
+        EXPECT_EQ(detail->bottomBar() != nullptr, offered) << qid;
+    }
+}
+
+}  // namespace
