@@ -699,8 +699,9 @@ ChatModule::BoxGroups ChatModule::conversationGroups(const QString& me, qint64 s
             out.places.insert(conversation, {group, key});
         }
     }
-    for (const char* group : {"activity", "tag_comment", "tag_group"})
-        groups.insert(QLatin1String(group), QVariantMap());
+    groups.insert(QStringLiteral("activity"), activityBoxGroup(ctx, me));
+    groups.insert(QStringLiteral("tag_comment"), QVariantMap());
+    groups.insert(QStringLiteral("tag_group"), tagGroupBoxGroup(ctx, me));
     groups.insert(QStringLiteral("org_notice_board"), announcementBoxGroup(ctx, me));
     return out;
 }

@@ -107,6 +107,8 @@ bool PellionServer::start(QString* error) {
     registerOrgTreeRoutes(*table_, context_);
     registerUserDetailRoutes(*table_, context_);
     registerCallRoutes(*table_, context_);
+    registerActivityRoutes(*table_, context_);
+    registerDiscussionRoutes(*table_, context_);
     // After the profiles: tag entries of an industry carry its record from their table.
     registerTagRoutes(*table_, context_);
     registerReviewRoutes(*table_, context_);

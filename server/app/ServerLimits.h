@@ -119,6 +119,8 @@ struct ServerLimits {
     // The friend map: a city's name as a position report carries it, a coordinate sent as
     // text, and the users one city list answers (the app asks for exactly this many).
     static constexpr int kMapCityName = 40;
+    // A meeting activity's name as its creation screen lets it be typed.
+    static constexpr int kActivityTitle = 20;
     static constexpr int kMapCoordinateText = 32;
     static constexpr int kMaxMapUsersPerReply = 150;
     // The people one search by tags answers with, whatever count it asks for.

@@ -79,6 +79,15 @@ QVariantMap personWithMapInfo(ServerContext& context, const QString& uid);
 // The Q&A service's record of how a user was created ("user_create_info"), for his own
 // profile; empty for a user the service does not know (TagRoutes.cpp).
 QVariantMap zeltaCreateInfoOf(ServerContext& context, const QString& uid);
+void registerActivityRoutes(RouteTable& table, ServerContext& context);  // meeting activities and their chats
+void registerDiscussionRoutes(RouteTable& table, ServerContext& context);  // tag discussion groups
+// The push box's "activity" and "tag_group" groups of the user: the latest message of each
+// of his activities and discussion groups (ActivityRoutes.cpp, DiscussionRoutes.cpp).
+QVariantMap activityBoxGroup(ServerContext& context, const QString& me);
+QVariantMap tagGroupBoxGroup(ServerContext& context, const QString& me);
+// The user's discussion groups as the user detail names them: "current_user_tag_group_relation"
+// and "current_user_tag_industry_group_infos" (DiscussionRoutes.cpp).
+QVariantMap tagGroupDetailFields(ServerContext& context, const QString& uid);
 
 // The comment counters of an announcement (by its first-published id), and the removal of its
 // comments with the announcement (CommentRoutes.cpp).

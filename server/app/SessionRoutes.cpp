@@ -511,6 +511,8 @@ Reply SessionModule::routeUserDetail(const QString& me) {
     addCreatorRights(ctx, me, info);
     const QVariantMap zelta = zeltaCreateInfoOf(ctx, me);
     if (!zelta.isEmpty()) info.insert(QStringLiteral("user_create_info"), zelta);
+    const QVariantMap groups = tagGroupDetailFields(ctx, me);
+    for (auto it = groups.cbegin(); it != groups.cend(); ++it) info.insert(it.key(), it.value());
     return ok(QVariantMap{
         {QStringLiteral("user_info"), info},
         {QStringLiteral("user_detail_sync_tag"), QString::number(info.value("modify_time").toLongLong())},

@@ -694,10 +694,16 @@ qint64 WalletModule::addTrade(const NewTrade& t, qint64 balanceAfter) {
 int WalletModule::deduct(qint64 account, const NewTrade& t) {
     if (account == 0) return kWalletBadRequestCode;
     if (t.cents <= 0) return 0;
-    db.begin();
+    // A savepoint, not a transaction of its own: a route that takes a price as one step of its
+    // own transaction (an activity's creation) keeps the debit and its other writes together.
+    auto undo = [this] {
+        db.exec(QStringLiteral("ROLLBACK TO wallet_deduct"));
+        db.exec(QStringLiteral("RELEASE wallet_deduct"));
+    };
+    if (!db.exec(QStringLiteral("SAVEPOINT wallet_deduct"))) return 500;
     const qint64 balance = balanceOf(account);
     if (balance < t.cents) {
-        db.rollback();
+        undo();
         return kWalletShortCode;
     }
     bool good = db.exec(QStringLiteral("UPDATE wallet_accounts SET balance_cents = balance_cents - ?, modify_time = ? "
@@ -706,8 +712,8 @@ int WalletModule::deduct(qint64 account, const NewTrade& t) {
     NewTrade trade = t;
     trade.account = account;
     good = good && addTrade(trade, balance - t.cents) != 0;
-    if (!good || !db.commit()) {
-        db.rollback();
+    if (!good || !db.exec(QStringLiteral("RELEASE wallet_deduct"))) {
+        undo();
         return 500;
     }
     return 0;

@@ -6,7 +6,7 @@
 #include "AppCore/ShareMethods.h"
 #include "ComposerTestSupport.h"
 #include "MainViews/Announcement/Logic/AnnmentSubmitData.h"
-#include "MainViews/AnnouncementCompose/AlertView_SMSConfirm.h"
+#include "MainViews/Activity/AlertView_SMSConfirm.h"
 #include "MainViews/AnnouncementCompose/AnnouncementHeaderView.h"
 #include "MainViews/AnnouncementCompose/Annment_NewSms_VC.h"
 #include "MainViews/AnnouncementCompose/Annment_NewText_VC.h"

@@ -162,7 +162,7 @@ TEST_F(MainDatabase, FirstOpenOnAFullDiskUpgradesAtTheNextUseOnceSpaceIsBack) {
     disk.free();
     db = DB::getInstance();
     EXPECT_TRUE(db->executeUpdate(insert, {"p1", "t", "u1"}));
-    EXPECT_EQ(db->executeScalar("PRAGMA user_version").toInt(), 5);
+    EXPECT_EQ(db->executeScalar("PRAGMA user_version").toInt(), DB::schemaVersion());
     for (const QString& table : DB::tableNames()) EXPECT_TRUE(db->tableExists(table)) << table.toStdString();
     EXPECT_EQ(notices, 1);
     platform::NotificationCenter::defaultCenter().removeObserver(&notices);

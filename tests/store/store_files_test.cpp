@@ -225,7 +225,7 @@ TEST_F(StoreFiles, OlderMainDatabaseMergesRepeatedAnnouncementCopiesOnly) {
             "INSERT INTO AnnouncementChat VALUES ('n3', 'o1', NULL, 'nobody''s a');"
             "INSERT INTO AnnouncementChat VALUES ('n3', 'o1', NULL, 'nobody''s b');");
     auto db = DB::getInstance();
-    EXPECT_EQ(db->executeScalar("PRAGMA user_version").toInt(), 5);
+    EXPECT_EQ(db->executeScalar("PRAGMA user_version").toInt(), DB::schemaVersion());
     bool ok = false;
     const QVariantList rows = db->executeQuery(
         "select org_notice_board_title from AnnouncementChat order by rowid", {}, &ok);

@@ -29,6 +29,8 @@
 #include "Shell/PictureHooks.h"
 #include "Tools/Voice/RecordAndSendViewController.h"
 #include "MainViews/Call/CallHooks.h"
+#include "MainViews/Activity/ActivityHooks.h"
+#include "MainViews/Discussion/DiscussionHooks.h"
 
 namespace AppShell {
 
@@ -81,6 +83,10 @@ void installHooks() {
     WalletHooks::install();
     // In-app calls: the call screen, the incoming-call alert and the call offered by the chats.
     CallHooks::install();
+    // Meeting activities: their notices, chat store and sends, and the creation screen.
+    ActivityHooks::install();
+    // Tag discussion groups: their notices, stores, chat traffic and detail screens.
+    DiscussionHooks::install();
     // The kind chooser's vote, sign-up and score tiles open the poll composers.
     Annment_Sel_VC::setPollComposerFactory(7, [] { return new Annment_NewVote_VC; });
     Annment_Sel_VC::setPollComposerFactory(8, [] { return new Annment_NewBaoming_VC; });

@@ -105,6 +105,15 @@ void CD_ActivityManager::deleteActivityByOrgId(const QString& orgId) {
     });
 }
 
+void CD_ActivityManager::deleteActivityByActivityId(const QString& activityId) {
+    if (activityId.isEmpty()) return;
+    platform::store::ObjectStore::onStoreThread([&] {
+        store::deleteAllMatching<CD_ActivityUser>(Attr(kActivityId) == activityId);
+        store::deleteAllMatching<CD_Activity>(Attr(kActivityId) == activityId);
+        store::saveAndWait();
+    });
+}
+
 void CD_ActivityManager::deleteAllModel() {
     platform::store::ObjectStore::onStoreThread([&] {
         deleteAllModelNoSave();

@@ -24,6 +24,8 @@ public:
     static QList<ActivityPtr> getAllActivities();
     static QList<ActivityPtr> getActivityByOrgId(const QString& orgId);
     static void deleteActivityByOrgId(const QString& orgId);
+    // Deletes the activity of that id with its member rows and saves; nothing when none.
+    static void deleteActivityByActivityId(const QString& activityId);
     static void deleteAllModel();
     static void deleteAllModelNoSave();
 };

@@ -165,7 +165,9 @@ enum MaintenanceValue { kRecreate = 1, kEmpty = 2, kNothing = -1 };
 // opens does not read every copy of the organisation. Version 5: the poll a composer built
 // for an own copy, kept with it until the server has the publish, so that a failed publish can
 // be sent again after a restart.
-constexpr int kSchemaVersion = 5;
+// Version 6: one activity chat row per (message, reader): repeats dropped, the key enforced, so
+// that a replayed or refetched message is stored once; and an index for the activity's pages.
+constexpr int kSchemaVersion = 6;
 
 constexpr const char* kChatPageIndexes[] = {
     "CREATE INDEX IF NOT EXISTS UserChat_page ON UserChat (myUid, friendUid, msgTimestamp)",
@@ -185,6 +187,13 @@ constexpr const char* kAnnouncementCopySteps[] = {
      "(org_notice_board_id, to_org_id, myuid)"),
     ("CREATE INDEX IF NOT EXISTS AnnouncementChat_page ON AnnouncementChat (myuid, to_org_id, "
      "org_notice_board_create_time)"),
+};
+
+constexpr const char* kActivityChatSteps[] = {
+    ("DELETE FROM ActivityChat WHERE msg_id IS NOT NULL AND my_uid IS NOT NULL AND rowid NOT IN "
+     "(SELECT MIN(rowid) FROM ActivityChat GROUP BY msg_id, my_uid)"),
+    "CREATE UNIQUE INDEX IF NOT EXISTS ActivityChat_message ON ActivityChat (msg_id, my_uid)",
+    "CREATE INDEX IF NOT EXISTS ActivityChat_page ON ActivityChat (my_uid, activity_id, time)",
 };
 
 constexpr const char* kAnnouncementSendingIndex =
@@ -219,6 +228,11 @@ bool migrate(DBConnection& db, int version) {
     case 5:
         // Adds the new column where it is missing (a file made at this version has it).
         return DBMigration::addMissingSchema(db, currentSchemaSql());
+    case 6:
+        for (const char* step : kActivityChatSteps) {
+            if (!db.executeUpdate(QString::fromLatin1(step))) return false;
+        }
+        return true;
     default: return false;
     }
 }

@@ -21,7 +21,7 @@
 
 #include "AppCore/ShareMethods.h"
 #include "MainViews/Announcement/Logic/AnnmentSubmitData.h"
-#include "MainViews/AnnouncementCompose/AlertView_SMSConfirm.h"
+#include "MainViews/Activity/AlertView_SMSConfirm.h"
 #include "MainViews/AnnouncementCompose/Annment_NewAudio_VC.h"
 #include "MainViews/AnnouncementCompose/Annment_NewVideo_VC.h"
 #include "MainViews/AnnouncementCompose/Annment_New_VC.h"

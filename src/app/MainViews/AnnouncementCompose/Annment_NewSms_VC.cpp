@@ -1,6 +1,6 @@
 #include "Annment_NewSms_VC.h"
 
-#include "AlertView_SMSConfirm.h"
+#include "MainViews/Activity/AlertView_SMSConfirm.h"
 #include "Annment_NewText_VC.h"
 #include "Foundation/RtData.h"
 #include "MainViews/Announcement/Logic/AnnmentSubmitData.h"
@@ -37,6 +37,11 @@ void Annment_NewSms_VC::confirmCharge(const QVariantMap& data) {
     submitData().orderId = data.contains(QStringLiteral("_id")) ? data.value(QStringLiteral("_id")).toString()
                                                                  : data.value(QStringLiteral("id")).toString();
     auto* confirm = AlertView_SMSConfirm::alertWithData(data, belongID(), AlertView_SMSConfirm::kSmsAnnouncement);
+    if (!confirm) {
+        // The cost is unknown: the alert said so, and the screen can be used again.
+        setDisabledSubmit(false);
+        return;
+    }
     QPointer<Annment_NewSms_VC> self(this);
     auto answered = std::make_shared<bool>(false);
     confirm->setCallback([self, answered](const QString& value, AlertView_Base*) {

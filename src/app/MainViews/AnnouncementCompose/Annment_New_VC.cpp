@@ -1,6 +1,6 @@
 #include "Annment_New_VC.h"
 
-#include "AlertView_SMSConfirm.h"
+#include "MainViews/Activity/AlertView_SMSConfirm.h"
 #include "Announce_SettingView.h"
 #include "AnnouncementHeaderView.h"
 #include "AppCore/ShareMethods.h"
@@ -198,6 +198,10 @@ void Annment_New_VC::runSmsNotice() {
             self->submitData().orderId = order;
             auto* confirm =
                 AlertView_SMSConfirm::alertWithData(data, self->belongID(), AlertView_SMSConfirm::kAnnouncementNotice);
+            if (!confirm) {
+                self->setDisabledSubmit(false);
+                return;
+            }
             confirm->setSms_content(QString::fromUtf8(kSmsFrame).arg(self->submitData().sms_content));
             confirm->setCallback([self](const QString& v, AlertView_Base*) {
                 if (self && v == kSure) self->publish(true);

@@ -12,6 +12,7 @@
 #include "MainViews/Home/Gengduo_VC.h"
 #include "Widgets/HomeNumberBadgeView.h"
 #include "MainViews/Home/HomeRedDot.h"
+#include "MainViews/Activity/Logic/ActivityMessageManager.h"
 #include "Storage/CD_Activity.h"
 #include "Storage/CD_ActivityManager.h"
 #include "Tools/GetData/GetData.h"
@@ -153,17 +154,9 @@ void HomeViewController::colorStyleChanged() {
 }
 
 void HomeViewController::listeningPromotionalActivity(const QVariant& bodyObject) {
-    const QVariantMap body = bodyObject.toMap();
-    const QVariantMap info = body.value(QStringLiteral("activity_info")).toMap();
-    if (info.isEmpty()) return;
-    const auto activity = CD_ActivityManager::saveWithDictionary(info);
-    if (!activity) {
-        qCWarning(lcHome) << "promotional activity not stored";
-        return;
-    }
-    // The activity's first message joins its chat once the activity chat table exists; the
-    // contacts tab rebuilds its activities page now.
-    platform::NotificationCenter::defaultCenter().post(kPostContactRefreshActivityAll);
+    // The activity, its members when another user created it, and its first message; then the
+    // contacts tab rebuilds its activities page.
+    ActivityMessageManager::storeNewActivity(bodyObject.toMap());
 }
 
 void HomeViewController::viewDidLoad() {

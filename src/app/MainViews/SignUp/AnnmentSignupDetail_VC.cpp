@@ -8,7 +8,7 @@
 #include "Foundation/PNColor.h"
 #include "Foundation/PNStringExtension.h"
 #include "Foundation/RtData.h"
-#include "MainViews/AnnouncementCompose/AlertView_SMSConfirm.h"
+#include "MainViews/Activity/AlertView_SMSConfirm.h"
 #include "MainViews/Contacts/ContactCells.h"
 #include "MainViews/Announcement/AnnmentCommentExport_VC.h"
 #include "MainViews/SignUp/Logic/SignUpLogic.h"

@@ -63,6 +63,9 @@ inline constexpr int kMapUsersPerRequest = 150;
 // The people one search by tags asks for and takes from an answer (the tag map asks for 30).
 inline constexpr int kTagSearchUsers = 100;
 
+// A meeting activity's name as its creation screen lets it be typed.
+inline constexpr int kActivityTitle = 20;
+
 // The text the app shows when something it was about to send passes its bound.
 inline const QString kTooLongText = QStringLiteral("内容过长");
 

@@ -3,6 +3,7 @@
 // message texts. They use stores, the client and the kit's alerts; ShareMethods (AppCore)
 // adds the operations of the base screens, and callers above this layer use ShareMethods::.
 #include "Foundation/ShareMethodsCore.h"
+#include "Storage/DiscussionModel.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QString>
@@ -29,12 +30,6 @@ namespace platform {
 class ViewController;
 }
 
-// What the conversation list needs of a discussion group.
-struct DiscussionGroupInfo {
-    QString strDGId;
-    QString industry_id;
-    double fModifyTime = 0;  // milliseconds since 1970
-};
 
 class ShareMethodsClient : public ShareMethodsCore {
 public:
@@ -89,11 +84,11 @@ public:
     // --- Conversation rows and message texts (ShareMethods_Conversation.cpp) ---
     // Revives the group's row ("进入热聊") or makes a new read, empty one; nullopt when the
     // row cannot be written.
-    static std::optional<MessageModel_New> addMsgToConversationByDiscussion(const DiscussionGroupInfo& group);
+    static std::optional<MessageModel_New> addMsgToConversationByDiscussion(const DiscussionModel& group);
     // Shows the group's latest message in its row; the row unchanged without a message.
     static std::optional<MessageModel_New> updateMsgToConversationByDiscussion(const NewMessage* message,
                                                                               const QString& groupId);
-    static void deleteMsgToConversationByDiscussion(const DiscussionGroupInfo& group);
+    static void deleteMsgToConversationByDiscussion(const DiscussionModel& group);
     // Sends a chat's message (text, picture, voice, video of types 1, 2, 3) through the notice
     // path again, so that its conversation row shows it.
     static void postNoticeToConversationByMsg(const Message& message, const QString& theId, int communicateType);

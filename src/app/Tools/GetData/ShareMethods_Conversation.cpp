@@ -98,7 +98,7 @@ QString ShareMethodsClient::appendIToMsgContent(const QString& text) { return QS
 
 // --- Discussion-group rows ---
 
-std::optional<MessageModel_New> ShareMethodsClient::addMsgToConversationByDiscussion(const DiscussionGroupInfo& group) {
+std::optional<MessageModel_New> ShareMethodsClient::addMsgToConversationByDiscussion(const DiscussionModel& group) {
     if (auto row = discussionRow(group.strDGId)) {
         row->deleted = 0;
         row->opt_id = group.strDGId;
@@ -155,7 +155,7 @@ std::optional<MessageModel_New> ShareMethodsClient::updateMsgToConversationByDis
     return row;
 }
 
-void ShareMethodsClient::deleteMsgToConversationByDiscussion(const DiscussionGroupInfo& group) {
+void ShareMethodsClient::deleteMsgToConversationByDiscussion(const DiscussionModel& group) {
     const auto row = discussionRow(group.strDGId);
     if (!row) return;
     MessageManage_New::deleteModelReal(*row);

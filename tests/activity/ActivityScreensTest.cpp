@@ -1,0 +1,286 @@
+// The activity and discussion screens as a manager meets them, against the test server: the
+// SMS confirmation's texts and charge rules, the creation screen's checks, limits and its way
+// through the cost, the confirmation and a short wallet, the member picker's four pages, the
+// activity rows' texts and the detail rows' time.
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+
+#include "AlertChecks.h"
+#include "AppCore/ShareMethods.h"
+#include "MainViews/Activity/ActivityAddViewController.h"
+#include "MainViews/Activity/ActivitySelectUser_VC.h"
+#include "MainViews/Activity/AlertView_SMSConfirm.h"
+#include "MainViews/Activity/Logic/ActivityManager.h"
+#include "MainViews/Activity/Logic/ActivityNoticeHandlers.h"
+#include "MainViews/Discussion/DiscussionDetail_ViewController.h"
+#include "Storage/CD_OrganizationManager.h"
+#include "Storage/CD_OrganizationUser.h"
+#include "Storage/CD_OrganizationUserManager.h"
+#include "Tools/GetData/ShareMethodsSeams.h"
+#include "Widgets/AlertView_Manager.h"
+#include "Widgets/NumberInputView.h"
+#include "Widgets/UINotify.h"
+#include "chat/ChatTestSupport.h"
+#include "ui/Button.h"
+#include "ui/NavigationController.h"
+#include "ui/Window.h"
+
+using testsupport::waitUntil;
+
+namespace {
+
+QVariantMap costData(bool charge, int users, int count, double price) {
+    return {{"_id", "ord-1"},
+            {"order_detail", QVariantMap{{"is_charge", charge}, {"user_count", users},
+                                         {"consumption_quantity", count}, {"total_price", price}}}};
+}
+
+class ActivityScreens : public chattest::ChatTest {
+protected:
+    platform::Window window;
+    platform::NavigationController* nav = nullptr;
+    QStringList toasts;
+    QList<std::pair<QString, int>> charges;
+
+    void SetUp() override {
+        ChatTest::SetUp();
+        AlertView_Manager::shared().removeAllAlertViews();
+        nav = new platform::NavigationController(new platform::ViewController);
+        window.setRootViewController(nav);
+        window.show();
+        UINotify::setRecorder([this](const UINotifyRecord& r) { toasts << r.text; });
+        ShareMethodsSeams::update([this](ShareMethodsSeams& s) {
+            s.openCharge = [this](const QString& id, int type) { charges << std::make_pair(id, type); };
+        });
+        CD_OrganizationManager::saveWithDictionary({{"org_id", "o1"}, {"org_name", "华东分部"}});
+        const struct {
+            const char* uid;
+            const char* name;
+            int status;
+            int connect;
+        } people[] = {{"1001", "我", 1, 5}, {"1002", "在线甲", 1, 5}, {"1003", "离线乙", 0, 5},
+                      {"1004", "未用丙", 0, 0}, {"1005", "在线未用", 1, 0}};
+        for (const auto& p : people) {
+            CD_OrganizationUserManager::saveWithDictionary(
+                {{"uid", p.uid}, {"nickname", QString::fromUtf8(p.name)}, {"status", p.status},
+                 {"connect_time", p.connect}, {"org_user_level", 200}},
+                "o1");
+        }
+    }
+    void TearDown() override {
+        AlertView_Manager::shared().removeAllAlertViews();
+        UINotify::setRecorder({});
+        ShareMethodsSeams::reset();
+        ChatTest::TearDown();
+    }
+    // Taps the button of that title on the newest alert shown, and lets it fade.
+    bool tapAlert(const QString& title) {
+        AlertView_Base* alert = testsupport::lastAlertOf<AlertView_Base>();
+        platform::Button* b = alert ? alert->buttonWithTitle(title) : nullptr;
+        if (!b) return false;
+        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(b->width() / 2, b->height() / 2));
+        testsupport::spin(5);
+        clock.advance(AlertView_Base::kFadeOutMs + 50);
+        testsupport::spin(5);
+        return true;
+    }
+    static void tap(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2)); }
+    template <typename T>
+    T* top() {
+        return qobject_cast<T*>(nav->topViewController());
+    }
+};
+
+TEST_F(ActivityScreens, TheSmsConfirmationWordsEachTypeAndAsksOnlyWhenCharged) {
+    const QVariantMap detail = costData(true, 5, 10, 0.5).value("order_detail").toMap();
+    EXPECT_EQ(AlertView_SMSConfirm::messageFor(detail, AlertView_SMSConfirm::kActivity),
+              "您将通过Pellion向5人发送短信（共计10条）。将从本组织钱包支付0.50元。确定创建此活动?");
+    for (quint64 type : {quint64(1), quint64(3), quint64(7)})
+        EXPECT_TRUE(AlertView_SMSConfirm::messageFor(detail, type).endsWith("确定此操作?")) << type;
+
+    // Free: no alert, and "确定" exactly once.
+    QStringList answers;
+    auto* free = AlertView_SMSConfirm::alertWithData(costData(false, 1, 1, 0), "o1", 2);
+    ASSERT_TRUE(free);
+    free->setCallback([&](const QString& v, AlertView_Base*) { answers << v; });
+    EXPECT_EQ(testsupport::lastAlertOf<AlertView_SMSConfirm>(), nullptr);
+    testsupport::spin(10);
+    EXPECT_EQ(answers, QStringList({"确定"}));
+
+    // Unknown: the failure is told and nothing is confirmed.
+    EXPECT_EQ(AlertView_SMSConfirm::alertWithData({{"_id", "x"}}, "o1", 2), nullptr);
+    EXPECT_TRUE(testsupport::shownAlertMessages().contains(AlertView_SMSConfirm::kCostUnknownText));
+    AlertView_Manager::shared().removeAllAlertViews();
+
+    // Charged: the balance row shows the fetched wallet; "取消" runs nothing.
+    answer("api.walletHandler.getOrgAccountInfo",
+           {{"code", 200}, {"data", QVariantMap{{"_id", "wa1"}, {"relation_id", "o1"}, {"account_type", 2},
+                                                {"account_balance", 12.5}}}});
+    answers.clear();
+    auto* charged = AlertView_SMSConfirm::alertWithData(costData(true, 5, 10, 0.5), "o1", 2);
+    ASSERT_TRUE(charged);
+    charged->setCallback([&](const QString& v, AlertView_Base*) { answers << v; });
+    EXPECT_EQ(charged->balanceText(), "0.00元");
+    ASSERT_TRUE(waitUntil([&] { return charged->balanceText() == "12.50元"; }));
+    ASSERT_TRUE(tapAlert("取消"));
+    EXPECT_TRUE(answers.isEmpty());
+}
+
+TEST_F(ActivityScreens, TheCreationScreenChecksItsFieldsAndLimits) {
+    answer(ActivityAddViewController::kStatisticsRoute,
+           {{"code", 200}, {"data", QVariantMap{{"activities_count_by_org", 3}, {"server_sms_count_by_org", 12},
+                                                {"activities_count_by_org_manager", 1}, {"server_sms_count_by_org_manager", 4}}}});
+    auto* screen = new ActivityAddViewController;
+    screen->setOrg_id("o1");
+    nav->pushViewController(screen, false);
+    testsupport::spin(10);
+    ASSERT_TRUE(waitUntil([&] { return screen->remarkLabel()->text().contains("3 次活动"); }));
+    EXPECT_EQ(screen->remarkLabel()->text(), ActivityAddViewController::statisticsText(3, 12, 1, 4));
+    EXPECT_EQ(screen->txtActivityNames()->text(), ActivityAddViewController::kNoMemberText);
+
+    // A name of spaces, then no members.
+    screen->txtActivityTitle()->insertText("   ");
+    screen->sendTextWithContent(QString());
+    EXPECT_TRUE(testsupport::shownAlertMessages().contains("活动名称不能为空!"));
+    screen->txtActivityTitle()->setText(QString());
+    EXPECT_TRUE(screen->txtActivityTitle()->insertText(QString(20, QChar(u'会'))));
+    EXPECT_FALSE(screen->txtActivityTitle()->insertText("多"));  // the 21st is refused
+    EXPECT_EQ(screen->txtActivityTitle()->text().size(), 20);
+    screen->sendTextWithContent(QString());
+    EXPECT_TRUE(testsupport::shownAlertMessages().contains("活动成员不能为空!"));
+
+    // The lifetime stays within 1 to 60 and says so.
+    NumberInputView* days = screen->validNumberView();
+    EXPECT_EQ(days->number(), 3);
+    days->setNumber(60);
+    tap(days->increaseButton());
+    EXPECT_EQ(days->number(), 60);
+    EXPECT_TRUE(toasts.contains("存在时间最大为60天"));
+    days->setNumber(1);
+    tap(days->decreaseButton());
+    EXPECT_EQ(days->number(), 1);
+    EXPECT_TRUE(toasts.contains("活动至少存在一天"));
+}
+
+TEST_F(ActivityScreens, CreatingGoesThroughTheCostTheConfirmationAndAShortWallet) {
+    answer(ActivityAddViewController::kStatisticsRoute, {{"code", 200}, {"data", QVariantMap()}});
+    auto* screen = new ActivityAddViewController;
+    screen->setOrg_id("o1");
+    nav->pushViewController(screen, false);
+    testsupport::spin(10);
+    screen->txtActivityTitle()->insertText(" 周会");
+    tap(screen->btnAddUser());
+    testsupport::spin(10);
+    auto* picker = top<ActivitySelectUser_VC>();
+    ASSERT_TRUE(picker);
+    picker->page(0)->rowTapped(0);
+    picker->page(0)->rowTapped(1);
+    ASSERT_EQ(picker->selectedUsers().size(), 2);
+    picker->done();
+    testsupport::spin(10);
+    ASSERT_EQ(top<ActivityAddViewController>(), screen);
+    EXPECT_EQ(screen->chosedUsers().size(), 2);
+    EXPECT_NE(screen->txtActivityNames()->text(), ActivityAddViewController::kNoMemberText);
+    tap(screen->btnSendAll());
+    EXPECT_TRUE(screen->activityAll());
+
+    answer(ActivityManager::kCostRoute, {{"code", 200}, {"data", costData(true, 2, 2, 0.2)}});
+    answer(ActivityManager::kCreateRoute, {{"code", 73102}, {"error_string", "账户余额不足"}});
+    screen->sendTextWithContent(QString());
+    ASSERT_TRUE(testsupport::shownAlertMessages().contains("确定要创建此活动？"));
+    ASSERT_TRUE(tapAlert("确定"));
+    const auto cost = server.waitForFrame(ActivityManager::kCostRoute);
+    ASSERT_TRUE(cost);
+    EXPECT_EQ(cost->body.value("title"), " 周会");  // sent as typed
+    EXPECT_EQ(cost->body.value("description"), ActivityAddViewController::kDefaultDescription);
+    EXPECT_EQ(cost->body.value("is_notify_all_users").toInt(), 1);
+    EXPECT_EQ(cost->body.value("lifecycle"), "3");
+    ASSERT_EQ(cost->body.value("user_list").toList().size(), 3);
+    EXPECT_EQ(cost->body.value("user_list").toList().last().toMap().value("uid"), kMe);
+    ASSERT_TRUE(waitUntil([] { return testsupport::lastAlertOf<AlertView_SMSConfirm>() != nullptr; }));
+    EXPECT_TRUE(testsupport::lastAlertOf<AlertView_SMSConfirm>()->message().contains("确定创建此活动?"));
+    ASSERT_TRUE(tapAlert("确定"));
+    const auto create = server.waitForFrame(ActivityManager::kCreateRoute);
+    ASSERT_TRUE(create);
+    EXPECT_EQ(create->body.value("order_id"), "ord-1");
+    ASSERT_TRUE(waitUntil([] { return testsupport::shownAlertMessages().contains(QString::fromUtf8(ShareMethods::kBalanceShortText)); }));
+    ASSERT_TRUE(tapAlert(QString::fromUtf8(ShareMethods::kChargeTitle)));
+    ASSERT_EQ(charges.size(), 1);
+    EXPECT_EQ(charges.first(), std::make_pair(QString("o1"), 2));
+    EXPECT_EQ(top<ActivityAddViewController>(), screen);  // the form stays
+    EXPECT_EQ(screen->txtActivityTitle()->text(), " 周会");
+}
+
+TEST_F(ActivityScreens, ThePickersPagesShareTheChoices) {
+    auto* picker = new ActivitySelectUser_VC;
+    picker->setOrg_id("o1");
+    nav->pushViewController(picker, false);
+    testsupport::spin(10);
+    const auto uids = [](const ActivitySelectUser_BaseView* page) {
+        QStringList out;
+        for (const auto& m : page->tableItems()) out << m->uid();
+        out.sort();
+        return out;
+    };
+    EXPECT_EQ(uids(picker->page(0)), QStringList({"1002", "1003", "1004", "1005"}));  // not the user himself
+    EXPECT_EQ(uids(picker->page(1)), QStringList({"1002", "1005"}));
+    EXPECT_EQ(uids(picker->page(2)), QStringList({"1003"}));
+    EXPECT_EQ(uids(picker->page(3)), QStringList({"1004", "1005"}));  // online and never used: both pages
+    // Select-all on the offline page chooses only the offline member.
+    picker->page(2)->headerTapped();
+    ASSERT_EQ(picker->selectedUsers().size(), 1);
+    EXPECT_EQ(picker->selectedUsers().first()->uid(), "1003");
+    picker->page(0)->reload();
+    EXPECT_FALSE(picker->page(0)->headerView()->isSelected());
+    EXPECT_EQ(picker->page(0)->tableItems().first()->uid(), "1003");  // chosen first
+    EXPECT_TRUE(picker->page(0)->headerView()->titleLbl()->text().contains("(4人)"));
+}
+
+TEST(ActivityRows, TheRowTextNamesTheKindOfMessage) {
+    struct Case {
+        int type;
+        const char* text;
+        const char* caption;
+        const char* row;
+    };
+    const Case cases[] = {
+        {55, "你好", "", "你好"},      {56, "", "", "[图片]"},     {56, "", "会场", "[图片]会场"},
+        {57, "", "", "[语音]"},        {58, "", "", "[视频]"},     {59, "", "", "[短信]"},
+        {59, "明早开会", "", "明早开会"}, {61, "未知", "", "未知"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(NoticeCategoryManage_Activity::rowText({{"msg_type", c.type},
+                                                          {"msg_content", QString::fromUtf8(c.text)},
+                                                          {"description_content", QString::fromUtf8(c.caption)}}),
+                  QString::fromUtf8(c.row))
+            << c.type;
+    }
+}
+
+TEST(DiscussionDetailRows, TheRowsShowTagsTimePlaceAndCounts) {
+    const QByteArray oldTz = qgetenv("TZ");
+    qputenv("TZ", "CST-8");  // UTC+8, without the zone database
+    tzset();
+    DiscussionModel own;
+    own.arrTagNames = {"a", "b"};
+    own.strCityName = "上海";
+    DiscussionModel brought;
+    brought.fCreateTime = 1425708300000.0;
+    brought.iVisitUserCount = 7;
+    brought.iOnlineUserCount = 2;
+    const auto rows = DiscussionDetail_ViewController::buildRows(own, brought);
+    ASSERT_EQ(rows.size(), 6);
+    EXPECT_EQ(rows[0].content, "a | b");
+    EXPECT_EQ(rows[1].content, "2015-03-07 14:05");
+    EXPECT_EQ(rows[2].content, "上海");
+    EXPECT_EQ(rows[3].content, "7人");
+    EXPECT_EQ(rows[4].content, "2人");
+    EXPECT_EQ(rows[4].type, 1u);
+    EXPECT_EQ(rows[5].type, 2u);
+    EXPECT_EQ(DiscussionDetail_ViewController::buildRows(DiscussionModel(), brought)[0].content, "");
+    if (oldTz.isNull()) qunsetenv("TZ");
+    else qputenv("TZ", oldTz);
+    tzset();
+}
+
+}  // namespace
