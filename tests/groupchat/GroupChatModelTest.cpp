@@ -81,7 +81,8 @@ protected:
             ASSERT_TRUE(DBDataAccess::shareInstance()->ExecuteUpdateWithArray(
                 "INSERT INTO ActivityChat(msg_id, msg_type, my_uid, send_uid, activity_id, "
                 "msg_content, time) VALUES(?,55,?,'2',?,'x',?)",
-                {QStringLiteral("r%1").arg(firstTime + i), uid_, activity,
+                // A message id is one activity's: the table keeps one row per id and reader.
+                {QStringLiteral("%1-r%2").arg(activity).arg(firstTime + i), uid_, activity,
                  QString::number(firstTime + i)}));
         }
     }

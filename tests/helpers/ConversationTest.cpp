@@ -28,6 +28,16 @@ using namespace helperstest;
 
 namespace {
 
+// The fields of a group its conversation row reads.
+DiscussionModel rowGroup(const QString& id, const QString& industry, double modifyTime) {
+    DiscussionModel g;
+    g.strDGId = id;
+    g.industry_id = industry;
+    g.fModifyTime = modifyTime;
+    return g;
+}
+
+
 TEST(HelperMessageTypes, TableByConversationAndContent) {
     struct Case { int communicate; quint64 content; qint64 type; };
     const std::vector<Case> cases = {
@@ -135,7 +145,7 @@ TEST_F(ConversationRows, NewDiscussionRowIsFreshWithOrWithoutNoticeListRow) {
             ASSERT_FALSE(MessageManage_New::getNoticeListModel());
         }
         const QString gid = withNoticeRow ? "g2" : "g1";
-        const auto row = ShareMethods::addMsgToConversationByDiscussion({gid, withNoticeRow ? "i1" : "", 5000});
+        const auto row = ShareMethods::addMsgToConversationByDiscussion(rowGroup(gid, withNoticeRow ? "i1" : "", 5000));
         ASSERT_TRUE(row);
         const auto stored = MessageManage_New::getModelByOptId(gid, 1024);
         ASSERT_TRUE(stored);
@@ -156,13 +166,13 @@ TEST_F(ConversationRows, NewDiscussionRowIsFreshWithOrWithoutNoticeListRow) {
 }
 
 TEST_F(ConversationRows, ExistingDiscussionRowIsRevivedKeepingItsTitle) {
-    ASSERT_TRUE(ShareMethods::addMsgToConversationByDiscussion({"g1", "", 1}));
+    ASSERT_TRUE(ShareMethods::addMsgToConversationByDiscussion(rowGroup("g1", "", 1)));
     auto row = *MessageManage_New::getModelByOptId("g1", 1024);
     row.deleted = 1;
     row.title = "我的群";
     row.content = "old";
     MessageManage_New::updateModel(row);
-    ASSERT_TRUE(ShareMethods::addMsgToConversationByDiscussion({"g1", "", 2}));
+    ASSERT_TRUE(ShareMethods::addMsgToConversationByDiscussion(rowGroup("g1", "", 2)));
     const auto again = MessageManage_New::getModelByOptId("g1", 1024);
     EXPECT_EQ(again->mid, row.mid);
     EXPECT_EQ(again->deleted, 0);
@@ -173,7 +183,7 @@ TEST_F(ConversationRows, ExistingDiscussionRowIsRevivedKeepingItsTitle) {
 }
 
 TEST_F(ConversationRows, LatestDiscussionMessageText) {
-    ASSERT_TRUE(ShareMethods::addMsgToConversationByDiscussion({"g1", "", 1}));
+    ASSERT_TRUE(ShareMethods::addMsgToConversationByDiscussion(rowGroup("g1", "", 1)));
     struct Case { quint64 content; bool mine; QString shown; };
     const std::vector<Case> cases = {
         {1, true, "我:你好"}, {1, false, "张三:你好"}, {2, false, "张三:[图片]"},

@@ -265,7 +265,7 @@ void ActivitySelectUser_VC::viewDidLoad() {
     BaseViewController::viewDidLoad();
     attachLeftBackButton();
     QPointer<ActivitySelectUser_VC> self(this);
-    attachRightDoneButtonWithTarget([self] {
+    doneButton_ = attachRightDoneButtonWithTarget([self] {
         if (self) self->done();
     });
     setTitle(kTitle);

@@ -18,6 +18,7 @@
 #include "AppCore/BaseViewController.h"
 #include "Widgets/PNPageTabBar.h"
 #include "Widgets/UITableViewCellEx.h"
+#include "ui/Button.h"
 #include "ui/Control.h"
 #include "ui/TableView.h"
 
@@ -168,6 +169,7 @@ public:
     QList<ActivityMember> selectedUsers() const;
     PNPageTabBar* tabPageBar() const { return tabPageBar_; }
     ActivitySelectUser_BaseView* page(int index) const { return pages_.value(index); }
+    platform::Button* doneButton() const { return doneButton_; }
     void done();
 
 protected:
@@ -181,5 +183,6 @@ private:
     // The members' person records, held while the picker lives: the choices are their flags.
     QList<std::shared_ptr<CD_User>> persons_;
     QPointer<PNPageTabBar> tabPageBar_;
+    QPointer<platform::Button> doneButton_;
     QList<ActivitySelectUser_BaseView*> pages_;
 };

@@ -1,0 +1,121 @@
+// Meeting activities between three app processes, through the creation screen, its member
+// picker and confirmations, and the activity chat: user 1 creates an activity for users 2 and
+// 3, the SMS confirmation names the price, and after "确定" all three hold it with its first
+// message; 2's text reaches 1 and 3 (3 sees it live in the open chat); a short wallet answers
+// with the top-up offer; 1 disbands it and the rows, the messages and 3's open chat go.
+#include "E2eFixture.h"
+
+namespace {
+
+using e2e::DriverProcess;
+using e2e::answerOf;
+
+const QString kActivityTitle = QStringLiteral("周会");
+
+class EndToEndActivityTest : public e2e::EndToEndFixture {
+protected:
+    void SetUp() override {}
+    void startServer(const QStringList& args) { ASSERT_TRUE(server.start(args)) << server.output().toStdString(); }
+
+    static bool alertSays(const QVariantMap& e, const QString& text) {
+        for (const QVariant& a : e.value(QStringLiteral("alerts")).toList())
+            if (a.toMap().value(QStringLiteral("message")).toString().contains(text)) return true;
+        return false;
+    }
+    static QVariantMap alertsWhen(DriverProcess& d, const QString& text) {
+        return answerOf(d, QStringLiteral("activity-alerts"), QStringLiteral("activity_alerts"),
+                        [text](const QVariantMap& e) { return alertSays(e, text); });
+    }
+    static QString activityId(const QVariantMap& state) {
+        for (const QVariant& a : state.value(QStringLiteral("activities")).toList())
+            if (a.toMap().value(QStringLiteral("title")) == kActivityTitle) return a.toMap().value(QStringLiteral("id")).toString();
+        return {};
+    }
+    static QStringList messagesOf(const QVariantMap& state) {
+        const QString id = activityId(state);
+        return id.isEmpty() ? QStringList() : state.value(QStringLiteral("messages")).toMap().value(id).toStringList();
+    }
+    static QVariantMap stateWhen(DriverProcess& d, const std::function<bool(const QVariantMap&)>& done) {
+        return answerOf(d, QStringLiteral("activity-report"), QStringLiteral("activity_state"), done);
+    }
+    // The creation form of user 1, filled for 2 and 3 with the reminder to all, sent and
+    // confirmed; answers the SMS confirmation's alerts.
+    static QVariantMap createUpToTheCharge(DriverProcess& one) {
+        one.command(QStringLiteral("activity-add 1"));
+        one.command(QStringLiteral("activity-name ") + kActivityTitle);
+        const QVariantMap picked = answerOf(one, QStringLiteral("activity-pick 1002 1003"), QStringLiteral("activity_picked"),
+                                            [](const QVariantMap& e) { return e.value(QStringLiteral("ok")).toBool(); });
+        EXPECT_TRUE(picked.value(QStringLiteral("names")).toString().contains(QLatin1Char(';')));
+        one.command(QStringLiteral("activity-all"));
+        one.command(QStringLiteral("activity-create"));
+        alertsWhen(one, QStringLiteral("确定要创建此活动？"));
+        one.command(QStringLiteral("activity-tap 确定"));
+        return alertsWhen(one, QStringLiteral("确定创建此活动?"));
+    }
+};
+
+TEST_F(EndToEndActivityTest, CreatedForTwoMembersTalkedInAndDisbanded) {
+    startServer({});
+    auto users = loggedInTogether({1, 2, 3});
+    DriverProcess& one = *users[0];
+    DriverProcess& two = *users[1];
+    DriverProcess& three = *users[2];
+    for (auto& u : users) u->command(QStringLiteral("activity-install"));
+
+    const QVariantMap charge = createUpToTheCharge(one);
+    EXPECT_TRUE(alertSays(charge, QStringLiteral("向2人发送短信（共计2条）。将从本组织钱包支付0.20元")));
+    one.command(QStringLiteral("activity-tap 确定"));
+
+    for (DriverProcess* d : {&one, &two, &three}) {
+        const QVariantMap state = stateWhen(*d, [](const QVariantMap& s) { return messagesOf(s).contains("欢迎加入活动"); });
+        EXPECT_FALSE(activityId(state).isEmpty());
+    }
+    EXPECT_TRUE(answerOf(three, QStringLiteral("activity-chat ") + kActivityTitle, QStringLiteral("activity_chat"))
+                    .value(QStringLiteral("ok"))
+                    .toBool());
+    EXPECT_TRUE(answerOf(two, QStringLiteral("activity-chat ") + kActivityTitle, QStringLiteral("activity_chat"))
+                    .value(QStringLiteral("ok"))
+                    .toBool());
+    two.command(QStringLiteral("activity-say 收到，准时参加"));
+    for (DriverProcess* d : {&one, &three})
+        stateWhen(*d, [](const QVariantMap& s) { return messagesOf(s).contains("收到，准时参加"); });
+    answerOf(three, QStringLiteral("activity-bubbles"), QStringLiteral("activity_bubbles"), [](const QVariantMap& e) {
+        return e.value(QStringLiteral("texts")).toStringList().contains("收到，准时参加");
+    });
+
+    // 1 disbands it from the chat's menu: everyone's rows and messages go, 3's chat closes.
+    EXPECT_TRUE(answerOf(one, QStringLiteral("activity-chat ") + kActivityTitle, QStringLiteral("activity_chat"))
+                    .value(QStringLiteral("ok"))
+                    .toBool());
+    one.command(QStringLiteral("activity-menu"));
+    one.command(QStringLiteral("activity-tap 解散活动"));
+    alertsWhen(one, QStringLiteral("确定解散【周会】活动"));
+    one.command(QStringLiteral("activity-tap 确定"));
+    for (DriverProcess* d : {&one, &two, &three}) {
+        stateWhen(*d, [](const QVariantMap& s) {
+            if (!activityId(s).isEmpty()) return false;
+            for (const QVariant& r : s.value(QStringLiteral("rows")).toList())
+                if (r.toMap().value(QStringLiteral("deleted")).toInt() == 0) return false;
+            return true;
+        });
+    }
+    answerOf(three, QStringLiteral("activity-bubbles"), QStringLiteral("activity_bubbles"),
+             [](const QVariantMap& e) { return !e.value(QStringLiteral("open")).toBool(); });
+    for (auto& u : users) EXPECT_EQ(u->count(QStringLiteral("error")), 0);
+}
+
+TEST_F(EndToEndActivityTest, AShortWalletOffersTheTopUp) {
+    startServer({QStringLiteral("--wallet"), QStringLiteral("short")});
+    auto one = loggedIn(1);
+    one->command(QStringLiteral("activity-install"));
+    createUpToTheCharge(*one);
+    one->command(QStringLiteral("activity-tap 确定"));
+    const QVariantMap offer = alertsWhen(*one, QStringLiteral("余额不足，发送失败，请先充值"));
+    bool topUp = false;
+    for (const QVariant& a : offer.value(QStringLiteral("alerts")).toList())
+        topUp = topUp || a.toMap().value(QStringLiteral("buttons")).toStringList().contains(QStringLiteral("充值"));
+    EXPECT_TRUE(topUp);
+    EXPECT_EQ(one->count(QStringLiteral("error")), 0);
+}
+
+}  // namespace

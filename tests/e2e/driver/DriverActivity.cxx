@@ -1,0 +1,267 @@
+// The meeting activities in the driver: the creation screen as the organisation menu opens it,
+// its member picker, the confirmations, and the activity chat screen, in the driver's window,
+// through the widgets a finger would touch.
+//   activity-install            wires the activity features as the app does at start (the home
+//                               screen's storing of a pushed new activity included)
+//   activity-add <org_id>       opens "创建会议活动" for the organisation
+//   activity-name <text...>     types the activity's name
+//   activity-pick <uid...>      taps the add-member button, the members' rows on "所有" and done
+//   activity-all                taps "向所有成员发送短信提醒"
+//   activity-create             presses the bar's send button
+//   activity-alerts             the alerts on screen
+//   activity-tap <title>        taps the button of that title on the newest alert
+//   activity-report             the stored activities, their conversation rows and messages
+//   activity-chat <title...>    opens the chat of the stored activity of that title
+//   activity-say <text...>      types the text into the open chat's bar and presses send
+//   activity-bubbles            what the open chat shows
+//   activity-menu               presses the open chat's menu button
+// Events: activity_picked {ok, names}, activity_alerts {alerts: [{message, buttons}]}, activity_state {activities: [{id,
+// title}], rows: [{id, content, deleted}], messages: {id: [texts]}}, activity_chat {ok, title},
+// activity_bubbles {open, texts}, error.
+#include <QtCore/QTimer>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+
+#include "MainViews/Activity/ActivityAddViewController.h"
+#include "MainViews/Activity/ActivityHooks.h"
+#include "MainViews/Activity/ActivitySelectUser_VC.h"
+#include "MainViews/Activity/Logic/ActivityChatManager.h"
+#include "MainViews/Activity/Logic/ActivityMessageManager.h"
+#include "MainViews/Chat/Group/ChatViewController.h"
+#include "MainViews/Chat/MsgBubbleData.h"
+#include "MainViews/Chat/MsgBubbleTableView.h"
+#include "Storage/CD_Activity.h"
+#include "Storage/CD_ActivityManager.h"
+#include "Storage/CD_OrganizationUser.h"
+#include "Storage/CD_OrganizationUserManager.h"
+#include "Storage/MessageManage_New.h"
+#include "Tools/GetData/GetData.h"
+#include "Tools/InputBar/UIChatToolbar.h"
+#include "Widgets/AlertView_Alert.h"
+#include "Widgets/AlertView_Choose.h"
+#include "Widgets/AlertView_Manager.h"
+#include "foundation/NotificationCenter.h"
+#include "ui/Button.h"
+#include "ui/NavigationController.h"
+
+#include "DriverCore.h"
+
+namespace {
+
+using e2e::emitError;
+using e2e::emitEvent;
+
+void activityDriverClick(QWidget* w) {
+    if (!w) return;
+    const QPoint at = w->rect().center();
+    const QPointF global = w->mapToGlobal(QPointF(at));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton, Qt::NoButton, {});
+    QApplication::sendEvent(w, &release);
+}
+
+template <typename T>
+T* activityDriverTop() {
+    platform::NavigationController& nav = e2e::screenNavigation();
+    nav.finishTransition();
+    return qobject_cast<T*>(nav.topViewController());
+}
+
+QPointer<ChatViewController>& activityDriverChat() {
+    static QPointer<ChatViewController> chat;
+    return chat;
+}
+
+void activityDriverInstall() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    e2e::screenNavigation();
+    ActivityHooks::install();
+    ChatViewController::installEntryPoints();
+    // The home screen stores a pushed new activity; the driver has no home screen.
+    static int owner = 0;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        &owner, ActivityMessageManager::kCreateRoute,
+        [](const platform::Notification& n) { ActivityMessageManager::storeNewActivity(n.object.toMap()); });
+}
+
+void activityDriverAlerts() {
+    QVariantList alerts;
+    for (AlertView_Base* a : AlertView_Manager::shared().alertViews()) {
+        auto* alert = qobject_cast<AlertView_Alert*>(a);
+        if (!alert) continue;
+        QStringList buttons;
+        for (platform::Button* b : alert->buttons()) buttons << b->currentTitle();
+        alerts << QVariantMap{{QStringLiteral("message"), alert->message()}, {QStringLiteral("buttons"), buttons}};
+    }
+    emitEvent(QStringLiteral("activity_alerts"), {{QStringLiteral("alerts"), alerts}});
+}
+
+void activityDriverTap(const QString& title) {
+    const auto all = AlertView_Manager::shared().alertViews();
+    for (auto it = all.crbegin(); it != all.crend(); ++it) {
+        // A menu's items are its rows; an alert's, its buttons.
+        auto* menu = qobject_cast<AlertView_Choose*>(*it);
+        if (platform::Button* b = menu ? menu->itemButtonWithItem(title) : (*it)->buttonWithTitle(title)) {
+            activityDriverClick(b);
+            return;
+        }
+    }
+    emitError(QStringLiteral("no alert button ") + title);
+}
+
+void activityDriverReport() {
+    QVariantList activities, rows;
+    QVariantMap messages;
+    for (const auto& a : CD_ActivityManager::getAllActivities()) {
+        activities << QVariantMap{{QStringLiteral("id"), a->activity_id()}, {QStringLiteral("title"), a->title()}};
+    }
+    for (const MessageModel_New& row : MessageManage_New::getModelsByCategoryId(32)) {
+        rows << QVariantMap{{QStringLiteral("id"), row.opt_id},
+                            {QStringLiteral("content"), row.content},
+                            {QStringLiteral("deleted"), row.deleted}};
+        QStringList texts;
+        for (const QVariant& r : ActivityChatManager::shareInstance().getListByActivityId(row.opt_id, 0, 0, 50))
+            texts.prepend(r.toMap().value(QStringLiteral("msg_content")).toString());
+        messages.insert(row.opt_id, texts);
+    }
+    emitEvent(QStringLiteral("activity_state"), {{QStringLiteral("activities"), activities},
+                                                 {QStringLiteral("rows"), rows},
+                                                 {QStringLiteral("messages"), messages}});
+}
+
+void activityDriverBubbles() {
+    ChatViewController* chat = activityDriverChat();
+    QStringList texts;
+    if (chat) {
+        MsgBubbleTableView* table = chat->chatTable();
+        const int count = chat->rowsForBubbleTable(table);
+        for (int row = 0; row < count; ++row) {
+            const MsgBubbleDataPtr bubble = chat->bubbleTableViewDataForRow(table, row);
+            if (const MessagePtr m = bubble ? bubble->nowMessage() : nullptr) texts << m->textContent;
+        }
+    }
+    const bool open = chat && activityDriverTop<ChatViewController>() == chat;
+    emitEvent(QStringLiteral("activity_bubbles"), {{QStringLiteral("open"), open}, {QStringLiteral("texts"), texts}});
+}
+
+const e2e::DriverCommand activityInstallCommand(QStringLiteral("activity-install"), QStringLiteral("activity-install"),
+                                                [](const QString&) { activityDriverInstall(); });
+
+const e2e::DriverCommand activityAddCommand(
+    QStringLiteral("activity-add"), QStringLiteral("activity-add <org_id>"), [](const QString& line) {
+        activityDriverInstall();
+        platform::NavigationController& nav = e2e::screenNavigation();
+        nav.popToRootViewController(false);
+        nav.finishTransition();
+        auto* add = new ActivityAddViewController;
+        add->setOrg_id(e2e::word(line, 1));
+        nav.pushViewController(add, false);
+        nav.finishTransition();
+    });
+
+const e2e::DriverCommand activityNameCommand(
+    QStringLiteral("activity-name"), QStringLiteral("activity-name <text...>"), [](const QString& line) {
+        auto* add = activityDriverTop<ActivityAddViewController>();
+        if (!add) return emitError(QStringLiteral("no activity screen"));
+        add->txtActivityTitle()->setFocus();
+        add->txtActivityTitle()->insertText(e2e::rest(line, 1));
+    });
+
+const e2e::DriverCommand activityPickCommand(
+    QStringLiteral("activity-pick"), QStringLiteral("activity-pick <uid...>"), [](const QString& line) {
+        auto* add = activityDriverTop<ActivityAddViewController>();
+        if (!add) return emitError(QStringLiteral("no activity screen"));
+        const QStringList uids = e2e::rest(line, 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        // Members not synced yet: nothing tapped, asked again later.
+        for (const QString& uid : uids) {
+            if (!CD_OrganizationUserManager::getOrganizationUserByUid(uid, add->org_id())) {
+                emitEvent(QStringLiteral("activity_picked"), {{QStringLiteral("ok"), false}});
+                return;
+            }
+        }
+        activityDriverClick(add->btnAddUser());
+        auto* picker = activityDriverTop<ActivitySelectUser_VC>();
+        if (!picker || !picker->page(0)) return emitError(QStringLiteral("no member picker"));
+        for (const QString& uid : uids) {
+            ActivitySelectUser_BaseView* page = picker->page(0);
+            int row = -1;
+            for (int i = 0; i < page->tableItems().size(); ++i)
+                if (page->tableItems()[i]->uid() == uid) row = i;
+            if (row < 0) return emitError(QStringLiteral("no member ") + uid);
+            page->tableView()->scrollToRow({0, row}, platform::TableView::ScrollPosition::Middle, false);
+            QWidget* cell = page->tableView()->cellForRow({0, row});
+            if (!cell) return emitError(QStringLiteral("member row not shown ") + uid);
+            activityDriverClick(cell);
+        }
+        activityDriverClick(picker->doneButton());
+        e2e::screenNavigation().finishTransition();
+        emitEvent(QStringLiteral("activity_picked"),
+                  {{QStringLiteral("ok"), activityDriverTop<ActivityAddViewController>() == add},
+                   {QStringLiteral("names"), add->txtActivityNames()->text()}});
+    });
+
+const e2e::DriverCommand activityAllCommand(QStringLiteral("activity-all"), QStringLiteral("activity-all"),
+                                            [](const QString&) {
+                                                auto* add = activityDriverTop<ActivityAddViewController>();
+                                                if (!add) return emitError(QStringLiteral("no activity screen"));
+                                                activityDriverClick(add->btnSendAll());
+                                            });
+
+const e2e::DriverCommand activityCreateCommand(
+    QStringLiteral("activity-create"), QStringLiteral("activity-create"), [](const QString&) {
+        auto* add = activityDriverTop<ActivityAddViewController>();
+        auto* bar = add ? qobject_cast<UIChatToolbar*>(add->messageToolbar()) : nullptr;
+        if (!bar) return emitError(QStringLiteral("no activity screen"));
+        bar->handleSend();
+    });
+
+const e2e::DriverCommand activityAlertsCommand(QStringLiteral("activity-alerts"), QStringLiteral("activity-alerts"),
+                                               [](const QString&) { activityDriverAlerts(); });
+
+const e2e::DriverCommand activityTapCommand(QStringLiteral("activity-tap"), QStringLiteral("activity-tap <title>"),
+                                            [](const QString& line) { activityDriverTap(e2e::rest(line, 1)); });
+
+const e2e::DriverCommand activityReportCommand(QStringLiteral("activity-report"), QStringLiteral("activity-report"),
+                                               [](const QString&) { activityDriverReport(); });
+
+const e2e::DriverCommand activityChatCommand(
+    QStringLiteral("activity-chat"), QStringLiteral("activity-chat <title...>"), [](const QString& line) {
+        activityDriverInstall();
+        const QString title = e2e::rest(line, 1);
+        QString id;
+        for (const auto& a : CD_ActivityManager::getAllActivities())
+            if (a->title() == title) id = a->activity_id();
+        platform::NavigationController& nav = e2e::screenNavigation();
+        nav.popToRootViewController(false);
+        nav.finishTransition();
+        ChatViewController* chat = id.isEmpty() ? nullptr : ChatViewController::openActivityChat(id);
+        nav.finishTransition();
+        activityDriverChat() = chat;
+        emitEvent(QStringLiteral("activity_chat"),
+                  {{QStringLiteral("ok"), chat != nullptr}, {QStringLiteral("title"), chat ? chat->title() : QString()}});
+    });
+
+const e2e::DriverCommand activitySayCommand(
+    QStringLiteral("activity-say"), QStringLiteral("activity-say <text...>"), [](const QString& line) {
+        ChatViewController* chat = activityDriverChat();
+        auto* bar = chat ? qobject_cast<UIChatToolbar*>(chat->chatToolbar()) : nullptr;
+        if (!bar) return emitError(QStringLiteral("no activity chat open"));
+        bar->setText(e2e::rest(line, 1));
+        bar->handleSend();
+    });
+
+const e2e::DriverCommand activityMenuCommand(QStringLiteral("activity-menu"), QStringLiteral("activity-menu"),
+                                              [](const QString&) {
+                                                  ChatViewController* chat = activityDriverChat();
+                                                  if (!chat) return emitError(QStringLiteral("no activity chat open"));
+                                                  chat->_onMenuClickEvent();
+                                              });
+
+const e2e::DriverCommand activityBubblesCommand(QStringLiteral("activity-bubbles"), QStringLiteral("activity-bubbles"),
+                                                [](const QString&) { activityDriverBubbles(); });
+
+}  // namespace
