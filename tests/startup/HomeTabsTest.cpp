@@ -12,6 +12,7 @@
 
 #include <deque>
 
+#include "Tools/GetData/GetData.h"
 #include "Foundation/ChatHandlerHooks.h"
 #include "Foundation/DeviceInfo.h"
 #include "Foundation/PNColor.h"
@@ -147,13 +148,16 @@ TEST_F(HomeTabs, SkinPreviewKeepsTheTabsAndApplyingRebuildsThem) {
 }
 
 TEST_F(HomeTabs, PromotionalActivityIsStored) {
+    // An activity the signed-in user created needs no member list from the server before its
+    // first message is stored and the contacts tab told.
+    const QString me = GetData::data().myUid();
     int refreshes = 0;
     platform::NotificationCenter::defaultCenter().addObserver(
         this, HomeViewController::kPostContactRefreshActivityAll, [&](const platform::Notification&) { ++refreshes; });
     platform::NotificationCenter::defaultCenter().post(
         HomeViewController::kNotifyPromotionalActivity,
-        QVariantMap{{"activity_info", QVariantMap{{"activity_id", "a9"}, {"title", "跑步"}, {"create_uid", "1001"}}},
-                    {"activity_msg", QVariantMap{{"my_uid", "1001"}}}});
+        QVariantMap{{"activity_info", QVariantMap{{"activity_id", "a9"}, {"title", "跑步"}, {"create_uid", me}}},
+                    {"activity_msg", QVariantMap{{"my_uid", me}}}});
     platform::NotificationCenter::defaultCenter().post(HomeViewController::kNotifyPromotionalActivity, QVariantMap{});
     const auto activity = CD_ActivityManager::getActivityByActivityId("a9");
     ASSERT_TRUE(activity);
