@@ -100,7 +100,11 @@ TEST_F(EndToEndFootprintTest, TheSeededDaysAreDrawnOnceFetchedAndTheBatchScreens
     EXPECT_EQ(server.requestCount(kBetweenRoute), 2);
     const int reportsBefore = one.count(QStringLiteral("fp_map"));
     one.command(QStringLiteral("fp-day 1"));
-    const auto again = one.waitForNth(QStringLiteral("fp_map"), reportsBefore);
+    // A late reply for the day before may still be drawn first; the first report of
+    // yesterday must already hold its points.
+    const auto again = one.waitFrom(QStringLiteral("fp_map"), reportsBefore, [dayText](const QVariantMap& m) {
+        return m.value(QStringLiteral("day")).toString() == dayText(1);
+    });
     ASSERT_TRUE(again);
     EXPECT_TRUE(drawn(dayText(1))(*again)) << "drawn at once";
     EXPECT_EQ(again->value(QStringLiteral("filtered")).toInt(), kSeededFiltered);
