@@ -1,16 +1,21 @@
 // The address-book picker at the size of a large phone book: importing 20,000 vCard cards
-// (reading, pinyin, sort, sections) against the ICU transliteration of the same names alone,
-// and one search over the entries against a bare scan of their three folded texts.
+// (reading, pinyin, sort, sections, search texts) against plain Qt and ICU doing the same job
+// (the lines split by hand, each card's name and last number taken, each ideograph's reading
+// asked of ICU once and kept in a hash, the entries sorted and cut into sections by initial,
+// the three search texts folded), and one search over the entries against a bare scan of their
+// three folded texts.
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QByteArray>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QHash>
 #include <QtCore/QStringList>
 
 #include <unicode/translit.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -63,22 +68,83 @@ QByteArray vcardsOf(const QStringList& names) {
     return out;
 }
 
-// ICU alone, the same transliteration the app asks of it, one name at a time.
-qint64 transliterateAlone(const QStringList& names) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Transliterator> t(icu::Transliterator::createInstance(
+struct Folded {
+    QString pinyin, name, number;
+};
+
+// The plain import: what ContactBookList::load makes of AddressBook::parse, with nothing but Qt
+// and ICU. The ideographs of names are read one by one, as ICU's Han-Latin rules read them, and a
+// blank separates two ideographs or an ideograph and a letter.
+struct PlainEntry {
+    QString name, number, pinyin, initial;
+};
+struct PlainBook {
+    std::vector<PlainEntry> entries;
+    std::vector<std::pair<QString, size_t>> sections;  // initial, first entry
+    std::vector<Folded> folded;
+};
+
+qint64 plainImport(const QByteArray& bytes, PlainBook& book) {
+    // Made once and kept, as the app keeps its transliterator and readings.
+    static UErrorCode status = U_ZERO_ERROR;
+    static const std::unique_ptr<icu::Transliterator> t(icu::Transliterator::createInstance(
         icu::UnicodeString::fromUTF8("Han-Latin; Latin-ASCII"), UTRANS_FORWARD, status));
-    if (U_FAILURE(status)) return -1;
+    if (U_FAILURE(status) || !t) return -1;
+    static QHash<char16_t, QString> readings;
+    const auto reading = [&](char16_t c) -> const QString& {
+        auto found = readings.find(c);
+        if (found == readings.end()) {
+            icu::UnicodeString u(static_cast<UChar>(c));
+            t->transliterate(u);
+            found = readings.insert(c, QString(reinterpret_cast<const QChar*>(u.getBuffer()), u.length()));
+        }
+        return *found;
+    };
+    const auto ideograph = [](char16_t c) { return c >= 0x4E00 && c <= 0x9FFF; };
+    const auto letter = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+
     QElapsedTimer timer;
     timer.start();
-    qsizetype total = 0;
-    for (const QString& name : names) {
-        icu::UnicodeString u(reinterpret_cast<const UChar*>(name.utf16()), int32_t(name.size()));
-        t->transliterate(u);
-        total += u.length();
+    book = PlainBook{};
+    QString name, number;
+    qsizetype pos = 0;
+    while (pos < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', pos);
+        if (end < 0) end = bytes.size();
+        const QByteArray line = QByteArray::fromRawData(bytes.constData() + pos, end - pos).trimmed();
+        pos = end + 1;
+        if (line.startsWith("FN:")) {
+            name = QString::fromUtf8(line.mid(3));
+        } else if (line.startsWith("TEL")) {
+            number = QString::fromUtf8(line.mid(line.indexOf(':') + 1));
+        } else if (line == "END:VCARD") {
+            QString pinyin;
+            pinyin.reserve(name.size() * 4);
+            char16_t previous = 0;
+            for (const QChar q : std::as_const(name)) {
+                const char16_t c = q.unicode();
+                if (previous && ((ideograph(previous) && (ideograph(c) || letter(c))) || (ideograph(c) && letter(previous))))
+                    pinyin += QLatin1Char(' ');
+                if (ideograph(c)) pinyin += reading(c);
+                else pinyin += q;
+                previous = c;
+            }
+            const QString initial = pinyin.left(1);
+            book.entries.push_back({name, number, pinyin, initial});
+            name.clear();
+            number.clear();
+        }
     }
-    benchmark::DoNotOptimize(total);
-    return timer.nsecsElapsed();
+    std::stable_sort(book.entries.begin(), book.entries.end(),
+                     [](const PlainEntry& a, const PlainEntry& b) { return QString::compare(a.pinyin, b.pinyin) < 0; });
+    book.folded.reserve(book.entries.size());
+    for (size_t i = 0; i < book.entries.size(); ++i) {
+        const PlainEntry& e = book.entries[i];
+        book.folded.push_back({PNString::searchFold(e.pinyin), PNString::searchFold(e.name), PNString::searchFold(e.number)});
+        if (book.sections.empty() || book.sections.back().first != e.initial) book.sections.emplace_back(e.initial, i);
+    }
+    const qint64 spent = timer.nsecsElapsed();
+    return book.entries.size() == size_t(kCards) ? spent : -1;
 }
 
 qint64 importBook(const QByteArray& bytes) {
@@ -96,9 +162,6 @@ ContactBookList& searchBook() {
     return book;
 }
 
-struct Folded {
-    QString pinyin, name, number;
-};
 std::vector<Folded>& foldedTexts() {
     static std::vector<Folded> folded;
     return folded;
@@ -136,10 +199,11 @@ int main(int argc, char** argv) {
         names.push_back(namesOfRound(r));
         files.push_back(vcardsOf(names.back()));
     }
-    int importRound = 0, icuRound = 0;
-    const auto [imported, icuAlone] = bestInTurns(
+    int importRound = 0, plainRound = 0;
+    PlainBook plainBook;
+    const auto [imported, plainAlone] = bestInTurns(
         kImportRounds, [&] { return importBook(files[size_t(importRound++)]); },
-        [&] { return transliterateAlone(names[size_t(kImportRounds + icuRound++)]); });
+        [&] { return plainImport(files[size_t(kImportRounds + plainRound++)], plainBook); });
 
     searchBook().load(platform::AddressBook::parse(files.front()));
     for (const auto& item : searchBook().items())
@@ -150,10 +214,10 @@ int main(int argc, char** argv) {
     MeanTimeReporter summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
 
-    if (imported > 0 && icuAlone > 0)
-        std::printf("\nimport of %d cards (read, pinyin, sort, sections): %.1f ms; ICU transliteration of the "
-                    "names alone: %.1f ms; ratio %.2fx\n",
-                    kCards, imported / 1e6, icuAlone / 1e6, double(imported) / double(icuAlone));
+    if (imported > 0 && plainAlone > 0)
+        std::printf("\nimport of %d cards (read, pinyin, sort, sections): %.1f ms; plain Qt and ICU doing the "
+                    "same: %.1f ms; ratio %.2fx\n",
+                    kCards, imported / 1e6, plainAlone / 1e6, double(imported) / double(plainAlone));
     const auto& t = summary.timePerRun;
     if (t.count("BM_Search") && t.count("BM_BareFoldedScanOfThreeTexts"))
         std::printf("one search of %d entries / bare folded scan of pinyin, name and number: %.2fx\n", kCards,

@@ -1,6 +1,8 @@
 // The contact rebuild of one reply (5,000 organisation members, 200 quns of 25, 100 friends)
-// against the object store's bare create-and-save of the same records in the same run: the
-// same containers, one person per uid, one member row per entry, one save.
+// against plain SQLite storing the same rows (the store file's tables and indexes, one person
+// with its parts per uid, one member row per entry, prepared inserts in one transaction with
+// the store's journal settings), in the same run. Also the object store's bare create-and-save
+// of the same records, which shows what the store alone costs.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include <QtCore/QTemporaryDir>
 
 #include "MeanTimeReporter.h"
+#include "support/PlainRecords.h"
 #include "Storage/CD_FriendGroup.h"
 #include "Storage/CD_FriendGroupUser.h"
 #include "Storage/CD_Organization.h"
@@ -105,6 +108,60 @@ void bareContainers(const QVariant& list, QHash<QString, std::shared_ptr<CD_User
     }
 }
 
+std::unique_ptr<plainbench::PlainStore>& plainStore() {
+    static std::unique_ptr<plainbench::PlainStore> db;
+    return db;
+}
+
+// The rows the rebuild stores for one kind of container, by prepared inserts: the container,
+// then each entry's person (once per uid) and member row with its sort key.
+bool plainContainers(plainbench::PlainStore& db, const QVariant& list, const QString& parentTable,
+                     const QString& idKey, const QString& nameKey, const QString& rowTable,
+                     const QString& parentLink, QHash<QString, qint64>& people) {
+    for (const QVariantMap& dic : dictionaryEntries(list)) {
+        const qint64 parentPk =
+            parentTable == QLatin1String("CD_Organization")
+                ? plainbench::putOrganisation(db, dic, false)
+                : db.put(parentTable, {}, dic,
+                         {{"pinyin", CoreDataModelManagerBase::pinyinOf(dic.value(nameKey).toString())}});
+        if (parentPk < 0) return false;
+        const QVariant parentId = dic.value(idKey);
+        for (const QVariantMap& entry : dictionaryEntries(dic.value("user_list"))) {
+            qint64& person = people[entry.value("uid").toString()];
+            if (person <= 0) person = plainbench::putPerson(db, entry, false);
+            if (person < 0) return false;
+            const plainbench::PlainStore::Extras links{
+                {idKey, parentId},
+                {parentLink, parentPk},
+                {"user", person},
+                {"pinyin", CoreDataModelManagerBase::pinyinOf(entry.value("nickname").toString())}};
+            if (db.put(rowTable, {}, entry, links) < 0) return false;
+        }
+    }
+    return true;
+}
+
+void BM_PlainSqlite(benchmark::State& state) {
+    plainbench::PlainStore& db = *plainStore();
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!db.reset()) return state.SkipWithError("no plain file");
+        const QVariantMap reply = nextReply();
+        state.ResumeTiming();
+        QHash<QString, qint64> people;
+        const bool done =
+            db.begin() &&
+            plainContainers(db, reply.value("group_list"), "CD_FriendGroup", "gid", "group_name",
+                            "CD_FriendGroupUser", "friendGroup", people) &&
+            plainContainers(db, reply.value("org_list"), "CD_Organization", "org_id", "org_name",
+                            "CD_OrganizationUser", "organization", people) &&
+            plainContainers(db, reply.value("qun_list"), "CD_Qun", "qid", "qun_name", "CD_QunUser", "qun",
+                            people) &&
+            db.commit();
+        if (!done) return state.SkipWithError("a plain insert failed");
+    }
+}
+
 void BM_ContactRebuild(benchmark::State& state) {
     GetData& session = GetData::data();
     session.setMyUid(kMe);
@@ -137,8 +194,10 @@ void BM_BareCreateAndSave(benchmark::State& state) {
 
 // Alternating rounds, so that neither side always runs on a colder heap.
 BENCHMARK(BM_ContactRebuild)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSqlite)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareCreateAndSave)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ContactRebuild)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSqlite)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareCreateAndSave)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
@@ -147,17 +206,31 @@ int main(int argc, char** argv) {
     qputenv("PELLION_HOME", home.path().toLocal8Bit());
     platform::UserDefaults::reloadStandard();
     platform::UserDefaults::standard().setObject(kMe, QStringLiteral("k_my_uid"));
+    // One rebuild first, so that the store file holds every table the plain side copies.
+    GetData::data().setMyUid(kMe);
+    resetStore();
+    GetData::data().setDownContactListFlag(0);
+    if (!GetData::data().rebuildContacts(nextReply())) return 1;
+    plainStore() = std::make_unique<plainbench::PlainStore>(home.filePath("plain.sqlite"),
+                                                            store::ObjectStore::defaultContext()->filePath());
+    if (!plainStore()->ok()) return 1;
     benchmark::Initialize(&argc, argv);
     MeanTimeReporter summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
     // The later round of each pair, measured side by side.
     const char* rebuild = "BM_ContactRebuild";
+    const char* plain = "BM_PlainSqlite";
     const char* bare = "BM_BareCreateAndSave";
-    if (summary.timePerRun.count(rebuild) && summary.timePerRun.count(bare)) {
-        std::printf("\nrebuild / bare create-and-save: wall %.2fx, CPU %.2fx (goal: wall 2x)\n",
-                    summary.timePerRun.at(rebuild) / summary.timePerRun.at(bare),
-                    summary.cpuPerRun.at(rebuild) / summary.cpuPerRun.at(bare));
+    if (summary.timePerRun.count(rebuild) && summary.timePerRun.count(plain)) {
+        std::printf("\nrebuild / plain SQLite of the same rows: wall %.2fx, CPU %.2fx (goal: wall 2x)\n",
+                    summary.timePerRun.at(rebuild) / summary.timePerRun.at(plain),
+                    summary.cpuPerRun.at(rebuild) / summary.cpuPerRun.at(plain));
     }
+    if (summary.timePerRun.count(bare) && summary.timePerRun.count(plain)) {
+        std::printf("the store's bare create-and-save / plain SQLite: wall %.2fx\n",
+                    summary.timePerRun.at(bare) / summary.timePerRun.at(plain));
+    }
+    plainStore().reset();
     store::ObjectStore::cleanUp();
     return 0;
 }

@@ -1,20 +1,27 @@
 // The subordinate organisations screen taking a statistics reply of 2,000 direct subordinates
-// (storing them, sorting them by pinyin and making their rows) against the bare save of the
-// same organisations in one save, in the same run. Prints the ratio (goal: within 2x).
+// (storing them, sorting them by pinyin and making their rows) against plain SQLite and Qt doing
+// the same job in the same run: each organisation with its parts looked up and written by
+// prepared statements into the store file's tables in one transaction, then the rows sorted by
+// pinyin. Prints the ratio (goal: within 2x), and the object store's bare save beside it.
 #include <benchmark/benchmark.h>
 
 #include "BestInTurns.h"
+#include "support/PlainRecords.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 #include "MainViews/Organization/Organization_LowerList_VC.h"
 #include "Storage/CD_OrganizationManager.h"
 #include "Storage/CoreDataModelManagerBase.h"
 #include "Storage/StorageSession.h"
+#include "store/ObjectStore.h"
 #include "Tools/GetData/GetData.h"
 #include "ui/NavigationController.h"
 #include "ui/Window.h"
@@ -77,7 +84,52 @@ int main(int argc, char** argv) {
     // Held between rounds as the screen holds its rows, so that both save into the same state.
     QList<CD_OrganizationManager::OrganizationPtr> kept;
 
-    const auto [shown, saved] = bestInTurns(
+    // The store file holds the organisation tables once the screen has taken a reply.
+    screen->takeStatistics(reply);
+    QCoreApplication::processEvents();
+    plainbench::PlainStore plain(home.filePath(QStringLiteral("plain.sqlite")),
+                                 platform::store::ObjectStore::defaultContext()->filePath());
+    if (!plain.ok()) return 1;
+    const QVariantList plainOrgs = reply.value(QStringLiteral("direct_lower_orgs")).toList();
+    struct PlainRow {
+        qint64 pk;
+        QString pinyin, name;
+        qint64 members;
+    };
+    std::vector<PlainRow> plainRows;
+
+    const auto [shown, plainTime] = bestInTurns(
+        7,
+        [&]() -> qint64 {
+            QElapsedTimer t;
+            t.start();
+            screen->takeStatistics(reply);
+            QCoreApplication::processEvents();
+            const qint64 ns = t.nsecsElapsed();
+            return screen->rows().size() == kLowerOrgs ? ns : -1;
+        },
+        [&]() -> qint64 {
+            QElapsedTimer t;
+            t.start();
+            plainRows.clear();
+            plainRows.reserve(size_t(plainOrgs.size()));
+            bool ok = plain.begin();
+            for (const QVariant& entry : plainOrgs) {
+                const QVariantMap org = entry.toMap();
+                const qint64 pk = plainbench::putOrganisation(plain, org, true);
+                ok = pk >= 0 && ok;
+                plainRows.push_back({pk, org.value(QStringLiteral("pinyin")).toString(),
+                                     org.value(QStringLiteral("org_name")).toString(),
+                                     org.value(QStringLiteral("org_user_count_all")).toLongLong()});
+            }
+            ok = plain.commit() && ok;
+            std::stable_sort(plainRows.begin(), plainRows.end(), [](const PlainRow& a, const PlainRow& b) {
+                return QString::compare(a.pinyin, b.pinyin, Qt::CaseInsensitive) < 0;
+            });
+            const qint64 ns = t.nsecsElapsed();
+            return ok && plainRows.size() == size_t(kLowerOrgs) ? ns : -1;
+        });
+    const auto [shownAgain, saved] = bestInTurns(
         7,
         [&]() -> qint64 {
             QElapsedTimer t;
@@ -94,13 +146,16 @@ int main(int argc, char** argv) {
             const qint64 ns = t.nsecsElapsed();
             return kept.size() == kLowerOrgs ? ns : -1;
         });
-    if (shown < 0 || saved < 0) {
-        std::printf("the screen or the save lost organisations\n");
+    if (shown < 0 || plainTime < 0 || shownAgain < 0 || saved < 0) {
+        std::printf("the screen, the plain side or the save lost organisations\n");
         return 1;
     }
     std::printf("subordinates screen, %d direct subordinates (store, sort, rows): %.2f ms\n", kLowerOrgs,
                 double(shown) / 1e6);
-    std::printf("bare save of the same %d organisations: %.2f ms\n", kLowerOrgs, double(saved) / 1e6);
-    std::printf("ratio screen / save: %.2f (goal 2 or less)\n", double(shown) / double(saved));
+    std::printf("plain SQLite and sort of the same %d organisations: %.2f ms\n", kLowerOrgs,
+                double(plainTime) / 1e6);
+    std::printf("ratio screen / plain: %.2f (goal 2 or less)\n", double(shown) / double(plainTime));
+    std::printf("object store's bare save of the same organisations: %.2f ms (screen / save %.2f)\n",
+                double(saved) / 1e6, double(shownAgain) / double(saved));
     return 0;
 }

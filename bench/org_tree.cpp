@@ -1,8 +1,10 @@
 // Organisations at size: the contacts tab's organisations page over 20,000 members in 50
 // organisations (every header's members read, counted and put in display order, with the
 // own-standing icons) against a bare SELECT of the same members sorted by organisation and
-// pinyin; and 5,000 members of a member-list reply stored in one batch against bare creation
-// of the same records with one save.
+// pinyin; and 5,000 members of a member-list reply stored in one batch against plain SQLite
+// storing the same rows (each person with its parts and each member row looked up by key and
+// inserted by prepared statements into the store file's tables, in one transaction), with the
+// store's bare creation of the same records with one save beside them.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -11,11 +13,13 @@
 #include <QtWidgets/QApplication>
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "MainViews/Contacts/ContactGroupPages.h"
 #include "MainViews/Contacts/Logic/UserHelper.h"
 #include "MeanTimeReporter.h"
+#include "support/PlainRecords.h"
 #include "Storage/CD_Organization.h"
 #include "Storage/CD_OrganizationManager.h"
 #include "Storage/CD_OrganizationUser.h"
@@ -204,10 +208,45 @@ void BM_BareCreateAndSave(benchmark::State& state) {
     }
 }
 
+std::unique_ptr<plainbench::PlainStore>& treePlain() {
+    static std::unique_ptr<plainbench::PlainStore> db;
+    return db;
+}
+
+// The rows the batch stores, by plain SQLite: each entry's person (with its parts) and member
+// row looked up by key and written, the member with its sort key, in one transaction.
+void BM_PlainSqliteBatch(benchmark::State& state) {
+    plainbench::PlainStore& db = *treePlain();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int round = ++batchRound();
+        const QString orgId = QStringLiteral("batch%1").arg(round);
+        const bool orgStored = db.begin() &&
+                               plainbench::putOrganisation(db, {{"org_id", orgId}, {"org_name", orgId}}, true) >= 0 &&
+                               db.commit();
+        const qint64 orgPk = db.find("CD_Organization", {"org_id"}, {{"org_id", orgId}});
+        const QVariantList members = replyMembers(round);
+        state.ResumeTiming();
+        bool ok = orgStored && orgPk >= 0 && db.begin();
+        for (const QVariant& entry : members) {
+            const QVariantMap row = entry.toMap();
+            const qint64 person = plainbench::putPerson(db, row, true);
+            const plainbench::PlainStore::Extras links{
+                {"org_id", orgId},
+                {"organization", orgPk},
+                {"user", person},
+                {"pinyin", CoreDataModelManagerBase::pinyinOf(row.value("nickname").toString())}};
+            ok = person >= 0 && db.put("CD_OrganizationUser", {"uid", "org_id"}, row, links) >= 0 && ok;
+        }
+        if (!db.commit() || !ok) return state.SkipWithError("a plain write failed");
+    }
+}
+
 BENCHMARK(BM_OrganisationsPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareSortedSelect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareSortedSelectFullRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreMemberBatch)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PlainSqliteBatch)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BareCreateAndSave)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
@@ -221,6 +260,10 @@ int main(int argc, char** argv) {
     StorageSession::setMyUidProvider([] { return kTreeMe; });
     GetData::data().setMyUid(kTreeMe);
     if (!CoreDataModelManagerBase::setupStoreForUid(kTreeMe) || !fillTree()) return 1;
+    // The plain file starts as a copy of the store's, with the same organisations and members.
+    treePlain() = std::make_unique<plainbench::PlainStore>(
+        home.filePath("plain.sqlite"), platform::store::ObjectStore::defaultContext()->filePath(), true);
+    if (!treePlain()->ok()) return 1;
     benchmark::Initialize(&argc, argv);
     MeanTimeReporter summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
@@ -231,9 +274,13 @@ int main(int argc, char** argv) {
     if (t.count("BM_OrganisationsPage") && t.count("BM_BareSortedSelectFullRows"))
         std::printf("the same / bare sorted SELECT of every column of both records: %.2fx\n",
                     t.at("BM_OrganisationsPage") / t.at("BM_BareSortedSelectFullRows"));
-    if (t.count("BM_StoreMemberBatch") && t.count("BM_BareCreateAndSave"))
-        std::printf("storing %d members in one batch / bare create and save: %.2fx\n", kStoredMembers,
-                    t.at("BM_StoreMemberBatch") / t.at("BM_BareCreateAndSave"));
+    if (t.count("BM_StoreMemberBatch") && t.count("BM_PlainSqliteBatch"))
+        std::printf("storing %d members in one batch / plain SQLite of the same rows: %.2fx (goal 2x)\n",
+                    kStoredMembers, t.at("BM_StoreMemberBatch") / t.at("BM_PlainSqliteBatch"));
+    if (t.count("BM_BareCreateAndSave") && t.count("BM_PlainSqliteBatch"))
+        std::printf("the store's bare create and save / plain SQLite: %.2fx\n",
+                    t.at("BM_BareCreateAndSave") / t.at("BM_PlainSqliteBatch"));
+    treePlain().reset();
     platform::store::ObjectStore::cleanUp();
     return 0;
 }

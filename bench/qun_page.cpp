@@ -2,7 +2,9 @@
 // members each (sections in pinyin order, each counted and put in display order) against a bare
 // sorted SELECT of the same quns and members from the store file; and taking in the acceptance
 // of an invitation into a 2,000-member qun (the qun, its members, the replayed answer) against
-// the store's bare create-and-save of the same records.
+// plain SQLite storing the same qun, people and member rows (each looked up by key and written
+// by prepared statements into the store file's tables, in one transaction; the notice of the
+// answer aside), with the store's bare create-and-save of the same records beside them.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -10,11 +12,13 @@
 #include <QtWidgets/QApplication>
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "MainViews/Contacts/ContactGroupPages.h"
 #include "MainViews/Contacts/Logic/UserHelper.h"
 #include "MeanTimeReporter.h"
+#include "support/PlainRecords.h"
 #include "NoticeManager/NoticeCategory_New.h"
 #include "Storage/CD_Qun.h"
 #include "Storage/CD_QunManager.h"
@@ -137,10 +141,43 @@ void BM_BareCreateAndSave(benchmark::State& state) {
     }
 }
 
+std::unique_ptr<plainbench::PlainStore>& qunPlain() {
+    static std::unique_ptr<plainbench::PlainStore> db;
+    return db;
+}
+
+void BM_PlainSqliteAcceptance(benchmark::State& state) {
+    plainbench::PlainStore& db = *qunPlain();
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QVariantMap data = bigAcceptance(200000 + round++);
+        state.ResumeTiming();
+        const QVariantMap qun = data.value("qun_info").toMap();
+        const QString qid = qun.value("qid").toString();
+        bool ok = db.begin();
+        const qint64 qunPk = db.put("CD_Qun", {"qid"}, qun,
+                                    {{"pinyin", CoreDataModelManagerBase::pinyinOf(qun.value("qun_name").toString())}});
+        ok = qunPk >= 0 && ok;
+        for (const QVariant& m : data.value("qun_user_list").toList()) {
+            const QVariantMap row = m.toMap();
+            const qint64 person = plainbench::putPerson(db, row, true);
+            const plainbench::PlainStore::Extras links{
+                {"qid", qid},
+                {"qun", qunPk},
+                {"user", person},
+                {"pinyin", CoreDataModelManagerBase::pinyinOf(row.value("nickname").toString())}};
+            ok = person >= 0 && db.put("CD_QunUser", {"uid", "qid"}, row, links) >= 0 && ok;
+        }
+        if (!db.commit() || !ok) return state.SkipWithError("a plain write failed");
+    }
+}
+
 BENCHMARK(BM_GroupsPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GroupsPageData)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareSortedSelect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AcceptIntoBigQun)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PlainSqliteAcceptance)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BareCreateAndSave)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
@@ -158,6 +195,10 @@ int main(int argc, char** argv) {
     notices.categoryId = 1;
     MessageManage_New::insertModel(notices);
     fillQuns();
+    // The plain file starts as a copy of the store's, with the same quns and people.
+    qunPlain() = std::make_unique<plainbench::PlainStore>(
+        home.filePath("plain.sqlite"), platform::store::ObjectStore::defaultContext()->filePath(), true);
+    if (!qunPlain()->ok()) return 1;
     benchmark::Initialize(&argc, argv);
     MeanTimeReporter summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
@@ -167,9 +208,13 @@ int main(int argc, char** argv) {
     if (t.count("BM_GroupsPage") && t.count("BM_BareSortedSelect"))
         std::printf("groups page of %d quns x %d members / bare sorted SELECT: %.2fx\n", kPageQuns, kPageMembers,
                     t.at("BM_GroupsPage") / t.at("BM_BareSortedSelect"));
-    if (t.count("BM_AcceptIntoBigQun") && t.count("BM_BareCreateAndSave"))
-        std::printf("acceptance into a %d-member qun / bare create-and-save: %.2fx\n", kBigQunMembers,
-                    t.at("BM_AcceptIntoBigQun") / t.at("BM_BareCreateAndSave"));
+    if (t.count("BM_AcceptIntoBigQun") && t.count("BM_PlainSqliteAcceptance"))
+        std::printf("acceptance into a %d-member qun / plain SQLite of the same rows: %.2fx (goal 2x)\n",
+                    kBigQunMembers, t.at("BM_AcceptIntoBigQun") / t.at("BM_PlainSqliteAcceptance"));
+    if (t.count("BM_BareCreateAndSave") && t.count("BM_PlainSqliteAcceptance"))
+        std::printf("the store's bare create-and-save / plain SQLite: %.2fx\n",
+                    t.at("BM_BareCreateAndSave") / t.at("BM_PlainSqliteAcceptance"));
+    qunPlain().reset();
     platform::store::ObjectStore::cleanUp();
     DBDataAccess_New::shareInstance()->close();
     DBDataAccess::releaseInstance();

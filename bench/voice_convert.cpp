@@ -1,18 +1,17 @@
 // Voice conversion of a five-minute recording (15,000 frames of 20 ms).
-// Encoding: our wavToAmr (file to file) against the bare opencore encoder loop over the same
-// samples in memory. Decoding: our in-memory amrDataToWavData against the ffmpeg command decoding
-// the same AMR file to raw PCM. Prints the times and the ratios.
+// Encoding: our wavToAmr (file to file) against the bare opencore encoder loop, also file to
+// file. Decoding: our in-memory amrDataToWavData against the bare opencore decoder
+// loop over the same AMR bytes into a WAV image in memory. Prints the times and the ratios.
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
-#include <QtCore/QProcess>
-#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QtEndian>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,6 +20,7 @@
 #include "Tools/Media/AudioConverter.h"
 
 extern "C" {
+#include <opencore-amrnb/interf_dec.h>
 #include <opencore-amrnb/interf_enc.h>
 }
 
@@ -69,21 +69,34 @@ void BM_WavToAmrFile(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(AudioConverter::wavToAmr(f.wavPath, out));
 }
 
+// The encoder's own loop, file to file as wavToAmr works: the WAV read whole, its samples
+// after the header encoded frame by frame, the AMR written whole.
 void BM_BareEncoderLoop(benchmark::State& state) {
     Fixture& f = fixture();
+    const QString outPath = f.dir.filePath("bare.amr");
+    QByteArray emptyHeader;
+    voicefile::appendWavHeader(emptyHeader, 0);
+    const qsizetype headerSize = emptyHeader.size();
     QByteArray out;
     out.reserve(6 + kFrames * 32);
     for (auto _ : state) {
+        QFile in(f.wavPath);
+        if (!in.open(QIODevice::ReadOnly)) return state.SkipWithError("no WAV file");
+        const QByteArray wav = in.readAll();
+        const auto* samples = reinterpret_cast<const int16_t*>(wav.constData() + headerSize);
+        const int frames = int((wav.size() - headerSize) / 320);
         out.clear();
         out.append("#!AMR\n");
         void* enc = Encoder_Interface_init(0);
         unsigned char frame[64];
-        for (int i = 0; i < kFrames; ++i) {
-            const int n = Encoder_Interface_Encode(enc, MR122, f.samples.data() + i * 160, frame, 0);
+        for (int i = 0; i < frames; ++i) {
+            const int n = Encoder_Interface_Encode(enc, MR122, samples + i * 160, frame, 0);
             out.append(reinterpret_cast<const char*>(frame), n);
         }
         Encoder_Interface_exit(enc);
-        benchmark::DoNotOptimize(out.data());
+        QFile file(outPath);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(out) != out.size())
+            return state.SkipWithError("AMR not written");
     }
 }
 
@@ -92,25 +105,47 @@ void BM_AmrDataToWavData(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(voicefile::amrDataToWavData(f.amr));
 }
 
-void BM_FfmpegDecodeCommand(benchmark::State& state) {
+// The decoder's own loop: each frame's size read from its header's mode, decoded to 160
+// samples and appended little-endian after the WAV header the app writes.
+void BM_BareDecoderLoop(benchmark::State& state) {
     Fixture& f = fixture();
-    if (QStandardPaths::findExecutable("ffmpeg").isEmpty()) {
-        state.SkipWithError("ffmpeg not installed");
-        return;
-    }
+    // Bytes after the header byte of each mode (MR475..MR122, SID, then no data).
+    static const int kModeBytes[16] = {12, 13, 15, 17, 19, 20, 26, 31, 5, 0, 0, 0, 0, 0, 0, 0};
+    QByteArray emptyHeader;
+    voicefile::appendWavHeader(emptyHeader, 0);
+    const qsizetype headerSize = emptyHeader.size();
+    QByteArray out;
     for (auto _ : state) {
-        QProcess p;
-        p.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-i", f.amrPath, "-f", "s16le",
-                           "-ac", "1", "-ar", "8000", "-"});
-        p.waitForFinished(120000);
-        benchmark::DoNotOptimize(p.readAllStandardOutput().size());
+        out.clear();
+        out.reserve(headerSize + kSamples * 2);
+        out.resize(headerSize);
+        void* dec = Decoder_Interface_init();
+        const auto* in = reinterpret_cast<const unsigned char*>(f.amr.constData());
+        qsizetype pos = 6;  // "#!AMR\n"
+        int16_t pcm[160];
+        int frames = 0;
+        while (pos < f.amr.size()) {
+            const int bytes = 1 + kModeBytes[(in[pos] >> 3) & 0x0F];
+            if (pos + bytes > f.amr.size()) break;
+            Decoder_Interface_Decode(dec, in + pos, pcm, 0);
+            const qsizetype at = out.size();
+            out.resize(at + 320);
+            for (int i = 0; i < 160; ++i) qToLittleEndian<qint16>(pcm[i], out.data() + at + 2 * i);
+            pos += bytes;
+            ++frames;
+        }
+        Decoder_Interface_exit(dec);
+        QByteArray header;
+        voicefile::appendWavHeader(header, frames);
+        std::memcpy(out.data(), header.constData(), size_t(qMin(headerSize, header.size())));
+        benchmark::DoNotOptimize(out.data());
     }
 }
 
 BENCHMARK(BM_WavToAmrFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_BareEncoderLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_AmrDataToWavData)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_FfmpegDecodeCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_BareDecoderLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
 }  // namespace
 
@@ -127,10 +162,10 @@ int main(int argc, char** argv) {
                     t["BM_WavToAmrFile"], t["BM_BareEncoderLoop"],
                     t["BM_WavToAmrFile"] / t["BM_BareEncoderLoop"]);
     }
-    if (t.count("BM_AmrDataToWavData") && t.count("BM_FfmpegDecodeCommand")) {
-        std::printf("  decode: amrDataToWavData %.1f ms, ffmpeg command %.1f ms, ratio %.2f\n",
-                    t["BM_AmrDataToWavData"], t["BM_FfmpegDecodeCommand"],
-                    t["BM_AmrDataToWavData"] / t["BM_FfmpegDecodeCommand"]);
+    if (t.count("BM_AmrDataToWavData") && t.count("BM_BareDecoderLoop")) {
+        std::printf("  decode: amrDataToWavData %.1f ms, bare decoder loop %.1f ms, ratio %.2f\n",
+                    t["BM_AmrDataToWavData"], t["BM_BareDecoderLoop"],
+                    t["BM_AmrDataToWavData"] / t["BM_BareDecoderLoop"]);
     }
     benchmark::Shutdown();
     return 0;
