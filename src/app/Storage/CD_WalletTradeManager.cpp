@@ -17,27 +17,33 @@ namespace {
 
 constexpr qint64 kOrderTypeTransfer = 7;
 
-// A new trade with its parts, or nullptr when the store cannot take one.
-std::shared_ptr<CD_WalletTrade> wtmNewTrade() {
-    auto trade = store::create<CD_WalletTrade>();
-    if (!trade) return nullptr;
-    trade->setCurAccountInfo(store::create<CD_WalletTrade_CurAccountInfo>());
-    auto payment = store::create<CD_WalletTrade_PaymentInfo>();
-    payment->setAliPaymentInfo(store::create<CD_WalletTrade_PaymentInfo_Ali>());
-    trade->setPaymentInfo(payment);
-    return trade;
-}
-
-// Fills the trade and its parts from a record whose "_id" is already "x_id".
+// Fills the trade and its parts from a record whose "_id" is already "x_id". A part is made
+// when a record first carries it: most trades come without an account state or payment data,
+// and every reader takes a missing part as an empty one (no balance, no order string), while
+// three empty rows a trade cost more than the trade's own.
 void wtmFill(CD_WalletTrade& trade, const QVariantMap& d) {
     trade.setCoreDataValueWithDictionary(d);
-    if (auto state = trade.curAccountInfo())
-        state->setCoreDataValueWithDictionary(d.value(QStringLiteral("order_current_account_info")).toMap());
-    if (auto payment = trade.paymentInfo()) {
-        if (auto ali = payment->aliPaymentInfo()) {
-            const QVariantMap info = d.value(QStringLiteral("payment_info")).toMap();
-            ali->setCoreDataValueWithDictionary(info.value(QStringLiteral("ali_payment_info")).toMap());
+    const QVariantMap after = d.value(QStringLiteral("order_current_account_info")).toMap();
+    auto state = trade.curAccountInfo();
+    if (!state && !after.isEmpty()) {
+        state = store::create<CD_WalletTrade_CurAccountInfo>();
+        trade.setCurAccountInfo(state);
+    }
+    if (state) state->setCoreDataValueWithDictionary(after);
+    const QVariantMap aliInfo =
+        d.value(QStringLiteral("payment_info")).toMap().value(QStringLiteral("ali_payment_info")).toMap();
+    auto payment = trade.paymentInfo();
+    if (!payment && !aliInfo.isEmpty()) {
+        payment = store::create<CD_WalletTrade_PaymentInfo>();
+        trade.setPaymentInfo(payment);
+    }
+    if (payment) {
+        auto ali = payment->aliPaymentInfo();
+        if (!ali && !aliInfo.isEmpty()) {
+            ali = store::create<CD_WalletTrade_PaymentInfo_Ali>();
+            payment->setAliPaymentInfo(ali);
         }
+        if (ali) ali->setCoreDataValueWithDictionary(aliInfo);
     }
     if (auto price = CD_WalletAccount_PreferentialsManager::saveWithDictionary(
             d.value(QStringLiteral("current_preferential")).toMap()))
@@ -57,7 +63,7 @@ std::shared_ptr<CD_WalletTrade> CD_WalletTradeManager::saveWithDictionary(const 
         if (!store::ObjectStore::defaultContext()) return nullptr;
         const QVariantMap d = renameServerId(dic);
         auto trade = getWalletTradeById(textOf(d.value(QStringLiteral("x_id"))));
-        if (!trade) trade = wtmNewTrade();
+        if (!trade) trade = store::create<CD_WalletTrade>();
         if (!trade) return nullptr;
         wtmFill(*trade, d);
         trade->save();
@@ -92,7 +98,7 @@ QList<std::shared_ptr<CD_WalletTrade>> CD_WalletTradeManager::saveWithDictionari
         for (qsizetype i = 0; i < records.size(); ++i) {
             const QVariantMap& d = records[i];
             auto trade = byId.value(ids[i]);
-            if (!trade) trade = wtmNewTrade();
+            if (!trade) trade = store::create<CD_WalletTrade>();
             if (!trade) continue;
             wtmFill(*trade, d);
             // A later record of the same id updates this trade, as it would once it is stored;
