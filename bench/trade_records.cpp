@@ -15,7 +15,7 @@
 
 #include "BestInTurns.h"
 #include "MainViews/Wallet/Logic/WalletLogic.h"
-#include "WalletTradeBench.h"
+#include "support/WalletTradeBench.h"
 
 namespace {
 
