@@ -156,6 +156,7 @@ void PNEmotionView::rebuildDocument() {
     auto formatAt = [&](qsizetype p) {
         QTextCharFormat f = plain;
         if (mentionAt[p] >= 0 && atTextColor_.isValid()) f.setForeground(atTextColor_);
+        if (p < leadLength_ && leadColor_.isValid()) f.setForeground(leadColor_);
         if (linkAt[p] >= 0) {
             f.setForeground(kEmotionLinkBlue);
             f.setFontUnderline(true);
@@ -178,7 +179,8 @@ void PNEmotionView::rebuildDocument() {
             c.insertText(QString(QChar(PNMarkup::kObjectChar)),
                          PNEmotionTextAttachment::faceFormat(QString(), face, formatAt(p)));
             runStart = p + 1;
-        } else if (p > runStart && (linkAt[p] != linkAt[p - 1] || mentionAt[p] != mentionAt[p - 1])) {
+        } else if (p > runStart &&
+                   (linkAt[p] != linkAt[p - 1] || mentionAt[p] != mentionAt[p - 1] || p == leadLength_)) {
             flush(p);
         }
     }

@@ -54,6 +54,12 @@ public:
     void setConfirmsEveryLink(bool on) { confirmsEveryLink_ = on; }
     QColor atTextColor() const { return atTextColor_; }
     void setAtTextColor(const QColor& c) { atTextColor_ = c; }
+    // The first `length` characters of the shown text in their own colour (a name before a
+    // comment); links inside keep their blue. Takes effect at the next setText.
+    void setLeadColor(int length, const QColor& color) {
+        leadLength_ = length;
+        leadColor_ = color;
+    }
 
     QString text() const { return text_; }
     // Parses and lays out the text (null: empty).
@@ -112,6 +118,8 @@ private:
     bool confirmsEveryLink_ = false;
     bool matchLink_ = false;
     QColor atTextColor_;
+    int leadLength_ = 0;
+    QColor leadColor_;
     QString text_;
     QFont font_;
     QColor textColor_;
