@@ -13,7 +13,7 @@ PACKAGES=(
   libgl-dev libxkbcommon-dev
   # libraries the app calls
   libsqlite3-dev zlib1g-dev libicu-dev liblinphone-dev libopencore-amrnb-dev
-  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg
   libzxing-dev qtkeychain-qt6-dev libxlsxwriter-dev
   # the SIP registrar of the demo and the end-to-end tests (started by run.sh and the tests)
   kamailio

@@ -109,6 +109,7 @@ bool PellionServer::start(QString* error) {
     registerCallRoutes(*table_, context_);
     registerActivityRoutes(*table_, context_);
     registerDiscussionRoutes(*table_, context_);
+    registerVideoRoutes(*table_, context_);
     // After the profiles: tag entries of an industry carry its record from their table.
     registerTagRoutes(*table_, context_);
     registerReviewRoutes(*table_, context_);
@@ -347,7 +348,7 @@ std::variant<QVariantMap, HttpResponse> parsePost(const HttpRequest& request, qi
 
 std::optional<HttpResponse> PellionServer::serveHttp(const HttpRequest& request) {
     if (request.method == "GET") {
-        if (auto served = table_->dispatchGet(request.path, request.query)) return served;
+        if (auto served = table_->dispatchGet(request.path, request.query, &request)) return served;
         return jsonResponse(ServerContext::error(404, QStringLiteral("未知的请求")), 404);
     }
     if (request.method != "POST") {

@@ -33,6 +33,10 @@ void RouteTable::getWithQuery(const QString& name, QueryGetHandler handler) {
     gets_.append({name, std::move(handler)});
 }
 
+void RouteTable::getWithRequest(const QString& name, RequestGetHandler handler) {
+    requestGets_.append({name, std::move(handler)});
+}
+
 void RouteTable::fields(const QString& route, const QList<FieldRule>& rules) {
     Q_ASSERT(links_.contains(route) || https_.contains(route));
     rules_[route] += rules;
@@ -234,7 +238,14 @@ bool RouteTable::dispatchHttp(const QString& route, const QVariantMap& params,
     return true;
 }
 
-std::optional<HttpResponse> RouteTable::dispatchGet(const QString& path, const QByteArray& query) {
+std::optional<HttpResponse> RouteTable::dispatchGet(const QString& path, const QByteArray& query,
+                                                    const HttpRequest* request) {
+    if (request) {
+        for (const auto& [name, handler] : requestGets_) {
+            if (name.endsWith(QLatin1Char('/')) ? path.startsWith(name) : path == name)
+                return handler(path.mid(name.endsWith(QLatin1Char('/')) ? name.size() : path.size()), *request);
+        }
+    }
     for (const auto& [name, handler] : gets_) {
         if (name.endsWith(QLatin1Char('/')) ? path.startsWith(name) : path == name)
             return handler(path.mid(name.endsWith(QLatin1Char('/')) ? name.size() : path.size()), query);

@@ -84,6 +84,8 @@ public:
     using GetHandler = std::function<HttpResponse(const QString& rest)>;
     // The same with the request's query as it came (still percent-encoded).
     using QueryGetHandler = std::function<HttpResponse(const QString& rest, const QByteArray& query)>;
+    // The same with the whole request (its headers: byte ranges).
+    using RequestGetHandler = std::function<HttpResponse(const QString& rest, const HttpRequest& request)>;
     // Runs after the identity check and before the handler of every Session and Token route of
     // either transport; a reply refuses the call.
     using Guard = std::function<std::optional<Reply>(const QString& me, const QString& route,
@@ -100,6 +102,7 @@ public:
     // A name ending in '/' serves every path under it.
     void get(const QString& name, GetHandler handler);
     void getWithQuery(const QString& name, QueryGetHandler handler);
+    void getWithRequest(const QString& name, RequestGetHandler handler);
     // The field rules of a route registered with link() or http(), added to any it has. Every
     // route also holds the fields all routes read alike (ids, paging) to the common rules
     // (commonFieldRules()), unless it has a rule of its own for that name.
@@ -117,7 +120,8 @@ public:
     // does not know.
     bool dispatchHttp(const QString& route, const QVariantMap& params, const HttpRequest& request,
                       const HttpAnswer& answer);
-    std::optional<HttpResponse> dispatchGet(const QString& path, const QByteArray& query = {});
+    std::optional<HttpResponse> dispatchGet(const QString& path, const QByteArray& query = {},
+                                            const HttpRequest* request = nullptr);
     // The largest body a post to this route may carry.
     qint64 maxHttpBody(const QString& route) const;
     // Who may post to the route; nothing for a route the table does not know.
@@ -142,6 +146,7 @@ private:
     QHash<QString, LinkEntry> links_;
     QHash<QString, HttpEntry> https_;
     QList<std::pair<QString, QueryGetHandler>> gets_;
+    QList<std::pair<QString, RequestGetHandler>> requestGets_;
     QList<Guard> guards_;
     QHash<QString, QList<FieldRule>> rules_;
     QHash<QString, int> counts_;

@@ -47,6 +47,8 @@ struct ServerOptions {
     // requests the route has had, "test/refuse-tag-settings/<1|0>" turns the refusal (code
     // 500) of tag settings and volunteer changes on or off.
     bool testControls = false;
+    // The folder of the system videos (its videos.json, VideoRoutes.cpp); empty: none.
+    QString seedVideosDir;
     // The Q&A service's banned users (uids), and the seed of the order in which a search by
     // tags lists the people it finds (0: a new order each run).
     QStringList zvocBanned;

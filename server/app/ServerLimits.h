@@ -89,6 +89,16 @@ struct ServerLimits {
     //   an id a request names (a user, a friend group, a qun, a request), a search keyword, and
     //   a list of people (ids joined by commas, in code units, or phone entries, in bytes).
     static constexpr int kId = 64;
+    //   system videos: a page of the list, the related entries and advertisements of one video
+    //   (the app keeps no more), a title and a description as sent; what --seed-videos reads
+    //   (the list's bytes, its videos, a served file's bytes: one reply each).
+    static constexpr int kVideoPage = 10;
+    static constexpr int kVideoMaxEntries = 50;
+    static constexpr int kVideoTitle = 200;
+    static constexpr int kVideoContent = 4000;
+    static constexpr qint64 kVideoSeedBytes = 1024 * 1024;
+    static constexpr int kVideoMaxSeeded = 1000;
+    static constexpr qint64 kVideoMaxFileBytes = 64LL * 1024 * 1024;
     static constexpr int kKeyword = 64;
     static constexpr int kPeopleList = 128 * 1024;
     //   a charge's amount as typed (digits, a point, two decimals), the payment app's result

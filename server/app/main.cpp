@@ -69,6 +69,8 @@ int main(int argc, char** argv) {
          QStringLiteral("text")},
         {QStringLiteral("seed-announcements"),
          QStringLiteral("Adds two announcements to a data folder that has none.")},
+        {QStringLiteral("seed-videos"),
+         QStringLiteral("Serves the system videos listed in DIR/videos.json (files of DIR)."), QStringLiteral("dir")},
         {QStringLiteral("seed-footprint"),
          QStringLiteral("Seeds three days of this user's positions (today's up to now)."), QStringLiteral("uid")},
         {QStringLiteral("wallet"),
@@ -149,6 +151,7 @@ int main(int argc, char** argv) {
     options.maintenance = parser.value(QStringLiteral("maintenance"));
     options.seedAnnouncements = parser.isSet(QStringLiteral("seed-announcements"));
     options.seedFootprintUid = parser.value(QStringLiteral("seed-footprint"));
+    options.seedVideosDir = parser.value(QStringLiteral("seed-videos"));
     options.qunWalletHoldsMoney = parser.isSet(QStringLiteral("qun-wallet-money"));
     options.testControls = parser.isSet(QStringLiteral("test-controls"));
     options.zvocBanned = parser.value(QStringLiteral("zvoc-banned")).split(QLatin1Char(','), Qt::SkipEmptyParts);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 #include "foundation/Dispatch.h"
@@ -28,6 +29,7 @@ constexpr int kMeterWindowFrames = kVoiceSampleRate / 10;
 std::mutex gFactoryMutex;
 AudioDevices::InputFactory gInputFactory;
 AudioDevices::OutputFactory gOutputFactory;
+AudioDevices::StreamOutputFactory gStreamOutputFactory;
 
 // Converts interleaved samples of any Qt sample format, rate and channel count to one channel of
 // 16-bit samples at `toRate` (linear interpolation; speech needs no better).
@@ -165,6 +167,93 @@ private:
     std::unique_ptr<QAudioSink> sink_;
 };
 
+// Streamed sound through Qt Multimedia in pull mode: the sink reads from a buffer the decoder
+// fills from its own thread; when the buffer runs dry it gets a little silence, not counted.
+struct AudioStreamBuffer {
+    mutable std::mutex mutex;
+    QByteArray pending;
+    qint64 playedBytes = 0;
+    int bytesPerMs = 1;
+};
+
+class AudioStreamDevice : public QIODevice {
+public:
+    explicit AudioStreamDevice(std::shared_ptr<AudioStreamBuffer> buffer) : buffer_(std::move(buffer)) {}
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return 4096 + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char* data, qint64 maxlen) override {
+        std::lock_guard lock(buffer_->mutex);
+        const qint64 n = std::min<qint64>(maxlen, buffer_->pending.size());
+        if (n > 0) {
+            memcpy(data, buffer_->pending.constData(), size_t(n));
+            buffer_->pending.remove(0, n);
+            buffer_->playedBytes += n;
+            return n;
+        }
+        const qint64 silence = std::min<qint64>(maxlen, qint64(buffer_->bytesPerMs) * 10);
+        memset(data, 0, size_t(silence));
+        return silence;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    std::shared_ptr<AudioStreamBuffer> buffer_;
+};
+
+class QtAudioStreamOutput : public AudioStreamOutput {
+public:
+    bool open(int rate, int channels) override {
+        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+        if (device.isNull()) return false;
+        QAudioFormat f;
+        f.setSampleRate(rate);
+        f.setChannelCount(channels);
+        f.setSampleFormat(QAudioFormat::Int16);
+        // The decoder resamples to what is asked here; a device that refuses it gets no sound
+        // and the picture runs on its own clock.
+        if (!device.isFormatSupported(f)) return false;
+        buffer_->bytesPerMs = std::max(1, rate * channels * 2 / 1000);
+        io_ = std::make_unique<AudioStreamDevice>(buffer_);
+        io_->open(QIODevice::ReadOnly);
+        sink_ = std::make_unique<QAudioSink>(device, f);
+        sink_->start(io_.get());
+        return sink_->error() == QAudio::NoError;
+    }
+    void write(const QByteArray& pcm) override {
+        std::lock_guard lock(buffer_->mutex);
+        buffer_->pending.append(pcm);
+    }
+    void clear() override {
+        std::lock_guard lock(buffer_->mutex);
+        buffer_->pending.clear();
+    }
+    void setPaused(bool paused) override {
+        if (!sink_) return;
+        if (paused) sink_->suspend();
+        else sink_->resume();
+    }
+    void stop() override {
+        if (sink_) sink_->stop();
+        sink_.reset();
+        io_.reset();
+    }
+    qint64 bufferedMs() const override {
+        std::lock_guard lock(buffer_->mutex);
+        return buffer_->pending.size() / buffer_->bytesPerMs;
+    }
+    qint64 playedMs() const override {
+        std::lock_guard lock(buffer_->mutex);
+        return buffer_->playedBytes / buffer_->bytesPerMs;
+    }
+
+private:
+    std::shared_ptr<AudioStreamBuffer> buffer_ = std::make_shared<AudioStreamBuffer>();
+    std::unique_ptr<AudioStreamDevice> io_;
+    std::unique_ptr<QAudioSink> sink_;
+};
+
 }  // namespace
 
 // ---- devices ----
@@ -197,6 +286,18 @@ void AudioDevices::setInputFactory(InputFactory factory) {
 void AudioDevices::setOutputFactory(OutputFactory factory) {
     std::lock_guard lock(gFactoryMutex);
     gOutputFactory = std::move(factory);
+}
+
+std::unique_ptr<AudioStreamOutput> AudioDevices::makeStreamOutput() {
+    std::lock_guard lock(gFactoryMutex);
+    if (gStreamOutputFactory) return gStreamOutputFactory();
+    if (QMediaDevices::defaultAudioOutput().isNull()) return nullptr;
+    return std::make_unique<QtAudioStreamOutput>();
+}
+
+void AudioDevices::setStreamOutputFactory(StreamOutputFactory factory) {
+    std::lock_guard lock(gFactoryMutex);
+    gStreamOutputFactory = std::move(factory);
 }
 
 // ---- WAV parsing ----
@@ -317,6 +418,72 @@ void CountingAudioOutput::stop() {
 qint64 CountingAudioOutput::playedMs() const { return state_->played * 1000 / std::max(1, state_->rate); }
 qint64 CountingAudioOutput::totalFramesPlayed() { return gCountedFrames.load(); }
 void CountingAudioOutput::resetTotal() { gCountedFrames = 0; }
+
+struct CountingAudioStreamOutput::State {
+    mutable std::mutex mutex;
+    qint64 pendingFrames = 0;
+    qint64 playedFrames = 0;
+    int rate = 0;
+    int channels = 1;
+    bool paused = false;
+    TimerPtr timer;
+};
+
+CountingAudioStreamOutput::CountingAudioStreamOutput() : state_(std::make_shared<State>()) {}
+CountingAudioStreamOutput::~CountingAudioStreamOutput() { stop(); }
+
+bool CountingAudioStreamOutput::open(int sampleRate, int channels) {
+    if (sampleRate <= 0 || channels <= 0) return false;
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->rate = sampleRate;
+        state_->channels = channels;
+        state_->pendingFrames = 0;
+        state_->playedFrames = 0;
+    }
+    std::weak_ptr<State> weak = state_;
+    state_->timer = Timer::schedule(kDevicePaceMs, true, [weak] {
+        auto s = weak.lock();
+        if (!s) return;
+        std::lock_guard lock(s->mutex);
+        if (s->paused) return;
+        const qint64 step = std::min<qint64>(s->rate / 10, s->pendingFrames);
+        s->pendingFrames -= step;
+        s->playedFrames += step;
+        gCountedFrames += step;
+    });
+    return true;
+}
+
+void CountingAudioStreamOutput::write(const QByteArray& pcm) {
+    std::lock_guard lock(state_->mutex);
+    state_->pendingFrames += pcm.size() / (2 * std::max(1, state_->channels));
+}
+
+void CountingAudioStreamOutput::clear() {
+    std::lock_guard lock(state_->mutex);
+    state_->pendingFrames = 0;
+}
+
+void CountingAudioStreamOutput::setPaused(bool paused) {
+    std::lock_guard lock(state_->mutex);
+    state_->paused = paused;
+}
+
+void CountingAudioStreamOutput::stop() {
+    if (state_->timer) state_->timer->invalidate();
+    state_->timer.reset();
+}
+
+qint64 CountingAudioStreamOutput::bufferedMs() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->rate > 0 ? state_->pendingFrames * 1000 / state_->rate : 0;
+}
+
+qint64 CountingAudioStreamOutput::playedMs() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->rate > 0 ? state_->playedFrames * 1000 / state_->rate : 0;
+}
 
 // ---- recorder ----
 

@@ -36,10 +36,31 @@ public:
     virtual qint64 playedMs() const = 0;
 };
 
+// A speaker fed piece by piece (the sound of a video): a decoder writes samples as they come
+// and the clock of the picture follows what was played. open, setPaused and stop belong to the
+// main thread; write, clear, bufferedMs and playedMs may be called from any thread.
+class AudioStreamOutput {
+public:
+    virtual ~AudioStreamOutput() = default;
+    // Signed 16-bit interleaved samples at this rate and channel count; false when it cannot.
+    virtual bool open(int sampleRate, int channels) = 0;
+    virtual void write(const QByteArray& pcm) = 0;
+    // Drops what was written and not yet played (a seek); playedMs keeps counting from there.
+    virtual void clear() = 0;
+    virtual void setPaused(bool paused) = 0;
+    virtual void stop() = 0;
+    // Milliseconds written and not yet played.
+    virtual qint64 bufferedMs() const = 0;
+    // Milliseconds of written sound played since open (silence played for want of samples
+    // does not count).
+    virtual qint64 playedMs() const = 0;
+};
+
 class AudioDevices {
 public:
     using InputFactory = std::function<std::unique_ptr<AudioInputDevice>()>;
     using OutputFactory = std::function<std::unique_ptr<AudioOutputDevice>()>;
+    using StreamOutputFactory = std::function<std::unique_ptr<AudioStreamOutput>()>;
     // Whether a microphone exists: the desktop's stand-in for the recording permission.
     static bool hasInput();
     static std::unique_ptr<AudioInputDevice> makeInput();
@@ -48,6 +69,10 @@ public:
     // that makes nothing stands for a desktop without a microphone.
     static void setInputFactory(InputFactory factory);
     static void setOutputFactory(OutputFactory factory);
+    // The speaker of a streamed sound; nullptr when the desktop has none (or the factory makes
+    // none), and the stream then plays without sound.
+    static std::unique_ptr<AudioStreamOutput> makeStreamOutput();
+    static void setStreamOutputFactory(StreamOutputFactory factory);
 };
 
 // A WAV file used as the microphone: 100 ms of its samples every 100 ms of the platform clock.
@@ -78,6 +103,25 @@ public:
     // instances (a player makes its own device).
     static qint64 totalFramesPlayed();
     static void resetTotal();
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+// A streamed speaker that plays nothing aloud: 100 ms of what was written every 100 ms of the
+// platform clock, counted into CountingAudioOutput::totalFramesPlayed().
+class CountingAudioStreamOutput : public AudioStreamOutput {
+public:
+    CountingAudioStreamOutput();
+    ~CountingAudioStreamOutput() override;
+    bool open(int sampleRate, int channels) override;
+    void write(const QByteArray& pcm) override;
+    void clear() override;
+    void setPaused(bool paused) override;
+    void stop() override;
+    qint64 bufferedMs() const override;
+    qint64 playedMs() const override;
 
 private:
     struct State;

@@ -66,6 +66,10 @@ inline constexpr int kTagSearchUsers = 100;
 // A meeting activity's name as its creation screen lets it be typed.
 inline constexpr int kActivityTitle = 20;
 
+// The related entries and advertisements of one system video the app keeps (the server sends
+// no more).
+inline constexpr int kVideoMaxEntries = 50;
+
 // The text the app shows when something it was about to send passes its bound.
 inline const QString kTooLongText = QStringLiteral("内容过长");
 

@@ -1,0 +1,208 @@
+// The video player's decoding path and its opening, each against the bare FFmpeg calls in the
+// same run. Decoding: a 10 s 1280x720 H.264 file made by ffmpeg, every picture decoded and
+// converted to a QImage through the player (free-running: no clock, no sound) against a bare
+// avcodec + swscale loop over the same file with the same conversion. Opening: from the address
+// on the local server (byte ranges) to the player's prepared report, against a bare
+// avformat_open_input + avformat_find_stream_info of the same address. Prints both and the ratio.
+#include <benchmark/benchmark.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+#include <QtWidgets/QApplication>
+
+#include <cstdio>
+
+#include "MeanTimeReporter.h"
+#include "ServerProcess.h"
+#include "TestHelpers.h"
+#include "media/Audio.h"
+#include "media/VideoPlayer.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+struct DecodeFixture {
+    QTemporaryDir dir;
+    QString file;
+    QString url;
+    testsupport::ServerProcess server;
+    bool ok = false;
+
+    DecodeFixture() {
+        if (QStandardPaths::findExecutable("ffmpeg").isEmpty()) return;
+        file = dir.filePath("hd.mp4");
+        QProcess p;
+        p.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                           "testsrc=size=1280x720:rate=25:duration=10", "-f", "lavfi", "-i",
+                           "sine=frequency=440:sample_rate=44100:duration=10", "-c:v", "libx264", "-preset", "veryfast",
+                           "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", "-movflags", "+faststart", file});
+        if (!p.waitForFinished(300000) || p.exitCode() != 0) return;
+        QFile seed(dir.filePath("videos.json"));
+        if (!seed.open(QIODevice::WriteOnly)) return;
+        seed.write(QJsonDocument(QJsonArray{QJsonObject{{"title", "hd"}, {"file", "hd.mp4"}}}).toJson());
+        seed.close();
+        if (!server.start({"--seed-videos", dir.path()})) return;
+        url = QStringLiteral("http://127.0.0.1:%1/media/video/hd.mp4").arg(server.httpPort());
+        ok = true;
+    }
+};
+
+DecodeFixture& fixture() {
+    static DecodeFixture f;
+    return f;
+}
+
+class BenchDelegate : public platform::VideoPlayerDelegate {
+public:
+    bool prepared = false, complete = false, failed = false;
+    void playerPrepared(platform::VideoPlayer*) override { prepared = true; }
+    void playerPlaybackComplete(platform::VideoPlayer*) override { complete = true; }
+    void playerError(platform::VideoPlayer*, const QString&) override { failed = true; }
+};
+
+// Every picture of the file through the player, as fast as it decodes.
+void BM_PlayerDecode(benchmark::State& state) {
+    DecodeFixture& f = fixture();
+    if (!f.ok) return state.SkipWithError("no media (ffmpeg or the server missing)");
+    auto& player = platform::VideoPlayer::shared();
+    BenchDelegate d;
+    player.setupWithView(nullptr, &d);
+    player.setFreeRunning(true);
+    qint64 frames = 0;
+    for (auto _ : state) {
+        d = BenchDelegate();
+        player.setDataSource(f.file);
+        player.prepareAsync();
+        testsupport::waitUntil([&] { return d.prepared || d.failed; }, 60000);
+        player.start();
+        testsupport::waitUntil([&] { return d.complete || d.failed; }, 300000);
+        frames = player.framesShown();
+        player.reset();
+    }
+    player.setFreeRunning(false);
+    player.unSetupView();
+    state.counters["frames"] = double(frames);
+}
+
+// The same pictures by a bare decode loop with the same conversion.
+void BM_BareDecode(benchmark::State& state) {
+    DecodeFixture& f = fixture();
+    if (!f.ok) return state.SkipWithError("no media (ffmpeg or the server missing)");
+    qint64 frames = 0;
+    for (auto _ : state) {
+        frames = 0;
+        AVFormatContext* fmt = nullptr;
+        avformat_open_input(&fmt, f.file.toUtf8().constData(), nullptr, nullptr);
+        avformat_find_stream_info(fmt, nullptr);
+        const int vi = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        const AVCodec* codec = avcodec_find_decoder(fmt->streams[vi]->codecpar->codec_id);
+        AVCodecContext* ctx = avcodec_alloc_context3(codec);
+        avcodec_parameters_to_context(ctx, fmt->streams[vi]->codecpar);
+        ctx->thread_count = 0;
+        avcodec_open2(ctx, codec, nullptr);
+        SwsContext* sws = nullptr;
+        AVPacket* pkt = av_packet_alloc();
+        AVFrame* frame = av_frame_alloc();
+        auto drain = [&] {
+            while (avcodec_receive_frame(ctx, frame) >= 0) {
+                sws = sws_getCachedContext(sws, frame->width, frame->height, AVPixelFormat(frame->format),
+                                           frame->width, frame->height, AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr,
+                                           nullptr, nullptr);
+                QImage image(frame->width, frame->height, QImage::Format_RGB32);
+                uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
+                int stride[4] = {int(image.bytesPerLine()), 0, 0, 0};
+                sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, stride);
+                benchmark::DoNotOptimize(image.constBits());
+                ++frames;
+                av_frame_unref(frame);
+            }
+        };
+        while (av_read_frame(fmt, pkt) >= 0) {
+            if (pkt->stream_index == vi && avcodec_send_packet(ctx, pkt) >= 0) drain();
+            av_packet_unref(pkt);
+        }
+        avcodec_send_packet(ctx, nullptr);
+        drain();
+        av_frame_free(&frame);
+        av_packet_free(&pkt);
+        sws_freeContext(sws);
+        avcodec_free_context(&ctx);
+        avformat_close_input(&fmt);
+    }
+    state.counters["frames"] = double(frames);
+}
+
+// From the server address to the player's prepared report.
+void BM_PlayerOpen(benchmark::State& state) {
+    DecodeFixture& f = fixture();
+    if (!f.ok) return state.SkipWithError("no media (ffmpeg or the server missing)");
+    auto& player = platform::VideoPlayer::shared();
+    BenchDelegate d;
+    player.setupWithView(nullptr, &d);
+    for (auto _ : state) {
+        d = BenchDelegate();
+        player.setDataSource(f.url);
+        player.prepareAsync();
+        testsupport::waitUntil([&] { return d.prepared || d.failed; }, 60000);
+        state.PauseTiming();
+        player.reset();
+        state.ResumeTiming();
+    }
+    player.unSetupView();
+}
+
+// The same address opened and probed by the bare calls.
+void BM_BareOpen(benchmark::State& state) {
+    DecodeFixture& f = fixture();
+    if (!f.ok) return state.SkipWithError("no media (ffmpeg or the server missing)");
+    for (auto _ : state) {
+        AVFormatContext* fmt = nullptr;
+        if (avformat_open_input(&fmt, f.url.toUtf8().constData(), nullptr, nullptr) == 0) {
+            avformat_find_stream_info(fmt, nullptr);
+            benchmark::DoNotOptimize(fmt->duration);
+            avformat_close_input(&fmt);
+        }
+    }
+}
+
+BENCHMARK(BM_PlayerDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(2);
+BENCHMARK(BM_BareDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(2);
+BENCHMARK(BM_PlayerOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_BareOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    platform::AudioDevices::setStreamOutputFactory([] { return std::unique_ptr<platform::AudioStreamOutput>(); });
+    benchmark::Initialize(&argc, argv);
+    fixture();
+    MeanTimeReporter summary;
+    benchmark::RunSpecifiedBenchmarks(&summary);
+    auto& t = summary.timePerRun;
+    std::printf("\n10 s of 1280x720 H.264 at 25 pictures a second:\n");
+    if (t.count("BM_PlayerDecode") && t.count("BM_BareDecode")) {
+        std::printf("  decode and convert: player %.1f ms, bare avcodec + swscale %.1f ms, ratio %.2f (goal 1.15)\n",
+                    t["BM_PlayerDecode"], t["BM_BareDecode"], t["BM_PlayerDecode"] / t["BM_BareDecode"]);
+    }
+    if (t.count("BM_PlayerOpen") && t.count("BM_BareOpen")) {
+        std::printf("  open to prepared over the server: player %.2f ms, bare open + stream info %.2f ms, ratio %.2f "
+                    "(goal 1.3)\n",
+                    t["BM_PlayerOpen"], t["BM_BareOpen"], t["BM_PlayerOpen"] / t["BM_BareOpen"]);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

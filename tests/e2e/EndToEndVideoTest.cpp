@@ -1,0 +1,94 @@
+// System videos end to end: user 1 opens the live video list against the local server seeded
+// with ffmpeg-made media, sees the newest page and pulls for the next; the 10 s video opens in
+// the player view prepared at its duration, plays, seeks to its middle by the slider, runs to
+// its end and starts over; a live MPEG-TS stream served by `ffmpeg -listen 1` shows "直播"
+// without times or slider.
+#include <QtCore/QProcess>
+#include <QtNetwork/QTcpServer>
+
+#include "E2eFixture.h"
+#include "video/VideoTestMedia.h"
+
+namespace {
+
+using e2e::DriverProcess;
+
+class EndToEndVideoTest : public e2e::EndToEndFixture {
+protected:
+    void SetUp() override {
+        const auto& media = videotest::media();
+        if (!media.ok) GTEST_SKIP() << media.error.toStdString();
+        // A port for the live stream, free a moment ago.
+        {
+            QTcpServer probe;
+            ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+            livePort = probe.serverPort();
+        }
+        liveUrl = QStringLiteral("http://127.0.0.1:%1/live.ts").arg(livePort);
+        live.start(QStringLiteral("ffmpeg"),
+                   {"-hide_banner", "-loglevel", "error", "-re", "-f", "lavfi", "-i", "testsrc=size=320x180:rate=25",
+                    "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-c:v", "libx264", "-preset",
+                    "ultrafast", "-tune", "zerolatency", "-g", "25", "-pix_fmt", "yuv420p", "-c:a", "aac", "-f",
+                    "mpegts", "-listen", "1", liveUrl});
+        ASSERT_TRUE(live.waitForStarted());
+        ASSERT_TRUE(media.writeSeed(liveUrl, 12));
+        ASSERT_TRUE(server.start({"--seed-videos", media.dir.path()})) << server.output().toStdString();
+    }
+    void TearDown() override {
+        live.kill();
+        live.waitForFinished(5000);
+    }
+    QProcess live;
+    quint16 livePort = 0;
+    QString liveUrl;
+};
+
+TEST_F(EndToEndVideoTest, ListPagesPlayerPlaysSeeksStartsOverAndLiveShowsLive) {
+    auto one = loggedIn(1);
+
+    // 15 videos, newest first: the live one on top, ten to a page; a pull brings the rest.
+    const auto first = e2e::answerOf(*one, QStringLiteral("video-list"), QStringLiteral("video_list"));
+    EXPECT_EQ(first.value(QStringLiteral("rows")).toInt(), 10);
+    const QStringList firstTitles = first.value(QStringLiteral("titles")).toStringList();
+    ASSERT_FALSE(firstTitles.isEmpty());
+    EXPECT_EQ(firstTitles.first(), QStringLiteral("直播"));
+    EXPECT_FALSE(firstTitles.contains(QStringLiteral("十秒视频")));
+    const auto more = e2e::answerOf(*one, QStringLiteral("video-pull"), QStringLiteral("video_list"));
+    EXPECT_EQ(more.value(QStringLiteral("rows")).toInt(), 15);
+    EXPECT_EQ(more.value(QStringLiteral("titles")).toStringList().last(), QStringLiteral("十秒视频"));
+
+    // The 10 s file: prepared at 10000 ms and playing.
+    const auto player = e2e::answerOf(*one, QStringLiteral("video-open 十秒视频"), QStringLiteral("video_player"));
+    EXPECT_TRUE(player.value(QStringLiteral("ready")).toBool()) << player.value(QStringLiteral("alerts")).toStringList().join(',').toStdString();
+    EXPECT_NEAR(player.value(QStringLiteral("duration_ms")).toDouble(), 10000.0, 100.0);
+    EXPECT_EQ(player.value(QStringLiteral("duration_text")), QStringLiteral("00:10"));
+    EXPECT_TRUE(player.value(QStringLiteral("playing")).toBool());
+    EXPECT_FALSE(player.value(QStringLiteral("live")).toBool());
+    EXPECT_TRUE(player.value(QStringLiteral("category_hidden")).toBool());
+    EXPECT_FALSE(player.value(QStringLiteral("slider_hidden")).toBool());
+
+    // The slider let go at its middle: 5000 ms.
+    const auto seek = e2e::answerOf(*one, QStringLiteral("video-seek 0.5"), QStringLiteral("video_position"));
+    EXPECT_GE(seek.value(QStringLiteral("position_ms")).toLongLong(), 4500);
+    EXPECT_LT(seek.value(QStringLiteral("position_ms")).toLongLong(), 8000);
+    EXPECT_EQ(seek.value(QStringLiteral("current_text")), QStringLiteral("00:05"));
+
+    // It runs to its end and plays again from the start by itself.
+    const auto again = e2e::answerOf(*one, QStringLiteral("video-wait-restart"), QStringLiteral("video_restarted"));
+    EXPECT_LT(again.value(QStringLiteral("position_ms")).toLongLong(), 2000);
+
+    const auto back = e2e::answerOf(*one, QStringLiteral("video-back"), QStringLiteral("video_back"));
+    EXPECT_TRUE(back.value(QStringLiteral("on_list")).toBool());
+    EXPECT_TRUE(back.value(QStringLiteral("player_released")).toBool());
+
+    // The live stream has no duration: "直播", no times, no slider.
+    const auto live = e2e::answerOf(*one, QStringLiteral("video-open 直播"), QStringLiteral("video_player"));
+    EXPECT_TRUE(live.value(QStringLiteral("ready")).toBool()) << live.value(QStringLiteral("alerts")).toStringList().join(',').toStdString();
+    EXPECT_TRUE(live.value(QStringLiteral("live")).toBool());
+    EXPECT_EQ(live.value(QStringLiteral("category")), QStringLiteral("直播"));
+    EXPECT_FALSE(live.value(QStringLiteral("category_hidden")).toBool());
+    EXPECT_TRUE(live.value(QStringLiteral("slider_hidden")).toBool());
+    EXPECT_TRUE(live.value(QStringLiteral("times_hidden")).toBool());
+}
+
+}  // namespace

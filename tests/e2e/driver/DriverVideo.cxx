@@ -1,0 +1,225 @@
+// System videos in the driver, through the screens a person touches: the live video list
+// ("直播列表"), its pull past the last row for the next page, a tap on a card, and the player
+// view of the video with its play button and its slider.
+//   video-list                 opens the live video list (as the discover entry does)
+//   video-pull                 drags the list up past its last row and lets go
+//   video-open <title>         taps the card of that title; the video opens in its player view
+//   video-seek <fraction>      presses the player's slider at that fraction and lets go
+//   video-wait-restart         reports once the video has run to its end and plays from the start
+//   video-back                 the player's back button (back to the list)
+// The live and system video screen is another area's; until the list has an opener of its
+// own, a card opens a plain screen holding the player view for the video as the list gives it.
+// Events: video_list {titles, rows}; video_player {ready, duration_ms, duration_text, playing,
+// live, category, category_hidden, slider_hidden, times_hidden, alerts}; video_position
+// {position_ms, current_text}; video_restarted {position_ms}; video_back {on_list, player_released}.
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+
+#include "AppCore/BaseViewController.h"
+#include "DriverCore.h"
+#include "MainViews/Video/VideoLiveList_Cell.h"
+#include "MainViews/Video/VideoLiveList_VC.h"
+#include "MainViews/Video/VideoLiveModel.h"
+#include "MainViews/Video/VideoView_New.h"
+#include "Tools/InputBar/PNEmotionView.h"
+#include "Widgets/AlertView_Alert.h"
+#include "Widgets/AlertView_Manager.h"
+#include "Widgets/PullRefreshTableView.h"
+#include "Widgets/UIDynamicTableView.h"
+#include "Widgets/UITableViewEx.h"
+#include "media/VideoPlayer.h"
+#include "ui/Controls.h"
+#include "ui/NavigationController.h"
+#include "ui/TableView.h"
+
+namespace {
+
+using e2e::emitEvent;
+
+constexpr int kVideoStepMs = 30000;
+
+QPointer<VideoLiveList_VC>& videoList() {
+    static QPointer<VideoLiveList_VC> list;
+    return list;
+}
+
+QPointer<VideoView_New>& videoView() {
+    static QPointer<VideoView_New> view;
+    return view;
+}
+
+// A press and release at a point of the widget, as a finger's tap reaches it.
+void videoTapAt(QWidget* w, QPointF at) {
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
+    QCoreApplication::sendEvent(w, &release);
+}
+
+QStringList videoAlerts() {
+    QStringList out;
+    for (AlertView_Base* a : AlertView_Manager::shared().alertViews())
+        if (auto* alert = qobject_cast<AlertView_Alert*>(a)) out << alert->title() + "/" + alert->message();
+    return out;
+}
+
+void videoReportList() {
+    VideoLiveList_VC* list = videoList();
+    if (!list) return e2e::emitError(QStringLiteral("no video list"));
+    QStringList titles;
+    for (const VideoLiveModel& m : list->shownVideos()) titles << m.title;
+    emitEvent(QStringLiteral("video_list"), {{QStringLiteral("titles"), titles}, {QStringLiteral("rows"), titles.size()}});
+}
+
+// The card on screen of the title, scrolled into sight.
+VideoLiveList_Cell* videoCardTitled(const QString& title) {
+    VideoLiveList_VC* list = videoList();
+    if (!list) return nullptr;
+    platform::TableView* table = list->tableView()->tableView();
+    const auto shown = list->shownVideos();
+    for (int row = 0; row < shown.size(); ++row) {
+        if (shown[row].title != title) continue;
+        table->scrollToRow(platform::IndexPath{0, row}, platform::TableView::ScrollPosition::Top, false);
+        return qobject_cast<VideoLiveList_Cell*>(table->cellForRow(platform::IndexPath{0, row}));
+    }
+    return nullptr;
+}
+
+void videoReportPlayer() {
+    VideoView_New* v = videoView();
+    if (!v) return e2e::emitError(QStringLiteral("no player view"));
+    emitEvent(QStringLiteral("video_player"),
+              {{QStringLiteral("ready"), v->isReady()},
+               {QStringLiteral("duration_ms"), v->player() ? v->player()->duration() : -1},
+               {QStringLiteral("duration_text"), v->durationTimeLbl()->text()},
+               {QStringLiteral("playing"), v->isPlaying()},
+               {QStringLiteral("live"), v->isLive()},
+               {QStringLiteral("category"), v->videoCategory()->text()},
+               {QStringLiteral("category_hidden"), v->videoCategory()->isHidden()},
+               {QStringLiteral("slider_hidden"), v->progress()->isHidden()},
+               {QStringLiteral("times_hidden"), v->currentTimeLbl()->isHidden() && v->durationTimeLbl()->isHidden()},
+               {QStringLiteral("alerts"), videoAlerts()}});
+}
+
+// The stand-in opener: a plain screen with the player view at its top, playing the video's
+// address as the list hands it over.
+void videoInstallOpener() {
+    VideoLiveList_VC::setVideoOpener([](const VideoLiveModel& model) {
+        auto* screen = new BaseViewController;
+        screen->setTitle(model.title);
+        e2e::screenNavigation().pushViewController(screen, false);
+        e2e::screenNavigation().finishTransition();
+        auto* view = new VideoView_New(VideoLiveModel::transferToAnnouncementModelByVideoLiveModel(model), screen->view());
+        QPointer<BaseViewController> weakScreen(screen);
+        view->setBackHandler([weakScreen](VideoView_New*) {
+            if (weakScreen && weakScreen->navigationController())
+                weakScreen->navigationController()->popViewController(false);
+        });
+        view->show();
+        videoView() = view;
+        view->setVideoUrl(model.video_url);
+    });
+}
+
+const e2e::DriverCommand videoListCommand(QStringLiteral("video-list"), QStringLiteral("video-list"), [](const QString&) {
+    videoInstallOpener();
+    auto* list = new VideoLiveList_VC;
+    videoList() = list;
+    e2e::screenNavigation().pushViewController(list, false);
+    e2e::screenNavigation().finishTransition();
+    e2e::whenReady([] { return videoList() && !videoList()->shownVideos().isEmpty(); },
+                   [](bool) { videoReportList(); }, kVideoStepMs);
+});
+
+const e2e::DriverCommand videoPullCommand(QStringLiteral("video-pull"), QStringLiteral("video-pull"), [](const QString&) {
+    VideoLiveList_VC* list = videoList();
+    if (!list) return e2e::emitError(QStringLiteral("no video list"));
+    platform::TableView* table = list->tableView()->tableView();
+    const int before = int(list->shownVideos().size());
+    // The finger carries the last row up past the footer's trigger and lets go.
+    const double bottom = table->contentSize().height() - table->height();
+    table->setContentOffset(QPointF(0, std::max(0.0, bottom) + PullRefreshStripView::kTriggerDistance + 10));
+    list->tableView()->scrollViewDidScroll(table);
+    list->tableView()->scrollViewDidEndDragging(table, false);
+    QPointer<VideoLiveList_VC> weak(list);
+    e2e::whenReady([weak, before] { return weak && int(weak->shownVideos().size()) > before; },
+                   [](bool) { videoReportList(); }, kVideoStepMs);
+});
+
+const e2e::DriverCommand videoOpenCommand(
+    QStringLiteral("video-open"), QStringLiteral("video-open <title>"), [](const QString& line) {
+        const QString title = e2e::rest(line, 1);
+        VideoLiveList_Cell* card = videoCardTitled(title);
+        if (!card) return e2e::emitError(QStringLiteral("no card titled ") + title);
+        videoView() = nullptr;
+        videoTapAt(card->mainView(), QRectF(card->mainView()->rect()).center());
+        e2e::whenReady(
+            [] {
+                return videoView() && (videoView()->isReady() || !videoAlerts().isEmpty()) &&
+                       (!videoView()->isReady() || videoView()->isLive() || videoView()->isPlaying());
+            },
+            [](bool) { videoReportPlayer(); }, kVideoStepMs);
+    });
+
+const e2e::DriverCommand videoSeekCommand(
+    QStringLiteral("video-seek"), QStringLiteral("video-seek <fraction>"), [](const QString& line) {
+        VideoView_New* v = videoView();
+        if (!v) return e2e::emitError(QStringLiteral("no player view"));
+        const double fraction = e2e::word(line, 1).toDouble();
+        platform::Slider* slider = v->progress();
+        // The bottom bar shows while the overlay is up; a tap on the picture brings it back.
+        if (v->frontView()->isHidden()) videoTapAt(v, QRectF(v->rect()).center());
+        const QPointF at(slider->width() * fraction, slider->height() / 2.0);
+        videoTapAt(slider, at);
+        const qint64 target = qint64(fraction * double(v->player()->duration()));
+        QPointer<VideoView_New> weak(v);
+        e2e::whenReady([weak, target] { return weak && weak->player()->currentPosition() >= target - 500; },
+                       [weak](bool) {
+                           if (!weak) return e2e::emitError(QStringLiteral("the player view went"));
+                           emitEvent(QStringLiteral("video_position"),
+                                     {{QStringLiteral("position_ms"), weak->player()->currentPosition()},
+                                      {QStringLiteral("current_text"), weak->currentTimeLbl()->text()}});
+                       },
+                       kVideoStepMs);
+    });
+
+const e2e::DriverCommand videoRestartCommand(
+    QStringLiteral("video-wait-restart"), QStringLiteral("video-wait-restart"), [](const QString&) {
+        VideoView_New* v = videoView();
+        if (!v) return e2e::emitError(QStringLiteral("no player view"));
+        auto sawEnd = std::make_shared<bool>(false);
+        QPointer<VideoView_New> weak(v);
+        e2e::whenReady(
+            [weak, sawEnd] {
+                if (!weak) return true;
+                platform::VideoPlayer* p = weak->player();
+                if (p->duration() > 0 && p->currentPosition() >= p->duration() - 1000) *sawEnd = true;
+                return *sawEnd && p->isPlaying() && p->currentPosition() < 2000 && weak->isPlaying();
+            },
+            [weak](bool ok) {
+                if (!ok || !weak) return e2e::emitError(QStringLiteral("the video did not start over"));
+                emitEvent(QStringLiteral("video_restarted"),
+                          {{QStringLiteral("position_ms"), weak->player()->currentPosition()}});
+            },
+            kVideoStepMs);
+    });
+
+const e2e::DriverCommand videoBackCommand(QStringLiteral("video-back"), QStringLiteral("video-back"), [](const QString&) {
+    VideoView_New* v = videoView();
+    if (!v) return e2e::emitError(QStringLiteral("no player view"));
+    if (v->frontView()->isHidden()) videoTapAt(v, QRectF(v->rect()).center());
+    videoTapAt(v->backBtn(), QRectF(v->backBtn()->rect()).center());
+    e2e::screenNavigation().finishTransition();
+    e2e::whenReady([] { return e2e::screenNavigation().topViewController() == videoList().data(); },
+                   [](bool ok) {
+                       emitEvent(QStringLiteral("video_back"),
+                                 {{QStringLiteral("on_list"), ok},
+                                  {QStringLiteral("player_released"), platform::VideoPlayer::shared().delegate() == nullptr}});
+                   },
+                   kVideoStepMs);
+});
+
+}  // namespace

@@ -1,0 +1,325 @@
+// The player view: which address it plays and what category it shows, the time texts, pause
+// before the stream is ready, the overlay's tap zones and auto-hide, the buffering watchdog on
+// the virtual clock, live streams without progress, back in portrait and in full screen, and,
+// against the local server's media, prepare, seek by the slider, and the end that starts over.
+#include <gtest/gtest.h>
+
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+
+#include "AlertChecks.h"
+#include "MainViews/Video/VideoView_New.h"
+#include "ServerProcess.h"
+#include "TestHelpers.h"
+#include "VideoTestMedia.h"
+#include "Widgets/AlertView_Manager.h"
+#include "media/Audio.h"
+#include "ui/Controls.h"
+#include "ui/Button.h"
+
+using testsupport::shownAlertMessages;
+using testsupport::waitUntil;
+
+namespace {
+
+// An address nothing listens on: a prepare there fails at once, quietly for these tests.
+const QString kNowhere = QStringLiteral("http://127.0.0.1:9/v.mp4");
+
+AnnouncementModel videoAnn(bool replay = false, const QString& replayUrl = {}, bool cmcc = false,
+                           const QString& cmccUrl = {}) {
+    AnnouncementModel a;
+    a.org_notice_board_title = QStringLiteral("视频标题");
+    a.is_replay = replay;
+    a.replay_url = replayUrl;
+    a.is_cmcc = cmcc;
+    a.cmcc_url = cmccUrl;
+    return a;
+}
+
+// A finger's tap: a press and a release sent to the view (two taps in a row stay two taps).
+void videoViewTap(QWidget* w, QPoint at) {
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                      Qt::LeftButton, {});
+    QCoreApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                        Qt::NoButton, {});
+    QCoreApplication::sendEvent(w, &release);
+}
+
+class VideoViewTest : public testing::Test {
+protected:
+    void SetUp() override {
+        platform::AudioDevices::setStreamOutputFactory([] { return std::unique_ptr<platform::AudioStreamOutput>(); });
+    }
+    void TearDown() override {
+        AlertView_Manager::shared().removeAllAlertViews();
+        platform::AudioDevices::setStreamOutputFactory({});
+        testsupport::spin(20);
+    }
+    platform::VideoPlayer& player = platform::VideoPlayer::shared();
+};
+
+TEST_F(VideoViewTest, ChoosesTheAddressAndTheCategory) {
+    struct Case {
+        AnnouncementModel ann;
+        QString given;
+        QString played;
+        int category;
+        bool spinner;
+    };
+    const QString spaced = "  " + kNowhere + " \n";
+    const QList<Case> cases{
+        {videoAnn(), spaced, kNowhere, 1, true},
+        // a replay plays its own link, trimmed; without one the given address, still a replay
+        {videoAnn(true, " http://127.0.0.1:9/r.mp4 "), kNowhere, "http://127.0.0.1:9/r.mp4", 3, true},
+        {videoAnn(true, ""), spaced, kNowhere, 3, true},
+        // a stored carrier link plays as it stands, untrimmed, and is live
+        {videoAnn(false, "", true, "http://127.0.0.1:9/c.mp4"), kNowhere, "http://127.0.0.1:9/c.mp4", 2, true},
+        // the prefix test ignores case and looks only at the start
+        {videoAnn(), "RTMP://127.0.0.1:9/live/a", "RTMP://127.0.0.1:9/live/a", 2, true},
+        {videoAnn(), "rtsp://127.0.0.1:9/a", "rtsp://127.0.0.1:9/a", 2, true},
+        {videoAnn(), "http://127.0.0.1:9/rtmp/a.mp4", "http://127.0.0.1:9/rtmp/a.mp4", 1, true},
+        // nothing to play: no spinner, no address
+        {videoAnn(), "", "", 1, false},
+        {videoAnn(), "   ", "", 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given.toStdString());
+        VideoView_New view(c.ann);
+        EXPECT_EQ(view.getPNVideoCategory(), c.ann.is_replay ? 3 : (c.ann.is_cmcc ? 2 : 1));  // before a URL
+        view.setVideoUrl(c.given);
+        EXPECT_EQ(view.videoUrl(), c.played);
+        EXPECT_EQ(view.getPNVideoCategory(), c.category);
+        EXPECT_EQ(view.indicatorView() != nullptr, c.spinner);
+    }
+    // A closed video loads nothing.
+    AnnouncementModel closed = videoAnn();
+    closed.is_video_close = true;
+    VideoView_New view(closed);
+    view.setVideoUrl(kNowhere);
+    EXPECT_TRUE(view.videoUrl().isEmpty());
+    EXPECT_EQ(view.indicatorView(), nullptr);
+}
+
+TEST_F(VideoViewTest, AddressesOutsideTheNetworkProtocolsAreInvalid) {
+    for (const QString& url : {QStringLiteral("file:///etc/passwd"), QStringLiteral("FILE:///etc/passwd"),
+                               QStringLiteral("concat:/a.mp4|/b.mp4"), QStringLiteral("subfile:,start,0,end,9,:/a.mp4"),
+                               QStringLiteral("data:video/mp4;base64,AAAA"), QStringLiteral("pipe:0"),
+                               QStringLiteral("/tmp/a.mp4"), QStringLiteral("ftp://127.0.0.1/a.mp4"),
+                               QStringLiteral("http://")}) {
+        SCOPED_TRACE(url.toStdString());
+        AlertView_Manager::shared().removeAllAlertViews();
+        VideoView_New view(videoAnn());
+        view.setVideoUrl(url);
+        EXPECT_EQ(view.videoUrl(), url);
+        EXPECT_EQ(shownAlertMessages(), QStringList{VideoView_New::kInvalidUrlText});
+        EXPECT_TRUE(player.dataSource().isEmpty() || player.dataSource() != url);
+    }
+    for (const QString& url : {QStringLiteral("http://h/a"), QStringLiteral("https://h/a"), QStringLiteral("rtmp://h/a"),
+                               QStringLiteral("rtsp://h/a"), QStringLiteral("tcp://h:1"), QStringLiteral("tls://h:1")})
+        EXPECT_TRUE(VideoView_New::isPlayableAddress(url)) << url.toStdString();
+}
+
+TEST_F(VideoViewTest, TimeTextsAndLocalAddresses) {
+    const QList<std::pair<double, QString>> times{{0, "00:00"},       {59.9, "00:59"},      {60, "01:00"},
+                                                  {3599, "59:59"},    {3600, "1:00:00"},    {3661.5, "1:01:01"},
+                                                  {36000, "10:00:00"}, {-1, "00:00"}};
+    for (const auto& [t, text] : times) EXPECT_EQ(VideoView_New::timeString(t), text) << t;
+    for (const char* local : {"/var/a.mp4", "file://localhost/a.mp4", "ipod-library://item/1", "assets-library://a"})
+        EXPECT_TRUE(VideoView_New::isLocalMediaAddress(QString::fromLatin1(local))) << local;
+    for (const char* remote : {"http://h/a.mp4", "file:///a.mp4", "rtmp://h/a", ""})
+        EXPECT_FALSE(VideoView_New::isLocalMediaAddress(QString::fromLatin1(remote))) << remote;
+    EXPECT_DOUBLE_EQ(VideoView_New::smallHeight(), VideoView_New::smallWidth() * 180 / 320);
+}
+
+TEST_F(VideoViewTest, PauseBeforePreparedKeepsItPausedAndPlayBeforeDoesNothing) {
+    VideoView_New view(videoAnn());
+    view.setPause(false);
+    EXPECT_TRUE(view.isAutoPlay());
+    EXPECT_FALSE(view.isPlaying());
+    view.setPause(true);
+    EXPECT_FALSE(view.isAutoPlay());
+    view.playerPrepared(&player);
+    EXPECT_TRUE(view.isReady());
+    EXPECT_FALSE(view.isPlaying());
+    EXPECT_FALSE(view.refreshTimerRunning());
+    view.setPause(false);
+    EXPECT_TRUE(view.isPlaying());
+    EXPECT_TRUE(view.isAutoPlay());
+    EXPECT_TRUE(view.refreshTimerRunning());
+}
+
+TEST_F(VideoViewTest, NoDurationIsLiveWithoutTimesOrProgress) {
+    testsupport::VirtualClock clock;
+    VideoView_New view(videoAnn(true, ""));  // a replay that turns out to have no duration
+    view.show();
+    view.playerPrepared(&player);  // the player says 0 ms
+    EXPECT_TRUE(view.isLive());
+    EXPECT_EQ(view.videoCategory()->text(), VideoView_New::kReplayText);
+    EXPECT_FALSE(view.videoCategory()->isHidden());
+    EXPECT_TRUE(view.progress()->isHidden());
+    EXPECT_TRUE(view.currentTimeLbl()->isHidden());
+    EXPECT_TRUE(view.durationTimeLbl()->isHidden());
+    EXPECT_FALSE(view.circleView()->isHidden());
+    // The progress update never divides by the zero duration.
+    view.refreshUI();
+    clock.advance(3000);
+    EXPECT_FLOAT_EQ(view.progress()->value(), 0.0f);
+}
+
+TEST_F(VideoViewTest, TapZonesAndAutoHide) {
+    testsupport::VirtualClock clock;
+    // The fade's last step comes with the frame after its duration.
+    const qint64 fade = VideoView_New::kOverlayFadeMs + 40;
+    VideoView_New view(videoAnn());
+    view.show();
+    view.playerPrepared(&player);  // controls on; plays (auto-play), which shows the overlay
+    clock.advance(fade);
+    EXPECT_FALSE(view.frontView()->isHidden());
+    // The bars take taps without hiding the overlay.
+    videoViewTap(&view, QPoint(view.width() / 2, view.height() - 10));
+    videoViewTap(&view, QPoint(view.width() / 2, 10));
+    clock.advance(fade);
+    EXPECT_FALSE(view.frontView()->isHidden());
+    // Five seconds after it was shown it hides itself.
+    clock.advance(VideoView_New::kFrontHideMs + fade);
+    EXPECT_TRUE(view.frontView()->isHidden());
+    // Hidden, the bands of the bars still do not show it; the middle does, and hides it again.
+    videoViewTap(&view, QPoint(view.width() / 2, 10));
+    videoViewTap(&view, QPoint(view.width() / 2, view.height() - 10));
+    clock.advance(fade);
+    EXPECT_TRUE(view.frontView()->isHidden());
+    videoViewTap(&view, view.rect().center());
+    clock.advance(fade);
+    EXPECT_FALSE(view.frontView()->isHidden());
+    videoViewTap(&view, view.rect().center());
+    clock.advance(fade);
+    EXPECT_TRUE(view.frontView()->isHidden());
+}
+
+TEST_F(VideoViewTest, BufferingWatchdogOffersToReload) {
+    testsupport::VirtualClock clock;
+    {
+        // A network stream: spinner, paused, and after 30 s the question.
+        VideoView_New view(videoAnn());
+        view.setVideoUrl(kNowhere);
+        view.playerPrepared(&player);
+        ASSERT_TRUE(view.isPlaying());
+        view.playerBufferingStart(&player);
+        EXPECT_NE(view.indicatorView(), nullptr);
+        EXPECT_FALSE(view.isPlaying());
+        EXPECT_TRUE(view.watchdogRunning());
+        clock.advance(VideoView_New::kWatchdogMs - 1);
+        EXPECT_FALSE(shownAlertMessages().contains(VideoView_New::kSlowText));
+        clock.advance(1);
+        EXPECT_TRUE(shownAlertMessages().contains(VideoView_New::kSlowText));
+        AlertView_Manager::shared().removeAllAlertViews();
+        // A buffering that ends in time stops the watchdog and plays again.
+        view.playerBufferingStart(&player);
+        clock.advance(10000);
+        view.playerBufferingEnd(&player);
+        EXPECT_FALSE(view.watchdogRunning());
+        EXPECT_EQ(view.indicatorView(), nullptr);
+        EXPECT_TRUE(view.isPlaying());
+        clock.advance(VideoView_New::kWatchdogMs);
+        EXPECT_FALSE(shownAlertMessages().contains(VideoView_New::kSlowText));
+    }
+    {
+        // Media on this device: no spinner, no pause, but the watchdog runs.
+        VideoView_New view(videoAnn(true, "/var/media/a.mp4"));
+        view.setVideoUrl(QString());
+        AlertView_Manager::shared().removeAllAlertViews();
+        view.playerPrepared(&player);
+        view.playerBufferingStart(&player);
+        EXPECT_EQ(view.indicatorView(), nullptr);
+        EXPECT_TRUE(view.isPlaying());
+        EXPECT_TRUE(view.watchdogRunning());
+    }
+    // A view that is gone hears nothing of its watchdog.
+    {
+        auto* view = new VideoView_New(videoAnn());
+        view->playerPrepared(&player);
+        view->playerBufferingStart(&player);
+        delete view;
+    }
+    AlertView_Manager::shared().removeAllAlertViews();
+    clock.advance(VideoView_New::kWatchdogMs);
+    EXPECT_TRUE(shownAlertMessages().isEmpty());
+}
+
+TEST_F(VideoViewTest, BackReleasesThePlayerOnlyInPortrait) {
+    int backs = 0;
+    {
+        VideoView_New view(videoAnn());
+        view.setBackHandler([&](VideoView_New*) { ++backs; });
+        EXPECT_EQ(player.delegate(), &view);
+        view.setIsFullScreen(true);
+        view.goback();
+        EXPECT_EQ(player.delegate(), &view);
+        view.setIsFullScreen(false);
+        view.goback();
+        EXPECT_EQ(player.delegate(), nullptr);
+    }
+    EXPECT_EQ(backs, 2);
+    // The newest view owns the player; deleting an older one leaves it alone.
+    auto* first = new VideoView_New(videoAnn());
+    VideoView_New second(videoAnn());
+    delete first;
+    EXPECT_EQ(player.delegate(), &second);
+}
+
+TEST_F(VideoViewTest, PlayerErrorOffersTheBrowser) {
+    VideoView_New view(videoAnn());
+    view.setVideoUrl(kNowhere);
+    ASSERT_TRUE(waitUntil([] { return testsupport::lastAlertOf<AlertView_Alert>() != nullptr; }, 20000));
+    auto* alert = testsupport::lastAlertOf<AlertView_Alert>();
+    EXPECT_EQ(alert->title(), VideoView_New::kErrorTitle);
+    EXPECT_EQ(alert->message(), VideoView_New::kErrorText);
+    EXPECT_EQ(view.indicatorView(), nullptr);
+}
+
+// Against the local server's media, with byte ranges.
+class VideoViewServerTest : public VideoViewTest {
+protected:
+    void SetUp() override {
+        VideoViewTest::SetUp();
+        if (!videotest::media().ok) GTEST_SKIP() << videotest::media().error.toStdString();
+        ASSERT_TRUE(videotest::media().writeSeed({}));
+        ASSERT_TRUE(server.start({"--seed-videos", videotest::media().dir.path()})) << server.output().toStdString();
+    }
+    QString mediaUrl(const QString& name) const {
+        return QStringLiteral("http://127.0.0.1:%1/media/video/%2").arg(server.httpPort()).arg(name);
+    }
+    testsupport::ServerProcess server;
+};
+
+TEST_F(VideoViewServerTest, PreparesSeeksByTheSliderAndStartsOverAtTheEnd) {
+    VideoView_New view(videoAnn());
+    view.show();
+    view.setVideoUrl(mediaUrl("clip10.mp4"));
+    ASSERT_TRUE(waitUntil([&] { return view.isReady(); }, 20000)) << shownAlertMessages().join(',').toStdString();
+    EXPECT_NEAR(view.allDuration(), 10.0, 0.1);
+    EXPECT_EQ(view.durationTimeLbl()->text(), "00:10");
+    EXPECT_TRUE(view.isPlaying());
+    EXPECT_EQ(view.indicatorView(), nullptr);
+    EXPECT_TRUE(view.videoCategory()->isHidden());
+
+    // Moving the thumb changes the labels only; releasing it seeks.
+    view.progress()->setValue(0.5f);
+    view.progress()->sendActions(platform::ControlEventFlag::ValueChanged);
+    EXPECT_DOUBLE_EQ(view.currentTime(), 5.0);
+    EXPECT_EQ(view.currentTimeLbl()->text(), "00:05");
+    view.progress()->sendActions(platform::ControlEventFlag::TouchUpInside);
+    ASSERT_TRUE(waitUntil([&] { return player.currentPosition() >= 5000; }, 10000));
+    EXPECT_LT(player.currentPosition(), 9000);
+
+    // Near the end: the end resets and the video plays again from the start by itself.
+    view.progress()->setValue(0.95f);
+    view.progress()->sendActions(platform::ControlEventFlag::TouchUpInside);
+    ASSERT_TRUE(waitUntil([&] { return player.currentPosition() >= 9000; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return player.isPlaying() && player.currentPosition() < 2000 && view.isPlaying(); }, 20000));
+    EXPECT_TRUE(view.isAutoPlay());
+}
+
+}  // namespace
