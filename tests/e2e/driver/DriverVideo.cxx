@@ -31,6 +31,7 @@
 #include "Widgets/UIDynamicTableView.h"
 #include "Widgets/UITableViewEx.h"
 #include "media/VideoPlayer.h"
+#include "ui/Button.h"
 #include "ui/Controls.h"
 #include "ui/NavigationController.h"
 #include "ui/TableView.h"
