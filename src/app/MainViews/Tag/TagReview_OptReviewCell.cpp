@@ -11,6 +11,7 @@
 #include <QtGui/QTextDocument>
 #include <QtGui/QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "Foundation/PNColor.h"
@@ -68,7 +69,10 @@ public:
     QRectF textRect;
     QColor textColor;
     PNMarkup::Result parsed;
+    // A text with faces or links that open is laid out in a document of the emotion view's;
+    // any other in a plain text layout, which costs far less.
     std::unique_ptr<QTextDocument> document;
+    std::unique_ptr<QTextLayout> plain;
     QColor lineColor;
 };
 
@@ -134,7 +138,10 @@ protected:
         p.setFont(l.nameFont);
         p.setPen(l.nameColor);
         p.drawText(l.nameRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, l.name);
-        if (l.document) {
+        if (l.plain) {
+            p.setPen(l.textColor);
+            l.plain->draw(&p, l.textRect.topLeft());
+        } else if (l.document) {
             p.save();
             p.translate(l.textRect.topLeft());
             if (pressedLink_) {
@@ -287,11 +294,36 @@ TagReview_OptReviewCell::LayoutPtr TagReview_OptReviewCell::layoutReview(const T
         PNMarkup::Options o;
         o.bareLinks = true;
         l->parsed = PNMarkup::parse(l->text, o);
-        l->document = PNEmotionView::newDocument();
-        PNEmotionView::fillDocument(*l->document, l->parsed, PNFont::font().pn_middle(), l->textColor, QColor(), true, -1);
-        l->document->setTextWidth(std::max(1.0, contentWidth));
-        const double width = std::min(contentWidth, std::ceil(l->document->idealWidth()));
-        l->textRect = QRectF(int(contentX), int(y + 5), width, std::ceil(PNEmotionView::documentHeight(*l->document, 0)));
+        const QFont font = PNFont::font().pn_middle();
+        const bool opens = std::any_of(l->parsed.links.cbegin(), l->parsed.links.cend(), [](const PNEmotionLinkPair& k) {
+            return PNEmotionView::openableUrl(k).isValid();
+        });
+        double width = 0, height = 0;
+        if (l->parsed.faceIndex.isEmpty() && !opens) {
+            // Line breaks of the text break its lines, as they start new paragraphs in a document.
+            QString shown = l->parsed.shown;
+            shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+            l->plain = std::make_unique<QTextLayout>(shown, font);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAnywhere);
+            l->plain->setTextOption(option);
+            l->plain->setCacheEnabled(true);
+            l->plain->beginLayout();
+            for (QTextLine line = l->plain->createLine(); line.isValid(); line = l->plain->createLine()) {
+                line.setLineWidth(std::max(1.0, contentWidth));
+                line.setPosition(QPointF(0, height));
+                height += line.height();
+                width = std::max(width, line.naturalTextWidth());
+            }
+            l->plain->endLayout();
+        } else {
+            l->document = PNEmotionView::newDocument();
+            PNEmotionView::fillDocument(*l->document, l->parsed, font, l->textColor, QColor(), true, -1);
+            l->document->setTextWidth(std::max(1.0, contentWidth));
+            width = l->document->idealWidth();
+            height = PNEmotionView::documentHeight(*l->document, 0);
+        }
+        l->textRect = QRectF(int(contentX), int(y + 5), std::min(contentWidth, std::ceil(width)), std::ceil(height));
         y = l->textRect.bottom();
     }
     l->height = std::max(l->avatar.bottom(), y) + 5;
