@@ -286,8 +286,10 @@ TagReview_OptReviewCell::LayoutPtr TagReview_OptReviewCell::layoutReview(const T
         break;
     default: break;
     }
-    if (!l->media.isNull()) y = l->media.bottom();
-    const bool known = r.reviewType == TagReviewModelBase::Text || !l->media.isNull();
+    const bool media = r.reviewType == TagReviewModelBase::Picture || r.reviewType == TagReviewModelBase::Voice ||
+                       r.reviewType == TagReviewModelBase::Video;
+    if (media) y = l->media.bottom();
+    const bool known = media || r.reviewType == TagReviewModelBase::Text;
     if (known && !r.strReviewTextContent.isEmpty()) {
         l->text = r.strReviewTextContent.left(FieldLimits::kReviewText);
         l->textColor = ShareMethodsCore::descriptionColorByColorString(r.reviewTextContentColor);
