@@ -3,9 +3,10 @@
 // Times, in turns, best of each:
 //   - the comment logic's handling of the page as the list route answers it: the people,
 //     organisations and memberships of its maps first, then every comment with its replies;
-//   - plain SQLite doing the same job with the same durability: for each record, by prepared
-//     statements, a look-up of the comment and of its message record by id and an insert of
-//     each (every field of the server's record in a column); the page in one transaction,
+//   - plain SQLite doing the same job with the same durability, into the store file's tables
+//     and indexes: the people, organisations and memberships of the maps looked up and written,
+//     then for each record, by prepared statements, a look-up of the comment and of its message
+//     record by id and an insert of each with its links; the page in one transaction,
 //     committed at its end, as the comment logic stores a page (the same WAL journal and
 //     synchronous setting).
 // Each round saves records under new ids, so that both sides insert rather than update.
@@ -20,10 +21,12 @@
 #include <cstdio>
 
 #include "BestInTurns.h"
+#include "support/PlainRecords.h"
 #include "MainViews/Announcement/Logic/AnnouncementCommentLogic.h"
 #include "Storage/CoreDataModelManagerBase.h"
 #include "Storage/StorageSession.h"
 #include "Tools/GetData/GetData.h"
+#include "store/ObjectStore.h"
 
 namespace {
 
@@ -96,91 +99,65 @@ qint64 timed(const std::function<bool()>& work) {
     return work() ? t.nsecsElapsed() : -1;
 }
 
-// The columns of a comment record, and those of its message record, as plain tables hold them.
-const QStringList& commentColumns() {
-    static const QStringList columns = commentRecord(QStringLiteral("x"), 0, QString()).keys();
-    return columns;
-}
-
+// Plain SQLite doing the comment logic's job: the store file's tables and indexes, the page's
+// people (each with its parts), organisations and memberships looked up by key and written,
+// then for each comment and reply a look-up of the comment and of its message record by id
+// and an insert of each, linked to its message, author, organisation and membership; the page
+// in one transaction.
 class PlainCommentStore {
 public:
-    explicit PlainCommentStore(const QString& path) {
-        sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        // The object store's journal and synchronous settings.
-        sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-        sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-        QStringList defs, places;
-        for (const QString& c : commentColumns()) {
-            defs << QStringLiteral("\"%1\"").arg(c);
-            places << QStringLiteral("?");
+    PlainCommentStore(const QString& path, const QString& storeFile) : db_(path, storeFile, true) {}
+    bool ok() const { return db_.ok(); }
+
+    bool savePage(const QVariantMap& page) {
+        bool ok = db_.begin();
+        QHash<QString, qint64> people, orgs, members;
+        const QVariantMap users = page.value("user_map").toMap();
+        for (auto it = users.constBegin(); it != users.constEnd(); ++it)
+            ok = (people[it.key()] = plainbench::putPerson(db_, it->toMap(), true)) >= 0 && ok;
+        const QVariantMap orgMap = page.value("org_map").toMap();
+        for (auto it = orgMap.constBegin(); it != orgMap.constEnd(); ++it)
+            ok = (orgs[it.key()] = plainbench::putOrganisation(db_, it->toMap(), true)) >= 0 && ok;
+        const QVariantMap memberMap = page.value("org_user_map").toMap();
+        for (const QVariant& m : memberMap) {
+            const QVariantMap member = m.toMap();
+            const QString uid = member.value("uid").toString(), org = member.value("org_id").toString();
+            const qint64 pk = db_.put("CD_OrganizationUser", {"uid", "org_id"}, member,
+                                      {{"user", people.value(uid)}, {"organization", orgs.value(org)}});
+            members.insert(org + u'\n' + uid, pk);
+            ok = pk >= 0 && ok;
         }
-        for (const char* table : {"comment", "message"}) {
-            exec(QStringLiteral("CREATE TABLE %1 (pk INTEGER PRIMARY KEY, %2)").arg(table, defs.join(", ")));
-            exec(QStringLiteral("CREATE INDEX %1_id ON %1 (\"_id\")").arg(table));
-            find_.push_back(prepare(QStringLiteral("SELECT pk FROM %1 WHERE \"_id\" = ?").arg(table)));
-            insert_.push_back(prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                          .arg(table, defs.join(", "), places.join(", "))));
-        }
-    }
-    ~PlainCommentStore() {
-        for (sqlite3_stmt* st : find_) sqlite3_finalize(st);
-        for (sqlite3_stmt* st : insert_) sqlite3_finalize(st);
-        sqlite3_close_v2(db_);
-    }
-    // A page of comments in one transaction.
-    bool savePage(const QVariantList& comments) {
-        bool ok = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-        for (const QVariant& c : comments) ok = save(c.toMap()) && ok;
-        return sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+        for (const QVariant& c : page.value("comments_list").toList())
+            ok = save(c.toMap(), people, orgs, members) && ok;
+        return db_.commit() && ok;
     }
 
 private:
-    // One record and its message record, looked up and inserted; then its replies.
-    bool save(const QVariantMap& record) {
-        bool ok = true;
-        const QByteArray id = record.value("_id").toString().toUtf8();
-        for (size_t t = 0; t < find_.size() && ok; ++t) {
-            sqlite3_bind_text(find_[t], 1, id.constData(), int(id.size()), SQLITE_STATIC);
-            while (sqlite3_step(find_[t]) == SQLITE_ROW) {
-            }
-            sqlite3_reset(find_[t]);
-            std::vector<QByteArray> texts;
-            texts.reserve(size_t(commentColumns().size()));
-            int place = 1;
-            for (const QString& c : commentColumns()) {
-                const QVariant v = record.value(c);
-                if (v.typeId() == QMetaType::QString) {
-                    texts.push_back(v.toString().toUtf8());
-                    sqlite3_bind_text(insert_[t], place, texts.back().constData(), int(texts.back().size()),
-                                      SQLITE_STATIC);
-                } else {
-                    sqlite3_bind_int64(insert_[t], place, v.toLongLong());
-                }
-                ++place;
-            }
-            ok = sqlite3_step(insert_[t]) == SQLITE_DONE;
-            sqlite3_reset(insert_[t]);
-        }
+    bool save(const QVariantMap& record, const QHash<QString, qint64>& people, const QHash<QString, qint64>& orgs,
+              const QHash<QString, qint64>& members) {
+        const QString id = record.value("_id").toString();
+        const QString uid = record.value("my_uid").toString(), org = record.value("org_id").toString();
+        const qint64 message = db_.put("CD_Message", {"msg_id"}, record, {{"msg_id", id}, {"msg_content_type", 1}});
+        const plainbench::PlainStore::Extras links{{"msg_id", id},
+                                                   {"message", message},
+                                                   {"myUser", people.value(uid)},
+                                                   {"myOrg", orgs.value(org)},
+                                                   {"myOrgUser", members.value(org + u'\n' + uid)}};
+        bool ok = message >= 0 && db_.put("CD_Org_Ann_Comment", {"msg_id"}, record, links) >= 0;
         for (const QVariant& reply : record.value("org_notice_comment_replys").toList())
-            ok = save(reply.toMap()) && ok;
+            ok = save(reply.toMap(), people, orgs, members) && ok;
         return ok;
     }
 
-    void exec(const QString& sql) { sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, nullptr); }
-    sqlite3_stmt* prepare(const QString& sql) {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &st, nullptr);
-        return st;
-    }
-    sqlite3* db_ = nullptr;
-    std::vector<sqlite3_stmt*> find_, insert_;
+    plainbench::PlainStore db_;
 };
 
-QString gPlainPath;
+QString gPlainPath, gStoreFile;
 
 void BM_CommentSave(benchmark::State& state) {
     int round = 0;
-    PlainCommentStore plainStore(gPlainPath);
+    PlainCommentStore plainStore(gPlainPath, gStoreFile);
+    if (!plainStore.ok()) return state.SkipWithError("no plain file");
     const auto logicOf = [&](int count) {
         return [&, count] {
             const QVariantMap page = pageOf(commentsOf(QStringLiteral("logic%1").arg(round++), count));
@@ -189,12 +166,12 @@ void BM_CommentSave(benchmark::State& state) {
     };
     const auto plainOf = [&](int count) {
         return [&, count] {
-            const QVariantList comments = commentsOf(QStringLiteral("plain%1").arg(round++), count);
-            return timed([&] { return plainStore.savePage(comments); });
+            const QVariantMap page = pageOf(commentsOf(QStringLiteral("plain%1").arg(round++), count));
+            return timed([&] { return plainStore.savePage(page); });
         };
     };
-    // One unmeasured round of the logic, so that the people and organisations are stored.
-    if (logicOf(kSmallComments)() < 0) return state.SkipWithError("a save failed");
+    // One unmeasured round of each, so that the people and organisations are stored.
+    if (logicOf(kSmallComments)() < 0 || plainOf(kSmallComments)() < 0) return state.SkipWithError("a save failed");
     for (auto _ : state) {
         for (const int count : {kSmallComments, kComments}) {
             const auto [logic, plain] = bestInTurns(3, logicOf(count), plainOf(count));
@@ -217,6 +194,10 @@ int main(int argc, char** argv) {
     GetData::data().setMyUid(kSaveMe);
     if (!CoreDataModelManagerBase::setupStoreForUid(kSaveMe)) return 1;
     gPlainPath = home.filePath(QStringLiteral("plain.sqlite"));
+    // The plain file copies the store file's tables, which exist once a page was saved.
+    const QVariantMap first = pageOf(commentsOf(QStringLiteral("first"), 1));
+    if (AnnouncementCommentLogic::handleCommentLogicData(first).size() != 1) return 1;
+    gStoreFile = platform::store::ObjectStore::defaultContext()->filePath();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

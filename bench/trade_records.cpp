@@ -6,10 +6,8 @@
 // turns, best of each; prints both ratios of the 50th pull to the first (goal: the app within
 // 1.5x).
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 
 #include <cstdio>
@@ -17,10 +15,7 @@
 
 #include "BestInTurns.h"
 #include "MainViews/Wallet/Logic/WalletLogic.h"
-#include "Storage/CD_WalletAccountManager.h"
-#include "Storage/CoreDataModelManagerBase.h"
-#include "Storage/StorageSession.h"
-#include "store/ObjectStore.h"
+#include "support/WalletTradeBench.h"
 
 namespace {
 
@@ -52,89 +47,18 @@ QVariantList recordsPage(int pull) {
     return out;
 }
 
-class RecordsPlain {
-public:
-    explicit RecordsPlain(const QString& path) {
-        sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-        sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-        QStringList defs, places;
-        for (const QString& c : columns()) {
-            defs << QStringLiteral("\"%1\"").arg(c);
-            places << QStringLiteral("?");
-        }
-        sqlite3_exec(db_, QStringLiteral("CREATE TABLE trade (pk INTEGER PRIMARY KEY, %1)").arg(defs.join(", ")).toUtf8().constData(),
-                     nullptr, nullptr, nullptr);
-        sqlite3_exec(db_, "CREATE INDEX trade_page ON trade (relation_account_id, modify_time)", nullptr, nullptr, nullptr);
-        sqlite3_prepare_v2(db_,
-                           QStringLiteral("INSERT INTO trade (%1) VALUES (%2)").arg(defs.join(", "), places.join(", ")).toUtf8().constData(),
-                           -1, &insert_, nullptr);
-        sqlite3_prepare_v2(db_, "SELECT * FROM trade WHERE relation_account_id = ? ORDER BY modify_time DESC LIMIT ?", -1,
-                           &newest_, nullptr);
-    }
-    ~RecordsPlain() {
-        sqlite3_finalize(insert_);
-        sqlite3_finalize(newest_);
-        sqlite3_close_v2(db_);
-    }
-    bool store(const QVariantList& records) {
-        bool ok = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
-        for (const QVariant& v : records) {
-            const QVariantMap r = v.toMap();
-            std::vector<QByteArray> texts;
-            texts.reserve(size_t(columns().size()));
-            int place = 1;
-            for (const QString& c : columns()) {
-                const QVariant value = r.value(c);
-                if (value.typeId() == QMetaType::QString) {
-                    texts.push_back(value.toString().toUtf8());
-                    sqlite3_bind_text(insert_, place, texts.back().constData(), int(texts.back().size()), SQLITE_STATIC);
-                } else {
-                    sqlite3_bind_double(insert_, place, value.toDouble());
-                }
-                ++place;
-            }
-            ok &= sqlite3_step(insert_) == SQLITE_DONE;
-            sqlite3_reset(insert_);
-        }
-        return sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
-    }
-    int newest(int count) {
-        const QByteArray id = kRecordsAccount.toUtf8();
-        sqlite3_bind_text(newest_, 1, id.constData(), int(id.size()), SQLITE_STATIC);
-        sqlite3_bind_int(newest_, 2, count);
-        int rows = 0;
-        while (sqlite3_step(newest_) == SQLITE_ROW) ++rows;
-        sqlite3_reset(newest_);
-        return rows;
-    }
-
-private:
-    static const QStringList& columns() {
-        static const QStringList c = recordsTrade(0).keys();
-        return c;
-    }
-    sqlite3* db_ = nullptr;
-    sqlite3_stmt* insert_ = nullptr;
-    sqlite3_stmt* newest_ = nullptr;
-};
-
-qint64 recordsTimed(const std::function<bool()>& work) {
-    QElapsedTimer t;
-    t.start();
-    return work() ? t.nsecsElapsed() : -1;
-}
-
-// One pull of the app: what the screen shows at once, the page stored, the list read back.
-bool recordsAppPull(int pull) {
-    const qint64 shown = qint64(pull) * kRecordsPage;
-    const auto local = WalletLogic::getUserTradeListBySeqFromLocal(kRecordsMe, shown + kRecordsPage);
+// One pull of the app as the screen makes it: the stored list shown at once, the page stored,
+// the list read back and shown. `shown` is the screen's list, held from one pull to the next.
+bool recordsAppPull(int pull, QList<WalletLogic::TradePtr>& shown) {
+    const qint64 count = qint64(pull) * kRecordsPage;
+    shown = WalletLogic::getUserTradeListBySeqFromLocal(kRecordsMe, count + kRecordsPage);
+    if (shown.size() != count) return false;
     WalletLogic::storeTradeRecords(1, kRecordsMe, recordsPage(pull));
-    return local.size() == shown &&
-           WalletLogic::getUserTradeListBySeqFromLocal(kRecordsMe, shown + kRecordsPage).size() == shown + kRecordsPage;
+    shown = WalletLogic::getUserTradeListBySeqFromLocal(kRecordsMe, count + kRecordsPage);
+    return shown.size() == count + kRecordsPage;
 }
 
-bool recordsPlainPull(RecordsPlain& plain, int pull) {
+bool recordsPlainPull(walletbench::PlainTrades& plain, int pull) {
     const int shown = pull * kRecordsPage;
     return plain.newest(shown + kRecordsPage) == shown && plain.store(recordsPage(pull)) &&
            plain.newest(shown + kRecordsPage) == shown + kRecordsPage;
@@ -144,15 +68,12 @@ void BM_TradeRecordPulls(benchmark::State& state) {
     qint64 firstApp = -1, lastApp = -1, firstPlain = -1, lastPlain = -1;
     for (auto _ : state) {
         QTemporaryDir dir;
-        qputenv("PELLION_HOME", dir.path().toUtf8());
-        StorageSession::setMyUidProvider([] { return kRecordsMe; });
-        if (!CoreDataModelManagerBase::setupStoreForUid(kRecordsMe)) return state.SkipWithError("no store");
-        CD_WalletAccountManager::saveWithDictionary(
-            {{"_id", kRecordsAccount}, {"relation_id", kRecordsMe}, {"account_type", 1}, {"account_balance", 100.0}});
-        RecordsPlain plain(dir.filePath("plain.sqlite"));
+        if (!walletbench::openStore(dir.path(), kRecordsMe, kRecordsAccount)) return state.SkipWithError("no store");
+        walletbench::PlainTrades plain(dir.filePath("plain.sqlite"), recordsTrade(0).keys(), kRecordsAccount);
+        QList<WalletLogic::TradePtr> shown;
         for (int pull = 0; pull < kRecordsPulls; ++pull) {
-            const auto [app, bare] = bestInTurns(1, [&] { return recordsTimed([&] { return recordsAppPull(pull); }); },
-                                                 [&] { return recordsTimed([&] { return recordsPlainPull(plain, pull); }); });
+            const auto [app, bare] = bestInTurns(1, [&] { return walletbench::timed([&] { return recordsAppPull(pull, shown); }); },
+                                                 [&] { return walletbench::timed([&] { return recordsPlainPull(plain, pull); }); });
             if (app < 0) return state.SkipWithError("a pull went wrong");
             if (pull == 0) {
                 firstApp = firstApp < 0 ? app : std::min(firstApp, app);
@@ -164,8 +85,8 @@ void BM_TradeRecordPulls(benchmark::State& state) {
                 state.SetIterationTime(double(app) / 1e9);
             }
         }
-        platform::store::ObjectStore::cleanUp();
-        StorageSession::setMyUidProvider({});
+        shown.clear();
+        walletbench::closeStore();
     }
     std::printf("trade record pulls: app first %.3f ms, 50th %.3f ms, ratio %.2fx (goal 1.5x); plain SQLite first "
                 "%.3f ms, 50th %.3f ms, ratio %.2fx; app/plain at the 50th %.2fx\n",

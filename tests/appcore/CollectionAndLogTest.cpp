@@ -108,6 +108,10 @@ TEST(PNDictionary, RemoveByClassAndReplaceKey) {
               json(R"({"x_id": 1, "sub": {"x_id": 2}, "list": [{"_id": 3}]})"));
     EXPECT_EQ(PNDictionary::replaceKeyFrom(json(R"({"_id": {"_id": 1}})"), "_id", "x_id"),
               json(R"({"_id": {"x_id": 1}})"));
+    // Both names present: the later in key order keeps its value.
+    EXPECT_EQ(PNDictionary::replaceKeyFrom(json(R"({"_id": 1, "x_id": 2, "a": 3})"), "_id", "x_id"),
+              json(R"({"x_id": 2, "a": 3})"));
+    EXPECT_EQ(PNDictionary::replaceKeyFrom(json(R"({"_id": 1, "a": 3})"), "a", "_id"), json(R"({"_id": 3})"));
 }
 
 TEST(PNDictionary, ValuesAndTypedReads) {

@@ -188,4 +188,43 @@ TEST_F(AnnouncementRecordsTest, SavingACommentAgainUpdatesItAndItsMessage) {
     EXPECT_FALSE(CD_Org_Ann_CommentManager::saveWithDictionary({}));
 }
 
+// A page is saved with its stored comments and messages read at its start: a stored id, an id
+// twice in the page and a reply's id are each still one record, updated in the page's order.
+TEST_F(AnnouncementRecordsTest, APageOfCommentsUpdatesWhatIsStoredAndKeepsOneRecordPerId) {
+    CD_OrganizationManager::saveWithDictionary({{"org_id", "o1"}, {"org_name", "总部"}});
+    CD_OrganizationUserManager::saveWithDictionary({{"uid", "u1"}, {"nickname", "张三"}}, "o1");
+    CD_Org_Ann_CommentManager::saveWithDictionary({{"_id", "m1"}, {"praise_count", 1}, {"msg_type", 2},
+                                                   {"text_content", "初稿"}});
+    const QVariantMap reply{{"msg_id", "m6"}, {"my_uid", "u1"}, {"org_id", "o1"}, {"msg_type", 2},
+                            {"text_content", "回复"}};
+    const auto saved = CD_Org_Ann_CommentManager::saveWithDictionaries(
+        {{{"_id", "m1"}, {"praise_count", 2}, {"msg_type", 2}, {"text_content", "改稿"}},
+         {{"_id", "m5"}, {"my_uid", "u1"}, {"org_id", "o1"}, {"msg_type", 2}, {"text_content", "第一遍"},
+          {"org_notice_comment_replys", QVariantList{reply}}},
+         {},
+         {{"_id", "m5"}, {"my_uid", "u1"}, {"org_id", "o1"}, {"msg_type", 2}, {"text_content", "第二遍"}}});
+    ASSERT_EQ(saved.size(), 3);
+    EXPECT_EQ(saved[1], saved[2]);
+    EXPECT_EQ(store::countOf<CD_Org_Ann_Comment>(), 3);
+    EXPECT_EQ(store::countOf<CD_Message>(), 3);
+
+    reopen();
+    const auto first = CD_Org_Ann_CommentManager::getModelByMsgId("m1");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->praise_count(), 2);
+    ASSERT_TRUE(first->message());
+    EXPECT_EQ(first->message()->text_content(), "改稿");
+    const auto twice = CD_Org_Ann_CommentManager::getModelByMsgId("m5");
+    ASSERT_TRUE(twice && twice->message());
+    EXPECT_EQ(twice->message()->text_content(), "第二遍");
+    EXPECT_EQ(twice->reserve(), "m6");
+    const auto answer = CD_Org_Ann_CommentManager::getModelByMsgId("m6");
+    ASSERT_TRUE(answer);
+    ASSERT_TRUE(answer->myOrgUser());
+    EXPECT_EQ(answer->myOrgUser()->uid(), "u1");
+    ASSERT_TRUE(answer->myOrg());
+    EXPECT_EQ(answer->myOrg()->org_name(), "总部");
+    EXPECT_EQ(answer->myUser(), CD_UserManager::getUserByUid("u1"));
+}
+
 }  // namespace

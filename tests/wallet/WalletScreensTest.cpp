@@ -29,6 +29,7 @@
 #include "Storage/StorageSession.h"
 #include "TestHelpers.h"
 #include "TestServer.h"
+#include "WalletScreensFixture.h"
 #include "Tools/GetData/GetData.h"
 #include "Tools/GetData/GetDataHooks.h"
 #include "Widgets/SDProgressView.h"
@@ -44,60 +45,19 @@ using testsupport::waitUntil;
 
 namespace {
 
-const QString kScreenMe = QStringLiteral("1001");
-
-class WalletScreens : public testing::Test {
+class WalletScreens : public testsupport::WalletScreensFixture {
 protected:
     void SetUp() override {
-        StorageSession::setMyUidProvider([] { return kScreenMe; });
-        ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid(kScreenMe));
-        GetData::data().setMyUid(kScreenMe);
-        AlertView_Manager::shared().removeAllAlertViews();
-        nav = new platform::NavigationController(new platform::ViewController);
-        window.setRootViewController(nav);
-        window.show();
-        GetDataHooks::update([this](GetDataHooks& h) { h.rootNavController = [this] { return nav; }; });
-        UINotify::setRecorder([this](const UINotifyRecord& r) { toasts << r.text; });
-        link = GetData::data().newVelaroInstance();
-        link->connectToHost(server.host(), server.wsPort());
-        ASSERT_TRUE(waitUntil([&] { return link->getSocketStatus() == Velaro::Open; }));
-        GetData::data().setVelaroInstance(link);
+        WalletScreensFixture::SetUp();
+        if (HasFatalFailure()) return;
         platform::UserDefaults::standard().setBool(false, Wallet_VC::kChargeNotFirstTimeKey);
     }
-    void TearDown() override {
-        AlertView_Manager::shared().removeAllAlertViews();
-        UINotify::setRecorder({});
-        GetData::data().setVelaroInstance(nullptr);
-        link.reset();
-        testsupport::spin(20);
-        GetDataHooks::reset();
-        platform::store::ObjectStore::cleanUp();
-        DBDataAccess_New::shareInstance()->close();
-        DBDataAccess::releaseInstance();
-        StorageSession::setMyUidProvider({});
-    }
-    template <typename T>
-    T* push(T* screen) {
-        nav->pushViewController(screen, false);
-        testsupport::spin(10);
-        return screen;
-    }
-    Charge_VC* chargeScreen(quint64 type = WalletLogic::kUserWallet, const QString& owner = kScreenMe) {
+    Charge_VC* chargeScreen(quint64 type = WalletLogic::kUserWallet, const QString& owner = kWalletMe) {
         auto* charge = new Charge_VC;
         charge->setWalletType(type);
         charge->setOperationId(owner);
         return push(charge);
     }
-    static std::shared_ptr<CD_WalletAccount> storedAccount(const QString& owner, int kind, double balance) {
-        return CD_WalletAccountManager::saveWithDictionary(
-            {{"_id", "wa" + owner}, {"relation_id", owner}, {"account_type", kind}, {"account_balance", balance}});
-    }
-
-    testsupport::TestServer server;
-    std::shared_ptr<Velaro> link;
-    platform::Window window;
-    platform::NavigationController* nav = nullptr;
-    QStringList toasts;
 };
 
 TEST_F(WalletScreens, TheOrderAlertShowsOnlyForAnOrderSlowerThanASecond) {
@@ -110,7 +70,7 @@ TEST_F(WalletScreens, TheOrderAlertShowsOnlyForAnOrderSlowerThanASecond) {
     const QVariantMap refused{{"code", 400}, {"error_string", "请输入有效的金额"}};
     const QString alertText = WalletLogic::kOrderAlertText;
     std::optional<RtData> answer;
-    WalletLogic::aliUserCharge(kScreenMe, "5", [&](const RtData& r) { answer = r; });
+    WalletLogic::aliUserCharge(kWalletMe, "5", [&](const RtData& r) { answer = r; });
     ASSERT_TRUE(waitUntil([&] { return held.size() == 1; }));
     clock.advance(500);
     server.reply(held[0], refused);
@@ -120,7 +80,7 @@ TEST_F(WalletScreens, TheOrderAlertShowsOnlyForAnOrderSlowerThanASecond) {
     EXPECT_FALSE(testsupport::shownAlertMessages().contains(alertText));
 
     answer.reset();
-    WalletLogic::aliUserCharge(kScreenMe, "5", [&](const RtData& r) { answer = r; });
+    WalletLogic::aliUserCharge(kWalletMe, "5", [&](const RtData& r) { answer = r; });
     ASSERT_TRUE(waitUntil([&] { return held.size() == 2; }));
     clock.advance(999);
     EXPECT_FALSE(testsupport::shownAlertMessages().contains(alertText));
@@ -226,7 +186,7 @@ TEST_F(WalletScreens, TransferIsRightAboveVipAndNeverForAQun) {
                  {2, "1", 100, false}, {2, "1", 0, false},   {3, "1", 400, false}};
     for (const auto& c : cases) {
         for (const auto& m : CD_OrganizationUserManager::getOrganizationUsersByOrgId("1")) m->deleteObject();
-        if (c.level) CD_OrganizationUserManager::saveWithDictionary({{"uid", kScreenMe}, {"org_id", "1"}, {"org_user_level", c.level}}, "1");
+        if (c.level) CD_OrganizationUserManager::saveWithDictionary({{"uid", kWalletMe}, {"org_id", "1"}, {"org_user_level", c.level}}, "1");
         Wallet_VC wallet;
         wallet.setWalletType(c.kind);
         wallet.setOperationId(c.owner);
@@ -235,14 +195,14 @@ TEST_F(WalletScreens, TransferIsRightAboveVipAndNeverForAQun) {
 }
 
 TEST_F(WalletScreens, TheFirstChargeOfTheDeviceShowsThePromotionOnce) {
-    storedAccount(kScreenMe, 1, 100);
-    CD_UserManager::saveWithDictionary({{"uid", kScreenMe}, {"nickname", "王建国"}});
+    storedAccount(kWalletMe, 1, 100);
+    CD_UserManager::saveWithDictionary({{"uid", kWalletMe}, {"nickname", "王建国"}});
     server.replyTo("api.walletHandler.getUserAccountInfo",
-                   {{"code", 200}, {"data", QVariantMap{{"_id", "wa1001"}, {"relation_id", kScreenMe}, {"account_type", 1},
+                   {{"code", 200}, {"data", QVariantMap{{"_id", "wa1001"}, {"relation_id", kWalletMe}, {"account_type", 1},
                                                         {"account_balance", 100.0}}}});
     auto* wallet = new Wallet_VC;
     wallet->setWalletType(WalletLogic::kUserWallet);
-    wallet->setOperationId(kScreenMe);
+    wallet->setOperationId(kWalletMe);
     push(wallet);
     EXPECT_EQ(wallet->balanceLbl()->text(), "100.00");
     EXPECT_EQ(wallet->rowTitles().first(), "钱包充值");
@@ -265,7 +225,7 @@ TEST_F(WalletScreens, TheFirstChargeOfTheDeviceShowsThePromotionOnce) {
 
 TEST_F(WalletScreens, OnlyTheQunsCreatorChargesItsWallet) {
     CD_QunManager::saveWithDictionary({{"qid", "q1"}, {"qun_name", "周末"}, {"uid", "2002"}});
-    CD_QunManager::saveWithDictionary({{"qid", "q2"}, {"qun_name", "读书"}, {"uid", kScreenMe}});
+    CD_QunManager::saveWithDictionary({{"qid", "q2"}, {"qun_name", "读书"}, {"uid", kWalletMe}});
     EXPECT_FALSE(WalletHander::shared().pushChargeViewController(WalletLogic::kQunWallet, "q1"));
     EXPECT_EQ(testsupport::shownAlertMessages(), QStringList{WalletHander::kQunCreatorOnlyText});
     EXPECT_FALSE(qobject_cast<Charge_VC*>(nav->topViewController()));
@@ -277,36 +237,36 @@ TEST_F(WalletScreens, OnlyTheQunsCreatorChargesItsWallet) {
 }
 
 TEST_F(WalletScreens, AnAccountIsAskedForByMust) {
-    CD_UserManager::saveWithDictionary({{"uid", kScreenMe}, {"nickname", "王建国"}});
+    CD_UserManager::saveWithDictionary({{"uid", kWalletMe}, {"nickname", "王建国"}});
     server.replyTo("api.walletHandler.getUserAccountInfo",
-                   {{"code", 200}, {"data", QVariantMap{{"_id", "wa1001"}, {"relation_id", kScreenMe}, {"account_type", 1},
+                   {{"code", 200}, {"data", QVariantMap{{"_id", "wa1001"}, {"relation_id", kWalletMe}, {"account_type", 1},
                                                         {"account_balance", 80.0}}}});
     QList<double> seen;
     auto record = [&](const std::shared_ptr<CD_WalletAccount>& a) { seen << a->account_balance(); };
     // Nothing stored: the server is asked whatever `must` says.
-    WalletHander::shared().askWalletAccountWithType(1, kScreenMe, false, record);
+    WalletHander::shared().askWalletAccountWithType(1, kWalletMe, false, record);
     ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
     EXPECT_EQ(seen, QList<double>{80.0});
-    storedAccount(kScreenMe, 1, 60);
+    storedAccount(kWalletMe, 1, 60);
     server.clearFrames();
-    WalletHander::shared().askWalletAccountWithType(1, kScreenMe, false, record);
+    WalletHander::shared().askWalletAccountWithType(1, kWalletMe, false, record);
     testsupport::spin(50);
     EXPECT_EQ(seen, QList<double>({80.0, 60.0}));
     EXPECT_TRUE(server.frames("api.walletHandler.getUserAccountInfo").isEmpty());
-    WalletHander::shared().askWalletAccountWithType(1, kScreenMe, true, record);
+    WalletHander::shared().askWalletAccountWithType(1, kWalletMe, true, record);
     ASSERT_TRUE(waitUntil([&] { return seen.size() == 4; }));
     EXPECT_EQ(seen, QList<double>({80.0, 60.0, 60.0, 80.0}));
 }
 
 TEST_F(WalletScreens, SeeBalanceReturnsToTheWalletHomeOrOpensOne) {
-    storedAccount(kScreenMe, 1, 10);
-    CD_UserManager::saveWithDictionary({{"uid", kScreenMe}, {"nickname", "王建国"}});
+    storedAccount(kWalletMe, 1, 10);
+    CD_UserManager::saveWithDictionary({{"uid", kWalletMe}, {"nickname", "王建国"}});
     auto* wallet = new Wallet_VC;
     wallet->setWalletType(1);
-    wallet->setOperationId(kScreenMe);
+    wallet->setOperationId(kWalletMe);
     push(wallet);
     chargeScreen();
-    Wallet_VC::returnToWallet(1, kScreenMe);
+    Wallet_VC::returnToWallet(1, kWalletMe);
     testsupport::spin(50);
     EXPECT_EQ(nav->topViewController(), wallet);
     EXPECT_EQ(nav->viewControllers().size(), 2);
@@ -314,7 +274,7 @@ TEST_F(WalletScreens, SeeBalanceReturnsToTheWalletHomeOrOpensOne) {
     nav->popToRootViewController(false);
     testsupport::spin(10);
     chargeScreen();
-    Wallet_VC::returnToWallet(1, kScreenMe);
+    Wallet_VC::returnToWallet(1, kWalletMe);
     testsupport::spin(50);
     EXPECT_TRUE(qobject_cast<Wallet_VC*>(nav->topViewController()));
     EXPECT_EQ(nav->viewControllers().size(), 2);

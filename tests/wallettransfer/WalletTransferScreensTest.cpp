@@ -42,6 +42,7 @@
 #include "Storage/StorageSession.h"
 #include "TestHelpers.h"
 #include "TestServer.h"
+#include "WalletScreensFixture.h"
 #include "Tools/GetData/GetData.h"
 #include "Tools/GetData/GetDataHooks.h"
 #include "Widgets/AlertView_Input.h"
@@ -56,8 +57,6 @@ using testsupport::waitUntil;
 
 namespace {
 
-const QString kTransferMe = QStringLiteral("1001");
-
 QVariantMap tradeRecordOf(const QString& id, qint64 time, int type, int transferType, double balanceAfter) {
     return {{"_id", id},
             {"order_type", type},
@@ -70,49 +69,15 @@ QVariantMap tradeRecordOf(const QString& id, qint64 time, int type, int transfer
             {"order_current_account_info", QVariantMap{{"account_balance", balanceAfter}}}};
 }
 
-class WalletTransferScreens : public testing::Test {
+class WalletTransferScreens : public testsupport::WalletScreensFixture {
 protected:
     void SetUp() override {
-        StorageSession::setMyUidProvider([] { return kTransferMe; });
-        ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid(kTransferMe));
-        GetData::data().setMyUid(kTransferMe);
-        AlertView_Manager::shared().removeAllAlertViews();
-        nav = new platform::NavigationController(new platform::ViewController);
-        window.setRootViewController(nav);
-        window.show();
-        GetDataHooks::update([this](GetDataHooks& h) { h.rootNavController = [this] { return nav; }; });
-        UINotify::setRecorder([this](const UINotifyRecord& r) { toasts << r.text; });
-        link = GetData::data().newVelaroInstance();
-        link->connectToHost(server.host(), server.wsPort());
-        ASSERT_TRUE(waitUntil([&] { return link->getSocketStatus() == Velaro::Open; }));
-        GetData::data().setVelaroInstance(link);
-        CD_UserManager::saveWithDictionary({{"uid", kTransferMe}, {"nickname", "王建国"}});
+        WalletScreensFixture::SetUp();
+        if (HasFatalFailure()) return;
+        CD_UserManager::saveWithDictionary({{"uid", kWalletMe}, {"nickname", "王建国"}});
         CD_UserManager::saveWithDictionary({{"uid", "1002"}, {"nickname", "李明"}});
         CD_OrganizationManager::saveWithDictionary({{"org_id", "1"}, {"org_name", "佩利恩总部"}});
         CD_OrganizationManager::saveWithDictionary({{"org_id", "2"}, {"org_name", "华东分部"}});
-    }
-    void TearDown() override {
-        AlertView_Manager::shared().removeAllAlertViews();
-        UINotify::setRecorder({});
-        GetData::data().setVelaroInstance(nullptr);
-        link.reset();
-        testsupport::spin(20);
-        GetDataHooks::reset();
-        platform::store::ObjectStore::cleanUp();
-        DBDataAccess_New::shareInstance()->close();
-        DBDataAccess::releaseInstance();
-        StorageSession::setMyUidProvider({});
-    }
-    template <typename T>
-    T* push(T* screen) {
-        nav->pushViewController(screen, false);
-        nav->finishTransition();
-        testsupport::spin(10);
-        return screen;
-    }
-    static std::shared_ptr<CD_WalletAccount> storedAccount(const QString& owner, int kind, double balance) {
-        return CD_WalletAccountManager::saveWithDictionary(
-            {{"_id", "wa" + owner}, {"relation_id", owner}, {"account_type", kind}, {"account_balance", balance}});
     }
     Transfer_VC* transferScreen(quint64 walletType, const QString& owner, quint64 targetType,
                                 const WalletTransferTarget& target) {
@@ -143,16 +108,10 @@ protected:
                 return true;
         return false;
     }
-
-    testsupport::TestServer server;
-    std::shared_ptr<Velaro> link;
-    platform::Window window;
-    platform::NavigationController* nav = nullptr;
-    QStringList toasts;
 };
 
 TEST_F(WalletTransferScreens, EachWalletAndTargetKindSendsItsRouteAndIds) {
-    storedAccount(kTransferMe, 1, 100);
+    storedAccount(kWalletMe, 1, 100);
     storedAccount("1", 2, 100);
     const struct {
         quint64 wallet;
@@ -187,10 +146,10 @@ TEST_F(WalletTransferScreens, EachWalletAndTargetKindSendsItsRouteAndIds) {
     }
     // A qun target, and an organisation no longer stored, send nothing; the second says so.
     server.clearFrames();
-    auto* qun = transferScreen(1, kTransferMe, 3, {});
+    auto* qun = transferScreen(1, kWalletMe, 3, {});
     type(qun->textField(), "1");
     qun->_handleSureTransferWithPwd("123456");
-    auto* gone = transferScreen(1, kTransferMe, 2, WalletTransferTarget{});
+    auto* gone = transferScreen(1, kWalletMe, 2, WalletTransferTarget{});
     type(gone->textField(), "1");
     gone->_handleSureTransferWithPwd("123456");
     testsupport::spin(100);
@@ -201,17 +160,17 @@ TEST_F(WalletTransferScreens, EachWalletAndTargetKindSendsItsRouteAndIds) {
 }
 
 TEST_F(WalletTransferScreens, ThePromptCountsWrongPasswordsAndKnowsTheRefusals) {
-    storedAccount(kTransferMe, 1, 100);
+    storedAccount(kWalletMe, 1, 100);
     auto* wallet = new Wallet_VC;
     wallet->setWalletType(1);
-    wallet->setOperationId(kTransferMe);
+    wallet->setOperationId(kWalletMe);
     push(wallet);
     QList<int> codes;
     server.onRoute("api.walletHandler.pellionTransferBetweenPerson", [&](const testsupport::WsFrame&) -> std::optional<QVariantMap> {
         const int code = codes.isEmpty() ? 200 : codes.takeFirst();
         return QVariantMap{{"code", code}, {"error_string", "拒绝"}};
     });
-    auto* screen = transferScreen(1, kTransferMe, 1, person("1002"));
+    auto* screen = transferScreen(1, kWalletMe, 1, person("1002"));
     type(screen->textField(), "10");
     ASSERT_TRUE(screen->button()->isEnabled());
 
@@ -239,7 +198,7 @@ TEST_F(WalletTransferScreens, ThePromptCountsWrongPasswordsAndKnowsTheRefusals) 
 
     // A new prompt counts from nought; 556 closes it with the failure alert.
     AlertView_Manager::shared().removeAllAlertViews();
-    screen = transferScreen(1, kTransferMe, 1, person("1002"));
+    screen = transferScreen(1, kWalletMe, 1, person("1002"));
     type(screen->textField(), "10");
     codes = {602};
     testsupport::tap(screen->button());
@@ -262,8 +221,8 @@ TEST_F(WalletTransferScreens, ThePromptCountsWrongPasswordsAndKnowsTheRefusals) 
 }
 
 TEST_F(WalletTransferScreens, TheAmountMeetsTheBalanceAndTheFieldTakesOnlyAnAmount) {
-    storedAccount(kTransferMe, 1, 12.5);
-    auto* screen = transferScreen(1, kTransferMe, 1, person("1002"));
+    storedAccount(kWalletMe, 1, 12.5);
+    auto* screen = transferScreen(1, kWalletMe, 1, person("1002"));
     type(screen->textField(), "12.5");
     testsupport::tap(screen->button());
     EXPECT_TRUE(prompt());  // equal to the balance: allowed
@@ -300,18 +259,18 @@ TEST_F(WalletTransferScreens, TheAmountMeetsTheBalanceAndTheFieldTakesOnlyAnAmou
 
 TEST_F(WalletTransferScreens, RecentTargetsAreOnePerTargetAndKeptPerWallet) {
     auto* mine = new GetTransferWalletUser_VC;
-    mine->setUser(CD_UserManager::getUserByUid(kTransferMe));
+    mine->setUser(CD_UserManager::getUserByUid(kWalletMe));
     int chosen = 0;
     mine->chosenCallback = [&](GetTransferWallet_VC*) { ++chosen; };
     push(mine);
     EXPECT_EQ(mine->rowTitles(), QStringList({"通讯录中的朋友", "我所在组织"}));
 
-    CD_Common_TransferHistoryManager::saveWithWalletType(1, kTransferMe, "2", 2);
+    CD_Common_TransferHistoryManager::saveWithWalletType(1, kWalletMe, "2", 2);
     testsupport::spin(5);
-    CD_Common_TransferHistoryManager::saveWithWalletType(1, kTransferMe, "1002", 1);
+    CD_Common_TransferHistoryManager::saveWithWalletType(1, kWalletMe, "1002", 1);
     testsupport::spin(5);
-    CD_Common_TransferHistoryManager::saveWithWalletType(1, kTransferMe, "1099", 1);  // nobody stored
-    CD_Common_TransferHistoryManager::saveWithWalletType(1, kTransferMe, "1002", 7);  // no such kind
+    CD_Common_TransferHistoryManager::saveWithWalletType(1, kWalletMe, "1099", 1);  // nobody stored
+    CD_Common_TransferHistoryManager::saveWithWalletType(1, kWalletMe, "1002", 7);  // no such kind
     CD_Common_TransferHistoryManager::saveWithWalletType(2, "1", "2", 2);              // organisation 1's
     // Coming back to the chooser rebuilds it, newest first.
     nav->pushViewController(new platform::ViewController, false);
@@ -342,7 +301,7 @@ TEST_F(WalletTransferScreens, RecentTargetsAreOnePerTargetAndKeptPerWallet) {
 }
 
 TEST_F(WalletTransferScreens, TradePagesGrowByTenUntilTheServerHasNoMore) {
-    storedAccount(kTransferMe, 1, 100);
+    storedAccount(kWalletMe, 1, 100);
     storedAccount("1", 2, 100);
     // The personal wallet has 25 trades on the server, organisation 1's exactly ten.
     const auto pages = [&](int onServer) {
@@ -363,7 +322,7 @@ TEST_F(WalletTransferScreens, TradePagesGrowByTenUntilTheServerHasNoMore) {
     server.onRoute("api.walletHandler.getOrgTradeListBySeq", pages(10));
     auto* records = new TradingRecord_VC;
     records->setWalletType(1);
-    records->setOperationId(kTransferMe);
+    records->setOperationId(kWalletMe);
     push(records);
     ASSERT_TRUE(waitUntil([&] { return records->loadIndex() == 10; }));
     EXPECT_EQ(records->trades().size(), 10);
@@ -447,7 +406,7 @@ TEST_F(WalletTransferScreens, TheCallBackPriceAndTheWalletChosenFirst) {
     const QList<AlertView_CallRetItemData> items{{"华东分部", "2", 5, 2, nullptr},
                                                  {"佩利恩总部", "1", 50, 2, nullptr},
                                                  {"家人群", "9", 20, 3, nullptr}};
-    const auto personal = std::make_shared<AlertView_CallRetItemData>(AlertView_CallRetItemData{"我的钱包", kTransferMe, 1, 1, nullptr});
+    const auto personal = std::make_shared<AlertView_CallRetItemData>(AlertView_CallRetItemData{"我的钱包", kWalletMe, 1, 1, nullptr});
     // From an organisation chat: its wallet first among the others and chosen.
     auto fromOrg = AlertView_CallRetConfirm::plan(items, personal, "2", 2);
     QStringList names;
@@ -479,7 +438,7 @@ TEST_F(WalletTransferScreens, TheCallBackPriceAndTheWalletChosenFirst) {
 TEST_F(WalletTransferScreens, OffersListOldestFirstAndOnlyTheQunsCreatorIsOfferedACharge) {
     const auto local = [](int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(0, 0)).toMSecsSinceEpoch(); };
     CD_WalletAccountManager::saveWithDictionary(
-        {{"_id", "wa1001"}, {"relation_id", kTransferMe}, {"account_type", 1},
+        {{"_id", "wa1001"}, {"relation_id", kWalletMe}, {"account_type", 1},
          {"preferentials", QVariantList{QVariantMap{{"account_id", "wa1001"}, {"app_type", 1}, {"unit_price", 0.30},
                                                     {"preferential_description", "三月"}, {"modify_time", local(2016, 3, 1)},
                                                     {"expiration_time", local(2016, 3, 31)}},
@@ -488,7 +447,7 @@ TEST_F(WalletTransferScreens, OffersListOldestFirstAndOnlyTheQunsCreatorIsOffere
                                                     {"expiration_time", local(2016, 2, 29)}}}}});
     auto* offers = new MyCoupon_VC;
     offers->setWalletType(1);
-    offers->setOperationId(kTransferMe);
+    offers->setOperationId(kWalletMe);
     push(offers);
     ASSERT_EQ(offers->offers().size(), 2);
     EXPECT_EQ(offers->offers()[0]->preferential_description(), "二月");
@@ -497,7 +456,7 @@ TEST_F(WalletTransferScreens, OffersListOldestFirstAndOnlyTheQunsCreatorIsOffere
     EXPECT_EQ(cell.texts().value(2), "有效期：2016.03.01~2016.03.31");
 
     CD_QunManager::saveWithDictionary({{"qid", "7"}, {"qun_name", "家人群"}, {"uid", "1002"}});
-    CD_QunManager::saveWithDictionary({{"qid", "8"}, {"qun_name", "同学群"}, {"uid", kTransferMe}});
+    CD_QunManager::saveWithDictionary({{"qid", "8"}, {"qun_name", "同学群"}, {"uid", kWalletMe}});
     for (const auto& [qid, offered] : {std::pair{"7", false}, std::pair{"8", true}}) {
         auto* detail = new CouponDetail_VC;
         detail->setWalletType(3);

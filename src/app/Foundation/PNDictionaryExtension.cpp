@@ -64,13 +64,19 @@ QString stringForKey(const QVariantMap& d, const QString& key) {
 }
 
 QVariantMap replaceKeyFrom(const QVariantMap& d, const QString& from, const QString& to) {
-    QVariantMap out;
-    for (auto it = d.constBegin(); it != d.constEnd(); ++it) {
-        if (it->typeId() == QMetaType::QVariantMap)
-            out.insert(it.key(), replaceKeyFrom(it->toMap(), from, to));
-        else
-            out.insert(it.key() == from ? to : it.key(), *it);
-    }
+    // The record is shared and only what changes is written: every stored server record comes
+    // through here, most with one key to rename and no nested dictionary, and a copy built key by
+    // key cost more than storing the record.
+    QVariantMap out = d;
+    for (auto it = d.constBegin(); it != d.constEnd(); ++it)
+        if (it->typeId() == QMetaType::QVariantMap) out.insert(it.key(), replaceKeyFrom(it->toMap(), from, to));
+    const auto renamed = d.constFind(from);
+    if (renamed == d.constEnd() || renamed->typeId() == QMetaType::QVariantMap || from == to) return out;
+    const QVariant value = *renamed;
+    out.remove(from);
+    // Of the renamed key and one already named `to`, the later in key order wins, as a copy made
+    // in key order left it.
+    if (!d.contains(to) || to < from) out.insert(to, value);
     return out;
 }
 

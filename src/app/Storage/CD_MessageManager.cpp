@@ -27,10 +27,17 @@ int CD_MessageManager::contentTypeForMsgType(qint64 msgType) {
 
 std::shared_ptr<CD_Message> CD_MessageManager::saveWithDictionary(const QVariantMap& dic) {
     return platform::store::ObjectStore::onStoreThread([&]() -> std::shared_ptr<CD_Message> {
+        const QString msgId = textOf(dic.contains(QStringLiteral("msg_id")) ? dic.value(QStringLiteral("msg_id"))
+                                                                             : dic.value(QStringLiteral("_id")));
+        return saveWithDictionary(dic, platform::store::findFirst<CD_Message>(Attr(QStringLiteral("msg_id")) == msgId));
+    });
+}
+
+std::shared_ptr<CD_Message> CD_MessageManager::saveWithDictionary(const QVariantMap& dic,
+                                                                  std::shared_ptr<CD_Message> stored) {
+    return platform::store::ObjectStore::onStoreThread([&]() -> std::shared_ptr<CD_Message> {
         const QVariantMap data = PNDictionary::replaceKeyFrom(dic, QStringLiteral("_id"), QStringLiteral("msg_id"));
-        const QString msgId = textOf(data.value(QStringLiteral("msg_id")));
-        auto message = platform::store::findFirst<CD_Message>(Attr(QStringLiteral("msg_id")) == msgId);
-        if (!message) message = platform::store::create<CD_Message>();
+        std::shared_ptr<CD_Message> message = stored ? std::move(stored) : platform::store::create<CD_Message>();
         if (!message) return nullptr;
         message->setCoreDataValueWithDictionary(data);
         const int kind = contentTypeForMsgType(message->msg_type());

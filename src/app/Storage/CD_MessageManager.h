@@ -10,6 +10,8 @@ public:
     // The record of the dictionary's "_id" (kept as `msg_id`), created when missing, filled,
     // its content kind derived from `msg_type`; saved.
     static std::shared_ptr<CD_Message> saveWithDictionary(const QVariantMap& dic);
+    // The same with the record of that id already looked up (`stored`; nullptr when none is).
+    static std::shared_ptr<CD_Message> saveWithDictionary(const QVariantMap& dic, std::shared_ptr<CD_Message> stored);
     static std::shared_ptr<CD_Message> getMessageByMsgId(const QString& msgId);
     // The content kind of a server message type: 1 text, 2 picture, 3 voice, 4 video,
     // 6 file; 0 for a type this version does not know.

@@ -12,7 +12,10 @@
 #include "CD_UserManager.h"
 #include "RecordManagerSupport.h"
 
+#include <QtCore/QHash>
+
 #include <optional>
+#include <utility>
 
 namespace store = platform::store;
 
@@ -21,33 +24,110 @@ namespace {
 const QString kMsgId = QStringLiteral("msg_id");
 const QString kReplies = QStringLiteral("org_notice_comment_replys");
 
+// What the records of one page saved together have looked up, by id; none outside such a save.
+// The page's stored comments and message records are read at its start, a few hundred ids a
+// query (`prefetched`), rather than one query for each record.
+struct CommentPageLinks {
+    bool prefetched = false;
+    QHash<QString, CD_Org_Ann_CommentManager::CommentPtr> comments;
+    QHash<QString, std::shared_ptr<CD_Message>> messages;
+    QHash<QString, std::shared_ptr<CD_Organization>> organizations;
+    QHash<QString, std::shared_ptr<CD_User>> users;
+    QHash<QString, std::shared_ptr<CD_OrganizationUser>> members;
+};
+CommentPageLinks* gCommentPageLinks = nullptr;
+
 // The stored records an id names; nothing for an empty id, so that empty ids never match
 // records stored without one.
 std::shared_ptr<CD_Organization> organizationOf(const QString& orgId) {
-    return orgId.isEmpty() ? nullptr : CD_OrganizationManager::getOrganizationByOrgId(orgId);
+    if (orgId.isEmpty()) return nullptr;
+    if (gCommentPageLinks) {
+        const auto known = gCommentPageLinks->organizations.constFind(orgId);
+        if (known != gCommentPageLinks->organizations.constEnd()) return *known;
+    }
+    auto org = CD_OrganizationManager::getOrganizationByOrgId(orgId);
+    if (gCommentPageLinks) gCommentPageLinks->organizations.insert(orgId, org);
+    return org;
 }
 // Nothing (rather than nullptr) when the store could not be read: the link stays as it is.
 std::optional<std::shared_ptr<CD_User>> userOf(const QString& uid) {
     if (uid.isEmpty()) return std::shared_ptr<CD_User>();
+    if (gCommentPageLinks) {
+        const auto known = gCommentPageLinks->users.constFind(uid);
+        if (known != gCommentPageLinks->users.constEnd()) return *known;
+    }
     bool ok = false;
     std::shared_ptr<CD_User> user = CD_UserManager::getUserByUid(uid, &ok);
     if (!ok) return std::nullopt;
+    if (gCommentPageLinks) gCommentPageLinks->users.insert(uid, user);
     return user;
 }
 std::shared_ptr<CD_OrganizationUser> memberOf(const QString& uid, const QString& orgId) {
-    return uid.isEmpty() || orgId.isEmpty()
-               ? nullptr
-               : CD_OrganizationUserManager::getOrganizationUserByUid(uid, orgId);
+    if (uid.isEmpty() || orgId.isEmpty()) return nullptr;
+    const QString key = orgId + u'\n' + uid;
+    if (gCommentPageLinks) {
+        const auto known = gCommentPageLinks->members.constFind(key);
+        if (known != gCommentPageLinks->members.constEnd()) return *known;
+    }
+    auto member = CD_OrganizationUserManager::getOrganizationUserByUid(uid, orgId);
+    if (gCommentPageLinks) gCommentPageLinks->members.insert(key, member);
+    return member;
+}
+
+// The id a record is stored under: its "msg_id", else the server's "_id".
+QString commentIdOf(const QVariantMap& dic) {
+    return CoreDataModelManagerBase::textOf(dic.contains(kMsgId) ? dic.value(kMsgId) : dic.value(QStringLiteral("_id")));
+}
+
+void collectCommentIds(const QList<QVariantMap>& dics, QStringList& ids) {
+    for (const QVariantMap& dic : dics) {
+        if (dic.isEmpty()) continue;
+        if (const QString id = commentIdOf(dic); !id.isEmpty()) ids << id;
+        collectCommentIds(RecordManagerSupport::dictionaryEntries(dic.value(kReplies)), ids);
+    }
+}
+
+// Reads the stored comments and message records of the ids; false when the store could not
+// be read (each record is then looked up on its own, as outside a page).
+bool prefetchComments(CommentPageLinks& links, const QStringList& ids) {
+    constexpr qsizetype kIdsPerQuery = 500;
+    for (qsizetype at = 0; at < ids.size(); at += kIdsPerQuery) {
+        const QStringList chunk = ids.mid(at, kIdsPerQuery);
+        bool ok = false;
+        // The first record of an id, as a look-up of that id alone answers.
+        for (const auto& c : store::findAll<CD_Org_Ann_Comment>(store::Attr(kMsgId).in(chunk), {}, -1, &ok))
+            if (!links.comments.contains(c->msg_id())) links.comments.insert(c->msg_id(), c);
+        if (!ok) return false;
+        for (const auto& m : store::findAll<CD_Message>(store::Attr(kMsgId).in(chunk), {}, -1, &ok))
+            if (!links.messages.contains(m->msg_id())) links.messages.insert(m->msg_id(), m);
+        if (!ok) return false;
+    }
+    return true;
 }
 
 CD_Org_Ann_CommentManager::CommentPtr saveComment(const QVariantMap& dic) {
     const QVariantMap data = PNDictionary::replaceKeyFrom(dic, QStringLiteral("_id"), kMsgId);
-    auto comment = RecordManagerSupport::findOrCreate<CD_Org_Ann_Comment>(
-        kMsgId, CoreDataModelManagerBase::textOf(data.value(kMsgId)));
+    const QString msgId = CoreDataModelManagerBase::textOf(data.value(kMsgId));
+    CommentPageLinks* const page = gCommentPageLinks && gCommentPageLinks->prefetched && !msgId.isEmpty()
+                                       ? gCommentPageLinks
+                                       : nullptr;
+    CD_Org_Ann_CommentManager::CommentPtr comment;
+    if (page) {
+        comment = page->comments.value(msgId);
+        if (!comment && (comment = store::create<CD_Org_Ann_Comment>())) page->comments.insert(msgId, comment);
+    } else {
+        comment = RecordManagerSupport::findOrCreate<CD_Org_Ann_Comment>(kMsgId, msgId);
+    }
     if (!comment) return nullptr;
     comment->setCoreDataValueWithDictionary(data);
 
-    comment->setMessage(CD_MessageManager::saveWithDictionary(data));
+    if (page) {
+        std::shared_ptr<CD_Message>& message = page->messages[msgId];
+        message = CD_MessageManager::saveWithDictionary(data, message);
+        comment->setMessage(message);
+    } else {
+        comment->setMessage(CD_MessageManager::saveWithDictionary(data));
+    }
     comment->setMyOrg(organizationOf(comment->org_id()));
     if (const auto user = userOf(comment->my_uid())) comment->setMyUser(*user);
     comment->setMyOrgUser(memberOf(comment->my_uid(), comment->org_id()));
@@ -75,6 +155,24 @@ CD_Org_Ann_CommentManager::CommentPtr CD_Org_Ann_CommentManager::saveWithDiction
     return platform::store::ObjectStore::onStoreThread([&]() -> CD_Org_Ann_CommentManager::CommentPtr {
         if (dic.isEmpty()) return nullptr;
         return RecordManagerSupport::saveOnStoreThread<CD_Org_Ann_Comment>([&] { return saveComment(dic); });
+    });
+}
+
+QList<CD_Org_Ann_CommentManager::CommentPtr> CD_Org_Ann_CommentManager::saveWithDictionaries(
+    const QList<QVariantMap>& dics) {
+    return platform::store::ObjectStore::onStoreThread([&] {
+        // The records of the page link to the same few people and organisations; nothing
+        // stores or drops one of those while the page is saved.
+        CommentPageLinks links;
+        QStringList ids;
+        collectCommentIds(dics, ids);
+        links.prefetched = prefetchComments(links, ids);
+        CommentPageLinks* const outer = std::exchange(gCommentPageLinks, &links);
+        QList<CommentPtr> saved;
+        for (const QVariantMap& dic : dics)
+            if (CommentPtr comment = saveWithDictionary(dic)) saved << comment;
+        gCommentPageLinks = outer;
+        return saved;
     });
 }
 

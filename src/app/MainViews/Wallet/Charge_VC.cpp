@@ -17,6 +17,7 @@
 #include "Storage/CD_QunManager.h"
 #include "Storage/CD_WalletTrade.h"
 #include "Tools/GetData/FieldLimits.h"
+#include "WalletPaymentRows.h"
 #include "Wallet_VC.h"
 #include "Widgets/AlertView_Alert.h"
 #include "Widgets/PNIcon.h"
@@ -51,17 +52,6 @@ public:
     }
 };
 
-QLabel* chargePlainLabel(const QString& text, double fontSize, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    QFont f = label->font();
-    f.setPointSizeF(fontSize);
-    label->setFont(f);
-    label->adjustSize();
-    return label;
-}
-
 QWidget* chargeBottomLine(QWidget* cell, double width, double height) {
     auto* line = new QWidget(cell);
     line->setGeometry(0, int(height) - 1, int(width), 1);
@@ -76,8 +66,6 @@ Charge_VC::Charge_VC(QObject* parent) : BaseStaticTable_VC(platform::TableView::
 Charge_VC::~Charge_VC() {
     *alive_ = false;
     platform::NotificationCenter::defaultCenter().removeObserver(this);
-    if (loadingTimeout_) loadingTimeout_->invalidate();
-    if (loadingAlertView_) loadingAlertView_->removeFromSuperview();
 }
 
 bool Charge_VC::acceptsAmountText(const QString& text) {
@@ -129,31 +117,16 @@ void Charge_VC::viewDidLoad() {
     spacer->resize(int(width), 10);
     addStaticHeader(spacer, nullptr);
 
-    auto* target = new UITableViewCellEx(platform::TableViewCell::Style::Value1, QStringLiteral("chargeTarget"));
-    target->resize(int(width), int(kRowHeight));
-    target->setSelectionStyle(platform::TableViewCell::SelectionStyle::None);
-    target->textLabel()->setText(QStringLiteral("充值到"));
-    target->detailTextLabel()->setText(targetText());
-    target->detailTextLabel()->setStyleSheet(
-        QStringLiteral("color: %1;").arg(PNString::color(theme->pn_text_gray1()).name()));
+    auto* target =
+        WalletPaymentRows::targetRow(QStringLiteral("chargeTarget"), QStringLiteral("充值到"), targetText(), width, kRowHeight);
     chargeBottomLine(target, width, kRowHeight);
     addStaticCell(target, nullptr);
 
-    auto* amount = new UITableViewCellEx(platform::TableViewCell::Style::Default, QStringLiteral("chargeAmount"));
-    amount->resize(int(width), int(kRowHeight));
-    amount->textLabel()->setText(QStringLiteral("充值金额"));
-    auto* yuan = chargePlainLabel(QStringLiteral("元"), 17, amount);
-    yuan->move(int(width - 15 - yuan->width()), int((kRowHeight - yuan->height()) / 2));
-    textField_ = new QLineEdit(amount);
-    const double fieldWidth = width * 0.7;
-    textField_->setGeometry(int(yuan->x() - 3 - fieldWidth), 0, int(fieldWidth), int(kRowHeight));
-    textField_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    textField_->setFrame(false);
-    textField_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    textField_ = new QLineEdit;
+    auto* amount = WalletPaymentRows::amountRow(QStringLiteral("chargeAmount"), QStringLiteral("充值金额"), textField_,
+                                                theme->pn_common(), width, kRowHeight);
     textField_->setValidator(new chargeAmountValidator(textField_));
     textField_->setMaxLength(FieldLimits::kChargeMoney);
-    textField_->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                                  .arg(PNString::color(theme->pn_common()).name()));
     QObject::connect(textField_, &QLineEdit::textChanged, this, [this] { _handleTextValueChanged(); });
     QObject::connect(textField_, &QLineEdit::returnPressed, this, [this] { textField_->clearFocus(); });
     PNView::addHideKeyboardWhenTouchIn(view(), textField_);
@@ -165,7 +138,7 @@ void Charge_VC::viewDidLoad() {
 
     auto* methods = new QWidget;
     methods->resize(int(width), 30);
-    auto* methodsLabel = chargePlainLabel(QStringLiteral("支付方式"), 17, methods);
+    auto* methodsLabel = WalletPaymentRows::plainLabel(QStringLiteral("支付方式"), 17, methods);
     methodsLabel->setGeometry(17, 0, 100, 30);
     chargeBottomLine(methods, width, 30);
     addStaticHeader(methods, nullptr);
@@ -278,28 +251,10 @@ void Charge_VC::_handleChargeSuccess(const RtData& result) {
     _showResultViewWithRtData(result);
 }
 
-void Charge_VC::_showLoadingViewWithText(const QString& text) {
-    if (loadingAlertView_) {
-        loadingAlertView_->textLabel()->setText(text);
-        return;
-    }
-    loadingAlertView_ = new SDProgressView(QRectF(platform::ScreenMetrics::applicationFrame()), text);
-    if (platform::Window* window = platform::Window::mainWindow()) window->addOverlay(loadingAlertView_);
-    loadingAlertView_->show();
-    // Each waiting view has its own time-out: an earlier one never removes a later view.
-    if (loadingTimeout_) loadingTimeout_->invalidate();
-    std::weak_ptr<bool> alive = alive_;
-    loadingTimeout_ = platform::runOnMainAfter(kWaitingTimeoutMs, [this, alive] {
-        if (alive.lock()) _handleTimeoutHidden();
-    });
-}
+// Each waiting view has its own time-out: an earlier one never removes a later view.
+void Charge_VC::_showLoadingViewWithText(const QString& text) { waiting_.show(text); }
 
-void Charge_VC::_handleTimeoutHidden() {
-    if (loadingTimeout_) loadingTimeout_->invalidate();
-    loadingTimeout_.reset();
-    if (loadingAlertView_) loadingAlertView_->removeFromSuperview();
-    loadingAlertView_ = nullptr;
-}
+void Charge_VC::_handleTimeoutHidden() { waiting_.hide(); }
 
 void Charge_VC::_showResultViewWithRtData(const RtData& result) {
     _handleTimeoutHidden();

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "AppCore/BaseStaticTable_VC.h"
+#include "WalletPaymentRows.h"
 #include "Widgets/SDProgressView.h"
 #include "foundation/Dispatch.h"
 
@@ -44,7 +45,7 @@ public:
     platform::Button* chargeBtn() const { return chargeBtn_; }
     quint64 selectedType() const { return selectedType_; }
     const QList<Charge_Cell*>& chargeItems() const { return chargeItems_; }
-    SDProgressView* loadingAlertView() const { return loadingAlertView_; }
+    SDProgressView* loadingAlertView() const { return waiting_.view(); }
     // The detail of the target row ("我的钱包", the organisation's or qun's name, "未知").
     QString targetText() const;
 
@@ -79,10 +80,9 @@ private:
     QList<Charge_Cell*> chargeItems_;
     QLineEdit* textField_ = nullptr;
     platform::Button* chargeBtn_ = nullptr;
-    QPointer<SDProgressView> loadingAlertView_;
     // The server's confirmation of the charge under way has come (it may beat the payment's
     // own answer): the payment's success then waits for nothing more.
     bool confirmed_ = false;
-    platform::TimerPtr loadingTimeout_;
+    WalletWaitingView waiting_{kWaitingTimeoutMs};
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

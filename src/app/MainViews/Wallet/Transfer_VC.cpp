@@ -15,6 +15,7 @@
 #include "Storage/CD_WalletTrade.h"
 #include "Tools/GetData/FieldLimits.h"
 #include "WalletHander.h"
+#include "WalletPaymentRows.h"
 #include "Wallet_VC.h"
 #include "Widgets/AlertView_Alert.h"
 #include "Widgets/AlertView_Input.h"
@@ -37,34 +38,12 @@ constexpr double kTransferBalanceBelow = 60;
 // Above this balance the balance line counts in ten thousands.
 constexpr double kTransferTenThousandsFrom = 1000000;
 
-QLabel* transferLabel(const QString& text, double fontSize, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    QFont f = label->font();
-    f.setPointSizeF(fontSize);
-    label->setFont(f);
-    label->setText(text);
-    label->adjustSize();
-    return label;
-}
-
-UITextFieldEx* transferField(QWidget* cell, double x, double width, double height, const QString& colorHex) {
-    auto* field = new UITextFieldEx(cell);
-    field->setGeometry(int(x), 0, int(width), int(height));
-    field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    field->setFrame(false);
-    field->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(PNString::color(colorHex).name()));
-    return field;
-}
-
 }  // namespace
 
 Transfer_VC::Transfer_VC(QObject* parent) : BaseStaticTable_VC(platform::TableView::Style::Grouped, parent) {}
 
 Transfer_VC::~Transfer_VC() {
     *alive_ = false;
-    if (loadingTimeout_) loadingTimeout_->invalidate();
-    if (loadingAlertView_) loadingAlertView_->removeFromSuperview();
     if (alertInput_) alertInput_->hide();
 }
 
@@ -107,24 +86,13 @@ void Transfer_VC::viewDidLoad() {
     spacer->resize(int(width), 10);
     addStaticHeader(spacer, nullptr);
 
-    auto* target = new UITableViewCellEx(platform::TableViewCell::Style::Value1, QStringLiteral("transferTarget"));
-    target->resize(int(width), int(kRowHeight));
-    target->setSelectionStyle(platform::TableViewCell::SelectionStyle::None);
-    target->textLabel()->setText(QStringLiteral("转账给"));
-    target->detailTextLabel()->setTextFormat(Qt::PlainText);
-    target->detailTextLabel()->setText(targetName());
-    target->detailTextLabel()->setStyleSheet(
-        QStringLiteral("color: %1;").arg(PNString::color(theme->pn_text_gray1()).name()));
-    addStaticCell(target, nullptr);
+    addStaticCell(WalletPaymentRows::targetRow(QStringLiteral("transferTarget"), QStringLiteral("转账给"), targetName(),
+                                               width, kRowHeight),
+                  nullptr);
 
-    auto* amount = new UITableViewCellEx(platform::TableViewCell::Style::Default, QStringLiteral("transferAmount"));
-    amount->resize(int(width), int(kRowHeight));
-    amount->textLabel()->setText(QStringLiteral("金额"));
-    auto* yuan = transferLabel(QStringLiteral("元"), 17, amount);
-    yuan->move(int(width - 15 - yuan->width()), int((kRowHeight - yuan->height()) / 2));
-    const double fieldWidth = width * 0.7;
-    textField_ = transferField(amount, yuan->x() - 3 - fieldWidth, fieldWidth, kRowHeight, theme->pn_common());
-    textField_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    textField_ = new UITextFieldEx;
+    auto* amount = WalletPaymentRows::amountRow(QStringLiteral("transferAmount"), QStringLiteral("金额"), textField_,
+                                                theme->pn_common(), width, kRowHeight);
     textField_->setDelegate(this);
     QObject::connect(textField_, &QLineEdit::textChanged, this, [this] { _handleTextValueChanged(); });
     QPointer<UITextFieldEx> amountField(textField_);
@@ -135,7 +103,9 @@ void Transfer_VC::viewDidLoad() {
     auto* remark = new UITableViewCellEx(platform::TableViewCell::Style::Default, QStringLiteral("transferRemark"));
     remark->resize(int(width), int(kRowHeight));
     remark->textLabel()->setText(QStringLiteral("备注"));
-    remarks_ = transferField(remark, width - 15 - fieldWidth, fieldWidth, kRowHeight, theme->pn_text_gray1());
+    const double fieldWidth = width * 0.7;
+    remarks_ = new UITextFieldEx;
+    WalletPaymentRows::placeField(remarks_, remark, width - 15 - fieldWidth, fieldWidth, kRowHeight, theme->pn_text_gray1());
     remarks_->setPlaceholderText(QStringLiteral("%1字以内").arg(kRemarkMaxLength));
     remarks_->limitInputLenght(kRemarkMaxLength, false);
     remarks_->setDelegate(this);
@@ -291,28 +261,10 @@ void Transfer_VC::_handleSureTransferWithPwd(const QString& pwd) {
     // Any other combination sends nothing; the loading view leaves after its time-out.
 }
 
-void Transfer_VC::_showLoadingViewWithText(const QString& text) {
-    if (loadingAlertView_) {
-        loadingAlertView_->textLabel()->setText(text);
-        return;
-    }
-    loadingAlertView_ = new SDProgressView(QRectF(platform::ScreenMetrics::applicationFrame()), text);
-    if (platform::Window* window = platform::Window::mainWindow()) window->addOverlay(loadingAlertView_);
-    loadingAlertView_->show();
-    if (loadingTimeout_) loadingTimeout_->invalidate();
-    std::weak_ptr<bool> alive = alive_;
-    loadingTimeout_ = platform::runOnMainAfter(kLoadingTimeoutMs, [this, alive] {
-        if (alive.lock()) _handleTimeoutHidden();
-    });
-}
+void Transfer_VC::_showLoadingViewWithText(const QString& text) { waiting_.show(text); }
 
-void Transfer_VC::_handleTimeoutHidden() {
-    // The reply ends the wait too: a late time-out never removes a newer view.
-    if (loadingTimeout_) loadingTimeout_->invalidate();
-    loadingTimeout_.reset();
-    if (loadingAlertView_) loadingAlertView_->removeFromSuperview();
-    loadingAlertView_ = nullptr;
-}
+// The reply ends the wait too: a late time-out never removes a newer view.
+void Transfer_VC::_handleTimeoutHidden() { waiting_.hide(); }
 
 void Transfer_VC::_handleTransferResult(const RtData& result) {
     _handleTimeoutHidden();

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "AppCore/BaseStaticTable_VC.h"
+#include "WalletPaymentRows.h"
 #include "Widgets/AlertView_Input.h"
 #include "Widgets/SDProgressView.h"
 #include "Widgets/UITextFieldEx.h"
@@ -77,7 +78,7 @@ public:
     platform::Button* button() const { return button_; }
     std::shared_ptr<CD_WalletAccount> walletAccount() const { return walletAccount_; }
     AlertView_Input* alertInput() const { return alertInput_; }
-    SDProgressView* loadingAlertView() const { return loadingAlertView_; }
+    SDProgressView* loadingAlertView() const { return waiting_.view(); }
     QString targetName() const;
     // The balance line's number and unit ("万元" above a million).
     static std::pair<QString, QString> balanceTexts(double balance);
@@ -118,7 +119,6 @@ private:
     platform::Button* button_ = nullptr;
     std::shared_ptr<CD_WalletAccount> walletAccount_;
     QPointer<AlertView_Input> alertInput_;
-    QPointer<SDProgressView> loadingAlertView_;
-    platform::TimerPtr loadingTimeout_;
+    WalletWaitingView waiting_{kLoadingTimeoutMs};
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -103,13 +103,12 @@ AnnouncementCommentLogic::Comments saveCommentPage(const QVariantMap& data) {
         const QString orgId = member.value(QStringLiteral("org_id")).toString();
         if (!orgId.isEmpty()) CD_OrganizationUserManager::saveWithDictionary(member, orgId);
     }
-    AnnouncementCommentLogic::Comments out;
+    QList<QVariantMap> comments;
     for (const QVariant& c : data.value(QStringLiteral("comments_list")).toList()) {
-        const QVariantMap dic = c.toMap();
-        if (dic.isEmpty()) continue;
-        if (AnnouncementCommentLogic::CommentPtr saved = CD_Org_Ann_CommentManager::saveWithDictionary(dic)) out << saved;
+        QVariantMap dic = c.toMap();
+        if (!dic.isEmpty()) comments << std::move(dic);
     }
-    return out;
+    return CD_Org_Ann_CommentManager::saveWithDictionaries(comments);
 }
 
 }  // namespace announcement_comment_logic_comments

@@ -236,10 +236,7 @@ void WalletLogic::storeTradeRecords(int walletType, const QString& owner, const 
     // The reply's trades are stored in one transaction, not one each.
     platform::store::inOneSave([&] {
         const auto account = CD_WalletAccountManager::getWalletAccountByOptId(owner, walletType);
-        for (const QVariant& v : records) {
-            auto trade = CD_WalletTradeManager::saveWithDictionary(v.toMap());
-            if (trade && account) account->addWalletTradeObject(trade);
-        }
+        CD_WalletTradeManager::saveWithDictionaries(records, account);
         if (account) account->save();
     });
 }

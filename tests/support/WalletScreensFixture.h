@@ -1,0 +1,78 @@
+#pragma once
+// The wallet screens' test set-up: user 1001 signed in with a store, a window with a root
+// navigation, a live link to the test server, and the bottom toasts recorded; torn down in the
+// reverse order, so that no reply reaches a screen or store that is gone.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "Storage/CD_WalletAccount.h"
+#include "Storage/CD_WalletAccountManager.h"
+#include "Storage/CoreDataModelManagerBase.h"
+#include "Storage/DBDataAccess.h"
+#include "Storage/DBDataAccess_New.h"
+#include "Storage/StorageSession.h"
+#include "TestHelpers.h"
+#include "TestServer.h"
+#include "Tools/GetData/GetData.h"
+#include "Tools/GetData/GetDataHooks.h"
+#include "Widgets/AlertView_Manager.h"
+#include "Widgets/UINotify.h"
+#include "store/ObjectStore.h"
+#include "ui/NavigationController.h"
+#include "ui/Window.h"
+
+namespace testsupport {
+
+class WalletScreensFixture : public testing::Test {
+protected:
+    static inline const QString kWalletMe = QStringLiteral("1001");
+
+    void SetUp() override {
+        StorageSession::setMyUidProvider([] { return kWalletMe; });
+        ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid(kWalletMe));
+        GetData::data().setMyUid(kWalletMe);
+        AlertView_Manager::shared().removeAllAlertViews();
+        nav = new platform::NavigationController(new platform::ViewController);
+        window.setRootViewController(nav);
+        window.show();
+        GetDataHooks::update([this](GetDataHooks& h) { h.rootNavController = [this] { return nav; }; });
+        UINotify::setRecorder([this](const UINotifyRecord& r) { toasts << r.text; });
+        link = GetData::data().newVelaroInstance();
+        link->connectToHost(server.host(), server.wsPort());
+        ASSERT_TRUE(waitUntil([&] { return link->getSocketStatus() == Velaro::Open; }));
+        GetData::data().setVelaroInstance(link);
+    }
+    void TearDown() override {
+        AlertView_Manager::shared().removeAllAlertViews();
+        UINotify::setRecorder({});
+        GetData::data().setVelaroInstance(nullptr);
+        link.reset();
+        spin(20);
+        GetDataHooks::reset();
+        platform::store::ObjectStore::cleanUp();
+        DBDataAccess_New::shareInstance()->close();
+        DBDataAccess::releaseInstance();
+        StorageSession::setMyUidProvider({});
+    }
+    // Pushes the screen without the slide and lets it settle.
+    template <typename T>
+    T* push(T* screen) {
+        nav->pushViewController(screen, false);
+        nav->finishTransition();
+        spin(10);
+        return screen;
+    }
+    static std::shared_ptr<CD_WalletAccount> storedAccount(const QString& owner, int kind, double balance) {
+        return CD_WalletAccountManager::saveWithDictionary(
+            {{"_id", "wa" + owner}, {"relation_id", owner}, {"account_type", kind}, {"account_balance", balance}});
+    }
+
+    TestServer server;
+    std::shared_ptr<Velaro> link;
+    platform::Window window;
+    platform::NavigationController* nav = nullptr;
+    QStringList toasts;
+};
+
+}  // namespace testsupport
