@@ -382,8 +382,11 @@ Reply AnnouncementModule::routeDetail(const QString& me, const QVariantMap& body
         if (!data.contains(QLatin1String(key))) data.insert(QLatin1String(key), false);
     for (const char* key : {"cmcc_url", "replay_url", "shorthand_panel_id"})
         if (!data.contains(QLatin1String(key))) data.insert(QLatin1String(key), QString(""));
-    data.insert(QStringLiteral("relevants"), QVariantList());
-    data.insert(QStringLiteral("advertisements"), QVariantList());
+    // The related entries and advertisements an announcement was given, each {id, title,
+    // pic_url, target_url, ...}; none otherwise.
+    for (const char* key : {"relevants", "advertisements"})
+        if (data.value(QLatin1String(key)).typeId() != QMetaType::QVariantList)
+            data.insert(QLatin1String(key), QVariantList());
     return ok(data);
 }
 

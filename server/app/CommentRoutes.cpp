@@ -29,6 +29,8 @@ CREATE TABLE IF NOT EXISTS announcement_comments(comment_id TEXT PRIMARY KEY,
 CREATE INDEX IF NOT EXISTS comments_by_announcement ON announcement_comments(ori_notice_id, parent_id, create_time);
 CREATE TABLE IF NOT EXISTS comment_praises(comment_id TEXT NOT NULL, uid TEXT NOT NULL,
   PRIMARY KEY(comment_id, uid));
+CREATE TABLE IF NOT EXISTS video_watches(ori_notice_id TEXT NOT NULL, uid TEXT NOT NULL, time INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS video_watches_by_announcement ON video_watches(ori_notice_id);
 )SQL";
 
 constexpr int kCommentDeleted = 6870;
@@ -37,6 +39,7 @@ constexpr int kCommentNotFound = 404;
 constexpr int kCommentRefused = 556;
 constexpr int kCommentReaderLevel = 200;  // below it an expired announcement can no longer be read
 constexpr int kCommentMaxLimit = 200;     // the most comments one list answers
+constexpr int kVideoCommentPage = 20;     // a page of the video views' lists
 constexpr qint64 kMaxCommentMedia = 10LL * 1024 * 1024;
 
 // The app's message kind codes of a comment: text, picture, voice, video link.
@@ -380,32 +383,39 @@ Reply CommentModule::praise(const QString& me, const QVariantMap& body) {
 
 Reply CommentModule::videoList(const QString& me, const QVariantMap& body, const QString& which) {
     const auto copy = readableCopy(me, commentText(body, "org_notice_id"));
-    if (!copy) return error(kCommentNotFound, QStringLiteral("公告不存在"));
+    // The screen leaves on this code: the announcement was deleted while it was open.
+    if (!copy) return error(kCommentDeleted, QStringLiteral("该公告已被删除"));
     QString where = QStringLiteral("c.ori_notice_id = ?1 AND c.parent_id = ''");
-    QVariantList args{copy->ori};
+    QVariantList args{copy->ori, me};
     QString order = QStringLiteral("c.create_time DESC, c.comment_id DESC");
-    int limit = 20;
+    int limit = kVideoCommentPage;
+    bool ascending = false;
     const QString last = commentText(body, "last_comment_id");
-    const qint64 lastTime =
-        last.isEmpty() ? 0
-                       : db.value(QStringLiteral("SELECT create_time FROM announcement_comments WHERE comment_id = ?"),
-                                  {last})
-                             .toLongLong();
+    const QVariant lastTime =
+        last.isEmpty() ? QVariant()
+                       : db.value(QStringLiteral("SELECT create_time FROM announcement_comments WHERE comment_id = ? "
+                                                 "AND ori_notice_id = ?"),
+                                  {last, copy->ori});
     if (which == QLatin1String("hot")) {
         order = QStringLiteral("(SELECT COUNT(*) FROM comment_praises p WHERE p.comment_id = c.comment_id) DESC, ") + order;
         limit = std::clamp(body.value(QStringLiteral("limit")).toInt(), 0, kCommentMaxLimit);
     } else {
-        if (which == QLatin1String("mine")) {
-            where += QStringLiteral(" AND c.uid = ?2");
-            args << me;
-        }
-        if (lastTime > 0) {
-            const bool newer = body.value(QStringLiteral("type")).toInt() == 2;
-            where += newer ? QStringLiteral(" AND c.create_time > ?3") : QStringLiteral(" AND c.create_time < ?3");
-            if (args.size() == 1) args << me;  // keeps ?3 in place; ?2 is unused then
-            args << lastTime;
+        if (which == QLatin1String("mine")) where += QStringLiteral(" AND c.uid = ?2");
+        if (lastTime.isValid()) {
+            // Type 1: the page right after the comment (newer); type 2, and the user's own list:
+            // the page right before it (older). Pages answer newest first.
+            const bool newer = which == QLatin1String("all") && body.value(QStringLiteral("type")).toInt() == 1;
+            args << lastTime.toLongLong();
+            if (newer) {
+                where += QStringLiteral(" AND c.create_time > ?3");
+                order = QStringLiteral("c.create_time, c.comment_id");
+                ascending = true;
+            } else {
+                where += QStringLiteral(" AND c.create_time < ?3");
+            }
         }
     }
+    if (!where.contains(QLatin1String("?2"))) where += QStringLiteral(" AND ?2 IS NOT NULL");
     QVariantList out;
     qint64 bytes = 0;
     for (const auto& r : db.rows(QStringLiteral("SELECT ") + kCommentColumns + QStringLiteral(" FROM announcement_comments c WHERE ") +
@@ -423,6 +433,7 @@ Reply CommentModule::videoList(const QString& me, const QVariantMap& body, const
                            {QStringLiteral("text"), c.value(QStringLiteral("text_content"))},
                            {QStringLiteral("eu_count"), QString::number(c.value(QStringLiteral("praise_count")).toInt())}};
     }
+    if (ascending) std::reverse(out.begin(), out.end());
     return ok(out);
 }
 
@@ -441,7 +452,7 @@ QVariantMap CommentModule::counters(const QString& ori) {
 
 Reply CommentModule::videoFigures(const QString& me, const QVariantMap& body) {
     const auto copy = readableCopy(me, commentText(body, "org_notice_id"));
-    if (!copy) return error(kCommentNotFound, QStringLiteral("公告不存在"));
+    if (!copy) return error(kCommentDeleted, QStringLiteral("该公告已被删除"));
     QVariantMap data = counters(copy->ori);
     data.insert(QStringLiteral("eulogize_count"),
                 db.value(QStringLiteral("SELECT COUNT(*) FROM announcement_praises WHERE ori_notice_id = ?"), {copy->ori})
@@ -449,14 +460,17 @@ Reply CommentModule::videoFigures(const QString& me, const QVariantMap& body) {
     data.insert(QStringLiteral("total_read_count"),
                 db.value(QStringLiteral("SELECT COUNT(*) FROM announcement_reads WHERE ori_notice_id = ?"), {copy->ori})
                     .toInt());
-    data.insert(QStringLiteral("watch_user_count"), data.value(QStringLiteral("total_read_count")));
+    // Every viewing the screens report counts, the same member's again too.
+    data.insert(QStringLiteral("watch_user_count"),
+                db.value(QStringLiteral("SELECT COUNT(*) FROM video_watches WHERE ori_notice_id = ?"), {copy->ori}).toInt());
     for (const char* flag : {"is_video_close", "is_comment_close", "is_comment_not_display"})
         data.insert(QLatin1String(flag), copy->fields.value(QLatin1String(flag)).toBool());
     return ok(data);
 }
 
 bool CommentModule::removeAll(const QString& ori) {
-    return db.exec(QStringLiteral("DELETE FROM comment_praises WHERE comment_id IN "
+    return db.exec(QStringLiteral("DELETE FROM video_watches WHERE ori_notice_id = ?"), {ori}) &&
+           db.exec(QStringLiteral("DELETE FROM comment_praises WHERE comment_id IN "
                                   "(SELECT comment_id FROM announcement_comments WHERE ori_notice_id = ?)"),
                    {ori}) &&
            db.exec(QStringLiteral("DELETE FROM announcement_comments WHERE ori_notice_id = ?"), {ori});
@@ -468,6 +482,10 @@ QVariantMap announcementCommentCounters(ServerContext& context, const QString& o
 
 bool removeAnnouncementComments(ServerContext& context, const QString& ori) {
     return CommentModule(context).removeAll(ori);
+}
+
+bool recordVideoWatch(ServerContext& context, const QString& ori, const QString& uid) {
+    return context.db.exec(QStringLiteral("INSERT INTO video_watches VALUES(?,?,?)"), {ori, uid, ServerContext::nowMs()});
 }
 
 void registerCommentRoutes(RouteTable& table, ServerContext& context) {

@@ -443,7 +443,10 @@ Reply PublishModule::counters(const QString& me, const QVariantMap& body) {
 }
 
 Reply PublishModule::watched(const QString& me, const QVariantMap& body) {
-    return readableCopy(me, text(body, "org_notice_id")) ? ok() : error(kNotFound, QStringLiteral("公告不存在"));
+    const auto copy = readableCopy(me, text(body, "org_notice_id"));
+    if (!copy) return error(kNotFound, QStringLiteral("公告不存在"));
+    const QString ori = (*copy)[1].toString().isEmpty() ? (*copy)[0].toString() : (*copy)[1].toString();
+    return recordVideoWatch(ctx, ori, me) ? ok() : error(500, QStringLiteral("保存失败"));
 }
 
 Reply PublishModule::carrierAddress(const QString& me, const QVariantMap& body) {

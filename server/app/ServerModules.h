@@ -93,6 +93,8 @@ QVariantMap tagGroupDetailFields(ServerContext& context, const QString& uid);
 // comments with the announcement (CommentRoutes.cpp).
 QVariantMap announcementCommentCounters(ServerContext& context, const QString& ori);
 bool removeAnnouncementComments(ServerContext& context, const QString& ori);
+// One viewing of a video announcement (by its first-published id), for the page's figures.
+bool recordVideoWatch(ServerContext& context, const QString& ori, const QString& uid);
 
 // The user's friend groups with their friends, for the contact list of the group module.
 QVariantList friendGroupList(ServerContext& context, const QString& me);

@@ -152,3 +152,40 @@ TEST_F(CommentRoutes, DeletedClosedAndExpiredAnnouncementsRefuseComments) {
     EXPECT_EQ(call(member, kCmList, {{"user_org_notice_id", ann}, {"sort_type", "timeasc"}}).value("code"), 6870);
     EXPECT_EQ(comment(manager, ann, "删除后").value("code"), 404);
 }
+
+TEST_F(CommentRoutes, VideoListsPageBothWaysAndCountViewings) {
+    const QString kAll = QStringLiteral("api.orgNoticeHandler.get_user_org_notice_comments_whole_by_reflush");
+    const QString kMine = QStringLiteral("api.orgNoticeHandler.get_my_user_org_notice_comments");
+    const QString kFigures = QStringLiteral("api.orgNoticeHandler.get_user_org_notice_comments_data_by_reflush");
+    User head = user(1), member = user(14);
+    const QString ann = publish(head);
+    QStringList ids;
+    for (int i = 1; i <= 25; ++i) ids << firstId(comment(i % 2 ? member : head, ann, QString::number(i)));
+    const auto page = [&](User& u, const QString& route, const QString& last, int type) {
+        QVariantMap body{{"org_notice_id", ann}, {"type", type}};
+        if (!last.isEmpty()) body.insert("last_comment_id", last);
+        QStringList out;
+        for (const QVariant& c : call(u, route, body).value("data").toList()) out << c.toMap().value("text").toString();
+        return out;
+    };
+    // Newest first, 20 a page; type 1 after a comment, type 2 before it; the user's own older.
+    const QStringList newest = page(member, kAll, {}, 1);
+    ASSERT_EQ(newest.size(), 20);
+    EXPECT_EQ(newest.first(), "25");
+    EXPECT_EQ(page(member, kAll, ids[1], 1).mid(0, 2), (QStringList{"22", "21"}));
+    EXPECT_EQ(page(member, kAll, ids[1], 1).last(), "3");
+    EXPECT_EQ(page(member, kAll, ids[4], 2), (QStringList{"4", "3", "2", "1"}));
+    EXPECT_EQ(page(member, kMine, ids[4], 0), (QStringList{"3", "1"}));
+
+    // Every viewing counts in the figures.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(call(member, "api.orgNoticeHandler.watching_video", {{"org_notice_id", ann}}).value("code"), 200);
+    const QVariantMap figures = call(member, kFigures, {{"org_notice_id", ann}}).value("data").toMap();
+    EXPECT_EQ(figures.value("watch_user_count").toInt(), 3);
+    EXPECT_EQ(figures.value("total_comment_number").toInt(), 25);
+
+    // Gone: the lists and the figures say so, so that the screens leave.
+    ASSERT_EQ(call(head, kCmDelete, {{"org_notice_board_id", ann}}).value("code"), 200);
+    EXPECT_EQ(call(member, kAll, {{"org_notice_id", ann}, {"type", 1}}).value("code"), 6870);
+    EXPECT_EQ(call(member, kFigures, {{"org_notice_id", ann}}).value("code"), 6870);
+}

@@ -8,6 +8,7 @@
 #include "MainViews/Account/AccountHooks.h"
 #include "MainViews/Announcement/AnnouncementDetail_VC.h"
 #include "MainViews/Announcement/Logic/AnnouncementCommentLogic.h"
+#include "MainViews/Video/VideoScreens.h"
 #include "MainViews/Announcement/AnnouncementListScreens.h"
 #include "MainViews/Announcement/Logic/AnnouncementManager.h"
 #include "MainViews/Chat/Bubbles/AudioShowView.h"
@@ -65,6 +66,8 @@ void installHooks() {
     // The latest-announcement bar over organisation chats.
     AnnouncementListScreens::install();
     AnnouncementDetail_VC::install();
+    // The video box of announcements and the video button of every bar.
+    VideoScreens::install();
     PollBlockHooks::install();
     // The qun chat's rename, quit and member management, and the answers to qun invitations.
     QunHooks::install();

@@ -142,19 +142,21 @@ void PullRefreshStripView::setState(int state) {
     const double releaseAngle = header_ ? 180 : 0;
     switch (state) {
     case kRelease:
-        statusLabel_->setText(localized("松开加载..."));
+        statusLabel_->setText(releaseTitle_.isEmpty() ? localized("松开加载...") : releaseTitle_);
         turnArrow(releaseAngle, true);
         break;
     case kNormal:
         if (state_ == kRelease) turnArrow(normalAngle, true);
-        statusLabel_->setText(header_ ? localized("下拉加载更多...") : localized("上拉加载更多..."));
+        statusLabel_->setText(!normalTitle_.isEmpty() ? normalTitle_
+                              : header_       ? localized("下拉加载更多...")
+                                              : localized("上拉加载更多..."));
         activityView_->stopAnimating();
         arrowHidden_ = false;
         turnArrow(normalAngle, false);
         refreshLastUpdatedDate();
         break;
     case kLoading:
-        statusLabel_->setText(localized("正在加载..."));
+        statusLabel_->setText(loadingTitle_.isEmpty() ? localized("正在加载...") : loadingTitle_);
         activityView_->startAnimating();
         arrowHidden_ = true;
         break;
@@ -168,6 +170,13 @@ void PullRefreshStripView::setState(int state) {
     }
     state_ = state;
     update();
+}
+
+void PullRefreshStripView::setStateTitles(const QString& normal, const QString& release, const QString& loading) {
+    normalTitle_ = normal;
+    releaseTitle_ = release;
+    loadingTitle_ = loading;
+    setState(state_);
 }
 
 void PullRefreshStripView::refreshLastUpdatedDate() {

@@ -53,6 +53,9 @@ public:
 
     int state() const { return state_; }
     void setState(int state);
+    // Texts of the idle, pulled-far-enough and loading states in place of the strip's own
+    // (a list that names what its pulls do).
+    void setStateTitles(const QString& normal, const QString& release, const QString& loading);
     void refreshLastUpdatedDate();
     PullRefreshTableDelegate* delegate() const { return delegate_; }
     void setDelegate(PullRefreshTableDelegate* d) { delegate_ = d; }
@@ -82,6 +85,7 @@ private:
 
     bool header_;
     int state_ = kNormal;
+    QString normalTitle_, releaseTitle_, loadingTitle_;
     QLabel* lastUpdatedLabel_ = nullptr;
     QLabel* statusLabel_ = nullptr;
     platform::ActivityIndicator* activityView_ = nullptr;

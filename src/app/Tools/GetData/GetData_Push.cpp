@@ -1,7 +1,7 @@
 // The push entry: every body the server pushes, live or replayed from the push box, comes
 // through here. The order matters for the user's messages: a chat message is written to its
 // chat table before the server hears the acknowledgement, so that an acknowledged message is
-// never only in memory; the screens are still told a second later, as they expect.
+// never only in memory; the screens are told at the end of the pass that took it in.
 #include <QtCore/QLoggingCategory>
 
 #include <utility>
@@ -85,12 +85,14 @@ quint64 pushContentTypeOfNotice(int msgType, quint64 current) {
     }
 }
 
+// The tag is written to the file on the next pass of the event loop, after the screens have
+// heard of the push: a write made at once (with its sync to the disk) held every pushed message
+// back from the screen. A crash in between leaves the tag one push behind; the server then sends
+// that message again and its id drops the copy.
 void pushStoreTag(const QVariantMap& body, const QString& key, const QString& uid) {
     const QString tag = stringForKey(body, key);
     if (tag.isEmpty()) return;
-    platform::UserDefaults& defaults = platform::UserDefaults::standard();
-    defaults.setObject(tag, key + uid);
-    defaults.synchronize();
+    platform::UserDefaults::standard().setObject(tag, key + uid);
 }
 
 // A read mark, once stored (the user read the message or heard its voice), outlives every later

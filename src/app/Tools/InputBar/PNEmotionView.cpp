@@ -134,12 +134,13 @@ QUrl PNEmotionView::openableUrl(const PNEmotionLinkPair& link) {
 }
 
 void PNEmotionView::rebuildDocument() {
-    fillDocument(*doc_, parsed_, font_, textColor_, atTextColor_, charWrap_, selected_);
+    fillDocument(*doc_, parsed_, font_, textColor_, atTextColor_, charWrap_, selected_, leadLength_, leadColor_);
     relayout();
 }
 
 void PNEmotionView::fillDocument(QTextDocument& doc, const PNMarkup::Result& parsed, const QFont& font,
-                                 const QColor& textColor, const QColor& mention, bool charWrap, int selected) {
+                                 const QColor& textColor, const QColor& mention, bool charWrap, int selected,
+                                 int leadLength, const QColor& leadColor) {
     doc.clear();
     doc.setDefaultFont(font);
     QTextOption opt = doc.defaultTextOption();
@@ -167,6 +168,7 @@ void PNEmotionView::fillDocument(QTextDocument& doc, const PNMarkup::Result& par
     auto formatAt = [&](qsizetype p) {
         QTextCharFormat f = plain;
         if (mentionAt[p] >= 0 && mention.isValid()) f.setForeground(mention);
+        if (p < leadLength && leadColor.isValid()) f.setForeground(leadColor);
         if (linkAt[p] >= 0) {
             f.setForeground(kEmotionLinkBlue);
             f.setFontUnderline(true);
@@ -189,7 +191,8 @@ void PNEmotionView::fillDocument(QTextDocument& doc, const PNMarkup::Result& par
             c.insertText(QString(QChar(PNMarkup::kObjectChar)),
                          PNEmotionTextAttachment::faceFormat(QString(), face, formatAt(p)));
             runStart = p + 1;
-        } else if (p > runStart && (linkAt[p] != linkAt[p - 1] || mentionAt[p] != mentionAt[p - 1])) {
+        } else if (p > runStart &&
+                   (linkAt[p] != linkAt[p - 1] || mentionAt[p] != mentionAt[p - 1] || p == leadLength)) {
             flush(p);
         }
     }

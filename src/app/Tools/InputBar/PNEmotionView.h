@@ -54,6 +54,12 @@ public:
     void setConfirmsEveryLink(bool on) { confirmsEveryLink_ = on; }
     QColor atTextColor() const { return atTextColor_; }
     void setAtTextColor(const QColor& c) { atTextColor_ = c; }
+    // The first `length` characters of the shown text in their own colour (a name before a
+    // comment); links inside keep their blue. Takes effect at the next setText.
+    void setLeadColor(int length, const QColor& color) {
+        leadLength_ = length;
+        leadColor_ = color;
+    }
 
     QString text() const { return text_; }
     // Parses and lays out the text (null: empty).
@@ -96,11 +102,12 @@ public:
 
     // The view's text layout for hosts that draw a text themselves: a document set up as the
     // view's, filled from parsed text (faces as pictures, links that may open in blue and
-    // underlined, the `selected` one on the pressed colour, mentions in `mention` when valid),
+    // underlined, the `selected` one on the pressed colour, mentions in `mention` when valid, the first `leadLength` characters in `leadColor` when valid),
     // the height of its first `lines` lines (0: all), and the link under a point of it.
     static std::unique_ptr<QTextDocument> newDocument();
     static void fillDocument(QTextDocument& doc, const PNMarkup::Result& parsed, const QFont& font, const QColor& text,
-                             const QColor& mention, bool charWrap, int selected);
+                             const QColor& mention, bool charWrap, int selected, int leadLength = 0,
+                             const QColor& leadColor = QColor());
     static double documentHeight(const QTextDocument& doc, int lines);
     static std::optional<PNEmotionLinkPair> linkInDocument(const QTextDocument& doc, const PNMarkup::Result& parsed,
                                                            const QPointF& point, int lines);
@@ -123,6 +130,8 @@ private:
     bool confirmsEveryLink_ = false;
     bool matchLink_ = false;
     QColor atTextColor_;
+    int leadLength_ = 0;
+    QColor leadColor_;
     QString text_;
     QFont font_;
     QColor textColor_;

@@ -19,9 +19,11 @@ class CD_OrganizationUser;
 class CD_Org_Ann_Statistics;
 class RtData;
 
-// One comment of the video views' lists, as plain values.
+// One comment of the video views' lists, as plain values. A key the server left out leaves
+// its field null; `is_praise` is never sent: it marks a like the user made on this screen.
 struct VideoCommentModel {
     QString id, uid, name, oname, text, eu_count;
+    bool is_praise = false;
     static VideoCommentModel fromDictionary(const QVariantMap& d);
 };
 

@@ -47,8 +47,12 @@ VideoPageInfo pageInfoOf(const QVariantMap& data) {
 
 // The video views' lists: plain values from the reply's list, nothing stored.
 void askVideoList(const QString& route, const QVariantMap& params, std::function<void(const RtData&)> callback) {
-    ask(route, params, [callback](const QVariantMap& reply) {
+    ask(route, params, [callback, params](const QVariantMap& reply) {
         RtData result = RtData::dataWithServerData(reply);
+        // An announcement deleted meanwhile: its screen leaves on the notice.
+        if (result.code() == AnnouncementCommentLogic::kDeletedCode)
+            PNNotificationCenter::postNotificationInMainName(AnnouncementCommentLogic::kDeletedNotice,
+                                                             params.value(QStringLiteral("org_notice_id")));
         if (result.status()) {
             QList<VideoCommentModel> list;
             for (const QVariant& entry : reply.value(QStringLiteral("data")).toList())

@@ -1,0 +1,352 @@
+#include "AnnouncementVideo_VC.h"
+
+#include <QtWidgets/QLabel>
+
+#include "AppCore/ShareMethods.h"
+#include "Foundation/PNColor.h"
+#include "Foundation/PNNotificationCenter.h"
+#include "Foundation/PNStringExtension.h"
+#include "Foundation/RtData.h"
+#include "MainViews/Announcement/AnnouncementDetail_VC.h"
+#include "MainViews/Announcement/Logic/AnnouncementCommentLogic.h"
+#include "MainViews/Announcement/Logic/AnnouncementDetailModel.h"
+#include "MainViews/Announcement/Logic/AnnouncementManager.h"
+#include "MainViews/Video/AnnmentVideoComment_Header.h"
+#include "MainViews/Video/AnnmentVideo_AllView.h"
+#include "MainViews/Video/AnnmentVideo_HotView.h"
+#include "MainViews/Video/AnnmentVideo_MyView.h"
+#include "MainViews/Video/VideoNetworkCheck.h"
+#include "MainViews/Video/VideoTeletextButton.h"
+#include "Storage/AnnouncementChatManager.h"
+#include "Storage/CD_Org_Ann_OtherEnterManager.h"
+#include "Tools/InputBar/UIChatToolbarVariants.h"
+#include "Widgets/AlertView_Alert.h"
+#include "Widgets/PNFont.h"
+#include "Widgets/PNLabelExtension.h"
+#include "Widgets/PNPageTabBar.h"
+#include "Widgets/UINotify.h"
+#include "foundation/NotificationCenter.h"
+#include "ui/Button.h"
+#include "ui/NavigationController.h"
+#include "ui/Window.h"
+
+namespace {
+
+QColor annVideoColour(const QString& hex) { return PNString::color(hex); }
+
+void annVideoFill(QWidget* w, const QString& hex) {
+    w->setAutoFillBackground(true);
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, annVideoColour(hex));
+    w->setPalette(pal);
+}
+
+double annVideoScreenHeight() { return platform::ScreenMetrics::bounds().height(); }
+
+}  // namespace
+
+AnnouncementVideo_VC::CloseState AnnouncementVideo_VC::closeStateOf(const AnnouncementModel& m) {
+    if (m.is_video_close) return CloseState::VideoClosed;
+    if (m.is_comment_not_display) return CloseState::CommentsHidden;
+    if (m.is_comment_close) return CloseState::CommentsClosed;
+    return CloseState::Open;
+}
+
+int AnnouncementVideo_VC::videoCategoryOf(const AnnouncementModel& m, const QString& url) {
+    if (m.is_replay) return 3;
+    const QString lower = url.trimmed().toLower();
+    if (lower.startsWith(QStringLiteral("rtmp")) || lower.startsWith(QStringLiteral("rtsp"))) return 2;
+    if (m.is_cmcc) return 2;
+    return 1;
+}
+
+double AnnouncementVideo_VC::smallWidth() { return platform::ScreenMetrics::bounds().width(); }
+double AnnouncementVideo_VC::smallHeight() { return smallWidth() * 180.0 / 320.0; }
+
+void AnnouncementVideo_VC::pushAnnouncementVideoWithAnnModel(const AnnouncementModel& model,
+                                                             std::function<void(const AnnouncementModel&)> back) {
+    VideoNetworkCheck::openAfterCheck([model, back] {
+        auto* screen = new AnnouncementVideo_VC;
+        screen->setAnnModel(model);
+        if (back)
+            screen->setBackCallback([back](BaseViewController* vc) {
+                if (auto* s = qobject_cast<AnnouncementVideo_VC*>(vc)) back(s->annModel);
+            });
+        BaseViewController::pushViewController(screen, true);
+    });
+}
+
+AnnouncementVideo_VC::AnnouncementVideo_VC(QObject* parent) : BaseViewController(parent) {}
+
+AnnouncementVideo_VC::~AnnouncementVideo_VC() {
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+    if (allView_) allView_->stopRefreshing();
+}
+
+void AnnouncementVideo_VC::viewDidLoad() {
+    BaseViewController::viewDidLoad();
+    setPopInteractive(false);
+    setTitle(kTitle);
+    annVideoFill(view(), PNColor::c()->pn_page_dark_bg());
+    annId_ = annModel.org_notice_board_id;
+    oid_ = annModel.to_org_id;
+    if (platform::NavigationController* nav = navigationController()) nav->setNavigationBarHidden(true, false);
+    if (platform::Window* w = platform::Window::mainWindow()) w->setStatusBarHidden(true);
+
+    createPlayer();
+    const double W = smallWidth();
+    const double y0 = playerBottom();
+
+    header_ = new AnnmentVideoComment_Header(QSizeF(W, kHeaderHeight), view());
+    header_->move(0, int(y0));
+    annVideoFill(header_, PNColor::c()->pn_page_light_bg());
+    header_->setIsGood(annModel.is_my_eulogized);
+    header_->setIsRefreshComment(videoCategoryOf(annModel, annModel.video_url) == 2);
+    QPointer<AnnouncementVideo_VC> self(this);
+    header_->autoRefreshCommentEvent = [self](AnnmentVideoComment_Header*) {
+        if (self && self->allView_) self->allView_->handleAutoRefreshEvent();
+    };
+    header_->goodAction = [self](AnnmentVideoComment_Header*) {
+        if (self) self->handleAnnouncementGood();
+    };
+    header_->pickUpDown = [self](bool collapse) {
+        if (self) self->handlePickUpDown(collapse);
+    };
+    header_->needHandleAnnData = [self](AnnmentVideoComment_Header*) {
+        if (self) self->handleAnnData();
+    };
+    header_->show();
+    if (header_->isRefreshComment()) UINotify::notifyBottomWithText(kAutoRefreshOnText);
+
+    toolBar_ = new UITextChatToolBar(view());
+    toolBar_->setObjectName(QStringLiteral("toolBar"));
+    toolBar_->setDelegate(this);
+    toolBar_->resize(int(W), toolBar_->height());
+    toolBar_->setBottomY(annVideoScreenHeight());
+    toolBar_->textView()->setPlaceholder(kCommentPlaceholder);
+    toolBar_->setVisible(!annModel.is_overdue);
+
+    keyboardBtn_ = new platform::Button(view());
+    keyboardBtn_->setGeometry(0, 0, int(W), int(annVideoScreenHeight()));
+    keyboardBtn_->hide();
+    keyboardBtn_->onTouchUpInside([self] {
+        if (self && self->toolBar_) self->toolBar_->close();
+    });
+
+    // The tab area: three tabs under a 40-point bar right under the header.
+    pageBar_ = new PNPageTabBar(QRectF(0, header_->geometry().bottom() + 1, W, kTabBarHeight), view());
+    const double tabHeight = annVideoScreenHeight() - pageBar_->y() - kTabBarHeight;
+    allView_ = new AnnmentVideo_AllView(QSizeF(W, tabHeight));
+    allView_->setHeader(header_);
+    allView_->setToolBar(toolBar_);
+    allView_->setAnnModel(annModel);
+    hotView_ = new AnnmentVideo_HotView(QSizeF(W, tabHeight));
+    hotView_->setHeader(header_);
+    hotView_->setAnnModel(annModel);
+    myView_ = new AnnmentVideo_MyView(QSizeF(W, tabHeight));
+    myView_->setHeader(header_);
+    myView_->setAnnModel(annModel);
+    allView_->yinyongCallback = [self](AnnmentVideo_AllView*, const VideoCommentModel& sent) {
+        if (self && self->myView_) self->myView_->handleSendComment(sent);
+    };
+    const std::pair<const char*, PNPageTabBarContent*> tabs[] = {
+        {"全部", allView_}, {"点赞榜", hotView_}, {"我的", myView_}};
+    for (const auto& [title, content] : tabs) {
+        auto* item = new PNPageTabBarItem(QString::fromUtf8(title));
+        item->setContentView(content);
+        pageBar_->addItem(item);
+    }
+    pageBar_->show();
+    pageBar_->selectItemWithIndex(0, false, true);
+    keyboardBtn_->raise();
+    toolBar_->raise();
+
+    AnnouncementManager::shareInstance().getAnnouncementDetailByID(annId_, oid_, [self](const AnnouncementDetailModel&) {
+        if (self) self->handleDetail();
+    });
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, AnnouncementCommentLogic::kDeletedNotice, [self](const platform::Notification& n) {
+            if (self) self->handleDeleted(n.object.toString());
+        });
+}
+
+// --- the player ---
+
+void AnnouncementVideo_VC::createPlayer() {
+    // The player's box: the player view takes this place, with its own back button.
+    auto* box = new QWidget(view());
+    box->setObjectName(QStringLiteral("videoView"));
+    box->setGeometry(0, 0, int(smallWidth()), int(smallHeight()));
+    annVideoFill(box, QStringLiteral("000000"));
+    auto* backBtn = new platform::Button(box);
+    backBtn->setObjectName(QStringLiteral("playerBack"));
+    backBtn->setGeometry(0, 0, 44, 30);
+    backBtn->setTitle(QStringLiteral("‹"));
+    backBtn->setTitleColor(Qt::white);
+    QPointer<AnnouncementVideo_VC> self(this);
+    backBtn->onTouchUpInside([self] {
+        if (self) self->back();
+    });
+    box->show();
+    videoView_ = box;
+}
+
+void AnnouncementVideo_VC::removePlayer() {
+    if (videoView_) videoView_->deleteLater();
+    videoView_ = nullptr;
+}
+
+void AnnouncementVideo_VC::pausePlayer() {}
+
+double AnnouncementVideo_VC::playerBottom() const {
+    return videoView_ ? videoView_->geometry().bottom() + 1 : 0;
+}
+
+// --- detail, strips and layout ---
+
+void AnnouncementVideo_VC::handleDetail() {
+    if (const auto stored = AnnouncementChatManager::getModelByID(annId_, oid_)) annModel = *stored;
+    header_->setIsGood(annModel.is_my_eulogized);
+    if (!annModel.shorthand_panel_id.isEmpty() && !teletextLive_) addTeletextButton();
+    relayout();
+}
+
+void AnnouncementVideo_VC::addTeletextButton() {
+    QPointer<AnnouncementVideo_VC> self(this);
+    teletextLive_ = VideoTeletextButton::make(view(), smallWidth(), [self] { return self ? self->annModel : AnnouncementModel(); });
+}
+
+void AnnouncementVideo_VC::relayout() {
+    const double player = playerBottom();
+    double y = player;
+    for (QWidget* strip : {marView_.data(), topicView_.data(), static_cast<QWidget*>(teletextLive_.data())}) {
+        if (!strip) continue;
+        strip->move(0, int(y));
+        y = strip->geometry().bottom() + 1;
+    }
+    header_->move(0, int(y > player ? y + kStripGap : y));
+    pageBar_->move(0, header_->geometry().bottom() + 1);
+    if (alertLbl_) alertLbl_->move(int((smallWidth() - alertLbl_->width()) / 2), header_->geometry().bottom() + 1 + 20);
+    const double tabHeight = annVideoScreenHeight() - pageBar_->y() - kTabBarHeight;
+    for (PNPageTabBarContent* tab : {static_cast<PNPageTabBarContent*>(allView_), static_cast<PNPageTabBarContent*>(hotView_),
+                                     static_cast<PNPageTabBarContent*>(myView_)})
+        tab->setFrame(QRectF(tab->x(), tab->y(), smallWidth(), tabHeight));
+    pageBar_->updateContentFrame();
+    keyboardBtn_->raise();
+    toolBar_->raise();
+}
+
+// --- page figures and close flags ---
+
+void AnnouncementVideo_VC::handleAnnData() {
+    if (header_->pageInfo().annModel) annModel = *header_->pageInfo().annModel;
+    switch (closeStateOf(annModel)) {
+    case CloseState::VideoClosed: {
+        pausePlayer();
+        AlertView_Alert* alert = AlertView_Alert::alertWithTitle(QString(), kVideoClosedText, QStringList{QStringLiteral("确定")});
+        if (!alert) return;
+        alert->setAutoHideWhenTouchOutside(false);
+        QPointer<AnnouncementVideo_VC> self(this);
+        alert->setCallback([self](const QString&, AlertView_Base*) {
+            if (self) self->back();
+        });
+        return;
+    }
+    case CloseState::CommentsHidden:
+        pageBar_->hide();
+        toolBar_->hide();
+        if (!alertLbl_) {
+            alertLbl_ = PNLabel::label1LineWithText(kCommentsHiddenText, PNFont::font().pn_middle());
+            alertLbl_->setParent(view());
+            alertLbl_->setStyleSheet(
+                QStringLiteral("color: %1; background: transparent;").arg(PNColor::c()->pn_text_gray1()));
+            alertLbl_->move(int((smallWidth() - alertLbl_->width()) / 2), header_->geometry().bottom() + 1 + 20);
+            alertLbl_->show();
+        }
+        allView_->setAnnModel(annModel);
+        return;
+    case CloseState::CommentsClosed:
+        toolBar_->setDisabledText(kCommentsClosedText, false);
+        return;
+    case CloseState::Open:
+        toolBar_->setDisabledText(QString(), true);
+        return;
+    }
+}
+
+void AnnouncementVideo_VC::handleAnnouncementGood() {
+    if (annModel.is_my_eulogized) return UINotify::notifyCenterWithText(kAlreadyLikedText);
+    QPointer<AnnouncementVideo_VC> self(this);
+    AnnouncementManager::shareInstance().eulogizeAnnouncementByAnnId(annId_, oid_, [self](const RtData& r) {
+        if (!self) return;
+        if (!r.status()) UINotify::notifyBottomWithText(r.msg());
+        if (!r.data().canConvert<AnnouncementModel>() || !r.data().isValid()) return;
+        self->annModel = r.data().value<AnnouncementModel>();
+        self->header_->setIsGood(self->annModel.is_my_eulogized);
+        VideoPageInfo info = self->header_->pageInfo();
+        info.eulogize_count = self->annModel.eulogize_count;
+        // The figures carry the record the close flags are read from: this fresher one.
+        info.annModel = self->annModel;
+        self->header_->setPageInfo(info);
+    });
+}
+
+void AnnouncementVideo_VC::handlePickUpDown(bool collapse) {
+    if (collapse) removePlayer();
+    else if (!videoView_) createPlayer();
+    relayout();
+}
+
+// --- the bar ---
+
+void AnnouncementVideo_VC::chatToolbarDidClickedType(UIChatToolbarBase* bar, int type) {
+    if (type != UIChatToolbarButtonSend) return;
+    const QString text = bar->text();
+    if (text.isEmpty()) return ShareMethods::showAlertBy(kEmptyCommentText);
+    allView_->sendCommentText(text);
+}
+
+void AnnouncementVideo_VC::chatToolbarDidHeight(UIChatToolbarBase* bar, double) {
+    keyboardBtn_->setVisible(bar->keyboardUp());
+    if (bar->keyboardUp()) {
+        keyboardBtn_->raise();
+        toolBar_->raise();
+    }
+}
+
+// --- leaving ---
+
+void AnnouncementVideo_VC::backAnimated(bool animated) {
+    if (allView_) allView_->stopRefreshing();
+    BaseViewController::backAnimated(animated);
+}
+
+void AnnouncementVideo_VC::handleDeleted(const QString& annId) {
+    if (annId != annId_) return;
+    AlertView_Alert::alertWithTitle(kDeletedTitle, kDeletedText);
+    if (allView_) allView_->stopRefreshing();
+    AnnouncementManager& manager = AnnouncementManager::shareInstance();
+    manager.deleteFromAnnouncementID(annId_);
+    manager.postAnnouncementToConversation(oid_);
+    PNNotificationCenter::postNotificationInMainName(AnnouncementManager::kPostRefreshWithoutScroll);
+    platform::NavigationController* nav = BaseViewController::rootNavController();
+    PNNavigationController::popViewControllerFullByClass<AnnouncementDetail_VC>(nav, true);
+    PNNavigationController::popViewControllerFullByClass<AnnouncementVideo_VC>(nav, true);
+}
+
+void AnnouncementVideo_VC::viewWillAppear(bool animated) {
+    BaseViewController::viewWillAppear(animated);
+    if (platform::NavigationController* nav = navigationController()) nav->setNavigationBarHidden(true, false);
+    if (platform::Window* w = platform::Window::mainWindow()) w->setStatusBarHidden(true);
+    if (!annModel.is_video_close) {
+        ++viewings_;
+        AnnouncementManager::shareInstance().lookedVideo(annId_.isEmpty() ? annModel.org_notice_board_id : annId_);
+    }
+}
+
+void AnnouncementVideo_VC::viewWillDisappear(bool animated) {
+    BaseViewController::viewWillDisappear(animated);
+    pausePlayer();
+    if (platform::NavigationController* nav = navigationController()) nav->setNavigationBarHidden(false, false);
+    if (platform::Window* w = platform::Window::mainWindow()) w->setStatusBarHidden(false);
+}

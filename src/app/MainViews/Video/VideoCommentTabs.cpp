@@ -1,0 +1,90 @@
+#include "VideoCommentTabs.h"
+
+#include <QtWidgets/QLabel>
+
+#include "Foundation/PNColor.h"
+#include "Foundation/PNStringExtension.h"
+#include "Foundation/RtData.h"
+#include "Widgets/PullRefreshTableView.h"
+#include "Widgets/UIDynamicTableView.h"
+#include "Widgets/UITableViewEx.h"
+
+namespace videotabs {
+
+void paintBackground(QWidget* tab) {
+    tab->setAutoFillBackground(true);
+    QPalette pal = tab->palette();
+    pal.setColor(QPalette::Window, PNString::color(PNColor::c()->pn_page_light_bg()));
+    tab->setPalette(pal);
+}
+
+UIDynamicTableView* makeTable(QWidget* tab, const QRectF& frame) {
+    auto* table = new UIDynamicTableView(frame, platform::TableView::Style::Plain, tab);
+    table->tableView()->setSeparatorStyle(platform::TableView::SeparatorStyle::None);
+    // A comment's row keeps its height: measuring every row again at each reload would make a
+    // long list slower with every page.
+    table->tableView()->setWillReloadDataAction({});
+    return table;
+}
+
+namespace {
+
+template <typename Strip>
+Strip* makeStrip(UIDynamicTableView* table, PullRefreshTableDelegate* delegate, bool above, const QString& idle,
+                 const QString& pulled, const QString& loading) {
+    platform::TableView* inner = table->tableView();
+    auto* strip = new Strip(QRectF(0, above ? -inner->height() : inner->height(), inner->width(), inner->height()), inner);
+    strip->setDelegate(delegate);
+    strip->setStateTitles(idle, pulled, loading);
+    return strip;
+}
+
+}  // namespace
+
+PullRefreshTableHeaderView* makeHeaderStrip(UIDynamicTableView* table, PullRefreshTableDelegate* delegate,
+                                            const QString& idle, const QString& pulled, const QString& loading) {
+    return makeStrip<PullRefreshTableHeaderView>(table, delegate, true, idle, pulled, loading);
+}
+
+PullRefreshTableFooterView* makeFooterStrip(UIDynamicTableView* table, PullRefreshTableDelegate* delegate,
+                                            const QString& idle, const QString& pulled, const QString& loading) {
+    return makeStrip<PullRefreshTableFooterView>(table, delegate, false, idle, pulled, loading);
+}
+
+void endRefreshing(PullRefreshStripView* strip, UIDynamicTableView* table) {
+    if (!strip || !table) return;
+    strip->pullRefreshScrollViewDataSourceDidFinishedLoading(table->tableView());
+}
+
+void forwardDrag(UIDynamicTableView* table, std::initializer_list<PullRefreshStripView*> strips) {
+    if (!table) return;
+    platform::TableView* inner = table->tableView();
+    for (PullRefreshStripView* strip : strips) {
+        if (!strip) continue;
+        strip->pullRefreshScrollViewDidScroll(inner);
+        strip->pullRefreshScrollViewDidEndDragging(inner);
+    }
+}
+
+QList<VideoCommentPtr> rowsOf(UIDynamicTableView* table) {
+    QList<VideoCommentPtr> out;
+    if (!table) return out;
+    for (const auto& section : table->tableItems())
+        for (const auto& cell : section->cells) out << cell->model.value<VideoCommentPtr>();
+    return out;
+}
+
+QList<VideoCommentPtr> replyOrder(const RtData& r) {
+    QList<VideoCommentPtr> out;
+    for (const VideoCommentModel& m : r.data().value<QList<VideoCommentModel>>())
+        out << std::make_shared<VideoCommentModel>(m);
+    return out;
+}
+
+QList<VideoCommentPtr> displayOrder(const RtData& r) {
+    QList<VideoCommentPtr> out = replyOrder(r);
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace videotabs

@@ -1,0 +1,32 @@
+#include "VideoScreens.h"
+
+#include "MainViews/Announcement/AnnouncementScreenSeams.h"
+#include "MainViews/Video/AnnouncementVideo_VC.h"
+#include "MainViews/Video/SendVideoViewController.h"
+
+namespace VideoScreens {
+
+void install() {
+    SendVideoViewController::installComposer();
+    AnnouncementScreenSeams::update([](AnnouncementScreenSeams& seams) {
+        seams.openVideo = [](const std::shared_ptr<AnnouncementModel>& record,
+                             std::function<void(const std::shared_ptr<AnnouncementModel>&)> back) {
+            if (!record) return;
+            if (!back) {
+                // From the list: the network is checked first.
+                AnnouncementVideo_VC::pushAnnouncementVideoWithAnnModel(*record);
+                return;
+            }
+            // From the detail: opened at once; the detail reads the record the screen holds.
+            auto* screen = new AnnouncementVideo_VC;
+            screen->setAnnModel(*record);
+            screen->setBackCallback([back](BaseViewController* vc) {
+                auto* s = qobject_cast<AnnouncementVideo_VC*>(vc);
+                back(s ? std::make_shared<AnnouncementModel>(s->annModel) : nullptr);
+            });
+            BaseViewController::pushViewController(screen, true);
+        };
+    });
+}
+
+}  // namespace VideoScreens

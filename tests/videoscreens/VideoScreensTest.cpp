@@ -1,0 +1,464 @@
+// The video screens against the test server: the page records as replies carry them, the
+// comment tabs' paging, trickling, own comments and refresh timer, the video announcement
+// screen's network check, close flags, likes and viewings, and the video link composer.
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
+
+#include "AlertChecks.h"
+#include "AppCore/GroupChatSeams.h"
+#include "MainViews/Announcement/Logic/AnnouncementCommentLogic.h"
+#include "MainViews/Video/AnnmentVideoComment_Header.h"
+#include "MainViews/Video/AnnmentVideo_AllView.h"
+#include "MainViews/Video/AnnmentVideo_HotView.h"
+#include "MainViews/Video/AnnmentVideo_MyView.h"
+#include "MainViews/Video/AnnouncementVideo_VC.h"
+#include "MainViews/Video/SendVideoViewController.h"
+#include "MainViews/Video/VideoNetworkCheck.h"
+#include "Storage/AnnouncementChatManager.h"
+#include "Tools/InputBar/UIChatToolbar.h"
+#include "Tools/InputBar/UIChatToolbarVariants.h"
+#include "Widgets/PNLabelExtension.h"
+#include "Widgets/UINotify.h"
+#include "chat/ChatTestSupport.h"
+#include "foundation/Reachability.h"
+#include "ui/NavigationController.h"
+#include "ui/Window.h"
+
+using testsupport::waitUntil;
+using Logic = AnnouncementCommentLogic;
+
+namespace {
+
+void flushDeletes() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+const QString kAnn = QStringLiteral("v1");
+const QString kOrg = QStringLiteral("o1");
+
+QVariantMap videoComment(const QString& id, const QString& uid, const QString& text, const QVariant& eu = 0) {
+    return {{"id", id}, {"uid", uid}, {"name", "用户" + uid}, {"oname", "总部"}, {"text", text}, {"eu_count", eu}};
+}
+
+QVariantMap figures(qint64 comments, const QVariantMap& flags = {}) {
+    QVariantMap d{{"reply_user_count", 1},   {"total_comment_number", comments}, {"eulogize_count", 3},
+                  {"total_read_count", 9},   {"watch_user_count", 12}};
+    for (auto it = flags.cbegin(); it != flags.cend(); ++it) d.insert(it.key(), it.value());
+    return {{"code", 200}, {"data", d}};
+}
+
+QVariantMap page(const QVariantList& comments) { return {{"code", 200}, {"data", comments}}; }
+
+class VideoScreens : public chattest::ChatTest {
+protected:
+    QList<UINotifyRecord> toasts;
+    platform::Window window;
+    platform::NavigationController* nav = nullptr;
+    AnnouncementModel ann;
+
+    void SetUp() override {
+        ChatTest::SetUp();
+        UINotify::setRecorder([this](const UINotifyRecord& r) { toasts << r; });
+        UIChatToolbar::installFactory();
+        window.resize(375, 667);
+        nav = new platform::NavigationController(new BaseViewController);
+        window.setRootViewController(nav);
+        BaseViewController::setRootNavControllerSource([this] { return nav; });
+        window.show();
+        QApplication::processEvents();
+        ann.org_notice_board_id = kAnn;
+        ann.ori_notice_id = kAnn;
+        ann.to_org_id = kOrg;
+        ann.type = 4;
+        ann.video_url = "http://127.0.0.1:1/a.mp4";
+        ASSERT_TRUE(AnnouncementChatManager::insertModel(ann));
+        answer("api.orgNoticeHandler.watching_video", {{"code", 200}});
+        answer(Logic::kVideoFiguresRoute, figures(5));
+    }
+    void TearDown() override {
+        while (nav->viewControllers().size() > 1) nav->popViewController(false);
+        flushDeletes();
+        BaseViewController::setRootNavControllerSource(nullptr);
+        UIChatToolbarBase::setFactory(nullptr);
+        platform::Reachability::shared().clearStatusForTesting();
+        UINotify::setRecorder({});
+        ChatTest::TearDown();
+    }
+    bool toasted(const QString& text) const {
+        return std::any_of(toasts.cbegin(), toasts.cend(), [&](const UINotifyRecord& r) { return r.text == text; });
+    }
+    static QStringList texts(const QList<VideoCommentPtr>& rows) {
+        QStringList out;
+        for (const auto& r : rows) out << r->text;
+        return out;
+    }
+    AnnouncementVideo_VC* openScreen() {
+        auto* screen = new AnnouncementVideo_VC;
+        screen->setAnnModel(ann);
+        nav->pushViewController(screen, false);
+        testsupport::nextPass();
+        return screen;
+    }
+};
+
+}  // namespace
+
+TEST_F(VideoScreens, RecordsAreFilledAsTheRepliesCarryThem) {
+    // A number becomes its text; a key left out stays unset; other keys are ignored.
+    const VideoCommentModel twelve = VideoCommentModel::fromDictionary(videoComment("c1", "7", "好", 12));
+    EXPECT_EQ(twelve.eu_count, "12");
+    EXPECT_EQ(twelve.oname, "总部");
+    EXPECT_FALSE(twelve.is_praise);
+    const VideoCommentModel bare = VideoCommentModel::fromDictionary({{"id", 5}, {"text", "<b>x</b>"}, {"x", 1}});
+    EXPECT_EQ(bare.id, "5");
+    EXPECT_TRUE(bare.eu_count.isNull());
+    EXPECT_EQ(bare.text, "<b>x</b>");
+
+    // The figures: missing counters are 0; the stored copy takes the flags; an announcement
+    // that is not stored still gives the counters.
+    answer(Logic::kVideoFiguresRoute, {{"code", 200}, {"data", QVariantMap{{"watch_user_count", 4}, {"is_comment_close", true}}}});
+    std::optional<VideoPageInfo> got;
+    Logic::getConmentStatisticsWholeReflushByAnnId(kAnn, [&](const RtData& r) { got = r.data().value<VideoPageInfo>(); });
+    ASSERT_TRUE(waitUntil([&] { return got.has_value(); }));
+    EXPECT_EQ(got->watch_user_count, 4);
+    EXPECT_EQ(got->total_comment_number, 0);
+    ASSERT_TRUE(got->annModel);
+    EXPECT_TRUE(got->annModel->is_comment_close);
+    EXPECT_TRUE(AnnouncementChatManager::getModelByID(kAnn, kOrg)->is_comment_close);
+    got.reset();
+    Logic::getConmentStatisticsWholeReflushByAnnId("nowhere", [&](const RtData& r) { got = r.data().value<VideoPageInfo>(); });
+    ASSERT_TRUE(waitUntil([&] { return got.has_value(); }));
+    EXPECT_EQ(got->watch_user_count, 4);
+    EXPECT_FALSE(got->annModel);
+
+    // A list answered "deleted" tells the screens.
+    chattest::PostRecorder deleted{{Logic::kDeletedNotice}};
+    answer(Logic::kVideoAllRoute, {{"code", 6870}, {"error_string", "该公告已被删除"}});
+    std::optional<bool> status;
+    Logic::getAllConmentWholeReflushByAnnId(kAnn, {}, 1, [&](const RtData& r) { status = r.status(); });
+    ASSERT_TRUE(waitUntil([&] { return status.has_value() && deleted.count(Logic::kDeletedNotice) == 1; }));
+    EXPECT_FALSE(*status);
+    EXPECT_EQ(deleted.posts(Logic::kDeletedNotice).first().object.toString(), kAnn);
+}
+
+TEST_F(VideoScreens, TrickleSpacingAndScrollRule) {
+    struct Case {
+        int n;
+        qint64 interval;
+        QList<double> first;
+    } cases[] = {{3, 15, {0.02, 0.22, 0.42}}, {60, 15, {0.2, 2.2, 4.2}}, {30, 15, {0.2, 2.2, 4.2}}};
+    for (const Case& c : cases)
+        for (int i = 0; i < c.first.size(); ++i)
+            EXPECT_NEAR(AnnmentVideo_AllView::trickleDelaySeconds(i, c.n, c.interval), c.first[i], 1e-9)
+                << c.n << " comments, row " << i;
+    const qint64 now = 1'700'000'010'000;
+    EXPECT_FALSE(AnnmentVideo_AllView::trickleScrolls(now, now - 2000, false));
+    EXPECT_TRUE(AnnmentVideo_AllView::trickleScrolls(now, now - 6000, false));
+    EXPECT_TRUE(AnnmentVideo_AllView::trickleScrolls(now, now - 2000, true));
+}
+
+TEST_F(VideoScreens, CloseFlagsAreJudgedInOrder) {
+    struct Case {
+        bool video, hidden, closed;
+        AnnouncementVideo_VC::CloseState want;
+    } cases[] = {
+        {true, true, true, AnnouncementVideo_VC::CloseState::VideoClosed},
+        {false, true, true, AnnouncementVideo_VC::CloseState::CommentsHidden},
+        {false, false, true, AnnouncementVideo_VC::CloseState::CommentsClosed},
+        {false, false, false, AnnouncementVideo_VC::CloseState::Open},
+    };
+    for (const Case& c : cases) {
+        AnnouncementModel m;
+        m.is_video_close = c.video;
+        m.is_comment_not_display = c.hidden;
+        m.is_comment_close = c.closed;
+        EXPECT_EQ(AnnouncementVideo_VC::closeStateOf(m), c.want);
+    }
+
+    // On the screen: closed comments grey the bar out; a closed video asks to leave, and the
+    // alert stays until its button is touched.
+    answer(Logic::kVideoAllRoute, page({}));
+    answer(Logic::kVideoFiguresRoute, figures(0, {{"is_comment_close", true}}));
+    AnnouncementVideo_VC* screen = openScreen();
+    ASSERT_TRUE(waitUntil([&] { return screen->toolBar()->disableSend(); }));
+    answer(Logic::kVideoFiguresRoute, figures(0, {{"is_video_close", true}}));
+    screen->allView()->handleFooterRefresh();
+    ASSERT_TRUE(waitUntil([&] { return testsupport::shownAlertMessages().contains(AnnouncementVideo_VC::kVideoClosedText); }));
+    AlertView_Alert* alert = testsupport::lastAlertOf<AlertView_Alert>();
+    EXPECT_FALSE(alert->autoHideWhenTouchOutside());
+    alert->callback()("确定", alert);
+    ASSERT_TRUE(waitUntil([&] { return nav->viewControllers().size() == 1; }));
+}
+
+TEST_F(VideoScreens, NetworkDecidesWhetherTheScreenOpens) {
+    auto& reach = platform::Reachability::shared();
+    reach.setStatusForTesting(platform::Reachability::NotReachable);
+    AnnouncementVideo_VC::pushAnnouncementVideoWithAnnModel(ann);
+    testsupport::nextPass();
+    EXPECT_TRUE(testsupport::shownAlertMessages().contains(VideoNetworkCheck::kNoNetworkText));
+    EXPECT_EQ(nav->viewControllers().size(), 1);
+
+    reach.setStatusForTesting(platform::Reachability::ReachableViaWWAN);
+    AnnouncementVideo_VC::pushAnnouncementVideoWithAnnModel(ann);
+    AlertView_Alert* ask = testsupport::lastAlertOf<AlertView_Alert>();
+    ASSERT_TRUE(ask);
+    EXPECT_EQ(ask->message(), VideoNetworkCheck::kMobileText);
+    ask->callback()("取消", ask);
+    testsupport::nextPass();
+    EXPECT_EQ(nav->viewControllers().size(), 1);
+    ask->callback()("确定", ask);
+    testsupport::nextPass();
+    EXPECT_EQ(nav->viewControllers().size(), 2);
+    nav->popViewController(false);
+
+    answer(Logic::kVideoAllRoute, page({}));
+    reach.setStatusForTesting(platform::Reachability::ReachableViaWiFi);
+    const int alertsBefore = int(testsupport::shownAlertMessages().size());
+    AnnouncementVideo_VC::pushAnnouncementVideoWithAnnModel(ann);
+    testsupport::nextPass();
+    EXPECT_EQ(nav->viewControllers().size(), 2);
+    EXPECT_EQ(testsupport::shownAlertMessages().size(), alertsBefore);
+}
+
+TEST_F(VideoScreens, PagesReadOldestToNewestAndOwnCommentsShowOnce) {
+    answer(Logic::kVideoAllRoute, page({videoComment("c3", "7", "三"), videoComment("c2", "7", "二")}));
+    AnnouncementVideo_VC* screen = openScreen();
+    AnnmentVideo_AllView* all = screen->allView();
+    ASSERT_TRUE(waitUntil([&] { return all->rows().size() == 2; }));
+    EXPECT_EQ(texts(all->rows()), (QStringList{"二", "三"}));
+    ASSERT_TRUE(waitUntil([&] { return PNLabel::text(screen->header()->msgLbl()) == "5"; }));
+    EXPECT_EQ(PNLabel::text(screen->header()->userLbl()), "12");
+
+    // Pull down: older before the first row, type 2.
+    answer(Logic::kVideoAllRoute, page({videoComment("c1", "7", "一")}));
+    server.clearFrames();
+    all->handleHeaderRefresh();
+    const auto older = server.waitForFrame(Logic::kVideoAllRoute);
+    ASSERT_TRUE(older);
+    EXPECT_EQ(older->body.value("last_comment_id"), "c2");
+    EXPECT_EQ(older->body.value("type").toInt(), 2);
+    ASSERT_TRUE(waitUntil([&] { return all->rows().size() == 3; }));
+    EXPECT_EQ(texts(all->rows()), (QStringList{"一", "二", "三"}));
+
+    // An own comment: shown at once, the count rises by one, and the refresh after it, which
+    // brings it again, does not show it twice.
+    server.onRoute(Logic::sendRoute(Logic::Kind::Text), [](const testsupport::WsFrame& f) -> std::optional<QVariantMap> {
+        const QVariantMap c{{"_id", "c4"},           {"user_org_notice_id", kAnn}, {"my_uid", "1001"},
+                            {"org_id", kOrg},        {"display_name", "我"},       {"msg_type", 2},
+                            {"text_content", f.body.value("msg_content")},         {"create_time", 1.7e12}};
+        return QVariantMap{{"code", 200}, {"data", QVariantMap{{"comments_list", QVariantList{c}}}}};
+    });
+    answer(Logic::kVideoAllRoute, page({videoComment("c4", "1001", "我的话")}));
+    // The figures stay unanswered now, so that the count shown is the one raised here.
+    server.onRoute(Logic::kVideoFiguresRoute, [](const testsupport::WsFrame&) { return std::optional<QVariantMap>(); });
+    server.clearFrames();
+    screen->toolBar()->setText("我的话");
+    screen->chatToolbarDidClickedType(screen->toolBar(), UIChatToolbarButtonSend);
+    ASSERT_TRUE(waitUntil([&] { return all->myComments().size() == 1; }));
+    EXPECT_EQ(PNLabel::text(screen->header()->msgLbl()), "6");
+    EXPECT_TRUE(screen->toolBar()->text().isEmpty());
+    const auto after = server.waitForFrame(Logic::kVideoAllRoute);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->body.value("last_comment_id"), "c3");  // the newest row that is not the user's
+    ASSERT_TRUE(waitUntil([&] { return !all->isRefreshing(); }));
+    testsupport::spin(5);
+    EXPECT_EQ(texts(all->rows()), (QStringList{"一", "二", "三", "我的话"}));
+
+    // An empty comment is refused before anything is sent.
+    screen->toolBar()->setText(QString());
+    screen->chatToolbarDidClickedType(screen->toolBar(), UIChatToolbarButtonSend);
+    testsupport::nextPass();
+    EXPECT_TRUE(testsupport::shownAlertMessages().contains(AnnouncementVideo_VC::kEmptyCommentText));
+
+    // A quote sends "[引用]name：text" at once; a copy puts the text on the clipboard.
+    EXPECT_EQ(AnnmentVideo_AllView::quotedText(*all->rows().first()), "用户7：一");
+    all->handleLongPress(all->rows().first());
+    auto* choose = testsupport::lastAlertOf<AlertView_Base>();
+    ASSERT_TRUE(choose && choose->callback());
+    choose->callback()(AnnmentVideo_AllView::kCopyItem, choose);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "用户7：一");
+    server.clearFrames();
+    choose->callback()(AnnmentVideo_AllView::kQuoteItem, choose);
+    const auto quote = server.waitForFrame(Logic::sendRoute(Logic::Kind::Text));
+    ASSERT_TRUE(quote);
+    EXPECT_EQ(quote->body.value("msg_content"), "[引用]用户7：一");
+}
+
+TEST_F(VideoScreens, AutomaticRefreshTricklesAndStopsWithTheScreen) {
+    platform::UserDefaults::standard().setInteger(15, QString::fromLatin1(AnnmentVideo_AllView::kRefreshIntervalKey));
+    answer(Logic::kVideoAllRoute, page({videoComment("c1", "7", "一")}));
+    AnnouncementVideo_VC* screen = openScreen();
+    AnnmentVideo_AllView* all = screen->allView();
+    ASSERT_TRUE(waitUntil([&] { return all->rows().size() == 1; }));
+    EXPECT_FALSE(all->timerArmed());
+
+    screen->header()->handleRefreshTap();
+    EXPECT_TRUE(toasted(AnnmentVideoComment_Header::kRefreshOnText));
+    EXPECT_TRUE(all->timerArmed());
+    EXPECT_TRUE(all->pullFooter()->isHidden());
+
+    // Three new comments after 15 s come in at 0.02, 0.22 and 0.42 s.
+    answer(Logic::kVideoAllRoute, page({videoComment("c4", "7", "四"), videoComment("c3", "7", "三"),
+                                        videoComment("c2", "7", "二")}));
+    server.clearFrames();
+    clock.advance(15'000);
+    ASSERT_TRUE(server.waitForFrame(Logic::kVideoAllRoute));
+    ASSERT_TRUE(waitUntil([&] { return !all->isRefreshing(); }));
+    EXPECT_EQ(all->rows().size(), 1);
+    clock.advance(20);
+    testsupport::spin(3);
+    EXPECT_EQ(texts(all->rows()), (QStringList{"一", "二"}));
+    clock.advance(200);
+    testsupport::spin(3);
+    EXPECT_EQ(all->rows().size(), 3);
+    clock.advance(200);
+    testsupport::spin(3);
+    EXPECT_EQ(texts(all->rows()), (QStringList{"一", "二", "三", "四"}));
+
+    // Leaving ends the timer: no further request however long one waits.
+    answer(Logic::kVideoAllRoute, page({}));
+    QPointer<AnnmentVideo_AllView> weak(all);
+    screen->back();
+    ASSERT_TRUE(waitUntil([&] { return nav->viewControllers().size() == 1; }));
+    flushDeletes();
+    server.clearFrames();
+    clock.advance(60'000);
+    testsupport::spin(10);
+    EXPECT_TRUE(server.frames(Logic::kVideoAllRoute).isEmpty());
+    EXPECT_TRUE(!weak || !weak->timerArmed());
+}
+
+TEST_F(VideoScreens, HotAndMineTabs) {
+    answer(Logic::kVideoAllRoute, page({}));
+    answer(Logic::kVideoHotRoute, page({videoComment("h1", "7", "甲", 9), videoComment("h2", "8", "乙", 4)}));
+    answer(Logic::kVideoMineRoute, page({videoComment("m1", "1001", "我说")}));
+    AnnouncementVideo_VC* screen = openScreen();
+
+    // The mine tab ignores a sent comment before its first load: that load brings it.
+    VideoCommentModel sent;
+    sent.id = "m2";
+    sent.text = "刚发";
+    screen->myView()->handleSendComment(sent);
+    EXPECT_FALSE(screen->myView()->isloadedComment());
+
+    screen->pageBar()->selectItemWithIndex(1, false, true);
+    AnnmentVideo_HotView* hot = screen->hotView();
+    ASSERT_TRUE(waitUntil([&] { return hot->rows().size() == 2; }));
+    EXPECT_EQ(texts(hot->rows()), (QStringList{"甲", "乙"}));
+    server.clearFrames();
+    hot->handleFooterRefresh();
+    const auto more = server.waitForFrame(Logic::kVideoHotRoute);
+    ASSERT_TRUE(more);
+    EXPECT_EQ(more->body.value("limit").toInt(), 32);
+    ASSERT_TRUE(waitUntil([&] { return toasted(AnnmentVideo_HotView::kAllLoadedText); }));
+    EXPECT_EQ(hot->rows().size(), 2);
+
+    screen->pageBar()->selectItemWithIndex(2, false, true);
+    AnnmentVideo_MyView* mine = screen->myView();
+    ASSERT_TRUE(waitUntil([&] { return mine->isloadedComment(); }));
+    EXPECT_EQ(texts(mine->rows()), (QStringList{"我说"}));
+    mine->handleSendComment(sent);
+    EXPECT_EQ(texts(mine->rows()), (QStringList{"我说", "刚发"}));
+    // The bar belongs to the all-comments tab only.
+    EXPECT_TRUE(screen->toolBar()->isHidden());
+}
+
+TEST_F(VideoScreens, LikesAndViewings) {
+    answer(Logic::kVideoAllRoute, page({}));
+    answer("api.orgNoticeHandler.eulogize_to_org_notice", {{"code", 200}});
+    AnnouncementVideo_VC* screen = openScreen();
+    ASSERT_TRUE(waitUntil([&] { return server.frames("api.orgNoticeHandler.watching_video").size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return PNLabel::text(screen->header()->goodLbl()) == "3"; }));
+
+    screen->header()->handleGoodTap();
+    ASSERT_TRUE(waitUntil([&] { return screen->header()->isGood(); }));
+    EXPECT_EQ(PNLabel::text(screen->header()->goodLbl()), "1");  // the stored copy's count, 0 + 1
+    server.clearFrames();
+    screen->handleAnnouncementGood();
+    EXPECT_TRUE(toasted(AnnouncementVideo_VC::kAlreadyLikedText));
+    testsupport::spin(5);
+    EXPECT_TRUE(server.frames("api.orgNoticeHandler.eulogize_to_org_notice").isEmpty());
+
+    // Another viewing each time the screen appears again; a deletion of another id is ignored.
+    auto* above = new BaseViewController;
+    nav->pushViewController(above, false);
+    testsupport::nextPass();
+    nav->popViewController(false);
+    ASSERT_TRUE(waitUntil([&] { return server.frames("api.orgNoticeHandler.watching_video").size() == 1; }));
+    EXPECT_EQ(screen->viewingsReported(), 2);
+    screen->handleDeleted("other");
+    testsupport::nextPass();
+    EXPECT_EQ(nav->viewControllers().size(), 2);
+}
+
+TEST_F(VideoScreens, ComposerTakesOnlyWholeVideoAddresses) {
+    struct Case {
+        QString typed, sent;
+    } cases[] = {
+        {"  HTTP://127.0.0.1:8080/Media/A.mp4  ", "http://127.0.0.1:8080/Media/A.mp4"},
+        {"rtmp://Live.Example.org/App/Stream", "rtmp://live.example.org/App/Stream"},
+        {"https://a.com/x?Q=1", "https://a.com/x?Q=1"},
+        {"word http://a.com", ""},
+        {"ftp://a.com/a.mp4", ""},
+        {"file:///etc/passwd", ""},
+        {"请输入视频链接地址", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SendVideoViewController::linkToSend(c.typed), c.sent) << c.typed.toStdString();
+
+    // Hand-back: the description stays in the session and the composer stays.
+    auto* composer = new SendVideoViewController;
+    QString handed;
+    composer->callback = [&](const QString& link) { handed = link; };
+    composer->setText("描述");
+    nav->pushViewController(composer, false);
+    testsupport::nextPass();
+    EXPECT_TRUE(composer->toolbar()->disableSend());
+    composer->textLinkAddress()->setPlainText("word http://a.com");
+    EXPECT_FALSE(composer->toolbar()->disableSend());
+    composer->send();
+    testsupport::nextPass();
+    EXPECT_TRUE(testsupport::shownAlertMessages().contains(SendVideoViewController::kInvalidLinkText));
+    EXPECT_TRUE(handed.isEmpty());
+    composer->textLinkAddress()->setPlainText(" HTTP://Host.COM/Path/A.mp4");
+    composer->send();
+    EXPECT_EQ(handed, "http://host.com/Path/A.mp4");
+    EXPECT_EQ(session.audioOrPictureText(), "描述");
+    EXPECT_EQ(nav->topViewController(), composer);
+    nav->popViewController(false);
+
+    // An activity: through the activity store, content type 4, and the composer closes.
+    QVariantList activitySends;
+    GroupChatSeams::update([&](GroupChatSeams& s) {
+        s.sendActivityMessage = [&](const QString& id, quint64 type, const QString& text, const QString&,
+                                    const QString& link, int kind) { activitySends.append(QVariant(QVariantList{id, type, text, link, kind})); };
+    });
+    auto* activity = new SendVideoViewController;
+    activity->communicateType = SendVideoViewController::kActivity;
+    activity->opt_id = "act1";
+    nav->pushViewController(activity, false);
+    testsupport::nextPass();
+    activity->textLinkAddress()->setPlainText("http://a.com/V.mp4");
+    activity->send();
+    GroupChatSeams::update([](GroupChatSeams& s) { s.sendActivityMessage = nullptr; });
+    ASSERT_EQ(activitySends.size(), 1);
+    EXPECT_EQ(activitySends[0].toList(), (QVariantList{"act1", quint64(4), "", "http://a.com/V.mp4", 9}));
+    ASSERT_TRUE(waitUntil([&] { return nav->viewControllers().size() == 1; }));
+
+    // A one-to-one chat: the session sends the video message.
+    auto* chat = new SendVideoViewController;
+    chat->communicateType = 1;
+    chat->opt_id = "2002";
+    nav->pushViewController(chat, false);
+    testsupport::nextPass();
+    chat->textLinkAddress()->setPlainText("http://a.com/V.mp4");
+    chat->send();
+    const auto frame = server.waitForFrame("api.videoHandler.send_video_by_uid");
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->body.value("content"), "http://a.com/V.mp4");
+    EXPECT_EQ(frame->body.value("opt_uid"), "2002");
+}
