@@ -8,23 +8,14 @@
 //     user defaults on the pool, kept by case-ignoring containment) against a bare scan of the
 //     same names, folded once, kept by containment of the folded key.
 // Prints the ratios; the aims are within 2x and within 1.5x.
-#include <benchmark/benchmark.h>
-
-#include <QtCore/QCoreApplication>
-#include <QtCore/QElapsedTimer>
-#include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 
 #include <atomic>
 #include <cstdio>
-#include <sqlite3.h>
 
 #include "../bench/BestInTurns.h"
+#include "../bench/TagBench.h"
 #include "MainViews/Tag/Logic/TagManagerHandler.h"
-#include "Storage/DBConnection.h"
-#include "Storage/DBDataAccess_New.h"
-#include "Storage/StorageSession.h"
-#include "Tools/GetData/GetData.h"
 #include "foundation/UserDefaults.h"
 
 namespace {
@@ -38,126 +29,53 @@ constexpr int kNames = 50000;
 
 QString owner(int n) { return QStringLiteral("u%1").arg(n); }
 QString entryId(int o, int n) { return QStringLiteral("e-%1-%2").arg(o).arg(n); }
-
-QVariantMap serverEntry(int o, int n) {
-    return {{"_id", entryId(o, n)},
-            {"hobby_id", QStringLiteral("t%1").arg(n)},
-            {"uid", owner(o)},
-            {"self_assessment", QStringLiteral("自我评价%1").arg(n)},
-            {"create_time", 1'700'000'000'000.0 + n},
-            {"modefy_time", 1'700'000'000'000.0 + n},
-            {"eulogize_count", n % 9},
-            {"trample_count", n % 3},
-            {"comments_count", n % 5},
-            {"is_forbid_comment", 0},
-            {"hobby_info", QVariantMap{{"hobby_name", QStringLiteral("爱好%1").arg(n)}}}};
-}
+QString evaluation(int n) { return QStringLiteral("自我评价%1").arg(n); }
 
 // The owner's reply: 50 of his 100 stored entries, then 950 new ones.
 QVariantList replyOf(int o) {
     QVariantList list;
-    for (int n = 0; n < kKept; ++n) list << serverEntry(o, n);
-    for (int n = kPerOwner; n < kPerOwner + kReply - kKept; ++n) list << serverEntry(o, n);
+    for (int n = 0; n < kKept; ++n) list << tagbench::serverEntry(entryId(o, n), owner(o), n, evaluation(n));
+    for (int n = kPerOwner; n < kPerOwner + kReply - kKept; ++n)
+        list << tagbench::serverEntry(entryId(o, n), owner(o), n, evaluation(n));
     return list;
 }
 
 bool fillTable() {
-    const auto c = DBDataAccess_New::shareInstance()->database();
-    if (!c || !c->beginTransaction()) return false;
-    const QString insert = QStringLiteral(
-        "INSERT INTO HobbyTagInformation (TagId, MyEvaluate, CreateTime, ModifyTime, TagName, BeGood, BeBad, "
-        "ReviewCount, OwnerTagId, uid, IsReviewAble) values (?,?,?,?,?,?,?,?,?,?,?)");
-    for (int o = 0; o < kOwners; ++o) {
-        for (int n = 0; n < kPerOwner; ++n) {
-            if (!c->executeUpdate(insert, {QStringLiteral("t%1").arg(n), QStringLiteral(""), 1.0, 1.0,
-                                           QStringLiteral("爱好%1").arg(n), 0, 0, 0, entryId(o, n), owner(o), 1}))
-                return false;
-        }
-    }
-    return c->commit();
+    QList<tagbench::StoredRow> rows;
+    for (int o = 0; o < kOwners; ++o)
+        for (int n = 0; n < kPerOwner; ++n) rows << tagbench::StoredRow{owner(o), entryId(o, n), n};
+    return tagbench::fillHobbyTable(rows);
 }
 
-qint64 timed(const std::function<bool()>& work) {
-    QElapsedTimer t;
-    t.start();
-    return work() ? t.nsecsElapsed() : -1;
-}
+using Row = tagbench::BareTags::Row;
 
-struct Bare {
-    sqlite3* db = nullptr;
-    sqlite3_stmt *del = nullptr, *upd = nullptr, *ins = nullptr;
+struct Bare : tagbench::BareTags {
+    sqlite3_stmt *del = nullptr, *upd = nullptr;
     bool open(const QString& path) {
-        if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return false;
-        sqlite3_busy_timeout(db, 5000);
-        return sqlite3_prepare_v2(db, "DELETE FROM HobbyTagInformation WHERE OwnerTagId = ?", -1, &del, nullptr) ==
-                   SQLITE_OK &&
-               sqlite3_prepare_v2(db,
-                                  "UPDATE HobbyTagInformation SET TagId = ?, MyEvaluate = ?, CreateTime = ?, "
-                                  "ModifyTime = ?, BeGood = ?, BeBad = ?, ReviewCount = ?, uid = ?, IsReviewAble = ? "
-                                  "WHERE OwnerTagId = ?",
-                                  -1, &upd, nullptr) == SQLITE_OK &&
-               sqlite3_prepare_v2(db,
-                                  "INSERT INTO HobbyTagInformation (TagId, MyEvaluate, CreateTime, ModifyTime, "
-                                  "TagName, BeGood, BeBad, ReviewCount, OwnerTagId, uid, IsReviewAble) values "
-                                  "(?,?,?,?,?,?,?,?,?,?,?)",
-                                  -1, &ins, nullptr) == SQLITE_OK;
-    }
-    static void text(sqlite3_stmt* s, int i, const QByteArray& b) {
-        sqlite3_bind_text(s, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-    }
-    static bool step(sqlite3_stmt* s) {
-        const bool ok = sqlite3_step(s) == SQLITE_DONE;
-        sqlite3_reset(s);
-        return ok;
+        return BareTags::open(path) && prepare("DELETE FROM HobbyTagInformation WHERE OwnerTagId = ?", del) &&
+               prepare("UPDATE HobbyTagInformation SET TagId = ?, MyEvaluate = ?, CreateTime = ?, ModifyTime = ?, "
+                       "BeGood = ?, BeBad = ?, ReviewCount = ?, uid = ?, IsReviewAble = ? WHERE OwnerTagId = ?",
+                       upd);
     }
     // The same changes as the merge of owner o, values prepared beforehand.
-    struct Row {
-        QByteArray tagId, evaluate, name, id, uid;
-        double time;
-        int good, bad, reviews;
-    };
     bool merge(const QList<QByteArray>& deletes, const QList<Row>& updates, const QList<Row>& inserts) {
-        bool ok = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
-        for (const QByteArray& id : deletes) {
-            text(del, 1, id);
-            ok = ok && step(del);
-        }
-        for (const Row& r : updates) {
-            text(upd, 1, r.tagId);
-            text(upd, 2, r.evaluate);
-            sqlite3_bind_double(upd, 3, r.time);
-            sqlite3_bind_double(upd, 4, r.time);
-            sqlite3_bind_int(upd, 5, r.good);
-            sqlite3_bind_int(upd, 6, r.bad);
-            sqlite3_bind_int(upd, 7, r.reviews);
-            text(upd, 8, r.uid);
-            sqlite3_bind_int(upd, 9, 1);
-            text(upd, 10, r.id);
-            ok = ok && step(upd);
-        }
-        for (const Row& r : inserts) {
-            text(ins, 1, r.tagId);
-            text(ins, 2, r.evaluate);
-            sqlite3_bind_double(ins, 3, r.time);
-            sqlite3_bind_double(ins, 4, r.time);
-            text(ins, 5, r.name);
-            sqlite3_bind_int(ins, 6, r.good);
-            sqlite3_bind_int(ins, 7, r.bad);
-            sqlite3_bind_int(ins, 8, r.reviews);
-            text(ins, 9, r.id);
-            text(ins, 10, r.uid);
-            sqlite3_bind_int(ins, 11, 1);
-            ok = ok && step(ins);
-        }
-        return sqlite3_exec(db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+        return transaction([&] {
+            bool ok = true;
+            for (const QByteArray& id : deletes) {
+                text(del, 1, id);
+                ok = ok && step(del);
+            }
+            for (const Row& r : updates) {
+                bind(upd, {r.tagId, r.evaluate, r.time, r.time, r.good, r.bad, r.reviews, r.uid, 1, r.id});
+                ok = ok && step(upd);
+            }
+            for (const Row& r : inserts) ok = ok && insert(r);
+            return ok;
+        });
     }
 };
 
-Bare::Row rowOf(int o, int n) {
-    return {QStringLiteral("t%1").arg(n).toUtf8(), QStringLiteral("自我评价%1").arg(n).toUtf8(),
-            QStringLiteral("爱好%1").arg(n).toUtf8(), entryId(o, n).toUtf8(), owner(o).toUtf8(), 1'700'000'000.0 + n,
-            n % 9, n % 3, n % 5};
-}
+Row rowOf(int o, int n) { return tagbench::BareTags::rowOf(entryId(o, n), owner(o), n, evaluation(n)); }
 
 void BM_TagMerge(benchmark::State& state) {
     if (!fillTable()) return state.SkipWithError("the table could not be filled");
@@ -169,7 +87,7 @@ void BM_TagMerge(benchmark::State& state) {
     const auto viaLogic = [&] {
         const int o = next++;
         const QVariantList reply = replyOf(o);
-        return timed([&] {
+        return tagbench::timed([&] {
             logic.savaTagListToDB(owner(o), reply);
             return true;
         });
@@ -181,7 +99,7 @@ void BM_TagMerge(benchmark::State& state) {
         for (int n = kKept; n < kPerOwner; ++n) deletes << entryId(o, n).toUtf8();
         for (int n = 0; n < kKept; ++n) updates << rowOf(o, n);
         for (int n = kPerOwner; n < kPerOwner + kReply - kKept; ++n) inserts << rowOf(o, n);
-        return timed([&] { return bare.merge(deletes, updates, inserts); });
+        return tagbench::timed([&] { return bare.merge(deletes, updates, inserts); });
     };
     for (auto _ : state) {
         const auto [merged, plain] = bestInTurns(5, viaLogic, viaBare);
@@ -201,7 +119,7 @@ void BM_TagFilter(benchmark::State& state) {
     const QString key = QStringLiteral("aBq");
     qsizetype logicKept = 0, bareKept = 0;
     const auto viaLogic = [&] {
-        return timed([&] {
+        return tagbench::timed([&] {
             std::atomic<bool> done{false};
             logic.filterTagsByKey(key, [&](const std::optional<QStringList>& kept) {
                 logicKept = kept ? kept->size() : -1;
@@ -212,7 +130,7 @@ void BM_TagFilter(benchmark::State& state) {
         });
     };
     const auto viaBare = [&] {
-        return timed([&] {
+        return tagbench::timed([&] {
             const QVariantList stored = platform::UserDefaults::standard().arrayForKey(
                 TagKind::of(1)->sysRecommendTagsKey()).value_or(QVariantList());
             const QString folded = key.toCaseFolded();
@@ -237,13 +155,4 @@ BENCHMARK(BM_TagFilter)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QTemporaryDir home;
-    qputenv("PELLION_HOME", home.path().toLocal8Bit());
-    StorageSession::setMyUidProvider([] { return kBenchMe; });
-    GetData::data().setMyUid(kBenchMe);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}
+int main(int argc, char** argv) { return tagbench::run(argc, argv, kBenchMe, false); }

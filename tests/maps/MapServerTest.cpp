@@ -2,53 +2,28 @@
 // city's users kept by their marks and relations (all stored), hiding and showing with their
 // alerts and the position report that follows showing only, the city list and its look-up,
 // and the reverse geocoder reached through the session's own host.
-#include <gtest/gtest.h>
 
+#include "SignedInServerTest.h"
 #include "AppCore/ShareMethods.h"
 #include "Foundation/City.h"
 #include "Foundation/RtData.h"
-#include "ServerProcess.h"
 #include "Storage/CD_User.h"
 #include "Storage/CD_UserManager.h"
 #include "Storage/CD_User_MapInfo.h"
-#include "Storage/CoreDataModelManagerBase.h"
-#include "Storage/DBDataAccess.h"
-#include "Storage/DBDataAccess_New.h"
-#include "Storage/StorageSession.h"
-#include "TestHelpers.h"
-#include "Tools/GetData/GetData.h"
-#include "Tools/GetData/GetDataHooks.h"
 #include "Tools/GetData/ShareMethodsSeams.h"
 #include "foundation/NotificationCenter.h"
-#include "server/ServerTestClient.h"
-#include "store/ObjectStore.h"
 
 using testsupport::waitUntil;
 
 namespace {
 
-class MapServerTest : public testing::Test {
+class MapServerTest : public SignedInServerTest {
 protected:
+    MapServerTest() : SignedInServerTest(QStringLiteral("13800000001"), QStringLiteral("1001")) {}
     void SetUp() override {
-        ASSERT_TRUE(server.start()) << server.output().toStdString();
-        const QVariantMap me = servertest::login(server.httpPort(), "13800000001", "123456");
-        uid = me.value("uid").toString();
-        ASSERT_EQ(uid, "1001");
-        StorageSession::setMyUidProvider([this] { return uid; });
-        ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid(uid));
-        GetDataHooks hooks;
-        hooks.showAlertBy = [this](const QString& text) { alerts << text; };
-        GetDataHooks::install(hooks);
-        session.setMyUid(uid);
-        link = session.newVelaroInstance();
-        link->connectToHost("127.0.0.1", server.wsPort());
-        ASSERT_TRUE(waitUntil([&] { return link->getSocketStatus() == Velaro::Open; }));
-        session.setVelaroInstance(link);
-        int connected = 0;
-        link->requestWithRoute("connector.entryHandler.connect",
-                               {{"token", me.value("access_token")}, {"uid", uid}, {"my_uid", uid}},
-                               [&](const QVariant& reply) { connected = reply.toMap().value("code").toInt(); });
-        ASSERT_TRUE(waitUntil([&] { return connected == 200; }));
+        SignedInServerTest::SetUp();
+        if (HasFatalFailure()) return;
+        GetDataHooks::update([this](GetDataHooks& h) { h.showAlertBy = [this](const QString& text) { alerts << text; }; });
         other = servertest::signInDemoUser(server.httpPort(), server.wsPort(), 2);
         platform::NotificationCenter::defaultCenter().addObserver(this, GetData::kPostMapUsersListByLocation,
                                                                   [this](const platform::Notification& n) {
@@ -57,16 +32,9 @@ protected:
     }
     void TearDown() override {
         platform::NotificationCenter::defaultCenter().removeObserver(this);
-        session.setVelaroInstance(nullptr);
         session.setStrHttpHost(QString());
-        link.reset();
-        testsupport::spin(20);
-        GetDataHooks::reset();
+        SignedInServerTest::TearDown();
         ShareMethodsSeams::reset();
-        platform::store::ObjectStore::cleanUp();
-        DBDataAccess_New::shareInstance()->close();
-        DBDataAccess::releaseInstance();
-        StorageSession::setMyUidProvider({});
     }
     // What another user's list of a city holds, asked plainly.
     QStringList listedBy(qint64 cityId) {
@@ -78,11 +46,7 @@ protected:
         return out;
     }
     QList<QList<std::shared_ptr<CD_User>>> posted;
-    testsupport::ServerProcess server;
-    GetData& session = GetData::data();
-    std::shared_ptr<Velaro> link;
     servertest::SignedInUser other;
-    QString uid;
     QStringList alerts;
 };
 

@@ -123,32 +123,34 @@ TEST_F(ReviewScreensTest, CellsShowEachKindWithItsTextPlainAndBounded) {
         auto* hosted = new TagReview_OptReviewCell(QString(), &host);
         TagReview_OptReviewCell& cell = *hosted;
         cell.setReviewModel(reviewOf(c.item));
-        ASSERT_TRUE(cell.reviewLbl());
-        EXPECT_EQ(cell.reviewLbl()->text(), c.text);
-        EXPECT_EQ(cell.nameLabel()->text(), QStringLiteral("张三"));
+        EXPECT_EQ(cell.reviewText(), c.text);
+        EXPECT_EQ(cell.nameText(), QStringLiteral("张三"));
         if (*c.media) {
             ASSERT_TRUE(cell.mediaView());
             EXPECT_TRUE(cell.mediaView()->inherits(c.media)) << cell.mediaView()->metaObject()->className();
+            EXPECT_LE(cell.mediaView()->geometry().bottom(), cell.reviewTextRect().top()) << "the description below";
         } else {
             EXPECT_FALSE(cell.mediaView());
         }
-        EXPECT_GT(cell.height(), cell.reviewLbl()->geometry().bottom());
+        EXPECT_GT(cell.height(), cell.reviewTextRect().bottom());
         EXPECT_LT(cell.height(), 20000) << "a bounded text makes a bounded row";
         if (cell.height() > 1000) continue;
-        // Drawn as a reader sees it: every text whole inside its view, the review text in ink.
+        // Drawn as a reader sees it: the name whole, the review text in ink inside the row.
         host.resize(375, cell.height());
         host.show();
         QApplication::processEvents();
         EXPECT_EQ(rendercheck::clippedTexts(&host), QStringList());
         const QImage shot = host.grab().toImage();
-        const QRect textArea(cell.reviewLbl()->mapTo(&host, QPoint(0, 0)), cell.reviewLbl()->size());
+        const QRect textArea(cell.contentBox()->mapTo(&host, cell.reviewTextRect().topLeft()), cell.reviewTextRect().size());
         EXPECT_GT(rendercheck::inkCount(shot, textArea, shot.pixelColor(1, shot.height() - 3)), 20);
+        const QRect nameArea(cell.contentBox()->mapTo(&host, QPoint(65, 5)), QSize(40, 15));
+        EXPECT_GT(rendercheck::inkCount(shot, nameArea, shot.pixelColor(1, shot.height() - 3)), 5) << "the name is drawn";
     }
     // Anonymous: the name and the placeholder avatar, which takes no taps.
     TagReview_OptReviewCell cell;
     cell.setReviewModel(reviewOf(reviewItem(65, 1e12, {{"text_content", "匿"}, {"is_anonymous", true}})));
-    EXPECT_EQ(cell.nameLabel()->text(), QStringLiteral("匿名"));
-    EXPECT_FALSE(cell.thumImage()->isUserInteractionEnabled());
+    EXPECT_EQ(cell.nameText(), QStringLiteral("匿名"));
+    EXPECT_FALSE(cell.avatarTakesTaps());
     // A picture box keeps its proportions within 160 x 140 and is never enlarged.
     EXPECT_EQ(TagReview_OptReviewCell::fittedPictureSize({320, 140}), QSizeF(160, 70));
     EXPECT_EQ(TagReview_OptReviewCell::fittedPictureSize({100, 50}), QSizeF(100, 50));

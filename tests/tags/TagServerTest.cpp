@@ -1,58 +1,26 @@
 // The tag logic of a signed-in app session against the real local server: another user's
 // hobby changes reach the local table by push alone, the tag limit's refusal shows its text
 // and stores nothing, and the need switch turns need and adept off on both sides.
-#include <gtest/gtest.h>
 
+#include "SignedInServerTest.h"
 #include "MainViews/Tag/Logic/TagManagerHandler.h"
-#include "ServerProcess.h"
-#include "Storage/CoreDataModelManagerBase.h"
-#include "Storage/DBDataAccess.h"
-#include "Storage/DBDataAccess_New.h"
-#include "Storage/StorageSession.h"
 #include "Storage/UserTagInfoManager.h"
-#include "TestHelpers.h"
-#include "Tools/GetData/GetData.h"
-#include "Tools/GetData/GetDataHooks.h"
 #include "Widgets/UINotify.h"
-#include "server/ServerTestClient.h"
-#include "store/ObjectStore.h"
 
 using testsupport::waitUntil;
 
 namespace {
 
-class TagServerTest : public testing::Test {
+class TagServerTest : public SignedInServerTest {
 protected:
+    TagServerTest() : SignedInServerTest(QStringLiteral("13800000002"), QStringLiteral("1002")) {}
     void SetUp() override {
-        ASSERT_TRUE(server.start()) << server.output().toStdString();
-        const QVariantMap me = servertest::login(server.httpPort(), "13800000002", "123456");
-        uid = me.value("uid").toString();
-        ASSERT_EQ(uid, "1002");
-        StorageSession::setMyUidProvider([this] { return uid; });
-        ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid(uid));
-        GetDataHooks::install(GetDataHooks());
+        SignedInServerTest::SetUp();
         UINotify::setRecorder([this](const UINotifyRecord& r) { toasts << r.text; });
-        session.setMyUid(uid);
-        link = session.newVelaroInstance();
-        link->connectToHost("127.0.0.1", server.wsPort());
-        ASSERT_TRUE(waitUntil([&] { return link->getSocketStatus() == Velaro::Open; }));
-        session.setVelaroInstance(link);
-        int connected = 0;
-        link->requestWithRoute("connector.entryHandler.connect",
-                               {{"token", me.value("access_token")}, {"uid", uid}, {"my_uid", uid}},
-                               [&](const QVariant& reply) { connected = reply.toMap().value("code").toInt(); });
-        ASSERT_TRUE(waitUntil([&] { return connected == 200; }));
     }
     void TearDown() override {
         UINotify::setRecorder({});
-        session.setVelaroInstance(nullptr);
-        link.reset();
-        testsupport::spin(20);
-        GetDataHooks::reset();
-        platform::store::ObjectStore::cleanUp();
-        DBDataAccess_New::shareInstance()->close();
-        DBDataAccess::releaseInstance();
-        StorageSession::setMyUidProvider({});
+        SignedInServerTest::TearDown();
     }
     static QStringList names(const QList<HobbyAndInterestModelBase>& list) {
         QStringList out;
@@ -72,11 +40,7 @@ protected:
         return last;
     }
 
-    testsupport::ServerProcess server;
-    GetData& session = GetData::data();
     TagManagerHandler& tags = TagManagerHandler::shared();
-    std::shared_ptr<Velaro> link;
-    QString uid;
     QStringList toasts;
 };
 

@@ -385,3 +385,71 @@ void DBConnection::setBusyTimeout(int ms) { gBusyTimeoutMs = ms; }
 bool DBConnection::beginTransaction() { return executeUpdate(QStringLiteral("BEGIN")); }
 bool DBConnection::commit() { return executeUpdate(QStringLiteral("COMMIT")); }
 bool DBConnection::rollback() { return executeUpdate(QStringLiteral("ROLLBACK")); }
+
+DBPreparedStatement::DBPreparedStatement(DBConnection& connection, const QString& sql)
+    : connection_(connection), sql_(sql) {
+    std::unique_lock lock(connection_.mutex_);
+    db_ = connection_.db_;
+    stmt_ = connection_.prepare(sql_);
+    if (stmt_) texts_.resize(size_t(sqlite3_bind_parameter_count(stmt_)) + 1);
+}
+
+DBPreparedStatement::~DBPreparedStatement() {
+    if (!stmt_) return;
+    std::unique_lock lock(connection_.mutex_);
+    if (connection_.db_ == db_) {
+        connection_.release(sql_, stmt_);
+    } else {
+        sqlite3_finalize(stmt_);
+    }
+}
+
+DBPreparedStatement& DBPreparedStatement::bindText(int place, const QString& text) {
+    if (!stmt_ || place <= 0 || size_t(place) >= texts_.size()) {
+        bound_ = false;
+        return *this;
+    }
+    QByteArray& bytes = texts_[size_t(place)];
+    bytes = text.toUtf8();
+    bound_ = sqlite3_bind_text64(stmt_, place, bytes.isNull() ? "" : bytes.constData(), bytes.size(), SQLITE_STATIC,
+                                 SQLITE_UTF8) == SQLITE_OK &&
+             bound_;
+    return *this;
+}
+
+DBPreparedStatement& DBPreparedStatement::bindReal(int place, double value) {
+    bound_ = stmt_ && sqlite3_bind_double(stmt_, place, value) == SQLITE_OK && bound_;
+    return *this;
+}
+
+DBPreparedStatement& DBPreparedStatement::bindInteger(int place, qint64 value) {
+    bound_ = stmt_ && sqlite3_bind_int64(stmt_, place, value) == SQLITE_OK && bound_;
+    return *this;
+}
+
+bool DBPreparedStatement::usable(std::unique_lock<std::recursive_mutex>& lock) {
+    const bool bound = bound_;
+    bound_ = true;
+    if (!stmt_ || !bound) return false;
+    return connection_.awaitTurn(lock) && connection_.db_ == db_;
+}
+
+bool DBPreparedStatement::run() {
+    std::unique_lock lock(connection_.mutex_);
+    if (!usable(lock)) return false;
+    const bool ok = connection_.stepUpdate(stmt_, sql_);
+    sqlite3_reset(stmt_);
+    return ok;
+}
+
+std::optional<bool> DBPreparedStatement::hasRow() {
+    std::unique_lock lock(connection_.mutex_);
+    if (!usable(lock)) return std::nullopt;
+    const int rc = sqlite3_step(stmt_);
+    sqlite3_reset(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    connection_.lastFailure_ = rc & 0xff;
+    qCWarning(lcDatabase) << "query failed:" << sqlite3_errmsg(db_) << sql_.left(80);
+    return std::nullopt;
+}

@@ -14,7 +14,9 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -39,6 +41,8 @@ public:
 private:
     sqlite3_stmt* stmt_;
 };
+
+class DBPreparedStatement;
 
 class DBConnection {
 public:
@@ -98,6 +102,7 @@ public:
     bool rollback();
 
 private:
+    friend class DBPreparedStatement;
     sqlite3_stmt* prepare(const QString& sql);
     void release(const QString& sql, sqlite3_stmt* stmt);
     bool bindList(sqlite3_stmt* stmt, const QVariantList& params);
@@ -116,4 +121,37 @@ private:
     std::condition_variable_any turnFree_;
     std::thread::id txnOwner_;
     int lastFailure_ = 0;
+};
+
+// One statement prepared once and run for many rows, its values bound straight from typed
+// values: writes of hundreds of rows skip the look-up of the statement and the value list of
+// each run. Every run takes the connection's lock and turn as executeUpdate does; a statement
+// of a connection that was closed meanwhile fails. Keep it within one transaction.
+class DBPreparedStatement {
+public:
+    DBPreparedStatement(DBConnection& connection, const QString& sql);
+    ~DBPreparedStatement();
+    DBPreparedStatement(const DBPreparedStatement&) = delete;
+    DBPreparedStatement& operator=(const DBPreparedStatement&) = delete;
+
+    bool isValid() const { return stmt_ != nullptr; }
+    // Places count from 1. A null text binds "", as executeUpdate binds it.
+    DBPreparedStatement& bindText(int place, const QString& text);
+    DBPreparedStatement& bindReal(int place, double value);
+    DBPreparedStatement& bindInteger(int place, qint64 value);
+    // Steps to the end with the values bound; false when it fails. The values stay bound.
+    bool run();
+    // For a query: whether it gives a row; nothing when it fails.
+    std::optional<bool> hasRow();
+
+private:
+    bool usable(std::unique_lock<std::recursive_mutex>& lock);
+
+    DBConnection& connection_;
+    QString sql_;
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* stmt_ = nullptr;
+    bool bound_ = true;
+    // The bytes of bound texts, kept until the place is bound again (bound without a copy).
+    std::vector<QByteArray> texts_;
 };

@@ -14,8 +14,6 @@
 namespace {
 
 constexpr qint64 kIndustryTableType = 8;
-// Ids looked up in one statement during a merge (well below SQLite's limit of bound values).
-constexpr qsizetype kTagIdsPerQuery = 400;
 
 // Statements bind "" for an absent text: the columns expect every text present.
 QString tagOrEmpty(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
@@ -32,6 +30,7 @@ const char* const kTagInsert =
     "INSERT INTO %1 (TagId, MyEvaluate, CreateTime, ModifyTime, TagName, BeGood, BeBad, ReviewCount, "
     "OwnerTagId, uid, IsReviewAble) values (?,?,?,?,?,?,?,?,?,?,?)";
 const char* const kTagDelete = "DELETE FROM %1 WHERE OwnerTagId = ?";
+const char* const kTagStored = "SELECT 1 FROM %1 WHERE OwnerTagId = ? LIMIT 1";
 const char* const kIndustryUpdate =
     "UPDATE %1 SET TagId = ?, MyEvaluate = ?, CreateTime = ?, ModifyTime = ?, BeGood = ?, BeBad = ?, "
     "ReviewCount = ?, uid = ?, IsReviewAble = ?, industry_id = ? WHERE OwnerTagId = ?";
@@ -39,26 +38,87 @@ const char* const kIndustryInsert =
     "INSERT INTO %1 (TagId, MyEvaluate, CreateTime, ModifyTime, TagName, BeGood, BeBad, ReviewCount, "
     "OwnerTagId, uid, IsReviewAble, industry_id) values (?,?,?,?,?,?,?,?,?,?,?,?)";
 const char* const kIndustryDelete = "DELETE FROM %1 WHERE OwnerTagId = ? AND industry_id = ?";
+const char* const kIndustryStored = "SELECT 1 FROM %1 WHERE OwnerTagId = ? AND industry_id = ? LIMIT 1";
 
-QVariantList tagUpdateValues(const HobbyAndInterestModelBase& r) {
-    return {tagOrEmpty(r.strTagId), tagOrEmpty(r.strMyEvaluate), r.fCreateTime, r.fModifyTime, r.iBeGood, r.iBeBad,
-            r.iReviewCount, tagOrEmpty(r.strUid), int(r.bIsReviewAble)};
-}
+// The row statements of one table on one connection, each prepared when first needed and run
+// for every record after it: the merges write hundreds of rows. The industry table's carry
+// industry_id.
+class TagRowWriter {
+public:
+    TagRowWriter(DBConnection& c, const HobbyAndInterestManagerBase::Statements& sql, bool industry)
+        : c_(c), sql_(sql), industry_(industry) {}
 
-QVariantList tagInsertValues(const HobbyAndInterestModelBase& r) {
-    return {tagOrEmpty(r.strTagId), tagOrEmpty(r.strMyEvaluate), r.fCreateTime, r.fModifyTime, tagOrEmpty(r.strTagName),
-            r.iBeGood, r.iBeBad, r.iReviewCount, tagOrEmpty(r.strOwnerTagId), tagOrEmpty(r.strUid),
-            int(r.bIsReviewAble)};
-}
+    bool update(const HobbyAndInterestModelBase& r) {
+        DBPreparedStatement& s = statement(update_, sql_.update);
+        bindCommon(s, r);
+        s.bindText(8, r.strUid).bindInteger(9, int(r.bIsReviewAble));
+        if (industry_) s.bindText(10, r.industry_id);
+        return s.bindText(industry_ ? 11 : 10, r.strOwnerTagId).run();
+    }
+    bool insert(const HobbyAndInterestModelBase& r) {
+        DBPreparedStatement& s = statement(insert_, sql_.insert);
+        s.bindText(1, r.strTagId).bindText(2, r.strMyEvaluate).bindReal(3, r.fCreateTime).bindReal(4, r.fModifyTime);
+        s.bindText(5, r.strTagName).bindInteger(6, r.iBeGood).bindInteger(7, r.iBeBad).bindInteger(8, r.iReviewCount);
+        s.bindText(9, r.strOwnerTagId).bindText(10, r.strUid).bindInteger(11, int(r.bIsReviewAble));
+        if (industry_) s.bindText(12, r.industry_id);
+        return s.run();
+    }
+    // The rows of the id (kind 8: in the industry).
+    bool remove(const QString& ownerTagId, const QString& industryId) {
+        DBPreparedStatement& s = statement(delete_, sql_.remove);
+        s.bindText(1, ownerTagId);
+        if (industry_) s.bindText(2, industryId);
+        return s.run();
+    }
+    // Each record updates the rows of its OwnerTagId when one is stored (kind 8: in the
+    // industry), else is inserted; `present` holds ids known to be stored and takes the ids
+    // written, so that a repeated id updates the row its first entry made.
+    bool write(const QList<HobbyAndInterestModelBase>& records, QSet<QString>& present, const QString& industryId) {
+        for (const HobbyAndInterestModelBase& r : records) {
+            bool stored = present.contains(r.strOwnerTagId);
+            if (!stored) {
+                DBPreparedStatement& s = statement(stored_, sql_.stored);
+                s.bindText(1, r.strOwnerTagId);
+                if (industry_) s.bindText(2, industryId);
+                const std::optional<bool> found = s.hasRow();
+                if (!found) return false;
+                stored = *found;
+            }
+            if (!(stored ? update(r) : insert(r))) return false;
+            present.insert(r.strOwnerTagId);
+        }
+        return true;
+    }
+
+private:
+    DBPreparedStatement& statement(std::optional<DBPreparedStatement>& slot, const QString& text) {
+        if (!slot) slot.emplace(c_, text);
+        return *slot;
+    }
+    static void bindCommon(DBPreparedStatement& s, const HobbyAndInterestModelBase& r) {
+        s.bindText(1, r.strTagId).bindText(2, r.strMyEvaluate).bindReal(3, r.fCreateTime).bindReal(4, r.fModifyTime);
+        s.bindInteger(5, r.iBeGood).bindInteger(6, r.iBeBad).bindInteger(7, r.iReviewCount);
+    }
+
+    DBConnection& c_;
+    const HobbyAndInterestManagerBase::Statements& sql_;
+    bool industry_;
+    std::optional<DBPreparedStatement> update_, insert_, delete_, stored_;
+};
 
 }  // namespace
 
 HobbyAndInterestManagerBase::HobbyAndInterestManagerBase(qint64 tagType)
     : tagType_(tagType), table_(TagKind::of(tagType) ? TagKind::of(tagType)->tableName() : QString()) {
-    const bool industry = tagType == kIndustryTableType;
-    updateSql_ = sql(industry ? kIndustryUpdate : kTagUpdate);
-    insertSql_ = sql(industry ? kIndustryInsert : kTagInsert);
-    deleteSql_ = sql(industry ? kIndustryDelete : kTagDelete);
+    const bool industry = isIndustry();
+    statements_.update = sql(industry ? kIndustryUpdate : kTagUpdate);
+    statements_.insert = sql(industry ? kIndustryInsert : kTagInsert);
+    statements_.remove = sql(industry ? kIndustryDelete : kTagDelete);
+    statements_.stored = sql(industry ? kIndustryStored : kTagStored);
+    statements_.removeOwner =
+        sql(industry ? "DELETE FROM %1 WHERE uid = ? AND industry_id = ?" : "DELETE FROM %1 WHERE uid = ?");
+    statements_.ownerIds = sql(industry ? "SELECT OwnerTagId FROM %1 WHERE uid = ? AND industry_id = ?"
+                                        : "SELECT OwnerTagId FROM %1 WHERE uid = ?");
 }
 
 HobbyAndInterestManagerBase* HobbyAndInterestManagerBase::storeFor(qint64 tagType) {
@@ -71,6 +131,8 @@ HobbyAndInterestManagerBase* HobbyAndInterestManagerBase::storeFor(qint64 tagTyp
     }();
     return stores[size_t(tagType - 1)].get();
 }
+
+bool HobbyAndInterestManagerBase::isIndustry() const { return tagType_ == kIndustryTableType; }
 
 QString HobbyAndInterestManagerBase::sql(const char* pattern) const { return QString::fromLatin1(pattern).arg(table_); }
 
@@ -97,36 +159,21 @@ QList<HobbyAndInterestManagerBase::Record> HobbyAndInterestManagerBase::readReco
     return out;
 }
 
-bool HobbyAndInterestManagerBase::updateRow(DBConnection& c, const Record& r) {
-    QVariantList values = tagUpdateValues(r);
-    values << tagOrEmpty(r.strOwnerTagId);
-    return c.executeUpdate(updateSql_, values);
-}
-
-bool HobbyAndInterestManagerBase::insertRow(DBConnection& c, const Record& r) {
-    return deleteRow(c, r) && insertOnly(c, r);
-}
-
-bool HobbyAndInterestManagerBase::insertOnly(DBConnection& c, const Record& r) {
-    return c.executeUpdate(insertSql_, tagInsertValues(r));
-}
-
-bool HobbyAndInterestManagerBase::deleteRow(DBConnection& c, const Record& r) {
-    return c.executeUpdate(deleteSql_, {tagOrEmpty(r.strOwnerTagId)});
-}
-
 bool HobbyAndInterestManagerBase::updateModel(const Record& r) {
     const auto c = tagConnection();
-    return c && updateRow(*c, r);
+    return c && TagRowWriter(*c, statements_, isIndustry()).update(r);
 }
 
 bool HobbyAndInterestManagerBase::insertModel(const Record& r) {
-    return inTransaction([this, &r](DBConnection& c) { return insertRow(c, r); });
+    return inTransaction([this, &r](DBConnection& c) {
+        TagRowWriter w(c, statements_, isIndustry());
+        return w.remove(r.strOwnerTagId, r.industry_id) && w.insert(r);
+    });
 }
 
 bool HobbyAndInterestManagerBase::deleteModel(const Record& r) {
     const auto c = tagConnection();
-    return c && deleteRow(*c, r);
+    return c && TagRowWriter(*c, statements_, isIndustry()).remove(r.strOwnerTagId, r.industry_id);
 }
 
 bool HobbyAndInterestManagerBase::deleteAll() { return run(sql("DELETE FROM %1"), {}); }
@@ -164,99 +211,51 @@ void HobbyAndInterestManagerBase::removeModelsByUid(const QString& uid) {
 
 bool HobbyAndInterestManagerBase::mergeModelsOfOwner(const QString& uid, const QList<Record>& records,
                                                      const QString& industryId) {
-    const bool industry = tagType_ == kIndustryTableType;
-    const QList<Record> stored = industry ? static_cast<IndustryTagManager*>(this)->getModelsByUid(uid, industryId)
-                                          : getModelsByUid(uid);
+    const bool industry = isIndustry();
     return inTransaction([&](DBConnection& c) {
+        // The owner's stored ids (kind 8: of the industry), read once.
+        QSet<QString> stored;
+        QVariantList owner{tagOrEmpty(uid)};
+        if (industry) owner << tagOrEmpty(industryId);
+        if (!c.executeQueryEach(statements_.ownerIds, owner, [&stored](const DBRow& row) { stored.insert(row.text(0)); }))
+            return false;
         QSet<QString> incoming;
+        incoming.reserve(records.size());
         for (const Record& r : records) incoming.insert(r.strOwnerTagId);
-        QSet<QString> kept;
-        for (const Record& r : stored) {
-            if (incoming.contains(r.strOwnerTagId)) {
-                kept.insert(r.strOwnerTagId);
-            } else if (!deleteRow(c, r)) {
+        TagRowWriter w(c, statements_, industry);
+        // Rows the list lacks go; those it has are known to be stored. A row of another
+        // incoming id may still lie under another owner (kind 8: this id in the industry): the
+        // writer finds it and updates it there.
+        QSet<QString> present;
+        for (const QString& id : std::as_const(stored)) {
+            if (incoming.contains(id)) {
+                present.insert(id);
+            } else if (!w.remove(id, industryId)) {
                 return false;
             }
         }
-        // A row of an incoming id may also lie under another owner (or, for the industry
-        // table, this id under the industry): then it is updated there, as a look-up by id
-        // would find it. One query per slice of ids, not one per entry.
-        QSet<QString> present = kept;
-        QStringList unknown;
-        for (const Record& r : records) {
-            if (!kept.contains(r.strOwnerTagId)) unknown << r.strOwnerTagId;
-        }
-        for (qsizetype from = 0; from < unknown.size(); from += kTagIdsPerQuery) {
-            const QStringList slice = unknown.mid(from, kTagIdsPerQuery);
-            QStringList marks;
-            QVariantList values;
-            for (const QString& id : slice) {
-                marks << QStringLiteral("?");
-                values << tagOrEmpty(id);
-            }
-            QString query = sql("SELECT OwnerTagId FROM %1 WHERE OwnerTagId IN (") + marks.join(QLatin1Char(',')) +
-                            QLatin1Char(')');
-            if (industry) {
-                query += QStringLiteral(" AND industry_id = ?");
-                values << tagOrEmpty(industryId);
-            }
-            bool ok = false;
-            const QVariantList rows = c.executeQuery(query, values, &ok);
-            if (!ok) return false;
-            for (const QVariant& row : rows) present.insert(row.toMap().value(QStringLiteral("OwnerTagId")).toString());
-        }
-        for (const Record& r : records) {
-            const bool exists = present.contains(r.strOwnerTagId);
-            if (!(exists ? updateRow(c, r) : insertOnly(c, r))) return false;
-            present.insert(r.strOwnerTagId);  // a repeated id in the list updates its row
-        }
-        return true;
+        return w.write(records, present, industryId);
     });
 }
 
 bool HobbyAndInterestManagerBase::storeFoundEntries(const OwnerEntries& owners, const QString& industryId,
                                                     bool replaceOwners) {
-    const bool industry = tagType_ == kIndustryTableType;
-    const QString deleteOwner =
-        sql(industry ? "DELETE FROM %1 WHERE uid = ? AND industry_id = ?" : "DELETE FROM %1 WHERE uid = ?");
+    const bool industry = isIndustry();
     return inTransaction([&](DBConnection& c) {
-        QStringList ids;
-        for (const auto& [uid, records] : owners) {
-            if (replaceOwners && !uid.isEmpty()) {
-                QVariantList values{tagOrEmpty(uid)};
-                if (industry) values << tagOrEmpty(industryId);
-                if (!c.executeUpdate(deleteOwner, values)) return false;
+        TagRowWriter w(c, statements_, industry);
+        if (replaceOwners) {
+            DBPreparedStatement drop(c, statements_.removeOwner);
+            for (const auto& owner : owners) {
+                if (owner.first.isEmpty()) continue;
+                drop.bindText(1, owner.first);
+                if (industry) drop.bindText(2, industryId);
+                if (!drop.run()) return false;
             }
-            for (const Record& r : records) ids << r.strOwnerTagId;
         }
-        // Which ids are stored still (under another owner, or not replaced): one query per
-        // slice of ids rather than one per entry.
+        // Ids still stored (under another owner, or not replaced) are updated there.
         QSet<QString> present;
-        for (qsizetype from = 0; from < ids.size(); from += kTagIdsPerQuery) {
-            const QStringList slice = ids.mid(from, kTagIdsPerQuery);
-            QStringList marks;
-            QVariantList values;
-            for (const QString& id : slice) {
-                marks << QStringLiteral("?");
-                values << tagOrEmpty(id);
-            }
-            QString query = sql("SELECT OwnerTagId FROM %1 WHERE OwnerTagId IN (") + marks.join(QLatin1Char(',')) +
-                            QLatin1Char(')');
-            if (industry) {
-                query += QStringLiteral(" AND industry_id = ?");
-                values << tagOrEmpty(industryId);
-            }
-            bool ok = false;
-            const QVariantList rows = c.executeQuery(query, values, &ok);
-            if (!ok) return false;
-            for (const QVariant& row : rows) present.insert(row.toMap().value(QStringLiteral("OwnerTagId")).toString());
-        }
-        for (const auto& owner : owners) {
-            for (const Record& r : owner.second) {
-                if (!(present.contains(r.strOwnerTagId) ? updateRow(c, r) : insertOnly(c, r))) return false;
-                present.insert(r.strOwnerTagId);
-            }
-        }
+        for (const auto& owner : owners)
+            if (!w.write(owner.second, present, industryId)) return false;
         return true;
     });
 }
@@ -286,26 +285,6 @@ IndustryTagManager::IndustryTagManager() : HobbyAndInterestManagerBase(kIndustry
 IndustryTagManager& IndustryTagManager::shareInstance() {
     static IndustryTagManager store;
     return store;
-}
-
-bool IndustryTagManager::updateRow(DBConnection& c, const Record& r) {
-    QVariantList values = tagUpdateValues(r);
-    values << tagOrEmpty(r.industry_id) << tagOrEmpty(r.strOwnerTagId);
-    return c.executeUpdate(updateSql_, values);
-}
-
-bool IndustryTagManager::insertRow(DBConnection& c, const Record& r) {
-    return deleteRow(c, r) && insertOnly(c, r);
-}
-
-bool IndustryTagManager::insertOnly(DBConnection& c, const Record& r) {
-    QVariantList values = tagInsertValues(r);
-    values << tagOrEmpty(r.industry_id);
-    return c.executeUpdate(insertSql_, values);
-}
-
-bool IndustryTagManager::deleteRow(DBConnection& c, const Record& r) {
-    return c.executeUpdate(deleteSql_, {tagOrEmpty(r.strOwnerTagId), tagOrEmpty(r.industry_id)});
 }
 
 bool IndustryTagManager::updateModel(const Record& r) { return HobbyAndInterestManagerBase::updateModel(r); }

@@ -61,18 +61,18 @@ public:
     // the signed-in user's rows of each key marked, keys being tag names or tag ids.
     bool markSearched(const QStringList& keys, bool byName, const QString& industryId = {});
 
+    // The statements on the table, made once (the industry table's carry industry_id).
+    struct Statements {
+        QString update, insert, remove, stored, removeOwner, ownerIds;
+    };
+
 protected:
     explicit HobbyAndInterestManagerBase(qint64 tagType);
 
+    bool isIndustry() const;
     // Runs `work` inside one transaction on the per-user database; false when there is no
     // database or the work or the commit failed (then rolled back).
     static bool inTransaction(const std::function<bool(DBConnection&)>& work);
-    // The statements of one record on an open connection, without a transaction of their own.
-    virtual bool updateRow(DBConnection& c, const Record& record);
-    virtual bool insertRow(DBConnection& c, const Record& record);
-    // The insert alone, for a row known to be absent.
-    virtual bool insertOnly(DBConnection& c, const Record& record);
-    virtual bool deleteRow(DBConnection& c, const Record& record);
     QList<Record> readRecords(const QString& sql, const QVariantList& params);
     bool run(const QString& sql, const QVariantList& params);
     // A statement on this store's table ("%1" the table).
@@ -80,8 +80,7 @@ protected:
 
     qint64 tagType_;
     QString table_;
-    // The statements on the table, made once (the industry table's carry industry_id).
-    QString updateSql_, insertSql_, deleteSql_;
+    Statements statements_;
 };
 
 // The industry table: every statement also carries industry_id.
@@ -104,10 +103,6 @@ public:
 private:
     friend class HobbyAndInterestManagerBase;
     IndustryTagManager();
-    bool updateRow(DBConnection& c, const Record& record) override;
-    bool insertRow(DBConnection& c, const Record& record) override;
-    bool insertOnly(DBConnection& c, const Record& record) override;
-    bool deleteRow(DBConnection& c, const Record& record) override;
 };
 
 // The stores of kinds 1 to 7 by their names.

@@ -124,6 +124,11 @@ PNAvatarView* PNAvatarView::initWithSize(const QSizeF& size) {
     return new PNAvatarView(QRectF(QPointF(0, 0), size));
 }
 
+QImage PNAvatarView::placeholderImage() {
+    registerPlaceholder();
+    return platform::Images::named(QString::fromLatin1(kPlaceholderAvatar)).toImage();
+}
+
 PNAvatarView::~PNAvatarView() { PNImageDownloader::shared().cancelForView(this); }
 
 void PNAvatarView::setup() {

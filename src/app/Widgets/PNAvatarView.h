@@ -61,6 +61,8 @@ public:
     explicit PNAvatarView(QWidget* parent = nullptr);
     explicit PNAvatarView(const QRectF& frame, QWidget* parent = nullptr);
     static PNAvatarView* initWithSize(const QSizeF& size);
+    // The placeholder avatar, for rows that draw their avatar themselves.
+    static QImage placeholderImage();
     ~PNAvatarView() override;
 
     PNAvatarImageView* avatarView() const { return avatarView_; }

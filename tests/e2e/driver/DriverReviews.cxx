@@ -145,12 +145,11 @@ void reviewDriverReport() {
     QVariantList rows;
     for (TagReview_OptReviewCell* cell : cells) {
         const auto review = cell->reviewModel();
-        rows << QVariantMap{{QStringLiteral("name"), cell->nameLabel() ? cell->nameLabel()->text() : QString()},
-                            {QStringLiteral("text"), cell->reviewLbl() ? cell->reviewLbl()->text() : QString()},
+        rows << QVariantMap{{QStringLiteral("name"), cell->nameText()},
+                            {QStringLiteral("text"), cell->reviewText()},
                             {QStringLiteral("kind"), reviewDriverKind(review ? review->reviewType : -1)},
                             {QStringLiteral("picture"), cell->pictureView() && review ? review->strReviewUrl : QString()},
-                            {QStringLiteral("anonymous_avatar"),
-                             cell->thumImage() && !cell->thumImage()->isUserInteractionEnabled()}};
+                            {QStringLiteral("anonymous_avatar"), !cell->avatarTakesTaps()}};
     }
     UIReviewToolbar* bar = screen->reviewToolbar();
     emitEvent(QStringLiteral("review_screen"),

@@ -4,6 +4,11 @@
 // by kind (text with faces and links; a picture, voice or video link, each followed by its
 // description in its colour). Texts are shown as plain text. The row's height is the cell's
 // height after it was given the review.
+//
+// The row is one widget that draws its avatar, texts and line itself from a layout of the
+// review (one text document for the review's text); only a picture, voice or video review adds
+// its control. A layout is made once per review and shared by the cells that show it: the list
+// measures a row and shows it without laying the review out again.
 #include <QtCore/QString>
 
 #include <memory>
@@ -12,36 +17,47 @@
 #include "Widgets/UITableViewCellEx.h"
 
 class PNAvatarView;
-class PNEmotionView;
-class QLabel;
-namespace platform {
-class Button;
-}
+class TagReviewOptContent;
 
 class TagReview_OptReviewCell : public UITableViewCellEx {
     Q_OBJECT
 public:
     using ReviewPtr = std::shared_ptr<TagReviewModelBase>;
+    // What a review's row shows and where, in the content box.
+    class Layout;
+    using LayoutPtr = std::shared_ptr<const Layout>;
     static constexpr double kPictureWidth = 160;
     static constexpr double kPictureHeight = 140;
     static inline const QString kAnonymousName = QStringLiteral("匿名");
     static inline const QString kBadLinkText = QStringLiteral("该链接格式不正确，无法打开");
 
     explicit TagReview_OptReviewCell(const QString& reuseIdentifier = {}, QWidget* parent = nullptr);
+    ~TagReview_OptReviewCell() override;
+
+    // The review laid out in a row as wide as the application frame.
+    static LayoutPtr layoutReview(const TagReviewModelBase& review);
+    static double heightOf(const Layout& layout);
 
     ReviewPtr reviewModel() const { return reviewModel_; }
-    // A missing review, or the one shown, is ignored; another is laid out.
-    void setReviewModel(const ReviewPtr& review);
+    // A missing review, or the one shown, is ignored; another is shown, by `layout` when it
+    // was made for it, else laid out here.
+    void setReviewModel(const ReviewPtr& review, LayoutPtr layout = nullptr);
     bool isVolunteerMode() const { return isVolunteerMode_; }
     void setIsVolunteerMode(bool on) { isVolunteerMode_ = on; }
 
-    PNAvatarView* thumImage() const { return thumImage_; }
+    // What the row shows, as a reader finds it.
+    QString nameText() const;
+    QString timeText() const;
+    // The review's text as given to the row (its markup unparsed), and where it is drawn in
+    // the content box (empty without a text).
+    QString reviewText() const;
+    QRect reviewTextRect() const;
+    // The avatar's place in the content box, and whether a tap on it opens the author.
+    QRect avatarRect() const;
+    bool avatarTakesTaps() const;
     PNAvatarView* pictureView() const { return pictureView_; }
-    PNEmotionView* reviewLbl() const { return reviewLbl_; }
-    QLabel* nameLabel() const { return nameLbl_; }
-    QLabel* timeLabel() const { return timeLbl_; }
     QWidget* mediaView() const { return mediaView_; }
-    QWidget* contentBox() const { return view_; }
+    QWidget* contentBox() const;
 
     // A picture's box: scaled down, proportions kept, into 160 x 140; never enlarged.
     static QSizeF fittedPictureSize(const QSizeF& picture);
@@ -51,18 +67,11 @@ public:
     void _onVideoButtonClickEvent();
 
 private:
-    void _reload();
-    double _loadTextWithPointy(double y);
+    void _reload(LayoutPtr layout);
 
     ReviewPtr reviewModel_;
     bool isVolunteerMode_ = false;
-    QWidget* view_ = nullptr;
-    PNAvatarView* thumImage_ = nullptr;
+    TagReviewOptContent* view_ = nullptr;
     PNAvatarView* pictureView_ = nullptr;
-    PNEmotionView* reviewLbl_ = nullptr;
-    QLabel* nameLbl_ = nullptr;
-    QLabel* timeLbl_ = nullptr;
     QWidget* mediaView_ = nullptr;
-    double contentX_ = 0;
-    double contentWidth_ = 0;
 };

@@ -26,7 +26,6 @@
 TagReview_ViewController::TagReview_ViewController(QObject* parent) : BaseViewController(parent) {}
 
 TagReview_ViewController::~TagReview_ViewController() {
-    for (const auto& measured : std::as_const(measuredCells_)) delete measured.second;
     if (reviewToolbar_ && reviewToolbar_->delegate() == this) reviewToolbar_->setDelegate(nullptr);
 }
 
@@ -259,48 +258,38 @@ void TagReview_ViewController::_setReviewEnabledWithTagModel(const ModelPtr& mod
 int TagReview_ViewController::numberOfRows(platform::TableView*, int) { return int(reviewDatas_.size()); }
 
 namespace {
-// Measured cells kept for rows not shown yet: two pages of reviews.
-constexpr qsizetype kTagReviewMeasuredCells = 20;
+// Layouts kept for rows measured and maybe shown next: a few pages of reviews.
+constexpr qsizetype kTagReviewKeptLayouts = 40;
 }  // namespace
-
-TagReview_OptReviewCell* TagReview_ViewController::newReviewCell() const {
-    auto* cell = new TagReview_OptReviewCell(kCellId);
-    cell->setBackgroundColor(Qt::white);
-    return cell;
-}
 
 platform::TableViewCell* TagReview_ViewController::cellForRow(platform::TableView* tv, const platform::IndexPath& ip) {
     const ReviewPtr review = reviewDatas_.value(ip.row);
-    TagReview_OptReviewCell* cell = nullptr;
-    for (qsizetype i = 0; i < measuredCells_.size(); ++i) {
-        if (measuredCells_[i].first != review) continue;
-        cell = measuredCells_.takeAt(i).second;
-        // The measured cell takes the place of one in the table's pool, which would only have
-        // been laid out again: the pool keeps its size.
-        if (platform::TableViewCell* spare = tv->dequeueReusableCell(kCellId)) spare->deleteLater();
-        break;
+    auto* cell = qobject_cast<TagReview_OptReviewCell*>(tv->dequeueReusableCell(kCellId));
+    if (!cell) {
+        cell = new TagReview_OptReviewCell(kCellId);
+        cell->setBackgroundColor(Qt::white);
     }
-    if (!cell) cell = qobject_cast<TagReview_OptReviewCell*>(tv->dequeueReusableCell(kCellId));
-    if (!cell) cell = newReviewCell();
     cell->setIsVolunteerMode(isVolunteerMode_);
-    cell->setReviewModel(review);
+    TagReview_OptReviewCell::LayoutPtr layout;
+    for (const auto& kept : std::as_const(layouts_))
+        if (kept.first == review) layout = kept.second;
+    cell->setReviewModel(review, layout);
     return cell;
 }
 
 qreal TagReview_ViewController::heightForRow(platform::TableView* tv, const platform::IndexPath& ip) {
     const ReviewPtr review = reviewDatas_.value(ip.row);
     if (!review) return 0;
-    // A review's row is laid out once per width, not at every reload; the cell laid out to
+    // A review's row is laid out once per width, not at every reload; the layout made to
     // measure it is the one its row shows.
     const qreal width = tv->width();
     const auto known = heights_.constFind(review.get());
     if (known != heights_.constEnd() && known->first == width) return known->second;
-    TagReview_OptReviewCell* cell = newReviewCell();
-    cell->setReviewModel(review);
-    const qreal h = cell->height();
+    TagReview_OptReviewCell::LayoutPtr layout = TagReview_OptReviewCell::layoutReview(*review);
+    const qreal h = TagReview_OptReviewCell::heightOf(*layout);
     heights_.insert(review.get(), {width, h});
-    measuredCells_.append({review, cell});
-    while (measuredCells_.size() > kTagReviewMeasuredCells) measuredCells_.takeFirst().second->deleteLater();
+    layouts_.append({review, std::move(layout)});
+    while (layouts_.size() > kTagReviewKeptLayouts) layouts_.removeFirst();
     return h;
 }
 

@@ -118,10 +118,9 @@ private:
     bool isVolunteerMode_ = false;
     QList<ReviewPtr> reviewDatas_;
     QHash<const TagReviewModelBase*, QPair<qreal, qreal>> heights_;  // review -> (width, height)
-    // Cells laid out to measure their rows and not shown yet: the row takes its cell from here
-    // rather than laying the review out a second time. Oldest first, a couple of pages at most.
-    QList<QPair<ReviewPtr, TagReview_OptReviewCell*>> measuredCells_;
-    TagReview_OptReviewCell* newReviewCell() const;
+    // Layouts made to measure rows: the row shows its review by the same layout rather than
+    // laying it out a second time. Oldest first, a few pages at most.
+    QList<QPair<ReviewPtr, TagReview_OptReviewCell::LayoutPtr>> layouts_;
     UITableViewEx* tableView_ = nullptr;
     TagReview_MyReviewView* myReviewView_ = nullptr;
     UIReviewToolbar* reviewToolbar_ = nullptr;

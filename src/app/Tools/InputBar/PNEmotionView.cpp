@@ -31,11 +31,7 @@ const QColor kEmotionLinkBlue(0, 122, 255);
 
 }  // namespace
 
-PNEmotionView::PNEmotionView(QWidget* parent) : QWidget(parent), doc_(std::make_unique<QTextDocument>()) {
-    doc_->setDocumentMargin(0);
-    doc_->setUndoRedoEnabled(false);
-    PNEmotionTextAttachment::registerOn(doc_.get());
-    PNEmotionHelper::registerPictures();
+PNEmotionView::PNEmotionView(QWidget* parent) : QWidget(parent), doc_(newDocument()) {
     font_ = font();
     textColor_ = Qt::black;
     // A label takes no touches until a factory or the host turns them on.
@@ -43,6 +39,15 @@ PNEmotionView::PNEmotionView(QWidget* parent) : QWidget(parent), doc_(std::make_
 }
 
 PNEmotionView::~PNEmotionView() = default;
+
+std::unique_ptr<QTextDocument> PNEmotionView::newDocument() {
+    auto doc = std::make_unique<QTextDocument>();
+    doc->setDocumentMargin(0);
+    doc->setUndoRedoEnabled(false);
+    PNEmotionTextAttachment::registerOn(doc.get());
+    PNEmotionHelper::registerPictures();
+    return doc;
+}
 
 PNEmotionView* PNEmotionView::emotionLinkViewWithText(const QString& text, const QFont& font, double width,
                                                       int lines, QWidget* parent) {
@@ -129,43 +134,50 @@ QUrl PNEmotionView::openableUrl(const PNEmotionLinkPair& link) {
 }
 
 void PNEmotionView::rebuildDocument() {
-    doc_->clear();
-    doc_->setDefaultFont(font_);
-    QTextOption opt = doc_->defaultTextOption();
-    opt.setWrapMode(charWrap_ ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
-    doc_->setDefaultTextOption(opt);
+    fillDocument(*doc_, parsed_, font_, textColor_, atTextColor_, charWrap_, selected_, leadLength_, leadColor_);
+    relayout();
+}
 
-    const QString& s = parsed_.shown;
+void PNEmotionView::fillDocument(QTextDocument& doc, const PNMarkup::Result& parsed, const QFont& font,
+                                 const QColor& textColor, const QColor& mention, bool charWrap, int selected,
+                                 int leadLength, const QColor& leadColor) {
+    doc.clear();
+    doc.setDefaultFont(font);
+    QTextOption opt = doc.defaultTextOption();
+    opt.setWrapMode(charWrap ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    doc.setDefaultTextOption(opt);
+
+    const QString& s = parsed.shown;
     // Per position: the link (only links that may open are styled) and the mention it is in.
     QList<int> linkAt(s.size(), -1), mentionAt(s.size(), -1);
-    for (int k = 0; k < parsed_.links.size(); ++k) {
-        const PNEmotionLinkPair& l = parsed_.links[k];
+    for (int k = 0; k < parsed.links.size(); ++k) {
+        const PNEmotionLinkPair& l = parsed.links[k];
         if (!openableUrl(l).isValid()) continue;
         for (qsizetype p = l.range.location; p < l.range.end() && p < s.size(); ++p)
             if (linkAt[p] < 0) linkAt[p] = k;
     }
-    for (int k = 0; k < parsed_.mentions.size(); ++k) {
-        const PNEmotionAtPair& m = parsed_.mentions[k];
+    for (int k = 0; k < parsed.mentions.size(); ++k) {
+        const PNEmotionAtPair& m = parsed.mentions[k];
         for (qsizetype p = m.range.location; p < m.range.end() && p < s.size(); ++p) mentionAt[p] = k;
     }
 
     QTextCharFormat plain;
-    plain.setFont(font_);
-    plain.setForeground(textColor_);
+    plain.setFont(font);
+    plain.setForeground(textColor);
     const QColor selectedBg = PNString::color(PNColor::c()->pn_cell_bg_p());
     auto formatAt = [&](qsizetype p) {
         QTextCharFormat f = plain;
-        if (mentionAt[p] >= 0 && atTextColor_.isValid()) f.setForeground(atTextColor_);
-        if (p < leadLength_ && leadColor_.isValid()) f.setForeground(leadColor_);
+        if (mentionAt[p] >= 0 && mention.isValid()) f.setForeground(mention);
+        if (p < leadLength && leadColor.isValid()) f.setForeground(leadColor);
         if (linkAt[p] >= 0) {
             f.setForeground(kEmotionLinkBlue);
             f.setFontUnderline(true);
-            if (linkAt[p] == selected_) f.setBackground(selectedBg);
+            if (linkAt[p] == selected) f.setBackground(selectedBg);
         }
         return f;
     };
 
-    QTextCursor c(doc_.get());
+    QTextCursor c(&doc);
     c.beginEditBlock();
     qsizetype runStart = 0;
     auto flush = [&](qsizetype end) {
@@ -173,20 +185,19 @@ void PNEmotionView::rebuildDocument() {
         runStart = end;
     };
     for (qsizetype p = 0; p < s.size(); ++p) {
-        const int face = parsed_.faceIndex.value(p, -1);
+        const int face = parsed.faceIndex.value(p, -1);
         if (face >= 0) {
             flush(p);
             c.insertText(QString(QChar(PNMarkup::kObjectChar)),
                          PNEmotionTextAttachment::faceFormat(QString(), face, formatAt(p)));
             runStart = p + 1;
         } else if (p > runStart &&
-                   (linkAt[p] != linkAt[p - 1] || mentionAt[p] != mentionAt[p - 1] || p == leadLength_)) {
+                   (linkAt[p] != linkAt[p - 1] || mentionAt[p] != mentionAt[p - 1] || p == leadLength)) {
             flush(p);
         }
     }
     flush(s.size());
     c.endEditBlock();
-    relayout();
 }
 
 void PNEmotionView::relayout() {
@@ -208,13 +219,15 @@ void PNEmotionView::layoutForWidth(double width) {
     doc_->setTextWidth(w);
 }
 
-double PNEmotionView::textHeight() const {
+double PNEmotionView::textHeight() const { return documentHeight(*doc_, lines_); }
+
+double PNEmotionView::documentHeight(const QTextDocument& doc, int lines) {
     double bottom = 0;
     int count = 0;
-    for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next()) {
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
         const QTextLayout* layout = b.layout();
         for (int i = 0; i < layout->lineCount(); ++i) {
-            if (lines_ > 0 && count >= lines_) return bottom;
+            if (lines > 0 && count >= lines) return bottom;
             const QTextLine line = layout->lineAt(i);
             bottom = layout->position().y() + line.y() + line.height();
             ++count;
@@ -256,14 +269,18 @@ void PNEmotionView::paintEvent(QPaintEvent*) {
 }
 
 std::optional<PNEmotionLinkPair> PNEmotionView::emotionLinkAtPoint(const QPointF& point) const {
-    if (parsed_.links.isEmpty()) return std::nullopt;
-    const QPointF pt(point.x(), point.y() - verticalOffset());
+    return linkInDocument(*doc_, parsed_, QPointF(point.x(), point.y() - verticalOffset()), lines_);
+}
+
+std::optional<PNEmotionLinkPair> PNEmotionView::linkInDocument(const QTextDocument& doc, const PNMarkup::Result& parsed,
+                                                               const QPointF& pt, int lines) {
+    if (parsed.links.isEmpty()) return std::nullopt;
     int count = 0;
-    for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next()) {
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
         const QTextLayout* layout = b.layout();
         const QPointF origin = layout->position();
         for (int i = 0; i < layout->lineCount(); ++i, ++count) {
-            if (lines_ > 0 && count >= lines_) return std::nullopt;
+            if (lines > 0 && count >= lines) return std::nullopt;
             const QTextLine line = layout->lineAt(i);
             // Only the used part of the line: beside its last glyph is outside.
             QRectF used = line.naturalTextRect().translated(origin);
@@ -273,7 +290,7 @@ std::optional<PNEmotionLinkPair> PNEmotionView::emotionLinkAtPoint(const QPointF
             const int cursor = line.xToCursor(pt.x() - origin.x(), QTextLine::CursorOnCharacter);
             const int index = b.position() + std::clamp(cursor, line.textStart(),
                                                         line.textStart() + std::max(0, line.textLength() - 1));
-            for (const PNEmotionLinkPair& l : parsed_.links)
+            for (const PNEmotionLinkPair& l : parsed.links)
                 if (l.range.location <= index && index < l.range.end() && openableUrl(l).isValid()) return l;
             return std::nullopt;
         }

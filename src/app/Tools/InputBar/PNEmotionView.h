@@ -100,6 +100,19 @@ public:
 
     QSize sizeHint() const override;
 
+    // The view's text layout for hosts that draw a text themselves: a document set up as the
+    // view's, filled from parsed text (faces as pictures, links that may open in blue and
+    // underlined, the `selected` one on the pressed colour, mentions in `mention` and the first
+    // `leadLength` characters in `leadColor` when valid), the height of its first `lines` lines
+    // (0: all), and the link under a point of it.
+    static std::unique_ptr<QTextDocument> newDocument();
+    static void fillDocument(QTextDocument& doc, const PNMarkup::Result& parsed, const QFont& font, const QColor& text,
+                             const QColor& mention, bool charWrap, int selected, int leadLength = 0,
+                             const QColor& leadColor = QColor());
+    static double documentHeight(const QTextDocument& doc, int lines);
+    static std::optional<PNEmotionLinkPair> linkInDocument(const QTextDocument& doc, const PNMarkup::Result& parsed,
+                                                           const QPointF& point, int lines);
+
 protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
