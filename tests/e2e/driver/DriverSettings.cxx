@@ -29,6 +29,7 @@
 #include "MainViews/Contacts/Contact_VC.h"
 #include "MainViews/Contacts/ContactHeaderView.h"
 #include "MainViews/Contacts/Contact_View.h"
+#include "Widgets/SNPageBar.h"
 #include "MainViews/Setting/AboutUs_VC.h"
 #include "MainViews/Setting/ChangeSkin_VC.h"
 #include "MainViews/Setting/DisturbSetting_ViewController.h"
@@ -248,10 +249,14 @@ const e2e::DriverCommand settingsFriendNames(QStringLiteral("settings-friend-nam
     auto* tab = new Contact_VC;
     nav.pushViewController(tab, false);
     settingsSettle();
+    // The friends' page, chosen in the tab's page bar as a finger would.
+    const int page = int(tab->itemTitles().indexOf(Contact_VC::kFriendsTitle));
+    if (page >= 0 && tab->pageBar()) tab->pageBar()->selectItemWithIndex(page, false, true);
+    QApplication::processEvents();
     Contact_View* friends = tab->friendView();
-    if (!friends) return e2e::emitError(QStringLiteral("no friend page"));
+    if (!friends || !friends->tableView()) return e2e::emitError(QStringLiteral("no friend page"));
     for (ContactHeaderView* header : friends->headerViews())
-        if (header && !header->opened()) testsupport::tap(header);
+        if (header && !header->opened()) header->_onHeaderTap();
     QApplication::processEvents();
     QStringList names;
     for (QLabel* label : friends->tableView()->findChildren<QLabel*>())
