@@ -30,6 +30,7 @@ struct ServerOptions {
     QString maintenance;      // when set, the bootstrap document says maintenance with this text
     bool seedAnnouncements = false;  // a text of 华东分部 and a vote of 上海办事处, once
     bool qunWalletHoldsMoney = false;  // every qun's wallet holds money: disbanding is refused
+    QStringList refuseConfig;  // a settings change holding one of these keys is refused
     // When set, this user's positions of today (up to now), yesterday and the day before are
     // seeded: 40 a day, 5 of them on the coordinate of the one before, 4 of 3000 m accuracy.
     QString seedFootprintUid;

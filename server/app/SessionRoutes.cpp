@@ -574,6 +574,9 @@ Reply SessionModule::routeUpdateConfig(const QString& me, const QVariantMap& bod
         QStringLiteral("show_position_mode"),    QStringLiteral("show_position_precision"),
         QStringLiteral("fixed_position_mode"),   QStringLiteral("upload_position_mode"),
         QStringLiteral("pause_upload"),          QStringLiteral("upload_position_time_interval")};
+    for (const QString& key : ctx.options.refuseConfig) {
+        if (body.contains(key)) return error(500, QStringLiteral("设置失败"));
+    }
     QVariantMap config = ctx.userConfig(me);
     bool any = false;
     for (const QString& key : kSettingKeys) {

@@ -88,6 +88,9 @@ int main(int argc, char** argv) {
         {QStringLiteral("sip-dir"),
          QStringLiteral("Folder where the SIP registrar's credentials (subscriber) are written."),
          QStringLiteral("dir")},
+        {QStringLiteral("refuse-config"),
+         QStringLiteral("Test switch: a settings change holding this key is refused (may be repeated)."),
+         QStringLiteral("key")},
         {QStringLiteral("qun-wallet-money"),
          QStringLiteral("Test switch: every qun's wallet holds money, so none can be disbanded.")},
         {QStringLiteral("zvoc-banned"),
@@ -153,6 +156,7 @@ int main(int argc, char** argv) {
     options.seedFootprintUid = parser.value(QStringLiteral("seed-footprint"));
     options.seedVideosDir = parser.value(QStringLiteral("seed-videos"));
     options.qunWalletHoldsMoney = parser.isSet(QStringLiteral("qun-wallet-money"));
+    options.refuseConfig = parser.values(QStringLiteral("refuse-config"));
     options.testControls = parser.isSet(QStringLiteral("test-controls"));
     options.zvocBanned = parser.value(QStringLiteral("zvoc-banned")).split(QLatin1Char(','), Qt::SkipEmptyParts);
     {

@@ -21,7 +21,6 @@
 #include "MainViews/Account/RegisterNormal_View.h"
 #include "MainViews/Account/RegisterQuick_View.h"
 #include "MainViews/Account/Register_TVC.h"
-#include "MainViews/Home/Gengduo_VC.h"
 #include "RenderChecks.h"
 #include "TestHelpers.h"
 #include "TestServer.h"
@@ -511,29 +510,5 @@ TEST_F(AccountScreens, ResetByCodeKeepsTheAlertOpenForAWrongCodeAndGuardsAMinute
     session.setStrBeforeLoginHttpHost(QString());
 }
 
-TEST_F(AccountScreens, LogoutRowAsksThenReturnsToTheLoginScreen) {
-    AccountHooks::install();
-    Login_VC* login = showLogin(0);
-    auto* more = new Gengduo_VC;
-    nav->pushViewController(more, false);
-    nextPass();
-    more->didSelectRow(more->tableView(), {0, 0});
-    ASSERT_EQ(alertTexts().size(), 1);
-    EXPECT_TRUE(alertTexts().first().contains(QString::fromUtf8(AccountHooks::kLogoutConfirmText)));
-    auto* confirm = AlertView_Manager::shared().alertViews().first();
-    tap(confirm->buttonWithTitle("取消"));
-    EXPECT_FALSE(platform::UserDefaults::standard().boolForKey("k_is_logout"));
-    EXPECT_EQ(nav->topViewController(), more);
-
-    more->didSelectRow(more->tableView(), {0, 0});
-    confirm = AlertView_Manager::shared().alertViews().last();
-    tap(confirm->buttonWithTitle("确定"));
-    EXPECT_TRUE(platform::UserDefaults::standard().boolForKey("k_is_logout"));
-    EXPECT_FALSE(GetData::data().isLogined());
-    clock->advance(1'000);
-    nextPass();
-    EXPECT_EQ(nav->topViewController(), login);
-    Gengduo_VC::setLogoutAction({});
-}
 
 }  // namespace

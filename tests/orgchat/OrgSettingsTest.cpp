@@ -3,7 +3,7 @@
 // the stored flag, the remark screen, and the "more" tab's row.
 #include <gtest/gtest.h>
 
-#include "MainViews/Home/Gengduo_VC.h"
+#include "MainViews/Setting/Gengduo_VC.h"
 #include "MainViews/Organization/OrgSettingSenders.h"
 #include "MainViews/Organization/OrganizationChatHooks.h"
 #include "MainViews/Organization/OrganizationSetting_ViewController.h"
@@ -14,6 +14,8 @@
 #include "Storage/CD_OrganizationManager.h"
 #include "Storage/CD_OrganizationUser.h"
 #include "Storage/CD_OrganizationUserManager.h"
+#include "Storage/CD_UserManager.h"
+#include "Tools/GetData/GetData.h"
 #include "Widgets/PNSwitch.h"
 #include "Widgets/UITextFieldEx.h"
 #include "ui/Button.h"
@@ -209,15 +211,16 @@ TEST_F(OrgSettingsTest, TheRemarkIsSentCutToTwentyAndStoredOnlyFromTheReply) {
 
 TEST_F(OrgSettingsTest, TheMoreTabOffersTheSettingsToAMemberOfAnOrganisation) {
     OrganizationChatHooks::install();
+    GetData::data().setMyUid(kOrgChatMe);
+    CD_UserManager::saveWithDictionary({{"uid", kOrgChatMe}, {"nickname", "我"}, {"is_org", 1}});
     auto* more = new Gengduo_VC;
     BaseViewController::pushViewController(more, false);
     testsupport::nextPass();
-    EXPECT_EQ(more->rowTitles(), QStringList({"组织设置", "退出登录"}));
-    more->didSelectRow(more->tableView(), {0, 0});
+    ASSERT_TRUE(more->rowTitles().contains(Gengduo_VC::kOrgSettingTitle));
+    EXPECT_TRUE(more->tapRow(Gengduo_VC::kOrgSettingTitle));
     testsupport::nextPass();
     EXPECT_TRUE(qobject_cast<OrganizationSetting_ViewController*>(nav->topViewController()));
-    CD_OrganizationManager::deleteAllModel();
-    EXPECT_EQ(more->rowTitles(), QStringList({"退出登录"}));
+    GetData::data().setMyUid(QString());
 }
 
 }  // namespace

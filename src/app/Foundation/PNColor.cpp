@@ -25,8 +25,10 @@ const QStringList& styleNames() {
 }
 
 quint64 savedStyle() {
-    // A missing key reads as 0, the first skin.
-    return quint64(platform::UserDefaults::standard().integerForKey(QString::fromLatin1(kLocal_ColorStyle)));
+    // A missing key reads as 0, the first skin; so does an index of no skin (a damaged or
+    // foreign settings file), rather than a theme without a name that no chooser marks.
+    const qint64 saved = platform::UserDefaults::standard().integerForKey(QString::fromLatin1(kLocal_ColorStyle));
+    return saved >= 0 && saved < PNColor::allStyleNames().size() ? quint64(saved) : 0;
 }
 
 void postChanged() {

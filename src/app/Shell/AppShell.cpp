@@ -32,12 +32,15 @@
 #include "MainViews/Call/CallHooks.h"
 #include "MainViews/Activity/ActivityHooks.h"
 #include "MainViews/Discussion/DiscussionHooks.h"
+#include "MainViews/Setting/SettingHooks.h"
 
 namespace AppShell {
 
 void installHooks() {
-    // The logout row and the profile set-up after a registration login.
+    // The profile set-up after a registration login.
     AccountHooks::install();
+    // The own user page's settings button opens the personal settings.
+    SettingHooks::install();
     // Alerts, toasts and the waiting panel of the session and push link draw in that window.
     UIKitHooks::install();
     StorageHooks::install();

@@ -20,7 +20,7 @@
 #include <QtWidgets/QLineEdit>
 
 #include "DriverCore.h"
-#include "MainViews/Home/Gengduo_VC.h"
+#include "MainViews/Setting/Gengduo_VC.h"
 #include "MainViews/Organization/OrganizationHooks.h"
 #include "MainViews/Organization/Organization_Detail_VC.h"
 #include "MainViews/Wallet/AlertView_TradeResult.h"
@@ -147,9 +147,7 @@ const e2e::DriverCommand walletMineCommand(QStringLiteral("wallet-mine"), QStrin
     QPointer<Gengduo_VC> page(more);
     QTimer::singleShot(0, [page] {
         if (!page) return;
-        const int row = int(page->rowTitles().indexOf(Gengduo_VC::kWalletTitle));
-        if (row < 0) return e2e::emitError(QStringLiteral("no wallet row"));
-        page->didSelectRow(page->tableView(), {0, row});
+        if (!page->tapRow(Gengduo_VC::kWalletTitle)) return e2e::emitError(QStringLiteral("no wallet row"));
         walletOnHome();
     });
 });

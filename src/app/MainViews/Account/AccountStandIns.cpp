@@ -5,22 +5,14 @@
 #include <QtWidgets/QLabel>
 
 #include "AppCore/BaseViewController.h"
+#include "MainViews/Setting/PrivacyStatement_VC.h"
 #include "Widgets/PNFrameTransform.h"
 #include "Widgets/PNFont.h"
 #include "ui/Images.h"
 
 namespace AccountStandIns {
 
-void pushPrivacyStatement() {
-    auto* page = new BaseViewController;
-    page->attachLeftBackButton();
-    auto* text = new QLabel(page->view());
-    text->setTextFormat(Qt::PlainText);
-    text->setWordWrap(true);
-    text->setText(QStringLiteral("隐私政策的全文将在这里显示。"));
-    PNView::setFrame(text, QRectF(15, 15, page->viewWidth() - 30, 60));
-    BaseViewController::pushViewController(page, kPrivacyTitle);
-}
+void pushPrivacyStatement() { BaseViewController::pushViewController(new PrivacyStatement_VC, true); }
 
 void registerLoginImages() {
     platform::Images::registerPainted(QStringLiteral("login_bg.png"), QSizeF(375, 667), [](QPainter& p) {

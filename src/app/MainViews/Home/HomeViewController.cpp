@@ -9,7 +9,7 @@
 #include "MainViews/Contacts/Contact_VC.h"
 #include "MainViews/Home/Conversation_VC.h"
 #include "MainViews/Home/Discover_VC.h"
-#include "MainViews/Home/Gengduo_VC.h"
+#include "MainViews/Setting/Gengduo_VC.h"
 #include "Widgets/HomeNumberBadgeView.h"
 #include "MainViews/Home/HomeRedDot.h"
 #include "MainViews/Activity/Logic/ActivityMessageManager.h"

@@ -3,7 +3,7 @@
 #include "AppCore/BaseViewController.h"
 #include "Foundation/RtData.h"
 #include "Logic/OrganizationNetManage.h"
-#include "MainViews/Home/Gengduo_VC.h"
+#include "MainViews/Setting/Gengduo_VC.h"
 #include "OrgSettingSenders.h"
 #include "OrganizationChat_VC.h"
 #include "OrganizationSetting_ViewController.h"

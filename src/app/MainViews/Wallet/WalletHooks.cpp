@@ -9,7 +9,7 @@
 #include "MainViews/Call/AlertView_CallRetConfirm.h"
 #include "TradingRecord_VC.h"
 #include "Logic/WalletLogic.h"
-#include "MainViews/Home/Gengduo_VC.h"
+#include "MainViews/Setting/Gengduo_VC.h"
 #include "MainViews/Organization/OrgDetailSeams.h"
 #include "Tools/GetData/GetData.h"
 #include "Tools/GetData/PNEnterInfo.h"

@@ -786,7 +786,7 @@ public:
     // and posts kServerSettingNotice with the "config" dictionary. Silent on failure.
     void getSettingFromServer();
     // Writes settings; only "refuse_put_msg" is kept on the device. A failure posts
-    // kServerSettingNotice without object, then alerts.
+    // kServerSettingNotice without object and with the settings sent as user info, then alerts.
     void updateSettingToServerByDic(QVariantMap dic);
     // Changes profile fields; on success stores the returned person and calls back with
     // nothing (main thread).

@@ -63,10 +63,12 @@ void GetData::getSettingFromServer() {
 }
 
 void GetData::updateSettingToServerByDic(QVariantMap dic) {
+    // The failure names the settings it was about, so that a screen undoes those and no other.
+    const QVariantMap settings = dic;
     addOwnUids(dic, myUid());
-    requestWithRoute(kUpdateConfigRoute, dic, [dic](const QVariant& reply) {
+    requestWithRoute(kUpdateConfigRoute, dic, [dic, settings](const QVariant& reply) {
         if (!RtData::isSuccessReply(reply)) {
-            PNNotificationCenter::postNotificationInMainName(kServerSettingNotice);
+            PNNotificationCenter::postNotificationInMainName(kServerSettingNotice, QVariant(), settings);
             GetDataHooks::current().showAlertBy(kSettingFailText);
             return;
         }

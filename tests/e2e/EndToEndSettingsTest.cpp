@@ -1,0 +1,153 @@
+// Settings across app processes, through the screens: user 2 refuses strangers' messages on
+// the do-not-disturb screen (a new screen shows it, the server holds it), renames himself (user
+// 3's contacts, fetched anew, show the new name), changes his password (a wrong old one
+// first; afterwards only the new one logs in), sends feedback of spaces (kept as typed),
+// chooses a skin (still chosen after a restart) and logs out through the confirmation; and with
+// "拒绝接收Pellion电话" switched on, user 3's call to him is answered as do-not-disturb.
+#include <sqlite3.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+
+#include "E2eFixture.h"
+#include "TestHelpers.h"
+
+namespace {
+
+using e2e::DriverProcess;
+
+using EndToEndSettingsTest = e2e::EndToEndFixture;
+using EndToEndSettingsCallTest = e2e::EndToEndSipFixture;
+
+// One text column of the server's file for the query and its one bound value.
+QString settingsServerText(const QString& dataDir, const char* sql, const QString& value) {
+    sqlite3* db = nullptr;
+    QString out;
+    if (sqlite3_open_v2(QDir(dataDir).filePath(QStringLiteral("server.sqlite")).toUtf8().constData(), &db,
+                        SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 2000);
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK) {
+            const QByteArray v = value.toUtf8();
+            sqlite3_bind_text(st, 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+            if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
+                out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+QString storedSetting(const QString& dataDir, const QString& uid, const QString& key) {
+    const QString config = settingsServerText(dataDir, "SELECT config FROM users WHERE uid = ?", uid);
+    return QJsonDocument::fromJson(config.toUtf8()).object().value(key).toVariant().toString();
+}
+
+bool rowOn(const QVariantMap& e, const QString& title) {
+    for (const QVariant& row : e.value(QStringLiteral("rows")).toList())
+        if (row.toMap().value(QStringLiteral("title")) == title) return row.toMap().value(QStringLiteral("on")).toBool();
+    return false;
+}
+
+TEST_F(EndToEndSettingsTest, StrangersRefusedRenamedAndTheOtherSeesTheName) {
+    auto drivers = loggedInTogether({2, 3});
+    DriverProcess& two = *drivers[0];
+    DriverProcess& three = *drivers[1];
+    const QString stranger = QStringLiteral("拒绝接收陌生人的消息");
+
+    const auto first = e2e::answerOf(two, QStringLiteral("settings-disturb"), QStringLiteral("settings_disturb"));
+    EXPECT_FALSE(rowOn(first, stranger));
+    const auto tapped = e2e::answerOf(two, QStringLiteral("settings-disturb-tap 1"), QStringLiteral("settings_disturb"));
+    EXPECT_TRUE(rowOn(tapped, stranger));
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return storedSetting(server.dataDir(), e2e::uidOf(2), QStringLiteral("refuse_stranger_msg")) == "1"; },
+        e2e::kStepMs));
+    const auto again = e2e::answerOf(two, QStringLiteral("settings-disturb"), QStringLiteral("settings_disturb"));
+    EXPECT_TRUE(rowOn(again, stranger));
+
+    const auto renamed = e2e::answerOf(two, QStringLiteral("settings-rename 李新名"), QStringLiteral("settings_personal"));
+    EXPECT_EQ(renamed.value(QStringLiteral("nickname")), QStringLiteral("李新名"));
+
+    // User 3's contacts fetched anew: a session on a device of his that has none stored.
+    three.command(QStringLiteral("quit"));
+    DriverProcess threeAgainProcess(homes.path() + QStringLiteral("/user3-other"));
+    ASSERT_TRUE(threeAgainProcess.start(server.httpPort()));
+    ASSERT_TRUE(threeAgainProcess.login(e2e::phoneOf(3)));
+    DriverProcess* threeAgain = &threeAgainProcess;
+    const auto names = e2e::answerOf(*threeAgain, QStringLiteral("settings-friend-names"), QStringLiteral("settings_friends"));
+    EXPECT_TRUE(names.value(QStringLiteral("names")).toStringList().contains(QStringLiteral("李新名")))
+        << names.value(QStringLiteral("names")).toStringList().join(QLatin1Char(',')).toStdString();
+}
+
+TEST_F(EndToEndSettingsTest, PasswordFeedbackSkinAndLogout) {
+    auto two = loggedIn(2);
+
+    // A wrong old password is refused on the device.
+    const auto refused =
+        e2e::answerOf(*two, QStringLiteral("settings-password 654321 abc789"), QStringLiteral("settings_password"));
+    EXPECT_EQ(refused.value(QStringLiteral("toasts")).toStringList(), QStringList{QStringLiteral("原密码错误")});
+    EXPECT_EQ(refused.value(QStringLiteral("top")), QStringLiteral("ModifyPassword_ViewController"));
+    const auto changed =
+        e2e::answerOf(*two, QStringLiteral("settings-password 123456 abc789"), QStringLiteral("settings_password"));
+    EXPECT_EQ(changed.value(QStringLiteral("toasts")).toStringList(), QStringList{QStringLiteral("更改密码成功!")});
+    EXPECT_NE(changed.value(QStringLiteral("top")), QStringLiteral("ModifyPassword_ViewController"));
+
+    // Feedback of spaces only reaches the server as typed.
+    const auto sent = e2e::answerOf(*two, QStringLiteral("settings-feedback 3"), QStringLiteral("settings_feedback"));
+    EXPECT_EQ(sent.value(QStringLiteral("top")), QStringLiteral("AboutUs_VC"));
+    EXPECT_EQ(settingsServerText(server.dataDir(), "SELECT text FROM feedback WHERE uid = ? ORDER BY rowid DESC LIMIT 1",
+                                 e2e::uidOf(2)),
+              QStringLiteral("   "));
+
+    // A chosen skin is still chosen after the app starts again, logged in with the new password.
+    const auto chosen = e2e::answerOf(*two, QStringLiteral("settings-skin 3"), QStringLiteral("settings_skin"));
+    EXPECT_EQ(chosen.value(QStringLiteral("style")).toInt(), 3);
+    EXPECT_EQ(chosen.value(QStringLiteral("marked")).toInt(), 3);
+    two->command(QStringLiteral("quit"));
+    two.reset();
+    auto restarted = std::make_unique<DriverProcess>(homes.path() + QStringLiteral("/user2"));
+    ASSERT_TRUE(restarted->start(server.httpPort()));
+    ASSERT_TRUE(restarted->login(e2e::phoneOf(2), QStringLiteral("abc789")));
+    const auto kept = e2e::answerOf(*restarted, QStringLiteral("settings-skin"), QStringLiteral("settings_skin"));
+    EXPECT_EQ(kept.value(QStringLiteral("style")).toInt(), 3);
+    EXPECT_EQ(kept.value(QStringLiteral("marked")).toInt(), 3);
+
+    // "注销", "确定": the login screen.
+    const auto out = e2e::answerOf(*restarted, QStringLiteral("settings-logout"), QStringLiteral("settings_logout"));
+    EXPECT_EQ(out.value(QStringLiteral("top")), QStringLiteral("Login_VC"));
+    EXPECT_FALSE(out.value(QStringLiteral("logged_in")).toBool());
+
+    // The old password no longer logs in anywhere.
+    DriverProcess other(homes.path() + QStringLiteral("/user2-other"));
+    ASSERT_TRUE(other.start(server.httpPort()));
+    other.command(QStringLiteral("login %1 123456").arg(e2e::phoneOf(2)));
+    EXPECT_TRUE(other.waitFor(QStringLiteral("login_failed"), {}, e2e::kStepMs));
+    EXPECT_EQ(other.count(QStringLiteral("connected")), 0);
+}
+
+TEST_F(EndToEndSettingsCallTest, RefusingCallsOnTheScreenAnswersACallAsDoNotDisturb) {
+    auto drivers = loggedInTogether({2, 3});
+    DriverProcess& two = *drivers[0];
+    DriverProcess& three = *drivers[1];
+    for (const auto& d : drivers) ASSERT_TRUE(d->ask(QStringLiteral("call-watch"), QStringLiteral("call_watching")));
+    const QString calls = QStringLiteral("拒绝接收Pellion电话");
+
+    e2e::answerOf(two, QStringLiteral("settings-disturb"), QStringLiteral("settings_disturb"));
+    const auto tapped = e2e::answerOf(two, QStringLiteral("settings-disturb-tap 4"), QStringLiteral("settings_disturb"));
+    EXPECT_TRUE(rowOn(tapped, calls));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return storedSetting(server.dataDir(), e2e::uidOf(2), QStringLiteral("refuse_call_status")) == "1"; },
+        e2e::kStepMs));
+
+    three.command(QStringLiteral("call-chat ") + e2e::uidOf(2));
+    EXPECT_TRUE(three.waitFor(QStringLiteral("call_screen"),
+                              [](const QVariantMap& e) {
+                                  return e.value(QStringLiteral("status")).toString() == QStringLiteral("对方设为免打扰状态!");
+                              },
+                              30000));
+    EXPECT_EQ(two.count(QStringLiteral("call_alert")), 0);
+}
+
+}  // namespace
