@@ -545,11 +545,10 @@ Reply SessionModule::routeUserInfo(const QString& me, const QVariantMap& body) {
     QVariantMap info = ctx.person(uid);
     if (info.isEmpty()) return error(802, QStringLiteral("用户不存在"));
     // One's own record is asked again after a contact download: it keeps one's rights.
-    if (uid == me) {
-        addCreatorRights(ctx, me, info);
-        const QVariantMap zelta = zeltaCreateInfoOf(ctx, me);
-        if (!zelta.isEmpty()) info.insert(QStringLiteral("user_create_info"), zelta);
-    }
+    if (uid == me) addCreatorRights(ctx, me, info);
+    // Anybody's record tells a Q&A expert as one (his chat offers his answers' reviews).
+    const QVariantMap zelta = zeltaCreateInfoOf(ctx, uid);
+    if (!zelta.isEmpty()) info.insert(QStringLiteral("user_create_info"), zelta);
     return ok(info);
 }
 

@@ -67,6 +67,7 @@ INSERT OR IGNORE INTO tag_entries VALUES('e-1002-4', '1002', 8, 't8-3', '2', '',
 INSERT OR IGNORE INTO tag_entries VALUES('e-1002-5', '1002', 8, 't8-2', '1', '', 0, 0, 0, 0, 1700000006000, 1700000006000);
 CREATE TABLE IF NOT EXISTS zvoc_users(uid TEXT PRIMARY KEY, create_type INTEGER NOT NULL, create_time INTEGER NOT NULL);
 INSERT OR IGNORE INTO zvoc_users VALUES('1005', 12, 1700000000000);
+INSERT OR IGNORE INTO zvoc_users VALUES('1003', 12, 1700000000000);
 INSERT OR IGNORE INTO tag_entries VALUES('e-1005-1', '1005', 7, 't7-1', '', '', 0, 0, 0, 0, 1700000007000, 1700000007000);
 INSERT OR IGNORE INTO tag_entries VALUES('e-1005-2', '1005', 7, 't7-2', '', '', 0, 0, 0, 0, 1700000008000, 1700000008000);
 )SQL";
@@ -576,6 +577,9 @@ Reply TagModule::searchUsers(const KindRow& k, const QString& me, const QVariant
         if (people.size() >= count) break;
         QVariantMap person = personWithMapInfo(ctx, uid);
         if (person.isEmpty()) continue;
+        // An expert is known as one wherever he is listed: his chat offers his answers' reviews.
+        if (const QVariantMap zelta = zeltaCreateInfo(uid); !zelta.isEmpty())
+            person.insert(QStringLiteral("user_create_info"), zelta);
         QVariantList entries;
         for (const auto& r : db.rows(QStringLiteral("SELECT entry_id FROM tag_entries WHERE uid = ? AND kind = ? AND "
                                                     "industry_id = ? ORDER BY create_time, entry_id"),

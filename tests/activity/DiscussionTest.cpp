@@ -1,6 +1,8 @@
 // The tag discussion groups: the group record from the server and the table, the store's
 // replacement rules, the logic's join, pages, sends and leaving against the test server, the
-// unread count of a group's own row, and the notices of messages, joins and exits.
+// unread count of a group's own row, the notices of messages, joins and exits, and the groups
+// the user's own detail names at login.
+#include "MainViews/Discussion/DiscussionHooks.h"
 #include "MainViews/Discussion/Logic/DiscussMessageManager.h"
 #include "MainViews/Discussion/Logic/DiscussionLogic.h"
 #include "MainViews/Discussion/Logic/DiscussionManager.h"
@@ -256,6 +258,42 @@ TEST_F(Discussion, NoticesStoreMessagesAndJoinAndLeaveGroups) {
     handler.handleExitDiscussionGroup({{"tag_group_id", "g1"}}, online);
     EXPECT_FALSE(groups.getModelByDGId("g1"));
     EXPECT_TRUE(waitUntil([] { return !MessageManage_New::getModelByOptId("g1", DiscussionLogic::kCategory); }));
+}
+
+TEST_F(Discussion, TheUsersDetailStoresItsOwnGroupAtOnceAndTheIndustryGroupsAfterTheIndustries) {
+    const QString industries = QStringLiteral("api.industryHandler.get_user_industries");
+    struct Case {
+        const char* name;
+        QVariant relation;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"no relation", QVariant(), false},
+        {"an empty relation", QVariantMap(), false},
+        {"a relation without its group", QVariantMap{{"tag_group_info", QVariantMap()}}, false},
+        {"a group without an id", QVariantMap{{"tag_group_info", QVariantMap{{"city_id", "310100"}}}}, false},
+        {"the user's group", QVariantMap{{"tag_group_info", hobbyGroup("own")}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVariantMap userInfo{{"uid", kMe}};
+        if (c.relation.isValid()) userInfo.insert("current_user_tag_group_relation", c.relation);
+        DiscussionHooks::storeUserDetailGroups(userInfo);
+        ASSERT_TRUE(server.waitForFrame(industries));
+        EXPECT_EQ(groups.getModelByIndustryId(QString()).has_value(), c.stored);
+        EXPECT_EQ(MessageManage_New::getModelByOptId("own", DiscussionLogic::kCategory).has_value(), c.stored);
+    }
+    // The industry groups wait for the user's industries; an empty entry adds nothing.
+    DiscussionHooks::storeUserDetailGroups(
+        {{"uid", kMe}, {"current_user_tag_industry_group_infos", QVariantList{industryGroup("ind", "1"), QVariantMap()}}});
+    const auto asked = server.waitForFrame(industries);
+    ASSERT_TRUE(asked);
+    testsupport::spin(20);
+    EXPECT_FALSE(groups.getModelByDGId("ind")) << "not before the industries are known";
+    server.reply(asked->id, {{"code", 200}, {"data", QVariantList()}});
+    ASSERT_TRUE(waitUntil([&] { return groups.getModelByDGId("ind").has_value(); }));
+    EXPECT_TRUE(MessageManage_New::getModelByOptId("ind", DiscussionLogic::kCategory));
+    EXPECT_EQ(groups.getModelByIndustryId("1")->strDGId, "ind");
 }
 
 }  // namespace

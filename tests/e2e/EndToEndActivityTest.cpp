@@ -3,6 +3,11 @@
 // 3, the SMS confirmation names the price, and after "确定" all three hold it with its first
 // message; 2's text reaches 1 and 3 (3 sees it live in the open chat); a short wallet answers
 // with the top-up offer; 1 disbands it and the rows, the messages and 3's open chat go.
+// Tag discussion groups through the hobby map's hot-chat button: 3 adds 篮球, 2 and 3 enter
+// 上海's 篮球 group, 2's text reaches 3's open chat, and 3 leaves from the group's detail: his
+// group and its conversation row go.
+#include <QtCore/QFile>
+
 #include "E2eFixture.h"
 
 namespace {
@@ -51,6 +56,22 @@ protected:
         alertsWhen(one, QStringLiteral("确定要创建此活动？"));
         one.command(QStringLiteral("activity-tap 确定"));
         return alertsWhen(one, QStringLiteral("确定创建此活动?"));
+    }
+    // One fix in 上海 of a replayed NMEA log (WGS-84), for the tag map.
+    QString shanghaiLog(const QString& name) {
+        const QString path = homes.path() + QLatin1Char('/') + name + QStringLiteral(".nmea");
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) return {};
+        file.write("$GPGGA,120000.00,3113.9440,N,12128.1580,E,1,08,1.0,10.0,M,0.0,M,,*6A\r\n"
+                   "$GPRMC,120000.00,A,3113.9440,N,12128.1580,E,0.0,0.0,141226,,,A*52\r\n");
+        return path;
+    }
+    static QVariantMap mapWhen(DriverProcess& d, const std::function<bool(const QVariantMap&)>& done) {
+        return answerOf(d, QStringLiteral("tagmap-report"), QStringLiteral("tagmap"), done);
+    }
+    static QStringList chipsOf(const QVariantMap& map) { return map.value(QStringLiteral("chips")).toStringList(); }
+    static QVariantMap discussWhen(DriverProcess& d, const std::function<bool(const QVariantMap&)>& done) {
+        return answerOf(d, QStringLiteral("discuss-report"), QStringLiteral("discuss_state"), done);
     }
 };
 
@@ -116,6 +137,65 @@ TEST_F(EndToEndActivityTest, AShortWalletOffersTheTopUp) {
         topUp = topUp || a.toMap().value(QStringLiteral("buttons")).toStringList().contains(QStringLiteral("充值"));
     EXPECT_TRUE(topUp);
     EXPECT_EQ(one->count(QStringLiteral("error")), 0);
+}
+
+TEST_F(EndToEndActivityTest, TwoEnterTheirTagsGroupFromTheMapTalkAndOneLeaves) {
+    startServer({});
+    auto users = loggedInTogether({2, 3});
+    DriverProcess& two = *users[0];
+    DriverProcess& three = *users[1];
+
+    // 3 adds 篮球 from the hobby map's empty panel; it comes back chosen.
+    three.command(QStringLiteral("tagmap-discover ") + shanghaiLog("three") + QStringLiteral(" 爱好地图"));
+    mapWhen(three, [](const QVariantMap& e) { return e.value(QStringLiteral("loaded")).toBool(); });
+    three.command(QStringLiteral("tagmap-newtag"));
+    three.command(QStringLiteral("tagmap-addtag 篮球"));
+    mapWhen(three, [](const QVariantMap& e) {
+        return e.value(QStringLiteral("top")) == QStringLiteral("TagMap_ViewController") &&
+               chipsOf(e) == QStringList{QStringLiteral("篮球*")};
+    });
+
+    // 2 chooses only his 篮球 among his hobbies.
+    two.command(QStringLiteral("tagmap-discover ") + shanghaiLog("two") + QStringLiteral(" 爱好地图"));
+    QVariantMap map = mapWhen(two, [](const QVariantMap& e) {
+        return e.value(QStringLiteral("loaded")).toBool() && chipsOf(e).size() == 2;
+    });
+    for (const QString& chip : chipsOf(map)) {
+        const bool checked = chip.endsWith(QLatin1Char('*'));
+        const QString name = checked ? chip.chopped(1) : chip;
+        if (checked != (name == QStringLiteral("篮球"))) two.command(QStringLiteral("tagmap-chip ") + name);
+    }
+    mapWhen(two, [](const QVariantMap& e) { return chipsOf(e).filter(QStringLiteral("*")) == QStringList{QStringLiteral("篮球*")}; });
+
+    // Both enter through the hot-chat button: the same group, on their chats.
+    QString group;
+    for (DriverProcess* d : {&two, &three}) {
+        const QVariantMap entered = answerOf(*d, QStringLiteral("tagmap-discuss"), QStringLiteral("tagmap_discuss"));
+        ASSERT_TRUE(entered.value(QStringLiteral("ok")).toBool());
+        EXPECT_EQ(entered.value(QStringLiteral("tags")).toStringList(), QStringList{QStringLiteral("篮球")});
+        if (group.isEmpty()) group = entered.value(QStringLiteral("group")).toString();
+        EXPECT_EQ(entered.value(QStringLiteral("group")).toString(), group);
+        const QVariantMap state = discussWhen(*d, [](const QVariantMap& s) { return !s.value(QStringLiteral("rows")).toList().isEmpty(); });
+        EXPECT_EQ(state.value(QStringLiteral("group")).toString(), group);
+    }
+
+    two.command(QStringLiteral("discuss-say 今晚打球吗"));
+    answerOf(three, QStringLiteral("discuss-bubbles"), QStringLiteral("discuss_bubbles"), [](const QVariantMap& e) {
+        return e.value(QStringLiteral("texts")).toStringList().contains(QStringLiteral("今晚打球吗"));
+    });
+    discussWhen(three, [](const QVariantMap& s) {
+        return s.value(QStringLiteral("messages")).toStringList().contains(QStringLiteral("今晚打球吗"));
+    });
+
+    // 3 leaves from the group's detail: back on the map, the group and its row gone.
+    const QVariantMap left = answerOf(three, QStringLiteral("discuss-leave"), QStringLiteral("discuss_left"));
+    EXPECT_TRUE(left.value(QStringLiteral("ok")).toBool());
+    EXPECT_EQ(left.value(QStringLiteral("top")).toString(), QStringLiteral("TagMap_ViewController"));
+    discussWhen(three, [](const QVariantMap& s) {
+        return s.value(QStringLiteral("group")).toString().isEmpty() && s.value(QStringLiteral("rows")).toList().isEmpty();
+    });
+    EXPECT_EQ(two.count(QStringLiteral("error")), 0);
+    EXPECT_EQ(three.count(QStringLiteral("error")), 0);
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 // user 2 finds both on his own chip's review screen, oldest first, as "匿名", the picture served
 // as it was sent; 1's like counts once and a second one is refused; 2 forbids reviews through
 // the switch screen and 1's next review is refused with the server's reason; 1's own reviews
-// screen lists both. A like of 3's Q&A answer chosen from the chat's alert is refused until 3
-// has written to 1.
+// screen, opened from the hobby map's menu, lists both. The expert 3, found on the Q&A map, is
+// chatted with; the chat's menu leads to his answer, whose like is refused until 3 has written
+// to 1.
+#include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 
 #include "E2eFixture.h"
@@ -21,6 +23,24 @@ protected:
     static QVariantMap row(const QVariantMap& screen, int i) { return rows(screen).value(i).toMap(); }
     static QVariantMap screenWhen(DriverProcess& d, const std::function<bool(const QVariantMap&)>& done) {
         return answerOf(d, QStringLiteral("review-report"), QStringLiteral("review_screen"), done);
+    }
+    // One fix in 上海 of a replayed NMEA log (WGS-84), for the tag map.
+    QString shanghaiLog() {
+        const QString path = homes.path() + QStringLiteral("/one.nmea");
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) return {};
+        file.write("$GPGGA,120000.00,3113.9440,N,12128.1580,E,1,08,1.0,10.0,M,0.0,M,,*6A\r\n"
+                   "$GPRMC,120000.00,A,3113.9440,N,12128.1580,E,0.0,0.0,141226,,,A*52\r\n");
+        return path;
+    }
+    // Sends the tag map command once; true when a report after it has that screen on top (a
+    // report asked for before may still come in between).
+    static bool stepTo(DriverProcess& d, const QString& command, const char* top) {
+        const int before = d.count(QStringLiteral("tagmap"));
+        d.command(command);
+        return bool(d.waitFrom(QStringLiteral("tagmap"), before,
+                               [top](const QVariantMap& e) { return e.value(QStringLiteral("top")) == QLatin1String(top); },
+                               e2e::kStepMs));
     }
     // The toast the driver reports once it carries this text.
     static bool toldOf(DriverProcess& d, const QString& text) {
@@ -106,8 +126,11 @@ TEST_F(EndToEndReviewsTest, AnEntryIsReviewedLikedAndClosedThroughItsScreens) {
     EXPECT_TRUE(toldOf(one, QStringLiteral("该标签已经关闭评论")));
     EXPECT_EQ(rows(screenWhen(one, {})).size(), 2);
 
-    // 1's own reviews screen lists both, newest first.
-    one.command(QStringLiteral("review-mine 1"));
+    // 1's own reviews screen, from the hobby map's menu, lists both, newest first.
+    ASSERT_TRUE(answerOf(one, QStringLiteral("tagmap-discover ") + shanghaiLog() + QStringLiteral(" 爱好地图"),
+                         QStringLiteral("tagmap"))
+                    .value(QStringLiteral("top")) == QStringLiteral("TagMap_ViewController"));
+    EXPECT_TRUE(stepTo(one, QStringLiteral("tagmap-menu 我评论过的"), "TagMyReview_ViewController"));
     const QVariantMap mine = answerOf(one, QStringLiteral("review-mine-report"), QStringLiteral("review_mine"),
                                       [](const QVariantMap& m) { return m.value(QStringLiteral("rows")).toList().size() == 2; });
     EXPECT_EQ(mine.value(QStringLiteral("title")).toString(), QStringLiteral("我评论过的(爱好)"));
@@ -120,8 +143,22 @@ TEST_F(EndToEndReviewsTest, AnEntryIsReviewedLikedAndClosedThroughItsScreens) {
         EXPECT_TRUE(r.toMap().value(QStringLiteral("anonymous")).toBool());
     }
 
-    // 3's Q&A answer, chosen in the chat's alert: no like until 3 has written to 1.
-    const QVariantMap choose = answerOf(one, QStringLiteral("review-choose ") + uidOf(3), QStringLiteral("review_choose"));
+    // The expert 3, found on the Q&A map by the question 法律咨询: his chat's menu offers his
+    // answers' reviews. No like until 3 has written to 1.
+    EXPECT_EQ(answerOf(one, QStringLiteral("tagmap-discover ") + shanghaiLog() + QStringLiteral(" ZeltaVoice"),
+                       QStringLiteral("tagmap"))
+                  .value(QStringLiteral("top")),
+              QStringLiteral("ZeltaVoiceCollection_VC"));
+    one.command(QStringLiteral("tagmap-hub 问答地图"));
+    answerOf(one, QStringLiteral("tagmap-report"), QStringLiteral("tagmap"),
+             [](const QVariantMap& e) { return e.value(QStringLiteral("loaded")).toBool(); });
+    one.command(QStringLiteral("tagmap-newtag"));
+    one.command(QStringLiteral("tagmap-addtag 法律咨询"));
+    answerOf(one, QStringLiteral("tagmap-report"), QStringLiteral("tagmap"), [](const QVariantMap& e) {
+        return e.value(QStringLiteral("people")).toStringList().contains(uidOf(3));
+    });
+    EXPECT_TRUE(stepTo(one, QStringLiteral("tagmap-row ") + uidOf(3), "UserChatEx_VC"));
+    const QVariantMap choose = answerOf(one, QStringLiteral("review-chatmenu"), QStringLiteral("review_choose"));
     EXPECT_EQ(choose.value(QStringLiteral("names")).toStringList(), QStringList{QStringLiteral("法律咨询")});
     const int shown = one.count(QStringLiteral("review_screen"));
     one.command(QStringLiteral("review-choose-tap 法律咨询"));

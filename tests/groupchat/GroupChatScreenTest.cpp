@@ -1,6 +1,7 @@
 // The group, activity, discussion and mass-message screens in a shown window: set-up by kind,
 // the unread reset, live messages of the open chat, sending and empty text, the menus, the
-// activity header and an expired activity, mentions, the discussion tag strip and group filter,
+// activity header and an expired activity, an activity page asked again after the link came
+// back, mentions, the discussion tag strip and group filter,
 // and choosing members for a mass message.
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 #include "chatscreen/ChatScreenFixture.h"
 #include "Widgets/PNFrameTransform.h"
+#include "MainViews/Chat/ChatHandler.h"
 #include "MainViews/Chat/Group/ChatViewController.h"
 #include "MainViews/Chat/Group/DiscussionChat_ViewController.h"
 #include "MainViews/Chat/Group/GroupChatModel.h"
@@ -240,6 +242,12 @@ TEST_F(GroupChatScreenTest, ActivityHeaderPagesAndExpiry) {
     chat->chatToolbar()->setText("大家好");
     chat->chatToolbarDidClickedType(chat->chatToolbar(), UIChatToolbarButtonSend);
     EXPECT_EQ(sent, QStringList{"a1:1:大家好:9"});
+
+    // The link came back with the chat on top: its page is asked for again.
+    nav->finishTransition();
+    ChatHandler::reloadOpenChat();
+    ASSERT_EQ(serverPages.size(), 2);
+    EXPECT_EQ(serverPages.last().value("activity_id"), "a1");
 
     // The creator is someone else: no disband item.
     chat->_onMenuClickEvent();

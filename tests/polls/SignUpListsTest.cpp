@@ -4,9 +4,11 @@
 // an SMS notice sent without a charge that the balance refuses, offering the top-up.
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 
 #include "AppCore/BaseViewController.h"
 #include "Foundation/RtData.h"
+#include "MainViews/Activity/ActivitySelectUser_VC.h"
 #include "MainViews/SignUp/AlertView_SendSignupNotify.h"
 #include "MainViews/SignUp/AnnmentSignupDetail_VC.h"
 #include "MainViews/SignUp/Logic/SignUpLogic.h"
@@ -186,7 +188,9 @@ TEST_F(SignUpLists, ScreenSelectionsMovesAndSms) {
     AnnmentSignupDetail_View* all = screen->detailViewWithIndex(0);
     AnnmentSignupDetail_View* unconfirmed = screen->detailViewWithIndex(2);
     ASSERT_TRUE(all->selectAllHeader());
-    EXPECT_EQ(all->selectAllHeader()->currentTitle(), "全选 (3)");
+    EXPECT_EQ(all->selectAllHeader()->titleLbl()->text(), "全选 (3)");
+    EXPECT_EQ(all->selectAllHeader()->height(), 48);
+    EXPECT_EQ(all->selectAllHeader()->checkImageView()->geometry().right() + 1, all->width() - 18);
     EXPECT_EQ(all->bottomButtons().size(), 2);
     EXPECT_EQ(unconfirmed->users().size(), 1);
     EXPECT_TRUE(screen->detailViewWithIndex(3)->users().isEmpty());
@@ -197,6 +201,12 @@ TEST_F(SignUpLists, ScreenSelectionsMovesAndSms) {
     EXPECT_FALSE(all->selectAllHeader()->isSelected());
     all->toggleGroup(1);
     EXPECT_TRUE(all->selectAllHeader()->isSelected());
+    EXPECT_EQ(all->selected_user_ids(), (QStringList{"1002", "1003", "1004"}));
+    // The select-all header, tapped: everyone off, then everyone on again.
+    testsupport::tap(all->selectAllHeader());
+    EXPECT_FALSE(all->selectAllHeader()->isSelected());
+    EXPECT_TRUE(all->selected_user_ids().isEmpty());
+    testsupport::tap(all->selectAllHeader());
     EXPECT_EQ(all->selected_user_ids(), (QStringList{"1002", "1003", "1004"}));
     EXPECT_TRUE(unconfirmed->selected_user_ids().isEmpty());
     unconfirmed->handlePellionNotifyAction();

@@ -2,9 +2,12 @@
 // review cells of each kind with bad input kept plain and bounded, the review screen's paging
 // order after a pull and its cached row heights, a send missing its picture, the Q&A like of
 // one's own entry, the switch screen returning to the stored state on a refusal, the
-// self-assessment bound, and the my-reviews screen's kinds, page order and empty footer.
+// self-assessment bound, the my-reviews screen's kinds, page order and empty footer, and a user
+// banned from the Q&A service taken back to the chat he came from.
 #include <QtWidgets/QLabel>
 
+#include "MainViews/Chat/UserChat_VC.h"
+#include "MainViews/Tag/TagMap_ViewController.h"
 #include "MainViews/Tag/TagMyReview_MyReviewCell.h"
 #include "MainViews/Tag/TagMyReview_ViewController.h"
 #include "MainViews/Tag/TagReviewModify_ViewController.h"
@@ -16,6 +19,7 @@
 #include "Tools/InputBar/PNEmotionView.h"
 #include "Tools/InputBar/UIChatToolbarVariants.h"
 #include "Tools/Voice/AudioButton.h"
+#include "Storage/CD_User.h"
 #include "Widgets/AutoGrowingTextView.h"
 #include "Widgets/PNAvatarView.h"
 #include "Widgets/PNSwitch.h"
@@ -292,6 +296,55 @@ TEST_F(ReviewScreensTest, MyReviewsShowTheSettledKindNewestFirstPerPage) {
     push(empty);
     ASSERT_TRUE(waitUntil([&] { return empty->noMoreData(); }));
     EXPECT_EQ(empty->footer()->statusLabel()->text(), TagMyReview_ViewController::kEmptyTitle);
+}
+
+TEST_F(ReviewScreensTest, ABannedUserIsToldOnQaEntriesAndTakenBackToTheChat) {
+    const QString banned = QStringLiteral("api.zvocUserHandler.checkUserIsBanned");
+    BaseViewController::setRootNavControllerSource([this] { return nav; });
+    answer(banned, {{"code", 200}, {"data", true}});
+    // A hobby entry asks nothing.
+    auto* hobby = new TagReview_ViewController;
+    hobby->setTagModel(entryOf(1, "1002"));
+    push(hobby);
+    settle();
+    EXPECT_TRUE(server.frames(banned).isEmpty());
+    nav->popViewController(false);
+    nav->finishTransition();
+
+    // A Q&A answer opened from its owner's chat: the alert, which a touch outside keeps, and back.
+    auto partner = std::make_shared<CD_User>();
+    partner->setUid("1003");
+    partner->setNickname("张三");
+    auto* chat = new UserChat_VC;
+    chat->setUser(partner);
+    push(chat);
+    auto* screen = new TagReview_ViewController;
+    screen->setTagModel(entryOf(7, "1003"));
+    push(screen);
+    const auto asked = server.waitForFrame(banned);
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->body.value("opt_uid"), kMe);
+    ASSERT_TRUE(waitUntil([] { return testsupport::shownAlertMessages() == QStringList{TagMap_ViewController::kBannedText}; }));
+    auto* alert = testsupport::lastAlertOf<AlertView_Alert>();
+    EXPECT_FALSE(alert->autoHideWhenTouchOutside());
+    testsupport::tap(alert->buttonWithTitle("确定"));
+    ASSERT_TRUE(waitUntil([&] {
+        nav->finishTransition();
+        return nav->topViewController() == chat;
+    }));
+
+    // With no chat below, the screen stays.
+    screen = new TagReview_ViewController;
+    screen->setTagModel(entryOf(6, kMe));
+    nav->popToRootViewController(false);
+    nav->finishTransition();
+    push(screen);
+    ASSERT_TRUE(waitUntil([] { return testsupport::lastAlertOf<AlertView_Alert>() != nullptr; }));
+    testsupport::tap(testsupport::lastAlertOf<AlertView_Alert>()->buttonWithTitle("确定"));
+    settle();
+    nav->finishTransition();
+    EXPECT_EQ(nav->topViewController(), screen);
+    BaseViewController::setRootNavControllerSource(nullptr);
 }
 
 }  // namespace

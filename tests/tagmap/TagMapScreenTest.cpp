@@ -2,8 +2,17 @@
 // same city sends nothing, a refresh always does, a refusal lets the same search go again),
 // people grouped into marks and regrouped after a zoom, the panel's heights and order, the
 // person rows, the menus by tab, the Q&A hub's entries and the Q&A page's refusal of an address
-// that is not a web one.
+// that is not a web one; with the reviews and the discussion groups installed as at start-up,
+// the menu's "我评论过的" and the hot-chat button's join, switch question and group chat.
+#include "AppCore/GroupChatSeams.h"
 #include "AppCore/ShareMethods.h"
+#include "MainViews/Chat/Group/DiscussionChat_ViewController.h"
+#include "MainViews/Conversation/ConversationSeams.h"
+#include "MainViews/Discussion/DiscussionHooks.h"
+#include "MainViews/Discussion/Logic/DiscussionLogic.h"
+#include "MainViews/Discussion/Logic/DiscussionManager.h"
+#include "MainViews/Tag/Logic/TagHooks.h"
+#include "MainViews/Tag/TagMyReview_ViewController.h"
 #include "MainViews/Tag/Logic/TagManagerHandler.h"
 #include "MainViews/Tag/TagButton.h"
 #include "MainViews/Tag/TagMapSeams.h"
@@ -17,8 +26,11 @@
 #include "Storage/CD_UserManager.h"
 #include "Storage/HobbyAndInterestManagerBase.h"
 #include "Widgets/AlertView_Alert.h"
+#include "Widgets/AlertView_Choose.h"
 #include "Widgets/AlertView_Manager.h"
 #include "Widgets/UINotify.h"
+#include "AlertChecks.h"
+#include "TestHelpers.h"
 #include "chat/ChatTestSupport.h"
 #include "maps/MapCanvas.h"
 #include "ui/Button.h"
@@ -67,6 +79,8 @@ protected:
         testsupport::spin(10);
         BaseViewController::setRootNavControllerSource(nullptr);
         TagMapSeams::shared() = TagMapSeams();
+        ConversationSeams::reset();
+        GroupChatSeams::reset();
         UINotify::setRecorder({});
         platform::UserDefaults::standard().removeObjectForKey(ShareMethods::currentCityKey());
         ChatTest::TearDown();
@@ -309,6 +323,72 @@ TEST_F(TagMapScreen, TheHubListsTheServiceKindsInOrderAndThePageLoadsOnlyWebAddr
     page.didGetEntrance(QString());
     EXPECT_EQ(toasts, QStringList({ZeltaSound_VC::kFailText, ZeltaSound_VC::kFailText}));
     EXPECT_TRUE(page.requestUrl().isEmpty()) << "nothing loaded";
+}
+
+TEST_F(TagMapScreen, TheInstalledReviewsAndDiscussionsOpenFromTheMenuAndTheHotChatButton) {
+    TagHooks::install();
+    DiscussionHooks::install();
+    myHobby("篮球", true);
+    TagMap_ViewController* map = openMap(1, {1});
+    ASSERT_TRUE(waitUntil([&] { return map->_tagViewForCurrent() && map->_tagViewForCurrent()->loaded(); }));
+
+    // "我评论过的" from the menu button.
+    testsupport::tap(map->navigationItem()->rightItem());
+    auto* menu = testsupport::lastAlertOf<AlertView_Choose>();
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(menu->itemButtonWithItem(TagMap_ViewController::kMyReviewsItem));
+    testsupport::tap(menu->itemButtonWithItem(TagMap_ViewController::kMyReviewsItem));
+    nav->finishTransition();
+    auto* reviews = qobject_cast<TagMyReview_ViewController*>(nav->topViewController());
+    ASSERT_TRUE(reviews);
+    EXPECT_EQ(reviews->title(), "我评论过的(爱好)");
+    nav->popViewController(false);
+    nav->finishTransition();
+
+    // The hot-chat button joins the group of the chosen tag in the city and opens its chat.
+    ASSERT_TRUE(map->discussButton());
+    const QVariantMap group{{"_id", "g-sh"}, {"tag_group_name", "篮球"}, {"city_id", "310100"}, {"city_name", "上海"},
+                            {"hobby_infos", QVariantList{QVariantMap{{"hobby_name", "篮球"}}}}};
+    answer(DiscussionLogic::kEnterRoute, {{"code", 200}, {"data", QVariantMap{{"tag_group_info", group}}}});
+    testsupport::tap(map->discussButton());
+    const auto enter = server.waitForFrame(DiscussionLogic::kEnterRoute);
+    ASSERT_TRUE(enter);
+    EXPECT_EQ(enter->body.value("tag_ids").toList(), QVariantList{"t-篮球"});
+    EXPECT_EQ(enter->body.value("city_id"), "310100");
+    EXPECT_EQ(enter->body.value("city_name"), "上海");
+    ASSERT_TRUE(waitUntil([&] {
+        nav->finishTransition();
+        return qobject_cast<DiscussionChat_ViewController*>(nav->topViewController()) != nullptr;
+    }));
+    EXPECT_EQ(qobject_cast<DiscussionChat_ViewController*>(nav->topViewController())->discussionModel()->strDGId, "g-sh");
+    nav->popViewController(false);
+    nav->finishTransition();
+
+    // In that group already: entered again without a question. In another city's: asked first.
+    testsupport::tap(map->discussButton());
+    ASSERT_TRUE(server.waitForFrame(DiscussionLogic::kEnterRoute));
+    EXPECT_FALSE(testsupport::lastAlertOf<AlertView_Alert>());
+    ASSERT_TRUE(waitUntil([&] {
+        nav->finishTransition();
+        return qobject_cast<DiscussionChat_ViewController*>(nav->topViewController()) != nullptr;
+    }));
+    nav->popViewController(false);
+    nav->finishTransition();
+    QVariantMap elsewhere = group;
+    elsewhere.insert("city_id", "110100");
+    ASSERT_TRUE(DiscussionManager::shareInstance().insertModel(DiscussionModel::initWithDictionaryFromNet(elsewhere)));
+    testsupport::tap(map->discussButton());
+    auto* ask = testsupport::lastAlertOf<AlertView_Alert>();
+    ASSERT_TRUE(ask);
+    EXPECT_EQ(ask->message(), "每一个用户只能进入一个热聊，确定切换吗？");
+    testsupport::tap(ask->buttonWithTitle("取消"));
+    testsupport::spin(20);
+    EXPECT_EQ(server.frames(DiscussionLogic::kEnterRoute).size(), 2) << "cancelled: nothing asked";
+    testsupport::tap(map->discussButton());
+    ask = testsupport::lastAlertOf<AlertView_Alert>();
+    ASSERT_TRUE(ask);
+    testsupport::tap(ask->buttonWithTitle("确定"));
+    ASSERT_TRUE(server.waitForFrame(DiscussionLogic::kEnterRoute));
 }
 
 }  // namespace

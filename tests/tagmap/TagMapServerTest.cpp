@@ -2,7 +2,7 @@
 // users of the city with the named tags of the kind, never the asker nor one who hides the
 // kind, volunteers only when asked, the given uids left out and at most the count, in the order
 // of the seed; the entrance's page, the ban switch, the members who never signed in, and the
-// seeded expert's creation type.
+// seeded experts' creation type, told in their records and in searches.
 #include <gtest/gtest.h>
 
 #include "ServerProcess.h"
@@ -111,6 +111,20 @@ TEST_F(TagMapServer, TheQAndAServiceEntranceBanExpertAndNeverSignedInMembers) {
     EXPECT_EQ(created.value("create_types").toList(), QVariantList{12});
     const auto oneDetail = one.link->request("api.systemHandler.getUserDetail", {{"my_uid", one.uid}});
     EXPECT_FALSE(oneDetail->value("data").toMap().value("user_info").toMap().contains("user_create_info"));
+    // Another user's record and a search of answers tell the experts (3 and 5) as such.
+    const auto threeInfo = one.link->request("api.userHandler.get_user_info", {{"my_uid", one.uid}, {"opt_uid", three.uid}});
+    EXPECT_EQ(threeInfo->value("data").toMap().value("user_create_info").toMap().value("create_types").toList(),
+              QVariantList{12});
+    const auto twoInfo = one.link->request("api.userHandler.get_user_info", {{"my_uid", one.uid}, {"opt_uid", "1002"}});
+    EXPECT_FALSE(twoInfo->value("data").toMap().contains("user_create_info"));
+    const auto answerers = one.link->request(
+        "api.tagZvocAnswerHandler.get_user_list_by_tag_zvoc_answer_name_random",
+        {{"my_uid", one.uid}, {"tagNames", QVariantList{"法律咨询"}}, {"city_id", "310100"}, {"user_count", 30},
+         {"exists_uids_already", QVariantList{}}, {"only_show_volunteer", 0}});
+    const QVariantList found = answerers->value("data").toMap().value("random_tag_zvoc_answer_user_list").toList();
+    ASSERT_EQ(found.size(), 2);
+    for (const QVariant& p : found)
+        EXPECT_EQ(p.toMap().value("user_create_info").toMap().value("create_types").toList(), QVariantList{12});
 
     // Members of the head organisation who never signed in: not 1, 3 or 5.
     const QString route = "api.orgManageHandler.get_org_members_for_never_login_to_mobile";

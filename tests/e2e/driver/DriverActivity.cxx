@@ -15,9 +15,16 @@
 //   activity-say <text...>      types the text into the open chat's bar and presses send
 //   activity-bubbles            what the open chat shows
 //   activity-menu               presses the open chat's menu button
+// The tag discussion groups, whose chat the tag map's hot-chat button opens (tagmap-discuss):
+//   discuss-report              the stored general group, its conversation row and messages
+//   discuss-say <text...>       types the text into the open group chat's bar and presses send
+//   discuss-bubbles             what the open group chat shows
+//   discuss-leave               the chat's detail button, "退出热聊" and "确定"; reports once the
+//                               chat has closed
 // Events: activity_picked {ok, names}, activity_alerts {alerts: [{message, buttons}]}, activity_state {activities: [{id,
 // title}], rows: [{id, content, deleted}], messages: {id: [texts]}}, activity_chat {ok, title},
-// activity_bubbles {open, texts}, error.
+// activity_bubbles {open, texts}, discuss_state {group, tags, rows: [{id, content}], messages},
+// discuss_bubbles {open, texts}, discuss_left {ok, top}, error.
 #include <QtCore/QTimer>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
@@ -29,6 +36,10 @@
 #include "MainViews/Activity/Logic/ActivityChatManager.h"
 #include "MainViews/Activity/Logic/ActivityMessageManager.h"
 #include "MainViews/Chat/Group/ChatViewController.h"
+#include "MainViews/Chat/Group/DiscussionChat_ViewController.h"
+#include "MainViews/Discussion/DiscussionDetail_ViewController.h"
+#include "MainViews/Discussion/Logic/DiscussMessageManager.h"
+#include "MainViews/Discussion/Logic/DiscussionManager.h"
 #include "MainViews/Chat/MsgBubbleData.h"
 #include "MainViews/Chat/MsgBubbleTableView.h"
 #include "Storage/CD_Activity.h"
@@ -36,6 +47,7 @@
 #include "Storage/CD_OrganizationUser.h"
 #include "Storage/CD_OrganizationUserManager.h"
 #include "Storage/MessageManage_New.h"
+#include "Storage/NewMessage.h"
 #include "Tools/GetData/GetData.h"
 #include "Tools/InputBar/UIChatToolbar.h"
 #include "Widgets/AlertView_Alert.h"
@@ -146,6 +158,74 @@ void activityDriverBubbles() {
     }
     const bool open = chat && activityDriverTop<ChatViewController>() == chat;
     emitEvent(QStringLiteral("activity_bubbles"), {{QStringLiteral("open"), open}, {QStringLiteral("texts"), texts}});
+}
+
+void discussDriverReport() {
+    const auto group = DiscussionManager::shareInstance().getModelByIndustryId(QString());
+    QVariantList rows;
+    for (const MessageModel_New& row : MessageManage_New::getModelsByCategoryId(1024))
+        if (row.deleted == 0) rows << QVariantMap{{QStringLiteral("id"), row.opt_id}, {QStringLiteral("content"), row.content}};
+    QStringList texts;
+    if (group)
+        for (const NewMessagePtr& m : DiscussMessageManager::shareInstance().getModelsByDGId(group->strDGId, 0, 50))
+            texts.prepend(m->textContent);
+    emitEvent(QStringLiteral("discuss_state"), {{QStringLiteral("group"), group ? group->strDGId : QString()},
+                                                {QStringLiteral("tags"), group ? group->arrTagNames : QStringList()},
+                                                {QStringLiteral("rows"), rows},
+                                                {QStringLiteral("messages"), texts}});
+}
+
+void discussDriverBubbles() {
+    auto* chat = activityDriverTop<DiscussionChat_ViewController>();
+    QStringList texts;
+    if (chat)
+        for (const MsgBubbleDataPtr& bubble : chat->messageData())
+            if (const MessagePtr m = bubble ? bubble->nowMessage() : nullptr) texts << m->textContent;
+    emitEvent(QStringLiteral("discuss_bubbles"), {{QStringLiteral("open"), chat != nullptr}, {QStringLiteral("texts"), texts}});
+}
+
+void discussDriverSay(const QString& text) {
+    auto* chat = activityDriverTop<DiscussionChat_ViewController>();
+    auto* bar = chat ? qobject_cast<UIChatToolbar*>(chat->messageToolbar()) : nullptr;
+    if (!bar) return emitError(QStringLiteral("no group chat open"));
+    bar->setText(text);
+    bar->handleSend();
+}
+
+void discussDriverWhenLeft();
+
+void discussDriverLeave() {
+    auto* chat = activityDriverTop<DiscussionChat_ViewController>();
+    QWidget* detailButton = chat ? chat->navigationItem()->rightItem() : nullptr;
+    if (!detailButton) return emitError(QStringLiteral("no group chat open"));
+    activityDriverClick(detailButton);
+    const auto leaveButton = [] {
+        auto* detail = activityDriverTop<DiscussionDetail_ViewController>();
+        return detail ? detail->view()->findChild<platform::Button*>(QStringLiteral("leaveDiscussion")) : nullptr;
+    };
+    // The detail's rows are drawn once it shows.
+    e2e::whenReady([leaveButton] { return leaveButton() != nullptr; }, [leaveButton](bool shown) {
+        if (!shown) return emitError(QStringLiteral("no leave button"));
+        activityDriverClick(leaveButton());
+        activityDriverTap(QStringLiteral("确定"));
+        discussDriverWhenLeft();
+    });
+}
+
+void discussDriverWhenLeft() {
+    e2e::whenReady(
+        [] {
+            platform::NavigationController& nav = e2e::screenNavigation();
+            nav.finishTransition();
+            return !qobject_cast<DiscussionDetail_ViewController*>(nav.topViewController()) &&
+                   !qobject_cast<DiscussionChat_ViewController*>(nav.topViewController());
+        },
+        [](bool left) {
+            platform::ViewController* top = e2e::screenNavigation().topViewController();
+            emitEvent(QStringLiteral("discuss_left"),
+                      {{QStringLiteral("ok"), left},
+                       {QStringLiteral("top"), QString::fromLatin1(top ? top->metaObject()->className() : "")}});
+        });
 }
 
 const e2e::DriverCommand activityInstallCommand(QStringLiteral("activity-install"), QStringLiteral("activity-install"),
@@ -260,6 +340,15 @@ const e2e::DriverCommand activityMenuCommand(QStringLiteral("activity-menu"), QS
                                                   if (!chat) return emitError(QStringLiteral("no activity chat open"));
                                                   chat->_onMenuClickEvent();
                                               });
+
+const e2e::DriverCommand discussReportCommand(QStringLiteral("discuss-report"), QStringLiteral("discuss-report"),
+                                              [](const QString&) { discussDriverReport(); });
+const e2e::DriverCommand discussSayCommand(QStringLiteral("discuss-say"), QStringLiteral("discuss-say <text...>"),
+                                           [](const QString& line) { discussDriverSay(e2e::rest(line, 1)); });
+const e2e::DriverCommand discussBubblesCommand(QStringLiteral("discuss-bubbles"), QStringLiteral("discuss-bubbles"),
+                                               [](const QString&) { discussDriverBubbles(); });
+const e2e::DriverCommand discussLeaveCommand(QStringLiteral("discuss-leave"), QStringLiteral("discuss-leave"),
+                                             [](const QString&) { discussDriverLeave(); });
 
 const e2e::DriverCommand activityBubblesCommand(QStringLiteral("activity-bubbles"), QStringLiteral("activity-bubbles"),
                                                 [](const QString&) { activityDriverBubbles(); });

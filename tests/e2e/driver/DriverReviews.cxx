@@ -15,11 +15,12 @@
 //   review-settings              taps the settings button (the switch screen)
 //   review-switch                taps the switch on the switch screen
 //   review-back                  goes back one screen as the back button does
-//   review-choose <uid>          the partner's Q&A tags fetched as his chat fetches them, then the
-//                                chat's choice alert; reports its chips
+//   review-chatmenu              on the one-to-one chat on top: once its menu offers
+//                                "点赞和评论", taps the menu button and the item; reports the
+//                                chips of the choice alert
 //   review-choose-tap <name>     taps the alert's chip: the review screen
-//   review-mine <type>           opens "我评论过的" of the type (as the tag map's menu does)
-//   review-mine-report           what that screen shows
+//   review-mine-report           what "我评论过的" on top shows (the tag map's menu opens it:
+//                                tagmap-menu)
 // Events: review_chips {names}; review_screen {title, good, bad, count, placeholder, enabled,
 // settings, rows: [{name, text, kind, picture, anonymous}] top first, alerts}; review_sent
 // {sha1: the picture bytes the logic sent}; review_picture {sha1, width, height} of a row's
@@ -60,6 +61,7 @@
 #include "Tools/PNFileCache/Photo.h"
 #include "Tools/Picture/SendPictureViewController.h"
 #include "Widgets/AlertView_Alert.h"
+#include "Widgets/AlertView_Choose.h"
 #include "Widgets/AlertView_Manager.h"
 #include "Widgets/AutoGrowingTextView.h"
 #include "Widgets/PNAvatarView.h"
@@ -327,21 +329,24 @@ QStringList reviewDriverChooseNames() {
     return out;
 }
 
-void reviewDriverChoose(const QString& uid) {
+void reviewDriverChatMenu() {
     reviewDriverInstall();
-    platform::NavigationController& nav = e2e::screenNavigation();
-    nav.popToRootViewController(false);
-    nav.finishTransition();
-    // The chat fetches the partner's Q&A tags when it opens; the alert reads the stored ones.
-    auto calls = std::make_shared<int>(0);
-    TagManagerHandler::shared().tagLogic(7)->getTagListBy(uid, [uid, calls](const QList<HobbyAndInterestModelBase>&) {
-        if (++*calls < 2) return;  // the stored list comes first, the server's after it
-        if (!UserChatEx_VC::tagReviewOpener()) return emitError(QStringLiteral("no review opener"));
-        UserChatEx_VC::tagReviewOpener()(uid);
-        e2e::whenReady([] { return !reviewDriverChooseNames().isEmpty(); }, [](bool) {
-            emitEvent(QStringLiteral("review_choose"), {{QStringLiteral("names"), reviewDriverChooseNames()}});
-        });
-    });
+    QPointer<UserChatEx_VC> chat(reviewDriverTop<UserChatEx_VC>());
+    if (!chat) return emitError(QStringLiteral("no one-to-one chat"));
+    // The item comes once the partner's answers are known.
+    e2e::whenReady([chat] { return chat && chat->menuItems().contains(UserChatEx_VC::kMenuReview); },
+                   [chat](bool offered) {
+                       if (!offered || !chat) return emitError(QStringLiteral("the chat's menu offers no reviews"));
+                       testsupport::tap(chat->navigationItem()->rightItem());
+                       const auto alerts = AlertView_Manager::shared().alertViews();
+                       auto* menu = alerts.isEmpty() ? nullptr : qobject_cast<AlertView_Choose*>(alerts.last());
+                       platform::Button* item = menu ? menu->itemButtonWithItem(UserChatEx_VC::kMenuReview) : nullptr;
+                       if (!item) return emitError(QStringLiteral("no chat menu"));
+                       testsupport::tap(item);
+                       e2e::whenReady([] { return !reviewDriverChooseNames().isEmpty(); }, [](bool) {
+                           emitEvent(QStringLiteral("review_choose"), {{QStringLiteral("names"), reviewDriverChooseNames()}});
+                       });
+                   });
 }
 
 void reviewDriverChooseTap(const QString& name) {
@@ -437,24 +442,11 @@ const e2e::DriverCommand reviewBackCommand(QStringLiteral("review-back"), QStrin
                                                e2e::screenNavigation().finishTransition();
                                                if (reviewDriverTop<TagReview_ViewController>()) reviewDriverReport();
                                            });
-const e2e::DriverCommand reviewChooseCommand(QStringLiteral("review-choose"), QStringLiteral("review-choose <uid>"),
-                                             [](const QString& line) { reviewDriverChoose(e2e::word(line, 1)); });
+const e2e::DriverCommand reviewChatMenuCommand(QStringLiteral("review-chatmenu"), QStringLiteral("review-chatmenu"),
+                                               [](const QString&) { reviewDriverChatMenu(); });
 const e2e::DriverCommand reviewChooseTapCommand(QStringLiteral("review-choose-tap"),
                                                 QStringLiteral("review-choose-tap <name>"),
                                                 [](const QString& line) { reviewDriverChooseTap(e2e::rest(line, 1)); });
-const e2e::DriverCommand reviewMineCommand(QStringLiteral("review-mine"), QStringLiteral("review-mine <type>"),
-                                           [](const QString& line) {
-                                               reviewDriverInstall();
-                                               auto* vc = new TagMyReview_ViewController;
-                                               vc->setTagType(e2e::word(line, 1).toLongLong());
-                                               vc->setTagTypes({e2e::word(line, 1).toLongLong()});
-                                               platform::NavigationController& nav = e2e::screenNavigation();
-                                               nav.popToRootViewController(false);
-                                               nav.finishTransition();
-                                               nav.pushViewController(vc, false);
-                                               nav.finishTransition();
-                                               reviewDriverMineReport();
-                                           });
 const e2e::DriverCommand reviewMineReportCommand(QStringLiteral("review-mine-report"),
                                                  QStringLiteral("review-mine-report"),
                                                  [](const QString&) { reviewDriverMineReport(); });

@@ -8,23 +8,33 @@
 //   tagmap-addtag <name>                on tag management: types the name, taps "新增", goes back
 //   tagmap-refresh                      taps "换一批"
 //   tagmap-menu <item>                  opens the menu ("功能") and picks the item
+//   tagmap-chip <name>                  taps the panel's chip of that name
+//   tagmap-discuss                      taps the hot-chat button; reports once the group's chat
+//                                       is on top (or the switch question is shown)
 //   tagmap-flip                         taps the switch of the switch screen on top
 //   tagmap-back                         taps the back button of the screen on top
 //   tagmap-list                         taps the panel's list button and reports the rows
+//   tagmap-row <uid>                    taps the list button, then that person's row (a Q&A
+//                                       row opens the chat, others the profile)
 //   tagmap-alert                        taps the button of the alert on top
 //   tagmap-report                       what the map shows
 // Events: tagmap (top: the class of the screen on top; tab: the current tab's title; chips:
 // names, "*" when checked; line: the result line; people: uids drawn; marks: "uid:image:count";
 // hint: the expert hint shown; alerts: messages of the alerts on screen); tagmap_rows
-// ([uid:name:distance]); alert {text} for centre toasts; error.
+// ([uid:name:distance]); tagmap_discuss (ok, group: its id, title, tags; alerts); alert {text}
+// for centre toasts; error. The map's features are installed as the app's start installs them:
+// the reviews behind "我评论过的" and the discussion groups behind the hot-chat button.
 #include <QtCore/QFile>
 #include <QtCore/QTimer>
 
 #include <algorithm>
 #include <QtWidgets/QLabel>
 
+#include "MainViews/Chat/Group/DiscussionChat_ViewController.h"
+#include "MainViews/Discussion/DiscussionHooks.h"
 #include "MainViews/FriendMap/PNLocationHelper.h"
 #include "MainViews/Home/Discover_VC.h"
+#include "MainViews/Tag/Logic/TagHooks.h"
 #include "MainViews/Tag/TagButton.h"
 #include "MainViews/Tag/TagDisturb_ViewController.h"
 #include "MainViews/Tag/TagManager_InputView.h"
@@ -107,8 +117,18 @@ void tagMapReport() {
     emitEvent(QStringLiteral("tagmap"), fields);
 }
 
+void tagMapInstall() {
+    static const bool installed = [] {
+        TagHooks::install();
+        DiscussionHooks::install();
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
 void tagMapDiscover(const QString& nmeaPath, const QString& row) {
     tagMapToasts();
+    tagMapInstall();
     auto* nmea = new QFile(nmeaPath);
     if (!nmea->open(QIODevice::ReadOnly)) return emitError(QStringLiteral("no NMEA log ") + nmeaPath);
     PNLocationHelper::shareInstance().setLocationMgr(new platform::LocationSource(nmea, nmea));
@@ -243,6 +263,57 @@ void tagMapList() {
     tagMapBack();
 }
 
+void tagMapChip(const QString& name) {
+    auto* map = tagMapTop<TagMap_ViewController>();
+    TagMap_TagView* panel = map ? map->_tagViewForCurrent() : nullptr;
+    TagButton* found = nullptr;
+    if (panel)
+        for (const auto& c : panel->tagButtons())
+            if (c && c->model() && c->model()->strTagName == name) found = c;
+    if (!found) return emitError(QStringLiteral("no chip ") + name);
+    testsupport::tap(found->backgroundButton());
+    tagMapReport();
+}
+
+void tagMapDiscuss() {
+    auto* map = tagMapTop<TagMap_ViewController>();
+    if (!map || !map->discussButton()) return emitError(QStringLiteral("no hot-chat button"));
+    testsupport::tap(map->discussButton());
+    e2e::whenReady(
+        [] {
+            tagMapSettle();
+            return tagMapTop<DiscussionChat_ViewController>() != nullptr || !tagMapAlerts().isEmpty();
+        },
+        [](bool) {
+            auto* chat = tagMapTop<DiscussionChat_ViewController>();
+            const DiscussionModelPtr group = chat ? chat->discussionModel() : nullptr;
+            emitEvent(QStringLiteral("tagmap_discuss"),
+                      {{QStringLiteral("ok"), group != nullptr},
+                       {QStringLiteral("group"), group ? group->strDGId : QString()},
+                       {QStringLiteral("title"), chat ? chat->title() : QString()},
+                       {QStringLiteral("tags"), group ? group->arrTagNames : QStringList()},
+                       {QStringLiteral("alerts"), tagMapAlerts()}});
+        });
+}
+
+void tagMapRow(const QString& uid) {
+    auto* map = tagMapTop<TagMap_ViewController>();
+    TagMap_TagView* panel = map ? map->_tagViewForCurrent() : nullptr;
+    if (!panel) return emitError(QStringLiteral("no tag map"));
+    testsupport::tap(panel->userListButton());
+    tagMapSettle();
+    auto* list = tagMapTop<TagMap_PersonListVC>();
+    if (!list) return emitError(QStringLiteral("no person list"));
+    int row = -1;
+    for (int i = 0; i < list->listView()->users().size(); ++i)
+        if (list->listView()->users()[i]->uid() == uid) row = i;
+    if (row < 0) return emitError(QStringLiteral("no row of ") + uid);
+    UIDynamicTableView* table = list->listView()->tableView();
+    table->didSelectRow(table->tableView(), {0, row});
+    tagMapSettle();
+    tagMapReport();
+}
+
 void tagMapAlert() {
     const auto alerts = AlertView_Manager::shared().alertViews();
     auto* alert = alerts.isEmpty() ? nullptr : qobject_cast<AlertView_Alert*>(alerts.last());
@@ -271,6 +342,10 @@ const e2e::DriverCommand tagMapRefreshCommand(QStringLiteral("tagmap-refresh"), 
                                               [](const QString&) { tagMapRefresh(); });
 const e2e::DriverCommand tagMapMenuCommand(QStringLiteral("tagmap-menu"), QStringLiteral("tagmap-menu <item>"),
                                            [](const QString& line) { tagMapMenu(e2e::rest(line, 1)); });
+const e2e::DriverCommand tagMapChipCommand(QStringLiteral("tagmap-chip"), QStringLiteral("tagmap-chip <name>"),
+                                           [](const QString& line) { tagMapChip(e2e::rest(line, 1)); });
+const e2e::DriverCommand tagMapDiscussCommand(QStringLiteral("tagmap-discuss"), QStringLiteral("tagmap-discuss"),
+                                              [](const QString&) { tagMapDiscuss(); });
 const e2e::DriverCommand tagMapFlipCommand(QStringLiteral("tagmap-flip"), QStringLiteral("tagmap-flip"),
                                            [](const QString&) { tagMapFlip(); });
 const e2e::DriverCommand tagMapBackCommand(QStringLiteral("tagmap-back"), QStringLiteral("tagmap-back"),
@@ -280,6 +355,8 @@ const e2e::DriverCommand tagMapBackCommand(QStringLiteral("tagmap-back"), QStrin
                                            });
 const e2e::DriverCommand tagMapListCommand(QStringLiteral("tagmap-list"), QStringLiteral("tagmap-list"),
                                            [](const QString&) { tagMapList(); });
+const e2e::DriverCommand tagMapRowCommand(QStringLiteral("tagmap-row"), QStringLiteral("tagmap-row <uid>"),
+                                          [](const QString& line) { tagMapRow(e2e::word(line, 1)); });
 const e2e::DriverCommand tagMapAlertCommand(QStringLiteral("tagmap-alert"), QStringLiteral("tagmap-alert"),
                                             [](const QString&) { tagMapAlert(); });
 const e2e::DriverCommand tagMapReportCommand(QStringLiteral("tagmap-report"), QStringLiteral("tagmap-report"),

@@ -83,6 +83,18 @@ ActivitySelectUser_Header::ActivitySelectUser_Header(const QRectF& frame, QWidge
 void ActivitySelectUser_Header::resizeEvent(QResizeEvent*) {
     titleLbl_->setGeometry(15, 0, width(), height());
     selectUserPlaceCheck(checkImageView_, this);
+    if (checkRightInset_ >= 0)
+        checkImageView_->move(int(width() - checkRightInset_ - checkImageView_->width()), checkImageView_->y());
+}
+
+void ActivitySelectUser_Header::setTitle(const QString& title) {
+    titleLbl_->setTextFormat(Qt::PlainText);
+    titleLbl_->setText(title);
+}
+
+void ActivitySelectUser_Header::setCheckRightInset(double inset) {
+    checkRightInset_ = inset;
+    resizeEvent(nullptr);
 }
 
 void ActivitySelectUser_Header::setCountTitle(qsizetype count) {

@@ -42,6 +42,11 @@ public:
     QLabel* checkImageView() const { return checkImageView_; }
     // The title "全选 (n人)", the count in the lightest grey.
     void setCountTitle(qsizetype count);
+    // A plain title (the sign-up lists' "全选 (n)").
+    void setTitle(const QString& title);
+    // Puts the check mark's right edge this far inside the header's right edge (the sign-up
+    // lists'); by default the mark is centred 35 points from it.
+    void setCheckRightInset(double inset);
     void setSelected(bool on);
     bool isSelected() const { return selected_; }
 
@@ -53,6 +58,7 @@ private:
     QLabel* titleLbl_ = nullptr;
     QLabel* checkImageView_ = nullptr;
     bool selected_ = false;
+    double checkRightInset_ = -1;  // none: centred 35 points from the right edge
 };
 
 class ActivitySelectUser_Cell : public UITableViewCellEx {

@@ -5,6 +5,7 @@
 #include "AppCore/ShareMethods.h"
 #include "MainViews/Chat/Group/ChatViewController.h"
 #include "MainViews/Chat/Group/GroupChatModel.h"
+#include "MainViews/Chat/Group/GroupChatRules.h"
 #include "MainViews/Chat/UserChatEx_VC.h"
 #include "Storage/CD_Activity.h"
 #include "Storage/CD_ActivityManager.h"
@@ -86,8 +87,12 @@ void ChatHandler::reloadOpenChat() {
         userChat->fromBackground();
     } else if (auto* groupChat = qobject_cast<ChatViewController*>(top); groupChat && groupChat->model()) {
         // Quns and organisations ask for page 0 like the one-to-one chat; an activity chat
-        // reads its pages itself and is left as it is.
-        groupChat->model()->fromBackground();
+        // reads its stored page and asks the server for it again.
+        GroupChatModel* model = groupChat->model();
+        if (model->communicateType() == GroupChatRules::kKindActivity)
+            model->loadActivityData();
+        else
+            model->fromBackground();
     }
 }
 

@@ -9,11 +9,39 @@
 #include "Logic/DiscussionNoticeHandlers.h"
 #include "MainViews/Chat/Group/DiscussionChat_ViewController.h"
 #include "MainViews/Conversation/ConversationSeams.h"
+#include "MainViews/Discover/Logic/IndustryManager.h"
 #include "MainViews/Tag/Logic/TagManagerHandler.h"
+#include "MainViews/Tag/TagMapSeams.h"
 #include "Tools/GetData/GetData.h"
 #include "Tools/GetData/GetDataHooks.h"
+#include "Tools/GetData/ShareMethodsClient.h"
+
+namespace {
+
+// Stores a group the user's detail names and puts it into the conversation list; a record
+// without an id, or one the table refuses, adds no row.
+void discussionHooksStoreGroup(const QVariant& info) {
+    const QVariantMap dictionary = info.toMap();
+    if (dictionary.isEmpty()) return;
+    const DiscussionModel group = DiscussionModel::initWithDictionaryFromNet(dictionary);
+    if (group.strDGId.isEmpty() || !DiscussionManager::shareInstance().insertModel(group)) return;
+    ShareMethodsClient::addMsgToConversationByDiscussion(group);
+}
+
+}  // namespace
 
 namespace DiscussionHooks {
+
+void storeUserDetailGroups(const QVariantMap& userInfo) {
+    // The industry groups once the user's industries are known (their rows show the
+    // industry's name); the user's own tag group at once.
+    const QVariantList industryGroups = userInfo.value(QStringLiteral("current_user_tag_industry_group_infos")).toList();
+    IndustryLogic::getIndustryListFromNetByUid(GetData::data().myUid(), [industryGroups](const QList<IndustryModel>&) {
+        for (const QVariant& info : industryGroups) discussionHooksStoreGroup(info);
+    });
+    const QVariantMap relation = userInfo.value(QStringLiteral("current_user_tag_group_relation")).toMap();
+    discussionHooksStoreGroup(relation.value(QStringLiteral("tag_group_info")));
+}
 
 void install() {
     NoticeCategoryManage_Discussion::installNoticeHandlers();
@@ -24,6 +52,7 @@ void install() {
         h.deleteDiscussionMessageById = [](const QString& msgId) {
             return DiscussMessageManager::shareInstance().deleteModelByMsgId(msgId);
         };
+        h.storeUserDetailDiscussionGroups = [](const QVariantMap& userInfo) { storeUserDetailGroups(userInfo); };
     });
     ConversationSeams::update([](ConversationSeams& s) {
         s.discussionGroupExists = [](const QString& groupId) {
@@ -37,6 +66,28 @@ void install() {
             BaseViewController::pushViewController(chat, true);
         };
     });
+    // The tag map's hot-chat button: the group the user is in for the tab's kind, the join, and
+    // the group's chat once joined.
+    TagMapSeams& map = TagMapSeams::shared();
+    map.currentDiscussionGroup = [](qint64 tagType) -> std::optional<TagMapSeams::CurrentGroup> {
+        const auto group = DiscussionHandler::discussLogic(int(tagType)).getCurDiscussionGroupModel();
+        if (!group) return std::nullopt;
+        return TagMapSeams::CurrentGroup{group->strCityId, group->arrTagNames};
+    };
+    map.joinDiscussionGroup = [](qint64 tagType, const QStringList& tagIds, const QString& cityId,
+                                 const QString& cityName, std::function<void(const DiscussionModelPtr&)> done) {
+        DiscussionHandler::discussLogic(int(tagType))
+            .joinDiscussionGroupByTagId(tagIds, cityId, cityName,
+                                        [done](const std::optional<DiscussionModel>& group) {
+                                            if (done) done(group ? std::make_shared<DiscussionModel>(*group) : nullptr);
+                                        });
+    };
+    map.openDiscussionChat = [](const DiscussionModelPtr& group) {
+        if (!group) return;
+        auto* chat = new DiscussionChat_ViewController;
+        chat->setDiscussionModel(group);
+        BaseViewController::pushViewController(chat, true);
+    };
     GroupChatSeams::update([](GroupChatSeams& s) {
         s.getDiscussionMessages = [](const DiscussionModel& group, int skip, int limit,
                                      std::function<void(const QList<NewMessagePtr>&)> report) {

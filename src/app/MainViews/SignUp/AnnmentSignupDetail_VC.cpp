@@ -8,6 +8,7 @@
 #include "Foundation/PNColor.h"
 #include "Foundation/PNStringExtension.h"
 #include "Foundation/RtData.h"
+#include "MainViews/Activity/ActivitySelectUser_VC.h"
 #include "MainViews/Activity/AlertView_SMSConfirm.h"
 #include "MainViews/Contacts/ContactCells.h"
 #include "MainViews/Announcement/AnnmentCommentExport_VC.h"
@@ -36,6 +37,7 @@ namespace {
 constexpr int kSignUpRowHeight = 48;
 constexpr int kNoticeBarHeight = 54;
 constexpr int kSignUpTabHeight = 40;
+constexpr double kSignUpCheckRightInset = 18;
 constexpr int kOrganizationWallet = 2;  // the organisation pays its SMS
 
 QPixmap chosenGlyph(bool chosen) {
@@ -68,21 +70,13 @@ QStringList AnnmentSignupDetail_View::selected_user_ids() const { return signupl
 void AnnmentSignupDetail_View::viewLoaded() {
     PNPageTabBarContent::viewLoaded();
     const int w = width(), h = height();
-    header_ = new platform::Button(this);
-    header_->setGeometry(0, 0, w, kSignUpRowHeight);
+    header_ = new ActivitySelectUser_Header(QRectF(0, 0, w, kSignUpRowHeight), this);
     header_->setTitle(users_.isEmpty() ? QStringLiteral("全选") : QStringLiteral("全选 (%1)").arg(users_.size()));
-    header_->setTitleFont(PNFont::font().pn_middle());
-    header_->setTitleColor(PNString::color(PNColor::c()->pn_text_black()));
-    header_->setContentHorizontalAlignment(Qt::AlignLeft);
-    header_->setContentEdgeInsets(QMargins(15, 0, 0, 0));
-    header_->setBackgroundColor(Qt::white);
-    headerMark_ = glyphLabel(header_, false);
-    headerMark_->move(w - 18 - headerMark_->width(), (kSignUpRowHeight - headerMark_->height()) / 2);
+    header_->setCheckRightInset(kSignUpCheckRightInset);
     QPointer<AnnmentSignupDetail_View> self(this);
+    // The header flips its own state before it tells.
     header_->onTouchUpInside([self] {
-        if (!self) return;
-        self->header_->setSelected(!self->header_->isSelected());
-        self->handleAllSelectedAction();
+        if (self) self->handleAllSelectedAction();
     });
     header_->setVisible(!users_.isEmpty());
 
@@ -165,7 +159,6 @@ void AnnmentSignupDetail_View::reloadData() {
     }
     const signuplists::RollUp roll = signuplists::rollUp(users_, groups);
     if (header_) header_->setSelected(roll.all && !users_.isEmpty());
-    if (headerMark_) headerMark_->setPixmap(chosenGlyph(roll.all && !users_.isEmpty()));
 
     list_->tableItems().clear();
     const int w = width();

@@ -10,6 +10,7 @@
 #include "Storage/AnnouncementModel.h"
 #include "Widgets/PNPageTabBar.h"
 
+class ActivitySelectUser_Header;
 class CD_SignUp;
 class PNPageTabBar;
 class QLabel;
@@ -36,7 +37,7 @@ public:
     QString sub_title_with_uids(const QStringList& uids) const;
 
     // The parts a person meets (null before the first show).
-    platform::Button* selectAllHeader() const { return header_; }
+    ActivitySelectUser_Header* selectAllHeader() const { return header_; }
     QLabel* noneLabel() const { return noneLbl_; }
     UIStaticTableView* list() const { return list_; }
     const QList<platform::Button*>& bottomButtons() const { return bottomBtns_; }
@@ -72,8 +73,7 @@ private:
     QList<bool> opened_;
     unsigned sortType_ = 0;
     bool reversed_ = false;
-    platform::Button* header_ = nullptr;
-    QLabel* headerMark_ = nullptr;
+    ActivitySelectUser_Header* header_ = nullptr;
     QLabel* noneLbl_ = nullptr;
     UIStaticTableView* list_ = nullptr;
     QList<platform::Button*> bottomBtns_;

@@ -7,8 +7,10 @@
 
 #include "Foundation/PNColor.h"
 #include "Foundation/PNStringExtension.h"
+#include "MainViews/Chat/UserChat_VC.h"
 #include "MainViews/Tag/Logic/TagManagerHandler.h"
 #include "MainViews/Tag/TagReviewModify_ViewController.h"
+#include "MainViews/Tag/TagMap_ViewController.h"
 #include "MainViews/Tag/TagReviewSetting_ViewController.h"
 #include "Tools/GetData/GetData.h"
 #include "Tools/GetData/ShareMethodsClient.h"
@@ -106,6 +108,22 @@ void TagReview_ViewController::viewDidLoad() {
 
     requestOptTagReviewList();
     _syncNetworkTagModel();
+    if (TagManagerHandler::isZeltaWithTagType(entry.tagType)) checkBanned();
+}
+
+void TagReview_ViewController::checkBanned() {
+    // The answer keeps nothing of the screen: its button pops whatever stands over the chat,
+    // and with no chat below nothing moves.
+    GetData::data().checkUserIsBanned([](bool banned) {
+        if (!banned) return;
+        AlertView_Alert* alert =
+            AlertView_Alert::alertWithTitle(QStringLiteral("温馨提示"), TagMap_ViewController::kBannedText);
+        alert->setAutoHideWhenTouchOutside(false);
+        alert->setCallback([](const QString&, AlertView_Base*) {
+            if (platform::NavigationController* nav = BaseViewController::rootNavController())
+                PNNavigationController::popToViewControllerByClass<UserChat_VC>(nav, true);
+        });
+    });
 }
 
 void TagReview_ViewController::viewWillAppear(bool animated) {

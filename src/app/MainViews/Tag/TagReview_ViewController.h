@@ -109,6 +109,9 @@ protected:
 private:
     QWidget* _buildHeaderViewWithTitle(const QString& title, double y);
     void _syncNetworkTagModel();
+    // Q&A entries: a user banned from the service is told so and taken back to the chat he
+    // came from.
+    static void checkBanned();
     void _judge(bool like);
     HobbyAndIntrestBaseLogic::SentCallback sentCallback();
     void layoutBelowSummary();

@@ -95,6 +95,7 @@ GetDataHooks defaults() {
     h.deleteActivityMessageById = [](const QString&) { return false; };
     h.deleteActivityMessagesByActivityId = [](const QString&) { return false; };
     h.deleteDiscussionMessageById = [](const QString&) { return false; };
+    h.storeUserDetailDiscussionGroups = [](const QVariantMap&) {};
     return h;
 }
 
@@ -168,6 +169,7 @@ GetDataHooks GetDataHooks::current() {
     fill(h.deleteActivityMessageById, d.deleteActivityMessageById);
     fill(h.deleteActivityMessagesByActivityId, d.deleteActivityMessagesByActivityId);
     fill(h.deleteDiscussionMessageById, d.deleteDiscussionMessageById);
+    fill(h.storeUserDetailDiscussionGroups, d.storeUserDetailDiscussionGroups);
     fill(h.getAnnouncementRow, d.getAnnouncementRow);
     fill(h.saveAnnouncementRow, d.saveAnnouncementRow);
     fill(h.deleteAnnouncementRow, d.deleteAnnouncementRow);

@@ -152,6 +152,10 @@ struct GetDataHooks {
     std::function<bool(const QString& activityId)> deleteActivityMessagesByActivityId;
     // The discussion-group message store: drops the row of a resent message's old id.
     std::function<bool(const QString& msgId)> deleteDiscussionMessageById;
+    // The discussion groups the user's own detail names ("current_user_tag_group_relation" and
+    // "current_user_tag_industry_group_infos" of "user_info"): stored and put into the
+    // conversation list by the discussion feature; the default keeps nothing.
+    std::function<void(const QVariantMap& userInfo)> storeUserDetailDiscussionGroups;
     // The older announcement table ("Announcement" of the main database), one row as a
     // dictionary of its columns: "notice_board_id", "putUid", "belongId", "contentType",
     // "announcementInfo" (the announcement as JSON text), "announcementTimestamp",

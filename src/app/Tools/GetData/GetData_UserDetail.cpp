@@ -114,9 +114,9 @@ void GetData::getUserDetail(GetDataCallback callback) {
                 PNNotificationCenter::postNotificationInMainName(
                     QStringLiteral("kPostContactRefreshOrganizationAll"));
             PNNotificationCenter::postNotificationInMainName(QStringLiteral("setManagerAuthority"));
-            // The industry discussion groups belong to the discover feature, which takes them
-            // from the stored record when it exists. The map feature keeps the map-attention
-            // settings and makes its upload scheduler.
+            // The discussion groups the detail names go to the discussion feature; the map
+            // feature keeps the map-attention settings and makes its upload scheduler.
+            GetDataHooks::current().storeUserDetailDiscussionGroups(userInfo);
             GetDataHooks::current().applyMapAttentionSettings(userInfo.value(QStringLiteral("user_config_info"))
                                                                   .toMap()
                                                                   .value(QStringLiteral("map_attention"))

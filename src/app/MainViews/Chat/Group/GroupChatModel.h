@@ -62,6 +62,9 @@ public:
     void loadMoreData();
     // Page 0 again after a return to the foreground (kinds 1 to 3).
     void fromBackground();
+    // The activity page at the current index again, stored then from the server (kind 9): the
+    // first page, older pages and a reload after the push link came back.
+    void loadActivityData();
 
     // "postChatMessagesListToUI": {"1" or "0": messages}; a page naming another conversation
     // is not this screen's.
@@ -89,7 +92,6 @@ public:
     bool contains(const Message& m) const;
 
 private:
-    void loadActivityData();
     // Page `index_` of the activity from the server, shown when it answers.
     void askActivityServerPage();
     bool append(const MessagePtr& m);
