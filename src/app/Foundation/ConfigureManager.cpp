@@ -139,6 +139,10 @@ QString ConfigureManager::bundleFilePath() {
 
 QString ConfigureManager::appVersion() { return QStringLiteral(PELLION_VERSION); }
 
+bool ConfigureManager::writeConfigureFile(const QString& path, const QVariantMap& values) {
+    return writePlist(path, values);
+}
+
 bool ConfigureManager::readConfigureFile(const QString& path, QVariantMap& out) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return false;

@@ -114,6 +114,7 @@ void GetData::getUserDetail(GetDataCallback callback) {
                 PNNotificationCenter::postNotificationInMainName(
                     QStringLiteral("kPostContactRefreshOrganizationAll"));
             PNNotificationCenter::postNotificationInMainName(QStringLiteral("setManagerAuthority"));
+            GetDataHooks::current().refreshMyIndustries(data);
             // The industry discussion groups belong to the discover feature, which takes them
             // from the stored record when it exists. The map feature keeps the map-attention
             // settings and makes its upload scheduler.

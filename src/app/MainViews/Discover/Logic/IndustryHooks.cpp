@@ -2,6 +2,10 @@
 
 #include "ApplicationManager.h"
 #include "IndustryManager.h"
+#include "MainViews/Discussion/Logic/DiscussionManager.h"
+#include "Storage/DiscussionModel.h"
+#include "Storage/MessageModel_New.h"
+#include "Tools/GetData/ShareMethodsClient.h"
 #include "NoticeManager/NoticeHandlerRegistry.h"
 #include "Tools/GetData/GetData.h"
 #include "Tools/GetData/GetDataHooks.h"
@@ -25,6 +29,18 @@ void IndustryHooks::install() {
         h.getIndustryModelById = [](const QString& industryId, const QString& uid) {
             const auto model = IndustryManager::shareInstance().getIndustryModelById(industryId, uid);
             return model ? model->toDictionary() : QVariantMap();
+        };
+        h.refreshMyIndustries = [](const QVariantMap& detail) {
+            const QVariantList groups = detail.value(QStringLiteral("current_user_tag_industry_group_infos")).toList();
+            IndustryLogic::getIndustryListFromNetByUid(GetData::data().myUid(), [groups](const QList<IndustryModel>&) {
+                for (const QVariant& entry : groups) {
+                    const QVariantMap group = entry.toMap();
+                    if (group.isEmpty()) continue;
+                    const DiscussionModel model = DiscussionModel::initWithDictionaryFromNet(group);
+                    DiscussionManager::shareInstance().insertModel(model);
+                    ShareMethodsClient::addMsgToConversationByDiscussion(model);
+                }
+            });
         };
         h.saveIndustryModel = [](const QVariantMap& industryInfo, const QString& uid) {
             IndustryModel model = IndustryModel::initModelWithDictionaryFromNet(industryInfo);
