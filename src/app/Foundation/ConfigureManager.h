@@ -39,8 +39,6 @@ public:
 
     // Reads an XML property list or a JSON object; false when the file is missing or unreadable.
     static bool readConfigureFile(const QString& path, QVariantMap& out);
-    // Writes the dictionary as an XML property list, atomically; false when it cannot.
-    static bool writeConfigureFile(const QString& path, const QVariantMap& values);
 
     // Forgets the instance so that the next shareInstance() checks the file again (tests,
     // which stand for a new launch).

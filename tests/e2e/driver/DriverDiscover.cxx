@@ -30,9 +30,11 @@
 #include "MainViews/Discover/Logic/IndustryManager.h"
 #include "MainViews/Discover/PapersViewController.h"
 #include "MainViews/Discover/RichScan_VC.h"
+#include "MainViews/Discover/SNQRDecoder.h"
 #include "Storage/CD_Application.h"
 #include "Storage/CD_ApplicationsManager.h"
 #include "TestHelpers.h"
+#include "Tools/GetData/GetData.h"
 #include "Tools/InputBar/InputTextView_VC.h"
 #include "Tools/InputBar/InputView_VC.h"
 #include "Widgets/AlertView_Alert.h"
@@ -49,6 +51,9 @@ namespace {
 
 using e2e::emitError;
 using e2e::emitEvent;
+
+// The first web screen of a process starts the web engine, which takes a while on a busy machine.
+constexpr int kDiscoverWebMs = 80000;
 
 platform::NavigationController& discoverNav() { return e2e::screenNavigation(); }
 void discoverSettle() { discoverNav().finishTransition(); }
@@ -184,7 +189,7 @@ void discoverOpen(const QString& title) {
             if (!ready || !held) return emitError(QStringLiteral("the portal got no address"));
             emitEvent(QStringLiteral("portal"), {{QStringLiteral("portal"), held->requestUrl().contains(QStringLiteral("/portal/"))},
                                                  {QStringLiteral("screen"), held->title()}});
-        });
+        }, kDiscoverWebMs);
     }
 }
 
@@ -249,7 +254,7 @@ void scanFile(const QString& path) {
         emitEvent(QStringLiteral("scan_opened"), {{QStringLiteral("ready"), ready},
                                                   {QStringLiteral("url"), web ? web->requestUrl() : QString()},
                                                   {QStringLiteral("stack"), stack}});
-    });
+    }, kDiscoverWebMs);
 }
 
 void navBack() {

@@ -5,6 +5,7 @@
 #include <QtCore/QPointer>
 
 #include "AppCore/BaseViewController.h"
+#include "SNQRDecoder.h"
 
 class SNQRDecoder;
 namespace platform {

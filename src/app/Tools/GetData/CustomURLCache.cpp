@@ -12,6 +12,7 @@
 #include <QtNetwork/QNetworkReply>
 
 #include "Foundation/ConfigureManager.h"
+#include "Foundation/PlistFile.h"
 #include "Foundation/Util.h"
 #include "foundation/Clock.h"
 #include "foundation/Dispatch.h"
@@ -157,7 +158,7 @@ std::optional<CustomCachedResponse> CustomURLCache::fetch(const QNetworkRequest&
     QVariantMap info{{QStringLiteral("time"), QString::asprintf("%f", now)}};
     if (!mime.isEmpty()) info.insert(QStringLiteral("MIMEType"), mime);
     if (!encoding.isEmpty()) info.insert(QStringLiteral("textEncodingName"), encoding);
-    ConfigureManager::writeConfigureFile(cacheFilePath(cacheRequestOtherInfoFileName(url)), info);
+    PlistFile::write(cacheFilePath(cacheRequestOtherInfoFileName(url)), info);
     urlCacheWrite(cacheFilePath(cacheRequestFileName(url)), body);
     return out;
 }

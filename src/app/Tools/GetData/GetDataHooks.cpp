@@ -43,7 +43,6 @@ GetDataHooks defaults() {
     h.getActivityByActivityId = [](const QString&) { return QVariantMap(); };
     h.getIndustryModelById = [](const QString&, const QString&) { return QVariantMap(); };
     h.saveIndustryModel = [](const QVariantMap&, const QString&) {};
-    h.refreshMyIndustries = [](const QVariantMap&) {};
     h.saveUserTagList = [](const QString&, const QString&, const QVariantList&, const QString&) {};
     h.checkOrgIsZeltaByOrgId = [](const QString& orgId) {
         const QVariantMap org = GetDataHooks::current().getOrganizationByOrgId(orgId);
@@ -143,7 +142,6 @@ GetDataHooks GetDataHooks::current() {
     fill(h.getActivityByActivityId, d.getActivityByActivityId);
     fill(h.getIndustryModelById, d.getIndustryModelById);
     fill(h.saveIndustryModel, d.saveIndustryModel);
-    fill(h.refreshMyIndustries, d.refreshMyIndustries);
     fill(h.saveUserTagList, d.saveUserTagList);
     fill(h.checkOrgIsZeltaByOrgId, d.checkOrgIsZeltaByOrgId);
     fill(h.pushRegisterProfile, d.pushRegisterProfile);

@@ -65,10 +65,6 @@ struct GetDataHooks {
     // the row of that industry and person is updated, or inserted when there is none. The
     // industry store installs it; the default keeps nothing.
     std::function<void(const QVariantMap& industryInfo, const QString& uid)> saveIndustryModel;
-    // After the user's own detail came: his industries are asked for again, then the industry
-    // discussion groups of the detail ("current_user_tag_industry_group_infos") are stored and
-    // listed. The industry store installs it; the default does nothing.
-    std::function<void(const QVariantMap& detailData)> refreshMyIndustries;
     // Hands a person's tag list of one kind ("hobby", "tutor_demand", "tutor_supply",
     // "zvoc_problem", "zvoc_answer", "industry" with its industry id) to the tag logic of that
     // kind. The tag features install it; the default keeps nothing.

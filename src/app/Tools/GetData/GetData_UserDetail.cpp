@@ -114,7 +114,9 @@ void GetData::getUserDetail(GetDataCallback callback) {
                 PNNotificationCenter::postNotificationInMainName(
                     QStringLiteral("kPostContactRefreshOrganizationAll"));
             PNNotificationCenter::postNotificationInMainName(QStringLiteral("setManagerAuthority"));
-            GetDataHooks::current().refreshMyIndustries(data);
+            // The industry store asks for the user's industries again, then files the
+            // industry discussion groups of this detail.
+            PNNotificationCenter::postNotificationInMainName(QStringLiteral("kPostUserDetailIndustries"), QVariant(data));
             // The industry discussion groups belong to the discover feature, which takes them
             // from the stored record when it exists. The map feature keeps the map-attention
             // settings and makes its upload scheduler.

@@ -22,16 +22,12 @@ void IndustryHooks::handleSyncApplication() {
 }
 
 void IndustryHooks::install() {
-    NoticeHandlerRegistry::registerHandler(QStringLiteral("NoticeCategoryManage_Notice"),
-                                           QStringLiteral("handleSyncApplication"),
-                                           [](const QVariantMap&, const NoticeCategory_New&) { handleSyncApplication(); });
-    GetDataHooks::update([](GetDataHooks& h) {
-        h.getIndustryModelById = [](const QString& industryId, const QString& uid) {
-            const auto model = IndustryManager::shareInstance().getIndustryModelById(industryId, uid);
-            return model ? model->toDictionary() : QVariantMap();
-        };
-        h.refreshMyIndustries = [](const QVariantMap& detail) {
-            const QVariantList groups = detail.value(QStringLiteral("current_user_tag_industry_group_infos")).toList();
+    // After the user's own detail: his industries again, then the detail's industry discussion
+    // groups stored and listed.
+    platform::NotificationCenter::defaultCenter().addObserver(
+        &IndustryManager::shareInstance(), QStringLiteral("kPostUserDetailIndustries"), [](const platform::Notification& n) {
+            const QVariantList groups =
+                n.object.toMap().value(QStringLiteral("current_user_tag_industry_group_infos")).toList();
             IndustryLogic::getIndustryListFromNetByUid(GetData::data().myUid(), [groups](const QList<IndustryModel>&) {
                 for (const QVariant& entry : groups) {
                     const QVariantMap group = entry.toMap();
@@ -41,6 +37,14 @@ void IndustryHooks::install() {
                     ShareMethodsClient::addMsgToConversationByDiscussion(model);
                 }
             });
+        });
+    NoticeHandlerRegistry::registerHandler(QStringLiteral("NoticeCategoryManage_Notice"),
+                                           QStringLiteral("handleSyncApplication"),
+                                           [](const QVariantMap&, const NoticeCategory_New&) { handleSyncApplication(); });
+    GetDataHooks::update([](GetDataHooks& h) {
+        h.getIndustryModelById = [](const QString& industryId, const QString& uid) {
+            const auto model = IndustryManager::shareInstance().getIndustryModelById(industryId, uid);
+            return model ? model->toDictionary() : QVariantMap();
         };
         h.saveIndustryModel = [](const QVariantMap& industryInfo, const QString& uid) {
             IndustryModel model = IndustryModel::initModelWithDictionaryFromNet(industryInfo);
