@@ -208,6 +208,9 @@ QVariantMap OrgCreateModule::userInfo(const QString& uid, const QString& industr
                 QVariantMap{{QStringLiteral("create_org"), pub.createOrg ? 1 : 0},
                             {QStringLiteral("create_industry_org"), (pub.createIndustryOrg || createsInIndustry) ? 1 : 0},
                             {QStringLiteral("create_normal_manager"), pub.createNormalManager ? 1 : 0},
+                            // Who may create industries is kept by the discover module.
+                            {QStringLiteral("create_industry"),
+                             db.value(QStringLiteral("SELECT 1 FROM industry_creators WHERE uid = ?"), {uid}).isValid() ? 1 : 0},
                             {QStringLiteral("authorize_industry_general_manager"),
                              (pub.authorizeIndustry || managesIndustry) ? 1 : 0},
                             // Everyone has a personal wallet, and may pay call-backs from it.

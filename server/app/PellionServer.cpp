@@ -113,6 +113,8 @@ bool PellionServer::start(QString* error) {
     // After the profiles: tag entries of an industry carry its record from their table.
     registerTagRoutes(*table_, context_);
     registerReviewRoutes(*table_, context_);
+    // After the tags: a person's industries come from his industry tags too.
+    registerDiscoverRoutes(*table_, context_);
     registerMapAttentionRoutes(*table_, context_);
     registerPublishRoutes(*table_, context_);
     registerResourceRoutes(*table_, context_);

@@ -100,6 +100,11 @@ struct ServerLimits {
     static constexpr int kVideoMaxSeeded = 1000;
     static constexpr qint64 kVideoMaxFileBytes = 64LL * 1024 * 1024;
     static constexpr int kKeyword = 64;
+    //   an industry's name and description as its creation screen takes them, and its logo
+    //   (a JPEG the app re-encodes into 512 points square).
+    static constexpr int kMaxIndustryName = 30;
+    static constexpr int kMaxIndustryDetail = 300;
+    static constexpr qint64 kMaxIndustryLogoBytes = 1024 * 1024;
     static constexpr int kPeopleList = 128 * 1024;
     //   a charge's amount as typed (digits, a point, two decimals), the payment app's result
     //   as the app reports it, and a signed order string handed back to the payment stand-in.

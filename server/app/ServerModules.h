@@ -82,6 +82,7 @@ QVariantMap zeltaCreateInfoOf(ServerContext& context, const QString& uid);
 void registerActivityRoutes(RouteTable& table, ServerContext& context);  // meeting activities and their chats
 void registerDiscussionRoutes(RouteTable& table, ServerContext& context);  // tag discussion groups
 void registerVideoRoutes(RouteTable& table, ServerContext& context);  // system videos and their media
+void registerDiscoverRoutes(RouteTable& table, ServerContext& context);  // applications, newspaper, industries, promotions
 // The push box's "activity" and "tag_group" groups of the user: the latest message of each
 // of his activities and discussion groups (ActivityRoutes.cpp, DiscussionRoutes.cpp).
 QVariantMap activityBoxGroup(ServerContext& context, const QString& me);

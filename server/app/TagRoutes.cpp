@@ -108,25 +108,6 @@ const char* const kSwitchKeys[] = {
     "user_tag_zvoc_answer_donot_disturb",  "is_only_show_volunteer",
 };
 
-// The Q&A service and its sub-applications, as the application list sends them.
-const char* const kApplicationList = R"JSON([
-  {"aplication_id": "7", "aplication_type": 1, "aplication_title": "Tarvel移动频道", "app_description": "",
-   "seq": 1, "level": 0, "pid": "0", "is_default_subscriptions": 1, "user_subscribe_the_aplication_already": 0},
-  {"aplication_id": "20", "aplication_type": 7, "aplication_title": "ZeltaVoice", "app_description": "公共问答服务",
-   "seq": 2, "level": 0, "pid": "0", "is_default_subscriptions": 1, "user_subscribe_the_aplication_already": 0,
-   "childs": [
-     {"aplication_id": "21", "aplication_type": 4, "aplication_title": "兴趣爱好", "app_description": "", "seq": 1,
-      "level": 1, "pid": "20", "is_default_subscriptions": 1, "user_subscribe_the_aplication_already": 0},
-     {"aplication_id": "22", "aplication_type": 5, "aplication_title": "就近家教", "app_description": "", "seq": 2,
-      "level": 1, "pid": "20", "is_default_subscriptions": 1, "user_subscribe_the_aplication_already": 0},
-     {"aplication_id": "23", "aplication_type": 6, "aplication_title": "志愿者", "app_description": "", "seq": 3,
-      "level": 1, "pid": "20", "is_default_subscriptions": 1, "user_subscribe_the_aplication_already": 0},
-     {"aplication_id": "24", "aplication_type": 9, "aplication_title": "问答地图", "app_description": "", "seq": 4,
-      "level": 1, "pid": "20", "is_default_subscriptions": 1, "user_subscribe_the_aplication_already": 0},
-     {"aplication_id": "25", "aplication_type": 10, "aplication_title": "问答主页", "app_description": "", "seq": 5,
-      "level": 1, "pid": "20", "is_default_subscriptions": 1, "user_subscribe_the_aplication_already": 0}
-   ]}
-])JSON";
 
 // A kind's key for the field rules, which hold names as C texts: made once and kept for the run.
 const char* internedKey(const QString& stem, const char* pattern) {
@@ -167,8 +148,6 @@ public:
     Reply namesByAuth(const KindRow& k, const QVariantMap& body);
     Reply modifySettings(const QString& me, const QVariantMap& body);
     Reply volunteer(const QString& me, const QVariantMap& body, bool join);
-    Reply userIndustries(const QVariantMap& body);
-    Reply applications();
     Reply searchUsers(const KindRow& k, const QString& me, const QVariantMap& body, bool byIds);
     Reply zeltaEntrance(const QString& me);
     Reply neverSignedIn(const QString& me, const QVariantMap& body);
@@ -486,25 +465,6 @@ Reply TagModule::volunteer(const QString& me, const QVariantMap& body, bool join
     return ok(person);
 }
 
-Reply TagModule::userIndustries(const QVariantMap& body) {
-    const QString uid = body.value(QStringLiteral("opt_uid")).toString();
-    QVariantList out;
-    for (const auto& r : db.rows(QStringLiteral("SELECT DISTINCT i.industry_id, i.name, i.logo, i.industry_detail, "
-                                                "i.has_map, i.has_web FROM industries i JOIN tag_entries e ON "
-                                                "e.industry_id = i.industry_id WHERE e.uid = ? AND e.kind = 8 "
-                                                "ORDER BY i.industry_id"),
-                                 {uid}))
-        out << QVariantMap{{QStringLiteral("_id"), r[0]},          {QStringLiteral("name"), r[1]},
-                           {QStringLiteral("logo"), r[2]},         {QStringLiteral("industry_detail"), r[3]},
-                           {QStringLiteral("has_map"), r[4].toInt() != 0}, {QStringLiteral("has_web"), r[5].toInt() != 0}};
-    return ok(out);
-}
-
-Reply TagModule::applications() {
-    return ok(QVariantMap{{QStringLiteral("aplication_list"),
-                           QJsonDocument::fromJson(QByteArray(kApplicationList)).toVariant()}});
-}
-
 namespace {
 
 // A list of texts, at most `most` of them; nothing for anything else.
@@ -718,10 +678,6 @@ void registerTagRoutes(RouteTable& table, ServerContext& context) {
         });
         table.fields(route, {{"opt_uid", FieldType::Text, id}});
     }
-    table.link(QStringLiteral("api.industryHandler.get_user_industries"),
-               [m](const LinkCall& c) { return m->userIndustries(c.body); });
-    table.link(QStringLiteral("api.aplicationHandler.get_aplication_list"),
-               [m](const LinkCall&) { return m->applications(); });
 }
 
 }  // namespace pserver

@@ -71,7 +71,7 @@
 #include "MainViews/FriendMap/ChooseCityViewController.h"
 #include "MainViews/FriendMap/FriendMap_UserList_VC.h"
 #include "MainViews/FriendMap/FriendMap_ViewController.h"
-#include "MainViews/Home/Discover_VC.h"
+#include "MainViews/Discover/Discover_VC.h"
 #include "MainViews/Setting/Gengduo_VC.h"
 #include "MainViews/Home/HomeViewController.h"
 #include "MainViews/Organization/ChooseAdministrationMapViewController.h"

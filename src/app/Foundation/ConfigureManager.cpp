@@ -1,4 +1,5 @@
 #include "Foundation/ConfigureManager.h"
+#include "Foundation/PlistFile.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
@@ -138,6 +139,8 @@ QString ConfigureManager::bundleFilePath() {
 }
 
 QString ConfigureManager::appVersion() { return QStringLiteral(PELLION_VERSION); }
+
+bool PlistFile::write(const QString& path, const QVariantMap& values) { return writePlist(path, values); }
 
 bool ConfigureManager::readConfigureFile(const QString& path, QVariantMap& out) {
     QFile file(path);

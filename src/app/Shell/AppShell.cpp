@@ -20,6 +20,7 @@
 #include "MainViews/Organization/OrganizationCreateHooks.h"
 #include "MainViews/Conversation/NotificationList_VC.h"
 #include "MainViews/Qun/QunHooks.h"
+#include "MainViews/Discover/DiscoverHooks.h"
 #include "MainViews/Discover/Logic/IndustryHooks.h"
 #include "MainViews/Tag/Logic/TagHooks.h"
 #include "MainViews/MapAttention/Logic/MapAttentionHooks.h"
@@ -79,6 +80,9 @@ void installHooks() {
     OrganizationHooks::install();
     // Industries are looked up by id and person and stored from detailed profiles.
     IndustryHooks::install();
+    // The discover tab's login reset, the conversation list's channel, activity list and
+    // banner, and the contacts tab's industry creation.
+    DiscoverHooks::install();
     // Tag lists of profiles are stored, and the profile and chat screens show them.
     TagHooks::install();
     // Map attention's settings, scheduler, request answers and the profile's request.

@@ -17,7 +17,7 @@
 #include "MainViews/FriendMap/FriendMap_UserList_VC.h"
 #include "MainViews/FriendMap/FriendMap_ViewController.h"
 #include "MainViews/FriendMap/PNLocationHelper.h"
-#include "MainViews/Home/Discover_VC.h"
+#include "MainViews/Discover/Discover_VC.h"
 #include "Storage/CD_User.h"
 #include "Tools/GetData/GetData.h"
 #include "Widgets/AlertView_Base.h"
@@ -74,10 +74,16 @@ void openMap(const QString& nmeaPath) {
     auto* discover = new Discover_VC;
     nav.pushViewController(discover, false);
     nav.finishTransition();
-    discover->tableView()->didSelectRow(discover->tableView()->tableView(), {0, 0});
-    nav.finishTransition();
-    gMap = qobject_cast<FriendMap_ViewController*>(nav.topViewController());
-    if (!gMap) emitError(QStringLiteral("the discover row opened no friend map"));
+    // The entries come with the user's application list.
+    QPointer<Discover_VC> held(discover);
+    const QString row = QStringLiteral("朋友地图");
+    e2e::whenReady([held, row] { return held && held->rowTitles().contains(row); }, [held, row](bool ready) {
+        if (!ready || !held) return emitError(QStringLiteral("no discover row ") + row);
+        held->didSelectRow(held->tableView(), {0, int(held->rowTitles().indexOf(row))});
+        e2e::screenNavigation().finishTransition();
+        gMap = qobject_cast<FriendMap_ViewController*>(e2e::screenNavigation().topViewController());
+        if (!gMap) emitError(QStringLiteral("the discover row opened no friend map"));
+    });
 }
 
 void chooseFromMenu(const QString& item) {

@@ -33,7 +33,7 @@
 #include "MainViews/Chat/Group/DiscussionChat_ViewController.h"
 #include "MainViews/Discussion/DiscussionHooks.h"
 #include "MainViews/FriendMap/PNLocationHelper.h"
-#include "MainViews/Home/Discover_VC.h"
+#include "MainViews/Discover/Discover_VC.h"
 #include "MainViews/Tag/Logic/TagHooks.h"
 #include "MainViews/Tag/TagButton.h"
 #include "MainViews/Tag/TagDisturb_ViewController.h"
@@ -144,7 +144,7 @@ void tagMapDiscover(const QString& nmeaPath, const QString& row) {
                    [held, row](bool ready) {
                        if (!ready || !held) return emitError(QStringLiteral("no discover row ") + row);
                        const int index = int(held->rowTitles().indexOf(row));
-                       held->tableView()->didSelectRow(held->tableView()->tableView(), {0, index});
+                       held->didSelectRow(held->tableView(), {0, index});
                        tagMapSettle();
                        tagMapReport();
                    });

@@ -8,7 +8,7 @@
 #include "Widgets/PNFrameTransform.h"
 #include "MainViews/Contacts/Contact_VC.h"
 #include "MainViews/Home/Conversation_VC.h"
-#include "MainViews/Home/Discover_VC.h"
+#include "MainViews/Discover/Discover_VC.h"
 #include "MainViews/Setting/Gengduo_VC.h"
 #include "Widgets/HomeNumberBadgeView.h"
 #include "MainViews/Home/HomeRedDot.h"

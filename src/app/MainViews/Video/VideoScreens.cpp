@@ -1,8 +1,10 @@
 #include "VideoScreens.h"
 
 #include "MainViews/Announcement/AnnouncementScreenSeams.h"
+#include "MainViews/Discover/DiscoverSeams.h"
 #include "MainViews/Video/AnnouncementVideo_VC.h"
 #include "MainViews/Video/SendVideoViewController.h"
+#include "MainViews/Video/VideoLiveList_VC.h"
 
 namespace VideoScreens {
 
@@ -25,6 +27,14 @@ void install() {
                 back(s ? std::make_shared<AnnouncementModel>(s->annModel) : nullptr);
             });
             BaseViewController::pushViewController(screen, true);
+        };
+    });
+    // The discover tab's live video entry: the list keeps the application that opened it.
+    DiscoverSeams::update([](DiscoverSeams& seams) {
+        seams.openVideoLiveList = [](const std::shared_ptr<CD_Application>& app) {
+            auto* list = new VideoLiveList_VC;
+            list->appModel = app;
+            BaseViewController::pushViewController(list, true);
         };
     });
 }

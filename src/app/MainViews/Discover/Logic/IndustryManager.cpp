@@ -1,5 +1,6 @@
 #include "IndustryManager.h"
 
+#include "Storage/DBConnection.h"
 #include "Storage/DBDataAccess_New.h"
 
 namespace {
@@ -96,4 +97,18 @@ std::optional<IndustryModel> IndustryManager::getIndustryModelById(const QString
 
 QList<IndustryModel> IndustryLogic::getIndustryListFromDBByUid(const QString& uid) {
     return IndustryManager::shareInstance().getIndustryModelByUid(uid);
+}
+
+bool IndustryManager::replaceIndustriesOfUid(const QString& uid, const QList<IndustryModel>& models) {
+    const auto access = DBDataAccess_New::shareInstance();
+    const auto db = access ? access->database() : nullptr;
+    if (!db || !db->beginTransaction()) return false;
+    // A failed row would leave the person with part of his list: all of it or none.
+    bool good = deleteIndustryModelByUid(uid);
+    for (const IndustryModel& m : models) good = good && insertModel(m);
+    if (!good) {
+        db->rollback();
+        return false;
+    }
+    return db->commit();
 }

@@ -2,6 +2,7 @@
 // The industry table of the signed-in user's database: every statement binds its values and
 // runs synchronously on the plain connection.
 #include <QtCore/QList>
+#include <QtGui/QImage>
 #include <functional>
 #include <optional>
 
@@ -19,6 +20,8 @@ public:
     bool deleteModel(const IndustryModel& model);
     bool deleteAll();
     bool deleteIndustryModelByUid(const QString& uid);
+    // A person's whole list in one transaction: his rows go and these come, or nothing changes.
+    bool replaceIndustriesOfUid(const QString& uid, const QList<IndustryModel>& models);
     QList<IndustryModel> getAllIndustry();
     QList<IndustryModel> getIndustryModelByUid(const QString& uid);
     std::optional<IndustryModel> getIndustryModelById(const QString& industryId, const QString& uid);
@@ -27,7 +30,22 @@ private:
     IndustryManager() = default;
 };
 
+class RtData;
+
 namespace IndustryLogic {
+// A logo goes out at most this many points square and this many bytes (the server's bound).
+constexpr int kLogoSide = 512;
+constexpr qint64 kMaxLogoBytes = 1024 * 1024;
+// The logo scaled into the square and encoded afresh as JPEG, in Base64; null when it cannot
+// be (no picture, or over the byte bound).
+QString logoJpegBase64(const QImage& logo);
+// Creates the industry; the callback gets the reply as a result (the loading view shows
+// meanwhile), also a refusal or, after the link's time-out, an empty one.
+void createIndustryByName(const QString& name, const QString& desc, const QImage& logo,
+                          std::function<void(const RtData&)> callback);
+// The portal's one-time login address, on the main thread; a refusal shows
+// "获取登录链接失败，请稍后再试" and does not call back.
+void getIndustryLoginUrl(const QString& industryId, std::function<void(const QString&)> callback);
 // The stored industries of a person, in table order.
 QList<IndustryModel> getIndustryListFromDBByUid(const QString& uid);
 // The industries of a person from the server: on success they replace his stored ones and

@@ -1,0 +1,95 @@
+// The discover tab through its screens for user 1: the entries in the order of the server's
+// seq; the channel shows 10 issues, then 20 after a pull, and an opened issue stays grey after
+// the list is opened again; switched off in the settings, it is gone at the next showing; "教育" opens its portal with a login address; an
+// industry made through "创建行业" appears after the list is refreshed; and a QR code picture of
+// a server page opens it, going back landing below the scanner.
+#include <QtCore/QTemporaryDir>
+
+#include <ZXing/BitMatrix.h>
+#include <ZXing/MultiFormatWriter.h>
+
+#include "E2eFixture.h"
+
+namespace {
+
+using e2e::DriverProcess;
+using EndToEndDiscoverTest = e2e::EndToEndFixture;
+
+auto titlesHave(int n) {
+    return [n](const QVariantMap& e) { return e.value(QStringLiteral("titles")).toStringList().size() == n; };
+}
+
+TEST_F(EndToEndDiscoverTest, EntriesSwitchesAndTheNewspaperChannel) {
+    auto one = loggedIn(1);
+    ASSERT_TRUE(one->ask(QStringLiteral("discover-setup"), QStringLiteral("discover_ready")));
+    const auto rows = one->ask(QStringLiteral("discover-tab"), QStringLiteral("discover_rows"), [](const QVariantMap& e) {
+        return e.value(QStringLiteral("titles")).toStringList().contains(QStringLiteral("教育"));
+    });
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->value(QStringLiteral("titles")).toStringList(),
+              QStringList({"组织日报", "朋友地图", "地图关注", "爱好地图", "家教地图", "志愿者地图", "ZeltaVoice", "教育",
+                           "视频直播"}));
+
+    const auto first = one->ask(QStringLiteral("discover-open 组织日报"), QStringLiteral("papers"), titlesHave(10));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->value(QStringLiteral("titles")).toStringList().value(0), QStringLiteral("第25期"));
+    ASSERT_TRUE(one->ask(QStringLiteral("papers-pull"), QStringLiteral("papers"), titlesHave(20)));
+    // The issue's page is a web screen: the first one starts the web engine.
+    const auto opened = one->ask(QStringLiteral("papers-open 2"), QStringLiteral("screen"), {}, 90000);
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(opened->value(QStringLiteral("opened")).toBool());
+    one->command(QStringLiteral("discover-tab"));
+    const auto again = one->ask(QStringLiteral("discover-open 组织日报"), QStringLiteral("papers"), titlesHave(10));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->value(QStringLiteral("grey")).toStringList(), QStringList({again->value(QStringLiteral("titles")).toStringList().value(2)}));
+
+    ASSERT_TRUE(one->ask(QStringLiteral("discover-switch 组织日报 off"), QStringLiteral("switched")));
+    const auto without = one->ask(QStringLiteral("discover-tab"), QStringLiteral("discover_rows"));
+    ASSERT_TRUE(without);
+    EXPECT_FALSE(without->value(QStringLiteral("titles")).toStringList().contains(QStringLiteral("组织日报")));
+}
+
+TEST_F(EndToEndDiscoverTest, IndustryPortalAndCreation) {
+    auto one = loggedIn(1);
+    ASSERT_TRUE(one->ask(QStringLiteral("discover-setup"), QStringLiteral("discover_ready")));
+    ASSERT_TRUE(one->ask(QStringLiteral("discover-tab"), QStringLiteral("discover_rows"), [](const QVariantMap& e) {
+        return e.value(QStringLiteral("titles")).toStringList().contains(QStringLiteral("教育"));
+    }));
+    const auto portal = one->ask(QStringLiteral("discover-open 教育"), QStringLiteral("portal"), {}, 90000);
+    ASSERT_TRUE(portal);
+    EXPECT_TRUE(portal->value(QStringLiteral("portal")).toBool());
+    EXPECT_EQ(portal->value(QStringLiteral("screen")).toString(), QStringLiteral("行业门户"));
+
+    one->command(QStringLiteral("industry-create 新材料 新材料行业的企业"));
+    ASSERT_TRUE(one->waitFor(QStringLiteral("screen_alert"), [](const QVariantMap& e) {
+        return e.value(QStringLiteral("text")).toString() == QStringLiteral("创建成功");
+    }, e2e::kStepMs));
+    const auto refreshed = one->ask(QStringLiteral("discover-setup"), QStringLiteral("discover_ready"));
+    ASSERT_TRUE(refreshed);
+    EXPECT_TRUE(refreshed->value(QStringLiteral("industries")).toStringList().contains(QStringLiteral("新材料")));
+}
+
+TEST_F(EndToEndDiscoverTest, AScannedServerPageOpensAndBackLandsBelowTheScanner) {
+    auto one = loggedIn(1);
+    ASSERT_TRUE(one->ask(QStringLiteral("discover-setup"), QStringLiteral("discover_ready")));
+    ASSERT_TRUE(one->ask(QStringLiteral("discover-tab"), QStringLiteral("discover_rows")));
+    const QString page = QStringLiteral("http://127.0.0.1:%1/paper/paper-01").arg(server.httpPort());
+    const ZXing::BitMatrix bits = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).setMargin(10).encode(page.toStdString(), 400, 400);
+    QImage code(bits.width(), bits.height(), QImage::Format_Grayscale8);
+    for (int y = 0; y < bits.height(); ++y)
+        for (int x = 0; x < bits.width(); ++x) code.setPixel(x, y, bits.get(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("code.png"));
+    ASSERT_TRUE(code.save(path));
+    ASSERT_TRUE(one->ask(QStringLiteral("scan-open"), QStringLiteral("screen")));
+    const auto opened = one->ask(QStringLiteral("scan-file ") + path, QStringLiteral("scan_opened"), {}, 90000);
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(opened->value(QStringLiteral("ready")).toBool());
+    EXPECT_EQ(opened->value(QStringLiteral("url")).toString(), page);
+    EXPECT_FALSE(opened->value(QStringLiteral("stack")).toStringList().contains(QStringLiteral("RichScan_VC")));
+    const auto back = one->ask(QStringLiteral("discover-back"), QStringLiteral("screen"));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->value(QStringLiteral("top")).toString(), QStringLiteral("Discover_VC"));
+}
+
+}  // namespace

@@ -1,0 +1,290 @@
+// The discover area of the end-to-end driver, through the screens a person touches.
+//   discover-setup                  fixture: the discover wiring, and the user's industries
+//                                   asked for as the user detail does after a login
+//   discover-tab                    the discover tab on the root; its entries once the
+//                                   application list has come
+//   discover-switch <title> <on|off> the settings screen (the tab's right button), the row's
+//                                   switch set by a tap; answered once the server has taken it
+//   discover-open <title>           taps the tab's entry
+//   papers-pull                     pulls the newspaper list for its next page
+//   papers-open <row>               taps an issue, then goes back to the list
+//   industry-create <name> <detail> the contacts tab's "创建行业": name and description typed
+//                                   on their input screens, done, and the question accepted
+//   scan-open                       the code scanner over the tab
+//   scan-file <path>                the scanner's "从图片文件读取" with that picture chosen
+//   discover-back                   the back button of the top screen
+// Events: discover_rows {titles}; switched {title, on}; papers {titles, grey} for each page
+// shown; portal {portal, screen}; industry_alert {text}; screen {top}; scan_alert {text}.
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtWidgets/QLabel>
+
+#include "DriverCore.h"
+#include "MainViews/Contacts/ContactGroupPages.h"
+#include "MainViews/Discover/DiscoverHooks.h"
+#include "MainViews/Discover/DiscoverSetting_VC.h"
+#include "MainViews/Discover/Discover_VC.h"
+#include "MainViews/Discover/IndustryCreate_VC.h"
+#include "MainViews/Discover/IndustryWeb_VC.h"
+#include "MainViews/Discover/Logic/IndustryHooks.h"
+#include "MainViews/Discover/Logic/IndustryManager.h"
+#include "MainViews/Discover/PapersViewController.h"
+#include "MainViews/Discover/RichScan_VC.h"
+#include "MainViews/Discover/SNQRDecoder.h"
+#include "Storage/CD_Application.h"
+#include "Storage/CD_ApplicationsManager.h"
+#include "TestHelpers.h"
+#include "Tools/GetData/GetData.h"
+#include "Tools/InputBar/InputTextView_VC.h"
+#include "Tools/InputBar/InputView_VC.h"
+#include "Widgets/AlertView_Alert.h"
+#include "Widgets/AlertView_Manager.h"
+#include "Widgets/PNSwitch.h"
+#include "Widgets/UITextFieldEx.h"
+#include "Widgets/UITextViewEx.h"
+#include "foundation/NotificationCenter.h"
+#include "ui/Button.h"
+#include "ui/FilePicker.h"
+#include "ui/NavigationController.h"
+
+namespace {
+
+using e2e::emitError;
+using e2e::emitEvent;
+
+// The first web screen of a process starts the web engine, which takes a while on a busy machine.
+constexpr int kDiscoverWebMs = 80000;
+
+platform::NavigationController& discoverNav() { return e2e::screenNavigation(); }
+void discoverSettle() { discoverNav().finishTransition(); }
+
+template <typename T>
+T* discoverTop() {
+    return qobject_cast<T*>(discoverNav().topViewController());
+}
+
+QPointer<Discover_VC>& discoverTab() {
+    static QPointer<Discover_VC> tab;
+    return tab;
+}
+
+// Every message alert once: the industry screen's and the scanner's are reported, and a
+// creation question is answered yes, as the person would.
+void discoverWatchAlerts() {
+    static QTimer* timer = [] {
+        auto* t = new QTimer;
+        auto* seen = new QList<QPointer<AlertView_Base>>;
+        QObject::connect(t, &QTimer::timeout, [seen] {
+            seen->removeAll(nullptr);
+            for (AlertView_Base* a : AlertView_Manager::shared().alertViews()) {
+                if (seen->contains(a)) continue;
+                auto* alert = qobject_cast<AlertView_Alert*>(a);
+                if (!alert) continue;
+                *seen << a;
+                emitEvent(QStringLiteral("screen_alert"), {{QStringLiteral("text"), alert->message()}});
+                if (alert->message().startsWith(QStringLiteral("确认创建[")))
+                    alert->executeCallBackWithValue(QStringLiteral("确定"));
+            }
+        });
+        t->start(50);
+        return t;
+    }();
+    Q_UNUSED(timer);
+}
+
+void discoverReportPapers(PapersViewController* list) {
+    QStringList titles, grey;
+    for (int i = 0; i < list->list().size(); ++i) {
+        titles << list->list()[i].title;
+        if (list->list()[i].state == 1) grey << list->list()[i].title;
+    }
+    emitEvent(QStringLiteral("papers"), {{QStringLiteral("titles"), titles}, {QStringLiteral("grey"), grey}});
+}
+
+void discoverWatchPapers() {
+    static bool observing = [] {
+        platform::NotificationCenter::defaultCenter().addObserver(
+            &discoverNav(), PapersViewController::kNotificationUpdatePapersViewUI, [](const platform::Notification&) {
+                // After the screen's own handling of the same post.
+                QTimer::singleShot(0, [] {
+                    if (auto* list = discoverTop<PapersViewController>()) discoverReportPapers(list);
+                });
+            });
+        return true;
+    }();
+    Q_UNUSED(observing);
+}
+
+void discoverSetup() {
+    static bool installed = false;
+    if (!installed) {
+        installed = true;
+        IndustryHooks::install();
+        DiscoverHooks::install();
+        discoverWatchAlerts();
+        discoverWatchPapers();
+    }
+    IndustryLogic::getIndustryListFromNetByUid(e2e::session().myUid(), [](const QList<IndustryModel>& list) {
+        QStringList names;
+        for (const auto& i : list) names << i.name;
+        emitEvent(QStringLiteral("discover_ready"), {{QStringLiteral("industries"), names}});
+    });
+}
+
+void discoverShowTab() {
+    platform::NavigationController& nav = discoverNav();
+    nav.popToRootViewController(false);
+    discoverSettle();
+    if (!discoverTab()) {
+        discoverTab() = new Discover_VC;
+        nav.pushViewController(discoverTab(), false);
+    } else {
+        // Shown again: the entries are rebuilt from the stored applications.
+        nav.pushViewController(discoverTab(), false);
+    }
+    discoverSettle();
+    QPointer<Discover_VC> held = discoverTab();
+    e2e::whenReady([held] { return held && !held->rowTitles().isEmpty(); }, [held](bool ready) {
+        if (!ready || !held) return emitError(QStringLiteral("no discover entries"));
+        emitEvent(QStringLiteral("discover_rows"), {{QStringLiteral("titles"), held->rowTitles()}});
+    });
+}
+
+void discoverSwitch(const QString& title, bool on) {
+    Discover_VC* tab = discoverTop<Discover_VC>();
+    if (!tab || !tab->navigationItem()->rightItem()) return emitError(QStringLiteral("the discover tab is not on top"));
+    testsupport::tap(tab->navigationItem()->rightItem());
+    discoverSettle();
+    auto* settings = discoverTop<DiscoverSetting_VC>();
+    if (!settings) return emitError(QStringLiteral("no settings screen"));
+    for (DiscoverSetting_Cell* cell : settings->cells()) {
+        if (cell->model().titleName != title) continue;
+        const QString id = cell->app() ? cell->app()->aplication_id() : QString();
+        if (cell->pnswitch()->isOn() != on) testsupport::tap(cell->pnswitch());
+        e2e::whenReady(
+            [id, on] {
+                const auto app = CD_ApplicationsManager::getApplicationByAppId(id);
+                return app && app->isEnable() == on;
+            },
+            [title, on](bool ready) {
+                if (!ready) return emitError(QStringLiteral("the switch was not taken"));
+                emitEvent(QStringLiteral("switched"), {{QStringLiteral("title"), title}, {QStringLiteral("on"), on}});
+            });
+        return;
+    }
+    emitError(QStringLiteral("no setting row ") + title);
+}
+
+void discoverOpen(const QString& title) {
+    Discover_VC* tab = discoverTab();
+    if (!tab) return emitError(QStringLiteral("no discover tab"));
+    const int index = int(tab->rowTitles().indexOf(title));
+    if (index < 0) return emitError(QStringLiteral("no discover row ") + title);
+    tab->didSelectRow(tab->tableView(), {0, index});
+    discoverSettle();
+    if (auto* web = discoverTop<IndustryWeb_VC>()) {
+        QPointer<IndustryWeb_VC> held(web);
+        // The one-time address itself is not reported: it logs the user in.
+        e2e::whenReady([held] { return held && !held->requestUrl().isEmpty(); }, [held](bool ready) {
+            if (!ready || !held) return emitError(QStringLiteral("the portal got no address"));
+            emitEvent(QStringLiteral("portal"), {{QStringLiteral("portal"), held->requestUrl().contains(QStringLiteral("/portal/"))},
+                                                 {QStringLiteral("screen"), held->title()}});
+        }, kDiscoverWebMs);
+    }
+}
+
+void papersPull() {
+    auto* list = discoverTop<PapersViewController>();
+    if (!list) return emitError(QStringLiteral("no newspaper list"));
+    list->pullRefreshTableDidTriggerRefresh(0);
+}
+
+void papersOpen(int row) {
+    auto* list = discoverTop<PapersViewController>();
+    if (!list) return emitError(QStringLiteral("no newspaper list"));
+    list->tableView()->reloadData();
+    list->didSelectRow(list->tableView(), {0, row});
+    discoverSettle();
+    const bool opened = discoverTop<PapersDetailViewController>() != nullptr;
+    discoverNav().popViewController(false);
+    discoverSettle();
+    emitEvent(QStringLiteral("screen"), {{QStringLiteral("top"), QString::fromLatin1(discoverNav().topViewController()->metaObject()->className())},
+                                         {QStringLiteral("opened"), opened}});
+}
+
+void industryCreate(const QString& name, const QString& detail) {
+    ContactORG_View::seams().openIndustryCreate();
+    discoverSettle();
+    auto* form = discoverTop<IndustryCreate_VC>();
+    if (!form) return emitError(QStringLiteral("no industry form"));
+    form->_handleNameRow();
+    discoverSettle();
+    if (auto* input = discoverTop<InputView_VC>()) {
+        input->textField()->setText(name);
+        testsupport::tap(input->doneButton());
+        discoverSettle();
+    }
+    form->_handleTextRow();
+    discoverSettle();
+    if (auto* input = discoverTop<InputTextView_VC>()) {
+        input->textView()->setPlainText(detail);
+        testsupport::tap(input->doneButton());
+        discoverSettle();
+    }
+    if (discoverTop<IndustryCreate_VC>() != form) return emitError(QStringLiteral("the input screens did not return"));
+    testsupport::tap(form->navigationItem()->rightItem());
+}
+
+void scanOpen() {
+    discoverNav().pushViewController(new RichScan_VC, false);
+    discoverSettle();
+    emitEvent(QStringLiteral("screen"), {{QStringLiteral("top"), QStringLiteral("RichScan_VC")}});
+}
+
+void scanFile(const QString& path) {
+    auto* scanner = discoverTop<RichScan_VC>();
+    if (!scanner || !scanner->fileButton()) return emitError(QStringLiteral("no scanner"));
+    platform::FilePicker::setNextChoice(path);
+    testsupport::tap(scanner->fileButton());
+    e2e::whenReady([] { return discoverTop<BaseWebView_VC>() != nullptr; }, [](bool ready) {
+        discoverSettle();
+        QStringList stack;
+        for (auto* vc : discoverNav().viewControllers()) stack << QString::fromLatin1(vc->metaObject()->className());
+        auto* web = discoverTop<BaseWebView_VC>();
+        emitEvent(QStringLiteral("scan_opened"), {{QStringLiteral("ready"), ready},
+                                                  {QStringLiteral("url"), web ? web->requestUrl() : QString()},
+                                                  {QStringLiteral("stack"), stack}});
+    }, kDiscoverWebMs);
+}
+
+void navBack() {
+    discoverNav().popViewController(false);
+    discoverSettle();
+    emitEvent(QStringLiteral("screen"),
+              {{QStringLiteral("top"), QString::fromLatin1(discoverNav().topViewController()->metaObject()->className())}});
+}
+
+const e2e::DriverCommand discoverSetupCommand(QStringLiteral("discover-setup"), QStringLiteral("discover-setup"),
+                                              [](const QString&) { discoverSetup(); });
+const e2e::DriverCommand discoverTabCommand(QStringLiteral("discover-tab"), QStringLiteral("discover-tab"),
+                                            [](const QString&) { discoverShowTab(); });
+const e2e::DriverCommand discoverSwitchCommand(
+    QStringLiteral("discover-switch"), QStringLiteral("discover-switch <title> <on|off>"),
+    [](const QString& line) { discoverSwitch(e2e::word(line, 1), e2e::word(line, 2) == QStringLiteral("on")); });
+const e2e::DriverCommand discoverOpenCommand(QStringLiteral("discover-open"), QStringLiteral("discover-open <title>"),
+                                             [](const QString& line) { discoverOpen(e2e::rest(line, 1)); });
+const e2e::DriverCommand papersPullCommand(QStringLiteral("papers-pull"), QStringLiteral("papers-pull"),
+                                           [](const QString&) { papersPull(); });
+const e2e::DriverCommand papersOpenCommand(QStringLiteral("papers-open"), QStringLiteral("papers-open <row>"),
+                                           [](const QString& line) { papersOpen(e2e::word(line, 1).toInt()); });
+const e2e::DriverCommand industryCreateCommand(
+    QStringLiteral("industry-create"), QStringLiteral("industry-create <name> <detail>"),
+    [](const QString& line) { industryCreate(e2e::word(line, 1), e2e::rest(line, 2)); });
+const e2e::DriverCommand scanOpenCommand(QStringLiteral("scan-open"), QStringLiteral("scan-open"),
+                                         [](const QString&) { scanOpen(); });
+const e2e::DriverCommand scanFileCommand(QStringLiteral("scan-file"), QStringLiteral("scan-file <path>"),
+                                         [](const QString& line) { scanFile(e2e::rest(line, 1)); });
+const e2e::DriverCommand navBackCommand(QStringLiteral("discover-back"), QStringLiteral("discover-back"),
+                                        [](const QString&) { navBack(); });
+
+}  // namespace
