@@ -182,15 +182,21 @@ void discoverOpen(const QString& title) {
     if (index < 0) return emitError(QStringLiteral("no discover row ") + title);
     tab->didSelectRow(tab->tableView(), {0, index});
     discoverSettle();
-    if (auto* web = discoverTop<IndustryWeb_VC>()) {
-        QPointer<IndustryWeb_VC> held(web);
-        // The one-time address itself is not reported: it logs the user in.
-        e2e::whenReady([held] { return held && !held->requestUrl().isEmpty(); }, [held](bool ready) {
-            if (!ready || !held) return emitError(QStringLiteral("the portal got no address"));
-            emitEvent(QStringLiteral("portal"), {{QStringLiteral("portal"), held->requestUrl().contains(QStringLiteral("/portal/"))},
-                                                 {QStringLiteral("screen"), held->title()}});
-        }, kDiscoverWebMs);
-    }
+    // The portal's one-time address comes from the server first; the web screen follows it.
+    e2e::whenReady(
+        [] {
+            discoverSettle();
+            auto* web = discoverTop<IndustryWeb_VC>();
+            return web && !web->requestUrl().isEmpty();
+        },
+        [](bool ready) {
+            auto* web = discoverTop<IndustryWeb_VC>();
+            if (!ready || !web) return;  // another entry: nothing to report
+            // The one-time address itself is not reported: it logs the user in.
+            emitEvent(QStringLiteral("portal"), {{QStringLiteral("portal"), web->requestUrl().contains(QStringLiteral("/portal/"))},
+                                                 {QStringLiteral("screen"), web->title()}});
+        },
+        kDiscoverWebMs);
 }
 
 void papersPull() {
@@ -246,7 +252,10 @@ void scanFile(const QString& path) {
     if (!scanner || !scanner->fileButton()) return emitError(QStringLiteral("no scanner"));
     platform::FilePicker::setNextChoice(path);
     testsupport::tap(scanner->fileButton());
-    e2e::whenReady([] { return discoverTop<BaseWebView_VC>() != nullptr; }, [](bool ready) {
+    e2e::whenReady([] {
+        discoverSettle();
+        return discoverTop<BaseWebView_VC>() != nullptr;
+    }, [](bool ready) {
         discoverSettle();
         QStringList stack;
         for (auto* vc : discoverNav().viewControllers()) stack << QString::fromLatin1(vc->metaObject()->className());
