@@ -25,6 +25,7 @@ CREATE TABLE IF NOT EXISTS portal_tickets(ticket TEXT PRIMARY KEY, uid TEXT NOT 
   industry_id TEXT NOT NULL, used INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE IF NOT EXISTS industry_creators(uid TEXT PRIMARY KEY);
 INSERT OR IGNORE INTO industry_creators VALUES('1001');
+INSERT OR IGNORE INTO industries VALUES('3', '教育', '', '学校与培训机构', 0, 0, 0);
 UPDATE industries SET has_web = 1 WHERE industry_id = '3';
 )SQL";
 

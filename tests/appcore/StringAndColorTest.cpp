@@ -73,6 +73,8 @@ TEST(PNString, UrlsAndPatterns) {
     EXPECT_FALSE(PNString::isAvailableUrl("example.com/path and more words"));
     EXPECT_TRUE(PNString::isAvailableUrl("  example.com/a/b.html "));
     EXPECT_TRUE(PNString::isAvailableUrl("http://127.0.0.1:8080/x"));
+    // Ports above 9999 are ports too (a whole address, not one cut after four digits).
+    EXPECT_TRUE(PNString::isAvailableUrl("http://127.0.0.1:36191/paper/paper-01"));
     EXPECT_FALSE(PNString::isAvailableUrl("   "));
     EXPECT_EQ(PNString::findUrls("see a.example.org and http://b.cn/x"),
               QStringList({"a.example.org", "http://b.cn/x"}));

@@ -19,7 +19,7 @@ auto titlesHave(int n) {
     return [n](const QVariantMap& e) { return e.value(QStringLiteral("titles")).toStringList().size() == n; };
 }
 
-TEST_F(EndToEndDiscoverTest, EntriesAndTheNewspaperChannel) {
+TEST_F(EndToEndDiscoverTest, EntriesSwitchesAndTheNewspaperChannel) {
     auto one = loggedIn(1);
     ASSERT_TRUE(one->ask(QStringLiteral("discover-setup"), QStringLiteral("discover_ready")));
     const auto rows = one->ask(QStringLiteral("discover-tab"), QStringLiteral("discover_rows"), [](const QVariantMap& e) {
@@ -42,25 +42,16 @@ TEST_F(EndToEndDiscoverTest, EntriesAndTheNewspaperChannel) {
     const auto again = one->ask(QStringLiteral("discover-open 组织日报"), QStringLiteral("papers"), titlesHave(10));
     ASSERT_TRUE(again);
     EXPECT_EQ(again->value(QStringLiteral("grey")).toStringList(), QStringList({again->value(QStringLiteral("titles")).toStringList().value(2)}));
-}
 
-// Open fault: the settings switch's change never reaches the stored application here, so the
-// channel stays on the tab. Kept off until it is mended.
-TEST_F(EndToEndDiscoverTest, DISABLED_TheChannelSwitchedOffIsGoneNextTime) {
-    auto one = loggedIn(1);
-    ASSERT_TRUE(one->ask(QStringLiteral("discover-setup"), QStringLiteral("discover_ready")));
-    ASSERT_TRUE(one->ask(QStringLiteral("discover-tab"), QStringLiteral("discover_rows"), [](const QVariantMap& e) {
-        return e.value(QStringLiteral("titles")).toStringList().contains(QStringLiteral("组织日报"));
-    }));
+    // Back on the tab (the list is open), then its settings.
+    ASSERT_TRUE(one->ask(QStringLiteral("discover-tab"), QStringLiteral("discover_rows")));
     ASSERT_TRUE(one->ask(QStringLiteral("discover-switch 组织日报 off"), QStringLiteral("switched")));
     const auto without = one->ask(QStringLiteral("discover-tab"), QStringLiteral("discover_rows"));
     ASSERT_TRUE(without);
     EXPECT_FALSE(without->value(QStringLiteral("titles")).toStringList().contains(QStringLiteral("组织日报")));
 }
 
-// Open fault: the industry portal's web screen does not show after its login address is asked
-// for. Kept off until it is mended.
-TEST_F(EndToEndDiscoverTest, DISABLED_IndustryPortalAndCreation) {
+TEST_F(EndToEndDiscoverTest, IndustryPortalAndCreation) {
     auto one = loggedIn(1);
     ASSERT_TRUE(one->ask(QStringLiteral("discover-setup"), QStringLiteral("discover_ready")));
     ASSERT_TRUE(one->ask(QStringLiteral("discover-tab"), QStringLiteral("discover_rows"), [](const QVariantMap& e) {
@@ -80,9 +71,7 @@ TEST_F(EndToEndDiscoverTest, DISABLED_IndustryPortalAndCreation) {
     EXPECT_TRUE(refreshed->value(QStringLiteral("industries")).toStringList().contains(QStringLiteral("新材料")));
 }
 
-// Open fault: the scanner reads the code, but the page it names does not show. Kept off until
-// it is mended.
-TEST_F(EndToEndDiscoverTest, DISABLED_AScannedServerPageOpensAndBackLandsBelowTheScanner) {
+TEST_F(EndToEndDiscoverTest, AScannedServerPageOpensAndBackLandsBelowTheScanner) {
     auto one = loggedIn(1);
     ASSERT_TRUE(one->ask(QStringLiteral("discover-setup"), QStringLiteral("discover_ready")));
     ASSERT_TRUE(one->ask(QStringLiteral("discover-tab"), QStringLiteral("discover_rows")));

@@ -194,7 +194,7 @@ void discoverOpen(const QString& title) {
             if (!ready || !web) return;  // another entry: nothing to report
             // The one-time address itself is not reported: it logs the user in.
             emitEvent(QStringLiteral("portal"), {{QStringLiteral("portal"), web->requestUrl().contains(QStringLiteral("/portal/"))},
-                                                 {QStringLiteral("screen"), web->title()}});
+                                                 {QStringLiteral("screen"), web->navigationItem()->title()}});
         },
         kDiscoverWebMs);
 }
