@@ -16,15 +16,6 @@
 
 namespace {
 
-QWidget* plainView(const QColor& colour) {
-    auto* v = new QWidget;
-    v->setAutoFillBackground(true);
-    QPalette pal = v->palette();
-    pal.setColor(QPalette::Window, colour);
-    v->setPalette(pal);
-    return v;
-}
-
 constexpr double kSNRightMargin = 28;
 constexpr double kSNTitleLeft = 15;
 constexpr double kCardLeft = 20;
@@ -40,8 +31,8 @@ UITableViewCellEx::UITableViewCellEx(Style style, const QString& reuseIdentifier
     : TableViewCell(style, reuseIdentifier, parent) {
     const auto theme = PNColor::c();
     setBackgroundColor(PNString::color(theme->pn_cell_bg_n()));
-    // The cell lays its selected background over its whole bounds.
-    setSelectedBackgroundView(plainView(PNString::color(theme->pn_cell_bg_p())));
+    // Drawn over the cell's whole bounds while selected.
+    setSelectedBackgroundColor(PNString::color(theme->pn_cell_bg_p()));
 }
 
 // ---------------------------------------------------------------------------------------------

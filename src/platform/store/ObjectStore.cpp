@@ -232,7 +232,11 @@ public:
             if (kind == Kind::ToMany) fail(QStringLiteral("cannot sort by %1").arg(s.key));
             out += col + (s.ascending ? " ASC, " : " DESC, ");
         }
-        return " ORDER BY " + out + "t0.\"_pk\"";
+        // Ties break by key in the direction of the last sort key: an index on the sorted
+        // columns holds its rows in key order, so SQLite reads the rows straight from the
+        // index instead of sorting every row it finds again.
+        const bool descending = !order.isEmpty() && !order.last().ascending;
+        return " ORDER BY " + out + "t0.\"_pk\"" + (descending ? " DESC" : " ASC");
     }
 
     QByteArray nextAlias() { return "t" + QByteArray::number(++aliases_); }

@@ -67,9 +67,11 @@ public:
 
     // Fetches, with every unsaved change of the context visible. An invalid condition (an
     // unknown attribute, an operator that does not fit the field) matches nothing and is
-    // logged. Unordered fetches come in insertion order. `ok`, when given, tells a fetch
-    // that could not read (another writer's lock, a damaged file: false, and the answer is
-    // empty) from one that found nothing: callers must not take the first for the second.
+    // logged. Unordered fetches come in insertion order; in a sorted fetch, equal rows come
+    // in insertion order when the last sort key ascends and newest first when it descends.
+    // `ok`, when given, tells a fetch that could not read (another writer's lock, a damaged
+    // file: false, and the answer is empty) from one that found nothing: callers must not
+    // take the first for the second.
     QList<ObjectPtr> fetch(const EntityInfo& entity, const Predicate& where = {},
                            const SortOrder& order = {}, int limit = -1, bool* ok = nullptr);
     ObjectPtr fetchFirst(const EntityInfo& entity, const Predicate& where = {},

@@ -62,10 +62,6 @@ QLabel* makeLabel(QWidget* parent, int px, const QColor& color) {
 TableViewCell::TableViewCell(Style style, const QString& reuseIdentifier, QWidget* parent)
     : QWidget(parent), style_(style), reuseId_(reuseIdentifier) {
     content_ = new QWidget(this);
-    separator_ = new QWidget(this);
-    separator_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    separator_->setAutoFillBackground(true);
-    separator_->hide();
     resize(320, 44);
 }
 
@@ -166,9 +162,21 @@ void TableViewCell::setSeparatorInset(const QMargins& m) {
     layoutSubviews();
 }
 
+void TableViewCell::setSelectedBackgroundColor(const QColor& c) {
+    selectedColor_ = c;
+    update();
+}
+
 void TableViewCell::setSeparator(bool visible, const QColor& color, bool fullWidth) {
     separatorFull_ = fullWidth;
-    if (visible) {
+    if (!separator_) {
+        if (!visible) return;
+        separator_ = new QWidget(this);
+        separator_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        separator_->setAutoFillBackground(true);
+    }
+    if (visible && color != separatorColor_) {
+        separatorColor_ = color;
         QPalette pal = separator_->palette();
         pal.setColor(QPalette::Window, color);
         separator_->setPalette(pal);
@@ -216,7 +224,7 @@ void TableViewCell::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     layoutSubviews();
     if (selectedBackground_) selectedBackground_->setGeometry(rect());
-    setSeparator(separator_->isVisibleTo(this), separator_->palette().color(QPalette::Window), separatorFull_);
+    if (separator_) setSeparator(separator_->isVisibleTo(this), separatorColor_, separatorFull_);
     if (swipeOffset_ > 0) setSwipeOffset(swipeOffset_);
 }
 
@@ -273,7 +281,7 @@ void TableViewCell::paintEvent(QPaintEvent*) {
     QPainter p(this);
     if (background_.isValid() && background_.alpha() > 0) p.fillRect(rect(), background_);
     const bool lit = (selected_ || highlighted_) && selectionStyle_ != SelectionStyle::None;
-    if (lit && !selectedBackground_) p.fillRect(rect(), QColor(217, 217, 217));
+    if (lit && !selectedBackground_) p.fillRect(rect(), selectedColor_);
 }
 
 }  // namespace platform

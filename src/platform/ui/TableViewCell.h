@@ -53,10 +53,13 @@ public:
     QColor backgroundColor() const { return background_; }
     void setSelectionStyle(SelectionStyle s) { selectionStyle_ = s; }
     SelectionStyle selectionStyle() const { return selectionStyle_; }
-    // Shown behind the content while selected or highlighted (owned by the cell); without it a
-    // grey fill is drawn.
+    // Shown behind the content while selected or highlighted (owned by the cell); without it
+    // the selected colour is drawn.
     void setSelectedBackgroundView(QWidget* w);
     QWidget* selectedBackgroundView() const { return selectedBackground_; }
+    // The fill drawn while selected or highlighted when no view is set (default grey): a
+    // plain colour costs no widget per row.
+    void setSelectedBackgroundColor(const QColor& c);
 
     bool isSelected() const { return selected_; }
     virtual void setSelected(bool on, bool animated = false);
@@ -97,9 +100,12 @@ private:
     QPointer<QWidget> accessoryView_;
     QWidget* accessoryGlyph_ = nullptr;
     QPointer<QWidget> selectedBackground_;
+    // Made when first shown: most rows of most tables never show one.
     QWidget* separator_ = nullptr;
+    QColor separatorColor_;
     Button* delete_ = nullptr;
     QColor background_{Qt::white};
+    QColor selectedColor_{217, 217, 217};
     SelectionStyle selectionStyle_ = SelectionStyle::Gray;
     QMargins separatorInset_{15, 0, 0, 0};
     bool separatorFull_ = false;

@@ -410,9 +410,6 @@ public:
 
     // --- Push entry (GetData_Push.cpp) ---
     static inline const QString kPushAckRoute = QStringLiteral("connector.systemHandler.pushMsgAck");
-    // Seconds a pushed chat message waits before the chat screens are told of it, and a
-    // pushed announcement before it is filed.
-    static constexpr qint64 kPushedMessageDelayMs = 1000;
     // Takes in one pushed body (main thread): the notice goes to the dispatcher and to the
     // session's own handling. A chat message is written to its chat table before the push
     // is acknowledged; other pushes are acknowledged once handled. A body without a route
