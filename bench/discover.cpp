@@ -1,7 +1,7 @@
 // The code scanner and the newspaper channel. A QR code in a 1920 x 1080 camera frame read
-// through SNQRDecoder (the scan window's part cut out, grey, the code library) beside the bare
-// library reading the same part already cut and grey (goal: within 1.1x); and page 50 of 5,000
-// stored issues read through PaperManager beside a bare prepared SELECT of the same page
+// through SNQRDecoder (the scan window's part read where it lies) beside the bare library on an
+// image view of the same part (goal: within 1.1x), and beside it on a part already cut and
+// grey; and page 50 of 5,000 stored issues read through PaperManager beside a bare prepared SELECT of the same page
 // (goal: within 1.5x). Both taken in turns, best of each.
 #include <sqlite3.h>
 
@@ -62,25 +62,26 @@ QImage discoverBenchFrame() {
     return frame;
 }
 
+// The scanner's own path for a camera frame: the window's part found and read.
 qint64 discoverBenchOurs(const QImage& frame) {
     const QRectF window = RichScan_VC::scanWindowFor(kDiscoverBenchView.width(), kDiscoverBenchView.height());
     QElapsedTimer t;
     t.start();
-    const QImage part = frame.copy(SNQRDecoder::cropForWindow(frame.size(), kDiscoverBenchView, window));
-    const auto text = SNQRDecoder::decodeImage(part);
+    const auto text = SNQRDecoder::decodeImage(frame, SNQRDecoder::cropForWindow(frame.size(), kDiscoverBenchView, window));
     const qint64 ns = t.nsecsElapsed();
     return text == kDiscoverBenchText ? ns : -1;
 }
 
-qint64 discoverBenchBare(const QImage& grey) {
+// The bare library on an image view of the same bytes: the frame's part in the frame's format,
+// or a crop cut and made grey beforehand (outside the timing).
+qint64 discoverBenchBare(const ZXing::ImageView& view) {
     ZXing::DecodeHints hints;
     hints.setFormats(ZXing::BarcodeFormat::QRCode | ZXing::BarcodeFormat::EAN13 | ZXing::BarcodeFormat::EAN8 |
                      ZXing::BarcodeFormat::Code128);
     hints.setTryHarder(true);
     QElapsedTimer t;
     t.start();
-    const ZXing::Result r = ZXing::ReadBarcode(
-        ZXing::ImageView(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum, int(grey.bytesPerLine())), hints);
+    const ZXing::Result r = ZXing::ReadBarcode(view, hints);
     const qint64 ns = t.nsecsElapsed();
     return r.isValid() && scanResultText(r) == kDiscoverBenchText ? ns : -1;
 }
@@ -134,16 +135,26 @@ int main(int argc, char** argv) {
     // --- A QR code in a camera frame ---
     const QImage frame = discoverBenchFrame();
     const QRectF window = RichScan_VC::scanWindowFor(kDiscoverBenchView.width(), kDiscoverBenchView.height());
-    const QImage grey = frame.copy(SNQRDecoder::cropForWindow(frame.size(), kDiscoverBenchView, window))
-                            .convertToFormat(QImage::Format_Grayscale8);
-    const auto [ours, bare] = bestInTurns(15, [&] { return discoverBenchOurs(frame); }, [&] { return discoverBenchBare(grey); });
-    if (ours < 0 || bare < 0) {
+    const QRect crop = SNQRDecoder::cropForWindow(frame.size(), kDiscoverBenchView, window);
+    const ZXing::ImageView framePart =
+        ZXing::ImageView(frame.constBits(), frame.width(), frame.height(), ZXing::ImageFormat::BGRX, int(frame.bytesPerLine()))
+            .cropped(crop.x(), crop.y(), crop.width(), crop.height());
+    const QImage grey = frame.copy(crop).convertToFormat(QImage::Format_Grayscale8);
+    const ZXing::ImageView greyView(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
+                                    int(grey.bytesPerLine()));
+    const auto [ours, bare] =
+        bestInTurns(15, [&] { return discoverBenchOurs(frame); }, [&] { return discoverBenchBare(framePart); });
+    const auto [ours2, bareGrey] =
+        bestInTurns(15, [&] { return discoverBenchOurs(frame); }, [&] { return discoverBenchBare(greyView); });
+    if (ours < 0 || bare < 0 || ours2 < 0 || bareGrey < 0) {
         std::printf("the code was not read\n");
         return 1;
     }
-    std::printf("QR in a 1920x1080 frame through SNQRDecoder: %.2f ms, bare ZXing::ReadBarcode on its crop: %.2f ms, "
-                "ratio %.2f (goal 1.1 or less)\n",
+    std::printf("QR in a 1920x1080 frame through SNQRDecoder: %.2f ms, bare ZXing::ReadBarcode on the frame's part: "
+                "%.2f ms, ratio %.2f (goal 1.1 or less)\n",
                 double(ours) / 1e6, double(bare) / 1e6, double(ours) / double(bare));
+    std::printf("  beside the bare library on a crop cut and made grey beforehand: %.2f ms / %.2f ms, ratio %.2f\n",
+                double(ours2) / 1e6, double(bareGrey) / 1e6, double(ours2) / double(bareGrey));
 
     // --- Page 50 of 5,000 issues ---
     PaperManager& papers = PaperManager::shareInstance();

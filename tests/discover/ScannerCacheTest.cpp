@@ -5,6 +5,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QtEndian>
+#include <QtGui/QPainter>
 #include <QtNetwork/QNetworkRequest>
 
 #include <ZXing/BitMatrix.h>
@@ -65,6 +66,29 @@ TEST(DiscoverScanner, EachKindOfCodeIsRead) {
     QImage blank(200, 200, QImage::Format_Grayscale8);
     blank.fill(Qt::white);
     EXPECT_FALSE(SNQRDecoder::decodeImage(blank).has_value());
+}
+
+// A camera frame's window part is read where it lies, in the frame's own pixel format; the
+// rest of the frame is not looked at.
+TEST(DiscoverScanner, TheWindowPartOfAFrameIsReadInEachPixelFormat) {
+    const QImage code = scanCodeImage(ZXing::BarcodeFormat::QRCode, "http://127.0.0.1/paper/2", 240, 240);
+    QImage frame(900, 600, QImage::Format_ARGB32);
+    frame.fill(QColor(90, 110, 100));
+    const QRect window(500, 200, 320, 320);
+    QPainter(&frame).drawImage(window.topLeft() + QPoint(40, 40), code);
+    const QImage::Format formats[] = {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied,
+                                      QImage::Format_RGBX8888, QImage::Format_RGBA8888_Premultiplied,
+                                      QImage::Format_RGB888, QImage::Format_BGR888, QImage::Format_Grayscale8,
+                                      QImage::Format_RGB16};
+    for (const QImage::Format f : formats) {
+        const QImage converted = frame.convertToFormat(f);
+        const auto text = SNQRDecoder::decodeImage(converted, window);
+        ASSERT_TRUE(text.has_value()) << int(f);
+        EXPECT_EQ(*text, QStringLiteral("http://127.0.0.1/paper/2")) << int(f);
+        // A window beside the code, and one wholly outside the frame, read nothing.
+        EXPECT_FALSE(SNQRDecoder::decodeImage(converted, QRect(0, 0, 300, 300)).has_value()) << int(f);
+        EXPECT_FALSE(SNQRDecoder::decodeImage(converted, QRect(2000, 0, 300, 300)).has_value()) << int(f);
+    }
 }
 
 TEST(DiscoverScanner, OnlyOneWebAddressIsOpened) {

@@ -1,6 +1,7 @@
 #include "SNQRDecoder.h"
 
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QSysInfo>
 #include <QtGui/QImageReader>
 #include <QtMultimedia/QCamera>
 #include <QtMultimedia/QMediaCaptureSession>
@@ -153,26 +154,60 @@ QRect SNQRDecoder::cropForWindow(const QSize& frame, const QSizeF& view, const Q
     return inFrame.toAlignedRect().intersected(QRect(QPoint(0, 0), frame));
 }
 
-std::optional<QString> SNQRDecoder::decodeImage(const QImage& image) {
+namespace {
+
+// How the code library reads a Qt picture's bytes where they lie; None for formats it cannot
+// (those with straight alpha or packed pixels). Premultiplied pixels read as the picture
+// shown over black, which is what a grey copy of them gives as well.
+ZXing::ImageFormat scannerFormatOf(QImage::Format f) {
+    const bool little = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+    switch (f) {
+    case QImage::Format_Grayscale8: return ZXing::ImageFormat::Lum;
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32_Premultiplied: return little ? ZXing::ImageFormat::BGRX : ZXing::ImageFormat::XRGB;
+    case QImage::Format_RGBX8888:
+    case QImage::Format_RGBA8888_Premultiplied: return ZXing::ImageFormat::RGBX;
+    case QImage::Format_RGB888: return ZXing::ImageFormat::RGB;
+    case QImage::Format_BGR888: return ZXing::ImageFormat::BGR;
+    default: return ZXing::ImageFormat::None;
+    }
+}
+
+}  // namespace
+
+std::optional<QString> SNQRDecoder::decodeImage(const QImage& image, const QRect& region) {
     if (image.isNull() || qint64(image.width()) * image.height() > kMaxImagePixels) return std::nullopt;
-    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    const QRect part = region.isNull() ? image.rect() : region.intersected(image.rect());
+    if (part.isEmpty()) return std::nullopt;
+    QImage grey;
+    const QImage* source = &image;
+    QRect inSource = part;
+    ZXing::ImageFormat format = scannerFormatOf(image.format());
+    if (format == ZXing::ImageFormat::None) {
+        grey = image.copy(part).convertToFormat(QImage::Format_Grayscale8);
+        source = &grey;
+        inSource = grey.rect();
+        format = ZXing::ImageFormat::Lum;
+    }
     ZXing::DecodeHints hints;
     hints.setFormats(ZXing::BarcodeFormat::QRCode | ZXing::BarcodeFormat::EAN13 | ZXing::BarcodeFormat::EAN8 |
                      ZXing::BarcodeFormat::Code128);
     hints.setTryHarder(true);
-    const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
-                                int(grey.bytesPerLine()));
+    const ZXing::ImageView view = ZXing::ImageView(source->constBits(), source->width(), source->height(), format,
+                                                   int(source->bytesPerLine()))
+                                      .cropped(inSource.x(), inSource.y(), inSource.width(), inSource.height());
     const ZXing::Result result = ZXing::ReadBarcode(view, hints);
     if (!result.isValid()) return std::nullopt;
     return scanResultText(result);
 }
 
-void SNQRDecoder::decodeOnWorker(const QImage& part) {
+void SNQRDecoder::decodeOnWorker(const QImage& image, const QRect& region) {
     if (!running_ || busy_->exchange(true)) return;
     QPointer<SNQRDecoder> self(this);
     auto busy = busy_;
-    platform::runInPool([self, busy, part] {
-        const std::optional<QString> text = decodeImage(part);
+    // The picture is shared, not copied: the worker reads the window's part where it lies.
+    platform::runInPool([self, busy, image, region] {
+        const std::optional<QString> text = decodeImage(image, region);
         platform::runOnMain([self, busy, text] {
             busy->store(false);
             if (!self || !text || !self->running_) return;
@@ -186,12 +221,12 @@ void SNQRDecoder::decodeOnWorker(const QImage& part) {
 void SNQRDecoder::submitFrame(const QImage& frame) {
     const QRect crop = cropForWindow(frame.size(), QSizeF(width(), height()), scanFrame_);
     if (crop.isEmpty()) return;
-    decodeOnWorker(frame.copy(crop));
+    decodeOnWorker(frame, crop);
 }
 
 void SNQRDecoder::scanImage(const QImage& image) {
     if (image.isNull() || qint64(image.width()) * image.height() > kMaxImagePixels) return;
-    decodeOnWorker(image);
+    decodeOnWorker(image, QRect());
 }
 
 bool SNQRDecoder::scanImageFile(const QString& path) {

@@ -57,14 +57,16 @@ public:
     bool scanImageFile(const QString& path);
     // Scans a picture (a pasted one) as a whole.
     void scanImage(const QImage& image);
-    // The first code in the picture, by the order of kinds; nothing when there is none.
-    static std::optional<QString> decodeImage(const QImage& image);
+    // The first code in the picture (or in its `region` when one is given), by the order of
+    // kinds; nothing when there is none. Opaque pixel formats are read where they lie,
+    // others through a grey copy.
+    static std::optional<QString> decodeImage(const QImage& image, const QRect& region = {});
 
     QLabel* noCameraLabel() const { return noCameraLbl_; }
     QWidget* lineView() const { return line_; }
 
 private:
-    void decodeOnWorker(const QImage& part);
+    void decodeOnWorker(const QImage& image, const QRect& region);
     void animateLine();
     void buildCamera();
     QRectF scanFrame_;
