@@ -402,3 +402,32 @@ TEST_F(ObjectStoreTest, ManagersCalledFromOtherThreadsWorkThroughTheStoresThread
 }
 
 }  // namespace
+
+TEST_F(ObjectStoreTest, SortedTiesFollowTheLastKeyAndGroupedCountsSeeUnsavedRows) {
+    CD_UserManager::saveWithDictionary({{"uid", "1"}, {"nickname", "甲"}, {"sex", 1}});
+    CD_UserManager::saveWithDictionary({{"uid", "2"}, {"nickname", "甲"}, {"sex", 2}});
+    CD_UserManager::saveWithDictionary({{"uid", "3"}, {"nickname", "乙"}, {"sex", 1}});
+    CD_UserManager::saveWithDictionary({{"uid", "4"}, {"nickname", "甲"}, {"sex", 1}});
+    const auto uids = [](const QList<std::shared_ptr<CD_User>>& users) {
+        QStringList out;
+        for (const auto& u : users) out << u->uid();
+        return out;
+    };
+    // Equal rows come in insertion order under an ascending key, newest first under a
+    // descending one (as an index on the key is read backwards).
+    EXPECT_EQ(uids(store::findAll<CD_User>({}, {{"sex", true}})), (QStringList{"1", "3", "4", "2"}));
+    EXPECT_EQ(uids(store::findAll<CD_User>({}, {{"sex", false}})), (QStringList{"2", "4", "3", "1"}));
+
+    auto unsaved = CD_UserManager::createWithDictionary({{"uid", "5"}, {"nickname", "甲"}, {"sex", 2}});
+    bool ok = false;
+    const auto counts = store::countsBy<CD_User>("nickname", !Attr("uid").in(QStringList{"1"}), Attr("sex") == 2, &ok);
+    EXPECT_TRUE(ok);
+    ASSERT_EQ(counts.size(), 2);
+    EXPECT_EQ(counts.value("甲").all, 3);  // 2, 4 and the unsaved 5
+    EXPECT_EQ(counts.value("甲").among, 2);
+    EXPECT_EQ(counts.value("乙").all, 1);
+    EXPECT_EQ(counts.value("乙").among, 0);
+    EXPECT_EQ(store::countsBy<CD_User>("nickname").value("甲").among, 0);  // no condition: none among
+    EXPECT_TRUE(store::countsBy<CD_User>("no_such_field", {}, {}, &ok).isEmpty());
+    EXPECT_FALSE(ok);
+}

@@ -194,13 +194,12 @@ QList<CD_OrganizationUserManager::MemberPtr> CD_OrganizationUserManager::getOrga
     });
 }
 
-qint64 CD_OrganizationUserManager::countOrganizationUsers(const QString& orgId, const QStringList& exceptUids,
-                                                          bool noDisturbOnly) {
-    return platform::store::ObjectStore::onStoreThread([&]() -> qint64 {
-        store::Predicate where = Attr(kOrgId) == text(orgId);
-        if (noDisturbOnly) where = where && Attr(QStringLiteral("org_no_disturb")) == true;
-        if (!exceptUids.isEmpty()) where = where && !Attr(kUid).in(exceptUids);
-        return store::countOf<CD_OrganizationUser>(where);
+QHash<QString, platform::store::Context::GroupCount> CD_OrganizationUserManager::countOrganizationUsersByOrg(
+    const QStringList& exceptUids) {
+    return platform::store::ObjectStore::onStoreThread([&]() -> QHash<QString, platform::store::Context::GroupCount> {
+        store::Predicate where;
+        if (!exceptUids.isEmpty()) where = !Attr(kUid).in(exceptUids);
+        return store::countsBy<CD_OrganizationUser>(kOrgId, where, Attr(QStringLiteral("org_no_disturb")) == true);
     });
 }
 

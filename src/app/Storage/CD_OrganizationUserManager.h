@@ -1,5 +1,6 @@
 #pragma once
 // Creates, refreshes and finds organisation members; `reserve` is the organisation's org_id.
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QVariant>
 
@@ -8,6 +9,7 @@
 
 #include "CD_User_Protocol.h"
 #include "CoreDataModelManagerBase.h"
+#include "store/ObjectStore.h"
 
 class CD_OrganizationUser;
 class CD_User;
@@ -33,9 +35,11 @@ public:
 
     static MemberPtr getOrganizationUserByUid(const QString& uid, const QString& orgId);
     static QList<MemberPtr> getOrganizationUsersByUid(const QString& uid);
-    // How many members the organisation has apart from those uids, and how many of them set
-    // organisation no-disturb; counted without reading the rows.
-    static qint64 countOrganizationUsers(const QString& orgId, const QStringList& exceptUids, bool noDisturbOnly);
+    // Per organisation id: how many members it has apart from those uids (`all`), and how many
+    // of them set organisation no-disturb (`among`); counted in one pass without reading the
+    // rows. Organisations without such members are absent.
+    static QHash<QString, platform::store::Context::GroupCount> countOrganizationUsersByOrg(
+        const QStringList& exceptUids);
     // The member rows of all these people, in one query (for look-ups of many rows at once).
     static QList<MemberPtr> getOrganizationUsersByUids(const QStringList& uids);
     // The member rows of these store keys, each once, in key order; keys of rows no longer

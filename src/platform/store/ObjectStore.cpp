@@ -1261,6 +1261,51 @@ qint64 ContextPrivate::count(const EntityInfo& info, const Predicate& where, boo
     return sqlite3_column_int64(st, 0);
 }
 
+QHash<QString, Context::GroupCount> ContextPrivate::countsBy(const EntityInfo& info, const QString& key,
+                                                             const Predicate& where, const Predicate& among,
+                                                             bool* ok) {
+    if (ok) *ok = false;
+    QHash<QString, Context::GroupCount> out;
+    TableState* t = table(info);
+    if (!t || !flushForRead()) {
+        if (t) t->readFailed = true;
+        return out;
+    }
+    SqlBuilder b(*this);
+    Kind kind{};
+    const QByteArray group = b.column(info, "t0", key, &kind);
+    if (kind == Kind::ToMany) b.fail(QStringLiteral("cannot group by %1").arg(key));
+    // The binds follow the statement's order: the `among` condition comes first.
+    const QByteArray amongSql = among.matchesAll() ? QByteArray("0") : "(" + b.where(info, "t0", among) + ")";
+    QByteArray sql = "SELECT " + group + ", count(*), sum(CASE WHEN " + amongSql + " THEN 1 ELSE 0 END) FROM " +
+                     t->table + " t0";
+    if (!where.matchesAll()) sql += " WHERE " + b.where(info, "t0", where);
+    sql += " GROUP BY 1";
+    if (!b.ok) {
+        qCWarning(lcStore) << "grouped count of" << info.name << "refused:" << b.error;
+        return out;
+    }
+    sqlite3_stmt* st = prepare(sql);
+    if (!st) return out;
+    Statement guard(st);
+    std::vector<QByteArray> scratch;
+    for (int i = 0; i < b.binds.size(); ++i) bindValue(st, i + 1, b.binds[i], scratch);
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(st)) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        out.insert(QString::fromUtf8(text, sqlite3_column_bytes(st, 0)),
+                   {sqlite3_column_int64(st, 1), sqlite3_column_int64(st, 2)});
+    }
+    if (step != SQLITE_DONE) {
+        qCWarning(lcStore) << "grouped count of" << info.name << "failed:" << sqlite3_errmsg(db);
+        t->readFailed = true;
+        return {};
+    }
+    t->readFailed = false;
+    if (ok) *ok = true;
+    return out;
+}
+
 int ContextPrivate::deleteAll(const EntityInfo& info, const Predicate& where) {
     TableState* t = table(info);
     if (!t || !flushForRead()) return 0;
@@ -1359,6 +1404,11 @@ QList<ObjectPtr> Context::fetchWithValues(const EntityInfo& entity, const Predic
 
 qint64 Context::count(const EntityInfo& entity, const Predicate& where, bool* ok) {
     return refused("count", ok) ? 0 : d_->count(entity, where, ok);
+}
+
+QHash<QString, Context::GroupCount> Context::countsBy(const EntityInfo& entity, const QString& key,
+                                                      const Predicate& where, const Predicate& among, bool* ok) {
+    return refused("count", ok) ? QHash<QString, GroupCount>() : d_->countsBy(entity, key, where, among, ok);
 }
 
 ObjectPtr Context::objectWithId(const EntityInfo& entity, qint64 id, bool* ok) {

@@ -19,6 +19,7 @@
 // save until it is written. Meanwhile fetches answer from the file and the kept changes, and
 // new records join them. The last save before the store closes (saveAndCleanUp) may use room
 // set aside on the disk when the store opened.
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QString>
 
@@ -77,6 +78,14 @@ public:
     ObjectPtr fetchFirst(const EntityInfo& entity, const Predicate& where = {},
                          const SortOrder& order = {}, bool* ok = nullptr);
     qint64 count(const EntityInfo& entity, const Predicate& where = {}, bool* ok = nullptr);
+    // The matching rows counted per value of the attribute `key` (read as text), in one pass:
+    // `all` counts them, `among` those that also match `among` (0 when it is empty).
+    struct GroupCount {
+        qint64 all = 0;
+        qint64 among = 0;
+    };
+    QHash<QString, GroupCount> countsBy(const EntityInfo& entity, const QString& key, const Predicate& where = {},
+                                        const Predicate& among = {}, bool* ok = nullptr);
     // The same (in key order) with, for each object, the named attributes in the order of
     // `keys`, read in the same query: for long lists that show a few attributes of linked
     // records without building those records. A key may hop through to-one links
@@ -280,6 +289,14 @@ qint64 countOf(const Predicate& where = {}, bool* ok = nullptr) {
     Context* c = ObjectStore::contextForCurrentThread();
     if (!c && ok) *ok = false;
     return c ? c->count(T::staticEntity(), where, ok) : 0;
+}
+
+template <class T>
+QHash<QString, Context::GroupCount> countsBy(const QString& key, const Predicate& where = {},
+                                             const Predicate& among = {}, bool* ok = nullptr) {
+    Context* c = ObjectStore::contextForCurrentThread();
+    if (!c && ok) *ok = false;
+    return c ? c->countsBy(T::staticEntity(), key, where, among, ok) : QHash<QString, Context::GroupCount>();
 }
 
 template <class T>

@@ -120,6 +120,8 @@ public:
                            QVariantList* flat = nullptr);
     QList<ObjectPtr> objectsWithIds(const EntityInfo& info, const QList<qint64>& ids, bool* ok);
     qint64 count(const EntityInfo& info, const Predicate& where, bool* ok = nullptr);
+    QHash<QString, Context::GroupCount> countsBy(const EntityInfo& info, const QString& key, const Predicate& where,
+                                                 const Predicate& among, bool* ok);
     int deleteAll(const EntityInfo& info, const Predicate& where);
     void deleteObject(const ObjectPtr& object);
     ObjectPtr create(const EntityInfo& info);

@@ -136,13 +136,12 @@ void PellionUserCheck_Cell::setChosen(bool chosen) {
 // --- organisation section ---
 
 PellionUserAddORG_HView::PellionUserAddORG_HView(const QSizeF& size, const std::shared_ptr<CD_Organization>& org,
-                                                 const QStringList& filterUids, QWidget* parent)
+                                                 const QStringList& filterUids, qint64 offered, QWidget* parent)
     : ContactHeaderView_Radio(size, parent), objORG_(org) {
     setHiddenChooseButton(true);
     setFilterUids(filterUids);
     const QString orgId = org->org_id();
-    const qint64 count = CD_OrganizationUserManager::countOrganizationUsers(orgId, filterUids, false);
-    takePeopleLater(org->org_name(), qsizetype(count), [this, orgId] {
+    takePeopleLater(org->org_name(), qsizetype(offered), [this, orgId] {
         Rows rows;
         for (const auto& row : CD_OrganizationUserManager::getOrganizationUsersWithPeopleByOrgId(orgId, &people_))
             if (row) rows << row;
@@ -212,9 +211,10 @@ QList<ContactHeaderView*> PellionUserAddFriend_View::buildHeaders() {
 
 QList<ContactHeaderView*> PellionUserAddORG_View::buildHeaders() {
     QList<ContactHeaderView*> out;
+    const auto counts = CD_OrganizationUserManager::countOrganizationUsersByOrg(filterUids);
     for (const auto& org : CD_OrganizationManager::getAllOrganizationsBySorting()) {
         if (!org || (!filterOid.isEmpty() && org->org_id() == filterOid)) continue;
-        out << new PellionUserAddORG_HView(headerSize(), org, filterUids, this);
+        out << new PellionUserAddORG_HView(headerSize(), org, filterUids, counts.value(org->org_id()).all, this);
     }
     return out;
 }

@@ -100,8 +100,9 @@ private:
 class PellionUserAddORG_HView : public ContactHeaderView_Radio {
     Q_OBJECT
 public:
+    // `offered`: how many members the section offers before it reads them.
     PellionUserAddORG_HView(const QSizeF& size, const std::shared_ptr<CD_Organization>& org,
-                            const QStringList& filterUids, QWidget* parent = nullptr);
+                            const QStringList& filterUids, qint64 offered, QWidget* parent = nullptr);
     std::shared_ptr<CD_Organization> objORG() const { return objORG_; }
     QString headerId() const override;
 

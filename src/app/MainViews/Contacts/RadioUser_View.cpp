@@ -160,16 +160,15 @@ QString ContactHeaderView_RadioFriend::headerId() const { return friendGroup_->g
 
 ContactHeaderView_RadioORG::ContactHeaderView_RadioORG(const QSizeF& size,
                                                        const std::shared_ptr<CD_Organization>& org,
-                                                       const QStringList& filterUids, QWidget* parent)
+                                                       const QStringList& filterUids, qint64 offered,
+                                                       QWidget* parent)
     : ContactHeaderView_Radio(size, parent), objORG_(org) {
     // Members who asked for quiet inside the organisation are not offered as targets there. A
     // page lists every organisation of the user: the members are counted at once and read when
     // the section first needs them.
     setFilterUids(filterUids);
     const QString orgId = org->org_id();
-    const qint64 all = CD_OrganizationUserManager::countOrganizationUsers(orgId, filterUids, false);
-    const qint64 quiet = CD_OrganizationUserManager::countOrganizationUsers(orgId, filterUids, true);
-    takePeopleLater(org->org_name(), qsizetype(all - quiet), [this, orgId] {
+    takePeopleLater(org->org_name(), qsizetype(offered), [this, orgId] {
         Rows rows;
         for (const auto& row : CD_OrganizationUserManager::getOrganizationUsersWithPeopleByOrgId(orgId, &people_))
             if (row && !row->org_no_disturb()) rows << row;
@@ -306,9 +305,11 @@ QList<ContactHeaderView_Radio*> RadioUserFriend_View::buildHeaders() {
 QList<ContactHeaderView_Radio*> RadioUserORG_View::buildHeaders() {
     QList<ContactHeaderView_Radio*> out;
     const QSet<QString> skip(filterOids.cbegin(), filterOids.cend());
+    const auto counts = CD_OrganizationUserManager::countOrganizationUsersByOrg(filterUids());
     for (const auto& org : CD_OrganizationManager::getAllOrganizationsBySorting()) {
         if (!org || skip.contains(org->org_id())) continue;
-        auto* header = new ContactHeaderView_RadioORG(headerSize(), org, filterUids(), this);
+        const auto count = counts.value(org->org_id());
+        auto* header = new ContactHeaderView_RadioORG(headerSize(), org, filterUids(), count.all - count.among, this);
         header->setHiddenChooseButton(hiddenHeaderRadio);
         out << header;
     }

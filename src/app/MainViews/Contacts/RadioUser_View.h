@@ -90,8 +90,10 @@ private:
 class ContactHeaderView_RadioORG : public ContactHeaderView_Radio {
     Q_OBJECT
 public:
+    // `offered`: how many members the section offers before it reads them (the page counts
+    // every organisation's at once).
     ContactHeaderView_RadioORG(const QSizeF& size, const std::shared_ptr<CD_Organization>& org,
-                               const QStringList& filterUids, QWidget* parent = nullptr);
+                               const QStringList& filterUids, qint64 offered, QWidget* parent = nullptr);
     std::shared_ptr<CD_Organization> objORG() const { return objORG_; }
     QString headerId() const override;
 
