@@ -1,12 +1,17 @@
 // The video player's decoding path and its opening, each against the bare FFmpeg calls in the
 // same run. Decoding: a 10 s 1280x720 H.264 file made by ffmpeg, every picture decoded and
-// converted to a QImage through the player (free-running: no clock, no sound) against a bare
-// avcodec + swscale loop over the same file with the same conversion. Opening: from the address
-// on the local server (byte ranges) to the player's prepared report, against a bare
-// avformat_open_input + avformat_find_stream_info of the same address. Prints both and the ratio.
+// converted to a QImage and handed to the player's view, through the path playback takes when
+// it is behind its clock (no sound, so the clock is the platform's: a virtual clock moved past
+// the end right after start, so no picture waits), against a bare avcodec + swscale loop over
+// the same file with the same conversion (RGB32 at the stream's size, as the player delivers).
+// Opening: from the address on the local server (byte ranges) to the player's prepared report,
+// against a bare avformat_open_input + avformat_find_stream_info of the same address. The
+// waits sleep in the event loop until the player's report arrives. Prints both and the ratio.
 #include <benchmark/benchmark.h>
 
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
+#include <QtCore/QEventLoop>
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -14,14 +19,16 @@
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
 
 #include <cstdio>
+#include <functional>
 
 #include "MeanTimeReporter.h"
 #include "ServerProcess.h"
-#include "TestHelpers.h"
+#include "foundation/Clock.h"
 #include "media/Audio.h"
 #include "media/VideoPlayer.h"
 
@@ -64,6 +71,16 @@ DecodeFixture& fixture() {
     return f;
 }
 
+// Pictures counted by the last run of each side, printed with the figures.
+qint64& framesShownByPlayer() {
+    static qint64 n = 0;
+    return n;
+}
+qint64& framesDecodedBare() {
+    static qint64 n = 0;
+    return n;
+}
+
 class BenchDelegate : public platform::VideoPlayerDelegate {
 public:
     bool prepared = false, complete = false, failed = false;
@@ -72,28 +89,43 @@ public:
     void playerError(platform::VideoPlayer*, const QString&) override { failed = true; }
 };
 
-// Every picture of the file through the player, as fast as it decodes.
+// Sleeps in the event loop until `done` (the player's reports arrive as posted events and wake
+// it); the guard timer wakes it at the deadline.
+bool videoBenchWait(const std::function<bool()>& done, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    QTimer guard;
+    guard.setSingleShot(true);
+    guard.start(timeoutMs);
+    while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return done();
+}
+
+// Every picture of the file through the player's decoding path, the clock never holding one back.
 void BM_PlayerDecode(benchmark::State& state) {
     DecodeFixture& f = fixture();
     if (!f.ok) return state.SkipWithError("no media (ffmpeg or the server missing)");
     auto& player = platform::VideoPlayer::shared();
     BenchDelegate d;
     player.setupWithView(nullptr, &d);
-    player.setFreeRunning(true);
+    platform::VirtualClock clock;
     qint64 frames = 0;
     for (auto _ : state) {
         d = BenchDelegate();
         player.setDataSource(f.file);
         player.prepareAsync();
-        testsupport::waitUntil([&] { return d.prepared || d.failed; }, 60000);
+        if (!videoBenchWait([&] { return d.prepared || d.failed; }, 60000) || d.failed)
+            return state.SkipWithError("the player did not open the file");
         player.start();
-        testsupport::waitUntil([&] { return d.complete || d.failed; }, 300000);
+        // The whole file is due at once: an hour past the start.
+        clock.advance(3600 * 1000);
+        if (!videoBenchWait([&] { return d.complete || d.failed; }, 300000) || d.failed)
+            return state.SkipWithError("the player did not play the file through");
         frames = player.framesShown();
         player.reset();
     }
-    player.setFreeRunning(false);
     player.unSetupView();
     state.counters["frames"] = double(frames);
+    framesShownByPlayer() = frames;
 }
 
 // The same pictures by a bare decode loop with the same conversion.
@@ -142,6 +174,7 @@ void BM_BareDecode(benchmark::State& state) {
         avformat_close_input(&fmt);
     }
     state.counters["frames"] = double(frames);
+    framesDecodedBare() = frames;
 }
 
 // From the server address to the player's prepared report.
@@ -155,7 +188,8 @@ void BM_PlayerOpen(benchmark::State& state) {
         d = BenchDelegate();
         player.setDataSource(f.url);
         player.prepareAsync();
-        testsupport::waitUntil([&] { return d.prepared || d.failed; }, 60000);
+        if (!videoBenchWait([&] { return d.prepared || d.failed; }, 60000) || d.failed)
+            return state.SkipWithError("the player did not open the address");
         state.PauseTiming();
         player.reset();
         state.ResumeTiming();
@@ -195,8 +229,10 @@ int main(int argc, char** argv) {
     auto& t = summary.timePerRun;
     std::printf("\n10 s of 1280x720 H.264 at 25 pictures a second:\n");
     if (t.count("BM_PlayerDecode") && t.count("BM_BareDecode")) {
-        std::printf("  decode and convert: player %.1f ms, bare avcodec + swscale %.1f ms, ratio %.2f (goal 1.15)\n",
-                    t["BM_PlayerDecode"], t["BM_BareDecode"], t["BM_PlayerDecode"] / t["BM_BareDecode"]);
+        std::printf("  decode and convert: player %.1f ms (%lld pictures shown), bare avcodec + swscale %.1f ms (%lld), "
+                    "ratio %.2f (goal 1.15)\n",
+                    t["BM_PlayerDecode"], static_cast<long long>(framesShownByPlayer()), t["BM_BareDecode"],
+                    static_cast<long long>(framesDecodedBare()), t["BM_PlayerDecode"] / t["BM_BareDecode"]);
     }
     if (t.count("BM_PlayerOpen") && t.count("BM_BareOpen")) {
         std::printf("  open to prepared over the server: player %.2f ms, bare open + stream info %.2f ms, ratio %.2f "

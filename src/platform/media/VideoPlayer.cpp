@@ -11,6 +11,8 @@
 #include <condition_variable>
 #include <deque>
 #include <thread>
+#include <utility>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -38,9 +40,9 @@ constexpr qint64 kVideoMaxQueuedBytes = 16 * 1024 * 1024;
 // buffering ends when this many packets are queued again (or the stream ended).
 constexpr int kVideoStarveGraceMs = 300;
 constexpr size_t kVideoRefillPackets = 30;
-// Pictures posted to the main thread and not yet drawn; a paced player drops a picture past
-// this, a free-running one waits.
-constexpr int kVideoMaxFramesInFlight = 3;
+// Pictures handed to the main thread and not yet drawn; past this the oldest is dropped, so
+// the decoder never waits on the main thread.
+constexpr size_t kVideoMaxPicturesWaiting = 3;
 // A read stalls the reader at most this long before the stream counts as broken.
 constexpr qint64 kVideoReadDeadlineMs = 45000;
 
@@ -80,14 +82,15 @@ bool VideoPlayer::isAllowedNetworkAddress(const QString& url) {
 // last of them to let go frees the FFmpeg objects.
 struct VideoPlayer::Session {
     QString url;
-    bool freeRunning = false;
     std::atomic<bool> abort{false};
     std::atomic<qint64> ioDeadline{0};
 
     // Filled by the reader before prepared.
     AVFormatContext* fmt = nullptr;
     int videoIndex = -1, audioIndex = -1;
-    AVCodecContext* videoCtx = nullptr;
+    AVCodecParameters* videoPar = nullptr;
+    AVRational videoTimeBase{0, 1};
+    AVCodecContext* videoCtx = nullptr;  // opened by the decoder thread, which alone uses it
     AVCodecContext* audioCtx = nullptr;
     qint64 startMs = 0;
     qint64 durationMs = 0;
@@ -116,10 +119,16 @@ struct VideoPlayer::Session {
     std::shared_ptr<AudioStreamOutput> audio;
 
     std::atomic<qint64> positionMs{0};
-    std::atomic<int> framesInFlight{0};
+
+    // Decoded pictures waiting for the main thread, and whether a call to take them is queued:
+    // one queued call takes every picture that arrived meanwhile.
+    std::mutex picturesMutex;
+    std::deque<QImage> pictures;
+    bool picturesPosted = false;
 
     ~Session() {
         for (auto& item : queue) av_packet_free(&item.packet);
+        avcodec_parameters_free(&videoPar);
         avcodec_free_context(&videoCtx);
         avcodec_free_context(&audioCtx);
         avformat_close_input(&fmt);
@@ -150,20 +159,19 @@ int videoInterrupt(void* opaque) {
     return d > 0 && videoSteadyMs() > d ? 1 : 0;
 }
 
-AVCodecContext* videoOpenDecoder(AVFormatContext* fmt, int index, QString* error) {
-    AVStream* st = fmt->streams[index];
-    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+AVCodecContext* videoOpenDecoder(const AVCodecParameters* par, AVRational timeBase, QString* error) {
+    const AVCodec* codec = avcodec_find_decoder(par->codec_id);
     if (!codec) {
         *error = QStringLiteral("no decoder");
         return nullptr;
     }
     AVCodecContext* ctx = avcodec_alloc_context3(codec);
-    if (!ctx || avcodec_parameters_to_context(ctx, st->codecpar) < 0) {
+    if (!ctx || avcodec_parameters_to_context(ctx, par) < 0) {
         avcodec_free_context(&ctx);
         *error = QStringLiteral("decoder set-up failed");
         return nullptr;
     }
-    ctx->pkt_timebase = st->time_base;
+    ctx->pkt_timebase = timeBase;
     ctx->thread_count = 0;
     const int rc = avcodec_open2(ctx, codec, nullptr);
     if (rc < 0) {
@@ -174,17 +182,37 @@ AVCodecContext* videoOpenDecoder(AVFormatContext* fmt, int index, QString* error
     return ctx;
 }
 
+// Pictures the decoder keeps to convert into again: those waiting for the main thread, the one
+// shown and the one being converted. A fresh picture of this size costs more in page faults than
+// the conversion itself.
+constexpr size_t kVideoPicturePool = kVideoMaxPicturesWaiting + 3;
+
+// A picture of the pool of the given size that no one else holds any more (its memory reused),
+// or a new one in the pool; nullptr when out of memory.
+QImage* videoFreePicture(std::vector<QImage>* pool, int width, int height) {
+    for (QImage& p : *pool) {
+        // Held only by the pool: the main thread has let go and cannot take it again.
+        if (p.isDetached() && p.width() == width && p.height() == height) return &p;
+    }
+    QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull()) return nullptr;
+    if (pool->size() >= kVideoPicturePool) pool->erase(pool->begin());
+    pool->push_back(std::move(image));
+    return &pool->back();
+}
+
 // The picture of a frame as a QImage of its own size.
-QImage videoConvertFrame(SwsContext** sws, const AVFrame* f) {
+QImage videoConvertFrame(SwsContext** sws, std::vector<QImage>* pool, const AVFrame* f) {
     *sws = sws_getCachedContext(*sws, f->width, f->height, AVPixelFormat(f->format), f->width,
                                 f->height, AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!*sws) return {};
-    QImage image(f->width, f->height, QImage::Format_RGB32);
-    if (image.isNull()) return {};
-    uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
-    int dstStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
+    QImage* image = videoFreePicture(pool, f->width, f->height);
+    if (!image) return {};
+    // Not shared, so bits() writes in place (and gives the picture a new cache key).
+    uint8_t* dst[4] = {image->bits(), nullptr, nullptr, nullptr};
+    int dstStride[4] = {int(image->bytesPerLine()), 0, 0, 0};
     sws_scale(*sws, f->data, f->linesize, 0, f->height, dst, dstStride);
-    return image;
+    return *image;
 }
 
 }  // namespace
@@ -333,16 +361,25 @@ void videoReaderRun(std::shared_ptr<VideoPlayer::Session> s,
             failed(s, QStringLiteral("unsupported picture size"));
             return;
         }
-        s->videoCtx = videoOpenDecoder(fmt, s->videoIndex, &error);
-        if (!s->videoCtx) {
-            failed(s, error);
+        // The picture decoder starts its threads when opened, which takes longer than opening the
+        // stream: the decoder thread opens it after prepared, from a copy of the parameters (the
+        // demuxer may update its own while reading). Whether there is a decoder is known now.
+        if (!avcodec_find_decoder(par->codec_id)) {
+            failed(s, QStringLiteral("no decoder"));
             return;
         }
+        s->videoPar = avcodec_parameters_alloc();
+        if (!s->videoPar || avcodec_parameters_copy(s->videoPar, par) < 0) {
+            failed(s, QStringLiteral("decoder set-up failed"));
+            return;
+        }
+        s->videoTimeBase = fmt->streams[s->videoIndex]->time_base;
         s->width = par->width;
         s->height = par->height;
     }
     if (s->audioIndex >= 0) {
-        s->audioCtx = videoOpenDecoder(fmt, s->audioIndex, &error);
+        s->audioCtx = videoOpenDecoder(fmt->streams[s->audioIndex]->codecpar,
+                                       fmt->streams[s->audioIndex]->time_base, &error);
         if (s->audioCtx && s->audioCtx->sample_rate > 0 && s->audioCtx->ch_layout.nb_channels > 0) {
             s->audioRate = s->audioCtx->sample_rate;
             s->audioChannels = std::min(2, s->audioCtx->ch_layout.nb_channels);
@@ -420,6 +457,7 @@ void videoReaderRun(std::shared_ptr<VideoPlayer::Session> s,
 
 struct VideoDecoderState {
     SwsContext* sws = nullptr;
+    std::vector<QImage> pictures;
     SwrContext* swr = nullptr;
     AVFrame* frame = av_frame_alloc();
     qint64 dropUntil = -1;
@@ -450,7 +488,8 @@ bool videoWaitForClock(const VideoSessionPtr& s, qint64 pts) {
     for (;;) {
         if (s->abort || s->seekPending) return false;
         if (!s->playing) {
-            s->cv.wait_for(lock, std::chrono::milliseconds(50));
+            // start, a seek and a stop all signal.
+            s->cv.wait(lock);
             continue;
         }
         const qint64 now = s->clockLocked();
@@ -471,13 +510,13 @@ void VideoPlayer::prepareAsync() {
     // Schemes are case-insensitive; the demuxer's protocol lookup is not.
     if (const int colon = s->url.indexOf(QLatin1Char(':')); colon > 0 && !videoIsLocalPath(s->url))
         s->url = s->url.left(colon).toLower() + s->url.mid(colon);
-    s->freeRunning = freeRunning_;
     session_ = s;
     const bool local = videoIsLocalPath(s->url);
     if (!local && !isAllowedNetworkAddress(s->url)) {
         post(s, [this](VideoPlayerDelegate* d) { d->playerError(this, QStringLiteral("address refused")); });
         return;
     }
+    // One hop to the main thread: the speaker is made there and prepared reported in the same call.
     auto prepared = [this](VideoSessionPtr s) {
         std::weak_ptr<Session> weak = s;
         runOnMain([this, weak] {
@@ -493,7 +532,7 @@ void VideoPlayer::prepareAsync() {
 }
 
 void VideoPlayer::onPrepared(const std::shared_ptr<Session>& s) {
-    if (s->audioIndex >= 0 && !s->freeRunning) {
+    if (s->audioIndex >= 0) {
         std::shared_ptr<AudioStreamOutput> out(AudioDevices::makeStreamOutput().release());
         if (out && out->open(s->audioRate, s->audioChannels)) {
             out->setPaused(true);
@@ -510,6 +549,16 @@ void VideoPlayer::onPrepared(const std::shared_ptr<Session>& s) {
         if (!s) return;
         VideoDecoderState d;
         auto emitMain = [this, &s](std::function<void(VideoPlayerDelegate*)> call) { post(s, std::move(call)); };
+        // The picture decoder is opened when the first picture is to be decoded: a source
+        // replaced before it plays never starts the decoder's threads.
+        auto openVideoDecoder = [&] {
+            if (s->videoCtx || !s->videoPar) return true;
+            QString error;
+            s->videoCtx = videoOpenDecoder(s->videoPar, s->videoTimeBase, &error);
+            if (s->videoCtx) return true;
+            emitMain([this, error](VideoPlayerDelegate* dd) { dd->playerError(this, error); });
+            return false;
+        };
         auto handleFrames = [&](AVCodecContext* ctx, int index) {
             while (!s->abort && !s->seekPending) {
                 const int rc = avcodec_receive_frame(ctx, d.frame);
@@ -520,26 +569,25 @@ void VideoPlayer::onPrepared(const std::shared_ptr<Session>& s) {
                     continue;
                 }
                 if (index == s->videoIndex) {
-                    QImage image = videoConvertFrame(&d.sws, d.frame);
+                    QImage image = videoConvertFrame(&d.sws, &d.pictures, d.frame);
                     av_frame_unref(d.frame);
                     if (image.isNull()) continue;
-                    if (s->freeRunning) {
-                        while (s->framesInFlight.load() >= kVideoMaxFramesInFlight && !s->abort)
-                            std::this_thread::sleep_for(std::chrono::microseconds(200));
-                    } else if (!videoWaitForClock(s, pts)) {
-                        continue;
-                    }
+                    if (!videoWaitForClock(s, pts)) continue;
                     if (pts >= 0) s->positionMs = pts;
                     d.shownAny = true;
-                    if (!s->freeRunning && s->framesInFlight.load() >= kVideoMaxFramesInFlight) continue;
-                    ++s->framesInFlight;
-                    std::weak_ptr<Session> weak = s;
-                    runOnMain([this, weak, image = std::move(image)] {
-                        auto s = weak.lock();
-                        if (!s) return;
-                        --s->framesInFlight;
-                        if (isCurrent(s)) onFrame(s, image);
-                    });
+                    bool post = false;
+                    {
+                        std::lock_guard lock(s->picturesMutex);
+                        if (s->pictures.size() >= kVideoMaxPicturesWaiting) s->pictures.pop_front();
+                        s->pictures.push_back(std::move(image));
+                        post = !std::exchange(s->picturesPosted, true);
+                    }
+                    if (post) {
+                        std::weak_ptr<Session> weak = s;
+                        runOnMain([this, weak] {
+                            if (auto s = weak.lock()) onPictures(s);
+                        });
+                    }
                 } else {
                     std::shared_ptr<AudioStreamOutput> out;
                     {
@@ -604,7 +652,8 @@ void VideoPlayer::onPrepared(const std::shared_ptr<Session>& s) {
                         continue;
                     }
                     if (s->eof || !s->playing) {
-                        s->cv.wait_for(lock, std::chrono::milliseconds(50));
+                        // Packets, start, a seek and a stop all signal.
+                        s->cv.wait(lock);
                         continue;
                     }
                     // Ran dry before the end: buffering once the grace has passed.
@@ -616,7 +665,7 @@ void VideoPlayer::onPrepared(const std::shared_ptr<Session>& s) {
                         emitMain([this](VideoPlayerDelegate* dd) { dd->playerBufferingStart(this); });
                         continue;
                     }
-                    s->cv.wait_for(lock, std::chrono::milliseconds(50));
+                    s->cv.wait(lock);
                     continue;
                 }
                 if (buffering) {
@@ -627,11 +676,11 @@ void VideoPlayer::onPrepared(const std::shared_ptr<Session>& s) {
                         emitMain([this](VideoPlayerDelegate* dd) { dd->playerBufferingEnd(this); });
                         continue;
                     }
-                    s->cv.wait_for(lock, std::chrono::milliseconds(50));
+                    s->cv.wait(lock);
                     continue;
                 }
                 if (!s->playing && !(s->queue.front().packet == nullptr)) {
-                    s->cv.wait_for(lock, std::chrono::milliseconds(50));
+                    s->cv.wait(lock);
                     continue;
                 }
                 item = s->queue.front();
@@ -665,22 +714,34 @@ void VideoPlayer::onPrepared(const std::shared_ptr<Session>& s) {
                     continue;
                 }
             }
+            if (item.packet->stream_index == s->videoIndex && !openVideoDecoder()) {
+                av_packet_free(&item.packet);
+                break;
+            }
             AVCodecContext* ctx = item.packet->stream_index == s->videoIndex ? s->videoCtx : s->audioCtx;
             if (ctx && avcodec_send_packet(ctx, item.packet) >= 0)
                 handleFrames(ctx, item.packet->stream_index);
             av_packet_free(&item.packet);
         }
     }).detach();
-    post(s, [this](VideoPlayerDelegate* d) {
-        if (carrier_ || surface_) qCInfo(lcVideoPlayer) << "fill scale" << fillScale();
-        d->playerPrepared(this);
-    });
+    // Already on the main thread for the current source: reported now, last, since the delegate
+    // may reset or replace the source from inside the call.
+    if (carrier_ || surface_) qCInfo(lcVideoPlayer) << "fill scale" << fillScale();
+    if (delegate_) delegate_->playerPrepared(this);
 }
 
-void VideoPlayer::onFrame(const std::shared_ptr<Session>&, const QImage& image) {
-    image_ = image;
-    ++framesShown_;
-    if (surface_) static_cast<VideoPlayerSurface*>(surface_.data())->setImage(image);
+void VideoPlayer::onPictures(const std::shared_ptr<Session>& s) {
+    std::deque<QImage> batch;
+    {
+        std::lock_guard lock(s->picturesMutex);
+        batch.swap(s->pictures);
+        s->picturesPosted = false;
+    }
+    if (!isCurrent(s) || batch.empty()) return;
+    // Every picture goes to the view; a repaint draws the last of them.
+    framesShown_ += qint64(batch.size());
+    image_ = std::move(batch.back());
+    if (surface_) static_cast<VideoPlayerSurface*>(surface_.data())->setImage(image_);
 }
 
 void VideoPlayer::start() {

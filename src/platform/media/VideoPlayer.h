@@ -110,10 +110,6 @@ public:
     void setVideoQualityHint(int quality) { quality_ = quality; }
     int videoQualityHint() const { return quality_; }
 
-    // Shows every picture as soon as it is decoded, without the clock and without sound (for
-    // measuring the decoding path); off by default.
-    void setFreeRunning(bool on) { freeRunning_ = on; }
-
     // The last picture drawn and how many were drawn since the source was set.
     QImage currentImage() const { return image_; }
     qint64 framesShown() const { return framesShown_; }
@@ -124,7 +120,8 @@ private:
     VideoPlayer();
     void post(const std::shared_ptr<Session>& s, std::function<void(VideoPlayerDelegate*)> call);
     void onPrepared(const std::shared_ptr<Session>& s);
-    void onFrame(const std::shared_ptr<Session>& s, const QImage& image);
+    // Takes the pictures the decoder handed over since the last call.
+    void onPictures(const std::shared_ptr<Session>& s);
     bool isCurrent(const std::shared_ptr<Session>& s) const { return s && s == session_; }
     void stopSession();
 
@@ -138,7 +135,6 @@ private:
     int decodingScheme_ = 0;
     bool adaptive_ = false;
     int quality_ = 0;
-    bool freeRunning_ = false;
 };
 
 }  // namespace platform
