@@ -1,6 +1,8 @@
 // The video screens against the test server: the page records as replies carry them, the
 // comment tabs' paging, trickling, own comments and refresh timer, the video announcement
-// screen's network check, close flags, likes and viewings, and the video link composer.
+// screen's network check, close flags, likes, viewings, its player with full screen and
+// collapse, the live and system video screen opened from the live list (or not, when its
+// detail fails or the video is closed), and the video link composer.
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QApplication>
@@ -10,13 +12,19 @@
 #include "AlertChecks.h"
 #include "AppCore/GroupChatSeams.h"
 #include "MainViews/Announcement/Logic/AnnouncementCommentLogic.h"
+#include "MainViews/Announcement/Logic/AnnouncementManager.h"
 #include "MainViews/Video/AnnmentVideoComment_Header.h"
 #include "MainViews/Video/AnnmentVideo_AllView.h"
 #include "MainViews/Video/AnnmentVideo_HotView.h"
 #include "MainViews/Video/AnnmentVideo_MyView.h"
 #include "MainViews/Video/AnnouncementVideo_VC.h"
+#include "MainViews/Video/Logic/VideoLiveLogic.h"
 #include "MainViews/Video/SendVideoViewController.h"
+#include "MainViews/Video/VideoLiveContent_Header.h"
+#include "MainViews/Video/VideoLiveList_VC.h"
+#include "MainViews/Video/VideoLive_VC.h"
 #include "MainViews/Video/VideoNetworkCheck.h"
+#include "MainViews/Video/VideoView_New.h"
 #include "Storage/AnnouncementChatManager.h"
 #include "Tools/InputBar/UIChatToolbar.h"
 #include "Tools/InputBar/UIChatToolbarVariants.h"
@@ -24,8 +32,13 @@
 #include "Widgets/UINotify.h"
 #include "chat/ChatTestSupport.h"
 #include "foundation/Reachability.h"
+#include "media/Audio.h"
+#include "media/VideoPlayer.h"
+#include "ui/Button.h"
 #include "ui/NavigationController.h"
 #include "ui/Window.h"
+
+#include <QtTest/QTest>
 
 using testsupport::waitUntil;
 using Logic = AnnouncementCommentLogic;
@@ -53,6 +66,25 @@ QVariantMap figures(qint64 comments, const QVariantMap& flags = {}) {
 
 QVariantMap page(const QVariantList& comments) { return {{"code", 200}, {"data", comments}}; }
 
+// A finger's tap on a control of the player, whose overlay may still be faded out.
+void videoScreensTap(QWidget* w) {
+    const QPointF at = QRectF(w->rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
+    QCoreApplication::sendEvent(w, &release);
+}
+
+// A system video's detail as the server sends it.
+QVariantMap liveDetail(const QVariantMap& extra = {}) {
+    QVariantMap d{{"id", "sv1"},         {"cid", "svn1"}, {"title", "发布会直播"}, {"content", "全程回放"},
+                  {"video_url", "rtmp://127.0.0.1:9/live/a"},   {"watch_user_count", 23456},
+                  {"eulogize_count", 7}, {"mt", 1.7e12},
+                  {"relevants", QVariantList{QVariantMap{{"id", "r1"}, {"title", "专题"}}}}};
+    for (auto it = extra.cbegin(); it != extra.cend(); ++it) d.insert(it.key(), it.value());
+    return {{"code", 200}, {"data", d}};
+}
+
 class VideoScreens : public chattest::ChatTest {
 protected:
     QList<UINotifyRecord> toasts;
@@ -62,6 +94,8 @@ protected:
 
     void SetUp() override {
         ChatTest::SetUp();
+        // The player's sound goes nowhere.
+        platform::AudioDevices::setStreamOutputFactory([] { return std::unique_ptr<platform::AudioStreamOutput>(); });
         UINotify::setRecorder([this](const UINotifyRecord& r) { toasts << r; });
         UIChatToolbar::installFactory();
         window.resize(375, 667);
@@ -74,7 +108,8 @@ protected:
         ann.ori_notice_id = kAnn;
         ann.to_org_id = kOrg;
         ann.type = 4;
-        ann.video_url = "http://127.0.0.1:1/a.mp4";
+        // No address: the player stays quiet (no connection, no error alert) unless a case
+        // gives one.
         ASSERT_TRUE(AnnouncementChatManager::insertModel(ann));
         answer("api.orgNoticeHandler.watching_video", {{"code", 200}});
         answer(Logic::kVideoFiguresRoute, figures(5));
@@ -86,6 +121,9 @@ protected:
         UIChatToolbarBase::setFactory(nullptr);
         platform::Reachability::shared().clearStatusForTesting();
         UINotify::setRecorder({});
+        VideoLiveList_VC::setVideoOpener({});
+        AlertView_Manager::shared().removeAllAlertViews();
+        platform::AudioDevices::setStreamOutputFactory({});
         ChatTest::TearDown();
     }
     bool toasted(const QString& text) const {
@@ -461,4 +499,146 @@ TEST_F(VideoScreens, ComposerTakesOnlyWholeVideoAddresses) {
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->body.value("content"), "http://a.com/V.mp4");
     EXPECT_EQ(frame->body.value("opt_uid"), "2002");
+}
+
+TEST_F(VideoScreens, PlayerPlaysTheAddressTurnsFullScreenAndBackAndCollapses) {
+    // A live address (with blanks around it): the player takes it trimmed, and the comments
+    // refresh by themselves from the start.
+    ann.video_url = "  rtmp://127.0.0.1:9/live/a  ";
+    answer(Logic::kVideoAllRoute, page({}));
+    AnnouncementVideo_VC* screen = openScreen();
+    VideoView_New* player = screen->videoView();
+    ASSERT_TRUE(player);
+    EXPECT_EQ(player->parentWidget(), screen->view());
+    EXPECT_EQ(player->videoUrl(), "rtmp://127.0.0.1:9/live/a");
+    EXPECT_EQ(platform::VideoPlayer::shared().delegate(), player);
+    EXPECT_EQ(player->geometry(), QRect(0, 0, int(VideoView_New::smallWidth()), int(VideoView_New::smallHeight())));
+    EXPECT_EQ(screen->header()->y(), player->height());
+    EXPECT_TRUE(screen->header()->isRefreshComment());
+    EXPECT_TRUE(toasted(AnnouncementVideo_VC::kAutoRefreshOnText));
+
+    // The full-screen button: the player alone in a full-screen window; Escape brings it back.
+    videoScreensTap(player->fullBtn());
+    ASSERT_TRUE(screen->isPlayerFullScreen());
+    EXPECT_TRUE(player->isFullScreen());
+    QWidget* window = player->window();
+    ASSERT_NE(window, screen->view()->window());
+    EXPECT_TRUE(window->isFullScreen());
+    EXPECT_EQ(player->geometry(), window->rect());
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_FALSE(screen->isPlayerFullScreen());
+    EXPECT_FALSE(player->isFullScreen());
+    EXPECT_EQ(player->parentWidget(), screen->view());
+    EXPECT_EQ(player->geometry().topLeft(), QPoint(0, 0));
+
+    // Back in full screen only turns the player back, keeping it; back in portrait leaves and
+    // releases it.
+    videoScreensTap(player->fullBtn());
+    ASSERT_TRUE(screen->isPlayerFullScreen());
+    videoScreensTap(player->backBtn());
+    EXPECT_FALSE(screen->isPlayerFullScreen());
+    EXPECT_EQ(nav->topViewController(), screen);
+    EXPECT_EQ(platform::VideoPlayer::shared().delegate(), player);
+
+    // Collapsed: no player, the header at the top; expanded: a new player on the same address.
+    screen->handlePickUpDown(true);
+    EXPECT_FALSE(screen->videoView());
+    EXPECT_EQ(platform::VideoPlayer::shared().delegate(), nullptr);
+    EXPECT_EQ(screen->header()->y(), 0);
+    screen->handlePickUpDown(false);
+    ASSERT_TRUE(screen->videoView());
+    EXPECT_NE(screen->videoView(), player);
+    EXPECT_EQ(screen->videoView()->videoUrl(), "rtmp://127.0.0.1:9/live/a");
+    EXPECT_EQ(screen->header()->y(), screen->videoView()->height());
+
+    videoScreensTap(screen->videoView()->backBtn());
+    ASSERT_TRUE(waitUntil([&] { return nav->viewControllers().size() == 1; }));
+    EXPECT_EQ(platform::VideoPlayer::shared().delegate(), nullptr);
+}
+
+TEST_F(VideoScreens, ScreenLeftInFullScreenTakesThePlayerAlong) {
+    ann.video_url = "rtmp://127.0.0.1:9/live/a";
+    answer(Logic::kVideoAllRoute, page({}));
+    AnnouncementVideo_VC* screen = openScreen();
+    QPointer<VideoView_New> player(screen->videoView());
+    screen->turnToLeft();
+    ASSERT_TRUE(screen->isPlayerFullScreen());
+    QPointer<QWidget> window(player->window());
+    // The announcement deleted meanwhile: the screen goes, and the window and the player with it.
+    screen->handleDeleted(kAnn);
+    ASSERT_TRUE(waitUntil([&] { return nav->viewControllers().size() == 1; }));
+    clock.advance(1000);  // the animated pop ends
+    ASSERT_TRUE(waitUntil([&] { return player.isNull(); }));
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(platform::VideoPlayer::shared().delegate(), nullptr);
+}
+
+TEST_F(VideoScreens, LiveListOpensTheLiveScreenUnlessItsDetailFailsOrTheVideoIsClosed) {
+    platform::Reachability::shared().setStatusForTesting(platform::Reachability::ReachableViaWiFi);
+    VideoLive_VC::installOpener();
+    VideoLiveModel row;
+    row.id = "sv1";
+    row.title = "发布会直播";
+    auto* list = new VideoLiveList_VC;
+    nav->pushViewController(list, false);
+    testsupport::nextPass();
+
+    // A detail that fails: its text as a bottom toast, and nothing opens.
+    answer(VideoLiveLogic::kDetailRoute, {{"code", 404}, {"error_string", "视频不存在"}});
+    list->handlePlayVideoWithModel(row);
+    ASSERT_TRUE(waitUntil([&] { return toasted("视频不存在"); }));
+    testsupport::spin(5);
+    EXPECT_EQ(nav->topViewController(), list);
+
+    // A closed video: the alert, the list is told to drop it, and nothing opens.
+    chattest::PostRecorder dropped{{VideoLiveList_VC::kVideoDeletedNotification}};
+    answer(VideoLiveLogic::kDetailRoute, liveDetail({{"is_video_close", true}}));
+    list->handlePlayVideoWithModel(row);
+    ASSERT_TRUE(waitUntil([&] { return dropped.count(VideoLiveList_VC::kVideoDeletedNotification) == 1; }));
+    EXPECT_EQ(dropped.posts(VideoLiveList_VC::kVideoDeletedNotification).first().object.toString(), "sv1");
+    EXPECT_TRUE(testsupport::shownAlertMessages().contains(VideoLive_VC::kClosedText));
+    EXPECT_EQ(nav->topViewController(), list);
+
+    // The newest record opens the screen: the player on its address, the stored topic's strip
+    // under it, the page with the short counts, one viewing.
+    answer(VideoLiveLogic::kDetailRoute, liveDetail());
+    answer("api.orgNoticeHandler.eulogize_to_org_notice", {{"code", 461}, {"error_string", "已赞过"}});
+    server.clearFrames();
+    list->handlePlayVideoWithModel(row);
+    VideoLive_VC* live = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (live = qobject_cast<VideoLive_VC*>(nav->topViewController())) != nullptr; }));
+    testsupport::nextPass();
+    ASSERT_TRUE(live->videoView());
+    EXPECT_EQ(live->videoView()->videoUrl(), "rtmp://127.0.0.1:9/live/a");
+    EXPECT_EQ(live->annModel.org_notice_board_title, "发布会直播");
+    ASSERT_TRUE(live->topicView());
+    EXPECT_EQ(live->topicView()->y(), live->videoView()->height());
+    EXPECT_FALSE(live->marView());
+    EXPECT_EQ(live->scrollView()->y(), live->topicView()->geometry().bottom() + 1 + 10);
+    VideoLiveContent_Header* header = live->scrollHeader();
+    EXPECT_EQ(header->videoCountLbl()->text(), "2.3万" + VideoLiveContent_Header::kPlaysSuffix);
+    EXPECT_EQ(header->goodCountLbl()->text(), "7");
+    ASSERT_TRUE(waitUntil([&] { return server.frames("api.orgNoticeHandler.watching_video").size() == 1; }));
+    EXPECT_EQ(live->viewingsReported(), 1);
+
+    // Already liked, as the server says: its text, then the liked icon, the count unchanged;
+    // another tap sends nothing.
+    videoScreensTap(header->goodBtn());
+    ASSERT_TRUE(waitUntil([&] { return live->scrollHeader()->isGood(); }));
+    EXPECT_TRUE(toasted(AnnouncementManager::kAlreadyPraisedText));
+    EXPECT_EQ(live->scrollHeader()->goodCountLbl()->text(), "7");
+    server.clearFrames();
+    videoScreensTap(live->scrollHeader()->goodBtn());
+    EXPECT_TRUE(toasted(VideoLiveContent_Header::kAlreadyLikedText));
+    testsupport::spin(5);
+    EXPECT_TRUE(server.frames("api.orgNoticeHandler.eulogize_to_org_notice").isEmpty());
+
+    // Back in full screen stays; back in portrait returns to the list.
+    live->turnToLandscape();
+    ASSERT_TRUE(live->isPlayerFullScreen());
+    live->back();
+    EXPECT_FALSE(live->isPlayerFullScreen());
+    EXPECT_EQ(nav->topViewController(), live);
+    videoScreensTap(live->videoView()->backBtn());
+    ASSERT_TRUE(waitUntil([&] { return nav->topViewController() == list; }));
 }

@@ -3,12 +3,12 @@
 // view of the video with its play button and its slider.
 //   video-list                 opens the live video list (as the discover entry does)
 //   video-pull                 drags the list up past its last row and lets go
-//   video-open <title>         taps the card of that title; the video opens in its player view
+//   video-open <title>         taps the card of that title; the video opens in its screen
 //   video-seek <fraction>      presses the player's slider at that fraction and lets go
 //   video-wait-restart         reports once the video has run to its end and plays from the start
 //   video-back                 the player's back button (back to the list)
-// The live and system video screen is another area's; until the list has an opener of its
-// own, a card opens a plain screen holding the player view for the video as the list gives it.
+// A card opens the live and system video screen as in the app (the network check, then the
+// video's newest record), whose player view the player verbs use.
 // Events: video_list {titles, rows}; video_player {ready, duration_ms, duration_text, playing,
 // live, category, category_hidden, slider_hidden, times_hidden, alerts}; video_position
 // {position_ms, current_text}; video_restarted {position_ms}; video_back {on_list, player_released}.
@@ -18,11 +18,11 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 
-#include "AppCore/BaseViewController.h"
 #include "DriverCore.h"
 #include "MainViews/Video/VideoLiveList_Cell.h"
 #include "MainViews/Video/VideoLiveList_VC.h"
 #include "MainViews/Video/VideoLiveModel.h"
+#include "MainViews/Video/VideoLive_VC.h"
 #include "MainViews/Video/VideoView_New.h"
 #include "Tools/InputBar/PNEmotionView.h"
 #include "Widgets/AlertView_Alert.h"
@@ -30,6 +30,7 @@
 #include "Widgets/PullRefreshTableView.h"
 #include "Widgets/UIDynamicTableView.h"
 #include "Widgets/UITableViewEx.h"
+#include "foundation/Reachability.h"
 #include "media/VideoPlayer.h"
 #include "ui/Button.h"
 #include "ui/Controls.h"
@@ -105,28 +106,16 @@ void videoReportPlayer() {
                {QStringLiteral("alerts"), videoAlerts()}});
 }
 
-// The stand-in opener: a plain screen with the player view at its top, playing the video's
-// address as the list hands it over.
-void videoInstallOpener() {
-    VideoLiveList_VC::setVideoOpener([](const VideoLiveModel& model) {
-        auto* screen = new BaseViewController;
-        screen->setTitle(model.title);
-        e2e::screenNavigation().pushViewController(screen, false);
-        e2e::screenNavigation().finishTransition();
-        auto* view = new VideoView_New(VideoLiveModel::transferToAnnouncementModelByVideoLiveModel(model), screen->view());
-        QPointer<BaseViewController> weakScreen(screen);
-        view->setBackHandler([weakScreen](VideoView_New*) {
-            if (weakScreen && weakScreen->navigationController())
-                weakScreen->navigationController()->popViewController(false);
-        });
-        view->show();
-        videoView() = view;
-        view->setVideoUrl(model.video_url);
-    });
+// The player view of the live and system video screen on top, once it is there.
+VideoView_New* videoShownPlayer() {
+    auto* live = qobject_cast<VideoLive_VC*>(e2e::screenNavigation().topViewController());
+    return live ? live->videoView() : nullptr;
 }
 
 const e2e::DriverCommand videoListCommand(QStringLiteral("video-list"), QStringLiteral("video-list"), [](const QString&) {
-    videoInstallOpener();
+    // As the app's start installs it; the driver's network is the machine's own.
+    VideoLive_VC::installOpener();
+    platform::Reachability::shared().setStatusForTesting(platform::Reachability::ReachableViaWiFi);
     auto* list = new VideoLiveList_VC;
     videoList() = list;
     e2e::screenNavigation().pushViewController(list, false);
@@ -159,6 +148,7 @@ const e2e::DriverCommand videoOpenCommand(
         videoTapAt(card->mainView(), QRectF(card->mainView()->rect()).center());
         e2e::whenReady(
             [] {
+                videoView() = videoShownPlayer();
                 return videoView() && (videoView()->isReady() || !videoAlerts().isEmpty()) &&
                        (!videoView()->isReady() || videoView()->isLive() || videoView()->isPlaying());
             },

@@ -12,11 +12,15 @@
 #include "MainViews/Announcement/Logic/AnnouncementDetailModel.h"
 #include "MainViews/Announcement/Logic/AnnouncementManager.h"
 #include "MainViews/Video/AnnmentVideoComment_Header.h"
+#include "MainViews/Video/AnnmentVideoMarquee_View.h"
+#include "MainViews/Video/AnnmentVideoTopic_View.h"
 #include "MainViews/Video/AnnmentVideo_AllView.h"
 #include "MainViews/Video/AnnmentVideo_HotView.h"
 #include "MainViews/Video/AnnmentVideo_MyView.h"
+#include "MainViews/Video/VideoFullScreen.h"
 #include "MainViews/Video/VideoNetworkCheck.h"
 #include "MainViews/Video/VideoTeletextButton.h"
+#include "MainViews/Video/VideoView_New.h"
 #include "Storage/AnnouncementChatManager.h"
 #include "Storage/CD_Org_Ann_OtherEnterManager.h"
 #include "Tools/InputBar/UIChatToolbarVariants.h"
@@ -52,16 +56,8 @@ AnnouncementVideo_VC::CloseState AnnouncementVideo_VC::closeStateOf(const Announ
     return CloseState::Open;
 }
 
-int AnnouncementVideo_VC::videoCategoryOf(const AnnouncementModel& m, const QString& url) {
-    if (m.is_replay) return 3;
-    const QString lower = url.trimmed().toLower();
-    if (lower.startsWith(QStringLiteral("rtmp")) || lower.startsWith(QStringLiteral("rtsp"))) return 2;
-    if (m.is_cmcc) return 2;
-    return 1;
-}
-
-double AnnouncementVideo_VC::smallWidth() { return platform::ScreenMetrics::bounds().width(); }
-double AnnouncementVideo_VC::smallHeight() { return smallWidth() * 180.0 / 320.0; }
+double AnnouncementVideo_VC::smallWidth() { return VideoView_New::smallWidth(); }
+double AnnouncementVideo_VC::smallHeight() { return VideoView_New::smallHeight(); }
 
 void AnnouncementVideo_VC::pushAnnouncementVideoWithAnnModel(const AnnouncementModel& model,
                                                              std::function<void(const AnnouncementModel&)> back) {
@@ -93,6 +89,7 @@ void AnnouncementVideo_VC::viewDidLoad() {
     if (platform::NavigationController* nav = navigationController()) nav->setNavigationBarHidden(true, false);
     if (platform::Window* w = platform::Window::mainWindow()) w->setStatusBarHidden(true);
 
+    fullScreen_ = new VideoFullScreen(this);
     createPlayer();
     const double W = smallWidth();
     const double y0 = playerBottom();
@@ -101,7 +98,7 @@ void AnnouncementVideo_VC::viewDidLoad() {
     header_->move(0, int(y0));
     annVideoFill(header_, PNColor::c()->pn_page_light_bg());
     header_->setIsGood(annModel.is_my_eulogized);
-    header_->setIsRefreshComment(videoCategoryOf(annModel, annModel.video_url) == 2);
+    header_->setIsRefreshComment(videoView_ && videoView_->getPNVideoCategory() == VideoView_New::kCategoryLive);
     QPointer<AnnouncementVideo_VC> self(this);
     header_->autoRefreshCommentEvent = [self](AnnmentVideoComment_Header*) {
         if (self && self->allView_) self->allView_->handleAutoRefreshEvent();
@@ -173,33 +170,59 @@ void AnnouncementVideo_VC::viewDidLoad() {
 // --- the player ---
 
 void AnnouncementVideo_VC::createPlayer() {
-    // The player's box: the player view takes this place, with its own back button.
-    auto* box = new QWidget(view());
-    box->setObjectName(QStringLiteral("videoView"));
-    box->setGeometry(0, 0, int(smallWidth()), int(smallHeight()));
-    annVideoFill(box, QStringLiteral("000000"));
-    auto* backBtn = new platform::Button(box);
-    backBtn->setObjectName(QStringLiteral("playerBack"));
-    backBtn->setGeometry(0, 0, 44, 30);
-    backBtn->setTitle(QStringLiteral("‹"));
-    backBtn->setTitleColor(Qt::white);
     QPointer<AnnouncementVideo_VC> self(this);
-    backBtn->onTouchUpInside([self] {
+    auto* player = new VideoView_New(annModel, view());
+    player->setObjectName(QStringLiteral("videoView"));
+    player->setFullScreenHandler([self](VideoView_New*) {
+        if (!self) return;
+        self->isPlayerFullScreen() ? self->turnToPortraint() : self->turnToLeft();
+    });
+    player->setBackHandler([self](VideoView_New*) {
         if (self) self->back();
     });
-    box->show();
-    videoView_ = box;
+    player->show();
+    player->setVideoUrl(annModel.video_url);
+    videoView_ = player;
 }
 
 void AnnouncementVideo_VC::removePlayer() {
-    if (videoView_) videoView_->deleteLater();
+    if (!videoView_) return;
+    if (isPlayerFullScreen()) turnToPortraint();
+    platform::VideoPlayer* p = videoView_->player();
+    if (p && p->delegate() == static_cast<platform::VideoPlayerDelegate*>(videoView_.data())) {
+        p->reset();
+        p->unSetupView();
+    }
+    videoView_->hide();
+    videoView_->deleteLater();
     videoView_ = nullptr;
 }
 
-void AnnouncementVideo_VC::pausePlayer() {}
+void AnnouncementVideo_VC::pausePlayer() {
+    if (videoView_) videoView_->setPause(true);
+}
+
+bool AnnouncementVideo_VC::isPlayerFullScreen() const { return fullScreen_ && fullScreen_->isFullScreen(); }
+
+void AnnouncementVideo_VC::turnToLeft() {
+    if (!videoView_ || isPlayerFullScreen()) return;
+    QPointer<AnnouncementVideo_VC> self(this);
+    fullScreen_->enter(videoView_, [self] {
+        if (self) self->turnToPortraint();
+    });
+    videoView_->setIsFullScreen(true);
+}
+
+void AnnouncementVideo_VC::turnToPortraint() {
+    if (!isPlayerFullScreen()) return;
+    fullScreen_->leave(view(), QRect(0, 0, int(smallWidth()), int(smallHeight())));
+    if (videoView_) videoView_->setIsFullScreen(false);
+    keyboardBtn_->raise();
+    toolBar_->raise();
+}
 
 double AnnouncementVideo_VC::playerBottom() const {
-    return videoView_ ? videoView_->geometry().bottom() + 1 : 0;
+    return videoView_ ? smallHeight() : 0;
 }
 
 // --- detail, strips and layout ---
@@ -207,6 +230,23 @@ double AnnouncementVideo_VC::playerBottom() const {
 void AnnouncementVideo_VC::handleDetail() {
     if (const auto stored = AnnouncementChatManager::getModelByID(annId_, oid_)) annModel = *stored;
     header_->setIsGood(annModel.is_my_eulogized);
+    const double W = smallWidth();
+    if (!annModel.advertisementIds.isEmpty() && !marView_) {
+        marView_ = new AnnmentVideoMarquee_View(QRectF(0, playerBottom(), W, kMarqueeHeight), view());
+        annVideoFill(marView_, PNColor::c()->pn_page_light_bg());
+        marView_->setAnnModel(annModel);
+        auto* line = new QWidget(marView_);
+        line->setGeometry(0, int(kMarqueeHeight - 1), int(W), 1);
+        annVideoFill(line, PNColor::c()->pn_cell_line());
+        marView_->show();
+    }
+    if (!topicView_ && !CD_Org_Ann_OtherEnterManager::getModelsByIds(annModel.otherEnterIds).isEmpty()) {
+        topicView_ = new AnnmentVideoTopic_View(QRectF(0, 0, W, kTopicsHeight), view());
+        topicView_->setItemWidth(kTopicItemWidth);
+        annVideoFill(topicView_, PNColor::c()->pn_page_light_bg());
+        topicView_->setAnnModel(annModel);
+        topicView_->show();
+    }
     if (!annModel.shorthand_panel_id.isEmpty() && !teletextLive_) addTeletextButton();
     relayout();
 }
@@ -219,7 +259,8 @@ void AnnouncementVideo_VC::addTeletextButton() {
 void AnnouncementVideo_VC::relayout() {
     const double player = playerBottom();
     double y = player;
-    for (QWidget* strip : {marView_.data(), topicView_.data(), static_cast<QWidget*>(teletextLive_.data())}) {
+    for (QWidget* strip : {static_cast<QWidget*>(marView_.data()), static_cast<QWidget*>(topicView_.data()),
+                           static_cast<QWidget*>(teletextLive_.data())}) {
         if (!strip) continue;
         strip->move(0, int(y));
         y = strip->geometry().bottom() + 1;
@@ -248,7 +289,9 @@ void AnnouncementVideo_VC::handleAnnData() {
         alert->setAutoHideWhenTouchOutside(false);
         QPointer<AnnouncementVideo_VC> self(this);
         alert->setCallback([self](const QString&, AlertView_Base*) {
-            if (self) self->back();
+            if (!self) return;
+            if (self->videoView_) self->videoView_->goback();
+            else self->back();
         });
         return;
     }
@@ -317,6 +360,9 @@ void AnnouncementVideo_VC::chatToolbarDidHeight(UIChatToolbarBase* bar, double) 
 // --- leaving ---
 
 void AnnouncementVideo_VC::backAnimated(bool animated) {
+    if (marView_) marView_->handleBack();
+    // In full screen, back only returns the player to its place.
+    if (isPlayerFullScreen()) return turnToPortraint();
     if (allView_) allView_->stopRefreshing();
     BaseViewController::backAnimated(animated);
 }

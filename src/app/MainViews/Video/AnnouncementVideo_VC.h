@@ -11,6 +11,9 @@
 
 #include "AppCore/BaseViewController.h"
 #include "AppCore/ChatToolbarSeam.h"
+#include "MainViews/Video/AnnmentVideoMarquee_View.h"
+#include "MainViews/Video/AnnmentVideoTopic_View.h"
+#include "MainViews/Video/VideoView_New.h"
 #include "Storage/AnnouncementModel.h"
 #include "ui/Button.h"
 
@@ -21,6 +24,7 @@ class AnnmentVideo_MyView;
 class PNPageTabBar;
 class QLabel;
 class UITextChatToolBar;
+class VideoFullScreen;
 class AnnouncementVideo_VC : public BaseViewController, public UIChatToolbarDelegate {
     Q_OBJECT
 public:
@@ -46,8 +50,6 @@ public:
     // What the page figures' close flags make of the screen, in the order they are judged.
     enum class CloseState { VideoClosed, CommentsHidden, CommentsClosed, Open };
     static CloseState closeStateOf(const AnnouncementModel& m);
-    // The stream's kind as the player judges it before it plays: 1 on demand, 2 live, 3 replay.
-    static int videoCategoryOf(const AnnouncementModel& m, const QString& url);
     // The player's portrait size: the screen's width at 16:9.
     static double smallWidth();
     static double smallHeight();
@@ -64,7 +66,13 @@ public:
     QString ann_id() const { return annId_; }
     QString oid() const { return oid_; }
 
-    QWidget* videoView() const { return videoView_; }
+    VideoView_New* videoView() const { return videoView_; }
+    AnnmentVideoMarquee_View* marView() const { return marView_; }
+    AnnmentVideoTopic_View* topicView() const { return topicView_; }
+    bool isPlayerFullScreen() const;
+    // The player's full-screen button: alone in a full-screen window, and back.
+    void turnToLeft();
+    void turnToPortraint();
     AnnmentVideoComment_Header* header() const { return header_; }
     PNPageTabBar* pageBar() const { return pageBar_; }
     AnnmentVideo_AllView* allView() const { return allView_; }
@@ -103,9 +111,10 @@ private:
 
     QString annId_, oid_;
     int viewings_ = 0;
-    QPointer<QWidget> videoView_;
-    QPointer<QWidget> marView_;
-    QPointer<QWidget> topicView_;
+    QPointer<VideoView_New> videoView_;
+    QPointer<AnnmentVideoMarquee_View> marView_;
+    QPointer<AnnmentVideoTopic_View> topicView_;
+    VideoFullScreen* fullScreen_ = nullptr;
     QPointer<platform::Button> teletextLive_;
     AnnmentVideoComment_Header* header_ = nullptr;
     PNPageTabBar* pageBar_ = nullptr;

@@ -1,16 +1,14 @@
 #include "VideoFullScreen.h"
 
-#include <QtGui/QKeySequence>
-#include <QtGui/QShortcut>
+#include <QtGui/QKeyEvent>
 
 VideoFullScreen::VideoFullScreen(QObject* parent) : QObject(parent) {}
 
 VideoFullScreen::~VideoFullScreen() {
-    if (window_) {
-        // The player belongs to its screen, not to this window.
-        if (player_ && player_->parentWidget() == window_) player_->setParent(nullptr);
-        delete window_;
-    }
+    // This object goes with its screen, whose view is gone by now: a player still in full
+    // screen goes with the window (its view releases the shared player), rather than staying
+    // behind without a parent and playing on.
+    delete window_.data();
 }
 
 void VideoFullScreen::enter(QWidget* player, std::function<void()> escape) {
@@ -22,10 +20,10 @@ void VideoFullScreen::enter(QWidget* player, std::function<void()> escape) {
     pal.setColor(QPalette::Window, Qt::black);
     window->setPalette(pal);
     window->setAutoFillBackground(true);
-    auto* shortcut = new QShortcut(QKeySequence(Qt::Key_Escape), window);
-    connect(shortcut, &QShortcut::activated, window, [escape] {
-        if (escape) escape();
-    });
+    // Escape reaches the window from whichever of its widgets has the focus.
+    window->setFocusPolicy(Qt::StrongFocus);
+    window->installEventFilter(this);
+    escape_ = std::move(escape);
     window_ = window;
     player_ = player;
     player->setParent(window);
@@ -33,6 +31,17 @@ void VideoFullScreen::enter(QWidget* player, std::function<void()> escape) {
     player->setGeometry(window->rect());
     player->show();
     window->activateWindow();
+    window->setFocus();
+}
+
+bool VideoFullScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        // The handler may leave full screen, which drops it: run a copy.
+        if (const std::function<void()> escape = escape_) escape();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void VideoFullScreen::leave(QWidget* home, const QRect& frame) {
@@ -44,8 +53,10 @@ void VideoFullScreen::leave(QWidget* home, const QRect& frame) {
         player_->raise();
     }
     QWidget* window = window_;
+    window->removeEventFilter(this);
     window_ = nullptr;
     player_ = nullptr;
+    escape_ = nullptr;
     window->hide();
     window->deleteLater();
 }

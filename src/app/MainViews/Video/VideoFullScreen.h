@@ -1,8 +1,8 @@
 #pragma once
 // Full screen for a video screen's player: the player alone in a top-level window that fills
 // the screen, left by the player's own back button (through its owner) or by Escape; back in
-// portrait it returns to its place on the screen. The window goes with this object, and a
-// player that is gone meanwhile is simply not returned.
+// portrait it returns to its place on the screen. The window goes with this object (a player
+// still in it goes too), and a player that is gone meanwhile is simply not returned.
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QRect>
@@ -24,7 +24,11 @@ public:
     // Puts the player back into `home` at `frame` and closes the window.
     void leave(QWidget* home, const QRect& frame);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    std::function<void()> escape_;
     QPointer<QWidget> window_;
     QPointer<QWidget> player_;
 };

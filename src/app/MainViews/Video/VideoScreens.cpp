@@ -1,15 +1,25 @@
 #include "VideoScreens.h"
 
+#include "MainViews/Announcement/AnnouncementDetailSeams.h"
 #include "MainViews/Announcement/AnnouncementScreenSeams.h"
 #include "MainViews/Discover/DiscoverSeams.h"
+#include "MainViews/Video/AnnmentVideoTopic_View.h"
 #include "MainViews/Video/AnnouncementVideo_VC.h"
 #include "MainViews/Video/SendVideoViewController.h"
 #include "MainViews/Video/VideoLiveList_VC.h"
+#include "MainViews/Video/VideoLive_VC.h"
 
 namespace VideoScreens {
 
 void install() {
     SendVideoViewController::installComposer();
+    VideoLive_VC::installOpener();
+    // The detail's related topics: the strip of the video screens, 48 high there.
+    AnnouncementDetailSeams::current().makeTopicsRow = [](const AnnouncementModel& record, double width) -> QWidget* {
+        auto* strip = new AnnmentVideoTopic_View(QRectF(0, 0, width, 48));
+        strip->setAnnModel(record);
+        return strip;
+    };
     AnnouncementScreenSeams::update([](AnnouncementScreenSeams& seams) {
         seams.openVideo = [](const std::shared_ptr<AnnouncementModel>& record,
                              std::function<void(const std::shared_ptr<AnnouncementModel>&)> back) {

@@ -1,0 +1,174 @@
+// The video announcement screen in the driver, through the screens a person touches: the
+// announcement page of an organisation chat, a tap on a card's video box, the screen's player
+// and its comment bar with the all-comments tab under it.
+//   vs-publish <org> <url> <title>   publishes a video announcement of that address to the
+//                                    organisation itself, every level (as its leader's app does);
+//                                    one "vs_published" event: code, id
+//   vs-open <org> <title>            opens the organisation's announcement page, waits for the
+//                                    card of that title and taps its video box; the video screen
+//                                    opens and its player prepares and plays
+//   vs-comment <text>                types the text into the screen's bar and taps send; answers
+//                                    once the all-comments tab shows it (or after 30 s)
+//   vs-state                         one "vs_state" event
+// Events: vs_state {screen (whether the video screen is on top), ready, playing, duration_ms,
+// url (the player's address), comments (the all-comments tab's rows on screen as they read,
+// "name：text", top to bottom), alerts}, also as the answer of vs-open and vs-comment.
+#include <QtCore/QPointer>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QApplication>
+
+#include <algorithm>
+
+#include "DriverCore.h"
+#include "Foundation/RtData.h"
+#include "MainViews/Announcement/AnnouncementList_Cell.h"
+#include "MainViews/Announcement/AnnouncementList_View.h"
+#include "MainViews/Announcement/Logic/AnnmentSubmitData.h"
+#include "MainViews/Announcement/Logic/AnnouncementManager.h"
+#include "MainViews/Organization/OrganizationChat_VC.h"
+#include "MainViews/Video/AnnmentVideoComment_Cell.h"
+#include "MainViews/Video/AnnmentVideo_AllView.h"
+#include "MainViews/Video/AnnouncementVideo_VC.h"
+#include "MainViews/Video/VideoScreens.h"
+#include "MainViews/Video/VideoView_New.h"
+#include "Storage/AnnouncementModel.h"
+#include "Tools/InputBar/PNEmotionView.h"
+#include "Tools/InputBar/UIChatToolbarVariants.h"
+#include "Widgets/AlertView_Alert.h"
+#include "Widgets/AlertView_Manager.h"
+#include "Widgets/SNPageBar.h"
+#include "Widgets/UIDynamicTableView.h"
+#include "Widgets/UITableViewEx.h"
+#include "foundation/Reachability.h"
+#include "media/VideoPlayer.h"
+#include "ui/Button.h"
+#include "ui/NavigationController.h"
+#include "ui/TableView.h"
+
+namespace {
+
+using e2e::emitEvent;
+
+constexpr int kVsStepMs = 30000;
+
+AnnouncementVideo_VC* vsScreen() {
+    return qobject_cast<AnnouncementVideo_VC*>(e2e::screenNavigation().topViewController());
+}
+
+// A press and release at the middle of the widget, as a finger's tap reaches it.
+void vsTap(QWidget* w) {
+    const QPointF at = QRectF(w->rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
+    QCoreApplication::sendEvent(w, &release);
+}
+
+// The texts of the all-comments tab's rows on screen, top to bottom.
+QStringList vsComments() {
+    AnnouncementVideo_VC* screen = vsScreen();
+    if (!screen || !screen->allView() || !screen->allView()->tableView()) return {};
+    QList<AnnmentVideoComment_Cell*> cells;
+    for (platform::TableViewCell* c : screen->allView()->tableView()->tableView()->visibleCells())
+        if (auto* cell = qobject_cast<AnnmentVideoComment_Cell*>(c); cell && cell->isVisible()) cells << cell;
+    std::sort(cells.begin(), cells.end(), [](QWidget* a, QWidget* b) {
+        return a->mapToGlobal(QPoint()).y() < b->mapToGlobal(QPoint()).y();
+    });
+    QStringList out;
+    for (AnnmentVideoComment_Cell* cell : cells)
+        if (cell->commenLbl()) out << cell->commenLbl()->text();
+    return out;
+}
+
+void vsReport() {
+    AnnouncementVideo_VC* screen = vsScreen();
+    VideoView_New* v = screen ? screen->videoView() : nullptr;
+    QStringList alerts;
+    for (AlertView_Base* a : AlertView_Manager::shared().alertViews())
+        if (auto* alert = qobject_cast<AlertView_Alert*>(a)) alerts << alert->title() + "/" + alert->message();
+    emitEvent(QStringLiteral("vs_state"),
+              {{QStringLiteral("screen"), screen != nullptr},
+               {QStringLiteral("ready"), v && v->isReady()},
+               {QStringLiteral("playing"), v && v->isPlaying()},
+               {QStringLiteral("duration_ms"), v && v->player() ? v->player()->duration() : -1},
+               {QStringLiteral("url"), v ? v->videoUrl() : QString()},
+               {QStringLiteral("comments"), vsComments()},
+               {QStringLiteral("alerts"), alerts}});
+}
+
+// The card of that title on the organisation's announcement page, if it is on screen.
+AnnouncementList_Cell* vsCardTitled(const QPointer<OrganizationChat_VC>& chat, const QString& title) {
+    auto* page = chat ? qobject_cast<AnnouncementList_View*>(chat->viewAnn()) : nullptr;
+    if (!page) return nullptr;
+    for (AnnouncementList_Cell* cell : page->visibleCells())
+        if (cell->annModel() && cell->annModel()->org_notice_board_title == title) return cell;
+    return nullptr;
+}
+
+const e2e::DriverCommand vsPublishCommand(
+    QStringLiteral("vs-publish"), QStringLiteral("vs-publish <org> <url> <title>"), [](const QString& line) {
+        AnnmentSubmitData d;
+        d.oid = e2e::word(line, 1);
+        d.org_notice_create_type = 3;
+        d.is_contain_this_org = 1;
+        d.toLevels = {400, 300, 200, 100};
+        d.msgType = AnnouncementModel::kVideo;
+        d.annResourceName = e2e::word(line, 2);
+        d.annTitle = e2e::rest(line, 3);
+        AnnouncementManager::shareInstance().submitAnnmentWithData(d, [](const RtData& r) {
+            emitEvent(QStringLiteral("vs_published"),
+                      {{QStringLiteral("code"), r.code()},
+                       {QStringLiteral("id"), r.data().toMap().value(QStringLiteral("org_notice_board_id"))}});
+        });
+    });
+
+const e2e::DriverCommand vsOpenCommand(
+    QStringLiteral("vs-open"), QStringLiteral("vs-open <org> <title>"), [](const QString& line) {
+        // As the app's start installs them; the driver's network is the machine's own.
+        VideoScreens::install();
+        platform::Reachability::shared().setStatusForTesting(platform::Reachability::ReachableViaWiFi);
+        platform::NavigationController& nav = e2e::screenNavigation();
+        nav.popToRootViewController(false);
+        QPointer<OrganizationChat_VC> chat(OrganizationChat_VC::open(e2e::word(line, 1), false));
+        if (!chat) return e2e::emitError(QStringLiteral("no organisation chat"));
+        chat->pageBar()->selectItemWithIndex(1, false, true);
+        const QString title = e2e::rest(line, 2);
+        e2e::whenReady([chat, title] { return vsCardTitled(chat, title) != nullptr; },
+                       [chat, title](bool found) {
+                           AnnouncementList_Cell* card = found ? vsCardTitled(chat, title) : nullptr;
+                           QWidget* box = card ? card->findChild<QWidget*>(QStringLiteral("videoBox")) : nullptr;
+                           if (!box) return e2e::emitError(QStringLiteral("no video card titled ") + title);
+                           vsTap(box);
+                           e2e::whenReady(
+                               [] {
+                                   AnnouncementVideo_VC* screen = vsScreen();
+                                   VideoView_New* v = screen ? screen->videoView() : nullptr;
+                                   return v && v->isReady() && v->isPlaying();
+                               },
+                               [](bool) { vsReport(); }, kVsStepMs);
+                       },
+                       kVsStepMs);
+    });
+
+const e2e::DriverCommand vsCommentCommand(
+    QStringLiteral("vs-comment"), QStringLiteral("vs-comment <text>"), [](const QString& line) {
+        AnnouncementVideo_VC* screen = vsScreen();
+        if (!screen || !screen->toolBar() || !screen->toolBar()->sendBtn())
+            return e2e::emitError(QStringLiteral("no video screen bar"));
+        const QString text = e2e::rest(line, 1);
+        screen->toolBar()->setText(text);
+        screen->toolBar()->sendBtn()->sendActions(platform::ControlEventFlag::TouchUpInside);
+        // A row reads "name：text".
+        e2e::whenReady(
+            [text] {
+                const QStringList shown = vsComments();
+                return std::any_of(shown.cbegin(), shown.cend(),
+                                   [&](const QString& row) { return row.endsWith(QStringLiteral("：") + text); });
+            },
+            [](bool) { vsReport(); }, kVsStepMs);
+    });
+
+const e2e::DriverCommand vsStateCommand(QStringLiteral("vs-state"), QStringLiteral("vs-state"),
+                                        [](const QString&) { vsReport(); });
+
+}  // namespace
