@@ -537,7 +537,7 @@ QWidget* TableView::supplementary(int section, bool header) {
     staleSupplementary_.removeAll(v);
     for (auto& [k, other] : supplementary_)
         if (other == v && k != key) other = nullptr;  // the same view handed out for another slot moves
-    v->setParent(this);
+    if (v->parentWidget() != this) v->setParent(this);
     supplementary_[key] = v;
     return v;
 }

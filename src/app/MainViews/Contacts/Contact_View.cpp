@@ -14,16 +14,18 @@ namespace {
 
 // The table deletes the header views it lets go; the page's headers live from one rebuild
 // to the next, so the table gets a holder and the header goes back to the page when the
-// holder goes.
+// holder goes (unless the page itself is going).
 class ContactHeaderSlot : public QWidget {
 public:
-    ContactHeaderSlot(ContactHeaderView* header, QWidget* home) : header_(header), home_(home) {
+    // Made inside the table that shows it, so that the table takes it without reparenting.
+    ContactHeaderSlot(ContactHeaderView* header, Contact_View* home, QWidget* table)
+        : QWidget(table), header_(header), home_(home) {
         header->setParent(this);
         header->move(0, 0);
         header->show();
     }
     ~ContactHeaderSlot() override {
-        if (header_ && header_->parentWidget() == this) {
+        if (header_ && header_->parentWidget() == this && home_ && !home_->isTearingDown()) {
             header_->hide();
             header_->setParent(home_);
         }
@@ -36,7 +38,7 @@ protected:
 
 private:
     QPointer<ContactHeaderView> header_;
-    QPointer<QWidget> home_;
+    QPointer<Contact_View> home_;
 };
 
 // Hears right clicks on a cell as long presses.
@@ -64,7 +66,10 @@ Contact_View::Contact_View(const QRectF& frame, QWidget* parent) : SNPageBarCont
     PNView::setFrame(this, frame);
 }
 
-Contact_View::~Contact_View() { platform::NotificationCenter::defaultCenter().removeObserver(this); }
+Contact_View::~Contact_View() {
+    tearingDown_ = true;
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
 
 void Contact_View::viewLoaded() {
     SNPageBarContent::viewLoaded();
@@ -184,9 +189,9 @@ qreal Contact_View::heightForRow(platform::TableView*, const platform::IndexPath
 
 qreal Contact_View::heightForHeader(platform::TableView*, int) { return ContactHView_Base::kHeaderHeight; }
 
-QWidget* Contact_View::viewForHeader(platform::TableView*, int section) {
+QWidget* Contact_View::viewForHeader(platform::TableView* tv, int section) {
     ContactHeaderView* header = headerViewBySection(section);
-    return header ? new ContactHeaderSlot(header, this) : nullptr;
+    return header ? new ContactHeaderSlot(header, this, tv) : nullptr;
 }
 
 void Contact_View::scrollViewWillBeginDragging(platform::ScrollView*) {

@@ -34,6 +34,9 @@ public:
     void viewLoaded() override;
 
     const QList<ContactHeaderView*>& headerViews() const { return tableItems_; }
+    // True while the page is destroyed: its shown headers then go with the table instead of
+    // moving back to the page.
+    bool isTearingDown() const { return tearingDown_; }
     ContactHeaderView* headerViewBySection(qint64 section) const;
     void removeAllHeaderViews();
     void addHeaderViews(const QList<ContactHeaderView*>& headers);
@@ -69,4 +72,5 @@ private:
     UITableViewEx* tableView_ = nullptr;
     QList<ContactHeaderView*> tableItems_;
     QStringList openedHeaders_;
+    bool tearingDown_ = false;
 };
