@@ -2,6 +2,7 @@
 
 #include <QtCore/QEvent>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QThreadPool>
 #include <QtCore/QUrl>
 #include <QtGui/QPainter>
 #include <QtWidgets/QWidget>
@@ -10,7 +11,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -45,6 +45,23 @@ constexpr size_t kVideoRefillPackets = 30;
 constexpr size_t kVideoMaxPicturesWaiting = 3;
 // A read stalls the reader at most this long before the stream counts as broken.
 constexpr qint64 kVideoReadDeadlineMs = 45000;
+
+// The player's own threads, a reader and a decoder for each source. Each blocks for as long as
+// its source plays, so they are not tasks of the shared pool, which they would hold. Threads are
+// kept between sources: a thread made anew starts with memory the kernel has yet to hand over,
+// and opening a stream in it cost several times the opening itself in page faults. Never
+// destroyed, so quitting does not wait for a thread still blocked on a socket (it ends on its
+// own once told to stop).
+QThreadPool& videoThreads() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        // Sources replaced quickly overlap while the earlier ones wind down; never queue behind them.
+        p->setMaxThreadCount(64);
+        p->setExpiryTimeout(5 * 60 * 1000);
+        return p;
+    }();
+    return *pool;
+}
 
 qint64 videoSteadyMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -526,9 +543,7 @@ void VideoPlayer::prepareAsync() {
     auto failed = [this](VideoSessionPtr s, QString error) {
         post(s, [this, error](VideoPlayerDelegate* d) { d->playerError(this, error); });
     };
-    // Blocking reads for as long as the stream lasts: a thread of its own rather than a task of
-    // the shared pool, which it would hold.
-    std::thread(videoReaderRun, s, prepared, failed).detach();
+    videoThreads().start([s, prepared, failed] { videoReaderRun(s, prepared, failed); });
 }
 
 void VideoPlayer::onPrepared(const std::shared_ptr<Session>& s) {
@@ -544,7 +559,7 @@ void VideoPlayer::onPrepared(const std::shared_ptr<Session>& s) {
     qCInfo(lcVideoPlayer) << "prepared" << s->width << "x" << s->height << "duration" << s->durationMs
                           << "seekable" << s->seekable;
     std::weak_ptr<Session> weak = s;
-    std::thread([this, weak] {
+    videoThreads().start([this, weak] {
         auto s = weak.lock();
         if (!s) return;
         VideoDecoderState d;
@@ -723,7 +738,7 @@ void VideoPlayer::onPrepared(const std::shared_ptr<Session>& s) {
                 handleFrames(ctx, item.packet->stream_index);
             av_packet_free(&item.packet);
         }
-    }).detach();
+    });
     // Already on the main thread for the current source: reported now, last, since the delegate
     // may reset or replace the source from inside the call.
     if (carrier_ || surface_) qCInfo(lcVideoPlayer) << "fill scale" << fillScale();
