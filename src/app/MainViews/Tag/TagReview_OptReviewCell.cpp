@@ -301,7 +301,7 @@ TagReview_OptReviewCell::LayoutPtr TagReview_OptReviewCell::layoutReview(const T
             return PNEmotionView::openableUrl(k).isValid();
         });
         double width = 0, height = 0;
-        if (l->parsed.faceIndex.isEmpty() && !opens) {
+        if (l->parsed.faces.isEmpty() && !opens) {
             // Line breaks of the text break its lines, as they start new paragraphs in a document.
             QString shown = l->parsed.shown;
             shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
