@@ -9,33 +9,53 @@
 //                                    opens and its player prepares and plays
 //   vs-comment <text>                types the text into the screen's bar and taps send; answers
 //                                    once the all-comments tab shows it (or after 30 s)
+//   vs-pull                          pulls the all-comments tab up for newer comments; answers
+//                                    once the pull has ended or the screen has gone
+//   vs-like                          taps the header's like button; answers once it shows the
+//                                    like taken (or after 5 s: a second tap only tells the user)
+//   vs-chat-video <uid> <link>       opens the one-to-one chat with uid, taps its bar's video
+//                                    button, types the link into the video composer and taps its
+//                                    send button; one "vs_chat_video" event {sent (whether the
+//                                    composer took it and left), top, alerts}
 //   vs-state                         one "vs_state" event
 // Events: vs_state {screen (whether the video screen is on top), ready, playing, duration_ms,
 // url (the player's address), comments (the all-comments tab's rows on screen as they read,
-// "name：text", top to bottom), alerts}, also as the answer of vs-open and vs-comment.
+// "name：text", top to bottom), comment_count, like_count (the header's figures as shown),
+// liked, bar (the comment bar's text), bar_editable, alerts}, also as the answer of vs-open, vs-comment, vs-pull and vs-like; vs_toast
+// {text} for each toast once a video screen was opened.
 #include <QtCore/QPointer>
 #include <QtGui/QMouseEvent>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QApplication>
 
 #include <algorithm>
 
 #include "DriverCore.h"
+#include "AppCore/ChatToolbarSeam.h"
 #include "Foundation/RtData.h"
+#include "MainViews/Chat/UserChatEx_VC.h"
+#include "Tools/GetData/PNEnterInfo.h"
 #include "MainViews/Announcement/AnnouncementList_Cell.h"
 #include "MainViews/Announcement/AnnouncementList_View.h"
 #include "MainViews/Announcement/Logic/AnnmentSubmitData.h"
 #include "MainViews/Announcement/Logic/AnnouncementManager.h"
 #include "MainViews/Organization/OrganizationChat_VC.h"
 #include "MainViews/Video/AnnmentVideoComment_Cell.h"
+#include "MainViews/Video/AnnmentVideoComment_Header.h"
 #include "MainViews/Video/AnnmentVideo_AllView.h"
 #include "MainViews/Video/AnnouncementVideo_VC.h"
+#include "MainViews/Video/SendVideoViewController.h"
 #include "MainViews/Video/VideoScreens.h"
 #include "MainViews/Video/VideoView_New.h"
 #include "Storage/AnnouncementModel.h"
 #include "Tools/InputBar/PNEmotionView.h"
+#include "Tools/InputBar/UIChatToolbar.h"
 #include "Tools/InputBar/UIChatToolbarVariants.h"
 #include "Widgets/AlertView_Alert.h"
 #include "Widgets/AlertView_Manager.h"
+#include "Widgets/AutoGrowingTextView.h"
+#include "Widgets/PullRefreshTableView.h"
+#include "Widgets/UINotify.h"
 #include "Widgets/SNPageBar.h"
 #include "Widgets/UIDynamicTableView.h"
 #include "Widgets/UITableViewEx.h"
@@ -93,6 +113,14 @@ void vsReport() {
                {QStringLiteral("duration_ms"), v && v->player() ? v->player()->duration() : -1},
                {QStringLiteral("url"), v ? v->videoUrl() : QString()},
                {QStringLiteral("comments"), vsComments()},
+               {QStringLiteral("comment_count"),
+                screen && screen->header() && screen->header()->msgLbl() ? screen->header()->msgLbl()->text() : QString()},
+               {QStringLiteral("like_count"),
+                screen && screen->header() && screen->header()->goodLbl() ? screen->header()->goodLbl()->text() : QString()},
+               {QStringLiteral("liked"), screen && screen->header() && screen->header()->isGood()},
+               {QStringLiteral("bar"), screen && screen->toolBar() ? screen->toolBar()->text() : QString()},
+               {QStringLiteral("bar_editable"),
+                screen && screen->toolBar() && screen->toolBar()->textView()->isEditable()},
                {QStringLiteral("alerts"), alerts}});
 }
 
@@ -126,6 +154,9 @@ const e2e::DriverCommand vsOpenCommand(
     QStringLiteral("vs-open"), QStringLiteral("vs-open <org> <title>"), [](const QString& line) {
         // As the app's start installs them; the driver's network is the machine's own.
         VideoScreens::install();
+        UINotify::setRecorder([](const UINotifyRecord& r) {
+            emitEvent(QStringLiteral("vs_toast"), {{QStringLiteral("text"), r.text}});
+        });
         platform::Reachability::shared().setStatusForTesting(platform::Reachability::ReachableViaWiFi);
         platform::NavigationController& nav = e2e::screenNavigation();
         nav.popToRootViewController(false);
@@ -166,6 +197,73 @@ const e2e::DriverCommand vsCommentCommand(
                                    [&](const QString& row) { return row.endsWith(QStringLiteral("：") + text); });
             },
             [](bool) { vsReport(); }, kVsStepMs);
+    });
+
+const e2e::DriverCommand vsPullCommand(QStringLiteral("vs-pull"), QStringLiteral("vs-pull"), [](const QString&) {
+    AnnouncementVideo_VC* screen = vsScreen();
+    if (!screen || !screen->allView() || !screen->allView()->pullFooter())
+        return e2e::emitError(QStringLiteral("no all-comments tab"));
+    QPointer<AnnmentVideo_AllView> tab(screen->allView());
+    // What the footer strip tells the tab when a pull past it is let go.
+    tab->pullRefreshTableDidTriggerRefresh(1);
+    e2e::whenReady([tab] { return !tab || !vsScreen() || !tab->pullRefreshTableDataSourceIsLoading(tab->pullFooter()); },
+                   [](bool) { vsReport(); }, kVsStepMs);
+});
+
+const e2e::DriverCommand vsLikeCommand(QStringLiteral("vs-like"), QStringLiteral("vs-like"), [](const QString&) {
+    AnnouncementVideo_VC* screen = vsScreen();
+    if (!screen || !screen->header() || !screen->header()->goodBtn())
+        return e2e::emitError(QStringLiteral("no video screen header"));
+    const bool before = screen->header()->isGood();
+    screen->header()->goodBtn()->sendActions(platform::ControlEventFlag::TouchUpInside);
+    e2e::whenReady(
+        [before] {
+            AnnouncementVideo_VC* s = vsScreen();
+            return !s || (!before && s->header() && s->header()->isGood());
+        },
+        [](bool) { vsReport(); }, before ? 5000 : kVsStepMs);
+});
+
+const e2e::DriverCommand vsChatVideoCommand(
+    QStringLiteral("vs-chat-video"), QStringLiteral("vs-chat-video <uid> <link>"), [](const QString& line) {
+        VideoScreens::install();
+        platform::NavigationController& nav = e2e::screenNavigation();
+        nav.popToRootViewController(false);
+        auto* chat = new UserChatEx_VC;
+        chat->setUid(e2e::word(line, 1));
+        chat->setEnterInfo(std::make_shared<PNEnterInfo>());
+        nav.pushViewController(chat, false);
+        auto* bar = qobject_cast<UIChatToolbar*>(chat->messageToolbar());
+        platform::Button* video = bar ? bar->bottomButtonByType(UIChatToolbarButtonVideo) : nullptr;
+        if (!video) return e2e::emitError(QStringLiteral("no chat bar with a video button"));
+        video->sendActions(platform::ControlEventFlag::TouchUpInside);
+        const QString link = e2e::rest(line, 2);
+        e2e::whenReady(
+            [] { return qobject_cast<SendVideoViewController*>(e2e::screenNavigation().topViewController()) != nullptr; },
+            [link](bool opened) {
+                auto* composer = qobject_cast<SendVideoViewController*>(e2e::screenNavigation().topViewController());
+                if (!opened || !composer || !composer->textLinkAddress() || !composer->toolbar()) {
+                    platform::ViewController* top = e2e::screenNavigation().topViewController();
+                    return e2e::emitError(QStringLiteral("the video composer did not open; on top: ") +
+                                          QString::fromLatin1(top ? top->metaObject()->className() : "nothing"));
+                }
+                composer->textLinkAddress()->setPlainText(link);
+                composer->toolbar()->sendBtn()->sendActions(platform::ControlEventFlag::TouchUpInside);
+                QPointer<SendVideoViewController> weak(composer);
+                e2e::whenReady([weak] { return !weak || e2e::screenNavigation().topViewController() != weak; },
+                               [](bool left) {
+                                   platform::ViewController* top = e2e::screenNavigation().topViewController();
+                                   QStringList alerts;
+                                   for (AlertView_Base* a : AlertView_Manager::shared().alertViews())
+                                       if (auto* alert = qobject_cast<AlertView_Alert*>(a)) alerts << alert->message();
+                                   emitEvent(QStringLiteral("vs_chat_video"),
+                                             {{QStringLiteral("sent"), left},
+                                              {QStringLiteral("top"), QString::fromLatin1(top ? top->metaObject()->className() : "")},
+                                              {QStringLiteral("alerts"), alerts}});
+                               },
+                               5000);
+            },
+            10000);
     });
 
 const e2e::DriverCommand vsStateCommand(QStringLiteral("vs-state"), QStringLiteral("vs-state"),
