@@ -391,3 +391,24 @@ TEST_F(ConversationList, NothingTurnsOrRefreshesWhileTheListIsCovered) {
 }
 
 }  // namespace
+
+// The function menu's scanner: offered only where the scanner is installed, opened by its item.
+TEST_F(ConversationList, TheFunctionMenuOpensTheScanner) {
+    Conversation_VC* without = open();
+    EXPECT_EQ(without->menuButton(), nullptr);
+    BaseViewController::rootNavController()->popViewController(false);
+    convtest::nextPass();
+
+    int opened = 0;
+    ConversationSeams::update([&](ConversationSeams& s) { s.openScanner = [&] { ++opened; }; });
+    Conversation_VC* vc = open();
+    ASSERT_NE(vc->menuButton(), nullptr);
+    testsupport::tap(vc->menuButton());
+    convtest::nextPass();
+    auto* menu = convtest::lastAlertOf<AlertView_Choose>();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(menu->itemButtonWithItem(Conversation_VC::kScanItem), nullptr);
+    testsupport::tap(menu->itemButtonWithItem(Conversation_VC::kScanItem));
+    convtest::nextPass();
+    EXPECT_EQ(opened, 1);
+}

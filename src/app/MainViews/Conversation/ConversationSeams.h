@@ -29,6 +29,8 @@ struct ConversationSeams {
     std::function<void(const QString& title)> openPapers;
     std::function<void()> openTagMap;
     std::function<void()> openActivityList;
+    // The code scanner, offered in the list's function menu only once it is installed.
+    std::function<void()> openScanner;
 
     // --- Promoted activities ---
     std::function<void(int limit, ActivityAnswer answer)> askConversationActivity;

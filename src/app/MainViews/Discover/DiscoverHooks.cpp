@@ -7,6 +7,7 @@
 #include "MainViews/Conversation/ConversationSeams.h"
 #include "PapersViewController.h"
 #include "PellionActivityList_VC.h"
+#include "RichScan_VC.h"
 #include "Storage/CD_ApplicationsManager.h"
 #include "Tools/GetData/GetDataHooks.h"
 
@@ -20,6 +21,7 @@ void DiscoverHooks::install() {
             BaseViewController::pushViewController(papers, true);
         };
         s.openActivityList = [] { BaseViewController::pushViewController(new PellionActivityList_VC, true); };
+        s.openScanner = [] { BaseViewController::pushViewController(new RichScan_VC, true); };
         s.askConversationActivity = [](int limit, ConversationSeams::ActivityAnswer answer) {
             PellionActivityLogic::askConversationActivityWithLimit(
                 limit, [answer](bool status, const PellionActivityLogic::Activities& list) {

@@ -123,6 +123,13 @@ void Conversation_VC::viewDidLoad() {
         });
     }
 
+    if (ConversationSeams::installed().openScanner) {
+        QPointer<Conversation_VC> self(this);
+        menuButton_ = attachRightMenuButtonWithTarget([self] {
+            if (self) self->showFunctionMenu();
+        });
+    }
+
     const double w = viewWidth();
     auto* banner = new ConversationEvent_View(QRectF(0, 0, w, w / kBannerAspect));
     PNView::attachBottomLine(banner);
@@ -305,6 +312,15 @@ void Conversation_VC::messageArrayRemove(const MessageModel_New& row) {
 }
 
 void Conversation_VC::updateNickName(const QString& nickname) { setTitle(nickname); }
+
+void Conversation_VC::showFunctionMenu() {
+    auto* menu = AlertView_Choose::alertWithTitle(kMenuTitle, {kScanItem});
+    if (!menu) return;
+    menu->setCallback([](const QString& item, AlertView_Base*) {
+        if (item != kScanItem) return;
+        if (const auto open = ConversationSeams::installed().openScanner) open();
+    });
+}
 
 void Conversation_VC::onUserStatusChangedConversation() {
     if (!messageTable_) return;

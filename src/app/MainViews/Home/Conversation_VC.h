@@ -18,6 +18,7 @@
 #include "AppCore/BaseViewController.h"
 #include "MainViews/Conversation/ConversationRows.h"
 #include "Storage/MessageModel_New.h"
+#include "ui/Button.h"
 #include "ui/TableView.h"
 
 class ConversationEvent_View;
@@ -36,6 +37,8 @@ public:
     static constexpr qint64 kRefreshIntervalMs = 20000;
     static inline const QString kDeleteOne = QStringLiteral("删除该会话");
     static inline const QString kClearAll = QStringLiteral("清空所有会话");
+    static inline const QString kMenuTitle = QStringLiteral("功能");
+    static inline const QString kScanItem = QStringLiteral("扫一扫");
 
     explicit Conversation_VC(QObject* parent = nullptr);
     ~Conversation_VC() override;
@@ -60,6 +63,9 @@ public:
     void openRow(int index);
     // The long-press menu of a row.
     void longTapClicked(int index);
+    // The list's function menu (its right button, shown when the scanner is installed).
+    void showFunctionMenu();
+    platform::Button* menuButton() const { return menuButton_; }
     // The two menu actions, after confirmation.
     void deleteConversation(const MessageModel_New& row);
     void clearAllConversations();
@@ -96,6 +102,7 @@ private:
     ConversationRows::OfflineCounts pendingOffline_;
     QPointer<UITableViewEx> messageTable_;
     QPointer<ConversationEvent_View> eventView_;
+    QPointer<platform::Button> menuButton_;
     std::shared_ptr<platform::Timer> timer_;
     // Reloads started off the main thread hand back only the newest one.
     std::atomic<quint64> loadGeneration_{0};
