@@ -122,6 +122,21 @@ public:
         ok = false;
     }
 
+    // The statement prepared (cached) with the builder's values bound in order (`scratch`
+    // holds bound texts while it runs); nullptr, logged, when the builder refused the
+    // condition or SQLite the statement.
+    sqlite3_stmt* prepared(const QByteArray& sql, const char* what, const EntityInfo& e,
+                           std::vector<QByteArray>& scratch) {
+        if (!ok) {
+            qCWarning(lcStore) << what << "of" << e.name << "refused:" << error;
+            return nullptr;
+        }
+        sqlite3_stmt* st = d_.prepare(sql);
+        if (!st) return nullptr;
+        for (int i = 0; i < binds.size(); ++i) bindValue(st, i + 1, binds[i], scratch);
+        return st;
+    }
+
     QByteArray where(const EntityInfo& e, const QByteArray& alias, const Predicate& p) {
         const auto& n = p.node();
         switch (n.op) {
@@ -1184,15 +1199,10 @@ QList<ObjectPtr> ContextPrivate::fetch(const EntityInfo& info, const Predicate& 
     if (!where.matchesAll()) sql += " WHERE " + b.where(info, "t0", where);
     sql += order.isEmpty() ? QByteArray(" ORDER BY t0.\"_pk\"") : b.orderBy(info, order);
     if (limit >= 0) sql += " LIMIT " + QByteArray::number(limit);
-    if (!b.ok) {
-        qCWarning(lcStore) << "fetch of" << info.name << "refused:" << b.error;
-        return out;
-    }
-    sqlite3_stmt* st = prepare(sql);
+    std::vector<QByteArray> scratch;
+    sqlite3_stmt* st = b.prepared(sql, "fetch", info, scratch);
     if (!st) return out;
     Statement guard(st);
-    std::vector<QByteArray> scratch;
-    for (int i = 0; i < b.binds.size(); ++i) bindValue(st, i + 1, b.binds[i], scratch);
     const int firstValue = objects ? 1 + int(t->stored.size()) : 1;
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -1242,15 +1252,10 @@ qint64 ContextPrivate::count(const EntityInfo& info, const Predicate& where, boo
     SqlBuilder b(*this);
     QByteArray sql = "SELECT count(*) FROM " + t->table + " t0";
     if (!where.matchesAll()) sql += " WHERE " + b.where(info, "t0", where);
-    if (!b.ok) {
-        qCWarning(lcStore) << "count of" << info.name << "refused:" << b.error;
-        return 0;
-    }
-    sqlite3_stmt* st = prepare(sql);
+    std::vector<QByteArray> scratch;
+    sqlite3_stmt* st = b.prepared(sql, "count", info, scratch);
     if (!st) return 0;
     Statement guard(st);
-    std::vector<QByteArray> scratch;
-    for (int i = 0; i < b.binds.size(); ++i) bindValue(st, i + 1, b.binds[i], scratch);
     if (sqlite3_step(st) != SQLITE_ROW) {
         qCWarning(lcStore) << "count of" << info.name << "failed:" << sqlite3_errmsg(db);
         t->readFailed = true;
@@ -1281,15 +1286,10 @@ QHash<QString, Context::GroupCount> ContextPrivate::countsBy(const EntityInfo& i
                      t->table + " t0";
     if (!where.matchesAll()) sql += " WHERE " + b.where(info, "t0", where);
     sql += " GROUP BY 1";
-    if (!b.ok) {
-        qCWarning(lcStore) << "grouped count of" << info.name << "refused:" << b.error;
-        return out;
-    }
-    sqlite3_stmt* st = prepare(sql);
+    std::vector<QByteArray> scratch;
+    sqlite3_stmt* st = b.prepared(sql, "grouped count", info, scratch);
     if (!st) return out;
     Statement guard(st);
-    std::vector<QByteArray> scratch;
-    for (int i = 0; i < b.binds.size(); ++i) bindValue(st, i + 1, b.binds[i], scratch);
     int step = SQLITE_ROW;
     while ((step = sqlite3_step(st)) == SQLITE_ROW) {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
@@ -1311,17 +1311,12 @@ int ContextPrivate::deleteAll(const EntityInfo& info, const Predicate& where) {
     if (!t || !flushForRead()) return 0;
     SqlBuilder b(*this);
     const QByteArray cond = where.matchesAll() ? QByteArray("1") : b.where(info, "t0", where);
-    if (!b.ok) {
-        qCWarning(lcStore) << "delete of" << info.name << "refused:" << b.error;
-        return 0;
-    }
     std::vector<qint64> pks;
     {
-        sqlite3_stmt* st = prepare("SELECT t0.\"_pk\" FROM " + t->table + " t0 WHERE " + cond);
+        std::vector<QByteArray> scratch;
+        sqlite3_stmt* st = b.prepared("SELECT t0.\"_pk\" FROM " + t->table + " t0 WHERE " + cond, "delete", info, scratch);
         if (!st) return 0;
         Statement guard(st);
-        std::vector<QByteArray> scratch;
-        for (int i = 0; i < b.binds.size(); ++i) bindValue(st, i + 1, b.binds[i], scratch);
         while (sqlite3_step(st) == SQLITE_ROW) pks.push_back(sqlite3_column_int64(st, 0));
     }
     if (pks.empty()) return 0;

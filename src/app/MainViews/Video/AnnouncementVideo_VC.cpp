@@ -11,6 +11,7 @@
 #include "MainViews/Announcement/Logic/AnnouncementCommentLogic.h"
 #include "MainViews/Announcement/Logic/AnnouncementDetailModel.h"
 #include "MainViews/Announcement/Logic/AnnouncementManager.h"
+#include "Widgets/PNFrameTransform.h"
 #include "MainViews/Video/AnnmentVideoComment_Header.h"
 #include "MainViews/Video/AnnmentVideoMarquee_View.h"
 #include "MainViews/Video/AnnmentVideoTopic_View.h"
@@ -35,15 +36,6 @@
 #include "ui/Window.h"
 
 namespace {
-
-QColor annVideoColour(const QString& hex) { return PNString::color(hex); }
-
-void annVideoFill(QWidget* w, const QString& hex) {
-    w->setAutoFillBackground(true);
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, annVideoColour(hex));
-    w->setPalette(pal);
-}
 
 double annVideoScreenHeight() { return platform::ScreenMetrics::bounds().height(); }
 
@@ -83,7 +75,7 @@ void AnnouncementVideo_VC::viewDidLoad() {
     BaseViewController::viewDidLoad();
     setPopInteractive(false);
     setTitle(kTitle);
-    annVideoFill(view(), PNColor::c()->pn_page_dark_bg());
+    PNView::setBackgroundColor(view(), PNString::color(PNColor::c()->pn_page_dark_bg()));
     annId_ = annModel.org_notice_board_id;
     oid_ = annModel.to_org_id;
     if (platform::NavigationController* nav = navigationController()) nav->setNavigationBarHidden(true, false);
@@ -96,7 +88,7 @@ void AnnouncementVideo_VC::viewDidLoad() {
 
     header_ = new AnnmentVideoComment_Header(QSizeF(W, kHeaderHeight), view());
     header_->move(0, int(y0));
-    annVideoFill(header_, PNColor::c()->pn_page_light_bg());
+    PNView::setBackgroundColor(header_, PNString::color(PNColor::c()->pn_page_light_bg()));
     header_->setIsGood(annModel.is_my_eulogized);
     header_->setIsRefreshComment(videoView_ && videoView_->getPNVideoCategory() == VideoView_New::kCategoryLive);
     QPointer<AnnouncementVideo_VC> self(this);
@@ -233,17 +225,17 @@ void AnnouncementVideo_VC::handleDetail() {
     const double W = smallWidth();
     if (!annModel.advertisementIds.isEmpty() && !marView_) {
         marView_ = new AnnmentVideoMarquee_View(QRectF(0, playerBottom(), W, kMarqueeHeight), view());
-        annVideoFill(marView_, PNColor::c()->pn_page_light_bg());
+        PNView::setBackgroundColor(marView_, PNString::color(PNColor::c()->pn_page_light_bg()));
         marView_->setAnnModel(annModel);
         auto* line = new QWidget(marView_);
         line->setGeometry(0, int(kMarqueeHeight - 1), int(W), 1);
-        annVideoFill(line, PNColor::c()->pn_cell_line());
+        PNView::setBackgroundColor(line, PNString::color(PNColor::c()->pn_cell_line()));
         marView_->show();
     }
     if (!topicView_ && !CD_Org_Ann_OtherEnterManager::getModelsByIds(annModel.otherEnterIds).isEmpty()) {
         topicView_ = new AnnmentVideoTopic_View(QRectF(0, 0, W, kTopicsHeight), view());
         topicView_->setItemWidth(kTopicItemWidth);
-        annVideoFill(topicView_, PNColor::c()->pn_page_light_bg());
+        PNView::setBackgroundColor(topicView_, PNString::color(PNColor::c()->pn_page_light_bg()));
         topicView_->setAnnModel(annModel);
         topicView_->show();
     }

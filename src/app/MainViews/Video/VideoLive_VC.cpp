@@ -6,6 +6,7 @@
 #include "Foundation/RtData.h"
 #include "MainViews/Announcement/Logic/AnnouncementCommentLogic.h"
 #include "MainViews/Announcement/Logic/AnnouncementManager.h"
+#include "Widgets/PNFrameTransform.h"
 #include "MainViews/Video/AnnmentVideoMarquee_View.h"
 #include "MainViews/Video/AnnmentVideoTopic_View.h"
 #include "MainViews/Video/Logic/VideoLiveLogic.h"
@@ -33,13 +34,6 @@ constexpr double kLiveMarqueeHeight = 30;
 constexpr double kLiveTopicsHeight = 36;
 constexpr double kLiveTopicItemWidth = 42;
 constexpr double kLiveStripGap = 10;
-
-void liveFill(QWidget* w, const QString& hex) {
-    w->setAutoFillBackground(true);
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, PNString::color(hex));
-    w->setPalette(pal);
-}
 
 double liveScreenHeight() { return platform::ScreenMetrics::bounds().height(); }
 
@@ -85,7 +79,7 @@ void VideoLive_VC::viewDidLoad() {
     BaseViewController::viewDidLoad();
     setPopInteractive(false);
     setTitle(kTitle);
-    liveFill(view(), PNColor::c()->pn_page_dark_bg());
+    PNView::setBackgroundColor(view(), PNString::color(PNColor::c()->pn_page_dark_bg()));
     annId_ = annModel.org_notice_board_id;
     oid_ = annModel.to_org_id;
     if (platform::NavigationController* nav = navigationController()) nav->setNavigationBarHidden(true, false);
@@ -107,17 +101,17 @@ void VideoLive_VC::viewDidLoad() {
     const double W = VideoView_New::smallWidth();
     if (!annModel.advertisementIds.isEmpty()) {
         marView_ = new AnnmentVideoMarquee_View(QRectF(0, 0, W, kLiveMarqueeHeight), view());
-        liveFill(marView_, PNColor::c()->pn_page_light_bg());
+        PNView::setBackgroundColor(marView_, PNString::color(PNColor::c()->pn_page_light_bg()));
         marView_->setAnnModel(annModel);
         auto* line = new QWidget(marView_);
         line->setGeometry(0, int(kLiveMarqueeHeight - 1), int(W), 1);
-        liveFill(line, PNColor::c()->pn_cell_line());
+        PNView::setBackgroundColor(line, PNString::color(PNColor::c()->pn_cell_line()));
         marView_->show();
     }
     if (!CD_Org_Ann_OtherEnterManager::getModelsByIds(annModel.otherEnterIds).isEmpty()) {
         topicView_ = new AnnmentVideoTopic_View(QRectF(0, 0, W, kLiveTopicsHeight), view());
         topicView_->setItemWidth(kLiveTopicItemWidth);
-        liveFill(topicView_, PNColor::c()->pn_page_light_bg());
+        PNView::setBackgroundColor(topicView_, PNString::color(PNColor::c()->pn_page_light_bg()));
         topicView_->setAnnModel(annModel);
         topicView_->show();
     }
@@ -138,7 +132,7 @@ void VideoLive_VC::buildContent() {
     const double W = VideoView_New::smallWidth();
     scrollView_ = new platform::ScrollView(view());
     scrollView_->setObjectName(QStringLiteral("scrollView"));
-    liveFill(scrollView_, PNColor::c()->pn_page_light_bg());
+    PNView::setBackgroundColor(scrollView_, PNString::color(PNColor::c()->pn_page_light_bg()));
     QWidget* content = scrollView_->contentView();
     QFont titleFont = PNFont::font().pn_middle();
     if (titleFont.pixelSize() > 0) titleFont.setPixelSize(titleFont.pixelSize() + 1);
