@@ -83,7 +83,6 @@ TEST_F(EndToEndVideoScreensTest, AMemberSeesTheLeadersCommentLikesOnceMeetsClose
     ASSERT_TRUE(watching.value("screen").toBool());
     EXPECT_TRUE(watching.value("playing").toBool());
     EXPECT_TRUE(watching.value("comments").toStringList().isEmpty());
-    const QString countBefore = watching.value("comment_count").toString();
 
     ASSERT_TRUE(e2e::answerOf(*east, "vs-open 2 分部视频通报", "vs_state").value("screen").toBool());
     e2e::answerOf(*east, "vs-comment 大家注意看第五秒", "vs_state");
@@ -94,7 +93,8 @@ TEST_F(EndToEndVideoScreensTest, AMemberSeesTheLeadersCommentLikesOnceMeetsClose
     const QStringList rows = pulled.value("comments").toStringList();
     EXPECT_EQ(std::count_if(rows.cbegin(), rows.cend(), [](const QString& r) { return r.endsWith("：大家注意看第五秒"); }), 1)
         << rows.join(',').toStdString();
-    EXPECT_EQ(pulled.value("comment_count").toString().toInt(), countBefore.toInt() + 1);
+    // The figures come with their own reply, beside the pull's page: the new video's first.
+    EXPECT_EQ(e2e::answerOf(*member, "vs-wait comments 1", "vs_state", {}, 35000).value("comment_count"), "1");
 
     const auto liked = e2e::answerOf(*member, "vs-like", "vs_state");
     EXPECT_TRUE(liked.value("liked").toBool());
@@ -108,7 +108,9 @@ TEST_F(EndToEndVideoScreensTest, AMemberSeesTheLeadersCommentLikesOnceMeetsClose
 
     // No screen of the app closes comments: the server's administrator does, here by its file.
     ASSERT_TRUE(vsCloseComments(server.dataDir(), id));
-    const auto closed = e2e::answerOf(*member, "vs-pull", "vs_state");
+    e2e::answerOf(*member, "vs-pull", "vs_state");
+    // The flags come with the figures the pull asks for beside its page.
+    const auto closed = e2e::answerOf(*member, "vs-wait closed", "vs_state", {}, 35000);
     EXPECT_EQ(closed.value("bar").toString(), QStringLiteral("评论功能已关闭"));
     EXPECT_FALSE(closed.value("bar_editable").toBool());
 
@@ -118,9 +120,7 @@ TEST_F(EndToEndVideoScreensTest, AMemberSeesTheLeadersCommentLikesOnceMeetsClose
     EXPECT_TRUE(member->waitFrom(QStringLiteral("vs_toast"), toastsBeforeDeletion, [](const QVariantMap& a) {
         return a.value("text").toString().contains(QStringLiteral("该公告已被删除"));
     }, 15000));
-    bool left = false;
-    for (int i = 0; i < 50 && !left; ++i) left = !e2e::answerOf(*member, "vs-state", "vs_state").value("screen").toBool();
-    EXPECT_TRUE(left);
+    EXPECT_FALSE(e2e::answerOf(*member, "vs-wait gone", "vs_state", {}, 35000).value("screen").toBool());
 
     // A video link sent in a chat keeps its path's case; scheme and host are lower-cased.
     const QString typed = QStringLiteral("HTTP://127.0.0.1:%1/Media/A.mp4").arg(server.httpPort());

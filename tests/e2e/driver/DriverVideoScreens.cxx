@@ -17,6 +17,9 @@
 //                                    button, types the link into the video composer and taps its
 //                                    send button; one "vs_chat_video" event {sent (whether the
 //                                    composer took it and left), top, alerts}
+//   vs-wait closed|gone|comments <n> answers once the comment bar is closed, once the video
+//                                    screen has left, or once the header counts n comments (or
+//                                    after 30 s)
 //   vs-state                         one "vs_state" event
 // Events: vs_state {screen (whether the video screen is on top), ready, playing, duration_ms,
 // url (the player's address), comments (the all-comments tab's rows on screen as they read,
@@ -265,6 +268,22 @@ const e2e::DriverCommand vsChatVideoCommand(
             },
             10000);
     });
+
+const e2e::DriverCommand vsWaitCommand(QStringLiteral("vs-wait"), QStringLiteral("vs-wait closed|gone|comments <n>"),
+                                       [](const QString& line) {
+    const QString what = e2e::word(line, 1);
+    const QString count = e2e::word(line, 2);
+    e2e::whenReady(
+        [what, count] {
+            AnnouncementVideo_VC* screen = vsScreen();
+            if (what == QStringLiteral("gone")) return screen == nullptr;
+            if (what == QStringLiteral("comments"))
+                return screen && screen->header() && screen->header()->msgLbl() &&
+                       screen->header()->msgLbl()->text() == count;
+            return screen && screen->toolBar() && !screen->toolBar()->textView()->isEditable();
+        },
+        [](bool) { vsReport(); }, kVsStepMs);
+});
 
 const e2e::DriverCommand vsStateCommand(QStringLiteral("vs-state"), QStringLiteral("vs-state"),
                                         [](const QString&) { vsReport(); });
