@@ -21,6 +21,7 @@
 #include "MainViews/Video/VideoFullScreen.h"
 #include "MainViews/Video/VideoNetworkCheck.h"
 #include "MainViews/Video/VideoTeletextButton.h"
+#include "MainViews/Video/VideoScreens.h"
 #include "MainViews/Video/VideoView_New.h"
 #include "Storage/AnnouncementChatManager.h"
 #include "Storage/CD_Org_Ann_OtherEnterManager.h"
@@ -73,13 +74,9 @@ AnnouncementVideo_VC::~AnnouncementVideo_VC() {
 
 void AnnouncementVideo_VC::viewDidLoad() {
     BaseViewController::viewDidLoad();
-    setPopInteractive(false);
-    setTitle(kTitle);
-    PNView::setBackgroundColor(view(), PNString::color(PNColor::c()->pn_page_dark_bg()));
+    VideoScreens::prepareScreen(this, kTitle);
     annId_ = annModel.org_notice_board_id;
     oid_ = annModel.to_org_id;
-    if (platform::NavigationController* nav = navigationController()) nav->setNavigationBarHidden(true, false);
-    if (platform::Window* w = platform::Window::mainWindow()) w->setStatusBarHidden(true);
 
     fullScreen_ = new VideoFullScreen(this);
     createPlayer();
@@ -197,18 +194,15 @@ void AnnouncementVideo_VC::pausePlayer() {
 bool AnnouncementVideo_VC::isPlayerFullScreen() const { return fullScreen_ && fullScreen_->isFullScreen(); }
 
 void AnnouncementVideo_VC::turnToLeft() {
-    if (!videoView_ || isPlayerFullScreen()) return;
     QPointer<AnnouncementVideo_VC> self(this);
     fullScreen_->enter(videoView_, [self] {
         if (self) self->turnToPortraint();
     });
-    videoView_->setIsFullScreen(true);
 }
 
 void AnnouncementVideo_VC::turnToPortraint() {
     if (!isPlayerFullScreen()) return;
-    fullScreen_->leave(view(), QRect(0, 0, int(smallWidth()), int(smallHeight())));
-    if (videoView_) videoView_->setIsFullScreen(false);
+    fullScreen_->leave(view());
     keyboardBtn_->raise();
     toolBar_->raise();
 }

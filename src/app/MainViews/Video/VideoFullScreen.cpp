@@ -2,6 +2,8 @@
 
 #include <QtGui/QKeyEvent>
 
+#include "VideoView_New.h"
+
 VideoFullScreen::VideoFullScreen(QObject* parent) : QObject(parent) {}
 
 VideoFullScreen::~VideoFullScreen() {
@@ -11,7 +13,7 @@ VideoFullScreen::~VideoFullScreen() {
     delete window_.data();
 }
 
-void VideoFullScreen::enter(QWidget* player, std::function<void()> escape) {
+void VideoFullScreen::enter(VideoView_New* player, std::function<void()> escape) {
     if (!player || window_) return;
     auto* window = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint);
     window->setObjectName(QStringLiteral("videoFullScreen"));
@@ -32,6 +34,7 @@ void VideoFullScreen::enter(QWidget* player, std::function<void()> escape) {
     player->show();
     window->activateWindow();
     window->setFocus();
+    player->setIsFullScreen(true);
 }
 
 bool VideoFullScreen::eventFilter(QObject* watched, QEvent* event) {
@@ -44,14 +47,15 @@ bool VideoFullScreen::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-void VideoFullScreen::leave(QWidget* home, const QRect& frame) {
+void VideoFullScreen::leave(QWidget* home) {
     if (!window_) return;
     if (player_ && home) {
         player_->setParent(home);
-        player_->setGeometry(frame);
+        player_->setGeometry(0, 0, int(VideoView_New::smallWidth()), int(VideoView_New::smallHeight()));
         player_->show();
         player_->raise();
     }
+    if (player_) player_->setIsFullScreen(false);
     QWidget* window = window_;
     window->removeEventFilter(this);
     window_ = nullptr;

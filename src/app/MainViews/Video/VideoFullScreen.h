@@ -10,6 +10,8 @@
 
 #include <functional>
 
+class VideoView_New;
+
 class VideoFullScreen : public QObject {
     Q_OBJECT
 public:
@@ -18,11 +20,12 @@ public:
 
     bool isFullScreen() const { return window_ != nullptr; }
     QWidget* window() const { return window_; }
-    // Moves the player into its own full-screen window; `escape` runs when Escape is pressed
-    // there (the owner turns it back).
-    void enter(QWidget* player, std::function<void()> escape);
-    // Puts the player back into `home` at `frame` and closes the window.
-    void leave(QWidget* home, const QRect& frame);
+    // Moves the player into its own full-screen window and tells it so; `escape` runs when
+    // Escape is pressed there (the owner turns it back). Nothing when already full screen.
+    void enter(VideoView_New* player, std::function<void()> escape);
+    // Puts the player back into `home` at its small size in the top left corner, tells it so
+    // and closes the window. Nothing when not full screen.
+    void leave(QWidget* home);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -30,5 +33,5 @@ protected:
 private:
     std::function<void()> escape_;
     QPointer<QWidget> window_;
-    QPointer<QWidget> player_;
+    QPointer<VideoView_New> player_;
 };

@@ -14,6 +14,7 @@
 #include "MainViews/Video/VideoLiveContent_Header.h"
 #include "MainViews/Video/VideoLiveList_VC.h"
 #include "MainViews/Video/VideoNetworkCheck.h"
+#include "MainViews/Video/VideoScreens.h"
 #include "MainViews/Video/VideoTeletextButton.h"
 #include "MainViews/Video/VideoView_New.h"
 #include "Storage/CD_Org_Ann_OtherEnterManager.h"
@@ -77,13 +78,9 @@ bool VideoLive_VC::isPlayerFullScreen() const { return fullScreen_ && fullScreen
 
 void VideoLive_VC::viewDidLoad() {
     BaseViewController::viewDidLoad();
-    setPopInteractive(false);
-    setTitle(kTitle);
-    PNView::setBackgroundColor(view(), PNString::color(PNColor::c()->pn_page_dark_bg()));
+    VideoScreens::prepareScreen(this, kTitle);
     annId_ = annModel.org_notice_board_id;
     oid_ = annModel.to_org_id;
-    if (platform::NavigationController* nav = navigationController()) nav->setNavigationBarHidden(true, false);
-    if (platform::Window* w = platform::Window::mainWindow()) w->setStatusBarHidden(true);
     fullScreen_ = new VideoFullScreen(this);
 
     QPointer<VideoLive_VC> self(this);
@@ -175,19 +172,13 @@ void VideoLive_VC::relayout() {
 }
 
 void VideoLive_VC::turnToLandscape() {
-    if (!videoView_ || isPlayerFullScreen()) return;
     QPointer<VideoLive_VC> self(this);
     fullScreen_->enter(videoView_, [self] {
         if (self) self->turnToPortrait();
     });
-    videoView_->setIsFullScreen(true);
 }
 
-void VideoLive_VC::turnToPortrait() {
-    if (!isPlayerFullScreen()) return;
-    fullScreen_->leave(view(), QRect(0, 0, int(VideoView_New::smallWidth()), int(VideoView_New::smallHeight())));
-    if (videoView_) videoView_->setIsFullScreen(false);
-}
+void VideoLive_VC::turnToPortrait() { fullScreen_->leave(view()); }
 
 void VideoLive_VC::backAnimated(bool animated) {
     if (marView_) marView_->handleBack();

@@ -8,8 +8,21 @@
 #include "MainViews/Video/SendVideoViewController.h"
 #include "MainViews/Video/VideoLiveList_VC.h"
 #include "MainViews/Video/VideoLive_VC.h"
+#include "Foundation/PNColor.h"
+#include "Foundation/PNStringExtension.h"
+#include "Widgets/PNFrameTransform.h"
+#include "ui/NavigationController.h"
+#include "ui/Window.h"
 
 namespace VideoScreens {
+
+void prepareScreen(BaseViewController* screen, const QString& title) {
+    screen->setPopInteractive(false);
+    screen->setTitle(title);
+    PNView::setBackgroundColor(screen->view(), PNString::color(PNColor::c()->pn_page_dark_bg()));
+    if (platform::NavigationController* nav = screen->navigationController()) nav->setNavigationBarHidden(true, false);
+    if (platform::Window* w = platform::Window::mainWindow()) w->setStatusBarHidden(true);
+}
 
 void install() {
     SendVideoViewController::installComposer();

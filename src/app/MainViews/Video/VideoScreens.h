@@ -2,8 +2,14 @@
 // Puts the video screens behind the places that open them: the video box of the announcement
 // list and detail, the video button of every chat input bar, the discover tab's live list and
 // its rows; and the related topics strip into the announcement detail.
+class BaseViewController;
+class QString;
+
 namespace VideoScreens {
 
 void install();
+// What a video screen is from its start: titled, dark, without the navigation and status
+// bars, not popped by a swipe (the player takes the drags).
+void prepareScreen(BaseViewController* screen, const QString& title);
 
 }  // namespace VideoScreens
