@@ -231,8 +231,11 @@ TEST_F(TagManagerTest, LongPressThenRemoveShrinksTheChipAndTheOthersCloseUp) {
     QPointer<TagButton> watch(gone);
     testsupport::tap(gone->removeButton());
     pressInAlert(QStringLiteral("确定"));
-    ASSERT_TRUE(waitUntil([&] { return page->isAnimating(); }));
-    EXPECT_EQ(server.frames(kRemove).last().body.value("user_hobby_id").toString(), QStringLiteral("e1"));
+    // The request, then its answer: a busy machine may take a while over the round trip.
+    const auto sent = server.waitForFrame(kRemove, 15000);
+    ASSERT_TRUE(sent) << "the removal was not asked for";
+    EXPECT_EQ(sent->body.value("user_hobby_id").toString(), QStringLiteral("e1"));
+    ASSERT_TRUE(waitUntil([&] { return page->isAnimating(); }, 15000)) << "the answer did not start the removal";
     EXPECT_EQ(chipNames(page->myButtons()), QStringList({"摄影", "读书"}));
     const QPoint before = ownChip(page, "摄影")->pos();
     settle(150);

@@ -185,6 +185,42 @@ TEST_F(TagSearch, ByIdsKeepsRowsSendsTheCountAsTextAndMarksItsOwnKind) {
     ASSERT_TRUE(waitUntil([&] { return marked(HobbyTagManager::shareInstance().getModelsByUid(kMe)) == QStringList{"篮球"}; }));
 }
 
+// The map searches again whenever its choice changes, and a busy server may answer out of
+// order: the marks stay those of the newest search, and of a tag marked by hand (a tag just
+// added) after a search went out.
+TEST_F(TagSearch, OnlyTheNewestSearchMarksWhateverOrderTheAnswersComeIn) {
+    const TagKind& hobby = *TagKind::of(1);
+    auto& store = HobbyTagManager::shareInstance();
+    store.insertModel(recordOf(1, entryOf(hobby, "h1", "t1-1", "篮球", kMe)));
+    store.insertModel(recordOf(1, entryOf(hobby, "h2", "t1-2", "足球", kMe)));
+    const QString route = "api.hobbyHandler.get_user_list_by_hobby_name_random";
+    const QVariantMap none = okReply(QVariantMap{{"uid", kMe}, {"random_hobby_user_list", QVariantList{}}});
+    int answered = 0;
+    const auto search = [&](const QStringList& names) {
+        tags.hobbyLogic().getHobbyUserListByTagName(names, 30, "310100", {}, false, [&](const auto&) { ++answered; });
+        const auto frame = server.waitForFrame(route);
+        EXPECT_TRUE(frame);
+        return frame ? frame->id : QVariant();
+    };
+    const auto marks = [&] { return marked(store.getModelsByUid(kMe)); };
+
+    // 篮球, then 足球; 足球's answer first, 篮球's late.
+    const QVariant first = search({"篮球"});
+    const QVariant second = search({"足球"});
+    server.reply(second, none);
+    ASSERT_TRUE(waitUntil([&] { return answered == 1; }));
+    server.reply(first, none);
+    ASSERT_TRUE(waitUntil([&] { return answered == 2; }));
+    EXPECT_EQ(marks(), QStringList{"足球"});
+
+    // A search with nothing chosen, then 篮球 marked by hand before its answer comes.
+    const QVariant empty = search({});
+    store.setModelSelectedByName("篮球", true);
+    server.reply(empty, none);
+    ASSERT_TRUE(waitUntil([&] { return answered == 3; }));
+    EXPECT_EQ(marks(), (QStringList{"篮球", "足球"}));
+}
+
 TEST_F(TagSearch, AnAnswerOfAThousandPeopleIsTakenOnlyToTheBound) {
     QVariantList people;
     for (int i = 0; i < 1000; ++i) people << QVariantMap{{"uid", QString::number(5000 + i)}};

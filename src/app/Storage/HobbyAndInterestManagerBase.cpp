@@ -189,14 +189,18 @@ QList<HobbyAndInterestManagerBase::Record> HobbyAndInterestManagerBase::getModel
     return readRecords(sql("SELECT * FROM %1 WHERE uid = ?"), {tagOrEmpty(uid)});
 }
 
-bool HobbyAndInterestManagerBase::setModelAllUnselected() { return run(sql("UPDATE %1 SET IsSearched = ?"), {0}); }
+bool HobbyAndInterestManagerBase::setModelAllUnselected() {
+    marksChanged();
+    return run(sql("UPDATE %1 SET IsSearched = ?"), {0}); }
 
 bool HobbyAndInterestManagerBase::setModelSelectedByTagId(const QString& tagId, bool status) {
+    marksChanged();
     return run(sql("UPDATE %1 SET IsSearched = ? WHERE TagId = ? AND uid = ?"),
                {int(status), tagOrEmpty(tagId), tagOrEmpty(StorageSession::myUid())});
 }
 
 bool HobbyAndInterestManagerBase::setModelSelectedByName(const QString& tagName, bool status) {
+    marksChanged();
     return run(sql("UPDATE %1 SET IsSearched = ? WHERE TagName = ? AND uid = ?"),
                {int(status), tagOrEmpty(tagName), tagOrEmpty(StorageSession::myUid())});
 }
@@ -260,7 +264,9 @@ bool HobbyAndInterestManagerBase::storeFoundEntries(const OwnerEntries& owners, 
     });
 }
 
-bool HobbyAndInterestManagerBase::markSearched(const QStringList& keys, bool byName, const QString& industryId) {
+bool HobbyAndInterestManagerBase::markSearched(const QStringList& keys, bool byName, const QString& industryId,
+                                               quint64 ticket) {
+    if (ticket != markEpoch_.load()) return true;
     const bool industry = tagType_ == kIndustryTableType;
     const QString me = tagOrEmpty(StorageSession::myUid());
     const QString clear = sql(industry ? "UPDATE %1 SET IsSearched = 0 WHERE industry_id = ?" : "UPDATE %1 SET IsSearched = 0");
@@ -308,15 +314,18 @@ bool IndustryTagManager::deleteAllByIndustryId(const QString& industryId) {
 }
 
 bool IndustryTagManager::setModelAllUnselectedByIndustryId(const QString& industryId) {
+    marksChanged();
     return run(sql("UPDATE %1 SET IsSearched = ? WHERE industry_id = ?"), {0, tagOrEmpty(industryId)});
 }
 
 bool IndustryTagManager::setModelSelectedByTagId(const QString& tagId, const QString& industryId, bool status) {
+    marksChanged();
     return run(sql("UPDATE %1 SET IsSearched = ? WHERE TagId = ? AND uid = ? AND industry_id = ?"),
                {int(status), tagOrEmpty(tagId), tagOrEmpty(StorageSession::myUid()), tagOrEmpty(industryId)});
 }
 
 bool IndustryTagManager::setModelSelectedByName(const QString& tagName, const QString& industryId, bool status) {
+    marksChanged();
     return run(sql("UPDATE %1 SET IsSearched = ? WHERE TagName = ? AND uid = ? AND industry_id = ?"),
                {int(status), tagOrEmpty(tagName), tagOrEmpty(StorageSession::myUid()), tagOrEmpty(industryId)});
 }

@@ -10,6 +10,7 @@
 #include <QtCore/QList>
 #include <QtCore/QString>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -57,9 +58,14 @@ public:
     // industry), else is inserted. False (and nothing changed) when a statement fails.
     using OwnerEntries = QList<std::pair<QString, QList<Record>>>;
     bool storeFoundEntries(const OwnerEntries& owners, const QString& industryId, bool replaceOwners);
+    // A search's ticket for the marks its answer writes. Answers may come in any order: only
+    // the answer of the newest search marks, and only while no mark was set by hand since it
+    // was sent (a late answer of an earlier search would otherwise undo a newer choice).
+    quint64 beginSearch() { return ++markEpoch_; }
     // The search marks in one transaction: every mark cleared (kind 8: of the industry), then
-    // the signed-in user's rows of each key marked, keys being tag names or tag ids.
-    bool markSearched(const QStringList& keys, bool byName, const QString& industryId = {});
+    // the signed-in user's rows of each key marked, keys being tag names or tag ids. Nothing is
+    // written (and true answered) when `ticket` is no longer the newest.
+    bool markSearched(const QStringList& keys, bool byName, const QString& industryId, quint64 ticket);
 
     // The statements on the table, made once (the industry table's carry industry_id).
     struct Statements {
@@ -78,9 +84,13 @@ protected:
     // A statement on this store's table ("%1" the table).
     QString sql(const char* pattern) const;
 
+    // Every hand-set mark makes the tickets of searches already sent stale.
+    void marksChanged() { ++markEpoch_; }
+
     qint64 tagType_;
     QString table_;
     Statements statements_;
+    std::atomic<quint64> markEpoch_{0};
 };
 
 // The industry table: every statement also carries industry_id.

@@ -86,14 +86,15 @@ void HobbyAndIntrestBaseLogic::getUserListByTagName(qint64 kind, const QStringLi
     body.insert(QStringLiteral("exists_uids_already"), exsitUsersUid);
     body.insert(QStringLiteral("only_show_volunteer"), isOnlyShowVolunteer ? 1 : 0);
     const qint64 markKind = TagManagerHandler::oppositeTagTypeWithTagType(kind);
+    const quint64 ticket = HobbyAndInterestManagerBase::storeFor(markKind)->beginSearch();
     GetData::data().tagRequest(
         kind, TagOperation::GetUserListByTagName, body,
-        [this, kind, markKind, industryId, tagNames, callback](const QVariant& data) {
+        [this, kind, markKind, industryId, tagNames, ticket, callback](const QVariant& data) {
             UserListResult result;
             storeFoundUsers(kind, data.toMap(), industryId, true, result);
             if (callback) callback(result);
             // After the callback: a caller reading the marks in it sees the previous search's.
-            HobbyAndInterestManagerBase::storeFor(markKind)->markSearched(tagNames, true, industryId);
+            HobbyAndInterestManagerBase::storeFor(markKind)->markSearched(tagNames, true, industryId, ticket);
         },
         std::move(failure));
 }
@@ -111,13 +112,14 @@ void HobbyAndIntrestBaseLogic::getUserListByTagsId(const QStringList& tagIds, qi
     body.insert(QStringLiteral("user_count"), QString::number(userCount));
     body.insert(QStringLiteral("city_id"), cityId);
     body.insert(QStringLiteral("exists_uids_already"), exsitUsersUid);
+    const quint64 ticket = store().beginSearch();
     GetData::data().tagRequest(
         tagType_, TagOperation::GetUserListByIds, body,
-        [this, industryId, tagIds, callback](const QVariant& data) {
+        [this, industryId, tagIds, ticket, callback](const QVariant& data) {
             UserListResult result;
             storeFoundUsers(tagType_, data.toMap(), industryId, false, result);
             if (callback) callback(result);
-            store().markSearched(tagIds, false, industryId);
+            store().markSearched(tagIds, false, industryId, ticket);
         },
         std::move(failure));
 }
