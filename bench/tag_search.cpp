@@ -100,7 +100,7 @@ void BM_TagSearchStore(benchmark::State& state) {
         return tagbench::timed([&] {
             HobbyAndIntrestBaseLogic::UserListResult result;
             logic.storeFoundUsers(1, answer, QString(), true, result);
-            return result.opt_users.size() == kPeople && HobbyTagManager::shareInstance().markSearched(kSearched, true);
+            return result.opt_users.size() == kPeople && HobbyTagManager::shareInstance().markSearched(kSearched, true, {}, HobbyTagManager::shareInstance().beginSearch());
         });
     };
     const auto viaBare = [&] {
