@@ -13,7 +13,15 @@
 #include <QtCore/QFile>
 #include <QtCore/QSet>
 #include <sqlite3.h>
+
+#include <array>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
 
 #include "RouteTable.h"
 #include "ServerModules.h"
@@ -376,19 +384,81 @@ private:
     QHash<qint64, int> offsets_;
 };
 
-// The comments of an announcement in the order they were made, read on a connection of the
-// worker's own (read-only, beside the loop's) and written into the sheet as they come.
-bool writeCommentSheet(const QString& dbPath, const QString& key, XlsxSheetWriter& writer, const QString& path,
-                       QString* failure) {
-    if (!writer.open(path, QStringLiteral("评论"),
-                     {QStringLiteral("评论人"), QStringLiteral("所属组织"), QStringLiteral("评论内容"),
-                      QStringLiteral("回复"), QStringLiteral("评论时间")}))
-        return writer.close(failure);
+// Rows as read: every cell NUL-terminated in one buffer, so the sheet takes them without copies.
+struct CommentRowBatch {
+    static constexpr int kRows = 512;
+    static constexpr int kCells = 5;
+    QByteArray bytes;
+    std::vector<std::array<int, kCells>> starts;
+    std::vector<std::array<int, kCells>> lengths;
+    void add(const char* const* cells, const int* cellLengths) {
+        std::array<int, kCells> s{}, l{};
+        for (int c = 0; c < kCells; ++c) {
+            s[size_t(c)] = int(bytes.size());
+            l[size_t(c)] = cellLengths[c];
+            bytes.append(cells[c] ? cells[c] : "", cellLengths[c]);
+            bytes.append('\0');
+        }
+        starts.push_back(s);
+        lengths.push_back(l);
+    }
+};
+
+// A bounded hand-over from the reading thread to the writing one. The reader stops early when
+// the writer gives up; the writer sees the end and whether the read went to its end.
+class CommentRowQueue {
+public:
+    bool put(CommentRowBatch batch) {
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [&] { return cancelled_ || batches_.size() < kDepth; });
+        if (cancelled_) return false;
+        batches_.push_back(std::move(batch));
+        ready_.notify_one();
+        return true;
+    }
+    void finish(bool complete) {
+        std::lock_guard lock(mutex_);
+        finished_ = true;
+        complete_ = complete;
+        ready_.notify_one();
+    }
+    // The next batch, or nothing at the end.
+    std::optional<CommentRowBatch> take() {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [&] { return finished_ || !batches_.empty(); });
+        if (batches_.empty()) return std::nullopt;
+        CommentRowBatch out = std::move(batches_.front());
+        batches_.pop_front();
+        room_.notify_one();
+        return out;
+    }
+    void cancel() {
+        std::lock_guard lock(mutex_);
+        cancelled_ = true;
+        room_.notify_all();
+    }
+    bool complete() {
+        std::lock_guard lock(mutex_);
+        return complete_;
+    }
+
+private:
+    static constexpr size_t kDepth = 4;
+    std::mutex mutex_;
+    std::condition_variable ready_, room_;
+    std::deque<CommentRowBatch> batches_;
+    bool finished_ = false, complete_ = false, cancelled_ = false;
+};
+
+// Reads the rows of `key` into the queue; false when the database could not be read.
+bool readCommentRows(const QString& dbPath, const QByteArray& key, CommentRowQueue& queue) {
     sqlite3* db = nullptr;
     bool good = sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
     sqlite3_stmt* st = nullptr;
     if (good) {
         sqlite3_busy_timeout(db, 2000);
+        // Mapped reads: the rows come in index order from pages all over the table.
+        sqlite3_exec(db, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
         good = sqlite3_prepare_v2(db,
                                   "SELECT IFNULL(u.nickname, c.uid), IFNULL(o.org_name, ''), c.msg_type, c.text, "
                                   "c.parent_id, c.create_time FROM announcement_comments c "
@@ -396,18 +466,17 @@ bool writeCommentSheet(const QString& dbPath, const QString& key, XlsxSheetWrite
                                   "WHERE c.ori_notice_id = ? ORDER BY c.create_time, c.rowid",
                                   -1, &st, nullptr) == SQLITE_OK;
     }
-    const QByteArray keyText = key.toUtf8();
-    if (good) sqlite3_bind_text(st, 1, keyText.constData(), int(keyText.size()), SQLITE_STATIC);
+    if (good) sqlite3_bind_text(st, 1, key.constData(), int(key.size()), SQLITE_STATIC);
     ExportClock clock;
     const QByteArray yes = QStringLiteral("是").toUtf8();
+    CommentRowBatch batch;
     int step = SQLITE_DONE;
     while (good && (step = sqlite3_step(st)) == SQLITE_ROW) {
         const auto text = [st](int c) { return reinterpret_cast<const char*>(sqlite3_column_text(st, c)); };
         QByteArray content;
-        const int kind = sqlite3_column_int(st, 2);
         const char* body = text(3);
         int bodyLength = sqlite3_column_bytes(st, 3);
-        const QString marked = commentCellText(kind, QString());
+        const QString marked = commentCellText(sqlite3_column_int(st, 2), QString());
         if (!marked.isEmpty()) {
             content = marked.toUtf8() + QByteArray(body, bodyLength);
             body = content.constData();
@@ -418,13 +487,46 @@ bool writeCommentSheet(const QString& dbPath, const QString& key, XlsxSheetWrite
         const char* cells[] = {text(0), text(1), body, reply ? yes.constData() : "", time.constData()};
         const int lengths[] = {sqlite3_column_bytes(st, 0), sqlite3_column_bytes(st, 1), bodyLength,
                                reply ? int(yes.size()) : 0, int(time.size())};
-        good = writer.addRow(cells, lengths, 5);
+        batch.add(cells, lengths);
+        if (int(batch.starts.size()) == CommentRowBatch::kRows) {
+            good = queue.put(std::move(batch));
+            batch = CommentRowBatch();
+        }
     }
-    good = good && step == SQLITE_DONE;
+    good = good && step == SQLITE_DONE && (batch.starts.empty() || queue.put(std::move(batch)));
     sqlite3_finalize(st);
     sqlite3_close(db);
-    if (!good && failure) *failure = QStringLiteral("cannot read the comments");
-    return writer.close(failure) && good;
+    return good;
+}
+
+
+// The comments of an announcement in the order they were made, read on a connection of their
+// own (read-only, beside the loop's) on a thread of their own while this thread writes the rows
+// already read: the read and the sheet overlap instead of taking turns.
+bool writeCommentSheet(const QString& dbPath, const QString& key, XlsxSheetWriter& writer, const QString& path,
+                       QString* failure) {
+    if (!writer.open(path, QStringLiteral("评论"),
+                     {QStringLiteral("评论人"), QStringLiteral("所属组织"), QStringLiteral("评论内容"),
+                      QStringLiteral("回复"), QStringLiteral("评论时间")}))
+        return writer.close(failure);
+    CommentRowQueue queue;
+    std::thread reader([&queue, dbPath, keyText = key.toUtf8()] { queue.finish(readCommentRows(dbPath, keyText, queue)); });
+    bool written = true;
+    while (std::optional<CommentRowBatch> batch = queue.take()) {
+        for (size_t r = 0; written && r < batch->starts.size(); ++r) {
+            const char* cells[CommentRowBatch::kCells];
+            for (int c = 0; c < CommentRowBatch::kCells; ++c) cells[c] = batch->bytes.constData() + batch->starts[r][size_t(c)];
+            written = writer.addRow(cells, batch->lengths[r].data(), CommentRowBatch::kCells);
+        }
+        if (!written) {
+            queue.cancel();  // the reader stops at its next hand-over
+            break;
+        }
+    }
+    reader.join();
+    const bool read = queue.complete();
+    if (!read && failure) *failure = QStringLiteral("cannot read the comments");
+    return writer.close(failure) && read && written;
 }
 
 }  // namespace

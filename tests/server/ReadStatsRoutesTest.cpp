@@ -2,6 +2,7 @@
 // back with openpyxl) and the teletext panel.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <algorithm>
 
 #include <QtCore/QDir>
 #include <QtCore/QProcess>
@@ -86,7 +87,7 @@ protected:
             sqlite3_stmt* st = nullptr;
             sqlite3_prepare_v2(db, "INSERT INTO announcement_comments(comment_id, ori_notice_id, org_id, uid, msg_type, "
                                    "text, create_time) VALUES(?,?,?,?,?,?,?)", -1, &st, nullptr);
-            const QByteArray id = QString("c%1").arg(n).toUtf8(), o = ori.toUtf8(), org = r[0].toUtf8(),
+            const QByteArray id = QString("%1-c%2").arg(ori).arg(n).toUtf8(), o = ori.toUtf8(), org = r[0].toUtf8(),
                              uid = r[1].toUtf8(), text = r[2].toUtf8();
             sqlite3_bind_text(st, 1, id.constData(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(st, 2, o.constData(), -1, SQLITE_TRANSIENT);
@@ -101,6 +102,27 @@ protected:
             ++n;
         }
         sqlite3_close(db);
+    }
+
+    // The first three cells of every row of an exported sheet, joined by "|".
+    static QStringList sheetLines(const QVariantMap& data) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("out.xlsx");
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) return {};
+        file.write(QByteArray::fromBase64(data.value("org_notice_comments_excel").toByteArray()));
+        file.close();
+        QProcess py;
+        py.start("/usr/bin/python3", {"-c",
+                                      "import sys, openpyxl\n"
+                                      "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                                      "for row in ws.iter_rows(values_only=True): print('|'.join(str(c or '') for c in row[:3]))\n",
+                                      path});
+        if (!py.waitForFinished(60000) || py.exitCode() != 0) {
+            ADD_FAILURE() << py.readAllStandardError().toStdString();
+            return {};
+        }
+        return QString::fromUtf8(py.readAllStandardOutput()).trimmed().split('\n');
     }
 
     testsupport::ServerProcess server;
@@ -195,21 +217,7 @@ TEST_F(ReadStatsRoutes, CommentExportIsARealSpreadsheetInOrder) {
     const QVariantMap data = reply.value("data").toMap();
     // The title's "/" never reaches the name.
     EXPECT_EQ(data.value("file_name"), "季度安排_评论.xlsx");
-    QTemporaryDir dir;
-    const QString path = dir.filePath("out.xlsx");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray::fromBase64(data.value("org_notice_comments_excel").toByteArray()));
-    file.close();
-    QProcess py;
-    py.start("/usr/bin/python3", {"-c",
-                                  "import sys, openpyxl\n"
-                                  "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
-                                  "for row in ws.iter_rows(values_only=True): print('|'.join(str(c or '') for c in row[:3]))\n",
-                                  path});
-    ASSERT_TRUE(py.waitForFinished(30000));
-    const QStringList lines = QString::fromUtf8(py.readAllStandardOutput()).trimmed().split('\n');
-    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+    const QStringList lines = sheetLines(data);
     // Times were stored as 第一条 < 图 < 第四条 < 第二条 (alternating around the base).
     ASSERT_EQ(lines.size(), 5) << lines.join("\n").toStdString();
     EXPECT_EQ(lines[0], "评论人|所属组织|评论内容");
@@ -217,6 +225,31 @@ TEST_F(ReadStatsRoutes, CommentExportIsARealSpreadsheetInOrder) {
     EXPECT_TRUE(lines[2].endsWith("|华南分部|[图片]图")) << lines[2].toStdString();
     EXPECT_TRUE(lines[3].endsWith("|上海办事处|第四条")) << lines[3].toStdString();
     EXPECT_TRUE(lines[4].endsWith("|第二条")) << lines[4].toStdString();
+}
+
+// The rows are read on one thread and written on another in batches: none is lost or reordered
+// at a batch's edge, whether the last batch is full or holds a single row.
+TEST_F(ReadStatsRoutes, CommentExportKeepsEveryRowInOrderAcrossBatches) {
+    User head = user(1);
+    HttpClient http(server.httpPort());
+    for (const int count : {512, 1025}) {
+        const QString ori = publishToAll(head);
+        QList<QStringList> rows;
+        for (int n = 0; n < count; ++n) rows << QStringList{"2", "1002", QString("评论%1").arg(n)};
+        addComments(ori, rows);
+        // The times addComments stores, and so the order the sheet must keep.
+        QList<std::pair<qint64, int>> byTime;
+        for (int n = 0; n < count; ++n)
+            byTime << std::pair{1'700'000'000'000LL + (count - n) * 1000LL * (n % 2 ? 1 : -1) + n, n};
+        std::sort(byTime.begin(), byTime.end());
+        const QVariantMap reply =
+            http.post(kRsExport, QVariantMap{{"my_uid", head.uid}, {"org_notice_id", ori}, {"token", head.token}}).json();
+        ASSERT_EQ(reply.value("code"), 200) << count;
+        const QStringList lines = sheetLines(reply.value("data").toMap());
+        ASSERT_EQ(lines.size(), count + 1) << count;
+        for (int i = 0; i < count; ++i)
+            ASSERT_TRUE(lines[i + 1].endsWith(QString("|评论%1").arg(byTime[i].second))) << count << " row " << i;
+    }
 }
 
 TEST_F(ReadStatsRoutes, TeletextPanelPagesSlicesAndRights) {
