@@ -10,13 +10,12 @@
 #include "Tools/GetData/GetData.h"
 #include "Tools/GetData/PNEnterInfo.h"
 #include "Tools/Linphone/CallEngine.h"
-#include "Tools/Linphone/LinphoneManager.h"
-#include "Tools/Linphone/Utils/LinphoneLogger.h"
 #include "Widgets/PNAvatarView.h"
 #include "Widgets/PNFont.h"
 #include "Widgets/PNIcon.h"
 #include "Widgets/UICommonButton.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/Paths.h"
 #include "media/Audio.h"
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
@@ -260,7 +259,7 @@ void PellionCall_VC::playAudioWithPath(const QString& name) {
     nowPath_ = name;
     applyAudioRoute();
     QByteArray wav;
-    QFile file(LinphoneManager::bundleFile(QStringLiteral("sounds/%1.wav").arg(name)));
+    QFile file(platform::Paths::resources() + QStringLiteral("/sounds/%1.wav").arg(name));
     if (file.open(QIODevice::ReadOnly)) wav = file.readAll();
     player_ = std::make_unique<platform::AudioPlayer>(wav);
     player_->setVolume(1.0f);
@@ -317,7 +316,7 @@ void PellionCall_VC::_handleKkkAction() {
     if (engine.isReady()) {
         if (engine.hasCurrentCall()) engine.terminateCurrentCall();
     } else {
-        LinphoneLogger::log(LinphoneLogger::Warning, QStringLiteral("Cannot trigger hangup button: Linphone core not ready"));
+        qCWarning(lcSip) << "Cannot trigger hangup button: Linphone core not ready";
     }
     hangUpBtn_->setEnabled(false);
     setStatus(QStringLiteral("通话结束"));

@@ -446,8 +446,10 @@ void GetData::recordCallogHandle(const QVariantMap& dict) {
 
 void GetData::removeCallAccount() {
     stopTimer(afterCallTimer());
-    CallEngine& engine = CallEngine::current();
-    engine.clearAccount();
-    if (engine.isReady()) engine.destroy();
+    // Without a call since the start the SIP stack never ran: nothing to clear, nothing to load.
+    if (CallEngine* engine = CallEngine::currentIfLoaded()) {
+        engine->clearAccount();
+        if (engine->isReady()) engine->destroy();
+    }
     platform::NotificationCenter::defaultCenter().removeObserver(&g_sipObserver);
 }

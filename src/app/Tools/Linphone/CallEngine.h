@@ -2,8 +2,17 @@
 // What the in-app call signalling asks of the SIP stack, in one small interface: the session's
 // call state machine runs over it, the SIP manager answers it in the program, and tests put a
 // scripted engine in its place. Main thread only.
+//
+// The SIP manager and the SIP library live in a library of their own (libpellion_sip, next to
+// the program), loaded when calls are first used, so that the program starts without the SIP
+// stack and the many libraries it brings. The module resolves what it uses of the app from the
+// program, which exports its symbols for it. Without the module calls are unavailable: the
+// engine reports no core and does nothing, and the failure is logged once.
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
+
+Q_DECLARE_LOGGING_CATEGORY(lcSip)
 
 class CallEngine {
 public:
@@ -35,8 +44,23 @@ public:
     virtual void setMicrophoneMuted(bool muted) = 0;
     virtual void setSpeakerEnabled(bool enabled) = 0;
 
-    // The engine in use: the SIP manager unless a test installed another.
+    // The engine in use: the SIP manager unless a test installed another. The first call
+    // loads the SIP module (a program that links the SIP code itself uses that code).
     static CallEngine& current();
+    // The engine when one is in use already, else nullptr: for work that has nothing to do
+    // while the SIP stack was never started (no module is loaded for it).
+    static CallEngine* currentIfLoaded();
     // Not owned; nullptr restores the SIP manager.
     static void setForTesting(CallEngine* engine);
+
+    // The module's one entry point, found by the name below; the engine lives until exit.
+    using Factory = CallEngine* (*)();
+    static constexpr char kFactoryName[] = "pellion_make_call_engine";
+    static constexpr char kLibraryName[] = "pellion_sip";
+    // Programs that link the SIP code themselves (tests, the end-to-end driver, benchmarks)
+    // have it register its factory here when they start; no module is loaded then.
+    static void setLinkedFactory(Factory factory);
+    // Loads the module at this path (QLibrary adds the file prefix and suffix) and makes its
+    // engine; nullptr, with the reason logged, when it cannot.
+    static CallEngine* loadModule(const QString& path);
 };

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <vector>
 
-Q_LOGGING_CATEGORY(lcSip, "pellion.sip")
 
 namespace {
 
