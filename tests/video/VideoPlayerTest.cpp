@@ -11,6 +11,7 @@
 #include "TestHelpers.h"
 #include "VideoTestMedia.h"
 #include "media/Audio.h"
+#include "media/MediaModule.h"
 #include "media/VideoPlayer.h"
 
 using testsupport::waitUntil;
@@ -182,6 +183,22 @@ TEST_F(VideoPlayerTest, WhatCannotPlayIsAnErrorOnce) {
         testsupport::spin(50);
         EXPECT_EQ(delegate.events, QStringList{"error"});
     }
+}
+
+TEST_F(VideoPlayerTest, WithoutTheMediaLibraryAVideoIsAnError) {
+    const platform::MediaModule* loaded = platform::replaceMediaModule(nullptr);
+    player.setDataSource(media.clip2);
+    player.prepareAsync();
+    const bool reported = waitUntil([&] { return !delegate.events.isEmpty(); }, 5000);
+    testsupport::spin(50);
+    platform::replaceMediaModule(loaded);
+    ASSERT_TRUE(reported);
+    EXPECT_EQ(delegate.events, QStringList{"error"});
+    EXPECT_EQ(delegate.lastError, "media library missing");
+    EXPECT_FALSE(player.isPrepared());
+    // Once the library is back the same address plays.
+    delegate.events.clear();
+    EXPECT_TRUE(open(media.clip2));
 }
 
 TEST_F(VideoPlayerTest, ResetDoesNotWaitForAConnectionThatHangs) {

@@ -14,6 +14,7 @@
 
 #include "Tools/Media/AudioConverter.h"
 #include "Tools/Media/RecordBase.h"
+#include "media/MediaModule.h"
 
 namespace {
 
@@ -144,6 +145,19 @@ TEST_F(VoiceFileTest, WavWithoutSamplesMakesNoAmrFile) {
     writeAll(path("short.wav"), toneWav(159));  // less than one frame
     EXPECT_FALSE(AudioConverter::wavToAmr(path("short.wav"), path("short.amr")));
     EXPECT_FALSE(QFile::exists(path("short.amr")));
+}
+
+TEST_F(VoiceFileTest, WithoutTheMediaLibraryConversionsFailLikeABadFile) {
+    const QByteArray amr = encodedTone(1600);
+    writeAll(path("in.amr"), amr);
+    const platform::MediaModule* loaded = platform::replaceMediaModule(nullptr);
+    EXPECT_FALSE(AudioConverter::wavToAmr(path("in.wav"), path("again.amr")));
+    EXPECT_FALSE(AudioConverter::amrToWav(path("in.amr"), path("back.wav")));
+    EXPECT_TRUE(AudioConverter::getWAVEDataFrom(amr).isEmpty());
+    platform::replaceMediaModule(loaded);
+    EXPECT_FALSE(QFile::exists(path("again.amr")));
+    EXPECT_FALSE(QFile::exists(path("back.wav")));
+    EXPECT_EQ(AudioConverter::getWAVEDataFrom(amr).size(), 48 + 10 * 320);
 }
 
 QByteArray box(const char* type, const QByteArray& body, quint32 sizeOverride = 0) {

@@ -1,8 +1,10 @@
 #pragma once
 // The video player component: one shared player over libavformat, libavcodec, libswscale and
-// libswresample. A reader thread demuxes into a packet queue and a decoder thread decodes,
-// converts the pictures to QImage and paces them on the sound's clock (the platform clock when
-// there is no sound); the pictures are drawn into the carrier view given to setupWithView.
+// libswresample, which live in the media library loaded on the first prepareAsync
+// (media/MediaModule.h; without it the player reports an error). A reader thread demuxes into a
+// packet queue and a decoder thread decodes, converts the pictures to QImage and paces them on
+// the sound's clock (the platform clock when there is no sound); the pictures are drawn into the
+// carrier view given to setupWithView.
 // Every delegate call arrives on the main thread, and only for the data source it belongs to:
 // after reset(), setDataSource() or unSetupView() nothing of the earlier source is reported.
 //
@@ -118,7 +120,8 @@ public:
 
 private:
     VideoPlayer();
-    void post(const std::shared_ptr<Session>& s, std::function<void(VideoPlayerDelegate*)> call);
+    // `call` reaches the delegate on the main thread, only while `s` is the current source.
+    void post(std::weak_ptr<Session> s, std::function<void(VideoPlayerDelegate*)> call);
     void onPrepared(const std::shared_ptr<Session>& s);
     // Takes the pictures the decoder handed over since the last call.
     void onPictures(const std::shared_ptr<Session>& s);

@@ -7,10 +7,7 @@
 #include <cstring>
 #include <memory>
 
-extern "C" {
-#include <opencore-amrnb/interf_dec.h>
-#include <opencore-amrnb/interf_enc.h>
-}
+#include "media/MediaModule.h"
 
 Q_LOGGING_CATEGORY(lcVoiceFile, "pellion.voice.file")
 
@@ -33,17 +30,27 @@ FilePtr openFile(const QString& path, const char* mode) {
     return FilePtr(std::fopen(QFile::encodeName(path).constData(), mode));
 }
 
+// The codec lives in the media library, loaded on the first conversion; without it every
+// conversion fails as for a file it cannot read.
+const platform::AmrCodec* amrCodec() {
+    const platform::MediaModule* module = platform::mediaModule();
+    return module ? &module->amr : nullptr;
+}
+
 struct AmrDecoder {
-    void* state = Decoder_Interface_init();
-    ~AmrDecoder() { Decoder_Interface_exit(state); }
-    void decode(const uint8_t* frame, int16_t* out) const {
-        Decoder_Interface_Decode(state, frame, out, 0);
-    }
+    const platform::AmrCodec* codec;
+    void* state;
+    explicit AmrDecoder(const platform::AmrCodec* c) : codec(c), state(c->decoderNew()) {}
+    ~AmrDecoder() { codec->decoderFree(state); }
+    void decode(const uint8_t* frame, int16_t* out) const { codec->decode(state, frame, out); }
 };
 
 struct AmrEncoder {
-    void* state = Encoder_Interface_init(0);
-    ~AmrEncoder() { Encoder_Interface_exit(state); }
+    const platform::AmrCodec* codec;
+    void* state;
+    explicit AmrEncoder(const platform::AmrCodec* c) : codec(c), state(c->encoderNew()) {}
+    ~AmrEncoder() { codec->encoderFree(state); }
+    int encode(const int16_t* samples, uint8_t* frame) const { return codec->encode(state, samples, frame); }
 };
 
 void putLe32(uint8_t* p, uint32_t v) { qToLittleEndian<quint32>(v, p); }
@@ -133,17 +140,19 @@ int readMonoFrame(FILE* file, int16_t* out) {
 int wavFileToAmrFile(const QString& wavPath, const QString& amrPath, int channels, int bits) {
     // The recorder writes mono 16-bit samples; nothing else is taken for them.
     if (channels != 1 || bits != 16) return 0;
+    const platform::AmrCodec* codec = amrCodec();
+    if (!codec) return 0;
     FilePtr wav = openFile(wavPath, "rb");
     if (!wav || !skipWavHeader(wav.get())) return 0;
     FilePtr amr = openFile(amrPath, "wb");
     if (!amr) return 0;
     bool ok = std::fwrite(kAmrMagic.constData(), 1, 6, amr.get()) == 6;
-    AmrEncoder encoder;
+    AmrEncoder encoder(codec);
     int16_t samples[kSamplesPerFrame];
     uint8_t frame[64];
     int count = 0;
     while (ok && count < kMaxFrames && readMonoFrame(wav.get(), samples) == kSamplesPerFrame) {
-        const int n = Encoder_Interface_Encode(encoder.state, MR122, samples, frame, 0);
+        const int n = encoder.encode(samples, frame);
         ok = n > 0 && std::fwrite(frame, 1, size_t(n), amr.get()) == size_t(n);
         if (ok) ++count;
     }
@@ -189,6 +198,8 @@ bool readNextAmrFrameFromFile(FILE* file, uint8_t* frame, int size, uint8_t head
 }
 
 int amrFileToWavFile(const QString& amrPath, const QString& wavPath) {
+    const platform::AmrCodec* codec = amrCodec();
+    if (!codec) return 0;
     FilePtr amr = openFile(amrPath, "rb");
     if (!amr) return 0;
     char magic[6];
@@ -201,7 +212,7 @@ int amrFileToWavFile(const QString& amrPath, const QString& wavPath) {
     FilePtr wav = openFile(wavPath, "wb");
     if (!wav) return 0;
     writeWavHeader(wav.get(), 0);
-    AmrDecoder decoder;
+    AmrDecoder decoder(codec);
     int16_t samples[kSamplesPerFrame];
     uint8_t pcm[kPcmBytesPerFrame];
     int count = 0;
@@ -279,6 +290,8 @@ QByteArray amrDataToWavData(const QByteArray& input) {
     if (input.isEmpty()) return {};
     const QByteArray data = input.startsWith(kAmrMagic) ? input : threeGpToAmrData(input);
     if (!data.startsWith(kAmrMagic)) return {};
+    const platform::AmrCodec* codec = amrCodec();
+    if (!codec) return {};
     const auto* bytes = reinterpret_cast<const uint8_t*>(data.constData());
     const qsizetype end = data.size();
     uint8_t frame[kMaxAmrFrameSize] = {};
@@ -292,7 +305,7 @@ QByteArray amrDataToWavData(const QByteArray& input) {
     QByteArray samplesOut;
     samplesOut.reserve(kWavHeaderSize + maxFrames * kPcmBytesPerFrame);
     samplesOut.resize(kWavHeaderSize);
-    AmrDecoder decoder;
+    AmrDecoder decoder(codec);
     int16_t samples[kSamplesPerFrame];
     int count = 0;
     qsizetype consumed = 0;

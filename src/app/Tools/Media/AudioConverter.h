@@ -1,7 +1,8 @@
 #pragma once
 // Voice files: WAV as the recorder writes it, AMR-NB (the storage format of RFC 4867) as it is
 // sent and stored, and 3GP voice recordings from other devices repacked to AMR. Conversion goes
-// through the opencore AMR-NB codec one 20 ms frame (160 samples) at a time.
+// through the opencore AMR-NB codec one 20 ms frame (160 samples) at a time; the codec is in the
+// media library (platform/media/MediaModule.h), and without it every conversion fails.
 //
 // Everything here reads outside input (downloaded voice files), so every reader is bounded by
 // its data: a frame is used only when it lies wholly inside the data, frame types outside the
