@@ -1,13 +1,32 @@
 #include "Widgets/PNFrameTransform.h"
 
+#include <QtCore/QHash>
 #include <QtGui/QPalette>
 
 #include <QtWidgets/QWidget>
 
 namespace {
 
-// The exact frame last set, kept on the widget.
-constexpr const char* kFrameProperty = "pn_frame";
+// The exact frame last set on each widget, kept beside it rather than as a property of the
+// widget: a property is looked up by name through every property of the widget's class, and
+// tables ask for their rows' frames on every layout. Widgets live on the main thread only; an
+// entry goes with its widget.
+QHash<const QWidget*, QRectF>& exactFrames() {
+    static auto* frames = new QHash<const QWidget*, QRectF>;  // outlives widgets destroyed at exit
+    return *frames;
+}
+
+void rememberFrame(QWidget* view, const QRectF& f) {
+    QHash<const QWidget*, QRectF>& frames = exactFrames();
+    const auto it = frames.find(view);
+    if (it != frames.end()) {
+        *it = f;
+        return;
+    }
+    frames.insert(view, f);
+    const QWidget* key = view;
+    QObject::connect(view, &QObject::destroyed, [key] { exactFrames().remove(key); });
+}
 
 // A coordinate as a 32-bit float, widened again: anchored placement rounds like this.
 double f32(double v) { return double(float(v)); }
@@ -17,18 +36,16 @@ double f32(double v) { return double(float(v)); }
 namespace PNView {
 
 QRectF frame(const QWidget* view) {
-    const QVariant stored = view->property(kFrameProperty);
-    if (stored.isValid()) {
-        const QRectF exact = stored.toRectF();
-        // Still ours only while the widget sits where that frame put it.
-        if (exact.toAlignedRect() == view->geometry()) return exact;
-    }
+    const QHash<const QWidget*, QRectF>& frames = exactFrames();
+    const auto it = frames.constFind(view);
+    // Still ours only while the widget sits where that frame put it.
+    if (it != frames.constEnd() && it->toAlignedRect() == view->geometry()) return *it;
     return QRectF(view->geometry());
 }
 
 void setFrame(QWidget* view, const QRectF& f) {
     const QRectF normal(f.x(), f.y(), std::max(0.0, f.width()), std::max(0.0, f.height()));
-    view->setProperty(kFrameProperty, normal);
+    rememberFrame(view, normal);
     view->setGeometry(normal.toAlignedRect());
 }
 
