@@ -83,3 +83,70 @@ TEST(UserDefaults, DamagedFileReadsAsEmpty) {
     UserDefaults again(path);
     EXPECT_EQ(again.integerForKey("x"), 3);
 }
+
+// A value written again as it stands leaves the file alone (every launch rewrites some of its
+// keys); a value that only compares equal across types (1 and true, 1 and 1.0) is a change
+// and reaches the file with its new type.
+TEST(UserDefaults, OnlyChangedValuesAreWritten) {
+    const QString path = Paths::preferences() + "/unchanged.dat";
+    QFile::remove(path);
+    {
+        UserDefaults d(path);
+        d.setObject(1, "n");
+        d.setObject(QStringLiteral("张三"), "name");
+        d.setObject(QVariantMap{{"a", 1}}, "map");
+        ASSERT_TRUE(d.synchronize());
+    }
+    const auto fileBytes = [&path] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray written = fileBytes();
+    ASSERT_FALSE(written.isEmpty());
+    // A damaged copy on disk shows whether the next save writes the file at all.
+    const auto damage = [&path] {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("marker");
+    };
+
+    {
+        UserDefaults d(path);
+        damage();
+        d.setObject(1, "n");
+        d.setObject(QStringLiteral("张三"), "name");
+        d.setObject(QVariantMap{{"a", 1}}, "map");
+        d.removeObjectForKey("missing");
+        EXPECT_TRUE(d.synchronize());
+        EXPECT_EQ(fileBytes(), QByteArray("marker"));
+    }
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(written);
+    }
+
+    struct Case {
+        const char* name;
+        QVariant value;
+        QMetaType::Type type;
+    };
+    const Case cases[] = {
+        {"bool for an int", true, QMetaType::Bool},
+        {"double for an int", 1.0, QMetaType::Double},
+        {"text for an int", QStringLiteral("1"), QMetaType::QString},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            UserDefaults d(path);
+            d.setObject(1, "n");
+            EXPECT_TRUE(d.synchronize());
+            d.setObject(c.value, "n");
+            EXPECT_TRUE(d.synchronize());
+        }
+        UserDefaults reread(path);
+        EXPECT_EQ(reread.objectForKey("n").typeId(), int(c.type));
+        EXPECT_EQ(reread.stringForKey("name").value_or(QString()), QStringLiteral("张三"));
+    }
+}

@@ -1,8 +1,13 @@
 #include "SingleInstance.h"
 
-#include <QtCore/QLockFile>
+#include <QtCore/QByteArray>
+#include <QtCore/QFile>
 
-#include <memory>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <mutex>
 
 #include "Paths.h"
@@ -10,38 +15,62 @@
 namespace platform::SingleInstance {
 namespace {
 std::mutex gLockMutex;
-std::unique_ptr<QLockFile> gLock;
+int gLockFd = -1;
+
+// The holder's process id, as the file says (an older build wrote its id on the first line
+// too); 0 when unreadable.
+qint64 holderOf(int fd) {
+    char text[64] = {};
+    const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+    if (n <= 0) return 0;
+    return QByteArray(text, int(n)).split('\n').value(0).trimmed().toLongLong();
+}
 }  // namespace
 
 QString lockFilePath() { return Paths::root() + QStringLiteral("/pellion.lock"); }
 
+// An advisory lock on the file (flock), which the system lets go when the process ends however
+// it ends, so a lock is never stale. The file keeps the holder's process id for the message and
+// stays when the lock goes: removing it could let a second process lock a file no longer in the
+// folder. Nothing in it needs to survive a power cut: it is written without a sync.
 bool acquire(QString* message) {
     std::lock_guard guard(gLockMutex);
-    if (gLock) return true;
-    auto lock = std::make_unique<QLockFile>(lockFilePath());
-    // Never taken over by age: a lock whose process is gone is found stale by its process id.
-    lock->setStaleLockTime(0);
-    if (lock->tryLock(0)) {
-        gLock = std::move(lock);
-        return true;
+    if (gLockFd >= 0) return true;
+    const QByteArray path = QFile::encodeName(lockFilePath());
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (message) *message = QStringLiteral("Cannot lock the data folder %1.").arg(Paths::root());
+        return false;
     }
-    if (message) {
-        qint64 pid = 0;
-        QString host, app;
-        lock->getLockInfo(&pid, &host, &app);
-        *message = lock->error() == QLockFile::LockFailedError
-                       ? QStringLiteral("Pellion is already running with the data folder %1 "
-                                        "(process %2).")
-                             .arg(Paths::root())
-                             .arg(pid)
-                       : QStringLiteral("Cannot lock the data folder %1.").arg(Paths::root());
+    int locked;
+    do {
+        locked = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        if (message) {
+            *message = held ? QStringLiteral("Pellion is already running with the data folder %1 "
+                                             "(process %2).")
+                                  .arg(Paths::root())
+                                  .arg(holderOf(fd))
+                            : QStringLiteral("Cannot lock the data folder %1.").arg(Paths::root());
+        }
+        ::close(fd);
+        return false;
     }
-    return false;
+    const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
+    // Without the id the lock holds all the same; only a refused process's message lacks it.
+    [[maybe_unused]] const bool written =
+        ::ftruncate(fd, 0) == 0 && ::pwrite(fd, pid.constData(), size_t(pid.size()), 0) == pid.size();
+    gLockFd = fd;
+    return true;
 }
 
 void release() {
     std::lock_guard guard(gLockMutex);
-    gLock.reset();
+    if (gLockFd < 0) return;
+    ::close(gLockFd);  // closing the last descriptor lets the lock go
+    gLockFd = -1;
 }
 
 }  // namespace platform::SingleInstance

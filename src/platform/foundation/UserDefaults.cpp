@@ -181,6 +181,10 @@ void UserDefaults::setObject(const QVariant& value, const QString& key) {
     if (!value.isValid() || value.typeId() == QMetaType::Nullptr) {
         if (values_.remove(key) == 0) return;
     } else {
+        // The same value again (every launch writes its keys and restores others) changes
+        // nothing on disk: no file write, no sync to wait for.
+        const auto it = values_.constFind(key);
+        if (it != values_.constEnd() && it->typeId() == value.typeId() && *it == value) return;
         values_.insert(key, value);
     }
     scheduleSave();
