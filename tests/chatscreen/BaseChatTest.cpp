@@ -71,53 +71,6 @@ TEST_F(BaseChatTest, AMessageShowsOnceButTwoOfOneMillisecondBothShow) {
     EXPECT_EQ(screen->messageData().size(), 3u);
 }
 
-// A page is checked against the shown messages in one pass: the same rule as one message at a
-// time, and a message twice in the page shows once.
-TEST_F(BaseChatTest, APageOfMessagesKeepsTheRuleOfOneMessage) {
-    MessagePtr sent = textMessage("local-2", "已发", "10:00", true, false);
-    sent->succeedMessageId = "srv-2";
-    MessagePtr bare = textMessage("", "无号", "10:05");
-    MessagePtr shownX = textMessage("id-x", "x", "10:07");
-    screen->addMessages({sent, bare, shownX}, false);
-    ASSERT_EQ(screen->messageData().size(), 3u);
-
-    const auto withIds = [&](const QString& id, const QString& succeed, const QString& at) {
-        MessagePtr m = textMessage(id, "页", at);
-        m->succeedMessageId = succeed;
-        return m;
-    };
-    struct Case {
-        MessagePtr message;
-        bool shows;
-    };
-    MessagePtr newBare = withIds("", "", "10:06");
-    const QList<Case> page = {
-        {withIds("srv-2", "", "10:00"), false},   // the server's copy of the sent one
-        {withIds("", "local-2", "10:00"), false}, // answers to the local id
-        {withIds("", "", "10:05"), false},        // no id, the time of a shown one without id
-        {newBare, true},                          // no id, a new time
-        {withIds("", "", "10:06"), false},        // ... and again in the same page
-        {withIds("id-x", "", "10:09"), false},    // a shown id, whatever its time
-        {withIds("id-y", "", "10:07"), true},     // a new id at a shown time
-        {sent, false},                            // the shown record itself
-    };
-    QList<MessagePtr> messages;
-    QStringList expected;
-    for (const Case& c : page) {
-        // The rule for one message, asked before the page is added.
-        if (!c.shows && c.message != page[4].message) {
-            EXPECT_TRUE(screen->bubbles().containsMessage(*c.message)) << c.message->messageId.toStdString();
-        }
-        messages << c.message;
-        if (c.shows) expected << c.message->messageId;
-    }
-    const std::vector<MsgBubbleDataPtr> added = screen->bubbles().addMessages(messages);
-    QStringList addedIds;
-    for (const MsgBubbleDataPtr& b : added) addedIds << b->nowMessageRecord()->messageId;
-    EXPECT_EQ(addedIds, expected);
-    EXPECT_EQ(screen->messageData().size(), 5u);
-}
-
 TEST_F(BaseChatTest, BarButtonsReachTheSendHooksAndTheLinkKeepsItsPath) {
     UIChatToolbarBase* bar = screen->messageToolbar();
     bar->setText("你好");

@@ -1,7 +1,5 @@
 #include "MainViews/Chat/ChatBubbleList.h"
 
-#include <QtCore/QSet>
-
 #include <algorithm>
 
 namespace {
@@ -18,36 +16,6 @@ bool sameChatMessage(const Message& shown, const Message& incoming) {
     };
     return matches(id) || matches(incoming.succeedMessageId);
 }
-
-// The keys of the shown messages by the same rule, read once for a page of messages: the
-// records themselves, every id a record answers to, and the times of records without an id.
-class ShownMessageKeys {
-public:
-    explicit ShownMessageKeys(const std::vector<MsgBubbleDataPtr>& shown) {
-        records_.reserve(qsizetype(shown.size()));
-        ids_.reserve(qsizetype(shown.size()));
-        for (const MsgBubbleDataPtr& b : shown)
-            if (const Message* m = b->nowMessageRecord()) add(*m);
-    }
-    void add(const Message& m) {
-        records_.insert(&m);
-        if (!m.messageId.isEmpty()) ids_.insert(m.messageId);
-        if (!m.succeedMessageId.isEmpty()) ids_.insert(m.succeedMessageId);
-        if (m.messageId.isEmpty()) bareTimes_.insert(m.msgTimestamp);
-    }
-    bool contains(const Message& incoming) const {
-        if (records_.contains(&incoming)) return true;
-        if (incoming.messageId.isEmpty() && incoming.succeedMessageId.isEmpty())
-            return bareTimes_.contains(incoming.msgTimestamp);
-        const auto known = [this](const QString& id) { return !id.isEmpty() && ids_.contains(id); };
-        return known(incoming.messageId) || known(incoming.succeedMessageId);
-    }
-
-private:
-    QSet<const Message*> records_;
-    QSet<QString> ids_;
-    QSet<double> bareTimes_;
-};
 
 }  // namespace
 
@@ -70,36 +38,6 @@ bool ChatBubbleList::addMessageData(const MsgBubbleDataPtr& data) {
     if (data->nowMessage() && containsMessage(*data->nowMessage())) return false;
     bubbles_.push_back(data);
     return true;
-}
-
-std::vector<MsgBubbleDataPtr> ChatBubbleList::addMessages(const QList<MessagePtr>& messages) {
-    std::vector<MsgBubbleDataPtr> added;
-    if (messages.isEmpty()) return added;
-    ShownMessageKeys shown(bubbles_);
-    for (const MessagePtr& message : messages) {
-        if (!message || shown.contains(*message)) continue;
-        MsgBubbleDataPtr data = MsgBubbleData::initWithMessage(message);
-        if (!data) continue;
-        bubbles_.push_back(data);
-        added.push_back(data);
-        shown.add(*message);
-    }
-    return added;
-}
-
-std::vector<MsgBubbleDataPtr> ChatBubbleList::addMessagesData(const QList<MsgBubbleDataPtr>& page) {
-    std::vector<MsgBubbleDataPtr> added;
-    if (page.isEmpty()) return added;
-    ShownMessageKeys shown(bubbles_);
-    for (const MsgBubbleDataPtr& data : page) {
-        if (!data) continue;
-        const MessagePtr message = data->nowMessage();
-        if (message && shown.contains(*message)) continue;
-        bubbles_.push_back(data);
-        added.push_back(data);
-        if (message) shown.add(*message);
-    }
-    return added;
 }
 
 MsgBubbleDataPtr ChatBubbleList::bubbleForMessageId(const QString& messageId) const {

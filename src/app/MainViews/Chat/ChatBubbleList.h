@@ -22,11 +22,6 @@ public:
     MsgBubbleDataPtr addMessage(const MessagePtr& message);
     // Appends a ready bubble unless its message is a double; answers whether it was added.
     bool addMessageData(const MsgBubbleDataPtr& data);
-    // The same for a page of messages or bubbles at once (a double within the page counts
-    // too): the shown ones are read once for the whole page, not once per message. Answers the
-    // bubbles added, in order.
-    std::vector<MsgBubbleDataPtr> addMessages(const QList<MessagePtr>& messages);
-    std::vector<MsgBubbleDataPtr> addMessagesData(const QList<MsgBubbleDataPtr>& page);
     // The bubble showing the message of that id (local or server id); null when none.
     MsgBubbleDataPtr bubbleForMessageId(const QString& messageId) const;
     // Drops the bubble of that id; answers whether one was dropped.

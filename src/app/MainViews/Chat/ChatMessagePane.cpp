@@ -52,7 +52,7 @@ void ChatMessagePane::build(QWidget* parent, const QRectF& frame, double bottomY
 }
 
 void ChatMessagePane::addMessages(const QList<MessagePtr>& messages) {
-    bubbles_.addMessages(messages);
+    for (const MessagePtr& m : messages) bubbles_.addMessage(m);
 }
 
 void ChatMessagePane::reload(bool allLoaded) {

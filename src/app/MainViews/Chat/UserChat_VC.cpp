@@ -178,7 +178,8 @@ void UserChat_VC::takePage(const QVariant& object, const QVariantMap& userInfo) 
     allLoaded_ = page.firstKey() == QLatin1String("1");
     const MsgBubbleDataPtr newestBefore = messageView()->lastBubbleData();
     bool added = false, addedNewer = false;
-    for (const MsgBubbleDataPtr& b : bubbles().addMessagesData(userChatPageBubbles(page.first()))) {
+    for (const MsgBubbleDataPtr& b : userChatPageBubbles(page.first())) {
+        if (!bubbles().addMessageData(b)) continue;
         added = true;
         if (!newestBefore || b->dateMs() > newestBefore->dateMs()) addedNewer = true;
     }
