@@ -109,8 +109,15 @@ TEST_F(VideoPlayerTest, FileReportsItselfPlaysToTheEndAndOpensAgain) {
 
     player.start();
     EXPECT_TRUE(player.isPlaying());
+    // A picture taken from the player stays as it was while the next ones are converted (the
+    // player writes its picture in place only while no one else holds it).
+    ASSERT_TRUE(waitUntil([&] { return player.framesShown() > 0; }, 20000));
+    const QImage held = player.currentImage();
+    const QImage heldCopy = held.copy();
     ASSERT_TRUE(waitUntil([&] { return delegate.count("complete") == 1; }, 20000));
     EXPECT_FALSE(player.isPlaying());
+    EXPECT_EQ(held, heldCopy);
+    EXPECT_NE(player.currentImage(), held);
     // 25 pictures a second; a paced player may drop a few but shows the run of them.
     EXPECT_GT(player.framesShown(), 25);
     EXPECT_EQ(player.currentImage().size(), QSize(320, 180));

@@ -8,13 +8,23 @@
 #include <QtGui/QImage>
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace platform {
 
 class AudioStreamOutput;
+
+// The picture the view draws: the decoder converts each picture that comes due into it, in place
+// (the memory written is the memory written the picture before, still in the cache), and the
+// main thread draws it; each under `mutex`.
+struct VideoPicture {
+    std::mutex mutex;
+    QImage image;
+    qint64 written = 0;     // pictures converted into it
+    bool reported = false;  // a `pictures` report is on its way to the main thread
+};
 
 // One data source of the video player: a reader thread demuxes, a decoder thread decodes,
 // converts the pictures and paces them on the clock. Made stopped; open() starts the reader.
@@ -24,7 +34,8 @@ public:
     struct Events {
         std::function<void()> prepared;  // the Info is complete; call startDecoding next
         std::function<void(const QString& error)> error;
-        // Pictures wait for takePictures(); not reported again until they were taken.
+        // New pictures were written into the VideoPicture; not reported again until the main
+        // thread has cleared its `reported`.
         std::function<void()> pictures;
         std::function<void()> complete;
         std::function<void()> bufferingStart;
@@ -44,8 +55,8 @@ public:
     virtual bool isPrepared() const = 0;
     virtual Info info() const = 0;
     // After prepared, on the main thread: starts the decoder, with the speaker the sound plays
-    // on (nullptr: none, the pictures follow the platform clock).
-    virtual void startDecoding(std::shared_ptr<AudioStreamOutput> speaker) = 0;
+    // on (nullptr: none, the pictures follow the platform clock) and the picture it converts into.
+    virtual void startDecoding(std::shared_ptr<AudioStreamOutput> speaker, std::shared_ptr<VideoPicture> picture) = 0;
     virtual void start() = 0;
     virtual void pause() = 0;
     virtual bool isPlaying() const = 0;
@@ -53,8 +64,6 @@ public:
     virtual void seekTo(qint64 ms) = 0;
     // Tells both threads to stop; they finish on their own, never waited for.
     virtual void stop() = 0;
-    // The pictures decoded since the last call, oldest first.
-    virtual std::deque<QImage> takePictures() = 0;
 };
 
 // The opencore AMR-NB codec, one 20 ms frame (160 samples) at a time.

@@ -41,18 +41,16 @@ struct VideoPlayer::Session {
     std::shared_ptr<AudioStreamOutput> audio;
 };
 
-// The child of the carrier view that draws the current picture, fitted and centred.
+// The child of the carrier view that draws the player's current picture, fitted and centred. It
+// holds no copy of its own: the decoder converts each picture into the one it draws, in place.
 class VideoPlayerSurface : public QWidget {
 public:
-    explicit VideoPlayerSurface(QWidget* carrier) : QWidget(carrier) {
+    VideoPlayerSurface(QWidget* carrier, const std::shared_ptr<VideoPicture>* picture)
+        : QWidget(carrier), picture_(picture) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_OpaquePaintEvent);
         setGeometry(carrier->rect());
         carrier->installEventFilter(this);
-    }
-    void setImage(const QImage& image) {
-        image_ = image;
-        update();
     }
 
 protected:
@@ -63,15 +61,17 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), Qt::black);
-        if (image_.isNull()) return;
-        const QSize s = image_.size().scaled(size(), Qt::KeepAspectRatio);
+        const std::shared_ptr<VideoPicture> picture = *picture_;
+        std::lock_guard lock(picture->mutex);
+        if (picture->image.isNull()) return;
+        const QSize s = picture->image.size().scaled(size(), Qt::KeepAspectRatio);
         const QRect r(QPoint((width() - s.width()) / 2, (height() - s.height()) / 2), s);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(r, image_);
+        p.drawImage(r, picture->image);
     }
 
 private:
-    QImage image_;
+    const std::shared_ptr<VideoPicture>* picture_;  // the player's, which outlives every view
 };
 
 VideoPlayer& VideoPlayer::shared() {
@@ -79,7 +79,7 @@ VideoPlayer& VideoPlayer::shared() {
     return player;
 }
 
-VideoPlayer::VideoPlayer() = default;
+VideoPlayer::VideoPlayer() : picture_(std::make_shared<VideoPicture>()) {}
 
 VideoPlayer::~VideoPlayer() { stopSession(); }
 
@@ -87,7 +87,7 @@ void VideoPlayer::setupWithView(QWidget* carrier, VideoPlayerDelegate* delegate)
     unSetupView();
     carrier_ = carrier;
     delegate_ = delegate;
-    if (carrier) surface_ = new VideoPlayerSurface(carrier);
+    if (carrier) surface_ = new VideoPlayerSurface(carrier, &picture_);
     if (surface_) surface_->show();
     if (delegate_) {
         delegate_->playerManagerPreference(this);
@@ -111,7 +111,8 @@ void VideoPlayer::setDataSource(const QString& url, const QVariantMap&) {
     stopSession();
     url_ = url;
     framesShown_ = 0;
-    image_ = QImage();
+    picture_ = std::make_shared<VideoPicture>();
+    picturesCounted_ = 0;
 }
 
 void VideoPlayer::post(std::weak_ptr<Session> weak, std::function<void(VideoPlayerDelegate*)> call) {
@@ -139,6 +140,15 @@ void VideoPlayer::prepareAsync() {
     if (const int colon = url.indexOf(QLatin1Char(':')); colon > 0 && !videoIsLocalPath(url))
         url = url.left(colon).toLower() + url.mid(colon);
     session_ = s;
+    // The view keeps the last picture until the new source's first; the picture is shared then,
+    // so the new decoder writes a picture of its own rather than this one.
+    auto picture = std::make_shared<VideoPicture>();
+    {
+        std::lock_guard lock(picture_->mutex);
+        picture->image = picture_->image;
+    }
+    picture_ = picture;
+    picturesCounted_ = 0;
     if (!videoIsLocalPath(url) && !isAllowedNetworkAddress(url)) {
         post(s, [this](VideoPlayerDelegate* d) { d->playerError(this, QStringLiteral("address refused")); });
         return;
@@ -183,7 +193,7 @@ void VideoPlayer::onPrepared(const std::shared_ptr<Session>& s) {
             s->audio = out;
         }
     }
-    s->engine->startDecoding(s->audio);
+    s->engine->startDecoding(s->audio, picture_);
     // Already on the main thread for the current source: reported now, last, since the delegate
     // may reset or replace the source from inside the call.
     if (carrier_ || surface_) qCInfo(lcVideoPlayer) << "fill scale" << fillScale();
@@ -191,12 +201,23 @@ void VideoPlayer::onPrepared(const std::shared_ptr<Session>& s) {
 }
 
 void VideoPlayer::onPictures(const std::shared_ptr<Session>& s) {
-    std::deque<QImage> batch = s->engine->takePictures();
-    if (!isCurrent(s) || batch.empty()) return;
-    // Every picture goes to the view; a repaint draws the last of them.
-    framesShown_ += qint64(batch.size());
-    image_ = std::move(batch.back());
-    if (surface_) static_cast<VideoPlayerSurface*>(surface_.data())->setImage(image_);
+    if (!isCurrent(s)) return;
+    qint64 written;
+    {
+        std::lock_guard lock(picture_->mutex);
+        picture_->reported = false;
+        written = picture_->written;
+    }
+    // Every picture was converted into the view's picture; a repaint draws the last of them.
+    if (written == picturesCounted_) return;
+    framesShown_ += written - picturesCounted_;
+    picturesCounted_ = written;
+    if (surface_) surface_->update();
+}
+
+QImage VideoPlayer::currentImage() const {
+    std::lock_guard lock(picture_->mutex);
+    return picture_->image;
 }
 
 void VideoPlayer::start() {

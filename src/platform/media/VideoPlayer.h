@@ -33,6 +33,7 @@ class QWidget;
 namespace platform {
 
 class VideoPlayer;
+struct VideoPicture;
 
 // What the player reports; every call on the main thread. Empty defaults: answer what you use.
 class VideoPlayerDelegate {
@@ -113,7 +114,7 @@ public:
     int videoQualityHint() const { return quality_; }
 
     // The last picture drawn and how many were drawn since the source was set.
-    QImage currentImage() const { return image_; }
+    QImage currentImage() const;
     qint64 framesShown() const { return framesShown_; }
 
     struct Session;
@@ -123,7 +124,7 @@ private:
     // `call` reaches the delegate on the main thread, only while `s` is the current source.
     void post(std::weak_ptr<Session> s, std::function<void(VideoPlayerDelegate*)> call);
     void onPrepared(const std::shared_ptr<Session>& s);
-    // Takes the pictures the decoder handed over since the last call.
+    // Counts the pictures the decoder wrote since the last call and has the view draw the last.
     void onPictures(const std::shared_ptr<Session>& s);
     bool isCurrent(const std::shared_ptr<Session>& s) const { return s && s == session_; }
     void stopSession();
@@ -133,7 +134,9 @@ private:
     VideoPlayerDelegate* delegate_ = nullptr;
     QPointer<QWidget> carrier_;
     QPointer<QWidget> surface_;
-    QImage image_;
+    // What the view draws; the current source's decoder writes it. Made anew for each source.
+    std::shared_ptr<VideoPicture> picture_;
+    qint64 picturesCounted_ = 0;
     qint64 framesShown_ = 0;
     int decodingScheme_ = 0;
     bool adaptive_ = false;

@@ -1,8 +1,9 @@
 // The video player's engine over libavformat, libavcodec, libswscale and libswresample, in the
 // media library (loaded on first use, see media/MediaModule.h). A reader thread demuxes into a
-// packet queue and a decoder thread decodes, converts the pictures to QImage and paces them on
-// the sound's clock (the platform clock when there is no sound). Everything is reported through
-// the Events from these threads; the player carries it to the main thread.
+// packet queue and a decoder thread decodes, paces the pictures on the sound's clock (the
+// platform clock when there is no sound) and converts each into the picture the view draws.
+// Everything is reported through the Events from these threads; the player carries it to the
+// main thread.
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QThreadPool>
 
@@ -37,13 +38,14 @@ namespace {
 // The packet queue holds at most this much before the reader waits.
 constexpr size_t kVideoMaxQueuedPackets = 600;
 constexpr qint64 kVideoMaxQueuedBytes = 16 * 1024 * 1024;
+// A full queue lets the reader read again once the decoder has taken a quarter of it: one
+// wake-up of the reader for a batch of packets rather than for every packet.
+constexpr size_t kVideoReaderResumePackets = kVideoMaxQueuedPackets * 3 / 4;
+constexpr qint64 kVideoReaderResumeBytes = kVideoMaxQueuedBytes * 3 / 4;
 // After running dry the decoder waits this long (real time) before it calls it buffering, and
 // buffering ends when this many packets are queued again (or the stream ended).
 constexpr int kVideoStarveGraceMs = 300;
 constexpr size_t kVideoRefillPackets = 30;
-// Pictures handed to the main thread and not yet drawn; past this the oldest is dropped, so
-// the decoder never waits on the main thread.
-constexpr size_t kVideoMaxPicturesWaiting = 3;
 // A read stalls the reader at most this long before the stream counts as broken.
 constexpr qint64 kVideoReadDeadlineMs = 45000;
 
@@ -109,8 +111,13 @@ struct VideoSession {
     int audioRate = 0, audioChannels = 0;
     std::atomic<bool> prepared{false};
 
+    // Under m. cv wakes the decoder (and the clock's waits); readerCv wakes the reader, only when
+    // it has something to do (room again after it found the queue full, a seek, a stop), so that
+    // the two do not wake each other for every packet.
     std::mutex m;
     std::condition_variable cv;
+    std::condition_variable readerCv;
+    bool readerFull = false;
     bool playing = false;
     bool completed = false;
     qint64 seekRequest = -1;  // for the reader
@@ -130,11 +137,8 @@ struct VideoSession {
 
     std::atomic<qint64> positionMs{0};
 
-    // Decoded pictures waiting for the main thread, and whether a call to take them is queued:
-    // one queued call takes every picture that arrived meanwhile.
-    std::mutex picturesMutex;
-    std::deque<QImage> pictures;
-    bool picturesPosted = false;
+    // The picture the view draws, set before the decoder starts.
+    std::shared_ptr<VideoPicture> picture;
 
     ~VideoSession() {
         for (auto& item : queue) av_packet_free(&item.packet);
@@ -192,37 +196,23 @@ AVCodecContext* videoOpenDecoder(const AVCodecParameters* par, AVRational timeBa
     return ctx;
 }
 
-// Pictures the decoder keeps to convert into again: those waiting for the main thread, the one
-// shown and the one being converted. A fresh picture of this size costs more in page faults than
-// the conversion itself.
-constexpr size_t kVideoPicturePool = kVideoMaxPicturesWaiting + 3;
-
-// A picture of the pool of the given size that no one else holds any more (its memory reused),
-// or a new one in the pool; nullptr when out of memory.
-QImage* videoFreePicture(std::vector<QImage>* pool, int width, int height) {
-    for (QImage& p : *pool) {
-        // Held only by the pool: the main thread has let go and cannot take it again.
-        if (p.isDetached() && p.width() == width && p.height() == height) return &p;
-    }
-    QImage image(width, height, QImage::Format_RGB32);
-    if (image.isNull()) return nullptr;
-    if (pool->size() >= kVideoPicturePool) pool->erase(pool->begin());
-    pool->push_back(std::move(image));
-    return &pool->back();
-}
-
-// The picture of a frame as a QImage of its own size.
-QImage videoConvertFrame(SwsContext** sws, std::vector<QImage>* pool, const AVFrame* f) {
+// A decoded picture converted into `image`. The picture is written in place when no one else
+// holds it (the view draws the player's own): the memory written is then the memory written the
+// picture before, still in the cache, where a rotation of pictures wrote memory gone cold and
+// cost about twice the conversion. One held elsewhere is left as it is and a new one made.
+bool videoConvertInto(SwsContext** sws, QImage* image, const AVFrame* f) {
     *sws = sws_getCachedContext(*sws, f->width, f->height, AVPixelFormat(f->format), f->width,
                                 f->height, AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!*sws) return {};
-    QImage* image = videoFreePicture(pool, f->width, f->height);
-    if (!image) return {};
+    if (!*sws) return false;
+    if (image->width() != f->width || image->height() != f->height ||
+        image->format() != QImage::Format_RGB32 || !image->isDetached())
+        *image = QImage(f->width, f->height, QImage::Format_RGB32);
+    if (image->isNull()) return false;
     // Not shared, so bits() writes in place (and gives the picture a new cache key).
     uint8_t* dst[4] = {image->bits(), nullptr, nullptr, nullptr};
     int dstStride[4] = {int(image->bytesPerLine()), 0, 0, 0};
     sws_scale(*sws, f->data, f->linesize, 0, f->height, dst, dstStride);
-    return *image;
+    return true;
 }
 
 }  // namespace
@@ -308,11 +298,9 @@ void videoReaderRun(const std::shared_ptr<VideoSession>& s) {
     while (!s->abort) {
         {
             std::unique_lock lock(s->m);
-            s->cv.wait(lock, [&] {
-                return s->abort || s->seekRequest >= 0 ||
-                       (!s->eof && s->queue.size() < kVideoMaxQueuedPackets &&
-                        s->queuedBytes < kVideoMaxQueuedBytes);
-            });
+            if (s->queue.size() >= kVideoMaxQueuedPackets || s->queuedBytes >= kVideoMaxQueuedBytes)
+                s->readerFull = true;
+            s->readerCv.wait(lock, [&] { return s->abort || s->seekRequest >= 0 || (!s->eof && !s->readerFull); });
             if (s->abort) break;
             if (s->seekRequest >= 0) {
                 const qint64 target = s->seekRequest;
@@ -326,6 +314,7 @@ void videoReaderRun(const std::shared_ptr<VideoSession>& s) {
                 for (auto& item : s->queue) av_packet_free(&item.packet);
                 s->queue.clear();
                 s->queuedBytes = 0;
+                s->readerFull = false;
                 s->eof = false;
                 s->completed = false;
                 s->queue.push_back({nullptr, target});
@@ -356,7 +345,9 @@ void videoReaderRun(const std::shared_ptr<VideoSession>& s) {
         std::lock_guard lock(s->m);
         s->queuedBytes += copy->size;
         s->queue.push_back({copy, 0});
-        s->cv.notify_all();
+        // The decoder waits for packets only when none were queued, or for the refill after it
+        // ran dry; paused, it waits for start whatever is queued.
+        if (s->queue.size() == 1 || s->queue.size() == kVideoRefillPackets) s->cv.notify_all();
     }
     av_packet_free(&pkt);
     std::lock_guard lock(s->m);
@@ -367,7 +358,6 @@ void videoReaderRun(const std::shared_ptr<VideoSession>& s) {
 
 struct VideoDecoderState {
     SwsContext* sws = nullptr;
-    std::vector<QImage> pictures;
     SwrContext* swr = nullptr;
     AVFrame* frame = av_frame_alloc();
     qint64 dropUntil = -1;
@@ -439,19 +429,22 @@ void videoDecoderRun(const std::weak_ptr<VideoSession>& weak) {
                 continue;
             }
             if (index == s->videoIndex) {
-                QImage image = videoConvertFrame(&d.sws, &d.pictures, d.frame);
-                av_frame_unref(d.frame);
-                if (image.isNull()) continue;
-                if (!videoWaitForClock(s, pts)) continue;
-                if (pts >= 0) s->positionMs = pts;
-                d.shownAny = true;
+                // Converted once due: the picture written is the one the view draws.
+                if (!videoWaitForClock(s, pts)) {
+                    av_frame_unref(d.frame);
+                    continue;
+                }
                 bool post = false;
                 {
-                    std::lock_guard lock(s->picturesMutex);
-                    if (s->pictures.size() >= kVideoMaxPicturesWaiting) s->pictures.pop_front();
-                    s->pictures.push_back(std::move(image));
-                    post = !std::exchange(s->picturesPosted, true);
+                    std::lock_guard lock(s->picture->mutex);
+                    if (videoConvertInto(&d.sws, &s->picture->image, d.frame)) {
+                        ++s->picture->written;
+                        post = !std::exchange(s->picture->reported, true);
+                    }
                 }
+                av_frame_unref(d.frame);
+                if (pts >= 0) s->positionMs = pts;
+                d.shownAny = true;
                 if (post) s->events.pictures();
             } else {
                 std::shared_ptr<AudioStreamOutput> out;
@@ -551,7 +544,11 @@ void videoDecoderRun(const std::weak_ptr<VideoSession>& weak) {
             item = s->queue.front();
             s->queue.pop_front();
             if (item.packet) s->queuedBytes -= item.packet->size;
-            s->cv.notify_all();
+            if (s->readerFull && s->queue.size() <= kVideoReaderResumePackets &&
+                s->queuedBytes <= kVideoReaderResumeBytes) {
+                s->readerFull = false;
+                s->readerCv.notify_one();
+            }
         }
         if (!item.packet) {
             // The first thing after a seek: start over from the target.
@@ -618,7 +615,8 @@ public:
         }
         return i;
     }
-    void startDecoding(std::shared_ptr<AudioStreamOutput> speaker) override {
+    void startDecoding(std::shared_ptr<AudioStreamOutput> speaker, std::shared_ptr<VideoPicture> picture) override {
+        s_->picture = std::move(picture);
         if (speaker) {
             std::lock_guard lock(s_->m);
             s_->audioPlayedBase = speaker->playedMs();
@@ -661,6 +659,7 @@ public:
             s_->seekPending = true;
         }
         s_->cv.notify_all();
+        s_->readerCv.notify_all();
     }
     void stop() override {
         {
@@ -669,15 +668,8 @@ public:
             s_->playing = false;
         }
         s_->cv.notify_all();
+        s_->readerCv.notify_all();
     }
-    std::deque<QImage> takePictures() override {
-        std::deque<QImage> batch;
-        std::lock_guard lock(s_->picturesMutex);
-        batch.swap(s_->pictures);
-        s_->picturesPosted = false;
-        return batch;
-    }
-
 private:
     std::shared_ptr<VideoSession> s_;
 };
