@@ -78,6 +78,67 @@ TEST_F(EmotionViewTest, ShowsFacesLinksAndMentionsAndKeepsTheirStylesThroughColo
     EXPECT_TRUE(v->emtlinks().isEmpty());
 }
 
+// A bubble cell reuses its label text after text: what one text left in the document (formats,
+// paragraphs, faces, the link colours, another font) never shows in the next.
+TEST_F(EmotionViewTest, AReusedLabelLaysEachTextOutAsAFreshOne) {
+    struct Case {
+        QString text;
+        int pixels;
+        QColor color;
+    };
+    const QList<Case> cases = {
+        {"[#site::http://a.com/x#]/微笑", 16, Qt::black},
+        {"", 16, Qt::black},
+        {"第一段/大笑\n\n[@张伟@] 第三段 www.b.com/c", 16, Qt::black},
+        {"短", 20, Qt::darkGreen},
+        {"\n", 20, Qt::darkGreen},
+        {QString("很长的一段文字没有空格").repeated(8) + "/偷笑", 14, Qt::red},
+        {"[#site::http://a.com/x#]", 14, Qt::red},
+    };
+    auto* reused = new PNEmotionView(host());
+    const auto setUp = [](PNEmotionView* v, const Case& c) {
+        v->setMatchLink(true);
+        v->setAtTextColor(kMention);
+        v->setCharWrapping(true);
+        v->setNumberOfLines(0);
+        v->setFont(fixedFont(c.pixels));
+        v->setTextColor(c.color);
+        PNView::setWidth(v, 150);
+        v->setText(c.text);
+        v->sizeToFit();
+    };
+    // Twice through, so that every text follows another one.
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            setUp(reused, c);
+            PNEmotionView fresh;
+            setUp(&fresh, c);
+            SCOPED_TRACE(c.text.toStdString());
+            EXPECT_EQ(reused->size(), fresh.size());
+            EXPECT_EQ(reused->document()->toPlainText(), fresh.document()->toPlainText());
+            EXPECT_EQ(reused->document()->blockCount(), fresh.document()->blockCount());
+            EXPECT_EQ(faceObjects(reused), faceObjects(&fresh));
+            for (QTextBlock a = reused->document()->begin(), b = fresh.document()->begin(); a.isValid() && b.isValid();
+                 a = a.next(), b = b.next()) {
+                EXPECT_EQ(a.charFormat(), b.charFormat());
+                EXPECT_EQ(a.blockFormat(), b.blockFormat());
+                EXPECT_EQ(a.layout()->lineCount(), b.layout()->lineCount());
+            }
+            for (int p = 0; p < fresh.shownText().size(); ++p) EXPECT_EQ(formatAt(reused, p), formatAt(&fresh, p)) << p;
+        }
+    }
+    // Many colours one after another: the document keeps a bounded number of formats.
+    for (int k = 0; k < 400; ++k) {
+        reused->setTextColor(QColor::fromRgb(QRgb(0xFF000000u | quint32(k * 997))));
+        reused->setText("[@张伟@] www.b.com/c /微笑");
+    }
+    EXPECT_LE(reused->document()->allFormats().size(), 300);
+    PNEmotionView fresh;
+    setUp(&fresh, cases[0]);
+    setUp(reused, cases[0]);
+    EXPECT_EQ(reused->size(), fresh.size());
+}
+
 TEST_F(EmotionViewTest, OptionsSetAfterTheTextWaitForTheNextText) {
     auto* v = new PNEmotionView(host());
     v->setText("[@Tom@] www.a.com");

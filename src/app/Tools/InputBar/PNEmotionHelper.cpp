@@ -50,9 +50,39 @@ PNEmotionHelper& PNEmotionHelper::shared() {
     return helper;
 }
 
+namespace {
+
+quint32 emotionTwoUnitKey(QChar a, QChar b) { return (quint32(a.unicode()) << 16) | b.unicode(); }
+
+}  // namespace
+
 PNEmotionHelper::PNEmotionHelper() {
     names_ = faceWords();
     names_.append(QString::fromUtf8(kExtraWord));
+    // Matching a text against the table looks only at the words that can start at a position,
+    // and a word's picture is looked up once here rather than by name at every match.
+    for (int n = 0; n < names_.size(); ++n) {
+        const QString& word = names_[n];
+        pictures_.append(pictureIndexForKey(word));
+        if (!word.isEmpty()) startsWord_[word[0].unicode()] = true;
+        if (word.size() == 1) byFirstUnit_[word[0].unicode()].append(n);
+        else if (word.size() > 1) byFirstTwoUnits_[emotionTwoUnitKey(word[0], word[1])].append(n);
+    }
+}
+
+QList<int> PNEmotionHelper::candidatesAt(QStringView text, qsizetype at) const {
+    QList<int> out;
+    if (at < 0 || at >= text.size() || !startsWord_[text[at].unicode()]) return out;
+    if (!byFirstUnit_.isEmpty()) out = byFirstUnit_.value(text[at].unicode());
+    if (at + 1 < text.size()) {
+        const auto it = byFirstTwoUnits_.constFind(emotionTwoUnitKey(text[at], text[at + 1]));
+        if (it != byFirstTwoUnits_.constEnd()) {
+            if (out.isEmpty()) return *it;
+            out.append(*it);
+            std::sort(out.begin(), out.end());
+        }
+    }
+    return out;
 }
 
 QStringList PNEmotionHelper::faceWords() {
@@ -244,30 +274,36 @@ void replaceFaces(MarkupWork& w) {
     // none is left: a later word's occurrence in the changed text is one in the original text
     // that overlaps no earlier word's picture. So the words are matched on the original text,
     // only where a word can start, and the text is rebuilt once.
-    const QStringList& names = PNEmotionHelper::shared().emotionNames();
-    QString firsts;
-    for (const QString& word : names)
-        if (!word.isEmpty() && !firsts.contains(word[0])) firsts.append(word[0]);
+    const PNEmotionHelper& table = PNEmotionHelper::shared();
+    const QStringList& names = table.emotionNames();
     const QString& s = w.s;
-    QList<qsizetype> starts;
-    for (qsizetype i = 0; i < s.size(); ++i)
-        if (firsts.contains(s[i])) starts.append(i);
-    if (starts.isEmpty()) return;
+    // Every occurrence of a table word, as (table position, text position).
+    QList<std::pair<int, qsizetype>> found;
+    for (qsizetype p = 0; p < s.size(); ++p) {
+        const QList<int> candidates = table.candidatesAt(s, p);
+        for (const int n : candidates)
+            if (QStringView(s).mid(p).startsWith(names[n])) found.append({n, p});
+    }
+    if (found.isEmpty()) return;
+    // Word by word in table order, each word's occurrences from the left.
+    std::sort(found.begin(), found.end());
     QList<int> wordAt(s.size(), -1);
     QList<bool> covered(s.size(), false);
-    for (int n = 0; n < names.size(); ++n) {
-        const QString& word = names[n];
-        if (word.isEmpty()) continue;
-        qsizetype end = 0;
-        for (qsizetype p : starts) {
-            if (p < end || covered[p] || !QStringView(s).mid(p).startsWith(word)) continue;
-            bool free = true;
-            for (qsizetype k = p; k < p + word.size() && free; ++k) free = !covered[k];
-            if (!free) continue;
-            for (qsizetype k = p; k < p + word.size(); ++k) covered[k] = true;
-            wordAt[p] = n;
-            end = p + word.size();
+    int word = -1;
+    qsizetype end = 0;
+    for (const auto& [n, p] : found) {
+        if (n != word) {
+            word = n;
+            end = 0;
         }
+        const qsizetype length = names[n].size();
+        if (p < end || covered[p]) continue;
+        bool free = true;
+        for (qsizetype k = p; k < p + length && free; ++k) free = !covered[k];
+        if (!free) continue;
+        for (qsizetype k = p; k < p + length; ++k) covered[k] = true;
+        wordAt[p] = n;
+        end = p + length;
     }
     MarkupWork out;
     out.s.reserve(s.size());
@@ -392,9 +428,8 @@ Result parse(const QString& text, const Options& options) {
             r.faceIndex[k] = -1;
             continue;
         }
-        const QString& word = table.emotionNames().at(w.tag[k]);
-        r.faceIndex[k] = table.pictureIndexForKey(word);
-        r.faces.append(Face{k, word});
+        r.faceIndex[k] = table.pictureIndexOfEntry(w.tag[k]);
+        r.faces.append(Face{k, table.emotionNames().at(w.tag[k])});
     }
     return r;
 }

@@ -7,12 +7,14 @@
 // PNMarkup::parse interprets a text in the one order every display uses: faces (by table
 // order, until none is left), then links, then mentions, then bare addresses outside links.
 // All positions are UTF-16 units of the text as left by the last step.
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtGui/QImage>
 
 #include <optional>
+#include <vector>
 
 #include "Foundation/PNRange.h"
 
@@ -46,10 +48,21 @@ public:
     int pictureIndexForKey(const QString& word) const;
     // The picture of a word; null for a word not in the table.
     QImage emotionImageForKey(const QString& word) const;
+    // Table positions of the words that may start at `at` of the text (its first one or two
+    // units match), in table order; every one still has to be compared in full.
+    QList<int> candidatesAt(QStringView text, qsizetype at) const;
+    // pictureIndexForKey of the table word at position n.
+    int pictureIndexOfEntry(int n) const { return pictures_.value(n, -1); }
 
 private:
     PNEmotionHelper();
     QStringList names_;
+    QList<int> pictures_;
+    // Table positions by the first unit (words of one unit) and by the first two units.
+    QHash<char16_t, QList<int>> byFirstUnit_;
+    QHash<quint32, QList<int>> byFirstTwoUnits_;
+    // Whether some word starts with a unit: most units of a text start none.
+    std::vector<bool> startsWord_ = std::vector<bool>(0x10000, false);
 };
 
 namespace PNMarkup {

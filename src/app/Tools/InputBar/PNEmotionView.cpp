@@ -1,6 +1,7 @@
 #include "Tools/InputBar/PNEmotionView.h"
 
 #include <QtGui/QClipboard>
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QGuiApplication>
 
 #include <QtCore/QUrl>
@@ -138,21 +139,68 @@ void PNEmotionView::rebuildDocument() {
     relayout();
 }
 
+namespace {
+
+// A document that has gathered this many formats is cleared instead of emptied, so that a label
+// reused for many texts and colours does not keep every format it ever drew.
+constexpr int kEmotionKeptFormats = 256;
+
+// The plain run's format of a font and colour: a bubble cell fills its label with the same font
+// and colour text after text, and setting a font on a format is not cheap. Kept per thread and
+// never destroyed, so that no font outlives the application at exit.
+struct EmotionPlainFormat {
+    QFont font;
+    QColor color;
+    QTextCharFormat format;
+    bool made = false;
+};
+
+const QTextCharFormat& emotionPlainFormat(const QFont& font, const QColor& color) {
+    thread_local EmotionPlainFormat* const last = new EmotionPlainFormat;
+    if (!last->made || last->color != color || last->font != font ||
+        last->font.resolveMask() != font.resolveMask()) {
+        last->font = font;
+        last->color = color;
+        last->format = QTextCharFormat();
+        last->format.setFont(font);
+        last->format.setForeground(color);
+        last->made = true;
+    }
+    return last->format;
+}
+
+}  // namespace
+
 void PNEmotionView::fillDocument(QTextDocument& doc, const PNMarkup::Result& parsed, const QFont& font,
                                  const QColor& textColor, const QColor& mention, bool charWrap, int selected,
                                  int leadLength, const QColor& leadColor) {
-    doc.clear();
-    doc.setDefaultFont(font);
+    const bool crowded = doc.allFormats().size() > kEmotionKeptFormats;
+    if (crowded) doc.clear();
+    QTextCursor c(&doc);
+    c.beginEditBlock();
+    if (!crowded && !doc.isEmpty()) {
+        // Emptied rather than cleared: clearing makes the root frame and the formats again and
+        // lays the empty document out, all of which the new text then replaces.
+        c.select(QTextCursor::Document);
+        c.removeSelectedText();
+        c.setBlockFormat(QTextBlockFormat());
+        c.setBlockCharFormat(QTextCharFormat());
+    }
+    // Each of these lays the whole document out again, even unchanged: set only what changes.
+    if (doc.defaultFont() != font || doc.defaultFont().resolveMask() != font.resolveMask()) doc.setDefaultFont(font);
     QTextOption opt = doc.defaultTextOption();
-    opt.setWrapMode(charWrap ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
-    doc.setDefaultTextOption(opt);
+    const auto wrap = charWrap ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    if (opt.wrapMode() != wrap) {
+        opt.setWrapMode(wrap);
+        doc.setDefaultTextOption(opt);
+    }
 
     const QString& s = parsed.shown;
     // Per position: the link (only links that may open are styled) and the mention it is in.
     QList<int> linkAt(s.size(), -1), mentionAt(s.size(), -1);
     for (int k = 0; k < parsed.links.size(); ++k) {
         const PNEmotionLinkPair& l = parsed.links[k];
-        if (!openableUrl(l).isValid()) continue;
+        if (l.range.length <= 0 || !openableUrl(l).isValid()) continue;
         for (qsizetype p = l.range.location; p < l.range.end() && p < s.size(); ++p)
             if (linkAt[p] < 0) linkAt[p] = k;
     }
@@ -161,35 +209,48 @@ void PNEmotionView::fillDocument(QTextDocument& doc, const PNMarkup::Result& par
         for (qsizetype p = m.range.location; p < m.range.end() && p < s.size(); ++p) mentionAt[p] = k;
     }
 
-    QTextCharFormat plain;
-    plain.setFont(font);
-    plain.setForeground(textColor);
-    const QColor selectedBg = PNString::color(PNColor::c()->pn_cell_bg_p());
-    auto formatAt = [&](qsizetype p) {
-        QTextCharFormat f = plain;
-        if (mentionAt[p] >= 0 && mention.isValid()) f.setForeground(mention);
-        if (p < leadLength && leadColor.isValid()) f.setForeground(leadColor);
-        if (linkAt[p] >= 0) {
-            f.setForeground(kEmotionLinkBlue);
-            f.setFontUnderline(true);
-            if (linkAt[p] == selected) f.setBackground(selectedBg);
+    // A run's format follows from four marks (mention, lead, link, selected link): each of the
+    // sixteen is built at most once per text.
+    const QTextCharFormat& plain = emotionPlainFormat(font, textColor);
+    std::optional<QTextCharFormat> formats[16];
+    std::optional<double> faceSizes[16];
+    auto formatAt = [&](qsizetype p) -> int {
+        const bool inMention = mentionAt[p] >= 0 && mention.isValid();
+        const bool inLead = p < leadLength && leadColor.isValid();
+        const bool inLink = linkAt[p] >= 0;
+        const bool isSelected = inLink && linkAt[p] == selected;
+        const int key = int(inMention) | int(inLead) << 1 | int(inLink) << 2 | int(isSelected) << 3;
+        if (!formats[key]) {
+            QTextCharFormat f = plain;
+            if (inMention) f.setForeground(mention);
+            if (inLead) f.setForeground(leadColor);
+            if (inLink) {
+                f.setForeground(kEmotionLinkBlue);
+                f.setFontUnderline(true);
+                if (isSelected) f.setBackground(PNString::color(PNColor::c()->pn_cell_bg_p()));
+            }
+            formats[key] = std::move(f);
         }
-        return f;
+        return key;
+    };
+    // A face is as high as its line's font: measured once per format here, not by the layout
+    // for every face it places.
+    auto faceFormatAt = [&](qsizetype p, int face) {
+        const int key = formatAt(p);
+        if (!faceSizes[key]) faceSizes[key] = QFontMetricsF(formats[key]->font()).height();
+        return PNEmotionTextAttachment::faceFormat(QString(), face, *formats[key], *faceSizes[key]);
     };
 
-    QTextCursor c(&doc);
-    c.beginEditBlock();
     qsizetype runStart = 0;
     auto flush = [&](qsizetype end) {
-        if (end > runStart) c.insertText(s.mid(runStart, end - runStart), formatAt(runStart));
+        if (end > runStart) c.insertText(s.mid(runStart, end - runStart), *formats[formatAt(runStart)]);
         runStart = end;
     };
     for (qsizetype p = 0; p < s.size(); ++p) {
         const int face = parsed.faceIndex.value(p, -1);
         if (face >= 0) {
             flush(p);
-            c.insertText(QString(QChar(PNMarkup::kObjectChar)),
-                         PNEmotionTextAttachment::faceFormat(QString(), face, formatAt(p)));
+            c.insertText(QString(QChar(PNMarkup::kObjectChar)), faceFormatAt(p, face));
             runStart = p + 1;
         } else if (p > runStart &&
                    (linkAt[p] != linkAt[p - 1] || mentionAt[p] != mentionAt[p - 1] || p == leadLength)) {
