@@ -1,16 +1,22 @@
 // Push-link round trips against a small echo peer in the same process (its own thread,
 // sending every message straight back): one request at a time with a small payload, and 200
 // kept in flight with a small payload and with a 2,000-character one (compressed both ways).
-// Prints round trips per second for each. Given the rates of an earlier build in
-// NET_ROUNDTRIP_BASELINE ("<one at a time>,<small in flight>,<compressed in flight>", round trips
-// per second, as that build's run of this program prints them, on the same machine in the same
-// period), it prints this build's three rates as ratios of those; without it, only the ratio of
-// the compressed rate to the small one.
+// Beside each, the same round trips by a bare QWebSocket client against the same peer: the
+// frame written with QJsonDocument, gzip-compressed with zlib from the same size on as the link
+// compresses, the reply inflated and parsed and its id looked up, all on the main thread. Prints
+// round trips per second of both, their ratio, and the compressed rate over the small one.
+// Given the rates of an earlier build in NET_ROUNDTRIP_BASELINE ("<one at a time>,<small in
+// flight>,<compressed in flight>", as that build's run prints them), it prints this build's rates
+// as ratios of those too.
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
+#include <QtCore/QHash>
+#include <QtCore/QSet>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QThread>
 #include <QtWebSockets/QWebSocket>
 #include <QtWebSockets/QWebSocketServer>
@@ -18,8 +24,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <zlib.h>
 
 #include "Tools/Data/Velaro/Velaro.h"
+#include "Tools/Data/Velaro/VelaroFrameCodec.h"
 #include "foundation/Dispatch.h"
 
 namespace {
@@ -120,6 +128,100 @@ struct Link {
     }
 };
 
+// The baseline: a bare QWebSocket client of the same protocol. It compresses a frame from the
+// same length on as the link (250 UTF-16 units of JSON text), with one zlib stream each way
+// reset per message, as a careful plain client would.
+class BareClient {
+public:
+    BareClient() {
+        deflateInit2(&deflater_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+        inflateInit2(&inflater_, 15 + 32);
+        QObject::connect(&socket_, &QWebSocket::textMessageReceived, &socket_,
+                         [this](const QString& text) { received(text.toUtf8()); });
+        QObject::connect(&socket_, &QWebSocket::binaryMessageReceived, &socket_,
+                         [this](const QByteArray& data) { received(inflated(data)); });
+        socket_.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(peer().port())));
+        QEventLoop loop;
+        while (socket_.state() != QAbstractSocket::ConnectedState)
+            loop.processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    ~BareClient() {
+        deflateEnd(&deflater_);
+        inflateEnd(&inflater_);
+    }
+
+    // Runs `total` round trips with `inFlight` outstanding; answers the seconds they took.
+    double run(int total, const QVariantMap& params, int inFlight) {
+        int sent = 0, done = 0;
+        QEventLoop loop;
+        onReply_ = [&](const QJsonValue&) {
+            if (++done == total) loop.quit();
+            else if (sent < total) send(params, sent);
+        };
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < inFlight && i < total; ++i) send(params, sent);
+        loop.exec();
+        return double(t.nsecsElapsed()) / 1e9;
+    }
+
+private:
+    void send(const QVariantMap& params, int& sent) {
+        ++sent;
+        const QString id = QString::number(++lastId_);
+        waiting_.insert(id);
+        const QJsonObject frame{{QStringLiteral("id"), id},
+                                {QStringLiteral("route"), QStringLiteral("api.msgHandler.send_msg_by_text")},
+                                {QStringLiteral("body"), QJsonObject::fromVariantMap(params)}};
+        const QByteArray json = QJsonDocument(frame).toJson(QJsonDocument::Compact);
+        const QString text = QString::fromUtf8(json);
+        if (text.size() < VelaroFrameCodec::kCompressThreshold) {
+            socket_.sendTextMessage(text);
+            return;
+        }
+        deflateReset(&deflater_);
+        QByteArray out(qsizetype(deflateBound(&deflater_, uLong(json.size()))), Qt::Uninitialized);
+        deflater_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(json.constData()));
+        deflater_.avail_in = uInt(json.size());
+        deflater_.next_out = reinterpret_cast<Bytef*>(out.data());
+        deflater_.avail_out = uInt(out.size());
+        deflate(&deflater_, Z_FINISH);
+        out.resize(qsizetype(deflater_.total_out));
+        socket_.sendBinaryMessage(out);
+    }
+
+    QByteArray inflated(const QByteArray& data) {
+        inflateReset(&inflater_);
+        QByteArray out(data.size() * 8 + 1024, Qt::Uninitialized);
+        inflater_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+        inflater_.avail_in = uInt(data.size());
+        qsizetype written = 0;
+        while (true) {
+            inflater_.next_out = reinterpret_cast<Bytef*>(out.data() + written);
+            inflater_.avail_out = uInt(out.size() - written);
+            const int rc = inflate(&inflater_, Z_NO_FLUSH);
+            written = out.size() - qsizetype(inflater_.avail_out);
+            if (rc != Z_OK || inflater_.avail_in == 0) break;
+            out.resize(out.size() * 2);
+        }
+        out.resize(written);
+        return out;
+    }
+
+    void received(const QByteArray& json) {
+        const QJsonObject frame = QJsonDocument::fromJson(json).object();
+        if (!waiting_.remove(frame.value(QStringLiteral("id")).toString())) return;
+        onReply_(frame.value(QStringLiteral("body")));
+    }
+
+    QWebSocket socket_;
+    z_stream deflater_{};
+    z_stream inflater_{};
+    qint64 lastId_ = 0;
+    QSet<QString> waiting_;
+    std::function<void(const QJsonValue&)> onReply_;
+};
+
 // Arguments: payload characters, requests in flight.
 void BM_RoundTrip(benchmark::State& state) {
     Link link;
@@ -139,35 +241,45 @@ BENCHMARK(BM_RoundTrip)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+QVariantMap paramsOf(int payloadChars) {
+    return {{QStringLiteral("my_uid"), QStringLiteral("10086")},
+            {QStringLiteral("opt_uid"), QStringLiteral("20031")},
+            {QStringLiteral("text"), payloadText(payloadChars, payloadChars)}};
+}
+
 // Best of alternating rounds, so that every case sees the same machine state.
 void printRatios() {
     Link link;
+    BareClient bare;
     constexpr int kOneAtATime = 5000;
     constexpr int kTotal = 20000;
-    double bestOne = 0, bestSmall = 0, bestLarge = 0;
+    const QVariantMap small = paramsOf(40), large = paramsOf(2000);
+    // [case][0: the link, 1: bare]
+    double best[3][2] = {};
+    const auto keep = [](double& best, double rate) { best = std::max(best, rate); };
     for (int round = 0; round < 5; ++round) {
-        bestOne = std::max(bestOne, kOneAtATime / runRoundTrips(link.velaro, kOneAtATime, 40, 1));
-        bestSmall = std::max(bestSmall, kTotal / runRoundTrips(link.velaro, kTotal, 40, kInFlight));
-        bestLarge =
-            std::max(bestLarge, kTotal / runRoundTrips(link.velaro, kTotal, 2000, kInFlight));
+        keep(best[0][0], kOneAtATime / runRoundTrips(link.velaro, kOneAtATime, 40, 1));
+        keep(best[0][1], kOneAtATime / bare.run(kOneAtATime, small, 1));
+        keep(best[1][0], kTotal / runRoundTrips(link.velaro, kTotal, 40, kInFlight));
+        keep(best[1][1], kTotal / bare.run(kTotal, small, kInFlight));
+        keep(best[2][0], kTotal / runRoundTrips(link.velaro, kTotal, 2000, kInFlight));
+        keep(best[2][1], kTotal / bare.run(kTotal, large, kInFlight));
     }
-    std::printf("round trips: one at a time %.0f/s (%.1f us each); %d in flight: small %.0f/s, "
-                "2,000 characters %.0f/s\n",
-                bestOne, 1e6 / bestOne, kInFlight, bestSmall, bestLarge);
-    std::printf("NET_ROUNDTRIP_BASELINE=%.0f,%.0f,%.0f\n", bestOne, bestSmall, bestLarge);
+    const char* names[3] = {"one at a time, small", "200 in flight, small", "200 in flight, 2,000 characters"};
+    std::printf("round trips per second, link vs bare QWebSocket + QJsonDocument + zlib:\n");
+    for (int c = 0; c < 3; ++c)
+        std::printf("  %s: link %.0f/s (%.1f us each), bare %.0f/s (%.1f us each), link / bare %.2f (goal 0.80 or more)\n",
+                    names[c], best[c][0], 1e6 / best[c][0], best[c][1], 1e6 / best[c][1], best[c][0] / best[c][1]);
+    std::printf("compressed / small, 200 in flight: link %.2f (goal 0.80 or more), bare %.2f\n",
+                best[2][0] / best[1][0], best[2][1] / best[1][1]);
+    std::printf("NET_ROUNDTRIP_BASELINE=%.0f,%.0f,%.0f\n", best[0][0], best[1][0], best[2][0]);
     double baseOne = 0, baseSmall = 0, baseLarge = 0;
     if (const char* base = std::getenv("NET_ROUNDTRIP_BASELINE");
         base && std::sscanf(base, "%lf,%lf,%lf", &baseOne, &baseSmall, &baseLarge) == 3 &&
         baseOne > 0 && baseSmall > 0 && baseLarge > 0) {
-        std::printf("one at a time / earlier build: %.2f (goal 1.00 or more)\n", bestOne / baseOne);
-        std::printf("small, %d in flight / earlier build: %.2f (goal 1.00 or more)\n", kInFlight,
-                    bestSmall / baseSmall);
-        std::printf("compressed, %d in flight / earlier build: %.2f (goal 1.20 or more)\n",
-                    kInFlight, bestLarge / baseLarge);
-    } else {
-        std::printf("no NET_ROUNDTRIP_BASELINE given: no ratios to an earlier build\n");
+        std::printf("earlier build: one at a time %.2f, small in flight %.2f, compressed in flight %.2f\n",
+                    best[0][0] / baseOne, best[1][0] / baseSmall, best[2][0] / baseLarge);
     }
-    std::printf("compressed / small: %.2f\n", bestLarge / bestSmall);
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // Publishing a 4000 x 3000 photo as a picture announcement: the composer's store (the picture
 // at full quality and its 30 % thumbnail in the image cache), the announcement service's
 // request (read back, scaled to 900 x 1200, JPEG, Base64) and the HTTP body (pretty JSON,
-// gzip), against the same steps written straight on Qt and zlib. Both run in one process on
+// gzip), against the same steps written straight on Qt and zlib. Both keep the pictures with the
+// same durability (QSaveFile: a temporary file synced and renamed). Both run in one process on
 // the same picture, in turns; prints the best time of each and the ratio.
 #include <QtCore/QBuffer>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QSaveFile>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImageReader>
 #include <QtGui/QImageWriter>
@@ -118,15 +120,15 @@ int main(int argc, char** argv) {
     // The same steps written straight on Qt and zlib.
     const auto direct = [&] {
         const QString path = home.filePath(QStringLiteral("direct_%1.jpg").arg(++n));
-        QFile f(path);
+        QSaveFile f(path);
         f.open(QIODevice::WriteOnly);
         f.write(jpeg(picture, 100));
-        f.close();
+        f.commit();
         const QImage thumb = picture.scaled(int(0.3 * kW), int(0.3 * kH), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        QFile t(path + QStringLiteral("_thumb"));
+        QSaveFile t(path + QStringLiteral("_thumb"));
         t.open(QIODevice::WriteOnly);
         t.write(jpeg(thumb, 100));
-        t.close();
+        t.commit();
         QImageReader reader(path);
         const QImage back = reader.read();
         const QSizeF target = Photo::uploadSizeFor(QSizeF(back.size()));

@@ -1,23 +1,23 @@
 // The local server's fan-out of one announcement published to every lower organisation: 200
-// organisations below the publisher's, 100 members each, every level addressed. Timed from the
-// publish request on a real link until the last of its notices is kept (the server answers
-// after the copies and writes the notices in slices between other requests), beside the bare
-// work it cannot avoid: prepared
-// inserts of the same rows (one copy per organisation, one kept notice per member, with the
-// bodies the server wrote) in one transaction of a database set up as the server's. Prints the
-// ratio (goal: within 2x).
+// and 400 organisations below the publisher's, 100 members each, every level addressed. Timed
+// from the publish request on a real link until the last of its notices is kept (the server
+// answers after the copies and writes the notices in slices between other requests), beside the
+// bare work it cannot avoid: prepared inserts of the same rows (one copy per organisation, one
+// kept notice per member, with the bodies the server wrote) in one transaction of a database set
+// up as the server's. Prints both sizes, each ratio (goal: within 2x) and how the fan-out grows
+// from 200 to 400 organisations against how the bare inserts grow (goal: within 1.15x of them).
 #include <benchmark/benchmark.h>
-
-#include "BestInTurns.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QHash>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QTemporaryDir>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "ServerProcess.h"
@@ -25,9 +25,10 @@
 
 namespace {
 
-constexpr int kOrganizations = 200;
+constexpr int kSmall = 200;
+constexpr int kLarge = 400;
 constexpr int kMembersEach = 100;
-const QString kRoot = QStringLiteral("bench-root");
+constexpr int kRounds = 5;
 const QString kTextRoute = QStringLiteral("api.noticeBoardHandler.send_org_notice_board_text_40");
 
 bool run(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
@@ -51,29 +52,37 @@ struct Statement {
     }
 };
 
-// A tree of 200 organisations under the bench root (20 direct, 9 below each), 100 members at
-// level 100 in each, and demo user 1 heading the root. Written while the server is stopped.
-bool addTree(const QString& path) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK) return false;
-    bool good = run(db, "BEGIN");
+QByteArray rootOf(int organizations) { return "bench-root-" + QByteArray::number(organizations); }
+
+// A tree of `organizations` under its own root (20 direct, the others one level below them), 100
+// members at level 100 in each, and demo user 1 heading the root. Written while the server is
+// stopped; each tree has its own organisations and members.
+bool addTree(sqlite3* db, int organizations) {
     const qint64 now = 1700000000000;
+    const QByteArray root = rootOf(organizations);
+    const QByteArray prefix = "bench-" + QByteArray::number(organizations) + "-";
     Statement org(db, "INSERT INTO orgs(org_id, org_name, parent_id, create_time) VALUES(?,?,?,?)");
     Statement user(db, "INSERT INTO users(uid, phone, password_sha1, nickname, modify_time) VALUES(?,?,'',?,?)");
     Statement member(db, "INSERT INTO org_members(org_id, uid, level, join_time) VALUES(?,?,?,?)");
-    good = good && org.text(1, kRoot.toUtf8()).text(2, "压测总部").text(3, "").number(4, now).step();
-    good = good && member.text(1, kRoot.toUtf8()).text(2, "1001").number(3, 400).number(4, now).step();
-    for (int o = 0; o < kOrganizations && good; ++o) {
-        const QByteArray id = QByteArray("bench-") + QByteArray::number(o);
-        const QByteArray parent = o < 20 ? kRoot.toUtf8() : QByteArray("bench-") + QByteArray::number(o % 20);
+    bool good = org.text(1, root).text(2, "压测总部").text(3, "").number(4, now).step();
+    good = good && member.text(1, root).text(2, "1001").number(3, 400).number(4, now).step();
+    for (int o = 0; o < organizations && good; ++o) {
+        const QByteArray id = prefix + QByteArray::number(o);
+        const QByteArray parent = o < 20 ? root : prefix + QByteArray::number(o % 20);
         good = org.text(1, id).text(2, "压测组织" + QByteArray::number(o)).text(3, parent).number(4, now).step();
         for (int m = 0; m < kMembersEach && good; ++m) {
-            const QByteArray uid = QByteArray::number(200000 + o * kMembersEach + m);
-            good = user.text(1, uid).text(2, "139" + uid.rightJustified(8, '0')).text(3, "成员" + uid).number(4, now).step() &&
+            const QByteArray uid = QByteArray::number(organizations * 1000 + o * kMembersEach + m);
+            good = user.text(1, uid).text(2, "13" + uid.rightJustified(9, '0')).text(3, "成员" + uid).number(4, now).step() &&
                    member.text(1, id).text(2, uid).number(3, 100).number(4, now).step();
         }
     }
-    good = good && run(db, "COMMIT");
+    return good;
+}
+
+bool addTrees(const QString& path) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK) return false;
+    const bool good = run(db, "BEGIN") && addTree(db, kSmall) && addTree(db, kLarge) && run(db, "COMMIT");
     if (!good) std::printf("%s\n", sqlite3_errmsg(db));
     sqlite3_close(db);
     return good;
@@ -130,7 +139,7 @@ int main(int argc, char** argv) {
     }
     server.stop();
     const QString serverDb = QDir(server.dataDir()).filePath(QStringLiteral("server.sqlite"));
-    if (!addTree(serverDb) || !server.start()) {
+    if (!addTrees(serverDb) || !server.start()) {
         std::printf("could not set up the organisation tree\n");
         return 1;
     }
@@ -148,7 +157,6 @@ int main(int argc, char** argv) {
     }
 
     int round = 0;
-    QString lastOri;
     // The notices kept since a row: read on a connection of its own, as the server commits them.
     sqlite3* watch = nullptr;
     sqlite3_open_v2(serverDb.toUtf8().constData(), &watch, SQLITE_OPEN_READONLY, nullptr);
@@ -162,34 +170,41 @@ int main(int argc, char** argv) {
         sqlite3_finalize(s);
         return out;
     };
-    auto publish = [&]() -> qint64 {
+    // One publish to every organisation of a tree: its time, and the first id of the last one.
+    QHash<int, QString> lastOri;
+    auto publish = [&](int organizations) -> qint64 {
         const qint64 before = keptSince(0).second;
         QElapsedTimer t;
         t.start();
         const QVariantMap reply =
-            link.request(kTextRoute, {{"my_uid", uid}, {"org_id", kRoot}, {"org_notice_create_type", "2"},
-                                      {"is_contain_this_org", "2"}, {"to_org_user_levels", QVariantList{400, 300, 200, 100}},
+            link.request(kTextRoute, {{"my_uid", uid}, {"org_id", QString::fromLatin1(rootOf(organizations))},
+                                      {"org_notice_create_type", "2"}, {"is_contain_this_org", "2"},
+                                      {"to_org_user_levels", QVariantList{400, 300, 200, 100}},
                                       {"subordinate_immediate_org_ids", ""}, {"be_overdue_time", 0},
                                       {"org_notice_board_title", QStringLiteral("全员通知 %1").arg(++round)},
                                       {"org_notice_board_content", QStringLiteral("周五下午三点在总部召开季度工作会议，请各组织负责人准时参加。")},
                                       {"msg_client_tag", ""}})
                 .value_or(QVariantMap());
         if (reply.value(QStringLiteral("code")).toInt() != 200) return -1;
-        if (!testsupport::waitUntil([&] { return keptSince(before).first >= kOrganizations * kMembersEach; }, 60000))
+        if (!testsupport::waitUntil([&] { return keptSince(before).first >= organizations * kMembersEach; }, 120000))
             return -1;
         const qint64 ns = t.nsecsElapsed();
-        lastOri = reply.value(QStringLiteral("data")).toMap().value(QStringLiteral("ori_notice_id")).toString();
+        lastOri[organizations] = reply.value(QStringLiteral("data")).toMap().value(QStringLiteral("ori_notice_id")).toString();
         return ns;
     };
-    if (publish() < 0) {
-        std::printf("the publish was refused\n");
-        return 1;
-    }
-    const Rows rows = rowsOf(serverDb, lastOri);
-    if (rows.copies.size() != kOrganizations || rows.pushUids.size() != kOrganizations * kMembersEach) {
-        std::printf("the fan-out made %lld copies and %lld notices\n", qint64(rows.copies.size()),
-                    qint64(rows.pushUids.size()));
-        return 1;
+    QHash<int, Rows> rows;
+    for (const int organizations : {kSmall, kLarge}) {
+        if (publish(organizations) < 0) {
+            std::printf("the publish was refused\n");
+            return 1;
+        }
+        rows[organizations] = rowsOf(serverDb, lastOri[organizations]);
+        const Rows& r = rows[organizations];
+        if (r.copies.size() != organizations || r.pushUids.size() != organizations * kMembersEach) {
+            std::printf("the fan-out made %lld copies and %lld notices\n", qint64(r.copies.size()),
+                        qint64(r.pushUids.size()));
+            return 1;
+        }
     }
 
     // The baseline's database: the server's two tables, WAL as the server keeps it.
@@ -210,20 +225,22 @@ int main(int argc, char** argv) {
     }
     // Notice ids as the server makes them (random, 24 hex digits), drawn before the clock runs.
     QList<QByteArray> ackIds;
-    for (int i = 0; i < 8 * rows.pushUids.size(); ++i) {
+    for (int i = 0; i < 2 * kRounds * (kSmall + kLarge) * kMembersEach; ++i) {
         QByteArray raw(12, Qt::Uninitialized);
         QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(raw.data()), 3);
         ackIds << raw.toHex();
     }
     int bareRound = 0;
-    auto bareInserts = [&]() -> qint64 {
+    qsizetype nextAck = 0;
+    auto bareInserts = [&](int organizations) -> qint64 {
+        const Rows& r = rows[organizations];
         ++bareRound;
         QElapsedTimer t;
         t.start();
         Statement copy(bare, "INSERT INTO announcements VALUES(?,?,?,?,?,?,?,?,?,?,?,?)");
         Statement push(bare, "INSERT INTO pushes VALUES(?,?,?,?)");
         bool good = run(bare, "BEGIN");
-        for (const auto& row : rows.copies) {
+        for (const auto& row : r.copies) {
             const QByteArray suffix = "-" + QByteArray::number(bareRound);
             copy.text(1, row[0].toByteArray() + suffix).text(2, row[1].toByteArray() + suffix);
             for (int c = 2; c < row.size(); ++c) {
@@ -232,23 +249,40 @@ int main(int argc, char** argv) {
             }
             good = good && copy.step();
         }
-        qsizetype n = (bareRound - 1) * rows.pushUids.size();
-        for (const QByteArray& member : rows.pushUids)
-            good = good && push.text(1, ackIds[n++]).text(2, member).text(3, rows.pushBody).number(4, 1700000000000).step();
+        for (const QByteArray& member : r.pushUids)
+            good = good && push.text(1, ackIds[nextAck++]).text(2, member).text(3, r.pushBody).number(4, 1700000000000).step();
         good = good && run(bare, "COMMIT");
         return good ? t.nsecsElapsed() : -1;
     };
 
-    const auto [fanOut, inserts] = bestInTurns(7, publish, bareInserts);
+    // Both sizes and both sides in turns, each keeping its best.
+    qint64 best[2][2] = {{-1, -1}, {-1, -1}};
+    for (int i = 0; i < kRounds; ++i) {
+        for (int size = 0; size < 2; ++size) {
+            const int organizations = size == 0 ? kSmall : kLarge;
+            const qint64 fanOut = publish(organizations);
+            const qint64 inserts = bareInserts(organizations);
+            if (fanOut < 0 || inserts < 0) {
+                std::printf("a round failed\n");
+                return 1;
+            }
+            best[size][0] = best[size][0] < 0 ? fanOut : std::min(best[size][0], fanOut);
+            best[size][1] = best[size][1] < 0 ? inserts : std::min(best[size][1], inserts);
+        }
+    }
     sqlite3_close(bare);
     sqlite3_close(watch);
-    if (fanOut < 0 || inserts < 0) {
-        std::printf("a round failed\n");
-        return 1;
+    for (int size = 0; size < 2; ++size) {
+        const int organizations = size == 0 ? kSmall : kLarge;
+        std::printf("publish to %d organisations, %d members: request to the last notice kept %.1f ms, bare prepared "
+                    "inserts of the same rows in one transaction %.1f ms, ratio %.2f (goal 2 or less)\n",
+                    organizations, organizations * kMembersEach, double(best[size][0]) / 1e6,
+                    double(best[size][1]) / 1e6, double(best[size][0]) / double(best[size][1]));
     }
-    std::printf("publish to %d organisations, %d members, request to the last notice kept: %.1f ms\n", kOrganizations,
-                kOrganizations * kMembersEach, double(fanOut) / 1e6);
-    std::printf("bare prepared inserts of the same rows in one transaction: %.1f ms\n", double(inserts) / 1e6);
-    std::printf("fan-out ratio: %.2f (goal 2 or less)\n", double(fanOut) / double(inserts));
+    const double appGrowth = double(best[1][0]) / double(best[0][0]);
+    const double bareGrowth = double(best[1][1]) / double(best[0][1]);
+    std::printf("%d / %d organisations: fan-out %.2fx, bare inserts %.2fx (work %.2fx); fan-out growth / bare "
+                "growth %.2f (goal 1.15 or less)\n",
+                kLarge, kSmall, appGrowth, bareGrowth, double(kLarge) / kSmall, appGrowth / bareGrowth);
     return 0;
 }

@@ -1,11 +1,13 @@
 // Pickers, file choosers with injected answers, the share sheet, toasts and image helpers.
 #include <gtest/gtest.h>
 
+#include <QtCore/QBuffer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QPainter>
 #include <QtGui/QWheelEvent>
 
 #include "UiTestUtil.h"
@@ -221,6 +223,22 @@ TEST(ImagesTest, FillsGlyphsScalingAndEncoding) {
     EXPECT_EQ(Images::fromData(hi).size(), big.size());
     EXPECT_TRUE(Images::pngData(big).startsWith("\x89PNG"));
     EXPECT_GE(hi.size(), lo.size());
+    // An opaque photo is written as it is: the same bytes as its form flattened onto white, and
+    // transparent parts of a picture with alpha still turn white, not black.
+    QImage photo(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x) photo.setPixel(x, y, qRgb(x * 4, y * 5, (x * y) % 256));
+    QImage flattened(photo.size(), QImage::Format_RGB32);
+    flattened.fill(Qt::white);
+    QPainter(&flattened).drawImage(0, 0, photo);
+    QByteArray expected;
+    QBuffer buffer(&expected);
+    buffer.open(QIODevice::WriteOnly);
+    flattened.save(&buffer, "JPEG", 80);
+    EXPECT_EQ(Images::jpegData(photo, 0.8), expected);
+    QImage clear(16, 16, QImage::Format_ARGB32);
+    clear.fill(Qt::transparent);
+    EXPECT_GT(qGray(Images::fromData(Images::jpegData(clear, 1.0)).pixel(8, 8)), 240);
 
     Images::registerDrawn("dot_test.png", [](qreal dpr) { return Images::withColor(Qt::black, {9, 9}); });
     EXPECT_EQ(Images::named("dot_test.png").deviceIndependentSize().toSize(), QSize(9, 9));

@@ -106,6 +106,14 @@ QByteArray Images::jpegData(const QImage& image, double quality) {
     QByteArray out;
     QBuffer buf(&out);
     buf.open(QIODevice::WriteOnly);
+    const int q = int(std::clamp(quality, 0.0, 1.0) * 100);
+    // A picture already in the opaque 32-bit form (as a decoded or camera photo comes) is what
+    // the flattening below would make of it again, pixel for pixel: written as it is, a large
+    // photo is not filled and drawn once more.
+    if (image.format() == QImage::Format_RGB32) {
+        image.save(&buf, "JPEG", q);
+        return out;
+    }
     // JPEG has no alpha: flatten onto white as the platform does.
     QImage flat(image.size(), QImage::Format_RGB32);
     flat.fill(Qt::white);
@@ -113,7 +121,7 @@ QByteArray Images::jpegData(const QImage& image, double quality) {
         QPainter p(&flat);
         p.drawImage(0, 0, image);
     }
-    flat.save(&buf, "JPEG", int(std::clamp(quality, 0.0, 1.0) * 100));
+    flat.save(&buf, "JPEG", q);
     return out;
 }
 

@@ -99,7 +99,8 @@ QImage Photo::scaleImage(const QImage& image, int W, int H) {
     const QImage drawn = redraw(image, dw, dh);
     // The cut is clipped to the drawn bitmap: a negative offset or a short side yields less.
     const QRect cut = QRect(x, y, W, H).intersected(drawn.rect());
-    return drawn.copy(cut);
+    // A cut of the whole bitmap is the bitmap: not copied again.
+    return cut == drawn.rect() ? drawn : drawn.copy(cut);
 }
 
 QByteArray Photo::scaleData(const QByteArray& data, int W, int H) {
