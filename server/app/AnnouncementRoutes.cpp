@@ -22,6 +22,7 @@ CREATE TABLE IF NOT EXISTS announcements(notice_id TEXT PRIMARY KEY, ori_notice_
   contain_this_org INTEGER NOT NULL, relay TEXT NOT NULL DEFAULT '', fields TEXT NOT NULL,
   create_time INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS announcements_by_org ON announcements(to_org_id, create_time);
+CREATE INDEX IF NOT EXISTS announcements_relays ON announcements(ori_notice_id, relay) WHERE relay <> '';
 CREATE TABLE IF NOT EXISTS announcement_reads(ori_notice_id TEXT NOT NULL, uid TEXT NOT NULL,
   org_id TEXT NOT NULL, PRIMARY KEY(ori_notice_id, uid, org_id));
 )SQL";
@@ -213,9 +214,12 @@ bool AnnouncementModule::holdsCopy(const QString& ori, const QString& orgId) {
 bool AnnouncementModule::issuedDown(const QString& ori, const QString& orgId, const QString& createOrgId,
                                     int createType) {
     if (orgId == createOrgId && createType != 3) return true;
-    return db.value(QStringLiteral("SELECT 1 FROM announcements WHERE (ori_notice_id = ? OR notice_id = ?) "
+    // Only relayed copies are read (their own index): a fan-out asks this for every copy it
+    // makes, and reading every copy made so far would grow with the square of the organisations.
+    // A relayed copy always names its first-published id; the first copy itself is no relay.
+    return db.value(QStringLiteral("SELECT 1 FROM announcements WHERE ori_notice_id = ? AND relay <> '' "
                                    "AND CASE WHEN json_valid(relay) THEN json_extract(relay, '$.relay_org_id') END = ?"),
-                    {ori, ori, orgId})
+                    {ori, orgId})
         .isValid();
 }
 

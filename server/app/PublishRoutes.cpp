@@ -16,7 +16,9 @@ namespace pserver {
 
 namespace {
 
+// The scope's walk down the tree looks organisations up by their parent at every step.
 const char* const kPublishSchema = R"SQL(
+CREATE INDEX IF NOT EXISTS orgs_by_parent ON orgs(parent_id);
 CREATE TABLE IF NOT EXISTS announcement_praises(ori_notice_id TEXT NOT NULL, uid TEXT NOT NULL,
   PRIMARY KEY(ori_notice_id, uid));
 )SQL";
