@@ -48,15 +48,15 @@ TEST(Program, StartsWithoutTheSipStackAndItsModuleResolvesInIt) {
     ASSERT_TRUE(QFileInfo::exists(program));
     ASSERT_TRUE(QFileInfo::exists(module));
 
-    // Nothing of the SIP stack, nor FFmpeg and the voice codec (the media library's), is among
-    // the libraries the program loads at start.
+    // Nothing of the SIP stack, nor FFmpeg, the voice codec and Qt Multimedia (the media
+    // library's), is among the libraries the program loads at start.
     QProcess ldd;
     ldd.start(QStringLiteral("ldd"), {program});
     ASSERT_TRUE(ldd.waitForFinished(30000));
     const QByteArray libraries = ldd.readAllStandardOutput();
     for (const char* sip : {"liblinphone", "libmediastreamer", "libortp", "libbctoolbox", "libbelle-sip",
                             "libavformat", "libavcodec", "libswscale", "libswresample", "libavutil",
-                            "libopencore-amrnb"})
+                            "libopencore-amrnb", "libQt6Multimedia", "libpulse"})
         EXPECT_FALSE(libraries.contains(sip)) << sip;
 
     const ProgramRun plain = runToFirstScreen({});

@@ -10,6 +10,9 @@
 
 #include "TestHelpers.h"
 #include "media/Audio.h"
+#include "media/MediaDevices.h"
+#include "media/MediaModule.h"
+#include "media/PcmConvert.h"
 
 namespace {
 
@@ -162,6 +165,61 @@ TEST_F(AudioDeviceTest, OnlySixteenBitPcmWavIsPlayable) {
             EXPECT_FALSE(player.play()) << c.name;
         }
     }
+}
+
+// The desktop's devices live in the media library: without it there is no sound, no microphone
+// and no camera, as on a desktop without them, and nothing fails harder than that.
+TEST_F(AudioDeviceTest, WithoutTheMediaLibraryThereAreNoDevices) {
+    const platform::MediaModule* loaded = platform::replaceMediaModule(nullptr);
+    EXPECT_FALSE(AudioDevices::hasInput());
+    EXPECT_EQ(AudioDevices::makeInput(), nullptr);
+    EXPECT_EQ(AudioDevices::makeOutput(), nullptr);
+    EXPECT_EQ(AudioDevices::makeStreamOutput(), nullptr);
+    EXPECT_FALSE(platform::hasCamera());
+    EXPECT_EQ(platform::openCamera([](const QImage&) {}), nullptr);
+    EXPECT_EQ(platform::makeSoundEffect(dir.filePath("chime.wav")), nullptr);
+    AudioRecorder recorder(dir.filePath("rec.wav"));
+    EXPECT_FALSE(recorder.record());
+    AudioPlayer player(toneWav(8000, 1, 800, 1000));
+    ASSERT_TRUE(player.isValid());
+    EXPECT_FALSE(player.play());
+    EXPECT_FALSE(player.isPlaying());
+    platform::replaceMediaModule(loaded);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_NE(loaded->devices, nullptr);
+}
+
+// Device formats to the voice format and back: every sample kind, channels mixed down, the rate
+// interpolated.
+TEST(PcmConvert, SampleKindsRatesAndChannels) {
+    using platform::PcmFormat;
+    QByteArray int16Stereo(4 * 4, '\0');  // 4 frames at 16 kHz, left 0.5 and right 0 (mean 0.25)
+    QByteArray floatStereo(4 * 8, '\0');
+    QByteArray uint8Mono(4, char(128 + 32));  // 0.25
+    for (int i = 0; i < 4; ++i) {
+        qToLittleEndian<qint16>(16384, int16Stereo.data() + 4 * i);
+        qToLittleEndian<float>(0.5f, floatStereo.data() + 8 * i);
+    }
+    const struct {
+        const char* name;
+        QByteArray in;
+        PcmFormat format;
+    } cases[] = {
+        {"int16 stereo", int16Stereo, {16000, 2, PcmFormat::Sample::Int16}},
+        {"float stereo", floatStereo, {16000, 2, PcmFormat::Sample::Float}},
+        {"uint8 mono", uint8Mono, {16000, 1, PcmFormat::Sample::UInt8}},
+    };
+    for (const auto& c : cases) {
+        const QByteArray out = platform::convertToMono16(c.in, c.format, 8000);
+        ASSERT_EQ(out.size(), 2 * 2) << c.name;  // half the frames at half the rate
+        for (int i = 0; i < 2; ++i)
+            EXPECT_NEAR(qFromLittleEndian<qint16>(out.constData() + 2 * i), 8192, 2) << c.name;
+    }
+    const QByteArray voice = platform::convertToMono16(int16Stereo, cases[0].format, 8000);
+    const QByteArray wide = platform::convertFrom16(voice, 8000, 1, {16000, 2, PcmFormat::Sample::Int32});
+    ASSERT_EQ(wide.size(), 4 * 2 * 4);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_NEAR(qFromLittleEndian<qint32>(wide.constData() + 4 * i) / 65536.0, 8192, 2) << i;
 }
 
 }  // namespace

@@ -2,8 +2,6 @@
 
 #include "foundation/Paths.h"
 
-#include <QtCore/QUrl>
-#include <QtMultimedia/QSoundEffect>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
@@ -13,6 +11,7 @@
 #include "Storage/StorageSession.h"
 #include "Tools/GetData/GetData.h"
 #include "foundation/Clock.h"
+#include "media/MediaDevices.h"
 
 namespace {
 
@@ -22,13 +21,11 @@ std::function<void(PlayNoticeSound::Effect)>& noticeEffectSink() {
 }
 
 void playNoticeChime() {
-    // One effect for the run: loading the file once keeps each notice's sound immediate.
-    static QSoundEffect* effect = [] {
-        auto* e = new QSoundEffect(qApp);
-        e->setSource(QUrl::fromLocalFile(PlayNoticeSound::soundFilePath()));
-        return e;
-    }();
-    effect->play();
+    // One effect for the run: loading the file once keeps each notice's sound immediate. Without
+    // the media library there is none, and notices are silent.
+    static const std::unique_ptr<platform::SoundEffect> effect =
+        platform::makeSoundEffect(PlayNoticeSound::soundFilePath());
+    if (effect) effect->play();
 }
 
 void askForAttention() {

@@ -1,7 +1,7 @@
 #pragma once
 // Whether an arriving notice rings and vibrates, and doing it. Reads the message settings,
 // the clock and the call state afresh at every call. The sound is our own short chime played
-// through QSoundEffect; vibration, which a desktop lacks, asks the window manager for the
+// through the desktop's sound device (platform::SoundEffect); vibration, which a desktop lacks, asks the window manager for the
 // user's attention. Main thread.
 #include <QtCore/QString>
 

@@ -1,14 +1,8 @@
 #include "media/Audio.h"
 
-#include <QtCore/QBuffer>
 #include <QtCore/QFile>
 #include <QtCore/QLoggingCategory>
-#include <QtCore/QPointer>
 #include <QtCore/QtEndian>
-#include <QtMultimedia/QAudioDevice>
-#include <QtMultimedia/QAudioSink>
-#include <QtMultimedia/QAudioSource>
-#include <QtMultimedia/QMediaDevices>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +10,8 @@
 #include <mutex>
 
 #include "foundation/Dispatch.h"
+#include "media/MediaDevices.h"
+#include "media/PcmConvert.h"
 
 Q_LOGGING_CATEGORY(lcAudio, "pellion.media.audio")
 
@@ -31,229 +27,6 @@ AudioDevices::InputFactory gInputFactory;
 AudioDevices::OutputFactory gOutputFactory;
 AudioDevices::StreamOutputFactory gStreamOutputFactory;
 
-// Converts interleaved samples of any Qt sample format, rate and channel count to one channel of
-// 16-bit samples at `toRate` (linear interpolation; speech needs no better).
-QByteArray convertToMono16(const QByteArray& in, const QAudioFormat& f, int toRate) {
-    const int channels = std::max(1, f.channelCount());
-    const int bytes = std::max(1, f.bytesPerSample());
-    const qsizetype frames = in.size() / (bytes * channels);
-    std::vector<float> mono(size_t(frames), 0.0f);
-    const char* p = in.constData();
-    for (qsizetype i = 0; i < frames; ++i) {
-        float sum = 0;
-        for (int c = 0; c < channels; ++c, p += bytes) {
-            switch (f.sampleFormat()) {
-            case QAudioFormat::UInt8: sum += (uchar(*p) - 128) / 128.0f; break;
-            case QAudioFormat::Int16: sum += qFromLittleEndian<qint16>(p) / 32768.0f; break;
-            case QAudioFormat::Int32: sum += qFromLittleEndian<qint32>(p) / 2147483648.0f; break;
-            case QAudioFormat::Float: sum += qFromLittleEndian<float>(p); break;
-            default: break;
-            }
-        }
-        mono[size_t(i)] = sum / channels;
-    }
-    const int fromRate = std::max(1, f.sampleRate());
-    const qsizetype outFrames = qsizetype(double(frames) * toRate / fromRate);
-    QByteArray out(outFrames * 2, Qt::Uninitialized);
-    for (qsizetype i = 0; i < outFrames; ++i) {
-        const double src = double(i) * fromRate / toRate;
-        const auto k = qsizetype(src);
-        const double t = src - double(k);
-        const float a = mono[size_t(std::min(k, frames - 1))];
-        const float b = mono[size_t(std::min(k + 1, frames - 1))];
-        const float v = std::clamp(float(a + (b - a) * t), -1.0f, 1.0f);
-        qToLittleEndian<qint16>(qint16(std::lround(v * 32767.0f)), out.data() + 2 * i);
-    }
-    return out;
-}
-
-// The reverse: 16-bit samples of (rate, channels) into the device's own format.
-QByteArray convertFrom16(const QByteArray& in, int rate, int channels, const QAudioFormat& to) {
-    QAudioFormat from;
-    from.setSampleRate(rate);
-    from.setChannelCount(channels);
-    from.setSampleFormat(QAudioFormat::Int16);
-    const QByteArray mono = convertToMono16(in, from, to.sampleRate());
-    const int outChannels = std::max(1, to.channelCount());
-    const int bytes = std::max(1, to.bytesPerSample());
-    const qsizetype frames = mono.size() / 2;
-    QByteArray out(frames * outChannels * bytes, '\0');
-    char* p = out.data();
-    for (qsizetype i = 0; i < frames; ++i) {
-        const float v = qFromLittleEndian<qint16>(mono.constData() + 2 * i) / 32768.0f;
-        for (int c = 0; c < outChannels; ++c, p += bytes) {
-            switch (to.sampleFormat()) {
-            case QAudioFormat::UInt8: *p = char(uchar(std::lround(v * 127.0f + 128.0f))); break;
-            case QAudioFormat::Int16: qToLittleEndian<qint16>(qint16(v * 32767.0f), p); break;
-            case QAudioFormat::Int32: qToLittleEndian<qint32>(qint32(v * 2147483647.0f), p); break;
-            case QAudioFormat::Float: qToLittleEndian<float>(v, p); break;
-            default: break;
-            }
-        }
-    }
-    return out;
-}
-
-QAudioFormat voiceFormat() {
-    QAudioFormat f;
-    f.setSampleRate(kVoiceSampleRate);
-    f.setChannelCount(1);
-    f.setSampleFormat(QAudioFormat::Int16);
-    return f;
-}
-
-// The desktop's microphone through Qt Multimedia. A device that refuses 8 kHz mono 16-bit
-// records in its own format, converted as it arrives.
-class QtAudioInput : public AudioInputDevice {
-public:
-    bool start(SamplesHandler handler) override {
-        const QAudioDevice device = QMediaDevices::defaultAudioInput();
-        if (device.isNull()) return false;
-        format_ = device.isFormatSupported(voiceFormat()) ? voiceFormat() : device.preferredFormat();
-        source_ = std::make_unique<QAudioSource>(device, format_);
-        QIODevice* io = source_->start();
-        if (!io) return false;
-        QObject::connect(io, &QIODevice::readyRead, io, [this, io, handler] {
-            QByteArray raw = io->readAll();
-            if (raw.isEmpty()) return;
-            handler(format_ == voiceFormat() ? raw : convertToMono16(raw, format_, kVoiceSampleRate));
-        });
-        return true;
-    }
-    void stop() override {
-        if (source_) source_->stop();
-        source_.reset();
-    }
-
-private:
-    QAudioFormat format_;
-    std::unique_ptr<QAudioSource> source_;
-};
-
-class QtAudioOutput : public AudioOutputDevice {
-public:
-    bool start(const QByteArray& pcm, int rate, int channels, std::function<void()> finished) override {
-        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-        if (device.isNull()) return false;
-        QAudioFormat wanted;
-        wanted.setSampleRate(rate);
-        wanted.setChannelCount(channels);
-        wanted.setSampleFormat(QAudioFormat::Int16);
-        const QAudioFormat format = device.isFormatSupported(wanted) ? wanted : device.preferredFormat();
-        buffer_.setData(format == wanted ? pcm : convertFrom16(pcm, rate, channels, format));
-        buffer_.open(QIODevice::ReadOnly);
-        sink_ = std::make_unique<QAudioSink>(device, format);
-        sink_->setVolume(volume_);
-        QObject::connect(sink_.get(), &QAudioSink::stateChanged, sink_.get(),
-                         [this, finished](QAudio::State s) {
-                             if (s == QAudio::IdleState && buffer_.atEnd()) {
-                                 sink_->stop();
-                                 if (finished) finished();
-                             }
-                         });
-        sink_->start(&buffer_);
-        return sink_->error() == QAudio::NoError;
-    }
-    void stop() override {
-        if (sink_) sink_->stop();
-        sink_.reset();
-        buffer_.close();
-    }
-    qint64 playedMs() const override { return sink_ ? sink_->processedUSecs() / 1000 : 0; }
-    float volume_ = 1.0f;
-
-private:
-    QBuffer buffer_;
-    std::unique_ptr<QAudioSink> sink_;
-};
-
-// Streamed sound through Qt Multimedia in pull mode: the sink reads from a buffer the decoder
-// fills from its own thread; when the buffer runs dry it gets a little silence, not counted.
-struct AudioStreamBuffer {
-    mutable std::mutex mutex;
-    QByteArray pending;
-    qint64 playedBytes = 0;
-    int bytesPerMs = 1;
-};
-
-class AudioStreamDevice : public QIODevice {
-public:
-    explicit AudioStreamDevice(std::shared_ptr<AudioStreamBuffer> buffer) : buffer_(std::move(buffer)) {}
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return 4096 + QIODevice::bytesAvailable(); }
-
-protected:
-    qint64 readData(char* data, qint64 maxlen) override {
-        std::lock_guard lock(buffer_->mutex);
-        const qint64 n = std::min<qint64>(maxlen, buffer_->pending.size());
-        if (n > 0) {
-            memcpy(data, buffer_->pending.constData(), size_t(n));
-            buffer_->pending.remove(0, n);
-            buffer_->playedBytes += n;
-            return n;
-        }
-        const qint64 silence = std::min<qint64>(maxlen, qint64(buffer_->bytesPerMs) * 10);
-        memset(data, 0, size_t(silence));
-        return silence;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    std::shared_ptr<AudioStreamBuffer> buffer_;
-};
-
-class QtAudioStreamOutput : public AudioStreamOutput {
-public:
-    bool open(int rate, int channels) override {
-        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-        if (device.isNull()) return false;
-        QAudioFormat f;
-        f.setSampleRate(rate);
-        f.setChannelCount(channels);
-        f.setSampleFormat(QAudioFormat::Int16);
-        // The decoder resamples to what is asked here; a device that refuses it gets no sound
-        // and the picture runs on its own clock.
-        if (!device.isFormatSupported(f)) return false;
-        buffer_->bytesPerMs = std::max(1, rate * channels * 2 / 1000);
-        io_ = std::make_unique<AudioStreamDevice>(buffer_);
-        io_->open(QIODevice::ReadOnly);
-        sink_ = std::make_unique<QAudioSink>(device, f);
-        sink_->start(io_.get());
-        return sink_->error() == QAudio::NoError;
-    }
-    void write(const QByteArray& pcm) override {
-        std::lock_guard lock(buffer_->mutex);
-        buffer_->pending.append(pcm);
-    }
-    void clear() override {
-        std::lock_guard lock(buffer_->mutex);
-        buffer_->pending.clear();
-    }
-    void setPaused(bool paused) override {
-        if (!sink_) return;
-        if (paused) sink_->suspend();
-        else sink_->resume();
-    }
-    void stop() override {
-        if (sink_) sink_->stop();
-        sink_.reset();
-        io_.reset();
-    }
-    qint64 bufferedMs() const override {
-        std::lock_guard lock(buffer_->mutex);
-        return buffer_->pending.size() / buffer_->bytesPerMs;
-    }
-    qint64 playedMs() const override {
-        std::lock_guard lock(buffer_->mutex);
-        return buffer_->playedBytes / buffer_->bytesPerMs;
-    }
-
-private:
-    std::shared_ptr<AudioStreamBuffer> buffer_ = std::make_shared<AudioStreamBuffer>();
-    std::unique_ptr<AudioStreamDevice> io_;
-    std::unique_ptr<QAudioSink> sink_;
-};
-
 }  // namespace
 
 // ---- devices ----
@@ -263,19 +36,22 @@ bool AudioDevices::hasInput() {
         std::lock_guard lock(gFactoryMutex);
         if (gInputFactory) return gInputFactory() != nullptr;
     }
-    return !QMediaDevices::defaultAudioInput().isNull();
+    const MediaDevicesModule* devices = mediaDevices();
+    return devices && devices->hasAudioInput();
 }
 
 std::unique_ptr<AudioInputDevice> AudioDevices::makeInput() {
     std::lock_guard lock(gFactoryMutex);
     if (gInputFactory) return gInputFactory();
-    return std::make_unique<QtAudioInput>();
+    const MediaDevicesModule* devices = mediaDevices();
+    return std::unique_ptr<AudioInputDevice>(devices ? devices->makeAudioInput() : nullptr);
 }
 
 std::unique_ptr<AudioOutputDevice> AudioDevices::makeOutput() {
     std::lock_guard lock(gFactoryMutex);
     if (gOutputFactory) return gOutputFactory();
-    return std::make_unique<QtAudioOutput>();
+    const MediaDevicesModule* devices = mediaDevices();
+    return std::unique_ptr<AudioOutputDevice>(devices ? devices->makeAudioOutput() : nullptr);
 }
 
 void AudioDevices::setInputFactory(InputFactory factory) {
@@ -291,8 +67,9 @@ void AudioDevices::setOutputFactory(OutputFactory factory) {
 std::unique_ptr<AudioStreamOutput> AudioDevices::makeStreamOutput() {
     std::lock_guard lock(gFactoryMutex);
     if (gStreamOutputFactory) return gStreamOutputFactory();
-    if (QMediaDevices::defaultAudioOutput().isNull()) return nullptr;
-    return std::make_unique<QtAudioStreamOutput>();
+    const MediaDevicesModule* devices = mediaDevices();
+    if (!devices || !devices->hasAudioOutput()) return nullptr;
+    return std::unique_ptr<AudioStreamOutput>(devices->makeAudioStreamOutput());
 }
 
 void AudioDevices::setStreamOutputFactory(StreamOutputFactory factory) {
@@ -346,11 +123,8 @@ FileAudioInput::FileAudioInput(const QString& wavPath) : state_(std::make_shared
         int rate = 0, channels = 0;
         QByteArray pcm;
         if (parsePcmWav(f.readAll(), &pcm, &rate, &channels)) {
-            QAudioFormat format;
-            format.setSampleRate(rate);
-            format.setChannelCount(channels);
-            format.setSampleFormat(QAudioFormat::Int16);
-            state_->pcm = convertToMono16(pcm, format, kVoiceSampleRate);
+            state_->pcm = convertToMono16(pcm, PcmFormat{rate, channels, PcmFormat::Sample::Int16},
+                                          kVoiceSampleRate);
         }
     }
 }
@@ -638,9 +412,9 @@ bool AudioPlayer::play() {
     const qsizetype frameBytes = 2 * s.channels;
     const qsizetype from = qsizetype(s.offset * s.rate) * frameBytes;
     s.device = AudioDevices::makeOutput();
-    if (auto* real = dynamic_cast<QtAudioOutput*>(s.device.get())) real->volume_ = s.volume;
+    if (s.device) s.device->setVolume(s.volume);
     std::weak_ptr<State> weak = state_;
-    const bool ok = s.device->start(s.pcm.mid(from), s.rate, s.channels, [weak] {
+    const bool ok = s.device && s.device->start(s.pcm.mid(from), s.rate, s.channels, [weak] {
         auto st = weak.lock();
         if (!st || !st->playing) return;
         st->playing = false;

@@ -1,8 +1,9 @@
 #pragma once
 // Voice recording and playback: a recorder that writes 8 kHz mono 16-bit WAV files with level
 // meters, and a player of WAV data, each over an input or output device. The real devices are
-// Qt Multimedia's; tests install devices that read a WAV file as the microphone and count what a
-// speaker was given, both paced by the platform clock so that they run in virtual time.
+// Qt Multimedia's, in the media library (MediaDevices.h); tests install devices that read a WAV
+// file as the microphone and count what a speaker was given, both paced by the platform clock so
+// that they run in virtual time.
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 
@@ -34,6 +35,8 @@ public:
     virtual void stop() = 0;
     // Milliseconds of sound played so far.
     virtual qint64 playedMs() const = 0;
+    // The loudness of what start() plays next, 0 to 1.
+    virtual void setVolume(float volume) {}
 };
 
 // A speaker fed piece by piece (the sound of a video): a decoder writes samples as they come

@@ -1,9 +1,11 @@
 #pragma once
 // The media library: the video player's demuxing and decoding and the voice codec, over FFmpeg
-// and opencore-amr. It lives in a library of its own (libpellion_media, next to the program),
-// loaded the first time a video is opened or a voice file converted, so that the program starts
-// without FFmpeg's hundred-odd libraries. Without the library a video reports an error and a
-// conversion fails as it does for a bad file.
+// and opencore-amr, and the sound and camera devices over Qt Multimedia (MediaDevices.h). It
+// lives in a library of its own (libpellion_media, next to the program), loaded the first time a
+// video is opened, a voice file converted, a sound played or recorded or a camera looked for, so
+// that the program starts without FFmpeg's hundred-odd libraries and Qt Multimedia's. Without the
+// library a video reports an error, a conversion fails as it does for a bad file, and there is
+// no sound and no camera.
 #include <QtCore/QString>
 #include <QtGui/QImage>
 
@@ -15,6 +17,7 @@
 namespace platform {
 
 class AudioStreamOutput;
+struct MediaDevicesModule;
 
 // The picture the view draws: the decoder converts each picture that comes due into it, in place
 // (the memory written is the memory written the picture before, still in the cache), and the
@@ -81,6 +84,7 @@ struct MediaModule {
     // `now`: the platform clock the pictures follow when there is no sound.
     VideoEngine* (*makeVideoEngine)(const QString& url, VideoEngine::Events events, qint64 (*now)());
     AmrCodec amr;
+    const MediaDevicesModule* devices;  // MediaDevices.h
 };
 
 // The library's one entry point, found by the name below.

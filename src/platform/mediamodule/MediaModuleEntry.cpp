@@ -1,4 +1,5 @@
-// The media library's entry point: the video engine and the opencore AMR-NB codec.
+// The media library's entry point: the video engine, the opencore AMR-NB codec and the desktop's
+// sound and camera devices.
 #include <QtCore/QtGlobal>
 
 extern "C" {
@@ -6,11 +7,13 @@ extern "C" {
 #include <opencore-amrnb/interf_enc.h>
 }
 
+#include "media/MediaDevices.h"
 #include "media/MediaModule.h"
 
 namespace platform {
 
 VideoEngine* makeFfmpegVideoEngine(const QString& url, VideoEngine::Events events, qint64 (*now)());
+const MediaDevicesModule* qtMediaDevices();
 
 namespace {
 
@@ -29,6 +32,7 @@ const MediaModule mediaModuleTable = {
     makeFfmpegVideoEngine,
     {amrModuleDecoderNew, amrModuleDecode, amrModuleDecoderFree, amrModuleEncoderNew, amrModuleEncode,
      amrModuleEncoderFree},
+    qtMediaDevices(),
 };
 
 }  // namespace

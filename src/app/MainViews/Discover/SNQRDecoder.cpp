@@ -3,11 +3,6 @@
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QSysInfo>
 #include <QtGui/QImageReader>
-#include <QtMultimedia/QCamera>
-#include <QtMultimedia/QMediaCaptureSession>
-#include <QtMultimedia/QMediaDevices>
-#include <QtMultimedia/QVideoFrame>
-#include <QtMultimedia/QVideoSink>
 #include <QtWidgets/QLabel>
 
 #include <type_traits>
@@ -18,6 +13,7 @@
 #include "DiscoverImages.h"
 #include "Widgets/PNFrameTransform.h"
 #include "foundation/Dispatch.h"
+#include "media/MediaDevices.h"
 #include "ui/Animation.h"
 #include "ui/Images.h"
 
@@ -91,15 +87,8 @@ SNQRDecoder::~SNQRDecoder() {
 }
 
 void SNQRDecoder::buildCamera() {
-    if (QMediaDevices::videoInputs().isEmpty()) return;
-    camera_ = new QCamera(QMediaDevices::defaultVideoInput(), this);
-    session_ = new QMediaCaptureSession(this);
-    sink_ = new QVideoSink(this);
-    session_->setCamera(camera_);
-    session_->setVideoSink(sink_);
-    connect(sink_, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
-        const QImage image = frame.toImage();
-        if (image.isNull()) return;
+    // The camera is destroyed with this view, and no picture comes after it.
+    camera_ = platform::openCamera([this](const QImage& image) {
         preview_->setPixmap(QPixmap::fromImage(image));
         submitFrame(image);
     });

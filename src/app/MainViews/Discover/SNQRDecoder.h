@@ -14,13 +14,10 @@
 #include <memory>
 #include <optional>
 
-class QCamera;
 class QLabel;
-class QMediaCaptureSession;
-class QVideoSink;
-class QVideoFrame;
 namespace platform {
 class Animation;
+class CameraFeed;
 class Button;
 class Timer;
 }  // namespace platform
@@ -75,10 +72,9 @@ private:
     std::shared_ptr<std::atomic<bool>> busy_ = std::make_shared<std::atomic<bool>>(false);
     QWidget* line_ = nullptr;
     QLabel* noCameraLbl_ = nullptr;
-    QCamera* camera_ = nullptr;
-    QMediaCaptureSession* session_ = nullptr;
-    QVideoSink* sink_ = nullptr;
     QLabel* preview_ = nullptr;
+    // Goes before the view's children (the preview): no picture reaches a preview that is gone.
+    std::unique_ptr<platform::CameraFeed> camera_;
     std::shared_ptr<platform::Timer> lineTimer_;
     std::shared_ptr<platform::Animation> lineAnimation_;
     bool lineDown_ = true;

@@ -8,13 +8,12 @@
 #include <QtGui/QImageIOHandler>
 #include <QtGui/QTransform>
 #include <QtCore/QSizeF>
-#include <QtMultimedia/QCameraDevice>
-#include <QtMultimedia/QMediaDevices>
 
 #include "Tools/GetData/GetDataHooks.h"
 #include "Widgets/AlertView_Alert.h"
 #include "foundation/Dispatch.h"
 #include "media/Audio.h"
+#include "media/MediaDevices.h"
 #include "ui/NavigationController.h"
 #include "ui/ViewController.h"
 
@@ -89,7 +88,7 @@ bool ShareMethodsClient::isValideObject(const QVariant& object) {
     return object.isValid() && !object.isNull();
 }
 
-bool ShareMethodsClient::isHasCamera() { return !QMediaDevices::videoInputs().isEmpty(); }
+bool ShareMethodsClient::isHasCamera() { return platform::hasCamera(); }
 
 void ShareMethodsClient::checkMicrophonePermission(const std::function<void(int)>& callback) {
     // The desktop asks no permission: the microphone is granted when one exists. Without one
