@@ -169,7 +169,7 @@ TEST_F(AudioDeviceTest, OnlySixteenBitPcmWavIsPlayable) {
 
 // The desktop's devices live in the media library: without it there is no sound, no microphone
 // and no camera, as on a desktop without them, and nothing fails harder than that.
-TEST_F(AudioDeviceTest, WithoutTheMediaLibraryThereAreNoDevices) {
+TEST_F(AudioDeviceTest, DevicesComeFromTheMediaLibraryAndAreAbsentWithoutIt) {
     const platform::MediaModule* loaded = platform::replaceMediaModule(nullptr);
     EXPECT_FALSE(AudioDevices::hasInput());
     EXPECT_EQ(AudioDevices::makeInput(), nullptr);
@@ -185,8 +185,14 @@ TEST_F(AudioDeviceTest, WithoutTheMediaLibraryThereAreNoDevices) {
     EXPECT_FALSE(player.play());
     EXPECT_FALSE(player.isPlaying());
     platform::replaceMediaModule(loaded);
+
+    // With the library the same calls reach the desktop's devices (this machine may have none).
     ASSERT_NE(loaded, nullptr);
-    EXPECT_NE(loaded->devices, nullptr);
+    ASSERT_NE(loaded->devices, nullptr);
+    const auto chime = platform::makeSoundEffect(dir.filePath("chime.wav"));
+    ASSERT_NE(chime, nullptr);
+    chime->play();
+    EXPECT_EQ(platform::openCamera([](const QImage&) {}) != nullptr, platform::hasCamera());
 }
 
 // Device formats to the voice format and back: every sample kind, channels mixed down, the rate
