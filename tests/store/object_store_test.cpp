@@ -92,6 +92,63 @@ TEST_F(ObjectStoreTest, UnsavedChangesAreLostAtTearDownButSeenByFetchesBefore) {
     EXPECT_FALSE(CD_UserManager::getUserByUid("2"));
 }
 
+// A refill that brings what is stored writes no row: the same value of another number kind,
+// a change undone within one step, rights replaced by the same set. A real change still saves.
+TEST_F(ObjectStoreTest, RefillsThatBringTheStoredValuesWriteNoRow) {
+    ASSERT_TRUE(CD_UserManager::saveWithDictionary({{"uid", "5"}, {"nickname", "甲"}, {"sex", 1}, {"is_org", true},
+                                                    {"user_config_info", QVariantMap{{"refuse_searched", 1}}}}));
+    reopen();
+    sqlite3* db = store::ObjectStore::defaultContext()->database();
+    auto user = CD_UserManager::getUserByUid("5");
+    ASSERT_TRUE(user && user->userConfigInfo());
+    auto config = user->userConfigInfo();
+    // Rights never given are empty in the file until a replacement writes them as 0 once.
+    config->replaceCoreDataValueWithDictionary({{"refuse_searched", 1}});
+    ASSERT_TRUE(store::saveAndWait());
+    const quint32 revision = user->revision();
+    const int changesBefore = sqlite3_total_changes(db);
+    user->setCoreDataValueWithDictionary({{"nickname", "甲"}, {"sex", 1.0}, {"is_org", 1}});
+    user->changeAsOne([&] {
+        user->setNickname("乙");
+        user->setNickname("甲");
+    });
+    config->replaceCoreDataValueWithDictionary({{"refuse_searched", true}});
+    EXPECT_EQ(user->revision(), revision);
+    ASSERT_TRUE(store::saveAndWait());
+    EXPECT_EQ(sqlite3_total_changes(db), changesBefore);
+
+    user->changeAsOne([&] { user->setNickname("丙"); });
+    config->replaceCoreDataValueWithDictionary({});
+    EXPECT_NE(user->revision(), revision);
+    ASSERT_TRUE(store::saveAndWait());
+    EXPECT_EQ(sqlite3_total_changes(db), changesBefore + 2);
+    user.reset();
+    config.reset();
+    reopen();
+    user = CD_UserManager::getUserByUid("5");
+    EXPECT_EQ(user->nickname(), "丙");
+    EXPECT_EQ(user->userConfigInfo()->refuse_searched(), false);
+}
+
+// A list of people read at once: a stored person is refilled with his parts, a uid named
+// twice is one new person.
+TEST_F(ObjectStoreTest, PeopleSavedAsAListAreOnePerUid) {
+    ASSERT_TRUE(CD_UserManager::saveWithDictionary({{"uid", "8"}, {"nickname", "旧"}}));
+    reopen();
+    CD_UserManager::saveWithDictionaries({QVariantMap{{"uid", "8"}, {"nickname", "新"}, {"map_info", QVariantMap{{"cname", "武汉"}}}},
+                                          QVariantMap{{"uid", "9"}, {"nickname", "一"}},
+                                          QVariantMap{{"my_uid", "9"}, {"nickname", "二"}}});
+    reopen();
+    EXPECT_EQ(store::countOf<CD_User>(Attr("uid") == "8"), 1);
+    EXPECT_EQ(store::countOf<CD_User>(Attr("uid") == "9"), 1);
+    const auto old = CD_UserManager::getUserByUid("8");
+    EXPECT_EQ(old->nickname(), "新");
+    ASSERT_TRUE(old->mapInfo());
+    EXPECT_EQ(old->mapInfo()->cname(), "武汉");
+    EXPECT_EQ(CD_UserManager::getUserByUid("9")->nickname(), "二");
+    EXPECT_TRUE(CD_UserManager::getUserByUid("9")->userConfigInfo());
+}
+
 TEST_F(ObjectStoreTest, IdentityMapGivesOneObjectPerKeyWhileItLives) {
     auto a = CD_UserManager::saveWithDictionary({{"uid", "5"}, {"nickname", "x"}});
     EXPECT_EQ(CD_UserManager::getUserByUid("5"), a);

@@ -293,11 +293,11 @@ void NoticeCategoryManage_Notice::excuteUserAgreeInviteToQunLogic(const QVariant
     // One store save for the whole list; a list this client has just written stands as it is.
     const QVariantList list = content.value(QStringLiteral("qun_user_list")).toList();
     if (!CD_QunUserManager::isListJustWritten(qid, list)) {
-        for (const QVariant& entry : list) {
-            if (const auto member = CD_QunUserManager::createWithDictionary(entry.toMap(), qid)) {
-                if (member->qun() != qun) qun->addUsersObject(member);
-            }
-        }
+        QList<QVariantMap> entries;
+        entries.reserve(list.size());
+        for (const QVariant& entry : list) entries << entry.toMap();
+        for (const auto& member : CD_QunUserManager::createWithDictionaries(entries, qid))
+            if (member->qun() != qun) qun->addUsersObject(member);
     }
     qun->save();
 }

@@ -1,5 +1,7 @@
 #include "CD_OrganizationManager.h"
 
+#include <QtCore/QHash>
+
 #include <algorithm>
 
 #include "CD_Org_MapInfo.h"
@@ -31,8 +33,12 @@ void ensureParts(CD_Organization& org) {
 }
 
 void fill(const std::shared_ptr<CD_Organization>& org, const QVariantMap& dic, bool lookedUp) {
-    org->setCoreDataValueWithDictionary(dic);
-    org->setPinyin(CoreDataModelManagerBase::pinyinOf(org->org_name()));
+    // A refill that brings what is stored (the sort key worked out again as before) leaves the
+    // row as it is.
+    org->changeAsOne([&] {
+        org->setCoreDataValueWithDictionary(dic);
+        org->setPinyin(CoreDataModelManagerBase::pinyinOf(org->org_name()));
+    });
 
     // Rights given as a sub-dictionary are the whole set: those it leaves out end at 0.
     auto authority = org->orgAuthority();
@@ -47,8 +53,9 @@ void fill(const std::shared_ptr<CD_Organization>& org, const QVariantMap& dic, b
         if (rightsKey.isEmpty()) {
             authority->setCoreDataValueWithDictionary(dic);
         } else {
-            if (lookedUp) authority->clearCoreDataValue();
-            authority->setCoreDataValueWithDictionary(dic.value(rightsKey).toMap());
+            const QVariantMap rights = dic.value(rightsKey).toMap();
+            if (lookedUp) authority->replaceCoreDataValueWithDictionary(rights);
+            else authority->setCoreDataValueWithDictionary(rights);
         }
     }
 
@@ -68,6 +75,35 @@ void fill(const std::shared_ptr<CD_Organization>& org, const QVariantMap& dic, b
             if (gps.size() >= 2) mapInfo->setLng(gps.at(1).toDouble());
         }
     }
+}
+
+// The stored organisations of many ids with their parts, read in a few queries for a list of
+// records instead of a look-up of each organisation and each part.
+struct StoredOrganizations {
+    QHash<QString, std::shared_ptr<CD_Organization>> byId;
+    QList<store::ObjectPtr> parts;  // kept live while the list is written
+};
+
+bool readOrganizations(const QStringList& ids, StoredOrganizations& stored) {
+    constexpr qsizetype kIdsPerQuery = 500;
+    QList<qint64> authorities, places;
+    for (qsizetype at = 0; at < ids.size(); at += kIdsPerQuery) {
+        bool ok = false;
+        // In key order: the first organisation of an id is the one a look-up of it answers.
+        const auto chunk = store::findAll<CD_Organization>(Attr(kOrgId).in(ids.mid(at, kIdsPerQuery)), {}, -1, &ok);
+        if (!ok) return false;
+        for (const auto& org : chunk) {
+            if (stored.byId.contains(org->org_id())) continue;
+            stored.byId.insert(org->org_id(), org);
+            if (const qint64 key = store::integerOf(org->value(CD_Organization::f_orgAuthority))) authorities << key;
+            if (const qint64 key = store::integerOf(org->value(CD_Organization::f_mapInfo))) places << key;
+        }
+    }
+    bool ok = false;
+    for (const auto& part : store::findByIds<CD_Org_OrgAuthority>(authorities, &ok)) stored.parts << part;
+    if (!ok) return false;
+    for (const auto& part : store::findByIds<CD_Org_MapInfo>(places, &ok)) stored.parts << part;
+    return ok;
 }
 
 }  // namespace
@@ -116,8 +152,30 @@ QList<CD_OrganizationManager::OrganizationPtr> CD_OrganizationManager::saveWithD
         store::ObjectStore::performAndWait([&] {
             if (!store::ObjectStore::defaultContext()) return;
             orgs.reserve(dics.size());
-            for (const QVariant& dic : dics)
-                if (auto org = createWithDictionary(dic.toMap())) orgs.append(std::move(org));
+            QList<QVariantMap> records;
+            QStringList ids;
+            records.reserve(dics.size());
+            for (const QVariant& dic : dics) {
+                records << dic.toMap();
+                ids << textOf(records.last().value(kOrgId));
+            }
+            StoredOrganizations stored;
+            if (!readOrganizations(ids, stored)) {
+                // The store could not be read at once: each record looks itself up, as alone.
+                for (const QVariantMap& dic : std::as_const(records))
+                    if (auto org = createWithDictionary(dic)) orgs.append(std::move(org));
+            } else {
+                for (qsizetype i = 0; i < records.size(); ++i) {
+                    OrganizationPtr& org = stored.byId[ids[i]];
+                    if (org) {
+                        ensureParts(*org);
+                    } else if (!(org = createWithParts())) {
+                        continue;
+                    }
+                    fill(org, records[i], true);
+                    orgs.append(org);
+                }
+            }
             if (!orgs.isEmpty()) orgs.first()->save();
         });
         return orgs;

@@ -107,8 +107,10 @@ QList<CD_OrganizationUserManager::MemberPtr> CD_OrganizationUserManager::saveWit
                                                                  -1, &membersRead)) {
             members.insert(m->uid(), m);
         }
-        QHash<QString, std::shared_ptr<CD_User>> people;
-        for (const auto& u : store::findAll<CD_User>(Attr(kUid).in(uids), {}, -1, &peopleRead)) people.insert(u->uid(), u);
+        // The people with their parts, so that refilling one reads none of them alone.
+        CD_UserManager::StoredPeople stored = CD_UserManager::readPeople(uids);
+        peopleRead = stored.read;
+        QHash<QString, std::shared_ptr<CD_User>>& people = stored.byUid;
         // Unreadable is not "not stored": new rows would be duplicates.
         if (!membersRead || !peopleRead) return {};
         const auto org = CD_OrganizationManager::getOrganizationByOrgId(reserve);

@@ -8,6 +8,8 @@
 #include "StorageSession.h"
 #include "store/ObjectStore.h"
 
+#include <QtCore/QHash>
+
 namespace store = platform::store;
 using store::Attr;
 
@@ -61,6 +63,63 @@ CD_QunUserManager::MemberPtr CD_QunUserManager::createWithDictionary(const QVari
         }
         member->setPinyin(pinyinOf(member->displayName()));
         return member;
+    });
+}
+
+QList<CD_QunUserManager::MemberPtr> CD_QunUserManager::createWithDictionaries(const QList<QVariantMap>& dics,
+                                                                             const QString& reserve) {
+    return platform::store::ObjectStore::onStoreThread([&]() -> QList<MemberPtr> {
+        QList<MemberPtr> out;
+        QList<QVariantMap> data;
+        QStringList uids;
+        data.reserve(dics.size());
+        for (const QVariantMap& dic : dics) {
+            QVariantMap d = dic;
+            const QString uid = resolveUid(d, true);
+            if (uid.isEmpty()) continue;
+            uids << uid;
+            data << std::move(d);
+        }
+        const QString qid = text(reserve);
+        // The stored members of the list, the first of each uid as a look-up of it answers.
+        QHash<QString, MemberPtr> members;
+        bool read = true;
+        constexpr qsizetype kUidsPerQuery = 500;
+        for (qsizetype at = 0; read && at < uids.size(); at += kUidsPerQuery) {
+            const auto chunk = store::findAll<CD_QunUser>(Attr(kQid) == qid && Attr(kUid).in(uids.mid(at, kUidsPerQuery)),
+                                                          {}, -1, &read);
+            for (const auto& member : chunk)
+                if (!members.contains(member->uid())) members.insert(member->uid(), member);
+        }
+        CD_UserManager::StoredPeople people;
+        if (read) people = CD_UserManager::readPeople(uids);
+        if (!read || !people.read) {
+            // The store could not be read at once: each member looks itself up, as alone.
+            for (const QVariantMap& d : std::as_const(data))
+                if (auto member = createWithDictionary(d, reserve)) out << member;
+            return out;
+        }
+        const auto qun = CD_QunManager::getQunByQid(qid);
+        out.reserve(data.size());
+        for (qsizetype i = 0; i < data.size(); ++i) {
+            const QVariantMap& d = data[i];
+            MemberPtr& member = members[uids[i]];
+            if (!member) {
+                member = store::create<CD_QunUser>();
+                if (!member) continue;
+                member->setQid(qid);
+            }
+            member->setCoreDataValueWithDictionary(d);
+            member->setUser(CD_UserManager::createWithDictionary(d, people));
+            if (!member->qun()) {
+                // A member whose reply names another qun joins that one, as alone.
+                const auto target = member->qid() == qid ? qun : CD_QunManager::getQunByQid(member->qid());
+                if (target) target->addUsersObject(member);
+            }
+            member->setPinyin(pinyinOf(member->displayName()));
+            out << member;
+        }
+        return out;
     });
 }
 

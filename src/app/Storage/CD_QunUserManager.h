@@ -18,6 +18,9 @@ public:
                                                    const std::shared_ptr<CD_User>& userModel);
     static MemberPtr createWithDictionary(const QVariantMap& dic, const QString& reserve);
     static MemberPtr saveWithDictionary(const QVariantMap& dic, const QString& reserve);
+    // createWithDictionary for each member of a list of one qun, with the stored members, their
+    // people and the qun read once for the whole list rather than for each member. Not saved.
+    static QList<MemberPtr> createWithDictionaries(const QList<QVariantMap>& dics, const QString& reserve);
 
     static MemberPtr getQunUserByUid(const QString& uid, const QString& qid);
     static QList<MemberPtr> getQunUsersByQid(const QString& qid);

@@ -105,10 +105,74 @@ std::shared_ptr<CD_User> CD_UserManager::createWithDictionary(const QVariantMap&
     });
 }
 
+CD_UserManager::StoredPeople CD_UserManager::readPeople(const QStringList& uids) {
+    return platform::store::ObjectStore::onStoreThread([&]() -> StoredPeople {
+        StoredPeople people;
+        constexpr qsizetype kUidsPerQuery = 500;
+        QList<std::shared_ptr<CD_User>> found;
+        for (qsizetype at = 0; at < uids.size(); at += kUidsPerQuery) {
+            bool ok = false;
+            // In key order: the first person of a uid is the one a look-up of that uid answers.
+            const auto chunk = store::findAll<CD_User>(store::Attr(QStringLiteral("uid")).in(uids.mid(at, kUidsPerQuery)),
+                                                       {}, -1, &ok);
+            if (!ok) return {};
+            for (const auto& user : chunk) {
+                if (people.byUid.contains(user->uid())) continue;
+                people.byUid.insert(user->uid(), user);
+                found << user;
+            }
+        }
+        // The parts, each kind in one read, so that filling a person reads none of them alone.
+        auto readParts = [&]<class Part>(int field) {
+            QList<qint64> keys;
+            keys.reserve(found.size());
+            for (const auto& user : std::as_const(found))
+                if (const qint64 key = store::integerOf(user->value(field))) keys << key;
+            bool ok = false;
+            for (const auto& part : store::findByIds<Part>(keys, &ok)) people.parts << part;
+            return ok;
+        };
+        if (!readParts.operator()<CD_User_AuthrizeManageInfo>(CD_User::f_authrizeManagInfo) ||
+            !readParts.operator()<CD_User_ManageAuthority>(CD_User::f_manageAuthority) ||
+            !readParts.operator()<CD_User_MapInfo>(CD_User::f_mapInfo) ||
+            !readParts.operator()<CD_User_OrgManageInfo>(CD_User::f_orgManageInfo) ||
+            !readParts.operator()<CD_User_UserCreateInfo>(CD_User::f_userCreateInfo) ||
+            !readParts.operator()<CD_User_ConfigInfo>(CD_User::f_userConfigInfo))
+            return {};
+        people.read = true;
+        return people;
+    });
+}
+
+std::shared_ptr<CD_User> CD_UserManager::createWithDictionary(const QVariantMap& dic, StoredPeople& people) {
+    if (!people.read) return createWithDictionary(dic);
+    return platform::store::ObjectStore::onStoreThread([&]() -> std::shared_ptr<CD_User> {
+        QVariantMap d = dic;
+        const QString uid = resolveUid(d, false);
+        if (uid.isEmpty()) return nullptr;
+        std::shared_ptr<CD_User>& user = people.byUid[uid];
+        if (!user) user = newUserWithParts();
+        if (user) fillUser(user, d);
+        return user;
+    });
+}
+
 void CD_UserManager::saveWithDictionaries(const QVariantList& dics) {
     platform::store::ObjectStore::onStoreThread([&] {
+        QList<QVariantMap> entries;
+        QStringList uids;
+        entries.reserve(dics.size());
+        for (const QVariant& entry : dics) {
+            QVariantMap d = entry.toMap();
+            const QString uid = resolveUid(d, false);
+            if (uid.isEmpty()) continue;
+            uids << uid;
+            entries << std::move(d);
+        }
+        // The stored people and their parts are read once for the whole list.
+        StoredPeople people = readPeople(uids);
         bool any = false;
-        for (const QVariant& entry : dics) any = createWithDictionary(entry.toMap()) != nullptr || any;
+        for (const QVariantMap& d : std::as_const(entries)) any = createWithDictionary(d, people) != nullptr || any;
         if (any) platform::store::saveAndWait();
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Creates, updates and finds persons (CD_User) with their six parts, filled from server
 // dictionaries.
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QVariant>
 
@@ -9,6 +10,9 @@
 #include "CoreDataModelManagerBase.h"
 
 class CD_User;
+namespace platform::store {
+class ManagedObject;
+}
 
 class CD_UserManager : public CoreDataModelManagerBase {
 public:
@@ -18,6 +22,18 @@ public:
     // The stored person of the dictionary's uid (its parts as they are), or a new one with six
     // new parts; filled. Not saved. nullptr when the look-up could not read the store.
     static std::shared_ptr<CD_User> createWithDictionary(const QVariantMap& dic);
+    // The stored people of many uids with their parts, read in a few queries for a list of
+    // replies instead of a look-up of each person and each part. `read` is false when the store
+    // could not be read: the caller then looks each person up on its own.
+    struct StoredPeople {
+        QHash<QString, std::shared_ptr<CD_User>> byUid;
+        QList<std::shared_ptr<platform::store::ManagedObject>> parts;  // kept live while in use
+        bool read = false;
+    };
+    static StoredPeople readPeople(const QStringList& uids);
+    // createWithDictionary with the person taken from `people` (read by readPeople); a new
+    // person joins it, so that a uid named twice in a list is one person.
+    static std::shared_ptr<CD_User> createWithDictionary(const QVariantMap& dic, StoredPeople& people);
     // createWithDictionary and save; nullptr when no store is open or the save was dropped
     // (one kept for a later save, see ManagedObject::saveOrKeep, answers the person).
     static std::shared_ptr<CD_User> saveWithDictionary(const QVariantMap& dic);

@@ -1,6 +1,8 @@
 #include "Entity.h"
 
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 #include "ObjectStore.h"
 #include "StorePrivate.h"
@@ -29,6 +31,57 @@ template <class T>
 const T* heldAs(const QVariant& v) {
     return v.metaType() == QMetaType::fromType<T>() ? static_cast<const T*>(v.constData()) : nullptr;
 }
+
+// A number as the store reads it back: integers, flags and whole doubles as integers (1),
+// other doubles as doubles (2); 0 for what is not a number.
+int numberOf(const QVariant& v, qint64* whole, double* real) {
+    switch (v.typeId()) {
+    case QMetaType::LongLong: *whole = *static_cast<const qlonglong*>(v.constData()); return 1;
+    case QMetaType::Int: *whole = *static_cast<const int*>(v.constData()); return 1;
+    case QMetaType::Bool: *whole = *static_cast<const bool*>(v.constData()) ? 1 : 0; return 1;
+    case QMetaType::Double: {
+        const double d = *static_cast<const double*>(v.constData());
+        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e15) {
+            *whole = qint64(d);
+            return 1;
+        }
+        *real = d;
+        return 2;
+    }
+    default: return 0;
+    }
+}
+
+// Whether a new value is the one held, as the file would give it back: a text the same (and
+// null or not as before), a number of the same value whatever its kind (the file keeps a whole
+// double, a flag and an integer alike). Lists and dictionaries never count as the same, as
+// comparing them would cost what writing them does.
+bool sameValue(const QVariant& held, const QVariant& v) {
+    if (held.metaType() == v.metaType() && v.typeId() == QMetaType::QString) {
+        const auto* a = static_cast<const QString*>(held.constData());
+        const auto* b = static_cast<const QString*>(v.constData());
+        return a->isNull() == b->isNull() && *a == *b;
+    }
+    if (!held.isValid() || !v.isValid()) return !held.isValid() && !v.isValid();
+    qint64 wholeA = 0, wholeB = 0;
+    double realA = 0, realB = 0;
+    const int kindA = numberOf(held, &wholeA, &realA);
+    if (kindA == 0 || kindA != numberOf(v, &wholeB, &realB)) return false;
+    return kindA == 1 ? wholeA == wholeB : std::memcmp(&realA, &realB, sizeof(double)) == 0;
+}
+
+// The values a record held before the change under way in ManagedObject::changeAsOne, each
+// field's first; one journal at a time is open on a thread.
+struct ChangeJournal {
+    const ManagedObject* owner;
+    std::vector<std::pair<int, QVariant>> before;
+    void note(int field, const QVariant& held) {
+        for (const auto& entry : before)
+            if (entry.first == field) return;
+        before.emplace_back(field, held);
+    }
+};
+thread_local ChangeJournal* gChangeJournal = nullptr;
 
 QString textOf(const QVariant& v) {
     if (v.typeId() == QMetaType::QString) return v.toString();
@@ -99,6 +152,10 @@ QVariant ManagedObject::value(int field) const {
 
 void ManagedObject::setValue(int field, const QVariant& v) {
     if (field < 0 || size_t(field) >= values_.size() || !entity().isAttribute(field)) return;
+    // Setting the value already held changes nothing: the row is not written again for it
+    // (refills from the server mostly bring what is stored).
+    if (sameValue(values_[size_t(field)], v)) return;
+    if (gChangeJournal && gChangeJournal->owner == this) gChangeJournal->note(field, values_[size_t(field)]);
     values_[size_t(field)] = v;
     ++revision_;
     if (const quint8 bit = entity().flagBit(field)) noteFlag(field, bit);
@@ -346,6 +403,36 @@ void ManagedObject::clearCoreDataValue() {
         default: break;
         }
     }
+}
+
+void ManagedObject::changeAsOne(const std::function<void()>& change) {
+    // A record already unsaved, or not stored yet, is written whatever the change.
+    if (dirty_ || state_ != State::Persisted) {
+        change();
+        return;
+    }
+    const quint32 wasRevision = revision_;
+    ChangeJournal journal{this, {}};
+    {
+        struct Open {
+            ChangeJournal* outer;
+            ~Open() { gChangeJournal = outer; }
+        } open{std::exchange(gChangeJournal, &journal)};
+        change();
+    }
+    if (!dirty_ || state_ != State::Persisted) return;
+    for (const auto& [field, held] : journal.before)
+        if (!sameValue(held, values_[size_t(field)])) return;
+    // Back on the values held: unchanged. The flags followed each step and end on them too.
+    dirty_ = false;
+    revision_ = wasRevision;
+}
+
+void ManagedObject::replaceCoreDataValueWithDictionary(const QVariantMap& dic) {
+    changeAsOne([&] {
+        clearCoreDataValue();
+        setCoreDataValueWithDictionary(dic);
+    });
 }
 
 void ManagedObject::clearCoreDataValueWithProperties(const QStringList& properties,

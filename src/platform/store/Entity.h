@@ -147,6 +147,13 @@ public:
                                         const QVariantMap& dicAttribute);
     // Text attributes become "", number attributes 0; arrays, dictionaries and links stay.
     void clearCoreDataValue();
+    // clearCoreDataValue() then setCoreDataValueWithDictionary(dic), as one change: a record that
+    // ends with the values it held is not changed (its row is not written again).
+    void replaceCoreDataValueWithDictionary(const QVariantMap& dic);
+    // Runs `change` on the object as one change: a stored record with nothing else unsaved that
+    // ends with the values it held stays unchanged (a refill that sets a value and then works
+    // out the one stored, as a sort key, does not write the row again).
+    void changeAsOne(const std::function<void()>& change);
     void clearCoreDataValueWithProperties(const QStringList& properties,
                                           const QVariantMap& dicAttribute);
     void setStringNotNil(const QVariant& value, const QString& key);

@@ -112,12 +112,14 @@ void GetData::takeInQunAcceptance(const QString& qid, const QVariantMap& data) {
     // together, one store save for the whole list.
     const auto stored = CD_QunManager::saveWithDictionary(qun);
     const QVariantList members = data.value(QStringLiteral("qun_user_list")).toList();
-    for (const QVariant& entry : members) {
-        const QVariantMap member = entry.toMap();
-        const QString uid = PNDictionary::stringForKey(member, QStringLiteral("uid"));
-        CD_QunUserManager::createWithDictionary(member, qid);
-        storeOnlineFlag(uid, PNDictionary::boolForKey(member, QStringLiteral("status")));
-    }
+    QList<QVariantMap> entries;
+    entries.reserve(members.size());
+    for (const QVariant& entry : members) entries << entry.toMap();
+    // The stored members, their people and the qun are read once for the whole list.
+    CD_QunUserManager::createWithDictionaries(entries, qid);
+    for (const QVariantMap& member : std::as_const(entries))
+        storeOnlineFlag(PNDictionary::stringForKey(member, QStringLiteral("uid")),
+                        PNDictionary::boolForKey(member, QStringLiteral("status")));
     if (stored) stored->save();
     platform::UserDefaults::standard().synchronize();
     PNNotificationCenter::postNotificationInMainName(kPostContactRefreshQunAll);

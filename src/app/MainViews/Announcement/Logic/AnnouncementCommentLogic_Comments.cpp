@@ -99,14 +99,16 @@ namespace announcement_comment_logic_comments {
 
 AnnouncementCommentLogic::Comments saveCommentPage(const QVariantMap& data) {
     // People, organisations and memberships first: each comment links to its author by id.
-    for (const QVariant& u : data.value(QStringLiteral("user_map")).toMap()) CD_UserManager::saveWithDictionary(u.toMap());
-    for (const QVariant& o : data.value(QStringLiteral("org_map")).toMap())
-        CD_OrganizationManager::saveWithDictionary(o.toMap());
+    // Each kind is saved as a list, its stored records read in a few queries.
+    CD_UserManager::saveWithDictionaries(data.value(QStringLiteral("user_map")).toMap().values());
+    CD_OrganizationManager::saveWithDictionaries(data.value(QStringLiteral("org_map")).toMap().values());
+    QMap<QString, QVariantList> membersByOrg;
     for (const QVariant& m : data.value(QStringLiteral("org_user_map")).toMap()) {
-        const QVariantMap member = m.toMap();
-        const QString orgId = member.value(QStringLiteral("org_id")).toString();
-        if (!orgId.isEmpty()) CD_OrganizationUserManager::saveWithDictionary(member, orgId);
+        const QString orgId = m.toMap().value(QStringLiteral("org_id")).toString();
+        if (!orgId.isEmpty()) membersByOrg[orgId] << m;
     }
+    for (auto it = membersByOrg.constBegin(); it != membersByOrg.constEnd(); ++it)
+        CD_OrganizationUserManager::saveWithDictionaries(it.value(), it.key());
     QList<QVariantMap> comments;
     for (const QVariant& c : data.value(QStringLiteral("comments_list")).toList()) {
         QVariantMap dic = c.toMap();
