@@ -88,16 +88,9 @@ CD_OrganizationUserManager::MemberPtr CD_OrganizationUserManager::saveWithDictio
 QList<CD_OrganizationUserManager::MemberPtr> CD_OrganizationUserManager::saveWithDictionaries(
     const QVariantList& dics, const QString& reserve, const std::function<void(CD_OrganizationUser&)>& each) {
     return platform::store::ObjectStore::onStoreThread([&]() -> QList<MemberPtr> {
-        QList<QVariantMap> data;
-        QStringList uids;
-        data.reserve(dics.size());
-        for (const QVariant& entry : dics) {
-            QVariantMap d = entry.toMap();
-            const QString uid = resolveUid(d, true);
-            if (uid.isEmpty()) continue;
-            data.append(d);
-            uids.append(uid);
-        }
+        const EntriesWithUids list = entriesWithUids(dics, true);
+        const QList<QVariantMap>& data = list.entries;
+        const QStringList& uids = list.uids;
         if (data.isEmpty()) return {};
         // The stored members and people of the list, each read in one query rather than one
         // per entry.

@@ -159,20 +159,11 @@ std::shared_ptr<CD_User> CD_UserManager::createWithDictionary(const QVariantMap&
 
 void CD_UserManager::saveWithDictionaries(const QVariantList& dics) {
     platform::store::ObjectStore::onStoreThread([&] {
-        QList<QVariantMap> entries;
-        QStringList uids;
-        entries.reserve(dics.size());
-        for (const QVariant& entry : dics) {
-            QVariantMap d = entry.toMap();
-            const QString uid = resolveUid(d, false);
-            if (uid.isEmpty()) continue;
-            uids << uid;
-            entries << std::move(d);
-        }
+        const EntriesWithUids list = entriesWithUids(dics, false);
         // The stored people and their parts are read once for the whole list.
-        StoredPeople people = readPeople(uids);
+        StoredPeople people = readPeople(list.uids);
         bool any = false;
-        for (const QVariantMap& d : std::as_const(entries)) any = createWithDictionary(d, people) != nullptr || any;
+        for (const QVariantMap& d : list.entries) any = createWithDictionary(d, people) != nullptr || any;
         if (any) platform::store::saveAndWait();
     });
 }

@@ -33,6 +33,21 @@ QString CoreDataModelManagerBase::resolveUid(QVariantMap& dic, bool withOptUid) 
     return uid;
 }
 
+CoreDataModelManagerBase::EntriesWithUids CoreDataModelManagerBase::entriesWithUids(const QVariantList& dics,
+                                                                                   bool withOptUid) {
+    EntriesWithUids out;
+    out.entries.reserve(dics.size());
+    out.uids.reserve(dics.size());
+    for (const QVariant& entry : dics) {
+        QVariantMap d = entry.toMap();
+        QString uid = resolveUid(d, withOptUid);
+        if (uid.isEmpty()) continue;
+        out.uids << std::move(uid);
+        out.entries << std::move(d);
+    }
+    return out;
+}
+
 bool CoreDataModelManagerBase::isValidSubDictionary(const QVariantMap& dic, const QString& key) {
     const QVariant v = dic.value(key);
     return v.typeId() == QMetaType::QVariantMap && !v.toMap().isEmpty();

@@ -6,7 +6,9 @@
 // Every manager operation may be called from any thread: its body runs on the store's
 // thread (ObjectStore::onStoreThread) while the caller waits, and answers nothing when the
 // app quits before it ran.
+#include <QtCore/QList>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QVariant>
 
 class CoreDataModelManagerBase {
@@ -22,6 +24,13 @@ public:
     // The identifier fallback: the text of "uid", else of "opt_uid" (when asked), else of
     // "my_uid". Empty when all are empty. When a fallback was taken, `dic` gets it as "uid".
     static QString resolveUid(QVariantMap& dic, bool withOptUid);
+    // The entries of a server list that name someone (by the fallback above, which each entry
+    // gets as "uid"), in order, and their uids beside them.
+    struct EntriesWithUids {
+        QList<QVariantMap> entries;
+        QStringList uids;
+    };
+    static EntriesWithUids entriesWithUids(const QVariantList& dics, bool withOptUid);
     // The named sub-dictionary when it is a non-empty dictionary, else the whole record.
     static QVariantMap subDictionaryOr(const QVariantMap& dic, const QString& key);
     static bool isValidSubDictionary(const QVariantMap& dic, const QString& key);
