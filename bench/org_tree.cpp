@@ -154,23 +154,25 @@ int& batchRound() {
     return round;
 }
 
-QVariantList replyMembers(int round) {
+QVariantList replyMembers(int round, int count = kStoredMembers) {
     QVariantList members;
-    for (int i = 0; i < kStoredMembers; ++i) members.append(memberDictionary(1'000'000 * (round + 1) + i, 100));
+    for (int i = 0; i < count; ++i) members.append(memberDictionary(1'000'000 * (round + 1) + i, 100));
     return members;
 }
 
-void BM_StoreMemberBatch(benchmark::State& state) {
+void storeMemberBatch(benchmark::State& state, int count) {
     for (auto _ : state) {
         state.PauseTiming();
         const int round = ++batchRound();
         const QString orgId = QStringLiteral("batch%1").arg(round);
         CD_OrganizationManager::saveWithDictionary({{"org_id", orgId}, {"org_name", orgId}});
-        const QVariantList members = replyMembers(round);
+        const QVariantList members = replyMembers(round, count);
         state.ResumeTiming();
         benchmark::DoNotOptimize(CD_OrganizationUserManager::saveWithDictionaries(members, orgId).size());
     }
 }
+
+void BM_StoreMemberBatch(benchmark::State& state) { storeMemberBatch(state, kStoredMembers); }
 
 // The same records made field by field and saved once, without look-ups: the person with
 // its six parts and the member with its sort key.
@@ -215,7 +217,7 @@ std::unique_ptr<plainbench::PlainStore>& treePlain() {
 
 // The rows the batch stores, by plain SQLite: each entry's person (with its parts) and member
 // row looked up by key and written, the member with its sort key, in one transaction.
-void BM_PlainSqliteBatch(benchmark::State& state) {
+void plainSqliteBatch(benchmark::State& state, int count) {
     plainbench::PlainStore& db = *treePlain();
     for (auto _ : state) {
         state.PauseTiming();
@@ -225,7 +227,7 @@ void BM_PlainSqliteBatch(benchmark::State& state) {
                                plainbench::putOrganisation(db, {{"org_id", orgId}, {"org_name", orgId}}, true) >= 0 &&
                                db.commit();
         const qint64 orgPk = db.find("CD_Organization", {"org_id"}, {{"org_id", orgId}});
-        const QVariantList members = replyMembers(round);
+        const QVariantList members = replyMembers(round, count);
         state.ResumeTiming();
         bool ok = orgStored && orgPk >= 0 && db.begin();
         for (const QVariant& entry : members) {
@@ -242,12 +244,26 @@ void BM_PlainSqliteBatch(benchmark::State& state) {
     }
 }
 
+void BM_PlainSqliteBatch(benchmark::State& state) { plainSqliteBatch(state, kStoredMembers); }
+
+// The batch at a small and a large reply: the cost per member should not grow with the batch.
+constexpr int kSmallBatch = 1250;
+constexpr int kLargeBatch = 20000;
+void BM_StoreMemberBatchSmall(benchmark::State& state) { storeMemberBatch(state, kSmallBatch); }
+void BM_StoreMemberBatchLarge(benchmark::State& state) { storeMemberBatch(state, kLargeBatch); }
+void BM_PlainSqliteBatchSmall(benchmark::State& state) { plainSqliteBatch(state, kSmallBatch); }
+void BM_PlainSqliteBatchLarge(benchmark::State& state) { plainSqliteBatch(state, kLargeBatch); }
+
 BENCHMARK(BM_OrganisationsPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareSortedSelect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareSortedSelectFullRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreMemberBatch)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PlainSqliteBatch)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BareCreateAndSave)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StoreMemberBatchSmall)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_PlainSqliteBatchSmall)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_StoreMemberBatchLarge)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PlainSqliteBatchLarge)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 
@@ -280,6 +296,17 @@ int main(int argc, char** argv) {
     if (t.count("BM_BareCreateAndSave") && t.count("BM_PlainSqliteBatch"))
         std::printf("the store's bare create and save / plain SQLite: %.2fx\n",
                     t.at("BM_BareCreateAndSave") / t.at("BM_PlainSqliteBatch"));
+    if (t.count("BM_StoreMemberBatchSmall") && t.count("BM_StoreMemberBatchLarge") &&
+        t.count("BM_PlainSqliteBatchSmall") && t.count("BM_PlainSqliteBatchLarge")) {
+        const double storeSmall = t.at("BM_StoreMemberBatchSmall") * 1000 / kSmallBatch;
+        const double storeLarge = t.at("BM_StoreMemberBatchLarge") * 1000 / kLargeBatch;
+        const double plainSmall = t.at("BM_PlainSqliteBatchSmall") * 1000 / kSmallBatch;
+        const double plainLarge = t.at("BM_PlainSqliteBatchLarge") * 1000 / kLargeBatch;
+        std::printf("batch per member: store %.1f us at %d, %.1f us at %d (growth %.2f); plain SQLite %.1f us, "
+                    "%.1f us (growth %.2f); store / plain at %d: %.2fx (goal 2x)\n",
+                    storeSmall, kSmallBatch, storeLarge, kLargeBatch, storeLarge / storeSmall, plainSmall,
+                    plainLarge, plainLarge / plainSmall, kLargeBatch, storeLarge / plainLarge);
+    }
     treePlain().reset();
     platform::store::ObjectStore::cleanUp();
     return 0;
