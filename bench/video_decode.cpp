@@ -6,7 +6,9 @@
 // the same file with the same conversion (RGB32 at the stream's size, as the player delivers).
 // Opening: from the address on the local server (byte ranges) to the player's prepared report,
 // against a bare avformat_open_input + avformat_find_stream_info of the same address. The
-// waits sleep in the event loop until the player's report arrives. Prints both and the ratio.
+// waits sleep in the event loop until the player's report arrives. Each decoding side makes one
+// pass untimed first, so what the process pays once lands in neither figure. Prints both and
+// the ratio.
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QDeadlineTimer>
@@ -100,7 +102,23 @@ bool videoBenchWait(const std::function<bool()>& done, int timeoutMs) {
     return done();
 }
 
-// Every picture of the file through the player's decoding path, the clock never holding one back.
+// Every picture of the file through the player's decoding path, the clock never holding one back;
+// false when the player failed. `frames`: the pictures it handed to the view.
+bool videoBenchPlayerPass(platform::VideoPlayer& player, BenchDelegate& d, platform::VirtualClock& clock,
+                          const QString& file, qint64* frames) {
+    d = BenchDelegate();
+    player.setDataSource(file);
+    player.prepareAsync();
+    if (!videoBenchWait([&] { return d.prepared || d.failed; }, 60000) || d.failed) return false;
+    player.start();
+    // The whole file is due at once: an hour past the start.
+    clock.advance(3600 * 1000);
+    if (!videoBenchWait([&] { return d.complete || d.failed; }, 300000) || d.failed) return false;
+    *frames = player.framesShown();
+    player.reset();
+    return true;
+}
+
 void BM_PlayerDecode(benchmark::State& state) {
     DecodeFixture& f = fixture();
     if (!f.ok) return state.SkipWithError("no media (ffmpeg or the server missing)");
@@ -109,70 +127,67 @@ void BM_PlayerDecode(benchmark::State& state) {
     player.setupWithView(nullptr, &d);
     platform::VirtualClock clock;
     qint64 frames = 0;
+    // One pass untimed, as the bare side gets: what a program pays once, not for each video
+    // (loading the media library, the first threads, FFmpeg's tables), stays out of both figures.
+    if (!videoBenchPlayerPass(player, d, clock, f.file, &frames))
+        return state.SkipWithError("the player did not play the file through");
     for (auto _ : state) {
-        d = BenchDelegate();
-        player.setDataSource(f.file);
-        player.prepareAsync();
-        if (!videoBenchWait([&] { return d.prepared || d.failed; }, 60000) || d.failed)
-            return state.SkipWithError("the player did not open the file");
-        player.start();
-        // The whole file is due at once: an hour past the start.
-        clock.advance(3600 * 1000);
-        if (!videoBenchWait([&] { return d.complete || d.failed; }, 300000) || d.failed)
+        if (!videoBenchPlayerPass(player, d, clock, f.file, &frames))
             return state.SkipWithError("the player did not play the file through");
-        frames = player.framesShown();
-        player.reset();
     }
     player.unSetupView();
     state.counters["frames"] = double(frames);
     framesShownByPlayer() = frames;
 }
 
-// The same pictures by a bare decode loop with the same conversion.
+// The same pictures by a bare decode loop with the same conversion; the pictures decoded.
+qint64 videoBenchBarePass(const QString& file) {
+    qint64 frames = 0;
+    AVFormatContext* fmt = nullptr;
+    avformat_open_input(&fmt, file.toUtf8().constData(), nullptr, nullptr);
+    avformat_find_stream_info(fmt, nullptr);
+    const int vi = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const AVCodec* codec = avcodec_find_decoder(fmt->streams[vi]->codecpar->codec_id);
+    AVCodecContext* ctx = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(ctx, fmt->streams[vi]->codecpar);
+    ctx->thread_count = 0;
+    avcodec_open2(ctx, codec, nullptr);
+    SwsContext* sws = nullptr;
+    AVPacket* pkt = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    auto drain = [&] {
+        while (avcodec_receive_frame(ctx, frame) >= 0) {
+            sws = sws_getCachedContext(sws, frame->width, frame->height, AVPixelFormat(frame->format),
+                                       frame->width, frame->height, AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr,
+                                       nullptr, nullptr);
+            QImage image(frame->width, frame->height, QImage::Format_RGB32);
+            uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
+            int stride[4] = {int(image.bytesPerLine()), 0, 0, 0};
+            sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, stride);
+            benchmark::DoNotOptimize(image.constBits());
+            ++frames;
+            av_frame_unref(frame);
+        }
+    };
+    while (av_read_frame(fmt, pkt) >= 0) {
+        if (pkt->stream_index == vi && avcodec_send_packet(ctx, pkt) >= 0) drain();
+        av_packet_unref(pkt);
+    }
+    avcodec_send_packet(ctx, nullptr);
+    drain();
+    av_frame_free(&frame);
+    av_packet_free(&pkt);
+    sws_freeContext(sws);
+    avcodec_free_context(&ctx);
+    avformat_close_input(&fmt);
+    return frames;
+}
+
 void BM_BareDecode(benchmark::State& state) {
     DecodeFixture& f = fixture();
     if (!f.ok) return state.SkipWithError("no media (ffmpeg or the server missing)");
-    qint64 frames = 0;
-    for (auto _ : state) {
-        frames = 0;
-        AVFormatContext* fmt = nullptr;
-        avformat_open_input(&fmt, f.file.toUtf8().constData(), nullptr, nullptr);
-        avformat_find_stream_info(fmt, nullptr);
-        const int vi = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-        const AVCodec* codec = avcodec_find_decoder(fmt->streams[vi]->codecpar->codec_id);
-        AVCodecContext* ctx = avcodec_alloc_context3(codec);
-        avcodec_parameters_to_context(ctx, fmt->streams[vi]->codecpar);
-        ctx->thread_count = 0;
-        avcodec_open2(ctx, codec, nullptr);
-        SwsContext* sws = nullptr;
-        AVPacket* pkt = av_packet_alloc();
-        AVFrame* frame = av_frame_alloc();
-        auto drain = [&] {
-            while (avcodec_receive_frame(ctx, frame) >= 0) {
-                sws = sws_getCachedContext(sws, frame->width, frame->height, AVPixelFormat(frame->format),
-                                           frame->width, frame->height, AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr,
-                                           nullptr, nullptr);
-                QImage image(frame->width, frame->height, QImage::Format_RGB32);
-                uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
-                int stride[4] = {int(image.bytesPerLine()), 0, 0, 0};
-                sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, stride);
-                benchmark::DoNotOptimize(image.constBits());
-                ++frames;
-                av_frame_unref(frame);
-            }
-        };
-        while (av_read_frame(fmt, pkt) >= 0) {
-            if (pkt->stream_index == vi && avcodec_send_packet(ctx, pkt) >= 0) drain();
-            av_packet_unref(pkt);
-        }
-        avcodec_send_packet(ctx, nullptr);
-        drain();
-        av_frame_free(&frame);
-        av_packet_free(&pkt);
-        sws_freeContext(sws);
-        avcodec_free_context(&ctx);
-        avformat_close_input(&fmt);
-    }
+    qint64 frames = videoBenchBarePass(f.file);
+    for (auto _ : state) frames = videoBenchBarePass(f.file);
     state.counters["frames"] = double(frames);
     framesDecodedBare() = frames;
 }

@@ -52,17 +52,25 @@ constexpr qint64 kVideoReadDeadlineMs = 45000;
 // The player's own threads, a reader and a decoder for each source. Each blocks for as long as
 // its source plays, so they are not tasks of the shared pool, which they would hold. Threads are
 // kept between sources: a thread made anew starts with memory the kernel has yet to hand over,
-// and opening a stream in it cost several times the opening itself in page faults. Never
-// destroyed, so quitting does not wait for a thread still blocked on a socket (it ends on its
-// own once told to stop).
-QThreadPool& videoThreads() {
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        // Sources replaced quickly overlap while the earlier ones wind down; never queue behind them.
-        p->setMaxThreadCount(64);
-        p->setExpiryTimeout(5 * 60 * 1000);
-        return p;
-    }();
+// and opening a stream in it cost several times the opening itself in page faults. Readers and
+// decoders keep to threads of their own: the allocator serves each thread from its own arena, and
+// a decoder on the thread that decoded the source before finds the memory that decoder freed
+// (in the decoding bench a source took about half the page faults once they stopped sharing one
+// pool and taking turns). Never destroyed, so quitting does not wait for a thread still blocked
+// on a socket (it ends on its own once told to stop).
+QThreadPool* videoNewPool() {
+    auto* p = new QThreadPool;
+    // Sources replaced quickly overlap while the earlier ones wind down; never queue behind them.
+    p->setMaxThreadCount(64);
+    p->setExpiryTimeout(5 * 60 * 1000);
+    return p;
+}
+QThreadPool& videoReaderThreads() {
+    static QThreadPool* pool = videoNewPool();
+    return *pool;
+}
+QThreadPool& videoDecoderThreads() {
+    static QThreadPool* pool = videoNewPool();
     return *pool;
 }
 
@@ -599,7 +607,7 @@ public:
     ~FfmpegVideoEngine() override { stop(); }
 
     void open() override {
-        videoThreads().start([s = s_] { videoReaderRun(s); });
+        videoReaderThreads().start([s = s_] { videoReaderRun(s); });
     }
     bool isPrepared() const override { return s_->prepared; }
     Info info() const override {
@@ -625,7 +633,7 @@ public:
         qCInfo(lcVideoEngine) << "prepared" << s_->width << "x" << s_->height << "duration" << s_->durationMs
                               << "seekable" << s_->seekable;
         std::weak_ptr<VideoSession> weak = s_;
-        videoThreads().start([weak] { videoDecoderRun(weak); });
+        videoDecoderThreads().start([weak] { videoDecoderRun(weak); });
     }
     void start() override {
         {
