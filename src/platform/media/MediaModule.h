@@ -58,7 +58,8 @@ public:
     virtual bool isPrepared() const = 0;
     virtual Info info() const = 0;
     // After prepared, on the main thread: starts the decoder, with the speaker the sound plays
-    // on (nullptr: none, the pictures follow the platform clock) and the picture it converts into.
+    // on (nullptr: none, the pictures follow the platform clock) and the picture it converts into,
+    // and lets the reader, which waits after prepared, demux.
     virtual void startDecoding(std::shared_ptr<AudioStreamOutput> speaker, std::shared_ptr<VideoPicture> picture) = 0;
     virtual void start() = 0;
     virtual void pause() = 0;

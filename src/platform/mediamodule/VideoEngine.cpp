@@ -126,6 +126,11 @@ struct VideoSession {
     std::condition_variable cv;
     std::condition_variable readerCv;
     bool readerFull = false;
+    // Set by startDecoding: the reader demuxes only once the main thread has taken prepared, so
+    // that its reads (and the server's sending) do not hold the processor the main thread needs
+    // to wake for prepared (under load that wake took 1-2 ms at the 90th percentile against
+    // 0.2-0.3 ms when the reader waited; the packets are only needed once decoding starts).
+    bool decoding = false;
     bool playing = false;
     bool completed = false;
     qint64 seekRequest = -1;  // for the reader
@@ -308,7 +313,9 @@ void videoReaderRun(const std::shared_ptr<VideoSession>& s) {
             std::unique_lock lock(s->m);
             if (s->queue.size() >= kVideoMaxQueuedPackets || s->queuedBytes >= kVideoMaxQueuedBytes)
                 s->readerFull = true;
-            s->readerCv.wait(lock, [&] { return s->abort || s->seekRequest >= 0 || (!s->eof && !s->readerFull); });
+            s->readerCv.wait(lock, [&] {
+                return s->abort || s->seekRequest >= 0 || (s->decoding && !s->eof && !s->readerFull);
+            });
             if (s->abort) break;
             if (s->seekRequest >= 0) {
                 const qint64 target = s->seekRequest;
@@ -625,11 +632,15 @@ public:
     }
     void startDecoding(std::shared_ptr<AudioStreamOutput> speaker, std::shared_ptr<VideoPicture> picture) override {
         s_->picture = std::move(picture);
-        if (speaker) {
+        {
             std::lock_guard lock(s_->m);
-            s_->audioPlayedBase = speaker->playedMs();
-            s_->audio = std::move(speaker);
+            if (speaker) {
+                s_->audioPlayedBase = speaker->playedMs();
+                s_->audio = std::move(speaker);
+            }
+            s_->decoding = true;
         }
+        s_->readerCv.notify_all();
         qCInfo(lcVideoEngine) << "prepared" << s_->width << "x" << s_->height << "duration" << s_->durationMs
                               << "seekable" << s_->seekable;
         std::weak_ptr<VideoSession> weak = s_;
