@@ -143,3 +143,113 @@ TEST_F(BubbleTableTest, OlderPageKeepsTheFormerOldestBubbleAtTheTop) {
     testsupport::nextPass();
     EXPECT_TRUE(table->validContentOffset());
 }
+
+namespace {
+
+// A row's height as the table must give it, measured afresh from the bubble's views.
+double freshRowHeight(const MsgBubbleTableView& table, const MsgBubbleData& b) {
+    double h = (table.showUsersName() ? 48 : 28) + b.insets().top() + b.insets().bottom();
+    if (b.view()) h += PNView::height(b.view());
+    if (b.fromView()) h += PNView::height(b.fromView()) + 5;
+    return h;
+}
+
+// The sections as the ids of their messages, one section a line.
+QStringList bubbleTableSectionIds(const MsgBubbleTableView::Sections& sections) {
+    QStringList out;
+    for (const auto& section : sections) {
+        QStringList ids;
+        for (const auto& b : section) ids << b->messageId();
+        out << ids.join(',');
+    }
+    return out;
+}
+
+QString bubbleTableMinute(int minute) {
+    return QString("%1:%2").arg(8 + minute / 60, 2, 10, QChar('0')).arg(minute % 60, 2, 10, QChar('0'));
+}
+
+}  // namespace
+
+// After each change the table shows what a table that sorted every bubble at once shows, in
+// the same sections, with every row as high as its content is now: pulled pages read only
+// the bubbles they add and merge them into the order kept; a moved date, a bubble gone or a
+// content view that changed size after it was measured are seen too.
+TEST_F(BubbleTableTest, EveryReloadShowsTheBubblesAsAFullSortAndFreshMeasureWould) {
+    const auto add = [&](const QString& id, int minute) {
+        list.addMessage(textMessage(id, "消息 " + id, bubbleTableMinute(minute)));
+    };
+    const auto expectAsFull = [&](const char* step) {
+        SCOPED_TRACE(step);
+        table->reloadData(false, true);
+        ASSERT_EQ(bubbleTableSectionIds(table->bubbleSection()),
+                  bubbleTableSectionIds(MsgBubbleTableView::sectionsForBubbles(list.messageData(), table->snapInterval())));
+        for (int s = 0; s < int(table->bubbleSection().size()); ++s) {
+            const auto& section = table->bubbleSection()[size_t(s)];
+            for (int r = 0; r < int(section.size()); ++r) {
+                EXPECT_DOUBLE_EQ(table->rectForRow({s, r + 1}).height(), freshRowHeight(*table, *section[size_t(r)]))
+                    << "row " << r + 1 << " of section " << s;
+                EXPECT_EQ(table->indexPathForBubbleData(section[size_t(r)]), (platform::IndexPath{s, r + 1}));
+            }
+        }
+    };
+    for (int i = 0; i < 12; ++i) add(QString("n%1").arg(i), 300 + i);
+    expectAsFull("the first page");
+    for (int i = 0; i < 10; ++i) add(QString("o%1").arg(i), 200 + 3 * i);
+    expectAsFull("an older page before all");
+    for (int i = 0; i < 10; ++i) add(QString("p%1").arg(i), 150 + 2 * i);
+    expectAsFull("another older page, cutting the sections anew");
+    add("late", 400);
+    expectAsFull("a newer message after all");
+    add("twin", 203);  // the date of o1: the bubble shown before stays first
+    add("between", 250);
+    expectAsFull("messages among the shown ones");
+    const MsgBubbleDataPtr twin = list.bubbleForMessageId("twin");
+    ASSERT_TRUE(twin);
+    EXPECT_EQ(table->indexPathForBubbleData(twin)->row, table->indexPathForBubbleData(list.bubbleForMessageId("o1"))->row + 1);
+
+    table->reloadData(false, false);
+    list.bubbleForMessageId("o3")->setDateMs(list.bubbleForMessageId("late")->dateMs() + 60000);
+    expectAsFull("a shown bubble moved to another date");
+    EXPECT_EQ(table->lastBubbleData(), list.bubbleForMessageId("o3"));
+    ASSERT_TRUE(list.removeMessageById("n5"));
+    expectAsFull("a bubble gone");
+
+    // The content of a row that is not on screen changes size, as a file's card does when its
+    // download ends out of view: no event reaches it while it is hidden.
+    const MsgBubbleDataPtr changed = list.bubbleForMessageId("p2");
+    ASSERT_FALSE(table->cellForBubbleData(changed)) << "a row out of view";
+    ASSERT_FALSE(changed->view()->isVisible());
+    changed->view()->resize(changed->view()->width(), changed->view()->height() + 17);
+    expectAsFull("a content view grown while hidden");
+    PNView::setFrame(changed->view(), QRectF(0, 0, 120.5, 60.25));
+    expectAsFull("a content view given an exact frame");
+    table->setShowUsersName(true);
+    expectAsFull("names shown");
+    table->resize(300, 400);
+    changed->view()->resize(90, 140);
+    expectAsFull("a narrower table and a content view laid out again");
+}
+
+// A picture's bubble gets a new content view when the picture arrives; its row, on screen or
+// not, takes the new height at once or at the next reload.
+TEST_F(BubbleTableTest, APictureArrivingAfterTheRowWasMeasuredResizesTheRow) {
+    MessagePtr pic = textMessage("pic", "", "10:00");
+    pic->contentType = Message::kContentPicture;
+    list.addMessage(pic);
+    list.addMessage(textMessage("t", "文字", "10:01"));
+    table->reloadData(false, false);
+    const MsgBubbleDataPtr bubble = list.bubbleForMessageId("pic");
+    const auto ip = table->indexPathForBubbleData(bubble);
+    ASSERT_TRUE(ip && table->cellForBubbleData(bubble));
+    const double before = table->rectForRow(*ip).height();
+
+    QImage tall(60, 150, QImage::Format_RGB32);
+    tall.fill(Qt::red);
+    bubble->picView()->setAvatarImage(tall);
+    bubble->picView()->avatarPathLoaded()(bubble->picView());
+    EXPECT_EQ(bubble->view()->size(), QSize(60, 150));
+    EXPECT_DOUBLE_EQ(table->rectForRow(*ip).height(), freshRowHeight(*table, *bubble)) << "the shown row, at once";
+    EXPECT_DOUBLE_EQ(table->rectForRow(*ip).height(), before + 50);
+    EXPECT_DOUBLE_EQ(table->rectForRow({0, 2}).y(), table->rectForRow(*ip).bottom()) << "the rows below move down";
+}

@@ -170,6 +170,50 @@ TEST_F(UserChatTest, ALateNoticeOfAnOlderPagesMessageWaitsForThatPage) {
     EXPECT_EQ(shownTexts().last(), "其间") << "a late message within the shown page still follows it";
 }
 
+// An own message shows under its local id while it is sent. The answer writes the server's id
+// and time on the record, and the refresh that follows makes the bubble answer to that id; a
+// page that brings the stored copy, before the refresh or after it, in the newest page or an
+// older one, adds no second bubble. Deleted, the message is forgotten: a later page shows it.
+TEST_F(UserChatTest, ASentMessageWhoseIdChangesShowsOnceWhenAPageBringsIt) {
+    postPage({textMessage("a", "一", "10:00"), textMessage("b", "二", "10:01")}, false);
+    auto& center = platform::NotificationCenter::defaultCenter();
+    MessagePtr sending = textMessage("local-1", "发出去", "10:05", true, false);
+    center.post("kPostChatMessageForNone", QVariant::fromValue(sending));
+    ASSERT_EQ(shownTexts(), QStringList({"一", "二", "发出去"}));
+    const auto storedCopy = [] { return textMessage("srv-1", "发出去", "10:06", true); };
+
+    sending->msgTimestamp = double(QDateTime(QDate(2026, 3, 1), QTime(10, 6)).toMSecsSinceEpoch());
+    sending->isSend = true;
+    sending->succeedMessageId = "srv-1";
+    postPage({textMessage("b", "二", "10:01"), storedCopy()}, false);
+    EXPECT_EQ(shownTexts(), QStringList({"一", "二", "发出去"})) << "the stored copy before the refresh";
+    center.post("postMyRefreshMessageToCell", QVariant::fromValue(sending));
+    EXPECT_EQ(chat->messageView()->lastBubbleData()->messageId(), "srv-1");
+
+    chat->loadMoreData();
+    EXPECT_EQ(pageKeys.last().messageId, "a");
+    postPage({storedCopy(), textMessage("z", "更早", "09:00")}, false);
+    EXPECT_EQ(shownTexts(), QStringList({"更早", "一", "二", "发出去"})) << "the stored copy in an older page";
+
+    center.post("postDeleteOneMessage", QString("srv-1"));
+    EXPECT_EQ(shownTexts(), QStringList({"更早", "一", "二"}));
+    postPage({storedCopy()}, false);
+    EXPECT_EQ(shownTexts(), QStringList({"更早", "一", "二", "发出去"}));
+
+    // An unsent message that is the oldest shown is where the next page starts, at the time
+    // its answer gives it.
+    MessagePtr early = textMessage("local-2", "早", "08:00", true, false);
+    center.post("kPostChatMessageForNone", QVariant::fromValue(early));
+    chat->loadMoreData();
+    EXPECT_EQ(pageKeys.last().messageId, "z") << "a late own message waits for its page";
+    postPage({early}, false);
+    chat->loadMoreData();
+    EXPECT_EQ(pageKeys.last().messageId, "local-2");
+    early->msgTimestamp = double(QDateTime(QDate(2026, 3, 1), QTime(11, 0)).toMSecsSinceEpoch());
+    chat->loadMoreData();
+    EXPECT_EQ(pageKeys.last().messageId, "z");
+}
+
 TEST_F(UserChatTest, DeletingOneRowUpdatesTheTableAndSendingRefusesEmptyText) {
     postPage({textMessage("a", "一", "10:00"), textMessage("b", "二", "10:01")}, true);
     platform::NotificationCenter::defaultCenter().post("postDeleteOneMessage", QString("b"));

@@ -55,10 +55,32 @@ MsgBubbleContentViews& MsgBubbleContentViews::shared() {
     return views;
 }
 
+namespace {
+quint64 gBubbleDatesChanged = 0;
+}  // namespace
+
+void MsgBubbleData::setDate(const QDateTime& d) {
+    placeDate(d);
+    ++gBubbleDatesChanged;
+}
+
+quint64 MsgBubbleData::datesChanged() { return gBubbleDatesChanged; }
+
+double MsgBubbleData::measured(const QPointer<QWidget>& widget, MeasuredHeight& cache) const {
+    const QWidget* w = widget.data();
+    if (!w) return 0;
+    // PNView keeps a fractional frame only while the widget sits where it put it; the same
+    // widget at the same pixel rectangle answers the same height.
+    const QRect geometry = w->geometry();
+    if (w == cache.widget && geometry == cache.geometry && cache.viewRevision == viewRevision_) return cache.height;
+    cache = {w, geometry, viewRevision_, PNView::height(w)};
+    return cache.height;
+}
+
 MsgBubbleDataPtr MsgBubbleData::initWithView(QWidget* view, const QDateTime& date, int type, const QMarginsF& insets) {
     MsgBubbleDataPtr data(new MsgBubbleData);
     data->setView(view);
-    data->setDate(date);
+    data->placeDate(date);
     data->type_ = type;
     data->insets_ = insets;
     return data;
@@ -68,7 +90,7 @@ MsgBubbleDataPtr MsgBubbleData::initWithMessage(const MessagePtr& message) {
     if (!message) return nullptr;
     MsgBubbleDataPtr data(new MsgBubbleData);
     data->nowMessage_ = message;
-    data->setDateMs(qint64(std::llround(message->msgTimestamp)));
+    data->placeDate(QDateTime::fromMSecsSinceEpoch(qint64(std::llround(message->msgTimestamp))));
     data->type_ = message->isMyMessage ? kMine : kSomeoneElse;
     switch (message->contentType) {
     case 1:
@@ -155,6 +177,7 @@ void MsgBubbleData::setView(QWidget* view) {
     if (view_ == view) return;
     if (view_ && !view_->parent()) view_->deleteLater();
     view_ = view;
+    ++viewRevision_;
 }
 
 void MsgBubbleData::initWithText(const QString& text) {

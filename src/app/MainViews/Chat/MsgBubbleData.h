@@ -55,17 +55,26 @@ public:
     MsgBubbleData& operator=(const MsgBubbleData&) = delete;
 
     QDateTime date() const { return date_; }
-    void setDate(const QDateTime& d) {
-        date_ = d;
-        dateMs_ = d.toMSecsSinceEpoch();
-    }
+    // Moves a made bubble to another date (counted in datesChanged()).
+    void setDate(const QDateTime& d);
     // The date as milliseconds since 1970 (what the sort and the sections use).
     // Kept apart from the date: a local date answers its milliseconds through the time zone
     // rules each time, and the table sorts and sections by them on every reload.
     qint64 dateMs() const { return dateMs_; }
     void setDateMs(qint64 ms) { setDate(QDateTime::fromMSecsSinceEpoch(ms)); }
+    // How many times any made bubble moved to another date: a table that sorted its bubbles
+    // keeps that order only while this stays the same.
+    static quint64 datesChanged();
     int type() const { return type_; }
     QWidget* view() const { return view_; }
+    // PNView::height of the content view and of the share tag (0 without one). Measured once
+    // and kept while the bubble keeps the same view at the same pixel rectangle, so that the
+    // table can ask every row's height on each reload without looking up every frame. A view
+    // that changes size changes its rectangle, shown or hidden (a file card laying itself out
+    // again after its download); only an exact frame set to another fraction of a point inside
+    // the same pixels would go unseen, and content views get their exact size when made.
+    double viewHeight() const { return measured(view_, viewHeight_); }
+    double fromViewHeight() const { return measured(fromView_, fromViewHeight_); }
     // top, left, bottom, right as in QMarginsF(left, top, right, bottom).
     QMarginsF insets() const { return insets_; }
     MessagePtr nowMessage() const { return nowMessage_; }
@@ -102,7 +111,19 @@ public:
     void _handlePicImageHandle(PNAvatarView* view);
 
 private:
+    // A widget's height as measured, with what it was measured on.
+    struct MeasuredHeight {
+        const QWidget* widget = nullptr;
+        QRect geometry;
+        quint64 viewRevision = 0;
+        double height = 0;
+    };
     MsgBubbleData() = default;
+    double measured(const QPointer<QWidget>& widget, MeasuredHeight& cache) const;
+    void placeDate(const QDateTime& d) {
+        date_ = d;
+        dateMs_ = d.toMSecsSinceEpoch();
+    }
     void initWithText(const QString& text);
     void initWithImage(const QImage& image);
     void initWithContentView(QWidget* view);
@@ -121,6 +142,11 @@ private:
     Callback messageChanged_;
     Callback needReladViewAction_;
     bool observing_ = false;
+    // Counts the content views the bubble was given: a new view at a freed view's address is
+    // not taken for the one measured.
+    quint64 viewRevision_ = 0;
+    mutable MeasuredHeight viewHeight_;
+    mutable MeasuredHeight fromViewHeight_;
 };
 
 Q_DECLARE_METATYPE(MsgBubbleDataPtr)

@@ -3,6 +3,7 @@
 #include <QtWidgets/QLabel>
 
 #include <algorithm>
+#include <iterator>
 
 #include "Foundation/PNDateExtension.h"
 #include "Widgets/PNFrameTransform.h"
@@ -99,24 +100,91 @@ MsgBubbleTableView::~MsgBubbleTableView() {
     }
 }
 
-MsgBubbleTableView::Sections MsgBubbleTableView::sectionsForBubbles(std::vector<MsgBubbleDataPtr> bubbles,
-                                                                    double snapInterval) {
-    bubbles.erase(std::remove(bubbles.begin(), bubbles.end(), nullptr), bubbles.end());
-    std::stable_sort(bubbles.begin(), bubbles.end(),
-                     [](const MsgBubbleDataPtr& a, const MsgBubbleDataPtr& b) { return a->dateMs() < b->dateMs(); });
-    Sections sections;
+std::vector<size_t> MsgBubbleTableView::sectionStartsFor(const std::vector<Row>& rows, double snapInterval) {
+    std::vector<size_t> starts;
     const qint64 snapMs = qint64(snapInterval * 1000);
     qint64 reference = 0;
-    for (const MsgBubbleDataPtr& bubble : bubbles) {
+    for (size_t i = 0; i < rows.size(); ++i) {
         // A section holds every bubble within the interval of its first one, however they are
         // spaced inside it.
-        if (sections.empty() || bubble->dateMs() - reference > snapMs) {
-            sections.emplace_back();
-            reference = bubble->dateMs();
+        if (starts.empty() || rows[i].dateMs - reference > snapMs) {
+            starts.push_back(i);
+            reference = rows[i].dateMs;
         }
-        sections.back().push_back(bubble);
+    }
+    return starts;
+}
+
+MsgBubbleTableView::Sections MsgBubbleTableView::sectionsForBubbles(std::vector<MsgBubbleDataPtr> bubbles,
+                                                                    double snapInterval) {
+    std::vector<Row> rows;
+    rows.reserve(bubbles.size());
+    for (MsgBubbleDataPtr& b : bubbles) {
+        if (!b) continue;
+        const qint64 ms = b->dateMs();
+        rows.push_back({std::move(b), ms});
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.dateMs < b.dateMs; });
+    const std::vector<size_t> starts = sectionStartsFor(rows, snapInterval);
+    Sections sections(starts.size());
+    for (size_t s = 0; s < starts.size(); ++s) {
+        const size_t end = s + 1 < starts.size() ? starts[s + 1] : rows.size();
+        for (size_t i = starts[s]; i < end; ++i) sections[s].push_back(std::move(rows[i].bubble));
     }
     return sections;
+}
+
+const MsgBubbleTableView::Sections& MsgBubbleTableView::bubbleSection() const {
+    if (!bubbleSectionMade_) {
+        bubbleSection_.assign(sectionStarts_.size(), {});
+        for (size_t s = 0; s < sectionStarts_.size(); ++s)
+            for (size_t i = sectionStarts_[s]; i < sectionEnd(s); ++i) bubbleSection_[s].push_back(rows_[i].bubble);
+        bubbleSectionMade_ = true;
+    }
+    return bubbleSection_;
+}
+
+void MsgBubbleTableView::readRows() {
+    MsgBubbleTableViewDataSource* source = bubbleDataSource_;
+    const int count = source ? std::max(0, source->rowsForBubbleTable(this)) : 0;
+    const quint64 revision = source ? source->bubbleTableRevision(this) : 0;
+    const quint64 dates = MsgBubbleData::datesChanged();
+    // The rows read before are still the first ones, and still at the dates they were sorted by.
+    const bool onlyAdded = source && source == readSource_ && revision != 0 && revision == readRevision_ &&
+                           dates == readDates_ && count >= readCount_;
+    const int from = onlyAdded ? readCount_ : 0;
+    std::vector<Row> added;
+    added.reserve(size_t(count - from));
+    for (int i = from; i < count; ++i) {
+        MsgBubbleDataPtr data = source->bubbleTableViewDataForRow(this, i);
+        Q_ASSERT_X(data, "MsgBubbleTableView", "the data source answered no bubble");
+        if (!data) continue;
+        const qint64 ms = data->dateMs();
+        added.push_back({std::move(data), ms});
+    }
+    const auto byDate = [](const Row& a, const Row& b) { return a.dateMs < b.dateMs; };
+    std::stable_sort(added.begin(), added.end(), byDate);
+    if (!onlyAdded || rows_.empty()) {
+        rows_ = std::move(added);
+    } else if (!added.empty()) {
+        // Of equal dates the bubble added first stays first, as in one stable sort of all.
+        if (added.back().dateMs < rows_.front().dateMs) {
+            rows_.insert(rows_.begin(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+        } else if (added.front().dateMs >= rows_.back().dateMs) {
+            rows_.insert(rows_.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+        } else {
+            std::vector<Row> merged;
+            merged.reserve(rows_.size() + added.size());
+            std::merge(std::make_move_iterator(rows_.begin()), std::make_move_iterator(rows_.end()),
+                       std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()),
+                       std::back_inserter(merged), byDate);
+            rows_ = std::move(merged);
+        }
+    }
+    readSource_ = source;
+    readRevision_ = revision;
+    readCount_ = count;
+    readDates_ = dates;
 }
 
 void MsgBubbleTableView::reloadData() { reloadDataWithScroll(false); }
@@ -128,21 +196,11 @@ void MsgBubbleTableView::reloadData(bool allLoaded, bool keepPlace) {
 }
 
 void MsgBubbleTableView::reloadDataWithScroll(bool keepPlace) {
-    const MsgBubbleDataPtr anchor = firstBubbleData_;
+    const MsgBubbleDataPtr anchor = firstBubbleData();
+    readRows();
+    sectionStarts_ = sectionStartsFor(rows_, snapInterval_);
+    bubbleSectionMade_ = false;
     bubbleSection_.clear();
-    firstBubbleData_.reset();
-    const int count = bubbleDataSource_ ? bubbleDataSource_->rowsForBubbleTable(this) : 0;
-    if (count > 0) {
-        std::vector<MsgBubbleDataPtr> bubbles;
-        bubbles.reserve(size_t(count));
-        for (int i = 0; i < count; ++i) {
-            MsgBubbleDataPtr data = bubbleDataSource_->bubbleTableViewDataForRow(this, i);
-            Q_ASSERT_X(data, "MsgBubbleTableView", "the data source answered no bubble");
-            bubbles.push_back(std::move(data));
-        }
-        bubbleSection_ = sectionsForBubbles(std::move(bubbles), snapInterval_);
-        if (!bubbleSection_.empty()) firstBubbleData_ = bubbleSection_.front().front();
-    }
     UITableViewEx::reloadData();
 
     setContentInset(QMarginsF());
@@ -158,12 +216,16 @@ void MsgBubbleTableView::reloadDataWithScroll(bool keepPlace) {
 
 std::optional<platform::IndexPath> MsgBubbleTableView::indexPathForBubbleData(const MsgBubbleDataPtr& data) const {
     if (!data) return std::nullopt;
-    for (size_t s = 0; s < bubbleSection_.size(); ++s) {
-        const auto& section = bubbleSection_[s];
-        const auto it = std::find(section.begin(), section.end(), data);
-        if (it != section.end()) return platform::IndexPath{int(s), int(it - section.begin()) + 1};
-    }
-    return std::nullopt;
+    const auto same = [&data](const Row& r) { return r.bubble == data; };
+    // Among the rows of its date; a bubble that moved to another date since is looked for in all.
+    auto it = std::lower_bound(rows_.begin(), rows_.end(), data->dateMs(),
+                               [](const Row& r, qint64 ms) { return r.dateMs < ms; });
+    while (it != rows_.end() && it->dateMs == data->dateMs() && !same(*it)) ++it;
+    if (it == rows_.end() || !same(*it)) it = std::find_if(rows_.begin(), rows_.end(), same);
+    if (it == rows_.end()) return std::nullopt;
+    const size_t i = size_t(it - rows_.begin());
+    const size_t s = size_t(std::upper_bound(sectionStarts_.begin(), sectionStarts_.end(), i) - sectionStarts_.begin()) - 1;
+    return platform::IndexPath{int(s), int(i - sectionStarts_[s]) + 1};
 }
 
 MsgBubbleTableViewCell* MsgBubbleTableView::cellForBubbleData(const MsgBubbleDataPtr& data) const {
@@ -173,8 +235,7 @@ MsgBubbleTableViewCell* MsgBubbleTableView::cellForBubbleData(const MsgBubbleDat
 }
 
 MsgBubbleDataPtr MsgBubbleTableView::lastBubbleData() const {
-    if (bubbleSection_.empty()) return nullptr;
-    return bubbleSection_.back().back();
+    return rows_.empty() ? nullptr : rows_.back().bubble;
 }
 
 int MsgBubbleTableView::headerViewState() const { return header_->currentState(); }
@@ -184,30 +245,30 @@ double MsgBubbleTableView::heightForBubble(const MsgBubbleData& data) const {
     h += data.insets().top() + data.insets().bottom();
     // The exact frames: a view placed at half a point covers one pixel more, and a row must
     // not change its height with where its content was last placed.
-    if (data.view()) h += PNView::height(data.view());
-    if (data.fromView()) h += PNView::height(data.fromView()) + kShareTagGap;
+    h += data.viewHeight();
+    if (data.fromView()) h += data.fromViewHeight() + kShareTagGap;
     return h;
 }
 
 int MsgBubbleTableView::numberOfSections(platform::TableView*) {
-    return int(bubbleSection_.size()) + (typingBubble_ != 0 ? 1 : 0);
+    return sectionCount() + (typingBubble_ != 0 ? 1 : 0);
 }
 
 int MsgBubbleTableView::numberOfRows(platform::TableView*, int section) {
-    if (section >= int(bubbleSection_.size())) return 1;  // the typing row
-    return int(bubbleSection_[size_t(section)].size()) + 1;
+    if (section >= sectionCount()) return 1;  // the typing row
+    return int(sectionEnd(size_t(section)) - sectionStarts_[size_t(section)]) + 1;
 }
 
 qreal MsgBubbleTableView::heightForRow(platform::TableView*, const platform::IndexPath& ip) {
-    if (ip.section >= int(bubbleSection_.size())) {
+    if (ip.section >= sectionCount()) {
         return std::max(MsgBubbleTypingTableViewCell::kHeight, showUsersName_ ? kTypingRowWithName : 0.0);
     }
     if (ip.row == 0) return MsgBubbleHeaderTableViewCell::kHeight;
-    return heightForBubble(*bubbleSection_[size_t(ip.section)][size_t(ip.row - 1)]);
+    return heightForBubble(*rows_[sectionStarts_[size_t(ip.section)] + size_t(ip.row - 1)].bubble);
 }
 
 platform::TableViewCell* MsgBubbleTableView::cellForRow(platform::TableView*, const platform::IndexPath& ip) {
-    if (ip.section >= int(bubbleSection_.size())) {
+    if (ip.section >= sectionCount()) {
         auto* cell = qobject_cast<MsgBubbleTypingTableViewCell*>(dequeueReusableCell(kTypingCellId));
         if (!cell) cell = new MsgBubbleTypingTableViewCell(kTypingCellId);
         cell->setShowUserName(showUsersName_);
@@ -216,7 +277,7 @@ platform::TableViewCell* MsgBubbleTableView::cellForRow(platform::TableView*, co
         cell->setType(typingBubble_);
         return cell;
     }
-    const auto& section = bubbleSection_[size_t(ip.section)];
+    const size_t first = sectionStarts_[size_t(ip.section)];
     if (ip.row == 0) {
         auto* cell = qobject_cast<MsgBubbleHeaderTableViewCell*>(dequeueReusableCell(kHeaderCellId));
         if (!cell) {
@@ -224,7 +285,7 @@ platform::TableViewCell* MsgBubbleTableView::cellForRow(platform::TableView*, co
             cell->setShowHour(true);
         }
         cell->resize(width(), int(MsgBubbleHeaderTableViewCell::kHeight));
-        cell->setDate(section.front()->date());
+        cell->setDate(rows_[first].bubble->date());
         cell->setBackgroundColor(Qt::transparent);
         return cell;
     }
@@ -235,7 +296,7 @@ platform::TableViewCell* MsgBubbleTableView::cellForRow(platform::TableView*, co
     }
     cell->setShowUserName(showUsersName_);
     cell->setIsShowDataForLeft(isShowDataForLeft_);
-    cell->setData(section[size_t(ip.row - 1)]);
+    cell->setData(rows_[first + size_t(ip.row - 1)].bubble);
     QPointer<MsgBubbleTableView> self(this);
     cell->setLongtouchAvatar([self](MsgBubbleTableViewCell* c) {
         if (self && self->loadMoreDelegate_) self->loadMoreDelegate_->bubbleTableViewLongtouchAvatarForCell(self, c);

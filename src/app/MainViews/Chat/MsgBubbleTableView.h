@@ -8,6 +8,13 @@
 // The table asks its data source only on a reload; between reloads every answer (rows,
 // heights, lastBubbleData, indexPathForBubbleData) comes from the sections last built.
 //
+// Cost. A chat pulls older pages one after another; a reload after a pull must not grow with
+// what is shown. A data source that only ever appends says so through bubbleTableRevision():
+// while the revision stays and no bubble moved to another date, the table reads only the
+// bubbles added since its last reload, sorts those and merges them into the order it kept
+// (the same order a stable sort of all of them gives). Sections are cut again over the kept
+// dates, and each row's height comes from the bubble, which measures its views once.
+//
 // Keeping the place: reloadData(allLoaded, true) after an older page arrived keeps the bubble
 // that was oldest before at the top of the view, and ignores offset changes asked for in the
 // same turn of the event loop (validContentOffset is NO until the next turn or scroll).
@@ -40,6 +47,10 @@ public:
     virtual int rowsForBubbleTable(MsgBubbleTableView* table) = 0;
     // The bubble at index 0 to count − 1, in any order.
     virtual MsgBubbleDataPtr bubbleTableViewDataForRow(MsgBubbleTableView* table, int row) = 0;
+    // 0, or a value that stays the same only while bubbles are added at the end and none is
+    // removed, replaced or reordered (a value no other data source answers). 0 makes the
+    // table read every bubble on each reload.
+    virtual quint64 bubbleTableRevision(MsgBubbleTableView* table) { return 0; }
 };
 
 class LoadMoreDelegate {
@@ -117,7 +128,10 @@ public:
     ~MsgBubbleTableView() override;
 
     MsgBubbleTableViewDataSource* bubbleDataSource() const { return bubbleDataSource_; }
-    void setBubbleDataSource(MsgBubbleTableViewDataSource* ds) { bubbleDataSource_ = ds; }
+    void setBubbleDataSource(MsgBubbleTableViewDataSource* ds) {
+        bubbleDataSource_ = ds;
+        readSource_ = nullptr;
+    }
     LoadMoreDelegate* loadMoreDelegate() const { return loadMoreDelegate_; }
     void setLoadMoreDelegate(LoadMoreDelegate* d) { loadMoreDelegate_ = d; }
     double snapInterval() const { return snapInterval_; }
@@ -130,8 +144,9 @@ public:
     void setIsShowDataForLeft(bool on) { isShowDataForLeft_ = on; }
     std::shared_ptr<PNEnterInfo> enterInfo() const { return enterInfo_; }
     void setEnterInfo(std::shared_ptr<PNEnterInfo> info) { enterInfo_ = std::move(info); }
-    const Sections& bubbleSection() const { return bubbleSection_; }
-    MsgBubbleDataPtr firstBubbleData() const { return firstBubbleData_; }
+    // The sections as lists of bubbles (made when asked).
+    const Sections& bubbleSection() const;
+    MsgBubbleDataPtr firstBubbleData() const { return rows_.empty() ? nullptr : rows_.front().bubble; }
     bool validContentOffset() const { return !invalidContentOffset(); }
     StateView* headerView() const { return header_; }
 
@@ -176,6 +191,19 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    // A bubble in date order, with the date it was sorted by.
+    struct Row {
+        MsgBubbleDataPtr bubble;
+        qint64 dateMs = 0;
+    };
+    // Brings rows_ up to the data source: the new bubbles only, when it allows.
+    void readRows();
+    // Where each section starts in rows sorted by date.
+    static std::vector<size_t> sectionStartsFor(const std::vector<Row>& rows, double snapInterval);
+    int sectionCount() const { return int(sectionStarts_.size()); }
+    size_t sectionEnd(size_t section) const {
+        return section + 1 < sectionStarts_.size() ? sectionStarts_[section + 1] : rows_.size();
+    }
     void placeHeader();
 
     MsgBubbleTableViewDataSource* bubbleDataSource_ = nullptr;
@@ -185,7 +213,14 @@ private:
     bool showUsersName_ = false;
     bool isShowDataForLeft_ = false;
     std::shared_ptr<PNEnterInfo> enterInfo_;
-    Sections bubbleSection_;
-    MsgBubbleDataPtr firstBubbleData_;
+    std::vector<Row> rows_;
+    std::vector<size_t> sectionStarts_;
+    mutable Sections bubbleSection_;
+    mutable bool bubbleSectionMade_ = true;
+    // What rows_ was read from: the source, its revision and count, and datesChanged().
+    MsgBubbleTableViewDataSource* readSource_ = nullptr;
+    quint64 readRevision_ = 0;
+    int readCount_ = 0;
+    quint64 readDates_ = 0;
     StateView* header_ = nullptr;
 };

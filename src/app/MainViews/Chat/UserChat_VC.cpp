@@ -150,12 +150,7 @@ void UserChat_VC::partnerKnown(const std::shared_ptr<CD_User_Protocol>& user, bo
 void UserChat_VC::requestPage() {
     const auto& ask = ChatScreenServices::shared().requestPage;
     if (!ask) return;
-    ChatPageKey before;
-    if (pageIndex_ > 0) {
-        for (const MsgBubbleDataPtr& b : messageData())
-            if (const Message* m = b->nowMessageRecord()) before.keepOlder(*m);
-    }
-    ask(uid_, pageIndex_, kCommunicateType, before);
+    ask(uid_, pageIndex_, kCommunicateType, pageIndex_ > 0 ? bubbles().oldestKey() : ChatPageKey());
 }
 
 void UserChat_VC::loadMoreData() {
