@@ -5,7 +5,8 @@
 // server is linked, so the figures measure the screen and the store, not the network. Also the
 // stored page alone, read before the 300th page's key beside before the first one's, against
 // a bare prepared SELECT of the same rows. Prints the ratios (goals: open within 1.2x, the
-// 300th pull and page read within 1.2x of the first).
+// 300th pull and page read within 1.2x of the first); the pulls also in turns with the first
+// pull of a freshly opened chat, which a change of load during the run cannot tilt.
 #include <benchmark/benchmark.h>
 
 #include "BestInTurns.h"
@@ -216,6 +217,36 @@ int main(int argc, char** argv) {
     const qint64 firstPull = bestAround(0);
     const qint64 lastPull = bestAround(pulls.size() - 3);
 
+    // The same two pulls in turns, so that a change of the machine's load between the first
+    // pulls and the last ones does not show as growth: one more pull on the chat that shows
+    // the 300 pages, then the first pull of a chat just opened on the other conversation (same
+    // rows; its opening and closing untimed), each the best of several turns.
+    const auto timePull = [](UserChatEx_VC* c) {
+        const size_t before = c->messageData().size();
+        QElapsedTimer t;
+        t.start();
+        c->loadMoreData();
+        QCoreApplication::processEvents();
+        return c->messageData().size() == before + kPageSize ? t.nsecsElapsed() : qint64(-1);
+    };
+    const auto [lastInTurns, firstInTurns] = bestInTurns(
+        9, [&] { return timePull(chat); },
+        [&] {
+            auto* fresh = new UserChatEx_VC;
+            fresh->setUser(std::make_shared<BenchPartner>(QStringLiteral("small")));
+            fresh->setEnterInfo(std::make_shared<PNEnterInfo>());
+            nav->pushViewController(fresh, false);
+            QCoreApplication::processEvents();
+            const qint64 ns = timePull(fresh);
+            nav->popViewController(false);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return ns;
+        });
+    if (lastInTurns < 0 || firstInTurns < 0) {
+        std::printf("a pull came back without its page\n");
+        return 1;
+    }
+
     // The stored page alone: before the 300th pull's key beside before the first pull's, and
     // the plain SELECT of the 300th page.
     const ChatPageKey firstKey = keyOf(100000 - kPageSize);
@@ -238,6 +269,10 @@ int main(int argc, char** argv) {
     std::printf("pulls: %d, bubbles shown after them: %zu\n", kPulls, shown);
     std::printf("pull 1: %.2f ms, pull %d: %.2f ms, ratio %.2f (goal 1.2 or less)\n", double(firstPull) / 1e6,
                 kPulls, double(lastPull) / 1e6, double(lastPull) / double(firstPull));
+    std::printf("in turns: first pull of a chat %.2f ms, pull %d+ of the chat above %.2f ms, ratio %.2f "
+                "(goal 1.2 or less)\n",
+                double(firstInTurns) / 1e6, kPulls, double(lastInTurns) / 1e6,
+                double(lastInTurns) / double(firstInTurns));
     std::printf("stored page read, page 1: %.1f us, page %d: %.1f us, ratio %.2f (goal 1.2 or less)\n",
                 double(readFirst) / kReads / 1e3, kPulls, double(readLast) / kReads / 1e3,
                 double(readLast) / double(readFirst));
