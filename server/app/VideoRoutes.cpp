@@ -136,9 +136,8 @@ public:
         }
         const qint64 size = f.size();
         const QByteArray type = name.endsWith(QLatin1String(".ts")) ? "video/mp2t" : "video/mp4";
-        // The listener writes the content type as a header line of its own; the range lines
-        // follow it there.
-        r.contentType = type + "\r\nAccept-Ranges: bytes";
+        r.contentType = type;
+        r.headers.emplaceBack("Accept-Ranges", "bytes");
         const QByteArray range = request.header("range").trimmed();
         static const QRegularExpression re(QStringLiteral("^bytes=(\\d*)-(\\d*)$"));
         const QRegularExpressionMatch m = re.match(QString::fromLatin1(range));
@@ -155,15 +154,15 @@ public:
         }
         if (first >= size || first > last) {
             r.status = 416;
-            r.contentType += "\r\nContent-Range: bytes */" + QByteArray::number(size);
+            r.headers.emplaceBack("Content-Range", "bytes */" + QByteArray::number(size));
             r.body.clear();
             return r;
         }
         f.seek(first);
         r.status = 206;
         r.body = f.read(last - first + 1);
-        r.contentType += "\r\nContent-Range: bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) + '/' +
-                         QByteArray::number(size);
+        r.headers.emplaceBack("Content-Range", "bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) + '/' +
+                                               QByteArray::number(size));
         return r;
     }
 

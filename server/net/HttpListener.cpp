@@ -291,8 +291,10 @@ void HttpListener::dispatch(Connection* c) {
 void HttpListener::send(Connection* c, const HttpResponse& response) {
     c->busyTicket = 0;
     if (!c->socket || c->socket->state() != QAbstractSocket::ConnectedState) return;
+    QByteArray extra;
+    for (const auto& [name, value] : response.headers) extra += "\r\n" + name + ": " + value;
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
-                      reasonPhrase(response.status) + "\r\nContent-Type: " + response.contentType +
+                      reasonPhrase(response.status) + "\r\nContent-Type: " + response.contentType + extra +
                       "\r\nContent-Length: " + QByteArray::number(response.body.size()) +
                       (c->closeAfter ? "\r\nConnection: close" : "\r\nConnection: keep-alive") +
                       "\r\n\r\n";

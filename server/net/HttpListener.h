@@ -6,6 +6,8 @@
 // when large (setLimits).
 #include <QtCore/QByteArray>
 #include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QPair>
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <functional>
@@ -34,9 +36,13 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
+    HttpResponse(int status = 200, QByteArray body = {}, QByteArray contentType = "application/json")
+        : status(status), body(std::move(body)), contentType(std::move(contentType)) {}
     int status = 200;
     QByteArray body;
-    QByteArray contentType = "application/json";
+    QByteArray contentType;
+    // Further header lines, written after the content type as they are.
+    QList<QPair<QByteArray, QByteArray>> headers;
 };
 
 class HttpListener : public QObject {
