@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                            : VelaroFrameCodec::decodeText(message.text());
         FUZZ_CHECK(back.has_value());
         FUZZ_CHECK(back->value(QStringLiteral("route")).toString() == QStringLiteral("r.h.m"));
-        FUZZ_CHECK(VelaroFrameCodec::idKey(back->value(QStringLiteral("id"))) == QStringLiteral("7"));
+        FUZZ_CHECK(VelaroFrameCodec::requestId(back->value(QStringLiteral("id"))) == 7);
         if (!body->isEmpty()) FUZZ_CHECK(compact(back->value(QStringLiteral("body")).toMap()) == compact(*body));
         FUZZ_CHECK(message.binary == VelaroFrameCodec::shouldCompress(VelaroFrameCodec::frameJson(7, QStringLiteral("r.h.m"), *body)));
         break;

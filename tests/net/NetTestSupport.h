@@ -12,6 +12,7 @@
 
 #include "Tools/Data/Velaro/Velaro.h"
 #include "Tools/Data/Velaro/VelaroHooks.h"
+#include "foundation/Clock.h"
 
 // Readable QString and QStringList values in test failures.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -36,6 +37,7 @@ struct Recorder : VelaroDelegate {
     QList<QVariantMap> pushes;
     QList<std::optional<VelaroError>> disconnects;
     QStringList timeouts;
+    QList<qint64> timeoutTimes;  // the platform clock at each time-out, in ms
     QStringList toasts;
     QList<bool> logoutFailed;
     std::atomic<int> ensureCalls{0};
@@ -86,6 +88,7 @@ struct Recorder : VelaroDelegate {
     }
     void VelaroWithTimeout(Velaro*, const QString& route) override {
         timeouts.append(route);
+        timeoutTimes.append(platform::nowMs());
         log.append(QStringLiteral("timeout:") + route);
     }
 };

@@ -1,4 +1,4 @@
-// The frame codec on its own: the size count, the id keys, and null removal on values that
+// The frame codec on its own: the size count, the request ids, and null removal on values that
 // did not come from the wire.
 #include <gtest/gtest.h>
 
@@ -43,24 +43,38 @@ TEST(VelaroFrameCodec, EncodesCompactFramesAndGzipsFrom250) {
     EXPECT_EQ(back->value("body").toMap(), body);
 }
 
-TEST(VelaroFrameCodec, IdKeysAcceptTextAndWholeNumbersOnly) {
+TEST(VelaroFrameCodec, RequestIdsAreWholeNumbersOrTheirDecimalTextAsSent) {
     struct Case {
         QVariant id;
-        std::optional<QString> key;
+        std::optional<qint64> request;
     };
     const Case cases[] = {
-        {QStringLiteral("17"), QStringLiteral("17")},
-        {QVariant(qint64(17)), QStringLiteral("17")},
-        {QVariant(17.0), QStringLiteral("17")},
-        {QVariant(qint64(9007199254740993LL)), QStringLiteral("9007199254740993")},
+        {QStringLiteral("17"), 17},
+        {QVariant(qint64(17)), 17},
+        {QVariant(17), 17},
+        {QVariant(17.0), 17},
+        {QVariant(qint64(9007199254740993LL)), 9007199254740993LL},
+        {QStringLiteral("999999999999999999"), 999999999999999999LL},
         {QVariant(17.5), std::nullopt},
         {QVariant(1e30), std::nullopt},
         {QVariant(true), std::nullopt},
         {QVariant(QVariantList{17}), std::nullopt},
         {QVariant(), std::nullopt},
+        // Only the text a request went out with names it.
+        {QStringLiteral("017"), std::nullopt},
+        {QStringLiteral(" 17"), std::nullopt},
+        {QStringLiteral("+17"), std::nullopt},
+        {QStringLiteral("-17"), std::nullopt},
+        {QStringLiteral("17.0"), std::nullopt},
+        {QStringLiteral("1e3"), std::nullopt},
+        {QStringLiteral("０１"), std::nullopt},
+        {QStringLiteral("0"), std::nullopt},
+        {QString(), std::nullopt},
+        {QStringLiteral("9223372036854775808"), std::nullopt},
+        {QVariant(qulonglong(18446744073709551615ULL)), std::nullopt},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(VelaroFrameCodec::idKey(c.id), c.key) << c.id.toString().toStdString();
+        EXPECT_EQ(VelaroFrameCodec::requestId(c.id), c.request) << c.id.toString().toStdString();
     }
 }
 

@@ -154,6 +154,92 @@ TEST_F(VelaroLinkTest, AnsweredRequestDoesNotTimeOut) {
     EXPECT_EQ(clock.pendingTimers(), 0);
 }
 
+// One timer watches all waiting requests: each unanswered one still times out at its own
+// deadline and once, whatever order the others are answered in, also when the clock was set
+// back so that a later request falls due before one already watched. A reply after the
+// time-out reaches no one.
+TEST_F(VelaroLinkTest, EveryUnansweredRequestTimesOutAtItsOwnDeadlineOnce) {
+    connectLink();
+    const qint64 t0 = clock.nowMs();
+    const qint64 timeout = Velaro::kRequestTimeoutSeconds * 1000;
+    QList<std::shared_ptr<Pending>> sent;
+    QList<qint64> ids;
+    const auto send = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            sent.append(request(QStringLiteral("r.%1").arg(sent.size())));
+            ids.append(link->reqId());
+        }
+    };
+    send(4);  // r.0-3 fall due at t0 + 30 s
+    clock.advance(1000);
+    send(4);  // r.4-7 at t0 + 31 s
+    clock.advance(2500);
+    send(4);  // r.8-11 at t0 + 33.5 s
+    clock.setNowMs(t0 - 500);
+    send(1);  // r.12 at t0 + 29.5 s, before everything sent earlier
+    clock.setNowMs(t0 + 1500);
+    send(1);  // r.13 at t0 + 31.5 s, between two earlier groups
+    ASSERT_TRUE(server.waitForFrameCount(14));
+    const auto answer = [&](int i) {
+        server.reply(ids[i], {{QStringLiteral("n"), i}});
+        ASSERT_TRUE(waitUntil([&] { return sent[i]->calls == 1; })) << i;
+    };
+    for (int i : {9, 2, 13, 5}) answer(i);
+
+    const auto expectTimeouts = [&](const QStringList& routes, const QList<qint64>& at) {
+        EXPECT_EQ(rec.timeouts, routes);
+        EXPECT_EQ(rec.timeoutTimes, at);
+    };
+    clock.setNowMs(t0 + 3500);
+    clock.advance(timeout - 4001);
+    expectTimeouts({}, {});
+    clock.advance(1);
+    expectTimeouts({"r.12"}, {t0 + 29500});
+    clock.advance(500);
+    expectTimeouts({"r.12", "r.0", "r.1", "r.3"}, {t0 + 29500, t0 + 30000, t0 + 30000, t0 + 30000});
+    answer(6);  // with a millisecond to spare
+    clock.advance(999);
+    rec.timeouts.clear();
+    rec.timeoutTimes.clear();
+    clock.advance(1);
+    expectTimeouts({"r.4", "r.7"}, {t0 + 31000, t0 + 31000});
+    server.reply(ids[0], {{QStringLiteral("late"), true}});
+    clock.advance(2500);
+    expectTimeouts({"r.4", "r.7", "r.8", "r.10", "r.11"}, {t0 + 31000, t0 + 31000, t0 + 33500, t0 + 33500, t0 + 33500});
+    expectLinkStillWorks();
+    clock.advanceSeconds(60);
+    EXPECT_EQ(rec.timeouts.size(), 5) << "every time-out is reported once";
+    for (int i = 0; i < sent.size(); ++i) {
+        const bool answered = QList<int>{2, 5, 6, 9, 13}.contains(i);
+        EXPECT_EQ(sent[i]->calls, answered ? 1 : 0) << i;
+        if (answered) {
+            EXPECT_EQ(sent[i]->body.toMap().value("n"), i);
+        }
+    }
+    EXPECT_EQ(clock.pendingTimers(), 0);
+}
+
+// A link that drops answers none of its waiting requests: each is given up at its own deadline,
+// reported once, and never called back.
+TEST_F(VelaroLinkTest, RequestsWaitingWhenTheLinkDropsTimeOutOnceEach) {
+    connectLink();
+    const qint64 t0 = clock.nowMs();
+    auto first = request(QStringLiteral("r.first"));
+    clock.advance(2000);
+    auto second = request(QStringLiteral("r.second"));
+    ASSERT_TRUE(server.waitForFrameCount(2));
+    server.drop();
+    ASSERT_TRUE(waitUntil([&] { return !rec.disconnects.isEmpty(); }));
+    EXPECT_TRUE(rec.timeouts.isEmpty());
+    clock.advance(Velaro::kRequestTimeoutSeconds * 1000 - 2000);
+    EXPECT_EQ(rec.timeouts, QStringList{"r.first"});
+    clock.advanceSeconds(Velaro::kRequestTimeoutSeconds);
+    EXPECT_EQ(rec.timeouts, (QStringList{"r.first", "r.second"}));
+    EXPECT_EQ(rec.timeoutTimes, (QList<qint64>{t0 + 30000, t0 + 32000}));
+    EXPECT_EQ(first->calls + second->calls, 0);
+    EXPECT_EQ(clock.pendingTimers(), 0);
+}
+
 TEST_F(VelaroLinkTest, SendOnLinkThatIsNotOpenIsDroppedAndAsksForRepair) {
     // Before any socket, and while the socket is still connecting.
     request(QStringLiteral("api.before.connect"));

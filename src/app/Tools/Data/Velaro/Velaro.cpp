@@ -3,6 +3,9 @@
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QUrl>
 #include <QtWebSockets/QWebSocket>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "VelaroCodecQueue.h"
 #include "VelaroFrameCodec.h"
@@ -54,10 +57,11 @@ Velaro::Velaro(VelaroDelegate* delegate, QObject* parent)
 Velaro::~Velaro() {
     detachSocket();
     std::lock_guard lock(idLock_);
-    for (const auto& timer : std::as_const(timeouts_)) timer->invalidate();
-    timeouts_.clear();
-    callbacks_.clear();
-    allowCallbacks_.clear();
+    if (timeoutTimer_) timeoutTimer_->invalidate();
+    timeoutTimer_.reset();
+    waiting_.clear();
+    deadlines_.clear();
+    connectCallback_ = nullptr;
     delegate_ = nullptr;
 }
 
@@ -73,8 +77,7 @@ void Velaro::connectToHost(const QString& host, int port, VelaroCallback callbac
     VelaroCallback superseded;
     if (callback) {
         std::lock_guard lock(idLock_);
-        superseded = callbacks_.take(kConnectCallbackKey);
-        callbacks_.insert(kConnectCallbackKey, std::move(callback));
+        superseded = std::exchange(connectCallback_, std::move(callback));
     }
     if (superseded) {
         // The earlier connect's socket is dropped below and never opens: its caller (a login
@@ -166,7 +169,7 @@ void Velaro::onOpened(quint64 gen) {
     VelaroCallback callback;
     {
         std::lock_guard lock(idLock_);
-        callback = callbacks_.take(kConnectCallbackKey);
+        callback = std::exchange(connectCallback_, nullptr);
     }
     if (callback) callback(QVariant(1));
 }
@@ -208,7 +211,7 @@ void Velaro::onEnded(quint64 gen) {
         VelaroCallback callback;
         {
             std::lock_guard lock(idLock_);
-            callback = callbacks_.take(kConnectCallbackKey);
+            callback = std::exchange(connectCallback_, nullptr);
         }
         if (callback) callback(QVariant(0));
         if (delegate_) delegate_->VelaroDidDisconnect(this, error);
@@ -237,14 +240,8 @@ void Velaro::requestWithRoute(const QString& route, const QVariantMap& params,
     {
         std::lock_guard lock(idLock_);
         id = ++reqId_;
-        const QString key = QString::number(id);
-        callbacks_.insert(key, std::move(callback));
-        allowCallbacks_.insert(key, true);
-        QPointer<Velaro> self(this);
-        timeouts_.insert(
-            key, platform::runOnMainAfter(kRequestTimeoutSeconds * 1000, [self, key, route] {
-                if (self) self->requestTimeout(key, route.isNull() ? QStringLiteral("") : route);
-            }));
+        waiting_.insert(id, {std::move(callback), route});
+        addDeadlineLocked(id, platform::nowMs() + kRequestTimeoutSeconds * 1000);
     }
     if (sendMessageWithReqId(id, route, params)) VelaroHooks::current().ensureSocketStatus();
 }
@@ -339,30 +336,74 @@ void Velaro::dispatchFrame(const QVariantMap& frame) {
     }
     const auto idIt = frame.constFind(QStringLiteral("id"));
     if (idIt == frame.constEnd()) return;
-    const std::optional<QString> key = VelaroFrameCodec::idKey(idIt.value());
-    if (!key) return;
+    const std::optional<qint64> id = VelaroFrameCodec::requestId(idIt.value());
+    if (!id) return;
     VelaroCallback callback;
     {
         std::lock_guard lock(idLock_);
-        const bool allowed = allowCallbacks_.take(*key);
-        if (allowed) {
-            callback = callbacks_.take(*key);
-            if (auto timer = timeouts_.take(*key)) timer->invalidate();
-        }
+        const auto it = waiting_.find(*id);
+        if (it == waiting_.end()) return;  // not ours, answered before, or given up
+        callback = std::move(it->callback);
+        waiting_.erase(it);
+        dropAnsweredLocked();
     }
     if (callback) callback(frame.value(QStringLiteral("body")));
 }
 
-void Velaro::requestTimeout(const QString& key, const QString& route) {
+// --- time-outs ---
+
+void Velaro::addDeadlineLocked(qint64 id, qint64 dueMs) {
+    // Deadlines come in order unless the clock was set back: then the entry goes in its place.
+    if (deadlines_.empty() || deadlines_.back().first <= dueMs) {
+        deadlines_.emplace_back(dueMs, id);
+    } else {
+        const auto at = std::upper_bound(deadlines_.begin(), deadlines_.end(), dueMs,
+                                         [](qint64 due, const auto& entry) { return due < entry.first; });
+        deadlines_.emplace(at, dueMs, id);
+    }
+    if (!timeoutTimer_ || dueMs < timeoutDueMs_) armTimeoutLocked(dueMs);
+}
+
+void Velaro::armTimeoutLocked(qint64 dueMs) {
+    if (timeoutTimer_) timeoutTimer_->invalidate();
+    timeoutDueMs_ = dueMs;
+    QPointer<Velaro> self(this);
+    timeoutTimer_ = platform::runOnMainAfter(std::max<qint64>(dueMs - platform::nowMs(), 0), [self] {
+        if (self) self->expireRequests();
+    });
+}
+
+void Velaro::dropAnsweredLocked() {
+    while (!deadlines_.empty() && !waiting_.contains(deadlines_.front().second)) deadlines_.pop_front();
+}
+
+void Velaro::expireRequests() {
+    QStringList routes;
+    // The callbacks are never called now; what they hold is let go outside the lock.
+    std::vector<VelaroCallback> dropped;
     {
         std::lock_guard lock(idLock_);
-        timeouts_.remove(key);
-        auto it = allowCallbacks_.find(key);
-        if (it == allowCallbacks_.end() || !it.value()) return;
-        it.value() = false;
-        // The callback is never called now; let go of what it holds.
-        callbacks_.remove(key);
+        const qint64 now = platform::nowMs();
+        while (!deadlines_.empty() && deadlines_.front().first <= now) {
+            const qint64 id = deadlines_.front().second;
+            deadlines_.pop_front();
+            const auto it = waiting_.find(id);
+            if (it == waiting_.end()) continue;
+            routes.append(it->route.isNull() ? QStringLiteral("") : it->route);
+            dropped.push_back(std::move(it->callback));
+            waiting_.erase(it);
+        }
+        dropAnsweredLocked();
+        // The timer that fired is spent (or fired early); the next one is armed for what is left.
+        if (timeoutTimer_) timeoutTimer_->invalidate();
+        timeoutTimer_.reset();
+        if (!deadlines_.empty()) armTimeoutLocked(deadlines_.front().first);
     }
-    qCDebug(lcPushLink) << "request timed out:" << route;
-    if (delegate_) delegate_->VelaroWithTimeout(this, route);
+    dropped.clear();
+    QPointer<Velaro> self(this);
+    for (const QString& route : std::as_const(routes)) {
+        if (!self) return;  // a delegate let the client go
+        qCDebug(lcPushLink) << "request timed out:" << route;
+        if (delegate_) delegate_->VelaroWithTimeout(this, route);
+    }
 }

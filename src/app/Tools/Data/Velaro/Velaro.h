@@ -9,13 +9,16 @@
 // one queue per direction that keeps their order, so neither the main thread nor idLock waits
 // on it; short frames and all but very long text ones are coded on the main thread in their turn. A request that gets no reply within
 // kRequestTimeoutSeconds (platform clock) is reported to the delegate only; its callback is
-// never called and a late reply is dropped.
+// never called and a late reply is dropped. One timer watches every waiting request: it is
+// armed for the earliest deadline and, when it fires, gives up each request whose deadline has
+// come and arms itself for the next, so a request costs no timer of its own.
 #include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -51,7 +54,6 @@ public:
     // the session to repair the link.
     static inline const QString kConnectRoute = QStringLiteral("connector.entryHandler.connect");
     static inline const QString kPushRoute = QStringLiteral("PushMsg");
-    static inline const QString kConnectCallbackKey = QStringLiteral("__connectCallback__");
     // The centre toast shown when the link closes without the owner asking.
     static inline const QString kDisconnectedToast = QStringLiteral("连接已断开");
 
@@ -132,7 +134,13 @@ public:
 
 private:
     bool sendMessageWithReqId(qint64 reqId, const QString& route, const QVariantMap& msg);
-    void requestTimeout(const QString& key, const QString& route);
+    // Under idLock: files a waiting request's deadline and arms the timer when it is the
+    // earliest; arms the timer for dueMs; forgets deadlines of requests answered already.
+    void addDeadlineLocked(qint64 id, qint64 dueMs);
+    void armTimeoutLocked(qint64 dueMs);
+    void dropAnsweredLocked();
+    // The timer's run: gives up every request whose deadline has come, in deadline order.
+    void expireRequests();
     void detachSocket();
     void onOpened(quint64 generation);
     // A text message (text set) or a binary one (text null, data set).
@@ -158,10 +166,22 @@ private:
     std::shared_ptr<VelaroCodecQueue> sendQueue_;
     std::shared_ptr<VelaroCodecQueue> receiveQueue_;
 
-    // idLock guards the counter, both tables, the time-out timers and the send step.
+    // A request waiting for its reply. It leaves the table once: with its reply or at its
+    // deadline, whichever comes first; a reply after that finds nothing.
+    struct WaitingRequest {
+        VelaroCallback callback;
+        QString route;
+    };
+
+    // idLock guards the counter, the connect callback, the waiting requests, their deadlines
+    // and the time-out timer.
     mutable std::mutex idLock_;
     qint64 reqId_ = 0;
-    QHash<QString, VelaroCallback> callbacks_;
-    QHash<QString, bool> allowCallbacks_;
-    QHash<QString, std::shared_ptr<platform::Timer>> timeouts_;
+    VelaroCallback connectCallback_;
+    QHash<qint64, WaitingRequest> waiting_;
+    // (deadline in ms on the platform clock, request id) in deadline order, ties in the order
+    // of sending. An answered request's entry stays until it reaches the front.
+    std::deque<std::pair<qint64, qint64>> deadlines_;
+    std::shared_ptr<platform::Timer> timeoutTimer_;
+    qint64 timeoutDueMs_ = 0;
 };

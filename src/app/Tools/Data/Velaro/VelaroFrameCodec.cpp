@@ -5,6 +5,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>
 #include <cmath>
+#include <limits>
 
 #include "foundation/Gzip.h"
 #include "foundation/Json.h"
@@ -150,22 +151,35 @@ QVariant VelaroFrameCodec::removeNulls(const QVariant& value) {
     }
 }
 
-std::optional<QString> VelaroFrameCodec::idKey(const QVariant& id) {
+std::optional<qint64> VelaroFrameCodec::requestId(const QVariant& id) {
     switch (id.typeId()) {
-        case QMetaType::QString:
-            return id.toString();
+        case QMetaType::QString: {
+            // Ids are sent as QString::number of a positive count: only that form names one.
+            const QString& text = *static_cast<const QString*>(id.constData());
+            if (text.isEmpty() || text.size() > 18 || text.front() == u'0') return std::nullopt;
+            qint64 n = 0;
+            for (const QChar c : text) {
+                if (c < u'0' || c > u'9') return std::nullopt;
+                n = n * 10 + (c.unicode() - u'0');
+            }
+            return n;
+        }
         case QMetaType::LongLong:
         case QMetaType::Int:
         case QMetaType::UInt:
-        case QMetaType::ULongLong:
-            return QString::number(id.toLongLong());
+            return id.toLongLong();
+        case QMetaType::ULongLong: {
+            const qulonglong n = id.toULongLong();
+            if (n > qulonglong(std::numeric_limits<qint64>::max())) return std::nullopt;
+            return qint64(n);
+        }
         case QMetaType::Double: {
             // The reader keeps integers beyond 2^53 as doubles; only whole numbers well inside
             // the 64-bit range can name a request.
             const double d = id.toDouble();
             if (!std::isfinite(d) || d != std::floor(d) || std::fabs(d) >= 9.0e18)
                 return std::nullopt;
-            return QString::number(qint64(d));
+            return qint64(d);
         }
         default:
             return std::nullopt;

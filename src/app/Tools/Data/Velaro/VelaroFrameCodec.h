@@ -54,8 +54,9 @@ public:
         return utf16Length(utf8) >= kCompressThreshold;
     }
 
-    // The text form of a received "id" under which a waiting request is looked up: a JSON
-    // text as it stands, a JSON integer in decimal. Anything else (a fraction, a number out
-    // of 64-bit range, a boolean, an object) gives nothing and matches no request.
-    static std::optional<QString> idKey(const QVariant& id);
+    // The request a received "id" names: a JSON integer, or a JSON text that is the decimal
+    // form of a request id as sent (digits without a leading zero, sign or space). Anything
+    // else (a fraction, a number out of 64-bit range, a boolean, an object, another text)
+    // gives nothing and matches no request.
+    static std::optional<qint64> requestId(const QVariant& id);
 };
