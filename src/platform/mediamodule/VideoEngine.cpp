@@ -16,6 +16,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -695,7 +699,29 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The allocator keeps what a source frees for the next one. glibc gives a thread's arena back to
+// the kernel once its free top passes a threshold that moves with the largest block freed; the
+// reader's and the decoder's arenas hold little else, so at the end of a source the prober's and
+// the decoder's buffers (several pictures of megabytes each) went back and were faulted in again
+// at the next: about 300 page faults, 15-25 ms, on an opening of 3 ms. Fixed thresholds instead:
+// blocks under 16 MB come from the arenas and up to 32 MB of free top stays. Set once, when the
+// first video is made.
+void videoKeepFreedMemory() {
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 16 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
+    });
+#endif
+}
+
+}  // namespace
+
 VideoEngine* makeFfmpegVideoEngine(const QString& url, VideoEngine::Events events, qint64 (*now)()) {
+    videoKeepFreedMemory();
     return new FfmpegVideoEngine(url, std::move(events), now);
 }
 
