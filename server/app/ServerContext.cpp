@@ -3,9 +3,12 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QSet>
 #include <QtCore/QThreadPool>
 #include <QtCore/QTimer>
 #include <cstdio>
+
+#include <sqlite3.h>
 
 #include "net/FrameCodec.h"
 #include "net/HttpListener.h"
@@ -173,27 +176,56 @@ std::optional<QVariantMap> ServerContext::keepNotice(const QString& uid, const Q
 std::optional<QList<QVariantMap>> ServerContext::keepNotices(const QStringList& uids, const QString& type,
                                                              const QVariantMap& content,
                                                              const QString& syncTag) {
+    const QSet<QString> everyone(uids.cbegin(), uids.cend());
+    const auto kept = keepNoticesPushing(uids, type, content, syncTag, everyone);
+    if (!kept) return std::nullopt;
+    QList<QVariantMap> out;
+    out.reserve(kept->size());
+    for (const auto& [uid, push] : *kept) out.append(push);
+    return out;
+}
+
+std::optional<QList<std::pair<QString, QVariantMap>>> ServerContext::keepNoticesPushing(
+    const QStringList& uids, const QString& type, const QVariantMap& content, const QString& syncTag,
+    const QSet<QString>& pushFor) {
     // The body is written once with a marker where the ack id goes; ack ids are hex, so
     // putting one in its place keeps the text valid JSON. "ack_id" is the first key written, so
-    // the first marker is its value whatever the content says.
+    // the first marker is its value whatever the content says. Every row's body is that one
+    // buffer with its own ack id copied into the marker's place, bound without a copy.
     static const QString kAckMarker = QStringLiteral("ack-marker-0f1e2d3c");
+    constexpr int kAckBytes = 12;
+    constexpr qsizetype kAckHex = 2 * kAckBytes;
     QVariantMap push{{QStringLiteral("type"), type},
                      {QStringLiteral("content"), content},
                      {QStringLiteral("ack_id"), kAckMarker},
                      {QStringLiteral("sync_tag"), syncTag.isEmpty() ? currentSyncTag() : syncTag}};
-    const QString body = QString::fromUtf8(FrameCodec::toJson(push));
-    const qsizetype at = body.indexOf(kAckMarker);
-    const QString head = body.left(at);
-    const QString tail = body.mid(at + kAckMarker.size());
-    const qint64 now = nowMs();
-    QList<QVariantMap> out;
-    out.reserve(uids.size());
-    for (const QString& uid : uids) {
-        const QString ackId = ServerCrypto::randomHex(12);
-        if (!db.exec(QStringLiteral("INSERT INTO pushes VALUES(?,?,?,?)"), {ackId, uid, head + ackId + tail, now}))
-            return std::nullopt;
-        push.insert(QStringLiteral("ack_id"), ackId);
-        out.append(push);
+    const QByteArray written = FrameCodec::toJson(push);
+    const qsizetype at = written.indexOf(kAckMarker.toLatin1());
+    QByteArray body = written.left(at) + QByteArray(kAckHex, '0') + written.mid(at + kAckMarker.size());
+    const qint64 created = nowMs();
+    // One draw from the system source for the whole batch.
+    const auto random = ServerCrypto::randomBytes(int(uids.size()) * kAckBytes);
+    sqlite3_stmt* insert = db.statement(QStringLiteral("INSERT INTO pushes VALUES(?,?,?,?)"));
+    if (!insert) return std::nullopt;
+    QList<std::pair<QString, QVariantMap>> out;
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (qsizetype i = 0; i < uids.size(); ++i) {
+        char* ack = body.data() + at;
+        for (int b = 0; b < kAckBytes; ++b) {
+            const auto byte = quint8(random[i * kAckBytes + b]);
+            ack[2 * b] = kHex[byte >> 4];
+            ack[2 * b + 1] = kHex[byte & 0xf];
+        }
+        const QByteArray uid = FrameCodec::utf8(uids[i]);
+        sqlite3_bind_text(insert, 1, ack, int(kAckHex), SQLITE_STATIC);
+        sqlite3_bind_text(insert, 2, uid.constData(), int(uid.size()), SQLITE_STATIC);
+        sqlite3_bind_text(insert, 3, body.constData(), int(body.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(insert, 4, created);
+        if (!db.stepOnce(insert)) return std::nullopt;
+        if (pushFor.contains(uids[i])) {
+            push.insert(QStringLiteral("ack_id"), QString::fromLatin1(ack, kAckHex));
+            out.append({uids[i], push});
+        }
     }
     return out;
 }
@@ -204,6 +236,9 @@ void ServerContext::fanOutNotices(QList<FanOut> notices, const QString& syncTag)
     int taken = 0;
     QElapsedTimer spent;
     spent.start();
+    // Who has a link open, looked up once per slice rather than for every user.
+    const QList<QString> linked = sessions.values();
+    const QSet<QString> online(linked.cbegin(), linked.cend());
     db.begin();
     while (!notices.isEmpty() && taken < kFanOutSlice && spent.elapsed() < kFanOutSliceMs) {
         FanOut& n = notices.first();
@@ -212,15 +247,13 @@ void ServerContext::fanOutNotices(QList<FanOut> notices, const QString& syncTag)
             continue;
         }
         const QStringList slice = n.uids.mid(0, std::min(kStep, kFanOutSlice - taken));
-        const auto kept = keepNotices(slice, n.type, n.content, syncTag);
+        const auto kept = keepNoticesPushing(slice, n.type, n.content, syncTag, online);
         if (!kept) {
             db.rollback();
             console(QStringLiteral("a notice fan-out stopped: %1").arg(db.lastError()));
             return;
         }
-        for (int i = 0; i < slice.size(); ++i) {
-            if (isOnline(slice[i])) pushes.append({slice[i], kept->at(i)});
-        }
+        pushes += *kept;
         taken += int(slice.size());
         n.uids.remove(0, slice.size());
     }

@@ -2,6 +2,7 @@
 // What every route module of the server works through: the store, the listeners, the sessions
 // of the push link, pushing to users, and the answers every route gives.
 #include <QtCore/QHash>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariantMap>
@@ -152,6 +153,12 @@ public:
     static constexpr int kFanOutSlice = 5000;
     static constexpr int kFanOutSliceMs = 100;
     void fanOutNotices(QList<FanOut> notices, const QString& syncTag);
+    // keepNotices that hands back only the pushes of the users in `pushFor` (with their uid,
+    // in the order of `uids`): a fan-out pushes only to those online.
+    std::optional<QList<std::pair<QString, QVariantMap>>> keepNoticesPushing(const QStringList& uids, const QString& type,
+                                                                             const QVariantMap& content,
+                                                                             const QString& syncTag,
+                                                                             const QSet<QString>& pushFor);
     // Sends the user's kept notices after (created, rowid) up to rowid `upTo` to one link, in
     // their order, a batch per turn of the event loop; notices kept later went to the link live.
     void sendPendingAfter(int connection, const QString& uid, qint64 created, qint64 rowid,

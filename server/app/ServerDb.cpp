@@ -24,7 +24,10 @@ bool ServerDb::open(const QString& path, QString* error) {
         return false;
     }
     sqlite3_busy_timeout(db_, 2000);
-    script("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON;");
+    // 64 MiB of page cache instead of SQLite's 2 MiB: a fan-out's notices go into the push
+    // table's index at random places (the ack ids are random), and with the small cache nearly
+    // every one of them read its index page back from the file.
+    script("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA cache_size=-65536;");
     return true;
 }
 
@@ -101,6 +104,16 @@ bool ServerDb::exec(const QString& sql, const QVariantList& values) {
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     }
+    sqlite3_reset(stmt);
+    if (rc != SQLITE_DONE) {
+        lastError_ = QString::fromUtf8(sqlite3_errmsg(db_));
+        return false;
+    }
+    return true;
+}
+
+bool ServerDb::stepOnce(sqlite3_stmt* stmt) {
+    const int rc = sqlite3_step(stmt);
     sqlite3_reset(stmt);
     if (rc != SQLITE_DONE) {
         lastError_ = QString::fromUtf8(sqlite3_errmsg(db_));

@@ -39,6 +39,14 @@ public:
     int changes() const;
     QString lastError() const { return lastError_; }
 
+    // The kept statement of `sql`, reset and without bindings, for a batch that binds its own
+    // buffers (sqlite3_bind_* with SQLITE_STATIC) and runs each row with stepOnce; nullptr
+    // (and lastError) on failure.
+    sqlite3_stmt* statement(const QString& sql) { return prepare(sql); }
+    // One step of a bound statement that returns no row (an insert), then its reset; false
+    // (and lastError) on failure.
+    bool stepOnce(sqlite3_stmt* stmt);
+
     bool begin() { return exec(QStringLiteral("BEGIN IMMEDIATE")); }
     bool commit() { return exec(QStringLiteral("COMMIT")); }
     void rollback() { exec(QStringLiteral("ROLLBACK")); }

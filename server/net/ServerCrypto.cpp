@@ -51,12 +51,14 @@ QString ServerCrypto::md5HexUpper(const QByteArray& data) {
 }
 
 QString ServerCrypto::randomHex(int bytes) {
-    // One draw from the system source for the whole id, not one per byte: a fan-out makes
-    // tens of thousands of ids at a time.
+    return QString::fromLatin1(randomBytes(bytes).toHex());
+}
+
+QByteArray ServerCrypto::randomBytes(int bytes) {
+    // One draw from the system source for all of them, not one per byte.
     QList<quint32> words((bytes + 3) / 4);
     QRandomGenerator::system()->fillRange(words.data(), words.size());
-    const QByteArray raw(reinterpret_cast<const char*>(words.constData()), bytes);
-    return QString::fromLatin1(raw.toHex());
+    return QByteArray(reinterpret_cast<const char*>(words.constData()), bytes);
 }
 
 }  // namespace pserver

@@ -22,6 +22,8 @@ public:
     static QString md5HexUpper(const QByteArray& data);
     // A random token of `bytes` bytes in hex, from the system's generator.
     static QString randomHex(int bytes);
+    // `bytes` random bytes from the system's generator, in one draw (the ids of a batch).
+    static QByteArray randomBytes(int bytes);
 };
 
 }  // namespace pserver
