@@ -207,11 +207,13 @@ int main(int argc, char** argv) {
         }
     }
 
-    // The baseline's database: the server's two tables, WAL as the server keeps it.
+    // The baseline's database: the server's two tables, WAL and the page cache as the server
+    // keeps them.
     QTemporaryDir bareDir;
     sqlite3* bare = nullptr;
     sqlite3_open(QDir(bareDir.path()).filePath(QStringLiteral("bare.sqlite")).toUtf8().constData(), &bare);
     run(bare, "PRAGMA journal_mode=WAL");
+    run(bare, "PRAGMA cache_size=-65536");
     {
         sqlite3* source = nullptr;
         sqlite3_open_v2(serverDb.toUtf8().constData(), &source, SQLITE_OPEN_READONLY, nullptr);
