@@ -118,14 +118,13 @@ void BM_OrganisationsPage(benchmark::State& state) {
     for (auto _ : state) organisationsPageOnce();
 }
 
-// The page's data alone: each organisation's members with their people, as the headers read them.
+// The page's data alone: each organisation's member rows (the values of the members and their
+// people that rows show), as the headers read them, unsorted.
 void BM_OrganisationsPageData(benchmark::State& state) {
     for (auto _ : state) {
         qsizetype n = 0;
-        for (const auto& org : CD_OrganizationManager::getAllOrganizationsBySorting()) {
-            QList<std::shared_ptr<CD_User>> people;
-            n += CD_OrganizationUserManager::getOrganizationUsersWithPeopleByOrgId(org->org_id(), &people).size();
-        }
+        for (const auto& org : CD_OrganizationManager::getAllOrganizationsBySorting())
+            n += CD_OrganizationUserManager::getOrganizationUserRowsByOrgId(org->org_id()).size();
         benchmark::DoNotOptimize(n);
     }
 }

@@ -22,7 +22,10 @@
 #include "Storage/CD_QunUser.h"
 #include "Storage/CD_QunUserManager.h"
 #include "Storage/CD_OrganizationUser.h"
+#include "Storage/CD_OrganizationUserManager.h"
+#include "Storage/CD_OrganizationUserRow.h"
 #include "ui/Button.h"
+#include "Storage/CD_User.h"
 #include "Storage/CD_UserManager.h"
 #include "Storage/Message.h"
 #include "Widgets/AlertView_Manager.h"
@@ -189,6 +192,88 @@ TEST_F(ForwardChooserTest, OnlyOrganisationUsersWhenAsked) {
     EXPECT_EQ(chooser->targetType(), 0);
     quns->chooseRow(rowOf(quns, 0, "2001"));
     EXPECT_EQ(chooser->targetId(), "2001");
+}
+
+// The organisations page lists each member from the values its row shows, read without the
+// member's records: it shows, orders and answers what the records do (a person missing, a
+// person renamed since, stealth, quiet, equal sort keys), and choosing a row takes the stored
+// member, or nothing once that member is gone.
+TEST_F(ForwardChooserTest, MemberRowsShowAndOrderAsTheirRecords) {
+    CD_OrganizationManager::saveWithDictionary({{"org_id", "o3"}, {"org_name", "西南分部"}});
+    member(kMe, "o3", "wo", true, true, 100);
+    // Equal keys (pinyin, presence, level): store order.
+    for (const char* uid : {"3003", "3001", "3002"}) member(uid, "o3", "tong", false, true, 100);
+    member("3004", "o3", "Tong", false, true, 100);         // equal once case-folded
+    member("3005", "o3", "zz", true, true, 400);            // the leader, online
+    member("3006", "o3", "aa", true, true, 100)->setOrg_user_visible(true);  // stealth: not online
+    auto quiet = member("3007", "o3", "bb", false, false, 100);
+    quiet->setOrg_no_disturb(true);
+    quiet->setOrg_remark("备注名");
+    quiet->save();
+    member("3008", "o3", "cc", false, false, 100);          // his person goes below
+    member("3009", "o3", "dd", true, false, 100);           // renamed below, not saved yet
+    auto marked = CD_UserManager::getUserByUid("3005");
+    marked->setIs_org(true);
+    marked->setThumbnail_avatar_url("http://127.0.0.1/a.png");
+    marked->save();
+    CD_UserManager::getUserByUid("3008")->deleteObject();
+    platform::store::saveAndWait();
+    CD_UserManager::getUserByUid("3009")->setNickname("改名后");
+
+    const auto rows = CD_OrganizationUserManager::getOrganizationUserRowsByOrgId("o3");
+    const auto records = CD_OrganizationUserManager::getOrganizationUsersByOrgId("o3");
+    ASSERT_EQ(rows.size(), records.size());
+    auto shown = [](const CD_User_Protocol& r) {
+        const UserPresence p = r.presence();
+        const PersonLook look = r.personLook();
+        return QStringList{r.uid(), r.belongId(), r.displayName(), QString::number(r.userType()),
+                           QString::number(r.online()), QString::number(p.online), QString::number(p.connected),
+                           r.foldedPinyin(), look.thumbnailAvatarUrl, QString::number(look.isOrg)}
+            .join('|');
+    };
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(shown(*rows[i]), shown(*records[i]));
+        EXPECT_EQ(rows[i]->values().noDisturb, records[i]->org_no_disturb()) << rows[i]->uid().toStdString();
+    }
+    auto uidsOf = [](const UserHelper::Rows& list) {
+        QStringList out;
+        for (const auto& r : list) out << r->uid();
+        return out;
+    };
+    UserHelper::Rows sortedRows(rows.cbegin(), rows.cend()), sortedRecords(records.cbegin(), records.cend());
+    UserHelper::sortUsersWithUsers(sortedRows, UserHelper::kSortAll);
+    UserHelper::sortUsersWithUsers(sortedRecords, UserHelper::kSortAll);
+    const QStringList order{"3005", kMe, "3009", "3006", "3003", "3001", "3002", "3004", "3007", "3008"};
+    EXPECT_EQ(uidsOf(sortedRows), order);
+    EXPECT_EQ(uidsOf(sortedRecords), order);
+
+    // Through the page: the quiet member is not offered, the rest in that order and names.
+    auto* chooser = show(new RadioContact_VC);
+    ASSERT_TRUE(chooser->selectTab("组织"));
+    RadioUserORG_View* orgs = chooser->orgView();
+    orgs->setMustOrganizationUsr(true);  // the rule the other pages take, read from the rows
+    ASSERT_EQ(orgs->headerViews().size(), 1);
+    EXPECT_EQ(titles(orgs), QStringList({"西南分部 (9)"}));
+    QStringList names;
+    for (const auto& r : orgs->headerViews()[0]->users()) names << r->uid() + ":" + r->displayName();
+    EXPECT_EQ(names, QStringList({"3005:用户3005", "1001:用户1001", "3009:改名后", "3006:用户3006", "3003:用户3003",
+                                  "3001:用户3001", "3002:用户3002", "3004:用户3004", "3008:"}));
+    orgs->chooseRow(rowOf(orgs, 0, "3008"));
+    EXPECT_EQ(chooser->targetType(), 0) << "only organisation users, and 3008 has no person";
+    orgs->chooseRow(rowOf(orgs, 0, "3005"));
+    ASSERT_EQ(chooser->targetType(), 1);
+    const auto chosen = std::dynamic_pointer_cast<CD_OrganizationUser>(chooser->target().person);
+    ASSERT_TRUE(chosen) << "the stored member, not the row read for the list";
+    EXPECT_EQ(chosen, CD_OrganizationUserManager::getOrganizationUserByUid("3005", "o3"));
+
+    // A member gone since the page read its rows: choosing his row changes nothing.
+    orgs->setMustOrganizationUsr(false);
+    CD_OrganizationUserManager::getOrganizationUserByUid("3001", "o3")->deleteObject();
+    orgs->chooseRow(rowOf(orgs, 0, "3001"));
+    EXPECT_EQ(chooser->targetId(), "3005");
+    orgs->chooseRow(rowOf(orgs, 0, "3008"));
+    EXPECT_EQ(chooser->targetId(), "3008");
+    EXPECT_EQ(chooser->target().person->belongId(), "o3");
 }
 
 TEST_F(ForwardChooserTest, RecentTargetsResolvedNewestFirst) {

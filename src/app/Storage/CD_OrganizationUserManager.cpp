@@ -7,6 +7,7 @@
 #include "CD_Organization.h"
 #include "CD_OrganizationManager.h"
 #include "CD_OrganizationUser.h"
+#include "CD_OrganizationUserRow.h"
 #include "CD_User.h"
 #include "CD_UserManager.h"
 #include "StorageSession.h"
@@ -141,17 +142,52 @@ QList<CD_OrganizationUserManager::MemberPtr> CD_OrganizationUserManager::saveWit
     });
 }
 
-QList<CD_OrganizationUserManager::MemberPtr> CD_OrganizationUserManager::getOrganizationUsersWithPeopleByOrgId(
-    const QString& orgId, QList<std::shared_ptr<CD_User>>* people) {
-    return platform::store::ObjectStore::onStoreThread([&]() -> QList<MemberPtr> {
-        const auto members = getOrganizationUsersByOrgId(orgId);
-        if (people && !members.isEmpty()) {
-            QStringList uids;
-            uids.reserve(members.size());
-            for (const auto& m : members) uids.append(m->uid());
-            *people = store::findAll<CD_User>(Attr(kUid).in(uids));
+QList<std::shared_ptr<CD_OrganizationUserRow>> CD_OrganizationUserManager::getOrganizationUserRowsByOrgId(
+    const QString& orgId) {
+    return platform::store::ObjectStore::onStoreThread([&]() -> QList<std::shared_ptr<CD_OrganizationUserRow>> {
+        static const QStringList keys{kUid,
+                                      QStringLiteral("org_remark"),
+                                      QStringLiteral("pinyin"),
+                                      QStringLiteral("org_user_level"),
+                                      QStringLiteral("org_user_visible"),
+                                      QStringLiteral("org_no_disturb"),
+                                      QStringLiteral("user.uid"),
+                                      QStringLiteral("user.nickname"),
+                                      QStringLiteral("user.thumbnail_avatar_url"),
+                                      QStringLiteral("user.status"),
+                                      QStringLiteral("user.connect_time"),
+                                      QStringLiteral("user.is_org")};
+        // In store order, as the members' own fetch gives them: the display order keeps it
+        // among equal keys.
+        const QVariantList v = store::findValues<CD_OrganizationUser>(Attr(kOrgId) == text(orgId), {}, keys);
+        const qsizetype n = keys.size();
+        QList<std::shared_ptr<CD_OrganizationUserRow>> out;
+        out.reserve(v.size() / n);
+        const QString org = text(orgId);
+        // Read as their getters read them: a number with a fraction is 0, a flag any non-zero.
+        const auto flag = [](const QVariant& value) { return store::integerOf(value) != 0; };
+        const auto truth = [](const QVariant& value) {
+            return value.typeId() == QMetaType::Double ? value.toDouble() != 0.0 : store::integerOf(value) != 0;
+        };
+        for (qsizetype i = 0; i + n <= v.size(); i += n) {
+            CD_OrganizationUserRow::Values row;
+            row.uid = v[i].toString();
+            row.orgId = org;
+            row.remark = v[i + 1].toString();
+            row.pinyin = v[i + 2].toString();
+            row.level = store::integerOf(v[i + 3]);
+            row.stealth = truth(v[i + 4]);
+            row.noDisturb = truth(v[i + 5]);
+            // A person's uid is its key: none means the member's person is not stored.
+            row.hasPerson = v[i + 6].isValid();
+            row.nickname = v[i + 7].toString();
+            row.thumbnailAvatarUrl = v[i + 8].toString();
+            row.personOnline = flag(v[i + 9]);
+            row.connected = flag(v[i + 10]);
+            row.isOrg = truth(v[i + 11]);
+            out.append(std::make_shared<CD_OrganizationUserRow>(std::move(row)));
         }
-        return members;
+        return out;
     });
 }
 

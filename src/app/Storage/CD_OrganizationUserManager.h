@@ -12,6 +12,7 @@
 #include "store/ObjectStore.h"
 
 class CD_OrganizationUser;
+class CD_OrganizationUserRow;
 class CD_User;
 
 class CD_OrganizationUserManager : public CoreDataModelManagerBase {
@@ -53,11 +54,10 @@ public:
     // towards the organisation) in `presence`, one per member in the same order, read in
     // the same query without building the members' people.
     static QList<MemberPtr> getOrganizationUsersByOrgId(const QString& orgId, QList<UserPresence>* presence);
-    // The same, with the members' people read in one more query and handed to `people`: the
-    // store keeps no object alive by itself, so whoever reads the members' names holds these as
-    // long as it does.
-    static QList<MemberPtr> getOrganizationUsersWithPeopleByOrgId(const QString& orgId,
-                                                                  QList<std::shared_ptr<CD_User>>* people);
+    // The members as a people list shows them, in the same order: the few values of each
+    // member and its person that rows read, in one query, building neither (see
+    // CD_OrganizationUserRow).
+    static QList<std::shared_ptr<CD_OrganizationUserRow>> getOrganizationUserRowsByOrgId(const QString& orgId);
     static bool checkUserInOrganizationByUid(const QString& uid);
     static bool checkUserInOrganizationByorgId(const QString& orgId, const QString& optUid);
     // Every row of every organisation the signed-in user belongs to, his own included.

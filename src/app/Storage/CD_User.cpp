@@ -20,6 +20,11 @@ UserPresence CD_User_Protocol::presence() const {
     return {onlineWith(person.get()), person && person->connect_time() != 0};
 }
 
+PersonLook CD_User_Protocol::personLook() const {
+    const auto person = user();
+    return person ? PersonLook{person->thumbnail_avatar_url(), person->is_org()} : PersonLook{};
+}
+
 namespace {
 
 const QStringList& presenceKeys() {

@@ -14,6 +14,13 @@ struct UserPresence {
     bool connected = false;
 };
 
+// What an avatar and a row's marks show of the row's person: the small picture's address
+// (empty without a person) and whether the person is an organisation user.
+struct PersonLook {
+    QString thumbnailAvatarUrl;
+    bool isOrg = false;
+};
+
 class CD_User_Protocol {
 public:
     // userType of the rows: 0 a person, 1 friend, 2 organisation member, 3 qun member,
@@ -35,14 +42,25 @@ public:
     // online() and whether the person ever connected, for ordering long lists: member rows
     // read them from the store's flags of the people, without building the person's record.
     virtual UserPresence presence() const;
+    // What an avatar shows of the person; read from the person's record unless the row holds it.
+    virtual PersonLook personLook() const;
     virtual QString pinyin() const = 0;
     // The pinyin case-folded, as the display order compares it.
     virtual QString foldedPinyin() const { return pinyin().toCaseFolded(); }
     // A name a screen may set on the row and read back; kept in memory only.
     QString customName() const { return customName_; }
     void setCustomName(const QString& name) { customName_ = name; }
+    // The stored record a row stands for: the row itself, or for a row read as plain values for
+    // a long list (CD_OrganizationUserRow) its stored record, built now (nullptr when it is no
+    // longer stored). Whatever keeps, opens or sends a chosen row takes this.
+    static std::shared_ptr<CD_User_Protocol> wholeRecord(const std::shared_ptr<CD_User_Protocol>& row) {
+        return row ? row->wholeRecordOf(row) : nullptr;
+    }
 
 protected:
+    virtual std::shared_ptr<CD_User_Protocol> wholeRecordOf(const std::shared_ptr<CD_User_Protocol>& self) const {
+        return self;
+    }
     // The presence of the person of that stored key (0: none), from the store's flags of the
     // people when they can be read, else from the person's record.
     UserPresence personPresence(qint64 personKey) const;

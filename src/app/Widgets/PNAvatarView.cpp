@@ -347,9 +347,9 @@ void PNAvatarViewEx::setUser(std::shared_ptr<CD_User_Protocol> user) {
     uid_ = user->uid();
     user_ = user;
     setOnline(user->online());
-    const std::shared_ptr<CD_User> person = user->user();
-    setAvatarPath(person ? person->avatar_local_url() : QString::fromLatin1(kPlaceholderAvatar));
-    setAvatarPath(person ? person->thumbnail_avatar_url() : QString());
+    // Rows of long lists hold what the avatar shows; others read it from the person's record.
+    setAvatarPath(QString::fromLatin1(kPlaceholderAvatar));
+    setAvatarPath(user->personLook().thumbnailAvatarUrl);
 }
 
 void PNAvatarViewEx::setUid(const QString& uid) {

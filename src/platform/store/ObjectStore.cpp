@@ -1504,6 +1504,7 @@ bool ObjectStore::setupAutoMigratingStack(const QString& storeName) {
     sqlite3_busy_timeout(db, gBusyTimeoutMs.load());
     auto d = std::make_unique<ContextPrivate>(db, path);
     if (!d->exec("PRAGMA journal_mode=WAL") || !d->exec("PRAGMA synchronous=NORMAL") ||
+        !d->exec("PRAGMA cache_size=-32768") ||
         !d->exec("CREATE TABLE IF NOT EXISTS " + kSequenceTable +
                  " (entity TEXT PRIMARY KEY, last_pk INTEGER NOT NULL)")) {
         return false;  // d closes the file

@@ -10,6 +10,7 @@
 #include "Storage/CD_Organization.h"
 #include "Storage/CD_OrganizationManager.h"
 #include "Storage/CD_OrganizationUserManager.h"
+#include "Storage/CD_OrganizationUserRow.h"
 #include "Storage/CD_Qun.h"
 #include "Storage/CD_QunManager.h"
 #include "Storage/CD_User.h"
@@ -143,8 +144,7 @@ PellionUserAddORG_HView::PellionUserAddORG_HView(const QSizeF& size, const std::
     const QString orgId = org->org_id();
     takePeopleLater(org->org_name(), qsizetype(offered), [this, orgId] {
         Rows rows;
-        for (const auto& row : CD_OrganizationUserManager::getOrganizationUsersWithPeopleByOrgId(orgId, &people_))
-            if (row) rows << row;
+        for (const auto& row : CD_OrganizationUserManager::getOrganizationUserRowsByOrgId(orgId)) rows << row;
         return rows;
     });
 }
@@ -177,7 +177,10 @@ QStringList PellionUserAdd_View::sectionTitles() const {
 void PellionUserAdd_View::chooseRow(const platform::IndexPath& ip) {
     ContactHeaderView* header = headerViewBySection(ip.section);
     if (!header || ip.row < 0 || ip.row >= header->users().size() || !choice) return;
-    choice->toggle(header->users()[ip.row]);
+    // The choice keeps the stored record the row stands for, read now.
+    const auto person = CD_User_Protocol::wholeRecord(header->users()[ip.row]);
+    if (!person) return;
+    choice->toggle(person);
     reloadViewData();
     if (chosenCallback) chosenCallback(this);
 }

@@ -108,7 +108,6 @@ public:
 
 private:
     std::shared_ptr<CD_Organization> objORG_;
-    QList<std::shared_ptr<CD_User>> people_;
 };
 
 class PellionUserAdd_View : public Contact_View {

@@ -12,6 +12,7 @@
 #include "Storage/CD_OrganizationManager.h"
 #include "Storage/CD_OrganizationUser.h"
 #include "Storage/CD_OrganizationUserManager.h"
+#include "Storage/CD_OrganizationUserRow.h"
 #include "Storage/CD_Qun.h"
 #include "Storage/CD_QunManager.h"
 #include "Storage/CD_QunUser.h"
@@ -34,8 +35,7 @@ QPixmap radioGlyph(const QString& code, const QString& hexColor) {
 }  // namespace
 
 bool radioIsOrganizationUser(const std::shared_ptr<CD_User_Protocol>& person) {
-    const auto user = person ? person->user() : nullptr;
-    return user && user->is_org();
+    return person && person->personLook().isOrg;
 }
 
 // --- headers ---
@@ -170,8 +170,8 @@ ContactHeaderView_RadioORG::ContactHeaderView_RadioORG(const QSizeF& size,
     const QString orgId = org->org_id();
     takePeopleLater(org->org_name(), qsizetype(offered), [this, orgId] {
         Rows rows;
-        for (const auto& row : CD_OrganizationUserManager::getOrganizationUsersWithPeopleByOrgId(orgId, &people_))
-            if (row && !row->org_no_disturb()) rows << row;
+        for (const auto& row : CD_OrganizationUserManager::getOrganizationUserRowsByOrgId(orgId))
+            if (!row->values().noDisturb) rows << row;
         return rows;
     });
 }
@@ -268,9 +268,10 @@ void RadioUser_View::handleChooseUser(const std::shared_ptr<CD_User_Protocol>& u
 void RadioUser_View::chooseRow(const platform::IndexPath& ip) {
     ContactHeaderView* header = headerViewBySection(ip.section);
     if (!header || ip.row < 0 || ip.row >= header->users().size()) return;
-    const auto row = header->users()[ip.row];
+    const auto& row = header->users()[ip.row];
     if (mustOrganizationUsr_ && !radioIsOrganizationUser(row)) return;
-    handleChooseUser(row, nullptr);
+    // The chosen row is kept and sent on: the stored record it stands for, read now.
+    if (const auto chosen = CD_User_Protocol::wholeRecord(row)) handleChooseUser(chosen, nullptr);
 }
 
 platform::TableViewCell* RadioUser_View::cellForRow(platform::TableView* tv, const platform::IndexPath& ip) {

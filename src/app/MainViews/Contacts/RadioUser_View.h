@@ -99,8 +99,6 @@ public:
 
 private:
     std::shared_ptr<CD_Organization> objORG_;
-    // The members' people, held while the header shows their names and presence.
-    QList<std::shared_ptr<CD_User>> people_;
 };
 
 class ContactHeaderView_RadioQun : public ContactHeaderView_Radio {

@@ -86,8 +86,12 @@ UserDetail_VC::~UserDetail_VC() = default;
 UserDetail_VC* UserDetail_VC::open(const QString& uid, std::shared_ptr<CD_User_Protocol> user,
                                    std::shared_ptr<PNEnterInfo> enterInfo) {
     if (uid.isEmpty() && !user) return nullptr;
+    // A row of a long list opens with the stored record it stands for (none when it is gone:
+    // the page then reads the person by uid).
+    const QString shownUid = uid.isEmpty() ? user->uid() : uid;
+    user = CD_User_Protocol::wholeRecord(user);
     auto* page = new UserDetail_VC;
-    page->setUid(uid.isEmpty() ? user->uid() : uid);
+    page->setUid(shownUid);
     if (!enterInfo && user) enterInfo = std::make_shared<PNEnterInfo>(*user);
     page->setUser(std::move(user));
     page->setEnterInfo(std::move(enterInfo));

@@ -11,6 +11,7 @@
 #include "Storage/CD_ActivityUser.h"
 #include "Storage/CD_Organization.h"
 #include "Storage/CD_OrganizationUser.h"
+#include "Storage/CD_OrganizationUserRow.h"
 #include "Storage/CD_Qun.h"
 #include "Storage/CD_QunUser.h"
 #include "Storage/CD_User.h"
@@ -159,7 +160,10 @@ double UserHelper::sortWeightForUser(const CD_User_Protocol& user, unsigned mask
         double role = kPlainRoleWeight;
         switch (user.userType()) {
         case CD_User_Protocol::kUserTypeOrganization:
-            if (const auto* member = dynamic_cast<const CD_OrganizationUser*>(&user)) {
+            if (const auto* row = dynamic_cast<const CD_OrganizationUserRow*>(&user)) {
+                const int level = int(row->values().level);
+                role = level == kVipLevel ? kVipWeight : double(level);
+            } else if (const auto* member = dynamic_cast<const CD_OrganizationUser*>(&user)) {
                 const int level = int(member->orderFacts().level);
                 role = level == kVipLevel ? kVipWeight : double(level);
             }
