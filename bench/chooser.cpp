@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QSet>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
 
@@ -205,6 +206,58 @@ void BM_BareKeyLookups(benchmark::State& state) {
     for (auto _ : state) bareKeyLookupsOnce();
 }
 
+// The same rows read by plain SQLite from the store's own file: for each organisation, its
+// members joined with their people, the values a row shows, in sort order, into records; the
+// filtered uids skipped. A connection of its own with the store's page cache.
+sqlite3*& storeFileDb() {
+    static sqlite3* db = nullptr;
+    return db;
+}
+
+void plainSameRowsOnce() {
+    static sqlite3_stmt* stmt = nullptr;
+    static QStringList orgs;
+    static QSet<QString> skip;
+    if (!stmt) {
+        sqlite3_open_v2(platform::store::ObjectStore::defaultContext()->filePath().toUtf8().constData(),
+                        &storeFileDb(), SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_exec(storeFileDb(), "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
+        sqlite3_prepare_v2(storeFileDb(),
+                           "SELECT m.uid, m.org_remark, m.pinyin, m.org_user_level, m.org_user_visible, "
+                           "m.org_no_disturb, u.uid, u.nickname, u.thumbnail_avatar_url, u.status, "
+                           "u.connect_time, u.is_org FROM CD_OrganizationUser m LEFT JOIN CD_User u ON u._pk = m.user "
+                           "WHERE m.org_id = ? ORDER BY m.pinyin",
+                           -1, &stmt, nullptr);
+        for (int o = 0; o < kChooserOrgs; ++o) orgs << QStringLiteral("org%1").arg(o);
+        skip = QSet<QString>(filtered().cbegin(), filtered().cend());
+    }
+    struct Row {
+        QString uid, remark, pinyin, nickname, avatar;
+        qint64 level;
+        bool stealth, noDisturb, hasPerson, online, connected, isOrg;
+    };
+    const auto text = [](int c) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
+                                 sqlite3_column_bytes(stmt, c));
+    };
+    qsizetype n = 0;
+    for (const QString& org : orgs) {
+        const QByteArray o = org.toUtf8();
+        sqlite3_bind_text(stmt, 1, o.constData(), int(o.size()), SQLITE_STATIC);
+        std::vector<Row> rows;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            Row r{text(0), text(1), text(2), text(7), text(8), sqlite3_column_int64(stmt, 3),
+                  sqlite3_column_int(stmt, 4) != 0, sqlite3_column_int(stmt, 5) != 0,
+                  sqlite3_column_type(stmt, 6) != SQLITE_NULL, sqlite3_column_int(stmt, 9) != 0,
+                  sqlite3_column_int(stmt, 10) != 0, sqlite3_column_int(stmt, 11) != 0};
+            if (!skip.contains(r.uid)) rows.push_back(std::move(r));
+        }
+        sqlite3_reset(stmt);
+        n += qsizetype(rows.size());
+    }
+    benchmark::DoNotOptimize(n);
+}
+
 template <class F>
 qint64 timed(F run) {
     QElapsedTimer t;
@@ -254,15 +307,22 @@ int main(int argc, char** argv) {
     std::printf("in turns, best of %d: organisations page as it shows (counts) %.2f ms / plain counting SELECT "
                 "%.2f ms: %.2fx\n",
                 kRounds, page / 1e6, counts / 1e6, double(page) / double(counts));
-    std::printf("in turns, best of %d: organisations page, every section read %.2f ms / plain sorted SELECT %.2f "
-                "ms: %.2fx (goal 2x)\n",
+    std::printf("in turns, best of %d: organisations page, every section read %.2f ms / plain sorted SELECT of a "
+                "narrow table of four columns, no people joined %.2f ms: %.2fx\n",
                 kRounds, pageRead / 1e6, select / 1e6, double(pageRead) / double(select));
+    const auto [pageRead2, sameRows] = bestInTurns(kRounds, [] { return timed(organisationsPageReadOnce); },
+                                                   [] { return timed(plainSameRowsOnce); });
+    std::printf("in turns, best of %d: organisations page, every section read %.2f ms / plain SELECTs of the same "
+                "rows (each organisation's members with their people, from the store's file) %.2f ms: %.2fx "
+                "(goal 2x)\n",
+                kRounds, pageRead2 / 1e6, sameRows / 1e6, double(pageRead2) / double(sameRows));
     const auto [resolve, lookups] = bestInTurns(kRounds, [] { return timed(resolveRecentTargetsOnce); },
                                                 [] { return timed([] { bareKeyLookupsOnce(); }); });
     std::printf("in turns, best of %d: resolving %d recent targets %.2f ms / plain key look-ups %.2f ms: %.2fx\n",
                 kRounds, kChooserRecent, resolve / 1e6, lookups / 1e6, double(resolve) / double(lookups));
     sqlite3_finalize(keyLookup());
     sqlite3_close(bareDb());
+    sqlite3_close(storeFileDb());
     platform::store::ObjectStore::cleanUp();
     return 0;
 }
