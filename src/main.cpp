@@ -7,12 +7,14 @@
 #include "Shell/AppShell.h"
 #include "foundation/Log.h"
 #include "foundation/SingleInstance.h"
+#include "ui/AppStyle.h"
 #include "ui/Application.h"
 #include "ui/WebView.h"
 
 int main(int argc, char** argv) {
     platform::WebView::ensureChromiumFlags();
     QApplication app(argc, argv);
+    platform::installAppStyle();
     QCoreApplication::setOrganizationName(QStringLiteral("Pellion"));
     QCoreApplication::setApplicationName(QStringLiteral("Pellion"));
     // Qt's own dialogs and menus (the file dialogs) speak the app's language.

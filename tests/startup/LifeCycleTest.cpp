@@ -1,6 +1,7 @@
 // The life cycle: the tap on a notification, the reachability watch, background and
 // foreground, the phone-call watch, URLs.
 #include <QtCore/QRegularExpression>
+#include <QtTest/QTest>
 
 #include "AppCore/BaseViewController.h"
 #include "Storage/CoreDataModelManagerBase.h"
@@ -175,6 +176,32 @@ TEST_F(StartupFixture, ReachabilityBurstStartsOneDownloadTwoSecondsAfterItsFirst
     clock.advance(3000);
     EXPECT_EQ(downloads, 1);
     EXPECT_TRUE(GetDataHooks::current().isValidNetwork());
+}
+
+// The launch reads the network once its first screen has painted (or when asked before): an
+// offline launch still starts with the network unavailable and says nothing.
+TEST_F(StartupFixture, OfflineLaunchStartsWithoutNetworkAndNoToastBeforeAndAfterTheFirstPaint) {
+    auto& reach = platform::Reachability::shared();
+    reach.setStatusForTesting(platform::Reachability::NotReachable);
+    launch();
+    EXPECT_FALSE(delegate->isValidNetwork());  // asked before the paint: read at once
+    EXPECT_TRUE(QTest::qWaitFor([&] { return delegate->window()->isVisible(); }, 2000));
+    processPosted();
+    EXPECT_FALSE(delegate->isValidNetwork());
+    EXPECT_TRUE(toasts.isEmpty()) << toasts.join(QLatin1Char(',')).toStdString();
+
+    // A delegate not asked before its first paint reads the same once painted.
+    delegate.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delegate = std::make_unique<AppDelegate>();
+    delegate->setBootstrapDownloader([this] { ++downloads; });
+    launch();
+    for (int i = 0; i < 5; ++i) processPosted();
+    EXPECT_FALSE(delegate->isValidNetwork());
+    reach.setStatusForTesting(platform::Reachability::ReachableViaWiFi);
+    EXPECT_TRUE(delegate->isValidNetwork());
+    processPosted();
+    EXPECT_TRUE(toasts.isEmpty()) << toasts.join(QLatin1Char(',')).toStdString();
 }
 
 TEST_F(SignedInFixture, BackgroundAndForegroundTellTheAppAndTheScreenOnTop) {

@@ -70,6 +70,23 @@ TEST(Program, StartsWithoutTheSipStackAndItsModuleResolvesInIt) {
     EXPECT_FALSE(withModule.output.contains("symbol lookup error")) << withModule.output.constData();
 }
 
+// Plugins the first screen does not use are not loaded before it has painted: the network-status
+// backends (and the GLib and system-bus libraries they bring), the image-format readers a field's
+// clear button or a missing picture file would probe, the icon engines.
+TEST(Program, FirstScreenPaintsBeforeThePluginsItDoesNotUse) {
+    const ProgramRun run = runToFirstScreen({QStringLiteral("LD_DEBUG=files")});
+    ASSERT_EQ(run.exitCode, 0) << run.output.constData();
+    const qsizetype shown = run.output.indexOf("first screen shown");
+    ASSERT_GE(shown, 0) << run.output.constData();
+    QList<QByteArray> loaded;
+    for (const QByteArray& line : run.output.left(shown).split('\n'))
+        if (line.contains("file=") && line.contains("dynamically loaded")) loaded << line.trimmed();
+    EXPECT_FALSE(loaded.isEmpty());  // the platform plugin at least: the trace works
+    for (const QByteArray& line : loaded)
+        for (const char* unused : {"/networkinformation/", "/imageformats/", "/iconengines/", "libgio-2.0"})
+            EXPECT_FALSE(line.contains(unused)) << line.constData();
+}
+
 // A module that cannot serve the program (this test program exports nothing of the app for it)
 // or is not there leaves calls unavailable: no engine, the reason logged, no crash.
 TEST(Program, SipModuleThatCannotLoadLeavesCallsUnavailable) {

@@ -53,8 +53,13 @@ public:
     void setDeviceToken(const QString& token) { deviceToken_ = token; }
     bool fromBackground() const { return fromBackground_; }
     void setFromBackground(bool on) { fromBackground_ = on; }
-    bool isValidNetwork() const { return isValidNetwork_; }
-    void setIsValidNetwork(bool on) { isValidNetwork_ = on; }
+    // Whether the network is reachable, as read at launch and kept by the reachability watch.
+    // The launch reads it once the first screen has painted, or at once when asked before.
+    bool isValidNetwork();
+    void setIsValidNetwork(bool on) {
+        isValidNetwork_ = on;
+        networkRead_ = true;
+    }
     bool isRepeatNetChange() const { return isRepeatNetChange_; }
 
     // Pushes new home tabs (animated) unless home tabs are on top.
@@ -101,12 +106,14 @@ private:
     void restoreSession();
     void downloadBootstrap();
     void popCallScreenIfOnTop();
+    void readNetworkAtLaunch();
 
     std::unique_ptr<platform::Window> window_;
     QPointer<platform::NavigationController> rootNavController_;
     QString deviceToken_ = QStringLiteral("");
     bool fromBackground_ = false;
     bool isValidNetwork_ = true;
+    bool networkRead_ = false;
     bool isRepeatNetChange_ = false;
     bool watchingNetwork_ = false;
     std::unique_ptr<platform::SystemCallMonitor> callCenter_;

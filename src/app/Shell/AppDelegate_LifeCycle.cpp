@@ -25,6 +25,7 @@
 #include "store/ObjectStore.h"
 #include "telephony/SystemCallMonitor.h"
 #include "ui/NavigationController.h"
+#include "ui/Window.h"
 
 Q_LOGGING_CATEGORY(lcAppLifeCycle, "pellion.app")
 
@@ -175,14 +176,37 @@ void AppDelegate::handleRemoteO2OMsg(const QVariantMap& action) {
 // --- Reachability watch ---
 
 void AppDelegate::startNotificationNetwork() {
-    isValidNetwork_ = PNServerReachability::isReachable();
+    // The system's network-status backend (plugins asking the system bus) is not needed to paint
+    // the first screen: the launch reads the network once that has painted, or when asked first.
+    networkRead_ = false;
+    if (window_) {
+        QPointer<AppDelegate> self(this);
+        window_->afterFirstPaint([self] {
+            if (self) self->readNetworkAtLaunch();
+        });
+    } else {
+        readNetworkAtLaunch();
+    }
     if (watchingNetwork_) return;
     watchingNetwork_ = true;
     connect(&platform::Reachability::shared(), &platform::Reachability::statusChanged, this,
             [this] { reachabilityChanged(); });
 }
 
+void AppDelegate::readNetworkAtLaunch() {
+    if (networkRead_) return;
+    networkRead_ = true;
+    isValidNetwork_ = PNServerReachability::isReachable();
+    platform::Reachability::shared().startWatching();
+}
+
+bool AppDelegate::isValidNetwork() {
+    readNetworkAtLaunch();
+    return isValidNetwork_;
+}
+
 void AppDelegate::reachabilityChanged() {
+    networkRead_ = true;  // a change is a newer reading than the launch's
     const int status = PNServerReachability::currentReachabilityStatus();
     if (status == 0) {
         isValidNetwork_ = false;

@@ -1,5 +1,7 @@
 #include "Reachability.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QThread>
 #include <QtNetwork/QNetworkInformation>
 
 namespace platform {
@@ -9,7 +11,11 @@ Reachability& Reachability::shared() {
     return *r;
 }
 
-Reachability::Reachability() {
+Reachability::Reachability() = default;
+
+void Reachability::startWatching() {
+    if (watching_) return;
+    watching_ = true;
     if (QNetworkInformation::loadDefaultBackend() && QNetworkInformation::instance()) {
         auto* info = QNetworkInformation::instance();
         auto update = [this] {
@@ -26,6 +32,11 @@ Reachability::Reachability() {
 }
 
 Reachability::NetworkStatus Reachability::readStatus() const {
+    // The backend's object lives on the thread that loads it: only the main thread does. A read
+    // elsewhere before then answers as without a backend.
+    if (!watching_ && QCoreApplication::instance() &&
+        QThread::currentThread() == QCoreApplication::instance()->thread())
+        const_cast<Reachability*>(this)->startWatching();
     auto* info = QNetworkInformation::instance();
     if (!info) return ReachableViaWiFi;
     switch (info->reachability()) {

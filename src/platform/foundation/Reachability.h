@@ -1,7 +1,12 @@
 #pragma once
 // Network reachability, from QNetworkInformation when a backend is available. Without a
 // backend the network is taken as reachable (other than mobile), as a desktop normally is.
+// The backend (plugins that ask the system bus) loads on the first status read on the main
+// thread or on startWatching(), not when the object is made: the app's first screen needs
+// neither.
 #include <QtCore/QObject>
+
+#include <atomic>
 
 namespace platform {
 
@@ -17,6 +22,10 @@ public:
     bool isReachable() const { return currentReachabilityStatus() != NotReachable; }
     bool isReachableViaWWAN() const { return currentReachabilityStatus() == ReachableViaWWAN; }
 
+    // Loads the backend now and reports its changes from then on (statusChanged); the status it
+    // finds first is the starting point, not a change.
+    void startWatching();
+
     // Tests drive the status by hand; a forced status stays until cleared.
     void setStatusForTesting(NetworkStatus status);
     void clearStatusForTesting();
@@ -27,6 +36,7 @@ Q_SIGNALS:
 private:
     Reachability();
     NetworkStatus readStatus() const;
+    std::atomic<bool> watching_ = false;
     bool forced_ = false;
     NetworkStatus forcedStatus_ = ReachableViaWiFi;
     NetworkStatus last_ = ReachableViaWiFi;

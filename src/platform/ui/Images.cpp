@@ -58,9 +58,12 @@ QPixmap Images::named(const QString& name) {
         const QFileInfo fi(name);
         // Only a plain file name inside our images folder.
         if (fi.fileName() == name && !name.startsWith(u'.')) {
+            // A file that is not there is not read: Qt would try every image format it has on
+            // the missing name, loading all of their plugins.
+            const auto load = [&p](const QString& path) { return QFileInfo::exists(path) && p.load(path); };
             const QString hi = dir + fi.completeBaseName() + QStringLiteral("@2x.") + fi.suffix();
-            if (dpr > 1.5 && p.load(hi)) p.setDevicePixelRatio(2);
-            else if (p.load(dir + name)) p.setDevicePixelRatio(1);
+            if (dpr > 1.5 && load(hi)) p.setDevicePixelRatio(2);
+            else if (load(dir + name)) p.setDevicePixelRatio(1);
         }
     }
     if (!p.isNull()) cache().insert(name, p);

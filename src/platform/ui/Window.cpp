@@ -84,7 +84,7 @@ private:
 };
 
 // For the start-up smoke check (PELLION_QUIT_AFTER_FIRST_SCREEN set): once any part of the root
-// screen has painted in the main window, the root screen is drawn off screen; the app quits with
+// screen has painted in the main window, the root screen as painted is read back; the app quits with
 // 0 when it shows something (more than one colour) and 1 when it is blank. An app that crashes or
 // never shows a screen is caught by the caller (exit status, time limit).
 class FirstScreenQuitProbe : public QObject {
@@ -112,7 +112,15 @@ private:
             checking_ = false;
             return;
         }
-        const QImage image = root->view()->grab().toImage();
+        // What the window painted, read back from the screen; drawn again when the platform
+        // cannot read it back.
+        QWidget* view = root->view();
+        QImage image;
+        if (QScreen* screen = window_->screen()) {
+            const QRect r(view->mapTo(window_, QPoint(0, 0)), view->size());
+            image = screen->grabWindow(window_->winId(), r.x(), r.y(), r.width(), r.height()).toImage();
+        }
+        if (image.isNull()) image = view->grab().toImage();
         bool drawn = false;
         const QRgb first = image.isNull() ? 0 : image.pixel(0, 0);
         for (int y = 0; y < image.height() && !drawn; ++y)
@@ -290,6 +298,39 @@ void Window::keyPressEvent(QKeyEvent* e) {
         }
     }
     QWidget::keyPressEvent(e);
+}
+
+void Window::afterFirstPaint(std::function<void()> task) {
+    afterPaint_.push_back(std::move(task));
+    if (painted_) {
+        if (afterPaint_.size() == 1) QMetaObject::invokeMethod(this, [this] { runAfterPaintTasks(); }, Qt::QueuedConnection);
+        return;
+    }
+    if (!watchingPaint_) {
+        watchingPaint_ = true;
+        qApp->installEventFilter(this);
+    }
+}
+
+bool Window::eventFilter(QObject* watched, QEvent* e) {
+    if (watchingPaint_ && e->type() == QEvent::Paint && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this) {
+        watchingPaint_ = false;
+        qApp->removeEventFilter(this);
+        painted_ = true;
+        // Two turns: the first comes once this paint of the window has finished, the second
+        // after what the paint itself queued.
+        QMetaObject::invokeMethod(
+            this, [this] { QMetaObject::invokeMethod(this, [this] { runAfterPaintTasks(); }, Qt::QueuedConnection); },
+            Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void Window::runAfterPaintTasks() {
+    std::vector<std::function<void()>> tasks;
+    tasks.swap(afterPaint_);
+    for (auto& task : tasks) task();
 }
 
 void Window::closeEvent(QCloseEvent* e) {

@@ -9,6 +9,9 @@
 
 #include <QtCore/QPointer>
 
+#include <functional>
+#include <vector>
+
 #include "ViewController.h"
 
 namespace platform {
@@ -64,7 +67,13 @@ public:
 
     QSize sizeHint() const override { return QSize(ScreenMetrics::kDefaultWidth, ScreenMetrics::kDefaultHeight); }
 
+    // Runs `task` on the main thread once the window has painted for the first time, after what
+    // that paint queued (on a later turn when it has painted already): work the first screen
+    // does not show waits for it instead of delaying it. Tasks not run yet go with the window.
+    void afterFirstPaint(std::function<void()> task);
+
 protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
@@ -74,12 +83,16 @@ protected:
 
 private:
     void updateApplicationState();
+    void runAfterPaintTasks();
 
     QPointer<ViewController> root_;
     QList<QPointer<QWidget>> presented_;
     QList<QPointer<QWidget>> overlays_;
     QWidget* statusBar_ = nullptr;
     StatusBarStyle statusStyle_ = StatusBarStyle::Light;
+    bool painted_ = false;
+    bool watchingPaint_ = false;
+    std::vector<std::function<void()>> afterPaint_;
 };
 
 }  // namespace platform
