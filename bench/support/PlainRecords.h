@@ -58,13 +58,12 @@ inline qint64 putPerson(PlainStore& db, const QVariantMap& entry, bool lookUp) {
                         personParts(), QStringLiteral("user"));
 }
 
-// An organisation from its record in a reply, with the sort key of its name unless the
-// record brings one.
+// An organisation from its record in a reply, with the sort key of its name: the app stores
+// that one even when the record brings its own, so the same rows have it.
 inline qint64 putOrganisation(PlainStore& db, const QVariantMap& record, bool lookUp) {
-    PlainStore::Extras extras;
-    if (!record.contains(QStringLiteral("pinyin")))
-        extras.emplace_back(QStringLiteral("pinyin"), CoreDataModelManagerBase::pinyinOf(
-                                                          record.value(QStringLiteral("org_name")).toString()));
+    PlainStore::Extras extras{
+        {QStringLiteral("pinyin"),
+         CoreDataModelManagerBase::pinyinOf(record.value(QStringLiteral("org_name")).toString())}};
     return putWithParts(db, QStringLiteral("CD_Organization"), QStringLiteral("org_id"), lookUp, record,
                         std::move(extras), organisationParts(), QStringLiteral("organization"));
 }

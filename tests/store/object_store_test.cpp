@@ -15,6 +15,10 @@
 #include "Storage/CD_FriendGroup.h"
 #include "Storage/CD_FriendGroupManager.h"
 #include "Storage/CD_FriendGroupUser.h"
+#include "Storage/CD_Org_MapInfo.h"
+#include "Storage/CD_Org_OrgAuthority.h"
+#include "Storage/CD_Organization.h"
+#include "Storage/CD_OrganizationManager.h"
 #include "Storage/CD_User.h"
 #include "Storage/CD_UserManager.h"
 #include "Storage/CD_User_ConfigInfo.h"
@@ -147,6 +151,72 @@ TEST_F(ObjectStoreTest, PeopleSavedAsAListAreOnePerUid) {
     EXPECT_EQ(old->mapInfo()->cname(), "武汉");
     EXPECT_EQ(CD_UserManager::getUserByUid("9")->nickname(), "二");
     EXPECT_TRUE(CD_UserManager::getUserByUid("9")->userConfigInfo());
+}
+
+// Organisations refilled as a list: rights rows that already hold the given set are left
+// unread, the others are replaced, whatever the batch mixes (a new organisation, a changed set,
+// an unsaved change in memory, a rights row removed, an organisation named twice); a batch
+// whose write fails leaves every stored row as it was.
+TEST_F(ObjectStoreTest, OrganisationsRefilledAsAListKeepTheirRightsAsGiven) {
+    const auto org = [](const char* id, const char* name, const QVariantMap& rights, const char* key = "org_authority") {
+        return QVariant(QVariantMap{{"org_id", id}, {"org_name", name}, {key, rights}});
+    };
+    const QVariantMap see{{"see_org_info", 1}}, kick{{"kick_user", 1}};
+    ASSERT_EQ(CD_OrganizationManager::saveWithDictionaries({org("a", "甲", see), org("b", "乙", see), org("c", "丙", see),
+                                                            org("d", "丁", see), org("e", "戊", see)})
+                  .size(),
+              5);
+    reopen();
+    const auto rightsOf = [](const char* id) {
+        const auto o = CD_OrganizationManager::getOrganizationByOrgId(id);
+        return o ? o->orgAuthority() : nullptr;
+    };
+    // c's rights changed in memory and not saved; d's rights row is gone.
+    auto heldRights = rightsOf("c");
+    ASSERT_TRUE(heldRights);
+    heldRights->setSee_org_info(false);
+    heldRights->setKick_user(true);
+    ASSERT_TRUE(rightsOf("d"));
+    rightsOf("d")->deleteObject();
+    const auto saved = CD_OrganizationManager::saveWithDictionaries(
+        {org("a", "甲", see), org("b", "乙二", kick, "org_user_authority"), org("c", "丙", see), org("d", "丁", see),
+         org("e", "戊", kick), org("e", "戊", see), org("f", "己", kick)});
+    ASSERT_EQ(saved.size(), 7);
+    EXPECT_EQ(saved[4], saved[5]);
+    EXPECT_EQ(heldRights, saved[2]->orgAuthority());
+    EXPECT_FALSE(heldRights->kick_user());
+    heldRights.reset();
+    reopen();
+    struct Expected {
+        const char* id;
+        const char* name;
+        bool see, kick;
+    };
+    const Expected expected[] = {{"a", "甲", true, false}, {"b", "乙二", false, true}, {"c", "丙", true, false},
+                                 {"d", "丁", true, false}, {"e", "戊", true, false},   {"f", "己", false, true}};
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.id);
+        const auto o = CD_OrganizationManager::getOrganizationByOrgId(e.id);
+        ASSERT_TRUE(o && o->orgAuthority() && o->mapInfo());
+        EXPECT_EQ(o->org_name(), e.name);
+        EXPECT_EQ(o->orgAuthority()->see_org_info(), e.see);
+        EXPECT_EQ(o->orgAuthority()->kick_user(), e.kick);
+    }
+    EXPECT_EQ(store::countOf<CD_Org_OrgAuthority>(), 6);
+
+    // A batch that fails to write: nothing of it stays.
+    sqlite3* db = store::ObjectStore::defaultContext()->database();
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TRIGGER refuse BEFORE UPDATE ON \"CD_Org_OrgAuthority\" "
+                           "WHEN NEW.\"kick_user\" = 1 BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    CD_OrganizationManager::saveWithDictionaries({org("a", "甲改", see), org("c", "丙", kick), org("g", "庚", see)});
+    reopen();
+    EXPECT_EQ(CD_OrganizationManager::getOrganizationByOrgId("a")->org_name(), "甲");
+    EXPECT_FALSE(CD_OrganizationManager::getOrganizationByOrgId("c")->orgAuthority()->kick_user());
+    EXPECT_FALSE(CD_OrganizationManager::getOrganizationByOrgId("g"));
+    EXPECT_EQ(store::countOf<CD_Org_OrgAuthority>(), 6);
 }
 
 TEST_F(ObjectStoreTest, IdentityMapGivesOneObjectPerKeyWhileItLives) {

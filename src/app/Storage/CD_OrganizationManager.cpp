@@ -1,6 +1,7 @@
 #include "CD_OrganizationManager.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QSet>
 
 #include <algorithm>
 
@@ -27,12 +28,23 @@ std::shared_ptr<CD_Organization> createWithParts() {
     return org;
 }
 
-void ensureParts(CD_Organization& org) {
-    if (!org.orgAuthority()) org.setOrgAuthority(store::create<CD_Org_OrgAuthority>());
+// `rightsStored`: the rights row is known to be there.
+void ensureParts(CD_Organization& org, bool rightsStored = false) {
+    if (!rightsStored && !org.orgAuthority()) org.setOrgAuthority(store::create<CD_Org_OrgAuthority>());
     if (!org.mapInfo()) org.setMapInfo(store::create<CD_Org_MapInfo>());
 }
 
-void fill(const std::shared_ptr<CD_Organization>& org, const QVariantMap& dic, bool lookedUp) {
+// The key of the rights a record gives as a sub-dictionary (the whole set), or none.
+QString rightsKeyOf(const QVariantMap& dic) {
+    for (const QString& key : {QStringLiteral("org_authority"), QStringLiteral("org_user_authority")})
+        if (CoreDataModelManagerBase::isValidSubDictionary(dic, key)) return key;
+    return {};
+}
+
+// `rightsStored`: the organisation's rights row is known to hold the set the record gives, so
+// it is left unread.
+void fill(const std::shared_ptr<CD_Organization>& org, const QVariantMap& dic, bool lookedUp,
+          bool rightsStored = false) {
     // A refill that brings what is stored (the sort key worked out again as before) leaves the
     // row as it is.
     org->changeAsOne([&] {
@@ -41,14 +53,8 @@ void fill(const std::shared_ptr<CD_Organization>& org, const QVariantMap& dic, b
     });
 
     // Rights given as a sub-dictionary are the whole set: those it leaves out end at 0.
-    auto authority = org->orgAuthority();
-    QString rightsKey;
-    if (CoreDataModelManagerBase::isValidSubDictionary(dic, QStringLiteral("org_authority"))) {
-        rightsKey = QStringLiteral("org_authority");
-    } else if (CoreDataModelManagerBase::isValidSubDictionary(
-                   dic, QStringLiteral("org_user_authority"))) {
-        rightsKey = QStringLiteral("org_user_authority");
-    }
+    const QString rightsKey = rightsKeyOf(dic);
+    auto authority = rightsStored && !rightsKey.isEmpty() ? nullptr : org->orgAuthority();
     if (authority) {
         if (rightsKey.isEmpty()) {
             authority->setCoreDataValueWithDictionary(dic);
@@ -82,9 +88,34 @@ void fill(const std::shared_ptr<CD_Organization>& org, const QVariantMap& dic, b
 struct StoredOrganizations {
     QHash<QString, std::shared_ptr<CD_Organization>> byId;
     QList<store::ObjectPtr> parts;  // kept live while the list is written
+    // Rights rows that already hold the whole set their record gives: a refill would write
+    // nothing into them, so they are not read.
+    QSet<qint64> rightsAsGiven;
 };
 
-bool readOrganizations(const QStringList& ids, StoredOrganizations& stored) {
+// Finds the stored rights rows that hold the set their records give (`given`: record and rights
+// key of each stored organisation with a rights row), a query per distinct set. A set is what a
+// stored record would hold after the refill, worked out on a record in no context.
+bool findRightsAsGiven(const QList<std::pair<qint64, QVariantMap>>& given, QSet<qint64>& asGiven) {
+    // Most lists give a few distinct sets; past that, the rest is read and refilled as usual.
+    constexpr int kMostSets = 16;
+    QList<std::pair<QVariantMap, QList<qint64>>> sets;
+    for (const auto& [key, rights] : given) {
+        auto it = std::find_if(sets.begin(), sets.end(), [&](const auto& set) { return set.first == rights; });
+        if (it != sets.end()) it->second << key;
+        else if (sets.size() < kMostSets) sets.append({rights, {key}});
+    }
+    for (const auto& [rights, keys] : std::as_const(sets)) {
+        CD_Org_OrgAuthority refilled;
+        refilled.replaceCoreDataValueWithDictionary(rights);
+        bool ok = false;
+        asGiven.unite(store::idsHoldingValues(keys, refilled, &ok));
+        if (!ok) return false;
+    }
+    return true;
+}
+
+bool readOrganizations(const QStringList& ids, const QList<QVariantMap>& records, StoredOrganizations& stored) {
     constexpr qsizetype kIdsPerQuery = 500;
     QList<qint64> authorities, places;
     for (qsizetype at = 0; at < ids.size(); at += kIdsPerQuery) {
@@ -99,6 +130,20 @@ bool readOrganizations(const QStringList& ids, StoredOrganizations& stored) {
             if (const qint64 key = store::integerOf(org->value(CD_Organization::f_mapInfo))) places << key;
         }
     }
+    // The rights set each stored organisation's record gives; an organisation named twice in
+    // the list is read and refilled as usual.
+    QHash<qint64, int> times;
+    QList<std::pair<qint64, QVariantMap>> given;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const auto org = stored.byId.value(ids[i]);
+        const qint64 key = org ? store::integerOf(org->value(CD_Organization::f_orgAuthority)) : 0;
+        if (!key || ++times[key] > 1) continue;
+        if (const QString rightsKey = rightsKeyOf(records[i]); !rightsKey.isEmpty())
+            given.append({key, records[i].value(rightsKey).toMap()});
+    }
+    given.removeIf([&](const auto& entry) { return times.value(entry.first) > 1; });
+    if (!findRightsAsGiven(given, stored.rightsAsGiven)) return false;
+    authorities.removeIf([&](qint64 key) { return stored.rightsAsGiven.contains(key); });
     bool ok = false;
     for (const auto& part : store::findByIds<CD_Org_OrgAuthority>(authorities, &ok)) stored.parts << part;
     if (!ok) return false;
@@ -160,19 +205,22 @@ QList<CD_OrganizationManager::OrganizationPtr> CD_OrganizationManager::saveWithD
                 ids << textOf(records.last().value(kOrgId));
             }
             StoredOrganizations stored;
-            if (!readOrganizations(ids, stored)) {
+            if (!readOrganizations(ids, records, stored)) {
                 // The store could not be read at once: each record looks itself up, as alone.
                 for (const QVariantMap& dic : std::as_const(records))
                     if (auto org = createWithDictionary(dic)) orgs.append(std::move(org));
             } else {
                 for (qsizetype i = 0; i < records.size(); ++i) {
                     OrganizationPtr& org = stored.byId[ids[i]];
+                    bool rightsStored = false;
                     if (org) {
-                        ensureParts(*org);
+                        rightsStored = stored.rightsAsGiven.contains(
+                            store::integerOf(org->value(CD_Organization::f_orgAuthority)));
+                        ensureParts(*org, rightsStored);
                     } else if (!(org = createWithParts())) {
                         continue;
                     }
-                    fill(org, records[i], true);
+                    fill(org, records[i], true, rightsStored);
                     orgs.append(org);
                 }
             }

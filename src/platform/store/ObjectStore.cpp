@@ -606,47 +606,50 @@ bool ContextPrivate::stepDone(sqlite3_stmt* st, const char* what, const QString&
 bool ContextPrivate::bindRow(sqlite3_stmt* st, TableState& t, const ManagedObject& o, int first,
                              std::vector<QByteArray>& scratch) {
     int i = first;
-    for (int f : t.stored) {
-        const QVariant& v = o.values_[size_t(f)];
-        if (isNullValue(v)) {
-            sqlite3_bind_null(st, i++);
-            continue;
-        }
-        switch (t.info->fields[size_t(f)].kind) {
-        case Kind::Text:
-            if (v.typeId() == QMetaType::QString) {
-                scratch.push_back(v.toString().toUtf8());
-                sqlite3_bind_text(st, i, scratch.back().constData(), int(scratch.back().size()),
-                                  SQLITE_STATIC);
-            } else {
-                scratch.push_back(o.textAt(f).toUtf8());
-                sqlite3_bind_text(st, i, scratch.back().constData(), int(scratch.back().size()),
-                                  SQLITE_STATIC);
-            }
-            break;
-        case Kind::Int:
-        case Kind::Double:
-        case Kind::Bool:
-            switch (v.typeId()) {
-            case QMetaType::Double:
-            case QMetaType::Float: sqlite3_bind_double(st, i, v.toDouble()); break;
-            case QMetaType::Bool: sqlite3_bind_int(st, i, v.toBool() ? 1 : 0); break;
-            case QMetaType::QString: sqlite3_bind_double(st, i, TextValue::doubleValue(v.toString())); break;
-            default: sqlite3_bind_int64(st, i, v.toLongLong()); break;
-            }
-            break;
-        case Kind::List:
-        case Kind::Map:
-            scratch.push_back(Json::serialize(v));
+    for (int f : t.stored) bindField(st, i++, t.info->fields[size_t(f)].kind, o, f, scratch);
+    return true;
+}
+
+// Binds one stored column of an object as the file keeps it.
+void ContextPrivate::bindField(sqlite3_stmt* st, int i, Kind kind, const ManagedObject& o, int f,
+                               std::vector<QByteArray>& scratch) {
+    const QVariant& v = o.values_[size_t(f)];
+    if (isNullValue(v)) {
+        sqlite3_bind_null(st, i);
+        return;
+    }
+    switch (kind) {
+    case Kind::Text:
+        if (v.typeId() == QMetaType::QString) {
+            scratch.push_back(v.toString().toUtf8());
             sqlite3_bind_text(st, i, scratch.back().constData(), int(scratch.back().size()),
                               SQLITE_STATIC);
-            break;
-        case Kind::ToOne: sqlite3_bind_int64(st, i, v.toLongLong()); break;
-        case Kind::ToMany: break;
+        } else {
+            scratch.push_back(o.textAt(f).toUtf8());
+            sqlite3_bind_text(st, i, scratch.back().constData(), int(scratch.back().size()),
+                              SQLITE_STATIC);
         }
-        ++i;
+        break;
+    case Kind::Int:
+    case Kind::Double:
+    case Kind::Bool:
+        switch (v.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Float: sqlite3_bind_double(st, i, v.toDouble()); break;
+        case QMetaType::Bool: sqlite3_bind_int(st, i, v.toBool() ? 1 : 0); break;
+        case QMetaType::QString: sqlite3_bind_double(st, i, TextValue::doubleValue(v.toString())); break;
+        default: sqlite3_bind_int64(st, i, v.toLongLong()); break;
+        }
+        break;
+    case Kind::List:
+    case Kind::Map:
+        scratch.push_back(Json::serialize(v));
+        sqlite3_bind_text(st, i, scratch.back().constData(), int(scratch.back().size()),
+                          SQLITE_STATIC);
+        break;
+    case Kind::ToOne: sqlite3_bind_int64(st, i, v.toLongLong()); break;
+    case Kind::ToMany: break;
     }
-    return true;
 }
 
 bool ContextPrivate::flush() {
@@ -1128,6 +1131,59 @@ QList<ObjectPtr> ContextPrivate::objectsWithIds(const EntityInfo& info, const QL
     return out;
 }
 
+QSet<qint64> ContextPrivate::idsHoldingValues(const EntityInfo& info, const QList<qint64>& ids,
+                                              const ManagedObject& values, bool* ok) {
+    if (ok) *ok = false;
+    QSet<qint64> out;
+    TableState* t = table(info);
+    if (!t || &values.entity() != &info) return out;
+    if (!flushForRead()) {
+        t->readFailed = true;
+        return out;
+    }
+    // The attributes compared: those the values hold. A list or dictionary is never taken for
+    // the one stored (as ManagedObject::setValue sees it), so no row holds it.
+    std::vector<int> compared;
+    QByteArray condition;
+    for (int f : t->stored) {
+        if (!info.isAttribute(f) || isNullValue(values.values_[size_t(f)])) continue;
+        const Kind kind = info.fields[size_t(f)].kind;
+        if (kind == Kind::List || kind == Kind::Map) {
+            if (ok) *ok = true;
+            return out;
+        }
+        compared.push_back(f);
+        // IS compares as the column's own kind: a whole number as the integer kept for it.
+        condition += " AND t0." + quoted(info.fieldNames[f]) + " IS ?";
+    }
+    std::vector<qint64> keys(ids.cbegin(), ids.cend());
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    constexpr size_t kSlice = 500;
+    std::vector<QByteArray> scratch;
+    for (size_t from = 0; from < keys.size(); from += kSlice) {
+        const size_t n = std::min(kSlice, keys.size() - from);
+        QByteArray sql = "SELECT t0.\"_pk\" FROM " + t->table + " t0 WHERE t0.\"_pk\" IN (?";
+        sql += QByteArray(",?").repeated(qsizetype(n - 1)) + ")" + condition;
+        sqlite3_stmt* st = prepare(sql);
+        if (!st) return {};
+        Statement guard(st);
+        scratch.clear();
+        int place = 1;
+        for (size_t i = 0; i < n; ++i) sqlite3_bind_int64(st, place++, keys[from + i]);
+        for (int f : compared) bindField(st, place++, info.fields[size_t(f)].kind, values, f, scratch);
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) out.insert(sqlite3_column_int64(st, 0));
+        if (rc != SQLITE_DONE) {
+            qCWarning(lcStore) << "read of" << info.name << "failed:" << sqlite3_errmsg(db);
+            t->readFailed = true;
+            return {};
+        }
+    }
+    if (ok) *ok = true;
+    return out;
+}
+
 QList<qint64> ContextPrivate::linkTargets(const EntityInfo& owner, int field, qint64 ownerPk) {
     QList<qint64> out;
     if (!flushForRead() || !ensureLinkTable(owner, field)) return out;
@@ -1382,6 +1438,12 @@ QVariantList Context::fetchValues(const EntityInfo& entity, const Predicate& whe
 QList<ObjectPtr> Context::objectsWithIds(const EntityInfo& entity, const QList<qint64>& ids, bool* ok) {
     if (refused("fetch", ok)) return {};
     return d_->objectsWithIds(entity, ids, ok);
+}
+
+QSet<qint64> Context::idsHoldingValues(const EntityInfo& entity, const QList<qint64>& ids, const ManagedObject& values,
+                                       bool* ok) {
+    if (refused("fetch", ok)) return {};
+    return d_->idsHoldingValues(entity, ids, values, ok);
 }
 
 const FlagIndex* Context::flagIndex(const EntityInfo& entity, const QStringList& keys) {

@@ -21,6 +21,7 @@
 // set aside on the disk when the store opened.
 #include <QtCore/QHash>
 #include <QtCore/QList>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 
 #include <functional>
@@ -102,6 +103,13 @@ public:
     // one each (the live ones as they are). Keys with no object, or a deleted one, are left
     // out.
     QList<ObjectPtr> objectsWithIds(const EntityInfo& entity, const QList<qint64>& ids, bool* ok = nullptr);
+    // Of the objects of those keys, the ones whose stored row already holds every attribute value
+    // of `values` (an object of the entity in no context; its attributes that hold nothing are
+    // not compared; a list or dictionary is never the one stored), with every unsaved change of
+    // the context: for refills that would set what is stored, so that those records need not be
+    // read. Keys with no row are left out.
+    QSet<qint64> idsHoldingValues(const EntityInfo& entity, const QList<qint64>& ids, const ManagedObject& values,
+                                  bool* ok = nullptr);
     // Whether a few integer attributes (at most eight) are non-zero, for every object of the
     // entity by key, as their getters read them and with every unsaved change of the
     // context: for long lists that test a flag or two of many linked records without
@@ -282,6 +290,13 @@ QList<std::shared_ptr<T>> findByIds(const QList<qint64>& ids, bool* ok = nullptr
         *ok = false;
     }
     return out;
+}
+
+template <class T>
+QSet<qint64> idsHoldingValues(const QList<qint64>& ids, const T& values, bool* ok = nullptr) {
+    if (Context* c = ObjectStore::contextForCurrentThread()) return c->idsHoldingValues(T::staticEntity(), ids, values, ok);
+    if (ok) *ok = false;
+    return {};
 }
 
 template <class T>

@@ -119,6 +119,8 @@ public:
                            bool* ok, const QStringList& keys, QList<QVariantList>* values, bool objects = true,
                            QVariantList* flat = nullptr);
     QList<ObjectPtr> objectsWithIds(const EntityInfo& info, const QList<qint64>& ids, bool* ok);
+    QSet<qint64> idsHoldingValues(const EntityInfo& info, const QList<qint64>& ids, const ManagedObject& values,
+                                  bool* ok);
     qint64 count(const EntityInfo& info, const Predicate& where, bool* ok = nullptr);
     QHash<QString, Context::GroupCount> countsBy(const EntityInfo& info, const QString& key, const Predicate& where,
                                                  const Predicate& among, bool* ok);
@@ -141,6 +143,8 @@ private:
     bool ensureTable(TableState& t);
     bool bindRow(sqlite3_stmt* st, TableState& t, const ManagedObject& o, int first,
                  std::vector<QByteArray>& scratch);
+    static void bindField(sqlite3_stmt* st, int i, Kind kind, const ManagedObject& o, int f,
+                          std::vector<QByteArray>& scratch);
     bool stepDone(sqlite3_stmt* st, const char* what, const QString& entity = {});
     void noteFailure(int rc, const QString& where, const char* message);
     // Ends a failed transaction: back to pending when only a lock or the disk's trouble was
