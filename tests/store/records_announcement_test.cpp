@@ -1,5 +1,7 @@
 // The side records of announcements: cards, read statistics down the hierarchy, praise marks
 // and comments with their replies, messages and links.
+#include <sqlite3.h>
+
 #include "Storage/CD_Message.h"
 #include "Storage/CD_MessageManager.h"
 #include "Storage/CD_Org_Ann_Comment.h"
@@ -17,6 +19,7 @@
 #include "Storage/CD_User.h"
 #include "Storage/CD_UserManager.h"
 #include "foundation/Json.h"
+#include "store/SaveGroup.h"
 #include "records_support.h"
 
 namespace store = platform::store;
@@ -225,6 +228,63 @@ TEST_F(AnnouncementRecordsTest, APageOfCommentsUpdatesWhatIsStoredAndKeepsOneRec
     ASSERT_TRUE(answer->myOrg());
     EXPECT_EQ(answer->myOrg()->org_name(), "总部");
     EXPECT_EQ(answer->myUser(), CD_UserManager::getUserByUid("u1"));
+}
+
+// A page's authors, addressees, organisations and memberships are read at its start: each
+// link is the one a look-up of its own would find (the first of a key; none for a key nobody
+// stored, or a person who is no member there; a number as its text), a record that leaves its
+// author out keeps the stored one, and each new record's row is written once, with its links.
+TEST_F(AnnouncementRecordsTest, APageLinksEachRecordAsItsOwnLookUpWouldAndWritesItOnce) {
+    CD_OrganizationManager::saveWithDictionary({{"org_id", "o1"}, {"org_name", "总部"}});
+    CD_OrganizationUserManager::saveWithDictionary({{"uid", "u1"}, {"nickname", "张三"}}, "o1");
+    CD_UserManager::saveWithDictionary({{"uid", "7"}, {"nickname", "七"}});
+    // A second record of u1, stored after the first: look-ups answer the first.
+    const auto firstU1 = CD_UserManager::getUserByUid("u1");
+    ASSERT_TRUE(firstU1);
+    auto secondU1 = store::create<CD_User>();
+    secondU1->setUid("u1");
+    ASSERT_TRUE(store::saveAndWait());
+    CD_Org_Ann_CommentManager::saveWithDictionary({{"_id", "m0"}, {"my_uid", "7"}, {"msg_type", 2}});
+
+    sqlite3* db = store::ObjectStore::defaultContext()->database();
+    const int changesBefore = sqlite3_total_changes(db);
+    const auto saved = store::inOneSave([&] {
+        return CD_Org_Ann_CommentManager::saveWithDictionaries(
+            {{{"_id", "m1"}, {"my_uid", "u1"}, {"org_id", "o1"}, {"to_uid", 7}, {"to_org_id", "o9"}, {"msg_type", 2},
+              {"org_notice_comment_replys",
+               QVariantList{QVariantMap{{"_id", "m2"}, {"my_uid", "7"}, {"org_id", "o1"}, {"msg_type", 2}},
+                            QVariantMap{{"_id", "m3"}, {"my_uid", "nobody"}, {"org_id", "o2"}, {"msg_type", 2}}}}},
+             {{"_id", "m0"}, {"praise_count", 3}, {"msg_type", 2}}});
+    });
+    ASSERT_EQ(saved.size(), 2);
+    // Three comments and three messages inserted, the stored comment updated (its message
+    // already holds what the record brings), the two key sequences: no row written twice.
+    EXPECT_EQ(sqlite3_total_changes(db) - changesBefore, 3 * 2 + 1 + 2);
+
+    reopen();
+    const auto comment = CD_Org_Ann_CommentManager::getModelByMsgId("m1");
+    ASSERT_TRUE(comment && comment->message());
+    EXPECT_EQ(comment->message()->msg_id(), "m1");
+    ASSERT_TRUE(comment->myUser() && comment->myOrg() && comment->myOrgUser());
+    EXPECT_EQ(comment->myUser()->objectId(), firstU1->objectId());
+    EXPECT_EQ(comment->myOrg()->org_name(), "总部");
+    EXPECT_EQ(comment->myOrgUser()->uid(), "u1");
+    ASSERT_TRUE(comment->toUser());
+    EXPECT_EQ(comment->toUser()->nickname(), "七");
+    EXPECT_FALSE(comment->toOrg());
+    EXPECT_FALSE(comment->toOrgUser());
+    const auto member = CD_Org_Ann_CommentManager::getModelByMsgId("m2");
+    ASSERT_TRUE(member && member->myUser() && member->myOrg());
+    EXPECT_EQ(member->myUser()->nickname(), "七");
+    EXPECT_FALSE(member->myOrgUser());  // 7 is no member of o1
+    const auto stranger = CD_Org_Ann_CommentManager::getModelByMsgId("m3");
+    ASSERT_TRUE(stranger && stranger->message());
+    EXPECT_FALSE(stranger->myUser());
+    EXPECT_FALSE(stranger->myOrg());
+    const auto stored = CD_Org_Ann_CommentManager::getModelByMsgId("m0");
+    ASSERT_TRUE(stored && stored->myUser());
+    EXPECT_EQ(stored->myUser()->nickname(), "七");
+    EXPECT_EQ(stored->praise_count(), 3);
 }
 
 }  // namespace

@@ -36,6 +36,15 @@ std::shared_ptr<CD_Message> CD_MessageManager::saveWithDictionary(const QVariant
 std::shared_ptr<CD_Message> CD_MessageManager::saveWithDictionary(const QVariantMap& dic,
                                                                   std::shared_ptr<CD_Message> stored) {
     return platform::store::ObjectStore::onStoreThread([&]() -> std::shared_ptr<CD_Message> {
+        auto message = fillWithDictionary(dic, std::move(stored));
+        if (message) message->save();
+        return message;
+    });
+}
+
+std::shared_ptr<CD_Message> CD_MessageManager::fillWithDictionary(const QVariantMap& dic,
+                                                                  std::shared_ptr<CD_Message> stored) {
+    return platform::store::ObjectStore::onStoreThread([&]() -> std::shared_ptr<CD_Message> {
         const QVariantMap data = PNDictionary::replaceKeyFrom(dic, QStringLiteral("_id"), QStringLiteral("msg_id"));
         std::shared_ptr<CD_Message> message = stored ? std::move(stored) : platform::store::create<CD_Message>();
         if (!message) return nullptr;
@@ -47,7 +56,6 @@ std::shared_ptr<CD_Message> CD_MessageManager::saveWithDictionary(const QVariant
         } else {
             message->setMsg_content_type(kind);
         }
-        message->save();
         return message;
     });
 }

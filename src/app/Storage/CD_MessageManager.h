@@ -12,6 +12,8 @@ public:
     static std::shared_ptr<CD_Message> saveWithDictionary(const QVariantMap& dic);
     // The same with the record of that id already looked up (`stored`; nullptr when none is).
     static std::shared_ptr<CD_Message> saveWithDictionary(const QVariantMap& dic, std::shared_ptr<CD_Message> stored);
+    // The same, unsaved: for a record saved with the one that links to it (in one write).
+    static std::shared_ptr<CD_Message> fillWithDictionary(const QVariantMap& dic, std::shared_ptr<CD_Message> stored);
     static std::shared_ptr<CD_Message> getMessageByMsgId(const QString& msgId);
     // The content kind of a server message type: 1 text, 2 picture, 3 voice, 4 video,
     // 6 file; 0 for a type this version does not know.

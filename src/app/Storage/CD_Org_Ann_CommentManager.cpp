@@ -13,6 +13,7 @@
 #include "RecordManagerSupport.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QSet>
 
 #include <optional>
 #include <utility>
@@ -105,6 +106,66 @@ bool prefetchComments(CommentPageLinks& links, const QStringList& ids) {
     return true;
 }
 
+// The people, organisations and memberships the page's records name (author and addressee),
+// read in a few queries before its records are saved rather than one look-up each while they
+// are: a look-up writes what is unsaved first, and would write a record being filled before
+// its links are set (its row inserted, then updated). The first record of a key, as a look-up
+// of it answers; a key with none is known to have none. False when the store could not be read
+// (the records then look their links up one by one).
+void collectLinkKeys(const QList<QVariantMap>& dics, QSet<QString>& uids, QSet<QString>& orgIds,
+                     QSet<QString>& members) {
+    for (const QVariantMap& dic : dics) {
+        for (const auto& [uidKey, orgKey] : {std::pair{"my_uid", "org_id"}, std::pair{"to_uid", "to_org_id"}}) {
+            const QString uid = CoreDataModelManagerBase::textOf(dic.value(QLatin1String(uidKey)));
+            const QString orgId = CoreDataModelManagerBase::textOf(dic.value(QLatin1String(orgKey)));
+            if (!uid.isEmpty()) uids.insert(uid);
+            if (!orgId.isEmpty()) orgIds.insert(orgId);
+            if (!uid.isEmpty() && !orgId.isEmpty()) members.insert(orgId + u'\n' + uid);
+        }
+        collectLinkKeys(RecordManagerSupport::dictionaryEntries(dic.value(kReplies)), uids, orgIds, members);
+    }
+}
+
+bool prefetchLinks(CommentPageLinks& links, const QList<QVariantMap>& dics) {
+    constexpr qsizetype kKeysPerQuery = 500;
+    QSet<QString> uidSet, orgSet, memberSet;
+    collectLinkKeys(dics, uidSet, orgSet, memberSet);
+    const QStringList uids(uidSet.cbegin(), uidSet.cend()), orgIds(orgSet.cbegin(), orgSet.cend());
+    QHash<QString, std::shared_ptr<CD_User>> users;
+    QHash<QString, std::shared_ptr<CD_Organization>> organizations;
+    QHash<QString, std::shared_ptr<CD_OrganizationUser>> members;
+    for (qsizetype at = 0; at < uids.size(); at += kKeysPerQuery) {
+        bool ok = false;
+        // In key order: the first record of a key comes first.
+        for (const auto& user : store::findAll<CD_User>(store::Attr(QStringLiteral("uid")).in(uids.mid(at, kKeysPerQuery)),
+                                                        {}, -1, &ok))
+            if (!users.contains(user->uid())) users.insert(user->uid(), user);
+        if (!ok) return false;
+        for (qsizetype orgAt = 0; orgAt < orgIds.size(); orgAt += kKeysPerQuery) {
+            const auto found = store::findAll<CD_OrganizationUser>(
+                store::Attr(QStringLiteral("uid")).in(uids.mid(at, kKeysPerQuery)) &&
+                    store::Attr(QStringLiteral("org_id")).in(orgIds.mid(orgAt, kKeysPerQuery)),
+                {}, -1, &ok);
+            if (!ok) return false;
+            for (const auto& member : found) {
+                const QString key = member->org_id() + u'\n' + member->uid();
+                if (memberSet.contains(key) && !members.contains(key)) members.insert(key, member);
+            }
+        }
+    }
+    for (qsizetype at = 0; at < orgIds.size(); at += kKeysPerQuery) {
+        bool ok = false;
+        for (const auto& org : store::findAll<CD_Organization>(
+                 store::Attr(QStringLiteral("org_id")).in(orgIds.mid(at, kKeysPerQuery)), {}, -1, &ok))
+            if (!organizations.contains(org->org_id())) organizations.insert(org->org_id(), org);
+        if (!ok) return false;
+    }
+    for (const QString& uid : uids) links.users.insert(uid, users.value(uid));
+    for (const QString& orgId : orgIds) links.organizations.insert(orgId, organizations.value(orgId));
+    for (const QString& key : std::as_const(memberSet)) links.members.insert(key, members.value(key));
+    return true;
+}
+
 CD_Org_Ann_CommentManager::CommentPtr saveComment(const QVariantMap& dic) {
     const QVariantMap data = PNDictionary::replaceKeyFrom(dic, QStringLiteral("_id"), kMsgId);
     const QString msgId = CoreDataModelManagerBase::textOf(data.value(kMsgId));
@@ -122,8 +183,9 @@ CD_Org_Ann_CommentManager::CommentPtr saveComment(const QVariantMap& dic) {
     comment->setCoreDataValueWithDictionary(data);
 
     if (page) {
+        // Saved with the comment below, in one write of both.
         std::shared_ptr<CD_Message>& message = page->messages[msgId];
-        message = CD_MessageManager::saveWithDictionary(data, message);
+        message = CD_MessageManager::fillWithDictionary(data, message);
         comment->setMessage(message);
     } else {
         comment->setMessage(CD_MessageManager::saveWithDictionary(data));
@@ -167,6 +229,11 @@ QList<CD_Org_Ann_CommentManager::CommentPtr> CD_Org_Ann_CommentManager::saveWith
         QStringList ids;
         collectCommentIds(dics, ids);
         links.prefetched = prefetchComments(links, ids);
+        if (links.prefetched && !prefetchLinks(links, dics)) {
+            links.users.clear();
+            links.organizations.clear();
+            links.members.clear();
+        }
         CommentPageLinks* const outer = std::exchange(gCommentPageLinks, &links);
         QList<CommentPtr> saved;
         for (const QVariantMap& dic : dics)
