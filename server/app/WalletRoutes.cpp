@@ -642,7 +642,8 @@ std::pair<qint64, qint64> WalletModule::largestCharge(qint64 accountRowId) {
 }
 
 QVariantList WalletModule::preferentialsOf(qint64 accountRowId, int kind) {
-    const auto [cents, since] = largestCharge(accountRowId);
+    const auto charge = largestCharge(accountRowId);
+    const qint64 cents = charge.first, since = charge.second;
     if (cents < kPreferentialChargeCents) return {};
     const QString accountId = QStringLiteral("wa%1").arg(accountRowId);
     auto offer = [&](int appType, qint64 price, qint64 tierCents, const QString& text) {

@@ -100,10 +100,11 @@ bool findRightsAsGiven(const QList<std::pair<qint64, QVariantMap>>& given, QSet<
     // Most lists give a few distinct sets; past that, the rest is read and refilled as usual.
     constexpr int kMostSets = 16;
     QList<std::pair<QVariantMap, QList<qint64>>> sets;
-    for (const auto& [key, rights] : given) {
+    for (const auto& entry : given) {
+        const QVariantMap& rights = entry.second;
         auto it = std::find_if(sets.begin(), sets.end(), [&](const auto& set) { return set.first == rights; });
-        if (it != sets.end()) it->second << key;
-        else if (sets.size() < kMostSets) sets.append({rights, {key}});
+        if (it != sets.end()) it->second << entry.first;
+        else if (sets.size() < kMostSets) sets.append({rights, {entry.first}});
     }
     for (const auto& [rights, keys] : std::as_const(sets)) {
         CD_Org_OrgAuthority refilled;
