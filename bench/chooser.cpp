@@ -1,7 +1,9 @@
 // The forward-target chooser at the size of a large organisation: its organisations page
 // (20,000 members in 50 organisations, 200 uids filtered out, a header per organisation): as it
-// first shows, each header counting its members, against a plain counting SELECT of the same
-// rows; and with every section opened (each organisation's members read with their people and
+// first shows, each header counting its members, against plain SELECTs of the same job on the
+// store's file (the user's organisations in display order, and each one's members counted without
+// the filtered uids, the quiet ones apart) and a counting SELECT of a narrow table of its own;
+// and with every section opened (each organisation's members read with their people and
 // put in display order), against a plain sorted SELECT of the same rows. Then resolving 2,000
 // recent targets to their rows against plain key look-ups of the same keys. The plain
 // side is SQLite on a file of its own. The goal figures at the end time each case in turns with
@@ -10,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QHash>
 #include <QtCore/QSet>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
@@ -258,6 +261,63 @@ void plainSameRowsOnce() {
     benchmark::DoNotOptimize(n);
 }
 
+void BM_PlainSameRows(benchmark::State& state) {
+    for (auto _ : state) plainSameRowsOnce();
+}
+
+// The counts the page shows first, by plain SQLite on the store's file: the user's
+// organisations in display order into records, and each one's members without the filtered
+// uids counted, those asking for quiet apart (the header offers the others).
+void plainSameCountsOnce() {
+    static sqlite3_stmt* orgs = nullptr;
+    static sqlite3_stmt* counts = nullptr;
+    static QList<QByteArray> keep;
+    if (!orgs) {
+        plainSameRowsOnce();  // opens the store's file
+        sqlite3_prepare_v2(storeFileDb(),
+                           "SELECT o.org_id, o.org_name, o.pinyin FROM CD_Organization o WHERE EXISTS (SELECT 1 FROM "
+                           "CD_OrganizationUser m WHERE m.organization = o._pk AND m.uid = ?) ORDER BY o.pinyin",
+                           -1, &orgs, nullptr);
+        keep << kChooserMe.toUtf8();
+        sqlite3_bind_text(orgs, 1, keep.last().constData(), -1, SQLITE_STATIC);
+        QString placeholders;
+        for (int i = 0; i < kChooserFiltered; ++i) placeholders += i ? QStringLiteral(",?") : QStringLiteral("?");
+        sqlite3_prepare_v2(storeFileDb(),
+                           QStringLiteral("SELECT org_id, count(*), sum(org_no_disturb = 1) FROM CD_OrganizationUser "
+                                          "WHERE uid NOT IN (%1) GROUP BY org_id")
+                               .arg(placeholders)
+                               .toUtf8()
+                               .constData(),
+                           -1, &counts, nullptr);
+        for (int i = 0; i < kChooserFiltered; ++i) {
+            keep << filtered()[i].toUtf8();
+            sqlite3_bind_text(counts, i + 1, keep.last().constData(), -1, SQLITE_STATIC);
+        }
+    }
+    struct Org {
+        QString id, name, pinyin;
+        qint64 offered = 0;
+    };
+    std::vector<Org> page;
+    while (sqlite3_step(orgs) == SQLITE_ROW) {
+        const auto text = [](int c) {
+            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(orgs, c)),
+                                     sqlite3_column_bytes(orgs, c));
+        };
+        page.push_back({text(0), text(1), text(2)});
+    }
+    sqlite3_reset(orgs);
+    QHash<QString, qint64> offered;
+    while (sqlite3_step(counts) == SQLITE_ROW)
+        offered.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(counts, 0)),
+                                         sqlite3_column_bytes(counts, 0)),
+                       sqlite3_column_int64(counts, 1) - sqlite3_column_int64(counts, 2));
+    sqlite3_reset(counts);
+    qint64 total = 0;
+    for (Org& org : page) total += org.offered = offered.value(org.id);
+    benchmark::DoNotOptimize(total);
+}
+
 template <class F>
 qint64 timed(F run) {
     QElapsedTimer t;
@@ -269,6 +329,7 @@ qint64 timed(F run) {
 BENCHMARK(BM_OrganisationsPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OrganisationsPageData)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareSortedSelect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSameRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResolveRecentTargets)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareKeyLookups)->Unit(benchmark::kMillisecond);
 
@@ -292,8 +353,13 @@ int main(int argc, char** argv) {
         std::printf("\norganisations page of %d members in %d organisations, %d filtered / bare sorted SELECT: %.2fx\n",
                     kChooserMembers, kChooserOrgs, kChooserFiltered,
                     t.at("BM_OrganisationsPage") / t.at("BM_BareSortedSelect"));
+    if (t.count("BM_OrganisationsPageData") && t.count("BM_PlainSameRows"))
+        std::printf("the page's data alone (members and their people) / plain SELECTs of the same rows (each "
+                    "organisation's members with their people, from the store's file): %.2fx (goal 2x)\n",
+                    t.at("BM_OrganisationsPageData") / t.at("BM_PlainSameRows"));
     if (t.count("BM_OrganisationsPageData") && t.count("BM_BareSortedSelect"))
-        std::printf("the page's data alone (members and their people) / bare sorted SELECT: %.2fx\n",
+        std::printf("the page's data alone / bare sorted SELECT of a narrow table of four columns, no people "
+                    "joined: %.2fx\n",
                     t.at("BM_OrganisationsPageData") / t.at("BM_BareSortedSelect"));
     if (t.count("BM_ResolveRecentTargets") && t.count("BM_BareKeyLookups"))
         std::printf("resolving %d recent targets / bare key look-ups: %.2fx\n", kChooserRecent,
@@ -304,9 +370,15 @@ int main(int argc, char** argv) {
                                             [] { return timed(bareCountSelectOnce); });
     const auto [pageRead, select] = bestInTurns(kRounds, [] { return timed(organisationsPageReadOnce); },
                                                 [] { return timed(bareSortedSelectOnce); });
-    std::printf("in turns, best of %d: organisations page as it shows (counts) %.2f ms / plain counting SELECT "
-                "%.2f ms: %.2fx\n",
+    std::printf("in turns, best of %d: organisations page as it shows (counts) %.2f ms / plain counting SELECT of a "
+                "narrow table of four columns %.2f ms: %.2fx\n",
                 kRounds, page / 1e6, counts / 1e6, double(page) / double(counts));
+    const auto [page2, sameCounts] = bestInTurns(kRounds, [] { return timed(organisationsPageOnce); },
+                                                 [] { return timed(plainSameCountsOnce); });
+    std::printf("in turns, best of %d: organisations page as it shows (counts) %.2f ms / plain SELECTs of the same "
+                "job (the organisations in display order, each one's members counted, the quiet ones apart, from "
+                "the store's file) %.2f ms: %.2fx (goal 2x)\n",
+                kRounds, page2 / 1e6, sameCounts / 1e6, double(page2) / double(sameCounts));
     std::printf("in turns, best of %d: organisations page, every section read %.2f ms / plain sorted SELECT of a "
                 "narrow table of four columns, no people joined %.2f ms: %.2fx\n",
                 kRounds, pageRead / 1e6, select / 1e6, double(pageRead) / double(select));
@@ -322,7 +394,8 @@ int main(int argc, char** argv) {
                 kRounds, kChooserRecent, resolve / 1e6, lookups / 1e6, double(resolve) / double(lookups));
     sqlite3_finalize(keyLookup());
     sqlite3_close(bareDb());
-    sqlite3_close(storeFileDb());
+    // The statements kept by the plain side's functions end with their connection.
+    sqlite3_close_v2(storeFileDb());
     platform::store::ObjectStore::cleanUp();
     return 0;
 }

@@ -1,6 +1,8 @@
 // Organisations at size: the contacts tab's organisations page over 20,000 members in 50
 // organisations (every header's members read, counted and put in display order, with the
-// own-standing icons) against a bare SELECT of the same members sorted by organisation and
+// own-standing icons) against plain SELECTs of the same rows (for each organisation in display
+// order, its members joined with their people, the values a row shows, in the page's order,
+// into records, counted), beside a bare SELECT of fewer columns sorted by organisation and
 // pinyin; and 5,000 members of a member-list reply stored in one batch against plain SQLite
 // storing the same rows (each person with its parts and each member row looked up by key and
 // inserted by prepared statements into the store file's tables, in one transaction), with the
@@ -78,6 +80,7 @@ void BM_OrganisationsPage(benchmark::State& state) {
             rows += int(header.users().size());
         }
         benchmark::DoNotOptimize(rows);
+        state.counters["rows"] = rows;
     }
 }
 
@@ -146,6 +149,88 @@ void BM_BareSortedSelectFullRows(benchmark::State& state) {
         benchmark::DoNotOptimize(rows.data());
     }
     sqlite3_finalize(select);
+    sqlite3_close(db);
+}
+
+// The page's job by plain SQLite on the store's file, with the store's page cache: the user's
+// organisations in display order, then for each one its members joined with their people (the
+// values a row shows), in the page's order (online, connected, role weight, then the sort key
+// case-folded, ties in store order), into records, the online ones counted; and the user's own
+// row for the header's icons.
+void BM_PlainSameRows(benchmark::State& state) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(platform::store::ObjectStore::defaultContext()->filePath().toUtf8().constData(), &db,
+                    SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_exec(db, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
+    sqlite3_stmt* orgs = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT o.org_id, o.org_name, o.pinyin, o.chat_mode FROM CD_Organization o WHERE EXISTS "
+                       "(SELECT 1 FROM CD_OrganizationUser m WHERE m.organization = o._pk AND m.uid = ?) "
+                       "ORDER BY o.pinyin",
+                       -1, &orgs, nullptr);
+    sqlite3_stmt* members = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT m.uid, m.org_remark, m.pinyin, m.org_user_level, m.org_user_visible, m.org_no_disturb, "
+                       "u.uid, u.nickname, u.thumbnail_avatar_url, u.status, u.connect_time, u.is_org, "
+                       "(CASE WHEN u.status != 0 AND NOT m.org_user_visible THEN 10000 ELSE 0 END) + "
+                       "(CASE WHEN u.connect_time != 0 THEN 1000 ELSE 0 END) + "
+                       "(CASE m.org_user_level WHEN 200 THEN 500 ELSE m.org_user_level END) AS weight "
+                       "FROM CD_OrganizationUser m LEFT JOIN CD_User u ON u._pk = m.user "
+                       "WHERE m.org_id = ? ORDER BY weight DESC, m.pinyin COLLATE NOCASE, m._pk",
+                       -1, &members, nullptr);
+    sqlite3_stmt* mine = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT org_user_level, org_user_visible, org_black_msg, org_no_disturb "
+                       "FROM CD_OrganizationUser WHERE org_id = ? AND uid = ?",
+                       -1, &mine, nullptr);
+    if (!orgs || !members || !mine) state.SkipWithError(sqlite3_errmsg(db));
+    struct Row {
+        QString uid, remark, pinyin, nickname, avatar;
+        qint64 level;
+        bool stealth, noDisturb, hasPerson, online, connected, isOrg;
+    };
+    struct Section {
+        QString orgId, name;
+        std::vector<Row> rows;
+        qsizetype online = 0;
+        qint64 ownLevel = 0;
+    };
+    const auto text = [](sqlite3_stmt* st, int c) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
+    };
+    const QByteArray me = kTreeMe.toUtf8();
+    for (auto _ : state) {
+        if (!orgs || !members || !mine) break;
+        std::vector<Section> page;
+        sqlite3_bind_text(orgs, 1, me.constData(), int(me.size()), SQLITE_STATIC);
+        while (sqlite3_step(orgs) == SQLITE_ROW) page.push_back({text(orgs, 0), text(orgs, 1), {}});
+        sqlite3_reset(orgs);
+        for (Section& section : page) {
+            const QByteArray o = section.orgId.toUtf8();
+            sqlite3_bind_text(members, 1, o.constData(), int(o.size()), SQLITE_STATIC);
+            while (sqlite3_step(members) == SQLITE_ROW) {
+                Row r{text(members, 0), text(members, 1), text(members, 2), text(members, 7), text(members, 8),
+                      sqlite3_column_int64(members, 3), sqlite3_column_int(members, 4) != 0,
+                      sqlite3_column_int(members, 5) != 0, sqlite3_column_type(members, 6) != SQLITE_NULL,
+                      sqlite3_column_int(members, 9) != 0, sqlite3_column_int(members, 10) != 0,
+                      sqlite3_column_int(members, 11) != 0};
+                section.online += r.online && !r.stealth ? 1 : 0;
+                section.rows.push_back(std::move(r));
+            }
+            sqlite3_reset(members);
+            sqlite3_bind_text(mine, 1, o.constData(), int(o.size()), SQLITE_STATIC);
+            sqlite3_bind_text(mine, 2, me.constData(), int(me.size()), SQLITE_STATIC);
+            if (sqlite3_step(mine) == SQLITE_ROW) section.ownLevel = sqlite3_column_int64(mine, 0);
+            sqlite3_reset(mine);
+        }
+        benchmark::DoNotOptimize(page.data());
+        qsizetype rows = 0;
+        for (const Section& section : page) rows += qsizetype(section.rows.size());
+        state.counters["rows"] = double(rows);
+    }
+    sqlite3_finalize(orgs);
+    sqlite3_finalize(members);
+    sqlite3_finalize(mine);
     sqlite3_close(db);
 }
 
@@ -255,6 +340,7 @@ void BM_PlainSqliteBatchSmall(benchmark::State& state) { plainSqliteBatch(state,
 void BM_PlainSqliteBatchLarge(benchmark::State& state) { plainSqliteBatch(state, kLargeBatch); }
 
 BENCHMARK(BM_OrganisationsPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSameRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareSortedSelect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareSortedSelectFullRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreMemberBatch)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -284,9 +370,14 @@ int main(int argc, char** argv) {
     MeanTimeReporter summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
     const auto& t = summary.timePerRun;
+    if (t.count("BM_OrganisationsPage") && t.count("BM_PlainSameRows"))
+        std::printf("\norganisations page of %d members in %d organisations / plain SELECTs of the same rows (each "
+                    "organisation's members with their people, the values a row shows, in the page's order, "
+                    "counted): %.2fx (goal 2x)\n",
+                    kTreeMembers, kTreeOrgs, t.at("BM_OrganisationsPage") / t.at("BM_PlainSameRows"));
     if (t.count("BM_OrganisationsPage") && t.count("BM_BareSortedSelect"))
-        std::printf("\norganisations page of %d members in %d organisations / bare sorted SELECT: %.2fx\n",
-                    kTreeMembers, kTreeOrgs, t.at("BM_OrganisationsPage") / t.at("BM_BareSortedSelect"));
+        std::printf("the same / bare sorted SELECT of six columns in one statement: %.2fx\n",
+                    t.at("BM_OrganisationsPage") / t.at("BM_BareSortedSelect"));
     if (t.count("BM_OrganisationsPage") && t.count("BM_BareSortedSelectFullRows"))
         std::printf("the same / bare sorted SELECT of every column of both records: %.2fx\n",
                     t.at("BM_OrganisationsPage") / t.at("BM_BareSortedSelectFullRows"));

@@ -1,9 +1,11 @@
 // The organisation screens as a person meets them: the organisations page's header with the
-// own standing and its function menu, a member row's menu down to the level confirmation, and
+// own standing and its function menu, its member rows (read as the values they show) against the
+// stored members, a member row's menu down to the level confirmation, and
 // the members-by-level screen with its sections and where its rows offer management.
 #include <gtest/gtest.h>
 
 #include <QtWidgets/QApplication>
+#include <QtGui/QContextMenuEvent>
 #include <QtWidgets/QLabel>
 
 #include "../contacts/ContactsTestSupport.h"
@@ -15,11 +17,14 @@
 #include "MainViews/Contacts/ContactGroupPages.h"
 #include "MainViews/Contacts/ContactHeaderView.h"
 #include "MainViews/Contacts/ContactsHooks.h"
+#include "MainViews/Contacts/Logic/UserHelper.h"
 #include "MainViews/Contacts/Contact_VC.h"
 #include "MainViews/Organization/OrganizationChat_VC.h"
 #include "MainViews/Organization/Organization_MemberList_VC.h"
 #include "Storage/CD_Organization.h"
 #include "Storage/CD_OrganizationManager.h"
+#include "Storage/CD_OrganizationUserRow.h"
+#include "Storage/CD_UserManager.h"
 #include "Tools/GetData/GetData.h"
 #include "Tools/GetData/GetDataHooks.h"
 #include "Tools/GetData/GetDataPanel.h"
@@ -143,6 +148,106 @@ TEST_F(OrgScreensTest, HeaderChatMassMessageAndDownloadProgressOpenWhatTheyName)
     ASSERT_TRUE(mass);
     EXPECT_EQ(mass->org_id(), "o1");
     nav->popToRootViewController(false);
+    ChatHandlerHooks::reset();
+}
+
+// The page lists each member from the values its row shows, read without building the member
+// or its person. On a table of awkward members (equal sort keys, keys equal once case-folded,
+// stealth, a VIP, quiet with a remark, a person gone, a person renamed and not saved yet) it
+// shows the count, order, names and marks the stored members give; a tap and a row's menu take
+// the stored member, and a member gone since the page read its rows opens nothing.
+TEST_F(OrgScreensTest, PageRowsShowOrderAndOpenAsTheStoredMembers) {
+    for (const char* uid : {"1023", "1021", "1022"}) member(uid, "o1", "tong", false, true, 100);
+    member("1024", "o1", "Tong", false, true, 100);
+    member("1025", "o1", "vip", false, false, 200);
+    member("1026", "o1", "aa", true, true, 100)->setOrg_user_visible(true);
+    auto quiet = member("1027", "o1", "bb", true, false, 300);
+    quiet->setOrg_no_disturb(true);
+    quiet->setOrg_remark("备注名");
+    quiet->save();
+    member("1028", "o1", "cc", false, false, 100);
+    member("1029", "o1", "dd", true, false, 100);
+    CD_UserManager::getUserByUid("1028")->deleteObject();
+    platform::store::saveAndWait();
+    CD_UserManager::getUserByUid("1029")->setNickname("改名后");
+
+    // The stored members as the page read them before: their records, ordered by the presence
+    // read with them.
+    QList<UserPresence> presence;
+    const auto records = CD_OrganizationUserManager::getOrganizationUsersByOrgId("o1", &presence);
+    UserHelper::Rows expected(records.cbegin(), records.cend());
+    UserHelper::sortUsersWithUsers(expected, UserHelper::kSortAll, presence);
+    qsizetype online = 0;
+    for (const UserPresence& p : presence) online += p.online ? 1 : 0;
+
+    std::shared_ptr<CD_User_Protocol> opened;
+    bool openCalled = false;
+    ChatHandlerHooks::update([&](ChatHandlerHooks& h) {
+        h.GoUserChatWithUser = [&](const std::shared_ptr<CD_User_Protocol>& u, int, const QString&) {
+            openCalled = true;
+            opened = u;
+        };
+    });
+    auto* tab = show(new Contact_VC);
+    ContactORG_View* page = tab->orgView();
+    tab->pageBar()->setSelectedIndex(1);
+    QApplication::processEvents();
+    ASSERT_TRUE(page->isViewLoaded());
+    auto* header = qobject_cast<ContactHView_Org*>(page->headerViews().first());
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->countLbl()->text(), QStringLiteral("%1/%2").arg(online).arg(records.size()));
+    const auto& rows = header->users();
+    ASSERT_EQ(rows.size(), expected.size());
+    const auto badges = [](ContactCell_ORG* cell) {
+        QList<QImage> out;
+        if (!cell->hasNameBackView()) return out;
+        for (auto* l : cell->nameBackView()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            out << l->pixmap().toImage();
+        return out;
+    };
+    QStringList order;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        order << rows[i]->uid();
+        EXPECT_TRUE(std::dynamic_pointer_cast<CD_OrganizationUserRow>(rows[i])) << "no stored member built";
+        ASSERT_EQ(rows[i]->uid(), expected[i]->uid()) << i;
+        ContactCell_ORG reference(platform::TableViewCell::Style::Default, QStringLiteral("reference"));
+        reference.setAttachIcons(true);
+        reference.setUserORG(expected[i]);
+        auto* cell = qobject_cast<ContactCell_ORG*>(page->cellForRow(page->tableView(), {0, int(i)}));
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->nameLbl()->text(), reference.nameLbl()->text()) << rows[i]->uid().toStdString();
+        EXPECT_EQ(badges(cell), badges(&reference)) << rows[i]->uid().toStdString();
+    }
+    EXPECT_EQ(order.join(','), QStringList({"1002", kMe, "1027", "1029", "1026", "1023", "1021", "1022", "1024",
+                                            "1025", "1028", "1011"})
+                                   .join(','));
+
+    // A tap opens the chat with the stored member; its menu is the stored member's.
+    const int ordinary = int(order.indexOf("1011"));
+    page->didSelectRow(page->tableView(), {0, ordinary});
+    ASSERT_TRUE(openCalled);
+    const auto chosen = std::dynamic_pointer_cast<CD_OrganizationUser>(opened);
+    ASSERT_TRUE(chosen) << "the stored member, not the row read for the list";
+    EXPECT_EQ(chosen->uid(), "1011");
+    EXPECT_EQ(chosen->org_id(), "o1");
+    auto* cell = qobject_cast<ContactCell_ORG*>(page->cellForRow(page->tableView(), {0, ordinary}));
+    ASSERT_TRUE(cell && cell->attachLongClick());
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), cell->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(cell, &click);
+    const QStringList all{"拨打Pellion电话", "修改组织备注名", "改变组织身份", "移出组织", "授权组织创建员", "申请地图关注"};
+    EXPECT_EQ(offered(all), QStringList({"拨打Pellion电话", "修改组织备注名", "改变组织身份", "移出组织", "申请地图关注"}));
+    AlertView_Manager::shared().removeAllAlertViews();
+
+    // Gone since the page read its rows: the tap hands on no member and the menu does not open.
+    CD_OrganizationUserManager::getOrganizationUserByUid("1011", "o1")->deleteObject();
+    platform::store::saveAndWait();
+    openCalled = false;
+    opened = nullptr;
+    page->didSelectRow(page->tableView(), {0, ordinary});
+    EXPECT_TRUE(openCalled && !opened);
+    cell = qobject_cast<ContactCell_ORG*>(page->cellForRow(page->tableView(), {0, ordinary}));
+    QCoreApplication::sendEvent(cell, &click);
+    EXPECT_TRUE(AlertView_Manager::shared().alertViews().isEmpty());
     ChatHandlerHooks::reset();
 }
 

@@ -10,6 +10,7 @@
 #include "Foundation/ShareMethodsCore.h"
 #include "Storage/CD_OrganizationUser.h"
 #include "Storage/CD_OrganizationUserManager.h"
+#include "Storage/CD_OrganizationUserRow.h"
 #include "Storage/CD_User.h"
 #include "Storage/CD_User_ManageAuthority.h"
 #include "Tools/GetData/GetData.h"
@@ -143,18 +144,29 @@ void ContactCell_ORG::setUserORG(const std::shared_ptr<CD_User_Protocol>& member
 }
 
 void ContactCell_ORG::handleNameBackIcons() {
-    const auto member = std::dynamic_pointer_cast<CD_OrganizationUser>(userORG_);
-    if (!member) return;
+    // A long list's row holds the member's level and quiet flag; a stored member reads its own.
+    int level = 0;
+    bool quiet = false;
+    if (const auto* row = dynamic_cast<const CD_OrganizationUserRow*>(userORG_.get())) {
+        level = int(row->values().level);
+        quiet = row->values().noDisturb;
+    } else if (const auto* member = dynamic_cast<const CD_OrganizationUser*>(userORG_.get())) {
+        level = int(member->org_user_level());
+        quiet = member->org_no_disturb();
+    } else {
+        return;
+    }
     QList<QImage> icons;
-    if (const QImage level = levelImage(int(member->org_user_level())); !level.isNull()) icons << level;
-    if (member->org_no_disturb()) icons << glyph(kNoDisturbGlyph);
-    if (ShareMethods::getStateForHideConversation(member->uid())) icons << glyph(kHiddenConversationGlyph);
+    if (const QImage picture = levelImage(level); !picture.isNull()) icons << picture;
+    if (quiet) icons << glyph(kNoDisturbGlyph);
+    if (ShareMethods::getStateForHideConversation(userORG_->uid())) icons << glyph(kHiddenConversationGlyph);
     setBadgeImages(icons);
 }
 
 void ContactCell_ORG::handleLongTap() {
     if (!attachLongClick_) return;
-    showMemberMenu(std::dynamic_pointer_cast<CD_OrganizationUser>(userORG_));
+    // The menu acts on the stored member the row stands for, read now.
+    showMemberMenu(std::dynamic_pointer_cast<CD_OrganizationUser>(CD_User_Protocol::wholeRecord(userORG_)));
 }
 
 void ContactCell_ORG::showMemberMenu(const std::shared_ptr<CD_OrganizationUser>& member) {

@@ -24,6 +24,7 @@
 #include "Storage/CD_OrganizationManager.h"
 #include "Storage/CD_OrganizationUser.h"
 #include "Storage/CD_OrganizationUserManager.h"
+#include "Storage/CD_OrganizationUserRow.h"
 #include "Storage/CD_Qun.h"
 #include "Storage/CD_QunManager.h"
 #include "Storage/CD_QunUser.h"
@@ -80,31 +81,10 @@ void ContactHView_Org::updateContactHView() {
 }
 
 void ContactHView_Org::updateUserStatus() {
-    QList<UserPresence> presence;
-    const auto members = CD_OrganizationUserManager::getOrganizationUsersByOrgId(org_->org_id(), &presence);
     Rows rows;
-    rows.reserve(members.size());
-    presence_.clear();
-    presence_.reserve(members.size());
-    for (qsizetype i = 0; i < members.size(); ++i) {
-        rows.append(members[i]);
-        presence_.insert(members[i].get(), presence[i]);
-    }
+    for (const auto& row : CD_OrganizationUserManager::getOrganizationUserRowsByOrgId(org_->org_id())) rows.append(row);
     setUsers(std::move(rows));
     ContactHView_Base::updateUserStatus();
-}
-
-void ContactHView_Org::sortRows(Rows& rows) const {
-    QList<UserPresence> presence;
-    presence.reserve(rows.size());
-    for (const auto& row : std::as_const(rows)) presence.append(presence_.value(row.get()));
-    UserHelper::sortUsersWithUsers(rows, UserHelper::kSortAll, presence);
-}
-
-qsizetype ContactHView_Org::onlineUsers() const {
-    qsizetype online = 0;
-    for (const UserPresence& p : presence_) online += p.online ? 1 : 0;
-    return online;
 }
 
 QList<QImage> ContactHView_Org::ownStandingIcons(const CD_Organization& org) {
@@ -227,8 +207,9 @@ void ContactORG_View::didSelectRow(platform::TableView* tv, const platform::Inde
     tv->deselectRow(ip, true);
     ContactHeaderView* header = headerViewBySection(ip.section);
     if (!header || ip.row >= header->users().size()) return;
-    const auto& row = header->users()[ip.row];
-    ChatHandlerHooks::current().GoUserChatWithUser(row, kEnterOrg, header->headerId());
+    // The chat keeps the stored member the row stands for, read now (none once it is gone).
+    const auto member = CD_User_Protocol::wholeRecord(header->users()[ip.row]);
+    ChatHandlerHooks::current().GoUserChatWithUser(member, kEnterOrg, header->headerId());
 }
 
 void ContactORG_View::contactHeaderViewLongTouched(ContactHeaderView* header, qint64) {

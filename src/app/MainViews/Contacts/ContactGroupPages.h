@@ -4,10 +4,7 @@
 // organisation or group chat and a row opening the chat with that person. An organisation
 // header shows the user's own standing there and opens its function menu on a long press; its
 // rows are member cells with their own menu.
-#include <QtCore/QHash>
-
 #include "ContactHeaderView.h"
-#include "Storage/CD_User_Protocol.h"
 #include "Contact_View.h"
 
 class CD_Organization;
@@ -21,21 +18,16 @@ public:
     std::shared_ptr<CD_Organization> organization() const { return org_; }
     void updateContactHView();
     QString headerId() const override;
-    // Reads the members again with their presence (one query), then counts and orders them
-    // by it: the members' people are only built for the rows on screen.
+    // Reads the members again as the values their rows show (one query of the members and
+    // their people, building neither), then counts and orders them: a row builds its stored
+    // member only when it is tapped or its menu opens.
     void updateUserStatus() override;
     // The icons of the own standing: level picture, stealth, blocked messages, do-not-disturb,
     // meeting mode.
     static QList<QImage> ownStandingIcons(const CD_Organization& org);
 
-protected:
-    void sortRows(Rows& rows) const override;
-    qsizetype onlineUsers() const override;
-
 private:
     std::shared_ptr<CD_Organization> org_;
-    // Each member row's presence, read with the rows.
-    QHash<const CD_User_Protocol*, UserPresence> presence_;
 };
 
 class ContactHView_Qun : public ContactHView_Base {
