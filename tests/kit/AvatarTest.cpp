@@ -1,6 +1,7 @@
 // Avatars: the two-level cache against the test server's HTTP, cancellation when an avatar
 // switches address, the grey offline look and the size adapter.
 #include <QtCore/QFile>
+#include <QtGui/QPainter>
 
 #include "Widgets/PNFrameTransform.h"
 #include "KitTestSupport.h"
@@ -135,6 +136,49 @@ TEST(Avatar, OfflineIsGreyAndKeepsTheColourImage) {
     // Transparent parts of a grey copy turn black: it has no transparency.
     EXPECT_FALSE(PNAvatarImageView::greyImage(filled(Qt::transparent)).hasAlphaChannel());
     EXPECT_TRUE(PNAvatarImageView::greyImage(QImage()).isNull());
+}
+
+// The pixmap an avatar shows is remembered per image: each view must still show exactly the
+// conversion of the image it was given (grey when offline), also when the same image is shown
+// online and offline at once, when an image is painted on or changed after it was shown, and
+// for an image equal in pixels to another.
+TEST(Avatar, ShownPixmapIsTheConversionOfItsImage) {
+    auto conversion = [](const QImage& image, bool online) {
+        return QPixmap::fromImage(online ? image : PNAvatarImageView::greyImage(image)).toImage();
+    };
+    PNAvatarView online(QRectF(0, 0, 40, 40)), offline(QRectF(0, 0, 40, 40));
+    offline.setOnline(false);
+    QImage image = filled(QColor(200, 30, 30));
+    auto check = [&](const char* when) {
+        online.setAvatarImage(image);
+        offline.setAvatarImage(image);
+        EXPECT_EQ(online.avatarView()->image().toImage(), conversion(image, true)) << when;
+        EXPECT_EQ(offline.avatarView()->image().toImage(), conversion(image, false)) << when;
+        EXPECT_EQ(online.avatarImage(), image) << when;
+    };
+    check("first shown");
+    check("the same image again");
+    image.fill(QColor(30, 200, 30));
+    check("filled in place");
+    {
+        QPainter p(&image);
+        p.fillRect(QRect(0, 0, 20, 10), QColor(30, 30, 200));
+    }
+    check("painted on");
+    image.setPixelColor(0, 0, Qt::white);
+    check("one pixel changed");
+    image = filled(QColor(200, 30, 30));
+    check("an equal image made anew");
+    image = QImage();
+    online.setAvatarImage(image);
+    EXPECT_TRUE(online.avatarView()->image().isNull());
+    // The view switched between online and offline shows the image it holds, in its new look.
+    image = filled(QColor(10, 120, 250));
+    online.setAvatarImage(image);
+    online.setOnline(false);
+    EXPECT_EQ(online.avatarView()->image().toImage(), conversion(image, false));
+    online.setOnline(true);
+    EXPECT_EQ(online.avatarView()->image().toImage(), conversion(image, true));
 }
 
 TEST(Avatar, CircleInteractionAndAdapter) {

@@ -11,6 +11,9 @@
 #include "MainViews/Organization/Organization_LowerList_VC.h"
 #include "MainViews/Organization/Organization_ModifyIntro_VC.h"
 #include "MainViews/Organization/Organization_SearchSuperiorViewController.h"
+#include "MainViews/Organization/OrganizationListCell.h"
+#include "Storage/CoreDataModelManagerBase.h"
+#include "Widgets/PNAvatarView.h"
 #include "OrgDetailFixture.h"
 #include "Widgets/UITextViewEx.h"
 #include "foundation/Clock.h"
@@ -184,6 +187,109 @@ TEST_F(OrgHierarchyScreensTest, SubordinateListFiguresModeAndOrder) {
     EXPECT_EQ(list->headerTexts().first(), "总成员9个,其中下级组织个,成员人");
     CD_OrganizationUserManager::getOrganizationUserByUid(kMe, "o1")->setOrg_user_level(200);
     EXPECT_EQ(list->menuItems(), QStringList({"搜索下级组织", "非去重统计"}));
+}
+
+// A second reply, taken while the first one's rows are shown (and held), shows exactly what a
+// row made afresh for each organisation shows: order, names, totals and avatars, on screen and
+// after scrolling to the end; the rows and the store hold the second reply's values.
+TEST_F(OrgHierarchyScreensTest, SubordinateRowsOfALaterReplyShowWhatFreshRowsShow) {
+    member(kMe, "o1", "wo", true, true, 100);
+    PNColor::changeStyle(1);  // avatars drawn from the name's first character
+    auto entry = [](int i, const QString& name, int members, const QVariantMap& more = {}) {
+        QVariantMap e = orgEntry(QStringLiteral("r%1").arg(i), name, name);
+        e.insert("org_user_count_all", members);
+        e.insert("lower_org_count_all", i % 3);
+        for (auto it = more.cbegin(); it != more.cend(); ++it) e.insert(it.key(), it.value());
+        return e;
+    };
+    QVariantList first, second;
+    for (int i = 0; i < 30; ++i) first << entry(i, QStringLiteral("%1org%2").arg(QChar(u'a' + i % 5)).arg(i, 2, 10, QChar(u'0')), i);
+    // The second: renamed (another first character), reordered, fewer members, some gone, new
+    // ones, one become an industry's (its icon), one named by a character outside the basic plane.
+    for (int i = 29; i >= 4; --i) {
+        if (i % 7 == 0) continue;
+        const QString name = i % 2 ? QStringLiteral("%1org%2").arg(QChar(u'a' + i % 5)).arg(i, 2, 10, QChar(u'0'))
+                                   : QStringLiteral("Z%1").arg(i, 2, 10, QChar(u'0'));
+        second << entry(i, name, i + 100, i == 9 ? QVariantMap{{"industry_id", "ind"}} : QVariantMap{});
+    }
+    second << entry(40, QStringLiteral("m%1new").arg(QString::fromUtf8("\xF0\xA0\x80\x80")), 7) << entry(41, "bnew", 8);
+    auto reply = [](const QVariantList& orgs, int all) {
+        return QVariantMap{{"org_user_count_all", all},  {"lower_org_count_all", orgs.size()},
+                           {"lower_org_user_count_all", all - 1}, {"lower_org_count", orgs.size()},
+                           {"lower_org_user_count", all - 2}, {"direct_lower_orgs", orgs}};
+    };
+    answer("org2.orgHandler.get_directly_lower_org_statistics", ok(reply(first, 500)));
+    auto* list = new Organization_LowerList_VC;
+    list->setUid(kMe);
+    list->setOrgId("o1");
+    list->setOpt_org_id("o1");
+    show(list);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return list->rows().size() == 30; }));
+    QApplication::processEvents();
+
+    // Each shown row against a row made afresh for its organisation.
+    auto checkShown = [&](const char* when) {
+        const auto cells = list->tableView()->visibleCells();
+        int rows = 0;
+        for (platform::TableViewCell* c : cells) {
+            auto* cell = qobject_cast<OrganizationListCell*>(c);
+            if (!cell) continue;
+            ++rows;
+            const auto ip = list->tableView()->indexPathForCell(cell);
+            ASSERT_TRUE(ip) << when;
+            const auto org = list->rows().value(ip->row);
+            ASSERT_TRUE(org) << when;
+            OrganizationListCell fresh(platform::TableViewCell::Style::Default, QString());
+            fresh.setAccessoryType(platform::TableViewCell::AccessoryType::DisclosureIndicator);
+            fresh.setShowLowerCount(true);
+            fresh.setModel(org);
+            const std::string at = std::string(when) + " row " + std::to_string(ip->row);
+            EXPECT_EQ(cell->model(), org) << at;
+            EXPECT_EQ(cell->lblName()->text(), org->org_name()) << at;
+            EXPECT_EQ(cell->lblName()->text(), fresh.lblName()->text()) << at;
+            EXPECT_EQ(cell->detailText(), fresh.detailText()) << at;
+            EXPECT_EQ(cell->detailLbl()->text(), fresh.detailLbl()->text()) << at;
+            EXPECT_EQ(cell->accessoryType(), fresh.accessoryType()) << at;
+            EXPECT_EQ(cell->avatarView()->avatarImage(), fresh.avatarView()->avatarImage()) << at;
+            EXPECT_EQ(cell->avatarView()->avatarView()->image().toImage(),
+                      fresh.avatarView()->avatarView()->image().toImage()) << at;
+            EXPECT_EQ(cell->avatarView()->avatarImage(), org->org_avatar_local_image()) << at;
+        }
+        EXPECT_GT(rows, 3) << when;
+    };
+    checkShown("first reply");
+
+    list->takeStatistics(reply(second, 700));
+    QApplication::processEvents();
+    QStringList names, expected;
+    for (const auto& o : list->rows()) names << o->org_name();
+    for (const QVariant& e : second) expected << e.toMap().value("org_name").toString();
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const QString& a, const QString& b) {
+                         return QString::compare(CoreDataModelManagerBase::pinyinOf(a), CoreDataModelManagerBase::pinyinOf(b),
+                                                 Qt::CaseInsensitive) < 0;
+                     });
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(list->headerTexts(),
+              QStringList({"总成员700个,其中下级组织24个,成员699人", QStringLiteral("24个组织,共698个成员")}));
+    for (const QVariant& e : second) {
+        const QVariantMap m = e.toMap();
+        const auto stored = CD_OrganizationManager::getOrganizationByOrgId(m.value("org_id").toString());
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->org_name(), m.value("org_name").toString());
+        EXPECT_EQ(stored->org_user_count_all(), m.value("org_user_count_all").toLongLong());
+    }
+    checkShown("second reply");
+    list->tableView()->scrollToRow({1, int(list->rows().size()) - 1}, platform::TableView::ScrollPosition::Bottom, false);
+    QApplication::processEvents();
+    checkShown("second reply, scrolled to the end");
+    // The same reply again reuses the rows' widgets instead of adding to them.
+    const int widgets = list->tableView()->cellWidgetCount();
+    list->takeStatistics(reply(second, 700));
+    QApplication::processEvents();
+    EXPECT_EQ(list->tableView()->cellWidgetCount(), widgets);
+    checkShown("the same reply again");
+    PNColor::changeStyle(0);
 }
 
 TEST_F(OrgHierarchyScreensTest, IntroductionIsStoredOnlyOnceTheServerTookIt) {

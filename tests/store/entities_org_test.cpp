@@ -22,6 +22,10 @@
 #include "Storage/CD_User.h"
 #include "Storage/StorageSession.h"
 #include "Foundation/PNColor.h"
+#include "Foundation/PNHexColor.h"
+
+#include <QtGui/QFont>
+#include <QtGui/QPainter>
 #include "store/ObjectStore.h"
 
 namespace {
@@ -224,6 +228,42 @@ TEST_F(Entities, OrganisationLevelsStealthAndPlaceholder) {
     EXPECT_EQ(square.size(), QSize(120, 120));
     EXPECT_EQ(plain.pixel(60, 60), plain.pixel(2, 2));  // the plain coloured square
     EXPECT_NE(square, plain);                             // the character is drawn
+    PNColor::changeStyle(0);
+}
+
+// The watermark avatars, drawn once per mark and colour and then shared, against a drawing
+// made afresh for each name (as the avatar was drawn before it was remembered): names that
+// begin alike, a mark outside the basic plane, an empty name, a lone high surrogate, the
+// styles' colours in turn, and an image changed by its receiver.
+TEST_F(Entities, WatermarkAvatarsAreTheDrawingOfTheirName) {
+    auto drawnAfresh = [](const QString& text) {
+        QImage image(120, 120, QImage::Format_ARGB32_Premultiplied);
+        image.fill(PNHexColor::colorWithHexString(PNColor::c()->pn_organization_avatar()));
+        if (text.isEmpty()) return image;
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        QFont font;
+        font.setBold(true);
+        font.setPixelSize(84);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        const int length = text.at(0).isHighSurrogate() && text.size() > 1 ? 2 : 1;
+        painter.drawText(QRectF(13.32, 10.8, 92.4, 92.4), Qt::AlignCenter, text.left(length));
+        return image;
+    };
+    const QStringList names{"青",    "青山",   "第1办事处", "第2办事处", "",  QString::fromUtf8("\xF0\xA0\x80\x80" "abc"),
+                            QString::fromUtf8("\xF0\xA0\x80\x81"), QString(QChar(0xD840)), "a", "A", "ab"};
+    for (const quint64 style : {1, 2, 3, 4, 1}) {
+        PNColor::changeStyle(style);
+        for (const QString& name : names) {
+            QImage shown = CD_Organization::watermarkImageWithText(name);
+            EXPECT_EQ(shown, drawnAfresh(name)) << "style " << style << " name " << name.toStdString();
+            // A receiver that paints on its copy changes its copy only.
+            shown.fill(Qt::red);
+            EXPECT_EQ(CD_Organization::watermarkImageWithText(name), drawnAfresh(name)) << name.toStdString();
+        }
+    }
+    EXPECT_NE(CD_Organization::watermarkImageWithText("青"), CD_Organization::watermarkImageWithText("山"));
     PNColor::changeStyle(0);
 }
 

@@ -1,5 +1,7 @@
 #include "CD_Organization.h"
 
+#include <QtCore/QHash>
+#include <QtCore/QMutex>
 #include <QtGui/QPainter>
 
 #include "CD_Org_MapInfo.h"
@@ -41,20 +43,40 @@ QImage CD_Organization::watermarkImageWithText(const QString& text) {
     if (!theme || theme->style() == 0) {
         return PNStyleImageHelper::imageNamed(QStringLiteral("trv_pic.png"));
     }
-    QImage image(kAvatarSide, kAvatarSide, QImage::Format_ARGB32_Premultiplied);
-    image.fill(PNHexColor::colorWithHexString(theme->pn_organization_avatar()));
-    if (text.isEmpty()) return image;
-
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::TextAntialiasing);
+    // The first character, whole even when it lies outside the basic plane.
+    const qsizetype length = text.isEmpty() ? 0 : text.at(0).isHighSurrogate() && text.size() > 1 ? 2 : 1;
+    const QString mark = text.left(length);
+    const QString colour = theme->pn_organization_avatar();
     QFont font;
     font.setBold(true);
     font.setPixelSize(kAvatarFontPoints);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    // The first character, whole even when it lies outside the basic plane.
-    const int length = text.at(0).isHighSurrogate() && text.size() > 1 ? 2 : 1;
-    painter.drawText(kAvatarTextRect, Qt::AlignCenter, text.left(length));
+
+    // A list of organisations draws the same few marks over and over (most names begin alike):
+    // each mark in each colour and font is drawn once and shared (an image is copied on write).
+    struct Drawn {
+        QMutex lock;
+        QHash<QString, QImage> images;
+    };
+    static Drawn drawn;
+    const QString key = colour + QChar(u'\n') + font.key() + QChar(u'\n') + mark;
+    {
+        QMutexLocker locker(&drawn.lock);
+        if (const auto found = drawn.images.constFind(key); found != drawn.images.constEnd()) return *found;
+    }
+
+    QImage image(kAvatarSide, kAvatarSide, QImage::Format_ARGB32_Premultiplied);
+    image.fill(PNHexColor::colorWithHexString(colour));
+    if (!mark.isEmpty()) {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(kAvatarTextRect, Qt::AlignCenter, mark);
+    }
+    constexpr qsizetype kMostMarks = 1024;
+    QMutexLocker locker(&drawn.lock);
+    if (drawn.images.size() >= kMostMarks) drawn.images.clear();
+    drawn.images.insert(key, image);
     return image;
 }
 

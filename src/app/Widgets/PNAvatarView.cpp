@@ -4,6 +4,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QPixmapCache>
 
 #include <cmath>
 #include <mutex>
@@ -89,9 +90,24 @@ QImage PNAvatarImageView::greyImage(const QImage& image) {
     return result;
 }
 
+namespace {
+// The rows of a list show the same few images (a placeholder, the mark of names that begin
+// alike): each image is turned into a pixmap (and made grey) once. An image's cache key
+// changes whenever its pixels do, so a key names exactly one picture.
+QPixmap avatarPixmapOf(const QImage& image, bool online) {
+    if (image.isNull()) return {};
+    const QString key = QStringLiteral("pn-avatar:%1:%2").arg(image.cacheKey()).arg(online ? 1 : 0);
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap)) return pixmap;
+    pixmap = QPixmap::fromImage(online ? image : PNAvatarImageView::greyImage(image));
+    QPixmapCache::insert(key, pixmap);
+    return pixmap;
+}
+}  // namespace
+
 void PNAvatarImageView::setImage(const QImage& image) {
     actualImage_ = image;
-    platform::ImageView::setImage(QPixmap::fromImage(online_ ? image : greyImage(image)));
+    platform::ImageView::setImage(avatarPixmapOf(image, online_));
 }
 
 void PNAvatarImageView::setOnline(bool on) {

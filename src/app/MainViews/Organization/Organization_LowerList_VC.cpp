@@ -103,16 +103,18 @@ void Organization_LowerList_VC::chooseMenuItem(const QString& item) {
 }
 
 void Organization_LowerList_VC::takeStatistics(const QVariantMap& data) {
-    parseStatistic(data);
-    // Bad input (no list, or not a list) is an empty list.
+    // Bad input (no list, or not a list) is an empty list. The rows shown so far stay held
+    // while the reply is stored: they are the live objects the save refills, so it need not
+    // make them again from the file.
     const Orgs orgs =
         CD_OrganizationManager::saveWithDictionaries(data.value(QStringLiteral("direct_lower_orgs")).toList());
+    parseStatistic(data);
     _loadOrganizationCells(orgs);
 }
 
+// The headers are made anew; the table is reloaded once the rows are in.
 void Organization_LowerList_VC::parseStatistic(const QVariantMap& data) {
     tableItems().clear();
-    rows_.clear();
     headerTexts_.clear();
     const QString all = QStringLiteral("总成员%1个,其中下级组织%2个,成员%3人")
                             .arg(figure(data, "org_user_count_all"), figure(data, "lower_org_count_all"),
@@ -122,7 +124,6 @@ void Organization_LowerList_VC::parseStatistic(const QVariantMap& data) {
     headerTexts_ << all << direct;
     addStaticHeader(_buildHeaderViewWithTitle(QStringLiteral("组织概况"), all), nullptr);
     addStaticHeader(_buildHeaderViewWithTitle(QStringLiteral("直属下级组织"), direct), nullptr);
-    if (tableView()) tableView()->reloadData();
 }
 
 QWidget* Organization_LowerList_VC::_buildHeaderViewWithTitle(const QString& title, const QString& desc) {
@@ -147,6 +148,7 @@ void Organization_LowerList_VC::_loadOrganizationCells(const Orgs& orgs) {
 namespace {
 // The section of the direct subordinates' rows, under the second header.
 constexpr int kLowerRowsSection = 1;
+const QString kLowerCellId = QStringLiteral("lowerOrgCell");
 }  // namespace
 
 int Organization_LowerList_VC::numberOfRows(platform::TableView* tv, int section) {
@@ -156,9 +158,13 @@ int Organization_LowerList_VC::numberOfRows(platform::TableView* tv, int section
 
 platform::TableViewCell* Organization_LowerList_VC::cellForRow(platform::TableView* tv, const platform::IndexPath& ip) {
     if (ip.section != kLowerRowsSection) return BaseStaticTable_VC::cellForRow(tv, ip);
-    auto* cell = new OrganizationListCell(platform::TableViewCell::Style::Default, QString());
-    cell->setAccessoryType(platform::TableViewCell::AccessoryType::DisclosureIndicator);
-    cell->setShowLowerCount(true);
+    // Rows taken off screen (or by a reload) are reused for the rows coming on.
+    auto* cell = qobject_cast<OrganizationListCell*>(tv->dequeueReusableCell(kLowerCellId));
+    if (!cell) {
+        cell = new OrganizationListCell(platform::TableViewCell::Style::Default, kLowerCellId);
+        cell->setAccessoryType(platform::TableViewCell::AccessoryType::DisclosureIndicator);
+        cell->setShowLowerCount(true);
+    }
     cell->setModel(rows_.value(ip.row));
     PNView::setSize(cell, QSizeF(viewWidth(), kRowHeight));
     return cell;
