@@ -5,7 +5,9 @@
 // the end right after start, so no picture waits), against a bare avcodec + swscale loop over
 // the same file with the same conversion (RGB32 at the stream's size, as the player delivers).
 // Opening: from the address on the local server (byte ranges) to the player's prepared report,
-// against a bare avformat_open_input + avformat_find_stream_info of the same address. The
+// against a bare avformat_open_input + avformat_find_stream_info of the same address. Both bare
+// sides open as the player does: its protocol whitelist and an interrupt callback with its
+// deadline. The
 // waits sleep in the event loop until the player's report arrives. Each decoding side makes one
 // pass untimed first, so what the process pays once lands in neither figure. Prints both and
 // the ratio.
@@ -25,6 +27,7 @@
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 
@@ -140,11 +143,39 @@ void BM_PlayerDecode(benchmark::State& state) {
     framesShownByPlayer() = frames;
 }
 
+// What the player asks of FFmpeg when it opens an address, asked by the bare side too: the same
+// protocol whitelist (nested opens included) and an interrupt callback with the same deadline.
+struct VideoBenchOpenGuard {
+    qint64 deadlineMs = 0;
+    static qint64 nowMs() {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+    static int interrupted(void* opaque) { return nowMs() > static_cast<VideoBenchOpenGuard*>(opaque)->deadlineMs; }
+};
+
+// avformat_open_input with the guard and the whitelist the player uses for `url`.
+int videoBenchOpen(AVFormatContext** fmt, const QString& url, VideoBenchOpenGuard* guard) {
+    *fmt = avformat_alloc_context();
+    (*fmt)->interrupt_callback.callback = &VideoBenchOpenGuard::interrupted;
+    (*fmt)->interrupt_callback.opaque = guard;
+    AVDictionary* opts = nullptr;
+    const bool local = url.startsWith(QLatin1Char('/'));
+    av_dict_set(&opts, "protocol_whitelist",
+                local ? "file" : platform::VideoPlayer::networkProtocolWhitelist().toUtf8().constData(), 0);
+    guard->deadlineMs = VideoBenchOpenGuard::nowMs() + platform::VideoPlayer::kNetworkDeadlineMs;
+    const int rc = avformat_open_input(fmt, url.toUtf8().constData(), nullptr, &opts);
+    av_dict_free(&opts);
+    return rc;
+}
+
 // The same pictures by a bare decode loop with the same conversion; the pictures decoded.
 qint64 videoBenchBarePass(const QString& file) {
     qint64 frames = 0;
     AVFormatContext* fmt = nullptr;
-    avformat_open_input(&fmt, file.toUtf8().constData(), nullptr, nullptr);
+    VideoBenchOpenGuard guard;
+    videoBenchOpen(&fmt, file, &guard);
+    guard.deadlineMs = VideoBenchOpenGuard::nowMs() + platform::VideoPlayer::kNetworkDeadlineMs;
     avformat_find_stream_info(fmt, nullptr);
     const int vi = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     const AVCodec* codec = avcodec_find_decoder(fmt->streams[vi]->codecpar->codec_id);
@@ -218,7 +249,9 @@ void BM_BareOpen(benchmark::State& state) {
     if (!f.ok) return state.SkipWithError("no media (ffmpeg or the server missing)");
     for (auto _ : state) {
         AVFormatContext* fmt = nullptr;
-        if (avformat_open_input(&fmt, f.url.toUtf8().constData(), nullptr, nullptr) == 0) {
+        VideoBenchOpenGuard guard;
+        if (videoBenchOpen(&fmt, f.url, &guard) == 0) {
+            guard.deadlineMs = VideoBenchOpenGuard::nowMs() + platform::VideoPlayer::kNetworkDeadlineMs;
             avformat_find_stream_info(fmt, nullptr);
             benchmark::DoNotOptimize(fmt->duration);
             avformat_close_input(&fmt);

@@ -3,6 +3,7 @@
 // addresses it refuses, files it cannot play, and stopping while a connection hangs.
 #include <gtest/gtest.h>
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
@@ -158,6 +159,35 @@ TEST_F(VideoPlayerTest, PauseHoldsThePosition) {
     EXPECT_EQ(player.currentPosition(), held);
     player.start();
     ASSERT_TRUE(waitUntil([&] { return player.currentPosition() > held; }, 10000));
+}
+
+TEST_F(VideoPlayerTest, AVideoWhoseSoundWillNotDecodePlaysOnThePlatformClock) {
+    // The 2 s clip with its sound's configuration naming no coding (object type 0): the stream
+    // still says its rate and channels, so a speaker is made, but the sound decoder will not
+    // open. The pictures then keep to the platform clock instead of a speaker that never plays.
+    QFile in(media.clip2);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray bytes = in.readAll();
+    const qsizetype esds = bytes.indexOf("esds");
+    ASSERT_GT(esds, 0);
+    const qsizetype config = bytes.indexOf(QByteArray("\x05\x80\x80\x80", 4), esds);
+    ASSERT_GT(config, esds);
+    bytes[config + 5] = char(bytes[config + 5] & 0x07);
+    const QString broken = media.path("silent-broken.mp4");
+    QFile out(broken);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    out.close();
+
+    ASSERT_TRUE(open(broken)) << delegate.lastError.toStdString();
+    QElapsedTimer played;
+    played.start();
+    player.start();
+    ASSERT_TRUE(waitUntil([&] { return delegate.count("complete") == 1; }, 20000));
+    EXPECT_GE(played.elapsed(), 1500);
+    EXPECT_GT(player.framesShown(), 25);
+    EXPECT_EQ(platform::CountingAudioOutput::totalFramesPlayed(), 0);
+    EXPECT_EQ(delegate.count("error"), 0);
 }
 
 TEST_F(VideoPlayerTest, AServerWithoutRangesCannotSeek) {

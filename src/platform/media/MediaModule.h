@@ -9,6 +9,7 @@
 #include <QtCore/QString>
 #include <QtGui/QImage>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,12 +22,13 @@ struct MediaDevicesModule;
 
 // The picture the view draws: the decoder converts each picture that comes due into it, in place
 // (the memory written is the memory written the picture before, still in the cache), and the
-// main thread draws it; each under `mutex`.
+// main thread draws it; each under `mutex`. The count and the report flag are read and cleared
+// by the main thread without that lock, so that it never waits for a conversion.
 struct VideoPicture {
     std::mutex mutex;
     QImage image;
-    qint64 written = 0;     // pictures converted into it
-    bool reported = false;  // a `pictures` report is on its way to the main thread
+    std::atomic<qint64> written{0};     // pictures converted into it, counted once written
+    std::atomic<bool> reported{false};  // a `pictures` report is on its way to the main thread
 };
 
 // One data source of the video player: a reader thread demuxes, a decoder thread decodes,

@@ -202,12 +202,8 @@ void VideoPlayer::onPrepared(const std::shared_ptr<Session>& s) {
 
 void VideoPlayer::onPictures(const std::shared_ptr<Session>& s) {
     if (!isCurrent(s)) return;
-    qint64 written;
-    {
-        std::lock_guard lock(picture_->mutex);
-        picture_->reported = false;
-        written = picture_->written;
-    }
+    picture_->reported = false;
+    const qint64 written = picture_->written;
     // Every picture was converted into the view's picture; a repaint draws the last of them.
     if (written == picturesCounted_) return;
     framesShown_ += written - picturesCounted_;

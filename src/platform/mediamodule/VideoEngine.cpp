@@ -115,6 +115,10 @@ struct VideoSession {
     AVCodecParameters* videoPar = nullptr;
     AVRational videoTimeBase{0, 1};
     AVCodecContext* videoCtx = nullptr;  // opened by the decoder thread, which alone uses it
+    // A video's sound decoder, opened by the decoder thread too and only for a speaker (from a
+    // copy of the parameters, as the picture's); a source of sound alone opens it before prepared.
+    AVCodecParameters* audioPar = nullptr;
+    AVRational audioTimeBase{0, 1};
     AVCodecContext* audioCtx = nullptr;
     qint64 startMs = 0;
     qint64 durationMs = 0;
@@ -122,6 +126,13 @@ struct VideoSession {
     bool seekable = false;
     int audioRate = 0, audioChannels = 0;
     std::atomic<bool> prepared{false};
+    // Set by startDecoding (or a stop): the reader demuxes only once the main thread has taken
+    // prepared, so that its reads (and the server's sending) do not hold the processor the main
+    // thread needs to wake for prepared (under load that wake took 1-2 ms at the 90th percentile
+    // against 0.2-0.3 ms when the reader waited; the packets are only needed once decoding
+    // starts). An atomic rather than a flag under m: the main thread that sets it never waits
+    // for the session's lock, which the reader, woken late, could still hold.
+    std::atomic<bool> decodingStarted{false};
 
     // Under m. cv wakes the decoder (and the clock's waits); readerCv wakes the reader, only when
     // it has something to do (room again after it found the queue full, a seek, a stop), so that
@@ -130,11 +141,6 @@ struct VideoSession {
     std::condition_variable cv;
     std::condition_variable readerCv;
     bool readerFull = false;
-    // Set by startDecoding: the reader demuxes only once the main thread has taken prepared, so
-    // that its reads (and the server's sending) do not hold the processor the main thread needs
-    // to wake for prepared (under load that wake took 1-2 ms at the 90th percentile against
-    // 0.2-0.3 ms when the reader waited; the packets are only needed once decoding starts).
-    bool decoding = false;
     bool playing = false;
     bool completed = false;
     qint64 seekRequest = -1;  // for the reader
@@ -160,6 +166,7 @@ struct VideoSession {
     ~VideoSession() {
         for (auto& item : queue) av_packet_free(&item.packet);
         avcodec_parameters_free(&videoPar);
+        avcodec_parameters_free(&audioPar);
         avcodec_free_context(&videoCtx);
         avcodec_free_context(&audioCtx);
         avformat_close_input(&fmt);
@@ -169,6 +176,15 @@ struct VideoSession {
         if (audio) return audioBase + (audio->playedMs() - audioPlayedBase);
         if (!playing) return clockBase;
         return clockBase + (now() - wallBase);
+    }
+    // The sound cannot be decoded after all: the pictures follow the platform clock from where
+    // the speaker's clock stood, and the speaker gets nothing more.
+    void dropSpeakerLocked() {
+        if (!audio) return;
+        const qint64 at = clockLocked();
+        audio.reset();
+        clockBase = at;
+        wallBase = now();
     }
     void setClockLocked(qint64 ms) {
         clockBase = ms;
@@ -295,14 +311,34 @@ void videoReaderRun(const std::shared_ptr<VideoSession>& s) {
         s->height = par->height;
     }
     if (s->audioIndex >= 0) {
-        s->audioCtx = videoOpenDecoder(fmt->streams[s->audioIndex]->codecpar,
-                                       fmt->streams[s->audioIndex]->time_base, &error);
-        if (s->audioCtx && s->audioCtx->sample_rate > 0 && s->audioCtx->ch_layout.nb_channels > 0) {
-            s->audioRate = s->audioCtx->sample_rate;
-            s->audioChannels = std::min(2, s->audioCtx->ch_layout.nb_channels);
+        const AVCodecParameters* par = fmt->streams[s->audioIndex]->codecpar;
+        const AVRational timeBase = fmt->streams[s->audioIndex]->time_base;
+        if (s->videoIndex >= 0 && par->sample_rate > 0 && par->ch_layout.nb_channels > 0 &&
+            avcodec_find_decoder(par->codec_id)) {
+            // A video's sound decoder is opened by the decoder thread, and only when there is a
+            // speaker: the speaker's rate and channels come from the stream, the decoder's
+            // output is resampled to them, and if the decoder will not open the pictures follow
+            // the platform clock (as they do for a video whose sound cannot be played).
+            s->audioPar = avcodec_parameters_alloc();
+            if (s->audioPar && avcodec_parameters_copy(s->audioPar, par) >= 0) {
+                s->audioTimeBase = timeBase;
+                s->audioRate = par->sample_rate;
+                s->audioChannels = std::min(2, par->ch_layout.nb_channels);
+            } else {
+                avcodec_parameters_free(&s->audioPar);
+                s->audioIndex = -1;
+            }
         } else {
-            avcodec_free_context(&s->audioCtx);
-            s->audioIndex = -1;
+            // Sound alone (an error now if it cannot be decoded), or a stream that says its rate
+            // or channels only to an opened decoder.
+            s->audioCtx = videoOpenDecoder(par, timeBase, &error);
+            if (s->audioCtx && s->audioCtx->sample_rate > 0 && s->audioCtx->ch_layout.nb_channels > 0) {
+                s->audioRate = s->audioCtx->sample_rate;
+                s->audioChannels = std::min(2, s->audioCtx->ch_layout.nb_channels);
+            } else {
+                avcodec_free_context(&s->audioCtx);
+                s->audioIndex = -1;
+            }
         }
     }
     s->startMs = fmt->start_time != AV_NOPTS_VALUE ? fmt->start_time / 1000 : 0;
@@ -310,6 +346,7 @@ void videoReaderRun(const std::shared_ptr<VideoSession>& s) {
     s->seekable = s->durationMs > 0 && fmt->pb && (fmt->pb->seekable & AVIO_SEEKABLE_NORMAL);
     s->prepared = true;
     s->events.prepared();
+    s->decodingStarted.wait(false);
 
     AVPacket* pkt = av_packet_alloc();
     while (!s->abort) {
@@ -318,7 +355,7 @@ void videoReaderRun(const std::shared_ptr<VideoSession>& s) {
             if (s->queue.size() >= kVideoMaxQueuedPackets || s->queuedBytes >= kVideoMaxQueuedBytes)
                 s->readerFull = true;
             s->readerCv.wait(lock, [&] {
-                return s->abort || s->seekRequest >= 0 || (s->decoding && !s->eof && !s->readerFull);
+                return s->abort || s->seekRequest >= 0 || (!s->eof && !s->readerFull);
             });
             if (s->abort) break;
             if (s->seekRequest >= 0) {
@@ -428,6 +465,24 @@ void videoDecoderRun(const std::weak_ptr<VideoSession>& weak) {
     auto s = weak.lock();
     if (!s) return;
     VideoDecoderState d;
+    qCInfo(lcVideoEngine) << "prepared" << s->width << "x" << s->height << "duration" << s->durationMs << "seekable"
+                          << s->seekable;
+    if (s->audioPar && !s->audioCtx) {
+        bool speaker;
+        {
+            std::lock_guard lock(s->m);
+            speaker = s->audio != nullptr;
+        }
+        if (speaker) {
+            QString error;
+            s->audioCtx = videoOpenDecoder(s->audioPar, s->audioTimeBase, &error);
+            if (!s->audioCtx) {
+                qCWarning(lcVideoEngine) << "no sound:" << error;
+                std::lock_guard lock(s->m);
+                s->dropSpeakerLocked();
+            }
+        }
+    }
     // The picture decoder is opened when the first picture is to be decoded: a source
     // replaced before it plays never starts the decoder's threads.
     auto openVideoDecoder = [&] {
@@ -453,13 +508,17 @@ void videoDecoderRun(const std::weak_ptr<VideoSession>& weak) {
                     av_frame_unref(d.frame);
                     continue;
                 }
-                bool post = false;
+                bool converted;
                 {
                     std::lock_guard lock(s->picture->mutex);
-                    if (videoConvertInto(&d.sws, &s->picture->image, d.frame)) {
-                        ++s->picture->written;
-                        post = !std::exchange(s->picture->reported, true);
-                    }
+                    converted = videoConvertInto(&d.sws, &s->picture->image, d.frame);
+                }
+                // Counted and reported outside the picture's lock: the main thread reads the
+                // count without waiting for a conversion under way.
+                bool post = false;
+                if (converted) {
+                    ++s->picture->written;
+                    post = !s->picture->reported.exchange(true);
                 }
                 av_frame_unref(d.frame);
                 if (pts >= 0) s->positionMs = pts;
@@ -642,11 +701,9 @@ public:
                 s_->audioPlayedBase = speaker->playedMs();
                 s_->audio = std::move(speaker);
             }
-            s_->decoding = true;
         }
-        s_->readerCv.notify_all();
-        qCInfo(lcVideoEngine) << "prepared" << s_->width << "x" << s_->height << "duration" << s_->durationMs
-                              << "seekable" << s_->seekable;
+        s_->decodingStarted = true;
+        s_->decodingStarted.notify_all();
         std::weak_ptr<VideoSession> weak = s_;
         videoDecoderThreads().start([weak] { videoDecoderRun(weak); });
     }
@@ -692,6 +749,8 @@ public:
         }
         s_->cv.notify_all();
         s_->readerCv.notify_all();
+        s_->decodingStarted = true;
+        s_->decodingStarted.notify_all();
     }
 private:
     std::shared_ptr<VideoSession> s_;
