@@ -50,6 +50,9 @@ constexpr qint64 kVideoReaderResumeBytes = kVideoMaxQueuedBytes * 3 / 4;
 // buffering ends when this many packets are queued again (or the stream ended).
 constexpr int kVideoStarveGraceMs = 300;
 constexpr size_t kVideoRefillPackets = 30;
+// While pictures come faster than this (a player behind its clock), the main thread is told of
+// them at most this often; a picture is never left untold once the decoder waits for anything.
+constexpr qint64 kVideoReportIntervalMs = 10;
 // A read stalls the reader at most this long before the stream counts as broken.
 constexpr qint64 kVideoReadDeadlineMs = 45000;
 
@@ -418,6 +421,9 @@ struct VideoDecoderState {
     AVFrame* frame = av_frame_alloc();
     qint64 dropUntil = -1;
     bool shownAny = false;
+    // Pictures written that the main thread has not been told of, and when it last was.
+    bool reportPending = false;
+    qint64 lastReportMs = 0;
     ~VideoDecoderState() {
         sws_freeContext(sws);
         swr_free(&swr);
@@ -438,12 +444,14 @@ qint64 videoFramePts(const VideoSessionPtr& s, int index, const AVFrame* f) {
 }
 
 // Waits until the clock reaches `pts` while playing; false when the wait was cut short by a
-// stop or a seek (the picture is then dropped).
-bool videoWaitForClock(const VideoSessionPtr& s, qint64 pts) {
+// stop or a seek (the picture is then dropped). `beforeWait` runs before the thread sleeps.
+template <typename BeforeWait>
+bool videoWaitForClock(const VideoSessionPtr& s, qint64 pts, BeforeWait&& beforeWait) {
     std::unique_lock lock(s->m);
     for (;;) {
         if (s->abort || s->seekPending) return false;
         if (!s->playing) {
+            beforeWait();
             // start, a seek and a stop all signal.
             s->cv.wait(lock);
             continue;
@@ -453,6 +461,7 @@ bool videoWaitForClock(const VideoSessionPtr& s, qint64 pts) {
         // A speaker that ran dry holds the clock still; the picture goes out rather than wait
         // for sound that is behind it in the file.
         if (s->audio && s->audio->bufferedMs() == 0) return true;
+        beforeWait();
         s->cv.wait_for(lock, std::chrono::milliseconds(std::clamp<qint64>(pts - now, 1, 20)));
     }
 }
@@ -493,6 +502,15 @@ void videoDecoderRun(const std::weak_ptr<VideoSession>& weak) {
         s->events.error(error);
         return false;
     };
+    // Tells the main thread of the pictures written since it was last told (one report at a time:
+    // while one is on its way, the main thread counts the later pictures when it takes it).
+    auto report = [&] {
+        if (!d.reportPending) return;
+        d.reportPending = false;
+        d.lastReportMs = videoSteadyMs();
+        if (!s->picture->reported.exchange(true)) s->events.pictures();
+    };
+    auto noWait = [] {};
     auto handleFrames = [&](AVCodecContext* ctx, int index) {
         while (!s->abort && !s->seekPending) {
             const int rc = avcodec_receive_frame(ctx, d.frame);
@@ -504,7 +522,7 @@ void videoDecoderRun(const std::weak_ptr<VideoSession>& weak) {
             }
             if (index == s->videoIndex) {
                 // Converted once due: the picture written is the one the view draws.
-                if (!videoWaitForClock(s, pts)) {
+                if (!videoWaitForClock(s, pts, report)) {
                     av_frame_unref(d.frame);
                     continue;
                 }
@@ -515,15 +533,14 @@ void videoDecoderRun(const std::weak_ptr<VideoSession>& weak) {
                 }
                 // Counted and reported outside the picture's lock: the main thread reads the
                 // count without waiting for a conversion under way.
-                bool post = false;
                 if (converted) {
                     ++s->picture->written;
-                    post = !s->picture->reported.exchange(true);
+                    d.reportPending = true;
                 }
                 av_frame_unref(d.frame);
                 if (pts >= 0) s->positionMs = pts;
                 d.shownAny = true;
-                if (post) s->events.pictures();
+                if (videoSteadyMs() - d.lastReportMs >= kVideoReportIntervalMs) report();
             } else {
                 std::shared_ptr<AudioStreamOutput> out;
                 {
@@ -551,7 +568,7 @@ void videoDecoderRun(const std::weak_ptr<VideoSession>& weak) {
                         }
                     }
                 } else if (s->videoIndex < 0 && pts >= 0) {
-                    videoWaitForClock(s, pts);
+                    videoWaitForClock(s, pts, noWait);
                 }
                 if (s->videoIndex < 0 && pts >= 0) s->positionMs = pts;
                 if (s->videoIndex < 0) d.shownAny = true;
@@ -564,7 +581,11 @@ void videoDecoderRun(const std::weak_ptr<VideoSession>& weak) {
         VideoQueueItem item;
         {
             std::unique_lock lock(s->m);
-            s->cv.wait(lock, [&] { return s->abort || s->playing || !s->queue.empty(); });
+            auto ready = [&] { return s->abort || s->playing || !s->queue.empty(); };
+            if (!ready()) {
+                report();
+                s->cv.wait(lock, ready);
+            }
             if (s->abort) break;
             if (s->queue.empty()) {
                 if (s->eof && !s->completed) {
@@ -576,6 +597,13 @@ void videoDecoderRun(const std::weak_ptr<VideoSession>& weak) {
                         handleFrames(ctx, ctx == s->videoCtx ? s->videoIndex : s->audioIndex);
                         avcodec_flush_buffers(ctx);
                     }
+                    // The picture decoder's threads end with the stream (a seek back opens it
+                    // again). Left until the source was let go, they wound down while the next
+                    // source's decoder started its own, which then found no thread's memory free
+                    // to take over and faulted in fresh memory: hundreds to thousands of page
+                    // faults a source, 16 us each here.
+                    if (!s->abort && !s->seekPending) avcodec_free_context(&s->videoCtx);
+                    report();
                     lock.lock();
                     while (!s->abort && !s->seekPending && s->audio && s->audio->bufferedMs() > 0 && s->playing)
                         s->cv.wait_for(lock, std::chrono::milliseconds(20));
@@ -587,6 +615,7 @@ void videoDecoderRun(const std::weak_ptr<VideoSession>& weak) {
                     s->events.complete();
                     continue;
                 }
+                report();
                 if (s->eof || !s->playing) {
                     // Packets, start, a seek and a stop all signal.
                     s->cv.wait(lock);
@@ -616,6 +645,7 @@ void videoDecoderRun(const std::weak_ptr<VideoSession>& weak) {
                 continue;
             }
             if (!s->playing && !(s->queue.front().packet == nullptr)) {
+                report();
                 s->cv.wait(lock);
                 continue;
             }
@@ -639,6 +669,7 @@ void videoDecoderRun(const std::weak_ptr<VideoSession>& weak) {
                 s->seekPending = s->seekRequest >= 0;
             }
             s->positionMs = item.seekMs;
+            report();
             s->events.seekComplete();
             continue;
         }
