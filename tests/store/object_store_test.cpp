@@ -219,6 +219,51 @@ TEST_F(ObjectStoreTest, OrganisationsRefilledAsAListKeepTheirRightsAsGiven) {
     EXPECT_EQ(store::countOf<CD_Org_OrgAuthority>(), 6);
 }
 
+// People refilled as a list write only what changed: a part their entries fill nothing of is
+// left as it is (and not read), a part they fill with what it holds is not written (the map
+// part included, which every refill sets), a part filled from the record's own keys or from
+// its sub-record takes the new values, a null value fills nothing, and a person whose part row
+// is gone is refilled without it.
+TEST_F(ObjectStoreTest, PeopleRefilledAsAListWriteOnlyWhatChanged) {
+    const QVariantMap settings{{"refuse_searched", 1}, {"refuse_stranger_msg", 1}};
+    CD_UserManager::saveWithDictionaries(
+        {QVariantMap{{"uid", "11"}, {"nickname", "甲"}, {"user_config_info", settings}},
+         QVariantMap{{"uid", "12"}, {"nickname", "乙"}, {"user_create_info", QVariantMap{{"create_org_id", "o2"}}}},
+         QVariantMap{{"uid", "13"}, {"nickname", "丙"}, {"user_config_info", settings}, {"city_name", "武汉"}}});
+    reopen();
+    ASSERT_TRUE(CD_UserManager::getUserByUid("12")->userCreateInfo()->deleteObject());
+    reopen();
+    sqlite3* db = store::ObjectStore::defaultContext()->database();
+    const int changesBefore = sqlite3_total_changes(db);
+    CD_UserManager::saveWithDictionaries(
+        {QVariantMap{{"uid", "11"}, {"nickname", "甲"}},
+         QVariantMap{{"uid", "12"}, {"nickname", "乙二"}, {"user_create_info", QVariantMap{{"create_org_id", "o3"}}}},
+         QVariantMap{{"uid", "13"},
+                     {"nickname", "丙"},
+                     {"create_org_id", "o4"},
+                     {"city_name", "武汉"},
+                     {"user_config_info", QVariantMap{{"refuse_searched", 0}, {"refuse_stranger_msg", QVariant::fromValue(nullptr)}}}}});
+    // 12's own row, 13's creation and settings rows.
+    EXPECT_EQ(sqlite3_total_changes(db) - changesBefore, 3);
+    reopen();
+    const auto first = CD_UserManager::getUserByUid("11");
+    ASSERT_TRUE(first && first->userCreateInfo() && first->userConfigInfo() && first->mapInfo());
+    EXPECT_EQ(first->userCreateInfo()->uid(), "11");
+    EXPECT_TRUE(first->userConfigInfo()->refuse_searched());
+    EXPECT_EQ(first->mapInfo()->cname(), "");
+    const auto second = CD_UserManager::getUserByUid("12");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->nickname(), "乙二");
+    EXPECT_FALSE(second->userCreateInfo());
+    EXPECT_TRUE(second->mapInfo());
+    const auto third = CD_UserManager::getUserByUid("13");
+    ASSERT_TRUE(third && third->userCreateInfo() && third->userConfigInfo() && third->mapInfo());
+    EXPECT_EQ(third->userCreateInfo()->create_org_id(), "o4");
+    EXPECT_FALSE(third->userConfigInfo()->refuse_searched());
+    EXPECT_TRUE(third->userConfigInfo()->refuse_stranger_msg());
+    EXPECT_EQ(third->mapInfo()->cname(), "武汉");
+}
+
 TEST_F(ObjectStoreTest, IdentityMapGivesOneObjectPerKeyWhileItLives) {
     auto a = CD_UserManager::saveWithDictionary({{"uid", "5"}, {"nickname", "x"}});
     EXPECT_EQ(CD_UserManager::getUserByUid("5"), a);

@@ -102,7 +102,7 @@ QList<CD_OrganizationUserManager::MemberPtr> CD_OrganizationUserManager::saveWit
             members.insert(m->uid(), m);
         }
         // The people with their parts, so that refilling one reads none of them alone.
-        CD_UserManager::StoredPeople stored = CD_UserManager::readPeople(uids);
+        CD_UserManager::StoredPeople stored = CD_UserManager::readPeople(uids, &data);
         peopleRead = stored.read;
         QHash<QString, std::shared_ptr<CD_User>>& people = stored.byUid;
         // Unreadable is not "not stored": new rows would be duplicates.

@@ -92,7 +92,7 @@ QList<CD_QunUserManager::MemberPtr> CD_QunUserManager::createWithDictionaries(co
                 if (!members.contains(member->uid())) members.insert(member->uid(), member);
         }
         CD_UserManager::StoredPeople people;
-        if (read) people = CD_UserManager::readPeople(uids);
+        if (read) people = CD_UserManager::readPeople(uids, &data);
         if (!read || !people.read) {
             // The store could not be read at once: each member looks itself up, as alone.
             for (const QVariantMap& d : std::as_const(data))

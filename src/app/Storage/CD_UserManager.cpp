@@ -1,5 +1,7 @@
 #include "CD_UserManager.h"
 
+#include <algorithm>
+
 #include "CD_User.h"
 #include "CD_User_AuthrizeManageInfo.h"
 #include "CD_User_ConfigInfo.h"
@@ -7,6 +9,7 @@
 #include "CD_User_MapInfo.h"
 #include "CD_User_OrgManageInfo.h"
 #include "CD_User_UserCreateInfo.h"
+#include "foundation/Json.h"
 #include "foundation/TextValue.h"
 #include "store/ObjectStore.h"
 
@@ -41,8 +44,14 @@ void fillMapInfo(CD_User_MapInfo& map, const QVariantMap& dic) {
         return;
     }
     map.setCoreDataValueWithDictionary(dic);
-    map.setCid(CoreDataModelManagerBase::textOf(dic.value(QStringLiteral("city_id"))));
-    map.setCname(CoreDataModelManagerBase::textOf(dic.value(QStringLiteral("city_name"))));
+    // Empty rather than null text: the file keeps both as '' and reads '' back, so a refill
+    // that brings no city leaves the row as read (a null would count as a change and rewrite it).
+    const auto textOrEmpty = [](const QVariant& v) {
+        const QString text = CoreDataModelManagerBase::textOf(v);
+        return text.isNull() ? QStringLiteral("") : text;
+    };
+    map.setCid(textOrEmpty(dic.value(QStringLiteral("city_id"))));
+    map.setCname(textOrEmpty(dic.value(QStringLiteral("city_name"))));
     const QVariant time = dic.value(QStringLiteral("map_time"));
     const QVariant number = platform::TextValue::isText(time)
                                 ? QVariant(platform::TextValue::doubleValue(time.toString()))
@@ -56,28 +65,70 @@ void fillMapInfo(CD_User_MapInfo& map, const QVariantMap& dic) {
     }
 }
 
+// The dictionaries a person's parts are filled from (the map's fill takes the whole record,
+// see fillMapInfo); the settings only from their own sub-dictionary.
+QVariantMap authrizeDictionary(const QVariantMap& dic) {
+    return CoreDataModelManagerBase::subDictionaryOr(dic, QStringLiteral("authrize_manage_info"));
+}
+QVariantMap manageAuthorityDictionary(const QVariantMap& dic) {
+    return CoreDataModelManagerBase::subDictionaryOr(dic, QStringLiteral("manage_authority"));
+}
+QVariantMap orgManageDictionary(const QVariantMap& dic) {
+    if (CoreDataModelManagerBase::isValidSubDictionary(dic, QStringLiteral("org_manage_info")))
+        return dic.value(QStringLiteral("org_manage_info")).toMap();
+    return CoreDataModelManagerBase::subDictionaryOr(dic, QStringLiteral("user_industry_relation"));
+}
+QVariantMap createInfoDictionary(const QVariantMap& dic) {
+    return CoreDataModelManagerBase::subDictionaryOr(dic, QStringLiteral("user_create_info"));
+}
+QVariantMap configDictionary(const QVariantMap& dic) {
+    return CoreDataModelManagerBase::isValidSubDictionary(dic, QStringLiteral("user_config_info"))
+               ? dic.value(QStringLiteral("user_config_info")).toMap()
+               : QVariantMap();
+}
+
+// Whether a fill of a record of the entity from the dictionary could set anything: one that
+// names none of its attributes with a value changes nothing, so the part is not even read for
+// it. Walks the smaller side, as the fill does.
+bool fillsAny(const platform::store::EntityInfo& entity, const QVariantMap& dic) {
+    const auto given = [](const QVariant& v) { return v.isValid() && !platform::Json::isNull(v); };
+    if (dic.size() < qsizetype(entity.fields.size())) {
+        for (auto it = dic.constBegin(); it != dic.constEnd(); ++it) {
+            const int f = entity.fieldIndex(it.key());
+            if (f >= 0 && entity.isAttribute(f) && given(it.value())) return true;
+        }
+        return false;
+    }
+    for (int f = 0; f < int(entity.fields.size()); ++f) {
+        if (!entity.isAttribute(f)) continue;
+        const auto it = dic.constFind(entity.fieldNames[f]);
+        if (it != dic.constEnd() && given(it.value())) return true;
+    }
+    return false;
+}
+
+template <class Part>
+bool fillsAny(const QVariantMap& dic) {
+    return fillsAny(Part::staticEntity(), dic);
+}
+
 }  // namespace
 
 void CD_UserManager::fillUser(const std::shared_ptr<CD_User>& user, const QVariantMap& dic) {
     platform::store::ObjectStore::onStoreThread([&] {
         user->setCoreDataValueWithDictionary(dic);
-        if (auto part = user->authrizeManagInfo())
-            part->setCoreDataValueWithDictionary(subDictionaryOr(dic, QStringLiteral("authrize_manage_info")));
-        if (auto part = user->manageAuthority())
-            part->setCoreDataValueWithDictionary(subDictionaryOr(dic, QStringLiteral("manage_authority")));
+        // A part the record fills nothing of is left as it is, unread.
+        if (const QVariantMap d = authrizeDictionary(dic); fillsAny<CD_User_AuthrizeManageInfo>(d))
+            if (auto part = user->authrizeManagInfo()) part->setCoreDataValueWithDictionary(d);
+        if (const QVariantMap d = manageAuthorityDictionary(dic); fillsAny<CD_User_ManageAuthority>(d))
+            if (auto part = user->manageAuthority()) part->setCoreDataValueWithDictionary(d);
         if (auto part = user->mapInfo()) fillMapInfo(*part, dic);
-        if (auto part = user->orgManageInfo()) {
-            if (isValidSubDictionary(dic, QStringLiteral("org_manage_info")))
-                part->setCoreDataValueWithDictionary(dic.value(QStringLiteral("org_manage_info")).toMap());
-            else
-                part->setCoreDataValueWithDictionary(subDictionaryOr(dic, QStringLiteral("user_industry_relation")));
-        }
-        if (auto part = user->userCreateInfo())
-            part->setCoreDataValueWithDictionary(subDictionaryOr(dic, QStringLiteral("user_create_info")));
-        if (isValidSubDictionary(dic, QStringLiteral("user_config_info"))) {
-            if (auto part = user->userConfigInfo())
-                part->setCoreDataValueWithDictionary(dic.value(QStringLiteral("user_config_info")).toMap());
-        }
+        if (const QVariantMap d = orgManageDictionary(dic); fillsAny<CD_User_OrgManageInfo>(d))
+            if (auto part = user->orgManageInfo()) part->setCoreDataValueWithDictionary(d);
+        if (const QVariantMap d = createInfoDictionary(dic); fillsAny<CD_User_UserCreateInfo>(d))
+            if (auto part = user->userCreateInfo()) part->setCoreDataValueWithDictionary(d);
+        if (const QVariantMap d = configDictionary(dic); fillsAny<CD_User_ConfigInfo>(d))
+            if (auto part = user->userConfigInfo()) part->setCoreDataValueWithDictionary(d);
     });
 }
 
@@ -105,7 +156,7 @@ std::shared_ptr<CD_User> CD_UserManager::createWithDictionary(const QVariantMap&
     });
 }
 
-CD_UserManager::StoredPeople CD_UserManager::readPeople(const QStringList& uids) {
+CD_UserManager::StoredPeople CD_UserManager::readPeople(const QStringList& uids, const QList<QVariantMap>* entries) {
     return platform::store::ObjectStore::onStoreThread([&]() -> StoredPeople {
         StoredPeople people;
         constexpr qsizetype kUidsPerQuery = 500;
@@ -122,8 +173,13 @@ CD_UserManager::StoredPeople CD_UserManager::readPeople(const QStringList& uids)
                 found << user;
             }
         }
-        // The parts, each kind in one read, so that filling a person reads none of them alone.
-        auto readParts = [&]<class Part>(int field) {
+        // The parts, each kind in one read, so that filling a person reads none of them alone;
+        // a kind the entries fill nothing of is not read (see fillUser).
+        auto readParts = [&]<class Part>(int field, QVariantMap (*dictionary)(const QVariantMap&)) {
+            if (entries && dictionary &&
+                std::none_of(entries->cbegin(), entries->cend(),
+                             [&](const QVariantMap& entry) { return fillsAny<Part>(dictionary(entry)); }))
+                return true;
             QList<qint64> keys;
             keys.reserve(found.size());
             for (const auto& user : std::as_const(found))
@@ -132,12 +188,12 @@ CD_UserManager::StoredPeople CD_UserManager::readPeople(const QStringList& uids)
             for (const auto& part : store::findByIds<Part>(keys, &ok)) people.parts << part;
             return ok;
         };
-        if (!readParts.operator()<CD_User_AuthrizeManageInfo>(CD_User::f_authrizeManagInfo) ||
-            !readParts.operator()<CD_User_ManageAuthority>(CD_User::f_manageAuthority) ||
-            !readParts.operator()<CD_User_MapInfo>(CD_User::f_mapInfo) ||
-            !readParts.operator()<CD_User_OrgManageInfo>(CD_User::f_orgManageInfo) ||
-            !readParts.operator()<CD_User_UserCreateInfo>(CD_User::f_userCreateInfo) ||
-            !readParts.operator()<CD_User_ConfigInfo>(CD_User::f_userConfigInfo))
+        if (!readParts.operator()<CD_User_AuthrizeManageInfo>(CD_User::f_authrizeManagInfo, &authrizeDictionary) ||
+            !readParts.operator()<CD_User_ManageAuthority>(CD_User::f_manageAuthority, &manageAuthorityDictionary) ||
+            !readParts.operator()<CD_User_MapInfo>(CD_User::f_mapInfo, nullptr) ||
+            !readParts.operator()<CD_User_OrgManageInfo>(CD_User::f_orgManageInfo, &orgManageDictionary) ||
+            !readParts.operator()<CD_User_UserCreateInfo>(CD_User::f_userCreateInfo, &createInfoDictionary) ||
+            !readParts.operator()<CD_User_ConfigInfo>(CD_User::f_userConfigInfo, &configDictionary))
             return {};
         people.read = true;
         return people;
@@ -161,7 +217,7 @@ void CD_UserManager::saveWithDictionaries(const QVariantList& dics) {
     platform::store::ObjectStore::onStoreThread([&] {
         const EntriesWithUids list = entriesWithUids(dics, false);
         // The stored people and their parts are read once for the whole list.
-        StoredPeople people = readPeople(list.uids);
+        StoredPeople people = readPeople(list.uids, &list.entries);
         bool any = false;
         for (const QVariantMap& d : list.entries) any = createWithDictionary(d, people) != nullptr || any;
         if (any) platform::store::saveAndWait();

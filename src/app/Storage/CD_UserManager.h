@@ -30,7 +30,9 @@ public:
         QList<std::shared_ptr<platform::store::ManagedObject>> parts;  // kept live while in use
         bool read = false;
     };
-    static StoredPeople readPeople(const QStringList& uids);
+    // With the entries the people will be filled from, the part kinds none of them fills are
+    // not read.
+    static StoredPeople readPeople(const QStringList& uids, const QList<QVariantMap>* entries = nullptr);
     // createWithDictionary with the person taken from `people` (read by readPeople); a new
     // person joins it, so that a uid named twice in a list is one person.
     static std::shared_ptr<CD_User> createWithDictionary(const QVariantMap& dic, StoredPeople& people);
