@@ -2,6 +2,7 @@
 // and comments with their replies, messages and links.
 #include <sqlite3.h>
 
+#include "Foundation/PNDictionaryExtension.h"
 #include "Storage/CD_Message.h"
 #include "Storage/CD_MessageManager.h"
 #include "Storage/CD_Org_Ann_Comment.h"
@@ -285,6 +286,50 @@ TEST_F(AnnouncementRecordsTest, APageLinksEachRecordAsItsOwnLookUpWouldAndWrites
     ASSERT_TRUE(stored && stored->myUser());
     EXPECT_EQ(stored->myUser()->nickname(), "七");
     EXPECT_EQ(stored->praise_count(), 3);
+}
+
+// A record filled from a server dictionary whose "_id" stands for "msg_id" holds what a fill
+// from the renamed copy gives, whatever the dictionary mixes.
+TEST_F(AnnouncementRecordsTest, FillingWithTheIdRenamedGivesWhatTheRenamedCopyGives) {
+    const QVariant null = QVariant::fromValue(nullptr);
+    const QVariantList cases{
+        QVariantMap{{"_id", "a"}, {"text_content", "字"}, {"msg_type", 2}, {"praise_count", "4"}},
+        QVariantMap{{"_id", "a"}, {"msg_id", "b"}},
+        QVariantMap{{"_id", "a"}, {"msg_id", null}},
+        QVariantMap{{"_id", 42}},
+        QVariantMap{{"_id", 1.5}, {"my_uid", 7}},
+        QVariantMap{{"_id", null}, {"my_uid", "u"}},
+        QVariantMap{{"_id", ""}},
+        QVariantMap{{"_id", QVariantMap{{"_id", "x"}}}, {"msg_type", 2}},
+        QVariantMap{{"_id", "a"}, {"to_uid", QVariantMap{{"_id", "n"}}}},
+        QVariantMap{{"_id", "a"}, {"org_notice_comment_replys", QVariantList{QVariantMap{{"_id", "r"}}}}},
+        QVariantMap{},
+    };
+    const auto sameRecords = [](const platform::store::ManagedObject& a, const platform::store::ManagedObject& b) {
+        for (int f = 0; f < int(a.entity().fields.size()); ++f) {
+            if (!a.entity().isAttribute(f)) continue;
+            const QVariant x = a.value(f), y = b.value(f);
+            if (x.metaType() != y.metaType() || x != y) {
+                ADD_FAILURE() << a.entity().fieldNames[f].toStdString() << ": " << x.toString().toStdString()
+                              << " against " << y.toString().toStdString();
+                return false;
+            }
+        }
+        return true;
+    };
+    for (const QVariant& c : cases) {
+        const QVariantMap dic = c.toMap();
+        SCOPED_TRACE(platform::Json::toText(c).toStdString());
+        const QVariantMap renamed = PNDictionary::replaceKeyFrom(dic, "_id", "msg_id");
+        CD_Message message, messageFromCopy;
+        CD_MessageManager::fillRenamingId(message, dic);
+        messageFromCopy.setCoreDataValueWithDictionary(renamed);
+        EXPECT_TRUE(sameRecords(message, messageFromCopy));
+        CD_Org_Ann_Comment comment, commentFromCopy;
+        CD_MessageManager::fillRenamingId(comment, dic);
+        commentFromCopy.setCoreDataValueWithDictionary(renamed);
+        EXPECT_TRUE(sameRecords(comment, commentFromCopy));
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "CD_MessageManager.h"
 
+#include <algorithm>
+
 #include "Foundation/PNDictionaryExtension.h"
 #include "store/ObjectStore.h"
 
@@ -45,10 +47,9 @@ std::shared_ptr<CD_Message> CD_MessageManager::saveWithDictionary(const QVariant
 std::shared_ptr<CD_Message> CD_MessageManager::fillWithDictionary(const QVariantMap& dic,
                                                                   std::shared_ptr<CD_Message> stored) {
     return platform::store::ObjectStore::onStoreThread([&]() -> std::shared_ptr<CD_Message> {
-        const QVariantMap data = PNDictionary::replaceKeyFrom(dic, QStringLiteral("_id"), QStringLiteral("msg_id"));
         std::shared_ptr<CD_Message> message = stored ? std::move(stored) : platform::store::create<CD_Message>();
         if (!message) return nullptr;
-        message->setCoreDataValueWithDictionary(data);
+        fillRenamingId(*message, dic);
         const int kind = contentTypeForMsgType(message->msg_type());
         if (kind == 0) {
             message->setMsg_content_type(1);
@@ -58,6 +59,23 @@ std::shared_ptr<CD_Message> CD_MessageManager::fillWithDictionary(const QVariant
         }
         return message;
     });
+}
+
+void CD_MessageManager::fillRenamingId(platform::store::ManagedObject& record, const QVariantMap& dic) {
+    const QString from = QStringLiteral("_id"), to = QStringLiteral("msg_id");
+    // A nested dictionary is renamed inside too, and a record with a field named "_id" would
+    // take the key as it is: those take the renamed copy.
+    const bool nested = std::any_of(dic.cbegin(), dic.cend(),
+                                    [](const QVariant& v) { return v.typeId() == QMetaType::QVariantMap; });
+    if (nested || record.entity().fieldIndex(from) >= 0) {
+        record.setCoreDataValueWithDictionary(PNDictionary::replaceKeyFrom(dic, from, to));
+        return;
+    }
+    // "_id" names no field, so the dictionary fills as the renamed one would but for the id,
+    // which follows: a "msg_id" given beside it wins, as in the renamed copy.
+    record.setCoreDataValueWithDictionary(dic);
+    const auto id = dic.constFind(from);
+    if (id != dic.constEnd() && !dic.contains(to)) record.setCoreDataValueWithDictionary(QVariantMap{{to, *id}});
 }
 
 std::shared_ptr<CD_Message> CD_MessageManager::getMessageByMsgId(const QString& msgId) {

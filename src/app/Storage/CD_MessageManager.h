@@ -15,6 +15,10 @@ public:
     // The same, unsaved: for a record saved with the one that links to it (in one write).
     static std::shared_ptr<CD_Message> fillWithDictionary(const QVariantMap& dic, std::shared_ptr<CD_Message> stored);
     static std::shared_ptr<CD_Message> getMessageByMsgId(const QString& msgId);
+    // Fills a record from a server dictionary whose "_id" stands for "msg_id": the same values
+    // as a fill from PNDictionary::replaceKeyFrom(dic, "_id", "msg_id"), without copying the
+    // dictionary when it holds no nested one (the copy cost more than the fill).
+    static void fillRenamingId(platform::store::ManagedObject& record, const QVariantMap& dic);
     // The content kind of a server message type: 1 text, 2 picture, 3 voice, 4 video,
     // 6 file; 0 for a type this version does not know.
     static int contentTypeForMsgType(qint64 msgType);

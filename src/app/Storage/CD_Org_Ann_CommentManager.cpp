@@ -167,8 +167,9 @@ bool prefetchLinks(CommentPageLinks& links, const QList<QVariantMap>& dics) {
 }
 
 CD_Org_Ann_CommentManager::CommentPtr saveComment(const QVariantMap& dic) {
-    const QVariantMap data = PNDictionary::replaceKeyFrom(dic, QStringLiteral("_id"), kMsgId);
-    const QString msgId = CoreDataModelManagerBase::textOf(data.value(kMsgId));
+    // The record as given: its "_id" is taken as "msg_id" by the fills below, without a copy.
+    const QVariantMap& data = dic;
+    const QString msgId = commentIdOf(dic);
     CommentPageLinks* const page = gCommentPageLinks && gCommentPageLinks->prefetched && !msgId.isEmpty()
                                        ? gCommentPageLinks
                                        : nullptr;
@@ -180,7 +181,7 @@ CD_Org_Ann_CommentManager::CommentPtr saveComment(const QVariantMap& dic) {
         comment = RecordManagerSupport::findOrCreate<CD_Org_Ann_Comment>(kMsgId, msgId);
     }
     if (!comment) return nullptr;
-    comment->setCoreDataValueWithDictionary(data);
+    CD_MessageManager::fillRenamingId(*comment, data);
 
     if (page) {
         // Saved with the comment below, in one write of both.

@@ -658,7 +658,8 @@ bool ContextPrivate::flush() {
         recoverFromFailure();
         return false;
     }
-    std::vector<QByteArray> scratch;
+    std::vector<QByteArray>& scratch = flushScratch_;
+    scratch.clear();
     scratch.reserve(64);
     bool ok = true;
     for (TableState* t : order_) {

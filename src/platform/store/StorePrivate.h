@@ -181,6 +181,9 @@ private:
     TimerPtr retry_;         // runs while diskFull_
     QString lastError_;
     // What this transaction wrote, to put back as pending when it fails.
+    // The bound texts of a flush, kept between flushes: a page saves record by record, and a
+    // fresh buffer each time cost a large allocation (which sweeps the allocator's free lists).
+    std::vector<QByteArray> flushScratch_;
     std::vector<ObjectPtr> jInserted_;
     std::vector<ObjectPtr> jUpdated_;
     std::vector<std::pair<TableState*, qint64>> jDeleted_;
