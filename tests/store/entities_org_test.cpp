@@ -231,6 +231,55 @@ TEST_F(Entities, OrganisationLevelsStealthAndPlaceholder) {
     PNColor::changeStyle(0);
 }
 
+// A list refill reads the position rows only of the organisations its records give a position
+// for: every organisation must end as a refill of each record alone leaves it. The same story
+// is told to two sets of organisations, one refilled as a list, one record by record: a
+// position kept, one given anew, a position row gone (with and without a position given), an
+// organisation named twice (the second time with a position), one with no position link, a new
+// one with a position.
+TEST_F(Entities, OrganisationPositionsRefilledAsAListEndAsAlone) {
+    namespace store = platform::store;
+    const QVariantMap here{{"city_id", "c1"}, {"city_name", "城"}, {"address", "一号"}, {"lat", 1.5}, {"lng", 2.5}};
+    const QVariantMap there{{"city_id", "c2"}, {"address", "二号"}, {"lat", 3.5}};
+    auto record = [](const QString& id, const QVariantMap& pos = {}) {
+        QVariantMap r{{"org_id", id}, {"org_name", "名" + id}};
+        if (!pos.isEmpty()) r.insert("pos", pos);
+        return r;
+    };
+    QVariantList refill[2];
+    for (int side = 0; side < 2; ++side) {
+        const QString p = side ? "S" : "L";
+        for (const char* id : {"keep", "move", "goneBare", "gonePos", "twice"})
+            CD_OrganizationManager::saveWithDictionary(record(p + id, here));
+        auto unlinked = CD_OrganizationManager::saveWithDictionary(record(p + "unlinked", here));
+        unlinked->setMapInfo(std::shared_ptr<CD_Org_MapInfo>());
+        unlinked->save();
+        for (const char* id : {"goneBare", "gonePos"})
+            CD_OrganizationManager::getOrganizationByOrgId(p + id)->mapInfo()->deleteObject();
+        store::saveAndWait();
+        refill[side] = {record(p + "keep"),    record(p + "move", there),      record(p + "goneBare"),
+                        record(p + "gonePos", there), record(p + "twice"),    record(p + "twice", there),
+                        record(p + "unlinked"), record(p + "new", there)};
+    }
+    reopen();
+    ASSERT_EQ(CD_OrganizationManager::saveWithDictionaries(refill[0]).size(), refill[0].size());
+    for (const QVariant& r : std::as_const(refill[1])) ASSERT_TRUE(CD_OrganizationManager::saveWithDictionary(r.toMap()));
+    reopen();
+    auto placeOf = [](const QString& id) -> QVariantMap {
+        const auto org = CD_OrganizationManager::getOrganizationByOrgId(id);
+        if (!org) return {{"missing", true}};
+        const auto place = org->mapInfo();
+        if (!place) return {{"no place", true}};
+        return {{"city_id", place->city_id()}, {"city_name", place->city_name()}, {"address", place->address()},
+                {"lat", place->lat()}, {"lng", place->lng()}};
+    };
+    for (const char* id : {"keep", "move", "goneBare", "gonePos", "twice", "unlinked", "new"})
+        EXPECT_EQ(placeOf(QStringLiteral("L") + id), placeOf(QStringLiteral("S") + id)) << id;
+    EXPECT_EQ(placeOf("Lkeep").value("address"), "一号");
+    EXPECT_EQ(placeOf("Lmove").value("address"), "二号");
+    EXPECT_EQ(placeOf("LgonePos").value("address"), "二号");
+}
+
 // The watermark avatars, drawn once per mark and colour and then shared, against a drawing
 // made afresh for each name (as the avatar was drawn before it was remembered): names that
 // begin alike, a mark outside the basic plane, an empty name, a lone high surrogate, the

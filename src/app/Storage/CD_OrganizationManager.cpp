@@ -28,10 +28,10 @@ std::shared_ptr<CD_Organization> createWithParts() {
     return org;
 }
 
-// `rightsStored`: the rights row is known to be there.
-void ensureParts(CD_Organization& org, bool rightsStored = false) {
+// `rightsStored`, `placeStored`: the rights row, the position row is known to be there.
+void ensureParts(CD_Organization& org, bool rightsStored = false, bool placeStored = false) {
     if (!rightsStored && !org.orgAuthority()) org.setOrgAuthority(store::create<CD_Org_OrgAuthority>());
-    if (!org.mapInfo()) org.setMapInfo(store::create<CD_Org_MapInfo>());
+    if (!placeStored && !org.mapInfo()) org.setMapInfo(store::create<CD_Org_MapInfo>());
 }
 
 // The key of the rights a record gives as a sub-dictionary (the whole set), or none.
@@ -71,8 +71,9 @@ void fill(const std::shared_ptr<CD_Organization>& org, const QVariantMap& dic, b
             dic.value(QStringLiteral("org_user_status")).toMap(), org->org_id());
     }
 
-    auto mapInfo = org->mapInfo();
-    if (mapInfo && CoreDataModelManagerBase::isValidSubDictionary(dic, QStringLiteral("pos"))) {
+    // The position is read only when the record gives one.
+    auto mapInfo = CoreDataModelManagerBase::isValidSubDictionary(dic, QStringLiteral("pos")) ? org->mapInfo() : nullptr;
+    if (mapInfo) {
         const QVariantMap pos = dic.value(QStringLiteral("pos")).toMap();
         mapInfo->setCoreDataValueWithDictionary(pos);
         if (!lookedUp) {
@@ -91,6 +92,9 @@ struct StoredOrganizations {
     // Rights rows that already hold the whole set their record gives: a refill would write
     // nothing into them, so they are not read.
     QSet<qint64> rightsAsGiven;
+    // Position rows that are there and that no record of the list gives a position for: the
+    // refill leaves them as they are, so they are not read either.
+    QSet<qint64> placesLeft;
 };
 
 // Finds the stored rights rows that hold the set their records give (`given`: record and rights
@@ -148,7 +152,19 @@ bool readOrganizations(const QStringList& ids, const QList<QVariantMap>& records
     bool ok = false;
     for (const auto& part : store::findByIds<CD_Org_OrgAuthority>(authorities, &ok)) stored.parts << part;
     if (!ok) return false;
-    for (const auto& part : store::findByIds<CD_Org_MapInfo>(places, &ok)) stored.parts << part;
+    // Positions: read for the organisations a record gives one for; for the others only
+    // whether the row is there (a record in no context that holds nothing matches every row).
+    QSet<qint64> placesGiven;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const auto org = stored.byId.value(ids[i]);
+        if (org && CoreDataModelManagerBase::isValidSubDictionary(records[i], QStringLiteral("pos")))
+            placesGiven.insert(store::integerOf(org->value(CD_Organization::f_mapInfo)));
+    }
+    QList<qint64> placesRead, placesChecked;
+    for (const qint64 key : std::as_const(places)) (placesGiven.contains(key) ? placesRead : placesChecked) << key;
+    for (const auto& part : store::findByIds<CD_Org_MapInfo>(placesRead, &ok)) stored.parts << part;
+    if (!ok) return false;
+    stored.placesLeft = store::idsHoldingValues(placesChecked, CD_Org_MapInfo(), &ok);
     return ok;
 }
 
@@ -217,7 +233,8 @@ QList<CD_OrganizationManager::OrganizationPtr> CD_OrganizationManager::saveWithD
                     if (org) {
                         rightsStored = stored.rightsAsGiven.contains(
                             store::integerOf(org->value(CD_Organization::f_orgAuthority)));
-                        ensureParts(*org, rightsStored);
+                        ensureParts(*org, rightsStored,
+                                    stored.placesLeft.contains(store::integerOf(org->value(CD_Organization::f_mapInfo))));
                     } else if (!(org = createWithParts())) {
                         continue;
                     }
