@@ -3,6 +3,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QGuiApplication>
 
 #include "AppCore/ShareMethods.h"
 #include "StartupFixture.h"
@@ -96,6 +97,9 @@ TEST_F(StartupFixture, LaunchPathsChooseTheStackTheWipeAndTheKeys) {
 
         EXPECT_EQ(stackClasses(delegate->rootNavController()), c.stack);
         EXPECT_EQ(delegate->window()->rootViewController(), delegate->rootNavController());
+        // The launch's own download waits for the first screen to paint.
+        EXPECT_EQ(downloads, 0);
+        waitForFirstPaint();
         EXPECT_EQ(downloads, c.downloads);
         EXPECT_EQ(linkChecks, c.linkChecks);
         EXPECT_EQ(defaults.stringForKey("kAppOpenFristTime").value_or(""), "hadFirstTime");
@@ -217,4 +221,28 @@ TEST_F(StartupFixture, RestoredSessionShowsTheStoredUserBeforeTheLinkIsBack) {
     conversations->view();  // loads it as showing the tab does
     EXPECT_EQ(conversations->title(), QStringLiteral("王建国"));
     EXPECT_EQ(linkChecks, 1);
+}
+
+// What the launch puts off until its first screen has painted goes with a launch closed before
+// then: no download starts for a delegate that is gone.
+TEST_F(StartupFixture, LaunchClosedBeforeItsFirstPaintStartsNoDownload) {
+    launch();
+    EXPECT_EQ(downloads, 0);
+    delegate.reset();
+    for (int i = 0; i < 5; ++i) processPosted();
+    EXPECT_EQ(downloads, 0);
+}
+
+// The icon font is registered before the first screen measures any text: registering a font
+// drops every font already loaded (the database tells of it), which made the login screen
+// load its fonts twice. (In a process where an earlier case registered it, nothing changes.)
+TEST_F(StartupFixture, FontDatabaseDoesNotChangeOnceTheWindowIsMade) {
+    int changesWithWindow = 0;
+    QObject guard;
+    QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, &guard, [&] {
+        if (delegate->window()) ++changesWithWindow;
+    });
+    launch();
+    waitForFirstPaint();
+    EXPECT_EQ(changesWithWindow, 0);
 }

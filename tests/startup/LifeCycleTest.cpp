@@ -149,6 +149,7 @@ TEST_F(StartupFixture, ReachabilityBurstStartsOneDownloadTwoSecondsAfterItsFirst
     auto& reach = platform::Reachability::shared();
     reach.setStatusForTesting(platform::Reachability::ReachableViaWiFi);
     launch();
+    waitForFirstPaint();
     ASSERT_EQ(downloads, 1);  // the first run's own download
     downloads = 0;
 

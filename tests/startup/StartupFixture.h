@@ -7,6 +7,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QStringList>
+#include <QtTest/QTest>
 
 #include <memory>
 
@@ -24,6 +25,7 @@
 #include "store/ObjectStore.h"
 #include "ui/Application.h"
 #include "ui/NavigationController.h"
+#include "ui/Window.h"
 
 // Writes the caches folder's configuration file as a previous launch of `version` left it.
 inline void writeStoredConfigure(const QString& version, int manageDataBase = -1) {
@@ -122,6 +124,14 @@ struct StartupFixture : ::testing::Test {
         d.setObject(QStringLiteral("127.0.0.1"), QStringLiteral("k_api_socket_host"));
         d.setInteger(9251, QStringLiteral("k_api_socket_port"));
         writeStoredConfigure(ConfigureManager::appVersion());
+    }
+
+    // Runs the event loop until the window has painted and what it put off until then (the
+    // launch's own download, the network reading) has run.
+    void waitForFirstPaint() {
+        auto ran = std::make_shared<bool>(false);
+        delegate->window()->afterFirstPaint([ran] { *ran = true; });
+        ASSERT_TRUE(QTest::qWaitFor([ran] { return *ran; }, 5000));
     }
 
     void processPosted() {

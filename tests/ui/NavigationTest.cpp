@@ -154,6 +154,45 @@ TEST_F(Fixture, BarShowsTitleItemsAndABackButtonThatPops) {
     EXPECT_EQ(a->view()->geometry(), QRect(0, 0, 375, 667));
 }
 
+// The back button's arrow is drawn in the bar's tint, whether the tint was set while the
+// button was hidden (a root screen) or while shown, and fainter when pressed.
+TEST_F(Fixture, BackArrowIsDrawnInTheTintSetBeforeOrWhileItShows) {
+    // The most opaque pixel of an arrow: its colour and alpha.
+    const auto strongest = [](const QPixmap& p) {
+        QColor best(0, 0, 0, 0);
+        const QImage img = p.toImage().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (QColor c = QColor::fromRgba(img.pixel(x, y)); c.alpha() > best.alpha()) best = c;
+        return best;
+    };
+    NavigationBar* bar = nav->navigationBar();
+    const struct {
+        const char* name;
+        bool tintBeforePush;
+        QColor tint;
+    } cases[] = {{"set on the root screen", true, QColor(200, 30, 40)},
+                 {"set while shown", false, QColor(10, 160, 90)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.tintBeforePush) bar->setTintColor(c.tint);
+        nav->pushViewController(new RecordingScreen("B", &log), false);
+        if (!c.tintBeforePush) bar->setTintColor(c.tint);
+        ASSERT_TRUE(bar->backButton()->isVisible());
+        const QColor normal = strongest(bar->backButton()->image(ControlStateFlag::Normal));
+        EXPECT_EQ(normal.rgb(), c.tint.rgb());
+        EXPECT_EQ(normal.alpha(), 255);
+        const QColor pressed = strongest(bar->backButton()->image(ControlStateFlag::Highlighted));
+        // Stored premultiplied: a faint pixel's channels come back rounded.
+        EXPECT_NEAR(pressed.red(), c.tint.red(), 3);
+        EXPECT_NEAR(pressed.green(), c.tint.green(), 3);
+        EXPECT_NEAR(pressed.blue(), c.tint.blue(), 3);
+        EXPECT_NEAR(pressed.alpha(), 77, 2);
+        nav->popViewController(false);
+        nav->finishTransition();
+    }
+}
+
 TEST_F(Fixture, InteractivePopAsksTheDelegateAndCanBeRefused) {
     RefusingDelegate del;
     nav->setDelegate(&del);

@@ -22,6 +22,7 @@
 #include "Tools/Data/Velaro/VelaroHooks.h"
 #include "Tools/GetData/GetData.h"
 #include "Tools/GetData/GetDataHooks.h"
+#include "Widgets/PNIcon.h"
 #include "foundation/Clock.h"
 #include "foundation/Keychain.h"
 #include "foundation/Paths.h"
@@ -123,11 +124,24 @@ void AppDelegate::downloadBootstrap() {
     }
 }
 
+// The launch's own download waits for the first screen to paint: its request (the network
+// access set-up and its thread) is nothing the first screen shows.
+void AppDelegate::downloadBootstrapAfterFirstPaint() {
+    QPointer<AppDelegate> self(this);
+    window_->afterFirstPaint([self] {
+        if (self) self->downloadBootstrap();
+    });
+}
+
 bool AppDelegate::didFinishLaunching(platform::Application& app, const QVariantMap& options) {
     MyUncaughtExceptionHandler::setDefaultHandler();
     QThread::currentThread()->setObjectName(QStringLiteral("main thread"));
     deviceToken_ = QStringLiteral("");
     // No crash reporter, sharing SDKs, push registration or map engine on the desktop.
+
+    // The icon font is registered before any screen measures text: registering a font clears
+    // every font already loaded, so the first screen would load its fonts twice.
+    PNIcon::load();
 
     window_ = std::make_unique<platform::Window>();
     // Every screen is laid out for the phone's size: the window keeps it rather than stretching
@@ -157,7 +171,7 @@ bool AppDelegate::didFinishLaunching(platform::Application& app, const QVariantM
     moveSecretsToKeychain();
 
     if (ConfigureManager::shareInstance().isVersionChanged() || firstRun) {
-        downloadBootstrap();
+        downloadBootstrapAfterFirstPaint();
         wipeLocalStores();
         rootNavController_ = new platform::NavigationController(new Login_VC);
     } else {
@@ -166,7 +180,7 @@ bool AppDelegate::didFinishLaunching(platform::Application& app, const QVariantM
         if (restore) {
             restoreSession();
         } else {
-            downloadBootstrap();
+            downloadBootstrapAfterFirstPaint();
         }
     }
     window_->setRootViewController(rootNavController_);

@@ -105,6 +105,7 @@ private:
     void wipeLocalStores();
     void restoreSession();
     void downloadBootstrap();
+    void downloadBootstrapAfterFirstPaint();
     void popCallScreenIfOnTop();
     void readNetworkAtLaunch();
 

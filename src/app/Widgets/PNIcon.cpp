@@ -61,6 +61,10 @@ const IconFont& iconFont() {
     std::call_once(once, [] {
         // A missing font file leaves the font unregistered; glyphs then come out in the default
         // font. The family may also be known to the system already.
+        // The system's fonts are listed first, whenever this runs: added to a database not yet
+        // listed, the icon font draws its glyphs a pixel off from where they are drawn when it
+        // is added to a listed one.
+        (void)QFontDatabase::families();
         const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(kIconFontFile));
         const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
         if (!families.isEmpty()) font.family = families.first();

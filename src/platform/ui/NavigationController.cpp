@@ -87,9 +87,21 @@ void NavigationBar::setTintColor(const QColor& c) {
     QColor h = c;
     h.setAlphaF(0.3);
     back_->setTitleColor(h, ControlStateFlag::Highlighted);
-    back_->setImage(chevron(c, devicePixelRatioF()));
-    back_->setImage(chevron(h, devicePixelRatioF()), ControlStateFlag::Highlighted);
+    drawBackArrowsIfShown();
     relayout();
+}
+
+// The back button's arrows are drawn in the tint when the button is shown: a root screen's
+// bar (the first screen's) never shows them.
+void NavigationBar::drawBackArrowsIfShown() {
+    const qreal scale = devicePixelRatioF();
+    if (!back_->isVisibleTo(this) || (arrowTint_ == tint_ && arrowScale_ == scale)) return;
+    arrowTint_ = tint_;
+    arrowScale_ = scale;
+    QColor h = tint_;
+    h.setAlphaF(0.3);
+    back_->setImage(chevron(tint_, scale));
+    back_->setImage(chevron(h, scale), ControlStateFlag::Highlighted);
 }
 
 void NavigationBar::setShadowHidden(bool hidden) { shadowHidden_ = hidden; update(); }
@@ -135,6 +147,7 @@ void NavigationBar::refresh() {
     const bool showBack = !backTitle_.isNull() && item_->leftItems().isEmpty() && !item_->hidesBackButton();
     back_->setTitle(backTitle_);
     back_->setVisible(showBack);
+    drawBackArrowsIfShown();
     relayout();
 }
 

@@ -73,6 +73,7 @@ protected:
 private:
     void refresh();
     void relayout();
+    void drawBackArrowsIfShown();
 
     QPointer<NavigationItem> item_;
     QMetaObject::Connection itemConn_;
@@ -83,6 +84,8 @@ private:
     QColor barColor_{248, 248, 248};
     QColor titleColor_{Qt::black};
     QColor tint_{0, 122, 255};
+    QColor arrowTint_;  // the tint the back button's arrows were drawn in; invalid: not drawn
+    qreal arrowScale_ = 0;
     QPixmap background_;
     int topInset_ = 0;
     bool shadowHidden_ = false;

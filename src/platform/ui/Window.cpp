@@ -2,6 +2,7 @@
 
 #include <QtCore/QCoreApplication>
 
+#include <QtGui/QBackingStore>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QScreen>
@@ -112,13 +113,14 @@ private:
             checking_ = false;
             return;
         }
-        // What the window painted, read back from the screen; drawn again when the platform
-        // cannot read it back.
+        // What the window painted: read where it was painted (the window's backing store, when
+        // that is an image in memory), else read back from the screen, else drawn again.
         QWidget* view = root->view();
-        QImage image;
-        if (QScreen* screen = window_->screen()) {
-            const QRect r(view->mapTo(window_, QPoint(0, 0)), view->size());
-            image = screen->grabWindow(window_->winId(), r.x(), r.y(), r.width(), r.height()).toImage();
+        const QRect r(view->mapTo(window_, QPoint(0, 0)), view->size());
+        QImage image = paintedPixels(r);
+        if (image.isNull()) {
+            if (QScreen* screen = window_->screen())
+                image = screen->grabWindow(window_->winId(), r.x(), r.y(), r.width(), r.height()).toImage();
         }
         if (image.isNull()) image = view->grab().toImage();
         bool drawn = false;
@@ -128,6 +130,20 @@ private:
         std::fprintf(stderr, "first screen %s: %s %dx%d\n", drawn ? "shown" : "is blank",
                      root->metaObject()->className(), image.width(), image.height());
         QCoreApplication::exit(drawn ? 0 : 1);
+    }
+
+    // The part of the window's backing store under `r` (window coordinates), sharing its
+    // pixels instead of copying them; null when the store is not an image in memory.
+    QImage paintedPixels(const QRect& r) const {
+        QBackingStore* store = window_->backingStore();
+        QPaintDevice* device = store ? store->paintDevice() : nullptr;
+        if (!device || device->devType() != QInternal::Image) return {};
+        const auto* painted = static_cast<const QImage*>(device);
+        const qreal dpr = painted->devicePixelRatio();
+        const QRect px = QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr).toAlignedRect() & painted->rect();
+        if (px.isEmpty() || painted->depth() != 32) return {};
+        return QImage(painted->constScanLine(px.y()) + px.x() * 4, px.width(), px.height(),
+                      painted->bytesPerLine(), painted->format());
     }
 
     Window* window_;
