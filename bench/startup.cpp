@@ -3,7 +3,8 @@
 // the same size that quits once painted, both on the offscreen platform, taken in turns, best of
 // each: the wall time, and the processor time of each process (user and system), which a busy
 // machine stretches less. Also the shared libraries each loads at start (ldd), the pair of sizes.
-// Prints the ratios (goal: within 2x the bare window).
+// Prints the ratios (goal: within 2x the bare window). Beside them, as a side measure only, the
+// same bare window drawing one line of text: what any first screen showing text pays for fonts.
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QCoreApplication>
@@ -34,7 +35,7 @@ struct Launch {
 };
 
 // Launch to exit of a program that quits once it has painted; -1 when it failed.
-Launch launch(const QString& program, const QString& home) {
+Launch launch(const QString& program, const QString& home, const QStringList& args = {}) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -45,7 +46,7 @@ Launch launch(const QString& program, const QString& home) {
     const qint64 cpuBefore = childrenCpuNs();
     QElapsedTimer t;
     t.start();
-    p.start(program, {});
+    p.start(program, args);
     if (!p.waitForFinished(120000)) {
         p.kill();
         p.waitForFinished();
@@ -82,7 +83,8 @@ int main(int argc, char** argv) {
     // One unmeasured launch of each fills the page cache with both programs' libraries and the
     // app's data folder.
     if (launch(pellion, home.path()).wall < 0 || launch(bare, home.path()).wall < 0) return 1;
-    Launch ours, plain;
+    const QStringList withText{QStringLiteral("--text")};
+    Launch ours, plain, text;
     const auto keepBest = [](Launch& best, const Launch& l) {
         if (l.wall < 0) return false;
         if (best.wall < 0 || l.wall < best.wall) best.wall = l.wall;
@@ -91,6 +93,11 @@ int main(int argc, char** argv) {
     };
     for (int round = 0; round < 7; ++round)
         if (!keepBest(ours, launch(pellion, home.path())) || !keepBest(plain, launch(bare, home.path()))) return 1;
+    // The side measure after the goal's runs, in turns with the bare window again.
+    Launch plainAgain;
+    for (int round = 0; round < 7; ++round)
+        if (!keepBest(text, launch(bare, home.path(), withText)) || !keepBest(plainAgain, launch(bare, home.path())))
+            return 1;
     std::printf("shared libraries at start: app %d, bare Qt window %d\n", sharedLibraries(pellion),
                 sharedLibraries(bare));
     std::printf("launch to first screen painted and quit, best of 7 in turns: app %.1f ms, bare Qt window %.1f ms, "
@@ -98,5 +105,10 @@ int main(int argc, char** argv) {
                 double(ours.wall) / 1e6, double(plain.wall) / 1e6, double(ours.wall) / double(plain.wall));
     std::printf("processor time of the same launches: app %.1f ms, bare Qt window %.1f ms, ratio %.2f\n",
                 double(ours.cpu) / 1e6, double(plain.cpu) / 1e6, double(ours.cpu) / double(plain.cpu));
+    std::printf("side measure, not the goal: the bare Qt window drawing one line of text (Latin and Chinese) %.1f ms, "
+                "without it %.1f ms in the same turns: text costs %.1f ms (processor %.1f ms); the app is %.2fx the "
+                "window with text\n",
+                double(text.wall) / 1e6, double(plainAgain.wall) / 1e6, double(text.wall - plainAgain.wall) / 1e6,
+                double(text.cpu - plainAgain.cpu) / 1e6, double(ours.wall) / double(text.wall));
     return 0;
 }
