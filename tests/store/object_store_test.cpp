@@ -21,6 +21,7 @@
 #include "Storage/CD_OrganizationManager.h"
 #include "Storage/CD_User.h"
 #include "Storage/CD_UserManager.h"
+#include "Storage/CD_User_AuthrizeManageInfo.h"
 #include "Storage/CD_User_ConfigInfo.h"
 #include "Storage/CD_User_MapInfo.h"
 #include "Storage/CD_User_UserCreateInfo.h"
@@ -220,16 +221,18 @@ TEST_F(ObjectStoreTest, OrganisationsRefilledAsAListKeepTheirRightsAsGiven) {
 }
 
 // People refilled as a list write only what changed: a part their entries fill nothing of is
-// left as it is (and not read), a part they fill with what it holds is not written (the map
-// part included, which every refill sets), a part filled from the record's own keys or from
-// its sub-record takes the new values, a null value fills nothing, and a person whose part row
-// is gone is refilled without it.
+// left as it is (and not read), a part they fill with what its row holds is not written (the
+// map part included, which every refill sets), a part filled from the record's own keys or from
+// its sub-record takes the new values, a null value fills nothing, a person whose part row is
+// gone is refilled without it, a part whose row differs only in memory (unsaved) is refilled, and
+// a person named twice takes both entries in turn.
 TEST_F(ObjectStoreTest, PeopleRefilledAsAListWriteOnlyWhatChanged) {
     const QVariantMap settings{{"refuse_searched", 1}, {"refuse_stranger_msg", 1}};
     CD_UserManager::saveWithDictionaries(
         {QVariantMap{{"uid", "11"}, {"nickname", "甲"}, {"user_config_info", settings}},
          QVariantMap{{"uid", "12"}, {"nickname", "乙"}, {"user_create_info", QVariantMap{{"create_org_id", "o2"}}}},
-         QVariantMap{{"uid", "13"}, {"nickname", "丙"}, {"user_config_info", settings}, {"city_name", "武汉"}}});
+         QVariantMap{{"uid", "13"}, {"nickname", "丙"}, {"user_config_info", settings}, {"city_name", "武汉"}},
+         QVariantMap{{"uid", "14"}, {"nickname", "丁"}, {"user_create_info", QVariantMap{{"create_org_id", "o5"}}}}});
     reopen();
     ASSERT_TRUE(CD_UserManager::getUserByUid("12")->userCreateInfo()->deleteObject());
     reopen();
@@ -242,9 +245,10 @@ TEST_F(ObjectStoreTest, PeopleRefilledAsAListWriteOnlyWhatChanged) {
                      {"nickname", "丙"},
                      {"create_org_id", "o4"},
                      {"city_name", "武汉"},
-                     {"user_config_info", QVariantMap{{"refuse_searched", 0}, {"refuse_stranger_msg", QVariant::fromValue(nullptr)}}}}});
-    // 12's own row, 13's creation and settings rows.
-    EXPECT_EQ(sqlite3_total_changes(db) - changesBefore, 3);
+                     {"user_config_info", QVariantMap{{"refuse_searched", 0}, {"refuse_stranger_msg", QVariant::fromValue(nullptr)}}}},
+         QVariantMap{{"uid", 14}, {"nickname", "丁"}}});
+    // 12's own row, 13's creation and settings rows, and 14's creation row, which held no uid.
+    EXPECT_EQ(sqlite3_total_changes(db) - changesBefore, 4);
     reopen();
     const auto first = CD_UserManager::getUserByUid("11");
     ASSERT_TRUE(first && first->userCreateInfo() && first->userConfigInfo() && first->mapInfo());
@@ -262,6 +266,23 @@ TEST_F(ObjectStoreTest, PeopleRefilledAsAListWriteOnlyWhatChanged) {
     EXPECT_FALSE(third->userConfigInfo()->refuse_searched());
     EXPECT_TRUE(third->userConfigInfo()->refuse_stranger_msg());
     EXPECT_EQ(third->mapInfo()->cname(), "武汉");
+    const auto fourth = CD_UserManager::getUserByUid("14");
+    ASSERT_TRUE(fourth && fourth->userCreateInfo() && fourth->authrizeManagInfo());
+    EXPECT_EQ(fourth->userCreateInfo()->uid(), "14");
+    EXPECT_EQ(fourth->userCreateInfo()->create_org_id(), "o5");
+    EXPECT_EQ(fourth->authrizeManagInfo()->uid(), "14");
+
+    // An unsaved change in memory, and a person named twice.
+    const auto held = CD_UserManager::getUserByUid("11")->authrizeManagInfo();
+    ASSERT_TRUE(held);
+    held->setUid("x");
+    CD_UserManager::saveWithDictionaries({QVariantMap{{"uid", "11"}, {"nickname", "甲"}},
+                                          QVariantMap{{"uid", "13"}, {"nickname", "丙"}},
+                                          QVariantMap{{"uid", "13"}, {"create_org_id", "o6"}}});
+    EXPECT_EQ(held->uid(), "11");
+    reopen();
+    EXPECT_EQ(CD_UserManager::getUserByUid("11")->authrizeManagInfo()->uid(), "11");
+    EXPECT_EQ(CD_UserManager::getUserByUid("13")->userCreateInfo()->create_org_id(), "o6");
 }
 
 TEST_F(ObjectStoreTest, IdentityMapGivesOneObjectPerKeyWhileItLives) {

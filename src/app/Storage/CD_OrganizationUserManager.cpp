@@ -123,7 +123,7 @@ QList<CD_OrganizationUserManager::MemberPtr> CD_OrganizationUserManager::saveWit
             member->setCoreDataValueWithDictionary(d);
             std::shared_ptr<CD_User> person = people.value(uids[i]);
             if (person) {
-                CD_UserManager::fillUser(person, d);
+                CD_UserManager::fillUser(person, d, &stored);
             } else {
                 person = CD_UserManager::createNoProtectWithDictionary(d);
                 if (person) people.insert(uids[i], person);

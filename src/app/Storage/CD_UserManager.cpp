@@ -1,6 +1,10 @@
 #include "CD_UserManager.h"
 
+#include <QtCore/QSet>
+
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "CD_User.h"
 #include "CD_User_AuthrizeManageInfo.h"
@@ -114,20 +118,32 @@ bool fillsAny(const QVariantMap& dic) {
 
 }  // namespace
 
-void CD_UserManager::fillUser(const std::shared_ptr<CD_User>& user, const QVariantMap& dic) {
+void CD_UserManager::fillUser(const std::shared_ptr<CD_User>& user, const QVariantMap& dic, const StoredPeople* people) {
     platform::store::ObjectStore::onStoreThread([&] {
         user->setCoreDataValueWithDictionary(dic);
-        // A part the record fills nothing of is left as it is, unread.
-        if (const QVariantMap d = authrizeDictionary(dic); fillsAny<CD_User_AuthrizeManageInfo>(d))
+        // A part the record fills nothing of is left as it is, unread; so is one whose stored
+        // row holds what the record fills in (found by readPeople).
+        const auto fills = [&]<class Part>(int field, const QVariantMap& d) {
+            if (!fillsAny<Part>(d)) return false;
+            if (!people) return true;
+            const auto settled = people->settled.constFind(field);
+            return settled == people->settled.constEnd() ||
+                   !settled->contains(store::integerOf(user->value(field)));
+        };
+        if (const QVariantMap d = authrizeDictionary(dic);
+            fills.operator()<CD_User_AuthrizeManageInfo>(CD_User::f_authrizeManagInfo, d))
             if (auto part = user->authrizeManagInfo()) part->setCoreDataValueWithDictionary(d);
-        if (const QVariantMap d = manageAuthorityDictionary(dic); fillsAny<CD_User_ManageAuthority>(d))
+        if (const QVariantMap d = manageAuthorityDictionary(dic);
+            fills.operator()<CD_User_ManageAuthority>(CD_User::f_manageAuthority, d))
             if (auto part = user->manageAuthority()) part->setCoreDataValueWithDictionary(d);
         if (auto part = user->mapInfo()) fillMapInfo(*part, dic);
-        if (const QVariantMap d = orgManageDictionary(dic); fillsAny<CD_User_OrgManageInfo>(d))
+        if (const QVariantMap d = orgManageDictionary(dic);
+            fills.operator()<CD_User_OrgManageInfo>(CD_User::f_orgManageInfo, d))
             if (auto part = user->orgManageInfo()) part->setCoreDataValueWithDictionary(d);
-        if (const QVariantMap d = createInfoDictionary(dic); fillsAny<CD_User_UserCreateInfo>(d))
+        if (const QVariantMap d = createInfoDictionary(dic);
+            fills.operator()<CD_User_UserCreateInfo>(CD_User::f_userCreateInfo, d))
             if (auto part = user->userCreateInfo()) part->setCoreDataValueWithDictionary(d);
-        if (const QVariantMap d = configDictionary(dic); fillsAny<CD_User_ConfigInfo>(d))
+        if (const QVariantMap d = configDictionary(dic); fills.operator()<CD_User_ConfigInfo>(CD_User::f_userConfigInfo, d))
             if (auto part = user->userConfigInfo()) part->setCoreDataValueWithDictionary(d);
     });
 }
@@ -173,18 +189,46 @@ CD_UserManager::StoredPeople CD_UserManager::readPeople(const QStringList& uids,
                 found << user;
             }
         }
-        // The parts, each kind in one read, so that filling a person reads none of them alone;
-        // a kind the entries fill nothing of is not read (see fillUser).
+        // Each person's record, when the entries name that person once (one named twice is
+        // filled twice, and its parts are read as usual): entries[i] is the record of uids[i].
+        QHash<QString, const QVariantMap*> entryOf;
+        if (entries && entries->size() == uids.size()) {
+            QSet<QString> twice;
+            for (qsizetype i = 0; i < uids.size(); ++i)
+                if (!entryOf.contains(uids[i])) entryOf.insert(uids[i], &(*entries)[i]);
+                else twice.insert(uids[i]);
+            for (const QString& uid : std::as_const(twice)) entryOf.remove(uid);
+        }
+        // The parts, each kind in one read, so that filling a person reads none of them alone.
+        // A part its person's record fills nothing of is not read (see fillUser), nor is one
+        // whose stored row already holds what the record fills in: that one is `settled`, and
+        // its fill is left out as it would change nothing.
         auto readParts = [&]<class Part>(int field, QVariantMap (*dictionary)(const QVariantMap&)) {
-            if (entries && dictionary &&
-                std::none_of(entries->cbegin(), entries->cend(),
-                             [&](const QVariantMap& entry) { return fillsAny<Part>(dictionary(entry)); }))
-                return true;
             QList<qint64> keys;
             keys.reserve(found.size());
-            for (const auto& user : std::as_const(found))
-                if (const qint64 key = store::integerOf(user->value(field))) keys << key;
-            bool ok = false;
+            std::vector<std::unique_ptr<Part>> refills;
+            QList<std::pair<qint64, const store::ManagedObject*>> candidates;
+            for (const auto& user : std::as_const(found)) {
+                const qint64 key = store::integerOf(user->value(field));
+                if (!key) continue;
+                const QVariantMap* entry = dictionary ? entryOf.value(user->uid()) : nullptr;
+                if (!entry) {
+                    keys << key;
+                    continue;
+                }
+                const QVariantMap d = dictionary(*entry);
+                if (!fillsAny<Part>(d)) continue;
+                // What the fill leaves in the part, worked out on a record in no context.
+                auto refill = std::make_unique<Part>();
+                refill->setCoreDataValueWithDictionary(d);
+                candidates.append({key, refill.get()});
+                refills.push_back(std::move(refill));
+            }
+            bool ok = candidates.isEmpty();
+            const QSet<qint64> held = ok ? QSet<qint64>() : store::idsHoldingTheirValues<Part>(candidates, &ok);
+            for (const auto& candidate : std::as_const(candidates))
+                if (!held.contains(candidate.first)) keys << candidate.first;
+            if (!held.isEmpty()) people.settled.insert(field, held);
             for (const auto& part : store::findByIds<Part>(keys, &ok)) people.parts << part;
             return ok;
         };
@@ -208,7 +252,7 @@ std::shared_ptr<CD_User> CD_UserManager::createWithDictionary(const QVariantMap&
         if (uid.isEmpty()) return nullptr;
         std::shared_ptr<CD_User>& user = people.byUid[uid];
         if (!user) user = newUserWithParts();
-        if (user) fillUser(user, d);
+        if (user) fillUser(user, d, &people);
         return user;
     });
 }

@@ -3,6 +3,7 @@
 // dictionaries.
 #include <QtCore/QHash>
 #include <QtCore/QList>
+#include <QtCore/QSet>
 #include <QtCore/QVariant>
 
 #include <memory>
@@ -28,10 +29,13 @@ public:
     struct StoredPeople {
         QHash<QString, std::shared_ptr<CD_User>> byUid;
         QList<std::shared_ptr<platform::store::ManagedObject>> parts;  // kept live while in use
+        // By the person's field of a part kind, the keys of the parts left unread because their
+        // stored rows hold what their person's entry fills in (see fillUser).
+        QHash<int, QSet<qint64>> settled;
         bool read = false;
     };
-    // With the entries the people will be filled from, the part kinds none of them fills are
-    // not read.
+    // With the entries the people will be filled from (entries[i] is the record of uids[i]), a
+    // part is read only when its person's entry fills it with values its row does not hold.
     static StoredPeople readPeople(const QStringList& uids, const QList<QVariantMap>* entries = nullptr);
     // createWithDictionary with the person taken from `people` (read by readPeople); a new
     // person joins it, so that a uid named twice in a list is one person.
@@ -51,6 +55,8 @@ public:
     static void deleteAllModel();
     static void deleteAllModelNoSave();
 
-    // Fills a person and its parts from a dictionary that carries its uid.
-    static void fillUser(const std::shared_ptr<CD_User>& user, const QVariantMap& dic);
+    // Fills a person and its parts from a dictionary that carries its uid; with `people` (that
+    // read this person, from this dictionary), the parts settled there are left as they are.
+    static void fillUser(const std::shared_ptr<CD_User>& user, const QVariantMap& dic,
+                         const StoredPeople* people = nullptr);
 };

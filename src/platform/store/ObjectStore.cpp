@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <utility>
 
 #include "FileCheck.h"
@@ -1185,6 +1186,74 @@ QSet<qint64> ContextPrivate::idsHoldingValues(const EntityInfo& info, const QLis
     return out;
 }
 
+QSet<qint64> ContextPrivate::idsHoldingTheirValues(const EntityInfo& info,
+                                                   const QList<std::pair<qint64, const ManagedObject*>>& rows,
+                                                   bool* ok) {
+    if (ok) *ok = false;
+    QSet<qint64> out;
+    TableState* t = table(info);
+    if (!t) return out;
+    if (!flushForRead()) {
+        t->readFailed = true;
+        return out;
+    }
+    // Rows grouped by the attributes their values hold (those compared, as idsHoldingValues
+    // compares them), a key named twice left out; a list or dictionary is never held.
+    QHash<qint64, int> named;
+    for (const auto& [pk, values] : rows) ++named[pk];
+    std::map<std::vector<int>, std::vector<std::pair<qint64, const ManagedObject*>>> groups;
+    for (const auto& [pk, values] : rows) {
+        if (!values || &values->entity() != &info || named.value(pk) != 1) continue;
+        std::vector<int> compared;
+        bool never = false;
+        for (int f : t->stored) {
+            if (!info.isAttribute(f) || isNullValue(values->values_[size_t(f)])) continue;
+            const Kind kind = info.fields[size_t(f)].kind;
+            never = never || kind == Kind::List || kind == Kind::Map;
+            compared.push_back(f);
+        }
+        if (!never) groups[compared].emplace_back(pk, values);
+    }
+    std::vector<QByteArray> scratch;
+    for (const auto& [compared, group] : groups) {
+        // The keys with their values as a table joined on the key; IS compares each value as
+        // the column's own kind, as against a bound value.
+        QByteArray columns = "k", condition;
+        for (size_t c = 0; c < compared.size(); ++c) {
+            columns += ", v" + QByteArray::number(qsizetype(c));
+            condition += (c ? " AND t0." : " WHERE t0.") + quoted(info.fieldNames[compared[c]]) + " IS v.v" +
+                         QByteArray::number(qsizetype(c));
+        }
+        const QByteArray row = "(?" + QByteArray(",?").repeated(qsizetype(compared.size())) + ")";
+        // Within SQLite's bound values a statement.
+        const size_t slice = std::max<size_t>(1, std::min<size_t>(500, 30000 / (compared.size() + 1)));
+        for (size_t from = 0; from < group.size(); from += slice) {
+            const size_t n = std::min(slice, group.size() - from);
+            QByteArray sql = "WITH v(" + columns + ") AS (VALUES " + row;
+            sql += ("," + row).repeated(qsizetype(n - 1));
+            sql += ") SELECT t0.\"_pk\" FROM " + t->table + " t0 JOIN v ON t0.\"_pk\" = v.k" + condition;
+            sqlite3_stmt* st = prepare(sql);
+            if (!st) return {};
+            Statement guard(st);
+            scratch.clear();
+            int place = 1;
+            for (size_t i = from; i < from + n; ++i) {
+                sqlite3_bind_int64(st, place++, group[i].first);
+                for (int f : compared) bindField(st, place++, info.fields[size_t(f)].kind, *group[i].second, f, scratch);
+            }
+            int rc;
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) out.insert(sqlite3_column_int64(st, 0));
+            if (rc != SQLITE_DONE) {
+                qCWarning(lcStore) << "read of" << info.name << "failed:" << sqlite3_errmsg(db);
+                t->readFailed = true;
+                return {};
+            }
+        }
+    }
+    if (ok) *ok = true;
+    return out;
+}
+
 QList<qint64> ContextPrivate::linkTargets(const EntityInfo& owner, int field, qint64 ownerPk) {
     QList<qint64> out;
     if (!flushForRead() || !ensureLinkTable(owner, field)) return out;
@@ -1439,6 +1508,12 @@ QVariantList Context::fetchValues(const EntityInfo& entity, const Predicate& whe
 QList<ObjectPtr> Context::objectsWithIds(const EntityInfo& entity, const QList<qint64>& ids, bool* ok) {
     if (refused("fetch", ok)) return {};
     return d_->objectsWithIds(entity, ids, ok);
+}
+
+QSet<qint64> Context::idsHoldingTheirValues(const EntityInfo& entity,
+                                            const QList<std::pair<qint64, const ManagedObject*>>& rows, bool* ok) {
+    if (refused("fetch", ok)) return {};
+    return d_->idsHoldingTheirValues(entity, rows, ok);
 }
 
 QSet<qint64> Context::idsHoldingValues(const EntityInfo& entity, const QList<qint64>& ids, const ManagedObject& values,

@@ -121,6 +121,8 @@ public:
     QList<ObjectPtr> objectsWithIds(const EntityInfo& info, const QList<qint64>& ids, bool* ok);
     QSet<qint64> idsHoldingValues(const EntityInfo& info, const QList<qint64>& ids, const ManagedObject& values,
                                   bool* ok);
+    QSet<qint64> idsHoldingTheirValues(const EntityInfo& info, const QList<std::pair<qint64, const ManagedObject*>>& rows,
+                                       bool* ok);
     qint64 count(const EntityInfo& info, const Predicate& where, bool* ok = nullptr);
     QHash<QString, Context::GroupCount> countsBy(const EntityInfo& info, const QString& key, const Predicate& where,
                                                  const Predicate& among, bool* ok);
