@@ -1133,6 +1133,16 @@ QList<ObjectPtr> ContextPrivate::objectsWithIds(const EntityInfo& info, const QL
     return out;
 }
 
+// Steps a statement selecting keys into `out`; on a failure the table counts as unread.
+bool ContextPrivate::stepKeysInto(sqlite3_stmt* st, const EntityInfo& info, TableState* t, QSet<qint64>& out) {
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) out.insert(sqlite3_column_int64(st, 0));
+    if (rc == SQLITE_DONE) return true;
+    qCWarning(lcStore) << "read of" << info.name << "failed:" << sqlite3_errmsg(db);
+    t->readFailed = true;
+    return false;
+}
+
 QSet<qint64> ContextPrivate::idsHoldingValues(const EntityInfo& info, const QList<qint64>& ids,
                                               const ManagedObject& values, bool* ok) {
     if (ok) *ok = false;
@@ -1174,13 +1184,7 @@ QSet<qint64> ContextPrivate::idsHoldingValues(const EntityInfo& info, const QLis
         int place = 1;
         for (size_t i = 0; i < n; ++i) sqlite3_bind_int64(st, place++, keys[from + i]);
         for (int f : compared) bindField(st, place++, info.fields[size_t(f)].kind, values, f, scratch);
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) out.insert(sqlite3_column_int64(st, 0));
-        if (rc != SQLITE_DONE) {
-            qCWarning(lcStore) << "read of" << info.name << "failed:" << sqlite3_errmsg(db);
-            t->readFailed = true;
-            return {};
-        }
+        if (!stepKeysInto(st, info, t, out)) return {};
     }
     if (ok) *ok = true;
     return out;
@@ -1241,13 +1245,7 @@ QSet<qint64> ContextPrivate::idsHoldingTheirValues(const EntityInfo& info,
                 sqlite3_bind_int64(st, place++, group[i].first);
                 for (int f : compared) bindField(st, place++, info.fields[size_t(f)].kind, *group[i].second, f, scratch);
             }
-            int rc;
-            while ((rc = sqlite3_step(st)) == SQLITE_ROW) out.insert(sqlite3_column_int64(st, 0));
-            if (rc != SQLITE_DONE) {
-                qCWarning(lcStore) << "read of" << info.name << "failed:" << sqlite3_errmsg(db);
-                t->readFailed = true;
-                return {};
-            }
+            if (!stepKeysInto(st, info, t, out)) return {};
         }
     }
     if (ok) *ok = true;

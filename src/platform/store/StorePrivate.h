@@ -119,6 +119,7 @@ public:
                            bool* ok, const QStringList& keys, QList<QVariantList>* values, bool objects = true,
                            QVariantList* flat = nullptr);
     QList<ObjectPtr> objectsWithIds(const EntityInfo& info, const QList<qint64>& ids, bool* ok);
+    bool stepKeysInto(sqlite3_stmt* st, const EntityInfo& info, TableState* t, QSet<qint64>& out);
     QSet<qint64> idsHoldingValues(const EntityInfo& info, const QList<qint64>& ids, const ManagedObject& values,
                                   bool* ok);
     QSet<qint64> idsHoldingTheirValues(const EntityInfo& info, const QList<std::pair<qint64, const ManagedObject*>>& rows,
