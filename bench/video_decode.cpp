@@ -8,9 +8,14 @@
 // against a bare avformat_open_input + avformat_find_stream_info of the same address. Both bare
 // sides open as the player does: its protocol whitelist and an interrupt callback with its
 // deadline. The
-// waits sleep in the event loop until the player's report arrives. Each decoding side makes one
-// pass untimed first, so what the process pays once lands in neither figure. Prints both and
-// the ratio.
+// waits sleep in the event loop until the player's report arrives. Each decoding side makes
+// three passes untimed first, so what the process pays once lands in neither figure: besides
+// loading the libraries, the allocator's arenas grow over the first sources (each source's
+// decoder starts nine frame threads, which take the arenas the last source's threads left in
+// another order and fault in memory until every arena holds what any thread needed; the
+// player's take three or four sources to settle, the bare loop's two). Those first passes
+// are printed beside the goal, with the page faults of the timed passes, so that a side still
+// settling shows. Prints both and the ratio.
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QDeadlineTimer>
@@ -29,6 +34,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
 #include <functional>
 
 #include "MeanTimeReporter.h"
@@ -74,6 +83,50 @@ struct DecodeFixture {
 DecodeFixture& fixture() {
     static DecodeFixture f;
     return f;
+}
+
+// Passes each decoding side makes untimed before it is measured.
+constexpr int kVideoBenchWarmPasses = 3;
+
+// What each decoding side did before and while it was measured, printed with the figures.
+struct VideoBenchSide {
+    std::vector<double> warmMs;   // the untimed passes of the side's first run, in order
+    double faultsPerPass = 0;     // minor page faults of the process per timed pass
+};
+VideoBenchSide& playerSide() {
+    static VideoBenchSide s;
+    return s;
+}
+VideoBenchSide& bareSide() {
+    static VideoBenchSide s;
+    return s;
+}
+long videoBenchFaults() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
+// Runs `pass` kVideoBenchWarmPasses times untimed (kept the first time), then the timed loop
+// with its page faults counted; false when a pass failed.
+template <typename Pass>
+bool videoBenchMeasure(benchmark::State& state, VideoBenchSide& side, Pass&& pass) {
+    const bool first = side.warmMs.empty();
+    for (int i = 0; i < kVideoBenchWarmPasses; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        if (!pass()) return false;
+        if (first)
+            side.warmMs.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    const long faults = videoBenchFaults();
+    qint64 passes = 0;
+    for (auto _ : state) {
+        if (!pass()) return false;
+        ++passes;
+    }
+    if (passes > 0) side.faultsPerPass = double(videoBenchFaults() - faults) / double(passes);
+    return true;
 }
 
 // Pictures counted by the last run of each side, printed with the figures.
@@ -130,15 +183,13 @@ void BM_PlayerDecode(benchmark::State& state) {
     player.setupWithView(nullptr, &d);
     platform::VirtualClock clock;
     qint64 frames = 0;
-    // One pass untimed, as the bare side gets: what a program pays once, not for each video
-    // (loading the media library, the first threads, FFmpeg's tables), stays out of both figures.
-    if (!videoBenchPlayerPass(player, d, clock, f.file, &frames))
-        return state.SkipWithError("the player did not play the file through");
-    for (auto _ : state) {
-        if (!videoBenchPlayerPass(player, d, clock, f.file, &frames))
-            return state.SkipWithError("the player did not play the file through");
-    }
+    // The untimed passes, as the bare side gets: what a program pays once, not for each video
+    // (loading the media library, the first threads and arenas, FFmpeg's tables), stays out of
+    // both figures.
+    const bool played = videoBenchMeasure(state, playerSide(),
+                                          [&] { return videoBenchPlayerPass(player, d, clock, f.file, &frames); });
     player.unSetupView();
+    if (!played) return state.SkipWithError("the player did not play the file through");
     state.counters["frames"] = double(frames);
     framesShownByPlayer() = frames;
 }
@@ -217,8 +268,11 @@ qint64 videoBenchBarePass(const QString& file) {
 void BM_BareDecode(benchmark::State& state) {
     DecodeFixture& f = fixture();
     if (!f.ok) return state.SkipWithError("no media (ffmpeg or the server missing)");
-    qint64 frames = videoBenchBarePass(f.file);
-    for (auto _ : state) frames = videoBenchBarePass(f.file);
+    qint64 frames = 0;
+    videoBenchMeasure(state, bareSide(), [&] {
+        frames = videoBenchBarePass(f.file);
+        return true;
+    });
     state.counters["frames"] = double(frames);
     framesDecodedBare() = frames;
 }
@@ -281,6 +335,17 @@ int main(int argc, char** argv) {
                     "ratio %.2f (goal 1.15)\n",
                     t["BM_PlayerDecode"], static_cast<long long>(framesShownByPlayer()), t["BM_BareDecode"],
                     static_cast<long long>(framesDecodedBare()), t["BM_PlayerDecode"] / t["BM_BareDecode"]);
+        std::printf("  page faults per timed pass: player %.0f, bare %.0f\n", playerSide().faultsPerPass,
+                    bareSide().faultsPerPass);
+        // The bare loop runs after the player, in arenas the player's passes already grew.
+        const auto list = [](const std::vector<double>& ms) {
+            std::string out;
+            for (double v : ms) out += (out.empty() ? "" : " / ") + std::to_string(int(v + 0.5));
+            return out;
+        };
+        std::printf("  side measure, not the goal: the untimed first passes, player %s ms (the first loads the media "
+                    "library), bare %s ms\n",
+                    list(playerSide().warmMs).c_str(), list(bareSide().warmMs).c_str());
     }
     if (t.count("BM_PlayerOpen") && t.count("BM_BareOpen")) {
         std::printf("  open to prepared over the server: player %.2f ms, bare open + stream info %.2f ms, ratio %.2f "
