@@ -460,9 +460,7 @@ Reply CommentModule::videoFigures(const QString& me, const QVariantMap& body) {
     data.insert(QStringLiteral("total_read_count"),
                 db.value(QStringLiteral("SELECT COUNT(*) FROM announcement_reads WHERE ori_notice_id = ?"), {copy->ori})
                     .toInt());
-    // Every viewing the screens report counts, the same member's again too.
-    data.insert(QStringLiteral("watch_user_count"),
-                db.value(QStringLiteral("SELECT COUNT(*) FROM video_watches WHERE ori_notice_id = ?"), {copy->ori}).toInt());
+    data.insert(QStringLiteral("watch_user_count"), videoWatchCount(ctx, copy->ori));
     for (const char* flag : {"is_video_close", "is_comment_close", "is_comment_not_display"})
         data.insert(QLatin1String(flag), copy->fields.value(QLatin1String(flag)).toBool());
     return ok(data);
@@ -486,6 +484,11 @@ bool removeAnnouncementComments(ServerContext& context, const QString& ori) {
 
 bool recordVideoWatch(ServerContext& context, const QString& ori, const QString& uid) {
     return context.db.exec(QStringLiteral("INSERT INTO video_watches VALUES(?,?,?)"), {ori, uid, ServerContext::nowMs()});
+}
+
+qint64 videoWatchCount(ServerContext& context, const QString& ori) {
+    return context.db.value(QStringLiteral("SELECT COUNT(*) FROM video_watches WHERE ori_notice_id = ?"), {ori})
+        .toLongLong();
 }
 
 void registerCommentRoutes(RouteTable& table, ServerContext& context) {

@@ -445,9 +445,14 @@ Reply PublishModule::counters(const QString& me, const QVariantMap& body) {
 }
 
 Reply PublishModule::watched(const QString& me, const QVariantMap& body) {
-    const auto copy = readableCopy(me, text(body, "org_notice_id"));
-    if (!copy) return error(kNotFound, QStringLiteral("公告不存在"));
-    const QString ori = (*copy)[1].toString().isEmpty() ? (*copy)[0].toString() : (*copy)[1].toString();
+    const QString id = text(body, "org_notice_id");
+    QString ori;
+    if (const auto copy = readableCopy(me, id))
+        ori = (*copy)[1].toString().isEmpty() ? (*copy)[0].toString() : (*copy)[1].toString();
+    else if (ctx.isSystemVideo && ctx.isSystemVideo(id))
+        ori = id;  // a system video's screen reports it by the id that carries it
+    else
+        return error(kNotFound, QStringLiteral("公告不存在"));
     return recordVideoWatch(ctx, ori, me) ? ok() : error(500, QStringLiteral("保存失败"));
 }
 
@@ -528,6 +533,8 @@ void registerPublishRoutes(RouteTable& table, ServerContext& context) {
                [m](const LinkCall& c) { return m->counters(c.me, c.body); });
     table.link(QStringLiteral("api.orgNoticeHandler.watching_video"),
                [m](const LinkCall& c) { return m->watched(c.me, c.body); });
+    table.fields(QStringLiteral("api.orgNoticeHandler.watching_video"),
+                 {{"org_notice_id", FieldType::Scalar, ServerLimits::kId}});
     table.link(QStringLiteral("api.orgNoticeHandler.get_org_video_notice_cmcc_url"),
                [m](const LinkCall& c) { return m->carrierAddress(c.me, c.body); });
 }

@@ -93,6 +93,10 @@ public:
                                        QVariantMap& fields)>
         storePolls;
 
+    // Set by the video module: whether an id is the announcement id ("cid") that carries one of
+    // the system videos, which every signed-in user may watch; empty when there are none.
+    std::function<bool(const QString& id)> isSystemVideo;
+
     // Called after a user is added or a password changes (the SIP registrar's credentials
     // follow them); empty when nothing follows.
     std::function<void()> credentialsChanged;

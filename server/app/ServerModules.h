@@ -97,6 +97,8 @@ QVariantMap announcementCommentCounters(ServerContext& context, const QString& o
 bool removeAnnouncementComments(ServerContext& context, const QString& ori);
 // One viewing of a video announcement (by its first-published id), for the page's figures.
 bool recordVideoWatch(ServerContext& context, const QString& ori, const QString& uid);
+// Every viewing recorded of it, the same member's again too.
+qint64 videoWatchCount(ServerContext& context, const QString& ori);
 
 // The user's friend groups with their friends, for the contact list of the group module.
 QVariantList friendGroupList(ServerContext& context, const QString& me);

@@ -166,9 +166,19 @@ public:
         return r;
     }
 
+    bool carries(const QString& cid) const {
+        return !cid.isEmpty() && std::any_of(videos_.cbegin(), videos_.cend(), [&cid](const SeededVideo& v) {
+                   return v.record.value(QStringLiteral("cid")).toString() == cid;
+               });
+    }
+
 private:
     QVariantMap shown(const SeededVideo& v) const {
         QVariantMap d = v.record;
+        // The seeded figure plus every viewing the screens reported since.
+        d.insert(QStringLiteral("watch_user_count"),
+                 v.record.value(QStringLiteral("watch_user_count")).toLongLong() +
+                     videoWatchCount(ctx, v.record.value(QStringLiteral("cid")).toString()));
         if (!v.file.isEmpty()) d.insert(QStringLiteral("video_url"), ctx.httpBase() + kVideoMediaPath + v.file);
         return d;
     }
@@ -236,6 +246,7 @@ private:
 
 void registerVideoRoutes(RouteTable& table, ServerContext& context) {
     auto module = std::make_shared<VideoModule>(context);
+    context.isSystemVideo = [module](const QString& id) { return module->carries(id); };
     table.link(kVideoListRoute, [module](const LinkCall& call) { return module->list(call.me, call.body); });
     table.fields(kVideoListRoute, videoListRules());
     table.link(kVideoDetailRoute, [module](const LinkCall& call) { return module->detail(call.me, call.body); });

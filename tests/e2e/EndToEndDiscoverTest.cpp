@@ -1,8 +1,9 @@
 // The discover tab through its screens for user 1: the entries in the order of the server's
 // seq; the channel shows 10 issues, then 20 after a pull, and an opened issue stays grey after
 // the list is opened again; switched off in the settings, it is gone at the next showing; "教育" opens its portal with a login address; an
-// industry made through "创建行业" appears after the list is refreshed; and a QR code picture of
-// a server page opens it, going back landing below the scanner.
+// industry made through "创建行业" appears after the list is refreshed; and the scanner, opened
+// from the conversation list's menu, reads a QR code picture of a server page and opens it,
+// going back landing on the list below the scanner.
 #include <QtCore/QTemporaryDir>
 
 #include <ZXing/BitMatrix.h>
@@ -74,7 +75,6 @@ TEST_F(EndToEndDiscoverTest, IndustryPortalAndCreation) {
 TEST_F(EndToEndDiscoverTest, AScannedServerPageOpensAndBackLandsBelowTheScanner) {
     auto one = loggedIn(1);
     ASSERT_TRUE(one->ask(QStringLiteral("discover-setup"), QStringLiteral("discover_ready")));
-    ASSERT_TRUE(one->ask(QStringLiteral("discover-tab"), QStringLiteral("discover_rows")));
     const QString page = QStringLiteral("http://127.0.0.1:%1/paper/paper-01").arg(server.httpPort());
     const ZXing::BitMatrix bits = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).setMargin(10).encode(page.toStdString(), 400, 400);
     QImage code(bits.width(), bits.height(), QImage::Format_Grayscale8);
@@ -83,7 +83,12 @@ TEST_F(EndToEndDiscoverTest, AScannedServerPageOpensAndBackLandsBelowTheScanner)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("code.png"));
     ASSERT_TRUE(code.save(path));
-    ASSERT_TRUE(one->ask(QStringLiteral("scan-open"), QStringLiteral("screen")));
+    // The conversation list's menu offers the scanner.
+    const auto scanner = one->ask(QStringLiteral("scan-open"), QStringLiteral("screen"));
+    ASSERT_TRUE(scanner);
+    EXPECT_EQ(scanner->value(QStringLiteral("top")).toString(), QStringLiteral("RichScan_VC"));
+    EXPECT_EQ(scanner->value(QStringLiteral("title")).toString(), QStringLiteral("二维码/条码"));
+    EXPECT_EQ(scanner->value(QStringLiteral("file_button")).toString(), QStringLiteral("从图片文件读取"));
     const auto opened = one->ask(QStringLiteral("scan-file ") + path, QStringLiteral("scan_opened"), {}, 90000);
     ASSERT_TRUE(opened);
     EXPECT_TRUE(opened->value(QStringLiteral("ready")).toBool());
@@ -91,7 +96,7 @@ TEST_F(EndToEndDiscoverTest, AScannedServerPageOpensAndBackLandsBelowTheScanner)
     EXPECT_FALSE(opened->value(QStringLiteral("stack")).toStringList().contains(QStringLiteral("RichScan_VC")));
     const auto back = one->ask(QStringLiteral("discover-back"), QStringLiteral("screen"));
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->value(QStringLiteral("top")).toString(), QStringLiteral("Discover_VC"));
+    EXPECT_EQ(back->value(QStringLiteral("top")).toString(), QStringLiteral("Conversation_VC"));
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
-// System videos end to end: user 1 opens the live video list against the local server seeded
-// with ffmpeg-made media, sees the newest page and pulls for the next; the 10 s video opens in
-// the player view prepared at its duration, plays, seeks to its middle by the slider, runs to
-// its end and starts over; a live MPEG-TS stream served by `ffmpeg -listen 1` shows "直播"
-// without times or slider.
+// System videos end to end: user 1 opens the live video list from the discover tab, against
+// the local server seeded with ffmpeg-made media, sees the newest page and pulls for the next;
+// the 10 s video opens in the player view prepared at its duration, plays, seeks to its middle
+// by the slider, runs to its end and starts over, and shows one more play when it is opened
+// again (its viewing was taken); a live MPEG-TS stream served by `ffmpeg -listen 1` shows
+// "直播" without times or slider.
 #include <QtCore/QProcess>
 #include <QtNetwork/QTcpServer>
 
@@ -45,6 +46,11 @@ protected:
 
 TEST_F(EndToEndVideoTest, ListPagesPlayerPlaysSeeksStartsOverAndLiveShowsLive) {
     auto one = loggedIn(1);
+    // The list is the discover tab's live video entry.
+    ASSERT_TRUE(one->ask(QStringLiteral("discover-setup"), QStringLiteral("discover_ready")));
+    ASSERT_TRUE(one->ask(QStringLiteral("discover-tab"), QStringLiteral("discover_rows"), [](const QVariantMap& e) {
+        return e.value(QStringLiteral("titles")).toStringList().contains(QStringLiteral("视频直播"));
+    }));
 
     // 15 videos, newest first: the live one on top, ten to a page; a pull brings the rest.
     const auto first = e2e::answerOf(*one, QStringLiteral("video-list"), QStringLiteral("video_list"));
@@ -80,6 +86,14 @@ TEST_F(EndToEndVideoTest, ListPagesPlayerPlaysSeeksStartsOverAndLiveShowsLive) {
     const auto back = e2e::answerOf(*one, QStringLiteral("video-back"), QStringLiteral("video_back"));
     EXPECT_TRUE(back.value(QStringLiteral("on_list")).toBool());
     EXPECT_TRUE(back.value(QStringLiteral("player_released")).toBool());
+
+    // The screen reported its viewing when it opened: opened again, the video shows one more.
+    EXPECT_EQ(player.value(QStringLiteral("plays")), QStringLiteral("0次播放"));
+    const auto reopened = e2e::answerOf(*one, QStringLiteral("video-open 十秒视频"), QStringLiteral("video_player"));
+    EXPECT_EQ(reopened.value(QStringLiteral("plays")), QStringLiteral("1次播放"));
+    ASSERT_TRUE(e2e::answerOf(*one, QStringLiteral("video-back"), QStringLiteral("video_back"))
+                    .value(QStringLiteral("on_list"))
+                    .toBool());
 
     // The live stream has no duration: "直播", no times, no slider.
     const auto live = e2e::answerOf(*one, QStringLiteral("video-open 直播"), QStringLiteral("video_player"));

@@ -115,6 +115,36 @@ TEST_F(VideoServerTest, DetailCarriesEntriesAndTheLogicStoresThem) {
     StorageSession::setMyUidProvider({});
 }
 
+// The live video screen reports a viewing by the id its converted announcement carries (the
+// video's "cid"): taken like an announcement's, and counted in the video's figure.
+TEST_F(VideoServerTest, AViewingReportedByTheCarryingIdCounts) {
+    const auto watchCount = [this] {
+        return ask(VideoLiveLogic::kDetailRoute, {{"id", "sv1"}}).value("data").toMap().value("watch_user_count").toLongLong();
+    };
+    const QVariantMap video = ask(VideoLiveLogic::kDetailRoute, {{"id", "sv1"}}).value("data").toMap();
+    const QString cid = video.value("cid").toString();
+    ASSERT_FALSE(cid.isEmpty());
+    const qint64 before = watchCount();
+    const QString route = QStringLiteral("api.orgNoticeHandler.watching_video");
+    EXPECT_EQ(ask(route, {{"org_notice_id", cid}}).value("code").toInt(), 200);
+    EXPECT_EQ(ask(route, {{"org_notice_id", cid}}).value("code").toInt(), 200);
+    EXPECT_EQ(watchCount(), before + 2);
+    // The list shows the same figure; another video's stays.
+    const QVariantList page = ask(VideoLiveLogic::kListRoute, {{"type", 2}, {"last_id", "sv3"}}).value("data").toList();
+    ASSERT_EQ(page.size(), 2);
+    EXPECT_EQ(page[0].toMap().value("watch_user_count").toLongLong(), 0);  // sv2
+    EXPECT_EQ(page[1].toMap().value("watch_user_count").toLongLong(), before + 2);  // sv1
+    // The video's own id, an unknown one and an empty one are no announcement; an overlong one
+    // is refused by its bound.
+    const struct {
+        QString id;
+        int code;
+    } refused[] = {{"sv1", 404}, {"svn999", 404}, {"", 404}, {QString(100, 'x'), pserver::ServerLimits::kFieldTooLongCode}};
+    for (const auto& c : refused)
+        EXPECT_EQ(ask(route, {{"org_notice_id", c.id}}).value("code").toInt(), c.code) << c.id.left(10).toStdString();
+    EXPECT_EQ(watchCount(), before + 2);
+}
+
 TEST_F(VideoServerTest, MediaAnswersByteRanges) {
     QFile f(videotest::media().clip10);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -9,6 +9,8 @@
 class GetData;
 namespace platform {
 class NavigationController;
+class TableView;
+struct IndexPath;
 }
 
 namespace e2e {
@@ -30,6 +32,10 @@ QString rest(const QString& line, int index);
 // first use: the app's screens push onto it as they would in the app. The chat input bar's
 // maker is installed with it; an area installs any other screen hooks it needs.
 platform::NavigationController& screenNavigation();
+
+// A finger's tap on a row of the table, scrolled into sight first: the table selects it as it
+// would for the person. False when the table has no such row.
+bool tapRow(platform::TableView* table, const platform::IndexPath& row);
 
 // Runs `then(true)` once `ready` holds, looking every 50 ms, or `then(false)` after `ms`.
 void whenReady(std::function<bool()> ready, std::function<void(bool)> then, int ms = 15000);

@@ -10,11 +10,12 @@
 //   papers-open <row>               taps an issue, then goes back to the list
 //   industry-create <name> <detail> the contacts tab's "创建行业": name and description typed
 //                                   on their input screens, done, and the question accepted
-//   scan-open                       the code scanner over the tab
+//   scan-open                       the conversation list's menu button, then its "扫一扫"
 //   scan-file <path>                the scanner's "从图片文件读取" with that picture chosen
 //   discover-back                   the back button of the top screen
 // Events: discover_rows {titles}; switched {title, on}; papers {titles, grey} for each page
-// shown; portal {portal, screen}; industry_alert {text}; screen {top}; scan_alert {text}.
+// shown; portal {portal, screen}; industry_alert {text}; screen {top} (after scan-open also
+// the scanner's title and file button); scan_alert {text}.
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtWidgets/QLabel>
@@ -31,6 +32,7 @@
 #include "MainViews/Discover/PapersViewController.h"
 #include "MainViews/Discover/RichScan_VC.h"
 #include "MainViews/Discover/SNQRDecoder.h"
+#include "MainViews/Home/Conversation_VC.h"
 #include "Storage/CD_Application.h"
 #include "Storage/CD_ApplicationsManager.h"
 #include "TestHelpers.h"
@@ -38,6 +40,7 @@
 #include "Tools/InputBar/InputTextView_VC.h"
 #include "Tools/InputBar/InputView_VC.h"
 #include "Widgets/AlertView_Alert.h"
+#include "Widgets/AlertView_Choose.h"
 #include "Widgets/AlertView_Manager.h"
 #include "Widgets/PNSwitch.h"
 #include "Widgets/UITextFieldEx.h"
@@ -180,7 +183,7 @@ void discoverOpen(const QString& title) {
     if (!tab) return emitError(QStringLiteral("no discover tab"));
     const int index = int(tab->rowTitles().indexOf(title));
     if (index < 0) return emitError(QStringLiteral("no discover row ") + title);
-    tab->didSelectRow(tab->tableView(), {0, index});
+    e2e::tapRow(tab->tableView(), {0, index});
     discoverSettle();
     // The portal's one-time address comes from the server first; the web screen follows it.
     e2e::whenReady(
@@ -209,13 +212,13 @@ void papersOpen(int row) {
     auto* list = discoverTop<PapersViewController>();
     if (!list) return emitError(QStringLiteral("no newspaper list"));
     list->tableView()->reloadData();
-    list->didSelectRow(list->tableView(), {0, row});
+    if (!e2e::tapRow(list->tableView(), {0, row})) return emitError(QStringLiteral("no issue row"));
     discoverSettle();
-    const bool opened = discoverTop<PapersDetailViewController>() != nullptr;
-    discoverNav().popViewController(false);
+    auto* detail = discoverTop<PapersDetailViewController>();
+    if (detail && detail->navigationItem()->leftItem()) testsupport::tap(detail->navigationItem()->leftItem());
     discoverSettle();
     emitEvent(QStringLiteral("screen"), {{QStringLiteral("top"), QString::fromLatin1(discoverNav().topViewController()->metaObject()->className())},
-                                         {QStringLiteral("opened"), opened}});
+                                         {QStringLiteral("opened"), detail != nullptr}});
 }
 
 void industryCreate(const QString& name, const QString& detail) {
@@ -241,10 +244,43 @@ void industryCreate(const QString& name, const QString& detail) {
     testsupport::tap(form->navigationItem()->rightItem());
 }
 
+// The conversation list, the home tab's first screen, shown over the root as the discover tab
+// is; made after the discover wiring, which is what offers its function menu.
+QPointer<Conversation_VC>& discoverHome() {
+    static QPointer<Conversation_VC> home;
+    return home;
+}
+
+// The scanner as the app offers it: the conversation list's menu button, then "扫一扫".
 void scanOpen() {
-    discoverNav().pushViewController(new RichScan_VC, false);
+    platform::NavigationController& nav = discoverNav();
+    nav.popToRootViewController(false);
     discoverSettle();
-    emitEvent(QStringLiteral("screen"), {{QStringLiteral("top"), QStringLiteral("RichScan_VC")}});
+    if (!discoverHome()) discoverHome() = new Conversation_VC;
+    nav.pushViewController(discoverHome(), false);
+    discoverSettle();
+    Conversation_VC* home = discoverHome();
+    if (!home->menuButton()) return emitError(QStringLiteral("the conversation list has no menu button"));
+    testsupport::tap(home->menuButton());
+    const auto alerts = AlertView_Manager::shared().alertViews();
+    auto* menu = alerts.isEmpty() ? nullptr : qobject_cast<AlertView_Choose*>(alerts.last());
+    platform::Button* scan = menu ? menu->itemButtonWithItem(Conversation_VC::kScanItem) : nullptr;
+    if (!scan) return emitError(QStringLiteral("the menu offers no ") + Conversation_VC::kScanItem);
+    testsupport::tap(scan);
+    e2e::whenReady(
+        [] {
+            discoverSettle();
+            return discoverTop<RichScan_VC>() != nullptr;
+        },
+        [](bool) {
+            auto* scanner = discoverTop<RichScan_VC>();
+            platform::ViewController* top = discoverNav().topViewController();
+            emitEvent(QStringLiteral("screen"),
+                      {{QStringLiteral("top"), QString::fromLatin1(top->metaObject()->className())},
+                       {QStringLiteral("title"), scanner ? scanner->title() : QString()},
+                       {QStringLiteral("file_button"),
+                        scanner && scanner->fileButton() ? scanner->fileButton()->currentTitle() : QString()}});
+        });
 }
 
 void scanFile(const QString& path) {
@@ -267,7 +303,10 @@ void scanFile(const QString& path) {
 }
 
 void navBack() {
-    discoverNav().popViewController(false);
+    platform::ViewController* top = discoverNav().topViewController();
+    QWidget* back = top ? top->navigationItem()->leftItem() : nullptr;
+    if (!back) return emitError(QStringLiteral("no back button"));
+    testsupport::tap(back);
     discoverSettle();
     emitEvent(QStringLiteral("screen"),
               {{QStringLiteral("top"), QString::fromLatin1(discoverNav().topViewController()->metaObject()->className())}});

@@ -1,7 +1,8 @@
 // System videos in the driver, through the screens a person touches: the live video list
 // ("直播列表"), its pull past the last row for the next page, a tap on a card, and the player
 // view of the video with its play button and its slider.
-//   video-list                 opens the live video list (as the discover entry does)
+//   video-list                 taps the live video entry of the discover tab (on top) and
+//                              reports the list it opens
 //   video-pull                 drags the list up past its last row and lets go
 //   video-open <title>         taps the card of that title; the video opens in its screen
 //   video-seek <fraction>      presses the player's slider at that fraction and lets go
@@ -10,7 +11,7 @@
 // A card opens the live and system video screen as in the app (the network check, then the
 // video's newest record), whose player view the player verbs use.
 // Events: video_list {titles, rows}; video_player {ready, duration_ms, duration_text, playing,
-// live, category, category_hidden, slider_hidden, times_hidden, alerts}; video_position
+// live, category, category_hidden, slider_hidden, times_hidden, plays, alerts}; video_position
 // {position_ms, current_text}; video_restarted {position_ms}; video_back {on_list, player_released}.
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -19,10 +20,13 @@
 #include <QtWidgets/QLabel>
 
 #include "DriverCore.h"
+#include "MainViews/Discover/Discover_VC.h"
+#include "MainViews/Video/VideoLiveContent_Header.h"
 #include "MainViews/Video/VideoLiveList_Cell.h"
 #include "MainViews/Video/VideoLiveList_VC.h"
 #include "MainViews/Video/VideoLiveModel.h"
 #include "MainViews/Video/VideoLive_VC.h"
+#include "MainViews/Video/VideoScreens.h"
 #include "MainViews/Video/VideoView_New.h"
 #include "Tools/InputBar/PNEmotionView.h"
 #include "Widgets/AlertView_Alert.h"
@@ -42,6 +46,8 @@ namespace {
 using e2e::emitEvent;
 
 constexpr int kVideoStepMs = 30000;
+// The discover tab's live video entry, as the demo's server names it.
+const QString kVideoEntryTitle = QStringLiteral("视频直播");
 
 QPointer<VideoLiveList_VC>& videoList() {
     static QPointer<VideoLiveList_VC> list;
@@ -90,6 +96,13 @@ VideoLiveList_Cell* videoCardTitled(const QString& title) {
     return nullptr;
 }
 
+// How often the video was played, as the screen's header line shows it.
+QString videoShownPlays() {
+    auto* live = qobject_cast<VideoLive_VC*>(e2e::screenNavigation().topViewController());
+    VideoLiveContent_Header* header = live ? live->scrollHeader() : nullptr;
+    return header && header->videoCountLbl() ? header->videoCountLbl()->text() : QString();
+}
+
 void videoReportPlayer() {
     VideoView_New* v = videoView();
     if (!v) return e2e::emitError(QStringLiteral("no player view"));
@@ -103,6 +116,7 @@ void videoReportPlayer() {
                {QStringLiteral("category_hidden"), v->videoCategory()->isHidden()},
                {QStringLiteral("slider_hidden"), v->progress()->isHidden()},
                {QStringLiteral("times_hidden"), v->currentTimeLbl()->isHidden() && v->durationTimeLbl()->isHidden()},
+               {QStringLiteral("plays"), videoShownPlays()},
                {QStringLiteral("alerts"), videoAlerts()}});
 }
 
@@ -113,13 +127,17 @@ VideoView_New* videoShownPlayer() {
 }
 
 const e2e::DriverCommand videoListCommand(QStringLiteral("video-list"), QStringLiteral("video-list"), [](const QString&) {
-    // As the app's start installs it; the driver's network is the machine's own.
-    VideoLive_VC::installOpener();
+    // As the app's start installs them; the driver's network is the machine's own.
+    VideoScreens::install();
     platform::Reachability::shared().setStatusForTesting(platform::Reachability::ReachableViaWiFi);
-    auto* list = new VideoLiveList_VC;
-    videoList() = list;
-    e2e::screenNavigation().pushViewController(list, false);
+    auto* tab = qobject_cast<Discover_VC*>(e2e::screenNavigation().topViewController());
+    if (!tab) return e2e::emitError(QStringLiteral("the discover tab is not on top"));
+    const int row = int(tab->rowTitles().indexOf(kVideoEntryTitle));
+    if (row < 0 || !e2e::tapRow(tab->tableView(), {0, row}))
+        return e2e::emitError(QStringLiteral("no discover entry ") + kVideoEntryTitle);
     e2e::screenNavigation().finishTransition();
+    videoList() = qobject_cast<VideoLiveList_VC*>(e2e::screenNavigation().topViewController());
+    if (!videoList()) return e2e::emitError(QStringLiteral("the entry opened no video list"));
     e2e::whenReady([] { return videoList() && !videoList()->shownVideos().isEmpty(); },
                    [](bool) { videoReportList(); }, kVideoStepMs);
 });

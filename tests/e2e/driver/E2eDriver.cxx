@@ -38,7 +38,9 @@
 #include "Tools/InputBar/UIChatToolbar.h"
 #include "foundation/Dispatch.h"
 #include "foundation/NotificationCenter.h"
+#include "TestHelpers.h"
 #include "ui/NavigationController.h"
+#include "ui/TableView.h"
 #include "ui/Window.h"
 
 #include "DriverCore.h"
@@ -100,6 +102,13 @@ platform::NavigationController& screenNavigation() {
         return nav;
     }();
     return *navigation;
+}
+
+bool tapRow(platform::TableView* table, const platform::IndexPath& row) {
+    if (!table || table->rectForRow(row).isNull()) return false;
+    table->scrollToRow(row, platform::TableView::ScrollPosition::Middle, false);
+    testsupport::tap(table, (table->rectForRow(row).center() - table->contentOffset()).toPoint());
+    return true;
 }
 
 void whenReady(std::function<bool()> ready, std::function<void(bool)> then, int ms) {
