@@ -10,6 +10,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QThread>
 
+#include <optional>
 #include <thread>
 
 #include "Storage/CD_FriendGroup.h"
@@ -133,6 +134,72 @@ TEST_F(ObjectStoreTest, RefillsThatBringTheStoredValuesWriteNoRow) {
     user = CD_UserManager::getUserByUid("5");
     EXPECT_EQ(user->nickname(), "丙");
     EXPECT_EQ(user->userConfigInfo()->refuse_searched(), false);
+}
+
+// The file keeps a null text and an empty one alike as '', and reads '' back: a refill that
+// swaps one for the other writes no row (and leaves the record unchanged for the next save),
+// though the record holds the text as given; a change of the text itself still writes, and so
+// does a first text where the row holds none. After reopening, the text reads as set.
+TEST_F(ObjectStoreTest, NullAndEmptyTextAreOneValueToTheFile) {
+    const QString null;
+    const QString empty = QStringLiteral("");
+    struct NullTextCase {
+        const char* name;
+        std::optional<QString> stored;  // none: never set, NULL in the file
+        bool readBack;                  // the record read from the file, rather than kept as filled
+        QList<QString> fills;           // set in turn in one step
+        bool writes;
+    };
+    const NullTextCase cases[] = {
+        {"empty read back, filled null", empty, true, {null}, false},
+        {"null read back, filled null", null, true, {null}, false},
+        {"null kept, filled empty", null, false, {empty}, false},
+        {"empty kept, filled null", empty, false, {null}, false},
+        {"empty read back, changed and back to null", empty, true, {"y", null}, false},
+        {"empty to text", empty, true, {"x"}, true},
+        {"null kept, to text", null, false, {"x"}, true},
+        {"text to empty", "x", true, {empty}, true},
+        {"text to null", "x", true, {null}, true},
+        {"never set, filled null", std::nullopt, true, {null}, true},
+        {"never set, filled empty", std::nullopt, true, {empty}, true},
+    };
+    int next = 700;
+    for (const NullTextCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString uid = QString::number(++next);
+        ASSERT_TRUE(CD_UserManager::saveWithDictionary({{"uid", uid}}));
+        auto user = CD_UserManager::getUserByUid(uid);
+        ASSERT_TRUE(user);
+        if (c.stored) user->setCoreDataValueWithDictionary({{"nickname", *c.stored}});
+        ASSERT_TRUE(store::saveAndWait());
+        if (c.readBack) {
+            user.reset();
+            reopen();
+            user = CD_UserManager::getUserByUid(uid);
+            ASSERT_TRUE(user);
+        }
+        store::Context* context = store::ObjectStore::defaultContext();
+        const int changesBefore = sqlite3_total_changes(context->database());
+        const quint32 revisionBefore = user->revision();
+        user->changeAsOne([&] {
+            for (const QString& text : c.fills) user->setCoreDataValueWithDictionary({{"nickname", text}});
+        });
+        // A change undone within the step stays noted until the save, which writes nothing.
+        if (c.fills.size() == 1) {
+            EXPECT_EQ(context->hasChanges(), c.writes);
+        }
+        // Held as given: what callers worked out from the text is due again.
+        EXPECT_EQ(user->nickname().isNull(), c.fills.last().isNull());
+        EXPECT_NE(user->revision(), revisionBefore);
+        ASSERT_TRUE(store::saveAndWait());
+        EXPECT_EQ(sqlite3_total_changes(context->database()) - changesBefore, c.writes ? 1 : 0);
+        user.reset();
+        reopen();
+        user = CD_UserManager::getUserByUid(uid);
+        ASSERT_TRUE(user);
+        EXPECT_EQ(user->nickname(), c.fills.last());
+        EXPECT_FALSE(user->nickname().isNull());
+    }
 }
 
 // A list of people read at once: a stored person is refilled with his parts, a uid named

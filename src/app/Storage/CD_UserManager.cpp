@@ -48,14 +48,8 @@ void fillMapInfo(CD_User_MapInfo& map, const QVariantMap& dic) {
         return;
     }
     map.setCoreDataValueWithDictionary(dic);
-    // Empty rather than null text: the file keeps both as '' and reads '' back, so a refill
-    // that brings no city leaves the row as read (a null would count as a change and rewrite it).
-    const auto textOrEmpty = [](const QVariant& v) {
-        const QString text = CoreDataModelManagerBase::textOf(v);
-        return text.isNull() ? QStringLiteral("") : text;
-    };
-    map.setCid(textOrEmpty(dic.value(QStringLiteral("city_id"))));
-    map.setCname(textOrEmpty(dic.value(QStringLiteral("city_name"))));
+    map.setCid(CoreDataModelManagerBase::textOf(dic.value(QStringLiteral("city_id"))));
+    map.setCname(CoreDataModelManagerBase::textOf(dic.value(QStringLiteral("city_name"))));
     const QVariant time = dic.value(QStringLiteral("map_time"));
     const QVariant number = platform::TextValue::isText(time)
                                 ? QVariant(platform::TextValue::doubleValue(time.toString()))

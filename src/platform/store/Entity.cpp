@@ -52,15 +52,16 @@ int numberOf(const QVariant& v, qint64* whole, double* real) {
     }
 }
 
-// Whether a new value is the one held, as the file would give it back: a text the same (and
+// Whether a new value is the one held, as the file would give it back: a text the same (in a
+// text attribute a null text and an empty one alike, as the file keeps both as ''; elsewhere
 // null or not as before), a number of the same value whatever its kind (the file keeps a whole
 // double, a flag and an integer alike). Lists and dictionaries never count as the same, as
 // comparing them would cost what writing them does.
-bool sameValue(const QVariant& held, const QVariant& v) {
+bool sameValue(const QVariant& held, const QVariant& v, Kind kind) {
     if (held.metaType() == v.metaType() && v.typeId() == QMetaType::QString) {
         const auto* a = static_cast<const QString*>(held.constData());
         const auto* b = static_cast<const QString*>(v.constData());
-        return a->isNull() == b->isNull() && *a == *b;
+        return (kind == Kind::Text || a->isNull() == b->isNull()) && *a == *b;
     }
     if (!held.isValid() || !v.isValid()) return !held.isValid() && !v.isValid();
     qint64 wholeA = 0, wholeB = 0;
@@ -70,11 +71,19 @@ bool sameValue(const QVariant& held, const QVariant& v) {
     return kindA == 1 ? wholeA == wholeB : std::memcmp(&realA, &realB, sizeof(double)) == 0;
 }
 
+// Whether two texts differ only in being null or empty, which the file does not keep apart.
+bool nullTextSwapped(const QVariant& a, const QVariant& b) {
+    const QString* x = heldAs<QString>(a);
+    const QString* y = heldAs<QString>(b);
+    return x && y && x->isNull() != y->isNull();
+}
+
 // The values a record held before the change under way in ManagedObject::changeAsOne, each
 // field's first; one journal at a time is open on a thread.
 struct ChangeJournal {
     const ManagedObject* owner;
     std::vector<std::pair<int, QVariant>> before;
+    bool textSwapped = false;  // a text set null over empty or the reverse (see setValue)
     void note(int field, const QVariant& held) {
         for (const auto& entry : before)
             if (entry.first == field) return;
@@ -153,10 +162,20 @@ QVariant ManagedObject::value(int field) const {
 void ManagedObject::setValue(int field, const QVariant& v) {
     if (field < 0 || size_t(field) >= values_.size() || !entity().isAttribute(field)) return;
     // Setting the value already held changes nothing: the row is not written again for it
-    // (refills from the server mostly bring what is stored).
-    if (sameValue(values_[size_t(field)], v)) return;
-    if (gChangeJournal && gChangeJournal->owner == this) gChangeJournal->note(field, values_[size_t(field)]);
-    values_[size_t(field)] = v;
+    // (refills from the server mostly bring what is stored). A null text over an empty one, or
+    // the reverse, is held as given, for callers that tell them apart, but leaves the row as it
+    // is: a record read back from the file holds '' where a fill sets null text.
+    QVariant& held = values_[size_t(field)];
+    if (sameValue(held, v, entity().fields[size_t(field)].kind)) {
+        if (nullTextSwapped(held, v)) {
+            if (gChangeJournal && gChangeJournal->owner == this) gChangeJournal->textSwapped = true;
+            held = v;
+            ++revision_;
+        }
+        return;
+    }
+    if (gChangeJournal && gChangeJournal->owner == this) gChangeJournal->note(field, held);
+    held = v;
     ++revision_;
     if (const quint8 bit = entity().flagBit(field)) noteFlag(field, bit);
     markChanged();
@@ -412,7 +431,7 @@ void ManagedObject::changeAsOne(const std::function<void()>& change) {
         return;
     }
     const quint32 wasRevision = revision_;
-    ChangeJournal journal{this, {}};
+    ChangeJournal journal{this, {}, false};
     {
         struct Open {
             ChangeJournal* outer;
@@ -421,11 +440,16 @@ void ManagedObject::changeAsOne(const std::function<void()>& change) {
         change();
     }
     if (!dirty_ || state_ != State::Persisted) return;
-    for (const auto& [field, held] : journal.before)
-        if (!sameValue(held, values_[size_t(field)])) return;
-    // Back on the values held: unchanged. The flags followed each step and end on them too.
+    bool asBefore = !journal.textSwapped;
+    for (const auto& [field, held] : journal.before) {
+        const QVariant& now = values_[size_t(field)];
+        if (!sameValue(held, now, entity().fields[size_t(field)].kind)) return;
+        asBefore = asBefore && !nullTextSwapped(held, now);
+    }
+    // Back on the values held: unchanged. The flags followed each step and end on them too;
+    // a text back as null where it was empty (or the reverse) still counts for the revision.
     dirty_ = false;
-    revision_ = wasRevision;
+    if (asBefore) revision_ = wasRevision;
 }
 
 void ManagedObject::replaceCoreDataValueWithDictionary(const QVariantMap& dic) {
