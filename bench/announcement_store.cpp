@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "BestInTurns.h"
 #include "MainViews/Announcement/Logic/AnnouncementManager.h"
 #include "Storage/AnnouncementChatManager.h"
 #include "Storage/CoreDataModelManagerBase.h"
@@ -180,20 +181,19 @@ int main(int argc, char** argv) {
     timeLoads(&rows);  // warm the caches of both sides alike
     timeBareSelect(path);
     qint64 load = -1, bare = -1, resolve = -1, insert = -1;
-    const auto keepFastest = [](qint64& best, qint64 t) { best = best < 0 ? t : std::min(best, t); };
     for (int round = 0; round < kRounds; ++round) {
-        keepFastest(load, timeLoads(&rows));
+        keepBest(load, timeLoads(&rows));
         if (rows != kPageIndex * AnnouncementChatManager::kPageSize) {
             std::printf("a load gave %d rows\n", rows);
             return 1;
         }
         const qint64 b = timeBareSelect(path);
         if (b < 0) return 1;
-        keepFastest(bare, b);
-        keepFastest(resolve, timeResolves(round));
+        keepBest(bare, b);
+        keepBest(resolve, timeResolves(round));
         const qint64 i = timeBareInserts(path, round);
         if (i < 0) return 1;
-        keepFastest(insert, i);
+        keepBest(insert, i);
     }
     std::printf("list reload up to page %d (%d copies) from %d copies of %d organisations, fastest of %d rounds\n",
                 kPageIndex, rows, kCopies, kOrgs, kRounds);

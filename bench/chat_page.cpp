@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "BestInTurns.h"
 #include "Storage/CD_Message.h"
 #include "Storage/CD_MessageManager.h"
 #include "Storage/ChatTables.h"
@@ -141,18 +142,17 @@ int main(int argc, char** argv) {
     timeOpens(kBigChat);  // warm the caches of both sides alike
     timeBareSelect(path, kBigChat);
     qint64 big = -1, small = -1, bare = -1;
-    const auto keepFastest = [](qint64& best, qint64 t) { best = best < 0 ? t : std::min(best, t); };
     for (int round = 0; round < kRounds; ++round) {
         pages = 0;
-        keepFastest(big, timeOpens(kBigChat));
+        keepBest(big, timeOpens(kBigChat));
         if (pages != kOpens) {
             std::printf("%d of %d opens posted a full page\n", pages, kOpens);
             return 1;
         }
-        keepFastest(small, timeOpens(kSmallChat));
+        keepBest(small, timeOpens(kSmallChat));
         const qint64 b = timeBareSelect(path, kBigChat);
         if (b < 0) return 1;
-        keepFastest(bare, b);
+        keepBest(bare, b);
     }
     std::printf("opens: fastest of %d rounds of %d opens of page 0 (10 messages)\n", kRounds, kOpens);
     std::printf("100,000-message chat: %.1f us per open\n", double(big) / kOpens / 1e3);

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "BestInTurns.h"
 #include "ServerProcess.h"
 #include "ServerTestClient.h"
 
@@ -268,8 +269,8 @@ int main(int argc, char** argv) {
                 std::printf("a round failed\n");
                 return 1;
             }
-            best[size][0] = best[size][0] < 0 ? fanOut : std::min(best[size][0], fanOut);
-            best[size][1] = best[size][1] < 0 ? inserts : std::min(best[size][1], inserts);
+            keepBest(best[size][0], fanOut);
+            keepBest(best[size][1], inserts);
         }
     }
     sqlite3_close(bare);

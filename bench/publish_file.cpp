@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
         t.start();
         AnnouncementManager::shareInstance().submitAnnmentWithData(data, [&](const RtData&) { answered = true; });
         const qint64 built = t.nsecsElapsed();
-        bestBuilt = bestBuilt < 0 ? built : std::min(bestBuilt, built);
+        keepBest(bestBuilt, built);
         while (listener.requests == before && t.elapsed() < 30000) QCoreApplication::processEvents();
         const qint64 ns = t.nsecsElapsed();
         while (!answered && t.elapsed() < 30000) QCoreApplication::processEvents();

@@ -76,12 +76,12 @@ void BM_TradeRecordPulls(benchmark::State& state) {
                                                  [&] { return walletbench::timed([&] { return recordsPlainPull(plain, pull); }); });
             if (app < 0) return state.SkipWithError("a pull went wrong");
             if (pull == 0) {
-                firstApp = firstApp < 0 ? app : std::min(firstApp, app);
-                firstPlain = firstPlain < 0 ? bare : std::min(firstPlain, bare);
+                keepBest(firstApp, app);
+                keepBest(firstPlain, bare);
             }
             if (pull == kRecordsPulls - 1) {
-                lastApp = lastApp < 0 ? app : std::min(lastApp, app);
-                lastPlain = lastPlain < 0 ? bare : std::min(lastPlain, bare);
+                keepBest(lastApp, app);
+                keepBest(lastPlain, bare);
                 state.SetIterationTime(double(app) / 1e9);
             }
         }

@@ -71,8 +71,8 @@ void BM_WalletTradeReply(benchmark::State& state) {
             [&] { return walletbench::timed([&] { return plain.store(replyOf(prefix, from)) && plain.newest(kPage) == kPage; }); });
         if (roundApp < 0) return state.SkipWithError("a round went wrong");
         // The best round of each side: the machine is shared, and a busy moment is not the code.
-        app = app < 0 ? roundApp : std::min(app, roundApp);
-        bare = bare < 0 ? roundBare : std::min(bare, roundBare);
+        keepBest(app, roundApp);
+        keepBest(bare, roundBare);
         state.SetIterationTime(double(roundApp) / 1e9);
     }
     std::printf("wallet trade reply (200 into 20,000, newest 20): app %.2f ms, plain SQLite %.2f ms, ratio %.2fx (goal 3x)\n",

@@ -250,6 +250,34 @@ TEST(PullRefresh, FooterTriggersOnceBeyondTheThreshold) {
     EXPECT_EQ(sv.contentInset().top(), 60);
 }
 
+// A list's own strips: placed just outside its rows, as tall as the list; a drag's end reaches
+// every strip given (none for a null one), and a finished load is safe without a strip.
+TEST(PullRefresh, AListsStripsFollowItsDrags) {
+    testsupport::VirtualClock clock;
+    platform::ScrollView list;
+    list.resize(320, 400);
+    list.setContentSize(QSizeF(320, 800));
+    Loader d;
+    auto* header = PullRefreshTableHeaderView::aboveRowsOf(&list, &d);
+    auto* footer = PullRefreshTableFooterView::belowRowsOf(&list, &d);
+    EXPECT_EQ(header->parentWidget(), &list);
+    EXPECT_EQ(header->delegate(), &d);
+    EXPECT_EQ(footer->delegate(), &d);
+    EXPECT_EQ(header->geometry(), QRect(0, -400, 320, 400));
+    EXPECT_EQ(footer->geometry(), QRect(0, 400, 320, 400));
+
+    list.setContentOffset(QPointF(0, 470));  // past the footer's trigger
+    PullRefreshStripView::listDragEnded(&list, {header, nullptr});
+    EXPECT_TRUE(d.triggers.isEmpty());
+    PullRefreshStripView::listDragEnded(&list, {header, footer});
+    EXPECT_EQ(d.triggers, (QList<int>{1}));
+    EXPECT_EQ(footer->state(), PullRefreshStripView::kLoading);
+    PullRefreshStripView::listLoadingEnded(nullptr, &list);
+    PullRefreshStripView::listLoadingEnded(footer, &list);
+    clock.advance(400);
+    EXPECT_EQ(footer->state(), PullRefreshStripView::kNormal);
+}
+
 TEST(PullRefresh, StateViewStates) {
     StateView v(QRectF(0, 0, 320, 100));
     EXPECT_EQ(PNView::height(&v), 40);

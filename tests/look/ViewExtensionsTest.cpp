@@ -128,6 +128,54 @@ TEST(ImageExtension, RotationTintAndCorners) {
     EXPECT_EQ(s.topCapHeight, 4);
 }
 
+// A drawn word field is the picture the screens painted for themselves before (the painter's
+// own font, sized in pixels or points): a rounded field with the word centred, at both scales,
+// with and without a word.
+TEST(ImageExtension, WordFieldsAreTheFieldAndTheWordAsPainted) {
+    using Sizing = void (*)(QFont&);
+    const auto paintedBefore = [](qreal dpr, const QSize& size, const QColor& fill, double radius, const QString& word,
+                                  Sizing sized) {
+        QPixmap pm(size * dpr);
+        pm.setDevicePixelRatio(dpr);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
+        if (!word.isEmpty()) {
+            p.setPen(Qt::white);
+            QFont f = p.font();
+            sized(f);
+            p.setFont(f);
+            p.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, word);
+        }
+        return pm;
+    };
+    const Sizing pixels = [](QFont& f) { f.setPixelSize(11); };
+    const Sizing points = [](QFont& f) { f.setPointSizeF(18); };
+    const struct {
+        QSize size;
+        double radius;
+        QString word;
+        Sizing sized;
+    } cases[] = {{QSize(35, 35), 5, QStringLiteral("新"), pixels},
+                 {QSize(375, 150), 0, QStringLiteral("查看更多活动"), points},
+                 {QSize(80, 80), 12, QStringLiteral("通"), points},
+                 {QSize(200, 2), 1, QString(), pixels}};
+    const QColor fill(0xe8, 0x4c, 0x3d);
+    for (const auto& c : cases) {
+        QFont font;
+        c.sized(font);
+        for (const qreal dpr : {1.0, 2.0}) {
+            const QPixmap got = PNImage::wordField(dpr, c.size, fill, c.radius, c.word, Qt::white, font);
+            EXPECT_EQ(got.deviceIndependentSize(), QSizeF(c.size));
+            EXPECT_EQ(got.toImage(), paintedBefore(dpr, c.size, fill, c.radius, c.word, c.sized).toImage())
+                << c.word.toStdString() << " at " << dpr;
+        }
+    }
+}
+
 TEST(ButtonExtension, PerStateValuesAndBackgroundColours) {
     std::unique_ptr<platform::Button> b(PNButton::buttonWithType(platform::Button::Type::Custom, QSizeF(44, 30)));
     EXPECT_EQ(PNView::frame(b.get()), QRectF(0, 0, 44, 30));

@@ -11,7 +11,7 @@
 #include "Storage/HobbyAndInterestManagerBase.h"
 #include "Widgets/AlertView_Manager.h"
 #include "Widgets/UINotify.h"
-#include "chat/ChatTestSupport.h"
+#include "chat/ChatScreenTest.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/NavigationController.h"
@@ -36,38 +36,8 @@ inline TagButton::ModelPtr record(const QString& name, qint64 likes = 0, const Q
     return r;
 }
 
-class OwnTagsTest : public chattest::ChatTest {
+class OwnTagsTest : public chattest::ChatScreenTest {
 protected:
-    platform::Window window;
-    platform::NavigationController* nav = nullptr;
-    QStringList toasts;
-
-    void SetUp() override {
-        ChatTest::SetUp();
-        AlertView_Manager::shared().removeAllAlertViews();
-        UINotify::setRecorder([this](const UINotifyRecord& r) { toasts << r.text; });
-        nav = new platform::NavigationController(new platform::ViewController);
-        window.setRootViewController(nav);
-        window.show();
-    }
-    void TearDown() override {
-        AlertView_Manager::shared().removeAllAlertViews();
-        UINotify::setRecorder({});
-        ChatTest::TearDown();
-    }
-    template <typename T>
-    T* push(T* screen) {
-        nav->pushViewController(screen, false);
-        nav->finishTransition();
-        QApplication::processEvents();
-        return screen;
-    }
-    // Lets posted main-queue work run and time pass on the platform clock.
-    void settle(qint64 ms = 0) {
-        QApplication::processEvents();
-        if (ms > 0) clock.advance(ms);
-        QApplication::processEvents();
-    }
     // Presses the chip and holds it past the long-press time.
     void longPress(TagButton* chip) {
         QTest::mousePress(chip->backgroundButton(), Qt::LeftButton, {}, chip->backgroundButton()->rect().center());

@@ -25,7 +25,7 @@
 #include "Widgets/AlertView_Manager.h"
 #include "Widgets/PNSwitch.h"
 #include "Widgets/UINotify.h"
-#include "chat/ChatTestSupport.h"
+#include "chat/ChatScreenTest.h"
 #include "foundation/Keychain.h"
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
@@ -41,46 +41,23 @@ const QString kUpdateConfig = GetData::kUpdateConfigRoute;
 
 QVariantMap settingsOk(const QVariant& data = QVariantMap()) { return {{"code", 200}, {"data", data}}; }
 
-class SettingsTest : public chattest::ChatTest {
+class SettingsTest : public chattest::ChatScreenTest {
 protected:
-    platform::Window window;
-    platform::NavigationController* nav = nullptr;
-    QStringList toasts;
-
     void SetUp() override {
-        ChatTest::SetUp();
-        AlertView_Manager::shared().removeAllAlertViews();
-        UINotify::setRecorder([this](const UINotifyRecord& r) { toasts << r.text; });
-        nav = new platform::NavigationController(new platform::ViewController);
-        window.setRootViewController(nav);
+        ChatScreenTest::SetUp();
         BaseViewController::setRootNavControllerSource([this] { return nav; });
         GetDataHooks::update([this](GetDataHooks& h) { h.rootNavController = [this] { return nav; }; });
-        window.show();
         server.replyTo(kUpdateConfig, settingsOk());
         server.replyTo(GetData::kUpdateUserRoute, settingsOk());
     }
     void TearDown() override {
-        AlertView_Manager::shared().removeAllAlertViews();
-        UINotify::setRecorder({});
         BaseViewController::setRootNavControllerSource({});
-        ChatTest::TearDown();
-    }
-    template <typename T>
-    T* push(T* screen) {
-        nav->pushViewController(screen, false);
-        nav->finishTransition();
-        settle();
-        return screen;
+        ChatScreenTest::TearDown();
     }
     void pop() {
         nav->popViewController(false);
         nav->finishTransition();
         settle();
-    }
-    void settle(qint64 ms = 0) {
-        QApplication::processEvents();
-        if (ms > 0) clock.advance(ms);
-        QApplication::processEvents();
     }
     void me(const QVariantMap& more = {}) {
         QVariantMap user{{"uid", kMe}, {"nickname", "王建国"}, {"company", "佩利恩"}, {"profession", "教师"}};

@@ -10,6 +10,7 @@
 
 #include "Foundation/PNStyleImageHelper.h"
 #include "ui/ImageView.h"
+#include "ui/Images.h"
 
 namespace {
 
@@ -154,6 +155,19 @@ QImage imageWithCornerRadius(const QImage& image, double radius) {
 PNStretchableImage stretchableImage(const QImage& image) {
     const QSizeF size = image.deviceIndependentSize();
     return {image, int(size.width() / 2), int(size.height() / 2)};
+}
+
+QPixmap wordField(qreal dpr, const QSize& size, const QColor& fill, double radius, const QString& word,
+                  const QColor& ink, const QFont& font) {
+    return platform::Images::painted(QSizeF(size), dpr, [&](QPainter& p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
+        if (word.isEmpty()) return;
+        p.setPen(ink);
+        p.setFont(font);
+        p.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, word);
+    });
 }
 
 QImage imageRotation(const QImage& image, PNImageOrientation orientation) {

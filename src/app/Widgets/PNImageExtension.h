@@ -1,10 +1,13 @@
 #pragma once
 // Images filled with one colour (button backgrounds per state), thumbnails, rotation, tinting,
-// rounded corners, the average colour, and image views from resources or files.
+// rounded corners, the average colour, drawn word fields, and image views from resources or
+// files.
 #include <QtCore/QRectF>
 #include <QtCore/QSizeF>
 #include <QtGui/QColor>
+#include <QtGui/QFont>
 #include <QtGui/QImage>
+#include <QtGui/QPixmap>
 
 class QUrl;
 
@@ -48,6 +51,11 @@ QImage imageWithCornerRadius(const QImage& image, double radius);
 PNStretchableImage stretchableImage(const QImage& image);
 // The picture redrawn upright for an orientation; any other orientation leaves it unchanged.
 QImage imageRotation(const QImage& image, PNImageOrientation orientation);
+// Our own drawing of a picture the screens name by file, at the scale dpr: a field of `fill`
+// with corners of `radius` over the whole size and `word` centred on it in `ink` and `font`
+// (no word: the field alone).
+QPixmap wordField(qreal dpr, const QSize& size, const QColor& fill, double radius, const QString& word = {},
+                  const QColor& ink = {}, const QFont& font = {});
 
 }  // namespace PNImage
 

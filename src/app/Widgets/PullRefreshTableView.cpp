@@ -267,6 +267,34 @@ void PullRefreshStripView::pullRefreshScrollViewDataSourceDidFinishedLoading(pla
 
 // --- footer and header ---
 
+void PullRefreshStripView::listDragEnded(platform::ScrollView* list,
+                                         std::initializer_list<PullRefreshStripView*> strips) {
+    if (!list) return;
+    for (PullRefreshStripView* strip : strips) {
+        if (!strip) continue;
+        strip->pullRefreshScrollViewDidScroll(list);
+        strip->pullRefreshScrollViewDidEndDragging(list);
+    }
+}
+
+void PullRefreshStripView::listLoadingEnded(PullRefreshStripView* strip, platform::ScrollView* list) {
+    if (strip && list) strip->pullRefreshScrollViewDataSourceDidFinishedLoading(list);
+}
+
+PullRefreshTableFooterView* PullRefreshTableFooterView::belowRowsOf(platform::ScrollView* list,
+                                                                    PullRefreshTableDelegate* delegate) {
+    auto* strip = new PullRefreshTableFooterView(QRectF(0, list->height(), list->width(), list->height()), list);
+    strip->setDelegate(delegate);
+    return strip;
+}
+
+PullRefreshTableHeaderView* PullRefreshTableHeaderView::aboveRowsOf(platform::ScrollView* list,
+                                                                    PullRefreshTableDelegate* delegate) {
+    auto* strip = new PullRefreshTableHeaderView(QRectF(0, -list->height(), list->width(), list->height()), list);
+    strip->setDelegate(delegate);
+    return strip;
+}
+
 PullRefreshTableFooterView::PullRefreshTableFooterView(const QRectF& frame, QWidget* parent)
     : PullRefreshTableFooterView(frame, QStringLiteral("blueArrow.png"), QColor(87, 108, 137), parent) {}
 

@@ -13,6 +13,7 @@
 #include <QtGui/QColor>
 #include <QtWidgets/QWidget>
 
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -71,6 +72,11 @@ public:
     void pullRefreshScrollViewDidEndDragging(platform::ScrollView* sv);
     void pullRefreshScrollViewDataSourceDidFinishedLoading(platform::ScrollView* sv);
 
+    // For a list that owns its strips: a drag of it ended, and each strip given (null ones
+    // skipped) sees where the drag left it; a strip's loading is over (null: nothing).
+    static void listDragEnded(platform::ScrollView* list, std::initializer_list<PullRefreshStripView*> strips);
+    static void listLoadingEnded(PullRefreshStripView* strip, platform::ScrollView* list);
+
 protected:
     PullRefreshStripView(const QRectF& frame, const QString& arrowImageName, const QColor& textColor,
                          bool header, QWidget* parent);
@@ -103,6 +109,8 @@ public:
     explicit PullRefreshTableFooterView(const QRectF& frame, QWidget* parent = nullptr);
     PullRefreshTableFooterView(const QRectF& frame, const QString& arrowImageName,
                                const QColor& textColor, QWidget* parent = nullptr);
+    // A footer as tall as the list, just below its last row, telling `delegate`; the list owns it.
+    static PullRefreshTableFooterView* belowRowsOf(platform::ScrollView* list, PullRefreshTableDelegate* delegate);
 };
 
 class PullRefreshTableHeaderView : public PullRefreshStripView {
@@ -111,6 +119,8 @@ public:
     explicit PullRefreshTableHeaderView(const QRectF& frame, QWidget* parent = nullptr);
     PullRefreshTableHeaderView(const QRectF& frame, const QString& arrowImageName,
                                const QColor& textColor, QWidget* parent = nullptr);
+    // A header as tall as the list, just above its first row, telling `delegate`; the list owns it.
+    static PullRefreshTableHeaderView* aboveRowsOf(platform::ScrollView* list, PullRefreshTableDelegate* delegate);
 };
 
 class StateView : public QWidget {

@@ -55,11 +55,8 @@ void AnnmentTeletextLive_VC::viewDidLoad() {
     emptyLbl_->adjustSize();
     tableView_->setAutoHiddenRemindView(emptyLbl_);
     tableView_->setDelegate(this);
-    platform::TableView* inner = tableView_->tableView();
-    header_ = new PullRefreshTableHeaderView(QRectF(0, -inner->height(), inner->width(), inner->height()), inner);
-    header_->setDelegate(this);
-    footer_ = new PullRefreshTableFooterView(QRectF(0, inner->height(), inner->width(), inner->height()), inner);
-    footer_->setDelegate(this);
+    header_ = PullRefreshTableHeaderView::aboveRowsOf(tableView_->tableView(), this);
+    footer_ = PullRefreshTableFooterView::belowRowsOf(tableView_->tableView(), this);
     tableView_->show();
     if (messageToolbar() && isEditMode) messageToolbar()->raise();
     handlerSendSuccess();
@@ -101,18 +98,12 @@ std::optional<bool> AnnmentTeletextLive_VC::pullRefreshTableDataSourceIsLoadDone
 }
 
 void AnnmentTeletextLive_VC::scrollViewDidEndDragging(UIDynamicTableView* view, bool) {
-    platform::TableView* inner = view->tableView();
-    for (PullRefreshStripView* strip : {static_cast<PullRefreshStripView*>(header_.data()),
-                                        static_cast<PullRefreshStripView*>(footer_.data())}) {
-        if (!strip) continue;
-        strip->pullRefreshScrollViewDidScroll(inner);
-        strip->pullRefreshScrollViewDidEndDragging(inner);
-    }
+    PullRefreshStripView::listDragEnded(view->tableView(), {header_.data(), footer_.data()});
 }
 
 void AnnmentTeletextLive_VC::endRefreshing(PullRefreshStripView* strip) {
     if (!strip || !tableView_) return;
-    strip->pullRefreshScrollViewDataSourceDidFinishedLoading(tableView_->tableView());
+    PullRefreshStripView::listLoadingEnded(strip, tableView_->tableView());
     if (strip == footer_ && footerNoMore_) {
         footer_->setState(PullRefreshStripView::kAllLoaded);
         footer_->statusLabel()->setText(kAllLoadedText);

@@ -1,9 +1,8 @@
 #include "ConversationImages.h"
 
-#include <QtGui/QPainter>
-
 #include <mutex>
 
+#include "Widgets/PNImageExtension.h"
 #include "foundation/Dispatch.h"
 #include "ui/Images.h"
 
@@ -12,20 +11,9 @@ namespace {
 // A filled field with a word in its middle.
 QPixmap conversationDrawnImage(qreal dpr, const QSize& size, const QColor& fill, const QColor& ink,
                                const QString& word, double fontSize, double radius) {
-    QPixmap pm(size * dpr);
-    pm.setDevicePixelRatio(dpr);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill);
-    p.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
-    p.setPen(ink);
-    QFont f = p.font();
-    f.setPointSizeF(fontSize);
-    p.setFont(f);
-    p.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, word);
-    return pm;
+    QFont font;
+    font.setPointSizeF(fontSize);
+    return PNImage::wordField(dpr, size, fill, radius, word, ink, font);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "Widgets/PNImageExtension.h"
 #include "foundation/Dispatch.h"
 #include "ui/Images.h"
 
@@ -12,22 +13,9 @@ namespace {
 
 QPixmap discoverDrawn(qreal dpr, const QSize& size, const QColor& fill, const QColor& ink, const QString& word,
                       double radius) {
-    QPixmap pm(size * dpr);
-    pm.setDevicePixelRatio(dpr);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill);
-    p.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
-    if (!word.isEmpty()) {
-        p.setPen(ink);
-        QFont f = p.font();
-        f.setPixelSize(std::max(8, size.height() / 3));
-        p.setFont(f);
-        p.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, word);
-    }
-    return pm;
+    QFont font;
+    font.setPixelSize(std::max(8, size.height() / 3));
+    return PNImage::wordField(dpr, size, fill, radius, word, ink, font);
 }
 
 }  // namespace

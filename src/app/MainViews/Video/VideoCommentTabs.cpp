@@ -27,43 +27,26 @@ UIDynamicTableView* makeTable(QWidget* tab, const QRectF& frame) {
     return table;
 }
 
-namespace {
-
-template <typename Strip>
-Strip* makeStrip(UIDynamicTableView* table, PullRefreshTableDelegate* delegate, bool above, const QString& idle,
-                 const QString& pulled, const QString& loading) {
-    platform::TableView* inner = table->tableView();
-    auto* strip = new Strip(QRectF(0, above ? -inner->height() : inner->height(), inner->width(), inner->height()), inner);
-    strip->setDelegate(delegate);
+PullRefreshTableHeaderView* makeHeaderStrip(UIDynamicTableView* table, PullRefreshTableDelegate* delegate,
+                                            const QString& idle, const QString& pulled, const QString& loading) {
+    auto* strip = PullRefreshTableHeaderView::aboveRowsOf(table->tableView(), delegate);
     strip->setStateTitles(idle, pulled, loading);
     return strip;
 }
 
-}  // namespace
-
-PullRefreshTableHeaderView* makeHeaderStrip(UIDynamicTableView* table, PullRefreshTableDelegate* delegate,
-                                            const QString& idle, const QString& pulled, const QString& loading) {
-    return makeStrip<PullRefreshTableHeaderView>(table, delegate, true, idle, pulled, loading);
-}
-
 PullRefreshTableFooterView* makeFooterStrip(UIDynamicTableView* table, PullRefreshTableDelegate* delegate,
                                             const QString& idle, const QString& pulled, const QString& loading) {
-    return makeStrip<PullRefreshTableFooterView>(table, delegate, false, idle, pulled, loading);
+    auto* strip = PullRefreshTableFooterView::belowRowsOf(table->tableView(), delegate);
+    strip->setStateTitles(idle, pulled, loading);
+    return strip;
 }
 
 void endRefreshing(PullRefreshStripView* strip, UIDynamicTableView* table) {
-    if (!strip || !table) return;
-    strip->pullRefreshScrollViewDataSourceDidFinishedLoading(table->tableView());
+    if (table) PullRefreshStripView::listLoadingEnded(strip, table->tableView());
 }
 
 void forwardDrag(UIDynamicTableView* table, std::initializer_list<PullRefreshStripView*> strips) {
-    if (!table) return;
-    platform::TableView* inner = table->tableView();
-    for (PullRefreshStripView* strip : strips) {
-        if (!strip) continue;
-        strip->pullRefreshScrollViewDidScroll(inner);
-        strip->pullRefreshScrollViewDidEndDragging(inner);
-    }
+    if (table) PullRefreshStripView::listDragEnded(table->tableView(), strips);
 }
 
 QList<VideoCommentPtr> rowsOf(UIDynamicTableView* table) {

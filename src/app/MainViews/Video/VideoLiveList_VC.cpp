@@ -32,11 +32,8 @@ void VideoLiveList_VC::viewDidLoad() {
     space->resize(int(viewWidth()), int(kHeaderSpace));
     tableView_->tableView()->setTableHeaderView(space);
     tableView_->setDelegate(this);
-    platform::TableView* inner = tableView_->tableView();
-    header_ = new PullRefreshTableHeaderView(QRectF(0, -inner->height(), inner->width(), inner->height()), inner);
-    header_->setDelegate(this);
-    footer_ = new PullRefreshTableFooterView(QRectF(0, inner->height(), inner->width(), inner->height()), inner);
-    footer_->setDelegate(this);
+    header_ = PullRefreshTableHeaderView::aboveRowsOf(tableView_->tableView(), this);
+    footer_ = PullRefreshTableFooterView::belowRowsOf(tableView_->tableView(), this);
     tableView_->show();
     handleHeaderRefresh();
     QPointer<VideoLiveList_VC> self(this);
@@ -62,17 +59,11 @@ bool VideoLiveList_VC::pullRefreshTableDataSourceIsLoading(QWidget* view) {
 }
 
 void VideoLiveList_VC::scrollViewDidEndDragging(UIDynamicTableView* view, bool) {
-    platform::TableView* inner = view->tableView();
-    for (PullRefreshStripView* strip : {static_cast<PullRefreshStripView*>(header_.data()),
-                                        static_cast<PullRefreshStripView*>(footer_.data())}) {
-        if (!strip) continue;
-        strip->pullRefreshScrollViewDidScroll(inner);
-        strip->pullRefreshScrollViewDidEndDragging(inner);
-    }
+    PullRefreshStripView::listDragEnded(view->tableView(), {header_.data(), footer_.data()});
 }
 
 void VideoLiveList_VC::endRefreshing(PullRefreshStripView* strip) {
-    if (strip && tableView_) strip->pullRefreshScrollViewDataSourceDidFinishedLoading(tableView_->tableView());
+    if (tableView_) PullRefreshStripView::listLoadingEnded(strip, tableView_->tableView());
 }
 
 void VideoLiveList_VC::handleHeaderRefresh() {

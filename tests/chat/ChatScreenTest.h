@@ -1,0 +1,50 @@
+#pragma once
+// The chat fixture with a phone window for screen tests: a navigation controller to push the
+// screens on, the bottom toasts recorded, alerts cleared before and after, and settling that
+// lets posted main-queue work run and time pass on the platform clock.
+#include <QtWidgets/QApplication>
+
+#include "Widgets/AlertView_Manager.h"
+#include "Widgets/UINotify.h"
+#include "chat/ChatTestSupport.h"
+#include "ui/NavigationController.h"
+#include "ui/ViewController.h"
+#include "ui/Window.h"
+
+namespace chattest {
+
+class ChatScreenTest : public ChatTest {
+protected:
+    platform::Window window;
+    platform::NavigationController* nav = nullptr;
+    QStringList toasts;
+
+    void SetUp() override {
+        ChatTest::SetUp();
+        AlertView_Manager::shared().removeAllAlertViews();
+        UINotify::setRecorder([this](const UINotifyRecord& r) { toasts << r.text; });
+        nav = new platform::NavigationController(new platform::ViewController);
+        window.setRootViewController(nav);
+        window.show();
+    }
+    void TearDown() override {
+        AlertView_Manager::shared().removeAllAlertViews();
+        UINotify::setRecorder({});
+        ChatTest::TearDown();
+    }
+    // Pushes the screen without the slide and lets it settle.
+    template <typename T>
+    T* push(T* screen) {
+        nav->pushViewController(screen, false);
+        nav->finishTransition();
+        QApplication::processEvents();
+        return screen;
+    }
+    void settle(qint64 ms = 0) {
+        QApplication::processEvents();
+        if (ms > 0) clock.advance(ms);
+        QApplication::processEvents();
+    }
+};
+
+}  // namespace chattest
