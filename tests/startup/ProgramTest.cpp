@@ -49,14 +49,15 @@ TEST(Program, StartsWithoutTheSipStackAndItsModuleResolvesInIt) {
     ASSERT_TRUE(QFileInfo::exists(module));
 
     // Nothing of the SIP stack, nor FFmpeg, the voice codec and Qt Multimedia (the media
-    // library's), is among the libraries the program loads at start.
+    // library's), nor the code library (the code reader's), is among the libraries the program
+    // loads at start.
     QProcess ldd;
     ldd.start(QStringLiteral("ldd"), {program});
     ASSERT_TRUE(ldd.waitForFinished(30000));
     const QByteArray libraries = ldd.readAllStandardOutput();
     for (const char* sip : {"liblinphone", "libmediastreamer", "libortp", "libbctoolbox", "libbelle-sip",
                             "libavformat", "libavcodec", "libswscale", "libswresample", "libavutil",
-                            "libopencore-amrnb", "libQt6Multimedia", "libpulse"})
+                            "libopencore-amrnb", "libQt6Multimedia", "libpulse", "libZXing"})
         EXPECT_FALSE(libraries.contains(sip)) << sip;
 
     const ProgramRun plain = runToFirstScreen({});
@@ -72,7 +73,7 @@ TEST(Program, StartsWithoutTheSipStackAndItsModuleResolvesInIt) {
 
 // Plugins the first screen does not use are not loaded before it has painted: the network-status
 // backends (and the GLib and system-bus libraries they bring), the image-format readers a field's
-// clear button or a missing picture file would probe, the icon engines.
+// clear button or a missing picture file would probe, the icon engines, the code reader.
 TEST(Program, FirstScreenPaintsBeforeThePluginsItDoesNotUse) {
     const ProgramRun run = runToFirstScreen({QStringLiteral("LD_DEBUG=files")});
     ASSERT_EQ(run.exitCode, 0) << run.output.constData();
@@ -83,7 +84,7 @@ TEST(Program, FirstScreenPaintsBeforeThePluginsItDoesNotUse) {
         if (line.contains("file=") && line.contains("dynamically loaded")) loaded << line.trimmed();
     EXPECT_FALSE(loaded.isEmpty());  // the platform plugin at least: the trace works
     for (const QByteArray& line : loaded)
-        for (const char* unused : {"/networkinformation/", "/imageformats/", "/iconengines/", "libgio-2.0"})
+        for (const char* unused : {"/networkinformation/", "/imageformats/", "/iconengines/", "libgio-2.0", "libpellion_barcode"})
             EXPECT_FALSE(line.contains(unused)) << line.constData();
 }
 

@@ -63,16 +63,21 @@ bool isSha1Hex(const QString& text) {
 
 // The stored password and the access token belong in the keychain. One left in the user
 // defaults by an older version moves there; a password is kept only as its SHA-1 hex digest
-// (the form the login sends), so one stored in clear is hashed on the way.
+// (the form the login sends), so one stored in clear is hashed on the way. The keychain is
+// opened only when there is something to move: opening it asks the session bus for a keyring,
+// work a launch with nothing to move does not wait for before its first screen.
 void moveSecretsToKeychain() {
-    platform::Keychain& keychain = platform::Keychain::shared();
     platform::UserDefaults& defaults = launchDefaults();
-    if (const auto password = defaults.stringForKey(kUserPassword)) {
+    const auto password = defaults.stringForKey(kUserPassword);
+    const auto token = defaults.stringForKey(kHttpToken);
+    if (!password && !token) return;
+    platform::Keychain& keychain = platform::Keychain::shared();
+    if (password) {
         const QString stored = isSha1Hex(*password) ? *password : ShareMethods::changeToSHA1(*password);
         if (!password->isEmpty()) keychain.setValue(kUserPassword, stored);
         defaults.removeObjectForKey(kUserPassword);
     }
-    if (const auto token = defaults.stringForKey(kHttpToken)) {
+    if (token) {
         if (!token->isEmpty()) keychain.setValue(kHttpToken, *token);
         defaults.removeObjectForKey(kHttpToken);
     }

@@ -1,17 +1,12 @@
 #include "SNQRDecoder.h"
 
 #include <QtCore/QLoggingCategory>
-#include <QtCore/QSysInfo>
 #include <QtGui/QImageReader>
 #include <QtWidgets/QLabel>
 
-#include <type_traits>
-
-#include <ZXing/DecodeHints.h>
-#include <ZXing/ReadBarcode.h>
-
 #include "DiscoverImages.h"
 #include "Widgets/PNFrameTransform.h"
+#include "barcode/BarcodeModule.h"
 #include "foundation/Dispatch.h"
 #include "media/MediaDevices.h"
 #include "ui/Animation.h"
@@ -20,16 +15,6 @@
 Q_LOGGING_CATEGORY(lcScanner, "pellion.discover.scanner")
 
 namespace {
-
-// The text of a result, whichever string type this version of the library gives.
-template <class Result>
-QString scanResultText(const Result& r) {
-    const auto text = r.text();
-    if constexpr (std::is_same_v<std::decay_t<decltype(text)>, std::string>)
-        return QString::fromStdString(text);
-    else
-        return QString::fromStdWString(text);
-}
 
 QWidget* scanDim(QWidget* parent, const QRectF& frame) {
     auto* v = new QWidget(parent);
@@ -143,51 +128,13 @@ QRect SNQRDecoder::cropForWindow(const QSize& frame, const QSizeF& view, const Q
     return inFrame.toAlignedRect().intersected(QRect(QPoint(0, 0), frame));
 }
 
-namespace {
-
-// How the code library reads a Qt picture's bytes where they lie; None for formats it cannot
-// (those with straight alpha or packed pixels). Premultiplied pixels read as the picture
-// shown over black, which is what a grey copy of them gives as well.
-ZXing::ImageFormat scannerFormatOf(QImage::Format f) {
-    const bool little = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
-    switch (f) {
-    case QImage::Format_Grayscale8: return ZXing::ImageFormat::Lum;
-    case QImage::Format_RGB32:
-    case QImage::Format_ARGB32_Premultiplied: return little ? ZXing::ImageFormat::BGRX : ZXing::ImageFormat::XRGB;
-    case QImage::Format_RGBX8888:
-    case QImage::Format_RGBA8888_Premultiplied: return ZXing::ImageFormat::RGBX;
-    case QImage::Format_RGB888: return ZXing::ImageFormat::RGB;
-    case QImage::Format_BGR888: return ZXing::ImageFormat::BGR;
-    default: return ZXing::ImageFormat::None;
-    }
-}
-
-}  // namespace
-
 std::optional<QString> SNQRDecoder::decodeImage(const QImage& image, const QRect& region) {
     if (image.isNull() || qint64(image.width()) * image.height() > kMaxImagePixels) return std::nullopt;
     const QRect part = region.isNull() ? image.rect() : region.intersected(image.rect());
     if (part.isEmpty()) return std::nullopt;
-    QImage grey;
-    const QImage* source = &image;
-    QRect inSource = part;
-    ZXing::ImageFormat format = scannerFormatOf(image.format());
-    if (format == ZXing::ImageFormat::None) {
-        grey = image.copy(part).convertToFormat(QImage::Format_Grayscale8);
-        source = &grey;
-        inSource = grey.rect();
-        format = ZXing::ImageFormat::Lum;
-    }
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::QRCode | ZXing::BarcodeFormat::EAN13 | ZXing::BarcodeFormat::EAN8 |
-                     ZXing::BarcodeFormat::Code128);
-    hints.setTryHarder(true);
-    const ZXing::ImageView view = ZXing::ImageView(source->constBits(), source->width(), source->height(), format,
-                                                   int(source->bytesPerLine()))
-                                      .cropped(inSource.x(), inSource.y(), inSource.width(), inSource.height());
-    const ZXing::Result result = ZXing::ReadBarcode(view, hints);
-    if (!result.isValid()) return std::nullopt;
-    return scanResultText(result);
+    const platform::BarcodeModule* reader = platform::barcodeModule();
+    if (!reader) return std::nullopt;
+    return reader->read(image, part);
 }
 
 void SNQRDecoder::decodeOnWorker(const QImage& image, const QRect& region) {
