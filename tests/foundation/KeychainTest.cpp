@@ -28,3 +28,17 @@ TEST(Keychain, SecretsPersistInAPrivateFileAndNeverInTheDefaults) {
         EXPECT_FALSE(defaults.readAll().contains("secret-token-123"));
     }
 }
+
+#ifdef PELLION_HAVE_KEYCHAIN
+#include "keyring/KeyringModule.h"
+
+// The keyring's client is a library of its own beside the programs; the keychain finds it and
+// both of its calls.
+TEST(Keychain, KeyringLibraryLoadsBesideTheProgram) {
+    const KeyringModule* keyring = keyringModule();
+    ASSERT_NE(keyring, nullptr);
+    EXPECT_NE(keyring->read, nullptr);
+    EXPECT_NE(keyring->write, nullptr);
+    EXPECT_EQ(keyringModule(), keyring);  // loaded once
+}
+#endif

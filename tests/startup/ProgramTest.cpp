@@ -49,15 +49,16 @@ TEST(Program, StartsWithoutTheSipStackAndItsModuleResolvesInIt) {
     ASSERT_TRUE(QFileInfo::exists(module));
 
     // Nothing of the SIP stack, nor FFmpeg, the voice codec and Qt Multimedia (the media
-    // library's), nor the code library (the code reader's), is among the libraries the program
-    // loads at start.
+    // library's), nor the code library (the code reader's), nor the keyring's client, is among
+    // the libraries the program loads at start.
     QProcess ldd;
     ldd.start(QStringLiteral("ldd"), {program});
     ASSERT_TRUE(ldd.waitForFinished(30000));
     const QByteArray libraries = ldd.readAllStandardOutput();
     for (const char* sip : {"liblinphone", "libmediastreamer", "libortp", "libbctoolbox", "libbelle-sip",
                             "libavformat", "libavcodec", "libswscale", "libswresample", "libavutil",
-                            "libopencore-amrnb", "libQt6Multimedia", "libpulse", "libZXing"})
+                            "libopencore-amrnb", "libQt6Multimedia", "libpulse", "libZXing",
+                            "libqt6keychain"})
         EXPECT_FALSE(libraries.contains(sip)) << sip;
 
     const ProgramRun plain = runToFirstScreen({});

@@ -1,11 +1,9 @@
 #include "Keychain.h"
 
 #include <QtCore/QDataStream>
-#include <QtCore/QEventLoop>
 #include <QtCore/QFile>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QSaveFile>
-#include <QtCore/QTimer>
 
 #include <memory>
 
@@ -15,7 +13,8 @@
 #ifdef PELLION_HAVE_KEYCHAIN
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusConnectionInterface>
-#include <qt6keychain/keychain.h>
+
+#include "keyring/KeyringModule.h"
 #endif
 
 Q_LOGGING_CATEGORY(lcKeychain, "pellion.keychain")
@@ -56,23 +55,19 @@ Keychain::Keychain() {
     path_ = Paths::library() + QStringLiteral("/Keychain.dat");
 #ifdef PELLION_HAVE_KEYCHAIN
     if (keyringAvailable()) {
-        keyring_ = true;
-        // Read once, at first use; later reads come from memory.
-        QKeychain::ReadPasswordJob job(kService);
-        job.setAutoDelete(false);
-        job.setKey(entryName());
-        QEventLoop loop;
-        QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-        QTimer::singleShot(3000, &loop, &QEventLoop::quit);
-        job.start();
-        loop.exec();
-        if (job.error() == QKeychain::NoError) {
-            values_ = Json::parseObject(job.textData().toUtf8()).value_or(QVariantMap());
-        } else if (job.error() != QKeychain::EntryNotFound) {
-            qCWarning(lcKeychain) << "keyring read failed; using the private file";
-            keyring_ = false;
+        if (const KeyringModule* keyring = keyringModule()) {
+            keyring_ = true;
+            // Read once, at first use; later reads come from memory.
+            QString text;
+            const KeyringRead read = keyring->read(kService, entryName(), 3000, &text);
+            if (read == KeyringRead::Found) {
+                values_ = Json::parseObject(text.toUtf8()).value_or(QVariantMap());
+            } else if (read == KeyringRead::Failed) {
+                qCWarning(lcKeychain) << "keyring read failed; using the private file";
+                keyring_ = false;
+            }
+            if (keyring_) return;
         }
-        if (keyring_) return;
     }
 #endif
     QFile f(path_);
@@ -87,11 +82,7 @@ Keychain::Keychain() {
 bool Keychain::persistLocked() {
 #ifdef PELLION_HAVE_KEYCHAIN
     if (keyring_) {
-        auto* job = new QKeychain::WritePasswordJob(kService);
-        job->setAutoDelete(true);
-        job->setKey(entryName());
-        job->setTextData(QString::fromUtf8(Json::serialize(values_)));
-        job->start();
+        keyringModule()->write(kService, entryName(), QString::fromUtf8(Json::serialize(values_)));
         return true;
     }
 #endif
