@@ -1,11 +1,10 @@
 #include "barcode/BarcodeModule.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QDir>
-#include <QtCore/QLibrary>
 #include <QtCore/QLoggingCategory>
 
 #include <mutex>
+
+#include "foundation/ModuleLibrary.h"
 
 Q_LOGGING_CATEGORY(lcBarcodeModule, "pellion.barcode.module")
 
@@ -14,18 +13,13 @@ namespace platform {
 namespace {
 
 const BarcodeModule* loadBarcodeModule() {
-    const QString besideProgram =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(kBarcodeModuleLibraryName));
-    for (const QString& name : {besideProgram, QString::fromLatin1(kBarcodeModuleLibraryName)}) {
-        QLibrary library(name);
-        if (!library.load()) continue;
-        if (auto entry = reinterpret_cast<BarcodeModuleEntry>(library.resolve(kBarcodeModuleEntryName))) {
-            if (const BarcodeModule* module = entry()) return module;
-        }
-        library.unload();
-    }
-    qCWarning(lcBarcodeModule) << "the code reader library cannot be loaded: no code is read from pictures";
-    return nullptr;
+    const BarcodeModule* module = nullptr;
+    loadModuleEntry(kBarcodeModuleLibraryName, kBarcodeModuleEntryName, [&](QFunctionPointer entry) {
+        module = reinterpret_cast<BarcodeModuleEntry>(entry)();
+        return module != nullptr;
+    });
+    if (!module) qCWarning(lcBarcodeModule) << "the code reader library cannot be loaded: no code is read from pictures";
+    return module;
 }
 
 }  // namespace

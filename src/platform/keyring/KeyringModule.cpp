@@ -1,11 +1,10 @@
 #include "keyring/KeyringModule.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QDir>
-#include <QtCore/QLibrary>
 #include <QtCore/QLoggingCategory>
 
 #include <mutex>
+
+#include "foundation/ModuleLibrary.h"
 
 Q_LOGGING_CATEGORY(lcKeyringModule, "pellion.keyring.module")
 
@@ -14,18 +13,13 @@ namespace platform {
 namespace {
 
 const KeyringModule* loadKeyringModule() {
-    const QString besideProgram =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(kKeyringModuleLibraryName));
-    for (const QString& name : {besideProgram, QString::fromLatin1(kKeyringModuleLibraryName)}) {
-        QLibrary library(name);
-        if (!library.load()) continue;
-        if (auto entry = reinterpret_cast<KeyringModuleEntry>(library.resolve(kKeyringModuleEntryName))) {
-            if (const KeyringModule* module = entry()) return module;
-        }
-        library.unload();
-    }
-    qCWarning(lcKeyringModule) << "the keyring library cannot be loaded: secrets stay in the private file";
-    return nullptr;
+    const KeyringModule* module = nullptr;
+    loadModuleEntry(kKeyringModuleLibraryName, kKeyringModuleEntryName, [&](QFunctionPointer entry) {
+        module = reinterpret_cast<KeyringModuleEntry>(entry)();
+        return module != nullptr;
+    });
+    if (!module) qCWarning(lcKeyringModule) << "the keyring library cannot be loaded: secrets stay in the private file";
+    return module;
 }
 
 }  // namespace

@@ -1,12 +1,11 @@
 #include "media/MediaModule.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QDir>
-#include <QtCore/QLibrary>
 #include <QtCore/QLoggingCategory>
 
 #include <atomic>
 #include <mutex>
+
+#include "foundation/ModuleLibrary.h"
 
 Q_LOGGING_CATEGORY(lcMediaModule, "pellion.media.module")
 
@@ -19,18 +18,13 @@ std::atomic<bool> mediaModuleLoaded{false};
 std::atomic<const MediaModule*> mediaModuleLoadedValue{nullptr};
 
 const MediaModule* loadMediaModule() {
-    const QString besideProgram =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(kMediaModuleLibraryName));
-    for (const QString& name : {besideProgram, QString::fromLatin1(kMediaModuleLibraryName)}) {
-        QLibrary library(name);
-        if (!library.load()) continue;
-        if (auto entry = reinterpret_cast<MediaModuleEntry>(library.resolve(kMediaModuleEntryName))) {
-            if (const MediaModule* module = entry()) return module;
-        }
-        library.unload();
-    }
-    qCWarning(lcMediaModule) << "the media library cannot be loaded: videos and voice files do not play";
-    return nullptr;
+    const MediaModule* module = nullptr;
+    loadModuleEntry(kMediaModuleLibraryName, kMediaModuleEntryName, [&](QFunctionPointer entry) {
+        module = reinterpret_cast<MediaModuleEntry>(entry)();
+        return module != nullptr;
+    });
+    if (!module) qCWarning(lcMediaModule) << "the media library cannot be loaded: videos and voice files do not play";
+    return module;
 }
 
 }  // namespace

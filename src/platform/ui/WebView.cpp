@@ -1,12 +1,11 @@
 #include "WebView.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QDir>
-#include <QtCore/QLibrary>
 #include <QtCore/QLoggingCategory>
 #include <QtGui/QDesktopServices>
 
 #include "WebEngine.h"
+#include "foundation/ModuleLibrary.h"
 
 Q_LOGGING_CATEGORY(lcWebView, "pellion.webview")
 
@@ -17,18 +16,10 @@ namespace {
 // The engine library's factory, loaded once from the program's folder (or the library path);
 // null when it cannot be loaded. The library stays loaded for the life of the program.
 WebEngineFactory engineFactory() {
-    static const WebEngineFactory factory = []() -> WebEngineFactory {
-        const QString besideProgram =
-            QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(kWebEngineLibraryName));
-        for (const QString& name : {besideProgram, QString::fromLatin1(kWebEngineLibraryName)}) {
-            QLibrary library(name);
-            if (!library.load()) continue;
-            if (auto make = reinterpret_cast<WebEngineFactory>(library.resolve(kWebEngineFactoryName)))
-                return make;
-            library.unload();
-        }
-        qCWarning(lcWebView) << "the web engine library cannot be loaded: web pages stay blank";
-        return nullptr;
+    static const WebEngineFactory factory = [] {
+        const auto make = reinterpret_cast<WebEngineFactory>(loadModuleEntry(kWebEngineLibraryName, kWebEngineFactoryName));
+        if (!make) qCWarning(lcWebView) << "the web engine library cannot be loaded: web pages stay blank";
+        return make;
     }();
     return factory;
 }
