@@ -155,7 +155,7 @@ void openConversationRow(const QString& optId) {
     const QList<MessageModel_New>& rows = list->messageArray();
     for (int i = 0; i < rows.size(); ++i) {
         if (rows[i].opt_id != optId) continue;
-        list->openRow(i);
+        if (!e2e::tapRow(list->messageTable(), {0, i})) break;
         return reportTopLater();
     }
     e2e::emitError(QStringLiteral("no listed row ") + optId);

@@ -9,6 +9,7 @@
 class GetData;
 namespace platform {
 class NavigationController;
+class ScrollView;
 class TableView;
 struct IndexPath;
 }
@@ -36,6 +37,10 @@ platform::NavigationController& screenNavigation();
 // A finger's tap on a row of the table, scrolled into sight first: the table selects it as it
 // would for the person. False when the table has no such row.
 bool tapRow(platform::TableView* table, const platform::IndexPath& row);
+// A finger's drag on the list from its middle by `dy` points (positive: the content follows the
+// finger down), in steps, then let go: the list scrolls, bounces past its ends and tells its
+// delegate as it does for the person.
+void dragList(platform::ScrollView* list, int dy);
 
 // Runs `then(true)` once `ready` holds, looking every 50 ms, or `then(false)` after `ms`.
 void whenReady(std::function<bool()> ready, std::function<void(bool)> then, int ms = 15000);

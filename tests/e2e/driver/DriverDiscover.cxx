@@ -6,7 +6,8 @@
 //   discover-switch <title> <on|off> the settings screen (the tab's right button), the row's
 //                                   switch set by a tap; answered once the server has taken it
 //   discover-open <title>           taps the tab's entry
-//   papers-pull                     pulls the newspaper list for its next page
+//   papers-pull                     drags the newspaper list down past its strip and lets go
+//                                   (the channel's next page)
 //   papers-open <row>               taps an issue, then goes back to the list
 //   industry-create <name> <detail> the contacts tab's "创建行业": name and description typed
 //                                   on their input screens, done, and the question accepted
@@ -43,6 +44,7 @@
 #include "Widgets/AlertView_Choose.h"
 #include "Widgets/AlertView_Manager.h"
 #include "Widgets/PNSwitch.h"
+#include "Widgets/PullRefreshTableView.h"
 #include "Widgets/UITextFieldEx.h"
 #include "Widgets/UITextViewEx.h"
 #include "foundation/NotificationCenter.h"
@@ -205,7 +207,10 @@ void discoverOpen(const QString& title) {
 void papersPull() {
     auto* list = discoverTop<PapersViewController>();
     if (!list) return emitError(QStringLiteral("no newspaper list"));
-    list->pullRefreshTableDidTriggerRefresh(0);
+    // The channel's strip above its first row asks for the next issues: pulled down past its
+    // trigger (past the top the list follows at half speed) and let go.
+    platform::TableView* table = list->tableView();
+    e2e::dragList(table, int(table->contentOffset().y() + 2 * (PullRefreshStripView::kTriggerDistance + 10)));
 }
 
 void papersOpen(int row) {

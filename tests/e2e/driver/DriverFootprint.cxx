@@ -225,7 +225,7 @@ const e2e::DriverCommand fpTick(QStringLiteral("fp-tick"), QStringLiteral("fp-ti
     const QString uid = e2e::word(line, 1);
     for (qsizetype row = 0; row < batch->m_arrData().size(); ++row) {
         if (batch->m_arrData()[row]->uid() != uid) continue;
-        batch->didSelectRow(batch->tableView(), platform::IndexPath{0, int(row)});  // the row's tap
+        e2e::tapRow(batch->tableView(), platform::IndexPath{0, int(row)});
         return fpReportBatch();
     }
     emitError(QStringLiteral("not listed: ") + uid);

@@ -79,7 +79,7 @@ void openMap(const QString& nmeaPath) {
     const QString row = QStringLiteral("朋友地图");
     e2e::whenReady([held, row] { return held && held->rowTitles().contains(row); }, [held, row](bool ready) {
         if (!ready || !held) return emitError(QStringLiteral("no discover row ") + row);
-        held->didSelectRow(held->tableView(), {0, int(held->rowTitles().indexOf(row))});
+        e2e::tapRow(held->tableView(), {0, int(held->rowTitles().indexOf(row))});
         e2e::screenNavigation().finishTransition();
         gMap = qobject_cast<FriendMap_ViewController*>(e2e::screenNavigation().topViewController());
         if (!gMap) emitError(QStringLiteral("the discover row opened no friend map"));
@@ -112,7 +112,7 @@ void chooseCity(const QString& query) {
         if (!held) return emitError(QStringLiteral("the chooser went away"));
         if (held->searchCitysArray().isEmpty()) return emitError(QStringLiteral("no city found for ") + query);
         UIDynamicTableView* results = held->searchCityTable();
-        results->didSelectRow(results->tableView(), {0, 0});
+        e2e::tapRow(results->tableView(), {0, 0});
         e2e::screenNavigation().finishTransition();
     });
 }

@@ -143,7 +143,7 @@ void orgChatDriverPick(const QString& line) {
     for (int s = 0; s < chooser->sections().size(); ++s) {
         for (int r = 0; r < chooser->sections()[s].size(); ++r) {
             if (chooser->sections()[s][r]->uid() != uid) continue;
-            chooser->didSelectRow(chooser->tableView(), {s, r});
+            e2e::tapRow(chooser->tableView(), {s, r});
             orgChatDriverReportBar();
             return;
         }
@@ -159,7 +159,7 @@ void orgSettingSwitch(const QString& line) {
     auto* menu = new OrganizationSetting_ViewController;
     BaseViewController::pushViewController(menu, false);
     menu->loadViewIfNeeded();
-    menu->didSelectRow(menu->tableView(), {0, row});
+    e2e::tapRow(menu->tableView(), {0, row});
     auto* screen = qobject_cast<OrganizationSwitch_VC*>(nav.topViewController());
     bool ok = false;
     if (screen) {

@@ -90,7 +90,7 @@ const e2e::DriverCommand kRsStats(QStringLiteral("rs-stats"), QStringLiteral("rs
            [statisticsRow, weak] {
                const platform::IndexPath at = statisticsRow();
                if (!weak || at.section < 0) return e2e::emitError(QStringLiteral("no statistics entry"));
-               weak->tableView()->didSelectRow(weak->tableView()->tableView(), at);
+               e2e::tapRow(weak->tableView()->tableView(), at);
                AnnouncementReadStatistics_VC* screen = rsTop();
                if (!screen) return e2e::emitError(QStringLiteral("no statistics screen"));
                screen->loadViewIfNeeded();

@@ -199,7 +199,7 @@ const e2e::DriverCommand settingsSkin(QStringLiteral("settings-skin"), QStringLi
     if (!settingsOpenEntry(Gengduo_VC::kGeneralTitle)) return;
     auto* general = settingsTop<GeneralSetting_ViewController>();
     if (!general) return e2e::emitError(QStringLiteral("no general settings"));
-    general->didSelectRow(general->tableView(), {1, 0});
+    e2e::tapRow(general->tableView(), {1, 0});
     settingsSettle();
     auto* chooser = settingsTop<ChangeSkin_VC>();
     if (!chooser) return e2e::emitError(QStringLiteral("no skin chooser"));

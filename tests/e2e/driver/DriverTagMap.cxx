@@ -144,7 +144,7 @@ void tagMapDiscover(const QString& nmeaPath, const QString& row) {
                    [held, row](bool ready) {
                        if (!ready || !held) return emitError(QStringLiteral("no discover row ") + row);
                        const int index = int(held->rowTitles().indexOf(row));
-                       held->didSelectRow(held->tableView(), {0, index});
+                       e2e::tapRow(held->tableView(), {0, index});
                        tagMapSettle();
                        tagMapReport();
                    });
@@ -160,7 +160,7 @@ void tagMapHub(const QString& entry) {
     for (int i = 0; i < hub->entries().size(); ++i)
         if (hub->entries()[i]->aplication_title() == entry) index = i;
     if (index < 0) return emitError(QStringLiteral("no hub entry ") + entry);
-    hub->didSelectRow(hub->tableView(), {0, index});
+    e2e::tapRow(hub->tableView(), {0, index});
     tagMapSettle();
     tagMapReport();
 }
@@ -309,7 +309,7 @@ void tagMapRow(const QString& uid) {
         if (list->listView()->users()[i]->uid() == uid) row = i;
     if (row < 0) return emitError(QStringLiteral("no row of ") + uid);
     UIDynamicTableView* table = list->listView()->tableView();
-    table->didSelectRow(table->tableView(), {0, row});
+    e2e::tapRow(table->tableView(), {0, row});
     tagMapSettle();
     tagMapReport();
 }

@@ -216,8 +216,8 @@ void inviteFromDetail(const QString& uid, const QString& qid) {
     for (int i = 0; i < chooser->quns().size(); ++i)
         if (chooser->quns()[i] && chooser->quns()[i]->qid() == qid) row = i;
     if (row < 0) return emitError(QStringLiteral("qun not offered ") + qid);
-    chooser->didSelectRow(chooser->tableView(), {0, row});
-    chooser->_handleRightDone();
+    e2e::tapRow(chooser->tableView(), {0, row});
+    testsupport::tap(chooser->navigationItem()->rightItem());
     const auto alerts = AlertView_Manager::shared().alertViews();
     auto* confirm = alerts.isEmpty() ? nullptr : qobject_cast<AlertView_Alert*>(alerts.last());
     if (!confirm || !confirm->callback()) return emitError(QStringLiteral("no confirmation"));

@@ -147,11 +147,10 @@ const e2e::DriverCommand videoPullCommand(QStringLiteral("video-pull"), QStringL
     if (!list) return e2e::emitError(QStringLiteral("no video list"));
     platform::TableView* table = list->tableView()->tableView();
     const int before = int(list->shownVideos().size());
-    // The finger carries the last row up past the footer's trigger and lets go.
-    const double bottom = table->contentSize().height() - table->height();
-    table->setContentOffset(QPointF(0, std::max(0.0, bottom) + PullRefreshStripView::kTriggerDistance + 10));
-    list->tableView()->scrollViewDidScroll(table);
-    list->tableView()->scrollViewDidEndDragging(table, false);
+    // The finger carries the last row up past the footer's trigger (past the end the list
+    // follows at half speed) and lets go.
+    const double toEnd = table->maximumContentOffset().y() - table->contentOffset().y();
+    e2e::dragList(table, -int(toEnd + 2 * (PullRefreshStripView::kTriggerDistance + 10)));
     QPointer<VideoLiveList_VC> weak(list);
     e2e::whenReady([weak, before] { return weak && int(weak->shownVideos().size()) > before; },
                    [](bool) { videoReportList(); }, kVideoStepMs);

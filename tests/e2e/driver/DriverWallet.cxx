@@ -127,7 +127,7 @@ void walletOnHome() {
 void walletSelectRow(BaseStaticTable_VC* screen, const QStringList& titles, const QString& title) {
     const int row = int(titles.indexOf(title));
     if (row < 0) return e2e::emitError(QStringLiteral("no row ") + title);
-    screen->didSelectRow(screen->tableView(), {1, row});
+    e2e::tapRow(screen->tableView(), {1, row});
 }
 
 void walletReportNotices() {

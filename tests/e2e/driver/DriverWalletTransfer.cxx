@@ -103,7 +103,7 @@ void wtrType(UITextFieldEx* field, const QString& text) {
 void wtrTapRow(BaseStaticTable_VC* screen, const QStringList& titles, const QString& title) {
     const int row = int(titles.indexOf(title));
     if (row < 0) return e2e::emitError(QStringLiteral("no row ") + title);
-    screen->didSelectRow(screen->tableView(), {1, row});
+    e2e::tapRow(screen->tableView(), {1, row});
 }
 
 void wtrReportResult() {

@@ -20,6 +20,7 @@
 #include <QtCore/QSocketNotifier>
 #include <QtCore/QTextStream>
 #include <QtCore/QTimer>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <cstdio>
 #include <map>
@@ -109,6 +110,14 @@ bool tapRow(platform::TableView* table, const platform::IndexPath& row) {
     table->scrollToRow(row, platform::TableView::ScrollPosition::Middle, false);
     testsupport::tap(table, (table->rectForRow(row).center() - table->contentOffset()).toPoint());
     return true;
+}
+
+void dragList(platform::ScrollView* list, int dy) {
+    constexpr int kDragSteps = 20;
+    const QPoint from = list->rect().center();
+    QTest::mousePress(list, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= kDragSteps; ++i) QTest::mouseMove(list, from + QPoint(0, dy * i / kDragSteps));
+    QTest::mouseRelease(list, Qt::LeftButton, {}, from + QPoint(0, dy));
 }
 
 void whenReady(std::function<bool()> ready, std::function<void(bool)> then, int ms) {
