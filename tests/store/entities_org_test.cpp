@@ -1,6 +1,8 @@
 // Notices, message records, organisations, quns and activities in the object store.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include "Storage/CD_Activity.h"
 #include "Storage/CD_ActivityManager.h"
 #include "Storage/CD_ActivityUser.h"
@@ -360,6 +362,15 @@ TEST_F(Entities, ActivitiesMembersAndPromotionalList) {
     EXPECT_EQ(row->activity_remark(), "会长");
     EXPECT_EQ(CD_ActivityUserManager::getActivityUserByUid("2", "a1")->displayName(), "n2");
     EXPECT_EQ(CD_ActivityUserManager::getActivityUserByUid("77", "a2")->displayName(), "");
+    // Saved again with nothing new, a member writes no row: not for the links to its person and
+    // organisation member set again, nor, with no member of the organisation, for its remark
+    // (null text, read back as empty).
+    sqlite3* db = ObjectStore::defaultContext()->database();
+    const int changesBefore = sqlite3_total_changes(db);
+    CD_ActivityUserManager::saveWithUid(kMe, "o1", "a1");
+    EXPECT_EQ(sqlite3_total_changes(db), changesBefore);
+    CD_ActivityUserManager::saveWithUid("77", "o1", "a2");
+    EXPECT_EQ(sqlite3_total_changes(db), changesBefore);
 
     auto activity = CD_ActivityManager::getActivityByActivityId("a1");
     const qint64 created = 1'700'000'000'000;

@@ -294,6 +294,12 @@ void ManagedObject::setToOneAt(int f, const ObjectPtr& target) {
     const bool oneToOne = inv >= 0 && entity().target(f).fields[size_t(inv)].kind == Kind::ToOne;
     ObjectPtr old = oneToOne ? toOneAt(f) : nullptr;
     if (old == target && (target || isNullValue(values_[size_t(f)]))) return;
+    // A link whose inverse is a list is its key alone: the same target again changes nothing
+    // (refills set the links they read).
+    if (!oneToOne && target && target->pk_ && linkKeyAt(f) == target->pk_) {
+        toOneCache_[size_t(f)] = target;
+        return;
+    }
     values_[size_t(f)] = target ? QVariant(target->pk_) : QVariant();
     ++revision_;
     toOneCache_[size_t(f)] = target;
