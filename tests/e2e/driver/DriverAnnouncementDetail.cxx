@@ -32,7 +32,9 @@
 #include "MainViews/Announcement/AnnouncementComment_Cell.h"
 #include "MainViews/Announcement/AnnouncementComment_VC.h"
 #include "MainViews/Announcement/AnnouncementDetail_VC.h"
+#include "MainViews/Announcement/AnnouncementPullHeader.h"
 #include "MainViews/Announcement/AnnouncementPullTable.h"
+#include "Widgets/UITableViewEx.h"
 #include "MainViews/Announcement/Logic/AnnmentSubmitData.h"
 #include "MainViews/Announcement/Logic/AnnouncementManager.h"
 #include "Storage/AnnouncementChatManager.h"
@@ -235,7 +237,10 @@ const e2e::DriverCommand kAnndReply(QStringLiteral("annd-reply"), QStringLiteral
 const e2e::DriverCommand kAnndRefresh(QStringLiteral("annd-refresh"), QStringLiteral("annd-refresh"), [](const QString&) {
     AnnouncementDetail_VC* detail = anndDetail();
     if (!detail) return emitError(QStringLiteral("no detail screen"));
-    detail->_handleHeaderFrefesh();
+    // The finger pulls the page down past the header strip (past the top the page follows at
+    // half speed) and lets go.
+    platform::TableView* table = detail->tableView()->tableView();
+    e2e::dragList(table, int(std::max(0.0, table->contentOffset().y()) + 2 * (AnnouncementPullHeader::kTrigger + 10)));
     QPointer<AnnouncementDetail_VC> weak(detail);
     // Reported once the pull has ended or the screen has gone.
     anndWhen([weak] { return !weak || anndDetail() != weak || weak->refreshCount() <= 0; }, [] { anndReport(); });
