@@ -2,6 +2,7 @@
 // typed and recommended names, the duplicate refusal without a request, a refused add, remove
 // mode and the removal with its animation, the new-tag input's byte limit and suggestions, and
 // what the page draws with bad input.
+#include <QtCore/QHash>
 #include <QtWidgets/QLabel>
 
 #include "MainViews/Tag/TagManager_InputView.h"
@@ -50,12 +51,15 @@ protected:
         for (const QVariant& e : entries)
             HobbyTagManager::shareInstance().insertModel(*HobbyTagModel::initWithDictionaryFromNet(e.toMap()));
     }
-    // Opens hobby management over a list the server answers with, and waits for both areas.
+    // Opens hobby management over a list the server answers with and runs the page until it
+    // has settled: the stored list shown first, then the server's list, which rebuilds the own
+    // chips, and the recommendations, asked again after the server's list while none came.
     TagManager_TagView* openHobbies(const QVariantList& mine, const QStringList& recommended) {
         storeHobbies(mine);
-        answer(kList, ok(QVariantMap{{"user_hobby_relation", mine}}));
+        holdNext(kList);
         answer(kRecommend, recommendations(recommended));
-        const auto asked = server.frames(kList).size();
+        const auto askedRecommend = server.frames(kRecommend).size();
+        const qsizetype shown = std::min(recommended.size(), TagManager_TagView::kMaxRecommendShown);
         auto* screen = new TagManager_ViewController;
         screen->setTagType(1);
         screen->setTitle(QStringLiteral("兴趣爱好标签管理"));
@@ -64,13 +68,38 @@ protected:
         EXPECT_TRUE(page);
         if (!page) return nullptr;
         EXPECT_TRUE(waitUntil([&] {
+            return held.contains(kList) && page->myButtons().size() == mine.size() &&
+                   page->recommendButtons().size() == shown && server.frames(kRecommend).size() > askedRecommend;
+        }));
+        // What the stored list built goes once the server's list is shown.
+        QList<QPointer<QWidget>> fromStore;
+        for (QWidget* w : page->myTagView()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) fromStore << w;
+        const QVariantMap list = ok(QVariantMap{{"user_hobby_relation", mine}});
+        answer(kList, list);
+        server.reply(held.take(kList), list);
+        EXPECT_TRUE(waitUntil([&] {
+            for (const auto& w : fromStore)
+                if (w) return false;
+            // Without recommendations shown, the server's list asks for them once more.
             return page->myButtons().size() == mine.size() &&
-                   page->recommendButtons().size() == std::min(recommended.size(), TagManager_TagView::kMaxRecommendShown) &&
-                   server.frames(kList).size() > asked;
+                   server.frames(kRecommend).size() >= askedRecommend + (shown == 0 ? 2 : 1);
         }));
         settle();
         return page;
     }
+    // The next request on the route waits in `held` (by route) for server.reply.
+    void holdNext(const QString& route) {
+        held.remove(route);
+        server.onRoute(route, [this, route](const testsupport::WsFrame& f) -> std::optional<QVariantMap> {
+            held.insert(route, f.id);
+            return std::nullopt;
+        });
+    }
+    // The height the table gives the section's row (0 for a row too low to get a cell).
+    static double rowHeight(TagManager_TagView* page, int section) {
+        return page->tagTableView()->tableView()->rectForRow({section, 0}).height();
+    }
+    QHash<QString, QVariant> held;
     TagManager_ViewController* screen() const { return qobject_cast<TagManager_ViewController*>(nav->topViewController()); }
     void type(TagManager_TagView* page, const QString& text) {
         page->tagInputView()->tagTextFiled()->setText(QString());
@@ -256,7 +285,13 @@ TEST_F(TagManagerTest, RemovingTheLastChipShowsThePlaceholder) {
     TagManager_TagView* page = openHobbies({hobbyEntry("e1", "t1", "篮球", kMe)}, {});
     ASSERT_TRUE(page);
     EXPECT_FALSE(page->placeholderLabel());
-    EXPECT_EQ(page->recommendView()->height(), 0) << "no recommendations: a row of height 0";
+    // However many passes the event loop makes, the page stays as it settled.
+    for (int pass = 0; pass < 3; ++pass) {
+        EXPECT_EQ(page->recommendView()->height(), 0) << "no recommendations: a row of height 0";
+        EXPECT_LT(rowHeight(page, 1), 1);
+        EXPECT_EQ(chipNames(page->myButtons()), QStringList{"篮球"});
+        testsupport::nextPass();
+    }
     longPress(ownChip(page, "篮球"));
     answer(kRemove, ok(QVariantMap{{"_id", "e1"}, {"uid", kMe}}));
     testsupport::tap(ownChip(page, "篮球")->removeButton());
@@ -268,6 +303,59 @@ TEST_F(TagManagerTest, RemovingTheLastChipShowsThePlaceholder) {
     EXPECT_EQ(page->placeholderLabel()->text(), TagManager_TagView::kNoTagText);
     EXPECT_TRUE(page->myButtons().isEmpty());
     EXPECT_EQ(page->myTagView()->height(), 50);
+    EXPECT_EQ(rowHeight(page, 0), 50);
+    EXPECT_LT(rowHeight(page, 1), 1);
+}
+
+TEST_F(TagManagerTest, ARemovalAnsweredAfterTheServersListRebuiltTheChipsStillTakesTheChip) {
+    // The user removes a stored tag before the server's list has come; the list then rebuilds
+    // the chips, and the removal's answer must take the chip that now shows the entry.
+    storeHobbies({hobbyEntry("e1", "t1", "篮球", kMe), hobbyEntry("e2", "t2", "摄影", kMe)});
+    holdNext(kList);
+    holdNext(kRemove);
+    answer(kRecommend, recommendations({}));
+    auto* screen = new TagManager_ViewController;
+    screen->setTagType(1);
+    push(screen);
+    TagManager_TagView* page = screen->_tagViewForCurrent();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(waitUntil([&] { return held.contains(kList) && page->myButtons().size() == 2; }));
+    longPress(ownChip(page, "篮球"));
+    QPointer<TagButton> first(ownChip(page, "篮球"));
+    testsupport::tap(first->removeButton());
+    pressInAlert(QStringLiteral("确定"));
+    ASSERT_TRUE(waitUntil([&] { return held.contains(kRemove); }));
+
+    server.reply(held.take(kList), ok(QVariantMap{{"user_hobby_relation", QVariantList{hobbyEntry("e1", "t1", "篮球", kMe),
+                                                                                   hobbyEntry("e2", "t2", "摄影", kMe)}}}));
+    ASSERT_TRUE(waitUntil([&] { return !first && page->myButtons().size() == 2; })) << "the server's list rebuilt the chips";
+    server.reply(held.take(kRemove), ok(QVariantMap{{"_id", "e1"}, {"uid", kMe}}));
+    ASSERT_TRUE(waitUntil([&] { return page->isAnimating(); })) << "the answer was dropped";
+    settle(400);
+    settle(600);
+    EXPECT_FALSE(page->isAnimating());
+    EXPECT_EQ(chipNames(page->myButtons()), QStringList{"摄影"});
+    EXPECT_EQ(ownChip(page, "摄影")->pos(), QPoint(15, 10));
+    EXPECT_EQ(HobbyTagManager::shareInstance().getModelsByUid(kMe).size(), 1);
+}
+
+TEST_F(TagManagerTest, TheRecommendedRowIsZeroHighWithoutRecommendations) {
+    // Refused recommendations never answer the page: the row under the header is 0 high all
+    // the same, as with an empty answer.
+    storeHobbies({hobbyEntry("e1", "t1", "篮球", kMe)});
+    answer(kList, ok(QVariantMap{{"user_hobby_relation", QVariantList{hobbyEntry("e1", "t1", "篮球", kMe)}}}));
+    answer(kRecommend, {{"code", 500}, {"error_string", "refused"}});
+    auto* screen = new TagManager_ViewController;
+    screen->setTagType(1);
+    push(screen);
+    TagManager_TagView* page = screen->_tagViewForCurrent();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(waitUntil([&] { return server.frames(kRecommend).size() == 2 && toasts.size() == 2; }));
+    settle();
+    EXPECT_TRUE(page->recommendButtons().isEmpty());
+    EXPECT_EQ(page->recommendView()->height(), 0);
+    EXPECT_LT(rowHeight(page, 1), 1);
+    EXPECT_EQ(chipNames(page->myButtons()), QStringList{"篮球"});
 }
 
 TEST_F(TagManagerTest, TheNameFieldCountsBytes) {

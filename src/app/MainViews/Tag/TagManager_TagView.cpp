@@ -84,8 +84,10 @@ void TagManager_TagView::viewLoaded() {
     recommendTags_.clear();
     myTagView_ = new QWidget(this);
     myTagView_->setGeometry(0, 0, width(), int(kPlaceholderHeight));
+    // The recommended area has no placeholder: without chips (before the answer, or when the
+    // server refuses) it is a row of height 0 under its header, never an empty gap.
     recommendView_ = new QWidget(this);
-    recommendView_->setGeometry(0, 0, width(), int(kPlaceholderHeight));
+    recommendView_->setGeometry(0, 0, width(), 0);
     initTableViewComponents();
     inputView_ = new TagManager_InputView(QRectF(0, 0, width(), kInputHeight), this);
     inputView_->setTagType(tagType_);
@@ -342,6 +344,13 @@ void TagManager_TagView::removeMyTagButton(TagButton* chip) {
             weak->setGeometry(r.toRect());
         },
         shrunk);
+}
+
+TagButton* TagManager_TagView::myButtonWithOwnerTagId(const QString& ownerTagId) const {
+    if (ownerTagId.isEmpty()) return nullptr;
+    for (const auto& chip : myButtons_)
+        if (chip && chip->model() && chip->model()->strOwnerTagId == ownerTagId) return chip;
+    return nullptr;
 }
 
 void TagManager_TagView::updateMyTagsFromLocal() {

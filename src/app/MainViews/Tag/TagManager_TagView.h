@@ -107,6 +107,8 @@ public:
     void refreshAllTags();
     // Takes the chip and its record away, shrinking it, and closes up the others.
     void removeMyTagButton(TagButton* chip);
+    // The own chip showing the entry with this id, if one is shown.
+    TagButton* myButtonWithOwnerTagId(const QString& ownerTagId) const;
     // The own tags from the local table, then a refresh.
     void updateMyTagsFromLocal();
 

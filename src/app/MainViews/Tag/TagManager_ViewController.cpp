@@ -144,7 +144,12 @@ void TagManager_ViewController::tagViewDidRemoveMyTagButton(TagManager_TagView* 
     if (!page || !chip || !chip->model() || !page->tagLogic()) return;
     QPointer<TagManager_TagView> weakPage(page);
     QPointer<TagButton> weakChip(chip);
-    page->tagLogic()->removeTagBy(chip->model()->strOwnerTagId, [weakPage, weakChip](const auto&) {
-        if (weakPage && weakChip) weakPage->removeMyTagButton(weakChip);
+    const QString ownerTagId = chip->model()->strOwnerTagId;
+    page->tagLogic()->removeTagBy(ownerTagId, [weakPage, weakChip, ownerTagId](const auto&) {
+        if (!weakPage) return;
+        // The own chips may have been rebuilt meanwhile (the server's list came in): the entry
+        // is gone on the server, so the chip now showing it goes.
+        TagButton* shown = weakChip ? weakChip.data() : weakPage->myButtonWithOwnerTagId(ownerTagId);
+        if (shown) weakPage->removeMyTagButton(shown);
     });
 }
