@@ -4,6 +4,9 @@
 
 #include <QtGui/QWheelEvent>
 
+#include <functional>
+#include <vector>
+
 #include "UiTestUtil.h"
 #include "ui/ScrollView.h"
 
@@ -105,6 +108,53 @@ TEST_F(ScrollFixture, PullingPastTheTopBouncesBackOnlyWhenBouncing) {
     // Insets widen the range: pull-to-refresh keeps a 60 point strip above the content.
     sv->setContentInset({0, 60, 0, 0});
     EXPECT_DOUBLE_EQ(sv->minimumContentOffset().y(), -60);
+}
+
+// A list that loads on a pull changes its insets or moves its content when the finger lets go;
+// the bounce then settles from what the delegate left, not from what it saw at the release.
+TEST_F(ScrollFixture, TheBounceAfterAReleaseSettlesFromWhatTheDelegateLeft) {
+    struct Case {
+        const char* name;
+        std::function<void(ScrollView*)> onRelease;
+        double settled;
+    };
+    const std::vector<Case> cases{
+        {"nothing changed", [](ScrollView*) {}, 0},
+        {"a loading strip kept above the rows", [](ScrollView* s) { s->setContentInset({0, 40, 0, 0}); }, -40},
+        {"rows put above keep the former top row in place",
+         [](ScrollView* s) {
+             s->setContentSize({375, 2500});
+             s->setContentOffset({0, 500});
+         },
+         500},
+    };
+    struct Hooked : Recorder {
+        std::function<void(ScrollView*)> onRelease;
+        void scrollViewDidEndDragging(ScrollView* s, bool d) override {
+            Recorder::scrollViewDidEndDragging(s, d);
+            onRelease(s);
+        }
+    };
+    for (const Case& c : cases) {
+        Hooked hooked;
+        hooked.onRelease = c.onRelease;
+        sv->setDelegate(&hooked);
+        sv->setContentInset({});
+        sv->setContentSize({375, 2000});
+        sv->setContentOffset({0, 0});
+        uitest::Pointer ptr(&host);
+        ptr.press({100, 100});
+        for (int y = 120; y <= 300; y += 20) {
+            clock.advance(30);  // quick enough to count as a flick down at the release
+            ptr.move({100, y});
+        }
+        ptr.release({100, 300});
+        clock.advance(1000);
+        EXPECT_DOUBLE_EQ(sv->contentOffset().y(), c.settled) << c.name;
+        EXPECT_FALSE(sv->isDecelerating()) << c.name;
+        EXPECT_EQ(hooked.events.last(), "didEndDecelerating") << c.name;
+        sv->setDelegate(&rec);
+    }
 }
 
 TEST_F(ScrollFixture, PagingSettlesOnAWholePageOnePageAtMost) {

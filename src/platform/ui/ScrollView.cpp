@@ -211,21 +211,26 @@ void ScrollView::dragEnded(const QPoint& globalPos) {
         const auto& b = samples_.back();
         if (b.first > a.first) velocity = (b.second - a.second) / double(b.first - a.first);
     }
-    QPointF target;
     int ms = kScrollAnimationMs;
-    if (paging_) {
-        target = pageTarget(velocity);
-    } else {
-        target = offset_;
-        if (std::hypot(velocity.x(), velocity.y()) > kFlickVelocity) {
-            target += velocity * kDecelerationMs;
+    const auto settle = [this, &ms](const QPointF& v) {
+        ms = kScrollAnimationMs;
+        if (paging_) return pageTarget(v);
+        QPointF target = offset_;
+        if (std::hypot(v.x(), v.y()) > kFlickVelocity) {
+            target += v * kDecelerationMs;
             ms = 600;
         }
-        target = clamp(target);
-    }
-    const bool decelerate = target != offset_;
+        return clamp(target);
+    };
+    const QPointF released = offset_;
+    const bool decelerate = settle(velocity) != offset_;
     if (delegate_) delegate_->scrollViewDidEndDragging(this, decelerate);
-    if (decelerate) animateTo(target, ms, true);
+    // The delegate may have changed the insets (a pull that loads keeps its strip in view) or
+    // moved the content itself (a page put above keeps its rows in place): the list settles from
+    // what it left, and content it moved no longer carries the finger's speed.
+    const QPointF target = settle(offset_ == released ? velocity : QPointF());
+    if (target != offset_) animateTo(target, ms, true);
+    else if (decelerate && delegate_) delegate_->scrollViewDidEndDecelerating(this);
 }
 
 QPointF ScrollView::pageTarget(const QPointF& velocity) const {

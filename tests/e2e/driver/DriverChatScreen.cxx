@@ -82,12 +82,10 @@ public:
     void pull() {
         MsgBubbleTableView* table = chat_ ? chat_->messageView() : nullptr;
         if (!table) return emitError(QStringLiteral("no chat open"));
-        // The finger brings the oldest bubble down from the top, then lets go past the trigger.
+        // The finger brings the oldest bubble down from the top (past the edge the content
+        // follows at half speed), then lets go past the trigger.
         table->TableView::setContentOffset(QPointF(0, 0));
-        table->scrollViewWillBeginDragging(table);
-        table->TableView::setContentOffset(QPointF(0, -kChatScreenPullDistance));
-        table->scrollViewDidScroll(table);
-        table->scrollViewDidEndDragging(table, false);
+        e2e::dragList(table, int(2 * kChatScreenPullDistance));
     }
 
     void report() {

@@ -207,10 +207,20 @@ const e2e::DriverCommand vsPullCommand(QStringLiteral("vs-pull"), QStringLiteral
     if (!screen || !screen->allView() || !screen->allView()->pullFooter())
         return e2e::emitError(QStringLiteral("no all-comments tab"));
     QPointer<AnnmentVideo_AllView> tab(screen->allView());
-    // What the footer strip tells the tab when a pull past it is let go.
-    tab->pullRefreshTableDidTriggerRefresh(1);
-    e2e::whenReady([tab] { return !tab || !vsScreen() || !tab->pullRefreshTableDataSourceIsLoading(tab->pullFooter()); },
-                   [](bool) { vsReport(); }, kVsStepMs);
+    platform::TableView* table = tab->tableView() ? tab->tableView()->tableView() : nullptr;
+    if (!table) return e2e::emitError(QStringLiteral("no all-comments list"));
+    // The finger carries the last comment up past the footer's trigger (past the end the list
+    // follows at half speed) and lets go.
+    const double toEnd = table->maximumContentOffset().y() - table->contentOffset().y();
+    e2e::dragList(table, -int(toEnd + 2 * (PullRefreshStripView::kTriggerDistance + 10)));
+    // The answer is what shows once the page came and the list came to rest after the release.
+    QPointer<platform::TableView> list(table);
+    e2e::whenReady(
+        [tab, list] {
+            return !tab || !list || !vsScreen() ||
+                   (!tab->pullRefreshTableDataSourceIsLoading(tab->pullFooter()) && !list->isDecelerating());
+        },
+        [](bool) { vsReport(); }, kVsStepMs);
 });
 
 const e2e::DriverCommand vsLikeCommand(QStringLiteral("vs-like"), QStringLiteral("vs-like"), [](const QString&) {
