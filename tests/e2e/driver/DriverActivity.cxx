@@ -189,7 +189,7 @@ void discussDriverSay(const QString& text) {
     auto* bar = chat ? qobject_cast<UIChatToolbar*>(chat->messageToolbar()) : nullptr;
     if (!bar) return emitError(QStringLiteral("no group chat open"));
     bar->setText(text);
-    bar->handleSend();
+    if (!e2e::tapControl(bar->sendBtn())) emitError(QStringLiteral("no send button"));
 }
 
 void discussDriverWhenLeft();
@@ -296,7 +296,7 @@ const e2e::DriverCommand activityCreateCommand(
         auto* add = activityDriverTop<ActivityAddViewController>();
         auto* bar = add ? qobject_cast<UIChatToolbar*>(add->messageToolbar()) : nullptr;
         if (!bar) return emitError(QStringLiteral("no activity screen"));
-        bar->handleSend();
+        if (!e2e::tapControl(bar->sendBtn())) emitError(QStringLiteral("no send button"));
     });
 
 const e2e::DriverCommand activityAlertsCommand(QStringLiteral("activity-alerts"), QStringLiteral("activity-alerts"),
@@ -331,7 +331,7 @@ const e2e::DriverCommand activitySayCommand(
         auto* bar = chat ? qobject_cast<UIChatToolbar*>(chat->chatToolbar()) : nullptr;
         if (!bar) return emitError(QStringLiteral("no activity chat open"));
         bar->setText(e2e::rest(line, 1));
-        bar->handleSend();
+        if (!e2e::tapControl(bar->sendBtn())) emitError(QStringLiteral("no send button"));
     });
 
 const e2e::DriverCommand activityMenuCommand(QStringLiteral("activity-menu"), QStringLiteral("activity-menu"),

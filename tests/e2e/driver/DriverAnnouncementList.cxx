@@ -32,8 +32,11 @@
 #include "Widgets/AlertView_Manager.h"
 #include "Widgets/HomeNumberBadgeView.h"
 #include "Widgets/SNPageBar.h"
+#include "Widgets/UIDynamicTableView.h"
+#include "Widgets/UITableViewEx.h"
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
+#include "ui/TableView.h"
 
 #include <QtWidgets/QLabel>
 
@@ -115,8 +118,11 @@ const e2e::DriverCommand kAnnListState(QStringLiteral("annlist-state"), QStringL
 
 const e2e::DriverCommand kAnnListPull(QStringLiteral("annlist-pull"), QStringLiteral("annlist-pull"), [](const QString&) {
     AnnouncementList_View* page = annListPage();
-    if (!page || !page->pullHeader()) return annListReport();
-    page->pullHeader()->beginRefreshing();
+    if (!page || !page->pullHeader() || !page->tableView()) return annListReport();
+    // The finger pulls the list down past the header strip (past the top the list follows at
+    // half speed) and lets go.
+    platform::TableView* table = page->tableView()->tableView();
+    e2e::dragList(table, int(std::max(0.0, table->contentOffset().y()) + 2 * (AnnouncementPullHeader::kTrigger + 10)));
     // Reported once the pull has ended (from the store at once, or after the server's page).
     auto* poll = new QTimer;
     poll->setInterval(20);
@@ -172,7 +178,8 @@ const e2e::DriverCommand kAnnListFile(QStringLiteral("annlist-file"), QStringLit
                    {QStringLiteral("inside_cache"), PNFileCache::isInsideCache(path)},
                    {QStringLiteral("text"), view->extLbl() ? view->extLbl()->text() : QString()}});
     });
-    view->handleButtonClick();
+    view->show();
+    if (!e2e::tapControl(view)) return e2e::emitError(QStringLiteral("the file card is not shown"));
     const auto alerts = AlertView_Manager::shared().alertViews();
     auto* ask = alerts.isEmpty() ? nullptr : qobject_cast<AlertView_Alert*>(alerts.last());
     platform::Button* sure = ask ? ask->buttonWithTitle(QStringLiteral("确定")) : nullptr;

@@ -7,6 +7,7 @@
 #include <functional>
 
 class GetData;
+class QWidget;
 namespace platform {
 class NavigationController;
 class ScrollView;
@@ -37,6 +38,9 @@ platform::NavigationController& screenNavigation();
 // A finger's tap on a row of the table, scrolled into sight first: the table selects it as it
 // would for the person. False when the table has no such row.
 bool tapRow(platform::TableView* table, const platform::IndexPath& row);
+// A finger's tap on the control (a button, ...), pressed and let go at its centre: it does what it
+// does for the person, nothing when it takes no touches. False when it is not on the screen.
+bool tapControl(QWidget* control);
 // A finger's drag on the list from its middle by `dy` points (positive: the content follows the
 // finger down), in steps, then let go: the list scrolls, bounces past its ends and tells its
 // delegate as it does for the person.

@@ -36,6 +36,7 @@
 #include "Tools/GetData/GetData.h"
 #include "Tools/InputBar/UIChatToolbar.h"
 #include "Shell/PictureHooks.h"
+#include "Tools/InputBar/UIChatToolbarVariants.h"
 #include "Tools/Picture/SendPictureViewController.h"
 #include "Widgets/AutoGrowingTextView.h"
 #include "foundation/NotificationCenter.h"
@@ -159,7 +160,7 @@ void groupDriverSendText(const QString& line) {
     if (!bar) return;
     // A disabled bar takes no typing: only the press shows what it does.
     if (bar->textView()->isEditable()) bar->setText(e2e::rest(line, 1));
-    bar->handleSend();
+    if (!e2e::tapControl(bar->sendBtn())) e2e::emitError(QStringLiteral("no send button"));
 }
 
 void groupDriverSendPicture() {
@@ -176,10 +177,11 @@ void groupDriverSendPicture() {
         return true;
     }();
     Q_UNUSED(installed);
-    bar->handleButton(UIChatToolbarButtonPicture);
+    if (!e2e::tapControl(bar->bottomButtonByType(UIChatToolbarButtonPicture)))
+        return e2e::emitError(QStringLiteral("no picture button"));
     auto* composer = qobject_cast<SendPictureViewController*>(e2e::screenNavigation().topViewController());
-    if (!composer) return e2e::emitError(QStringLiteral("no picture screen"));
-    composer->chatToolbarDidClickedType(nullptr, UIChatToolbarButtonSend);
+    if (!composer || !composer->toolbar()) return e2e::emitError(QStringLiteral("no picture screen"));
+    if (!e2e::tapControl(composer->toolbar()->sendBtn())) return e2e::emitError(QStringLiteral("no send button"));
 }
 
 void groupDriverRequest(const QString& route, QVariantMap body, const QString& event) {

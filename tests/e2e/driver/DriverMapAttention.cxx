@@ -37,6 +37,7 @@
 #include "foundation/NotificationCenter.h"
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
+#include "ui/TableView.h"
 
 namespace {
 
@@ -110,9 +111,14 @@ const e2e::DriverCommand mapAgree(QStringLiteral("mapatt-agree"), QStringLiteral
     nav.finishTransition();
     list->reloadNotices();
     const QString uid = e2e::word(line, 1);
-    for (const auto& notice : list->notices()) {
+    for (int row = 0; row < list->notices().size(); ++row) {
+        const auto& notice = list->notices()[row];
         if (notice->msg_type() != 60 || notice->my_uid() != uid) continue;
-        list->handleVerify(notice);  // the row's verify button
+        // The finger taps the row's verify button.
+        const platform::IndexPath at{0, row};
+        list->tableView()->scrollToRow(at, platform::TableView::ScrollPosition::Middle, false);
+        auto* cell = qobject_cast<NotificationList_Cell*>(list->tableView()->cellForRow(at));
+        if (!cell || !e2e::tapControl(cell->verifyBtn())) return emitError(QStringLiteral("no verify button on the row"));
         QTimer::singleShot(0, [] {
             if (!mapClickAlert(QStringLiteral("接受"))) emitError(QStringLiteral("no answer offered"));
         });

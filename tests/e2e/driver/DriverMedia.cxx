@@ -426,7 +426,7 @@ e2e::DriverCommand mediaDownloadCommand(
                 view->deleteLater();
             });
             // The tap asks first; the user agrees.
-            view->handleButtonClick();
+            if (!e2e::tapControl(view)) return e2e::emitError(QStringLiteral("the file card is not shown"));
             const auto alerts = AlertView_Manager::shared().alertViews();
             auto* question = alerts.isEmpty() ? nullptr : qobject_cast<AlertView_Alert*>(alerts.last());
             if (!question || !question->callback()) {

@@ -34,6 +34,7 @@
 #include "Tools/InputBar/UIChatToolbar.h"
 #include "Widgets/AutoGrowingTextView.h"
 #include "foundation/NotificationCenter.h"
+#include "ui/Button.h"
 #include "ui/NavigationController.h"
 
 #include "DriverCore.h"
@@ -192,7 +193,9 @@ const e2e::DriverCommand orgChatPickCommand(QStringLiteral("orgchat-pick"), QStr
                                             orgChatDriverPick);
 const e2e::DriverCommand orgChatSendCommand(QStringLiteral("orgchat-send"), QStringLiteral("orgchat-send"),
                                             [](const QString&) {
-                                                if (UIChatToolbar* bar = orgChatDriverBar()) bar->handleSend();
+                                                UIChatToolbar* bar = orgChatDriverBar();
+                                                if (bar && !e2e::tapControl(bar->sendBtn()))
+                                                    e2e::emitError(QStringLiteral("no send button"));
                                             });
 const e2e::DriverCommand orgChatBarCommand(QStringLiteral("orgchat-bar"), QStringLiteral("orgchat-bar"),
                                            [](const QString&) { orgChatDriverReportBar(); });

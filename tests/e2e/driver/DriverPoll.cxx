@@ -122,7 +122,10 @@ void composeOptions(AnnmentPollCompose_VC* screen, const QString& org, int kind,
             if (!self) return true;
             for (VoteImageItemView* item : self->selectedPage()->imageOptions())
                 if (item->status() != VoteImageItemView::kUploaded) return false;
-            self->handleSubmit();
+            if (!e2e::tapControl(self->submitButton())) {
+                e2e::emitError(QStringLiteral("no submit button"));
+                return true;
+            }
             confirmLastAlert();
             reportPublished(org, kind, before);
             return true;
@@ -148,7 +151,8 @@ const e2e::DriverCommand kPollCompose(
             const double before = double(AnnouncementChatManager::getLastModelByOrgID(org)
                                        ? AnnouncementChatManager::getLastModelByOrgID(org)->org_notice_board_create_time
                                        : 0);
-            screen->handleSubmit();
+            nav.finishTransition();
+            if (!e2e::tapControl(screen->submitButton())) return e2e::emitError(QStringLiteral("no submit button"));
             confirmLastAlert();
             reportPublished(org, 8, before);
             return;

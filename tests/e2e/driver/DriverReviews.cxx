@@ -259,7 +259,7 @@ void reviewDriverText(const QString& text) {
     if (!bar) return;
     // A bar that ignores touches takes no typing either: only the press shows what it does.
     if (bar->isEnabled()) bar->setText(text);
-    if (bar->isEnabled()) bar->handleSend();
+    e2e::tapControl(bar->sendBtn());
     reviewDriverReport();
 }
 
@@ -267,11 +267,12 @@ void reviewDriverPicture() {
     UIReviewToolbar* bar = reviewDriverBar();
     if (!bar) return;
     reviewDriverPictureFile().clear();
-    bar->handleButton(UIChatToolbarButtonPicture);
+    if (!e2e::tapControl(bar->bottomButtonByType(UIChatToolbarButtonPicture)))
+        return emitError(QStringLiteral("no picture button"));
     e2e::screenNavigation().finishTransition();
     auto* composer = reviewDriverTop<SendPictureViewController>();
-    if (!composer) return emitError(QStringLiteral("no picture screen"));
-    composer->chatToolbarDidClickedType(nullptr, UIChatToolbarButtonSend);
+    if (!composer || !composer->toolbar()) return emitError(QStringLiteral("no picture screen"));
+    if (!e2e::tapControl(composer->toolbar()->sendBtn())) return emitError(QStringLiteral("no send button"));
     e2e::screenNavigation().finishTransition();
     const QString file = reviewDriverPictureFile();
     const QByteArray sent =

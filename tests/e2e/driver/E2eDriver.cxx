@@ -112,6 +112,12 @@ bool tapRow(platform::TableView* table, const platform::IndexPath& row) {
     return true;
 }
 
+bool tapControl(QWidget* control) {
+    if (!control || !control->isVisible()) return false;
+    testsupport::tap(control);
+    return true;
+}
+
 void dragList(platform::ScrollView* list, int dy) {
     constexpr int kDragSteps = 20;
     const QPoint from = list->rect().center();
