@@ -88,6 +88,9 @@ const e2e::DriverCommand kVoteBlock(
     QStringLiteral("pr-vote-block"), QStringLiteral("pr-vote-block <ori> <vote id> <org>"), [](const QString& args) {
         delete gVoteBlock;
         gVoteBlock = new AnnmentDetail_VoteView(375);
+        // On the phone's screen, so that a finger can reach its rows.
+        gVoteBlock->setParent(e2e::screenNavigation().view()->window());
+        gVoteBlock->show();
         gVoteBlock->viewDidLoadAction = [](AnnmentDetail_VoteView* b) { reportVoteBlock(b); };
         AnnouncementModel a = copyOf(e2e::word(args, 1), e2e::word(args, 3));
         a.voteIds = {e2e::word(args, 2)};
@@ -96,9 +99,14 @@ const e2e::DriverCommand kVoteBlock(
 
 const e2e::DriverCommand kVote(QStringLiteral("pr-vote"), QStringLiteral("pr-vote <row> <0|1>"), [](const QString& args) {
     if (!gVoteBlock) return e2e::emitError(QStringLiteral("no vote block"));
-    gVoteBlock->handleSelectedItemAction(e2e::word(args, 1).toInt());
-    if (platform::Button* box = gVoteBlock->anonymityButton()) box->setSelected(e2e::word(args, 2) == QLatin1String("1"));
-    gVoteBlock->submitButton()->sendActions(platform::ControlEventFlag::TouchUpInside);
+    // The finger taps the option, the anonymity box when it is not as wanted (a fixed box takes no
+    // touches), then submit.
+    const int row = e2e::word(args, 1).toInt();
+    const auto& rows = gVoteBlock->rows();
+    if (row < 0 || row >= rows.size() || !e2e::tapControl(rows[row])) return e2e::emitError(QStringLiteral("no such option"));
+    if (platform::Button* box = gVoteBlock->anonymityButton())
+        if (box->isSelected() != (e2e::word(args, 2) == QLatin1String("1"))) e2e::tapControl(box);
+    if (!e2e::tapControl(gVoteBlock->submitButton())) return e2e::emitError(QStringLiteral("no submit button"));
 });
 
 const e2e::DriverCommand kVoteResults(QStringLiteral("pr-vote-results"), QStringLiteral("pr-vote-results"), [](const QString&) {
