@@ -15,7 +15,9 @@
 // another order and fault in memory until every arena holds what any thread needed; the
 // player's take three or four sources to settle, the bare loop's two). Those first passes
 // are printed beside the goal, with the page faults of the timed passes, so that a side still
-// settling shows. Prints both and the ratio.
+// settling shows. The goal's figures come after those runs: the two sides taken in turns, a
+// pass of each per round, best of each, so that a busy moment of the machine falls on both
+// sides alike instead of on whichever ran then; the runs' means are printed beside them.
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QDeadlineTimer>
@@ -35,11 +37,13 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <sys/resource.h>
 #include <functional>
 
+#include "BestInTurns.h"
 #include "MeanTimeReporter.h"
 #include "ServerProcess.h"
 #include "foundation/Clock.h"
@@ -320,6 +324,66 @@ BENCHMARK(BM_BareOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.
 
 }  // namespace
 
+// Times `pass` once: nanoseconds, or -1 when it failed.
+template <typename Pass>
+qint64 videoBenchTimed(Pass&& pass) {
+    const auto t0 = std::chrono::steady_clock::now();
+    if (!pass()) return -1;
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Decoding rounds and opening rounds taken in turns for the goal's figures.
+constexpr int kVideoBenchDecodeTurns = 9;
+constexpr int kVideoBenchOpenTurns = 60;
+
+struct VideoBenchTurns {
+    qint64 playerDecode = -1, bareDecode = -1, playerOpen = -1, bareOpen = -1;
+};
+
+// Both sides in turns, after the runs above (so both are past their untimed passes).
+VideoBenchTurns videoBenchInTurns() {
+    VideoBenchTurns out;
+    DecodeFixture& f = fixture();
+    if (!f.ok) return out;
+    auto& player = platform::VideoPlayer::shared();
+    BenchDelegate d;
+    player.setupWithView(nullptr, &d);
+    {
+        platform::VirtualClock clock;
+        qint64 frames = 0;
+        std::tie(out.playerDecode, out.bareDecode) = bestInTurns(
+            kVideoBenchDecodeTurns,
+            [&] { return videoBenchTimed([&] { return videoBenchPlayerPass(player, d, clock, f.file, &frames); }); },
+            [&] { return videoBenchTimed([&] { return videoBenchBarePass(f.file) > 0; }); });
+    }
+    const auto playerOpen = [&] {
+        d = BenchDelegate();
+        const auto t0 = std::chrono::steady_clock::now();
+        player.setDataSource(f.url);
+        player.prepareAsync();
+        const bool ok = videoBenchWait([&] { return d.prepared || d.failed; }, 60000) && !d.failed;
+        const qint64 ns =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count();
+        player.reset();
+        return ok ? ns : qint64(-1);
+    };
+    const auto bareOpen = [&] {
+        return videoBenchTimed([&] {
+            AVFormatContext* fmt = nullptr;
+            VideoBenchOpenGuard guard;
+            if (videoBenchOpen(&fmt, f.url, &guard) != 0) return false;
+            guard.deadlineMs = VideoBenchOpenGuard::nowMs() + platform::VideoPlayer::kNetworkDeadlineMs;
+            const bool found = avformat_find_stream_info(fmt, nullptr) >= 0;
+            benchmark::DoNotOptimize(fmt->duration);
+            avformat_close_input(&fmt);
+            return found;
+        });
+    };
+    std::tie(out.playerOpen, out.bareOpen) = bestInTurns(kVideoBenchOpenTurns, playerOpen, bareOpen);
+    player.unSetupView();
+    return out;
+}
+
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -329,12 +393,19 @@ int main(int argc, char** argv) {
     MeanTimeReporter summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
     auto& t = summary.timePerRun;
+    const VideoBenchTurns turns = videoBenchInTurns();
     std::printf("\n10 s of 1280x720 H.264 at 25 pictures a second:\n");
     if (t.count("BM_PlayerDecode") && t.count("BM_BareDecode")) {
-        std::printf("  decode and convert: player %.1f ms (%lld pictures shown), bare avcodec + swscale %.1f ms (%lld), "
-                    "ratio %.2f (goal 1.15)\n",
-                    t["BM_PlayerDecode"], static_cast<long long>(framesShownByPlayer()), t["BM_BareDecode"],
-                    static_cast<long long>(framesDecodedBare()), t["BM_PlayerDecode"] / t["BM_BareDecode"]);
+        if (turns.playerDecode > 0 && turns.bareDecode > 0)
+            std::printf("  decode and convert, in turns, best of %d: player %.1f ms (%lld pictures shown), bare avcodec + "
+                        "swscale %.1f ms (%lld), ratio %.2f (goal 1.15)\n",
+                        kVideoBenchDecodeTurns, turns.playerDecode / 1e6, static_cast<long long>(framesShownByPlayer()),
+                        turns.bareDecode / 1e6, static_cast<long long>(framesDecodedBare()),
+                        double(turns.playerDecode) / double(turns.bareDecode));
+        else
+            std::printf("  decode and convert in turns: a pass failed\n");
+        std::printf("  the runs' means, one side after the other: player %.1f ms, bare %.1f ms, ratio %.2f\n",
+                    t["BM_PlayerDecode"], t["BM_BareDecode"], t["BM_PlayerDecode"] / t["BM_BareDecode"]);
         std::printf("  page faults per timed pass: player %.0f, bare %.0f\n", playerSide().faultsPerPass,
                     bareSide().faultsPerPass);
         // The bare loop runs after the player, in arenas the player's passes already grew.
@@ -348,9 +419,15 @@ int main(int argc, char** argv) {
                     list(playerSide().warmMs).c_str(), list(bareSide().warmMs).c_str());
     }
     if (t.count("BM_PlayerOpen") && t.count("BM_BareOpen")) {
-        std::printf("  open to prepared over the server: player %.2f ms, bare open + stream info %.2f ms, ratio %.2f "
-                    "(goal 1.3)\n",
-                    t["BM_PlayerOpen"], t["BM_BareOpen"], t["BM_PlayerOpen"] / t["BM_BareOpen"]);
+        if (turns.playerOpen > 0 && turns.bareOpen > 0)
+            std::printf("  open to prepared over the server, in turns, best of %d: player %.2f ms, bare open + stream "
+                        "info %.2f ms, ratio %.2f (goal 1.3)\n",
+                        kVideoBenchOpenTurns, turns.playerOpen / 1e6, turns.bareOpen / 1e6,
+                        double(turns.playerOpen) / double(turns.bareOpen));
+        else
+            std::printf("  open in turns: an open failed\n");
+        std::printf("  the runs' means: player %.2f ms, bare %.2f ms, ratio %.2f\n", t["BM_PlayerOpen"],
+                    t["BM_BareOpen"], t["BM_PlayerOpen"] / t["BM_BareOpen"]);
     }
     benchmark::Shutdown();
     return 0;
