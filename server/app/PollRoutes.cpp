@@ -8,6 +8,8 @@
 // Who answered anonymously is kept only to hold each member to his limits: every list and
 // export shows such answers under "匿名", never the person.
 #include <QtCore/QDateTime>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
@@ -111,26 +113,6 @@ QString pollAverage(qint64 sum, qint64 count) {
     return count == 0 ? QStringLiteral("0") : QString::number(double(sum) / double(count), 'f', 1);
 }
 
-// Answer times in the server's local time; the zone is looked up once per export, not per row.
-class PollClock {
-public:
-    PollClock() : offset_(QDateTime::currentDateTime().offsetFromUtc()) {}
-    // Formatted by hand: QDateTime's formatter costs more than the rest of a row.
-    QString text(qint64 ms) const {
-        const qint64 local = ms / 1000 + offset_;
-        const qint64 days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
-        const int secs = int(local - days * 86400);
-        const QDate date = QDate(1970, 1, 1).addDays(days);
-        char out[32];
-        std::snprintf(out, sizeof out, "%04d-%02d-%02d %02d:%02d:%02d", date.year(), date.month(), date.day(),
-                      secs / 3600, secs / 60 % 60, secs % 60);
-        return QString::fromLatin1(out);
-    }
-
-private:
-    int offset_;
-};
-
 struct Poll {
     QString id;
     QString kind;  // "vote", "score", "signup"
@@ -165,11 +147,9 @@ public:
     Reply smsDeduct(const QString& me, const QVariantMap& body);
     Reply smsSend(const QString& me, const QVariantMap& body);
     Reply modifyStatus(const QString& me, const QVariantMap& body);
-    // The export's rows are read on the loop; the sheet is written off it.
+    // The right to export and the sheet's plan are taken on the loop; the rows are read and the
+    // sheet written off it.
     void exportSheet(const QString& me, const QVariantMap& body, const QString& kind, RouteTable::HttpAnswer answer);
-
-    // The rows of an export (header first), or the refusal; public for the export benchmark.
-    std::variant<QList<QStringList>, Reply> exportRows(const QString& me, const QString& kind, const QString& id);
 
 private:
     std::optional<Poll> pollOf(const QString& kind, const QString& id);
@@ -854,72 +834,115 @@ Reply PollModule::modifyStatus(const QString& me, const QVariantMap& body) {
 
 // ---- exports ----
 
-std::variant<QList<QStringList>, Reply> PollModule::exportRows(const QString& me, const QString& kind, const QString& id) {
-    const auto found = managedPoll(me, kind, id);
-    if (const Reply* refused = std::get_if<Reply>(&found)) return *refused;
-    const Poll& poll = std::get<Poll>(found);
-    QList<QStringList> rows;
-    if (kind == QLatin1String("signup")) {
-        static const QStringList kStatus{QStringLiteral("未确认"), QStringLiteral("未确认"), QStringLiteral("已确认"),
-                                         QStringLiteral("确认为否")};
-        rows << QStringList{QStringLiteral("组织"), QStringLiteral("姓名"), QStringLiteral("确认状态"), QStringLiteral("报名时间")};
-        const PollClock clock;
-        for (const auto& r : db.rows(QStringLiteral("SELECT org_name, org_remark, reconfirm_status, time FROM signup_users "
-                                                    "WHERE signup_id = ? ORDER BY time, uid"),
-                                     {poll.id}))
-            rows << QStringList{r[0].toString(), r[1].toString(), kStatus.value(r[2].toInt()), clock.text(r[3].toLongLong())};
-        return rows;
+namespace {
+
+// What an export writes: its header, and for a vote or a score each option's label by its
+// number. Made on the loop; the rows are read from it off the loop.
+struct PollSheetPlan {
+    QString kind;  // "vote", "score", "signup"
+    QString pollId;
+    QStringList header;
+    QHash<int, QByteArray> labelOfSeq;
+};
+
+// The export's rows, read on a connection of their own (read-only, beside the loop's) and
+// written to the sheet as they are read: options in order, each option's answers in the order
+// they came; sign-ups in the order they came.
+bool writePollSheet(const QString& dbPath, const PollSheetPlan& plan, XlsxSheetWriter& writer, const QString& path,
+                    QString* failure) {
+    if (!writer.open(path, plan.kind, plan.header)) return writer.close(failure);
+    const bool signUp = plan.kind == QLatin1String("signup");
+    const bool vote = plan.kind == QLatin1String("vote");
+    sqlite3* db = nullptr;
+    bool read = sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+    sqlite3_stmt* st = nullptr;
+    if (read) {
+        sqlite3_busy_timeout(db, 2000);
+        read = sqlite3_prepare_v2(
+                   db,
+                   signUp ? "SELECT org_name, org_remark, reconfirm_status, time FROM signup_users WHERE signup_id = ? "
+                            "ORDER BY time, uid"
+                          : "SELECT i.seq, a.anonymous, a.org_name, a.org_remark, a.number, a.time FROM poll_answers a "
+                            "JOIN poll_items i ON i.item_id = a.item_id AND i.poll_id = a.poll_id WHERE a.poll_id = ? "
+                            "ORDER BY i.seq, a.row_id",
+                   -1, &st, nullptr) == SQLITE_OK;
     }
-    const bool vote = kind == QLatin1String("vote");
-    rows << (vote ? QStringList{QStringLiteral("选项"), QStringLiteral("组织"), QStringLiteral("姓名"), QStringLiteral("投票时间")}
-                  : QStringList{QStringLiteral("选项"), QStringLiteral("组织"), QStringLiteral("姓名"), QStringLiteral("分数"),
-                                QStringLiteral("评分时间")});
-    // Options in order, each read once; then the answers in the order they came, by option.
-    QStringList labels;
-    QHash<int, int> optionOfSeq;
-    for (const auto& r : db.rows(QStringLiteral("SELECT seq, fields FROM poll_items WHERE poll_id = ? ORDER BY seq"),
-                                 {poll.id})) {
-        const QVariantMap item = pollMap(r[1]);
-        optionOfSeq.insert(r[0].toInt(), int(labels.size()));
-        labels << QStringLiteral("选项%1：%2").arg(r[0].toInt()).arg(item.value(QStringLiteral("t_text")).toString() +
-                                                                   item.value(QStringLiteral("p_text")).toString());
+    const QByteArray id = plan.pollId.toUtf8();
+    if (read) sqlite3_bind_text(st, 1, id.constData(), int(id.size()), SQLITE_STATIC);
+    static const QByteArray kStatus[] = {QStringLiteral("未确认").toUtf8(), QStringLiteral("未确认").toUtf8(),
+                                         QStringLiteral("已确认").toUtf8(), QStringLiteral("确认为否").toUtf8()};
+    const QByteArray anonymous = kAnonymousName.toUtf8();
+    ExportClock clock;
+    bool written = true;
+    int step = SQLITE_DONE;
+    const auto text = [&st](int c) { return reinterpret_cast<const char*>(sqlite3_column_text(st, c)); };
+    while (read && written && (step = sqlite3_step(st)) == SQLITE_ROW) {
+        if (signUp) {
+            const int status = sqlite3_column_int(st, 2);
+            const QByteArray& statusText = status >= 0 && status < 4 ? kStatus[status] : kStatus[0];
+            const QByteArray time = clock.text(sqlite3_column_int64(st, 3));
+            const char* cells[] = {text(0), text(1), statusText.constData(), time.constData()};
+            const int lengths[] = {sqlite3_column_bytes(st, 0), sqlite3_column_bytes(st, 1), int(statusText.size()),
+                                   int(time.size())};
+            written = writer.addRow(cells, lengths, 4);
+            continue;
+        }
+        const auto label = plan.labelOfSeq.constFind(sqlite3_column_int(st, 0));
+        if (label == plan.labelOfSeq.constEnd()) continue;
+        const bool hidden = sqlite3_column_int(st, 1) == 1;
+        const QByteArray number = QByteArray::number(sqlite3_column_int(st, 4));
+        const QByteArray time = clock.text(sqlite3_column_int64(st, 5));
+        const char* org = hidden ? anonymous.constData() : text(2);
+        const char* name = hidden ? anonymous.constData() : text(3);
+        const int orgLength = hidden ? int(anonymous.size()) : sqlite3_column_bytes(st, 2);
+        const int nameLength = hidden ? int(anonymous.size()) : sqlite3_column_bytes(st, 3);
+        if (vote) {
+            const char* cells[] = {label->constData(), org, name, time.constData()};
+            const int lengths[] = {int(label->size()), orgLength, nameLength, int(time.size())};
+            written = writer.addRow(cells, lengths, 4);
+        } else {
+            const char* cells[] = {label->constData(), org, name, number.constData(), time.constData()};
+            const int lengths[] = {int(label->size()), orgLength, nameLength, int(number.size()), int(time.size())};
+            written = writer.addRow(cells, lengths, 5);
+        }
     }
-    QList<QList<QStringList>> byOption(labels.size());
-    const PollClock clock;
-    QString orgName;  // answers through one organisation share its name
-    QByteArray orgBytes;
-    const bool good = db.eachRow(
-        QStringLiteral("SELECT i.seq, a.anonymous, a.org_name, a.org_remark, a.number, a.time FROM poll_answers a "
-                       "JOIN poll_items i ON i.item_id = a.item_id WHERE a.poll_id = ? ORDER BY a.row_id"),
-        {poll.id}, [&](sqlite3_stmt* r) {
-            const int option = optionOfSeq.value(sqlite3_column_int(r, 0), -1);
-            if (option < 0) return;
-            const bool anonymous = sqlite3_column_int(r, 1) == 1;
-            if (!anonymous) {
-                const QByteArrayView org(reinterpret_cast<const char*>(sqlite3_column_text(r, 2)), sqlite3_column_bytes(r, 2));
-                if (orgName.isNull() || org != QByteArrayView(orgBytes)) {
-                    orgBytes = org.toByteArray();
-                    orgName = QString::fromUtf8(orgBytes);
-                }
-            }
-            QStringList row{labels[option], anonymous ? kAnonymousName : orgName,
-                            anonymous ? kAnonymousName : ServerDb::columnText(r, 3)};
-            if (!vote) row << QString::number(sqlite3_column_int(r, 4));
-            row << clock.text(sqlite3_column_int64(r, 5));
-            byOption[option] << row;
-        });
-    if (!good) return error(500, QStringLiteral("导出失败"));
-    for (const auto& answers : byOption) rows += answers;
-    return rows;
+    read = read && (!written || step == SQLITE_DONE);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    if (!read && failure) *failure = QStringLiteral("cannot read the answers");
+    return writer.close(failure) && read && written;
 }
+
+}  // namespace
 
 void PollModule::exportSheet(const QString& me, const QVariantMap& body, const QString& kind,
                              RouteTable::HttpAnswer answer) {
     const QString id = pollField(body, (kind + QStringLiteral("_id")).toLatin1().constData());
-    auto rows = exportRows(me, kind, id);
-    if (const Reply* refused = std::get_if<Reply>(&rows)) {
+    const auto found = managedPoll(me, kind, id);
+    if (const Reply* refused = std::get_if<Reply>(&found)) {
         answer(*refused);
         return;
+    }
+    const Poll& poll = std::get<Poll>(found);
+    PollSheetPlan plan{kind, poll.id, {}, {}};
+    if (kind == QLatin1String("signup")) {
+        plan.header = QStringList{QStringLiteral("组织"), QStringLiteral("姓名"), QStringLiteral("确认状态"),
+                                  QStringLiteral("报名时间")};
+    } else {
+        plan.header = kind == QLatin1String("vote")
+                          ? QStringList{QStringLiteral("选项"), QStringLiteral("组织"), QStringLiteral("姓名"),
+                                        QStringLiteral("投票时间")}
+                          : QStringList{QStringLiteral("选项"), QStringLiteral("组织"), QStringLiteral("姓名"),
+                                        QStringLiteral("分数"), QStringLiteral("评分时间")};
+        for (const auto& r : db.rows(QStringLiteral("SELECT seq, fields FROM poll_items WHERE poll_id = ? ORDER BY seq"),
+                                     {poll.id})) {
+            const QVariantMap item = pollMap(r[1]);
+            plan.labelOfSeq.insert(r[0].toInt(), QStringLiteral("选项%1：%2")
+                                                     .arg(r[0].toInt())
+                                                     .arg(item.value(QStringLiteral("t_text")).toString() +
+                                                          item.value(QStringLiteral("p_text")).toString())
+                                                     .toUtf8());
+        }
     }
     const QString key = kind == QLatin1String("vote")    ? QStringLiteral("voted_users_excel")
                         : kind == QLatin1String("score") ? QStringLiteral("score_users_excel")
@@ -930,24 +953,26 @@ void PollModule::exportSheet(const QString& me, const QVariantMap& body, const Q
     while (title.startsWith(QLatin1Char('.'))) title.remove(0, 1);
     const QString fileName = (title.isEmpty() ? kind : title) + QLatin1Char('_') + id + QStringLiteral(".xlsx");
     struct Built {
-        QByteArray bytes;
+        QByteArray base64;
         QString failure;
     };
     auto built = std::make_shared<Built>();
-    auto table = std::make_shared<QList<QStringList>>(std::get<QList<QStringList>>(std::move(rows)));
+    const QString dir = ctx.options.dataDir;
     ctx.offLoop(
-        [built, table, kind] {
-            XlsxSheet sheet(kind, table->takeFirst());
-            for (const QStringList& row : *table) sheet.addRow(row);
-            built->bytes = sheet.bytes(QString(), &built->failure);
+        [built, plan, dir] {
+            built->base64 = XlsxSheet::base64FromDatabase(
+                dir,
+                [&plan](const QString& dbPath, XlsxSheetWriter& writer, const QString& path, QString* failure) {
+                    return writePollSheet(dbPath, plan, writer, path, failure);
+                },
+                &built->failure);
         },
         [built, fileName, key, answer] {
-            if (built->bytes.isEmpty()) {
+            if (built->base64.isEmpty()) {
                 answer(error(500, QStringLiteral("导出失败")));
                 return;
             }
-            answer(ok(QVariantMap{{QStringLiteral("file_name"), fileName},
-                                  {key, QString::fromLatin1(built->bytes.toBase64())}}));
+            answer(ok(QVariantMap{{QStringLiteral("file_name"), fileName}, {key, QString::fromLatin1(built->base64)}}));
         });
 }
 

@@ -361,29 +361,6 @@ Reply ReadStatsModule::enterInfo(const QString& me, const QVariantMap& body) {
 
 namespace {
 
-// Local times by the hour's offset, looked up once an hour, and written out by hand: the export
-// formats one per comment.
-class ExportClock {
-public:
-    QByteArray text(qint64 ms) {
-        const qint64 hour = ms / 3'600'000;
-        auto it = offsets_.constFind(hour);
-        if (it == offsets_.constEnd())
-            it = offsets_.insert(hour, QDateTime::fromMSecsSinceEpoch(hour * 3'600'000).offsetFromUtc());
-        const qint64 secs = ms / 1000 + *it;
-        const qint64 days = secs >= 0 ? secs / 86400 : (secs - 86399) / 86400;
-        const qint64 inDay = secs - days * 86400;
-        const QDate date = QDate(1970, 1, 1).addDays(days);
-        char out[32];
-        const int n = std::snprintf(out, sizeof out, "%04d-%02d-%02d %02d:%02d:%02d", date.year(), date.month(),
-                                    date.day(), int(inDay / 3600), int(inDay / 60 % 60), int(inDay % 60));
-        return QByteArray(out, n);
-    }
-
-private:
-    QHash<qint64, int> offsets_;
-};
-
 // Rows as read: every cell NUL-terminated in one buffer, so the sheet takes them without copies.
 struct CommentRowBatch {
     static constexpr int kRows = 512;
@@ -548,14 +525,12 @@ void ReadStatsModule::exportComments(const QString& me, const QVariantMap& body,
     const QString dir = ctx.options.dataDir;
     ctx.offLoop(
         [made, key, dir] {
-            const QString dbPath = QDir(dir).filePath(QStringLiteral("server.sqlite"));
-            const QByteArray bytes = XlsxSheet::bytesOf(
+            made->base64 = XlsxSheet::base64FromDatabase(
                 dir,
-                [&](XlsxSheetWriter& writer, const QString& path) {
-                    return writeCommentSheet(dbPath, key, writer, path, &made->failure);
+                [&key](const QString& dbPath, XlsxSheetWriter& writer, const QString& path, QString* failure) {
+                    return writeCommentSheet(dbPath, key, writer, path, failure);
                 },
                 &made->failure);
-            if (!bytes.isEmpty()) made->base64 = bytes.toBase64();
         },
         [made, name, answer] {
             if (made->base64.isEmpty()) return answer(error(kRsFailed, QStringLiteral("导出失败")));

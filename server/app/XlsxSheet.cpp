@@ -1,10 +1,14 @@
 #include "XlsxSheet.h"
 
+#include <QtCore/QDate>
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryFile>
 #include <xlsxwriter.h>
+
+#include <cstdio>
 
 namespace pserver {
 
@@ -33,6 +37,21 @@ int cellLength(const char* text, int length) {
 }
 
 }  // namespace
+
+QByteArray ExportClock::text(qint64 ms) {
+    const qint64 hour = ms / 3'600'000;
+    auto it = offsets_.constFind(hour);
+    if (it == offsets_.constEnd())
+        it = offsets_.insert(hour, QDateTime::fromMSecsSinceEpoch(hour * 3'600'000).offsetFromUtc());
+    const qint64 secs = ms / 1000 + *it;
+    const qint64 days = secs >= 0 ? secs / 86400 : (secs - 86399) / 86400;
+    const qint64 inDay = secs - days * 86400;
+    const QDate date = QDate(1970, 1, 1).addDays(days);
+    char out[32];
+    const int n = std::snprintf(out, sizeof out, "%04d-%02d-%02d %02d:%02d:%02d", date.year(), date.month(), date.day(),
+                                int(inDay / 3600), int(inDay / 60 % 60), int(inDay % 60));
+    return QByteArray(out, n);
+}
 
 XlsxSheetWriter::~XlsxSheetWriter() {
     if (book_) close(nullptr);
@@ -134,6 +153,17 @@ QByteArray XlsxSheet::bytesOf(const QString& tmpDir,
         return {};
     }
     return written.readAll();
+}
+
+QByteArray XlsxSheet::base64FromDatabase(
+    const QString& dataDir,
+    const std::function<bool(const QString& dbPath, XlsxSheetWriter&, const QString& path, QString* error)>& write,
+    QString* error) {
+    const QString dbPath = QDir(dataDir).filePath(QStringLiteral("server.sqlite"));
+    return bytesOf(
+               dataDir, [&](XlsxSheetWriter& writer, const QString& path) { return write(dbPath, writer, path, error); },
+               error)
+        .toBase64();
 }
 
 }  // namespace pserver

@@ -3,6 +3,7 @@
 // record. Every export of the server (comments, poll answers) writes through here: XlsxSheet
 // for rows gathered first, XlsxSheetWriter to stream rows straight to the file as they are read.
 #include <QtCore/QByteArray>
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -44,6 +45,17 @@ private:
     bool good_ = false;
 };
 
+// The server's local time of a moment as a sheet shows it ("2023-11-14 22:13:20"): the zone's
+// offset looked up once an hour of the moments seen, the text written by hand (an export
+// formats one per row, where QDateTime's formatter costs more than the rest of the row).
+class ExportClock {
+public:
+    QByteArray text(qint64 ms);
+
+private:
+    QHash<qint64, int> offsets_;
+};
+
 class XlsxSheet {
 public:
     XlsxSheet(const QString& sheetName, const QStringList& header) : sheetName_(sheetName), header_(header) {}
@@ -59,6 +71,14 @@ public:
     // The same for any writing: `write` fills a writer opened on a temporary file.
     static QByteArray bytesOf(const QString& tmpDir, const std::function<bool(XlsxSheetWriter&, const QString& path)>& write,
                               QString* error);
+
+    // An export's file made from the server's database (the one under `dataDir`, read by
+    // `write` on a connection of its own) through a temporary file there, as Base64 for the
+    // reply; empty with the reason in `error` on failure.
+    static QByteArray base64FromDatabase(
+        const QString& dataDir,
+        const std::function<bool(const QString& dbPath, XlsxSheetWriter&, const QString& path, QString* error)>& write,
+        QString* error);
 
 private:
     QString sheetName_;
