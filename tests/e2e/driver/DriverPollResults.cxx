@@ -21,12 +21,14 @@
 //   pr-signup-export <signup id> <org>     "pr_signup_exported" with code and path
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 
 #include "DriverCore.h"
 #include "Foundation/RtData.h"
 #include "MainViews/Announcement/AnnmentCommentExport_VC.h"
 #include "MainViews/SignUp/AnnmentDetail_BaomingView.h"
+#include "MainViews/Contacts/ContactCells.h"
 #include "MainViews/SignUp/AnnmentSignupDetail_VC.h"
 #include "MainViews/SignUp/Logic/SignUpLogic.h"
 #include "MainViews/Vote/AnnmentDetail_VoteView.h"
@@ -40,6 +42,8 @@
 #include "Widgets/AlertView_Choose.h"
 #include "Widgets/AlertView_Manager.h"
 #include "Widgets/PNLabelExtension.h"
+#include "Widgets/UIStaticTableView.h"
+#include "Widgets/UITableViewEx.h"
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
 
@@ -185,6 +189,20 @@ const e2e::DriverCommand kSignUpRaw(
         });
     });
 
+// The page's row that shows `name`, scrolled into sight; null when none does.
+ContactCell_User* signUpRowShowing(AnnmentSignupDetail_View* page, const QString& name) {
+    UIStaticTableView* list = page ? page->list() : nullptr;
+    if (!list) return nullptr;
+    for (int s = 0; s < list->tableItems().size(); ++s)
+        for (int r = 0; r < list->tableItems()[s]->cells().size(); ++r) {
+            auto* cell = qobject_cast<ContactCell_User*>(list->tableItems()[s]->cells()[r]->cellView());
+            if (!cell || !cell->nameLbl() || cell->nameLbl()->text() != name) continue;
+            list->tableView()->scrollToRow(platform::IndexPath{s, r}, platform::TableView::ScrollPosition::Middle, false);
+            return cell;
+        }
+    return nullptr;
+}
+
 const e2e::DriverCommand kSignUpMove(
     QStringLiteral("pr-signup-move"), QStringLiteral("pr-signup-move <signup id> <org> <uid>"), [](const QString& args) {
         auto* screen = new AnnmentSignupDetail_VC;
@@ -193,22 +211,36 @@ const e2e::DriverCommand kSignUpMove(
         e2e::screenNavigation().pushViewController(screen, false);
         QPointer<AnnmentSignupDetail_VC> self(screen);
         const QString uid = e2e::word(args, 3);
-        auto moved = std::make_shared<bool>(false);
+        // 0: the finger goes down on the member's row; 1: it stays down until the page offers
+        // the moves, lifts and taps one; 2: the member is among the confirmed.
+        auto stage = std::make_shared<int>(0);
+        auto pressed = std::make_shared<QPointer<QWidget>>();
         resultsWatch(
-            [self, uid, moved] {
+            [self, uid, stage, pressed] {
                 if (!self) return true;
                 AnnmentSignupDetail_View* all = self->detailViewWithIndex(0);
                 AnnmentSignupDetail_View* confirmed = self->detailViewWithIndex(1);
-                if (!*moved) {
-                    for (int i = 0; i < all->users().size(); ++i)
-                        if (all->users()[i].my_uid == uid) {
-                            all->handleMoveGroup(i);
-                            const auto alerts = AlertView_Manager::shared().alertViews();
-                            auto* choose = alerts.isEmpty() ? nullptr : qobject_cast<AlertView_Choose*>(alerts.last());
-                            if (choose && choose->callback()) choose->callback()(QStringLiteral("标记为已确认"), choose);
-                            if (choose) choose->hide();
-                            *moved = true;
-                        }
+                if (*stage == 0) {
+                    QString name;
+                    for (const SignUpUserModel& m : all->users())
+                        if (m.my_uid == uid) name = m.org_remark;
+                    ContactCell_User* row = name.isEmpty() ? nullptr : signUpRowShowing(all, name);
+                    if (!row) return false;
+                    QTest::mousePress(row, Qt::LeftButton, {}, row->rect().center());
+                    *pressed = row;
+                    *stage = 1;
+                    return false;
+                }
+                if (*stage == 1) {
+                    const auto alerts = AlertView_Manager::shared().alertViews();
+                    auto* choose = alerts.isEmpty() ? nullptr : qobject_cast<AlertView_Choose*>(alerts.last());
+                    if (!choose) return false;
+                    if (QWidget* row = *pressed) QTest::mouseRelease(row, Qt::LeftButton, {}, row->rect().center());
+                    if (!e2e::tapControl(choose->itemButtonWithItem(QStringLiteral("标记为已确认")))) {
+                        e2e::emitError(QStringLiteral("no move to the confirmed offered"));
+                        return true;
+                    }
+                    *stage = 2;
                     return false;
                 }
                 QVariantList uids;
