@@ -845,20 +845,18 @@ struct PollSheetPlan {
     QHash<int, QByteArray> labelOfSeq;
 };
 
-// The export's rows, read on a connection of their own (read-only, beside the loop's) and
-// written to the sheet as they are read: options in order, each option's answers in the order
-// they came; sign-ups in the order they came.
-bool writePollSheet(const QString& dbPath, const PollSheetPlan& plan, XlsxSheetWriter& writer, const QString& path,
-                    QString* failure) {
-    if (!writer.open(path, plan.kind, plan.header)) return writer.close(failure);
+// The export's rows, options in order and each option's answers in the order they came, or the
+// sign-ups in the order they came, handed to `put` in batches; false when the database could
+// not be read to the end.
+bool readPollRows(const QString& dbPath, const PollSheetPlan& plan, const std::function<bool(SheetRows&&)>& put) {
     const bool signUp = plan.kind == QLatin1String("signup");
-    const bool vote = plan.kind == QLatin1String("vote");
+    const int cellsPerRow = int(plan.header.size());
     sqlite3* db = nullptr;
-    bool read = sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+    bool good = sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
     sqlite3_stmt* st = nullptr;
-    if (read) {
+    if (good) {
         sqlite3_busy_timeout(db, 2000);
-        read = sqlite3_prepare_v2(
+        good = sqlite3_prepare_v2(
                    db,
                    signUp ? "SELECT org_name, org_remark, reconfirm_status, time FROM signup_users WHERE signup_id = ? "
                             "ORDER BY time, uid"
@@ -868,15 +866,15 @@ bool writePollSheet(const QString& dbPath, const PollSheetPlan& plan, XlsxSheetW
                    -1, &st, nullptr) == SQLITE_OK;
     }
     const QByteArray id = plan.pollId.toUtf8();
-    if (read) sqlite3_bind_text(st, 1, id.constData(), int(id.size()), SQLITE_STATIC);
+    if (good) sqlite3_bind_text(st, 1, id.constData(), int(id.size()), SQLITE_STATIC);
     static const QByteArray kStatus[] = {QStringLiteral("未确认").toUtf8(), QStringLiteral("未确认").toUtf8(),
                                          QStringLiteral("已确认").toUtf8(), QStringLiteral("确认为否").toUtf8()};
     const QByteArray anonymous = kAnonymousName.toUtf8();
     ExportClock clock;
-    bool written = true;
+    SheetRows batch(cellsPerRow);
     int step = SQLITE_DONE;
     const auto text = [&st](int c) { return reinterpret_cast<const char*>(sqlite3_column_text(st, c)); };
-    while (read && written && (step = sqlite3_step(st)) == SQLITE_ROW) {
+    while (good && (step = sqlite3_step(st)) == SQLITE_ROW) {
         if (signUp) {
             const int status = sqlite3_column_int(st, 2);
             const QByteArray& statusText = status >= 0 && status < 4 ? kStatus[status] : kStatus[0];
@@ -884,33 +882,49 @@ bool writePollSheet(const QString& dbPath, const PollSheetPlan& plan, XlsxSheetW
             const char* cells[] = {text(0), text(1), statusText.constData(), time.constData()};
             const int lengths[] = {sqlite3_column_bytes(st, 0), sqlite3_column_bytes(st, 1), int(statusText.size()),
                                    int(time.size())};
-            written = writer.addRow(cells, lengths, 4);
-            continue;
-        }
-        const auto label = plan.labelOfSeq.constFind(sqlite3_column_int(st, 0));
-        if (label == plan.labelOfSeq.constEnd()) continue;
-        const bool hidden = sqlite3_column_int(st, 1) == 1;
-        const QByteArray number = QByteArray::number(sqlite3_column_int(st, 4));
-        const QByteArray time = clock.text(sqlite3_column_int64(st, 5));
-        const char* org = hidden ? anonymous.constData() : text(2);
-        const char* name = hidden ? anonymous.constData() : text(3);
-        const int orgLength = hidden ? int(anonymous.size()) : sqlite3_column_bytes(st, 2);
-        const int nameLength = hidden ? int(anonymous.size()) : sqlite3_column_bytes(st, 3);
-        if (vote) {
-            const char* cells[] = {label->constData(), org, name, time.constData()};
-            const int lengths[] = {int(label->size()), orgLength, nameLength, int(time.size())};
-            written = writer.addRow(cells, lengths, 4);
+            batch.add(cells, lengths);
         } else {
+            const auto label = plan.labelOfSeq.constFind(sqlite3_column_int(st, 0));
+            if (label == plan.labelOfSeq.constEnd()) continue;
+            const bool hidden = sqlite3_column_int(st, 1) == 1;
+            const QByteArray number = QByteArray::number(sqlite3_column_int(st, 4));
+            const QByteArray time = clock.text(sqlite3_column_int64(st, 5));
+            const char* org = hidden ? anonymous.constData() : text(2);
+            const char* name = hidden ? anonymous.constData() : text(3);
+            const int orgLength = hidden ? int(anonymous.size()) : sqlite3_column_bytes(st, 2);
+            const int nameLength = hidden ? int(anonymous.size()) : sqlite3_column_bytes(st, 3);
+            // A score's rows carry the number given before the time.
             const char* cells[] = {label->constData(), org, name, number.constData(), time.constData()};
             const int lengths[] = {int(label->size()), orgLength, nameLength, int(number.size()), int(time.size())};
-            written = writer.addRow(cells, lengths, 5);
+            if (cellsPerRow == 4) {
+                cells[3] = time.constData();
+                const int voteLengths[] = {lengths[0], lengths[1], lengths[2], lengths[4]};
+                batch.add(cells, voteLengths);
+            } else {
+                batch.add(cells, lengths);
+            }
+        }
+        if (batch.rowCount() == SheetRows::kRowsPerBatch) {
+            good = put(std::move(batch));
+            batch = SheetRows(cellsPerRow);
         }
     }
-    read = read && (!written || step == SQLITE_DONE);
+    good = good && step == SQLITE_DONE && (batch.rowCount() == 0 || put(std::move(batch)));
     sqlite3_finalize(st);
     sqlite3_close(db);
-    if (!read && failure) *failure = QStringLiteral("cannot read the answers");
-    return writer.close(failure) && read && written;
+    return good;
+}
+
+// The export's sheet: its rows read on a connection of their own (read-only, beside the loop's)
+// on a thread of their own while this thread writes them.
+bool writePollSheet(const QString& dbPath, const PollSheetPlan& plan, XlsxSheetWriter& writer, const QString& path,
+                    QString* failure) {
+    if (!writer.open(path, plan.kind, plan.header)) return writer.close(failure);
+    const bool good = writeSheetRows(
+        writer, int(plan.header.size()),
+        [&dbPath, &plan](const std::function<bool(SheetRows&&)>& put) { return readPollRows(dbPath, plan, put); },
+        failure);
+    return writer.close(failure) && good;
 }
 
 }  // namespace

@@ -14,13 +14,8 @@
 #include <QtCore/QSet>
 #include <sqlite3.h>
 
-#include <array>
-#include <condition_variable>
 #include <cstdio>
-#include <deque>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "RouteTable.h"
@@ -361,74 +356,10 @@ Reply ReadStatsModule::enterInfo(const QString& me, const QVariantMap& body) {
 
 namespace {
 
-// Rows as read: every cell NUL-terminated in one buffer, so the sheet takes them without copies.
-struct CommentRowBatch {
-    static constexpr int kRows = 512;
-    static constexpr int kCells = 5;
-    QByteArray bytes;
-    std::vector<std::array<int, kCells>> starts;
-    std::vector<std::array<int, kCells>> lengths;
-    void add(const char* const* cells, const int* cellLengths) {
-        std::array<int, kCells> s{}, l{};
-        for (int c = 0; c < kCells; ++c) {
-            s[size_t(c)] = int(bytes.size());
-            l[size_t(c)] = cellLengths[c];
-            bytes.append(cells[c] ? cells[c] : "", cellLengths[c]);
-            bytes.append('\0');
-        }
-        starts.push_back(s);
-        lengths.push_back(l);
-    }
-};
-
-// A bounded hand-over from the reading thread to the writing one. The reader stops early when
-// the writer gives up; the writer sees the end and whether the read went to its end.
-class CommentRowQueue {
-public:
-    bool put(CommentRowBatch batch) {
-        std::unique_lock lock(mutex_);
-        room_.wait(lock, [&] { return cancelled_ || batches_.size() < kDepth; });
-        if (cancelled_) return false;
-        batches_.push_back(std::move(batch));
-        ready_.notify_one();
-        return true;
-    }
-    void finish(bool complete) {
-        std::lock_guard lock(mutex_);
-        finished_ = true;
-        complete_ = complete;
-        ready_.notify_one();
-    }
-    // The next batch, or nothing at the end.
-    std::optional<CommentRowBatch> take() {
-        std::unique_lock lock(mutex_);
-        ready_.wait(lock, [&] { return finished_ || !batches_.empty(); });
-        if (batches_.empty()) return std::nullopt;
-        CommentRowBatch out = std::move(batches_.front());
-        batches_.pop_front();
-        room_.notify_one();
-        return out;
-    }
-    void cancel() {
-        std::lock_guard lock(mutex_);
-        cancelled_ = true;
-        room_.notify_all();
-    }
-    bool complete() {
-        std::lock_guard lock(mutex_);
-        return complete_;
-    }
-
-private:
-    static constexpr size_t kDepth = 4;
-    std::mutex mutex_;
-    std::condition_variable ready_, room_;
-    std::deque<CommentRowBatch> batches_;
-    bool finished_ = false, complete_ = false, cancelled_ = false;
-};
-
-// Reads the rows of `key` into the queue; false when the database could not be read.
-bool readCommentRows(const QString& dbPath, const QByteArray& key, CommentRowQueue& queue) {
+// The comments of `key` in the order they were made, handed to `put` in batches; false when the
+// database could not be read to the end.
+constexpr int kCommentCells = 5;
+bool readCommentRows(const QString& dbPath, const QByteArray& key, const std::function<bool(SheetRows&&)>& put) {
     sqlite3* db = nullptr;
     bool good = sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
     sqlite3_stmt* st = nullptr;
@@ -446,7 +377,7 @@ bool readCommentRows(const QString& dbPath, const QByteArray& key, CommentRowQue
     if (good) sqlite3_bind_text(st, 1, key.constData(), int(key.size()), SQLITE_STATIC);
     ExportClock clock;
     const QByteArray yes = QStringLiteral("是").toUtf8();
-    CommentRowBatch batch;
+    SheetRows batch(kCommentCells);
     int step = SQLITE_DONE;
     while (good && (step = sqlite3_step(st)) == SQLITE_ROW) {
         const auto text = [st](int c) { return reinterpret_cast<const char*>(sqlite3_column_text(st, c)); };
@@ -465,12 +396,12 @@ bool readCommentRows(const QString& dbPath, const QByteArray& key, CommentRowQue
         const int lengths[] = {sqlite3_column_bytes(st, 0), sqlite3_column_bytes(st, 1), bodyLength,
                                reply ? int(yes.size()) : 0, int(time.size())};
         batch.add(cells, lengths);
-        if (int(batch.starts.size()) == CommentRowBatch::kRows) {
-            good = queue.put(std::move(batch));
-            batch = CommentRowBatch();
+        if (batch.rowCount() == SheetRows::kRowsPerBatch) {
+            good = put(std::move(batch));
+            batch = SheetRows(kCommentCells);
         }
     }
-    good = good && step == SQLITE_DONE && (batch.starts.empty() || queue.put(std::move(batch)));
+    good = good && step == SQLITE_DONE && (batch.rowCount() == 0 || put(std::move(batch)));
     sqlite3_finalize(st);
     sqlite3_close(db);
     return good;
@@ -478,32 +409,20 @@ bool readCommentRows(const QString& dbPath, const QByteArray& key, CommentRowQue
 
 
 // The comments of an announcement in the order they were made, read on a connection of their
-// own (read-only, beside the loop's) on a thread of their own while this thread writes the rows
-// already read: the read and the sheet overlap instead of taking turns.
+// own (read-only, beside the loop's) on a thread of their own while this thread writes them.
 bool writeCommentSheet(const QString& dbPath, const QString& key, XlsxSheetWriter& writer, const QString& path,
                        QString* failure) {
     if (!writer.open(path, QStringLiteral("评论"),
                      {QStringLiteral("评论人"), QStringLiteral("所属组织"), QStringLiteral("评论内容"),
                       QStringLiteral("回复"), QStringLiteral("评论时间")}))
         return writer.close(failure);
-    CommentRowQueue queue;
-    std::thread reader([&queue, dbPath, keyText = key.toUtf8()] { queue.finish(readCommentRows(dbPath, keyText, queue)); });
-    bool written = true;
-    while (std::optional<CommentRowBatch> batch = queue.take()) {
-        for (size_t r = 0; written && r < batch->starts.size(); ++r) {
-            const char* cells[CommentRowBatch::kCells];
-            for (int c = 0; c < CommentRowBatch::kCells; ++c) cells[c] = batch->bytes.constData() + batch->starts[r][size_t(c)];
-            written = writer.addRow(cells, batch->lengths[r].data(), CommentRowBatch::kCells);
-        }
-        if (!written) {
-            queue.cancel();  // the reader stops at its next hand-over
-            break;
-        }
-    }
-    reader.join();
-    const bool read = queue.complete();
-    if (!read && failure) *failure = QStringLiteral("cannot read the comments");
-    return writer.close(failure) && read && written;
+    const bool good = writeSheetRows(
+        writer, kCommentCells,
+        [&dbPath, keyText = key.toUtf8()](const std::function<bool(SheetRows&&)>& put) {
+            return readCommentRows(dbPath, keyText, put);
+        },
+        failure);
+    return writer.close(failure) && good;
 }
 
 }  // namespace

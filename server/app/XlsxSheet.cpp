@@ -8,7 +8,12 @@
 #include <QtCore/QTemporaryFile>
 #include <xlsxwriter.h>
 
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace pserver {
 
@@ -36,7 +41,93 @@ int cellLength(const char* text, int length) {
     return std::min(i, length);
 }
 
+// A bounded hand-over from the reading thread to the writing one. The reader stops early when
+// the writer gives up; the writer sees the end and whether the read went to its end.
+class SheetRowQueue {
+public:
+    bool put(SheetRows batch) {
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [&] { return cancelled_ || batches_.size() < kDepth; });
+        if (cancelled_) return false;
+        batches_.push_back(std::move(batch));
+        ready_.notify_one();
+        return true;
+    }
+    void finish(bool complete) {
+        std::lock_guard lock(mutex_);
+        finished_ = true;
+        complete_ = complete;
+        ready_.notify_one();
+    }
+    // The next batch, or nothing at the end.
+    std::optional<SheetRows> take() {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [&] { return finished_ || !batches_.empty(); });
+        if (batches_.empty()) return std::nullopt;
+        SheetRows out = std::move(batches_.front());
+        batches_.pop_front();
+        room_.notify_one();
+        return out;
+    }
+    void cancel() {
+        std::lock_guard lock(mutex_);
+        cancelled_ = true;
+        room_.notify_all();
+    }
+    bool complete() {
+        std::lock_guard lock(mutex_);
+        return complete_;
+    }
+
+private:
+    static constexpr size_t kDepth = 4;
+    std::mutex mutex_;
+    std::condition_variable ready_, room_;
+    std::deque<SheetRows> batches_;
+    bool finished_ = false, complete_ = false, cancelled_ = false;
+};
+
 }  // namespace
+
+void SheetRows::add(const char* const* cells, const int* lengths) {
+    for (int c = 0; c < cellsPerRow_; ++c) {
+        starts_.push_back(int(bytes_.size()));
+        lengths_.push_back(lengths[c]);
+        bytes_.append(cells[c] ? cells[c] : "", lengths[c]);
+        bytes_.append('\0');
+    }
+}
+
+void SheetRows::row(int r, const char** cells, const int** lengths) const {
+    const size_t first = size_t(r) * size_t(cellsPerRow_);
+    for (int c = 0; c < cellsPerRow_; ++c) cells[c] = bytes_.constData() + starts_[first + size_t(c)];
+    *lengths = lengths_.data() + first;
+}
+
+bool writeSheetRows(XlsxSheetWriter& writer, int cellsPerRow,
+                    const std::function<bool(const std::function<bool(SheetRows&&)>& put)>& read, QString* failure) {
+    SheetRowQueue queue;
+    std::thread reader([&queue, &read] {
+        queue.finish(read([&queue](SheetRows&& rows) { return queue.put(std::move(rows)); }));
+    });
+    bool written = true;
+    std::vector<const char*> cells(size_t(std::max(cellsPerRow, 1)));
+    while (std::optional<SheetRows> batch = queue.take()) {
+        for (int r = 0; written && r < batch->rowCount(); ++r) {
+            const int* lengths = nullptr;
+            batch->row(r, cells.data(), &lengths);
+            written = writer.addRow(cells.data(), lengths, cellsPerRow);
+        }
+        if (!written) {
+            queue.cancel();  // the reader stops at its next hand-over
+            break;
+        }
+    }
+    reader.join();
+    const bool complete = queue.complete();
+    if (!complete && written && failure) *failure = QStringLiteral("cannot read the rows");
+    return complete && written;
+}
 
 QByteArray ExportClock::text(qint64 ms) {
     const qint64 hour = ms / 3'600'000;
@@ -95,18 +186,6 @@ bool XlsxSheetWriter::addRow(const char* const* cells, const int* lengths, int c
     return good_;
 }
 
-bool XlsxSheetWriter::addRow(const QStringList& cells) {
-    QList<QByteArray> texts;
-    QList<const char*> pointers;
-    QList<int> lengths;
-    for (const QString& cell : cells) texts << cell.toUtf8();
-    for (const QByteArray& t : texts) {
-        pointers << t.constData();
-        lengths << int(t.size());
-    }
-    return addRow(pointers.constData(), lengths.constData(), int(texts.size()));
-}
-
 bool XlsxSheetWriter::close(QString* error) {
     if (!book_) {
         if (error) *error = QStringLiteral("cannot create the workbook");
@@ -121,18 +200,6 @@ bool XlsxSheetWriter::close(QString* error) {
         return false;
     }
     return true;
-}
-
-bool XlsxSheet::writeTo(const QString& path, QString* error) const {
-    XlsxSheetWriter writer;
-    if (writer.open(path, sheetName_, header_))
-        for (const QStringList& row : rows_)
-            if (!writer.addRow(row)) break;
-    return writer.close(error);
-}
-
-QByteArray XlsxSheet::bytes(const QString& tmpDir, QString* error) const {
-    return bytesOf(tmpDir, [this, error](XlsxSheetWriter&, const QString& path) { return writeTo(path, error); }, error);
 }
 
 QByteArray XlsxSheet::bytesOf(const QString& tmpDir,

@@ -1,13 +1,14 @@
 #pragma once
 // Spreadsheets of text cells written as real .xlsx files: a header row, then one row per
-// record. Every export of the server (comments, poll answers) writes through here: XlsxSheet
-// for rows gathered first, XlsxSheetWriter to stream rows straight to the file as they are read.
+// record. Every export of the server (comments, poll answers) writes through here:
+// XlsxSheetWriter streams rows straight to the file as they are read, XlsxSheet makes the file's
+// bytes for the reply.
 #include <QtCore/QByteArray>
 #include <QtCore/QHash>
-#include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <functional>
+#include <vector>
 
 struct lxw_workbook;
 struct lxw_worksheet;
@@ -29,7 +30,6 @@ public:
     bool open(const QString& path, const QString& sheetName, const QStringList& header);
     // One row; `cells[i]` of `lengths[i]` bytes (UTF-8). False once a cell could not be written.
     bool addRow(const char* const* cells, const int* lengths, int count);
-    bool addRow(const QStringList& cells);
     // Finishes the file; false (and no file left) on any failure so far.
     bool close(QString* error);
 
@@ -56,19 +56,39 @@ private:
     QHash<qint64, int> offsets_;
 };
 
+// Rows as read, handed from a reading thread to the writing one: every cell NUL-terminated in
+// one buffer, so that the sheet takes them without copies.
+class SheetRows {
+public:
+    static constexpr int kRowsPerBatch = 512;
+    explicit SheetRows(int cellsPerRow) : cellsPerRow_(cellsPerRow) {}
+
+    int cellsPerRow() const { return cellsPerRow_; }
+    int rowCount() const { return int(lengths_.size()) / cellsPerRow_; }
+    // One row of cellsPerRow() cells, `cells[i]` of `lengths[i]` bytes (null: empty).
+    void add(const char* const* cells, const int* lengths);
+    // Row r's cells and their lengths, as XlsxSheetWriter::addRow takes them.
+    void row(int r, const char** cells, const int** lengths) const;
+
+private:
+    int cellsPerRow_;
+    QByteArray bytes_;
+    std::vector<int> starts_, lengths_;
+};
+
+// The export's rows read by `read` on a thread of its own (with a read-only connection of its
+// own to the database), while this thread writes the rows already read to the writer (opened already): the
+// read and the sheet overlap instead of taking turns. `read` hands its rows over with `put`
+// (false once the writing stopped: it should stop too) and answers whether it read to the end.
+// False when either side failed; a read that did not end says so in `failure`.
+bool writeSheetRows(XlsxSheetWriter& writer, int cellsPerRow,
+                    const std::function<bool(const std::function<bool(SheetRows&&)>& put)>& read, QString* failure);
+
+// An export's file as bytes: written by a writer opened on a temporary file, then read back.
 class XlsxSheet {
 public:
-    XlsxSheet(const QString& sheetName, const QStringList& header) : sheetName_(sheetName), header_(header) {}
-
-    void addRow(const QStringList& cells) { rows_.append(cells); }
-    int rowCount() const { return int(rows_.size()); }
-
-    // Writes the workbook to `path` (replacing a file there); false with the reason in `error`.
-    bool writeTo(const QString& path, QString* error) const;
-    // The workbook's bytes, written through a temporary file in `tmpDir` (the system's when
-    // empty); empty with the reason in `error` on failure.
-    QByteArray bytes(const QString& tmpDir, QString* error) const;
-    // The same for any writing: `write` fills a writer opened on a temporary file.
+    // `write` fills a writer opened on a temporary file in `tmpDir` (the system's when empty);
+    // the file's bytes, empty with the reason in `error` on failure.
     static QByteArray bytesOf(const QString& tmpDir, const std::function<bool(XlsxSheetWriter&, const QString& path)>& write,
                               QString* error);
 
@@ -79,11 +99,6 @@ public:
         const QString& dataDir,
         const std::function<bool(const QString& dbPath, XlsxSheetWriter&, const QString& path, QString* error)>& write,
         QString* error);
-
-private:
-    QString sheetName_;
-    QStringList header_;
-    QList<QStringList> rows_;
 };
 
 }  // namespace pserver
