@@ -1,7 +1,9 @@
 #pragma once
 // A plain client for the server tests: Qt's own websocket and HTTP classes and JSON, with the
 // frame format written out here, not the app's push link.
+#include <QtCore/QEventLoop>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QTimer>
 #include <QtCore/QVariantMap>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
@@ -51,8 +53,18 @@ private:
     QUrl url(const QString& path) const {
         return QUrl(QStringLiteral("http://127.0.0.1:%1/%2").arg(port_).arg(path));
     }
+    // Sleeps in the event loop until the reply has come in (or 10 s went by): no polling, so a
+    // reply's arrival is not stretched by the looks between its pieces.
     HttpResult finish(QNetworkReply* reply) {
-        testsupport::waitUntil([reply] { return reply->isFinished(); }, 10000);
+        if (!reply->isFinished()) {
+            QEventLoop loop;
+            QTimer guard;
+            guard.setSingleShot(true);
+            QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+            QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+            guard.start(10000);
+            if (!reply->isFinished()) loop.exec();
+        }
         HttpResult r;
         r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         r.body = reply->readAll();
