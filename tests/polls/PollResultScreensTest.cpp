@@ -23,7 +23,7 @@
 #include "Widgets/AlertView_Manager.h"
 #include "Widgets/PNLabelExtension.h"
 #include "Widgets/UINotify.h"
-#include "chat/ChatTestSupport.h"
+#include "chat/ChatScreenTest.h"
 #include "support/AlertChecks.h"
 #include "ui/NavigationController.h"
 #include "ui/Window.h"
@@ -64,19 +64,11 @@ QStringList labelTexts(QWidget* root) {
     return out;
 }
 
-class PollResults : public chattest::ChatTest {
+class PollResults : public chattest::ChatScreenTest {
 protected:
-    platform::Window window;
-    platform::NavigationController* nav = nullptr;
-    QStringList toasts;
-
     void SetUp() override {
-        ChatTest::SetUp();
-        UINotify::setRecorder([this](const UINotifyRecord& r) { toasts << r.text; });
+        ChatScreenTest::SetUp();
         window.resize(375, 667);
-        nav = new platform::NavigationController(new BaseViewController);
-        window.setRootViewController(nav);
-        window.show();
         QApplication::processEvents();
     }
     void TearDown() override {
@@ -84,8 +76,7 @@ protected:
         nav->popToRootViewController(false);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents();
-        UINotify::setRecorder({});
-        ChatTest::TearDown();
+        ChatScreenTest::TearDown();
     }
     template <class T>
     T* top() {

@@ -2,6 +2,7 @@
 // The libraries the program loads on first use (media, web engine, code reader, keyring): each
 // is looked for next to the program, then on the library path, and stays loaded for the life of
 // the program once one of its entry points was found.
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QtGlobal>
 
 #include <functional>
@@ -14,5 +15,20 @@ namespace platform {
 // next place is tried.
 QFunctionPointer loadModuleEntry(const char* libraryName, const char* symbol,
                                  const std::function<bool(QFunctionPointer entry)>& accept = {});
+
+// The table of functions a module library hands out through its entry point `symbol` (an
+// `Entry`: no arguments, answers a `const Module*`), or null when no library serves one; then
+// `missing` (what the user goes without) is logged in `category`.
+template <typename Module, typename Entry>
+const Module* loadModuleTable(const char* libraryName, const char* symbol, const QLoggingCategory& (*category)(),
+                              const char* missing) {
+    const Module* module = nullptr;
+    loadModuleEntry(libraryName, symbol, [&module](QFunctionPointer entry) {
+        module = reinterpret_cast<Entry>(entry)();
+        return module != nullptr;
+    });
+    if (!module) qCWarning(category) << missing;
+    return module;
+}
 
 }  // namespace platform

@@ -17,16 +17,6 @@ std::mutex mediaModuleMutex;
 std::atomic<bool> mediaModuleLoaded{false};
 std::atomic<const MediaModule*> mediaModuleLoadedValue{nullptr};
 
-const MediaModule* loadMediaModule() {
-    const MediaModule* module = nullptr;
-    loadModuleEntry(kMediaModuleLibraryName, kMediaModuleEntryName, [&](QFunctionPointer entry) {
-        module = reinterpret_cast<MediaModuleEntry>(entry)();
-        return module != nullptr;
-    });
-    if (!module) qCWarning(lcMediaModule) << "the media library cannot be loaded: videos and voice files do not play";
-    return module;
-}
-
 }  // namespace
 
 const MediaModule* mediaModule() {
@@ -34,7 +24,9 @@ const MediaModule* mediaModule() {
     if (mediaModuleLoaded.load()) return mediaModuleLoadedValue.load();
     std::lock_guard lock(mediaModuleMutex);
     if (!mediaModuleLoaded.load()) {
-        mediaModuleLoadedValue = loadMediaModule();
+        mediaModuleLoadedValue = loadModuleTable<MediaModule, MediaModuleEntry>(
+            kMediaModuleLibraryName, kMediaModuleEntryName, lcMediaModule,
+            "the media library cannot be loaded: videos and voice files do not play");
         mediaModuleLoaded = true;
     }
     return mediaModuleLoadedValue.load();
