@@ -5,8 +5,8 @@
 // server is linked, so the figures measure the screen and the store, not the network. Also the
 // stored page alone, read before the 300th page's key beside before the first one's, against
 // a bare prepared SELECT of the same rows. Prints the ratios (goals: open within 1.2x, the
-// 300th pull and page read within 1.2x of the first); the pulls also in turns with the first
-// pull of a freshly opened chat, which a change of load during the run cannot tilt.
+// 300th pull and page read within 1.2x of the first); the pulls' goal is taken in turns with the
+// first pull of a freshly opened chat, which a change of load during the run cannot tilt.
 #include <benchmark/benchmark.h>
 
 #include "BestInTurns.h"
@@ -267,8 +267,9 @@ int main(int argc, char** argv) {
     std::printf("open to the first page, 100 stored: %.2f ms\n", double(small) / 1e6);
     std::printf("open ratio 100,000 / 100: %.2f (goal 1.2 or less)\n", double(big) / double(small));
     std::printf("pulls: %d, bubbles shown after them: %zu\n", kPulls, shown);
-    std::printf("pull 1: %.2f ms, pull %d: %.2f ms, ratio %.2f (goal 1.2 or less)\n", double(firstPull) / 1e6,
-                kPulls, double(lastPull) / 1e6, double(lastPull) / double(firstPull));
+    std::printf("in a row, where a change of load shows as growth: pull 1: %.2f ms, pull %d: %.2f ms, ratio %.2f "
+                "(the goal is taken in turns)\n",
+                double(firstPull) / 1e6, kPulls, double(lastPull) / 1e6, double(lastPull) / double(firstPull));
     std::printf("in turns: first pull of a chat %.2f ms, pull %d+ of the chat above %.2f ms, ratio %.2f "
                 "(goal 1.2 or less)\n",
                 double(firstInTurns) / 1e6, kPulls, double(lastInTurns) / 1e6,

@@ -11,10 +11,11 @@
 //   activity-alerts             the alerts on screen
 //   activity-tap <title>        taps the button of that title on the newest alert
 //   activity-report             the stored activities, their conversation rows and messages
-//   activity-chat <title...>    opens the chat of the stored activity of that title
+//   activity-chat <title...>    taps the row of the stored activity of that title in the
+//                               conversation list (the home tab's first screen)
 //   activity-say <text...>      types the text into the open chat's bar and presses send
 //   activity-bubbles            what the open chat shows
-//   activity-menu               presses the open chat's menu button
+//   activity-menu               taps the open chat's menu button
 // The tag discussion groups, whose chat the tag map's hot-chat button opens (tagmap-discuss):
 //   discuss-report              the stored general group, its conversation row and messages
 //   discuss-say <text...>       types the text into the open group chat's bar and presses send
@@ -26,8 +27,6 @@
 // activity_bubbles {open, texts}, discuss_state {group, tags, rows: [{id, content}], messages},
 // discuss_bubbles {open, texts}, discuss_left {ok, top}, error.
 #include <QtCore/QTimer>
-#include <QtGui/QMouseEvent>
-#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 
 #include "MainViews/Activity/ActivityAddViewController.h"
@@ -42,6 +41,8 @@
 #include "MainViews/Discussion/Logic/DiscussionManager.h"
 #include "MainViews/Chat/MsgBubbleData.h"
 #include "MainViews/Chat/MsgBubbleTableView.h"
+#include "MainViews/Conversation/ConversationRows.h"
+#include "MainViews/Home/Conversation_VC.h"
 #include "Storage/CD_Activity.h"
 #include "Storage/CD_ActivityManager.h"
 #include "Storage/CD_OrganizationUser.h"
@@ -58,6 +59,7 @@
 #include "ui/NavigationController.h"
 
 #include "DriverCore.h"
+#include "TestHelpers.h"
 
 namespace {
 
@@ -65,13 +67,7 @@ using e2e::emitError;
 using e2e::emitEvent;
 
 void activityDriverClick(QWidget* w) {
-    if (!w) return;
-    const QPoint at = w->rect().center();
-    const QPointF global = w->mapToGlobal(QPointF(at));
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, Qt::LeftButton, Qt::LeftButton, {});
-    QApplication::sendEvent(w, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton, Qt::NoButton, {});
-    QApplication::sendEvent(w, &release);
+    if (w) testsupport::tap(w);
 }
 
 template <typename T>
@@ -84,6 +80,43 @@ T* activityDriverTop() {
 QPointer<ChatViewController>& activityDriverChat() {
     static QPointer<ChatViewController> chat;
     return chat;
+}
+
+// The conversation list, the home tab's first screen, shown over the root as the home tab is:
+// an activity's chat opens from its row there.
+QPointer<Conversation_VC>& activityDriverHome() {
+    static QPointer<Conversation_VC> home;
+    return home;
+}
+
+int activityDriverRow(const QString& activityId) {
+    Conversation_VC* home = activityDriverHome();
+    if (!home || activityId.isEmpty()) return -1;
+    const QList<MessageModel_New>& rows = home->messageArray();
+    for (int i = 0; i < rows.size(); ++i)
+        if (rows[i].opt_id == activityId && rows[i].categoryId == ConversationRows::kActivity) return i;
+    return -1;
+}
+
+void activityDriverOpenChat(const QString& title) {
+    QString id;
+    for (const auto& a : CD_ActivityManager::getAllActivities())
+        if (a->title() == title) id = a->activity_id();
+    platform::NavigationController& nav = e2e::screenNavigation();
+    nav.popToRootViewController(false);
+    nav.finishTransition();
+    if (!activityDriverHome()) activityDriverHome() = new Conversation_VC;
+    nav.pushViewController(activityDriverHome(), false);
+    nav.finishTransition();
+    e2e::whenReady([id] { return activityDriverRow(id) >= 0; }, [id](bool listed) {
+        const int row = listed ? activityDriverRow(id) : -1;
+        Conversation_VC* home = activityDriverHome();
+        ChatViewController* chat = nullptr;
+        if (row >= 0 && e2e::tapRow(home->messageTable(), {0, row})) chat = activityDriverTop<ChatViewController>();
+        activityDriverChat() = chat;
+        emitEvent(QStringLiteral("activity_chat"),
+                  {{QStringLiteral("ok"), chat != nullptr}, {QStringLiteral("title"), chat ? chat->title() : QString()}});
+    });
 }
 
 void activityDriverInstall() {
@@ -131,7 +164,7 @@ void activityDriverReport() {
     for (const auto& a : CD_ActivityManager::getAllActivities()) {
         activities << QVariantMap{{QStringLiteral("id"), a->activity_id()}, {QStringLiteral("title"), a->title()}};
     }
-    for (const MessageModel_New& row : MessageManage_New::getModelsByCategoryId(32)) {
+    for (const MessageModel_New& row : MessageManage_New::getModelsByCategoryId(ConversationRows::kActivity)) {
         rows << QVariantMap{{QStringLiteral("id"), row.opt_id},
                             {QStringLiteral("content"), row.content},
                             {QStringLiteral("deleted"), row.deleted}};
@@ -311,18 +344,7 @@ const e2e::DriverCommand activityReportCommand(QStringLiteral("activity-report")
 const e2e::DriverCommand activityChatCommand(
     QStringLiteral("activity-chat"), QStringLiteral("activity-chat <title...>"), [](const QString& line) {
         activityDriverInstall();
-        const QString title = e2e::rest(line, 1);
-        QString id;
-        for (const auto& a : CD_ActivityManager::getAllActivities())
-            if (a->title() == title) id = a->activity_id();
-        platform::NavigationController& nav = e2e::screenNavigation();
-        nav.popToRootViewController(false);
-        nav.finishTransition();
-        ChatViewController* chat = id.isEmpty() ? nullptr : ChatViewController::openActivityChat(id);
-        nav.finishTransition();
-        activityDriverChat() = chat;
-        emitEvent(QStringLiteral("activity_chat"),
-                  {{QStringLiteral("ok"), chat != nullptr}, {QStringLiteral("title"), chat ? chat->title() : QString()}});
+        activityDriverOpenChat(e2e::rest(line, 1));
     });
 
 const e2e::DriverCommand activitySayCommand(
@@ -337,8 +359,9 @@ const e2e::DriverCommand activitySayCommand(
 const e2e::DriverCommand activityMenuCommand(QStringLiteral("activity-menu"), QStringLiteral("activity-menu"),
                                               [](const QString&) {
                                                   ChatViewController* chat = activityDriverChat();
-                                                  if (!chat) return emitError(QStringLiteral("no activity chat open"));
-                                                  chat->_onMenuClickEvent();
+                                                  QWidget* menu = chat ? chat->navigationItem()->rightItem() : nullptr;
+                                                  if (!menu) return emitError(QStringLiteral("no activity chat open"));
+                                                  activityDriverClick(menu);
                                               });
 
 const e2e::DriverCommand discussReportCommand(QStringLiteral("discuss-report"), QStringLiteral("discuss-report"),

@@ -149,7 +149,7 @@ void anndReport() {
 void anndSend(UIChatToolbar* bar, const QString& text) {
     if (!bar || !bar->sendBtn()) return emitError(QStringLiteral("no comment bar"));
     bar->setText(text);
-    bar->sendBtn()->sendActions(platform::ControlEventFlag::TouchUpInside);
+    e2e::tapShown(bar->sendBtn());
     QPointer<UIChatToolbar> weak(bar);
     anndWhen([weak] { return !weak || weak->text().isEmpty(); },
              [weak] { emitEvent(QStringLiteral("annd_sent"), {{QStringLiteral("ok"), !weak || weak->text().isEmpty()}}); });

@@ -184,7 +184,7 @@ const e2e::DriverCommand kAnnListFile(QStringLiteral("annlist-file"), QStringLit
     auto* ask = alerts.isEmpty() ? nullptr : qobject_cast<AlertView_Alert*>(alerts.last());
     platform::Button* sure = ask ? ask->buttonWithTitle(QStringLiteral("确定")) : nullptr;
     if (!sure) return e2e::emitError(QStringLiteral("no download question"));
-    sure->sendActions(platform::ControlEventFlag::TouchUpInside);
+    e2e::tapShown(sure);
 });
 
 }  // namespace

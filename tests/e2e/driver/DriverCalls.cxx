@@ -93,7 +93,7 @@ public:
         if (!button || (bar->hideButtonType() & UIChatToolbarButtonCall))
             return emitError(QStringLiteral("the chat offers no call button"));
         const int alertsBefore = int(AlertView_Manager::shared().alertViews().size());
-        button->sendActions(platform::ControlEventFlag::TouchUpInside);
+        e2e::tapShown(button);
         // Several kinds are offered in a list; a single one calls at once.
         const auto alerts = AlertView_Manager::shared().alertViews();
         if (alerts.size() > alertsBefore) {
@@ -107,7 +107,7 @@ public:
                 return emitError(QStringLiteral("the call kinds do not offer %1: %2 %3")
                                      .arg(kCallsAppKind, QString::fromLatin1(alerts.last()->metaObject()->className()),
                                           choose ? choose->tableItems().join(QLatin1Char(',')) : QString()));
-            item->sendActions(platform::ControlEventFlag::TouchUpInside);
+            e2e::tapShown(item);
         }
     }
 
@@ -115,14 +115,14 @@ public:
         AlertView_GetCall* alert = incomingAlert();
         platform::Button* button = alert ? alert->buttonWithTitle(title) : nullptr;
         if (!button) return emitError(QStringLiteral("no incoming-call alert with ") + title);
-        button->sendActions(platform::ControlEventFlag::TouchUpInside);
+        e2e::tapShown(button);
     }
 
     void hangUp() {
         PellionCall_VC* screen = callScreen();
         if (!screen || !screen->hangUpButton() || !screen->hangUpButton()->isEnabled())
             return emitError(QStringLiteral("no call screen to hang up"));
-        screen->hangUpButton()->sendActions(platform::ControlEventFlag::TouchUpInside);
+        e2e::tapShown(screen->hangUpButton());
     }
 
     void openLog() {

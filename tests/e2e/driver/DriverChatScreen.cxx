@@ -66,17 +66,17 @@ public:
         auto* bar = chat_ ? qobject_cast<UIChatToolbar*>(chat_->messageToolbar()) : nullptr;
         if (!bar) return emitError(QStringLiteral("no chat open"));
         bar->setText(text);
-        bar->sendBtn()->sendActions(platform::ControlEventFlag::TouchUpInside);
+        e2e::tapShown(bar->sendBtn());
     }
 
     void resend(const QString& messageId) {
         MsgBubbleTableViewCell* cell = shownCell(messageId);
         if (!cell || !cell->failedButton() || cell->failedButton()->isHidden())
             return emitError(QStringLiteral("no failed button on ") + messageId);
-        cell->failedButton()->sendActions(platform::ControlEventFlag::TouchUpInside);
+        e2e::tapShown(cell->failedButton());
         auto* confirm = lastAlert<AlertView_Alert>();
         if (!confirm) return emitError(QStringLiteral("the resend was not offered"));
-        confirm->buttonWithTitle(QStringLiteral("确定"))->sendActions(platform::ControlEventFlag::TouchUpInside);
+        e2e::tapShown(confirm->buttonWithTitle(QStringLiteral("确定")));
     }
 
     void pull() {

@@ -97,7 +97,7 @@ private:
                                                    {"video", "视频"}, {"file", "文件"},   {"sms", "短信"}};
         const auto item = sel->itemWithText(kTiles.value(kind_));
         if (!item) return finish(false, QStringLiteral("no tile ") + kind_);
-        item->roundButton()->sendActions(platform::ControlEventFlag::TouchUpInside);
+        e2e::tapShown(item->roundButton());
         if (kind_ == QLatin1String("picture")) {
             QTimer::singleShot(PicturePicker::kStartDelayMs + 50, this, [this] {
                 AlertView_Manager::shared().removeAllAlertViews();  // the source menu

@@ -290,7 +290,7 @@ e2e::DriverCommand contactsOpenQun(
                 auto* menu = alerts.isEmpty() ? nullptr : qobject_cast<AlertView_Choose*>(alerts.last());
                 if (!menu || !menu->itemButtonWithItem(QStringLiteral("群消息")))
                     return e2e::emitError(QStringLiteral("no qun menu with 群消息 on ") + id);
-                menu->itemButtonWithItem(QStringLiteral("群消息"))->sendActions(platform::ControlEventFlag::TouchUpInside);
+                e2e::tapShown(menu->itemButtonWithItem(QStringLiteral("群消息")));
             } else {
                 if (!header->chatBtn()) return e2e::emitError(QStringLiteral("no chat button on qun ") + id);
                 testsupport::tap(header->chatBtn());

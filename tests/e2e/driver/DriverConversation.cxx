@@ -7,7 +7,7 @@
 //   conv-rows              one "conv_rows" event with the rows as listed now
 //   conv-open <opt_id>     taps the row of that id
 //   conv-chat <uid>        opens the one-to-one chat with uid as the contacts tab does
-//   conv-hide, conv-unhide the open one-to-one chat's menu item, confirmed with "确定"
+//   conv-hide, conv-unhide the open one-to-one chat's menu button, its item, and "确定"
 //   conv-back              back to the list
 //   conv-stored <uid>      the stored unread count of the one-to-one row of uid
 // Events: conv_list (rows and badge, each time the list posts its unread total), conv_notice
@@ -21,6 +21,7 @@
 
 #include "AppCore/BaseViewController.h"
 #include "MainViews/Chat/ChatHandler.h"
+#include "MainViews/Chat/UserChatEx_VC.h"
 #include "MainViews/Chat/UserChat_VC.h"
 #include "MainViews/Conversation/ConversationCell.h"
 #include "MainViews/Home/Conversation_VC.h"
@@ -29,6 +30,7 @@
 #include "Tools/GetData/GetData.h"
 #include "Tools/InputBar/UIChatToolbar.h"
 #include "Widgets/AlertView_Alert.h"
+#include "Widgets/AlertView_Choose.h"
 #include "Widgets/AlertView_Manager.h"
 #include "Widgets/UITableViewEx.h"
 #include "foundation/Dispatch.h"
@@ -38,6 +40,7 @@
 #include "ui/Window.h"
 
 #include "DriverCore.h"
+#include "TestHelpers.h"
 
 namespace {
 
@@ -169,21 +172,28 @@ void openChatWith(const QString& uid) {
     e2e::emitError(QStringLiteral("no stored person ") + uid);
 }
 
-// The open one-to-one chat's menu item, confirmed in its alert.
+// The open one-to-one chat's menu button, the item in its menu, and "确定" in the alert.
 void chooseChatVisibility(bool hide) {
     const ConversationScreen& screen = conversationScreen();
     auto* chat = screen.nav ? qobject_cast<UserChat_VC*>(screen.nav->topViewController()) : nullptr;
-    if (!chat) return e2e::emitError(QStringLiteral("no one-to-one chat on top"));
-    if (hide) chat->conversationForHide();
-    else chat->conversationForShow();
+    QWidget* menuButton = chat ? chat->navigationItem()->rightItem() : nullptr;
+    if (!menuButton) return e2e::emitError(QStringLiteral("no one-to-one chat on top"));
+    const QString uid = chat->uid();
+    testsupport::tap(menuButton);
+    const QString item = hide ? UserChatEx_VC::kMenuHide : UserChatEx_VC::kMenuShow;
+    const auto menus = AlertView_Manager::shared().alertViews();
+    auto* menu = menus.isEmpty() ? nullptr : qobject_cast<AlertView_Choose*>(menus.last());
+    platform::Button* choice = menu ? menu->itemButtonWithItem(item) : nullptr;
+    if (!choice) return e2e::emitError(QStringLiteral("the chat's menu offers no ") + item);
+    testsupport::tap(choice);
     const auto alerts = AlertView_Manager::shared().alertViews();
     for (auto it = alerts.crbegin(); it != alerts.crend(); ++it) {
         auto* alert = qobject_cast<AlertView_Alert*>(*it);
         platform::Button* sure = alert ? alert->buttonWithTitle(QStringLiteral("确定")) : nullptr;
         if (!sure) continue;
-        sure->sendActions(platform::ControlEventFlag::TouchUpInside);
+        testsupport::tap(sure);
         return emitEvent(hide ? QStringLiteral("conv_hidden") : QStringLiteral("conv_unhidden"),
-                         {{QStringLiteral("uid"), chat->uid()}});
+                         {{QStringLiteral("uid"), uid}});
     }
     e2e::emitError(QStringLiteral("no confirmation alert"));
 }

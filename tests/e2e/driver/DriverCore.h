@@ -41,6 +41,8 @@ bool tapRow(platform::TableView* table, const platform::IndexPath& row);
 // A finger's tap on the control (a button, ...), pressed and let go at its centre: it does what it
 // does for the person, nothing when it takes no touches. False when it is not on the screen.
 bool tapControl(QWidget* control);
+// tapControl, with an "error" event naming the control when it is not on the screen.
+bool tapShown(QWidget* control);
 // A finger's drag on the list from its middle by `dy` points (positive: the content follows the
 // finger down), in steps, then let go: the list scrolls, bounces past its ends and tells its
 // delegate as it does for the person.

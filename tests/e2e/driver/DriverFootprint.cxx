@@ -82,7 +82,7 @@ void fpWatchAlerts() {
             if (!plain) continue;
             emitEvent(QStringLiteral("fp_alert"), {{QStringLiteral("text"), plain->message()}});
             if (platform::Button* yes = alert->buttonWithTitle(QStringLiteral("确定")); yes && alert->buttonWithTitle(QStringLiteral("取消")))
-                yes->sendActions(platform::ControlEventFlag::TouchUpInside);
+                e2e::tapShown(yes);
         }
     });
     timer->start(50);
@@ -148,7 +148,7 @@ const e2e::DriverCommand fpDay(QStringLiteral("fp-day"), QStringLiteral("fp-day 
     fpListen();
     auto* map = fpTop<MapAttentionViewController>();
     if (!map) return emitError(QStringLiteral("the footprint map is not shown"));
-    map->dayBtn()->sendActions(platform::ControlEventFlag::TouchUpInside);
+    e2e::tapShown(map->dayBtn());
     TQCalendarChoose* calendar = map->calendar();
     if (!calendar || !map->popTipView()) return emitError(QStringLiteral("no day chooser"));
     const QDate day = platform::now().date().addDays(-e2e::word(line, 1).toInt());
@@ -156,7 +156,7 @@ const e2e::DriverCommand fpDay(QStringLiteral("fp-day"), QStringLiteral("fp-day 
     const int cell = int(calendar->m_arrCurData().indexOf(text));
     platform::Button* button = cell >= 0 ? calendar->cellAt(cell) : nullptr;
     if (!button) return emitError(QStringLiteral("the day is not on the chooser: ") + text);
-    button->sendActions(platform::ControlEventFlag::TouchUpInside);
+    e2e::tapShown(button);
     QTimer::singleShot(0, [] { fpReportMap(); });
 });
 
@@ -167,7 +167,7 @@ const e2e::DriverCommand fpLists(QStringLiteral("fp-lists"), QStringLiteral("fp-
     if (!map) return emitError(QStringLiteral("no footprint map"));
     nav.popToViewController(map, false);  // the back button, as often as it takes
     nav.finishTransition();
-    map->userListBtn()->sendActions(platform::ControlEventFlag::TouchUpInside);
+    e2e::tapShown(map->userListBtn());
     nav.finishTransition();
     fpReportLists();
 });
@@ -177,7 +177,7 @@ const e2e::DriverCommand fpTab(QStringLiteral("fp-tab"), QStringLiteral("fp-tab 
     if (!manager) return emitError(QStringLiteral("no relation lists"));
     platform::Control* tab = manager->tabBar()->buttonAt(e2e::word(line, 1).toInt());
     if (!tab) return emitError(QStringLiteral("no such tab"));
-    tab->sendActions(platform::ControlEventFlag::TouchUpInside);
+    e2e::tapShown(tab);
     fpReportLists();
 });
 
@@ -212,7 +212,7 @@ const e2e::DriverCommand fpBatch(QStringLiteral("fp-batch"), QStringLiteral("fp-
                 const QString item = ending ? QStringLiteral("批量解除地图关注") : QStringLiteral("批量申请地图关注");
                 platform::Button* button = menu ? menu->itemButtonWithItem(item) : nullptr;
                 if (!button) return emitError(QStringLiteral("the menu does not offer ") + item);
-                button->sendActions(platform::ControlEventFlag::TouchUpInside);
+                e2e::tapShown(button);
                 e2e::screenNavigation().finishTransition();
                 return fpReportBatch();
             }
@@ -234,7 +234,7 @@ const e2e::DriverCommand fpTick(QStringLiteral("fp-tick"), QStringLiteral("fp-ti
 const e2e::DriverCommand fpDone(QStringLiteral("fp-done"), QStringLiteral("fp-done"), [](const QString&) {
     auto* batch = fpTop<AsksMapAttentionViewController>();
     if (!batch || !batch->doneBtn()) return emitError(QStringLiteral("no done button"));
-    batch->doneBtn()->sendActions(platform::ControlEventFlag::TouchUpInside);
+    e2e::tapShown(batch->doneBtn());
 });
 
 }  // namespace

@@ -222,7 +222,7 @@ const e2e::DriverCommand kLatTile(QStringLiteral("lat-tile"), QStringLiteral("la
     Annment_Sel_VC* chooser = latencyChooser();
     const auto item = chooser ? chooser->itemWithText(e2e::word(line, 1)) : nullptr;
     if (!item) return e2e::emitError(QStringLiteral("no tile ") + e2e::word(line, 1));
-    item->roundButton()->sendActions(platform::ControlEventFlag::TouchUpInside);
+    e2e::tapShown(item->roundButton());
 });
 
 const e2e::DriverCommand kLatPushEmpty(QStringLiteral("lat-push-empty"), QStringLiteral("lat-push-empty"), [](const QString&) {

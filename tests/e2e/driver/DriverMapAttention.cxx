@@ -81,8 +81,7 @@ bool mapClickAlert(const QString& title) {
     if (alerts.isEmpty()) return false;
     platform::Button* button = alerts.last()->buttonWithTitle(title);
     if (!button) return false;
-    button->sendActions(platform::ControlEventFlag::TouchUpInside);
-    return true;
+    return e2e::tapShown(button);
 }
 
 const e2e::DriverCommand mapSetup(QStringLiteral("mapatt-setup"), QStringLiteral("mapatt-setup"), [](const QString&) {

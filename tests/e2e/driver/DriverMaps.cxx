@@ -54,10 +54,6 @@ void reportMarkers() {
                {QStringLiteral("menu"), gMap->menuItems()}});
 }
 
-void tap(platform::Button* button) {
-    if (button) button->sendActions(platform::ControlEventFlag::TouchUpInside);
-}
-
 void openMap(const QString& nmeaPath) {
     static const bool observing = [] {
         // After the screen's own handling of the same post: the markers are drawn by then.
@@ -100,7 +96,7 @@ void chooseFromMenu(const QString& item) {
 void chooseCity(const QString& query) {
     if (!gMap) return emitError(QStringLiteral("no friend map"));
     platform::NavigationController& nav = e2e::screenNavigation();
-    tap(gMap->cityBtn());
+    e2e::tapShown(gMap->cityBtn());
     nav.finishTransition();
     auto* chooser = qobject_cast<ChooseCityViewController*>(nav.topViewController());
     if (!chooser) return emitError(QStringLiteral("no city chooser"));
@@ -120,7 +116,7 @@ void chooseCity(const QString& query) {
 void listUsers() {
     if (!gMap) return emitError(QStringLiteral("no friend map"));
     platform::NavigationController& nav = e2e::screenNavigation();
-    tap(gMap->userListBtn());
+    e2e::tapShown(gMap->userListBtn());
     nav.finishTransition();
     auto* list = qobject_cast<FriendMap_UserList_VC*>(nav.topViewController());
     if (!list) return emitError(QStringLiteral("no user list"));
@@ -143,7 +139,7 @@ const e2e::DriverCommand mapMenuCommand(QStringLiteral("map-menu"), QStringLiter
 const e2e::DriverCommand mapRefreshCommand(QStringLiteral("map-refresh"), QStringLiteral("map-refresh"),
                                            [](const QString&) {
                                                if (!gMap) return emitError(QStringLiteral("no friend map"));
-                                               tap(gMap->refreshBtn());
+                                               e2e::tapShown(gMap->refreshBtn());
                                            });
 const e2e::DriverCommand mapCityCommand(QStringLiteral("map-city"), QStringLiteral("map-city <query>"),
                                         [](const QString& line) { chooseCity(e2e::rest(line, 1)); });

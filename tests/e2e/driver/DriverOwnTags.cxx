@@ -18,7 +18,6 @@
 // chips in remove mode; alerts: messages of the alerts on screen; animating); owntags_switch
 // (on, stored); alert {text} for centre toasts; error.
 #include <QtGui/QContextMenuEvent>
-#include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 
@@ -35,6 +34,7 @@
 #include "ui/NavigationController.h"
 
 #include "DriverCore.h"
+#include "TestHelpers.h"
 
 namespace {
 
@@ -53,13 +53,7 @@ void reportToasts() {
 }
 
 void click(QWidget* w, QPoint at = QPoint(-1, -1)) {
-    if (!w) return;
-    if (at == QPoint(-1, -1)) at = w->rect().center();
-    const QPointF global = w->mapToGlobal(QPointF(at));
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, Qt::LeftButton, Qt::LeftButton, {});
-    QApplication::sendEvent(w, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton, Qt::NoButton, {});
-    QApplication::sendEvent(w, &release);
+    if (w) testsupport::tap(w, at);
 }
 
 template <typename T>

@@ -71,7 +71,7 @@ void confirmLastAlert() {
     const auto alerts = AlertView_Manager::shared().alertViews();
     for (auto it = alerts.crbegin(); it != alerts.crend(); ++it)
         if (auto* alert = qobject_cast<AlertView_Alert*>(*it)) {
-            alert->buttonWithTitle(QStringLiteral("确定"))->sendActions(platform::ControlEventFlag::TouchUpInside);
+            e2e::tapShown(alert->buttonWithTitle(QStringLiteral("确定")));
             return;
         }
     e2e::emitError(QStringLiteral("no confirmation was offered"));

@@ -154,6 +154,9 @@ const e2e::DriverCommand kSignUpBlock(
     QStringLiteral("pr-signup-block"), QStringLiteral("pr-signup-block <signup id> <org>"), [](const QString& args) {
         delete gSignUpBlock;
         gSignUpBlock = new AnnmentDetail_BaomingView(375);
+        // On the phone's screen, so that a finger can reach its button.
+        gSignUpBlock->setParent(e2e::screenNavigation().view()->window());
+        gSignUpBlock->show();
         gSignUpBlock->needReloadAction = [](AnnmentDetail_BaomingView* b) { reportSignUpBlock(b); };
         AnnouncementModel a = copyOf(QString(), e2e::word(args, 2));
         a.signup_id = e2e::word(args, 1);
@@ -170,7 +173,7 @@ const e2e::DriverCommand kSignUpBlock(
 const e2e::DriverCommand kSignUpTap(QStringLiteral("pr-signup-tap"), QStringLiteral("pr-signup-tap"), [](const QString&) {
     if (!gSignUpBlock) return e2e::emitError(QStringLiteral("no sign-up block"));
     const int before = int(AlertView_Manager::shared().alertViews().size());
-    gSignUpBlock->submitButton()->sendActions(platform::ControlEventFlag::TouchUpInside);
+    e2e::tapShown(gSignUpBlock->submitButton());
     resultsWatch(
         [before] {
             const auto alerts = AlertView_Manager::shared().alertViews();

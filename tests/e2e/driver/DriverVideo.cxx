@@ -15,11 +15,11 @@
 // {position_ms, current_text}; video_restarted {position_ms}; video_back {on_list, player_released}.
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
-#include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 
 #include "DriverCore.h"
+#include "TestHelpers.h"
 #include "MainViews/Discover/Discover_VC.h"
 #include "MainViews/Video/VideoLiveContent_Header.h"
 #include "MainViews/Video/VideoLiveList_Cell.h"
@@ -60,12 +60,7 @@ QPointer<VideoView_New>& videoView() {
 }
 
 // A press and release at a point of the widget, as a finger's tap reaches it.
-void videoTapAt(QWidget* w, QPointF at) {
-    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(w, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
-    QCoreApplication::sendEvent(w, &release);
-}
+void videoTapAt(QWidget* w, QPointF at) { testsupport::tap(w, at.toPoint()); }
 
 QStringList videoAlerts() {
     QStringList out;

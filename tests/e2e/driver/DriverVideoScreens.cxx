@@ -27,13 +27,13 @@
 // liked, bar (the comment bar's text), bar_editable, alerts}, also as the answer of vs-open, vs-comment, vs-pull and vs-like; vs_toast
 // {text} for each toast once a video screen was opened.
 #include <QtCore/QPointer>
-#include <QtGui/QMouseEvent>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QApplication>
 
 #include <algorithm>
 
 #include "DriverCore.h"
+#include "TestHelpers.h"
 #include "AppCore/ChatToolbarSeam.h"
 #include "Foundation/RtData.h"
 #include "MainViews/Chat/UserChatEx_VC.h"
@@ -79,13 +79,7 @@ AnnouncementVideo_VC* vsScreen() {
 }
 
 // A press and release at the middle of the widget, as a finger's tap reaches it.
-void vsTap(QWidget* w) {
-    const QPointF at = QRectF(w->rect()).center();
-    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(w, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
-    QCoreApplication::sendEvent(w, &release);
-}
+void vsTap(QWidget* w) { testsupport::tap(w); }
 
 // The texts of the all-comments tab's rows on screen, top to bottom.
 QStringList vsComments() {
@@ -191,7 +185,7 @@ const e2e::DriverCommand vsCommentCommand(
             return e2e::emitError(QStringLiteral("no video screen bar"));
         const QString text = e2e::rest(line, 1);
         screen->toolBar()->setText(text);
-        screen->toolBar()->sendBtn()->sendActions(platform::ControlEventFlag::TouchUpInside);
+        e2e::tapShown(screen->toolBar()->sendBtn());
         // A row reads "name：text".
         e2e::whenReady(
             [text] {
@@ -228,7 +222,7 @@ const e2e::DriverCommand vsLikeCommand(QStringLiteral("vs-like"), QStringLiteral
     if (!screen || !screen->header() || !screen->header()->goodBtn())
         return e2e::emitError(QStringLiteral("no video screen header"));
     const bool before = screen->header()->isGood();
-    screen->header()->goodBtn()->sendActions(platform::ControlEventFlag::TouchUpInside);
+    e2e::tapShown(screen->header()->goodBtn());
     e2e::whenReady(
         [before] {
             AnnouncementVideo_VC* s = vsScreen();
@@ -249,7 +243,7 @@ const e2e::DriverCommand vsChatVideoCommand(
         auto* bar = qobject_cast<UIChatToolbar*>(chat->messageToolbar());
         platform::Button* video = bar ? bar->bottomButtonByType(UIChatToolbarButtonVideo) : nullptr;
         if (!video) return e2e::emitError(QStringLiteral("no chat bar with a video button"));
-        video->sendActions(platform::ControlEventFlag::TouchUpInside);
+        e2e::tapShown(video);
         const QString link = e2e::rest(line, 2);
         e2e::whenReady(
             [] { return qobject_cast<SendVideoViewController*>(e2e::screenNavigation().topViewController()) != nullptr; },
@@ -261,7 +255,7 @@ const e2e::DriverCommand vsChatVideoCommand(
                                           QString::fromLatin1(top ? top->metaObject()->className() : "nothing"));
                 }
                 composer->textLinkAddress()->setPlainText(link);
-                composer->toolbar()->sendBtn()->sendActions(platform::ControlEventFlag::TouchUpInside);
+                e2e::tapShown(composer->toolbar()->sendBtn());
                 QPointer<SendVideoViewController> weak(composer);
                 e2e::whenReady([weak] { return !weak || e2e::screenNavigation().topViewController() != weak; },
                                [](bool left) {

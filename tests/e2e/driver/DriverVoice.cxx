@@ -17,7 +17,6 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
-#include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 
@@ -45,6 +44,7 @@
 #include "ui/NavigationController.h"
 
 #include "DriverCore.h"
+#include "TestHelpers.h"
 
 namespace {
 
@@ -154,13 +154,7 @@ public:
     }
 
 private:
-    static void tap(QWidget* w) {
-        const QPointF at = QRectF(w->rect()).center();
-        QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
-        QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
-        QApplication::sendEvent(w, &press);
-        QApplication::sendEvent(w, &release);
-    }
+    static void tap(QWidget* w) { testsupport::tap(w); }
 
     void look() {
         ChatVoicePlayer& player = ChatVoicePlayer::instance();

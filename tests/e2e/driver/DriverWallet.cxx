@@ -15,11 +15,11 @@
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
-#include <QtGui/QMouseEvent>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 
 #include "DriverCore.h"
+#include "TestHelpers.h"
 #include "MainViews/Setting/Gengduo_VC.h"
 #include "MainViews/Organization/OrganizationHooks.h"
 #include "MainViews/Organization/Organization_Detail_VC.h"
@@ -73,12 +73,7 @@ T* walletTop() {
 
 // A press and release at the middle of the widget, as a finger's tap reaches it.
 void walletTap(QWidget* w) {
-    if (!w) return;
-    const QPointF at = QRectF(w->rect()).center();
-    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(w, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
-    QCoreApplication::sendEvent(w, &release);
+    if (w) testsupport::tap(w);
 }
 
 // Each character as a key press into the field, through its input rule.

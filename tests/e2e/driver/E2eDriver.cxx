@@ -40,6 +40,7 @@
 #include "foundation/Dispatch.h"
 #include "foundation/NotificationCenter.h"
 #include "TestHelpers.h"
+#include "ui/Button.h"
 #include "ui/NavigationController.h"
 #include "ui/TableView.h"
 #include "ui/Window.h"
@@ -116,6 +117,18 @@ bool tapControl(QWidget* control) {
     if (!control || !control->isVisible()) return false;
     testsupport::tap(control);
     return true;
+}
+
+bool tapShown(QWidget* control) {
+    if (tapControl(control)) return true;
+    QString what = QStringLiteral("nothing");
+    if (control) {
+        what = QString::fromLatin1(control->metaObject()->className());
+        if (auto* button = qobject_cast<platform::Button*>(control))
+            what += QStringLiteral(" \"%1\"").arg(button->title(platform::ControlStateFlag::Normal));
+    }
+    emitError(QStringLiteral("not on the screen to tap: ") + what);
+    return false;
 }
 
 void dragList(platform::ScrollView* list, int dy) {
