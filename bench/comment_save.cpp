@@ -34,6 +34,8 @@ const QString kSaveMe = QStringLiteral("10001");
 constexpr int kComments = 500;
 constexpr int kSmallComments = 50;
 constexpr int kRepliesEach = 10;
+// Rounds in turns for each size; a busy moment of the machine must fall on both sides.
+constexpr int kRounds = 5;
 constexpr int kPeople = 200;
 constexpr int kOrgs = 10;
 constexpr qint64 kFirstTime = 1'700'000'000'000LL;
@@ -174,7 +176,7 @@ void BM_CommentSave(benchmark::State& state) {
     if (logicOf(kSmallComments)() < 0 || plainOf(kSmallComments)() < 0) return state.SkipWithError("a save failed");
     for (auto _ : state) {
         for (const int count : {kSmallComments, kComments}) {
-            const auto [logic, plain] = bestInTurns(3, logicOf(count), plainOf(count));
+            const auto [logic, plain] = bestInTurns(kRounds, logicOf(count), plainOf(count));
             if (logic < 0 || plain < 0) return state.SkipWithError("a save failed");
             std::printf("page of %d comments x %d replies: logic with maps %.1f ms, plain SQLite with a commit "
                         "per page %.1f ms: %.2fx (goal 2x)\n",

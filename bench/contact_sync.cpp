@@ -2,16 +2,19 @@
 // against plain SQLite storing the same rows (the store file's tables and indexes, one person
 // with its parts per uid, one member row per entry, prepared inserts in one transaction with
 // the store's journal settings), in the same run. Also the object store's bare create-and-save
-// of the same records, which shows what the store alone costs.
+// of the same records, which shows what the store alone costs. The goal (within 2x of plain
+// SQLite) is read from the two sides taken in turns, best of each.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QHash>
 #include <QtCore/QTemporaryDir>
 
+#include "BestInTurns.h"
 #include "MeanTimeReporter.h"
 #include "support/PlainRecords.h"
 #include "Storage/CD_FriendGroup.h"
@@ -38,6 +41,7 @@ constexpr int kQuns = 200;
 constexpr int kMembersPerQun = 25;
 constexpr int kFriends = 100;
 const QString kMe = QStringLiteral("1");
+constexpr int kGoalRounds = 7;
 
 // Names differ from round to round, so that no round finds the pinyin of the one before
 // remembered: every round measures a first download.
@@ -141,6 +145,26 @@ bool plainContainers(plainbench::PlainStore& db, const QVariant& list, const QSt
     return true;
 }
 
+// The plain side's job: every row of the reply in one transaction.
+bool plainRebuild(plainbench::PlainStore& db, const QVariantMap& reply) {
+    QHash<QString, qint64> people;
+    return db.begin() &&
+           plainContainers(db, reply.value("group_list"), "CD_FriendGroup", "gid", "group_name",
+                           "CD_FriendGroupUser", "friendGroup", people) &&
+           plainContainers(db, reply.value("org_list"), "CD_Organization", "org_id", "org_name",
+                           "CD_OrganizationUser", "organization", people) &&
+           plainContainers(db, reply.value("qun_list"), "CD_Qun", "qid", "qun_name", "CD_QunUser", "qun", people) &&
+           db.commit();
+}
+
+// The app's job: the rebuild of a reply into an emptied store.
+void prepareRebuild() {
+    GetData& session = GetData::data();
+    session.setMyUid(kMe);
+    resetStore();
+    session.setDownContactListFlag(0);
+}
+
 void BM_PlainSqlite(benchmark::State& state) {
     plainbench::PlainStore& db = *plainStore();
     for (auto _ : state) {
@@ -148,32 +172,37 @@ void BM_PlainSqlite(benchmark::State& state) {
         if (!db.reset()) return state.SkipWithError("no plain file");
         const QVariantMap reply = nextReply();
         state.ResumeTiming();
-        QHash<QString, qint64> people;
-        const bool done =
-            db.begin() &&
-            plainContainers(db, reply.value("group_list"), "CD_FriendGroup", "gid", "group_name",
-                            "CD_FriendGroupUser", "friendGroup", people) &&
-            plainContainers(db, reply.value("org_list"), "CD_Organization", "org_id", "org_name",
-                            "CD_OrganizationUser", "organization", people) &&
-            plainContainers(db, reply.value("qun_list"), "CD_Qun", "qid", "qun_name", "CD_QunUser", "qun",
-                            people) &&
-            db.commit();
-        if (!done) return state.SkipWithError("a plain insert failed");
+        if (!plainRebuild(db, reply)) return state.SkipWithError("a plain insert failed");
     }
 }
 
 void BM_ContactRebuild(benchmark::State& state) {
-    GetData& session = GetData::data();
-    session.setMyUid(kMe);
     for (auto _ : state) {
         state.PauseTiming();
-        resetStore();
-        session.setDownContactListFlag(0);
+        prepareRebuild();
         const QVariantMap reply = nextReply();
         state.ResumeTiming();
-        const bool done = session.rebuildContacts(reply);
+        const bool done = GetData::data().rebuildContacts(reply);
         benchmark::DoNotOptimize(done);
     }
+}
+
+// One round of each side for the goal, in nanoseconds (negative when it failed).
+qint64 timeRebuild() {
+    prepareRebuild();
+    const QVariantMap reply = nextReply();
+    QElapsedTimer t;
+    t.start();
+    return GetData::data().rebuildContacts(reply) ? t.nsecsElapsed() : -1;
+}
+
+qint64 timePlain() {
+    plainbench::PlainStore& db = *plainStore();
+    if (!db.reset()) return -1;
+    const QVariantMap reply = nextReply();
+    QElapsedTimer t;
+    t.start();
+    return plainRebuild(db, reply) ? t.nsecsElapsed() : -1;
 }
 
 void BM_BareCreateAndSave(benchmark::State& state) {
@@ -222,15 +251,23 @@ int main(int argc, char** argv) {
     const char* plain = "BM_PlainSqlite";
     const char* bare = "BM_BareCreateAndSave";
     if (summary.timePerRun.count(rebuild) && summary.timePerRun.count(plain)) {
-        std::printf("\nrebuild / plain SQLite of the same rows: wall %.2fx, CPU %.2fx (goal: wall 2x)\n",
+        std::printf("\nmeans of the rounds above, one side after the other: rebuild / plain SQLite wall %.2fx, "
+                    "CPU %.2fx\n",
                     summary.timePerRun.at(rebuild) / summary.timePerRun.at(plain),
                     summary.cpuPerRun.at(rebuild) / summary.cpuPerRun.at(plain));
     }
+    // The goal's figure: the two sides in turns, so that a busy moment falls on both alike.
+    const auto [rebuilt, plainly] = bestInTurns(kGoalRounds, timeRebuild, timePlain);
+    if (rebuilt < 0 || plainly < 0)
+        std::printf("a rebuild or a plain insert failed\n");
+    else
+        std::printf("in turns, best of %d: rebuild %.1f ms / plain SQLite of the same rows %.1f ms: %.2fx (goal 2x)\n",
+                    kGoalRounds, double(rebuilt) / 1e6, double(plainly) / 1e6, double(rebuilt) / double(plainly));
     if (summary.timePerRun.count(bare) && summary.timePerRun.count(plain)) {
         std::printf("the store's bare create-and-save / plain SQLite: wall %.2fx\n",
                     summary.timePerRun.at(bare) / summary.timePerRun.at(plain));
     }
     plainStore().reset();
     store::ObjectStore::cleanUp();
-    return 0;
+    return rebuilt < 0 || plainly < 0 ? 1 : 0;
 }
