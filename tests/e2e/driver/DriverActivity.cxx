@@ -361,7 +361,7 @@ const e2e::DriverCommand activityMenuCommand(QStringLiteral("activity-menu"), QS
                                                   ChatViewController* chat = activityDriverChat();
                                                   QWidget* menu = chat ? chat->navigationItem()->rightItem() : nullptr;
                                                   if (!menu) return emitError(QStringLiteral("no activity chat open"));
-                                                  activityDriverClick(menu);
+                                                  e2e::tapShown(menu);
                                               });
 
 const e2e::DriverCommand discussReportCommand(QStringLiteral("discuss-report"), QStringLiteral("discuss-report"),

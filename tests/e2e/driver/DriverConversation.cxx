@@ -40,7 +40,6 @@
 #include "ui/Window.h"
 
 #include "DriverCore.h"
-#include "TestHelpers.h"
 
 namespace {
 
@@ -179,19 +178,19 @@ void chooseChatVisibility(bool hide) {
     QWidget* menuButton = chat ? chat->navigationItem()->rightItem() : nullptr;
     if (!menuButton) return e2e::emitError(QStringLiteral("no one-to-one chat on top"));
     const QString uid = chat->uid();
-    testsupport::tap(menuButton);
+    if (!e2e::tapShown(menuButton)) return;
     const QString item = hide ? UserChatEx_VC::kMenuHide : UserChatEx_VC::kMenuShow;
     const auto menus = AlertView_Manager::shared().alertViews();
     auto* menu = menus.isEmpty() ? nullptr : qobject_cast<AlertView_Choose*>(menus.last());
     platform::Button* choice = menu ? menu->itemButtonWithItem(item) : nullptr;
     if (!choice) return e2e::emitError(QStringLiteral("the chat's menu offers no ") + item);
-    testsupport::tap(choice);
+    if (!e2e::tapShown(choice)) return;
     const auto alerts = AlertView_Manager::shared().alertViews();
     for (auto it = alerts.crbegin(); it != alerts.crend(); ++it) {
         auto* alert = qobject_cast<AlertView_Alert*>(*it);
         platform::Button* sure = alert ? alert->buttonWithTitle(QStringLiteral("确定")) : nullptr;
         if (!sure) continue;
-        testsupport::tap(sure);
+        if (!e2e::tapShown(sure)) return;
         return emitEvent(hide ? QStringLiteral("conv_hidden") : QStringLiteral("conv_unhidden"),
                          {{QStringLiteral("uid"), uid}});
     }
