@@ -132,7 +132,7 @@ const e2e::DriverCommand bookDoneCommand(QStringLiteral("addpeople-book-done"), 
                                          [](const QString&) {
                                              IPhoneContact_VC* book = openBook();
                                              if (!book) return emitError(QStringLiteral("no address book screen"));
-                                             book->_handleContactDone();
+                                             e2e::tapShown(book->navigationItem()->rightItem());
                                              pressOkOnNewest();
                                          });
 
@@ -144,7 +144,7 @@ const e2e::DriverCommand phoneCommand(
         if (!screen || !screen->phoneText() || !screen->nicknameText()) return emitError(QStringLiteral("no number screen"));
         screen->phoneText()->setText(e2e::word(line, 3));
         screen->nicknameText()->setText(e2e::rest(line, 4));
-        screen->_onDoneClickEvent();
+        e2e::tapShown(screen->navigationItem()->rightItem());
     });
 
 const e2e::DriverCommand okCommand(QStringLiteral("addpeople-ok"), QStringLiteral("addpeople-ok"),

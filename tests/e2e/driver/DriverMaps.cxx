@@ -84,7 +84,7 @@ void openMap(const QString& nmeaPath) {
 
 void chooseFromMenu(const QString& item) {
     if (!gMap) return emitError(QStringLiteral("no friend map"));
-    gMap->_handleMapShowMore();
+    e2e::tapShown(gMap->navigationItem()->rightItem());
     const auto alerts = AlertView_Manager::shared().alertViews();
     AlertView_Base* menu = alerts.isEmpty() ? nullptr : alerts.last();
     if (!menu || !menu->callback()) return emitError(QStringLiteral("no menu"));

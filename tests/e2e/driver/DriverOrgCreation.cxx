@@ -151,7 +151,7 @@ const e2e::DriverCommand orgCreateAuthoriseCommand(
             if (!ref || !ref->licensePhoneNum() || !ref->orgNumberView()) return e2e::emitError(QStringLiteral("no form"));
             ref->licensePhoneNum()->setText(phone);
             ref->orgNumberView()->setNumber(count);
-            ref->_handleRightDoneEvent();
+            e2e::tapShown(ref->navigationItem()->rightItem());
         });
     });
 
@@ -166,7 +166,7 @@ const e2e::DriverCommand orgCreateCreateCommand(
             auto* form = orgCreateTop<OrganizationCreate_TVC>();
             if (!form) return e2e::emitError(QStringLiteral("no creation form"));
             form->setOrgName(name);
-            form->_handleDoneClick();
+            e2e::tapShown(form->navigationItem()->rightItem());
         });
     });
 

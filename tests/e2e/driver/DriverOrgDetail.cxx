@@ -152,7 +152,7 @@ const e2e::DriverCommand orgdApply(
                      [reason] {
                          auto* apply = orgdTop<Organization_ApplySubordinateViewController>();
                          apply->introText()->setPlainText(reason);
-                         apply->_handleSubmitClick();
+                         e2e::tapShown(apply->navigationItem()->rightItem());
                          orgdWhen([] { return orgdTop<Organization_ApplySubordinateViewController>() == nullptr; },
                                   [] {
                                       const bool ok = AlertView_Alert::registeredAlertForMessage(QStringLiteral("发送申请成功"));

@@ -172,7 +172,7 @@ const e2e::DriverCommand qunRenameCommand(
             nav.finishTransition();
         }
         if (!chat) return e2e::emitError(QStringLiteral("no qun chat ") + qid);
-        chat->_onMenuClickEvent();
+        e2e::tapShown(chat->navigationItem()->rightItem());
         auto* menu = qunLastAlert<AlertView_Choose>();
         platform::Button* rename = menu ? menu->itemButtonWithItem(QStringLiteral("重命名")) : nullptr;
         if (!rename) return e2e::emitError(QStringLiteral("the qun menu offers no 重命名"));

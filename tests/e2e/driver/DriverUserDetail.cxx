@@ -136,7 +136,7 @@ void forwardThrough(const std::function<void()>& start, int type, const QString&
     emitEvent(QStringLiteral("forward_chooser"),
               {{QStringLiteral("tabs"), chooser->itemTitles()}, {QStringLiteral("recent"), recent}});
     if (!pickForwardTarget(chooser, type, id)) return emitError(QStringLiteral("no forward target ") + id);
-    chooser->_handleRightDoneClick();
+    e2e::tapShown(chooser->navigationItem()->rightItem());
     nav.finishTransition();
     QTimer::singleShot(kForwardSettleMs, [] { reportForwardStack(); });
 }

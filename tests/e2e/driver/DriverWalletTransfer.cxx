@@ -184,7 +184,7 @@ const e2e::DriverCommand wtrFriend(QStringLiteral("wtr-friend"), QStringLiteral(
     }
     if (!picked) return e2e::emitError(QStringLiteral("no friend ") + uid);
     if (picker->targetId() != uid) return e2e::emitError(QStringLiteral("the friend was not taken: ") + picker->targetId());
-    picker->_handleRightDoneClick();
+    e2e::tapShown(picker->navigationItem()->rightItem());
     e2e::whenReady(
         [] { return wtrTop<Transfer_VC>() && wtrTop<Transfer_VC>()->walletAccount(); },
         [](bool ok) {
