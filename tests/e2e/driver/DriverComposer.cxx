@@ -121,7 +121,7 @@ private:
             voice->recordStartAction();
             // "发布" while recording: stopped, converted, then published.
             QTimer::singleShot(kVoiceMs, this, [this] {
-                if (composer_) composer_->_handleSubmitAction();
+                if (composer_) e2e::tapShown(composer_->navigationItem()->rightItem());
                 filled_ = true;
             });
             return;
@@ -132,7 +132,7 @@ private:
             waitingSid_ = true;
             return;
         }
-        composer_->_handleSubmitAction();
+        e2e::tapShown(composer_->navigationItem()->rightItem());
         filled_ = true;
     }
 
@@ -145,7 +145,7 @@ private:
             if (video->imgView()->status() != VoteImageItemView::kUploaded) return;
             e2e::emitEvent(QStringLiteral("compose_sid"), {{QStringLiteral("sid"), video->imgView()->sid()}});
             waitingSid_ = false;
-            composer_->_handleSubmitAction();
+            e2e::tapShown(composer_->navigationItem()->rightItem());
             filled_ = true;
             return;
         }

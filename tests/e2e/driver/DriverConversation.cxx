@@ -30,7 +30,6 @@
 #include "Tools/GetData/GetData.h"
 #include "Tools/InputBar/UIChatToolbar.h"
 #include "Widgets/AlertView_Alert.h"
-#include "Widgets/AlertView_Choose.h"
 #include "Widgets/AlertView_Manager.h"
 #include "Widgets/UITableViewEx.h"
 #include "foundation/Dispatch.h"
@@ -175,16 +174,9 @@ void openChatWith(const QString& uid) {
 void chooseChatVisibility(bool hide) {
     const ConversationScreen& screen = conversationScreen();
     auto* chat = screen.nav ? qobject_cast<UserChat_VC*>(screen.nav->topViewController()) : nullptr;
-    QWidget* menuButton = chat ? chat->navigationItem()->rightItem() : nullptr;
-    if (!menuButton) return e2e::emitError(QStringLiteral("no one-to-one chat on top"));
+    if (!chat) return e2e::emitError(QStringLiteral("no one-to-one chat on top"));
     const QString uid = chat->uid();
-    if (!e2e::tapShown(menuButton)) return;
-    const QString item = hide ? UserChatEx_VC::kMenuHide : UserChatEx_VC::kMenuShow;
-    const auto menus = AlertView_Manager::shared().alertViews();
-    auto* menu = menus.isEmpty() ? nullptr : qobject_cast<AlertView_Choose*>(menus.last());
-    platform::Button* choice = menu ? menu->itemButtonWithItem(item) : nullptr;
-    if (!choice) return e2e::emitError(QStringLiteral("the chat's menu offers no ") + item);
-    if (!e2e::tapShown(choice)) return;
+    if (!e2e::chooseMenuItem(chat, hide ? UserChatEx_VC::kMenuHide : UserChatEx_VC::kMenuShow)) return;
     const auto alerts = AlertView_Manager::shared().alertViews();
     for (auto it = alerts.crbegin(); it != alerts.crend(); ++it) {
         auto* alert = qobject_cast<AlertView_Alert*>(*it);

@@ -12,6 +12,7 @@ namespace platform {
 class NavigationController;
 class ScrollView;
 class TableView;
+class ViewController;
 struct IndexPath;
 }
 
@@ -43,6 +44,9 @@ bool tapRow(platform::TableView* table, const platform::IndexPath& row);
 bool tapControl(QWidget* control);
 // tapControl, with an "error" event naming the control when it is not on the screen.
 bool tapShown(QWidget* control);
+// A finger on the screen's menu button (its navigation bar's right item), then on `item` in the
+// menu that opens. False, with an "error" event, when the button or the item is not there.
+bool chooseMenuItem(platform::ViewController* screen, const QString& item);
 // A finger's drag on the list from its middle by `dy` points (positive: the content follows the
 // finger down), in steps, then let go: the list scrolls, bounces past its ends and tells its
 // delegate as it does for the person.

@@ -133,7 +133,7 @@ const e2e::DriverCommand fpOpen(QStringLiteral("fp-open"), QStringLiteral("fp-op
     nav.finishTransition();
     if (!page) return emitError(QStringLiteral("no detail page"));
     if (!page->menuItems().contains(UserDetail_VC::kViewTrip)) return emitError(QStringLiteral("no footprint offered"));
-    page->_onMenuItem(UserDetail_VC::kViewTrip);
+    if (!e2e::chooseMenuItem(page, UserDetail_VC::kViewTrip)) return;
     nav.finishTransition();
     if (!fpTop<MapAttentionViewController>()) return emitError(QStringLiteral("the footprint map did not open"));
     fpReportMap();

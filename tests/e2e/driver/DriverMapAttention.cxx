@@ -99,7 +99,7 @@ const e2e::DriverCommand mapAsk(QStringLiteral("mapatt-ask"), QStringLiteral("ma
     const QStringList items = page->menuItems();
     emitEvent(QStringLiteral("mapatt_menu"), {{QStringLiteral("items"), items}});
     if (!items.contains(UserDetail_VC::kAskMap)) return emitError(QStringLiteral("no map request offered"));
-    page->_onMenuItem(UserDetail_VC::kAskMap);
+    e2e::chooseMenuItem(page, UserDetail_VC::kAskMap);
 });
 
 const e2e::DriverCommand mapAgree(QStringLiteral("mapatt-agree"), QStringLiteral("mapatt-agree <uid>"), [](const QString& line) {

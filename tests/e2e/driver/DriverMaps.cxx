@@ -20,8 +20,6 @@
 #include "MainViews/Discover/Discover_VC.h"
 #include "Storage/CD_User.h"
 #include "Tools/GetData/GetData.h"
-#include "Widgets/AlertView_Base.h"
-#include "Widgets/AlertView_Manager.h"
 #include "Widgets/UIDynamicTableView.h"
 #include "Widgets/UITableViewEx.h"
 #include "foundation/NotificationCenter.h"
@@ -84,13 +82,7 @@ void openMap(const QString& nmeaPath) {
 
 void chooseFromMenu(const QString& item) {
     if (!gMap) return emitError(QStringLiteral("no friend map"));
-    e2e::tapShown(gMap->navigationItem()->rightItem());
-    const auto alerts = AlertView_Manager::shared().alertViews();
-    AlertView_Base* menu = alerts.isEmpty() ? nullptr : alerts.last();
-    if (!menu || !menu->callback()) return emitError(QStringLiteral("no menu"));
-    if (!gMap->menuItems().contains(item)) return emitError(QStringLiteral("menu lacks ") + item);
-    menu->callback()(item, menu);
-    AlertView_Manager::shared().removeAllAlertViews();
+    e2e::chooseMenuItem(gMap, item);
 }
 
 void chooseCity(const QString& query) {

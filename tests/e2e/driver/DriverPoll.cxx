@@ -147,7 +147,7 @@ const e2e::DriverCommand kPollCompose(
             form->titleTextField()->setText(QStringLiteral("周末春游"));
             form->vateExplainField()->setText(QStringLiteral("名额有限"));
             form->moreSetting()->setOn(true, false, true);
-            for (int i = 0; i < e2e::word(args, 3).toInt(); ++i) form->maxBaomingCount()->_increaseClick();
+            for (int i = 0; i < e2e::word(args, 3).toInt(); ++i) e2e::tapShown(form->maxBaomingCount()->increaseButton());
             const double before = double(AnnouncementChatManager::getLastModelByOrgID(org)
                                        ? AnnouncementChatManager::getLastModelByOrgID(org)->org_notice_board_create_time
                                        : 0);

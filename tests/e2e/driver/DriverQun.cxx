@@ -29,7 +29,6 @@
 #include "Storage/MessageManage_New.h"
 #include "MainViews/Chat/Group/ChatViewController.h"
 #include "TestHelpers.h"
-#include "Widgets/AlertView_Choose.h"
 #include "Widgets/AlertView_Input.h"
 #include "Widgets/AlertView_Manager.h"
 #include "Widgets/UITextFieldEx.h"
@@ -172,11 +171,7 @@ const e2e::DriverCommand qunRenameCommand(
             nav.finishTransition();
         }
         if (!chat) return e2e::emitError(QStringLiteral("no qun chat ") + qid);
-        e2e::tapShown(chat->navigationItem()->rightItem());
-        auto* menu = qunLastAlert<AlertView_Choose>();
-        platform::Button* rename = menu ? menu->itemButtonWithItem(QStringLiteral("重命名")) : nullptr;
-        if (!rename) return e2e::emitError(QStringLiteral("the qun menu offers no 重命名"));
-        testsupport::tap(rename);
+        if (!e2e::chooseMenuItem(chat, QStringLiteral("重命名"))) return;
         auto* ask = qunLastAlert<AlertView_Input>();
         if (!ask || !ask->firstTextField()) return e2e::emitError(QStringLiteral("no name asked"));
         ask->firstTextField()->setText(e2e::rest(line, 2));

@@ -85,7 +85,7 @@ bool pickForwardTarget(RadioContact_VC* chooser, int type, const QString& id) {
                 const bool kind = type == 2 ? qobject_cast<ContactHeaderView_RadioORG*>(header) != nullptr
                                             : qobject_cast<ContactHeaderView_RadioQun*>(header) != nullptr;
                 if (kind && header->headerId() == id) {
-                    header->_handleCheckBtnClick();
+                    e2e::tapShown(header->radioBtn());
                     return chooser->targetId() == id;
                 }
                 continue;
@@ -208,7 +208,7 @@ void inviteFromDetail(const QString& uid, const QString& qid) {
     const QStringList items = page->menuItems();
     emitEvent(QStringLiteral("detail_menu"), {{QStringLiteral("items"), items}});
     if (!items.contains(UserDetail_VC::kInviteToQun)) return emitError(QStringLiteral("no qun invitation offered"));
-    page->_onMenuItem(UserDetail_VC::kInviteToQun);
+    if (!e2e::chooseMenuItem(page, UserDetail_VC::kInviteToQun)) return;
     nav.finishTransition();
     auto* chooser = qobject_cast<QunChoose_VC*>(nav.topViewController());
     if (!chooser) return emitError(QStringLiteral("no qun chooser"));

@@ -37,6 +37,8 @@
 #include "Tools/GetData/GetDataHooks.h"
 #include "Foundation/RtData.h"
 #include "Tools/InputBar/UIChatToolbar.h"
+#include "Widgets/AlertView_Choose.h"
+#include "Widgets/AlertView_Manager.h"
 #include "foundation/Dispatch.h"
 #include "foundation/NotificationCenter.h"
 #include "TestHelpers.h"
@@ -129,6 +131,16 @@ bool tapShown(QWidget* control) {
     }
     emitError(QStringLiteral("not on the screen to tap: ") + what);
     return false;
+}
+
+bool chooseMenuItem(platform::ViewController* screen, const QString& item) {
+    if (!screen) return emitError(QStringLiteral("no screen for its menu")), false;
+    if (!tapShown(screen->navigationItem()->rightItem())) return false;
+    const auto alerts = AlertView_Manager::shared().alertViews();
+    auto* menu = alerts.isEmpty() ? nullptr : qobject_cast<AlertView_Choose*>(alerts.last());
+    platform::Button* choice = menu ? menu->itemButtonWithItem(item) : nullptr;
+    if (!choice) return emitError(QStringLiteral("the menu offers no ") + item), false;
+    return tapShown(choice);
 }
 
 void dragList(platform::ScrollView* list, int dy) {
