@@ -226,19 +226,23 @@ void papersOpen(int row) {
                                          {QStringLiteral("opened"), detail != nullptr}});
 }
 
+// The industry form's rows under its header: the logo, the name, the introduction.
+constexpr int kIndustryNameRow = 1;
+constexpr int kIndustryTextRow = 2;
+
 void industryCreate(const QString& name, const QString& detail) {
     ContactORG_View::seams().openIndustryCreate();
     discoverSettle();
     auto* form = discoverTop<IndustryCreate_VC>();
     if (!form) return emitError(QStringLiteral("no industry form"));
-    form->_handleNameRow();
+    e2e::tapRow(form->tableView(), {0, kIndustryNameRow});
     discoverSettle();
     if (auto* input = discoverTop<InputView_VC>()) {
         input->textField()->setText(name);
         testsupport::tap(input->doneButton());
         discoverSettle();
     }
-    form->_handleTextRow();
+    e2e::tapRow(form->tableView(), {0, kIndustryTextRow});
     discoverSettle();
     if (auto* input = discoverTop<InputTextView_VC>()) {
         input->textView()->setPlainText(detail);

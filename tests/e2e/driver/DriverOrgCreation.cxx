@@ -107,6 +107,7 @@ void orgCreateReportTab() {
     if (!tab) return;
     QStringList menu;
     if (ContactORG_View* page = tab->orgView(); page && tab->itemTitles().contains(Contact_VC::kOrgTitle)) {
+        // What the page's menu offers, read without switching the tab to the page.
         page->_handleRightMenu();
         if (auto* choose = qobject_cast<AlertView_Choose*>(AlertView_Manager::shared().alertViews().value(
                 AlertView_Manager::shared().alertViews().size() - 1))) {

@@ -256,7 +256,7 @@ const e2e::DriverCommand settingsFriendNames(QStringLiteral("settings-friend-nam
     Contact_View* friends = tab->friendView();
     if (!friends || !friends->tableView()) return e2e::emitError(QStringLiteral("no friend page"));
     for (ContactHeaderView* header : friends->headerViews())
-        if (header && !header->opened()) header->_onHeaderTap();
+        if (header && !header->opened()) e2e::tapShown(header);
     QApplication::processEvents();
     QStringList names;
     for (QLabel* label : friends->tableView()->findChildren<QLabel*>())
