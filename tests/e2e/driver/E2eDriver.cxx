@@ -134,12 +134,18 @@ bool tapShown(QWidget* control) {
 }
 
 bool chooseMenuItem(platform::ViewController* screen, const QString& item) {
-    if (!screen) return emitError(QStringLiteral("no screen for its menu")), false;
+    if (!screen) {
+        emitError(QStringLiteral("no screen for its menu"));
+        return false;
+    }
     if (!tapShown(screen->navigationItem()->rightItem())) return false;
     const auto alerts = AlertView_Manager::shared().alertViews();
     auto* menu = alerts.isEmpty() ? nullptr : qobject_cast<AlertView_Choose*>(alerts.last());
     platform::Button* choice = menu ? menu->itemButtonWithItem(item) : nullptr;
-    if (!choice) return emitError(QStringLiteral("the menu offers no ") + item), false;
+    if (!choice) {
+        emitError(QStringLiteral("the menu offers no ") + item);
+        return false;
+    }
     return tapShown(choice);
 }
 
