@@ -871,7 +871,7 @@ bool readPollRows(const QString& dbPath, const PollSheetPlan& plan, const std::f
                                          QStringLiteral("已确认").toUtf8(), QStringLiteral("确认为否").toUtf8()};
     const QByteArray anonymous = kAnonymousName.toUtf8();
     ExportClock clock;
-    SheetRows batch(cellsPerRow);
+    SheetRowBatcher rows(cellsPerRow, put);
     int step = SQLITE_DONE;
     const auto text = [&st](int c) { return reinterpret_cast<const char*>(sqlite3_column_text(st, c)); };
     while (good && (step = sqlite3_step(st)) == SQLITE_ROW) {
@@ -882,7 +882,7 @@ bool readPollRows(const QString& dbPath, const PollSheetPlan& plan, const std::f
             const char* cells[] = {text(0), text(1), statusText.constData(), time.constData()};
             const int lengths[] = {sqlite3_column_bytes(st, 0), sqlite3_column_bytes(st, 1), int(statusText.size()),
                                    int(time.size())};
-            batch.add(cells, lengths);
+            good = rows.add(cells, lengths);
         } else {
             const auto label = plan.labelOfSeq.constFind(sqlite3_column_int(st, 0));
             if (label == plan.labelOfSeq.constEnd()) continue;
@@ -899,17 +899,13 @@ bool readPollRows(const QString& dbPath, const PollSheetPlan& plan, const std::f
             if (cellsPerRow == 4) {
                 cells[3] = time.constData();
                 const int voteLengths[] = {lengths[0], lengths[1], lengths[2], lengths[4]};
-                batch.add(cells, voteLengths);
+                good = rows.add(cells, voteLengths);
             } else {
-                batch.add(cells, lengths);
+                good = rows.add(cells, lengths);
             }
         }
-        if (batch.rowCount() == SheetRows::kRowsPerBatch) {
-            good = put(std::move(batch));
-            batch = SheetRows(cellsPerRow);
-        }
     }
-    good = good && step == SQLITE_DONE && (batch.rowCount() == 0 || put(std::move(batch)));
+    good = good && step == SQLITE_DONE && rows.finish();
     sqlite3_finalize(st);
     sqlite3_close(db);
     return good;

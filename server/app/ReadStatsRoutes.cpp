@@ -377,7 +377,7 @@ bool readCommentRows(const QString& dbPath, const QByteArray& key, const std::fu
     if (good) sqlite3_bind_text(st, 1, key.constData(), int(key.size()), SQLITE_STATIC);
     ExportClock clock;
     const QByteArray yes = QStringLiteral("是").toUtf8();
-    SheetRows batch(kCommentCells);
+    SheetRowBatcher rows(kCommentCells, put);
     int step = SQLITE_DONE;
     while (good && (step = sqlite3_step(st)) == SQLITE_ROW) {
         const auto text = [st](int c) { return reinterpret_cast<const char*>(sqlite3_column_text(st, c)); };
@@ -395,13 +395,9 @@ bool readCommentRows(const QString& dbPath, const QByteArray& key, const std::fu
         const char* cells[] = {text(0), text(1), body, reply ? yes.constData() : "", time.constData()};
         const int lengths[] = {sqlite3_column_bytes(st, 0), sqlite3_column_bytes(st, 1), bodyLength,
                                reply ? int(yes.size()) : 0, int(time.size())};
-        batch.add(cells, lengths);
-        if (batch.rowCount() == SheetRows::kRowsPerBatch) {
-            good = put(std::move(batch));
-            batch = SheetRows(kCommentCells);
-        }
+        good = rows.add(cells, lengths);
     }
-    good = good && step == SQLITE_DONE && (batch.rowCount() == 0 || put(std::move(batch)));
+    good = good && step == SQLITE_DONE && rows.finish();
     sqlite3_finalize(st);
     sqlite3_close(db);
     return good;

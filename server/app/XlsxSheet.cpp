@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace pserver {
 
@@ -102,6 +103,18 @@ void SheetRows::row(int r, const char** cells, const int** lengths) const {
     const size_t first = size_t(r) * size_t(cellsPerRow_);
     for (int c = 0; c < cellsPerRow_; ++c) cells[c] = bytes_.constData() + starts_[first + size_t(c)];
     *lengths = lengths_.data() + first;
+}
+
+bool SheetRowBatcher::add(const char* const* cells, const int* lengths) {
+    batch_.add(cells, lengths);
+    if (batch_.rowCount() < SheetRows::kRowsPerBatch) return true;
+    const int cellsPerRow = batch_.cellsPerRow();
+    return put_(std::exchange(batch_, SheetRows(cellsPerRow)));
+}
+
+bool SheetRowBatcher::finish() {
+    const int cellsPerRow = batch_.cellsPerRow();
+    return batch_.rowCount() == 0 || put_(std::exchange(batch_, SheetRows(cellsPerRow)));
 }
 
 bool writeSheetRows(XlsxSheetWriter& writer, int cellsPerRow,

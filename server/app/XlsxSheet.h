@@ -76,6 +76,21 @@ private:
     std::vector<int> starts_, lengths_;
 };
 
+// The reading side's batches: rows gathered into batches of SheetRows::kRowsPerBatch, each handed
+// over with `put` as it fills, the last one by finish().
+class SheetRowBatcher {
+public:
+    SheetRowBatcher(int cellsPerRow, const std::function<bool(SheetRows&&)>& put)
+        : put_(put), batch_(cellsPerRow) {}
+    // False once a hand-over failed (the writing stopped): the reader should stop too.
+    bool add(const char* const* cells, const int* lengths);
+    bool finish();
+
+private:
+    const std::function<bool(SheetRows&&)>& put_;
+    SheetRows batch_;
+};
+
 // The export's rows read by `read` on a thread of its own (with a read-only connection of its
 // own to the database), while this thread writes the rows already read to the writer (opened already): the
 // read and the sheet overlap instead of taking turns. `read` hands its rows over with `put`
