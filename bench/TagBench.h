@@ -14,11 +14,11 @@
 #include <sqlite3.h>
 #include <variant>
 
-#include "Storage/CoreDataModelManagerBase.h"
-#include "Storage/DBConnection.h"
-#include "Storage/DBDataAccess_New.h"
-#include "Storage/StorageSession.h"
-#include "Tools/GetData/GetData.h"
+#include "stores/CoreDataModelManagerBase.h"
+#include "stores/DBConnection.h"
+#include "stores/DBDataAccess_New.h"
+#include "stores/StorageSession.h"
+#include "client/GetData/GetData.h"
 
 namespace tagbench {
 

@@ -13,13 +13,13 @@
 #include <cstdio>
 
 #include "BestInTurns.h"
-#include "MainViews/Activity/Logic/ActivityChatManager.h"
-#include "MainViews/Discussion/Logic/DiscussMessageManager.h"
-#include "Storage/DB.h"
-#include "Storage/DBDataAccess.h"
-#include "Storage/DBDataAccess_New.h"
-#include "Storage/StorageSession.h"
-#include "Tools/GetData/GetData.h"
+#include "features/Activity/Logic/ActivityChatManager.h"
+#include "features/Discussion/Logic/DiscussMessageManager.h"
+#include "stores/DB.h"
+#include "stores/DBDataAccess.h"
+#include "stores/DBDataAccess_New.h"
+#include "stores/StorageSession.h"
+#include "client/GetData/GetData.h"
 #include "foundation/UserDefaults.h"
 
 namespace {

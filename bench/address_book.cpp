@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "BestInTurns.h"
-#include "Foundation/PNStringExtension.h"
-#include "MainViews/Contacts/Logic/ContactBookList.h"
+#include "foundation/PNStringExtension.h"
+#include "features/Contacts/Logic/ContactBookList.h"
 #include "MeanTimeReporter.h"
 #include "contacts/AddressBook.h"
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "BestInTurns.h"
-#include "MainViews/Organization/Logic/AdministrationTree.h"
+#include "features/Organization/Logic/AdministrationTree.h"
 
 namespace {
 

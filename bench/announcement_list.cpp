@@ -15,16 +15,16 @@
 #include <cstdio>
 #include <memory>
 
-#include "MainViews/Announcement/AnnouncementListLoader.h"
-#include "MainViews/Announcement/AnnouncementList_Cell.h"
-#include "MainViews/Announcement/AnnouncementList_View.h"
-#include "Storage/AnnouncementChatManager.h"
-#include "Storage/CD_OrganizationManager.h"
-#include "Storage/CoreDataModelManagerBase.h"
-#include "Storage/DBDataAccess.h"
-#include "Storage/StorageSession.h"
-#include "Tools/GetData/GetData.h"
-#include "Widgets/UIDynamicTableView.h"
+#include "features/Announcement/AnnouncementListLoader.h"
+#include "features/Announcement/AnnouncementList_Cell.h"
+#include "features/Announcement/AnnouncementList_View.h"
+#include "stores/AnnouncementChatManager.h"
+#include "stores/CD_OrganizationManager.h"
+#include "stores/CoreDataModelManagerBase.h"
+#include "stores/DBDataAccess.h"
+#include "stores/StorageSession.h"
+#include "client/GetData/GetData.h"
+#include "uikit/UIDynamicTableView.h"
 #include "ui/Window.h"
 
 namespace {

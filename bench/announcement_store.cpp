@@ -14,13 +14,13 @@
 #include <cstdio>
 
 #include "BestInTurns.h"
-#include "MainViews/Announcement/Logic/AnnouncementManager.h"
-#include "Storage/AnnouncementChatManager.h"
-#include "Storage/CoreDataModelManagerBase.h"
-#include "Storage/DB.h"
-#include "Storage/DBDataAccess.h"
-#include "Storage/StorageSession.h"
-#include "Tools/GetData/GetData.h"
+#include "features/Announcement/Logic/AnnouncementManager.h"
+#include "stores/AnnouncementChatManager.h"
+#include "stores/CoreDataModelManagerBase.h"
+#include "stores/DB.h"
+#include "stores/DBDataAccess.h"
+#include "stores/StorageSession.h"
+#include "client/GetData/GetData.h"
 
 namespace {
 

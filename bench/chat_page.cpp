@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "BestInTurns.h"
-#include "Storage/CD_Message.h"
-#include "Storage/CD_MessageManager.h"
-#include "Storage/ChatTables.h"
-#include "Storage/CoreDataModelManagerBase.h"
-#include "Storage/DB.h"
-#include "Storage/StorageSession.h"
-#include "Tools/GetData/GetData.h"
+#include "stores/CD_Message.h"
+#include "stores/CD_MessageManager.h"
+#include "stores/ChatTables.h"
+#include "stores/CoreDataModelManagerBase.h"
+#include "stores/DB.h"
+#include "stores/StorageSession.h"
+#include "client/GetData/GetData.h"
 #include "foundation/NotificationCenter.h"
 
 namespace {

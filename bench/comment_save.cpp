@@ -22,10 +22,10 @@
 
 #include "BestInTurns.h"
 #include "support/PlainRecords.h"
-#include "MainViews/Announcement/Logic/AnnouncementCommentLogic.h"
-#include "Storage/CoreDataModelManagerBase.h"
-#include "Storage/StorageSession.h"
-#include "Tools/GetData/GetData.h"
+#include "features/Announcement/Logic/AnnouncementCommentLogic.h"
+#include "stores/CoreDataModelManagerBase.h"
+#include "stores/StorageSession.h"
+#include "client/GetData/GetData.h"
 #include "store/ObjectStore.h"
 
 namespace {

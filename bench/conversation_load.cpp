@@ -14,12 +14,12 @@
 
 #include <cstdio>
 
-#include "MainViews/Home/Conversation_VC.h"
+#include "features/Home/Conversation_VC.h"
 #include "MeanTimeReporter.h"
-#include "Storage/DBDataAccess_New.h"
-#include "Storage/MessageManage_New.h"
-#include "Storage/StorageSession.h"
-#include "Tools/GetData/GetData.h"
+#include "stores/DBDataAccess_New.h"
+#include "stores/MessageManage_New.h"
+#include "stores/StorageSession.h"
+#include "client/GetData/GetData.h"
 #include "foundation/UserDefaults.h"
 
 namespace {

@@ -19,13 +19,13 @@
 #include <type_traits>
 
 #include "BestInTurns.h"
-#include "MainViews/Discover/Logic/PaperManager.h"
-#include "MainViews/Discover/RichScan_VC.h"
-#include "MainViews/Discover/SNQRDecoder.h"
-#include "Storage/DB.h"
-#include "Storage/DBDataAccess.h"
-#include "Storage/StorageSession.h"
-#include "Tools/GetData/GetData.h"
+#include "features/Discover/Logic/PaperManager.h"
+#include "features/Discover/RichScan_VC.h"
+#include "features/Discover/SNQRDecoder.h"
+#include "stores/DB.h"
+#include "stores/DBDataAccess.h"
+#include "stores/StorageSession.h"
+#include "client/GetData/GetData.h"
 #include "foundation/UserDefaults.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <cstdio>
 
 #include "../bench/BestInTurns.h"
-#include "MainViews/MapAttention/Logic/MapAttentionFootprint.h"
+#include "features/MapAttention/Logic/MapAttentionFootprint.h"
 #include "maps/MapCanvas.h"
 
 namespace {

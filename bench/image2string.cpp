@@ -17,8 +17,8 @@
 #include <string>
 
 #include "MeanTimeReporter.h"
-#include "Tools/GetData/PNServerHelper.h"
-#include "Tools/PNFileCache/Photo.h"
+#include "client/GetData/PNServerHelper.h"
+#include "client/PNFileCache/Photo.h"
 
 namespace {
 

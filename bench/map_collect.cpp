@@ -15,13 +15,13 @@
 #include <sqlite3.h>
 
 #include "../bench/BestInTurns.h"
-#include "MainViews/MapAttention/Logic/GeoConversion.h"
-#include "MainViews/MapAttention/Logic/MapAttentionUpload.h"
-#include "Storage/DBConnection.h"
-#include "Storage/DBDataAccess_New.h"
-#include "Storage/MapAttentionLocationInfoManager.h"
-#include "Storage/StorageSession.h"
-#include "Tools/GetData/GetData.h"
+#include "features/MapAttention/Logic/GeoConversion.h"
+#include "features/MapAttention/Logic/MapAttentionUpload.h"
+#include "stores/DBConnection.h"
+#include "stores/DBDataAccess_New.h"
+#include "stores/MapAttentionLocationInfoManager.h"
+#include "stores/StorageSession.h"
+#include "client/GetData/GetData.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "Tools/InputBar/PNEmotionHelper.h"
-#include "Tools/InputBar/PNEmotionView.h"
+#include "features/InputBar/PNEmotionHelper.h"
+#include "features/InputBar/PNEmotionView.h"
 
 namespace {
 

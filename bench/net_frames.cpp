@@ -18,7 +18,7 @@
 #include <functional>
 #include <vector>
 
-#include "Tools/Data/Velaro/VelaroFrameCodec.h"
+#include "client/Data/Velaro/VelaroFrameCodec.h"
 #include "foundation/Gzip.h"
 
 namespace {

@@ -26,8 +26,8 @@
 #include <memory>
 #include <zlib.h>
 
-#include "Tools/Data/Velaro/Velaro.h"
-#include "Tools/Data/Velaro/VelaroFrameCodec.h"
+#include "client/Data/Velaro/Velaro.h"
+#include "client/Data/Velaro/VelaroFrameCodec.h"
 #include "foundation/Dispatch.h"
 
 namespace {

@@ -17,12 +17,12 @@
 #include <memory>
 #include <vector>
 
-#include "MainViews/Organization/Organization_LowerList_VC.h"
-#include "Storage/CD_OrganizationManager.h"
-#include "Storage/CoreDataModelManagerBase.h"
-#include "Storage/StorageSession.h"
+#include "features/Organization/Organization_LowerList_VC.h"
+#include "stores/CD_OrganizationManager.h"
+#include "stores/CoreDataModelManagerBase.h"
+#include "stores/StorageSession.h"
 #include "store/ObjectStore.h"
-#include "Tools/GetData/GetData.h"
+#include "client/GetData/GetData.h"
 #include "ui/NavigationController.h"
 #include "ui/Window.h"
 

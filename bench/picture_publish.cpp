@@ -22,11 +22,11 @@
 #include <zlib.h>
 
 #include "BestInTurns.h"
-#include "MainViews/Announcement/Logic/AnnmentSubmitData.h"
-#include "MainViews/Announcement/Logic/AnnouncementManager.h"
-#include "Tools/GetData/PNServerHelper.h"
-#include "Tools/PNFileCache/Photo.h"
-#include "Tools/Picture/SendPictureViewController.h"
+#include "features/Announcement/Logic/AnnmentSubmitData.h"
+#include "features/Announcement/Logic/AnnouncementManager.h"
+#include "client/GetData/PNServerHelper.h"
+#include "client/PNFileCache/Photo.h"
+#include "features/Picture/SendPictureViewController.h"
 #include "foundation/Gzip.h"
 #include "foundation/Json.h"
 

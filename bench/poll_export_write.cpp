@@ -14,8 +14,8 @@
 
 #include <cstdio>
 
-#include "MainViews/Vote/Logic/PollRequest.h"
-#include "Tools/GetData/GetData.h"
+#include "features/Vote/Logic/PollRequest.h"
+#include "client/GetData/GetData.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

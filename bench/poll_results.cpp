@@ -10,14 +10,14 @@
 #include <array>
 #include <cstdio>
 
-#include "MainViews/SignUp/SignUpListRules.h"
-#include "MainViews/Vote/AnnmentDetail_VoteView.h"
+#include "features/SignUp/SignUpListRules.h"
+#include "features/Vote/AnnmentDetail_VoteView.h"
 #include "MeanTimeReporter.h"
-#include "Storage/CD_Vote.h"
-#include "Storage/CD_VoteManager.h"
-#include "Storage/CoreDataModelManagerBase.h"
-#include "Storage/StorageSession.h"
-#include "Tools/GetData/GetData.h"
+#include "stores/CD_Vote.h"
+#include "stores/CD_VoteManager.h"
+#include "stores/CoreDataModelManagerBase.h"
+#include "stores/StorageSession.h"
+#include "client/GetData/GetData.h"
 #include "foundation/UserDefaults.h"
 #include "store/ObjectStore.h"
 

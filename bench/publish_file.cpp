@@ -21,11 +21,11 @@
 #include <cstdio>
 #include <memory>
 
-#include "MainViews/Announcement/Logic/AnnmentSubmitData.h"
-#include "MainViews/Announcement/Logic/AnnouncementManager.h"
-#include "Storage/CoreDataModelManagerBase.h"
-#include "Storage/StorageSession.h"
-#include "Tools/GetData/GetData.h"
+#include "features/Announcement/Logic/AnnmentSubmitData.h"
+#include "features/Announcement/Logic/AnnouncementManager.h"
+#include "stores/CoreDataModelManagerBase.h"
+#include "stores/StorageSession.h"
+#include "client/GetData/GetData.h"
 #include "foundation/Gzip.h"
 
 namespace {

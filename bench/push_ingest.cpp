@@ -23,14 +23,14 @@
 #include <cstdio>
 #include <vector>
 
-#include "NoticeManager/PlayNoticeSound.h"
-#include "Storage/CD_UserManager.h"
-#include "Storage/CoreDataModelManagerBase.h"
-#include "Storage/DB.h"
-#include "Storage/DBDataAccess.h"
-#include "Storage/StorageSession.h"
+#include "client/NoticeManager/PlayNoticeSound.h"
+#include "stores/CD_UserManager.h"
+#include "stores/CoreDataModelManagerBase.h"
+#include "stores/DB.h"
+#include "stores/DBDataAccess.h"
+#include "stores/StorageSession.h"
 #include "LinkSession.h"
-#include "Tools/GetData/GetData.h"
+#include "client/GetData/GetData.h"
 #include "foundation/Clock.h"
 #include "foundation/UserDefaults.h"
 

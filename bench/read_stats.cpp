@@ -24,7 +24,7 @@
 #include <memory>
 
 #include "../bench/BestInTurns.h"
-#include "Foundation/ShareMethodsCore.h"
+#include "foundation/ShareMethodsCore.h"
 #include "foundation/Gzip.h"
 
 namespace {

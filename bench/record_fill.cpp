@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "Foundation/AbsuluteModel.h"
+#include "foundation/AbsuluteModel.h"
 #include "foundation/Json.h"
 #include "foundation/TextValue.h"
 

@@ -13,12 +13,12 @@
 #include <algorithm>
 
 #include "BestInTurns.h"
-#include "MainViews/Tag/TagReview_OptReviewCell.h"
-#include "MainViews/Tag/TagReview_ViewController.h"
-#include "Storage/CoreDataModelManagerBase.h"
-#include "Storage/StorageSession.h"
-#include "Tools/GetData/GetData.h"
-#include "Widgets/UITableViewEx.h"
+#include "features/Tag/TagReview_OptReviewCell.h"
+#include "features/Tag/TagReview_ViewController.h"
+#include "stores/CoreDataModelManagerBase.h"
+#include "stores/StorageSession.h"
+#include "client/GetData/GetData.h"
+#include "uikit/UITableViewEx.h"
 #include "ui/NavigationController.h"
 #include "ui/Window.h"
 

@@ -15,8 +15,8 @@
 
 #include "SippProcess.h"
 #include "TestHelpers.h"
-#include "Tools/Linphone/LinphoneManager.h"
-#include "Tools/Linphone/Utils/LinphoneCoreSettingsStore.h"
+#include "client/Linphone/LinphoneManager.h"
+#include "client/Linphone/Utils/LinphoneCoreSettingsStore.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Paths.h"
 #include "foundation/Reachability.h"

@@ -11,15 +11,15 @@
 
 #include <cstdio>
 
-#include "Storage/CD_User.h"
-#include "Storage/CD_UserManager.h"
-#include "Storage/CD_User_AuthrizeManageInfo.h"
-#include "Storage/CD_User_ConfigInfo.h"
-#include "Storage/CD_User_ManageAuthority.h"
-#include "Storage/CD_User_MapInfo.h"
-#include "Storage/CD_User_OrgManageInfo.h"
-#include "Storage/CD_User_UserCreateInfo.h"
-#include "Storage/CoreDataModelManagerBase.h"
+#include "stores/CD_User.h"
+#include "stores/CD_UserManager.h"
+#include "stores/CD_User_AuthrizeManageInfo.h"
+#include "stores/CD_User_ConfigInfo.h"
+#include "stores/CD_User_ManageAuthority.h"
+#include "stores/CD_User_MapInfo.h"
+#include "stores/CD_User_OrgManageInfo.h"
+#include "stores/CD_User_UserCreateInfo.h"
+#include "stores/CoreDataModelManagerBase.h"
 #include "store/ObjectStore.h"
 
 namespace store = platform::store;

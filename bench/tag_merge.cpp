@@ -15,7 +15,7 @@
 
 #include "../bench/BestInTurns.h"
 #include "../bench/TagBench.h"
-#include "MainViews/Tag/Logic/TagManagerHandler.h"
+#include "features/Tag/Logic/TagManagerHandler.h"
 #include "foundation/UserDefaults.h"
 
 namespace {

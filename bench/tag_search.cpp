@@ -10,8 +10,8 @@
 
 #include "../bench/BestInTurns.h"
 #include "../bench/TagBench.h"
-#include "MainViews/Tag/Logic/TagManagerHandler.h"
-#include "Storage/HobbyAndInterestManagerBase.h"
+#include "features/Tag/Logic/TagManagerHandler.h"
+#include "stores/HobbyAndInterestManagerBase.h"
 
 namespace {
 

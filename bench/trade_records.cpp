@@ -14,7 +14,7 @@
 #include <tuple>
 
 #include "BestInTurns.h"
-#include "MainViews/Wallet/Logic/WalletLogic.h"
+#include "features/Wallet/Logic/WalletLogic.h"
 #include "support/WalletTradeBench.h"
 
 namespace {

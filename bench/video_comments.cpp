@@ -14,10 +14,10 @@
 #include <cstdio>
 
 #include "BestInTurns.h"
-#include "MainViews/Video/AnnmentVideo_AllView.h"
-#include "Storage/CoreDataModelManagerBase.h"
-#include "Storage/StorageSession.h"
-#include "Tools/GetData/GetData.h"
+#include "features/Video/AnnmentVideo_AllView.h"
+#include "stores/CoreDataModelManagerBase.h"
+#include "stores/StorageSession.h"
+#include "client/GetData/GetData.h"
 
 namespace {
 

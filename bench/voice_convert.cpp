@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "MeanTimeReporter.h"
-#include "Tools/Media/AudioConverter.h"
+#include "client/Media/AudioConverter.h"
 
 extern "C" {
 #include <opencore-amrnb/interf_dec.h>

@@ -13,7 +13,7 @@
 #include <algorithm>
 
 #include "BestInTurns.h"
-#include "MainViews/Wallet/Logic/WalletLogic.h"
+#include "features/Wallet/Logic/WalletLogic.h"
 #include "support/WalletTradeBench.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <QtCore/QLoggingCategory>
 
 #include "FuzzSupport.h"
-#include "Tools/GetData/GetData.h"
+#include "client/GetData/GetData.h"
 #include "foundation/Json.h"
 #include "foundation/TextValue.h"
 #include "foundation/UserDefaults.h"

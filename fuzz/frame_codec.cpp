@@ -5,7 +5,7 @@
 #include <QtCore/QJsonObject>
 
 #include "FuzzSupport.h"
-#include "Tools/Data/Velaro/VelaroFrameCodec.h"
+#include "client/Data/Velaro/VelaroFrameCodec.h"
 
 FUZZ_INIT
 

@@ -5,8 +5,8 @@
 // no success); a delivered body reaches the callback as its JSON or as nothing; a result counts
 // as a success exactly when its code is 200, and the envelope check agrees with it.
 #include "FuzzSupport.h"
-#include "Tools/Data/Velaro/Velaro.h"
-#include "Foundation/RtData.h"
+#include "client/Data/Velaro/Velaro.h"
+#include "foundation/RtData.h"
 #include "foundation/Json.h"
 
 FUZZ_INIT

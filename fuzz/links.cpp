@@ -5,9 +5,9 @@
 // understood; the label's name range lies inside the shown text, and that text is what a
 // person sees (the markup gone, everything else kept).
 #include "FuzzSupport.h"
-#include "Foundation/PNApplicationExtension.h"
-#include "Tools/InputBar/PNEmotionView.h"
-#include "Widgets/HyperLabel.h"
+#include "foundation/PNApplicationExtension.h"
+#include "features/InputBar/PNEmotionView.h"
+#include "uikit/HyperLabel.h"
 #include "ui/Application.h"
 
 FUZZ_INIT

@@ -6,10 +6,10 @@
 #include <QtGui/QTextDocument>
 
 #include "FuzzSupport.h"
-#include "Tools/InputBar/PNEmotionHelper.h"
-#include "Tools/InputBar/PNEmotionText.h"
-#include "Tools/InputBar/PNEmotionView.h"
-#include "Widgets/HyperLabel.h"
+#include "features/InputBar/PNEmotionHelper.h"
+#include "features/InputBar/PNEmotionText.h"
+#include "features/InputBar/PNEmotionView.h"
+#include "uikit/HyperLabel.h"
 
 FUZZ_INIT
 

@@ -5,9 +5,9 @@
 #include <QtCore/QJsonObject>
 
 #include "FuzzSupport.h"
-#include "NoticeManager/DistributeNotice.h"
-#include "Storage/DBDataAccess_New.h"
-#include "Storage/StorageSession.h"
+#include "client/NoticeManager/DistributeNotice.h"
+#include "stores/DBDataAccess_New.h"
+#include "stores/StorageSession.h"
 #include "foundation/Dispatch.h"
 
 FUZZ_INIT

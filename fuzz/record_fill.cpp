@@ -5,7 +5,7 @@
 #include <QtCore/QMetaProperty>
 
 #include "FuzzSupport.h"
-#include "Storage/MessageModel_New.h"
+#include "stores/MessageModel_New.h"
 
 FUZZ_INIT
 

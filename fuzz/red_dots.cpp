@@ -6,7 +6,7 @@
 #include <QtCore/QJsonDocument>
 
 #include "FuzzSupport.h"
-#include "NoticeManager/UnreadConfiguration.h"
+#include "client/NoticeManager/UnreadConfiguration.h"
 
 FUZZ_INIT
 

@@ -3,9 +3,9 @@
 // text changes what the query does (the stored rows are all still there afterwards, and an
 // equality on a real field finds exactly the rows holding that value), and nothing crashes.
 #include "FuzzSupport.h"
-#include "Storage/CD_User.h"
-#include "Storage/CoreDataModelManagerBase.h"
-#include "Storage/StorageSession.h"
+#include "stores/CD_User.h"
+#include "stores/CoreDataModelManagerBase.h"
+#include "stores/StorageSession.h"
 #include "store/ObjectStore.h"
 
 FUZZ_INIT

@@ -4,7 +4,7 @@
 #include <QtCore/QtEndian>
 
 #include "FuzzSupport.h"
-#include "Tools/Media/AudioConverter.h"
+#include "client/Media/AudioConverter.h"
 
 FUZZ_INIT
 

@@ -5,7 +5,7 @@
 #include <QtCore/QFileInfo>
 
 #include "FuzzSupport.h"
-#include "Tools/Media/AudioConverter.h"
+#include "client/Media/AudioConverter.h"
 #include "media/Audio.h"
 
 FUZZ_INIT

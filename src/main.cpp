@@ -3,8 +3,8 @@
 #include <QtCore/QTranslator>
 #include <QtWidgets/QApplication>
 
-#include "Shell/AppDelegate.h"
-#include "Shell/AppShell.h"
+#include "shell/AppDelegate.h"
+#include "shell/AppShell.h"
 #include "foundation/Log.h"
 #include "foundation/SingleInstance.h"
 #include "ui/AppStyle.h"

@@ -5,7 +5,7 @@
 // conversion, which no plain library makes, so both sides of a bench pay the same for it.
 #include "PlainStore.h"
 
-#include "Storage/CoreDataModelManagerBase.h"
+#include "stores/CoreDataModelManagerBase.h"
 
 namespace plainbench {
 

@@ -12,9 +12,9 @@
 #include <functional>
 #include <vector>
 
-#include "Storage/CD_WalletAccountManager.h"
-#include "Storage/CoreDataModelManagerBase.h"
-#include "Storage/StorageSession.h"
+#include "stores/CD_WalletAccountManager.h"
+#include "stores/CoreDataModelManagerBase.h"
+#include "stores/StorageSession.h"
 #include "store/ObjectStore.h"
 
 namespace walletbench {

@@ -59,7 +59,7 @@ struct ServerLimits {
     static constexpr int kMaxMapPointText = 64;
 
     // The fields a peer sends that are kept and handed to others, in UTF-16 code units unless
-    // said otherwise. The app's composers hold the same numbers (Tools/GetData/FieldLimits.h);
+    // said otherwise. The app's composers hold the same numbers (client/GetData/FieldLimits.h);
     // a server test fails when the two tables differ.
     //   an announcement's title, and its text (of a text or SMS announcement, the caption of the
     //   others, an edit's explanation);

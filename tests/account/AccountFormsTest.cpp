@@ -2,10 +2,10 @@
 // login sends, the mask, and the one-minute reset guard.
 #include <gtest/gtest.h>
 
-#include "AppCore/ShareMethods.h"
-#include "MainViews/Account/AccountFormLogic.h"
+#include "basescreens/ShareMethods.h"
+#include "features/Account/AccountFormLogic.h"
 #include "TestHelpers.h"
-#include "Tools/GetData/GetData.h"
+#include "client/GetData/GetData.h"
 #include "foundation/Keychain.h"
 #include "foundation/UserDefaults.h"
 

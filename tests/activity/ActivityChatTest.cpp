@@ -2,10 +2,10 @@
 // answer (or none) ends it, the pages that fill gaps without doubles, the records' conversion,
 // the pushed notices' storing (replays, unknown types, own echoes) and the rows limited to the
 // signed-in user.
-#include "MainViews/Activity/Logic/ActivityChatManager.h"
-#include "MainViews/Activity/Logic/ActivityManager.h"
-#include "MainViews/Activity/Logic/ActivityMessageManager.h"
-#include "Storage/DBDataAccess.h"
+#include "features/Activity/Logic/ActivityChatManager.h"
+#include "features/Activity/Logic/ActivityManager.h"
+#include "features/Activity/Logic/ActivityMessageManager.h"
+#include "stores/DBDataAccess.h"
 #include "chat/ChatTestSupport.h"
 
 using testsupport::waitUntil;

@@ -2,13 +2,13 @@
 // replacement rules, the logic's join, pages, sends and leaving against the test server, the
 // unread count of a group's own row, the notices of messages, joins and exits, and the groups
 // the user's own detail names at login.
-#include "MainViews/Discussion/DiscussionHooks.h"
-#include "MainViews/Discussion/Logic/DiscussMessageManager.h"
-#include "MainViews/Discussion/Logic/DiscussionLogic.h"
-#include "MainViews/Discussion/Logic/DiscussionManager.h"
-#include "MainViews/Discussion/Logic/DiscussionNoticeHandlers.h"
-#include "Storage/MessageManage_New.h"
-#include "Tools/GetData/ShareMethodsClient.h"
+#include "features/Discussion/DiscussionHooks.h"
+#include "features/Discussion/Logic/DiscussMessageManager.h"
+#include "features/Discussion/Logic/DiscussionLogic.h"
+#include "features/Discussion/Logic/DiscussionManager.h"
+#include "features/Discussion/Logic/DiscussionNoticeHandlers.h"
+#include "stores/MessageManage_New.h"
+#include "client/GetData/ShareMethodsClient.h"
 #include "chat/ChatTestSupport.h"
 
 using testsupport::waitUntil;

@@ -5,7 +5,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
-#include "MainViews/Contacts/Logic/ContactBookList.h"
+#include "features/Contacts/Logic/ContactBookList.h"
 #include "TestHelpers.h"
 #include "contacts/AddressBook.h"
 #include "foundation/Dispatch.h"

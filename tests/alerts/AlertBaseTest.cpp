@@ -3,8 +3,8 @@
 #include <QtWidgets/QLabel>
 
 #include "AlertsTestSupport.h"
-#include "Widgets/PNFrameTransform.h"
-#include "Widgets/AlertView_Alert.h"
+#include "uikit/PNFrameTransform.h"
+#include "uikit/AlertView_Alert.h"
 
 using namespace alerttest;
 

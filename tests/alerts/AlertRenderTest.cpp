@@ -6,13 +6,13 @@
 
 #include "AlertsTestSupport.h"
 #include "RenderChecks.h"
-#include "Storage/CD_Notice.h"
-#include "Widgets/AlertView_Alert.h"
-#include "Widgets/AlertView_Choose.h"
-#include "Widgets/AlertView_Input.h"
-#include "Widgets/AlertView_NoticeVerify.h"
-#include "Widgets/PNAvatarView.h"
-#include "Widgets/UINotifyToastView.h"
+#include "stores/CD_Notice.h"
+#include "uikit/AlertView_Alert.h"
+#include "uikit/AlertView_Choose.h"
+#include "uikit/AlertView_Input.h"
+#include "uikit/AlertView_NoticeVerify.h"
+#include "uikit/PNAvatarView.h"
+#include "uikit/UINotifyToastView.h"
 #include "ui/ViewController.h"
 
 using namespace alerttest;

@@ -10,9 +10,9 @@
 #include <ostream>
 
 #include "TestHelpers.h"
-#include "Widgets/AlertView_Base.h"
-#include "Widgets/AlertView_Manager.h"
-#include "Widgets/UINotify.h"
+#include "uikit/AlertView_Base.h"
+#include "uikit/AlertView_Manager.h"
+#include "uikit/UINotify.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/Button.h"
 #include "ui/Window.h"

@@ -1,9 +1,9 @@
 // The one-line and multi-line input screens.
 #include "AlertsTestSupport.h"
-#include "Tools/InputBar/InputTextView_VC.h"
-#include "Tools/InputBar/InputView_VC.h"
+#include "features/InputBar/InputTextView_VC.h"
+#include "features/InputBar/InputView_VC.h"
 #include "ui/TableViewCell.h"
-#include "Widgets/UITextViewEx.h"
+#include "uikit/UITextViewEx.h"
 
 using namespace alerttest;
 

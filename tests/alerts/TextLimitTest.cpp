@@ -4,15 +4,15 @@
 #include <QtWidgets/QLabel>
 
 #include "AlertsTestSupport.h"
-#include "Widgets/PNFrameTransform.h"
-#include "Widgets/PNLabelExtension.h"
-#include "Foundation/PNStringExtension.h"
-#include "Foundation/PNColor.h"
-#include "Widgets/StatusButton.h"
-#include "Widgets/TreeDataObject.h"
-#include "Widgets/UICommonButton.h"
-#include "Widgets/UITextFieldEx.h"
-#include "Widgets/UITextViewEx.h"
+#include "uikit/PNFrameTransform.h"
+#include "uikit/PNLabelExtension.h"
+#include "foundation/PNStringExtension.h"
+#include "foundation/PNColor.h"
+#include "uikit/StatusButton.h"
+#include "uikit/TreeDataObject.h"
+#include "uikit/UICommonButton.h"
+#include "uikit/UITextFieldEx.h"
+#include "uikit/UITextViewEx.h"
 
 using namespace alerttest;
 

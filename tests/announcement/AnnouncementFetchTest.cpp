@@ -2,8 +2,8 @@
 // acknowledgement and announced a second later, pages, the newest announcement and details.
 #include "AlertChecks.h"
 #include "AnnouncementTestSupport.h"
-#include "MainViews/Announcement/Logic/AnnouncementDetailModel.h"
-#include "Storage/CD_Org_Ann_IsEulogizedManager.h"
+#include "features/Announcement/Logic/AnnouncementDetailModel.h"
+#include "stores/CD_Org_Ann_IsEulogizedManager.h"
 #include "chat/ChatTestSupport.h"
 
 using testsupport::waitUntil;

@@ -3,7 +3,7 @@
 // full pages and from the server after, two announcements of one millisecond both listed, and
 // a failed older page asked for again by the next pull.
 #include "AnnouncementTestSupport.h"
-#include "MainViews/Announcement/AnnouncementListLoader.h"
+#include "features/Announcement/AnnouncementListLoader.h"
 #include "chat/ChatTestSupport.h"
 
 using testsupport::waitUntil;

@@ -2,17 +2,17 @@
 // menus by member level and kind, the filter codes, the unread reset, the picture fit, the
 // result counters of votes, sign-ups and scores, and the marks of a card.
 #include "AnnouncementTestSupport.h"
-#include "Foundation/ShareMethodsCore.h"
-#include "MainViews/Announcement/AnnouncementListRules.h"
-#include "Storage/CD_OrganizationUserManager.h"
-#include "Storage/CD_ScoreManager.h"
-#include "Storage/CD_Score.h"
-#include "Storage/CD_SignUpManager.h"
-#include "Storage/CD_SignUp.h"
-#include "Storage/CD_VoteManager.h"
-#include "Storage/CD_Vote.h"
-#include "Storage/MessageManage_New.h"
-#include "Storage/MessageModel_New.h"
+#include "foundation/ShareMethodsCore.h"
+#include "features/Announcement/AnnouncementListRules.h"
+#include "stores/CD_OrganizationUserManager.h"
+#include "stores/CD_ScoreManager.h"
+#include "stores/CD_Score.h"
+#include "stores/CD_SignUpManager.h"
+#include "stores/CD_SignUp.h"
+#include "stores/CD_VoteManager.h"
+#include "stores/CD_Vote.h"
+#include "stores/MessageManage_New.h"
+#include "stores/MessageModel_New.h"
 #include "chat/ChatTestSupport.h"
 
 namespace R = AnnouncementListRules;

@@ -5,13 +5,13 @@
 #include <QtGui/QImage>
 
 #include "AnnouncementTestSupport.h"
-#include "MainViews/Announcement/Logic/AnnmentSubmitData.h"
-#include "Storage/CD_Vote.h"
-#include "Storage/DB.h"
-#include "Storage/DBDataAccess.h"
-#include "Storage/CD_VoteManager.h"
-#include "Tools/Media/RecordBase.h"
-#include "Widgets/PNImageCache.h"
+#include "features/Announcement/Logic/AnnmentSubmitData.h"
+#include "stores/CD_Vote.h"
+#include "stores/DB.h"
+#include "stores/DBDataAccess.h"
+#include "stores/CD_VoteManager.h"
+#include "client/Media/RecordBase.h"
+#include "uikit/PNImageCache.h"
 #include "chat/ChatTestSupport.h"
 #include "ui/Images.h"
 

@@ -2,13 +2,13 @@
 // announcement entry of the conversation list follows its newest copy, and the nine notice
 // handlers word that entry.
 #include "AnnouncementTestSupport.h"
-#include "NoticeManager/DistributeNotice.h"
-#include "NoticeManager/NoticeCategoryManageBase.h"
-#include "Foundation/PNUserDefaults.h"
-#include "Storage/CD_Vote.h"
-#include "Storage/CD_VoteManager.h"
-#include "Storage/Message.h"
-#include "Storage/MessageManage_New.h"
+#include "client/NoticeManager/DistributeNotice.h"
+#include "client/NoticeManager/NoticeCategoryManageBase.h"
+#include "foundation/PNUserDefaults.h"
+#include "stores/CD_Vote.h"
+#include "stores/CD_VoteManager.h"
+#include "stores/Message.h"
+#include "stores/MessageManage_New.h"
 #include "TestHelpers.h"
 #include "foundation/NotificationCenter.h"
 

@@ -7,8 +7,8 @@
 #include <QtCore/QMetaProperty>
 
 #include "AnnouncementTestSupport.h"
-#include "Storage/Announcement.h"
-#include "Storage/DB.h"
+#include "stores/Announcement.h"
+#include "stores/DB.h"
 #include "foundation/Json.h"
 
 using namespace anntest;

@@ -4,15 +4,15 @@
 #include <QtWidgets/QLabel>
 
 #include "AnnouncementTestSupport.h"
-#include "MainViews/AnnouncementCompose/AnnmentBuildRadio_Cell.h"
-#include "MainViews/AnnouncementCompose/AnnouncementHeaderView.h"
-#include "MainViews/AnnouncementCompose/Announce_SettingView.h"
-#include "MainViews/Contacts/OrganizationChoose_Cell.h"
-#include "Storage/CD_Organization.h"
+#include "features/AnnouncementCompose/AnnmentBuildRadio_Cell.h"
+#include "features/AnnouncementCompose/AnnouncementHeaderView.h"
+#include "features/AnnouncementCompose/Announce_SettingView.h"
+#include "features/Contacts/OrganizationChoose_Cell.h"
+#include "stores/CD_Organization.h"
 #include "TestHelpers.h"
-#include "Widgets/PNSwitch.h"
+#include "uikit/PNSwitch.h"
 #include "RenderChecks.h"
-#include "Widgets/UITableViewEx.h"
+#include "uikit/UITableViewEx.h"
 #include "ui/Window.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The call log: what each record says, the same call written twice, and the list screen.
 #include "CallTestSupport.h"
-#include "MainViews/Call/CallLogListViewController.h"
+#include "features/Call/CallLogListViewController.h"
 
 using namespace callstest;
 

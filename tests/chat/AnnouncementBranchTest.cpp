@@ -4,7 +4,7 @@
 #include <QtCore/QFileInfo>
 
 #include "ChatTestSupport.h"
-#include "Tools/Media/RecordBase.h"
+#include "client/Media/RecordBase.h"
 #include "foundation/Json.h"
 
 using namespace chattest;

@@ -4,8 +4,8 @@
 // lets posted main-queue work run and time pass on the platform clock.
 #include <QtWidgets/QApplication>
 
-#include "Widgets/AlertView_Manager.h"
-#include "Widgets/UINotify.h"
+#include "uikit/AlertView_Manager.h"
+#include "uikit/UINotify.h"
 #include "chat/ChatTestSupport.h"
 #include "ui/NavigationController.h"
 #include "ui/ViewController.h"

@@ -1,7 +1,7 @@
 // The look-ups of organisation names and people, and the one-request-per-uid rule.
 #include "ChatTestSupport.h"
-#include "Storage/CD_User.h"
-#include "Storage/CD_UserManager.h"
+#include "stores/CD_User.h"
+#include "stores/CD_UserManager.h"
 
 using namespace chattest;
 using testsupport::waitUntil;

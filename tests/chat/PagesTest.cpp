@@ -1,8 +1,8 @@
 // Conversation pages: when the local page answers alone, what the server's page becomes, and
 // the notification the chat screens get.
 #include "ChatTestSupport.h"
-#include "Storage/CD_Message.h"
-#include "Storage/CD_MessageManager.h"
+#include "stores/CD_Message.h"
+#include "stores/CD_MessageManager.h"
 
 using namespace chattest;
 using testsupport::waitUntil;

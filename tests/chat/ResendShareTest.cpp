@@ -1,7 +1,7 @@
 // Resending failed messages, forwarding a message into another chat, and deleting messages,
 // against the test server.
 #include "ChatTestSupport.h"
-#include "Storage/CD_QunManager.h"
+#include "stores/CD_QunManager.h"
 
 using namespace chattest;
 using testsupport::HttpReply;

@@ -8,11 +8,11 @@
 #include <QtGui/QImage>
 
 #include "ChatTestSupport.h"
-#include "NoticeManager/NoticeCategoryManageBase.h"
-#include "Storage/CD_UserManager.h"
-#include "Storage/MessageManage_New.h"
-#include "Tools/Media/RecordBase.h"
-#include "Widgets/PNImageCache.h"
+#include "client/NoticeManager/NoticeCategoryManageBase.h"
+#include "stores/CD_UserManager.h"
+#include "stores/MessageManage_New.h"
+#include "client/Media/RecordBase.h"
+#include "uikit/PNImageCache.h"
 #include "foundation/Paths.h"
 
 using namespace chattest;

@@ -2,9 +2,9 @@
 // keyboard-avoidance offsets.
 #include "ChatScreenFixture.h"
 
-#include "MainViews/Chat/BaseChat_ViewController.h"
-#include "Tools/InputBar/UIChatToolbar.h"
-#include "Widgets/AlertView_Input.h"
+#include "features/Chat/BaseChat_ViewController.h"
+#include "features/InputBar/UIChatToolbar.h"
+#include "uikit/AlertView_Input.h"
 #include "ui/Button.h"
 
 class RecordingChat : public BaseChat_ViewController {

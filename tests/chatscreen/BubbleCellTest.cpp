@@ -6,13 +6,13 @@
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QLabel>
 
-#include "MainViews/Chat/ChatBubbleImages.h"
-#include "MainViews/Chat/ChatBubbleList.h"
-#include "MainViews/Chat/MsgBubbleTableView.h"
-#include "MainViews/Chat/MsgBubbleTableViewCell.h"
-#include "Tools/GetData/GetData.h"
-#include "Widgets/AlertView_Alert.h"
-#include "Widgets/AlertView_Choose.h"
+#include "features/Chat/ChatBubbleImages.h"
+#include "features/Chat/ChatBubbleList.h"
+#include "features/Chat/MsgBubbleTableView.h"
+#include "features/Chat/MsgBubbleTableViewCell.h"
+#include "client/GetData/GetData.h"
+#include "uikit/AlertView_Alert.h"
+#include "uikit/AlertView_Choose.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/Button.h"
 #include "ui/Controls.h"

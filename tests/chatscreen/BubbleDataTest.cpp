@@ -3,10 +3,10 @@
 
 #include <QtGui/QPainter>
 
-#include "MainViews/Chat/MsgBubbleData.h"
-#include "Tools/InputBar/PNEmotionView.h"
-#include "Widgets/PNAvatarView.h"
-#include "Widgets/PNImageCache.h"
+#include "features/Chat/MsgBubbleData.h"
+#include "features/InputBar/PNEmotionView.h"
+#include "uikit/PNAvatarView.h"
+#include "uikit/PNImageCache.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/Images.h"
 

@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "MainViews/Chat/ChatBubbleList.h"
+#include "features/Chat/ChatBubbleList.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The bubble table: sorting, time sections, heights, the pull-down header and the kept place.
-#include "Widgets/PNFrameTransform.h"
+#include "uikit/PNFrameTransform.h"
 #include "ChatScreenFixture.h"
 
-#include "MainViews/Chat/ChatBubbleList.h"
-#include "MainViews/Chat/MsgBubbleTableView.h"
-#include "MainViews/Chat/MsgBubbleTableViewCell.h"
-#include "Widgets/PullRefreshTableView.h"
+#include "features/Chat/ChatBubbleList.h"
+#include "features/Chat/MsgBubbleTableView.h"
+#include "features/Chat/MsgBubbleTableViewCell.h"
+#include "uikit/PullRefreshTableView.h"
 
 struct CountingPager : LoadMoreDelegate {
     int loads = 0;

@@ -6,16 +6,16 @@
 #include <QtCore/QDateTime>
 #include <QtWidgets/QApplication>
 
-#include "AppCore/ChatScreenServices.h"
-#include "Storage/Message.h"
+#include "basescreens/ChatScreenServices.h"
+#include "stores/Message.h"
 #include "TestHelpers.h"
-#include "Widgets/AlertView_Manager.h"
-#include "Foundation/PNColor.h"
+#include "uikit/AlertView_Manager.h"
+#include "foundation/PNColor.h"
 #include "foundation/Reachability.h"
 #include "ui/NavigationController.h"
 #include "ui/UiTestUtil.h"
 #include "ui/Window.h"
-#include "AppCore/BaseViewController.h"
+#include "basescreens/BaseViewController.h"
 
 struct ChatScreenFixture : ::testing::Test {
     platform::Window window;

@@ -1,11 +1,11 @@
 // The compose base screen: which check speaks first, and the SMS notice with its charge.
 #include "ComposerTestSupport.h"
-#include "MainViews/Announcement/Logic/AnnmentSubmitData.h"
-#include "MainViews/AnnouncementCompose/AnnouncementHeaderView.h"
-#include "Tools/InputBar/UIAnnChatToolBar.h"
-#include "Widgets/AlertView_Input.h"
-#include "Widgets/AutoGrowingTextView.h"
-#include "Widgets/PNSwitch.h"
+#include "features/Announcement/Logic/AnnmentSubmitData.h"
+#include "features/AnnouncementCompose/AnnouncementHeaderView.h"
+#include "features/InputBar/UIAnnChatToolBar.h"
+#include "uikit/AlertView_Input.h"
+#include "uikit/AutoGrowingTextView.h"
+#include "uikit/PNSwitch.h"
 
 using namespace composertest;
 

@@ -6,12 +6,12 @@
 #include <QtCore/QPointer>
 
 #include "AlertChecks.h"
-#include "MainViews/AnnouncementCompose/Announce_SettingView.h"
-#include "MainViews/AnnouncementCompose/Annment_New_VC.h"
-#include "Storage/CD_OrganizationManager.h"
-#include "Tools/GetData/ShareMethodsSeams.h"
-#include "Widgets/AlertView_Manager.h"
-#include "Widgets/UINotify.h"
+#include "features/AnnouncementCompose/Announce_SettingView.h"
+#include "features/AnnouncementCompose/Annment_New_VC.h"
+#include "stores/CD_OrganizationManager.h"
+#include "client/GetData/ShareMethodsSeams.h"
+#include "uikit/AlertView_Manager.h"
+#include "uikit/UINotify.h"
 #include "chat/ChatTestSupport.h"
 #include "ui/NavigationController.h"
 #include "ui/Window.h"

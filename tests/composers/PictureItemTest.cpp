@@ -2,12 +2,12 @@
 #include <QtTest/QTest>
 
 #include "ComposerTestSupport.h"
-#include "MainViews/AnnouncementCompose/AnnmentVoteBottomBoardView.h"
-#include "MainViews/AnnouncementCompose/VoteImageItemView.h"
-#include "Tools/Media/RecordBase.h"
-#include "Widgets/PNAvatarView.h"
-#include "Widgets/PNImageCache.h"
-#include "Widgets/UITextFieldEx.h"
+#include "features/AnnouncementCompose/AnnmentVoteBottomBoardView.h"
+#include "features/AnnouncementCompose/VoteImageItemView.h"
+#include "client/Media/RecordBase.h"
+#include "uikit/PNAvatarView.h"
+#include "uikit/PNImageCache.h"
+#include "uikit/UITextFieldEx.h"
 #include "foundation/Json.h"
 #include "ui/Button.h"
 

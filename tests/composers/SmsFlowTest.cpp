@@ -3,18 +3,18 @@
 // recharge offer, and what every cancel or failure leaves behind.
 #include <QtTest/QTest>
 
-#include "AppCore/ShareMethods.h"
+#include "basescreens/ShareMethods.h"
 #include "ComposerTestSupport.h"
-#include "MainViews/Announcement/Logic/AnnmentSubmitData.h"
-#include "MainViews/Activity/AlertView_SMSConfirm.h"
-#include "MainViews/AnnouncementCompose/AnnouncementHeaderView.h"
-#include "MainViews/AnnouncementCompose/Annment_NewSms_VC.h"
-#include "MainViews/AnnouncementCompose/Annment_NewText_VC.h"
-#include "Tools/InputBar/UIAnnChatToolBar.h"
-#include "Widgets/AlertView_Input.h"
-#include "Widgets/AutoGrowingTextView.h"
-#include "Widgets/PNSwitch.h"
-#include "Widgets/UITextViewEx.h"
+#include "features/Announcement/Logic/AnnmentSubmitData.h"
+#include "features/Activity/AlertView_SMSConfirm.h"
+#include "features/AnnouncementCompose/AnnouncementHeaderView.h"
+#include "features/AnnouncementCompose/Annment_NewSms_VC.h"
+#include "features/AnnouncementCompose/Annment_NewText_VC.h"
+#include "features/InputBar/UIAnnChatToolBar.h"
+#include "uikit/AlertView_Input.h"
+#include "uikit/AutoGrowingTextView.h"
+#include "uikit/PNSwitch.h"
+#include "uikit/UITextViewEx.h"
 
 using namespace composertest;
 using testsupport::waitUntil;

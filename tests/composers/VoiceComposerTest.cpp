@@ -5,10 +5,10 @@
 #include <QtWidgets/QLabel>
 
 #include "ComposerTestSupport.h"
-#include "MainViews/Announcement/Logic/AnnmentSubmitData.h"
-#include "MainViews/AnnouncementCompose/Annment_NewAudio_VC.h"
-#include "Tools/InputBar/UIAnnChatToolBar.h"
-#include "Widgets/AutoGrowingTextView.h"
+#include "features/Announcement/Logic/AnnmentSubmitData.h"
+#include "features/AnnouncementCompose/Annment_NewAudio_VC.h"
+#include "features/InputBar/UIAnnChatToolBar.h"
+#include "uikit/AutoGrowingTextView.h"
 #include "voice/VoiceTestSupport.h"
 
 using namespace composertest;

@@ -4,14 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "ContactsTestSupport.h"
-#include "NoticeManager/DistributeNotice.h"
-#include "NoticeManager/NoticeCategoryManage_Notice.h"
-#include "NoticeManager/NoticeCategory_New.h"
-#include "Storage/CD_FriendGroupManager.h"
-#include "Storage/CD_Notice.h"
-#include "Storage/CD_NoticeManager.h"
-#include "Storage/CD_UserManager.h"
-#include "Storage/MessageManage_New.h"
+#include "client/NoticeManager/DistributeNotice.h"
+#include "client/NoticeManager/NoticeCategoryManage_Notice.h"
+#include "client/NoticeManager/NoticeCategory_New.h"
+#include "stores/CD_FriendGroupManager.h"
+#include "stores/CD_Notice.h"
+#include "stores/CD_NoticeManager.h"
+#include "stores/CD_UserManager.h"
+#include "stores/MessageManage_New.h"
 #include "foundation/Clock.h"
 #include "foundation/UserDefaults.h"
 

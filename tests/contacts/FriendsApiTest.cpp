@@ -4,10 +4,10 @@
 
 #include "AlertChecks.h"
 #include "ContactsTestSupport.h"
-#include "Storage/CD_Notice.h"
-#include "Storage/CD_NoticeManager.h"
+#include "stores/CD_Notice.h"
+#include "stores/CD_NoticeManager.h"
 #include "TestServer.h"
-#include "Tools/Data/Velaro/Velaro.h"
+#include "client/Data/Velaro/Velaro.h"
 #include "ui/NavigationController.h"
 #include "ui/ViewController.h"
 #include "ui/Window.h"

@@ -2,20 +2,20 @@
 // look-up and the people caches.
 #include <gtest/gtest.h>
 
-#include "Foundation/PNStringExtension.h"
-#include "AppCore/ShareMethods.h"
+#include "foundation/PNStringExtension.h"
+#include "basescreens/ShareMethods.h"
 #include "ContactsTestSupport.h"
-#include "MainViews/Contacts/Logic/LocalUserSearch.h"
-#include "MainViews/Contacts/Logic/UserHelper.h"
-#include "Storage/CD_Organization.h"
-#include "Storage/CD_OrganizationManager.h"
-#include "Storage/CD_OrganizationUser.h"
-#include "Storage/CD_Qun.h"
-#include "Storage/CD_QunManager.h"
-#include "Storage/CD_QunUser.h"
-#include "Storage/CD_QunUserManager.h"
-#include "Storage/CD_User.h"
-#include "Storage/CD_UserManager.h"
+#include "features/Contacts/Logic/LocalUserSearch.h"
+#include "features/Contacts/Logic/UserHelper.h"
+#include "stores/CD_Organization.h"
+#include "stores/CD_OrganizationManager.h"
+#include "stores/CD_OrganizationUser.h"
+#include "stores/CD_Qun.h"
+#include "stores/CD_QunManager.h"
+#include "stores/CD_QunUser.h"
+#include "stores/CD_QunUserManager.h"
+#include "stores/CD_User.h"
+#include "stores/CD_UserManager.h"
 #include "foundation/UserDefaults.h"
 
 #include <QtCore/QJsonDocument>

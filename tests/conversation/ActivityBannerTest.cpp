@@ -4,11 +4,11 @@
 
 #include <QtCore/QUrlQuery>
 
-#include "AppCore/BaseWebView_VC.h"
+#include "basescreens/BaseWebView_VC.h"
 #include "ConversationTestSupport.h"
-#include "MainViews/Conversation/ConversationEvent_View.h"
-#include "Storage/CD_PellionActivity.h"
-#include "Tools/GetData/PNServerHelper.h"
+#include "features/Conversation/ConversationEvent_View.h"
+#include "stores/CD_PellionActivity.h"
+#include "client/GetData/PNServerHelper.h"
 #include "ui/Controls.h"
 
 namespace {

@@ -6,15 +6,15 @@
 
 #include "ui/LabelElision.h"
 #include "ui/UiTestUtil.h"
-#include "Widgets/PNFrameTransform.h"
+#include "uikit/PNFrameTransform.h"
 #include "ConversationTestSupport.h"
-#include "MainViews/Conversation/ConversationCell.h"
-#include "Widgets/AgeingTime.h"
-#include "MainViews/Conversation/ConversationRows.h"
-#include "Widgets/HomeNumberBadgeView.h"
-#include "Storage/CD_UserManager.h"
-#include "Tools/InputBar/PNEmotionView.h"
-#include "Widgets/PNAvatarView.h"
+#include "features/Conversation/ConversationCell.h"
+#include "uikit/AgeingTime.h"
+#include "features/Conversation/ConversationRows.h"
+#include "uikit/HomeNumberBadgeView.h"
+#include "stores/CD_UserManager.h"
+#include "features/InputBar/PNEmotionView.h"
+#include "uikit/PNAvatarView.h"
 
 using namespace ConversationRows;
 using convtest::row;

@@ -6,12 +6,12 @@
 #include <QtWidgets/QLabel>
 
 #include "ConversationTestSupport.h"
-#include "MainViews/Conversation/ConversationRows.h"
-#include "MainViews/Conversation/ConversationCell.h"
-#include "MainViews/Conversation/NotificationList_VC.h"
-#include "MainViews/Home/Conversation_VC.h"
-#include "Widgets/AlertView_Choose.h"
-#include "Widgets/UITableViewEx.h"
+#include "features/Conversation/ConversationRows.h"
+#include "features/Conversation/ConversationCell.h"
+#include "features/Conversation/NotificationList_VC.h"
+#include "features/Home/Conversation_VC.h"
+#include "uikit/AlertView_Choose.h"
+#include "uikit/UITableViewEx.h"
 #include "ui/Button.h"
 #include "foundation/UserDefaults.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ConversationTestSupport.h"
-#include "MainViews/Conversation/ConversationRows.h"
+#include "features/Conversation/ConversationRows.h"
 
 using namespace ConversationRows;
 using convtest::row;

@@ -2,7 +2,7 @@
 // Shared set-up of the conversation screen tests: a signed-in user's stores, virtual time, a
 // shown phone window with a root navigation controller, the seams reset, and helpers to make
 // conversation rows and to read what the list posts and the alerts on screen.
-#include "AppCore/ShareMethods.h"
+#include "basescreens/ShareMethods.h"
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
@@ -10,20 +10,20 @@
 #include <memory>
 #include <ostream>
 
-#include "AppCore/BaseViewController.h"
-#include "Foundation/ChatHandlerHooks.h"
-#include "AppCore/ShareMethods.h"
-#include "MainViews/Conversation/ConversationSeams.h"
-#include "NoticeManager/NoticeScreenFacts.h"
-#include "Storage/CoreDataModelManagerBase.h"
-#include "Storage/DBDataAccess.h"
-#include "Storage/DBDataAccess_New.h"
-#include "Storage/MessageManage_New.h"
-#include "Storage/StorageSession.h"
+#include "basescreens/BaseViewController.h"
+#include "foundation/ChatHandlerHooks.h"
+#include "basescreens/ShareMethods.h"
+#include "features/Conversation/ConversationSeams.h"
+#include "client/NoticeManager/NoticeScreenFacts.h"
+#include "stores/CoreDataModelManagerBase.h"
+#include "stores/DBDataAccess.h"
+#include "stores/DBDataAccess_New.h"
+#include "stores/MessageManage_New.h"
+#include "stores/StorageSession.h"
 #include "TestHelpers.h"
-#include "Tools/GetData/GetData.h"
+#include "client/GetData/GetData.h"
 #include "AlertChecks.h"
-#include "Foundation/PNColor.h"
+#include "foundation/PNColor.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
 #include "store/ObjectStore.h"

@@ -15,11 +15,11 @@
 
 #include <zlib.h>
 
-#include "MainViews/Discover/RichScan_VC.h"
-#include "MainViews/Discover/SNQRDecoder.h"
+#include "features/Discover/RichScan_VC.h"
+#include "features/Discover/SNQRDecoder.h"
 #include "TestHelpers.h"
 #include "TestServer.h"
-#include "Tools/GetData/CustomURLCache.h"
+#include "client/GetData/CustomURLCache.h"
 #include "foundation/Dispatch.h"
 
 using testsupport::waitUntil;

@@ -4,7 +4,7 @@
 #include <QtCore/QSet>
 
 #include "E2eFixture.h"
-#include "Tools/GetData/GetData.h"
+#include "client/GetData/GetData.h"
 #include "server/ServerTestClient.h"
 
 namespace e2ebounds {

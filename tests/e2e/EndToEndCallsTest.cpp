@@ -10,7 +10,7 @@
 
 #include "E2eFixture.h"
 #include "SippProcess.h"
-#include "Tools/Linphone/LinphoneManager.h"
+#include "client/Linphone/LinphoneManager.h"
 
 namespace {
 

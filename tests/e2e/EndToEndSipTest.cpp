@@ -3,7 +3,7 @@
 // login hash; a core whose user is in an ordinary phone call answers Busy; a wrong hash is
 // refused. Calls as users make them, through the screens, are EndToEndCallsTest's.
 #include "E2eFixture.h"
-#include "Tools/Linphone/LinphoneManager.h"
+#include "client/Linphone/LinphoneManager.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "../voice/VoiceTestSupport.h"
 #include "E2eFixture.h"
-#include "Tools/Voice/VoiceFetch.h"
+#include "features/Voice/VoiceFetch.h"
 
 namespace {
 

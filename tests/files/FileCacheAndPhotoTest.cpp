@@ -10,9 +10,9 @@
 #include <QtGui/QPainter>
 
 #include "TestHelpers.h"
-#include "Tools/GetData/GetData.h"
-#include "Tools/PNFileCache/PNFileCache.h"
-#include "Tools/PNFileCache/Photo.h"
+#include "client/GetData/GetData.h"
+#include "client/PNFileCache/PNFileCache.h"
+#include "client/PNFileCache/Photo.h"
 #include "foundation/Digest.h"
 #include "foundation/Dispatch.h"
 #include "foundation/Reachability.h"

@@ -6,7 +6,7 @@
 
 #include "GetDataTestSupport.h"
 #include "TestServer.h"
-#include "Tools/GetData/PNServerHelper.h"
+#include "client/GetData/PNServerHelper.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Reachability.h"
 #include "foundation/UserDefaults.h"

@@ -10,10 +10,10 @@
 #include <ostream>
 
 #include "TestHelpers.h"
-#include "Tools/GetData/GetData.h"
-#include "Tools/GetData/GetDataHooks.h"
-#include "Tools/GetData/GetDataPanel.h"
-#include "Foundation/RtData.h"
+#include "client/GetData/GetData.h"
+#include "client/GetData/GetDataHooks.h"
+#include "client/GetData/GetDataPanel.h"
+#include "foundation/RtData.h"
 #include "foundation/Dispatch.h"
 #include "ui/ViewController.h"
 

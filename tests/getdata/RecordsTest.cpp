@@ -4,11 +4,11 @@
 
 #include <QtCore/QCryptographicHash>
 
-#include "AppCore/ShareMethods.h"
+#include "basescreens/ShareMethods.h"
 #include "foundation/UserDefaults.h"
 #include "GetDataTestSupport.h"
-#include "Storage/CD_User_Protocol.h"
-#include "Tools/GetData/PNEnterInfo.h"
+#include "stores/CD_User_Protocol.h"
+#include "client/GetData/PNEnterInfo.h"
 
 using namespace getdatatest;
 

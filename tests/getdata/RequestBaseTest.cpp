@@ -5,7 +5,7 @@
 
 #include "GetDataTestSupport.h"
 #include "TestServer.h"
-#include "Tools/GetData/NetDataAccess.h"
+#include "client/GetData/NetDataAccess.h"
 
 using namespace getdatatest;
 using testsupport::HttpRequestRecord;

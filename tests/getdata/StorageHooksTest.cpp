@@ -3,13 +3,13 @@
 
 #include <QtCore/QThreadPool>
 
-#include "Storage/CD_OrganizationManager.h"
-#include "Storage/CD_QunManager.h"
-#include "Tools/GetData/StorageHooks.h"
-#include "Storage/StorageSession.h"
+#include "stores/CD_OrganizationManager.h"
+#include "stores/CD_QunManager.h"
+#include "client/GetData/StorageHooks.h"
+#include "stores/StorageSession.h"
 #include "TestHelpers.h"
-#include "Tools/GetData/GetData.h"
-#include "Tools/GetData/GetDataHooks.h"
+#include "client/GetData/GetData.h"
+#include "client/GetData/GetDataHooks.h"
 #include "foundation/Dispatch.h"
 #include "store/ObjectStore.h"
 

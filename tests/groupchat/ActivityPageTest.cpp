@@ -3,9 +3,9 @@
 // message conversion.
 #include <gtest/gtest.h>
 
-#include "MainViews/Chat/Group/ActivityChatPage.h"
-#include "Storage/CD_MessageManager.h"
-#include "Storage/DBDataAccess.h"
+#include "features/Chat/Group/ActivityChatPage.h"
+#include "stores/CD_MessageManager.h"
+#include "stores/DBDataAccess.h"
 #include "notices/NoticesTestSupport.h"
 
 namespace {

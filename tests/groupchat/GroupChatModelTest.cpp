@@ -3,13 +3,13 @@
 // messages of this conversation (re-stamped on a copy), and deletions.
 #include <gtest/gtest.h>
 
-#include "MainViews/Chat/Group/ActivityChatPage.h"
-#include "MainViews/Chat/Group/GroupChatModel.h"
-#include "AppCore/ChatScreenServices.h"
-#include "AppCore/GroupChatSeams.h"
-#include "Storage/CD_MessageManager.h"
-#include "Storage/DBDataAccess.h"
-#include "Storage/MessageManage_New.h"
+#include "features/Chat/Group/ActivityChatPage.h"
+#include "features/Chat/Group/GroupChatModel.h"
+#include "basescreens/ChatScreenServices.h"
+#include "basescreens/GroupChatSeams.h"
+#include "stores/CD_MessageManager.h"
+#include "stores/DBDataAccess.h"
+#include "stores/MessageManage_New.h"
 #include "TestHelpers.h"
 #include "notices/NoticesTestSupport.h"
 

@@ -5,7 +5,7 @@
 
 #include <QtCore/QDateTime>
 
-#include "MainViews/Chat/Group/GroupChatRules.h"
+#include "features/Chat/Group/GroupChatRules.h"
 
 using namespace GroupChatRules;
 

@@ -2,13 +2,13 @@
 // member with the organisation as entry, and what the user is told.
 #include <gtest/gtest.h>
 
-#include "AppCore/ChatScreenServices.h"
-#include "MainViews/Chat/Group/MassMessageChoice.h"
-#include "Storage/CD_OrganizationManager.h"
-#include "Storage/CD_OrganizationUser.h"
-#include "Storage/CD_OrganizationUserManager.h"
-#include "Storage/CD_User.h"
-#include "Tools/GetData/PNEnterInfo.h"
+#include "basescreens/ChatScreenServices.h"
+#include "features/Chat/Group/MassMessageChoice.h"
+#include "stores/CD_OrganizationManager.h"
+#include "stores/CD_OrganizationUser.h"
+#include "stores/CD_OrganizationUserManager.h"
+#include "stores/CD_User.h"
+#include "client/GetData/PNEnterInfo.h"
 #include "notices/NoticesTestSupport.h"
 
 namespace {

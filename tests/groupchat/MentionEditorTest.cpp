@@ -2,7 +2,7 @@
 // backspace, also for names that hold "@" or blanks.
 #include <gtest/gtest.h>
 
-#include "MainViews/Chat/Group/MentionEditor.h"
+#include "features/Chat/Group/MentionEditor.h"
 
 namespace {
 

@@ -2,17 +2,17 @@
 #include <QtCore/QSizeF>
 #include <QtCore/QThread>
 
-#include "Foundation/City.h"
-#include "AppCore/ShareMethods.h"
+#include "foundation/City.h"
+#include "basescreens/ShareMethods.h"
 #include "media/Audio.h"
 #include "HelpersTestSupport.h"
-#include "Storage/CD_ActivityManager.h"
-#include "Storage/CD_OrganizationManager.h"
-#include "Storage/CD_OrganizationUser.h"
-#include "Storage/CD_OrganizationUserManager.h"
-#include "Storage/CD_User.h"
-#include "Storage/CD_UserManager.h"
-#include "Tools/GetData/PNEnterInfo.h"
+#include "stores/CD_ActivityManager.h"
+#include "stores/CD_OrganizationManager.h"
+#include "stores/CD_OrganizationUser.h"
+#include "stores/CD_OrganizationUserManager.h"
+#include "stores/CD_User.h"
+#include "stores/CD_UserManager.h"
+#include "client/GetData/PNEnterInfo.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
 

@@ -1,26 +1,26 @@
 // Conversation rows of discussion groups, notice replay, message type numbers, the hidden
 // flag, local notifications and the colour codes.
-#include "Tools/GetData/GetData.h"
+#include "client/GetData/GetData.h"
 #include <QtGui/QColor>
 #include <QtGui/QImage>
 #include <QtGui/QImageIOHandler>
 
-#include "AppCore/ShareMethods.h"
+#include "basescreens/ShareMethods.h"
 #include "HelpersTestSupport.h"
-#include "NoticeManager/DistributeNotice.h"
-#include "NoticeManager/NoticeHandlerRegistry.h"
-#include "NoticeManager/PlayNoticeSound.h"
-#include "Storage/AnnouncementModel.h"
-#include "Storage/CD_OrganizationManager.h"
-#include "Storage/CD_OrganizationUserManager.h"
-#include "Storage/CD_QunManager.h"
-#include "Storage/CD_QunUserManager.h"
-#include "Storage/Message.h"
-#include "Storage/MessageManage_New.h"
-#include "Storage/MessageModel_New.h"
-#include "Storage/NewMessage.h"
-#include "Tools/GetData/GetDataHooks.h"
-#include "Foundation/PNColor.h"
+#include "client/NoticeManager/DistributeNotice.h"
+#include "client/NoticeManager/NoticeHandlerRegistry.h"
+#include "client/NoticeManager/PlayNoticeSound.h"
+#include "stores/AnnouncementModel.h"
+#include "stores/CD_OrganizationManager.h"
+#include "stores/CD_OrganizationUserManager.h"
+#include "stores/CD_QunManager.h"
+#include "stores/CD_QunUserManager.h"
+#include "stores/Message.h"
+#include "stores/MessageManage_New.h"
+#include "stores/MessageModel_New.h"
+#include "stores/NewMessage.h"
+#include "client/GetData/GetDataHooks.h"
+#include "foundation/PNColor.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Application.h"
 

@@ -8,13 +8,13 @@
 #include <memory>
 #include <ostream>
 
-#include "Tools/GetData/ShareMethodsSeams.h"
-#include "Storage/CoreDataModelManagerBase.h"
-#include "Storage/DBDataAccess.h"
-#include "Storage/DBDataAccess_New.h"
-#include "Storage/StorageSession.h"
+#include "client/GetData/ShareMethodsSeams.h"
+#include "stores/CoreDataModelManagerBase.h"
+#include "stores/DBDataAccess.h"
+#include "stores/DBDataAccess_New.h"
+#include "stores/StorageSession.h"
 #include "TestHelpers.h"
-#include "Tools/GetData/GetData.h"
+#include "client/GetData/GetData.h"
 #include "AlertChecks.h"
 #include "store/ObjectStore.h"
 #include "ui/Window.h"

@@ -1,10 +1,10 @@
 // The colour, face-only and review bars, the colour palette and the message colour table.
-#include "Widgets/PNFrameTransform.h"
-#include "AppCore/ShareMethods.h"
+#include "uikit/PNFrameTransform.h"
+#include "basescreens/ShareMethods.h"
 #include "InputBarTestSupport.h"
-#include "Tools/InputBar/InputBarParts.h"
-#include "Tools/InputBar/UIChatToolbarVariants.h"
-#include "Foundation/PNIconCodes.h"
+#include "features/InputBar/InputBarParts.h"
+#include "features/InputBar/UIChatToolbarVariants.h"
+#include "foundation/PNIconCodes.h"
 #include "ui/Button.h"
 
 #include <QtGui/QTextCursor>

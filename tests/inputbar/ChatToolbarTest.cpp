@@ -2,11 +2,11 @@
 // removed text, the face panel, and the order in which a host hears about each.
 #include <QtGui/QTextCursor>
 
-#include "Widgets/PNFrameTransform.h"
+#include "uikit/PNFrameTransform.h"
 #include "InputBarTestSupport.h"
-#include "Tools/InputBar/InputBarParts.h"
-#include "Tools/InputBar/MessageToolBar.h"
-#include "Tools/InputBar/UIChatToolbar.h"
+#include "features/InputBar/InputBarParts.h"
+#include "features/InputBar/MessageToolBar.h"
+#include "features/InputBar/UIChatToolbar.h"
 #include "ui/Button.h"
 
 using namespace inputbartest;

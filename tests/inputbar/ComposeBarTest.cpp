@@ -2,12 +2,12 @@
 // end and links at the cursor, the height rule against the keyboard, and the input limits.
 #include <QtGui/QTextCursor>
 
-#include "Widgets/PNFrameTransform.h"
+#include "uikit/PNFrameTransform.h"
 #include "InputBarTestSupport.h"
-#include "Tools/InputBar/PNEmotionHelper.h"
-#include "Tools/InputBar/UIAnnChatToolBar.h"
-#include "Widgets/AlertView_Input.h"
-#include "Widgets/UITextFieldEx.h"
+#include "features/InputBar/PNEmotionHelper.h"
+#include "features/InputBar/UIAnnChatToolBar.h"
+#include "uikit/AlertView_Input.h"
+#include "uikit/UITextFieldEx.h"
 #include "ui/Button.h"
 
 using namespace inputbartest;

@@ -5,12 +5,12 @@
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 
-#include "Widgets/PNFrameTransform.h"
+#include "uikit/PNFrameTransform.h"
 #include "InputBarTestSupport.h"
-#include "Tools/InputBar/PNEmotionHelper.h"
-#include "Tools/InputBar/PNEmotionText.h"
-#include "Tools/InputBar/PNEmotionView.h"
-#include "Widgets/AlertView_Alert.h"
+#include "features/InputBar/PNEmotionHelper.h"
+#include "features/InputBar/PNEmotionText.h"
+#include "features/InputBar/PNEmotionView.h"
+#include "uikit/AlertView_Alert.h"
 #include "ui/Button.h"
 #include "ui/Images.h"
 

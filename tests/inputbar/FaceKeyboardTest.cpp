@@ -4,11 +4,11 @@
 #include <QtGui/QTextDocument>
 #include <QtWidgets/QTextEdit>
 
-#include "Widgets/PNFrameTransform.h"
+#include "uikit/PNFrameTransform.h"
 #include "InputBarTestSupport.h"
-#include "Tools/InputBar/FacesView.h"
-#include "Tools/InputBar/PNEmotionHelper.h"
-#include "Tools/InputBar/PNEmotionText.h"
+#include "features/InputBar/FacesView.h"
+#include "features/InputBar/PNEmotionHelper.h"
+#include "features/InputBar/PNEmotionText.h"
 #include "ui/Button.h"
 #include "ui/Controls.h"
 

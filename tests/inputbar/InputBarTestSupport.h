@@ -11,9 +11,9 @@
 #include <memory>
 
 #include "TestHelpers.h"
-#include "Widgets/AlertView_Manager.h"
-#include "Foundation/PNColor.h"
-#include "Widgets/UINotify.h"
+#include "uikit/AlertView_Manager.h"
+#include "foundation/PNColor.h"
+#include "uikit/UINotify.h"
 #include "ui/Application.h"
 #include "ui/Window.h"
 

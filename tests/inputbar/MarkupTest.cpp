@@ -2,7 +2,7 @@
 // order with every range true to the text as shown.
 #include <gtest/gtest.h>
 
-#include "Tools/InputBar/PNEmotionHelper.h"
+#include "features/InputBar/PNEmotionHelper.h"
 
 namespace {
 

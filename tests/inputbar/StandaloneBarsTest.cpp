@@ -2,13 +2,13 @@
 #include <QtCore/QThreadPool>
 #include <QtGui/QTextCursor>
 
-#include "Widgets/PNFrameTransform.h"
-#include "Foundation/PNStringExtension.h"
+#include "uikit/PNFrameTransform.h"
+#include "foundation/PNStringExtension.h"
 #include "InputBarTestSupport.h"
-#include "Tools/InputBar/CBEmotionView.h"
-#include "Tools/InputBar/MessageColorToolBar.h"
-#include "Tools/InputBar/MessageToolBar.h"
-#include "Tools/InputBar/PNEmotionHelper.h"
+#include "features/InputBar/CBEmotionView.h"
+#include "features/InputBar/MessageColorToolBar.h"
+#include "features/InputBar/MessageToolBar.h"
+#include "features/InputBar/PNEmotionHelper.h"
 #include "ui/Button.h"
 
 using namespace inputbartest;

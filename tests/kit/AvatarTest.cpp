@@ -3,11 +3,11 @@
 #include <QtCore/QFile>
 #include <QtGui/QPainter>
 
-#include "Widgets/PNFrameTransform.h"
+#include "uikit/PNFrameTransform.h"
 #include "KitTestSupport.h"
 #include "TestServer.h"
-#include "Widgets/PNAvatarView.h"
-#include "Widgets/PNImageCache.h"
+#include "uikit/PNAvatarView.h"
+#include "uikit/PNImageCache.h"
 #include "foundation/Digest.h"
 #include "ui/Images.h"
 #include "ui/Window.h"

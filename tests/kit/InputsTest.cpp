@@ -2,17 +2,17 @@
 #include <QtGui/QFocusEvent>
 #include <QtWidgets/QApplication>
 
-#include "Widgets/PNFrameTransform.h"
+#include "uikit/PNFrameTransform.h"
 #include "KitTestSupport.h"
-#include "Widgets/AutoGrowingTextView.h"
+#include "uikit/AutoGrowingTextView.h"
 
 #include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QScrollBar>
-#include "Widgets/NumberInputView.h"
-#include "Widgets/PNCheckButton.h"
-#include "Widgets/PNSwitch.h"
+#include "uikit/NumberInputView.h"
+#include "uikit/PNCheckButton.h"
+#include "uikit/PNSwitch.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 // two paged tab bars.
 #include <QtWidgets/QLabel>
 
-#include "Widgets/PNFrameTransform.h"
+#include "uikit/PNFrameTransform.h"
 #include "KitTestSupport.h"
-#include "Widgets/PNPageTabBar.h"
-#include "Widgets/PNPageView.h"
-#include "Widgets/PNTabBar.h"
-#include "Widgets/SNPageBar.h"
+#include "uikit/PNPageTabBar.h"
+#include "uikit/PNPageView.h"
+#include "uikit/PNTabBar.h"
+#include "uikit/SNPageBar.h"
 #include "ui/Control.h"
 
 namespace {

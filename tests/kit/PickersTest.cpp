@@ -5,13 +5,13 @@
 
 #include <ctime>
 
-#include "Widgets/PNFrameTransform.h"
+#include "uikit/PNFrameTransform.h"
 #include "KitTestSupport.h"
 #include "RenderChecks.h"
-#include "Widgets/PNDatePicker.h"
-#include "Widgets/PNPickerView.h"
-#include "Widgets/PNTimeSelector.h"
-#include "Widgets/TQCalendarChoose.h"
+#include "uikit/PNDatePicker.h"
+#include "uikit/PNPickerView.h"
+#include "uikit/PNTimeSelector.h"
+#include "uikit/TQCalendarChoose.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/Button.h"
 

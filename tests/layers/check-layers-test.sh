@@ -9,18 +9,18 @@ failed=0
 
 make_tree() {
   rm -rf "$WORK/tree"
-  mkdir -p "$WORK/tree/src/platform/foundation" "$WORK/tree/src/app/Foundation" \
-    "$WORK/tree/src/app/Storage" "$WORK/tree/src/app/Widgets" "$WORK/tree/src/app/MainViews/Home" \
-    "$WORK/tree/src/app/Shell"
+  mkdir -p "$WORK/tree/src/platform/foundation" "$WORK/tree/src/app/foundation" \
+    "$WORK/tree/src/app/stores" "$WORK/tree/src/app/uikit" "$WORK/tree/src/app/features/Home" \
+    "$WORK/tree/src/app/shell"
   cd "$WORK/tree/src"
   printf '#pragma once\n' > platform/foundation/Clock.h
-  printf '#pragma once\n#include "foundation/Clock.h"\n' > app/Foundation/PNLogging.h
-  printf '#include "Foundation/PNLogging.h"\n#include "foundation/Clock.h"\n' > app/Storage/DB.cpp
-  printf '#pragma once\n#include "Storage/DB.h"\n' > app/Widgets/PNAvatarView.h
-  printf '#pragma once\n' > app/Storage/DB.h
-  printf '#include "Home.h"\n#include "Widgets/PNAvatarView.h"\n#include <QtCore/QString>\n' > app/MainViews/Home/Home.cpp
-  printf '#pragma once\n' > app/MainViews/Home/Home.h
-  printf '#include "MainViews/Home/Home.h"\n' > app/Shell/AppShell.cpp
+  printf '#pragma once\n#include "foundation/Clock.h"\n' > app/foundation/PNLogging.h
+  printf '#include "foundation/PNLogging.h"\n#include "foundation/Clock.h"\n' > app/stores/DB.cpp
+  printf '#pragma once\n#include "stores/DB.h"\n' > app/uikit/PNAvatarView.h
+  printf '#pragma once\n' > app/stores/DB.h
+  printf '#include "Home.h"\n#include "uikit/PNAvatarView.h"\n#include <QtCore/QString>\n' > app/features/Home/Home.cpp
+  printf '#pragma once\n' > app/features/Home/Home.h
+  printf '#include "features/Home/Home.h"\n' > app/shell/AppShell.cpp
 }
 
 # expect <case> <wanted exit status> <text the output must hold>
@@ -46,11 +46,12 @@ while IFS='|' read -r name file text want; do
   printf '%b' "$text" >> "app/$file"
   expect "$name" 1 "$want"
 done <<'CASES'
-store includes the kit|Storage/DB.cpp|#include "Widgets/PNAvatarView.h"\n|src/app/Storage/DB.cpp:3: stores may not include "Widgets/PNAvatarView.h" (uikit)
-a feature includes the shell|MainViews/Home/Home.h|\n#include "Shell/AppShell.h"\n|src/app/MainViews/Home/Home.h:3: features may not include "Shell/AppShell.h" (shell)
-a relative include climbs up|Foundation/PNLogging.h|#include "../Storage/DB.h"\n|src/app/Foundation/PNLogging.h:3: foundation may not include "../Storage/DB.h" (stores)
-the platform includes the app|../platform/foundation/Clock.h|#include "Foundation/PNLogging.h"\n|src/platform/foundation/Clock.h:2: platform may not include "Foundation/PNLogging.h" (foundation)
+store includes the kit|stores/DB.cpp|#include "uikit/PNAvatarView.h"\n|src/app/stores/DB.cpp:3: stores may not include "uikit/PNAvatarView.h" (uikit)
+a feature includes the shell|features/Home/Home.h|\n#include "shell/AppShell.h"\n|src/app/features/Home/Home.h:3: features may not include "shell/AppShell.h" (shell)
+a relative include climbs up|foundation/PNLogging.h|#include "../stores/DB.h"\n|src/app/foundation/PNLogging.h:3: foundation may not include "../stores/DB.h" (stores)
+the platform includes the app|../platform/foundation/Clock.h|#include "foundation/PNLogging.h"\n|src/platform/foundation/Clock.h:2: platform may not include "foundation/PNLogging.h" (foundation)
 a folder outside every layer|Gadgets/Thing.cpp|// new\n|src/app/Gadgets/Thing.cpp:1: in no layer
+a path both trees hold|foundation/Clock.h|#pragma once\n|src/app/foundation/Clock.h:1: src/platform holds the same path
 CASES
 
 exit "$failed"

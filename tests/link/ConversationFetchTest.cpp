@@ -2,8 +2,8 @@
 // halfway by a logout, and the newest message of one conversation (a voice answer, and the
 // "nothing there" answer that closes the chat screen's loading).
 #include "LinkServerTest.h"
-#include "NoticeManager/NoticeHandlerRegistry.h"
-#include "Storage/ChatTables.h"
+#include "client/NoticeManager/NoticeHandlerRegistry.h"
+#include "stores/ChatTables.h"
 
 using linktest::ok;
 using linktest::PostRecorder;

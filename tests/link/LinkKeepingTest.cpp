@@ -2,7 +2,7 @@
 // margin, the ping and its 3 s pong wait, the 60 s timer while the link is down by accident,
 // and the reconnection that resumes the session and reloads the open chat.
 #include "LinkServerTest.h"
-#include "Storage/ChatTables.h"
+#include "stores/ChatTables.h"
 
 using linktest::ok;
 using linktest::textContent;

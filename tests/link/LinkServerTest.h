@@ -4,10 +4,10 @@
 // answers the routes of the chain that follows a reconnection. Notice sounds are recorded.
 #include "LinkSession.h"
 #include "LinkTestSupport.h"
-#include "NoticeManager/PlayNoticeSound.h"
+#include "client/NoticeManager/PlayNoticeSound.h"
 #include "TestServer.h"
-#include "Tools/Data/Velaro/Velaro.h"
-#include "Tools/GetData/GetDataPanel.h"
+#include "client/Data/Velaro/Velaro.h"
+#include "client/GetData/GetDataPanel.h"
 #include "foundation/Clock.h"
 #include "foundation/Dispatch.h"
 #include "foundation/Keychain.h"

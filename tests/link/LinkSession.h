@@ -8,8 +8,8 @@
 
 #include "TestHelpers.h"
 #include "TestServer.h"
-#include "Tools/Data/Velaro/Velaro.h"
-#include "Tools/GetData/GetData.h"
+#include "client/Data/Velaro/Velaro.h"
+#include "client/GetData/GetData.h"
 #include "foundation/Clock.h"
 #include "foundation/UserDefaults.h"
 

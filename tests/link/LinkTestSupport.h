@@ -9,15 +9,15 @@
 
 #include <memory>
 
-#include "Storage/CoreDataModelManagerBase.h"
-#include "Storage/DB.h"
-#include "Storage/DBDataAccess.h"
-#include "Storage/DBDataAccess_New.h"
-#include "Storage/Message.h"
-#include "Storage/StorageSession.h"
+#include "stores/CoreDataModelManagerBase.h"
+#include "stores/DB.h"
+#include "stores/DBDataAccess.h"
+#include "stores/DBDataAccess_New.h"
+#include "stores/Message.h"
+#include "stores/StorageSession.h"
 #include "TestHelpers.h"
-#include "Tools/GetData/GetData.h"
-#include "Tools/GetData/GetDataHooks.h"
+#include "client/GetData/GetData.h"
+#include "client/GetData/GetDataHooks.h"
 #include "foundation/NotificationCenter.h"
 #include "store/ObjectStore.h"
 #include "ui/NavigationController.h"

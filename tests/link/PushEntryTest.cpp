@@ -6,16 +6,16 @@
 #include <gmock/gmock.h>
 
 #include "LinkServerTest.h"
-#include "AppCore/ShareMethods.h"
-#include "NoticeManager/NoticeHandlerRegistry.h"
-#include "Storage/CD_Organization.h"
-#include "Storage/CD_OrganizationManager.h"
-#include "Storage/CD_OrganizationUserManager.h"
-#include "Storage/CD_QunManager.h"
-#include "Storage/CD_User.h"
-#include "Storage/CD_UserManager.h"
-#include "Storage/ChatTables.h"
-#include "Storage/MessageManage_New.h"
+#include "basescreens/ShareMethods.h"
+#include "client/NoticeManager/NoticeHandlerRegistry.h"
+#include "stores/CD_Organization.h"
+#include "stores/CD_OrganizationManager.h"
+#include "stores/CD_OrganizationUserManager.h"
+#include "stores/CD_QunManager.h"
+#include "stores/CD_User.h"
+#include "stores/CD_UserManager.h"
+#include "stores/ChatTables.h"
+#include "stores/MessageManage_New.h"
 
 using linktest::ok;
 using linktest::PostRecorder;

@@ -4,8 +4,8 @@
 #include <QtGui/QRawFont>
 #include <QtWidgets/QLabel>
 
-#include "Widgets/PNFont.h"
-#include "Widgets/PNIcon.h"
+#include "uikit/PNFont.h"
+#include "uikit/PNIcon.h"
 
 namespace {
 

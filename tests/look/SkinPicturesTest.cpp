@@ -8,16 +8,16 @@
 #include <QtWidgets/qdrawutil.h>
 #include <QtWidgets/QLabel>
 
-#include "Widgets/PNFrameTransform.h"
-#include "Widgets/PNLabelExtension.h"
-#include "Foundation/PNStringExtension.h"
+#include "uikit/PNFrameTransform.h"
+#include "uikit/PNLabelExtension.h"
+#include "foundation/PNStringExtension.h"
 #include "RenderChecks.h"
 #include "TestHelpers.h"
-#include "Widgets/PNAvatarView.h"
-#include "Foundation/PNColor.h"
-#include "Widgets/PNFont.h"
-#include "Foundation/PNSkinImages.h"
-#include "Foundation/PNStyleImageHelper.h"
+#include "uikit/PNAvatarView.h"
+#include "foundation/PNColor.h"
+#include "uikit/PNFont.h"
+#include "foundation/PNSkinImages.h"
+#include "foundation/PNStyleImageHelper.h"
 
 namespace {
 

@@ -9,15 +9,15 @@
 #include <QtCore/QSet>
 #include <QtWidgets/QLabel>
 
-#include "Widgets/PNFrameTransform.h"
-#include "Widgets/PNLabelExtension.h"
-#include "Foundation/PNStringExtension.h"
-#include "Widgets/PNViewExtensions.h"
+#include "uikit/PNFrameTransform.h"
+#include "uikit/PNLabelExtension.h"
+#include "foundation/PNStringExtension.h"
+#include "uikit/PNViewExtensions.h"
 #include "RenderChecks.h"
 #include "TestHelpers.h"
-#include "Foundation/PNColor.h"
-#include "Widgets/PNFont.h"
-#include "Widgets/PNIcon.h"
+#include "foundation/PNColor.h"
+#include "uikit/PNFont.h"
+#include "uikit/PNIcon.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <QtCore/QHash>
 
 #include "ThemeTable.h"
-#include "Foundation/PNColor.h"
-#include "Foundation/PNIconCodes.h"
-#include "Foundation/PNStyleImageHelper.h"
+#include "foundation/PNColor.h"
+#include "foundation/PNIconCodes.h"
+#include "foundation/PNStyleImageHelper.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
 

@@ -6,14 +6,14 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
 
-#include "Foundation/PNApplicationExtension.h"
-#include "Widgets/PNButtonExtension.h"
-#include "Widgets/PNFrameTransform.h"
-#include "Widgets/PNImageExtension.h"
-#include "Widgets/PNLabelExtension.h"
-#include "Widgets/PNTableExtensions.h"
-#include "Foundation/PNColor.h"
-#include "Widgets/PNFont.h"
+#include "foundation/PNApplicationExtension.h"
+#include "uikit/PNButtonExtension.h"
+#include "uikit/PNFrameTransform.h"
+#include "uikit/PNImageExtension.h"
+#include "uikit/PNLabelExtension.h"
+#include "uikit/PNTableExtensions.h"
+#include "foundation/PNColor.h"
+#include "uikit/PNFont.h"
 #include "ui/Application.h"
 #include "ui/TableView.h"
 #include "ui/TableViewCell.h"

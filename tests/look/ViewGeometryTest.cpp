@@ -5,11 +5,11 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
-#include "Widgets/PNFrameTransform.h"
-#include "Widgets/PNViewExtensions.h"
-#include "Widgets/PNViewHideKeyboard_Internal.h"
+#include "uikit/PNFrameTransform.h"
+#include "uikit/PNViewExtensions.h"
+#include "uikit/PNViewHideKeyboard_Internal.h"
 #include "TestHelpers.h"
-#include "Foundation/PNColor.h"
+#include "foundation/PNColor.h"
 
 using namespace PNView;
 

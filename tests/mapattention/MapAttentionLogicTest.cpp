@@ -8,16 +8,16 @@
 #include <tuple>
 #include <vector>
 
-#include "AppCore/ShareMethods.h"
-#include "MainViews/MapAttention/Logic/MapAttentionHooks.h"
-#include "MainViews/MapAttention/Logic/MapAttentionSettingModel.h"
-#include "MainViews/MapAttention/Logic/MapAttentionUpload.h"
-#include "MainViews/MapAttention/Logic/MapAttentionUploadManager.h"
-#include "NoticeManager/DistributeNotice.h"
-#include "Storage/CD_NoticeManager.h"
-#include "Storage/DBConnection.h"
-#include "Storage/MapAttentionLocationInfoManager.h"
-#include "Storage/MapAttentionUserListManager.h"
+#include "basescreens/ShareMethods.h"
+#include "features/MapAttention/Logic/MapAttentionHooks.h"
+#include "features/MapAttention/Logic/MapAttentionSettingModel.h"
+#include "features/MapAttention/Logic/MapAttentionUpload.h"
+#include "features/MapAttention/Logic/MapAttentionUploadManager.h"
+#include "client/NoticeManager/DistributeNotice.h"
+#include "stores/CD_NoticeManager.h"
+#include "stores/DBConnection.h"
+#include "stores/MapAttentionLocationInfoManager.h"
+#include "stores/MapAttentionUserListManager.h"
 #include "chat/ChatTestSupport.h"
 #include "location/LocationSource.h"
 

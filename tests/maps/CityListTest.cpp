@@ -1,5 +1,5 @@
 // The city list shipped with the app (and read by the server): entries the readers can take.
-#include "Foundation/PNResourceConfig.h"
+#include "foundation/PNResourceConfig.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>

@@ -1,6 +1,6 @@
 // Coordinate conversions and the screen grouping of map marks.
-#include "MainViews/MapAttention/Logic/GeoConversion.h"
-#include "MainViews/MapAttention/Logic/MapGrouping.h"
+#include "features/MapAttention/Logic/GeoConversion.h"
+#include "features/MapAttention/Logic/MapGrouping.h"
 
 #include <QtCore/QDateTime>
 #include <QtPositioning/QGeoCoordinate>

@@ -4,8 +4,8 @@
 #include <QtWidgets/QLabel>
 #include <gtest/gtest.h>
 
-#include "MainViews/MapAttention/PNAttentionPaoPaoView.h"
-#include "Tools/GetData/GetData.h"
+#include "features/MapAttention/PNAttentionPaoPaoView.h"
+#include "client/GetData/GetData.h"
 #include "ui/Button.h"
 
 namespace {

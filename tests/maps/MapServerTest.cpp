@@ -4,13 +4,13 @@
 // and the reverse geocoder reached through the session's own host.
 
 #include "SignedInServerTest.h"
-#include "AppCore/ShareMethods.h"
-#include "Foundation/City.h"
-#include "Foundation/RtData.h"
-#include "Storage/CD_User.h"
-#include "Storage/CD_UserManager.h"
-#include "Storage/CD_User_MapInfo.h"
-#include "Tools/GetData/ShareMethodsSeams.h"
+#include "basescreens/ShareMethods.h"
+#include "foundation/City.h"
+#include "foundation/RtData.h"
+#include "stores/CD_User.h"
+#include "stores/CD_UserManager.h"
+#include "stores/CD_User_MapInfo.h"
+#include "client/GetData/ShareMethodsSeams.h"
 #include "foundation/NotificationCenter.h"
 
 using testsupport::waitUntil;

@@ -10,8 +10,8 @@
 #include <optional>
 #include <ostream>
 
-#include "Tools/Data/Velaro/Velaro.h"
-#include "Tools/Data/Velaro/VelaroHooks.h"
+#include "client/Data/Velaro/Velaro.h"
+#include "client/Data/Velaro/VelaroHooks.h"
 #include "foundation/Clock.h"
 
 // Readable QString and QStringList values in test failures.

@@ -2,7 +2,7 @@
 // did not come from the wire.
 #include <gtest/gtest.h>
 
-#include "Tools/Data/Velaro/VelaroFrameCodec.h"
+#include "client/Data/Velaro/VelaroFrameCodec.h"
 #include "foundation/Gzip.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "NetTestSupport.h"
 #include "TestHelpers.h"
 #include "TestServer.h"
-#include "Tools/Data/Velaro/VelaroFrameCodec.h"
+#include "client/Data/Velaro/VelaroFrameCodec.h"
 #include "foundation/Clock.h"
 #include "foundation/Dispatch.h"
 #include "foundation/Gzip.h"

@@ -4,11 +4,11 @@
 #include <QtCore/QSet>
 
 #include "NoticesTestSupport.h"
-#include "Storage/CD_OrganizationManager.h"
-#include "Storage/ChatTables.h"
-#include "Storage/DBConnection.h"
-#include "Storage/DBDataAccess.h"
-#include "Storage/Message.h"
+#include "stores/CD_OrganizationManager.h"
+#include "stores/ChatTables.h"
+#include "stores/DBConnection.h"
+#include "stores/DBDataAccess.h"
+#include "stores/Message.h"
 #include "TestHelpers.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <atomic>
 
 #include "NoticesTestSupport.h"
-#include "Storage/DBConnection.h"
-#include "Storage/DBDataAccess_New.h"
-#include "Storage/MessageManage_New.h"
+#include "stores/DBConnection.h"
+#include "stores/DBDataAccess_New.h"
+#include "stores/MessageManage_New.h"
 #include "TestHelpers.h"
 
 namespace {

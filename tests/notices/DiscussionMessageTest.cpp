@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "NoticesTestSupport.h"
-#include "Storage/NewMessage.h"
+#include "stores/NewMessage.h"
 
 namespace {
 

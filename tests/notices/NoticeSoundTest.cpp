@@ -7,11 +7,11 @@
 
 #include <vector>
 
-#include "NoticeManager/PlayNoticeSound.h"
+#include "client/NoticeManager/PlayNoticeSound.h"
 #include "NoticesTestSupport.h"
-#include "Storage/CD_OrganizationUserManager.h"
+#include "stores/CD_OrganizationUserManager.h"
 #include "TestHelpers.h"
-#include "Tools/GetData/GetData.h"
+#include "client/GetData/GetData.h"
 #include "foundation/UserDefaults.h"
 #include "media/Audio.h"
 

@@ -7,9 +7,9 @@
 #include <functional>
 #include <vector>
 
-#include "NoticeManager/DistributeNotice.h"
-#include "NoticeManager/NoticeCategoryFactory.h"
-#include "NoticeManager/NoticeHandlerRegistry.h"
+#include "client/NoticeManager/DistributeNotice.h"
+#include "client/NoticeManager/NoticeCategoryFactory.h"
+#include "client/NoticeManager/NoticeHandlerRegistry.h"
 #include "foundation/Dispatch.h"
 #include "TestHelpers.h"
 

@@ -3,10 +3,10 @@
 // after each test so that the next one opens its own fresh files.
 #include <gtest/gtest.h>
 
-#include "Storage/CoreDataModelManagerBase.h"
-#include "Storage/DBDataAccess.h"
-#include "Storage/DBDataAccess_New.h"
-#include "Storage/StorageSession.h"
+#include "stores/CoreDataModelManagerBase.h"
+#include "stores/DBDataAccess.h"
+#include "stores/DBDataAccess_New.h"
+#include "stores/StorageSession.h"
 #include "store/ObjectStore.h"
 
 namespace noticetest {

@@ -9,11 +9,11 @@
 #include <QtCore/QJsonObject>
 #include <QtWidgets/QWidget>
 
-#include "NoticeManager/UnreadCenter.h"
-#include "NoticeManager/UnreadCode.h"
-#include "NoticeManager/UnreadConfiguration.h"
-#include "NoticeManager/UnreadView.h"
-#include "Widgets/AlertView_Choose.h"
+#include "client/NoticeManager/UnreadCenter.h"
+#include "client/NoticeManager/UnreadCode.h"
+#include "client/NoticeManager/UnreadConfiguration.h"
+#include "client/NoticeManager/UnreadView.h"
+#include "uikit/AlertView_Choose.h"
 #include "foundation/Paths.h"
 #include "ui/Button.h"
 

@@ -4,13 +4,13 @@
 
 #include <QtTest/QSignalSpy>
 
-#include "NoticeManager/NoticeCategoryFactory.h"
-#include "NoticeManager/NoticeCategoryManageBase.h"
-#include "NoticeManager/NoticeScreenFacts.h"
+#include "client/NoticeManager/NoticeCategoryFactory.h"
+#include "client/NoticeManager/NoticeCategoryManageBase.h"
+#include "client/NoticeManager/NoticeScreenFacts.h"
 #include "NoticesTestSupport.h"
-#include "Storage/MessageManage_New.h"
+#include "stores/MessageManage_New.h"
 #include "TestHelpers.h"
-#include "Tools/GetData/GetDataHooks.h"
+#include "client/GetData/GetDataHooks.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
 #include "ui/NavigationController.h"

@@ -5,15 +5,15 @@
 
 #include <QtTest/QTest>
 
-#include "MainViews/Chat/Group/ChatViewController.h"
-#include "MainViews/Organization/OrgSettingSenders.h"
-#include "MainViews/Organization/OrganizationChat_VC.h"
-#include "MainViews/Organization/Organization_UserRename_VC.h"
+#include "features/Chat/Group/ChatViewController.h"
+#include "features/Organization/OrgSettingSenders.h"
+#include "features/Organization/OrganizationChat_VC.h"
+#include "features/Organization/Organization_UserRename_VC.h"
 #include "OrgChatFixture.h"
-#include "Storage/CD_OrganizationManager.h"
-#include "Storage/CD_OrganizationUserManager.h"
-#include "Widgets/AutoGrowingTextView.h"
-#include "Widgets/UITextFieldEx.h"
+#include "stores/CD_OrganizationManager.h"
+#include "stores/CD_OrganizationUserManager.h"
+#include "uikit/AutoGrowingTextView.h"
+#include "uikit/UITextFieldEx.h"
 
 namespace {
 

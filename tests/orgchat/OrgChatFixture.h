@@ -1,13 +1,13 @@
 #pragma once
 // A shown window with a signed-in user's store, for the organisation chat screens.
-#include "AppCore/GroupChatSeams.h"
-#include "Foundation/ChatHandlerHooks.h"
-#include "MainViews/Organization/Organization_SelectMember_VC.h"
-#include "Storage/CoreDataModelManagerBase.h"
-#include "Storage/DBDataAccess.h"
-#include "Storage/DBDataAccess_New.h"
-#include "Storage/StorageSession.h"
-#include "Tools/InputBar/UIChatToolbar.h"
+#include "basescreens/GroupChatSeams.h"
+#include "foundation/ChatHandlerHooks.h"
+#include "features/Organization/Organization_SelectMember_VC.h"
+#include "stores/CoreDataModelManagerBase.h"
+#include "stores/DBDataAccess.h"
+#include "stores/DBDataAccess_New.h"
+#include "stores/StorageSession.h"
+#include "features/InputBar/UIChatToolbar.h"
 #include "chatscreen/ChatScreenFixture.h"
 #include "store/ObjectStore.h"
 

@@ -2,14 +2,14 @@
 // member per tap, and the server's list when nothing is stored.
 #include <gtest/gtest.h>
 
-#include "MainViews/Organization/Organization_SelectMember_VC.h"
-#include "Storage/CD_OrganizationManager.h"
-#include "Storage/CD_OrganizationUser.h"
-#include "Storage/CD_OrganizationUserManager.h"
-#include "Storage/CoreDataModelManagerBase.h"
-#include "Storage/DBDataAccess.h"
-#include "Storage/DBDataAccess_New.h"
-#include "Storage/StorageSession.h"
+#include "features/Organization/Organization_SelectMember_VC.h"
+#include "stores/CD_OrganizationManager.h"
+#include "stores/CD_OrganizationUser.h"
+#include "stores/CD_OrganizationUserManager.h"
+#include "stores/CoreDataModelManagerBase.h"
+#include "stores/DBDataAccess.h"
+#include "stores/DBDataAccess_New.h"
+#include "stores/StorageSession.h"
 #include "OrgChatFixture.h"
 #include "store/ObjectStore.h"
 

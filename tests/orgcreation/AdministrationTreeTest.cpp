@@ -2,11 +2,11 @@
 // value marks, the value and id a choice hands back, and trees that are broken or too large.
 #include "OrgCreationSupport.h"
 
-#include "Foundation/PNStringExtension.h"
-#include "MainViews/Organization/ChooseAdministrationMapViewController.h"
-#include "MainViews/Organization/Logic/AdministrationTree.h"
-#include "Storage/CD_Organization.h"
-#include "Storage/CD_OrganizationManager.h"
+#include "foundation/PNStringExtension.h"
+#include "features/Organization/ChooseAdministrationMapViewController.h"
+#include "features/Organization/Logic/AdministrationTree.h"
+#include "stores/CD_Organization.h"
+#include "stores/CD_OrganizationManager.h"
 
 using namespace orgcreationtest;
 

@@ -5,12 +5,12 @@
 
 #include <QtGui/QImage>
 
-#include "Foundation/LicenseModel.h"
-#include "MainViews/Organization/LicenseMemberList_VC.h"
-#include "MainViews/Organization/Logic/OrganizationManager.h"
-#include "Storage/CD_User.h"
-#include "Tools/GetData/ShareMethodsClient.h"
-#include "Widgets/AlertView_Choose.h"
+#include "foundation/LicenseModel.h"
+#include "features/Organization/LicenseMemberList_VC.h"
+#include "features/Organization/Logic/OrganizationManager.h"
+#include "stores/CD_User.h"
+#include "client/GetData/ShareMethodsClient.h"
+#include "uikit/AlertView_Choose.h"
 
 using namespace orgcreationtest;
 

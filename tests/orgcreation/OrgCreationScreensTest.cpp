@@ -6,18 +6,18 @@
 
 #include <QtWidgets/QLabel>
 
-#include "MainViews/Organization/AlertView_LicenseCreater.h"
-#include "MainViews/Organization/LicenseOrganization_VC.h"
-#include "MainViews/Organization/OrganizationCreate_TVC.h"
+#include "features/Organization/AlertView_LicenseCreater.h"
+#include "features/Organization/LicenseOrganization_VC.h"
+#include "features/Organization/OrganizationCreate_TVC.h"
 #include "RenderChecks.h"
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
-#include "MainViews/Organization/Organization_ModifyAvatorViewController.h"
-#include "Storage/CD_Organization.h"
-#include "Storage/CD_OrganizationManager.h"
-#include "Widgets/AlertView_Alert.h"
-#include "Widgets/NumberInputView.h"
-#include "Widgets/PNImageCache.h"
+#include "features/Organization/Organization_ModifyAvatorViewController.h"
+#include "stores/CD_Organization.h"
+#include "stores/CD_OrganizationManager.h"
+#include "uikit/AlertView_Alert.h"
+#include "uikit/NumberInputView.h"
+#include "uikit/PNImageCache.h"
 
 using namespace orgcreationtest;
 

@@ -3,16 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "../contacts/ContactsTestSupport.h"
-#include "MainViews/Organization/Logic/OrganizationNetManage.h"
-#include "Storage/CD_Notice.h"
-#include "Storage/CD_NoticeManager.h"
-#include "Storage/CD_Org_OrgAuthority.h"
-#include "Storage/CD_Organization.h"
-#include "Storage/CD_OrganizationManager.h"
-#include "Storage/CD_UserManager.h"
+#include "features/Organization/Logic/OrganizationNetManage.h"
+#include "stores/CD_Notice.h"
+#include "stores/CD_NoticeManager.h"
+#include "stores/CD_Org_OrgAuthority.h"
+#include "stores/CD_Organization.h"
+#include "stores/CD_OrganizationManager.h"
+#include "stores/CD_UserManager.h"
 #include "TestServer.h"
-#include "Tools/Data/Velaro/Velaro.h"
-#include "Widgets/UINotify.h"
+#include "client/Data/Velaro/Velaro.h"
+#include "uikit/UINotify.h"
 
 using namespace contactstest;
 using testsupport::waitUntil;

@@ -4,17 +4,17 @@
 #include <gtest/gtest.h>
 
 #include "../contacts/ContactsTestSupport.h"
-#include "MainViews/Organization/OrganizationHooks.h"
-#include "NoticeManager/NoticeCategoryManage_Notice.h"
-#include "NoticeManager/NoticeCategory_New.h"
-#include "Storage/CD_Notice.h"
-#include "Storage/CD_NoticeManager.h"
-#include "Storage/CD_Organization.h"
-#include "Storage/CD_OrganizationManager.h"
-#include "Storage/CD_UserManager.h"
-#include "Storage/MessageManage_New.h"
+#include "features/Organization/OrganizationHooks.h"
+#include "client/NoticeManager/NoticeCategoryManage_Notice.h"
+#include "client/NoticeManager/NoticeCategory_New.h"
+#include "stores/CD_Notice.h"
+#include "stores/CD_NoticeManager.h"
+#include "stores/CD_Organization.h"
+#include "stores/CD_OrganizationManager.h"
+#include "stores/CD_UserManager.h"
+#include "stores/MessageManage_New.h"
 #include "TestServer.h"
-#include "Tools/Data/Velaro/Velaro.h"
+#include "client/Data/Velaro/Velaro.h"
 #include "foundation/Clock.h"
 
 using namespace contactstest;

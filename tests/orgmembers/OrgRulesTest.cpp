@@ -3,7 +3,7 @@
 // authority.
 #include <gtest/gtest.h>
 
-#include "Foundation/ShareMethodsCore.h"
+#include "foundation/ShareMethodsCore.h"
 
 namespace {
 

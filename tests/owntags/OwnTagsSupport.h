@@ -6,11 +6,11 @@
 #include <QtWidgets/QApplication>
 
 #include "AlertChecks.h"
-#include "MainViews/Tag/Logic/TagManagerHandler.h"
-#include "MainViews/Tag/TagButton.h"
-#include "Storage/HobbyAndInterestManagerBase.h"
-#include "Widgets/AlertView_Manager.h"
-#include "Widgets/UINotify.h"
+#include "features/Tag/Logic/TagManagerHandler.h"
+#include "features/Tag/TagButton.h"
+#include "stores/HobbyAndInterestManagerBase.h"
+#include "uikit/AlertView_Manager.h"
+#include "uikit/UINotify.h"
 #include "chat/ChatScreenTest.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"

@@ -5,16 +5,16 @@
 #include <QtCore/QHash>
 #include <QtWidgets/QLabel>
 
-#include "MainViews/Tag/TagManager_InputView.h"
-#include "MainViews/Tag/TagManager_TagView.h"
-#include "MainViews/Tag/TagManager_ViewController.h"
-#include "Foundation/PNColor.h"
-#include "Foundation/TagKind.h"
+#include "features/Tag/TagManager_InputView.h"
+#include "features/Tag/TagManager_TagView.h"
+#include "features/Tag/TagManager_ViewController.h"
+#include "foundation/PNColor.h"
+#include "foundation/TagKind.h"
 #include "OwnTagsSupport.h"
 #include "RenderChecks.h"
-#include "Widgets/PNPageTabBar.h"
-#include "Widgets/UIDynamicTableView.h"
-#include "Widgets/UITableViewEx.h"
+#include "uikit/PNPageTabBar.h"
+#include "uikit/UIDynamicTableView.h"
+#include "uikit/UITableViewEx.h"
 #include "ui/TableViewCell.h"
 
 using namespace owntags;

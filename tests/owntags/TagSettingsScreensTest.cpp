@@ -2,14 +2,14 @@
 // turning back when the change was not taken), the personal tag cell and the good-at list.
 #include <QtWidgets/QLabel>
 
-#include "MainViews/Tag/BeGoodAtViewController.h"
-#include "MainViews/Tag/PersonalSetting_TagCell.h"
-#include "MainViews/Tag/TagDisturb_ViewController.h"
-#include "MainViews/Tag/TagVolunteer_ViewController.h"
+#include "features/Tag/BeGoodAtViewController.h"
+#include "features/Tag/PersonalSetting_TagCell.h"
+#include "features/Tag/TagDisturb_ViewController.h"
+#include "features/Tag/TagVolunteer_ViewController.h"
 #include "OwnTagsSupport.h"
-#include "Storage/UserTagInfoManager.h"
-#include "Widgets/PNSwitch.h"
-#include "Widgets/UITableViewEx.h"
+#include "stores/UserTagInfoManager.h"
+#include "uikit/PNSwitch.h"
+#include "uikit/UITableViewEx.h"
 
 using namespace owntags;
 using testsupport::waitUntil;

@@ -11,17 +11,17 @@
 #include <QtWidgets/QPushButton>
 #include <QtTest/QSignalSpy>
 
-#include "MainViews/Chat/Bubbles/FileShowView.h"
-#include "MainViews/Chat/MsgBubbleData.h"
-#include "Widgets/PNAvatarView.h"
+#include "features/Chat/Bubbles/FileShowView.h"
+#include "features/Chat/MsgBubbleData.h"
+#include "uikit/PNAvatarView.h"
 #include "PicturesTestSupport.h"
 #include "TestServer.h"
-#include "Tools/InputBar/PNEmotionView.h"
-#include "Tools/PNFileCache/PNFileCache.h"
-#include "Tools/Picture/MRZoomScrollView.h"
-#include "Tools/Picture/PicturePreviewView.h"
+#include "features/InputBar/PNEmotionView.h"
+#include "client/PNFileCache/PNFileCache.h"
+#include "features/Picture/MRZoomScrollView.h"
+#include "features/Picture/PicturePreviewView.h"
 #include "RenderChecks.h"
-#include "Widgets/PNImageCache.h"
+#include "uikit/PNImageCache.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/Images.h"
 

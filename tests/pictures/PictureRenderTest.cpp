@@ -4,11 +4,11 @@
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QLabel>
 
-#include "MainViews/Chat/Bubbles/FileShowView.h"
+#include "features/Chat/Bubbles/FileShowView.h"
 #include "PicturesTestSupport.h"
 #include "RenderChecks.h"
-#include "Tools/PNFileCache/PNFileCache.h"
-#include "Tools/Picture/SendFile_VC.h"
+#include "client/PNFileCache/PNFileCache.h"
+#include "features/Picture/SendFile_VC.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <ostream>
 
 #include "TestHelpers.h"
-#include "Tools/GetData/GetData.h"
+#include "client/GetData/GetData.h"
 #include "AlertChecks.h"
 #include "ui/Window.h"
 

@@ -4,11 +4,11 @@
 
 #include "AlertChecks.h"
 #include "QunTestSupport.h"
-#include "Storage/CD_Notice.h"
-#include "Storage/CD_NoticeManager.h"
+#include "stores/CD_Notice.h"
+#include "stores/CD_NoticeManager.h"
 #include "TestServer.h"
-#include "Tools/Data/Velaro/Velaro.h"
-#include "Widgets/AlertView_Manager.h"
+#include "client/Data/Velaro/Velaro.h"
+#include "uikit/AlertView_Manager.h"
 
 using namespace quntest;
 using testsupport::waitUntil;

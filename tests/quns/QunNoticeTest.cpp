@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "QunTestSupport.h"
-#include "NoticeManager/NoticeCategoryManage_Notice.h"
-#include "NoticeManager/NoticeCategory_New.h"
-#include "Storage/CD_Notice.h"
-#include "Storage/CD_NoticeManager.h"
-#include "Storage/ChatTables.h"
-#include "Storage/MessageManage_New.h"
+#include "client/NoticeManager/NoticeCategoryManage_Notice.h"
+#include "client/NoticeManager/NoticeCategory_New.h"
+#include "stores/CD_Notice.h"
+#include "stores/CD_NoticeManager.h"
+#include "stores/ChatTables.h"
+#include "stores/MessageManage_New.h"
 
 using namespace quntest;
 

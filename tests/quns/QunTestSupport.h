@@ -5,12 +5,12 @@
 #include <QtCore/QPointer>
 
 #include "contacts/ContactsTestSupport.h"
-#include "Storage/CD_Qun.h"
-#include "Storage/CD_QunManager.h"
-#include "Storage/CD_QunUser.h"
-#include "Storage/CD_QunUserManager.h"
-#include "Storage/ChatTables.h"
-#include "Storage/MessageManage_New.h"
+#include "stores/CD_Qun.h"
+#include "stores/CD_QunManager.h"
+#include "stores/CD_QunUser.h"
+#include "stores/CD_QunUserManager.h"
+#include "stores/ChatTables.h"
+#include "stores/MessageManage_New.h"
 #include "foundation/UserDefaults.h"
 #include "ui/NavigationController.h"
 #include "ui/ViewController.h"

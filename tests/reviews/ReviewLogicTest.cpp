@@ -6,13 +6,13 @@
 #include <QtCore/QFile>
 #include <QtGui/QImage>
 
-#include "Foundation/TagKind.h"
-#include "MainViews/Tag/Logic/TagManagerHandler.h"
-#include "MainViews/Tag/Logic/TagReviewModelBase.h"
-#include "Storage/HobbyAndInterestManagerBase.h"
-#include "Tools/Media/RecordBase.h"
-#include "Widgets/PNImageCache.h"
-#include "Widgets/UINotify.h"
+#include "foundation/TagKind.h"
+#include "features/Tag/Logic/TagManagerHandler.h"
+#include "features/Tag/Logic/TagReviewModelBase.h"
+#include "stores/HobbyAndInterestManagerBase.h"
+#include "client/Media/RecordBase.h"
+#include "uikit/PNImageCache.h"
+#include "uikit/UINotify.h"
 #include "chat/ChatTestSupport.h"
 
 using testsupport::waitUntil;

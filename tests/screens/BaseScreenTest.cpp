@@ -5,7 +5,7 @@
 #include <QtGui/QPalette>
 #include <QtWidgets/QLabel>
 
-#include "Foundation/PNStringExtension.h"
+#include "foundation/PNStringExtension.h"
 #include "RenderChecks.h"
 #include "ui/Button.h"
 #include "ui/TabBarController.h"

@@ -7,9 +7,9 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 
-#include "AppCore/BaseViewController.h"
+#include "basescreens/BaseViewController.h"
 #include "TestHelpers.h"
-#include "Foundation/PNColor.h"
+#include "foundation/PNColor.h"
 #include "ui/NavigationController.h"
 #include "ui/Window.h"
 #include "ui/UiTestUtil.h"

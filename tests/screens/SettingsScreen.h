@@ -3,9 +3,9 @@
 #include <QtCore/QStringList>
 #include <QtWidgets/QWidget>
 
-#include "AppCore/BaseStaticTable_VC.h"
-#include "Widgets/UIStaticTableView.h"
-#include "Widgets/UITableViewCellEx.h"
+#include "basescreens/BaseStaticTable_VC.h"
+#include "uikit/UIStaticTableView.h"
+#include "uikit/UITableViewCellEx.h"
 
 class SettingsScreen : public BaseStaticTable_VC {
     Q_OBJECT

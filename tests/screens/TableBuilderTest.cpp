@@ -6,11 +6,11 @@
 
 #include <QtWidgets/QLabel>
 
-#include "AppCore/BaseStaticTable_VC.h"
-#include "Widgets/UIDynamicTableView.h"
-#include "Widgets/UIStaticTableView.h"
-#include "Widgets/UITableViewCellEx.h"
-#include "Widgets/UITableViewEx.h"
+#include "basescreens/BaseStaticTable_VC.h"
+#include "uikit/UIDynamicTableView.h"
+#include "uikit/UIStaticTableView.h"
+#include "uikit/UITableViewCellEx.h"
+#include "uikit/UITableViewEx.h"
 #include "ui/TableViewCell.h"
 
 using platform::IndexPath;

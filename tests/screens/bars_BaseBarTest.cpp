@@ -5,11 +5,11 @@
 
 #include <QtWidgets/QLineEdit>
 
-#include "AppCore/BaseBar_ViewController.h"
-#include "Widgets/AlertView_Alert.h"
-#include "Widgets/AlertView_Input.h"
-#include "Widgets/AlertView_Manager.h"
-#include "Widgets/UITextFieldEx.h"
+#include "basescreens/BaseBar_ViewController.h"
+#include "uikit/AlertView_Alert.h"
+#include "uikit/AlertView_Input.h"
+#include "uikit/AlertView_Manager.h"
+#include "uikit/UITextFieldEx.h"
 #include "bars_Fakes.h"
 #include "ui/Button.h"
 

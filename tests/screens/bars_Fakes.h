@@ -4,9 +4,9 @@
 // close, buttons are tapped, composers hand back results.
 #include <QtCore/QPointer>
 
-#include "AppCore/BaseViewController.h"
-#include "AppCore/ChatToolbarSeam.h"
-#include "Tools/GetData/GetData.h"
+#include "basescreens/BaseViewController.h"
+#include "basescreens/ChatToolbarSeam.h"
+#include "client/GetData/GetData.h"
 
 class FakeChatToolbar : public UIChatToolbarBase {
     Q_OBJECT

@@ -3,9 +3,9 @@
 // buttons reach the send hooks.
 #include "ScreenFixture.h"
 
-#include "AppCore/BaseStaticTable_VC.h"
-#include "AppCore/BaseTableBar_ViewController.h"
-#include "Widgets/PNFrameTransform.h"
+#include "basescreens/BaseStaticTable_VC.h"
+#include "basescreens/BaseTableBar_ViewController.h"
+#include "uikit/PNFrameTransform.h"
 #include "bars_Fakes.h"
 #include "ui/Button.h"
 

@@ -5,8 +5,8 @@
 #include <QtNetwork/QTcpServer>
 #include <QtTest/QSignalSpy>
 
-#include "AppCore/BaseWebView_VC.h"
-#include "Foundation/PNStringExtension.h"
+#include "basescreens/BaseWebView_VC.h"
+#include "foundation/PNStringExtension.h"
 #include "RenderChecks.h"
 #include "TestServer.h"
 #include "ui/Button.h"

@@ -12,8 +12,8 @@
 #include "ServerLimits.h"
 #include "ServerProcess.h"
 #include "ServerTestClient.h"
-#include "Tools/GetData/FieldLimits.h"
-#include "Tools/GetData/GetData.h"
+#include "client/GetData/FieldLimits.h"
+#include "client/GetData/GetData.h"
 
 using namespace servertest;
 

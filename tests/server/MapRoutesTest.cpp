@@ -6,11 +6,11 @@
 
 #include <QtCore/QUrlQuery>
 
-#include "Foundation/PNResourceConfig.h"
+#include "foundation/PNResourceConfig.h"
 #include "ServerLimits.h"
 #include "ServerProcess.h"
 #include "ServerTestClient.h"
-#include "Tools/GetData/FieldLimits.h"
+#include "client/GetData/FieldLimits.h"
 
 using namespace servertest;
 

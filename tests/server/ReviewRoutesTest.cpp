@@ -11,7 +11,7 @@
 #include "ServerLimits.h"
 #include "ServerProcess.h"
 #include "ServerTestClient.h"
-#include "Tools/GetData/FieldLimits.h"
+#include "client/GetData/FieldLimits.h"
 
 using namespace servertest;
 using pserver::ServerLimits;

@@ -14,7 +14,7 @@
 
 #include "ServerProcess.h"
 #include "ServerTestClient.h"
-#include "Tools/GetData/GetData.h"
+#include "client/GetData/GetData.h"
 
 using namespace servertest;
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-#include "Foundation/ShareMethodsCore.h"
+#include "foundation/ShareMethodsCore.h"
 #include "TestHelpers.h"
 #include "foundation/Gzip.h"
 

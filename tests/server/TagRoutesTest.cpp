@@ -6,7 +6,7 @@
 
 #include "ServerLimits.h"
 #include "ServerProcess.h"
-#include "Tools/GetData/FieldLimits.h"
+#include "client/GetData/FieldLimits.h"
 #include "ServerTestClient.h"
 
 using namespace servertest;

@@ -5,7 +5,7 @@
 
 #include "AlertChecks.h"
 #include "SipTestSupport.h"
-#include "Tools/GetData/GetData.h"
+#include "client/GetData/GetData.h"
 #include "ui/Application.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "AlertChecks.h"
 #include "SipTestSupport.h"
-#include "Tools/GetData/GetData.h"
+#include "client/GetData/GetData.h"
 #include "foundation/Paths.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include "foundation/UserDefaults.h"
 
 #include "SipTestSupport.h"
-#include "Tools/Linphone/LinphoneManager.h"
-#include "Tools/Linphone/Utils/FastAddressBook.h"
-#include "Tools/Linphone/Utils/LinphoneCoreSettingsStore.h"
-#include "Tools/Linphone/Utils/LinphoneLogger.h"
+#include "client/Linphone/LinphoneManager.h"
+#include "client/Linphone/Utils/FastAddressBook.h"
+#include "client/Linphone/Utils/LinphoneCoreSettingsStore.h"
+#include "client/Linphone/Utils/LinphoneLogger.h"
 
 namespace {
 

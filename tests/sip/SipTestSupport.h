@@ -10,9 +10,9 @@
 
 #include "SippProcess.h"
 #include "TestHelpers.h"
-#include "Tools/Linphone/LinphoneManager.h"
-#include "Tools/Linphone/Utils/LinphoneCoreSettingsStore.h"
-#include "Widgets/AlertView_Manager.h"
+#include "client/Linphone/LinphoneManager.h"
+#include "client/Linphone/Utils/LinphoneCoreSettingsStore.h"
+#include "uikit/AlertView_Manager.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Reachability.h"
 

@@ -12,7 +12,7 @@
 #include <csignal>
 #include <stdexcept>
 
-#include "Shell/MyUncaughtExceptionHandler.h"
+#include "shell/MyUncaughtExceptionHandler.h"
 
 namespace {
 

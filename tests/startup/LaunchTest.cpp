@@ -5,13 +5,13 @@
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
 
-#include "AppCore/ShareMethods.h"
+#include "basescreens/ShareMethods.h"
 #include "StartupFixture.h"
-#include "MainViews/Home/Conversation_VC.h"
-#include "MainViews/Home/HomeViewController.h"
-#include "Storage/CD_UserManager.h"
-#include "Storage/CoreDataModelManagerBase.h"
-#include "Storage/DB.h"
+#include "features/Home/Conversation_VC.h"
+#include "features/Home/HomeViewController.h"
+#include "stores/CD_UserManager.h"
+#include "stores/CoreDataModelManagerBase.h"
+#include "stores/DB.h"
 #include "foundation/Keychain.h"
 #include "foundation/Paths.h"
 

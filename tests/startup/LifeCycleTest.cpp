@@ -3,11 +3,11 @@
 #include <QtCore/QRegularExpression>
 #include <QtTest/QTest>
 
-#include "AppCore/BaseViewController.h"
-#include "Storage/CoreDataModelManagerBase.h"
-#include "Storage/CD_OrganizationManager.h"
-#include "Storage/CD_OrganizationUserManager.h"
-#include "Storage/CD_UserManager.h"
+#include "basescreens/BaseViewController.h"
+#include "stores/CoreDataModelManagerBase.h"
+#include "stores/CD_OrganizationManager.h"
+#include "stores/CD_OrganizationUserManager.h"
+#include "stores/CD_UserManager.h"
 #include "StartupFixture.h"
 #include "store/small_disk.h"
 #include "foundation/Clock.h"

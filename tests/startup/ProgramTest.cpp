@@ -9,7 +9,7 @@
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 
-#include "Tools/Linphone/CallEngine.h"
+#include "client/Linphone/CallEngine.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
-#include "Foundation/ConfigureManager.h"
+#include "foundation/ConfigureManager.h"
 #include "StartupFixture.h"
 #include "foundation/Log.h"
 

@@ -4,10 +4,10 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
-#include "Storage/DB.h"
-#include "Foundation/ConfigureManager.h"
-#include "Storage/DBConnection.h"
-#include "Storage/DBDataAccess.h"
+#include "stores/DB.h"
+#include "foundation/ConfigureManager.h"
+#include "stores/DBConnection.h"
+#include "stores/DBDataAccess.h"
 #include "foundation/NotificationCenter.h"
 #include "small_disk.h"
 #include "store/ObjectStore.h"

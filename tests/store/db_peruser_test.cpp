@@ -10,9 +10,9 @@
 #include <atomic>
 #include <mutex>
 
-#include "Storage/DBConnection.h"
-#include "Storage/DBDataAccess_New.h"
-#include "Storage/StorageSession.h"
+#include "stores/DBConnection.h"
+#include "stores/DBDataAccess_New.h"
+#include "stores/StorageSession.h"
 #include "TestHelpers.h"
 #include "category_warnings.h"
 #include "foundation/Paths.h"

@@ -1,7 +1,7 @@
 // Application entries: the tree from one reply, the built-in kinds, the enabled and level
 // lists of the discover screens, and replacing the whole list.
-#include "Storage/CD_Application.h"
-#include "Storage/CD_ApplicationsManager.h"
+#include "stores/CD_Application.h"
+#include "stores/CD_ApplicationsManager.h"
 #include "foundation/Json.h"
 #include "records_support.h"
 

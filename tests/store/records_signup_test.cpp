@@ -1,9 +1,9 @@
 // Sign-ups: filling, the detail screen's button and result rules, keyed updates, deletes and
 // round trips across a close.
-#include "Storage/CD_SignUp.h"
-#include "Storage/CD_SignUpManager.h"
-#include "Storage/CD_Vote.h"
-#include "Storage/CD_VoteManager.h"
+#include "stores/CD_SignUp.h"
+#include "stores/CD_SignUpManager.h"
+#include "stores/CD_Vote.h"
+#include "stores/CD_VoteManager.h"
 #include "TestHelpers.h"
 #include "foundation/Json.h"
 #include "records_support.h"

@@ -3,8 +3,8 @@
 // reopened on demand to show what reached the file.
 #include <gtest/gtest.h>
 
-#include "Storage/CoreDataModelManagerBase.h"
-#include "Foundation/PNColor.h"
+#include "stores/CoreDataModelManagerBase.h"
+#include "foundation/PNColor.h"
 #include "store/ObjectStore.h"
 
 class RecordsTest : public testing::Test {

@@ -1,12 +1,12 @@
 // Tag records of the tag and question-and-answer services: the server's "_id" kept as x_id,
 // keyed updates and round trips across a close.
-#include "Storage/CD_HobbyTagInfo.h"
-#include "Storage/CD_HobbyTagInfoManager.h"
-#include "Storage/CD_ZeltaVoiceAnswer_Relation.h"
-#include "Storage/CD_ZeltaVoiceAnswer_TagInfo.h"
-#include "Storage/CD_ZeltaVoiceProblem_Relation.h"
-#include "Storage/CD_ZeltaVoiceProblem_TagInfo.h"
-#include "Storage/CD_ZeltaVoiceProblem_TagInfoManager.h"
+#include "stores/CD_HobbyTagInfo.h"
+#include "stores/CD_HobbyTagInfoManager.h"
+#include "stores/CD_ZeltaVoiceAnswer_Relation.h"
+#include "stores/CD_ZeltaVoiceAnswer_TagInfo.h"
+#include "stores/CD_ZeltaVoiceProblem_Relation.h"
+#include "stores/CD_ZeltaVoiceProblem_TagInfo.h"
+#include "stores/CD_ZeltaVoiceProblem_TagInfoManager.h"
 #include "foundation/Json.h"
 #include "records_support.h"
 

@@ -4,14 +4,14 @@
 
 #include <atomic>
 
-#include "Storage/CD_Score.h"
-#include "Storage/CD_ScoreManager.h"
-#include "Storage/CD_Score_Item.h"
-#include "Storage/CD_Score_ItemManager.h"
-#include "Storage/CD_Vote.h"
-#include "Storage/CD_VoteManager.h"
-#include "Storage/CD_Vote_Item.h"
-#include "Storage/CD_Vote_ItemManager.h"
+#include "stores/CD_Score.h"
+#include "stores/CD_ScoreManager.h"
+#include "stores/CD_Score_Item.h"
+#include "stores/CD_Score_ItemManager.h"
+#include "stores/CD_Vote.h"
+#include "stores/CD_VoteManager.h"
+#include "stores/CD_Vote_Item.h"
+#include "stores/CD_Vote_ItemManager.h"
 #include "TestHelpers.h"
 #include "foundation/Json.h"
 #include "records_support.h"

@@ -12,10 +12,10 @@
 #include <string>
 #include <thread>
 
-#include "Storage/CD_FriendGroup.h"
-#include "Storage/CD_User.h"
-#include "Storage/CD_UserManager.h"
-#include "Storage/CoreDataModelManagerBase.h"
+#include "stores/CD_FriendGroup.h"
+#include "stores/CD_User.h"
+#include "stores/CD_UserManager.h"
+#include "stores/CoreDataModelManagerBase.h"
 #include "foundation/Dispatch.h"
 #include "foundation/Paths.h"
 #include "foundation/SingleInstance.h"

@@ -2,8 +2,8 @@
 // What a person sees of the alerts on screen, for tests of screens that raise them.
 #include <QtCore/QStringList>
 
-#include "Widgets/AlertView_Alert.h"
-#include "Widgets/AlertView_Manager.h"
+#include "uikit/AlertView_Alert.h"
+#include "uikit/AlertView_Manager.h"
 
 namespace testsupport {
 

@@ -3,9 +3,9 @@
 // bar's buttons open.
 #include <memory>
 
-#include "AppCore/BaseViewController.h"
-#include "MainViews/Chat/UserChat_VC.h"
-#include "Storage/CD_User.h"
+#include "basescreens/BaseViewController.h"
+#include "features/Chat/UserChat_VC.h"
+#include "stores/CD_User.h"
 
 namespace testsupport {
 

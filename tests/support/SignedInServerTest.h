@@ -6,13 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "ServerProcess.h"
-#include "Storage/CoreDataModelManagerBase.h"
-#include "Storage/DBDataAccess.h"
-#include "Storage/DBDataAccess_New.h"
-#include "Storage/StorageSession.h"
+#include "stores/CoreDataModelManagerBase.h"
+#include "stores/DBDataAccess.h"
+#include "stores/DBDataAccess_New.h"
+#include "stores/StorageSession.h"
 #include "TestHelpers.h"
-#include "Tools/GetData/GetData.h"
-#include "Tools/GetData/GetDataHooks.h"
+#include "client/GetData/GetData.h"
+#include "client/GetData/GetDataHooks.h"
 #include "server/ServerTestClient.h"
 #include "store/ObjectStore.h"
 

@@ -2,7 +2,7 @@
 // result lines, distance and like texts, the pop-up's height and the chosen-first order.
 #include <gtest/gtest.h>
 
-#include "MainViews/Tag/TagMapRules.h"
+#include "features/Tag/TagMapRules.h"
 
 namespace {
 

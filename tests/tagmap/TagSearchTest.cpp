@@ -2,11 +2,11 @@
 // where the found entries and the marks go (the paired kind's table), the industry kind kept to
 // the industry of the call, a search by ids that keeps rows and marks its own kind, the marks
 // written after the callback, and a refusal that changes nothing.
-#include "MainViews/Tag/Logic/TagManagerHandler.h"
-#include "Storage/CD_User.h"
-#include "Storage/HobbyAndInterestManagerBase.h"
-#include "Tools/GetData/FieldLimits.h"
-#include "Widgets/UINotify.h"
+#include "features/Tag/Logic/TagManagerHandler.h"
+#include "stores/CD_User.h"
+#include "stores/HobbyAndInterestManagerBase.h"
+#include "client/GetData/FieldLimits.h"
+#include "uikit/UINotify.h"
 #include "chat/ChatTestSupport.h"
 
 using testsupport::waitUntil;

@@ -4,12 +4,12 @@
 // setters, and the registry's words, pairs and current industry.
 #include <QtCore/QDateTime>
 
-#include "MainViews/Discover/Logic/IndustryManager.h"
-#include "MainViews/Tag/Logic/TagManagerHandler.h"
-#include "Storage/HobbyAndInterestManagerBase.h"
-#include "Storage/UserTagInfoManager.h"
-#include "Tools/GetData/PNEnterInfo.h"
-#include "Widgets/UINotify.h"
+#include "features/Discover/Logic/IndustryManager.h"
+#include "features/Tag/Logic/TagManagerHandler.h"
+#include "stores/HobbyAndInterestManagerBase.h"
+#include "stores/UserTagInfoManager.h"
+#include "client/GetData/PNEnterInfo.h"
+#include "uikit/UINotify.h"
 #include "chat/ChatTestSupport.h"
 
 using testsupport::waitUntil;

@@ -2,13 +2,13 @@
 // list, the hobby table and the conversation table.
 #include <QtCore/QSet>
 
-#include "NoticeManager/NoticeCategoryFactory.h"
-#include "NoticeManager/NoticeCategoryManage_Notice.h"
-#include "NoticeManager/NoticeCategoryManage_Paper.h"
-#include "Storage/CD_Notice.h"
-#include "Storage/CD_NoticeManager.h"
-#include "Storage/HobbyAndInterestManagerBase.h"
-#include "Storage/MessageManage_New.h"
+#include "client/NoticeManager/NoticeCategoryFactory.h"
+#include "client/NoticeManager/NoticeCategoryManage_Notice.h"
+#include "client/NoticeManager/NoticeCategoryManage_Paper.h"
+#include "stores/CD_Notice.h"
+#include "stores/CD_NoticeManager.h"
+#include "stores/HobbyAndInterestManagerBase.h"
+#include "stores/MessageManage_New.h"
 #include "chat/ChatTestSupport.h"
 
 namespace {

@@ -5,12 +5,12 @@
 
 #include <QtCore/QSet>
 
-#include "Foundation/TagKind.h"
-#include "Storage/DBConnection.h"
-#include "Storage/DBDataAccess_New.h"
-#include "Storage/HobbyAndInterestManagerBase.h"
-#include "Storage/StorageSession.h"
-#include "Storage/UserTagInfoManager.h"
+#include "foundation/TagKind.h"
+#include "stores/DBConnection.h"
+#include "stores/DBDataAccess_New.h"
+#include "stores/HobbyAndInterestManagerBase.h"
+#include "stores/StorageSession.h"
+#include "stores/UserTagInfoManager.h"
 #include "TestHelpers.h"
 
 namespace {

@@ -3,9 +3,9 @@
 // and stores nothing, and the need switch turns need and adept off on both sides.
 
 #include "SignedInServerTest.h"
-#include "MainViews/Tag/Logic/TagManagerHandler.h"
-#include "Storage/UserTagInfoManager.h"
-#include "Widgets/UINotify.h"
+#include "features/Tag/Logic/TagManagerHandler.h"
+#include "stores/UserTagInfoManager.h"
+#include "uikit/UINotify.h"
 
 using testsupport::waitUntil;
 

@@ -3,9 +3,9 @@
 
 #include <QtTest/QSignalSpy>
 
-#include "Foundation/PNColor.h"
-#include "Foundation/PNIconCodes.h"
-#include "MainViews/Contacts/OrganizationChoose_Cell.h"
+#include "foundation/PNColor.h"
+#include "foundation/PNIconCodes.h"
+#include "features/Contacts/OrganizationChoose_Cell.h"
 #include "ui/Button.h"
 
 namespace {

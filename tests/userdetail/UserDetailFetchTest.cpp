@@ -2,13 +2,13 @@
 // his industries reach their stores, and the caller hears once; the industry table itself.
 #include <gtest/gtest.h>
 
-#include "MainViews/Discover/Logic/IndustryHooks.h"
-#include "MainViews/Discover/Logic/IndustryManager.h"
-#include "Storage/CD_Qun.h"
-#include "Storage/CD_User.h"
-#include "Storage/CD_UserManager.h"
+#include "features/Discover/Logic/IndustryHooks.h"
+#include "features/Discover/Logic/IndustryManager.h"
+#include "stores/CD_Qun.h"
+#include "stores/CD_User.h"
+#include "stores/CD_UserManager.h"
 #include "TestServer.h"
-#include "Tools/Data/Velaro/Velaro.h"
+#include "client/Data/Velaro/Velaro.h"
 #include "contacts/ContactsTestSupport.h"
 
 using namespace contactstest;

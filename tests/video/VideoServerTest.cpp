@@ -7,14 +7,14 @@
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 
-#include "MainViews/Video/Logic/VideoLiveLogic.h"
-#include "MainViews/Video/VideoLiveModel.h"
+#include "features/Video/Logic/VideoLiveLogic.h"
+#include "features/Video/VideoLiveModel.h"
 #include "ServerProcess.h"
-#include "Storage/AnnouncementModel.h"
-#include "Storage/CD_Org_Ann_OtherEnter.h"
-#include "Storage/CD_Org_Ann_OtherEnterManager.h"
-#include "Storage/CoreDataModelManagerBase.h"
-#include "Storage/StorageSession.h"
+#include "stores/AnnouncementModel.h"
+#include "stores/CD_Org_Ann_OtherEnter.h"
+#include "stores/CD_Org_Ann_OtherEnterManager.h"
+#include "stores/CoreDataModelManagerBase.h"
+#include "stores/StorageSession.h"
 #include "TestHelpers.h"
 #include "VideoTestMedia.h"
 #include "server/ServerTestClient.h"

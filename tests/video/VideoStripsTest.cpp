@@ -6,17 +6,17 @@
 
 #include <QtWidgets/QLabel>
 
-#include "MainViews/Video/AnnmentVideoMarquee_View.h"
-#include "MainViews/Video/AnnmentVideoTopic_View.h"
-#include "MainViews/Video/VideoLiveList_Cell.h"
-#include "MainViews/Video/VideoLiveList_VC.h"
-#include "Storage/CD_Org_Ann_OtherEnter.h"
-#include "Storage/CD_Org_Ann_OtherEnterManager.h"
-#include "Storage/CoreDataModelManagerBase.h"
-#include "Storage/StorageSession.h"
+#include "features/Video/AnnmentVideoMarquee_View.h"
+#include "features/Video/AnnmentVideoTopic_View.h"
+#include "features/Video/VideoLiveList_Cell.h"
+#include "features/Video/VideoLiveList_VC.h"
+#include "stores/CD_Org_Ann_OtherEnter.h"
+#include "stores/CD_Org_Ann_OtherEnterManager.h"
+#include "stores/CoreDataModelManagerBase.h"
+#include "stores/StorageSession.h"
 #include "TestHelpers.h"
-#include "Tools/InputBar/PNEmotionView.h"
-#include "Widgets/PNAvatarView.h"
+#include "features/InputBar/PNEmotionView.h"
+#include "uikit/PNAvatarView.h"
 #include "foundation/NotificationCenter.h"
 #include "store/ObjectStore.h"
 

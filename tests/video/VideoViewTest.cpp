@@ -9,11 +9,11 @@
 #include <QtWidgets/QLabel>
 
 #include "AlertChecks.h"
-#include "MainViews/Video/VideoView_New.h"
+#include "features/Video/VideoView_New.h"
 #include "ServerProcess.h"
 #include "TestHelpers.h"
 #include "VideoTestMedia.h"
-#include "Widgets/AlertView_Manager.h"
+#include "uikit/AlertView_Manager.h"
 #include "media/Audio.h"
 #include "ui/Controls.h"
 #include "ui/Button.h"

@@ -5,17 +5,17 @@
 #include <QtWidgets/QLabel>
 
 #include "../chatscreen/ChatScreenFixture.h"
-#include "MainViews/Chat/Bubbles/AudioShowView.h"
-#include "MainViews/Chat/ChatBubbleImages.h"
-#include "MainViews/Chat/ChatBubbleList.h"
-#include "MainViews/Chat/MsgBubbleData.h"
-#include "MainViews/Chat/MsgBubbleTableView.h"
-#include "MainViews/Chat/MsgBubbleTableViewCell.h"
-#include "Tools/GetData/GetData.h"
-#include "MainViews/Chat/Bubbles/ChatVoicePlayer.h"
-#include "Tools/Voice/PNAnimatedImageView.h"
+#include "features/Chat/Bubbles/AudioShowView.h"
+#include "features/Chat/ChatBubbleImages.h"
+#include "features/Chat/ChatBubbleList.h"
+#include "features/Chat/MsgBubbleData.h"
+#include "features/Chat/MsgBubbleTableView.h"
+#include "features/Chat/MsgBubbleTableViewCell.h"
+#include "client/GetData/GetData.h"
+#include "features/Chat/Bubbles/ChatVoicePlayer.h"
+#include "features/Voice/PNAnimatedImageView.h"
 #include "VoiceTestSupport.h"
-#include "Widgets/AlertView_Choose.h"
+#include "uikit/AlertView_Choose.h"
 
 namespace {
 

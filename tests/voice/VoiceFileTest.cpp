@@ -12,8 +12,8 @@
 
 #include <cmath>
 
-#include "Tools/Media/AudioConverter.h"
-#include "Tools/Media/RecordBase.h"
+#include "client/Media/AudioConverter.h"
+#include "client/Media/RecordBase.h"
 #include "media/MediaModule.h"
 
 namespace {

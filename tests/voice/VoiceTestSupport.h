@@ -10,10 +10,10 @@
 
 #include <cmath>
 
-#include "Tools/Media/AudioConverter.h"
-#include "Tools/Media/RecordBase.h"
-#include "Widgets/AlertView_Alert.h"
-#include "Widgets/AlertView_Manager.h"
+#include "client/Media/AudioConverter.h"
+#include "client/Media/RecordBase.h"
+#include "uikit/AlertView_Alert.h"
+#include "uikit/AlertView_Manager.h"
 #include "media/Audio.h"
 
 namespace voicetest {

@@ -2,10 +2,10 @@
 // messages, through its routes as signed-in demo users reach them.
 #include <gtest/gtest.h>
 
-#include "Foundation/ShareMethodsCore.h"
+#include "foundation/ShareMethodsCore.h"
 #include "ServerProcess.h"
 #include "TestHelpers.h"
-#include "Tools/GetData/FieldLimits.h"
+#include "client/GetData/FieldLimits.h"
 #include "server/ServerTestClient.h"
 #include "../../server/app/ServerLimits.h"
 

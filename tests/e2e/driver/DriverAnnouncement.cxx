@@ -3,10 +3,10 @@
 //   ann-state      one "ann_state" event: the user's stored copies (id, organisation, kind,
 //                  title, read) and the announcement entries of the conversation list
 //                  (organisation, title, text, unread count)
-#include "MainViews/Announcement/Logic/AnnouncementManager.h"
-#include "Storage/DBDataAccess.h"
-#include "Storage/MessageManage_New.h"
-#include "Storage/StorageSession.h"
+#include "features/Announcement/Logic/AnnouncementManager.h"
+#include "stores/DBDataAccess.h"
+#include "stores/MessageManage_New.h"
+#include "stores/StorageSession.h"
 
 #include "DriverCore.h"
 

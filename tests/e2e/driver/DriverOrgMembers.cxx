@@ -9,13 +9,13 @@
 #include <QtCore/QTimer>
 
 #include "DriverCore.h"
-#include "Foundation/RtData.h"
-#include "MainViews/Organization/OrganizationHooks.h"
-#include "MainViews/Organization/Organization_MemberList_VC.h"
-#include "Storage/CD_OrganizationManager.h"
-#include "Storage/CD_OrganizationUser.h"
-#include "Storage/MessageManage_New.h"
-#include "Tools/GetData/GetData.h"
+#include "foundation/RtData.h"
+#include "features/Organization/OrganizationHooks.h"
+#include "features/Organization/Organization_MemberList_VC.h"
+#include "stores/CD_OrganizationManager.h"
+#include "stores/CD_OrganizationUser.h"
+#include "stores/MessageManage_New.h"
+#include "client/GetData/GetData.h"
 #include "foundation/NotificationCenter.h"
 
 namespace {

@@ -21,15 +21,15 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 
-#include "MainViews/Tag/TagDisturb_ViewController.h"
-#include "MainViews/Tag/TagManager_InputView.h"
-#include "MainViews/Tag/TagManager_TagView.h"
-#include "MainViews/Tag/TagManager_ViewController.h"
-#include "MainViews/Tag/TagVolunteer_ViewController.h"
-#include "Widgets/AlertView_Alert.h"
-#include "Widgets/AlertView_Manager.h"
-#include "Widgets/PNSwitch.h"
-#include "Widgets/UINotify.h"
+#include "features/Tag/TagDisturb_ViewController.h"
+#include "features/Tag/TagManager_InputView.h"
+#include "features/Tag/TagManager_TagView.h"
+#include "features/Tag/TagManager_ViewController.h"
+#include "features/Tag/TagVolunteer_ViewController.h"
+#include "uikit/AlertView_Alert.h"
+#include "uikit/AlertView_Manager.h"
+#include "uikit/PNSwitch.h"
+#include "uikit/UINotify.h"
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
 

@@ -6,11 +6,11 @@
 //   ann-relay <org> <id> <type> <levels> [ids]      one "ann_relayed" event: code
 //   ann-copies                                      one "ann_copies" event: the stored copies
 //                                                   (id, ori, org, org_text, user_text)
-#include "Foundation/RtData.h"
-#include "MainViews/Announcement/Logic/AnnmentSubmitData.h"
-#include "MainViews/Announcement/Logic/AnnouncementManager.h"
-#include "Storage/DBDataAccess.h"
-#include "Storage/StorageSession.h"
+#include "foundation/RtData.h"
+#include "features/Announcement/Logic/AnnmentSubmitData.h"
+#include "features/Announcement/Logic/AnnouncementManager.h"
+#include "stores/DBDataAccess.h"
+#include "stores/StorageSession.h"
 
 #include "DriverCore.h"
 

@@ -11,14 +11,14 @@
 #include <QtCore/QTimer>
 #include <QtWidgets/QLabel>
 
-#include "MainViews/Announcement/AnnmentDetailManager_VC.h"
-#include "MainViews/Announcement/AnnouncementReadStatistics_VC.h"
-#include "MainViews/Announcement/AnnouncementReadUsers_VC.h"
-#include "MainViews/Announcement/Logic/AnnouncementCommentLogic.h"
-#include "Storage/AnnouncementChatManager.h"
-#include "Storage/CD_OrganizationUser.h"
-#include "Widgets/PNPageTabBar.h"
-#include "Widgets/UIDynamicTableView.h"
+#include "features/Announcement/AnnmentDetailManager_VC.h"
+#include "features/Announcement/AnnouncementReadStatistics_VC.h"
+#include "features/Announcement/AnnouncementReadUsers_VC.h"
+#include "features/Announcement/Logic/AnnouncementCommentLogic.h"
+#include "stores/AnnouncementChatManager.h"
+#include "stores/CD_OrganizationUser.h"
+#include "uikit/PNPageTabBar.h"
+#include "uikit/UIDynamicTableView.h"
 #include "ui/NavigationController.h"
 
 #include "DriverCore.h"

@@ -12,9 +12,9 @@
 //   sip_stop                destroys the core
 #include <linphone/core.h>
 
-#include "Tools/GetData/GetData.h"
-#include "Tools/Linphone/LinphoneManager.h"
-#include "Tools/Linphone/Utils/LinphoneCoreSettingsStore.h"
+#include "client/GetData/GetData.h"
+#include "client/Linphone/LinphoneManager.h"
+#include "client/Linphone/Utils/LinphoneCoreSettingsStore.h"
 #include "foundation/Keychain.h"
 #include "foundation/NotificationCenter.h"
 

@@ -8,9 +8,9 @@
 // adept); alert {text} for centre toasts (installed by the own-tags area); error.
 #include <QtWidgets/QLabel>
 
-#include "MainViews/Tag/Logic/TagManagerHandler.h"
-#include "MainViews/Tag/PersonalSetting_TagCell.h"
-#include "Storage/UserTagInfoManager.h"
+#include "features/Tag/Logic/TagManagerHandler.h"
+#include "features/Tag/PersonalSetting_TagCell.h"
+#include "stores/UserTagInfoManager.h"
 
 #include "DriverCore.h"
 

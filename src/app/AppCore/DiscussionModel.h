@@ -1,3 +1,0 @@
-#pragma once
-// The discussion group record lives with the stores; the chat screens include it from here.
-#include "Storage/DiscussionModel.h"

@@ -1,4 +1,0 @@
-#include "Foundation/PNLogging.h"
-
-Q_LOGGING_CATEGORY(lcPNExtension, "pellion.appcore.extension")
-Q_LOGGING_CATEGORY(lcShareMethods, "pellion.appcore.sharemethods")

@@ -1,0 +1,57 @@
+#pragma once
+// The small steps every push-link call of the contact features takes: a request sent without
+// the request panel, a callback answered once on the main thread, and the screen that asked,
+// so that a success closes that screen only, never one the user opened meanwhile.
+#include <QtCore/QPointer>
+#include <QtCore/QVariant>
+
+#include <functional>
+
+#include "foundation/RtData.h"
+#include "GetData.h"
+#include "GetDataHooks.h"
+#include "foundation/Dispatch.h"
+#include "ui/NavigationController.h"
+#include "ui/ViewController.h"
+
+namespace GetDataPush {
+
+inline QVariantMap dataOf(const QVariant& reply) {
+    return reply.toMap().value(QStringLiteral("data")).toMap();
+}
+
+inline QString errorStringOf(const QVariant& reply) {
+    return reply.toMap().value(QStringLiteral("error_string")).toString();
+}
+
+// Sent without the request panel.
+inline void plainRequest(const QString& route, const QVariantMap& body, VelaroCallback callback) {
+    platform::runOnMainOrNow([route, body, callback = std::move(callback)] {
+        if (const auto velaro = GetData::data().velaroInstance()) {
+            velaro->requestWithRoute(route, body, callback);
+        }
+    });
+}
+
+inline void showAlert(const QString& text) { GetDataHooks::current().showAlertBy(text); }
+
+// Calls back once on the main thread.
+inline void finish(const std::function<void(const RtData&)>& callback, const RtData& outcome) {
+    if (!callback) return;
+    platform::runOnMainOrNow([callback, outcome] { callback(outcome); });
+}
+
+inline RtData outcomeOf(const QVariant& reply) { return RtData::dataWithServerData(reply.toMap()); }
+
+inline QPointer<platform::ViewController> askingScreen() {
+    auto* nav = GetDataHooks::current().rootNavController();
+    return nav ? nav->topViewController() : nullptr;
+}
+
+inline void popAskingScreen(const QPointer<platform::ViewController>& screen) {
+    auto* nav = GetDataHooks::current().rootNavController();
+    if (!nav || !screen || nav->topViewController() != screen) return;
+    if (nav->viewControllers().size() > 1) nav->popViewController(true);
+}
+
+}  // namespace GetDataPush

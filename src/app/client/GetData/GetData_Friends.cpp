@@ -1,0 +1,370 @@
+// The friend and friend-group calls: groups added, renamed and deleted, a group's friend list,
+// the user search, the three ways of asking people to be friends, remarks, deletion, moving a
+// friend between groups, the blacklist, and the two answers to a friend request. Each stores
+// what a code-200 reply says, then tells the contact screens.
+#include <QtCore/QPointer>
+
+#include "foundation/PNDictionaryExtension.h"
+#include "foundation/PNNotificationCenter.h"
+#include "GetData.h"
+#include "GetDataHooks.h"
+#include "GetDataPushCalls.h"
+#include "client/NoticeManager/DistributeNotice.h"
+#include "foundation/RtData.h"
+#include "stores/CD_FriendGroup.h"
+#include "stores/CD_FriendGroupManager.h"
+#include "stores/CD_FriendGroupUser.h"
+#include "stores/CD_FriendGroupUserManager.h"
+#include "stores/CD_NoticeManager.h"
+#include "stores/CD_User.h"
+#include "stores/CD_UserManager.h"
+#include "uikit/AlertView_Alert.h"
+#include "uikit/AlertView_Input.h"
+#include "foundation/Dispatch.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/UserDefaults.h"
+#include "ui/NavigationController.h"
+#include "ui/ViewController.h"
+#include "FieldLimits.h"
+
+using namespace GetDataPush;
+
+namespace {
+
+const QString kGroupRoutes[] = {QStringLiteral("api.groupHandler.add_group"),
+                                QStringLiteral("api.groupHandler.rename_group"),
+                                QStringLiteral("api.groupHandler.del_group")};
+const QString kFriendsListRoute = QStringLiteral("api.friendsHandler.get_friends_list");
+const QString kSearchUserRoute = QStringLiteral("api.userHandler.search_user");
+const QString kValidateRoute = QStringLiteral("api.friendsHandler.get_validate_add_friend");
+const QString kAddFriendRoute = QStringLiteral("api.friendsHandler.add_friend");
+const QString kAddFriendsRoute = QStringLiteral("api.friendsHandler.add_friends");
+const QString kAddByPhonesRoute = QStringLiteral("api.friendsHandler.add_friends_by_phones");
+const QString kRemarkRoute = QStringLiteral("api.userHandler.add_or_update_remark");
+const QString kDeleteFriendRoute = QStringLiteral("api.friendsHandler.del_friend");
+const QString kMoveFriendRoute = QStringLiteral("api.friendsHandler.move_friend_to_group");
+const QString kBlackRoute = QStringLiteral("api.friendsHandler.add_black");
+const QString kAgreeRoute = QStringLiteral("api.friendsHandler.agree_add_by_friend_by_safe");
+const QString kRefuseRoute = QStringLiteral("api.friendsHandler.refuse_add_by_friend_by_safe");
+const QString kAgreeNotice = QStringLiteral("notify_agree_add_friend");
+const QString kRefuseNotice = QStringLiteral("notify_refuse_add_friend");
+constexpr int kFriendRequestNoticeType = 3;
+constexpr int kFriendRowType = 1;
+
+const QString kSentText = QStringLiteral("请求已发出");
+const QString kSentOneText = QStringLiteral("请求已发出!");
+const QString kEmptySearchText = QStringLiteral("查询为空！");
+const QString kRemarkFailText = QStringLiteral("添加好友备注失败");
+const QString kDeleteFailText = QStringLiteral("删除好友失败");
+const QString kDeleteDoneText = QStringLiteral("删除好友成功");
+const QString kMoveFailText = QStringLiteral("变更好友分组失败");
+const QString kBlackFailText = QStringLiteral("操作失败，请稍后再试");
+const QString kNoticeTitle = QStringLiteral("温馨提示");
+const QString kVerifyTitle = QStringLiteral("验证申请");
+const QString kVerifyPlaceholder = QStringLiteral("请输入验证的信息");
+const QString kVerifyEmptyText = QStringLiteral("验证信息不能为空");
+
+// A friend request's outcome: a refusal as the server words it (oneself, a friend already, a
+// malformed number), else the general failure text; nothing to say on success.
+RtData friendRequestOutcome(const QVariant& reply) {
+    RtData outcome = outcomeOf(reply);
+    const QString reason = reply.toMap().value(QStringLiteral("error_string")).toString();
+    outcome.setMsg(outcome.status() ? QStringLiteral("") : reason.isEmpty() ? GetData::kAddFriendFailText : reason);
+    return outcome;
+}
+
+void postFriendGroupChanged(const QString& gid) {
+    PNNotificationCenter::postNotificationInMainName(GetData::kPostContactRefreshFriend, gid);
+}
+
+}  // namespace
+
+void GetData::addOrRenameOrDeleteFriendGroupByDic(QVariantMap dic, int handleType) {
+    if (handleType < 1 || handleType > 3) return;
+    const QString uid = myUid();
+    dic.insert(QStringLiteral("my_uid"), uid);
+    dic.insert(QStringLiteral("opt_uid"), uid);
+    plainRequest(kGroupRoutes[handleType - 1], dic, [handleType](const QVariant& reply) {
+        if (!RtData::isSuccessReply(reply)) {
+            showAlert(reply.toMap().value(QStringLiteral("error_string")).toString());
+            return;
+        }
+        const QVariantMap data = dataOf(reply);
+        if (handleType != 3) {
+            CD_FriendGroupManager::saveWithDictionary(data);
+        } else {
+            const QString deletedGid =
+                data.value(QStringLiteral("del_group_info")).toMap().value(QStringLiteral("gid")).toString();
+            const auto fallback = CD_FriendGroupManager::saveWithDictionary(
+                data.value(QStringLiteral("my_friend_group_info")).toMap());
+            // Without the group that takes the friends in, nothing moves and nothing is lost.
+            if (fallback && !deletedGid.isEmpty() && deletedGid != fallback->gid()) {
+                for (const auto& row : CD_FriendGroupUserManager::getFriendGroupUsersByGid(deletedGid)) {
+                    row->setGid(fallback->gid());
+                    row->save();
+                    fallback->addUsersObject(row);
+                }
+                fallback->save();
+                if (const auto deleted = CD_FriendGroupManager::getFriendGroupByGid(deletedGid)) {
+                    deleted->deleteObject();
+                }
+            }
+        }
+        PNNotificationCenter::postNotificationInMainName(kPostContactRefreshFriendAll);
+    });
+}
+
+void GetData::getMyFriendsListBy(const QString& gid) {
+    const QVariantMap body{{QStringLiteral("my_uid"), myUid()},
+                           {QStringLiteral("opt_uid"), myUid()},
+                           {QStringLiteral("gid"), gid}};
+    plainRequest(kFriendsListRoute, body, [gid](const QVariant& reply) {
+        if (!RtData::isSuccessReply(reply)) return;
+        const auto group = CD_FriendGroupManager::getFriendGroupByGid(gid);
+        for (const QVariant& entry : dataOf(reply).value(QStringLiteral("friends_list")).toList()) {
+            const auto row = CD_FriendGroupUserManager::saveWithDictionary(entry.toMap(), gid);
+            if (!row || !group) continue;
+            group->addUsersObject(row);
+            group->save();
+        }
+    });
+}
+
+void GetData::searchUserFromServerBy(const QString& keyword) {
+    const QVariantMap body{{QStringLiteral("my_uid"), myUid()},
+                           {QStringLiteral("keyword"), keyword},
+                           {QStringLiteral("type"), QStringLiteral("1")}};
+    plainRequest(kSearchUserRoute, body, [](const QVariant& reply) {
+        if (!RtData::isSuccessReply(reply)) return;
+        const QVariantList found = dataOf(reply).value(QStringLiteral("friends_list")).toList();
+        if (found.isEmpty()) {
+            showAlert(kEmptySearchText);
+            return;
+        }
+        QVariantList users;
+        for (const QVariant& entry : found) {
+            if (auto user = CD_UserManager::saveWithDictionary(entry.toMap())) {
+                users.append(QVariant::fromValue(user));
+            }
+        }
+        platform::NotificationCenter::defaultCenter().post(kPostSearchUsersList, users);
+    });
+}
+
+void GetData::addFriendByUid(const QString& uid, const QString& text, const QString& remark,
+                             FriendCallback callback) {
+    const QString me = myUid();
+    auto sendAdd = [this, uid, remark, callback, me](const QString& verification) {
+        const QVariantMap body{{QStringLiteral("my_uid"), me},
+                               {QStringLiteral("opt_uid"), uid},
+                               {QStringLiteral("remark"), remark},
+                               {QStringLiteral("text"), verification}};
+        const auto screen = askingScreen();
+        setShowLoadingViewForNetAsk(true);
+        accessApiNetBase(kAddFriendRoute, body, [callback, screen](const QVariant& reply) {
+            RtData outcome = outcomeOf(reply);
+            if (outcome.status()) {
+                showAlert(kSentOneText);
+                popAskingScreen(screen);
+            } else {
+                showAlert(kAddFriendFailText);
+            }
+            finish(callback, outcome);
+        });
+    };
+    plainRequest(kValidateRoute, {{QStringLiteral("my_uid"), me}, {QStringLiteral("opt_uid"), uid}},
+                  [me, text, sendAdd](const QVariant& reply) {
+                      if (!RtData::isSuccessReply(reply)) {
+                          showAlert(reply.toMap().value(QStringLiteral("error_string")).toString());
+                          return;
+                      }
+                      if (!PNDictionary::boolForKey(dataOf(reply),
+                                                    QStringLiteral("validate_add_friend"))) {
+                          sendAdd(text);
+                          return;
+                      }
+                      const auto self = CD_UserManager::getUserByUid(me);
+                      auto* input = AlertView_Input::alertYNWithTitle(kVerifyTitle, kVerifyPlaceholder);
+                      input->setAutoHide(false);
+                      input->limitInputLenght(FieldLimits::kFriendRequestText, false);
+                      if (auto* field = input->firstTextField()) {
+                          field->setText(QStringLiteral("你好，我是%1，想成为您的好友")
+                                             .arg(self ? self->nickname() : QString()));
+                      }
+                      input->setCallback([sendAdd](const QString& value, AlertView_Base* alert) {
+                          auto* box = static_cast<AlertView_Input*>(alert);
+                          if (value != QStringLiteral("确定")) {
+                              box->hide();
+                              return;
+                          }
+                          const QString typed = box->firstText();
+                          if (typed.isEmpty()) {
+                              AlertView_Alert::alertWithTitle(kNoticeTitle, kVerifyEmptyText);
+                              return;
+                          }
+                          box->hide();
+                          sendAdd(typed);
+                      });
+                  });
+}
+
+void GetData::addFriendByUids(const QStringList& uids, FriendCallback callback) {
+    const QVariantMap body{{QStringLiteral("my_uid"), myUid()},
+                           {QStringLiteral("uids"), uids.join(QLatin1Char(','))}};
+    setShowLoadingViewForNetAsk(true);
+    accessApiNetBase(kAddFriendsRoute, body, [callback](const QVariant& reply) {
+        const RtData outcome = friendRequestOutcome(reply);
+        // Said once the server has taken the requests, never for a refusal.
+        if (outcome.status()) GetDataHooks::current().notifyBottomWithText(kSentText);
+        finish(callback, outcome);
+    });
+}
+
+void GetData::addFriendByPhones(const QVariantList& users, FriendCallback callback) {
+    const QVariantMap body{{QStringLiteral("my_uid"), myUid()}, {QStringLiteral("user_list"), users}};
+    setShowLoadingViewForNetAsk(true);
+    accessApiNetBase(kAddByPhonesRoute, body, [callback](const QVariant& reply) {
+        const RtData outcome = friendRequestOutcome(reply);
+        if (outcome.status() && !GetDataHooks::current().offerFriendSmsInvitations(reply.toMap())) {
+            GetDataHooks::current().notifyBottomWithText(kSentText);
+        }
+        finish(callback, outcome);
+    });
+}
+
+void GetData::setRemarkForMyFriendByUid(const QString& uid, const QString& remark,
+                                        FriendCallback callback) {
+    const QVariantMap body{{QStringLiteral("my_uid"), myUid()},
+                           {QStringLiteral("opt_uid"), uid},
+                           {QStringLiteral("text"), remark}};
+    setShowLoadingViewForNetAsk(true);
+    accessApiNetBase(kRemarkRoute, body, [uid, callback](const QVariant& reply) {
+        const RtData outcome = outcomeOf(reply);
+        if (outcome.status()) {
+            // A remark for someone who is no longer a friend here changes nothing locally.
+            if (const auto row = CD_FriendGroupUserManager::getFriendGroupUserByUid(uid)) {
+                row->setRemark(dataOf(reply).value(QStringLiteral("remark")).toString());
+                row->save();
+                postFriendGroupChanged(row->gid());
+                PNNotificationCenter::postNotificationInMainName(kPostContactUserStatus);
+            }
+        } else {
+            showAlert(kRemarkFailText);
+        }
+        finish(callback, outcome);
+    });
+}
+
+void GetData::deleteMyFriendByUid(const QString& uid, FriendCallback callback) {
+    const QVariantMap body{{QStringLiteral("my_uid"), myUid()}, {QStringLiteral("opt_uid"), uid}};
+    setShowLoadingViewForNetAsk(true);
+    accessApiNetBase(kDeleteFriendRoute, body, [callback](const QVariant& reply) {
+        const RtData outcome = outcomeOf(reply);
+        if (outcome.status()) {
+            const QString gone = dataOf(reply).value(QStringLiteral("uid")).toString();
+            if (const auto row = CD_FriendGroupUserManager::getFriendGroupUserByUid(gone)) {
+                const QString gid = row->gid();
+                if (const auto group = CD_FriendGroupManager::getFriendGroupByGid(gid)) {
+                    group->setCount(qMax<qint64>(0, group->count() - 1));
+                    group->removeUsersObject(row);
+                    group->save();
+                }
+                row->deleteObject();
+                postFriendGroupChanged(gid);
+            }
+            AlertView_Alert::alertWithTitle(kNoticeTitle, kDeleteDoneText);
+        } else {
+            showAlert(kDeleteFailText);
+        }
+        finish(callback, outcome);
+    });
+}
+
+void GetData::changeGroupForMyFriendByUid(const QString& uid, const QString& fromGid,
+                                          const QString& toGid, FriendCallback callback) {
+    const QVariantMap body{{QStringLiteral("my_uid"), myUid()},
+                           {QStringLiteral("opt_uid"), uid},
+                           {QStringLiteral("from_gid"), fromGid},
+                           {QStringLiteral("to_gid"), toGid}};
+    const auto screen = askingScreen();
+    setShowLoadingViewForNetAsk(true);
+    accessApiNetBase(kMoveFriendRoute, body, [callback, screen](const QVariant& reply) {
+        const RtData outcome = outcomeOf(reply);
+        if (outcome.status()) {
+            const QVariantMap data = dataOf(reply);
+            const auto from = CD_FriendGroupManager::saveWithDictionary(
+                data.value(QStringLiteral("from_group_info")).toMap());
+            const auto to = CD_FriendGroupManager::saveWithDictionary(
+                data.value(QStringLiteral("to_group_info")).toMap());
+            const auto row = CD_FriendGroupUserManager::getFriendGroupUserByUid(
+                data.value(QStringLiteral("uid")).toString());
+            if (from && to && row) {
+                from->removeUsersObject(row);
+                from->save();
+                row->setGid(to->gid());
+                row->save();
+                to->addUsersObject(row);
+                to->save();
+            }
+            if (from) postFriendGroupChanged(from->gid());
+            if (to) postFriendGroupChanged(to->gid());
+            popAskingScreen(screen);
+        } else {
+            showAlert(kMoveFailText);
+        }
+        finish(callback, outcome);
+    });
+}
+
+void GetData::setBlackForMyFriendByUid(const QString& uid, FriendCallback callback) {
+    const QVariantMap body{{QStringLiteral("my_uid"), myUid()}, {QStringLiteral("opt_uid"), uid}};
+    setShowLoadingViewForNetAsk(true);
+    accessApiNetBase(kBlackRoute, body, [callback](const QVariant& reply) {
+        const RtData outcome = outcomeOf(reply);
+        if (!outcome.status()) showAlert(kBlackFailText);
+        finish(callback, outcome);
+    });
+}
+
+void GetData::agreeAddFriendByUid(const QString& uid, const QString& msgId) {
+    const QString me = myUid();
+    const QVariantMap body{{QStringLiteral("my_uid"), me},
+                           {QStringLiteral("opt_uid"), uid},
+                           {QStringLiteral("msg_id"), msgId}};
+    plainRequest(kAgreeRoute, body, [this, uid, me](const QVariant& reply) {
+        if (!RtData::isSuccessReply(reply)) return;
+        const QVariantMap data = dataOf(reply);
+        DistributeNotice::distributeHandleNotice(data, kAgreeNotice);
+        const QVariantMap userinfo = data.value(QStringLiteral("userinfo")).toMap();
+        const QVariantMap group = data.value(QStringLiteral("group_info")).toMap();
+        const QString friendUid = userinfo.value(QStringLiteral("uid")).toString();
+        if (!friendUid.isEmpty()) {
+            platform::UserDefaults& defaults = platform::UserDefaults::standard();
+            defaults.setBool(PNDictionary::boolForKey(userinfo, QStringLiteral("status")),
+                             onlineFlagKey(friendUid));
+            defaults.synchronize();
+        }
+        CD_FriendGroupManager::saveWithDictionary(group);
+        const QString gid = group.value(QStringLiteral("gid")).toString();
+        const auto row = friendUid.isEmpty()
+                             ? nullptr
+                             : getUserObjectFromUid(friendUid, gid, userinfo, true, kFriendRowType);
+        postFriendGroupChanged(gid);
+        if (row) GetDataHooks::current().showMoveFriendToGroup(row);
+        CD_NoticeManager::deleteModelByMyUid(uid, me, kFriendRequestNoticeType);
+        platform::NotificationCenter::defaultCenter().post(kNoticeListViewRefresh);
+    });
+}
+
+void GetData::refuseAddFriendByUid(const QString& uid, const QString& msgId) {
+    const QString me = myUid();
+    const QVariantMap body{{QStringLiteral("my_uid"), me},
+                           {QStringLiteral("opt_uid"), uid},
+                           {QStringLiteral("msg_id"), msgId}};
+    plainRequest(kRefuseRoute, body, [uid, me](const QVariant& reply) {
+        if (!RtData::isSuccessReply(reply)) return;
+        DistributeNotice::distributeHandleNotice(dataOf(reply), kRefuseNotice);
+        CD_NoticeManager::deleteModelByMyUid(uid, me, kFriendRequestNoticeType);
+        platform::NotificationCenter::defaultCenter().post(kNoticeListViewRefresh);
+    });
+}

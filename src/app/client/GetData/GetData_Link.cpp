@@ -1,0 +1,188 @@
+// Keeping the push link alive: the check that pings, reconnects or logs in again, the
+// reconnection that resumes the session, the 60 s timer while the link is down by accident,
+// and the push link's connect, disconnect and time-out reports. Everything runs on the main
+// thread; waits are platform timers, so a check never blocks a thread.
+#include <QtCore/QLoggingCategory>
+
+#include "GetData.h"
+#include "GetDataHooks.h"
+#include "GetDataPanel.h"
+#include "stores/CoreDataModelManagerBase.h"
+#include "foundation/Clock.h"
+#include "foundation/Dispatch.h"
+#include "foundation/Keychain.h"
+#include "foundation/UserDefaults.h"
+#include "ui/NavigationController.h"
+#include "ui/ViewController.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcGetData)
+
+namespace {
+
+const QString kLinkRegisterScreenClass = QStringLiteral("Register_TVC");
+const QString kLinkGrabbedKey = QStringLiteral("grabLoginByOther");
+const QString kLinkLogoutRoute = QStringLiteral("api.userHandler.logout_by_ios");
+
+}  // namespace
+
+void GetData::ensureSocketStatus() {
+    const QString name =
+        platform::UserDefaults::standard().stringForKey(QStringLiteral("username")).value_or(QString());
+    ensureSocketStatus(name, platform::Keychain::shared().valueOr(kPasswordSecret));
+}
+
+void GetData::ensureSocketStatus(const QString& userName, const QString& pwd) {
+    platform::runOnMainOrNow([this, userName, pwd] { startLinkCheck(userName, pwd); });
+}
+
+bool GetData::linkCheckShouldRun() const {
+    platform::NavigationController* nav = GetDataHooks::current().rootNavController();
+    const platform::ViewController* top = nav ? nav->topViewController() : nullptr;
+    const bool repaired = serverIsRepaired();
+    if (GetDataNavigation::isExactlyClass(top, GetDataNavigation::kLoginScreenClass))
+        return repaired;
+    if (GetDataNavigation::isExactlyClass(top, kLinkRegisterScreenClass) || isLogin_ing())
+        return repaired;
+    if (isVerifying()) return repaired;
+    return !platform::UserDefaults::standard().boolForKey(kLinkGrabbedKey) || repaired;
+}
+
+void GetData::startLinkCheck(const QString& userName, const QString& pwd) {
+    if (const QString uid = myUid(); !uid.isEmpty())
+        CoreDataModelManagerBase::setupStoreForUid(uid);
+    if (!linkCheckShouldRun()) {
+        platform::NavigationController* nav = GetDataHooks::current().rootNavController();
+        const platform::ViewController* top = nav ? nav->topViewController() : nullptr;
+        if (platform::UserDefaults::standard().boolForKey(kLinkGrabbedKey) &&
+            !GetDataNavigation::isKindOfClass(top, GetDataNavigation::kLoginScreenClass))
+            GetDataNavigation::popToViewControllerAscendingByClass(
+                nav, GetDataNavigation::kLoginScreenClass, true);
+        return;
+    }
+    // A check already under way answers for this one too: two at once would reconnect twice.
+    if (linkCheckRunning_) return;
+    linkCheckRunning_ = true;
+    setIsVerifying(true);
+    alertWithDeviceTokenErrorWithShowAlert(false, [this, userName, pwd](int answer) {
+        if (answer == 2) {
+            finishLinkCheck();
+            setIsLogin_ing(false);
+            ensureSocketStatus(userName, pwd);
+            return;
+        }
+        runLinkCheck(userName, pwd);
+    });
+}
+
+void GetData::finishLinkCheck() {
+    linkCheckRunning_ = false;
+    setIsVerifying(false);
+}
+
+void GetData::runLinkCheck(const QString& userName, const QString& pwd) {
+    const double left = accessTokenLiveTime() - platform::nowSeconds();
+    if (socketServerHost().isEmpty() || accessTokenLiveTime() == 0 ||
+        left < double(kTokenRenewSeconds)) {
+        qCInfo(lcGetData).noquote() << QStringLiteral("需要重新登录");
+        finishLinkCheck();
+        reloginWithUsername(userName, pwd);
+        return;
+    }
+    const std::shared_ptr<Velaro> velaro = velaroInstance();
+    if (velaro && velaro->getSocketStatus() == Velaro::Open) {
+        velaro->sendPing();
+        const std::weak_ptr<Velaro> pinged = velaro;
+        platform::runOnMainAfter(kPongWaitMs, [this, pinged, userName, pwd] {
+            const std::shared_ptr<Velaro> v = pinged.lock();
+            if (v && v == velaroInstance() && v->lastPongTime() > v->lastPingTime()) {
+                qCInfo(lcGetData).noquote() << QStringLiteral("连接正常");
+                finishLinkCheck();
+                return;
+            }
+            qCInfo(lcGetData).noquote() << QStringLiteral("需要重新连接");
+            finishLinkCheck();
+            reconnectServerWithNormalName(userName, pwd);
+        });
+        return;
+    }
+    qCInfo(lcGetData).noquote() << QStringLiteral("需要重新连接");
+    finishLinkCheck();
+    reconnectServerWithNormalName(userName, pwd);
+}
+
+void GetData::reconnectServerWithNormalName(const QString& userName, const QString& pwd) {
+    platform::runOnMainOrNow([this, userName, pwd] {
+        std::shared_ptr<Velaro> velaro = velaroInstance();
+        if (!velaro) {
+            velaro = newVelaroInstance();
+            setVelaroInstance(velaro);
+        }
+        const std::weak_ptr<Velaro> opened = velaro;
+        velaro->connectToHost(socketServerHost(), int(socketServerPort()),
+                              [this, opened, userName, pwd](const QVariant&) {
+            const std::shared_ptr<Velaro> v = opened.lock();
+            if (!v || v->getSocketStatus() != Velaro::Open) {
+                qCInfo(lcGetData).noquote() << QStringLiteral("Socket连接失败，走登录流程");
+                reloginWithUsername(userName, pwd);
+                return;
+            }
+            entryHandlerWithUserName(userName, pwd, [this, userName, pwd](const QString& result) {
+                if (result.toInt() == 0) {
+                    qCInfo(lcGetData).noquote() << QStringLiteral("重新连接失败，走登录流程");
+                    reloginWithUsername(userName, pwd);
+                    return;
+                }
+                qCInfo(lcGetData).noquote() << QStringLiteral("连接成功");
+                getUserDetail([this](const QVariant&) {
+                    platform::runOnMainOrNow([this] {
+                        GetDataHooks::current().reloadOpenChat();
+                        loginFlow(6);
+                    });
+                });
+            });
+        });
+    });
+}
+
+void GetData::disconnectVelaro(GetDataCallback callback) {
+    setIsUserDisconnent(true);
+    if (const std::shared_ptr<Velaro> velaro = velaroInstance())
+        velaro->disconnectWithCallback(std::move(callback));
+    else if (callback)
+        callback(QVariant());
+}
+
+void GetData::VelaroDidConnect(Velaro*) {
+    setIsUserDisconnent(false);
+    setIsLogoutFailed(false);
+    if (const GetDataTimerPtr timer = reloadTimer()) {
+        timer->invalidate();
+        setReloadTimer(nullptr);
+    }
+}
+
+void GetData::VelaroDidDisconnect(Velaro* velaro, const std::optional<VelaroError>&) {
+    // A client that has since been replaced says nothing about the session's link.
+    const std::shared_ptr<Velaro> current = velaroInstance();
+    if (current && current.get() != velaro) return;
+    if (isUserDisconnent()) return;
+    if (!reloadTimer())
+        setReloadTimer(platform::Timer::schedule(kReloadIntervalMs, true,
+                                                 [this] { ensureSocketStatus(); }));
+    setIsLogin_ing(false);
+}
+
+void GetData::linkRequestTimedOut(const QString& route) {
+    const GetDataHooks hooks = GetDataHooks::current();
+    if (route == Velaro::kConnectRoute) hooks.showAlertBy(QStringLiteral("登录超时!"));
+    if (route == kLinkLogoutRoute) {
+        hooks.showAlertBy(QStringLiteral("登出超时!"));
+        platform::runOnMainOrNow([this] {
+            if (const GetDataPanelPtr panel = loadingLogoutView()) panel->setHidden(true);
+        });
+    }
+    platform::runOnMainOrNow([this] {
+        loadingView()->setHidden(true);
+        _handleHideLoadingView();
+    });
+}

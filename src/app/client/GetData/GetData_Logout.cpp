@@ -1,0 +1,134 @@
+// Logout: the server is told without waiting, the device forgets the session's sync state and
+// token, the push link closes for good, the login screen comes back, and a second later the
+// user's own store files and the databases are deleted.
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QLoggingCategory>
+
+#include "foundation/ConfigureManager.h"
+#include "foundation/PNNotificationCenter.h"
+#include "GetData.h"
+#include "GetDataHooks.h"
+#include "GetDataPanel.h"
+#include "stores/CoreDataModelManagerBase.h"
+#include "stores/DB.h"
+#include "stores/DBDataAccess.h"
+#include "stores/DBDataAccess_New.h"
+#include "foundation/Dispatch.h"
+#include "foundation/Keychain.h"
+#include "foundation/Paths.h"
+#include "foundation/UserDefaults.h"
+#include "store/ObjectStore.h"
+#include "ui/NavigationController.h"
+#include "ui/ViewController.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcGetData)
+
+namespace {
+
+const QString kRememberPasswordKey = QStringLiteral("userRememberPasswordOrNot");
+
+// Only the signed-in user's object store and its journal files: other users' stores share the
+// folder, and a uid that is empty or not a plain id names nothing.
+void removeUserStoreFiles(const QString& uid) {
+    const QString name = CoreDataModelManagerBase::storeNameForUid(uid);
+    if (name.isEmpty()) return;
+    const QDir folder(platform::store::ObjectStore::storeDirectory());
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        const QString path = folder.filePath(name + suffix);
+        if (QFile::exists(path) && !QFile::remove(path)) {
+            qCWarning(lcGetData) << "logout could not remove a store file";
+        }
+    }
+}
+
+// The login screen nearest the bottom of the stack, told that a logout brings it back.
+platform::ViewController* markLoginScreenLogouted(platform::NavigationController* nav) {
+    if (!nav) return nullptr;
+    for (platform::ViewController* vc : nav->viewControllers()) {
+        if (GetDataNavigation::isKindOfClass(vc, GetDataNavigation::kLoginScreenClass)) {
+            vc->setProperty("isLogouted", true);
+            return vc;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+QString GetData::userScopedKey(const QString& uid, const QString& key) {
+    if (uid.isEmpty() || !platform::Paths::isSafeId(uid)) return key;
+    return uid + QLatin1Char('/') + key;
+}
+
+const QStringList& GetData::peopleCacheKeys() {
+    static const QStringList keys{QStringLiteral("kLocalKeyUserPhone"),
+                                  QStringLiteral("kLocalKeyUserStatus"),
+                                  QStringLiteral("kLocalKeySearchUserHistory")};
+    return keys;
+}
+
+void GetData::userLogoutFromServer(GetDataCallback callback) {
+    const QString uid = myUid();
+    const QVariantMap body{{QStringLiteral("my_uid"), uid}, {QStringLiteral("opt_uid"), uid}};
+    const std::shared_ptr<Velaro> velaro = velaroInstance();
+    if (velaro) velaro->requestWithRoute(kLogoutRoute, body, {});
+    // The SIP account is the signed-in user's: it goes with the session.
+    removeCallAccount();
+
+    const auto panel = std::make_shared<GetDataPanel>(kLoadingTitle);
+    setLoadingLogoutView(panel);
+    panel->setHidden(false);
+    panel->setText(kLoggingOutText);
+    panel->addToWindow();
+
+    setDownContactListFlag(1);
+
+    platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    defaults.setBool(true, QStringLiteral("k_is_logout"));
+    defaults.setBool(true, QStringLiteral("NeedGetOfflineMsg") + uid);
+    defaults.setBool(true, QStringLiteral("NeedGetAllContact") + uid);
+    defaults.setObject(QStringLiteral(""), QStringLiteral("sync_tag") + uid);
+    defaults.setObject(QStringLiteral(""), QStringLiteral("user_detail_sync_tag") + uid);
+    defaults.setObject(QStringLiteral(""), QStringLiteral("sys_config_sync_tag") + uid);
+    defaults.setInteger(0, QStringLiteral("123456789time"));
+    // What the people caches knew of this user's contacts stays with him no longer.
+    if (!uid.isEmpty()) {
+        for (const QString& key : peopleCacheKeys()) defaults.removeObjectForKey(userScopedKey(uid, key));
+    }
+    defaults.synchronize();
+    // The session's token ends here; the password hash stays only while the user asked the
+    // device to remember it.
+    platform::Keychain& keychain = platform::Keychain::shared();
+    keychain.remove(kTokenSecret);
+    setStrHttpToken(QString());
+    if (!defaults.boolForKey(kRememberPasswordKey)) keychain.remove(kPasswordSecret);
+
+    PNNotificationCenter::postNotificationInMainName(QStringLiteral("postChangeUpdateLocationStatus"), 0);
+
+    auto completion = [this, callback](const QVariant&) {
+        if (const GetDataPanelPtr shown = loadingLogoutView()) shown->removeFromWindow();
+        setLoadingLogoutView(nullptr);
+        platform::NavigationController* nav = GetDataHooks::current().rootNavController();
+        if (platform::ViewController* login = markLoginScreenLogouted(nav)) {
+            nav->popToViewController(login, true);
+        }
+        if (callback) callback(QVariant());
+    };
+    setIsUserDisconnent(true);
+    if (velaro) {
+        velaro->disconnectWithCallback(completion);
+    } else {
+        completion(QVariant());
+    }
+
+    // The deletions wait until the login screen is back, as the pop asked above has run.
+    platform::runOnMainAfter(kLogoutDeleteDelayMs, [this, uid] {
+        removeUserStoreFiles(uid);
+        DBDataAccess::releaseInstance();
+        DBDataAccess_New::deleteAllDBFiles();
+        DB::deleteDBFile();
+        ConfigureManager::setDBManagerValue(1);
+        setDownContactListFlag(2);
+    });
+}

@@ -1,0 +1,116 @@
+// Names, people, organisations and quns fetched from the server when the device lacks them.
+#include <QtCore/QLoggingCategory>
+#include <QtWidgets/QWidget>
+
+#include "foundation/PNDictionaryExtension.h"
+#include "GetData.h"
+#include "GetDataHooks.h"
+#include "GetDataPanel.h"
+#include "foundation/RtData.h"
+#include "stores/CD_Organization.h"
+#include "stores/CD_OrganizationManager.h"
+#include "stores/CD_Qun.h"
+#include "stores/CD_QunManager.h"
+#include "stores/CD_User.h"
+#include "stores/CD_UserManager.h"
+#include "foundation/Dispatch.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcGetData)
+
+namespace {
+
+const QString kLookupUserInfoRoute = QStringLiteral("api.userHandler.get_user_info");
+const QString kPushToMainView = QStringLiteral("pushToMainView");
+const QString kReceiveCall = QStringLiteral("receiveCall");
+
+QVariantMap lookupData(const QVariant& reply) {
+    return reply.toMap().value(QStringLiteral("data")).toMap();
+}
+
+}  // namespace
+
+void GetData::getOrgNameByOrgID(const QString& orgId,
+                                std::function<void(const QString&)> callback) {
+    const std::shared_ptr<Velaro> velaro = velaroInstance();
+    if (!velaro || !callback) return;
+    const QVariantMap params{{QStringLiteral("my_uid"), myUid()},
+                             {QStringLiteral("my_org_id"), orgId},
+                             {QStringLiteral("opt_org_id"), orgId}};
+    velaro->requestWithRoute(kOrgInfoRoute, params, [callback](const QVariant& reply) {
+        if (!RtData::isSuccessReply(reply)) return;
+        callback(PNDictionary::stringForKey(lookupData(reply), QStringLiteral("org_name")));
+    });
+}
+
+void GetData::getUserNameByUid(const QString& uid,
+                               std::function<void(std::shared_ptr<CD_User>)> callback) {
+    if (!callback) return;
+    getUserFromServerByUid(uid, std::move(callback));
+}
+
+bool GetData::isUserInfoRequestInFlight(const QString& uid) const {
+    return userInfoInFlight_.contains(uid);
+}
+
+void GetData::getUserInfoFromServerBy(const QString& uid, const QString& action) {
+    const std::shared_ptr<Velaro> velaro = velaroInstance();
+    if (uid.isEmpty() || !velaro || userInfoInFlight_.contains(uid)) return;
+    // The mark lives in memory only, and a request the link gives up on clears it with its
+    // own time-out, so a lost answer never blocks the uid for good.
+    const quint64 generation = ++userInfoGeneration_;
+    userInfoInFlight_.insert(uid, generation);
+    const auto clearMark = [this, uid, generation] {
+        const auto it = userInfoInFlight_.constFind(uid);
+        if (it != userInfoInFlight_.constEnd() && *it == generation) userInfoInFlight_.remove(uid);
+    };
+    platform::runOnMainAfter(kMessageTimeoutMs, clearMark);
+
+    const QVariantMap params{{QStringLiteral("my_uid"), myUid()}, {QStringLiteral("opt_uid"), uid}};
+    velaro->requestWithRoute(kLookupUserInfoRoute, params,
+                             [this, action, clearMark](const QVariant& reply) {
+        clearMark();
+        if (!RtData::isSuccessReply(reply)) return;
+        const QVariantMap data = lookupData(reply);
+        if (!CD_UserManager::saveWithDictionary(data)) return;
+        const GetDataHooks hooks = GetDataHooks::current();
+        if (action == kPushToMainView) {
+            if (const GetDataPanelPtr panel = loadingView()) panel->setHidden(true);
+            setIsLogin_ing(false);
+            hooks.gotoMainVC();
+        } else if (action == kReceiveCall) {
+            setCallPopView(hooks.showIncomingCallAlert(data));
+        }
+    });
+}
+
+void GetData::getOrgInfoFromServerBy(const QString& orgId,
+                                     std::function<void(std::shared_ptr<CD_Organization>)> callback) {
+    const std::shared_ptr<Velaro> velaro = velaroInstance();
+    if (orgId.isEmpty() || !velaro || !callback) return;
+    const QVariantMap params{{QStringLiteral("my_uid"), myUid()},
+                             {QStringLiteral("my_org_id"), orgId},
+                             {QStringLiteral("opt_org_id"), orgId}};
+    velaro->requestWithRoute(kOrgInfoRoute, params, [callback](const QVariant& reply) {
+        if (!RtData::isSuccessReply(reply)) return;
+        if (const auto org = CD_OrganizationManager::saveWithDictionary(lookupData(reply)))
+            callback(org);
+    });
+}
+
+void GetData::getQunInfoFromServerBy(const QString& qid,
+                                     std::function<void(std::shared_ptr<CD_Qun>)> callback) {
+    const std::shared_ptr<Velaro> velaro = velaroInstance();
+    const QString me = myUid();
+    if (qid.isEmpty() || me.isEmpty() || !velaro || !callback) return;
+    const QVariantMap params{{QStringLiteral("my_uid"), me}, {QStringLiteral("opt_uid"), me}};
+    velaro->requestWithRoute(kQunListRoute, params, [qid, callback](const QVariant& reply) {
+        if (!RtData::isSuccessReply(reply)) return;
+        const QVariantList quns = lookupData(reply).value(QStringLiteral("qun_list")).toList();
+        for (const QVariant& q : quns) {
+            const QVariantMap qun = q.toMap();
+            if (PNDictionary::stringForKey(qun, QStringLiteral("qid")) != qid) continue;
+            if (const auto saved = CD_QunManager::saveWithDictionary(qun)) callback(saved);
+            return;
+        }
+    });
+}

@@ -1,0 +1,359 @@
+// Map attention: launching, answering and ending the relations that let one user follow
+// another's positions, reloading them, uploading the user's own points and downloading a
+// followed user's. The relation table and the point tables are the per-user database's; the
+// relation notices (NoticeCategoryManage_Notice) apply what a reply replays.
+#include <QtCore/QLoggingCategory>
+
+#include "foundation/PNDictionaryExtension.h"
+#include "foundation/RtData.h"
+#include "foundation/ShareMethodsCore.h"
+#include "FieldLimits.h"
+#include "GetData.h"
+#include "GetDataHooks.h"
+#include "GetDataPanel.h"
+#include "client/NoticeManager/DistributeNotice.h"
+#include "ShareMethodsSeams.h"
+#include "stores/CD_NoticeManager.h"
+#include "stores/MapAttentionLocationInfoManager.h"
+#include "stores/MapAttentionUserListManager.h"
+#include "uikit/UINotify.h"
+#include "foundation/Clock.h"
+#include "foundation/Dispatch.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/UserDefaults.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcGetData)
+
+using PNDictionary::stringForKey;
+
+namespace {
+
+const QString kLaunch = QStringLiteral("launch_map_attention");
+const QString kLaunchMany = QStringLiteral("launch_map_attentions");
+const QString kAgree = QStringLiteral("agree_map_attention");
+const QString kRefuse = QStringLiteral("refuse_map_attention");
+const QString kDisband = QStringLiteral("disband_map_attention");
+const QString kDisbandMany = QStringLiteral("disband_map_attentions");
+const QString kUserCollection = QStringLiteral("get_map_attention_user_collection");
+const QString kUpload = QStringLiteral("upload_pos_for_map_attention");
+const QString kSameDay = QStringLiteral("get_map_attention_info_list_by_same_day");
+const QString kByTimestamp = QStringLiteral("get_map_attention_info_list_by_timestamp");
+const QString kByInterval = QStringLiteral("get_map_attention_info_list_by_timeinterval");
+
+const QString kAgreeNotice = QStringLiteral("notify_agree_map_attention");
+const QString kDisbandNotice = QStringLiteral("notify_disband_map_attention");
+
+const QString kOwnFootOnText = QStringLiteral("开启我的足迹成功");
+const QString kOwnFootOffText = QStringLiteral("关闭我的足迹成功");
+const QString kAskedText = QStringLiteral("发送地图关注请求成功");
+const QString kAskRefusedText = QStringLiteral("您已关注对方，不能重复发起关注");
+const QString kAsksFailedText = QStringLiteral("发起关注失败");
+const QString kDisbandedText = QStringLiteral("解除地图关注成功");
+
+QString route(const QString& method) { return GetData::kMapAttentionRoutePrefix + method; }
+
+qint64 replyCode(const QVariantMap& reply) { return reply.value(QStringLiteral("code")).toLongLong(); }
+QVariantMap replyData(const QVariantMap& reply) { return reply.value(QStringLiteral("data")).toMap(); }
+
+// A time argument as the download routes take it: milliseconds written with six decimals.
+QString millisecondsText(double seconds) { return QString::asprintf("%f", seconds * 1000.0); }
+
+void setDefault(const QVariant& value, const QString& key) {
+    platform::UserDefaults& d = platform::UserDefaults::standard();
+    d.setObject(value, key);
+    d.synchronize();
+}
+
+// The list's dictionaries; anything else in it is skipped.
+QList<QVariantMap> mapsOf(const QVariant& list) {
+    QList<QVariantMap> out;
+    for (const QVariant& v : list.toList())
+        if (v.typeId() == QMetaType::QVariantMap) out << v.toMap();
+    return out;
+}
+
+}  // namespace
+
+bool GetData::myFootIsValid(const QString& uid) {
+    return platform::UserDefaults::standard().boolForKey(myFootIsValidKey(uid));
+}
+
+void GetData::postMapAttentionChanged() {
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.post(kPostChangeUploadIcon);
+    center.post(kPostChangeUpdateLocationStatus);
+}
+
+void GetData::checkMapAttentioned() {
+    const QString me = myUid();
+    bool followed = false;
+    for (const QVariant& record : ShareMethodsSeams::current().mapAttentionModelsByType(1)) {
+        if (!me.isEmpty() && record.toMap().value(QStringLiteral("calledUid")).toString() == me) {
+            followed = true;
+            break;
+        }
+    }
+    setIsAttentioned(followed);
+    postMapAttentionChanged();
+}
+
+void GetData::askForMapAttentionBy(const QString& calledUid) {
+    const QString me = myUid();
+    const QVariantMap params{{QStringLiteral("my_uid"), me},
+                             {QStringLiteral("calling_uid"), me},
+                             {QStringLiteral("called_uid"), calledUid}};
+    requestAnsweredOnce(route(kLaunch), params, false, [this, me](const QVariantMap& reply) {
+        if (reply.isEmpty()) return;  // no answer within the link's time-out
+        const GetDataHooks hooks = GetDataHooks::current();
+        if (!RtData::isSuccessReply(reply)) {
+            const QString own = ShareMethodsCore::getErrDescByCode(replyCode(reply));
+            UINotify::notifyBottomWithText(own.isEmpty() ? kAskRefusedText : own);
+            return;
+        }
+        const QVariantMap data = replyData(reply);
+        if (stringForKey(data, QStringLiteral("called_uid")) != me) {
+            UINotify::notifyBottomWithText(kAskedText);
+            return;
+        }
+        MapAttentionUserListManager::shareInstance().insertModel(MapAttentionUserListModel::initWithDictionary(data));
+        const bool promptShown =
+            platform::UserDefaults::standard().boolForKey(QStringLiteral("MapAttentionPrompt_%1").arg(me));
+        const QTime now = platform::now().time();
+        const bool uploadTime = ShareMethodsCore::checkUploadTimeIsValid(
+            ShareMethodsSeams::current().mapAttentionSetting(), now.hour() * 60 + now.minute());
+        if (!uploadTime || promptShown) UINotify::notifyBottomWithText(kOwnFootOnText);
+        if (uploadTime) hooks.displayMapAttentionPrompts(0);
+        setDefault(me, mapAttentionedUidKey(me));
+        setIsAttentioned(true);
+        auto& center = platform::NotificationCenter::defaultCenter();
+        center.post(kPostChangeUpdateLocationStatus);
+        center.post(kPostChangeUploadIcon);
+    });
+}
+
+void GetData::asksForMapAttentionBy(const QStringList& calledUids) {
+    const QString me = myUid();
+    const QVariantMap params{{QStringLiteral("my_uid"), me},
+                             {QStringLiteral("calling_uid"), me},
+                             {QStringLiteral("called_uids"), QVariant(calledUids)}};
+    requestAnsweredOnce(route(kLaunchMany), params, false, [this, me](const QVariantMap& reply) {
+        if (reply.isEmpty()) return;
+        const GetDataHooks hooks = GetDataHooks::current();
+        if (!RtData::isSuccessReply(reply)) {
+            hooks.showAlertBy(kAsksFailedText);
+            return;
+        }
+        for (const QVariantMap& item : mapsOf(replyData(reply).value(QStringLiteral("success_list")))) {
+            if (stringForKey(item, QStringLiteral("called_uid")) != me) continue;
+            setDefault(true, myFootIsValidKey(me));
+            hooks.displayMapAttentionPrompts(0);
+            MapAttentionUserListManager::shareInstance().insertModel(MapAttentionUserListModel::initWithDictionary(item));
+            setIsAttentioned(true);
+            setDefault(me, mapAttentionedUidKey(me));
+            postMapAttentionChanged();
+            break;
+        }
+        hooks.showAlertBy(kAskedText);
+    });
+}
+
+void GetData::agreeMapAttentionBy(const QString& callingUid, const QString& msgId) {
+    const QString me = myUid();
+    const QVariantMap params{{QStringLiteral("my_uid"), me},
+                             {QStringLiteral("calling_uid"), callingUid},
+                             {QStringLiteral("called_uid"), me},
+                             {QStringLiteral("msg_id"), msgId}};
+    requestAnsweredOnce(route(kAgree), params, false, [msgId](const QVariantMap& reply) {
+        if (!RtData::isSuccessReply(reply)) return;
+        const QVariantMap data = replyData(reply);
+        if (!msgId.isEmpty()) CD_NoticeManager::deleteModelByMsgId(msgId);
+        MapAttentionUserListManager::shareInstance().insertModel(MapAttentionUserListModel::initWithDictionary(data));
+        DistributeNotice::distributeHandleNotice(data, kAgreeNotice);
+    });
+}
+
+void GetData::refuseMapAttentionBy(const QString& callingUid, const QString& msgId) {
+    const QString me = myUid();
+    const QVariantMap params{{QStringLiteral("my_uid"), me},
+                             {QStringLiteral("calling_uid"), callingUid},
+                             {QStringLiteral("called_uid"), me},
+                             {QStringLiteral("msg_id"), msgId}};
+    requestAnsweredOnce(route(kRefuse), params, false, [msgId](const QVariantMap& reply) {
+        if (!RtData::isSuccessReply(reply)) return;
+        if (!msgId.isEmpty()) CD_NoticeManager::deleteModelByMsgId(msgId);
+        platform::NotificationCenter::defaultCenter().post(kNoticeListViewRefresh);
+    });
+}
+
+void GetData::disbandMapAttentionBy(const QString& calledUid, const QString& callingUid) {
+    const QString me = myUid();
+    const QVariantMap params{{QStringLiteral("my_uid"), me},
+                             {QStringLiteral("calling_uid"), callingUid},
+                             {QStringLiteral("called_uid"), calledUid}};
+    requestAnsweredOnce(route(kDisband), params, false, [this, me, calledUid, callingUid](const QVariantMap& reply) {
+        if (!RtData::isSuccessReply(reply)) return;
+        const GetDataHooks hooks = GetDataHooks::current();
+        if (calledUid == me && callingUid == me) {
+            MapAttentionUserListModel own;
+            own.calledUid = own.callingUid = me;
+            MapAttentionUserListManager::shareInstance().deleteModel(own);
+            hooks.showAlertBy(kOwnFootOffText);
+            setDefault(QStringLiteral("0"), myFootIsValidKey(me));
+            checkMapAttentioned();
+            return;
+        }
+        hooks.showAlertBy(kDisbandedText);
+        DistributeNotice::distributeHandleNotice(replyData(reply), kDisbandNotice);
+    });
+}
+
+void GetData::disbandsMapAttentionBy(const QVariantList& relations) {
+    const QString me = myUid();
+    const QVariantMap params{{QStringLiteral("my_uid"), me},
+                             {QStringLiteral("map_attention_relation_list"), relations}};
+    requestAnsweredOnce(route(kDisbandMany), params, false, [this, me](const QVariantMap& reply) {
+        if (!RtData::isSuccessReply(reply)) return;
+        const QList<QVariantMap> done = mapsOf(replyData(reply).value(QStringLiteral("success_list")));
+        bool ownEnded = false;
+        for (const QVariantMap& item : done) ownEnded = ownEnded || stringForKey(item, QStringLiteral("called_uid")) == me;
+        if (ownEnded) {
+            MapAttentionUserListModel own;
+            own.calledUid = own.callingUid = me;
+            MapAttentionUserListManager::shareInstance().deleteModel(own);
+            setDefault(QStringLiteral("0"), myFootIsValidKey(me));
+            checkMapAttentioned();
+        }
+        if (done.isEmpty()) return;
+        for (const QVariantMap& item : done)
+            if (stringForKey(item, QStringLiteral("called_uid")) != me)
+                DistributeNotice::distributeHandleNotice(item, kDisbandNotice);
+        GetDataHooks::current().showAlertBy(kDisbandedText);
+    });
+}
+
+void GetData::getMapAttentionUserList(std::function<void()> completion) {
+    const QString me = myUid();
+    requestAnsweredOnce(route(kUserCollection), {{QStringLiteral("my_uid"), me}}, false,
+                        [this, me, completion](const QVariantMap& reply) {
+        if (!RtData::isSuccessReply(reply)) return;
+        const QVariantMap data = replyData(reply);
+        const QList<QVariantMap> attending = mapsOf(data.value(QStringLiteral("my_user_map_attentioning_status_list")));
+        QList<MapAttentionUserListModel> records;
+        for (const char* key : {"my_user_map_attentioning_status_list", "my_user_map_attentioned_status_list",
+                                "opt_user_map_attentioning_status_list"}) {
+            for (const QVariantMap& item : mapsOf(data.value(QString::fromLatin1(key)))) {
+                MapAttentionUserListModel r = MapAttentionUserListModel::initWithDictionaryEx(item);
+                if (r.calledUid.isEmpty() || r.callingUid.isEmpty()) continue;  // names nobody
+                records << r;
+            }
+        }
+        if (!MapAttentionUserListManager::shareInstance().replaceAll(records)) {
+            qCWarning(lcGetData) << "the map-attention relations could not be stored";
+            return;
+        }
+        bool ownFoot = false;
+        for (const QVariantMap& item : attending)
+            ownFoot = ownFoot || (stringForKey(item, QStringLiteral("called_uid")) == me &&
+                                  stringForKey(item, QStringLiteral("calling_uid")) == me);
+        setDefault(ownFoot ? QStringLiteral("1") : QStringLiteral("0"), myFootIsValidKey(me));
+        const QString last = attending.isEmpty() ? QString() : stringForKey(attending.last(), QStringLiteral("called_uid"));
+        setDefault(last.isEmpty() ? QVariant() : QVariant(last), mapAttentionedUidKey(me));
+        // Followed only while an active relation names the user as the called one: an ended
+        // relation in the lists follows nobody.
+        checkMapAttentioned();
+        if (completion) completion();
+    });
+}
+
+void GetData::uploadMapAttentionLocationInfo(const QList<MapAttentionLocationInfoModel>& waiting,
+                                             std::function<void(bool taken)> done) {
+    // The server takes a bounded number of points at a time; the rest go in the next upload.
+    const QList<MapAttentionLocationInfoModel> pending = waiting.mid(0, FieldLimits::kMapPointsPerUpload);
+    const QString me = myUid();
+    const auto finish = [done](bool taken) {
+        if (done) platform::runOnMainOrNow([done, taken] { done(taken); });
+    };
+    if (pending.isEmpty() || me.isEmpty()) {
+        finish(false);
+        return;
+    }
+    bool idle = false;
+    if (!mapUploadRunning_.compare_exchange_strong(idle, true)) {
+        finish(false);
+        return;
+    }
+    QStringList items;
+    for (const auto& p : pending) items << p.uploadText();
+    const QVariantMap params{{QStringLiteral("my_uid"), me},
+                             {QStringLiteral("client_current_time"), platform::nowMs()},
+                             {QStringLiteral("upload_map_attention_info_list"), QVariant(items)}};
+    accessApiHttpBase(route(kUpload), params, [this, me, pending, finish](const QVariant& reply) {
+        const bool taken = RtData::isSuccessReply(reply);
+        platform::runOnMainOrNow([this, me, pending, finish, taken] {
+            // Exactly the points sent leave the table: a point taken while the request ran
+            // waits for the next upload.
+            if (taken) {
+                QList<MapAttentionLocationInfoModel> sent;
+                for (const auto& p : pending)
+                    if (p.ownerUid == me) sent << p;
+                MapAttentionLocationInfoManagerUnupload::shareInstance().deleteModels(sent);
+            }
+            mapUploadRunning_.store(false);
+            finish(taken);
+        });
+    });
+}
+
+void GetData::downloadMapAttentionPoints(const QString& method, QVariantMap params, const QString& notification) {
+    params.insert(QStringLiteral("my_uid"), myUid());
+    const GetDataPanelPtr panel = loadingView();
+    if (panel) {
+        panel->setHidden(false);
+        panel->setText(kLoadingTitle);
+        panel->addToWindow();
+    }
+    requestAnsweredOnce(route(method), params, false, [panel, notification](const QVariantMap& reply) {
+        if (panel) panel->setHidden(true);
+        if (!RtData::isSuccessReply(reply)) return;
+        const QVariantMap data = replyData(reply);
+        const QString called = stringForKey(data, QStringLiteral("called_uid"));
+        QList<MapAttentionLocationInfoModel> points;
+        for (const QVariant& item : data.value(QStringLiteral("download_map_attention_info_list")).toList()) {
+            if (const auto p = MapAttentionLocationInfoModel::fromNetText(called, item.toString())) points << *p;
+        }
+        if (!called.isEmpty()) MapAttentionLocationInfoManager::shareInstance().insertModels(points);
+        QVariant object;
+        if (!points.isEmpty() && !called.isEmpty()) {
+            object = QVariantMap{{QStringLiteral("called_uid"), called},
+                                 {QStringLiteral("begin_time"),
+                                  PNDictionary::doubleForKey(data, QStringLiteral("begin_time")) / 1000.0},
+                                 {QStringLiteral("end_time"),
+                                  PNDictionary::doubleForKey(data, QStringLiteral("end_time")) / 1000.0}};
+        }
+        platform::NotificationCenter::defaultCenter().post(notification, object);
+    });
+}
+
+void GetData::getMapAttentionLastDayLocationInfoByCalled(const QString& calledUid, const QString& callingUid) {
+    downloadMapAttentionPoints(kSameDay, {{QStringLiteral("calling_uid"), callingUid},
+                                          {QStringLiteral("called_uid"), calledUid}},
+                               kPostMapDataLastDay);
+}
+
+void GetData::getMapAttentionSometimeToNowLocationInfoByCalled(const QString& calledUid, const QString& callingUid,
+                                                               double time) {
+    downloadMapAttentionPoints(kByTimestamp, {{QStringLiteral("calling_uid"), callingUid},
+                                              {QStringLiteral("called_uid"), calledUid},
+                                              {QStringLiteral("gps_timestamp"), millisecondsText(time)}},
+                               kPostMapDataSometimeToNow);
+}
+
+void GetData::getMapAttentionSometimeToSometimeLocationInfoByCalled(const QString& calledUid,
+                                                                    const QString& callingUid, double begin,
+                                                                    double end) {
+    downloadMapAttentionPoints(kByInterval, {{QStringLiteral("calling_uid"), callingUid},
+                                             {QStringLiteral("called_uid"), calledUid},
+                                             {QStringLiteral("begin_time"), millisecondsText(begin)},
+                                             {QStringLiteral("end_time"), millisecondsText(end)}},
+                               kPostMapDataSometimeToSometime);
+}

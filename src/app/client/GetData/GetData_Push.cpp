@@ -1,0 +1,388 @@
+// The push entry: every body the server pushes, live or replayed from the push box, comes
+// through here. The order matters for the user's messages: a chat message is written to its
+// chat table before the server hears the acknowledgement, so that an acknowledged message is
+// never only in memory; the screens are told at the end of the pass that took it in.
+#include <QtCore/QLoggingCategory>
+
+#include <utility>
+
+#include <functional>
+#include <vector>
+
+#include "foundation/OrgManageNotice.h"
+#include "foundation/PNDictionaryExtension.h"
+#include "foundation/PNNotificationCenter.h"
+#include "client/GetData/ShareMethodsClient.h"
+#include "GetData.h"
+#include "GetDataHooks.h"
+#include "client/NoticeManager/DistributeNotice.h"
+#include "client/NoticeManager/PlayNoticeSound.h"
+#include "PNEnterInfo.h"
+#include "stores/CD_OrganizationManager.h"
+#include "stores/CD_OrganizationUserManager.h"
+#include "stores/CD_User.h"
+#include "stores/CD_UserManager.h"
+#include "stores/ChatTables.h"
+#include "stores/DBDataAccess.h"
+#include "stores/Message.h"
+#include "foundation/Dispatch.h"
+#include "foundation/UserDefaults.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcGetData)
+
+using PNDictionary::boolForKey;
+using PNDictionary::stringForKey;
+
+namespace {
+
+const QString kPushSyncTagKey = QStringLiteral("sync_tag");
+const QString kPushUserDetailTagKey = QStringLiteral("user_detail_sync_tag");
+
+const QStringList& pushAnnouncementRoutes() {
+    static const QStringList routes{
+        QStringLiteral("notify_org_notice_board_text2"),
+        QStringLiteral("notify_org_notice_board_pic2"),
+        QStringLiteral("notify_org_notice_board_voice2"),
+        QStringLiteral("notify_org_notice_board_video2"),
+        QStringLiteral("notify_org_notice_board_file2"),
+        QStringLiteral("notify_org_notice_board_sms"),
+        QStringLiteral("notify_org_notice_board_vote"),
+        QStringLiteral("notify_org_notice_board_signup"),
+        QStringLiteral("notify_org_notice_board_score")};
+    return routes;
+}
+
+const QStringList& pushChatRoutes() {
+    static const QStringList routes = [] {
+        QStringList out;
+        for (const char* kind : {"text", "pic", "sound", "file", "video"})
+            for (const char* family : {"", "org_", "qun_"})
+                out << QStringLiteral("notify_%1%2_msg").arg(QLatin1String(family), QLatin1String(kind));
+        return out;
+    }();
+    return routes;
+}
+
+const QStringList& pushOrgMemberRoutes() {
+    static const QStringList routes{QStringLiteral("notify_org_user_visible_changed"),
+                                    QStringLiteral("notify_org_no_disturb_changed"),
+                                    QStringLiteral("notify_org_user_level_changed"),
+                                    QStringLiteral("notify_org_user_remark_changed"),
+                                    QStringLiteral("notify_attorn_org_msg")};
+    return routes;
+}
+
+// The content type a notice type stands for when a message is received; 0 keeps the one the
+// message has.
+quint64 pushContentTypeOfNotice(int msgType, quint64 current) {
+    switch (msgType) {
+    case 0: return current;
+    case 2: case 19: case 24: return Message::kContentText;
+    case 10: case 21: case 26: return Message::kContentPicture;
+    case 6: case 20: case 25: return Message::kContentVoice;
+    case 49: case 50: case 51: return Message::kContentVideo;
+    default: return Message::kContentText;
+    }
+}
+
+// The tag is written to the file on the next pass of the event loop, after the screens have
+// heard of the push: a write made at once (with its sync to the disk) held every pushed message
+// back from the screen. A crash in between leaves the tag one push behind; the server then sends
+// that message again and its id drops the copy.
+void pushStoreTag(const QVariantMap& body, const QString& key, const QString& uid) {
+    const QString tag = stringForKey(body, key);
+    if (tag.isEmpty()) return;
+    platform::UserDefaults::standard().setObject(tag, key + uid);
+}
+
+// A read mark, once stored (the user read the message or heard its voice), outlives every later
+// write of a copy made before it: a push that comes again, the screens' refresh a second after
+// the push, and the one after the sender's details arrived.
+void adoptStoredReadMarkOfPush(GetData& data, const MessagePtr& message) {
+    if (message->isRead) return;
+    if (const MessagePtr stored = data.getMessageFromDB(message->communicateType, message->messageId))
+        message->isRead = stored->isRead;
+}
+
+// The chat messages of live pushes that arrive together are written in one transaction of the
+// main database, committed once the event loop turns: a commit for each made every push wait for
+// its own sync to the disk. What must follow a stored message (its conversation row and the
+// notices to the screens, the push's tags and its acknowledgement) waits for that commit and is
+// dropped when it fails, so that an acknowledged message is always in the file and a push whose
+// commit failed comes again, as one whose write failed always did. Any other push ends the batch
+// first, so that pushes are still handled in the order they came.
+struct PushChatBatch {
+    bool open = false;
+    std::vector<std::function<void()>> afterCommit;
+};
+
+PushChatBatch& pushChatBatch() {
+    static PushChatBatch batch;
+    return batch;
+}
+
+void pushChatBatchEnd() {
+    PushChatBatch& batch = pushChatBatch();
+    if (!batch.open) return;
+    batch.open = false;
+    const std::vector<std::function<void()>> work = std::move(batch.afterCommit);
+    batch.afterCommit.clear();
+    const std::shared_ptr<DBDataAccess> db = DBDataAccess::shareInstance();
+    if (!db->Commit()) {
+        db->Rollback();
+        qCWarning(lcGetData) << work.size() << "steps of pushed messages dropped: their commit failed;"
+                             << "left for the server to resend";
+        return;
+    }
+    for (const std::function<void()>& step : work) step();
+}
+
+// Opens the batch (or joins the open one); false when the push is handled on its own: off the
+// main thread, or when no transaction can begin.
+bool pushChatBatchBegin() {
+    PushChatBatch& batch = pushChatBatch();
+    if (batch.open) return true;
+    if (!platform::isMainThread() || !DBDataAccess::shareInstance()->UseTransaction()) return false;
+    batch.open = true;
+    platform::runOnMain([] { pushChatBatchEnd(); });
+    return true;
+}
+
+}  // namespace
+
+namespace {
+
+// Pushed chat messages and announcements are stored and counted as they arrive; the screens hear
+// of them when the event-loop pass that took them in is over. By then every frame read together
+// (a burst, a push box replay) is in, and they are told in one go: the messages in their order,
+// each organisation's new announcements once. (The screens once heard of them a fixed second
+// later, which made every message a second late and did nothing the pass does not: the message
+// is stored and its conversation row counted before the screens hear of it, and a chat screen
+// drops a bubble it already shows.)
+class GetDataPushTold {
+public:
+    void message(const MessagePtr& message) {
+        platform::runOnMainOrNow([this, message] {
+            messages_.append(message);
+            queue();
+        });
+    }
+    void announcement(const QString& orgId) {
+        platform::runOnMainOrNow([this, orgId] {
+            if (!orgs_.contains(orgId)) orgs_.append(orgId);
+            queue();
+        });
+    }
+
+private:
+    void queue() {
+        if (queued_) return;
+        queued_ = true;
+        platform::runOnMain([this] {
+            queued_ = false;
+            const QList<MessagePtr> messages = std::exchange(messages_, {});
+            const QStringList orgs = std::exchange(orgs_, {});
+            for (const MessagePtr& m : messages) GetData::data().receiveMessage(m, 0);
+            for (const QString& orgId : orgs) GetDataHooks::current().refreshAnnouncementForRecieve(orgId, true);
+        });
+    }
+
+    QList<MessagePtr> messages_;
+    QStringList orgs_;
+    bool queued_ = false;
+};
+
+GetDataPushTold& getDataPushTold() {
+    static GetDataPushTold told;
+    return told;
+}
+
+}  // namespace
+
+void GetData::VelaroDidReceiveMessage(Velaro* velaro, const QVariantMap& body) {
+    didReceivePushBody(velaro, body, false);
+}
+
+void GetData::replyMessagePushBoxId(const QString& ackId) {
+    const std::shared_ptr<Velaro> velaro = velaroInstance();
+    if (!velaro) return;
+    velaro->requestWithRoute(kPushAckRoute,
+                             {{QStringLiteral("my_uid"), myUid()}, {QStringLiteral("ack_id"), ackId}},
+                             {});
+}
+
+void GetData::didReceivePushBody(Velaro* velaro, const QVariantMap& body, bool isOffline) {
+    GetDataHooks::current().didTakePush(body, isOffline);
+    const QString uid = myUid();
+    const QString ackId = stringForKey(body, QStringLiteral("ack_id"));
+    const QVariant content = body.value(QStringLiteral("content"));
+    const QVariant route = body.value(QStringLiteral("type"));
+    bool handled = true;
+    // Without a route or a notice object there is nothing to hand on; the push is still
+    // acknowledged so that the server stops sending it.
+    bool batched = false;
+    if (velaro && route.typeId() == QMetaType::QString && !route.toString().isEmpty() &&
+        content.typeId() == QMetaType::QVariantMap) {
+        const QString type = route.toString();
+        const QVariantMap notice = content.toMap();
+        const auto distribute = [notice, type, isOffline] {
+            if (isOffline) DistributeNotice::distributeOfflineNotice(notice, type);
+            else DistributeNotice::distributeOnlineNotice(notice, type);
+        };
+        if (pushChatRoutes().contains(type)) {
+            // The message is stored before its conversation row counts it: a push whose write
+            // fails is resent, and a row updated first would count it once per attempt.
+            batched = !isOffline && pushChatBatchBegin();
+            const std::function<void()> counted =
+                batched ? std::function<void()>([distribute] { pushChatBatch().afterCommit.push_back(distribute); })
+                        : std::function<void()>(distribute);
+            handled = receiveChatPush(type, notice,
+                                      isOffline || boolForKey(body, QStringLiteral("offline")),
+                                      counted);
+        } else {
+            pushChatBatchEnd();
+            distribute();
+            if (type == QStringLiteral("notify_system_config")) getSysConfig();
+            else if (type == QStringLiteral("notify_app_force_sync")) ForceSyncUserAndContact();
+            handled = handlePushedNotice(type, notice, body, isOffline);
+        }
+    }
+    if (!handled) {
+        // Not acknowledged and its tags not taken: the server sends it again.
+        qCWarning(lcGetData) << "pushed message not stored; left for the server to resend";
+        return;
+    }
+    const auto taken = [this, body, uid, ackId] {
+        pushStoreTag(body, kPushSyncTagKey, uid);
+        pushStoreTag(body, kPushUserDetailTagKey, uid);
+        if (!ackId.isEmpty()) replyMessagePushBoxId(ackId);
+    };
+    if (batched) pushChatBatch().afterCommit.push_back(taken);
+    else taken();
+}
+
+bool GetData::handlePushedNotice(const QString& route, const QVariantMap& content,
+                                 const QVariantMap& body, bool isOffline) {
+    const GetDataHooks hooks = GetDataHooks::current();
+    if (route == QStringLiteral("notify_activity_msg") ||
+        route == QStringLiteral("notify_promotional_activity")) {
+        const bool toUI = route == QStringLiteral("notify_promotional_activity") ||
+                          stringForKey(content, QStringLiteral("my_uid")) != myUid();
+        hooks.resolveActivityMessage(route, content, toUI);
+        return true;
+    }
+    if (pushAnnouncementRoutes().contains(route)) {
+        // Stored before the push is acknowledged: a quit right after must not lose the copy the
+        // server no longer keeps.
+        hooks.resolveAnnouncement(content);
+        getDataPushTold().announcement(stringForKey(content, QStringLiteral("to_org_id")));
+        return true;
+    }
+    if (route == QStringLiteral("notify_call_status")) {
+        hooks.doSomethingAfterGetCallStatus(stringForKey(content, QStringLiteral("status")),
+                                            stringForKey(content, QStringLiteral("my_uid")),
+                                            PNEnterInfo(content));
+        return true;
+    }
+    if (pushOrgMemberRoutes().contains(route)) {
+        const bool byOpt = route == QStringLiteral("notify_org_user_level_changed") ||
+                           route == QStringLiteral("notify_org_user_remark_changed");
+        const QString memberUid = stringForKey(content, byOpt ? QStringLiteral("opt_uid")
+                                                              : QStringLiteral("my_uid"));
+        const QString orgId = stringForKey(content, QStringLiteral("org_id"));
+        CD_OrganizationUserManager::saveWithDictionary(content, orgId);
+        hooks.syncOrganizationUserPhone(orgId);
+        OrgManageNotice::post(route, orgId);
+        if (route == QStringLiteral("notify_org_user_level_changed") && memberUid == myUid())
+            PNNotificationCenter::postNotificationInMainName(
+                QStringLiteral("kPostContactRefreshOrganizationAll"));
+        return true;
+    }
+    if (route == QStringLiteral("notify_org_chat_mode_changed")) {
+        CD_OrganizationManager::saveWithDictionary(content);
+        // An open chat of the organisation re-judges its speaking rights by this notice.
+        OrgManageNotice::post(route, stringForKey(content, QStringLiteral("org_id")));
+        PNNotificationCenter::postNotificationInMainName(
+            QStringLiteral("kPostContactRefreshOrganizationAll"));
+    }
+    return true;
+}
+
+bool GetData::receiveChatPush(const QString& route, const QVariantMap& content, bool offline,
+                              const std::function<void()>& distribute) {
+    const QString me = myUid();
+    // Null for an organisation or qun that is not stored: dropped, no sound.
+    const MessagePtr message = Message::initWithChatNotice(route, content, me);
+    if (!message) {
+        distribute();
+        return true;
+    }
+    if (message->messageId.isEmpty()) {
+        // Without an id it can be neither de-duplicated nor referenced: dropped as the page
+        // path drops it, and acknowledged so that it does not come again.
+        qCWarning(lcGetData) << "pushed chat message without msg_id dropped:" << route;
+        return true;
+    }
+    const QString sender = stringForKey(content, QStringLiteral("my_uid"));
+    const bool mine = offline || sender == me;
+    bool sound = !mine;
+    switch (message->communicateType) {
+    case Message::kCommunicateUser: {
+        // The user's own message from another device belongs to the partner's conversation.
+        if (message->isMyMessage) {
+            const QString partner = stringForKey(content, QStringLiteral("opt_uid"));
+            if (!partner.isEmpty()) message->u_org_qun_Id = partner;
+        }
+        if (!mine) sound = !ShareMethodsClient::getStateForHideConversation(message->u_org_qun_Id);
+        if (!message->isMyMessage && !sender.isEmpty()) {
+            platform::UserDefaults& defaults = platform::UserDefaults::standard();
+            if (!defaults.boolForKey(onlineFlagKey(sender))) {
+                defaults.setBool(true, onlineFlagKey(sender));
+                defaults.synchronize();
+            }
+        }
+        break;
+    }
+    case Message::kCommunicateOrganization:
+        if (!mine) PlayNoticeSound::playNoticeAudioForOrg(message->u_org_qun_Id);
+        sound = false;
+        break;
+    case Message::kCommunicateQun:
+        if (!mine) sound = !ShareMethodsClient::getStateForHideConversation(message->u_org_qun_Id);
+        break;
+    default: break;
+    }
+    adoptStoredReadMarkOfPush(*this, message);
+    if (!ChatTables::upsertMessage(*message)) return false;
+    distribute();
+    // In a batch the screens hear of it after the commit, with the conversation row, and not at
+    // all when the commit fails; a push taken on its own is told at the end of the pass.
+    if (pushChatBatch().open) pushChatBatch().afterCommit.push_back([message] { getDataPushTold().message(message); });
+    else getDataPushTold().message(message);
+    if (sound) PlayNoticeSound::playNoticeAudio();
+    return true;
+}
+
+void GetData::receiveMessage(const MessagePtr& message, int msgType) {
+    if (!message) return;
+    message->contentType = pushContentTypeOfNotice(msgType, message->contentType);
+    adoptStoredReadMarkOfPush(*this, message);
+    refreshMessageWithNotifyUI(message, RefreshReceived);
+    if (message->communicateType != Message::kCommunicateUser) return;
+    // Asked of the server only when the store says it has no such person, not when it could
+    // not be read.
+    bool read = false;
+    if (CD_UserManager::getUserByUid(message->u_org_qun_Id, &read) || !read) return;
+    // The message is stored already; once the sender is known the screens can name him.
+    getUserFromServerByUid(message->u_org_qun_Id, [this, message](std::shared_ptr<CD_User>) {
+        adoptStoredReadMarkOfPush(*this, message);
+        refreshMessageWithNotifyUI(message, RefreshReceived);
+    });
+}
+
+void GetData::ForceSyncUserAndContact() {
+    platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    defaults.setObject(QStringLiteral(""), kPushUserDetailTagKey + myUid());
+    defaults.synchronize();
+    getUserDetail([this](const QVariant&) { getAllContactsList({}); });
+}

@@ -1,0 +1,310 @@
+// The qun calls: a qun's member list, the two answers to an invitation, creating a qun with
+// its first invitations, inviting by uid or phone number, removing a member, leaving, renaming
+// and disbanding, and a member's card name. Each stores what a code-200 reply says, then tells
+// the contact screens.
+#include "foundation/PNDictionaryExtension.h"
+#include "foundation/PNNotificationCenter.h"
+#include "GetData.h"
+#include "GetDataHooks.h"
+#include "GetDataPushCalls.h"
+#include "client/NoticeManager/DistributeNotice.h"
+#include "stores/CD_NoticeManager.h"
+#include "stores/CD_Qun.h"
+#include "stores/CD_QunManager.h"
+#include "stores/CD_QunUser.h"
+#include "stores/CD_QunUserManager.h"
+#include "stores/MessageManage_New.h"
+#include "stores/CD_User_Protocol.h"
+#include "uikit/AlertView_Alert.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/UserDefaults.h"
+
+namespace {
+
+const QString kQunMembersRoute = QStringLiteral("api.qunHandler.get_user_list_by_qid");
+const QString kQunAgreeRoute = QStringLiteral("api.qunHandler.agree_invite_user_to_qun_by_safe");
+const QString kQunRefuseRoute = QStringLiteral("api.qunHandler.refuse_invite_user_to_qun_by_safe");
+const QString kQunCreateRoute = QStringLiteral("api.qunHandler.create_qun");
+const QString kQunInviteRoute = QStringLiteral("api.qunHandler.invite_users_to_qun");
+const QString kQunByPhonesRoute = QStringLiteral("api.qunHandler.add_users_to_qun_by_phones");
+const QString kQunKickRoute = QStringLiteral("api.qunHandler.kick_user");
+const QString kQunHandleRoutes[] = {QStringLiteral("api.qunHandler.quit_qun"),
+                                    QStringLiteral("api.qunHandler.rename_qun"),
+                                    QStringLiteral("api.qunHandler.del_qun")};
+const QString kQunHandleDoneTexts[] = {QStringLiteral("退出群成功！"), QStringLiteral("重命名成功"),
+                                       QStringLiteral("解散群成功！")};
+const QString kQunAgreeNotice = QStringLiteral("notify_agree_invite_add_to_qun");
+const QString kQunRefuseNotice = QStringLiteral("notify_refuse_invite_add_to_qun");
+const QString kQunHomeScreenClass = QStringLiteral("HomeViewController");
+constexpr int kQunMemberRowType = 3;
+
+const QString kQunJoinedText = QStringLiteral("恭喜您，加入%1成功");
+const QString kQunConversationReload = QStringLiteral("kNotificationConversationReload");
+const QString kQunRefusedText = QStringLiteral("拒绝加入群成功!");
+const QString kQunSentText = QStringLiteral("请求已发出");
+const QString kQunInviteDoneText = QStringLiteral("邀请成员成功！");
+const QString kQunInviteFailText = QStringLiteral("邀请成员失败！");
+const QString kQunKickDoneText = QStringLiteral("移出成功！");
+const QString kQunRemarkFailText = QStringLiteral("设置昵称失败，请重试！");
+const QString kQunAlertTitle = QStringLiteral("温馨提示");
+
+QVariantMap qunBody(const QString& me, std::initializer_list<std::pair<QString, QVariant>> extra) {
+    QVariantMap body{{QStringLiteral("my_uid"), me}};
+    for (const auto& [key, value] : extra) body.insert(key, value);
+    return body;
+}
+
+void storeOnlineFlag(const QString& uid, bool online) {
+    if (uid.isEmpty()) return;
+    platform::UserDefaults::standard().setBool(online, GetData::onlineFlagKey(uid));
+}
+
+// The answered invitation goes from the notice list, with every other one of that qun.
+void dropQunInvitations(const QString& qid, const QString& me) {
+    CD_NoticeManager::deleteModelByBelongId(qid, me, GetData::kQunInviteNoticeType);
+    platform::NotificationCenter::defaultCenter().post(GetData::kNoticeListViewRefresh);
+}
+
+void backToHome() {
+    GetDataNavigation::popToViewControllerAscendingByClass(GetDataHooks::current().rootNavController(),
+                                                           kQunHomeScreenClass, true);
+}
+
+}  // namespace
+
+void GetData::getQunMembersListBy(const QString& qid) {
+    const QString me = myUid();
+    GetDataPush::plainRequest(
+        kQunMembersRoute,
+        qunBody(me, {{QStringLiteral("opt_uid"), me}, {QStringLiteral("qid"), qid}}),
+        [this, qid](const QVariant& reply) {
+            if (!RtData::isSuccessReply(reply)) return;
+            const QVariantMap data = GetDataPush::dataOf(reply);
+            for (const QVariant& entry : data.value(QStringLiteral("qun_user_list")).toList()) {
+                const QVariantMap member = entry.toMap();
+                getUserObjectFromUid(PNDictionary::stringForKey(member, QStringLiteral("uid")), qid,
+                                     member, true, kQunMemberRowType);
+            }
+            PNNotificationCenter::postNotificationInMainName(kPostContactRefreshQun, qid);
+            // A reply without the qun's own id names no qun to keep.
+            if (!PNDictionary::stringForKey(data, QStringLiteral("qid")).isEmpty()) {
+                CD_QunManager::saveWithDictionary(data);
+            }
+        });
+}
+
+void GetData::agreeInviteAddToQunByQid(const QString& qid, const QString& msgId) {
+    const QString me = myUid();
+    GetDataPush::plainRequest(
+        kQunAgreeRoute,
+        qunBody(me, {{QStringLiteral("opt_uid"), me},
+                     {QStringLiteral("qid"), qid},
+                     {QStringLiteral("msg_id"), msgId}}),
+        [this, qid](const QVariant& reply) {
+            if (RtData::isSuccessReply(reply)) takeInQunAcceptance(qid, GetDataPush::dataOf(reply));
+        });
+}
+
+void GetData::takeInQunAcceptance(const QString& qid, const QVariantMap& data) {
+    const QVariantMap qun = data.value(QStringLiteral("qun_info")).toMap();
+    GetDataPush::showAlert(kQunJoinedText.arg(qunCalled(PNDictionary::stringForKey(qun, QStringLiteral("qun_name")))));
+    // The qun first, so that its members land in its member set; the members are written
+    // together, one store save for the whole list.
+    const auto stored = CD_QunManager::saveWithDictionary(qun);
+    const QVariantList members = data.value(QStringLiteral("qun_user_list")).toList();
+    QList<QVariantMap> entries;
+    entries.reserve(members.size());
+    for (const QVariant& entry : members) entries << entry.toMap();
+    // The stored members, their people and the qun are read once for the whole list.
+    CD_QunUserManager::createWithDictionaries(entries, qid);
+    for (const QVariantMap& member : std::as_const(entries))
+        storeOnlineFlag(PNDictionary::stringForKey(member, QStringLiteral("uid")),
+                        PNDictionary::boolForKey(member, QStringLiteral("status")));
+    if (stored) stored->save();
+    platform::UserDefaults::standard().synchronize();
+    PNNotificationCenter::postNotificationInMainName(kPostContactRefreshQunAll);
+    dropQunInvitations(qid, myUid());
+    // The replayed answer carries the list just written: it need not be written twice.
+    const CD_QunUserManager::WrittenListScope written(stored ? qid : QString(), members);
+    DistributeNotice::distributeHandleNotice(data, kQunAgreeNotice);
+}
+
+void GetData::refuseInviteAddToQunByQid(const QString& qid, const QString& msgId) {
+    const QString me = myUid();
+    GetDataPush::plainRequest(
+        kQunRefuseRoute,
+        qunBody(me, {{QStringLiteral("opt_uid"), me},
+                     {QStringLiteral("qid"), qid},
+                     {QStringLiteral("msg_id"), msgId}}),
+        [qid, me](const QVariant& reply) {
+            if (!RtData::isSuccessReply(reply)) return;
+            GetDataPush::showAlert(kQunRefusedText);
+            dropQunInvitations(qid, me);
+            DistributeNotice::distributeHandleNotice(GetDataPush::dataOf(reply), kQunRefuseNotice);
+        });
+}
+
+void GetData::createQunAndInviteUsersToQunByName(const QString& name, const QStringList& uids,
+                                                 FriendCallback callback) {
+    const QString me = myUid();
+    const auto screen = GetDataPush::askingScreen();
+    GetDataPush::plainRequest(
+        kQunCreateRoute, qunBody(me, {{QStringLiteral("opt_uid"), me}, {QStringLiteral("qun_name"), name}}),
+        [this, me, uids, callback, screen](const QVariant& reply) {
+            if (!RtData::isSuccessReply(reply)) {
+                GetDataPush::finish(callback, GetDataPush::outcomeOf(reply));
+                return;
+            }
+            const auto qun = CD_QunManager::saveWithDictionary(GetDataPush::dataOf(reply));
+            const QString qid = qun ? qun->qid() : QString();
+            if (qid.isEmpty()) {
+                // A creation reply without a qun id names nothing to fetch or invite into.
+                RtData outcome = GetDataPush::outcomeOf(reply);
+                outcome.setStatus(false);
+                GetDataPush::finish(callback, outcome);
+                return;
+            }
+            GetDataPush::plainRequest(
+                kQunMembersRoute,
+                qunBody(me, {{QStringLiteral("opt_uid"), me}, {QStringLiteral("qid"), qid}}),
+                [this, qun, qid, callback](const QVariant& members) {
+                    const QVariantMap answer = members.toMap();
+                    RtData outcome = RtData::data(
+                        QVariant::fromValue(qun), answer.value(QStringLiteral("code")).toLongLong(),
+                        answer.value(QStringLiteral("error_string")).toString());
+                    if (outcome.status()) {
+                        for (const QVariant& entry :
+                             GetDataPush::dataOf(members).value(QStringLiteral("qun_user_list")).toList()) {
+                            const QVariantMap member = entry.toMap();
+                            getUserObjectFromUid(PNDictionary::stringForKey(member, QStringLiteral("uid")),
+                                                 qid, member, true, kQunMemberRowType);
+                        }
+                        PNNotificationCenter::postNotificationInMainName(kPostContactRefreshQunAll);
+                    }
+                    GetDataPush::finish(callback, outcome);
+                });
+            if (uids.isEmpty()) return;
+            inviteUsersToQunByUids(qid, uids, [screen](const RtData& invited) {
+                AlertView_Alert::alertWithTitle(kQunAlertTitle, invited.msg());
+                if (invited.status()) GetDataPush::popAskingScreen(screen);
+            });
+        });
+}
+
+void GetData::inviteUsersToQunByUids(const QString& qid, const QStringList& uids,
+                                     FriendCallback callback) {
+    GetDataPush::plainRequest(
+        kQunInviteRoute,
+        qunBody(myUid(), {{QStringLiteral("qid"), qid}, {QStringLiteral("uids"), uids.join(QLatin1Char(','))}}),
+        [callback](const QVariant& reply) {
+            RtData outcome = GetDataPush::outcomeOf(reply);
+            outcome.setMsg(outcome.status() ? kQunInviteDoneText : kQunInviteFailText);
+            GetDataPush::finish(callback, outcome);
+        });
+    GetDataHooks::current().notifyBottomWithText(kQunSentText);
+}
+
+void GetData::inviteUsersToQunByPhones(const QString& qid, const QVariantList& users,
+                                       FriendCallback callback) {
+    GetDataPush::plainRequest(
+        kQunByPhonesRoute, qunBody(myUid(), {{QStringLiteral("qid"), qid}, {QStringLiteral("user_list"), users}}),
+        [callback](const QVariant& reply) {
+            RtData outcome = GetDataPush::outcomeOf(reply);
+            if (outcome.status()) {
+                if (!GetDataHooks::current().offerQunSmsInvitations(reply.toMap())) {
+                    GetDataHooks::current().notifyBottomWithText(kQunSentText);
+                }
+                outcome.setMsg(QStringLiteral(""));
+            } else {
+                outcome.setMsg(kQunInviteFailText);
+            }
+            GetDataPush::finish(callback, outcome);
+        });
+    GetDataHooks::current().notifyBottomWithText(kQunSentText);
+}
+
+void GetData::kickUserFromQunBy(const QString& qid, const QString& uid, FriendCallback callback) {
+    GetDataPush::plainRequest(
+        kQunKickRoute, qunBody(myUid(), {{QStringLiteral("opt_uid"), uid}, {QStringLiteral("qid"), qid}}),
+        [qid, uid, callback](const QVariant& reply) {
+            const RtData outcome = GetDataPush::outcomeOf(reply);
+            if (!outcome.status()) {
+                GetDataPush::showAlert(GetDataPush::errorStringOf(reply));
+                GetDataPush::finish(callback, outcome);
+                return;
+            }
+            GetDataPush::showAlert(kQunKickDoneText);
+            // A qun no longer kept here is not brought back by the reply.
+            if (const auto qun = CD_QunManager::getQunByQid(qid)) {
+                if (const auto member = CD_QunUserManager::getQunUserByUid(uid, qid)) {
+                    qun->removeUsersObject(member);
+                    qun->save();
+                    member->deleteObject();
+                }
+                const QVariantMap data = GetDataPush::dataOf(reply);
+                if (PNDictionary::stringForKey(data, QStringLiteral("qid")) == qid) {
+                    CD_QunManager::saveWithDictionary(data);
+                }
+                PNNotificationCenter::postNotificationInMainName(kPostContactRefreshQun, qid);
+            }
+            GetDataPush::finish(callback, outcome);
+        });
+}
+
+void GetData::quitOrRenamOrDeleteQunByPostDic(QVariantMap postDic, int handleType) {
+    if (handleType < QunQuit || handleType > QunDisband) return;
+    const QString me = myUid();
+    postDic.insert(QStringLiteral("my_uid"), me);
+    postDic.insert(QStringLiteral("opt_uid"), me);
+    const auto screen = GetDataPush::askingScreen();
+    GetDataPush::plainRequest(kQunHandleRoutes[handleType - 1], postDic, [handleType, screen](const QVariant& reply) {
+        const RtData outcome = GetDataPush::outcomeOf(reply);
+        if (!outcome.status()) {
+            GetDataPush::showAlert(outcome.code() == kQunWalletNotEmptyCode
+                                       ? kQunWalletNotEmptyText
+                                       : GetDataPush::errorStringOf(reply));
+            return;
+        }
+        if (handleType == QunRename) {
+            takeInQunName(GetDataPush::dataOf(reply));
+            GetDataPush::showAlert(kQunHandleDoneTexts[handleType - 1]);
+            GetDataPush::popAskingScreen(screen);
+            return;
+        }
+        // The qun stays here until the server's quit or disband notice removes it.
+        GetDataPush::showAlert(kQunHandleDoneTexts[handleType - 1]);
+        backToHome();
+    });
+}
+
+void GetData::takeInQunName(const QVariantMap& qunInfo) {
+    const QString qid = PNDictionary::stringForKey(qunInfo, QStringLiteral("qid"));
+    const QString name = PNDictionary::stringForKey(qunInfo, QStringLiteral("qun_name"));
+    // Only a qun kept here: a notice for one the user has left names nothing to rename.
+    if (qid.isEmpty() || name.isEmpty() || !CD_QunManager::getQunByQid(qid)) return;
+    if (const auto stored = CD_QunManager::saveWithDictionary(qunInfo)) stored->save();
+    if (auto row = MessageManage_New::getModelByOptId(qid, kQunRowCategory); row && row->title != name) {
+        row->title = name;
+        MessageManage_New::updateModel(*row);
+        PNNotificationCenter::postNotificationInMainName(kQunConversationReload);
+    }
+    PNNotificationCenter::postNotificationInMainName(kPostContactRefreshQunAll);
+}
+
+QString GetData::qunCalled(const QString& name) {
+    return name.endsWith(QStringLiteral("群")) ? name : name + QStringLiteral("群");
+}
+
+void GetData::modifyQunNickname(const QString& route, QVariantMap postDic) {
+    postDic.insert(QStringLiteral("my_uid"), myUid());
+    GetDataPush::plainRequest(route, postDic, [postDic](const QVariant& reply) {
+        if (!RtData::isSuccessReply(reply)) {
+            GetDataPush::showAlert(kQunRemarkFailText);
+            return;
+        }
+        const QString qid = PNDictionary::stringForKey(postDic, QStringLiteral("qid"));
+        CD_QunUserManager::saveWithDictionary(postDic, qid);
+        PNNotificationCenter::postNotificationInMainName(
+            kPostContactUserStatus, PNDictionary::stringForKey(postDic, QStringLiteral("opt_uid")));
+    });
+}

@@ -1,0 +1,163 @@
+// The user's settings kept on the server and the profile calls: reading and writing settings,
+// profile fields, the password, the avatar and feedback, all over the push link.
+#include <QtCore/QBuffer>
+
+#include "foundation/PNDictionaryExtension.h"
+#include "foundation/PNNotificationCenter.h"
+#include "foundation/ShareMethodsCore.h"
+#include "GetData.h"
+#include "GetDataHooks.h"
+#include "GetDataPanel.h"
+#include "foundation/RtData.h"
+#include "stores/CD_User.h"
+#include "stores/CD_UserManager.h"
+#include "client/PNFileCache/Photo.h"
+#include "uikit/PNAvatarView.h"
+#include "uikit/PNImageCache.h"
+#include "foundation/Dispatch.h"
+#include "foundation/Keychain.h"
+#include "foundation/UserDefaults.h"
+#include "ui/NavigationController.h"
+
+namespace {
+
+const QString kSettingFailText = QStringLiteral("设置失败，请重新设置！");
+const QString kProfileFailText = QStringLiteral("更改个人设置失败，请重试！");
+const QString kAvatarFailText = QStringLiteral("上传头像失败!");
+const QString kFeedbackSendingText = QStringLiteral("正在提交,请稍候...");
+const QString kFeedbackDoneText = QStringLiteral("提交成功！感谢您的反馈！");
+const QString kFeedbackFailText = QStringLiteral("提交失败！请重试！");
+const QString kRefusePushKey = QStringLiteral("refuse_put_msg");
+
+void addOwnUids(QVariantMap& dic, const QString& uid) {
+    dic.insert(QStringLiteral("my_uid"), uid);
+    dic.insert(QStringLiteral("opt_uid"), uid);
+}
+
+QByteArray jpegBytes(const QImage& image, int quality) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", quality);
+    return bytes;
+}
+
+}  // namespace
+
+void GetData::getSettingFromServer() {
+    QVariantMap body;
+    addOwnUids(body, myUid());
+    requestWithRoute(kGetConfigRoute, body, [](const QVariant& reply) {
+        const QVariantMap answer = reply.toMap();
+        if (!RtData::isSuccessReply(answer)) return;
+        const QVariantMap config = answer.value(QStringLiteral("data")).toMap()
+                                       .value(QStringLiteral("config")).toMap();
+        platform::UserDefaults& defaults = platform::UserDefaults::standard();
+        const QVariantMap night = config.value(QStringLiteral("night_no_disturb")).toMap();
+        defaults.setBool(PNDictionary::boolForKey(night, QStringLiteral("whether_night_no_disturb")),
+                         QStringLiteral("midNightNoDistribModel"));
+        defaults.setBool(PNDictionary::boolForKey(config, kRefusePushKey), kRefusePushKey);
+        defaults.synchronize();
+        PNNotificationCenter::postNotificationInMainName(kServerSettingNotice, config);
+    });
+}
+
+void GetData::updateSettingToServerByDic(QVariantMap dic) {
+    // The failure names the settings it was about, so that a screen undoes those and no other.
+    const QVariantMap settings = dic;
+    addOwnUids(dic, myUid());
+    requestWithRoute(kUpdateConfigRoute, dic, [dic, settings](const QVariant& reply) {
+        if (!RtData::isSuccessReply(reply)) {
+            PNNotificationCenter::postNotificationInMainName(kServerSettingNotice, QVariant(), settings);
+            GetDataHooks::current().showAlertBy(kSettingFailText);
+            return;
+        }
+        // The other settings are the server's alone; only the push refusal is needed offline.
+        if (dic.contains(kRefusePushKey)) {
+            platform::UserDefaults& defaults = platform::UserDefaults::standard();
+            defaults.setBool(PNDictionary::boolForKey(dic, kRefusePushKey), kRefusePushKey);
+            defaults.synchronize();
+        }
+    });
+}
+
+void GetData::updateUserInfoByDic(QVariantMap dic, GetDataCallback callback) {
+    addOwnUids(dic, myUid());
+    requestWithRoute(kUpdateUserRoute, dic, [callback](const QVariant& reply) {
+        const QVariantMap answer = reply.toMap();
+        if (!RtData::isSuccessReply(answer)) {
+            GetDataHooks::current().showAlertBy(kProfileFailText);
+            return;
+        }
+        const QVariantMap person = answer.value(QStringLiteral("data")).toMap();
+        if (!person.isEmpty()) CD_UserManager::saveWithDictionary(person);
+        if (callback) callback(QVariant());
+    });
+}
+
+void GetData::updateUserPasswordByOld_pwd(const QString& oldPassword, const QString& newPassword,
+                                          std::function<void(const RtData&)> callback) {
+    QVariantMap body{
+        {QStringLiteral("old_pwd"), ShareMethodsCore::changeToSHA1(oldPassword)},
+        {QStringLiteral("new_pwd"), ShareMethodsCore::rc4Key1(ShareMethodsCore::credentialKey(), newPassword)},
+    };
+    addOwnUids(body, myUid());
+    const QString newHash = ShareMethodsCore::changeToSHA1(newPassword);
+    requestWithRoute(kModifyPasswordRoute, body, [callback, newHash](const QVariant& reply) {
+        const RtData result = RtData::dataWithServerData(reply.toMap());
+        if (result.status()) platform::Keychain::shared().setValue(kPasswordSecret, newHash);
+        if (callback) platform::runOnMainOrNow([callback, result] { callback(result); });
+    });
+}
+
+void GetData::uploadAvatarToServerByImageView(PNAvatarView* avatar) {
+    if (!avatar) return;
+    const QImage picture = avatar->avatarImage();
+    QVariantMap body{{QStringLiteral("name"), QStringLiteral("avatarName.jpg")},
+                     {QStringLiteral("avatar_img"), Photo::image2String(picture)}};
+    const QString uid = myUid();
+    addOwnUids(body, uid);
+    QPointer<PNAvatarView> view(avatar);
+    requestWithRoute(kAvatarRoute, body, [view, picture, uid](const QVariant& reply) {
+        const QVariantMap answer = reply.toMap();
+        bool read = false;
+        const std::shared_ptr<CD_User> before = CD_UserManager::getUserByUid(uid, &read);
+        const QString oldThumbnail = before ? before->thumbnail_avatar_url() : QString();
+        const QString oldAvatar = before ? before->avatar_url() : QString();
+        if (!RtData::isSuccessReply(answer)) {
+            GetDataHooks::current().showAlertBy(kAvatarFailText);
+            // Without the stored record the view keeps what it shows.
+            if (view && read) view->setAvatarPath(oldThumbnail);
+            return;
+        }
+        PNImageCache& cache = PNImageCache::shared();
+        cache.removeImageForKey(oldThumbnail);
+        cache.removeImageForKey(oldAvatar);
+        const std::shared_ptr<CD_User> after =
+            CD_UserManager::saveWithDictionary(answer.value(QStringLiteral("data")).toMap());
+        const QString newAvatar = after ? after->avatar_url() : QString();
+        if (!newAvatar.isEmpty()) cache.storeImage(newAvatar, picture, jpegBytes(picture, 100));
+        if (view) view->setAvatarPath(after ? after->thumbnail_avatar_url() : oldThumbnail);
+    });
+}
+
+void GetData::commitFeedbackToServerByText(const QString& text) {
+    const GetDataPanelPtr panel = loadingView();
+    panel->setHidden(false);
+    panel->setText(kFeedbackSendingText);
+    panel->addToWindow();
+    QVariantMap body{{QStringLiteral("text"), text}};
+    addOwnUids(body, myUid());
+    requestWithRoute(kFeedbackRoute, body, [this](const QVariant& reply) {
+        loadingView()->setHidden(true);
+        const GetDataHooks hooks = GetDataHooks::current();
+        if (!RtData::isSuccessReply(reply)) {
+            hooks.showAlertBy(kFeedbackFailText);
+            return;
+        }
+        hooks.showAlertBy(kFeedbackDoneText);
+        if (platform::NavigationController* nav = hooks.rootNavController()) {
+            nav->popViewController(true);
+        }
+    });
+}

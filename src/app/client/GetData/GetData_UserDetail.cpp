@@ -1,0 +1,262 @@
+// The user's own detail and the push box, two fetches keyed by sync tags the server hands
+// out, and the person look-ups that other screens and the contact rebuild use.
+#include <QtCore/QLoggingCategory>
+#include <QtWidgets/QLabel>
+
+#include "foundation/PNDictionaryExtension.h"
+#include "foundation/PNNotificationCenter.h"
+#include "GetData.h"
+#include "GetDataHooks.h"
+#include "GetDataPanel.h"
+#include "foundation/RtData.h"
+#include "stores/CD_FriendGroupUser.h"
+#include "stores/CD_FriendGroupUserManager.h"
+#include "stores/CD_OrganizationUser.h"
+#include "stores/CD_OrganizationUserManager.h"
+#include "stores/CD_QunUser.h"
+#include "stores/CD_QunUserManager.h"
+#include "ShareMethodsSeams.h"
+#include "stores/CD_User.h"
+#include "stores/MapAttentionUserListManager.h"
+#include "stores/CD_UserManager.h"
+#include "uikit/AlertView_NoticeVerify.h"
+#include "uikit/PNAvatarView.h"
+#include "foundation/Dispatch.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/UserDefaults.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcGetData)
+
+using PNDictionary::integerForKey;
+using PNDictionary::stringForKey;
+
+namespace {
+
+// The battery notice of map attention comes this long after the status step.
+constexpr qint64 kMapPromptDelayMs = 3000;
+const QString kUserDetailRoute = QStringLiteral("api.systemHandler.getUserDetail");
+const QString kPushBoxRoute = QStringLiteral("api.systemHandler.getPushBox");
+const QString kUserInfoRoute = QStringLiteral("api.userHandler.get_user_info");
+const QString kUserMostDetailRoute = QStringLiteral("api.userHandler.get_user_most_detail");
+const QString kIndustryTagKey = QStringLiteral("user_tag_industry_relation");
+
+// The person's tag lists other than the industry ones, in the order they are stored.
+const std::pair<const char*, const char*> kUserTagLists[] = {
+    {"user_hobby_relation", "hobby"},
+    {"user_tag_tutor_demand_relation", "tutor_demand"},
+    {"user_tag_tutor_supply_relation", "tutor_supply"},
+    {"user_tag_zvoc_problem_relation", "zvoc_problem"},
+    {"user_tag_zvoc_answer_relation", "zvoc_answer"},
+};
+
+// Stores the tag lists and industries of a detailed person reply.
+void storeUserTagsAndIndustries(const QVariantMap& data, const QString& uid) {
+    const GetDataHooks hooks = GetDataHooks::current();
+    for (const auto& [key, kind] : kUserTagLists) {
+        const QVariantList tags = data.value(QString::fromLatin1(key)).toList();
+        if (!tags.isEmpty()) hooks.saveUserTagList(QString::fromLatin1(kind), QString(), tags, uid);
+    }
+    QStringList industryOrder;
+    QHash<QString, QVariantList> byIndustry;
+    for (const QVariant& entry : data.value(kIndustryTagKey).toList()) {
+        const QVariantMap tag = entry.toMap();
+        const QString industryId = stringForKey(tag, QStringLiteral("industry_id"));
+        if (industryId.isEmpty()) continue;
+        if (!byIndustry.contains(industryId)) industryOrder << industryId;
+        byIndustry[industryId] << tag;
+    }
+    for (const QString& industryId : industryOrder) {
+        const QVariantList tags = byIndustry.value(industryId);
+        hooks.saveUserTagList(QStringLiteral("industry"), industryId, tags, uid);
+        QVariantMap info = tags.first()
+                               .toMap()
+                               .value(QStringLiteral("tag_industry_info"))
+                               .toMap()
+                               .value(QStringLiteral("industry_info"))
+                               .toMap();
+        // An entry without its industry's record still files its tags; there is no record
+        // to store.
+        if (info.isEmpty()) continue;
+        info.insert(QStringLiteral("uid"), uid);
+        hooks.saveIndustryModel(info, uid);
+    }
+}
+const QString kUserDetailTagKey = QStringLiteral("user_detail_sync_tag");
+const QString kSyncTagKey = QStringLiteral("sync_tag");
+
+QString storedTag(const QString& key, const QString& uid) {
+    const QString tag = platform::UserDefaults::standard().stringForKey(key + uid).value_or(QString());
+    return tag.isNull() ? QStringLiteral("") : tag;
+}
+
+}  // namespace
+
+void GetData::getUserDetail(GetDataCallback callback) {
+    const std::shared_ptr<Velaro> velaro = velaroInstance();
+    if (!velaro) return;
+    const QString uid = myUid();
+    const QVariantMap params{{QStringLiteral("my_uid"), uid},
+                             {kUserDetailTagKey, storedTag(kUserDetailTagKey, uid)}};
+    velaro->requestWithRoute(kUserDetailRoute, params, [this, uid, callback](const QVariant& r) {
+        const QVariantMap reply = r.toMap();
+        if (!RtData::isSuccessReply(reply)) {
+            loadingView()->setHidden(true);
+            setIsLogin_ing(false);
+            GetDataHooks::current().showAlertBy(kUserDetailFailText);
+            if (callback) callback(QVariant());
+            return;
+        }
+        const QVariantMap data = reply.value(QStringLiteral("data")).toMap();
+        const QVariantMap userInfo = data.value(QStringLiteral("user_info")).toMap();
+        if (!userInfo.isEmpty()) {
+            CD_UserManager::saveWithDictionary(userInfo);
+            if (const auto me = CD_UserManager::getUserByUid(uid); me && me->is_org())
+                PNNotificationCenter::postNotificationInMainName(
+                    QStringLiteral("kPostContactRefreshOrganizationAll"));
+            PNNotificationCenter::postNotificationInMainName(QStringLiteral("setManagerAuthority"));
+            // The discussion groups the detail names go to the discussion feature; the map
+            // feature keeps the map-attention settings and makes its upload scheduler.
+            GetDataHooks::current().storeUserDetailDiscussionGroups(userInfo);
+            GetDataHooks::current().applyMapAttentionSettings(userInfo.value(QStringLiteral("user_config_info"))
+                                                                  .toMap()
+                                                                  .value(QStringLiteral("map_attention"))
+                                                                  .toMap());
+            platform::UserDefaults& defaults = platform::UserDefaults::standard();
+            defaults.setObject(stringForKey(data, kUserDetailTagKey), kUserDetailTagKey + uid);
+            defaults.synchronize();
+        }
+        const QVariantMap attention = data.value(QStringLiteral("sub_app_info")).toMap()
+                                          .value(QStringLiteral("map_attention_info")).toMap();
+        const bool followed = integerForKey(attention, QStringLiteral("whether_map_attentioned")) != 0;
+        const auto statusStep = [this, followed] {
+            setIsAttentioned(followed);
+            platform::NotificationCenter::defaultCenter().post(kPostChangeUpdateLocationStatus);
+            const qint64 uploadMode =
+                ShareMethodsSeams::current().mapAttentionSetting().value(QStringLiteral("upload_mode")).toLongLong();
+            if (followed && uploadMode != 0)
+                platform::runOnMainAfter(kMapPromptDelayMs, [] { GetDataHooks::current().displayMapAttentionPrompts(1); });
+        };
+        // The relations are asked for only when none are stored (a new phone or user).
+        if (MapAttentionUserListManager::shareInstance().getModels().isEmpty())
+            getMapAttentionUserList(statusStep);
+        else
+            statusStep();
+        if (callback) callback(QVariant());
+    });
+}
+
+void GetData::getPushBox(const QString&, bool, GetDataCallback callback) {
+    const QString uid = myUid();
+    const QString sentTag = storedTag(kSyncTagKey, uid);
+    const QVariantMap params{{QStringLiteral("my_uid"), uid}, {kSyncTagKey, sentTag}};
+    awaitBox(kPushBoxRoute, params, false, [this, uid, sentTag, callback](const QVariantMap& reply) {
+        if (!RtData::isSuccessReply(reply)) {
+            qCWarning(lcGetData) << "push box failed; asked again on the next connect";
+            loadingView()->setHidden(true);
+            setIsLogin_ing(false);
+            GetDataHooks::current().showAlertBy(kPushBoxFailText);
+            if (callback) callback(QVariant());
+            return;
+        }
+        takeInPushBox(reply.value(QStringLiteral("data")).toMap(), uid, !sentTag.isEmpty());
+        if (callback) callback(QVariant());
+    });
+}
+
+void GetData::awaitBox(const QString& route, const QVariantMap& params, bool withPanel,
+                       std::function<void(const QVariantMap&)> finish) {
+    platform::runOnMainOrNow([this, route, params, withPanel, finish = std::move(finish)] {
+        auto answered = std::make_shared<bool>(false);
+        auto once = [this, route, answered, finish](const QVariantMap& reply) {
+            if (*answered) return;
+            *answered = true;
+            boxTimeouts_.remove(route);
+            finish(reply);
+        };
+        const std::shared_ptr<Velaro> velaro = velaroInstance();
+        if (!velaro) {
+            once({});
+            return;
+        }
+        boxTimeouts_.insert(route, [once] { once({}); });
+        if (withPanel) _handleShowLoadingView();
+        velaro->requestWithRoute(route, params, [this, once, withPanel](const QVariant& r) {
+            const QVariantMap reply = r.toMap();
+            platform::runOnMainOrNow([this, once, reply, withPanel] {
+                once(reply);
+                if (withPanel) _handleHideLoadingView();
+            });
+        });
+    });
+}
+
+void GetData::getUserFromServerByUid(const QString& uid,
+                                     std::function<void(std::shared_ptr<CD_User>)> callback) {
+    const QString me = myUid();
+    const std::shared_ptr<Velaro> velaro = velaroInstance();
+    if (uid.isEmpty() || me.isEmpty() || !velaro) return;
+    const QVariantMap params{{QStringLiteral("my_uid"), me}, {QStringLiteral("opt_uid"), uid}};
+    velaro->requestWithRoute(kUserInfoRoute, params, [callback](const QVariant& r) {
+        const QVariantMap reply = r.toMap();
+        if (!RtData::isSuccessReply(reply)) return;
+        const std::shared_ptr<CD_User> user =
+            CD_UserManager::saveWithDictionary(reply.value(QStringLiteral("data")).toMap());
+        if (callback && user) platform::runOnMainOrNow([callback, user] { callback(user); });
+    });
+}
+
+void GetData::getUserInfoInDetailFromServerByUid(
+    const QString& uid, std::function<void(std::shared_ptr<CD_User>)> callback) {
+    const QString me = myUid();
+    const std::shared_ptr<Velaro> velaro = velaroInstance();
+    if (uid.isEmpty() || me.isEmpty() || !velaro) return;
+    const QVariantMap params{{QStringLiteral("my_uid"), me}, {QStringLiteral("opt_uid"), uid}};
+    velaro->requestWithRoute(kUserMostDetailRoute, params, [callback](const QVariant& r) {
+        const QVariantMap reply = r.toMap();
+        if (!RtData::isSuccessReply(reply)) return;
+        platform::runOnMainOrNow([callback, reply] {
+            const QVariantMap data = reply.value(QStringLiteral("data")).toMap();
+            const std::shared_ptr<CD_User> user = CD_UserManager::saveWithDictionary(data);
+            if (!user) return;
+            storeUserTagsAndIndustries(data, user->uid());
+            if (callback) callback(user);
+        });
+    });
+}
+
+std::shared_ptr<CD_User_Protocol> GetData::getUserInfoFromDBBy(const QString& uid) {
+    if (uid.isEmpty()) return nullptr;
+    if (auto friendRow = CD_FriendGroupUserManager::getFriendGroupUserByUid(uid)) return friendRow;
+    if (const auto quns = CD_QunUserManager::getQunUsersByUid(uid); !quns.isEmpty())
+        return quns.first();
+    if (const auto orgs = CD_OrganizationUserManager::getOrganizationUsersByUid(uid);
+        !orgs.isEmpty())
+        return orgs.first();
+    return CD_UserManager::getUserByUid(uid);
+}
+
+void GetData::installPersonLookups() {
+    // Keeps what the features installed (the detail page an avatar opens).
+    PNAvatarViewEx::Hooks avatar = PNAvatarViewEx::currentHooks();
+    avatar.localUser = [](const QString& uid) { return getUserInfoFromDBBy(uid); };
+    avatar.userFromServer = [this](const QString& uid,
+                                   std::function<void(std::shared_ptr<CD_User_Protocol>)> done) {
+        getUserFromServerByUid(uid, [done](std::shared_ptr<CD_User> user) {
+            if (done) done(user);
+        });
+    };
+    PNAvatarViewEx::installHooks(avatar);
+
+    AlertView_NoticeVerifyHooks verify;
+    verify.localAvatarUrl = [](const QString& uid) -> std::optional<QString> {
+        const auto user = getUserInfoFromDBBy(uid);
+        if (!user || !user->user()) return std::nullopt;
+        return user->user()->avatar_url();
+    };
+    verify.fetchAvatarUrl = [this](const QString& uid, std::function<void(const QString&)> done) {
+        getUserFromServerByUid(uid, [done](std::shared_ptr<CD_User> user) {
+            if (done) done(user->avatar_url());
+        });
+    };
+    AlertView_NoticeVerifyHooks::install(verify);
+}

@@ -1,0 +1,30 @@
+#pragma once
+// What the chat notice handlers share: the conversation row as it is stored now, the
+// replayed unread count, the page facts a notice carries, and whether a notice is the
+// signed-in user's own.
+#include <QtCore/QVariant>
+
+#include <optional>
+#include <utility>
+
+#include "NoticeCategory_New.h"
+#include "stores/MessageModel_New.h"
+
+namespace noticechat {
+
+// The one call-history row of the conversation list.
+constexpr int kCallRowType = 34;
+inline const QString kCallRowTitle = QStringLiteral("通话记录");
+inline const QString kCallRowImage = QStringLiteral("calllog_pic.png");
+
+// The stored row and true, or a new row numbered after the table's rows and false.
+std::pair<MessageModel_New, bool> rowNow(const std::optional<MessageModel_New>& stored);
+// A replayed notice carries the conversation's unread count; it replaces the stored one.
+void applyReplayedCount(MessageModel_New& row, const QVariantMap& content,
+                        const NoticeCategory_New& category);
+// Stores "last_msg_page_info" as the page record of the conversation, when the notice has it.
+void savePageInfo(const QVariantMap& content, int categoryId, const QString& conversationId);
+// Whether the sender is the signed-in user (exact text; never for an empty sender).
+bool isOwn(const QString& senderUid);
+
+}  // namespace noticechat

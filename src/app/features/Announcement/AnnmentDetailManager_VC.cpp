@@ -1,0 +1,186 @@
+#include "AnnmentDetailManager_VC.h"
+
+#include <QtCore/QPointer>
+
+#include "AnnmentCommentExport_VC.h"
+#include "AnnmentOriginal_VC.h"
+#include "AnnmentTeletextLive_VC.h"
+#include "AnnouncementReadStatistics_VC.h"
+#include "Logic/AnnouncementCommentLogic.h"
+#include "Logic/AnnouncementManager.h"
+#include "features/AnnouncementCompose/AnnmentEdit_VC.h"
+#include "features/AnnouncementCompose/AnnouncementRelay_TVC.h"
+#include "features/Organization/Logic/OrganizationNetManage.h"
+#include "stores/AnnouncementChatManager.h"
+#include "stores/CD_Org_Ann_Statistics.h"
+#include "stores/CD_Org_OrgAuthority.h"
+#include "stores/CD_Organization.h"
+#include "stores/CD_OrganizationManager.h"
+#include "stores/CD_OrganizationUser.h"
+#include "stores/CD_OrganizationUserManager.h"
+#include "client/GetData/GetData.h"
+#include "uikit/AlertView_Alert.h"
+#include "uikit/UIDynamicTableView.h"
+#include "uikit/UITableViewCellEx.h"
+
+namespace {
+
+constexpr double kManagerRowHeight = 50;
+constexpr int kManagerLevelRelay = 200;
+
+}  // namespace
+
+QStringList AnnmentDetailManager_VC::entryTitles(const EntryState& s) {
+    QStringList out;
+    if (s.hasOrg && s.canPublish && s.own) out << kEdit;
+    if (s.hasOrg && s.hasStatistics && s.canSeeStatistics) out << kStatistics;
+    out << kSource;
+    if (s.hasOrg && s.canExport && s.own) out << kExport;
+    // Sent to every organisation below and every level: nothing is left to relay.
+    if (!s.overdue && s.level >= kManagerLevelRelay && !(s.createType == 2 && s.levelCount == 4)) out << kRelay;
+    if (s.hasOrg && s.canShorthand && s.own && !s.overdue) out << kTeletext;
+    return out;
+}
+
+AnnmentDetailManager_VC::AnnmentDetailManager_VC(QObject* parent) : BaseViewController(parent) {}
+AnnmentDetailManager_VC::~AnnmentDetailManager_VC() = default;
+
+AnnmentDetailManager_VC::EntryState AnnmentDetailManager_VC::entryState() const {
+    EntryState s;
+    s.hasOrg = bool(myORG_);
+    s.hasStatistics = bool(annStatistics_);
+    if (const auto rights = myORG_ ? myORG_->orgAuthority() : nullptr) {
+        s.canPublish = rights->publish_or_remove_org_affiche();
+        s.canSeeStatistics = rights->see_lower_org_notice_statistics();
+        s.canExport = rights->lead_out_org_notice_comments();
+        s.canShorthand = rights->manage_shorthand();
+    }
+    if (const auto member = CD_OrganizationUserManager::getOrganizationUserByUid(GetData::data().myUid(), oid_))
+        s.level = member->org_user_level();
+    s.own = !annModel.org_id.isEmpty() && annModel.org_id == annModel.to_org_id;
+    s.overdue = annModel.is_overdue;
+    s.createType = annModel.org_notice_create_type;
+    for (const QString& l : annModel.to_org_user_levels)
+        if (!l.trimmed().isEmpty()) ++s.levelCount;
+    return s;
+}
+
+void AnnmentDetailManager_VC::viewDidLoad() {
+    BaseViewController::viewDidLoad();
+    attachLeftBackButton();
+    setTitle(kTitle);
+    oid_ = annModel.to_org_id;
+    ann_id_ = annModel.org_notice_board_id;
+    myORG_ = CD_OrganizationManager::getOrganizationByOrgId(oid_);
+    tableView_ = new UIDynamicTableView(viewFrame(), platform::TableView::Style::Grouped, view());
+    tableView_->show();
+
+    QPointer<AnnmentDetailManager_VC> weak(this);
+    OrganizationNetManage::enterAnnouncementGetOrgManageInfo(oid_, ann_id_, [weak](std::shared_ptr<CD_Organization> org) {
+        if (!weak) return;
+        weak->myORG_ = org;
+        // The stored copy now carries the fresh overdue flag; without one the opener's stays.
+        if (auto stored = AnnouncementChatManager::getModelByID(weak->annModel.org_notice_board_id, weak->oid_))
+            weak->annModel = *stored;
+        weak->handleLoadView();
+    });
+    AnnouncementCommentLogic::getAnnouncementStatisticsByOrgId(oid_, ann_id_, [weak](auto statistics) {
+        if (weak) weak->_loadStatisticsWithModel(statistics);
+    });
+    handleLoadView();
+}
+
+void AnnmentDetailManager_VC::_loadStatisticsWithModel(std::shared_ptr<CD_Org_Ann_Statistics> statistics) {
+    if (!statistics) return;
+    annStatistics_ = std::move(statistics);
+    handleLoadView();
+}
+
+void AnnmentDetailManager_VC::handleLoadView() {
+    if (!tableView_) return;
+    tableView_->tableItems().clear();
+    QPointer<AnnmentDetailManager_VC> weak(this);
+    for (const QString& title : entryTitles(entryState())) {
+        QString explain;
+        if (title == kStatistics)
+            explain = QStringLiteral("共发送给%1人，已读%2人")
+                          .arg(annStatistics_->send_total_user_count())
+                          .arg(annStatistics_->had_read_total_user_count());
+        else if (title == kSource)
+            explain = annModel.org_text;
+        tableView_->addCellWithModel(
+            title,
+            [explain, teletext = title == kTeletext](UIDynamicCellOBJ*, const QVariant& m) -> platform::TableViewCell* {
+                return SNTableViewCell::newCellWithTitle(m.toString(), teletext ? QString() : explain, kManagerRowHeight);
+            },
+            [weak](UIDynamicCellOBJ* cell, platform::TableViewCell*) {
+                if (weak) weak->tapEntry(cell->model.toString());
+            });
+    }
+    tableView_->reloadData();
+}
+
+void AnnmentDetailManager_VC::tapEntry(const QString& title) {
+    QPointer<AnnmentDetailManager_VC> weak(this);
+    if (title == kEdit) {
+        auto* edit = new AnnmentEdit_VC;
+        edit->annModel = annModel;
+        edit->modifyAction = [weak](AnnmentEdit_VC*) {
+            if (weak && weak->needReloadView) weak->needReloadView(weak);
+        };
+        pushViewController(edit, kEdit);
+    } else if (title == kStatistics) {
+        auto* stats = new AnnouncementReadStatistics_VC;
+        stats->annModel = annModel;
+        stats->ori_notice_id = ann_id_;
+        stats->orgId = oid_;
+        stats->isRoot = true;
+        pushViewController(stats, true);
+    } else if (title == kSource) {
+        auto* source = new AnnmentOriginal_VC;
+        source->annModel = annModel;
+        source->announceId = annModel.org_notice_board_id;
+        source->orgId = annModel.to_org_id;
+        pushViewController(source, true);
+    } else if (title == kExport) {
+        AlertView_Alert* alert = AlertView_Alert::alertYesAndNoWithTitle(QStringLiteral("温馨提示"), kExportQuestion);
+        if (alert)
+            alert->setCallback([weak](const QString& button, AlertView_Base*) {
+                if (!weak || button != QStringLiteral("确定")) return;
+                auto* exporter = new AnnmentCommentExport_VC;
+                exporter->annModel = weak->annModel;
+                pushViewController(exporter, true);
+            });
+    } else if (title == kRelay) {
+        _handleRelayEvent();
+    } else if (title == kTeletext) {
+        auto* live = new AnnmentTeletextLive_VC;
+        live->annModel = annModel;
+        live->isEditMode = true;
+        live->setBackCallback([weak](BaseViewController*) {
+            if (weak && weak->needReloadView) weak->needReloadView(weak);
+        });
+        pushViewController(live, kTeletext);
+    }
+}
+
+void AnnmentDetailManager_VC::_handleRelayEvent() {
+    if (detailModel_) return _goAnnouncementRelay();
+    GetData::data().setShowLoadingViewForNetAsk(true);
+    QPointer<AnnmentDetailManager_VC> weak(this);
+    AnnouncementManager::shareInstance().getAnnouncementDetailByID(ann_id_, oid_, [weak](const AnnouncementDetailModel& detail) {
+        if (!weak) return;
+        weak->detailModel_ = detail;
+        weak->_goAnnouncementRelay();
+    });
+}
+
+void AnnmentDetailManager_VC::_goAnnouncementRelay() {
+    auto* relay = new AnnouncementRelay_TVC;
+    relay->result = detailModel_->this_lower_directly_under_level_org_list;
+    relay->org_id = oid_;
+    relay->org_notice_board_id = ann_id_;
+    relay->is_relay_this_org = detailModel_->is_contain_this_org;
+    relay->is_relay_all_org = detailModel_->this_is_relay_this_org_notice_board_all;
+    pushViewController(relay, true);
+}

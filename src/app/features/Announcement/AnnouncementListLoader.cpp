@@ -1,0 +1,156 @@
+#include "features/Announcement/AnnouncementListLoader.h"
+
+#include <mutex>
+
+#include "foundation/RtData.h"
+#include "features/Announcement/Logic/AnnouncementManager.h"
+#include "stores/AnnouncementChatManager.h"
+#include "foundation/Dispatch.h"
+#include "foundation/NotificationCenter.h"
+
+namespace {
+
+std::mutex gLoaderPageMutex;
+AnnouncementListLoader::ServerPage gLoaderServerPage;
+
+AnnouncementListLoader::ServerPage loaderServerPage() {
+    std::lock_guard lock(gLoaderPageMutex);
+    if (gLoaderServerPage) return gLoaderServerPage;
+    return [](const QString& orgId, int pageIndex, std::function<void(bool)> done) {
+        AnnouncementManager::shareInstance().getListFromByNet(
+            orgId, pageIndex, [done](const RtData& r) { done(r.status()); });
+    };
+}
+
+}  // namespace
+
+AnnouncementListLoader::AnnouncementListLoader(QString orgId)
+    : orgId_(std::move(orgId)), self_(std::make_shared<AnnouncementListLoader*>(this)) {
+    std::weak_ptr<AnnouncementListLoader*> weak = self_;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, AnnouncementManager::kPostAnnouncementCountersChanged, [weak](const platform::Notification& n) {
+            const auto held = weak.lock();
+            if (!held) return;
+            AnnouncementListLoader* loader = *held;
+            if (n.object.toString() != loader->orgId_ || loader->countersReloadQueued_) return;
+            // Several copies' counts come in one pass (a round's answers): the cards redraw once.
+            loader->countersReloadQueued_ = true;
+            platform::runOnMain([weak] {
+                const auto again = weak.lock();
+                if (!again) return;
+                (*again)->countersReloadQueued_ = false;
+                (*again)->reloadLoadedNow(AnnouncementListRules::kScrollNone);
+            });
+        });
+}
+
+AnnouncementListLoader::~AnnouncementListLoader() {
+    stopLiveCounters();
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void AnnouncementListLoader::startLiveCounters(std::function<QList<AnnouncementPtr>()> shown) {
+    shownForCounters_ = std::move(shown);
+    if (!countersTimer_) {
+        std::weak_ptr<AnnouncementListLoader*> weak = self_;
+        countersTimer_ = platform::Timer::schedule(kLiveCountersMs, true, [weak] {
+            if (const auto held = weak.lock()) (*held)->refreshCounters();
+        });
+    }
+    refreshCounters();
+}
+
+void AnnouncementListLoader::stopLiveCounters() {
+    if (countersTimer_) countersTimer_->invalidate();
+    countersTimer_.reset();
+    shownForCounters_ = nullptr;
+}
+
+void AnnouncementListLoader::refreshCounters() {
+    if (!shownForCounters_ || countersPending_ > 0) return;
+    std::weak_ptr<AnnouncementListLoader*> weak = self_;
+    for (const AnnouncementPtr& copy : shownForCounters_()) {
+        // A copy still sending or failed has no counts at the server yet.
+        if (!copy || copy->org_notice_board_id.isEmpty() || copy->status != AnnouncementModel::kSent) continue;
+        ++countersPending_;
+        AnnouncementManager::shareInstance().getAnnouncementStatisticsInfo(
+            *copy,
+            [weak](std::optional<AnnouncementModel>) {
+                if (const auto held = weak.lock()) --(*held)->countersPending_;
+            },
+            false);
+    }
+}
+
+void AnnouncementListLoader::setServerPage(ServerPage page) {
+    std::lock_guard lock(gLoaderPageMutex);
+    gLoaderServerPage = std::move(page);
+}
+
+void AnnouncementListLoader::askServer(int pageIndex, std::function<void(bool ok)> done) {
+    ++pending_;
+    std::weak_ptr<AnnouncementListLoader*> weak = self_;
+    loaderServerPage()(orgId_, pageIndex, [weak, done = std::move(done)](bool ok) {
+        const auto held = weak.lock();
+        if (!held) return;
+        --(*held)->pending_;
+        done(ok);
+    });
+}
+
+void AnnouncementListLoader::fullLoad() {
+    pageIdx_ = 0;
+    items_.clear();
+    add(AnnouncementChatManager::getListByPageIndex(0, filter_, orgId_, AnnouncementChatManager::kOnePage), false,
+        AnnouncementListRules::kScrollBottom);
+    askServer(0, [this](bool ok) {
+        if (!ok) return;  // the stored page stays
+        const auto page =
+            AnnouncementChatManager::getListByPageIndex(pageIdx_, filter_, orgId_, AnnouncementChatManager::kOnePage);
+        AnnouncementManager::shareInstance().postAnnouncementToConversation(orgId_);
+        items_.clear();
+        add(page, AnnouncementListRules::isLastPage(page.size()), AnnouncementListRules::kScrollBottom);
+    });
+}
+
+void AnnouncementListLoader::olderPage() {
+    const int page = ++pageIdx_;
+    const auto stored =
+        AnnouncementChatManager::getListByPageIndex(page, filter_, orgId_, AnnouncementChatManager::kOnePage);
+    if (!AnnouncementListRules::isLastPage(stored.size())) {
+        if (endRefreshing) endRefreshing();
+        add(stored, false, AnnouncementListRules::kScrollKeep);
+        return;
+    }
+    askServer(page, [this, page](bool ok) {
+        if (!ok) {
+            // The page was not loaded: the next pull asks for it again rather than the one after.
+            if (pageIdx_ == page) pageIdx_ = page - 1;
+            if (endRefreshing) endRefreshing();
+            return;
+        }
+        const auto fetched =
+            AnnouncementChatManager::getListByPageIndex(page, filter_, orgId_, AnnouncementChatManager::kOnePage);
+        if (endRefreshing) endRefreshing();
+        add(fetched, AnnouncementListRules::isLastPage(fetched.size()), AnnouncementListRules::kScrollKeep);
+    });
+}
+
+void AnnouncementListLoader::reloadLoaded(int position) {
+    std::weak_ptr<AnnouncementListLoader*> weak = self_;
+    platform::runOnMain([weak, position] {
+        if (const auto held = weak.lock()) (*held)->reloadLoadedNow(position);
+    });
+}
+
+void AnnouncementListLoader::reloadLoadedNow(int position) {
+    const auto stored = AnnouncementChatManager::getListByPageIndex(pageIdx_ + 1, filter_, orgId_,
+                                                                    AnnouncementChatManager::kUpToPage);
+    items_.clear();
+    add(stored, false, position);
+}
+
+void AnnouncementListLoader::add(const QList<AnnouncementModel>& models, bool loadedAll, int position) {
+    AnnouncementListRules::mergeAnnModels(items_, models);
+    if (redraw) redraw(loadedAll, position);
+}

@@ -1,0 +1,136 @@
+#include "features/Announcement/AnnouncementListRules.h"
+
+#include <algorithm>
+
+#include "features/Announcement/Logic/AnnouncementManager.h"
+#include "stores/AnnouncementChatManager.h"
+#include "stores/CD_OrganizationUser.h"
+#include "stores/CD_OrganizationUserManager.h"
+#include "stores/CD_Score.h"
+#include "stores/CD_SignUp.h"
+#include "stores/CD_Vote.h"
+#include "stores/MessageManage_New.h"
+#include "stores/RecordManagerSupport.h"
+#include "stores/StorageSession.h"
+#include "foundation/NotificationCenter.h"
+
+namespace AnnouncementListRules {
+
+void mergeAnnModels(QList<AnnouncementPtr>& items, const QList<AnnouncementModel>& add) {
+    for (const AnnouncementModel& m : add) {
+        const bool listed = std::any_of(items.cbegin(), items.cend(), [&m](const AnnouncementPtr& p) {
+            return p->org_notice_board_id == m.org_notice_board_id;
+        });
+        if (!listed) items.append(std::make_shared<AnnouncementModel>(m));
+    }
+    std::stable_sort(items.begin(), items.end(), [](const AnnouncementPtr& a, const AnnouncementPtr& b) {
+        if (a->org_notice_board_create_time != b->org_notice_board_create_time)
+            return a->org_notice_board_create_time < b->org_notice_board_create_time;
+        return a->org_notice_board_id < b->org_notice_board_id;
+    });
+}
+
+bool isLastPage(qsizetype count) { return count < AnnouncementChatManager::kPageSize; }
+
+QStringList filterMenuItems() {
+    return {QStringLiteral("本组织公告"), QStringLiteral("上级组织公告"), QStringLiteral("已下发"),
+            QStringLiteral("全部")};
+}
+
+int filterCodeOfItem(const QString& item) {
+    static const int codes[] = {AnnouncementChatManager::kOwnOrganization, AnnouncementChatManager::kFromSuperior,
+                                AnnouncementChatManager::kIssuedDown, AnnouncementChatManager::kAll};
+    const qsizetype i = filterMenuItems().indexOf(item);
+    return i < 0 ? -1 : codes[i];
+}
+
+int memberLevel(const QString& orgId) {
+    const auto me = CD_OrganizationUserManager::getOrganizationUserByUid(StorageSession::myUid(), orgId);
+    return me ? int(me->org_user_level()) : 0;
+}
+
+QStringList menuItems(int level) {
+    QStringList items;
+    if (level > kOrdinaryLevel) items << kPublishItem;
+    items << kMarkAllReadItem << kFilterItem;
+    return items;
+}
+
+QStringList longPressItems(int contentType, const QString& textContent, int level, bool ownOrganization) {
+    QStringList items;
+    const auto is = [contentType](std::initializer_list<int> kinds) {
+        return std::find(kinds.begin(), kinds.end(), contentType) != kinds.end();
+    };
+    using K = AnnouncementModel::Kind;
+    if (is({K::kText, K::kSms}) && !textContent.isEmpty()) items << kCopyItem;
+    if (is({K::kText, K::kPicture, K::kSms})) items << kShareItem;
+    if (is({K::kText, K::kPicture, K::kVoice, K::kSms, K::kFile})) items << kRelayItem;
+    if (level >= kManagerLevel && ownOrganization) items << kDeleteItem;
+    return items;
+}
+
+int unreadCount(const QString& orgId) {
+    const auto row = MessageManage_New::getModelByOptId(orgId, AnnouncementManager::kAnnouncementCategory);
+    return row ? row->unreadCount : 0;
+}
+
+bool cleanupUnreadCount(const QString& orgId) {
+    // Only the announcement row's own count: the chat's unread messages are not announcements.
+    if (unreadCount(orgId) <= 0) return false;
+    MessageManage_New::updateUnreadCount(0, orgId, AnnouncementManager::kAnnouncementCategory);
+    platform::NotificationCenter::defaultCenter().post(QStringLiteral("kNotificationConversationReload"));
+    return true;
+}
+
+QSizeF fitPictureSize(const QSizeF& image, double limit, double k) {
+    if (image.width() <= 0 || image.height() <= 0 || limit <= 0) return {};
+    const double s = std::max(image.width() / limit, k * image.height() / limit);
+    return {image.width() / s, image.height() / s};
+}
+
+bool voteResultVisible(const CD_Vote* vote) {
+    if (!vote) return false;
+    switch (vote->vote_result_visible_type()) {
+    case RecordManagerSupport::kResultVisibleEveryone: return true;
+    case RecordManagerSupport::kResultVisibleAfterTakingPart: return vote->myVoteCount() >= vote->max_vote_count();
+    default: return false;
+    }
+}
+
+bool signUpResultVisible(const CD_SignUp* signUp) { return signUp && signUp->resultVisible(); }
+
+bool scoreResultVisible(const CD_Score* score) {
+    if (!score) return false;
+    switch (score->score_result_visible_type()) {
+    case RecordManagerSupport::kResultVisibleEveryone: return true;
+    case RecordManagerSupport::kResultVisibleAfterTakingPart: return score->totalscoreusercount() > 0;
+    default: return false;
+    }
+}
+
+QStringList headerMarks(const AnnouncementModel& m) {
+    QStringList marks;
+    if (m.type == AnnouncementModel::kSms) marks << QStringLiteral("sms-massage.png");
+    if (m.is_contain_this_org == 1 && m.announcementType == 0) marks << QStringLiteral("selfOrganization.png");
+    if (m.announcementType != 0) marks << QStringLiteral("OtherOrganization.png");
+    if (m.is_directly_status) marks << QStringLiteral("directly.png");
+    return marks;
+}
+
+StateMark stateMark(const AnnouncementModel& m) {
+    if (m.status == AnnouncementModel::kFailed) return StateMark::Failed;
+    if (m.is_overdue) return StateMark::Overdue;
+    if (m.isRead) return StateMark::Read;
+    return StateMark::None;
+}
+
+bool isKnownKind(int type) { return type >= AnnouncementModel::kText && type <= AnnouncementModel::kScore; }
+
+void normaliseKind(AnnouncementModel& m) {
+    if (isKnownKind(m.type)) return;
+    m.type = AnnouncementModel::kText;
+    m.org_notice_board_content = AnnouncementManager::kUnsupportedKindText;
+    m.org_notice_board_title.clear();
+}
+
+}  // namespace AnnouncementListRules

@@ -1,0 +1,32 @@
+#include "AnnmentBuildRadio_Cell.h"
+
+#include <QtWidgets/QLabel>
+
+#include "foundation/PNColor.h"
+#include "foundation/PNStringExtension.h"
+#include "uikit/PNIcon.h"
+
+AnnmentBuildRadio_Cell::AnnmentBuildRadio_Cell(const QString& reuseIdentifier, QWidget* parent)
+    : ContactCell_User(Style::Default, reuseIdentifier, parent) {
+    setAvatarView(nullptr);
+    setMarginLeft(25);
+    mark_ = new QLabel;
+    mark_->setAlignment(Qt::AlignCenter);
+    mark_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    mark_->setFixedWidth(60);
+    setRightView(mark_);
+    setChosen(false);
+}
+
+void AnnmentBuildRadio_Cell::setChosen(bool chosen) {
+    chosen_ = chosen;
+    mark_->setPixmap(QPixmap::fromImage(chosen ? PNIcon::imageWithCode(kChosenGlyph, PNString::color(PNColor::c()->pn_common()), 25)
+                                               : PNIcon::imageWithCode(kUnchosenGlyph, PNString::color(PNColor::c()->pn_btngray_n()), 25)));
+}
+
+QString AnnmentBuildRadio_Cell::markGlyph() const { return chosen_ ? kChosenGlyph : kUnchosenGlyph; }
+
+QString AnnmentBuildRadio_Cell::text() const { return fullName(); }
+
+// The row's own name: the row lays its label out from it on every resize.
+void AnnmentBuildRadio_Cell::setText(const QString& text) { showPerson(nullptr, text); }

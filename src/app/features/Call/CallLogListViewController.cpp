@@ -1,0 +1,302 @@
+#include "features/Call/CallLogListViewController.h"
+
+#include <QtWidgets/QLabel>
+
+#include "basescreens/ShareMethods.h"
+#include "foundation/PNColor.h"
+#include "foundation/PNStringExtension.h"
+#include "features/Call/PhoneIntroductions_VC.h"
+#include "features/Chat/ChatHandler.h"
+#include "stores/CD_User.h"
+#include "stores/CD_UserManager.h"
+#include "stores/CD_User_ManageAuthority.h"
+#include "stores/CD_User_Protocol.h"
+#include "stores/MessageManage_New.h"
+#include "client/GetData/GetData.h"
+#include "client/GetData/PNEnterInfo.h"
+#include "uikit/AlertView_Alert.h"
+#include "uikit/AlertView_Choose.h"
+#include "uikit/PNAvatarView.h"
+#include "uikit/PNFont.h"
+#include "uikit/PNIcon.h"
+#include "foundation/Clock.h"
+#include "foundation/Json.h"
+#include "foundation/NotificationCenter.h"
+#include "ui/Button.h"
+#include "ui/TableViewCell.h"
+
+namespace {
+
+const QString kCallLogCellId = QStringLiteral("call_log_cell");
+const QString kCallLogOutGlyph = QStringLiteral("e83e");
+const QString kCallLogInGlyph = QStringLiteral("e881");
+const QString kCallLogCallGlyph = QStringLiteral("e863");
+const QString kCallLogMessageGlyph = QStringLiteral("e862");
+constexpr int kCallLogAvatarSide = 38;
+constexpr int kCallLogButtonWidth = 35, kCallLogButtonHeight = 40;
+constexpr int kCallLogCategory = 2;
+
+QColor callLogColour(const QString& name) {
+    const auto theme = PNColor::c();
+    if (name == QLatin1String("pn_call_log_out_success")) return PNString::color(theme->pn_call_log_out_success());
+    if (name == QLatin1String("pn_call_log_in_success")) return PNString::color(theme->pn_call_log_in_success());
+    if (name == QLatin1String("pn_call_log_out_failure")) return PNString::color(theme->pn_call_log_out_failure());
+    return PNString::color(theme->pn_call_log_in_failure());
+}
+
+PNEnterInfo callLogEnterOf(const CallLogObject& log) {
+    return PNEnterInfo(platform::Json::parse(log.enterInfo.toUtf8()).toMap());
+}
+
+// One row: avatar, title, glyph and description, message and call buttons.
+class CallLogCell : public platform::TableViewCell {
+public:
+    CallLogCell() : platform::TableViewCell(Style::Default, kCallLogCellId) {
+        setSelectionStyle(SelectionStyle::None);
+        QWidget* c = contentView();
+        avatar = new PNAvatarViewEx(QRectF(15, 8, kCallLogAvatarSide, kCallLogAvatarSide), c);
+        title = new QLabel(c);
+        title->setTextFormat(Qt::PlainText);
+        title->setFont(PNFont::font().pn_middle());
+        glyph = new QLabel(c);
+        desc = new QLabel(c);
+        desc->setTextFormat(Qt::PlainText);
+        QFont small = desc->font();
+        small.setPointSizeF(13);
+        desc->setFont(small);
+        callButton = new platform::Button(c);
+        callButton->setImage(QPixmap::fromImage(PNIcon::imageWithCodeHexColor(kCallLogCallGlyph, PNColor::c()->pn_common(), 30)));
+        messageButton = new platform::Button(c);
+        messageButton->setImage(QPixmap::fromImage(PNIcon::imageWithCodeHexColor(kCallLogMessageGlyph, PNColor::c()->pn_common(), 30)));
+        line = new QWidget(c);
+        line->setAutoFillBackground(true);
+        QPalette lp = line->palette();
+        lp.setColor(QPalette::Window, PNString::color(PNColor::c()->pn_cell_line()));
+        line->setPalette(lp);
+    }
+    void layoutFor(int width) {
+        callButton->setGeometry(width - 10 - kCallLogButtonWidth, int(26.5 - kCallLogButtonHeight / 2.0), kCallLogButtonWidth, kCallLogButtonHeight);
+        messageButton->setGeometry(callButton->x() - kCallLogButtonWidth, callButton->y(), kCallLogButtonWidth, kCallLogButtonHeight);
+        const int left = 15 + kCallLogAvatarSide + 10;
+        title->setGeometry(left, 8, messageButton->x() - left, 17);
+        glyph->setGeometry(left, title->geometry().bottom() + 1 + 7, 14, 14);
+        desc->setGeometry(glyph->geometry().right() + 1 + 5, glyph->y() - 7, messageButton->x() - glyph->geometry().right() - 6, 28);
+        line->setGeometry(0, int(CallLogListViewController::kRowHeight) - 1, width, 1);
+    }
+
+    PNAvatarViewEx* avatar;
+    QLabel* title;
+    QLabel* glyph;
+    QLabel* desc;
+    platform::Button* callButton;
+    platform::Button* messageButton;
+    QWidget* line;
+};
+
+}  // namespace
+
+CallLogListViewController::CallLogListViewController(QObject* parent) : BaseViewController(parent) {}
+
+CallLogListViewController::~CallLogListViewController() = default;
+
+CallLogListViewController::TypeLook CallLogListViewController::typeLook(int type) {
+    static const std::pair<bool, const char*> kLooks[] = {
+        {true, "pn_call_log_out_success"},  {false, "pn_call_log_in_success"},
+        {true, "pn_call_log_out_failure"},  {false, "pn_call_log_in_failure"},
+        {false, "pn_call_log_out_failure"}, {true, "pn_call_log_in_failure"},
+        {true, "pn_call_log_out_failure"},  {false, "pn_call_log_in_failure"},
+        {true, "pn_call_log_out_failure"},  {false, "pn_call_log_in_failure"},
+        {true, "pn_call_log_out_failure"},  {false, "pn_call_log_in_failure"},
+        {true, "pn_call_log_out_failure"},  {false, "pn_call_log_in_failure"},
+    };
+    if (type < 1 || type > 14) return {};
+    return {kLooks[type - 1].first, QString::fromLatin1(kLooks[type - 1].second), true};
+}
+
+QString CallLogListViewController::callKindText(int callType) {
+    switch (callType) {
+    case 0: return kCallKindApp;
+    case 1: return kCallKindRecall;
+    case 2: return kCallKindPhone;
+    default: return QStringLiteral("未知电话");
+    }
+}
+
+QString CallLogListViewController::showTimeStringBySecond(int s) {
+    if (s <= 0) return QString();
+    if (s < 60) return QStringLiteral("%1秒").arg(s);
+    if (s < 3600) return QStringLiteral("%1分%2秒").arg(s / 60).arg(s % 60);
+    return QStringLiteral("%1小时%2分%3秒").arg(s / 3600).arg(s % 3600 / 60).arg(s % 60);
+}
+
+QString CallLogListViewController::timeText(double ms, const QDateTime& now) {
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(qint64(ms)).toLocalTime();
+    const QString clock = QString::asprintf("%02d:%02d", at.time().hour(), at.time().minute());
+    if (at.date() == now.toLocalTime().date()) return clock;
+    return QStringLiteral("%1月%2日 %3").arg(at.date().month()).arg(at.date().day()).arg(clock);
+}
+
+QString CallLogListViewController::descriptionText(const CallLogObject& log, const QDateTime& now) {
+    const QString time = timeText(log.callTimestamp, now);
+    const QString talk = log.callType == 2 ? QString() : showTimeStringBySecond(log.callSecond);
+    switch (log.callLogType) {
+    case 1: return QStringLiteral("%1 呼出%2").arg(time, talk);
+    case 2: return QStringLiteral("%1 呼入%2").arg(time, talk);
+    case 3: return QStringLiteral("%1 对方正在通话中，无法接听").arg(time);
+    case 6: return QStringLiteral("%1 您取消了通话").arg(time);
+    case 7: return QStringLiteral("%1 对方正在通话中").arg(time);
+    case 9: return QStringLiteral("%1 对方超时未接").arg(time);
+    case 11: return QStringLiteral("%1 对方网络不通").arg(time);
+    case 13: return QStringLiteral("%1 对方正在系统通话中").arg(time);
+    case 14:
+        return log.callSecond > 0 ? QStringLiteral("%1 您正在系统通话中").arg(time)
+                                  : QStringLiteral("%1 未接电话").arg(time);
+    case 4:
+    case 5:
+    case 8:
+    case 10:
+    case 12: return QStringLiteral("%1 未接电话").arg(time);
+    default: return QString();
+    }
+}
+
+QStringList CallLogListViewController::callOffers(const QString& uid) {
+    QStringList offers;
+    if (const auto me = CD_UserManager::getUserByUid(GetData::data().myUid())) {
+        if (const auto rights = me->manageAuthority(); rights && rights->use_person_recall_phone())
+            offers << kCallKindRecall;
+    }
+    if (GetData::data().checkUsablePhoneCall(uid)) offers << kCallKindPhone;
+    offers << kCallKindApp;
+    return offers;
+}
+
+void CallLogListViewController::viewDidLoad() {
+    BaseViewController::viewDidLoad();
+    setTitle(QStringLiteral("通话记录"));
+    QPalette pal = view()->palette();
+    pal.setColor(QPalette::Window, PNString::color(PNColor::c()->pn_page_light_bg()));
+    view()->setPalette(pal);
+    view()->setAutoFillBackground(true);
+    const QPointer<CallLogListViewController> self(this);
+    emptyAllButton_ = attachRightDeleteButtonWithTarget([self] { if (self) self->emptyAllCallLogs(); });
+    table_ = new platform::TableView(platform::TableView::Style::Plain, view());
+    table_->setDataSource(this);
+    table_->setDelegate(this);
+    table_->setGeometry(view()->rect());
+}
+
+void CallLogListViewController::viewDidLayoutSubviews() {
+    if (table_) table_->setGeometry(view()->rect());
+}
+
+void CallLogListViewController::viewWillAppear(bool animated) {
+    BaseViewController::viewWillAppear(animated);
+    reload();
+    CallLog::setAllUnreadCallLogsToRead();
+}
+
+void CallLogListViewController::reload() {
+    logs_ = CallLog::getAllCallLogs();
+    if (emptyAllButton_) emptyAllButton_->setHidden(logs_.isEmpty());
+    if (table_) table_->reloadData();
+}
+
+QString CallLogListViewController::peerName(const QString& uid) const {
+    if (const auto person = GetData::getUserInfoFromDBBy(uid)) return person->displayName();
+    return uid;
+}
+
+QString CallLogListViewController::titleTextAt(int row) const {
+    const CallLogObject log = logs_.value(row);
+    return QStringLiteral("%1 - %2").arg(peerName(log.uid), callKindText(log.callType));
+}
+
+QString CallLogListViewController::descriptionTextAt(int row) const {
+    return descriptionText(logs_.value(row), platform::now());
+}
+
+int CallLogListViewController::numberOfRows(platform::TableView*, int) { return int(logs_.size()); }
+
+qreal CallLogListViewController::heightForRow(platform::TableView*, const platform::IndexPath&) { return kRowHeight; }
+
+bool CallLogListViewController::shouldSelectRow(platform::TableView*, const platform::IndexPath&) { return false; }
+
+platform::TableViewCell* CallLogListViewController::cellForRow(platform::TableView* tv, const platform::IndexPath& ip) {
+    auto* cell = static_cast<CallLogCell*>(tv->dequeueReusableCell(kCallLogCellId));
+    if (!cell) cell = new CallLogCell;
+    const CallLogObject log = logs_.value(ip.row);
+    auto person = GetData::getUserInfoFromDBBy(log.uid);
+    if (!person && !asked_.contains(log.uid)) {
+        // An unknown peer is named by uid until his record arrives.
+        asked_.insert(log.uid);
+        const QPointer<CallLogListViewController> self(this);
+        GetData::data().getUserFromServerByUid(log.uid, [self](std::shared_ptr<CD_User>) {
+            if (self && self->table_) self->table_->reloadData();
+        });
+    }
+    cell->avatar->setUser(person);
+    cell->avatar->setEnterInfo(std::make_shared<PNEnterInfo>(callLogEnterOf(log)));
+    cell->title->setText(titleTextAt(ip.row));
+    const TypeLook look = typeLook(log.callLogType);
+    cell->glyph->setPixmap(look.shown ? QPixmap::fromImage(PNIcon::imageWithCode(look.outgoing ? kCallLogOutGlyph : kCallLogInGlyph,
+                                                                                  callLogColour(look.colourName), 14))
+                                      : QPixmap());
+    cell->desc->setText(descriptionTextAt(ip.row));
+    cell->layoutFor(tv->width());
+    cell->callButton->removeAllActions();
+    cell->messageButton->removeAllActions();
+    const QPointer<CallLogListViewController> self(this);
+    cell->callButton->onTouchUpInside([self, log] { if (self) self->_handleMakeCallEvent(log); });
+    cell->messageButton->onTouchUpInside([self, log] { if (self) self->_handleSendmsgEvent(log); });
+    return cell;
+}
+
+bool CallLogListViewController::canEditRow(platform::TableView*, const platform::IndexPath&) { return true; }
+
+void CallLogListViewController::commitDelete(platform::TableView* tv, const platform::IndexPath& ip) {
+    if (ip.row < 0 || ip.row >= logs_.size()) return;
+    CallLog::deleteCallLogByCallLogId(logs_.at(ip.row).callLogId);
+    logs_.removeAt(ip.row);
+    tv->deleteRows({ip});
+    if (logs_.isEmpty() && emptyAllButton_) emptyAllButton_->setHidden(true);
+}
+
+void CallLogListViewController::emptyAllCallLogs() {
+    auto* alert = AlertView_Alert::alertYesAndNoWithTitle(QStringLiteral("温馨提示"), QStringLiteral("确定清空所有通话记录吗？"));
+    const QPointer<CallLogListViewController> self(this);
+    alert->setCallback([self](const QString& value, AlertView_Base*) {
+        if (value != QLatin1String("确定")) return;
+        CallLog::deleteAllCallLogs();
+        if (self) self->BaseViewController::back();
+        if (auto row = MessageManage_New::getCallLogModel(kCallLogCategory)) {
+            row->deleted = 1;
+            MessageManage_New::updateModel(*row);
+            platform::NotificationCenter::defaultCenter().post(QStringLiteral("kNotificationConversationRemove"),
+                                                               QVariant::fromValue(*row));
+        }
+    });
+}
+
+void CallLogListViewController::_handleMakeCallEvent(const CallLogObject& log) {
+    const auto enter = std::make_shared<PNEnterInfo>(callLogEnterOf(log));
+    const QStringList offers = callOffers(log.uid);
+    const QString uid = log.uid;
+    const auto choose = [uid, enter](const QString& kind) {
+        if (kind == kCallKindPhone) ShareMethods::phoneWithOptUid(uid, QString(), *enter);
+        else if (kind == kCallKindApp) GetData::data().callWithUid(uid, true, enter);
+        else if (kind == kCallKindRecall) ShareMethods::phoneCallReturnWithOptUid(uid, QString(), 0, *enter);
+        else if (kind == QLatin1String(kEventNameTitleIcon))
+            BaseViewController::pushViewController(new PhoneIntroductions_VC, true);
+    };
+    if (offers.size() == 1) {
+        choose(offers.first());
+        return;
+    }
+    auto* alert = AlertView_Choose::alertWithTitleIconType(QStringLiteral("请选择呼叫方式"), 1, offers);
+    alert->setCallback([choose](const QString& value, AlertView_Base*) { choose(value); });
+}
+
+void CallLogListViewController::_handleSendmsgEvent(const CallLogObject& log) {
+    ChatHandler::GoUserChatWithUser(GetData::getUserInfoFromDBBy(log.uid), std::make_shared<PNEnterInfo>(callLogEnterOf(log)));
+}

@@ -1,0 +1,87 @@
+#pragma once
+// The rules of the conversation list over plain rows, apart from the screen: which stored
+// rows are listed, when two rows are the same conversation, the order, the unread total and
+// the offline counts of the push box. Every rule runs in one pass over the rows (hash look-ups
+// instead of scans), so a list of thousands of rows loads in linear time.
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+
+#include "stores/MessageModel_New.h"
+
+namespace ConversationRows {
+
+// Row categories.
+constexpr int kNoticeList = 1;
+constexpr int kUser = 2;
+constexpr int kOrganization = 4;
+constexpr int kQun = 8;
+constexpr int kChannel = 16;
+constexpr int kActivity = 32;
+constexpr int kAnnouncement = 128;
+constexpr int kTagMap = 512;
+constexpr int kDiscussion = 1024;
+
+inline bool isOrganizationFamily(int category) {
+    return category == kOrganization || category == kAnnouncement;
+}
+inline bool isCallLog(const MessageModel_New& row) {
+    return row.categoryId == kUser && row.reserved == MessageModel_New::kReservedCallLog;
+}
+
+// A one-to-one or qun row whose conversation the user hid. The call-log row is not a
+// conversation of its last caller and is never hidden.
+bool isHidden(const MessageModel_New& row);
+
+// Whether the listed row shows the conversation of `row`. The notice list and the call log
+// are found by their row id; every other row by its id within its category, an organisation's
+// chat and announcement rows counting as one. Ids of different kinds overlap, so a row that
+// names no category is no conversation and matches none.
+bool sameConversation(const MessageModel_New& listed, const MessageModel_New& row);
+
+// The index of the first listed row showing the conversation of `row`; rows.size() when none.
+int findIndex(const QList<MessageModel_New>& rows, const MessageModel_New& row);
+
+// From the stored rows, newest first: hidden rows left out, an organisation's chat and
+// announcement rows folded into the first of them with both counts, the first channel row
+// left out.
+QList<MessageModel_New> chooseLoaded(QList<MessageModel_New> newestFirst);
+
+// Newest first; rows with equal times keep their order.
+void sortNewestFirst(QList<MessageModel_New>& rows);
+
+qint64 unreadTotal(const QList<MessageModel_New>& rows);
+
+// The offline counts of the push box's "message" dictionary, indexed by conversation: one
+// look-up per row instead of one scan of the box per row.
+class OfflineCounts {
+public:
+    // Groups that are not dictionaries, entries without an id and counts that are not
+    // positive numbers are ignored.
+    OfflineCounts() = default;
+    explicit OfflineCounts(const QVariantMap& box);
+
+    // The summed count of the group's entries of that id (0 when none).
+    int count(const QString& group, const QString& id) const;
+    // The same, taken out: a count is given to one row once.
+    int take(const QString& group, const QString& id);
+    bool isEmpty() const { return groups_.isEmpty(); }
+
+    // The group and the id key of a row category (the organisation family reads two groups:
+    // "org_notice_board" for announcements, then "org" for the chat).
+    struct Source {
+        QString group;
+        int countedCategory;
+    };
+    static QList<Source> sourcesFor(int category);
+    static QString idKeyFor(const QString& group);
+
+private:
+    QHash<QString, QHash<QString, int>> groups_;
+};
+
+// An id as text: numbers (also whole numbers read as floating point) in plain digits.
+QString idText(const QVariant& value);
+
+}  // namespace ConversationRows

@@ -1,0 +1,31 @@
+#pragma once
+// The messages of the tag discussion groups, in the table "DiscussionGroupChat" of the
+// per-user database: one row per message id, the group id in the column optUid. Storing a
+// message replaces the row of its id (delete and insert in one transaction); a page of
+// messages is stored in one transaction. Every value is bound; absent texts are written as
+// empty text.
+#include <QtCore/QList>
+#include <QtCore/QString>
+
+#include "stores/NewMessage.h"
+
+class DiscussMessageManager {
+public:
+    static DiscussMessageManager& shareInstance();
+
+    bool insertModel(const NewMessage& message);
+    // Several messages in one transaction, all or nothing.
+    bool insertModels(const QList<NewMessagePtr>& messages);
+    bool updateModel(const NewMessage& message);
+    bool deleteModel(const NewMessage& message);
+    bool deleteModelByMsgId(const QString& msgId);
+    bool deleteAll();
+    // Newest first: skip `index` messages, then at most `count`.
+    QList<NewMessagePtr> getModelsByDGId(const QString& groupId, qint64 index, qint64 count);
+    NewMessagePtr getLastMessage(const QString& groupId);
+    NewMessagePtr getMessageByMsgId(const QString& msgId);
+    NewMessagePtr getLastReadedMessage(const QString& groupId);
+    bool setAllMsgReadedByDGId(const QString& groupId);
+    bool setMessageIsReadByMsgId(const QString& msgId);
+    qint64 getUnreadedModelsCount(const QString& groupId);
+};

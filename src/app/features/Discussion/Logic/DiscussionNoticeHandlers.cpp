@@ -1,0 +1,85 @@
+#include "DiscussionNoticeHandlers.h"
+
+#include "DiscussMessageManager.h"
+#include "DiscussionManager.h"
+#include "foundation/PNDictionaryExtension.h"
+#include "client/NoticeManager/NoticeHandlerRegistry.h"
+#include "client/NoticeManager/PlayNoticeSound.h"
+#include "client/GetData/GetData.h"
+#include "client/GetData/ShareMethodsClient.h"
+#include "foundation/NotificationCenter.h"
+
+void NoticeCategoryManage_Discussion::handleMessage(const NewMessagePtr& message, const NoticeCategory_New& category) {
+    // A message without its id or group is nothing to store or show.
+    if (!message || message->messageId.isEmpty() || message->u_org_qun_Id.isEmpty()) return;
+    const bool own = !message->memberUid.isEmpty() && message->memberUid == GetData::data().myUid();
+    const auto row = ShareMethodsClient::updateMsgToConversationByDiscussion(message.get(), message->u_org_qun_Id);
+    DiscussMessageManager::shareInstance().insertModel(*message);
+    platform::NotificationCenter::defaultCenter().postAfter(kAddMessageDelayMs, kAddMessageToCell,
+                                                            QVariant::fromValue(message));
+    if (!row) return;
+    MessageModel_New updated = *row;
+    if (updated.time <= getLastQueryOfflineMessageTime()) return;
+    if (category.noticeType == NoticeCategory_New::Online && !own &&
+        GetData::data().isLicenceUseHobby())
+        PlayNoticeSound::playNoticeAudio();
+    notificationConversation(true, updated, category, own);
+}
+
+void NoticeCategoryManage_Discussion::handleDiscussionGroupText(const QVariantMap& content,
+                                                                const NoticeCategory_New& category) {
+    handleMessage(NewMessage::initWithDictionaryFromNetByDiscussText(content, false, true, false), category);
+}
+
+void NoticeCategoryManage_Discussion::handleDiscussionGroupPic(const QVariantMap& content,
+                                                               const NoticeCategory_New& category) {
+    handleMessage(NewMessage::initWithDictionaryFromNetByDiscussPic(content, false, true, false), category);
+}
+
+void NoticeCategoryManage_Discussion::handleDiscussionGroupVoice(const QVariantMap& content,
+                                                                 const NoticeCategory_New& category) {
+    handleMessage(NewMessage::initWithDictionaryFromNetByDiscussVoice(content, false, true, false), category);
+}
+
+void NoticeCategoryManage_Discussion::handleDiscussionGroupVideo(const QVariantMap& content,
+                                                                 const NoticeCategory_New& category) {
+    handleMessage(NewMessage::initWithDictionaryFromNetByDiscussVideo(content, false, true, false), category);
+}
+
+void NoticeCategoryManage_Discussion::handleJoinDiscussionGroup(const QVariantMap& content,
+                                                                const NoticeCategory_New&) {
+    const DiscussionModel group =
+        DiscussionModel::initWithDictionaryFromNet(content.value(QStringLiteral("tag_group_info")).toMap());
+    if (group.strDGId.isEmpty()) return;
+    // A group the table refuses (no city id) gets no conversation row either.
+    if (!DiscussionManager::shareInstance().insertModel(group)) return;
+    ShareMethodsClient::addMsgToConversationByDiscussion(group);
+}
+
+void NoticeCategoryManage_Discussion::handleExitDiscussionGroup(const QVariantMap& content,
+                                                                const NoticeCategory_New&) {
+    auto& groups = DiscussionManager::shareInstance();
+    const auto group = groups.getModelByDGId(PNDictionary::stringForKey(content, QStringLiteral("tag_group_id")));
+    if (!group) return;
+    groups.deleteModel(*group);
+    ShareMethodsClient::deleteMsgToConversationByDiscussion(*group);
+}
+
+void NoticeCategoryManage_Discussion::installNoticeHandlers() {
+    using H = NoticeCategoryManage_Discussion;
+    using Registry = NoticeHandlerRegistry::Handler;
+    const struct {
+        const char* cls;
+        const char* method;
+        NoticeHandlerCall call;
+    } entries[] = {
+        {"NoticeCategoryManage_Chat", "handleDiscussionGroupText", &invokeNoticeHandler<H, &H::handleDiscussionGroupText>},
+        {"NoticeCategoryManage_Chat", "handleDiscussionGroupPic", &invokeNoticeHandler<H, &H::handleDiscussionGroupPic>},
+        {"NoticeCategoryManage_Chat", "handleDiscussionGroupVoice", &invokeNoticeHandler<H, &H::handleDiscussionGroupVoice>},
+        {"NoticeCategoryManage_Chat", "handleDiscussionGroupVideo", &invokeNoticeHandler<H, &H::handleDiscussionGroupVideo>},
+        {"NoticeCategoryManage_Notice", "handleJoinDiscussionGroup", &invokeNoticeHandler<H, &H::handleJoinDiscussionGroup>},
+        {"NoticeCategoryManage_Notice", "handleExitDiscussionGroup", &invokeNoticeHandler<H, &H::handleExitDiscussionGroup>},
+    };
+    for (const auto& e : entries)
+        NoticeHandlerRegistry::registerHandler(QLatin1String(e.cls), QLatin1String(e.method), Registry(e.call));
+}

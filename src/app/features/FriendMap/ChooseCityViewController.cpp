@@ -1,0 +1,239 @@
+#include "ChooseCityViewController.h"
+
+#include <QtCore/QEvent>
+#include <QtCore/QSet>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QVBoxLayout>
+
+#include "foundation/PNColor.h"
+#include "foundation/PNStringExtension.h"
+#include "client/GetData/GetData.h"
+#include "uikit/PNFont.h"
+#include "uikit/UIDynamicTableView.h"
+#include "uikit/UITableViewCellEx.h"
+#include "foundation/NotificationCenter.h"
+#include "ui/Button.h"
+
+namespace {
+
+const char* const kLetters[] = {"A", "B", "C", "D", "E", "F", "G", "H", "J", "K", "L",
+                                "M", "N", "P", "Q", "R", "S", "T", "W", "X", "Y", "Z"};
+constexpr double kIndexWidth = 20;
+
+platform::TableViewCell* cityCell(const City& city, double width) {
+    auto* cell = new UITableViewCellEx(platform::TableViewCell::Style::Default, QStringLiteral("cityStr"));
+    cell->resize(int(width), int(ChooseCityViewController::kRowHeight));
+    cell->setBackgroundColor(PNString::color(PNColor::c()->pn_cell_bg_n()));
+    QLabel* label = cell->textLabel();
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(PNFont::font().pn_middle());
+    label->setText(city.name);
+    return cell;
+}
+
+}  // namespace
+
+ChooseCityViewController::ChooseCityViewController(QObject* parent) : BaseViewController(parent) {}
+
+ChooseCityViewController::~ChooseCityViewController() {
+    if (inputTimer_) inputTimer_->invalidate();
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+QStringList ChooseCityViewController::sectionTitles() {
+    QStringList titles{kPopularTitle};
+    for (const char* letter : kLetters) titles << QString::fromLatin1(letter);
+    return titles;
+}
+
+QHash<QString, QList<City>> ChooseCityViewController::sectionsOf(const QList<City>& cities) {
+    QHash<QString, QList<City>> sections;
+    for (const QString& title : sectionTitles()) sections.insert(title, {});
+    for (const QString& name : kPopularNames) {
+        for (const City& c : cities) {
+            if (c.name == name) {
+                sections[kPopularTitle].append(c);
+                break;
+            }
+        }
+    }
+    for (const City& c : cities) {
+        const QString letter = PNString::firstCharactor(c.name);
+        if (letter != kPopularTitle && sections.contains(letter)) sections[letter].append(c);
+    }
+    return sections;
+}
+
+QList<City> ChooseCityViewController::searchCities(const QList<City>& cities, const QString& text) {
+    QList<City> found;
+    if (text.isEmpty()) return found;
+    QSet<int> taken;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < cities.size(); ++i) {
+            if (taken.contains(i)) continue;
+            const QString hay = pass == 0 ? PNString::pinYin(cities[i].name) : cities[i].name;
+            if (!hay.contains(text, Qt::CaseInsensitive)) continue;
+            taken.insert(i);
+            found.append(cities[i]);
+        }
+    }
+    return found;
+}
+
+QString ChooseCityViewController::searchHeader() const {
+    return searchCitysArray_.isEmpty() ? QStringLiteral("没有搜索到城市") : QStringLiteral("搜索到的城市");
+}
+
+void ChooseCityViewController::viewDidLoad() {
+    BaseViewController::viewDidLoad();
+    attachLeftBackButton();
+    setTitle(QStringLiteral("选择城市"));
+    const double w = viewWidth();
+    const double h = viewHeight();
+    searchBar_ = new QLineEdit(view());
+    searchBar_->setGeometry(0, 0, int(w), int(kSearchBarHeight));
+    searchBar_->setPlaceholderText(QStringLiteral("请输入城市中文或拼音"));
+    searchBar_->setClearButtonEnabled(true);
+    searchBar_->installEventFilter(this);
+    connect(searchBar_, &QLineEdit::textChanged, this, [this] { searchTextChanged(); });
+    connect(searchBar_, &QLineEdit::returnPressed, this, [this] { searchBar_->clearFocus(); });
+
+    const QRectF listFrame(0, kSearchBarHeight, w, h - kSearchBarHeight);
+    cityTable_ = new UIDynamicTableView(listFrame, platform::TableView::Style::Plain, view());
+    searchCityTable_ = new UIDynamicTableView(listFrame, platform::TableView::Style::Plain, view());
+    searchCityTable_->hide();
+
+    indexView_ = new QWidget(view());
+    indexView_->setGeometry(int(w - kIndexWidth), int(kSearchBarHeight), int(kIndexWidth), int(h - kSearchBarHeight));
+    auto* layout = new QVBoxLayout(indexView_);
+    layout->setContentsMargins(0, 4, 0, 4);
+    layout->setSpacing(0);
+    const QStringList titles = sectionTitles();
+    for (int i = 0; i < titles.size(); ++i) {
+        auto* entry = new platform::Button(platform::Button::Type::Custom, indexView_);
+        entry->setTitle(titles[i] == kPopularTitle ? QStringLiteral("热") : titles[i]);
+        entry->setTitleColor(PNString::color(PNColor::c()->pn_common()));
+        QFont f = entry->font();
+        f.setPixelSize(11);
+        entry->setTitleFont(f);
+        entry->onTouchUpInside([this, i] { sectionIndexTouched(i); });
+        layout->addWidget(entry);
+    }
+
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(this, GetData::kPostAllCitysInfo,
+                       [this](const platform::Notification& n) { getAllCitysInfo(n.object.value<QList<City>>()); });
+    GetData::data().getCityList();
+    searchCityTable_->raise();
+    searchBar_->raise();
+}
+
+bool ChooseCityViewController::eventFilter(QObject* o, QEvent* e) {
+    if (o == searchBar_ && e->type() == QEvent::FocusIn) searchBarTextDidBeginEditing();
+    return BaseViewController::eventFilter(o, e);
+}
+
+void ChooseCityViewController::getAllCitysInfo(const QList<City>& cities) {
+    citysArray_ = cities;
+    sectionArray_ = sectionTitles();
+    dataDic_ = sectionsOf(cities);
+    reloadCityTable();
+}
+
+void ChooseCityViewController::reloadCityTable() {
+    if (!cityTable_) return;
+    cityTable_->tableItems().clear();
+    headers_.clear();
+    const double w = viewWidth();
+    QPointer<ChooseCityViewController> self(this);
+    for (const QString& title : sectionArray_) {
+        headers_.insert(title, cityTable_->addHeaderViewWithTitle(title));
+        for (const City& city : dataDic_.value(title)) {
+            cityTable_->addCellWithModel(
+                QVariant::fromValue(city),
+                [w](UIDynamicCellOBJ*, const QVariant& m) { return cityCell(m.value<City>(), w); },
+                [self](UIDynamicCellOBJ* row, platform::TableViewCell*) {
+                    if (self) self->didSelectCity(row->model.value<City>());
+                });
+        }
+    }
+    cityTable_->reloadData();
+}
+
+void ChooseCityViewController::reloadSearchTable() {
+    if (!searchCityTable_) return;
+    searchCityTable_->tableItems().clear();
+    searchCityTable_->addHeaderViewWithTitle(searchHeader());
+    const double w = viewWidth();
+    QPointer<ChooseCityViewController> self(this);
+    for (const City& city : searchCitysArray_) {
+        searchCityTable_->addCellWithModel(
+            QVariant::fromValue(city), [w](UIDynamicCellOBJ*, const QVariant& m) { return cityCell(m.value<City>(), w); },
+            [self](UIDynamicCellOBJ* row, platform::TableViewCell*) {
+                if (self) self->didSelectCity(row->model.value<City>());
+            });
+    }
+    searchCityTable_->reloadData();
+}
+
+void ChooseCityViewController::searchBarTextDidBeginEditing() {
+    if (searching_) return;
+    searching_ = true;
+    setTitle(QStringLiteral("请输入城市"));
+    if (searchCityTable_) searchCityTable_->show();
+    if (cityTable_) cityTable_->hide();
+    searchTextChanged();
+}
+
+void ChooseCityViewController::searchTextChanged() {
+    if (inputTimer_) inputTimer_->invalidate();
+    QPointer<ChooseCityViewController> self(this);
+    inputTimer_ = platform::runOnMainAfter(kSearchDelayMs, [self] {
+        if (self) self->textElementChange();
+    });
+}
+
+void ChooseCityViewController::textElementChange() {
+    if (inputTimer_) {
+        inputTimer_->invalidate();
+        inputTimer_.reset();
+    }
+    searchCitysArray_ = searchCities(citysArray_, searchBar_ ? searchBar_->text() : QString());
+    reloadSearchTable();
+}
+
+void ChooseCityViewController::searchBarCancelButtonClicked() {
+    if (inputTimer_) {
+        inputTimer_->invalidate();
+        inputTimer_.reset();
+    }
+    searching_ = false;
+    setTitle(QStringLiteral("选择城市"));
+    if (searchBar_) {
+        const QSignalBlocker quiet(searchBar_);
+        searchBar_->clear();
+        searchBar_->clearFocus();
+    }
+    if (searchCityTable_) searchCityTable_->hide();
+    if (cityTable_) cityTable_->show();
+    searchCitysArray_.clear();
+    reloadSearchTable();
+}
+
+void ChooseCityViewController::viewWillDisappear(bool animated) {
+    BaseViewController::viewWillDisappear(animated);
+    searchBarCancelButtonClicked();
+}
+
+void ChooseCityViewController::sectionIndexTouched(int index) {
+    if (index < 0 || index >= sectionArray_.size()) return;
+    const QString title = sectionArray_[index];
+    if (dataDic_.value(title).isEmpty() || !cityTable_) return;
+    cityTable_->scrollToHeaderOBJ(headers_.value(title), platform::TableView::ScrollPosition::Top, false);
+}
+
+void ChooseCityViewController::didSelectCity(const City& city) {
+    chooseCity_ = city;
+    backAnimated(true);
+}

@@ -1,0 +1,375 @@
+#include "OrganizationNetManage.h"
+
+#include <QtCore/QLoggingCategory>
+
+#include "foundation/PNDictionaryExtension.h"
+#include "foundation/PNNotificationCenter.h"
+#include "foundation/RtData.h"
+#include "stores/AnnouncementChatManager.h"
+#include "stores/CD_NoticeManager.h"
+#include "stores/CD_Org_OrgAuthority.h"
+#include "stores/CD_Organization.h"
+#include "stores/CD_OrganizationManager.h"
+#include "stores/CD_OrganizationUser.h"
+#include "stores/CD_OrganizationUserManager.h"
+#include "stores/CD_UserManager.h"
+#include "client/GetData/GetData.h"
+#include "client/GetData/GetDataHooks.h"
+#include "client/GetData/NetDataAccess.h"
+#include "uikit/AlertView_Alert.h"
+#include "uikit/UINotify.h"
+#include "foundation/Dispatch.h"
+#include "store/ObjectStore.h"
+
+Q_LOGGING_CATEGORY(lcOrgNet, "pellion.org.net")
+
+namespace {
+
+const QString kGetOrgInfo = QStringLiteral("org2.orgHandler.get_org_info");
+const QString kSuperiorList = QStringLiteral("org2.orgHandler.get_directly_under_higher_level_org_list");
+const QString kSubordinateList = QStringLiteral("org2.orgHandler.get_directly_under_lower_level_org_list");
+const QString kSearchSuperior = QStringLiteral("org2.orgHandler.find_org_list_by_org_id");
+const QString kApply = QStringLiteral("org2.orgHandler.apply_to_become_a_subordinate_organization");
+const QString kAgree = QStringLiteral("org2.orgHandler.agree_apply_to_become_a_subordinate_organization");
+const QString kRefuse = QStringLiteral("org2.orgHandler.refuse_apply_to_become_a_subordinate_organization");
+const QString kDismiss = QStringLiteral("org2.orgHandler.remove_the_lower_organizations_relationship");
+const QString kStatistics = QStringLiteral("org2.orgHandler.get_org_statistics_by_org_id");
+const QString kLowerStatistics = QStringLiteral("org2.orgHandler.get_directly_lower_org_statistics");
+const QString kLowerStatisticsNoRepeat =
+    QStringLiteral("api.orgSysHandler.get_directly_lower_org_statistics_by_no_repeat");
+const QString kMemberList = QStringLiteral("api.orgHandler.get_org_user_list");
+const QString kMemberMobiles = QStringLiteral("api.orgHandler.get_org_user_mobiles");
+const QString kIntroduction = QStringLiteral("api.orgHandler.edit_org_introduction");
+const QString kAvatar = QStringLiteral("api.orgHandler.upload_org_avatar");
+const QString kManageInfo = QStringLiteral("api.orgHandler.getManageOrgInfo");
+const QString kEnterNotice = QStringLiteral("api.orgNoticeHandler.enter_org_notice_info");
+const QString kMyOrgUserStatus = QStringLiteral("api.orgSysHandler.set_my_org_user_status");
+const QString kNoticeListRefresh = QStringLiteral("NoticeListViewRefresh");
+const QString kFailedText = QStringLiteral("操作失败");
+const QString kRingFailTitle = QStringLiteral("温馨提示");
+const QString kRingFailText = QStringLiteral("设置铃声开关失败");
+
+QString myUid() { return GetData::data().myUid(); }
+
+void plain(const QString& route, const QVariantMap& params, std::function<void(const QVariantMap&)> done) {
+    NetDataAccess::shareInstance()->onRoute(route, params,
+                                            [done = std::move(done)](const QVariant& reply) { done(reply.toMap()); });
+}
+
+// With the session's loading indicator while the request is out.
+void withIndicator(const QString& route, const QVariantMap& params,
+                   std::function<void(const QVariantMap&)> done) {
+    GetData& data = GetData::data();
+    data.setShowLoadingViewForNetAsk(true);
+    data.accessApiNetBase(route, params, [done = std::move(done)](const QVariant& reply) { done(reply.toMap()); });
+}
+
+bool isOk(const QVariantMap& reply) { return RtData::isSuccessReply(reply); }
+QVariantMap dataOf(const QVariantMap& reply) { return reply.value(QStringLiteral("data")).toMap(); }
+
+template <typename F>
+void onMain(F&& f) {
+    platform::runOnMainOrNow(std::forward<F>(f));
+}
+
+void orgListRequest(const QString& route, const QVariantMap& params, OrganizationNetManage::OrgListCallback callback,
+                    bool logFailure = false, std::function<void()> failed = {}) {
+    plain(route, params, [callback = std::move(callback), logFailure, failed = std::move(failed)](const QVariantMap& reply) {
+        if (!isOk(reply)) {
+            if (logFailure) qCWarning(lcOrgNet) << reply.value(QStringLiteral("error_string")).toString();
+            if (failed) failed();
+            return;
+        }
+        // A missing list is an empty one.
+        const auto orgs = CD_OrganizationManager::saveWithDictionaries(dataOf(reply).value(QStringLiteral("org_list")).toList());
+        if (callback) callback(orgs);
+    });
+}
+
+void dataRequest(const QString& route, const QVariantMap& params, OrganizationNetManage::DataCallback callback) {
+    plain(route, params, [callback = std::move(callback)](const QVariantMap& reply) {
+        if (isOk(reply) && callback) callback(reply.value(QStringLiteral("data")));
+    });
+}
+
+void replyRequest(const QString& route, const QVariantMap& params, OrganizationNetManage::ReplyCallback callback) {
+    plain(route, params, [callback = std::move(callback)](const QVariantMap& reply) {
+        if (isOk(reply) && callback) callback(reply);
+    });
+}
+
+// Stores the phones of a member list reply as the people's mobile numbers; they stay scrambled
+// as the server sends them.
+void storeMemberPhones(const QVariantMap& data) {
+    const QVariantList phones = data.value(QStringLiteral("org_user_phones")).toList();
+    if (phones.isEmpty()) return;
+    QVariantList people;
+    for (const QVariant& entry : phones) {
+        people.append(PNDictionary::replaceKeyFrom(entry.toMap(), QStringLiteral("phone"), QStringLiteral("mobile_no")));
+    }
+    CD_UserManager::saveWithDictionaries(people);
+}
+
+void ringOrVibration(const QStringList& orgIds, const QString& key, bool flag,
+                     OrganizationNetManage::RtCallback callback) {
+    const QVariantMap params{{QStringLiteral("org_ids"), orgIds},
+                             {QStringLiteral("my_org_user_status"), QVariantMap{{key, flag ? 1 : 0}}},
+                             {QStringLiteral("my_uid"), myUid()}};
+    withIndicator(kMyOrgUserStatus, params, [orgIds, key, flag, callback](const QVariantMap& reply) {
+        if (isOk(reply)) {
+            const QString me = myUid();
+            for (const QString& orgId : orgIds) {
+                const auto mine = CD_OrganizationUserManager::getOrganizationUserByUid(me, orgId);
+                if (!mine) continue;
+                if (key == QLatin1String("whether_the_bell")) mine->setWhether_the_bell(flag);
+                else mine->setWhether_vibration(flag);
+                mine->save();
+            }
+        } else {
+            AlertView_Alert::alertWithTitle(kRingFailTitle, kRingFailText);
+        }
+        if (callback) {
+            const RtData outcome = RtData::dataWithServerData(reply);
+            onMain([callback, outcome] { callback(outcome); });
+        }
+    });
+}
+
+}  // namespace
+
+void OrganizationNetManage::getOrgInfo(const QString& myOrgId, const QString& optOrgId, const QString& uid,
+                                       OrgCallback callback) {
+    const QVariantMap params{{QStringLiteral("my_org_id"), myOrgId},
+                             {QStringLiteral("opt_org_id"), optOrgId},
+                             {QStringLiteral("my_uid"), uid}};
+    plain(kGetOrgInfo, params, [callback = std::move(callback)](const QVariantMap& reply) {
+        if (!isOk(reply)) {
+            AlertView_Alert::alertWithTitle(QString(), reply.value(QStringLiteral("error_string")).toString());
+            return;
+        }
+        const auto org = CD_OrganizationManager::saveWithDictionary(dataOf(reply));
+        if (callback) callback(org);
+    });
+}
+
+void OrganizationNetManage::getDirectorSuperior(const QString& myOrgId, const QString& uid,
+                                                OrgListCallback callback) {
+    orgListRequest(kSuperiorList, {{QStringLiteral("my_org_id"), myOrgId}, {QStringLiteral("my_uid"), uid}},
+                   std::move(callback));
+}
+
+void OrganizationNetManage::getDirectorSubordinate(const QString& myOrgId, const QString& uid,
+                                                   OrgListCallback callback) {
+    orgListRequest(kSubordinateList, {{QStringLiteral("my_org_id"), myOrgId}, {QStringLiteral("my_uid"), uid}},
+                   std::move(callback));
+}
+
+void OrganizationNetManage::searchDirectorSubordinate(const QString& myOrgId, const QString& searchValue,
+                                                      OrgListCallback callback, std::function<void()> failed) {
+    orgListRequest(kSubordinateList,
+                   {{QStringLiteral("my_uid"), myUid()},
+                    {QStringLiteral("my_org_id"), myOrgId},
+                    {QStringLiteral("search_value"), searchValue}},
+                   std::move(callback), false, std::move(failed));
+}
+
+void OrganizationNetManage::searchSuperiorOrganization(const QString& uid, const QString& orgId,
+                                                       const QString& searchValue, int pageIndex, int pageSize,
+                                                       OrgListCallback callback, std::function<void()> failed) {
+    orgListRequest(kSearchSuperior,
+                   {{QStringLiteral("my_uid"), uid},
+                    {QStringLiteral("my_org_id"), orgId},
+                    {QStringLiteral("search_value"), searchValue},
+                    {QStringLiteral("page_index"), pageIndex - 1},
+                    {QStringLiteral("page_size"), pageSize}},
+                   std::move(callback), true, std::move(failed));
+}
+
+void OrganizationNetManage::applySubordinateOrganization(const QString& uid, const QString& orgId,
+                                                         const QString& optOrgId, const QString& reason,
+                                                         RtCallback callback) {
+    const QVariantMap params{{QStringLiteral("my_uid"), uid},
+                             {QStringLiteral("my_org_id"), orgId},
+                             {QStringLiteral("opt_org_id"), optOrgId},
+                             {QStringLiteral("reason_for_application"), reason}};
+    plain(kApply, params, [callback = std::move(callback)](const QVariantMap& reply) {
+        if (!callback) return;
+        const RtData outcome = RtData::dataWithServerData(reply);
+        onMain([callback, outcome] { callback(outcome); });
+    });
+}
+
+void OrganizationNetManage::agreeApplySubordinate(const QString& uid, const QString& applyUid,
+                                                  const QString& orgId, const QString& optOrgId, double applyTime,
+                                                  ReplyCallback callback) {
+    const QVariantMap params{{QStringLiteral("my_uid"), uid},
+                             {QStringLiteral("apply_uid"), applyUid},
+                             {QStringLiteral("my_org_id"), orgId},
+                             {QStringLiteral("opt_org_id"), optOrgId},
+                             {QStringLiteral("apply_time"), applyTime}};
+    plain(kAgree, params, [orgId, optOrgId, callback = std::move(callback)](const QVariantMap& reply) {
+        if (isOk(reply)) {
+            if (callback) callback(reply);
+            return;
+        }
+        if (reply.value(QStringLiteral("code")).toInt() == kApplicationGoneCode) {
+            CD_NoticeManager::deleteModelByBelongId(orgId, optOrgId, kApplySubordinateNoticeType);
+            PNNotificationCenter::postNotificationInMainName(kNoticeListRefresh);
+        }
+        const QString text = reply.value(QStringLiteral("error_string")).toString();
+        UINotify::notifyCenterWithText(text.isEmpty() ? kFailedText : text);
+    });
+}
+
+void OrganizationNetManage::refuseApplySubordinate(const QString& uid, const QString& applyUid,
+                                                   const QString& orgId, const QString& optOrgId, double applyTime,
+                                                   const QString& reason, ReplyCallback callback) {
+    replyRequest(kRefuse,
+                 {{QStringLiteral("my_uid"), uid},
+                  {QStringLiteral("apply_uid"), applyUid},
+                  {QStringLiteral("my_org_id"), orgId},
+                  {QStringLiteral("opt_org_id"), optOrgId},
+                  {QStringLiteral("apply_time"), applyTime},
+                  {QStringLiteral("refuse_cause"), reason}},
+                 std::move(callback));
+}
+
+void OrganizationNetManage::dismissSubordinateOrganiztion(const QString& uid, const QString& orgId,
+                                                          const QString& optOrgId, RtCallback callback) {
+    const QVariantMap params{{QStringLiteral("my_uid"), uid},
+                             {QStringLiteral("my_org_id"), orgId},
+                             {QStringLiteral("opt_org_id"), optOrgId}};
+    plain(kDismiss, params, [callback = std::move(callback)](const QVariantMap& reply) {
+        if (!callback) return;
+        const RtData outcome = RtData::dataWithServerData(reply);
+        onMain([callback, outcome] { callback(outcome); });
+    });
+}
+
+void OrganizationNetManage::requestStatisticsByUid(const QString& uid, const QString& orgId,
+                                                   DataCallback callback) {
+    dataRequest(kStatistics, {{QStringLiteral("my_uid"), uid}, {QStringLiteral("org_id"), orgId}},
+                std::move(callback));
+}
+
+void OrganizationNetManage::getDirectorOrgListAndStatistics(const QString& uid, const QString& orgId,
+                                                            DataCallback callback) {
+    dataRequest(kLowerStatistics, {{QStringLiteral("my_uid"), uid}, {QStringLiteral("org_id"), orgId}},
+                std::move(callback));
+}
+
+void OrganizationNetManage::getDirectorOrgListAndStatisticsNoRepeatByOrgId(const QString& orgId,
+                                                                           DataCallback callback) {
+    dataRequest(kLowerStatisticsNoRepeat, {{QStringLiteral("my_uid"), myUid()}, {QStringLiteral("org_id"), orgId}},
+                std::move(callback));
+}
+
+void OrganizationNetManage::searchOrganizationMemebers(const QString& uid, const QString& optUid,
+                                                       const QString& orgId, MemberListCallback callback) {
+    const QVariantMap params{{QStringLiteral("my_uid"), uid},
+                             {QStringLiteral("org_id"), orgId},
+                             {QStringLiteral("opt_uid"), optUid}};
+    plain(kMemberList, params, [orgId, callback = std::move(callback)](const QVariantMap& reply) {
+        if (!isOk(reply)) return;
+        const QVariantMap data = dataOf(reply);
+        storeMemberPhones(data);
+        if (!callback) return;
+        callback(CD_OrganizationUserManager::saveWithDictionaries(data.value(QStringLiteral("zelta_list")).toList(), orgId));
+    });
+}
+
+void OrganizationNetManage::syncOrganizationUserPhoneWithOrgId(const QString& orgId) {
+    const QString me = myUid();
+    plain(kMemberMobiles,
+          {{QStringLiteral("my_uid"), me}, {QStringLiteral("org_id"), orgId}, {QStringLiteral("opt_uid"), me}},
+          [](const QVariantMap& reply) {
+              if (isOk(reply)) storeMemberPhones(dataOf(reply));
+          });
+}
+
+void OrganizationNetManage::modifyOrganizationIntroduce(const QString& orgId, const QString& uid,
+                                                        const QString& introduce, ReplyCallback callback) {
+    replyRequest(kIntroduction,
+                 {{QStringLiteral("org_id"), orgId},
+                  {QStringLiteral("my_uid"), uid},
+                  {QStringLiteral("org_introduction"), introduce}},
+                 std::move(callback));
+}
+
+void OrganizationNetManage::modifyOrganizationAvator(const QString& orgId, const QString& uid,
+                                                     const QString& imageName, const QString& base64,
+                                                     OrgCallback callback) {
+    const QVariantMap params{{QStringLiteral("org_id"), orgId},
+                             {QStringLiteral("my_uid"), uid},
+                             {QStringLiteral("name"), imageName},
+                             {QStringLiteral("avatar_img"), base64}};
+    // The avatar screen waits for this answer: it comes once, a time-out being a failure.
+    GetData::data().requestAnsweredOnce(kAvatar, params, false, [callback = std::move(callback)](const QVariantMap& reply) {
+        OrgPtr org;
+        if (isOk(reply)) {
+            org = CD_OrganizationManager::saveWithDictionary(dataOf(reply));
+            PNNotificationCenter::postNotificationInMainName(kModifiedOrganizationAvator);
+        }
+        if (callback) callback(org);
+    });
+}
+
+void OrganizationNetManage::getOrgManageInfo(const QString& orgId, OrgCallback callback) {
+    withIndicator(kManageInfo, {{QStringLiteral("org_id"), orgId}, {QStringLiteral("my_uid"), myUid()}},
+                  [callback = std::move(callback)](const QVariantMap& reply) {
+                      if (!isOk(reply)) return;
+                      const QVariantMap data = dataOf(reply);
+                      // The store work is one batch on the store's thread, wherever it is asked.
+                      platform::runInPool([data, callback] {
+                          const auto org = CD_OrganizationManager::saveWithDictionary(data);
+                          if (callback) platform::runOnMain([callback, org] { callback(org); });
+                      });
+                  });
+}
+
+void OrganizationNetManage::enterAnnouncementGetOrgManageInfo(const QString& orgId, const QString& announceId,
+                                                              OrgCallback callback) {
+    const QVariantMap params{{QStringLiteral("org_id"), orgId},
+                             {QStringLiteral("my_uid"), myUid()},
+                             {QStringLiteral("org_notice_id"), announceId}};
+    withIndicator(kEnterNotice, params, [orgId, announceId, callback = std::move(callback)](const QVariantMap& reply) {
+        if (!isOk(reply)) return;
+        const QVariantMap data = dataOf(reply);
+        const auto org = CD_OrganizationManager::getOrganizationByOrgId(orgId);
+        if (org) {
+            if (const auto rights = org->orgAuthority()) {
+                rights->clearCoreDataValue();
+                // Only the rights record's own flags: a name it lacks, or one of its other
+                // properties, is never set from the reply.
+                const QStringList own = rights->propertyNamesForAttributes().keys();
+                for (const QVariant& name : data.value(QStringLiteral("org_user_auths")).toList()) {
+                    const QString key = name.toString();
+                    if (own.contains(key)) rights->setValueForKey(key, true);
+                }
+            }
+            org->save();
+        }
+        const bool overdue = PNDictionary::boolForKey(data, QStringLiteral("is_overdue"));
+        // The organisation's copy of the announcement is the record the screens read.
+        if (auto copy = AnnouncementChatManager::getModelByID(announceId, orgId)) {
+            copy->is_overdue = overdue;
+            AnnouncementChatManager::updateModel(*copy);
+        }
+        const GetDataHooks hooks = GetDataHooks::current();
+        QVariantMap row = hooks.getAnnouncementRow(announceId);
+        if (!row.isEmpty()) {
+            row.insert(QStringLiteral("is_overdue"), overdue);
+            hooks.saveAnnouncementRow(row);
+        }
+        if (callback) onMain([callback, org] { callback(org); });
+    });
+}
+
+void OrganizationNetManage::setOrgWillBeRing(const QStringList& orgIds, bool isRing, RtCallback callback) {
+    ringOrVibration(orgIds, QStringLiteral("whether_the_bell"), isRing, std::move(callback));
+}
+
+void OrganizationNetManage::setOrgWillBeVibration(const QStringList& orgIds, bool isVibration,
+                                                  RtCallback callback) {
+    ringOrVibration(orgIds, QStringLiteral("whether_vibration"), isVibration, std::move(callback));
+}

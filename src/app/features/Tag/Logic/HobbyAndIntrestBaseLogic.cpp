@@ -1,0 +1,350 @@
+#include "HobbyAndIntrestBaseLogic.h"
+
+#include "foundation/PNDictionaryExtension.h"
+#include "stores/HobbyAndInterestManagerBase.h"
+#include "stores/UserTagInfoManager.h"
+#include "client/GetData/FieldLimits.h"
+#include "client/GetData/GetData.h"
+#include "uikit/UINotify.h"
+#include "foundation/Clock.h"
+#include "foundation/Dispatch.h"
+#include "foundation/UserDefaults.h"
+
+namespace {
+
+const QString kTagMyUid = QStringLiteral("my_uid");
+const QString kTagOptUid = QStringLiteral("opt_uid");
+const QString kTagIndustryId = QStringLiteral("industry_id");
+constexpr qint64 kIndustryLogicType = 8;
+
+QStringList tagNamesOf(const QVariant& value) {
+    QStringList out;
+    for (const QVariant& v : value.toList()) {
+        if (v.typeId() == QMetaType::QString) out << v.toString();
+    }
+    return out;
+}
+
+}  // namespace
+
+HobbyAndIntrestBaseLogic::HobbyAndIntrestBaseLogic(qint64 tagType) : tagType_(tagType), kind_(TagKind::of(tagType)) {}
+
+HobbyAndInterestManagerBase& HobbyAndIntrestBaseLogic::store() const {
+    return *HobbyAndInterestManagerBase::storeFor(tagType_);
+}
+
+QVariantMap HobbyAndIntrestBaseLogic::requestBody(const QString& industryId) const {
+    QVariantMap body{{kTagMyUid, GetData::data().myUid()}};
+    if (!industryId.isEmpty()) body.insert(kTagIndustryId, industryId);
+    return body;
+}
+
+HobbyAndIntrestBaseLogic::TagList HobbyAndIntrestBaseLogic::storedOf(const QString& uid, const QString& industryId) {
+    if (tagType_ == kIndustryLogicType) return IndustryTagManager::shareInstance().getModelsByUid(uid, industryId);
+    return store().getModelsByUid(uid);
+}
+
+HobbyAndIntrestBaseLogic::TagList HobbyAndIntrestBaseLogic::recordsOf(const QVariantList& list, const QString& uid,
+                                                                      const QString& industryId) const {
+    TagList out;
+    out.reserve(list.size());
+    for (const QVariant& entry : list) {
+        if (entry.typeId() != QMetaType::QVariantMap) continue;
+        std::optional<TagRecord> r = TagRecord::initWithDictionaryFromNet(tagType_, entry.toMap());
+        if (!r || r->strOwnerTagId.isEmpty()) continue;
+        // An entry names its owner and industry; one of another owner or industry does not
+        // belong in this owner's rows and would overwrite someone else's.
+        if (r->strUid.isEmpty()) r->strUid = uid;
+        if (r->strUid != uid) continue;
+        if (tagType_ == kIndustryLogicType) {
+            if (r->industry_id.isEmpty()) r->industry_id = industryId;
+            if (r->industry_id != industryId) continue;
+        }
+        out << std::move(*r);
+    }
+    return out;
+}
+
+void HobbyAndIntrestBaseLogic::mergeList(const QString& uid, const QVariantList& list, const QString& industryId) {
+    store().mergeModelsOfOwner(uid, recordsOf(list, uid, industryId), industryId);
+}
+
+void HobbyAndIntrestBaseLogic::savaTagListToDB(const QString& uid, const QVariantList& list) {
+    mergeList(uid, list, industryOfCall());
+}
+
+HobbyAndIntrestBaseLogic::TagList HobbyAndIntrestBaseLogic::getTagListFromDbBy(const QString& uid) {
+    return storedOf(uid, industryOfCall());
+}
+
+qint64 HobbyAndIntrestBaseLogic::getBeGoodCountByUid(const QString& uid) {
+    qint64 sum = 0;
+    for (const TagRecord& r : getTagListFromDbBy(uid)) sum += r.iBeGood;
+    return sum;
+}
+
+void HobbyAndIntrestBaseLogic::setAllTagsIsUnselected() {
+    if (tagType_ == kIndustryLogicType) {
+        IndustryTagManager::shareInstance().setModelAllUnselectedByIndustryId(industryOfCall());
+    } else {
+        store().setModelAllUnselected();
+    }
+}
+
+void HobbyAndIntrestBaseLogic::getTagListBy(const QString& uid, TagListCallback callback) {
+    const QString industryId = industryOfCall();
+    if (callback) callback(storedOf(uid, industryId));
+    QVariantMap body = requestBody(industryId);
+    body.insert(kTagOptUid, uid);
+    const QString relationKey = kind_->relationKey();
+    GetData::data().tagRequest(tagType_, TagOperation::GetList, body,
+                               [this, uid, industryId, relationKey, callback](const QVariant& data) {
+                                   const QVariantMap d = data.toMap();
+                                   mergeList(uid, d.value(relationKey).toList(), industryId);
+                                   if (callback) callback(storedOf(uid, industryId));
+                                   // The settings row is the asked owner's: a reply naming
+                                   // someone else does not write over his.
+                                   UserTagInfoManager::shareInstance().insertModel(UserTagInfoModel::initWithDictionaryFromNet(
+                                       d.value(QStringLiteral("user_tag_info")).toMap(), uid));
+                               });
+}
+
+void HobbyAndIntrestBaseLogic::addTagBy(const QString& tagName, TagCallback callback, Failure failure) {
+    // A name past the bound both sides hold is not sent.
+    if (tagName.size() > FieldLimits::kTagName) {
+        UINotify::notifyCenterWithText(FieldLimits::kTooLongText);
+        if (failure) failure();
+        return;
+    }
+    const QString industryId = industryOfCall();
+    QVariantMap body = requestBody(industryId);
+    body.insert(kind_->nameKey(), tagName);
+    GetData::data().tagRequest(
+        tagType_, TagOperation::Add, body,
+        [this, industryId, callback, failure](const QVariant& data) {
+            std::optional<TagRecord> r = TagRecord::initWithDictionaryFromNet(tagType_, data.toMap());
+            if (!r || r->strOwnerTagId.isEmpty()) {  // nothing that could be stored
+                if (failure) failure();
+                return;
+            }
+            if (r->strUid.isEmpty()) r->strUid = GetData::data().myUid();
+            if (tagType_ == kIndustryLogicType && r->industry_id.isEmpty()) r->industry_id = industryId;
+            store().insertModel(*r);
+            if (tagType_ == kIndustryLogicType) {
+                IndustryTagManager::shareInstance().setModelSelectedByTagId(r->strTagId, industryId, true);
+            } else {
+                store().setModelSelectedByTagId(r->strTagId, true);
+            }
+            if (callback) callback(r);
+        },
+        failure);
+}
+
+void HobbyAndIntrestBaseLogic::removeTagBy(const QString& ownerTagId, TagCallback callback, Failure failure) {
+    const QString industryId = industryOfCall();
+    QVariantMap body = requestBody(industryId);
+    body.insert(kind_->ownerTagIdKey(), ownerTagId);
+    GetData::data().tagRequest(
+        tagType_, TagOperation::Remove, body,
+        [this, ownerTagId, industryId, callback](const QVariant& data) {
+            std::optional<TagRecord> r = TagRecord::initWithDictionaryFromNet(tagType_, data.toMap());
+            if (r->strOwnerTagId.isEmpty()) r->strOwnerTagId = ownerTagId;
+            if (tagType_ == kIndustryLogicType && r->industry_id.isEmpty()) r->industry_id = industryId;
+            store().deleteModel(*r);
+            if (callback) callback(r);
+        },
+        failure);
+}
+
+void HobbyAndIntrestBaseLogic::setTagReviewAbleBy(const QString& ownerTagId, bool status, TagCallback callback,
+                                                  Failure failure) {
+    const QString industryId = industryOfCall();
+    QVariantMap body = requestBody(industryId);
+    body.insert(kind_->ownerTagIdKey(), ownerTagId);
+    body.insert(QStringLiteral("is_forbid_comment"), status ? 0 : 1);
+    GetData::data().tagRequest(
+        tagType_, TagOperation::SetReviewAble, body,
+        [this, ownerTagId, industryId, status, callback](const QVariant&) {
+            std::optional<TagRecord> r = tagType_ == kIndustryLogicType
+                                             ? IndustryTagManager::shareInstance().getModelByOwnerTagId(ownerTagId, industryId)
+                                             : store().getModelByOwnerTagId(ownerTagId);
+            if (r) {
+                r->bIsReviewAble = status;
+                store().updateModel(*r);
+            }
+            if (callback) callback(r);
+        },
+        failure);
+}
+
+void HobbyAndIntrestBaseLogic::getRecommendTagListBy(qint64 count, const QStringList& exsitTagId,
+                                                     NamesCallback callback, Failure failure) {
+    QVariantMap body = requestBody(industryOfCall());
+    body.insert(kind_->countKey(), count);
+    body.insert(kind_->existsIdsKey(), exsitTagId);
+    const QString listKey = kind_->randomListKey();
+    const QString nameKey = kind_->nameKey();
+    GetData::data().tagRequest(
+        tagType_, TagOperation::GetRecommendList, body,
+        [listKey, nameKey, callback](const QVariant& data) {
+            QStringList names;
+            for (const QVariant& entry : data.toMap().value(listKey).toList()) {
+                const QString name = PNDictionary::stringForKey(entry.toMap(), nameKey);
+                if (!name.isEmpty()) names << name;
+            }
+            if (callback) callback(names);
+        },
+        failure);
+}
+
+void HobbyAndIntrestBaseLogic::getSysRecommendTags(StoredNamesCallback callback) {
+    platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    const QString timeKey = kind_->sysRecommendTimeKey();
+    const QString tagsKey = kind_->sysRecommendTagsKey();
+    // A stored time ahead of the clock counts as fresh.
+    if (platform::nowSeconds() - defaults.doubleForKey(timeKey) < kSysRecommendFreshSeconds) {
+        if (callback) {
+            const std::optional<QVariantList> stored = defaults.arrayForKey(tagsKey);
+            callback(stored ? std::optional<QStringList>(tagNamesOf(*stored)) : std::nullopt);
+        }
+        return;
+    }
+    const QString namesKey = kind_->namesKey();
+    // The request always names an industry for kind 8, the current one or none.
+    QVariantMap body{{kTagMyUid, GetData::data().myUid()}};
+    if (tagType_ == kIndustryLogicType) body.insert(kTagIndustryId, industryOfCall());
+    GetData::data().tagRequest(tagType_, TagOperation::GetSysRecommendTags, body,
+                               [timeKey, tagsKey, namesKey, callback](const QVariant& data) {
+                                   platform::UserDefaults& d = platform::UserDefaults::standard();
+                                   const QVariant list = data.toMap().value(namesKey);
+                                   std::optional<QStringList> names;
+                                   if (list.typeId() == QMetaType::QVariantList) {
+                                       names = tagNamesOf(list);
+                                       d.setObject(QVariant(*names), tagsKey);
+                                   } else {
+                                       d.removeObjectForKey(tagsKey);
+                                   }
+                                   d.setDouble(platform::nowSeconds(), timeKey);
+                                   d.synchronize();
+                                   if (callback) callback(names);
+                               });
+}
+
+QStringList HobbyAndIntrestBaseLogic::filterNames(const QStringList& names, const QString& key) {
+    QStringList kept;
+    if (key.isEmpty()) return kept;
+    for (const QString& name : names) {
+        if (name.contains(key, Qt::CaseInsensitive)) kept << name;
+    }
+    return kept;
+}
+
+void HobbyAndIntrestBaseLogic::filterTagsByKey(const QString& key, StoredNamesCallback callback) {
+    const QString tagsKey = kind_->sysRecommendTagsKey();
+    platform::runInPool([key, tagsKey, callback] {
+        const std::optional<QVariantList> stored = platform::UserDefaults::standard().arrayForKey(tagsKey);
+        std::optional<QStringList> kept;
+        if (stored) kept = filterNames(tagNamesOf(*stored), key);
+        if (callback) callback(kept);
+    });
+}
+
+void HobbyAndIntrestBaseLogic::changeSettings(const QString& uid, const QStringList& keys, bool flag,
+                                              bool volunteersOnly, std::function<void(UserTagInfoModel&)> apply,
+                                              SettingsCallback callback, Failure failure, const QString& industryId) {
+    QVariantMap body{{kTagMyUid, GetData::data().myUid()}, {kTagOptUid, uid}};
+    for (const QString& key : keys) body.insert(key, flag ? 1 : 0);
+    if (!industryId.isEmpty()) body.insert(kTagIndustryId, industryId);
+    auto done = [apply, callback](const QVariant&) {
+        UserTagInfoManager& settings = UserTagInfoManager::shareInstance();
+        const QString me = GetData::data().myUid();
+        std::optional<UserTagInfoModel> row = settings.getModelByUid(me);
+        // The server took the change: a user whose row was never fetched gets one, so that
+        // what the screens read next is what the server holds.
+        if (row) {
+            apply(*row);
+            settings.updateModel(*row);
+        } else {
+            row = UserTagInfoModel();
+            row->strUid = me;
+            apply(*row);
+            settings.insertModel(*row);
+        }
+        if (callback) callback(row);
+    };
+    GetData& session = GetData::data();
+    if (volunteersOnly) {
+        session.setTagOnlyShowVolunteer(body, done, std::move(failure));
+    } else {
+        session.setTagDontDisturb(body, done, std::move(failure));
+    }
+}
+
+void HobbyAndIntrestBaseLogic::setHobbyDisturb(const QString& uid, bool on, SettingsCallback callback,
+                                               Failure failure) {
+    changeSettings(uid, {QStringLiteral("user_hobby_donot_disturb")}, on, false,
+                   [on](UserTagInfoModel& m) { m.bIsHobbyDontDisturb = on; }, std::move(callback), std::move(failure));
+}
+
+void HobbyAndIntrestBaseLogic::setNeedAndAdeptDisturb(const QString& uid, bool on, SettingsCallback callback,
+                                                      Failure failure) {
+    changeSettings(uid, {QStringLiteral("user_need_donot_disturb"), QStringLiteral("user_interest_donot_disturb")}, on,
+                   false,
+                   [on](UserTagInfoModel& m) {
+                       m.bIsNeedDontDisturb = on;
+                       m.bIsAdeptDontDisturb = on;
+                   },
+                   std::move(callback), std::move(failure));
+}
+
+void HobbyAndIntrestBaseLogic::setTutorDisturb(const QString& uid, bool on, SettingsCallback callback,
+                                               Failure failure) {
+    changeSettings(uid,
+                   {QStringLiteral("user_tag_tutor_demand_donot_disturb"),
+                    QStringLiteral("user_tag_tutor_supply_donot_disturb")},
+                   on, false,
+                   [on](UserTagInfoModel& m) {
+                       m.bIsTutorDemandDontDisturb = on;
+                       m.bIsTutorSupplyDontDisturb = on;
+                   },
+                   std::move(callback), std::move(failure));
+}
+
+void HobbyAndIntrestBaseLogic::setZeltaVoiceDisturb(const QString& uid, bool on, SettingsCallback callback,
+                                                    Failure failure) {
+    changeSettings(uid,
+                   {QStringLiteral("user_tag_zvoc_problem_donot_disturb"),
+                    QStringLiteral("user_tag_zvoc_answer_donot_disturb")},
+                   on, false,
+                   [on](UserTagInfoModel& m) {
+                       m.bIsZeltaProblemDontDisturb = on;
+                       m.bIsZeltaAnswerDontDisturb = on;
+                   },
+                   std::move(callback), std::move(failure));
+}
+
+void HobbyAndIntrestBaseLogic::setTagOnlyShowVolunteer(const QString& uid, bool on, SettingsCallback callback,
+                                                       Failure failure) {
+    changeSettings(uid, {QStringLiteral("is_only_show_volunteer")}, on, true,
+                   [on](UserTagInfoModel& m) { m.bIsOnlyShowVolunteer = on; }, std::move(callback),
+                   std::move(failure));
+}
+
+void HobbyAndIntrestBaseLogic::setTagVolunteer(const QString&, bool isVolunteer, PersonCallback callback,
+                                               Failure failure) {
+    GetData::data().setUserIsVolunteer(
+        isVolunteer,
+        [callback](const std::shared_ptr<CD_User_Protocol>& person) {
+            if (callback) callback(person);
+        },
+        std::move(failure));
+}
+
+void IndustryTagLogic::setIndustryDisturb(const QString& uid, bool on, SettingsCallback callback, Failure failure) {
+    const QString industryId = industry_id_;
+    changeSettings(uid, {QStringLiteral("user_tag_industry_donot_disturb")}, on, false,
+                   [industryId, on](UserTagInfoModel& m) {
+                       if (!industryId.isEmpty()) m.setIndustryDontDisturb(industryId, on);
+                   },
+                   std::move(callback), std::move(failure), industryId);
+}

@@ -1,0 +1,28 @@
+#include "ZeltaSound_VC.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QUrl>
+
+#include "client/GetData/GetData.h"
+#include "uikit/UINotify.h"
+#include "foundation/WebAddress.h"
+
+ZeltaSound_VC::ZeltaSound_VC(QObject* parent) : BaseWebView_VC(parent) {}
+
+void ZeltaSound_VC::viewDidLoad() {
+    BaseWebView_VC::viewDidLoad();
+    setTitle(kTitle);
+    QPointer<ZeltaSound_VC> self(this);
+    GetData::data().getZeltaVoicePublicEntrance([self](const QString& url) {
+        if (self) self->didGetEntrance(url);
+    });
+}
+
+void ZeltaSound_VC::didGetEntrance(const QString& url) {
+    // Only a web address is loaded; the address is never written to a log.
+    if (url.isEmpty() || !platform::isWebAddress(QUrl(url))) {
+        UINotify::notifyCenterWithText(kFailText);
+        return;
+    }
+    setRequestUrl(url);
+}

@@ -1,0 +1,95 @@
+#include "ZeltaVoiceCollection_VC.h"
+
+#include <QtWidgets/QLabel>
+
+#include "foundation/PNColor.h"
+#include "foundation/PNStringExtension.h"
+#include "Logic/TagManagerHandler.h"
+#include "stores/CD_Application.h"
+#include "stores/CD_ApplicationsManager.h"
+#include "stores/CD_User.h"
+#include "stores/CD_UserManager.h"
+#include "TagMap_ViewController.h"
+#include "client/GetData/GetData.h"
+#include "uikit/PNViewExtensions.h"
+#include "uikit/UITableViewCellEx.h"
+#include "ZeltaSound_VC.h"
+
+namespace {
+
+constexpr double kZeltaHubRowHeight = 60;
+
+}  // namespace
+
+ZeltaVoiceCollection_VC::ZeltaVoiceCollection_VC(QObject* parent) : BaseStaticTable_VC(platform::TableView::Style::Plain, parent) {}
+
+bool ZeltaVoiceCollection_VC::hasEntry(qint64 t) { return t == 4 || t == 5 || t == 6 || t == 9 || t == 10; }
+
+platform::ViewController* ZeltaVoiceCollection_VC::screenFor(const CD_Application& app) {
+    const qint64 type = app.aplication_type();
+    if (type == 10) return new ZeltaSound_VC;
+    if (!hasEntry(type)) return nullptr;
+    auto* map = new TagMap_ViewController;
+    if (type == 4) {
+        map->setTagType(1);
+        map->setTagTypes({1});
+    } else if (type == 5) {
+        map->setTagType(4);
+        map->setTagTypes({4, 5});
+    } else if (type == 6) {
+        const auto me = CD_UserManager::getUserByUid(GetData::data().myUid());
+        map->setIsVolunteerMode(true);
+        map->setTagType(me && me->is_volunteer() ? 3 : 0);
+        map->setTagTypes({2, 3});
+    } else {
+        const bool expert = TagManagerHandler::isZeltaExpertByOwn();
+        map->setIsVolunteerMode(false);
+        map->setTagType(expert ? 7 : 6);
+        map->setTagTypes(expert ? QList<qint64>{6, 7} : QList<qint64>{6});
+    }
+    return map;
+}
+
+void ZeltaVoiceCollection_VC::viewDidLoad() {
+    BaseStaticTable_VC::viewDidLoad();
+    attachLeftBackButton();
+    if (appModel_) setTitle(appModel_->aplication_title());
+    _initView();
+}
+
+void ZeltaVoiceCollection_VC::_initView() {
+    entries_.clear();
+    tableItems().clear();
+    if (!appModel_) return;
+    const double w = viewWidth();
+    for (const auto& app : CD_ApplicationsManager::getEnableAppListByLevel(1, appModel_->aplication_id())) {
+        if (!app || !hasEntry(app->aplication_type())) continue;
+        const int index = int(entries_.size());
+        entries_ << app;
+        auto* cell = new UITableViewCellEx(platform::TableViewCell::Style::Subtitle, QStringLiteral("cell"));
+        cell->resize(int(w), int(kZeltaHubRowHeight));
+        cell->textLabel()->setTextFormat(Qt::PlainText);
+        cell->textLabel()->setText(app->aplication_title());
+        cell->detailTextLabel()->setTextFormat(Qt::PlainText);
+        cell->detailTextLabel()->setText(app->app_description());
+        cell->setAccessoryType(platform::TableViewCell::AccessoryType::DisclosureIndicator);
+        auto* pressed = new QWidget;
+        pressed->setAutoFillBackground(true);
+        QPalette pal = pressed->palette();
+        pal.setColor(QPalette::Window, PNString::color(PNColor::c()->pn_cell_bg_p()));
+        pressed->setPalette(pal);
+        cell->setSelectedBackgroundView(pressed);
+        PNView::attachTableViewLine(cell, QPointF(0, kZeltaHubRowHeight), w);
+        QPointer<ZeltaVoiceCollection_VC> self(this);
+        addStaticCell(cell, [self, index](StaticCellOBJ*, QObject*) {
+            if (self) self->openEntry(index);
+        });
+    }
+    reloadData();
+}
+
+void ZeltaVoiceCollection_VC::openEntry(int index) {
+    if (index < 0 || index >= entries_.size()) return;
+    const auto& app = entries_[index];
+    if (platform::ViewController* screen = screenFor(*app)) pushViewController(screen, app->aplication_title());
+}

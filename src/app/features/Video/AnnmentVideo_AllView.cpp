@@ -1,0 +1,347 @@
+#include "AnnmentVideo_AllView.h"
+
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+#include <QtWidgets/QLabel>
+
+#include <algorithm>
+
+#include "basescreens/ChatToolbarSeam.h"
+#include "foundation/PNColor.h"
+#include "foundation/PNStringExtension.h"
+#include "foundation/RtData.h"
+#include "features/Video/AnnmentVideoComment_Header.h"
+#include "features/Video/VideoCommentTabs.h"
+#include "stores/CD_Message.h"
+#include "stores/CD_Org_Ann_Comment.h"
+#include "stores/CD_OrganizationUser.h"
+#include "stores/CD_OrganizationUserManager.h"
+#include "client/GetData/GetData.h"
+#include "uikit/AlertView_Choose.h"
+#include "uikit/UINotify.h"
+#include "uikit/UITableViewEx.h"
+#include "foundation/Clock.h"
+#include "foundation/UserDefaults.h"
+
+double AnnmentVideo_AllView::trickleDelaySeconds(int i, int n, qint64 intervalSeconds) {
+    const double spacing = intervalSeconds > 0 ? std::min(double(n) / double(intervalSeconds), kMaxTrickleSpacing)
+                                               : kMaxTrickleSpacing;
+    return (i + 0.1) * spacing;
+}
+
+bool AnnmentVideo_AllView::trickleScrolls(qint64 nowMs, qint64 endScrollMs, bool isScrollBottom) {
+    return isScrollBottom || nowMs - endScrollMs > kScrollRestMs;
+}
+
+QString AnnmentVideo_AllView::quotedText(const VideoCommentModel& c) {
+    return AnnmentVideoComment_Cell::prefixOf(c) + c.text;
+}
+
+AnnmentVideo_AllView::AnnmentVideo_AllView(const QSizeF& size, QWidget* parent) : PNPageTabBarContent(parent) {
+    resize(size.toSize());
+}
+
+AnnmentVideo_AllView::~AnnmentVideo_AllView() { stopRefreshing(); }
+
+void AnnmentVideo_AllView::stopRefreshing() {
+    stopped_ = true;
+    if (timer_) timer_->invalidate();
+    timer_.reset();
+    for (const platform::TimerPtr& t : trickles_) t->invalidate();
+    trickles_.clear();
+}
+
+QList<VideoCommentPtr> AnnmentVideo_AllView::rows() const {
+    return tableView_ ? videotabs::rowsOf(tableView_) : QList<VideoCommentPtr>();
+}
+
+UIDynamicCellOBJ::Builder AnnmentVideo_AllView::builder() {
+    QPointer<AnnmentVideo_AllView> self(this);
+    const AnnouncementModel ann = annModel;
+    return [self, ann](UIDynamicCellOBJ*, const QVariant& m) -> platform::TableViewCell* {
+        auto* cell = new AnnmentVideoComment_Cell(AnnmentVideoComment_Cell::kReuseIdentifier,
+                                                  AnnmentVideoComment_Cell::kAll);
+        cell->annModel = ann;
+        const VideoCommentPtr comment = m.value<VideoCommentPtr>();
+        cell->setAnnComment(comment);
+        cell->longPressEvent = [self, comment](AnnmentVideoComment_Cell*) {
+            if (self) self->handleLongPress(comment);
+        };
+        return cell;
+    };
+}
+
+void AnnmentVideo_AllView::prepare() {
+    videotabs::paintBackground(this);
+    annId_ = annModel.org_notice_board_id;
+    orgid_ = annModel.to_org_id;
+    oriAnnId_ = annModel.ori_notice_id.isEmpty() ? annId_ : annModel.ori_notice_id;
+    if (const auto me = CD_OrganizationUserManager::getOrganizationUserByUid(GetData::data().myUid(), orgid_))
+        myLevel_ = int(me->org_user_level());
+    const QVariant interval = platform::UserDefaults::standard().objectForKey(QString::fromLatin1(kRefreshIntervalKey));
+    refreshTimeInterval_ = interval.isValid() ? interval.toLongLong() : kDefaultRefreshSeconds;
+    isScrollBottom_ = true;
+    endScrollMs_ = platform::nowMs();
+    myComments_.clear();
+
+    tableView_ = videotabs::makeTable(this, QRectF(0, 0, width(), height()));
+    tableView_->setDelegate(this);
+    pullHeader_ = videotabs::makeHeaderStrip(tableView_, this, QStringLiteral("下拉加载更多"),
+                                             QStringLiteral("松开立即加载更多"), QStringLiteral("正在加载数据中..."));
+    pullFooter_ = videotabs::makeFooterStrip(tableView_, this, QStringLiteral("上拉刷新"), QStringLiteral("松开立即刷新更多"),
+                                             QStringLiteral("正在刷新数据中.."));
+    fitTable();
+    tableView_->show();
+}
+
+void AnnmentVideo_AllView::viewLoaded() {
+    PNPageTabBarContent::viewLoaded();
+    prepare();
+    QPointer<AnnmentVideo_AllView> self(this);
+    AnnouncementCommentLogic::getAllConmentWholeReflushByAnnId(annId_, QString(), 1, [self](const RtData& r) {
+        if (!self) return;
+        if (!r.status()) return UINotify::notifyBottomWithText(r.msg());
+        self->_loadCommentListWithModels(videotabs::displayOrder(r), false);
+        if (self->header && self->header->isRefreshComment()) self->handleAutoRefreshEvent();
+    });
+    askStatistics(false);
+}
+
+void AnnmentVideo_AllView::askStatistics(bool silent) {
+    QPointer<AnnmentVideo_AllView> self(this);
+    AnnouncementCommentLogic::getConmentStatisticsWholeReflushByAnnId(annId_, [self, silent](const RtData& r) {
+        if (!self) return;
+        if (!r.status()) {
+            if (!silent) UINotify::notifyBottomWithText(r.msg());
+            return;
+        }
+        if (self->header) self->header->setPageInfo(r.data().value<VideoPageInfo>());
+    });
+}
+
+void AnnmentVideo_AllView::viewDidVisible() {
+    PNPageTabBarContent::viewDidVisible();
+    if (toolBar) toolBar->setVisible(!annModel.is_overdue);
+    fitTable();
+}
+
+void AnnmentVideo_AllView::viewDidHidden() {
+    PNPageTabBarContent::viewDidHidden();
+    if (toolBar) toolBar->hide();
+}
+
+void AnnmentVideo_AllView::resizeEvent(QResizeEvent* e) {
+    PNPageTabBarContent::resizeEvent(e);
+    fitTable();
+}
+
+void AnnmentVideo_AllView::fitTable() {
+    if (!tableView_) return;
+    const double bar = toolBar && !toolBar->isHidden() ? toolBar->defaultHeight() : 0;
+    tableView_->setGeometry(0, 0, width(), std::max(0, int(height() - bar)));
+}
+
+void AnnmentVideo_AllView::appendRow(const VideoCommentPtr& model) {
+    tableView_->addCellWithModel(QVariant::fromValue(model), builder(), nullptr);
+}
+
+void AnnmentVideo_AllView::_loadCommentListWithModels(const QList<VideoCommentPtr>& page, bool isAppend) {
+    if (page.isEmpty() || !tableView_) return;
+    QList<VideoCommentPtr> models;
+    for (const VideoCommentPtr& m : page) {
+        const bool own = std::any_of(myComments_.cbegin(), myComments_.cend(),
+                                     [&m](const VideoCommentPtr& mine) { return mine->id == m->id; });
+        if (!own) models << m;
+    }
+    if (models.isEmpty()) return;
+    if (!isAppend) {
+        const bool wasEmpty = rows().isEmpty();
+        for (auto it = models.crbegin(); it != models.crend(); ++it)
+            tableView_->insertCellWithModel(QVariant::fromValue(*it), builder(), nullptr);
+        tableView_->reloadDataWithScroll(wasEmpty ? UITableViewScrollBottom : UITableViewScrollKeepPlace, false);
+        return;
+    }
+    if (!header || !header->isRefreshComment()) {
+        for (const VideoCommentPtr& m : models) appendRow(m);
+        tableView_->reloadDataWithScroll(UITableViewScrollBottom, false);
+        return;
+    }
+    // The toggle is on: the rows come in one by one, as if typed live.
+    const int n = int(models.size());
+    QPointer<AnnmentVideo_AllView> self(this);
+    for (int i = 0; i < n; ++i) {
+        const VideoCommentPtr m = models[i];
+        const qint64 ms = qint64(trickleDelaySeconds(i, n, refreshTimeInterval_) * 1000.0 + 0.5);
+        auto slot = std::make_shared<platform::TimerPtr>();
+        *slot = platform::runOnMainAfter(ms, [self, m, slot] {
+            if (!self || self->stopped_) return;
+            self->trickles_.removeAll(*slot);
+            self->appendRow(m);
+            if (trickleScrolls(platform::nowMs(), self->endScrollMs_, self->isScrollBottom_))
+                self->tableView_->reloadDataWithScroll(UITableViewScrollBottom, true);
+            else
+                self->tableView_->reloadDataWithScroll(UITableViewScrollNone, false);
+        });
+        trickles_ << *slot;
+    }
+}
+
+void AnnmentVideo_AllView::handleHeaderRefresh() {
+    const QList<VideoCommentPtr> shown = rows();
+    headerLoading_ = true;
+    QPointer<AnnmentVideo_AllView> self(this);
+    AnnouncementCommentLogic::getAllConmentWholeReflushByAnnId(
+        annId_, shown.isEmpty() ? QString() : shown.first()->id, 2, [self](const RtData& r) {
+            if (!self) return;
+            self->headerLoading_ = false;
+            videotabs::endRefreshing(self->pullHeader_, self->tableView_);
+            if (!r.status()) return UINotify::notifyBottomWithText(r.msg());
+            const QList<VideoCommentPtr> page = videotabs::displayOrder(r);
+            if (page.isEmpty()) return UINotify::notifyBottomWithText(kNoMoreText);
+            self->_loadCommentListWithModels(page, false);
+        });
+}
+
+void AnnmentVideo_AllView::handleFooterRefresh() {
+    const QList<VideoCommentPtr> shown = rows();
+    footerLoading_ = true;
+    QPointer<AnnmentVideo_AllView> self(this);
+    AnnouncementCommentLogic::getAllConmentWholeReflushByAnnId(
+        annId_, shown.isEmpty() ? QString() : shown.last()->id, 1, [self](const RtData& r) {
+            if (!self) return;
+            self->footerLoading_ = false;
+            videotabs::endRefreshing(self->pullFooter_, self->tableView_);
+            if (!r.status()) return UINotify::notifyBottomWithText(r.msg());
+            const QList<VideoCommentPtr> page = videotabs::displayOrder(r);
+            if (page.isEmpty()) return UINotify::notifyBottomWithText(kNoNewText);
+            self->_loadCommentListWithModels(page, true);
+        });
+    askStatistics(false);
+}
+
+void AnnmentVideo_AllView::askNewer(const QString& afterId, bool silent, std::function<void()> done) {
+    QPointer<AnnmentVideo_AllView> self(this);
+    AnnouncementCommentLogic::getAllConmentWholeReflushByAnnId(annId_, afterId, 1, [self, silent, done](const RtData& r) {
+        if (!self) return;
+        if (done) done();
+        if (!r.status()) {
+            if (!silent) UINotify::notifyBottomWithText(r.msg());
+            return;
+        }
+        self->_loadCommentListWithModels(videotabs::displayOrder(r), true);
+    });
+    askStatistics(silent);
+}
+
+void AnnmentVideo_AllView::handleAutoRefreshEvent() {
+    handleTimerRefresh();
+    if (pullFooter_) pullFooter_->setVisible(!(header && header->isRefreshComment()));
+}
+
+void AnnmentVideo_AllView::handleTimerRefresh() {
+    if (timer_) timer_->invalidate();
+    timer_.reset();
+    if (stopped_ || !header || !header->isRefreshComment()) return;
+    QPointer<AnnmentVideo_AllView> self(this);
+    timer_ = platform::runOnMainAfter(refreshTimeInterval_ * 1000, [self] {
+        if (self) self->onTimerFired();
+    });
+}
+
+void AnnmentVideo_AllView::onTimerFired() {
+    if (stopped_) return;
+    const bool footerBusy = footerLoading_ || (pullFooter_ && pullFooter_->state() == PullRefreshStripView::kLoading);
+    if (!isRefreshing_ && !footerBusy) {
+        isRefreshing_ = true;
+        const QList<VideoCommentPtr> shown = rows();
+        QPointer<AnnmentVideo_AllView> self(this);
+        askNewer(shown.isEmpty() ? QString() : shown.last()->id, true, [self] {
+            if (!self) return;
+            self->isRefreshing_ = false;
+            videotabs::endRefreshing(self->pullFooter_, self->tableView_);
+        });
+    }
+    handleTimerRefresh();
+}
+
+void AnnmentVideo_AllView::sendCommentText(const QString& text) {
+    QPointer<AnnmentVideo_AllView> self(this);
+    AnnouncementCommentLogic::sendTextCommentByOrgId(
+        orgid_, myLevel_, oriAnnId_, QString(), false, text, [self](AnnouncementCommentLogic::CommentPtr sent) {
+            if (!self || !sent) return;
+            auto model = std::make_shared<VideoCommentModel>();
+            model->id = sent->msg_id();
+            model->uid = sent->my_uid();
+            model->text = sent->message() ? sent->message()->text_content() : QString();
+            model->name = sent->display_name();
+            if (self->toolBar) {
+                self->toolBar->setText(QString());
+                self->toolBar->close();
+            }
+            if (self->header) self->header->addOneComment();
+            self->_loadCommentListWithModels({model}, true);
+            self->myComments_ << model;
+            // The refresh after a send asks from the newest row that is not the user's own.
+            QString after;
+            const QList<VideoCommentPtr> shown = self->rows();
+            for (auto it = shown.crbegin(); it != shown.crend(); ++it) {
+                const bool own = std::any_of(self->myComments_.cbegin(), self->myComments_.cend(),
+                                             [&it](const VideoCommentPtr& mine) { return mine->id == (*it)->id; });
+                if (!own) {
+                    after = (*it)->id;
+                    break;
+                }
+            }
+            self->isRefreshing_ = true;
+            self->askNewer(after, true, [self] {
+                if (self) self->isRefreshing_ = false;
+            });
+            if (self->yinyongCallback) self->yinyongCallback(self, *model);
+        });
+}
+
+void AnnmentVideo_AllView::handleLongPress(const VideoCommentPtr& comment) {
+    if (!comment) return;
+    AlertView_Choose* choose = AlertView_Choose::alertWithTitle(kChooseTitle, {kCopyItem, kQuoteItem});
+    if (!choose) return;
+    QPointer<AnnmentVideo_AllView> self(this);
+    const QString text = quotedText(*comment);
+    choose->setCallback([self, text](const QString& item, AlertView_Base*) {
+        if (item == kCopyItem) {
+            QGuiApplication::clipboard()->setText(text);
+        } else if (item == kQuoteItem && self) {
+            self->sendCommentText(kQuoteFormat.arg(text));
+        }
+    });
+}
+
+bool AnnmentVideo_AllView::lastRowVisible() const {
+    if (!tableView_) return true;
+    const QList<VideoCommentPtr> shown = rows();
+    if (shown.isEmpty()) return true;
+    const int last = int(shown.size()) - 1;
+    const int section = int(tableView_->tableItems().size()) - 1;
+    for (const platform::IndexPath& ip : tableView_->tableView()->indexPathsForVisibleRows())
+        if (ip.section == section && ip.row == last) return true;
+    return false;
+}
+
+void AnnmentVideo_AllView::noteScrollEnded() {
+    isScrollBottom_ = lastRowVisible();
+    endScrollMs_ = platform::nowMs();
+}
+
+void AnnmentVideo_AllView::scrollViewDidEndDragging(UIDynamicTableView* view, bool) {
+    noteScrollEnded();
+    videotabs::forwardDrag(view, {pullHeader_.data(), pullFooter_ && !pullFooter_->isHidden() ? pullFooter_.data() : nullptr});
+}
+
+void AnnmentVideo_AllView::scrollViewDidEndDecelerating(UIDynamicTableView*) { noteScrollEnded(); }
+
+void AnnmentVideo_AllView::pullRefreshTableDidTriggerRefresh(int which) {
+    which == 0 ? handleHeaderRefresh() : handleFooterRefresh();
+}
+
+bool AnnmentVideo_AllView::pullRefreshTableDataSourceIsLoading(QWidget* view) {
+    return view == pullHeader_ ? headerLoading_ : (footerLoading_ || isRefreshing_);
+}

@@ -1,0 +1,177 @@
+#include "foundation/ConfigureManager.h"
+#include "foundation/PlistFile.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QSaveFile>
+#include <QtCore/QXmlStreamReader>
+#include <QtCore/QXmlStreamWriter>
+
+#include <memory>
+#include <mutex>
+
+#include "foundation/PNResourceConfig.h"
+#include "foundation/Paths.h"
+
+#ifndef PELLION_VERSION
+#define PELLION_VERSION "1.0.0"
+#endif
+
+namespace {
+
+const QString kConfigureVersionKey = QStringLiteral("Version");
+const QString kConfigureManageDataBaseKey = QStringLiteral("ManageDataBase");
+
+std::mutex gConfigureInstanceMutex;
+std::unique_ptr<ConfigureManager> gConfigureInstance;
+
+// The top-level dictionary of an XML property list: texts, integers, reals and booleans;
+// other values are kept as their text.
+bool readPlistXml(const QByteArray& data, QVariantMap& out) {
+    QXmlStreamReader xml(data);
+    QString key;
+    bool inDict = false;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+        const auto name = xml.name();
+        if (name == u"dict" && !inDict) {
+            inDict = true;
+        } else if (!inDict) {
+            continue;
+        } else if (name == u"key") {
+            key = xml.readElementText();
+        } else if (name == u"true" || name == u"false") {
+            out.insert(key, name == u"true");
+            xml.skipCurrentElement();
+        } else if (name == u"integer") {
+            out.insert(key, xml.readElementText().trimmed().toLongLong());
+        } else if (name == u"real") {
+            out.insert(key, xml.readElementText().trimmed().toDouble());
+        } else {
+            out.insert(key, xml.readElementText(QXmlStreamReader::IncludeChildElements));
+        }
+    }
+    return inDict && !xml.hasError();
+}
+
+bool writePlist(const QString& path, const QVariantMap& values) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    QXmlStreamWriter xml(&file);
+    xml.setAutoFormatting(true);
+    xml.writeStartDocument();
+    xml.writeStartElement(QStringLiteral("plist"));
+    xml.writeAttribute(QStringLiteral("version"), QStringLiteral("1.0"));
+    xml.writeStartElement(QStringLiteral("dict"));
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        xml.writeTextElement(QStringLiteral("key"), it.key());
+        switch (it->typeId()) {
+        case QMetaType::Bool:
+            xml.writeEmptyElement(it->toBool() ? QStringLiteral("true") : QStringLiteral("false"));
+            break;
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            xml.writeTextElement(QStringLiteral("integer"), QString::number(it->toLongLong()));
+            break;
+        case QMetaType::Double:
+            xml.writeTextElement(QStringLiteral("real"), QString::number(it->toDouble()));
+            break;
+        default:
+            xml.writeTextElement(QStringLiteral("string"), it->toString());
+        }
+    }
+    xml.writeEndElement();
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return file.commit();
+}
+
+// The shipped file as this build's copy: its keys, "Version" being the build's. Nothing when
+// the resource is missing or unreadable.
+bool bundleCopy(QVariantMap& out) {
+    if (!ConfigureManager::readConfigureFile(ConfigureManager::bundleFilePath(), out)) return false;
+    out.insert(kConfigureVersionKey, ConfigureManager::appVersion());
+    return true;
+}
+
+}  // namespace
+
+ConfigureManager& ConfigureManager::shareInstance() {
+    std::lock_guard lock(gConfigureInstanceMutex);
+    if (!gConfigureInstance) {
+        gConfigureInstance.reset(new ConfigureManager);
+        gConfigureInstance->checkVersion();
+    }
+    return *gConfigureInstance;
+}
+
+void ConfigureManager::resetForTesting() {
+    std::lock_guard lock(gConfigureInstanceMutex);
+    gConfigureInstance.reset();
+}
+
+void ConfigureManager::checkVersion() {
+    const QString path = filePath();
+    QVariantMap copy;
+    if (QFile::exists(path)) {
+        QVariantMap stored;
+        const bool readable = readConfigureFile(path, stored);
+        const QString version = stored.value(kConfigureVersionKey).toString();
+        if (readable && version == appVersion()) return;
+        QFile::remove(path);
+        if (bundleCopy(copy)) writePlist(path, copy);
+        // Only a version that can be read and differs says the stores belong to another build.
+        // A damaged file (or one without a version) says nothing about them: it is rewritten
+        // and the stores, which carry their own schema versions, are kept.
+        if (readable && !version.isEmpty()) versionChanged_.store(true);
+    } else if (bundleCopy(copy)) {
+        writePlist(path, copy);
+    }
+}
+
+QString ConfigureManager::filePath() {
+    return platform::Paths::caches() + QStringLiteral("/Configure.plist");
+}
+
+QString ConfigureManager::bundleFilePath() {
+    return PNResourceConfig::directory() + QStringLiteral("/Configure.plist");
+}
+
+QString ConfigureManager::appVersion() { return QStringLiteral(PELLION_VERSION); }
+
+bool PlistFile::write(const QString& path, const QVariantMap& values) { return writePlist(path, values); }
+
+bool ConfigureManager::readConfigureFile(const QString& path, QVariantMap& out) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray data = file.readAll();
+    if (data.trimmed().startsWith('{')) {
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(data, &error);
+        if (error.error != QJsonParseError::NoError || !doc.isObject()) return false;
+        out = doc.object().toVariantMap();
+        return true;
+    }
+    return readPlistXml(data, out);
+}
+
+int ConfigureManager::getDBManagerValue() {
+    QVariantMap values;
+    if (!readConfigureFile(filePath(), values)) return 0;
+    return values.value(kConfigureManageDataBaseKey).toInt();
+}
+
+void ConfigureManager::setDBManagerValue(int value) {
+    QVariantMap values;
+    if (!QFile::exists(filePath())) return;
+    readConfigureFile(filePath(), values);  // a damaged file is rewritten with what it held
+    values.insert(kConfigureManageDataBaseKey, qint64(value));
+    writePlist(filePath(), values);
+}
+
+QString ConfigureManager::getConfigureVersionValue() {
+    QVariantMap values;
+    if (!readConfigureFile(filePath(), values)) return QString("");
+    return values.value(kConfigureVersionKey).toString();
+}

@@ -1,0 +1,64 @@
+#include "CoreDataModelManagerBase.h"
+
+#include "foundation/PNDictionaryExtension.h"
+#include "foundation/PNStringExtension.h"
+#include "StorageSession.h"
+#include "foundation/Json.h"
+#include "foundation/TextValue.h"
+#include "store/ObjectStore.h"
+
+QString CoreDataModelManagerBase::storeNameForUid(const QString& uid) {
+    if (!StorageSession::isUsableUid(uid)) return {};
+    return QStringLiteral("PN_CoreData_%1.sqlite").arg(uid);
+}
+
+bool CoreDataModelManagerBase::setupStoreForUid(const QString& uid) {
+    if (platform::store::ObjectStore::isOpen()) return true;
+    const QString name = storeNameForUid(uid);
+    return !name.isEmpty() && platform::store::ObjectStore::setupAutoMigratingStack(name);
+}
+
+QString CoreDataModelManagerBase::textOf(const QVariant& v) {
+    if (!v.isValid() || platform::Json::isNull(v)) return {};
+    if (platform::TextValue::isNumber(v)) return platform::TextValue::numberText(v);
+    return v.toString();
+}
+
+QString CoreDataModelManagerBase::resolveUid(QVariantMap& dic, bool withOptUid) {
+    QString uid = textOf(dic.value(QStringLiteral("uid")));
+    if (!uid.isEmpty()) return uid;
+    if (withOptUid) uid = textOf(dic.value(QStringLiteral("opt_uid")));
+    if (uid.isEmpty()) uid = textOf(dic.value(QStringLiteral("my_uid")));
+    if (!uid.isEmpty()) dic.insert(QStringLiteral("uid"), uid);
+    return uid;
+}
+
+CoreDataModelManagerBase::EntriesWithUids CoreDataModelManagerBase::entriesWithUids(const QVariantList& dics,
+                                                                                   bool withOptUid) {
+    EntriesWithUids out;
+    out.entries.reserve(dics.size());
+    out.uids.reserve(dics.size());
+    for (const QVariant& entry : dics) {
+        QVariantMap d = entry.toMap();
+        QString uid = resolveUid(d, withOptUid);
+        if (uid.isEmpty()) continue;
+        out.uids << std::move(uid);
+        out.entries << std::move(d);
+    }
+    return out;
+}
+
+bool CoreDataModelManagerBase::isValidSubDictionary(const QVariantMap& dic, const QString& key) {
+    const QVariant v = dic.value(key);
+    return v.typeId() == QMetaType::QVariantMap && !v.toMap().isEmpty();
+}
+
+QVariantMap CoreDataModelManagerBase::subDictionaryOr(const QVariantMap& dic, const QString& key) {
+    return isValidSubDictionary(dic, key) ? dic.value(key).toMap() : dic;
+}
+
+QVariantMap CoreDataModelManagerBase::renameServerId(const QVariantMap& dic) {
+    return PNDictionary::replaceKeyFrom(dic, QStringLiteral("_id"), QStringLiteral("x_id"));
+}
+
+QString CoreDataModelManagerBase::pinyinOf(const QString& text) { return PNString::pinYin(text); }
