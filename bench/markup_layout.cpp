@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "features/InputBar/PNEmotionHelper.h"
+#include "foundation/PNEmotionHelper.h"
 #include "features/InputBar/PNEmotionView.h"
 
 namespace {

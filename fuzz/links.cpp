@@ -6,7 +6,7 @@
 // person sees (the markup gone, everything else kept).
 #include "FuzzSupport.h"
 #include "foundation/PNApplicationExtension.h"
-#include "features/InputBar/PNEmotionView.h"
+#include "foundation/PNEmotionHelper.h"
 #include "uikit/HyperLabel.h"
 #include "ui/Application.h"
 
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     PNMarkup::Link link;
     link.linkUrl = text;
-    const QUrl openable = PNEmotionView::openableUrl(link);
+    const QUrl openable = PNMarkup::openableUrl(link);
     FUZZ_CHECK(!openable.isValid() || linksIsWebAddress(openable));
 
     opened.clear();

@@ -6,9 +6,8 @@
 #include <QtGui/QTextDocument>
 
 #include "FuzzSupport.h"
-#include "features/InputBar/PNEmotionHelper.h"
-#include "features/InputBar/PNEmotionText.h"
-#include "features/InputBar/PNEmotionView.h"
+#include "foundation/PNEmotionHelper.h"
+#include "uikit/PNEmotionText.h"
 #include "uikit/HyperLabel.h"
 
 FUZZ_INIT
@@ -43,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (const PNMarkup::Link& l : r.links) {
         FUZZ_CHECK(inside(l.range, r.shown.size()));
-        const QUrl url = PNEmotionView::openableUrl(l);
+        const QUrl url = PNMarkup::openableUrl(l);
         FUZZ_CHECK(!url.isValid() || isWebAddress(url));
     }
     for (const PNMarkup::Mention& m : r.mentions) FUZZ_CHECK(inside(m.range, r.shown.size()));

@@ -4,7 +4,7 @@
 
 #include "uikit/PNFrameTransform.h"
 #include "InputBarTestSupport.h"
-#include "features/InputBar/PNEmotionHelper.h"
+#include "foundation/PNEmotionHelper.h"
 #include "features/InputBar/UIAnnChatToolBar.h"
 #include "uikit/AlertView_Input.h"
 #include "uikit/UITextFieldEx.h"

@@ -7,8 +7,8 @@
 
 #include "uikit/PNFrameTransform.h"
 #include "InputBarTestSupport.h"
-#include "features/InputBar/PNEmotionHelper.h"
-#include "features/InputBar/PNEmotionText.h"
+#include "foundation/PNEmotionHelper.h"
+#include "uikit/PNEmotionText.h"
 #include "features/InputBar/PNEmotionView.h"
 #include "uikit/AlertView_Alert.h"
 #include "ui/Button.h"

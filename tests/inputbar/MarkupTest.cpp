@@ -2,7 +2,7 @@
 // order with every range true to the text as shown.
 #include <gtest/gtest.h>
 
-#include "features/InputBar/PNEmotionHelper.h"
+#include "foundation/PNEmotionHelper.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "features/InputBar/CBEmotionView.h"
 #include "features/InputBar/MessageColorToolBar.h"
 #include "features/InputBar/MessageToolBar.h"
-#include "features/InputBar/PNEmotionHelper.h"
+#include "foundation/PNEmotionHelper.h"
 #include "ui/Button.h"
 
 using namespace inputbartest;

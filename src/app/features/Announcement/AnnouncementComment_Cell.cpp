@@ -352,7 +352,7 @@ void AnnouncementComment_Cell::_handleVideoViewClick() {
     PNEmotionLinkPair link;
     link.linkName = message_->video_url();
     link.linkUrl = message_->video_url();
-    if (!PNEmotionView::openableUrl(link).isValid()) {
+    if (!PNMarkup::openableUrl(link).isValid()) {
         AlertView_Alert::alertWithTitle(QStringLiteral("温馨提示"), kBadLinkText);
         return;
     }

@@ -13,7 +13,7 @@
 #include "stores/CD_OrganizationManager.h"
 #include "stores/CD_User_Protocol.h"
 #include "client/GetData/GetData.h"
-#include "features/InputBar/PNEmotionHelper.h"
+#include "foundation/PNEmotionHelper.h"
 #include "uikit/AgeingTime.h"
 #include "uikit/PNAvatarView.h"
 #include "foundation/PNColor.h"

@@ -10,7 +10,7 @@
 
 #include "uikit/PNFrameTransform.h"
 #include "foundation/PNStringExtension.h"
-#include "features/InputBar/PNEmotionHelper.h"
+#include "foundation/PNEmotionHelper.h"
 #include "foundation/Dispatch.h"
 #include "ui/Images.h"
 

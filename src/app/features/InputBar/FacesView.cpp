@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "uikit/PNFrameTransform.h"
-#include "features/InputBar/PNEmotionHelper.h"
+#include "foundation/PNEmotionHelper.h"
 #include "ui/Button.h"
 #include "ui/Controls.h"
 #include "ui/Images.h"

@@ -15,15 +15,13 @@
 
 #include <cmath>
 
-#include "foundation/PNApplicationExtension.h"
 #include "uikit/PNFrameTransform.h"
 #include "foundation/PNStringExtension.h"
-#include "features/InputBar/PNEmotionText.h"
+#include "uikit/PNEmotionText.h"
 #include "uikit/AlertView_Alert.h"
 #include "foundation/PNColor.h"
 #include "uikit/UINotify.h"
 #include "ui/Application.h"
-#include "foundation/WebAddress.h"
 
 namespace {
 
@@ -128,12 +126,6 @@ void PNEmotionView::setCharWrapping(bool on) {
 
 void PNEmotionView::setTouchesEnabled(bool on) { setAttribute(Qt::WA_TransparentForMouseEvents, !on); }
 
-QUrl PNEmotionView::openableUrl(const PNEmotionLinkPair& link) {
-    if (PNString::trim(link.linkUrl).isEmpty()) return QUrl();
-    const QUrl url(PNApplication::availableURLString(link.linkUrl), QUrl::StrictMode);
-    return platform::isWebAddress(url) ? url : QUrl();
-}
-
 void PNEmotionView::rebuildDocument() {
     fillDocument(*doc_, parsed_, font_, textColor_, atTextColor_, charWrap_, selected_, leadLength_, leadColor_);
     relayout();
@@ -200,7 +192,7 @@ void PNEmotionView::fillDocument(QTextDocument& doc, const PNMarkup::Result& par
     QList<int> linkAt(s.size(), -1), mentionAt(s.size(), -1);
     for (int k = 0; k < parsed.links.size(); ++k) {
         const PNEmotionLinkPair& l = parsed.links[k];
-        if (l.range.length <= 0 || !openableUrl(l).isValid()) continue;
+        if (l.range.length <= 0 || !PNMarkup::openableUrl(l).isValid()) continue;
         for (qsizetype p = l.range.location; p < l.range.end() && p < s.size(); ++p)
             if (linkAt[p] < 0) linkAt[p] = k;
     }
@@ -352,7 +344,7 @@ std::optional<PNEmotionLinkPair> PNEmotionView::linkInDocument(const QTextDocume
             const int index = b.position() + std::clamp(cursor, line.textStart(),
                                                         line.textStart() + std::max(0, line.textLength() - 1));
             for (const PNEmotionLinkPair& l : parsed.links)
-                if (l.range.location <= index && index < l.range.end() && openableUrl(l).isValid()) return l;
+                if (l.range.location <= index && index < l.range.end() && PNMarkup::openableUrl(l).isValid()) return l;
             return std::nullopt;
         }
     }
@@ -388,7 +380,7 @@ void PNEmotionView::setSelectedLink(int index) {
 }
 
 void PNEmotionView::openLink(const PNEmotionLinkPair& link, bool confirm) {
-    const QUrl url = openableUrl(link);
+    const QUrl url = PNMarkup::openableUrl(link);
     const auto open = [url] {
         if (!url.isValid()) {
             UINotify::notifyBottomWithText(QString::fromUtf8(kInvalidLinkToast));

@@ -15,7 +15,7 @@
 #include <memory>
 #include <optional>
 
-#include "features/InputBar/PNEmotionHelper.h"
+#include "foundation/PNEmotionHelper.h"
 
 class QTextDocument;
 class QUrl;
@@ -91,8 +91,6 @@ public:
     void setSelectedLink(int index);
     // The glyph box of a range of the shown text, in widget coordinates.
     QRectF boundingRectForCharacterRange(int location, int length) const;
-    // The address a link opens, or an invalid address when it may not be opened.
-    static QUrl openableUrl(const PNEmotionLinkPair& link);
     // Opens a link as a tap does (confirmation first for a named link).
     void openLink(const PNEmotionLinkPair& link) { openLink(link, confirmsEveryLink_); }
     // The same outside a text: with `confirm` even a bare address is shown before it opens.

@@ -158,7 +158,7 @@ void TagMyReview_MyReviewCell::_reload() {
             PNEmotionLinkPair link;
             link.linkName = url;
             link.linkUrl = url;
-            if (!PNEmotionView::openableUrl(link).isValid()) {
+            if (!PNMarkup::openableUrl(link).isValid()) {
                 AlertView_Alert::alertWithTitle(QStringLiteral("温馨提示"), TagReview_OptReviewCell::kBadLinkText);
                 return;
             }

@@ -298,7 +298,7 @@ TagReview_OptReviewCell::LayoutPtr TagReview_OptReviewCell::layoutReview(const T
         l->parsed = PNMarkup::parse(l->text, o);
         const QFont font = PNFont::font().pn_middle();
         const bool opens = std::any_of(l->parsed.links.cbegin(), l->parsed.links.cend(), [](const PNEmotionLinkPair& k) {
-            return PNEmotionView::openableUrl(k).isValid();
+            return PNMarkup::openableUrl(k).isValid();
         });
         double width = 0, height = 0;
         if (l->parsed.faces.isEmpty() && !opens) {
@@ -430,7 +430,7 @@ void TagReview_OptReviewCell::_onVideoButtonClickEvent() {
     PNEmotionLinkPair link;
     link.linkName = reviewModel_->strReviewUrl;
     link.linkUrl = reviewModel_->strReviewUrl;
-    if (!PNEmotionView::openableUrl(link).isValid()) {
+    if (!PNMarkup::openableUrl(link).isValid()) {
         AlertView_Alert::alertWithTitle(QStringLiteral("温馨提示"), kBadLinkText);
         return;
     }

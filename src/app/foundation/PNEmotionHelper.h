@@ -11,6 +11,7 @@
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QUrl>
 #include <QtGui/QImage>
 
 #include <optional>
@@ -111,5 +112,9 @@ struct LinkMatch {
     int nameStart = 0, nameEnd = 0, urlStart = 0, urlEnd = 0;
 };
 std::optional<LinkMatch> findLink(const QString& text, int from);
+
+// The address a link opens: a web address (http or https with a host), or an invalid address
+// when it may not be opened.
+QUrl openableUrl(const Link& link);
 
 }  // namespace PNMarkup

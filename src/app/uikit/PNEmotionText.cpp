@@ -1,4 +1,4 @@
-#include "features/InputBar/PNEmotionText.h"
+#include "uikit/PNEmotionText.h"
 
 #include <QtGui/QAbstractTextDocumentLayout>
 #include <QtGui/QFontMetricsF>
@@ -9,7 +9,7 @@
 #include <QtWidgets/QTextEdit>
 
 #include "foundation/PNStringExtension.h"
-#include "features/InputBar/PNEmotionHelper.h"
+#include "foundation/PNEmotionHelper.h"
 #include "foundation/PNColor.h"
 #include "uikit/PNFont.h"
 #include "ui/Images.h"

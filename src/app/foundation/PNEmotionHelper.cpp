@@ -1,4 +1,4 @@
-#include "features/InputBar/PNEmotionHelper.h"
+#include "foundation/PNEmotionHelper.h"
 
 #include "foundation/Paths.h"
 
@@ -12,7 +12,9 @@
 #include <cmath>
 #include <mutex>
 
+#include "foundation/PNApplicationExtension.h"
 #include "foundation/PNStringExtension.h"
+#include "foundation/WebAddress.h"
 #include "ui/Images.h"
 
 namespace {
@@ -432,6 +434,12 @@ Result parse(const QString& text, const Options& options) {
         r.faces.append(Face{k, table.emotionNames().at(w.tag[k])});
     }
     return r;
+}
+
+QUrl openableUrl(const Link& link) {
+    if (PNString::trim(link.linkUrl).isEmpty()) return QUrl();
+    const QUrl url(PNApplication::availableURLString(link.linkUrl), QUrl::StrictMode);
+    return platform::isWebAddress(url) ? url : QUrl();
 }
 
 }  // namespace PNMarkup
