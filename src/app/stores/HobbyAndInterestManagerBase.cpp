@@ -178,31 +178,67 @@ bool HobbyAndInterestManagerBase::deleteModel(const Record& r) {
 
 bool HobbyAndInterestManagerBase::deleteAll() { return run(sql("DELETE FROM %1"), {}); }
 
-std::optional<HobbyAndInterestManagerBase::Record> HobbyAndInterestManagerBase::getModelByOwnerTagId(
-    const QString& ownerTagId) {
-    const QList<Record> rows = readRecords(sql("SELECT * FROM %1 WHERE OwnerTagId = ?"), {tagOrEmpty(ownerTagId)});
+QList<HobbyAndInterestManagerBase::Record> HobbyAndInterestManagerBase::rowsWhere(
+    const char* column, const QString& value, const std::optional<QString>& industryId) {
+    QString statement = sql("SELECT * FROM %1 WHERE ") + QLatin1String(column) + QLatin1String(" = ?");
+    QVariantList values{tagOrEmpty(value)};
+    if (industryId) {
+        statement += QLatin1String(" AND industry_id = ?");
+        values << tagOrEmpty(*industryId);
+    }
+    return readRecords(statement, values);
+}
+
+std::optional<HobbyAndInterestManagerBase::Record> HobbyAndInterestManagerBase::firstRowWhere(
+    const char* column, const QString& value, const std::optional<QString>& industryId) {
+    const QList<Record> rows = rowsWhere(column, value, industryId);
     if (rows.isEmpty()) return std::nullopt;
     return rows.first();
 }
 
+QString HobbyAndInterestManagerBase::clearMarksStatement(bool ofIndustry) const {
+    return sql(ofIndustry ? "UPDATE %1 SET IsSearched = 0 WHERE industry_id = ?" : "UPDATE %1 SET IsSearched = 0");
+}
+
+QString HobbyAndInterestManagerBase::markMineStatement(const char* column, bool ofIndustry) const {
+    QString statement = sql("UPDATE %1 SET IsSearched = ? WHERE ") + QLatin1String(column) + QLatin1String(" = ? AND uid = ?");
+    if (ofIndustry) statement += QLatin1String(" AND industry_id = ?");
+    return statement;
+}
+
+QVariantList HobbyAndInterestManagerBase::markMineValues(bool status, const QString& key,
+                                                         const std::optional<QString>& industryId) {
+    QVariantList values{int(status), tagOrEmpty(key), tagOrEmpty(StorageSession::myUid())};
+    if (industryId) values << tagOrEmpty(*industryId);
+    return values;
+}
+
+bool HobbyAndInterestManagerBase::markMine(const char* column, const QString& key, bool status,
+                                           const std::optional<QString>& industryId) {
+    marksChanged();
+    return run(markMineStatement(column, industryId.has_value()), markMineValues(status, key, industryId));
+}
+
+std::optional<HobbyAndInterestManagerBase::Record> HobbyAndInterestManagerBase::getModelByOwnerTagId(
+    const QString& ownerTagId) {
+    return firstRowWhere("OwnerTagId", ownerTagId, std::nullopt);
+}
+
 QList<HobbyAndInterestManagerBase::Record> HobbyAndInterestManagerBase::getModelsByUid(const QString& uid) {
-    return readRecords(sql("SELECT * FROM %1 WHERE uid = ?"), {tagOrEmpty(uid)});
+    return rowsWhere("uid", uid, std::nullopt);
 }
 
 bool HobbyAndInterestManagerBase::setModelAllUnselected() {
     marksChanged();
-    return run(sql("UPDATE %1 SET IsSearched = ?"), {0}); }
+    return run(clearMarksStatement(false), {});
+}
 
 bool HobbyAndInterestManagerBase::setModelSelectedByTagId(const QString& tagId, bool status) {
-    marksChanged();
-    return run(sql("UPDATE %1 SET IsSearched = ? WHERE TagId = ? AND uid = ?"),
-               {int(status), tagOrEmpty(tagId), tagOrEmpty(StorageSession::myUid())});
+    return markMine("TagId", tagId, status, std::nullopt);
 }
 
 bool HobbyAndInterestManagerBase::setModelSelectedByName(const QString& tagName, bool status) {
-    marksChanged();
-    return run(sql("UPDATE %1 SET IsSearched = ? WHERE TagName = ? AND uid = ?"),
-               {int(status), tagOrEmpty(tagName), tagOrEmpty(StorageSession::myUid())});
+    return markMine("TagName", tagName, status, std::nullopt);
 }
 
 bool HobbyAndInterestManagerBase::checkModelExsit(const Record& r) {
@@ -267,19 +303,14 @@ bool HobbyAndInterestManagerBase::storeFoundEntries(const OwnerEntries& owners, 
 bool HobbyAndInterestManagerBase::markSearched(const QStringList& keys, bool byName, const QString& industryId,
                                                quint64 ticket) {
     if (ticket != markEpoch_.load()) return true;
-    const bool industry = tagType_ == kIndustryTableType;
-    const QString me = tagOrEmpty(StorageSession::myUid());
-    const QString clear = sql(industry ? "UPDATE %1 SET IsSearched = 0 WHERE industry_id = ?" : "UPDATE %1 SET IsSearched = 0");
-    QString mark = byName ? sql("UPDATE %1 SET IsSearched = 1 WHERE TagName = ? AND uid = ?")
-                          : sql("UPDATE %1 SET IsSearched = 1 WHERE TagId = ? AND uid = ?");
-    if (industry) mark += QStringLiteral(" AND industry_id = ?");
+    const bool industry = isIndustry();
+    const std::optional<QString> ofIndustry = industry ? std::optional<QString>(industryId) : std::nullopt;
+    const QString clear = clearMarksStatement(industry);
+    const QString mark = markMineStatement(byName ? "TagName" : "TagId", industry);
     return inTransaction([&](DBConnection& c) {
         if (!c.executeUpdate(clear, industry ? QVariantList{tagOrEmpty(industryId)} : QVariantList{})) return false;
-        for (const QString& key : keys) {
-            QVariantList values{tagOrEmpty(key), me};
-            if (industry) values << tagOrEmpty(industryId);
-            if (!c.executeUpdate(mark, values)) return false;
-        }
+        for (const QString& key : keys)
+            if (!c.executeUpdate(mark, markMineValues(true, key, ofIndustry))) return false;
         return true;
     });
 }
@@ -293,20 +324,13 @@ IndustryTagManager& IndustryTagManager::shareInstance() {
     return store;
 }
 
-bool IndustryTagManager::updateModel(const Record& r) { return HobbyAndInterestManagerBase::updateModel(r); }
-bool IndustryTagManager::insertModel(const Record& r) { return HobbyAndInterestManagerBase::insertModel(r); }
-bool IndustryTagManager::deleteModel(const Record& r) { return HobbyAndInterestManagerBase::deleteModel(r); }
-
 std::optional<IndustryTagManager::Record> IndustryTagManager::getModelByOwnerTagId(const QString& ownerTagId,
                                                                                    const QString& industryId) {
-    const QList<Record> rows = readRecords(sql("SELECT * FROM %1 WHERE OwnerTagId = ? AND industry_id = ?"),
-                                           {tagOrEmpty(ownerTagId), tagOrEmpty(industryId)});
-    if (rows.isEmpty()) return std::nullopt;
-    return rows.first();
+    return firstRowWhere("OwnerTagId", ownerTagId, industryId);
 }
 
 QList<IndustryTagManager::Record> IndustryTagManager::getModelsByUid(const QString& uid, const QString& industryId) {
-    return readRecords(sql("SELECT * FROM %1 WHERE uid = ? AND industry_id = ?"), {tagOrEmpty(uid), tagOrEmpty(industryId)});
+    return rowsWhere("uid", uid, industryId);
 }
 
 bool IndustryTagManager::deleteAllByIndustryId(const QString& industryId) {
@@ -315,19 +339,15 @@ bool IndustryTagManager::deleteAllByIndustryId(const QString& industryId) {
 
 bool IndustryTagManager::setModelAllUnselectedByIndustryId(const QString& industryId) {
     marksChanged();
-    return run(sql("UPDATE %1 SET IsSearched = ? WHERE industry_id = ?"), {0, tagOrEmpty(industryId)});
+    return run(clearMarksStatement(true), {tagOrEmpty(industryId)});
 }
 
 bool IndustryTagManager::setModelSelectedByTagId(const QString& tagId, const QString& industryId, bool status) {
-    marksChanged();
-    return run(sql("UPDATE %1 SET IsSearched = ? WHERE TagId = ? AND uid = ? AND industry_id = ?"),
-               {int(status), tagOrEmpty(tagId), tagOrEmpty(StorageSession::myUid()), tagOrEmpty(industryId)});
+    return markMine("TagId", tagId, status, industryId);
 }
 
 bool IndustryTagManager::setModelSelectedByName(const QString& tagName, const QString& industryId, bool status) {
-    marksChanged();
-    return run(sql("UPDATE %1 SET IsSearched = ? WHERE TagName = ? AND uid = ? AND industry_id = ?"),
-               {int(status), tagOrEmpty(tagName), tagOrEmpty(StorageSession::myUid()), tagOrEmpty(industryId)});
+    return markMine("TagName", tagName, status, industryId);
 }
 
 bool IndustryTagManager::checkModelExsit(const Record& r) {

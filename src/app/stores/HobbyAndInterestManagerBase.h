@@ -87,6 +87,20 @@ protected:
     // Every hand-set mark makes the tickets of searches already sent stale.
     void marksChanged() { ++markEpoch_; }
 
+    // The lookups and search marks of every kind and of the industry table: with an industry
+    // id a statement keeps to that industry's rows, without one it reads or marks every row.
+    // `column` is one of this code's column names, never outside input.
+    QList<Record> rowsWhere(const char* column, const QString& value, const std::optional<QString>& industryId);
+    std::optional<Record> firstRowWhere(const char* column, const QString& value,
+                                        const std::optional<QString>& industryId);
+    // Clears every mark (of one industry: bound to its id).
+    QString clearMarksStatement(bool ofIndustry) const;
+    // Marks the signed-in user's rows whose `column` holds a key; bound to markMineValues.
+    QString markMineStatement(const char* column, bool ofIndustry) const;
+    static QVariantList markMineValues(bool status, const QString& key, const std::optional<QString>& industryId);
+    // A hand-set mark of the signed-in user's rows whose `column` holds `key`.
+    bool markMine(const char* column, const QString& key, bool status, const std::optional<QString>& industryId);
+
     qint64 tagType_;
     QString table_;
     Statements statements_;
@@ -98,9 +112,6 @@ class IndustryTagManager : public HobbyAndInterestManagerBase {
 public:
     static IndustryTagManager& shareInstance();
 
-    bool updateModel(const Record& record) override;
-    bool insertModel(const Record& record) override;
-    bool deleteModel(const Record& record) override;
     std::optional<Record> getModelByOwnerTagId(const QString& ownerTagId, const QString& industryId);
     QList<Record> getModelsByUid(const QString& uid, const QString& industryId);
     bool deleteAllByIndustryId(const QString& industryId);
