@@ -53,17 +53,10 @@ const QString kCallLogUpdateByReserve = QStringLiteral(
     "UPDATE CallLog SET callLogType = ?, callType = ?, callSecond = ?, callTimestamp = ?, "
     "isRead = ?, enterInfo = ? WHERE myUid = ? AND reserve = ?");
 
-// One call to write, with the user it belongs to.
+// One call to write (its id unused), with the user it belongs to.
 struct CallRow {
     QString myUid;
-    QString uid;
-    int callLogType = 0;
-    int callType = 0;
-    int callSecond = 0;
-    double callTimestamp = 0;
-    bool isRead = false;
-    QString reserve;
-    QString enterInfo;
+    CallLogObject call;
 };
 
 // Calls the file could not take (a full or failing disk, a file still without its tables):
@@ -85,20 +78,21 @@ HeldCalls& held() {
 }
 
 bool deleteSameCall(DBDataAccess& db, const CallRow& row) {
+    const CallLogObject& c = row.call;
     return db.ExecuteUpdateWithArray(
         kCallLogDeleteSame,
-        {row.uid, row.myUid, row.callLogType, row.callType, row.callSecond,
-         row.callTimestamp - kCallLogSameCallWindowMs, row.callTimestamp + kCallLogSameCallWindowMs});
+        {c.uid, row.myUid, c.callLogType, c.callType, c.callSecond, c.callTimestamp - kCallLogSameCallWindowMs,
+         c.callTimestamp + kCallLogSameCallWindowMs});
 }
 
 // The replacement is one change: a failed insert must not leave the old row deleted.
 bool writeCall(DBDataAccess& db, const CallRow& row) {
+    const CallLogObject& c = row.call;
     const bool inTransaction = db.UseTransaction();
     bool ok = deleteSameCall(db, row) &&
-              db.ExecuteUpdateWithArray(
-                  kCallLogInsert, {row.uid, row.callLogType, row.callType, row.callSecond, row.callTimestamp,
-                                   int(row.isRead), row.myUid, row.reserve.isEmpty() ? QStringLiteral("") : row.reserve,
-                                   row.enterInfo});
+              db.ExecuteUpdateWithArray(kCallLogInsert,
+                                        {c.uid, c.callLogType, c.callType, c.callSecond, c.callTimestamp, int(c.isRead),
+                                         row.myUid, c.reserve.isEmpty() ? QStringLiteral("") : c.reserve, c.enterInfo});
     if (inTransaction) {
         if (ok) ok = db.Commit();
         // A statement or a COMMIT that failed on a full disk may have ended the transaction itself.
@@ -156,21 +150,20 @@ void holdCall(const CallRow& row) {
 
 bool CallLog::deleteCallLogByUid(const QString& uid, int callLogType, int callType,
                                  int callSecond, double callTimestamp) {
-    CallRow row;
-    row.myUid = StorageSession::myUid();
-    row.uid = uid;
-    row.callLogType = callLogType;
-    row.callType = callType;
-    row.callSecond = callSecond;
-    row.callTimestamp = callTimestamp;
+    CallRow row{StorageSession::myUid(), {}};
+    row.call.uid = uid;
+    row.call.callLogType = callLogType;
+    row.call.callType = callType;
+    row.call.callSecond = callSecond;
+    row.call.callTimestamp = callTimestamp;
     return deleteSameCall(*DBDataAccess::shareInstance(), row);
 }
 
 bool CallLog::insertCallLogIntoDBByUid(const QString& uid, int callLogType, int callType,
                                        int callSecond, double callTimestamp, bool isRead,
                                        const QString& reserve, const QString& enterInfo) {
-    const CallRow row{StorageSession::myUid(), uid, callLogType, callType, callSecond, callTimestamp,
-                      isRead, reserve, enterInfo};
+    const CallRow row{StorageSession::myUid(),
+                      {0, uid, callLogType, callType, callSecond, callTimestamp, isRead, reserve, enterInfo}};
     const std::shared_ptr<DBDataAccess> db = DBDataAccess::shareInstance();
     // Held calls go first, so that the log keeps their order; a call held now waits behind them.
     if (writeHeldCalls(*db) && writeCall(*db, row)) return true;
