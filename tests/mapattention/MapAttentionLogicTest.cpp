@@ -294,6 +294,7 @@ TEST_F(MapAttentionLogic, FixesTakenOnAFullDiskAreHeldAndStoredOnceSpaceIsBack) 
 
     // Held past the bound: the newest stay, the oldest are counted as dropped.
     session.setBUploadSwitchOn(false);
+    collector.reset();  // a new run: no gap copies before its first fix
     disk.fill();
     const qsizetype extra = 7;
     QList<QGeoPositionInfo> fixes;
