@@ -1,6 +1,10 @@
 // The call log: what each record says, the same call written twice, and the list screen.
+#include <QtCore/QFileInfo>
+
 #include "CallTestSupport.h"
 #include "features/Call/CallLogListViewController.h"
+#include "store/small_disk.h"
+#include "stores/DB.h"
 
 using namespace callstest;
 
@@ -74,4 +78,48 @@ TEST_F(CallTest, TheListShowsEveryRecordMarksThemReadAndCallsBack) {
     QApplication::processEvents();
     EXPECT_TRUE(waitForStatus("api_call_invite"));
     EXPECT_TRUE(callScreen());
+}
+
+// Calls logged while the disk is full are held, not lost: the user hears of the full disk once,
+// and once space is back they are in the log (the list screen shows them) without another call.
+TEST_F(CallTest, CallsLoggedOnAFullDiskAreKeptAndWrittenOnceSpaceIsBack) {
+    const auto closeFile = [] {
+        DBDataAccess::releaseInstance();
+        DB::close();
+    };
+    closeFile();
+    SmallDisk disk(QFileInfo(DB::filePath()).absolutePath(), "2m", closeFile);
+    if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    ASSERT_TRUE(logRows().isEmpty());  // the file, opened on the small disk, has its tables
+    int notices = 0;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        &notices, platform::store::ObjectStore::kDiskFullNotification,
+        [&](const platform::Notification&) { ++notices; });
+    startCallAndPlace();
+    disk.fill();
+    // Six invitations during the call: each is answered busy and logged.
+    const QStringList callers = {"1003", "1004", "1005", "1006", "1007", "1008"};
+    for (const QString& caller : callers) {
+        session.doSomethingAfterGetCallStatus("api_call_invite", caller, PNEnterInfo());
+        tick(1000);
+    }
+    EXPECT_TRUE(logRows().isEmpty());
+    EXPECT_TRUE(CallLog::hasHeldCalls());
+    EXPECT_EQ(notices, 1);
+
+    disk.free();
+    tick(30 * 1000);
+    EXPECT_FALSE(CallLog::hasHeldCalls());
+    const auto rows = logRows();
+    ASSERT_EQ(rows.size(), callers.size());
+    for (const auto& row : rows) EXPECT_EQ(row.first, 8);
+    auto* list = new CallLogListViewController;
+    nav->pushViewController(list, false);
+    QApplication::processEvents();
+    EXPECT_EQ(list->logs().size(), callers.size());
+    EXPECT_EQ(notices, 1);
+    platform::NotificationCenter::defaultCenter().removeObserver(&notices);
+    nav->popViewController(false);
+    session.callEnd();
+    tick(1000);
 }

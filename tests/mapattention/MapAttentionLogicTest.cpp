@@ -19,7 +19,11 @@
 #include "stores/MapAttentionLocationInfoManager.h"
 #include "stores/MapAttentionUserListManager.h"
 #include "chat/ChatTestSupport.h"
+#include "foundation/Paths.h"
 #include "location/LocationSource.h"
+#include "store/ObjectStore.h"
+#include "store/category_warnings.h"
+#include "store/small_disk.h"
 
 using testsupport::waitUntil;
 
@@ -64,7 +68,49 @@ protected:
         return p;
     }
     qint64 pendingCount() { return MapAttentionLocationInfoManagerUnupload::shareInstance().countByOwner(kMe); }
+    qint64 footprintCount() { return MapAttentionLocationInfoManager::shareInstance().countByOwner(kMe); }
+    // Followed, uploading, keeping the own footprint, one position a minute.
+    void follow() {
+        platform::UserDefaults::standard().setObject("1", GetData::myFootIsValidKey(kMe));
+        session.setIsAttentioned(true);
+        session.setBUploadSwitchOn(true);
+        collector.setFrequencyTime(60);
+        collector.start();
+    }
+    // A fix as the location service delivers it.
+    void deliver(const QGeoPositionInfo& position) {
+        collector.start();
+        emit source->positionUpdated(position);
+    }
+    static inline const QString kUploadRoute = QStringLiteral("mapAttention.mapAttentionHandler.upload_pos_for_map_attention");
 };
+
+// A small disk of its own under the user's file, which is opened on it anew.
+class UserFileDisk : public SmallDisk {
+public:
+    UserFileDisk()
+        : SmallDisk(closed(), "2m", [] { DBDataAccess_New::shareInstance()->close(); }) {
+        DBDataAccess_New::shareInstance();
+    }
+
+private:
+    static QString closed() {
+        DBDataAccess_New::shareInstance()->close();
+        return platform::Paths::documents();
+    }
+};
+
+int diskFullNotices() {
+    static int notices = 0;
+    static const bool observing = [] {
+        platform::NotificationCenter::defaultCenter().addObserver(
+            &notices, platform::store::ObjectStore::kDiskFullNotification,
+            [](const platform::Notification&) { ++notices; });
+        return true;
+    }();
+    (void)observing;
+    return notices;
+}
 
 TEST_F(MapAttentionLogic, SettingsFromTheServerDictionaryAndBadInputFallsBack) {
     struct Case {
@@ -212,6 +258,125 @@ TEST_F(MapAttentionLogic, AFixIsStoredThenUploadedAndAPointTakenMeanwhileWaits) 
     collector.didUpdateToLocation(fix(180, 300));
     EXPECT_EQ(pendingCount(), 0);
     EXPECT_FALSE(collector.isUpdating());
+}
+
+// Positions the location service delivers while the disk is full are held, not lost: the
+// user hears of the full disk once, and once space is back they are stored (pending and own
+// footprint) and uploaded. The held points are bounded: the oldest go first, counted. A failed
+// batch rolls back only a transaction SQLite still holds.
+TEST_F(MapAttentionLogic, FixesTakenOnAFullDiskAreHeldAndStoredOnceSpaceIsBack) {
+    UserFileDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    follow();
+    QList<QVariantList> sent;
+    server.onHttp(kUploadRoute, [&](const testsupport::HttpRequestRecord& r) {
+        sent << r.params().value("upload_map_attention_info_list").toList();
+        return testsupport::HttpReply::json(ok());
+    });
+    ASSERT_EQ(pendingCount(), 0);
+    const int noticesBefore = diskFullNotices();
+    CategoryWarnings databaseWarnings("pellion.database");
+    disk.fill();
+    for (int k = 0; k < 5; ++k) deliver(fix(60.0 * k, 100.0 * k));
+    EXPECT_EQ(pendingCount(), 0);
+    EXPECT_EQ(collector.unsavedCount(), 5);
+    EXPECT_EQ(diskFullNotices() - noticesBefore, 1);  // told once, not per fix
+    EXPECT_TRUE(sent.isEmpty());
+    EXPECT_FALSE(databaseWarnings.contains("cannot rollback"));
+
+    disk.free();
+    clock.advance(MapAttentionUpload::kRetryMs);
+    ASSERT_TRUE(waitUntil([&] { return sent.size() == 1 && !session.isUploadingMapAttention(); }));
+    EXPECT_EQ(sent.first().size(), 5);
+    EXPECT_EQ(collector.unsavedCount(), 0);
+    EXPECT_EQ(pendingCount(), 0);
+    EXPECT_EQ(footprintCount(), 5);
+
+    // Held past the bound: the newest stay, the oldest are counted as dropped.
+    session.setBUploadSwitchOn(false);
+    collector.reset();  // a new run: no gap copies before its first fix
+    disk.fill();
+    const qsizetype extra = 7;
+    QList<QGeoPositionInfo> fixes;
+    for (qsizetype k = 0; k < MapAttentionUpload::kUnsavedLimit + extra; ++k) fixes << fix(600 + 60.0 * double(k), 0);
+    collector.takeFixes(fixes);
+    EXPECT_EQ(collector.unsavedCount(), MapAttentionUpload::kUnsavedLimit);
+    EXPECT_EQ(collector.droppedUnsaved(), extra);
+    EXPECT_EQ(diskFullNotices() - noticesBefore, 2);  // a write got through in between
+    disk.free();
+    clock.advance(MapAttentionUpload::kRetryMs);
+    EXPECT_EQ(collector.unsavedCount(), 0);
+    const auto pending = MapAttentionLocationInfoManagerUnupload::shareInstance().getModelByOwner(kMe);
+    ASSERT_EQ(pending.size(), MapAttentionUpload::kUnsavedLimit);
+    EXPECT_EQ(pending.first().gpsTime, MapAttentionUpload::pointOf(kMe, fixes.at(extra))->gpsTime);
+    EXPECT_FALSE(databaseWarnings.contains("cannot rollback"));
+}
+
+// Points the server took whose delete from the pending table fails (a full disk, a file that
+// takes no writes) are not sent again: the upload stops instead of repeating the same request,
+// their delete is tried again after a while, and once it gets through the next upload carries
+// only what is new.
+TEST_F(MapAttentionLogic, AFailedDeleteAfterAnUploadStopsTheUploads) {
+    struct Case {
+        const char* name;
+        bool fullDisk;
+    };
+    for (const Case c : {Case{"a file that takes no writes", false}, Case{"a full disk", true}}) {
+        SCOPED_TRACE(c.name);
+        std::optional<UserFileDisk> disk;
+        if (c.fullDisk) {
+            disk.emplace();
+            if (!disk->mounted()) {
+                std::printf("no tmpfs could be mounted here: only the read-only file was tried\n");
+                continue;
+            }
+        }
+        collector.reset();
+        follow();
+        auto& table = MapAttentionLocationInfoManagerUnupload::shareInstance();
+        ASSERT_TRUE(table.deleteModelsByUid(kMe));
+        int requests = 0;
+        QList<QVariantList> sent;
+        server.onHttp(kUploadRoute, [&](const testsupport::HttpRequestRecord& r) {
+            ++requests;
+            sent << r.params().value("upload_map_attention_info_list").toList();
+            return requests == 1 ? testsupport::HttpReply::hold() : testsupport::HttpReply::json(ok());
+        });
+        deliver(fix(0));
+        ASSERT_TRUE(waitUntil([&] { return requests == 1; }));
+        deliver(fix(60, 100));  // waits for the running upload
+        ASSERT_EQ(pendingCount(), 2);
+        const auto writes = [&](bool on) {
+            if (c.fullDisk) {
+                if (on) disk->free();
+                else disk->fill();
+            } else {
+                ASSERT_TRUE(DBDataAccess_New::shareInstance()->database()->executeUpdate(
+                    on ? "PRAGMA query_only = OFF" : "PRAGMA query_only = ON"));
+            }
+        };
+        writes(false);
+        ASSERT_TRUE(server.answerHeld(kUploadRoute, testsupport::HttpReply::json(ok())));
+        // The server took one point; its delete failed: no request follows at once.
+        ASSERT_TRUE(waitUntil([&] { return !session.isUploadingMapAttention(); }));
+        EXPECT_EQ(requests, 1);
+        EXPECT_EQ(pendingCount(), 2);
+        // A fix meanwhile sends nothing either, and nor does the retry while the file refuses.
+        deliver(fix(120, 200));
+        clock.advance(MapAttentionUpload::kRetryMs);
+        EXPECT_FALSE(session.isUploadingMapAttention());
+        EXPECT_EQ(requests, 1);
+
+        writes(true);
+        clock.advance(MapAttentionUpload::kRetryMs);
+        ASSERT_TRUE(waitUntil([&] { return requests == 2 && !session.isUploadingMapAttention(); }));
+        ASSERT_TRUE(waitUntil([&] { return pendingCount() == 0; }));
+        EXPECT_EQ(sent.at(1).size(), 2);  // the two newer points; the first one not again
+        EXPECT_EQ(requests, 2);
+        EXPECT_EQ(collector.unsavedCount(), 0);
+        session.setBUploadSwitchOn(false);
+        disk.reset();
+    }
 }
 
 TEST_F(MapAttentionLogic, TheSchedulerRunsOneTimerAndLeavesTheBackgroundToTheCollector) {

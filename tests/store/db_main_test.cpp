@@ -168,6 +168,29 @@ TEST_F(MainDatabase, FirstOpenOnAFullDiskUpgradesAtTheNextUseOnceSpaceIsBack) {
     platform::NotificationCenter::defaultCenter().removeObserver(&notices);
 }
 
+// The same through the access object the table classes use: the handle it took while the
+// disk was full is open but has no tables; its next use once space is back upgrades the file,
+// for the rest of the session.
+TEST_F(MainDatabase, TheAccessObjectFirstOpenedOnAFullDiskRecoversOnceSpaceIsBack) {
+    SmallDisk disk(QFileInfo(DB::filePath()).absolutePath(), "1m", [] {
+        DBDataAccess::releaseInstance();
+        DB::close();
+    });
+    if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    disk.fill();
+    const QString insert = QStringLiteral("insert into Paper (id, title, myUid) values (?, ?, ?)");
+    EXPECT_FALSE(DBDataAccess::shareInstance()->ExecuteUpdateWithArray(insert, {"p1", "t", "u1"}));
+    EXPECT_FALSE(DBDataAccess::shareInstance()->ExecuteUpdateWithArray(insert, {"p1", "t", "u1"}));
+
+    disk.free();
+    EXPECT_TRUE(DBDataAccess::shareInstance()->ExecuteUpdateWithArray(insert, {"p2", "t", "u1"}));
+    const auto access = DBDataAccess::shareInstance();
+    EXPECT_EQ(access->ExecuteScaler(QStringLiteral("PRAGMA user_version")), DB::schemaVersion());
+    EXPECT_EQ(access->ExecuteScaler(QStringLiteral("select count(*) from Paper")), 1);
+    for (const QString& table : DB::tableNames())
+        EXPECT_TRUE(access->database()->tableExists(table)) << table.toStdString();
+}
+
 TEST_F(MainDatabase, DeleteDBFileRemovesTheFileAndItsJournal) {
     DB::getInstance();
     EXPECT_TRUE(DB::deleteDBFile());

@@ -1,10 +1,17 @@
 #include "CallLog.h"
 
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QVariant>
 
+#include <mutex>
+
+#include "DB.h"
 #include "DBConnection.h"
 #include "DBDataAccess.h"
 #include "StorageSession.h"
+#include "foundation/Dispatch.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
 
 namespace {
 
@@ -46,37 +53,133 @@ const QString kCallLogUpdateByReserve = QStringLiteral(
     "UPDATE CallLog SET callLogType = ?, callType = ?, callSecond = ?, callTimestamp = ?, "
     "isRead = ?, enterInfo = ? WHERE myUid = ? AND reserve = ?");
 
+// One call to write (its id unused), with the user it belongs to.
+struct CallRow {
+    QString myUid;
+    CallLogObject call;
+};
+
+// Calls the file could not take (a full or failing disk, a file still without its tables):
+// held in memory, the newest kept when there are too many, and written before the call log is
+// read or written again and every 30 s, until they go in.
+constexpr qsizetype kHeldCallLimit = 500;
+constexpr qint64 kHeldCallRetryMs = 30000;
+
+struct HeldCalls {
+    std::recursive_mutex mutex;
+    QList<CallRow> rows;
+    qint64 dropped = 0;
+    platform::TimerPtr retry;
+};
+
+HeldCalls& held() {
+    static HeldCalls* calls = new HeldCalls;  // lives for the run
+    return *calls;
+}
+
+bool deleteSameCall(DBDataAccess& db, const CallRow& row) {
+    const CallLogObject& c = row.call;
+    return db.ExecuteUpdateWithArray(
+        kCallLogDeleteSame,
+        {c.uid, row.myUid, c.callLogType, c.callType, c.callSecond, c.callTimestamp - kCallLogSameCallWindowMs,
+         c.callTimestamp + kCallLogSameCallWindowMs});
+}
+
+// The replacement is one change: a failed insert must not leave the old row deleted.
+bool writeCall(DBDataAccess& db, const CallRow& row) {
+    const CallLogObject& c = row.call;
+    const bool inTransaction = db.UseTransaction();
+    bool ok = deleteSameCall(db, row) &&
+              db.ExecuteUpdateWithArray(kCallLogInsert,
+                                        {c.uid, c.callLogType, c.callType, c.callSecond, c.callTimestamp, int(c.isRead),
+                                         row.myUid, c.reserve.isEmpty() ? QStringLiteral("") : c.reserve, c.enterInfo});
+    if (inTransaction) {
+        if (ok) ok = db.Commit();
+        // A statement or a COMMIT that failed on a full disk may have ended the transaction itself.
+        if (!ok && db.database() && db.database()->inTransaction()) db.Rollback();
+    }
+    if (!ok && db.database()) DB::tellDiskTrouble(db.database()->lastFailure(), db.database()->lastErrorMessage());
+    return ok;
+}
+
+// Writes the held calls, oldest first; true when none is left.
+bool writeHeldCalls(DBDataAccess& db);
+
+void updateHeldRetry() {
+    HeldCalls& h = held();
+    std::lock_guard lock(h.mutex);
+    if (h.rows.isEmpty() == !h.retry) return;
+    if (h.rows.isEmpty()) {
+        h.retry->invalidate();
+        h.retry.reset();
+        return;
+    }
+    h.retry = platform::Timer::schedule(kHeldCallRetryMs, true, [] { writeHeldCalls(*DBDataAccess::shareInstance()); });
+}
+
+bool writeHeldCalls(DBDataAccess& db) {
+    HeldCalls& h = held();
+    std::lock_guard lock(h.mutex);
+    if (h.rows.isEmpty()) return true;
+    while (!h.rows.isEmpty() && writeCall(db, h.rows.first())) h.rows.removeFirst();
+    if (h.rows.isEmpty()) {
+        DB::diskTroubleOver();
+        qCInfo(lcDatabase) << "the calls held during the disk failure are in the call log;" << h.dropped
+                           << "of the oldest were dropped";
+        h.dropped = 0;
+    }
+    updateHeldRetry();
+    return h.rows.isEmpty();
+}
+
+// A call the file did not take waits with the held ones.
+void holdCall(const CallRow& row) {
+    HeldCalls& h = held();
+    std::lock_guard lock(h.mutex);
+    if (h.rows.isEmpty())
+        qCWarning(lcDatabase) << "the call log takes no rows; calls are held until the disk takes them";
+    h.rows << row;
+    if (const qsizetype over = h.rows.size() - kHeldCallLimit; over > 0) {
+        h.rows.remove(0, over);
+        h.dropped += over;
+    }
+    updateHeldRetry();
+}
+
 }  // namespace
 
 bool CallLog::deleteCallLogByUid(const QString& uid, int callLogType, int callType,
                                  int callSecond, double callTimestamp) {
-    return DBDataAccess::shareInstance()->ExecuteUpdateWithArray(
-        kCallLogDeleteSame,
-        {uid, StorageSession::myUid(), callLogType, callType, callSecond,
-         callTimestamp - kCallLogSameCallWindowMs, callTimestamp + kCallLogSameCallWindowMs});
+    CallRow row{StorageSession::myUid(), {}};
+    row.call.uid = uid;
+    row.call.callLogType = callLogType;
+    row.call.callType = callType;
+    row.call.callSecond = callSecond;
+    row.call.callTimestamp = callTimestamp;
+    return deleteSameCall(*DBDataAccess::shareInstance(), row);
 }
 
 bool CallLog::insertCallLogIntoDBByUid(const QString& uid, int callLogType, int callType,
                                        int callSecond, double callTimestamp, bool isRead,
                                        const QString& reserve, const QString& enterInfo) {
+    const CallRow row{StorageSession::myUid(),
+                      {0, uid, callLogType, callType, callSecond, callTimestamp, isRead, reserve, enterInfo}};
     const std::shared_ptr<DBDataAccess> db = DBDataAccess::shareInstance();
-    // The replacement is one change: a failed insert must not leave the old row deleted.
-    const bool inTransaction = db->UseTransaction();
-    const bool ok =
-        deleteCallLogByUid(uid, callLogType, callType, callSecond, callTimestamp) &&
-        db->ExecuteUpdateWithArray(
-            kCallLogInsert, {uid, callLogType, callType, callSecond, callTimestamp, int(isRead),
-                             StorageSession::myUid(), reserve.isEmpty() ? QStringLiteral("") : reserve,
-                             enterInfo});
-    if (inTransaction) {
-        if (ok) return db->Commit();
-        db->Rollback();
-    }
-    return ok;
+    // Held calls go first, so that the log keeps their order; a call held now waits behind them.
+    if (writeHeldCalls(*db) && writeCall(*db, row)) return true;
+    holdCall(row);
+    return false;
+}
+
+bool CallLog::hasHeldCalls() {
+    HeldCalls& h = held();
+    std::lock_guard lock(h.mutex);
+    return !h.rows.isEmpty();
 }
 
 std::optional<CallLogObject> CallLog::getCallLogByReserve(const QString& reserve) {
     if (reserve.isEmpty()) return std::nullopt;
+    writeHeldCalls(*DBDataAccess::shareInstance());
     std::optional<CallLogObject> found;
     DBDataAccess::shareInstance()->ExecuteQueryEach(
         kCallLogByReserve, {reserve, StorageSession::myUid()},
@@ -86,6 +189,7 @@ std::optional<CallLogObject> CallLog::getCallLogByReserve(const QString& reserve
 
 bool CallLog::updateModel(const CallLogObject& log) {
     if (log.reserve.isEmpty()) return false;
+    writeHeldCalls(*DBDataAccess::shareInstance());
     return DBDataAccess::shareInstance()->ExecuteUpdateWithArray(
         kCallLogUpdateByReserve,
         {log.callLogType, log.callType, log.callSecond, log.callTimestamp, int(log.isRead),
@@ -93,6 +197,7 @@ bool CallLog::updateModel(const CallLogObject& log) {
 }
 
 QList<CallLogObject> CallLog::getAllCallLogs() {
+    writeHeldCalls(*DBDataAccess::shareInstance());
     QList<CallLogObject> out;
     DBDataAccess::shareInstance()->ExecuteQueryEach(
         kCallLogAll, {StorageSession::myUid()}, [&out](const DBRow& row) { out.append(callLogFromRow(row)); });
@@ -100,14 +205,23 @@ QList<CallLogObject> CallLog::getAllCallLogs() {
 }
 
 bool CallLog::deleteCallLogByCallLogId(qint64 callLogId) {
+    writeHeldCalls(*DBDataAccess::shareInstance());
     return DBDataAccess::shareInstance()->ExecuteUpdateWithArray(kCallLogDeleteById,
                                                                  {callLogId, StorageSession::myUid()});
 }
 
 bool CallLog::deleteAllCallLogs() {
-    return DBDataAccess::shareInstance()->ExecuteUpdateWithArray(kCallLogDeleteAll, {StorageSession::myUid()});
+    const QString me = StorageSession::myUid();
+    if (!DBDataAccess::shareInstance()->ExecuteUpdateWithArray(kCallLogDeleteAll, {me})) return false;
+    // The user's held calls go with the rest.
+    HeldCalls& h = held();
+    std::lock_guard lock(h.mutex);
+    h.rows.removeIf([&me](const CallRow& row) { return row.myUid == me; });
+    updateHeldRetry();
+    return true;
 }
 
 bool CallLog::setAllUnreadCallLogsToRead() {
+    writeHeldCalls(*DBDataAccess::shareInstance());
     return DBDataAccess::shareInstance()->ExecuteUpdateWithArray(kCallLogAllRead, {StorageSession::myUid()});
 }

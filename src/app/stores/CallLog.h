@@ -30,7 +30,10 @@ public:
     static bool deleteCallLogByUid(const QString& uid, int callLogType, int callType,
                                    int callSecond, double callTimestamp);
     // Writes one call (time in milliseconds since 1970; the entry context as JSON text),
-    // replacing an identical row. A null or empty reserve is stored as the empty text.
+    // replacing an identical row. A null or empty reserve is stored as the empty text. A call
+    // the file cannot take (a full disk) is held in memory and written once it can: before
+    // the log is next read or written, and every 30 s; the user is told of a full disk once.
+    // NO when the call is held rather than written.
     static bool insertCallLogIntoDBByUid(const QString& uid, int callLogType, int callType,
                                          int callSecond, double callTimestamp, bool isRead,
                                          const QString& reserve, const QString& enterInfo);
@@ -46,4 +49,6 @@ public:
     // Rewrites type, kind, talk time, time, read flag and entry context of the user's records
     // with the object's reserve; NO, writing nothing, for an empty reserve.
     static bool updateModel(const CallLogObject& log);
+    // Calls wait in memory for the file to take them.
+    static bool hasHeldCalls();
 };

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+
 #include <QtCore/QFile>
 #include <QtCore/QLoggingCategory>
 
@@ -22,9 +24,9 @@ std::shared_ptr<DBConnection> gHandle;
 // The open handle's schema is current; until it is, every use tries the upgrade again (a
 // file first opened on a full disk gets its tables once space is back).
 bool gUpgraded = false;
-// The upgrade met a full or failing disk, and the user has been told; told again only after
-// an upgrade got through.
-bool gDiskTroubleTold = false;
+// A write met a full or failing disk, and the user has been told; told again only after a
+// write got through.
+std::atomic<bool> gDiskTroubleTold = false;
 
 struct TableDefinition {
     const char* name;
@@ -321,18 +323,21 @@ std::shared_ptr<DBConnection> DB::getInstance() {
         if (!gHandle->isOpen()) return gHandle;
     }
     gUpgraded = DBMigration::upgrade(*gHandle, kSchemaVersion, migrate, QStringLiteral("main database"));
-    const int failure = gHandle->lastFailure();
-    if (gUpgraded) {
-        gDiskTroubleTold = false;
-    } else if (!gDiskTroubleTold && (failure == SQLITE_FULL || failure == SQLITE_IOERR)) {
-        // The same notice as the object store's: the user frees space, the next use retries.
-        gDiskTroubleTold = true;
-        platform::NotificationCenter::defaultCenter().postOnMain(
-            platform::store::ObjectStore::kDiskFullNotification, QVariant(),
-            {{QStringLiteral("error"), gHandle->lastErrorMessage()}});
-    }
+    // The user frees space, the next use retries.
+    if (gUpgraded) diskTroubleOver();
+    else tellDiskTrouble(gHandle->lastFailure(), gHandle->lastErrorMessage());
     return gHandle;
 }
+
+void DB::tellDiskTrouble(int failure, const QString& error) {
+    if (failure != SQLITE_FULL && failure != SQLITE_IOERR) return;
+    if (gDiskTroubleTold.exchange(true)) return;
+    // The same notice as the object store's.
+    platform::NotificationCenter::defaultCenter().postOnMain(platform::store::ObjectStore::kDiskFullNotification,
+                                                             QVariant(), {{QStringLiteral("error"), error}});
+}
+
+void DB::diskTroubleOver() { gDiskTroubleTold = false; }
 
 void DB::close() {
     std::lock_guard lock(gMutex);

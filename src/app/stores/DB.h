@@ -26,4 +26,11 @@ public:
     static const QStringList& tablesEmptiedByMaintenance();
     // The schema version (PRAGMA user_version) an opened file is brought up to.
     static int schemaVersion();
+
+    // A write of the app's own tables (this file or the user's) failed with `failure` (an
+    // SQLite result code): a full or failing disk is told to the user with the object store's
+    // notice, once, until a write gets through again (diskTroubleOver). Other failures are
+    // not the user's to mend and are not told.
+    static void tellDiskTrouble(int failure, const QString& error);
+    static void diskTroubleOver();
 };

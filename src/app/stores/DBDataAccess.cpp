@@ -11,7 +11,10 @@ std::shared_ptr<DBDataAccess> gShared;
 std::shared_ptr<DBDataAccess> DBDataAccess::shareInstance() {
     std::lock_guard lock(gMutex);
     if (!gShared) gShared = std::shared_ptr<DBDataAccess>(new DBDataAccess);
-    if (!gShared->database_ || !gShared->database_->open()) gShared->InitDatabase();
+    // Every use asks DB for the handle: it answers the open one at once when its tables are
+    // current, and otherwise opens or upgrades it again (a file first opened on a full disk
+    // gets its tables once space is back).
+    gShared->InitDatabase();
     return gShared;
 }
 

@@ -15,7 +15,8 @@ class DBRow;
 class DBDataAccess {
 public:
     // The shared object, created on first use and again after releaseInstance; it takes the
-    // handle of DB::getInstance when its own is missing or does not open.
+    // handle of DB::getInstance at every call, so that a handle left without its tables (a
+    // failed upgrade) is upgraded again.
     static std::shared_ptr<DBDataAccess> shareInstance();
     // Closes the handle and drops the shared object.
     static void releaseInstance();

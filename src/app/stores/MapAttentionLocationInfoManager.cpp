@@ -38,14 +38,13 @@ bool inOneTransaction(const QString& sql, const QList<MapAttentionLocationInfoMo
     if (records.isEmpty()) return true;
     const auto c = pointConnection();
     if (!c || !c->beginTransaction()) return false;
+    bool ok = true;
     for (const auto& r : records) {
-        if (!c->executeUpdate(sql, values(r))) {
-            c->rollback();
-            return false;
-        }
+        if (!(ok = c->executeUpdate(sql, values(r)))) break;
     }
-    if (c->commit()) return true;
-    c->rollback();
+    if (ok && c->commit()) return true;
+    // A statement or a COMMIT that failed on a full disk may have ended the transaction itself.
+    if (c->inTransaction()) c->rollback();
     return false;
 }
 
@@ -110,6 +109,16 @@ bool MapAttentionPointTable::deleteModelsByUid(const QString& uid) {
 qint64 MapAttentionPointTable::countByOwner(const QString& uid) {
     const auto c = pointConnection();
     return c ? c->executeScalar(countSql_, {ownerOrEmpty(uid)}).toLongLong() : 0;
+}
+
+int MapAttentionPointTable::lastFailure() const {
+    const auto c = pointConnection();
+    return c ? c->lastFailure() : 0;
+}
+
+QString MapAttentionPointTable::lastErrorMessage() const {
+    const auto c = pointConnection();
+    return c ? c->lastErrorMessage() : QString();
 }
 
 MapAttentionLocationInfoManager::MapAttentionLocationInfoManager()

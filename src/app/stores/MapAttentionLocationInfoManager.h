@@ -31,6 +31,10 @@ public:
     bool deleteModels(const QList<Record>& records);
     bool deleteModelsByUid(const QString& uid);
     qint64 countByOwner(const QString& uid);
+    // The SQLite result code and message of the last statement that failed on the tables'
+    // file (a full disk: SQLITE_FULL); 0 and empty while it is closed.
+    int lastFailure() const;
+    QString lastErrorMessage() const;
 
 protected:
     explicit MapAttentionPointTable(QString table);

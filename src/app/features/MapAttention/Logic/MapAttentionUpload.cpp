@@ -1,6 +1,7 @@
 #include "MapAttentionUpload.h"
 
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QSet>
 
 #include <algorithm>
 #include <charconv>
@@ -10,7 +11,9 @@
 #include "basescreens/ShareMethods.h"
 #include "GeoConversion.h"
 #include "MapAttentionSettingModel.h"
+#include "stores/DB.h"
 #include "stores/MapAttentionLocationInfoManager.h"
+#include "client/GetData/FieldLimits.h"
 #include "client/GetData/GetData.h"
 #include "foundation/NotificationCenter.h"
 #include "location/LocationSource.h"
@@ -183,10 +186,81 @@ QList<MapAttentionUpload::Point> MapAttentionUpload::keptPoints(const QString& o
 }
 
 void MapAttentionUpload::storePoints(const QList<Point>& points) {
-    if (points.isEmpty()) return;
-    if (GetData::myFootIsValid(points.first().ownerUid))
-        MapAttentionLocationInfoManager::shareInstance().insertModels(points);
-    MapAttentionLocationInfoManagerUnupload::shareInstance().insertModels(points);
+    if (!points.isEmpty()) {
+        if (GetData::myFootIsValid(points.first().ownerUid)) unsavedFootprints_ << points;
+        unsavedPending_ << points;
+    }
+    writeUnsaved();
+}
+
+// Points the tables cannot take (a full or failing disk) stay in memory, the newest kept when
+// there are too many, and go in with the next write that gets through: the people who follow
+// the user see no gap for the time the disk was full.
+bool MapAttentionUpload::writeUnsaved() {
+    if (unsavedPending_.isEmpty() && unsavedFootprints_.isEmpty()) return true;
+    const bool wasHolding = holding_;
+    // Points of a user who signed out meanwhile never go into the next user's file.
+    const QString me = GetData::data().myUid();
+    const auto notMine = [&me](const Point& p) { return p.ownerUid != me; };
+    if (const auto others = unsavedPending_.removeIf(notMine) + unsavedFootprints_.removeIf(notMine))
+        qCWarning(lcMapCollect) << others << "points of a user no longer signed in are not stored";
+    const auto write = [](MapAttentionPointTable& table, QList<Point>& held) {
+        if (held.isEmpty() || table.insertModels(held)) {
+            held.clear();
+            return true;
+        }
+        DB::tellDiskTrouble(table.lastFailure(), table.lastErrorMessage());
+        return false;
+    };
+    bool written = write(MapAttentionLocationInfoManager::shareInstance(), unsavedFootprints_);
+    written = write(MapAttentionLocationInfoManagerUnupload::shareInstance(), unsavedPending_) && written;
+    holding_ = !written;
+    if (written) {
+        if (wasHolding) {
+            DB::diskTroubleOver();
+            qCInfo(lcMapCollect) << "the points held during the disk failure are stored;" << droppedUnsaved_
+                                 << "of the oldest were dropped";
+        }
+        droppedUnsaved_ = 0;
+    } else {
+        // The footprints are copies of pending points: the pending ones are counted.
+        if (const qsizetype over = unsavedPending_.size() - kUnsavedLimit; over > 0) {
+            unsavedPending_.remove(0, over);
+            droppedUnsaved_ += over;
+        }
+        if (const qsizetype over = unsavedFootprints_.size() - kUnsavedLimit; over > 0)
+            unsavedFootprints_.remove(0, over);
+        if (!wasHolding)
+            qCWarning(lcMapCollect) << "the point tables take no points; they are held until the disk takes them";
+    }
+    updateRetry();
+    return written;
+}
+
+bool MapAttentionUpload::deleteSentUndeleted() {
+    if (sentUndeleted_.isEmpty()) return true;
+    if (!MapAttentionLocationInfoManagerUnupload::shareInstance().deleteModels(sentUndeleted_)) return false;
+    sentUndeleted_.clear();
+    updateRetry();
+    return true;
+}
+
+void MapAttentionUpload::updateRetry() {
+    const bool needed = !unsavedPending_.isEmpty() || !unsavedFootprints_.isEmpty() || !sentUndeleted_.isEmpty();
+    if (needed == bool(retryTimer_)) return;
+    if (needed) {
+        retryTimer_ = platform::Timer::schedule(kRetryMs, true, [this] { retryTick(); });
+        return;
+    }
+    retryTimer_->invalidate();
+    retryTimer_.reset();
+}
+
+void MapAttentionUpload::retryTick() {
+    writeUnsaved();
+    const GetData& session = GetData::data();
+    if (session.isAttentioned() && session.bUploadSwitchOn()) uploadData();
+    else deleteSentUndeleted();
 }
 
 QList<MapAttentionUpload::Point> MapAttentionUpload::createDataAndSave(const QGeoPositionInfo& position) {
@@ -211,13 +285,37 @@ QList<MapAttentionUpload::Point> MapAttentionUpload::takeFixes(const QList<QGeoP
 void MapAttentionUpload::uploadData() {
     GetData& session = GetData::data();
     if (session.isUploadingMapAttention()) return;  // the points go with the next upload
-    const auto pending = MapAttentionLocationInfoManagerUnupload::shareInstance().getModelByOwner(session.myUid());
+    // Points the server has already leave the table before anything is sent; until they can,
+    // nothing is (the retry timer tries again).
+    if (!deleteSentUndeleted()) return;
+    const QString me = session.myUid();
+    const auto pending = MapAttentionLocationInfoManagerUnupload::shareInstance().getModelByOwner(me);
     if (pending.isEmpty()) return;
     platform::NotificationCenter::defaultCenter().post(kPostUploadingIcon);
     qCDebug(lcMapCollect) << "上传了点" << pending.size();
-    // Points kept while this upload ran go at once after it, not only with the next fix.
-    session.uploadMapAttentionLocationInfo(pending, [this](bool taken) {
-        if (taken) uploadData();
+    // The points this upload carries, as the session picks them.
+    QList<Point> sent;
+    for (const Point& p : pending.mid(0, FieldLimits::kMapPointsPerUpload))
+        if (p.ownerUid == me) sent << p;
+    session.uploadMapAttentionLocationInfo(pending, [this, me, sent](bool taken) {
+        if (!taken) return;
+        // Taken points still pending could not be deleted (a full or read-only file): sending
+        // them again would only repeat the request, at once and for ever. They wait for their
+        // delete, which the retry timer tries.
+        QSet<double> still;  // the owner's times
+        for (const Point& p : MapAttentionLocationInfoManagerUnupload::shareInstance().getModelByOwner(me))
+            still.insert(p.gpsTime);
+        QList<Point> left;
+        for (const Point& p : sent)
+            if (still.contains(p.gpsTime)) left << p;
+        if (left.isEmpty()) {
+            uploadData();  // points kept while this upload ran go at once after it
+            return;
+        }
+        qCWarning(lcMapCollect) << left.size() << "points the server took could not leave the pending table;"
+                                << "uploads wait until they do";
+        sentUndeleted_ = left;
+        updateRetry();
     });
 }
 

@@ -35,6 +35,12 @@ public:
     static constexpr double kSpacingSlackSeconds = 10;
     static constexpr double kSpacingWithoutInterval = 20;
     static inline const QString kPostUploadingIcon = QStringLiteral("postUploadingIcon");
+    // Points the tables could not take (a full or failing disk) are held in memory, at most
+    // this many per table (the oldest go first), and written at the next fix, upload or retry.
+    static constexpr qsizetype kUnsavedLimit = 2000;
+    // While points wait in memory, or points the server took could not leave the pending
+    // table, how often the write is tried again.
+    static constexpr qint64 kRetryMs = 30000;
 
     static MapAttentionUpload& sharedInstance();
 
@@ -83,6 +89,11 @@ public:
     // Forgets the last kept position (a new run).
     void reset();
 
+    // Points held in memory because their pending table could not take them, and how many
+    // held points were dropped (the oldest, past kUnsavedLimit) since the last write got through.
+    qsizetype unsavedCount() const { return unsavedPending_.size(); }
+    qint64 droppedUnsaved() const { return droppedUnsaved_; }
+
 private:
     MapAttentionUpload();
     platform::LocationSource* source();
@@ -90,6 +101,13 @@ private:
     // becomes the last kept position.
     QList<Point> keptPoints(const QString& ownerUid, const QGeoPositionInfo& bd09);
     void storePoints(const QList<Point>& points);
+    // Writes the points held in memory; true when none is left.
+    bool writeUnsaved();
+    // Runs the retry timer while points wait in memory or sent points wait for their delete.
+    void updateRetry();
+    // Deletes the pending points the server took whose delete failed; true when none is left.
+    bool deleteSentUndeleted();
+    void retryTick();
     void backgroundTick();
 
     QPointer<platform::LocationSource> source_;
@@ -102,4 +120,13 @@ private:
     std::optional<QGeoCoordinate> lastReported_;
     platform::TimerPtr backgroundTimer_;
     std::function<void()> complete_;
+    // What the tables could not take yet: the pending points and the own footprints.
+    QList<Point> unsavedPending_;
+    QList<Point> unsavedFootprints_;
+    qint64 droppedUnsaved_ = 0;
+    bool holding_ = false;  // the last write of held points failed
+    // Points the server took whose delete from the pending table failed: they are not sent
+    // again; their delete is tried first, and no upload starts until it gets through.
+    QList<Point> sentUndeleted_;
+    platform::TimerPtr retryTimer_;
 };
