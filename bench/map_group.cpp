@@ -9,8 +9,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QFile>
-#include <QtCore/QTemporaryDir>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 
@@ -18,21 +16,20 @@
 #include <numeric>
 #include <cstdio>
 
-#include "../bench/BestInTurns.h"
+#include "support/BenchProgram.h"
+#include "support/BestInTurns.h"
+#include "support/ScreenBench.h"
 #include "basescreens/BaseViewController.h"
 #include "features/FriendMap/FriendMapMarks.h"
 #include "features/FriendMap/FriendMap_ViewController.h"
 #include "features/MapAttention/Logic/MapGrouping.h"
 #include "stores/CD_User.h"
 #include "stores/CD_UserManager.h"
-#include "stores/CoreDataModelManagerBase.h"
-#include "stores/StorageSession.h"
 #include "client/GetData/GetData.h"
 #include "foundation/NotificationCenter.h"
 #include "maps/MapCanvas.h"
 #include "ui/Images.h"
 #include "ui/NavigationController.h"
-#include "ui/Window.h"
 
 namespace {
 
@@ -41,19 +38,6 @@ constexpr int kPeople = 150;
 constexpr int kLinePoints = 20000;
 constexpr double kPi = 3.141592653589793;
 const QGeoCoordinate kCentre(31.2363, 121.4803);
-
-QString machineLoad() {
-    QFile f(QStringLiteral("/proc/loadavg"));
-    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2) : QString();
-}
-
-template <class F>
-qint64 timed(F&& f) {
-    QElapsedTimer t;
-    t.start();
-    f();
-    return t.nsecsElapsed();
-}
 
 // The projection a bare map would use: Web-Mercator onto a widget `size` at a longitude span.
 struct BareProjection {
@@ -73,11 +57,8 @@ struct BareProjection {
 };
 
 void BM_FriendMapZoom(benchmark::State& state) {
-    platform::Window window;
-    window.resize(375, 667);
-    auto* nav = new platform::NavigationController(new BaseViewController);
-    window.setRootViewController(nav);
-    window.show();
+    benchsupport::NavigationWindow screens(QSize(375, 667));
+    platform::NavigationController* nav = screens.nav;
     BaseViewController::setRootNavControllerSource([nav] { return nav; });
     auto* map = new FriendMap_ViewController;
     nav->pushViewController(map, false);
@@ -113,7 +94,7 @@ void BM_FriendMapZoom(benchmark::State& state) {
     int screenMarkers = 0, bareMarkers = 0;
     const auto span = [&] { return (round % 2) ? 0.05 : 0.2; };
     const auto viaScreen = [&] {
-        return timed([&] {
+        return timedUnchecked([&] {
             canvas->setRegion(kCentre, span(), span());
             const QImage picture = canvas->render();
             screenMarkers = int(map->locationsArray().size());
@@ -122,7 +103,7 @@ void BM_FriendMapZoom(benchmark::State& state) {
     };
     const auto viaBare = [&] {
         const double lonSpan = canvas->longitudeSpan();  // the region the screen settled on
-        return timed([&] {
+        return timedUnchecked([&] {
             const BareProjection project(size, lonSpan, kCentre);
             QList<QPointF> points;
             points.reserve(kPeople);
@@ -210,13 +191,13 @@ void BM_Polyline(benchmark::State& state) {
     const QSizeF size = canvas.size();
     const double lonSpan = canvas.longitudeSpan();
     const auto viaCanvas = [&] {
-        return timed([&] {
+        return timedUnchecked([&] {
             const QImage picture = canvas.render();
             benchmark::DoNotOptimize(picture.constBits());
         });
     };
     const auto viaBare = [&] {
-        return timed([&] {
+        return timedUnchecked([&] {
             const BareProjection project(size, lonSpan, kCentre);
             QPolygonF polygon;
             polygon.reserve(kLinePoints);
@@ -241,15 +222,11 @@ BENCHMARK(BM_Polyline)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchsupport::drawOffscreen();
     QApplication app(argc, argv);
-    QTemporaryDir home;
-    qputenv("PELLION_HOME", home.path().toLocal8Bit());
-    StorageSession::setMyUidProvider([] { return kBenchMe; });
-    GetData::data().setMyUid(kBenchMe);
-    if (!CoreDataModelManagerBase::setupStoreForUid(kBenchMe)) return 1;
+    benchsupport::SignedInHome home(kBenchMe);
+    if (!home.openStore()) return 1;
     FriendMapMarks::installImages();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::runBenchmarks(argc, argv);
     return 0;
 }
