@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "support/BareProjection.h"
 #include "support/BenchProgram.h"
 #include "support/BestInTurns.h"
 #include "features/MapAttention/Logic/MapAttentionFootprint.h"
@@ -20,22 +21,6 @@ namespace {
 
 constexpr int kFootprintPoints = 17280;
 constexpr double kFootprintPi = 3.141592653589793;
-
-struct FootprintBareProjection {
-    QSizeF size;
-    double scale;
-    QPointF centre;
-    static QPointF unit(double lat, double lng) {
-        const double phi = lat * kFootprintPi / 180.0;
-        return {(lng + 180.0) / 360.0, (1.0 - std::log(std::tan(phi) + 1.0 / std::cos(phi)) / kFootprintPi) / 2.0};
-    }
-    FootprintBareProjection(QSizeF s, double lonSpan, QGeoCoordinate c)
-        : size(s), scale(s.width() * 360.0 / lonSpan), centre(unit(c.latitude(), c.longitude())) {}
-    QPointF operator()(double lat, double lng) const {
-        const QPointF p = unit(lat, lng);
-        return {size.width() / 2 + (p.x() - centre.x()) * scale, size.height() / 2 + (p.y() - centre.y()) * scale};
-    }
-};
 
 void BM_FootprintDay(benchmark::State& state) {
     const QDate day(2024, 5, 20);
@@ -69,7 +54,7 @@ void BM_FootprintDay(benchmark::State& state) {
     };
     const auto viaBare = [&] {
         return timedUnchecked([&] {
-            const FootprintBareProjection project(canvas.size(), canvas.longitudeSpan(), canvas.center());
+            const benchsupport::BareProjection project(canvas.size(), canvas.longitudeSpan(), canvas.center());
             const double noon = double(QDateTime(day, QTime(12, 0)).toSecsSinceEpoch());
             const double rad = kFootprintPi / 180.0;
             std::vector<const MapAttentionLocationInfoModel*> kept;

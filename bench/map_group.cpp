@@ -16,6 +16,7 @@
 #include <numeric>
 #include <cstdio>
 
+#include "support/BareProjection.h"
 #include "support/BenchProgram.h"
 #include "support/BestInTurns.h"
 #include "support/ScreenBench.h"
@@ -36,25 +37,7 @@ namespace {
 const QString kBenchMe = QStringLiteral("10001");
 constexpr int kPeople = 150;
 constexpr int kLinePoints = 20000;
-constexpr double kPi = 3.141592653589793;
 const QGeoCoordinate kCentre(31.2363, 121.4803);
-
-// The projection a bare map would use: Web-Mercator onto a widget `size` at a longitude span.
-struct BareProjection {
-    QSizeF size;
-    double scale;  // points per unit of the 0..1 plane
-    QPointF centre;
-    static QPointF unit(double lat, double lng) {
-        const double phi = lat * kPi / 180.0;
-        return {(lng + 180.0) / 360.0, (1.0 - std::log(std::tan(phi) + 1.0 / std::cos(phi)) / kPi) / 2.0};
-    }
-    BareProjection(QSizeF s, double lonSpan, QGeoCoordinate c)
-        : size(s), scale(s.width() * 360.0 / lonSpan), centre(unit(c.latitude(), c.longitude())) {}
-    QPointF operator()(double lat, double lng) const {
-        const QPointF p = unit(lat, lng);
-        return {size.width() / 2 + (p.x() - centre.x()) * scale, size.height() / 2 + (p.y() - centre.y()) * scale};
-    }
-};
 
 void BM_FriendMapZoom(benchmark::State& state) {
     benchsupport::NavigationWindow screens(QSize(375, 667));
@@ -104,7 +87,7 @@ void BM_FriendMapZoom(benchmark::State& state) {
     const auto viaBare = [&] {
         const double lonSpan = canvas->longitudeSpan();  // the region the screen settled on
         return timedUnchecked([&] {
-            const BareProjection project(size, lonSpan, kCentre);
+            const benchsupport::BareProjection project(size, lonSpan, kCentre);
             QList<QPointF> points;
             points.reserve(kPeople);
             for (const QGeoCoordinate& c : coordinates) points << project(c.latitude(), c.longitude());
@@ -198,7 +181,7 @@ void BM_Polyline(benchmark::State& state) {
     };
     const auto viaBare = [&] {
         return timedUnchecked([&] {
-            const BareProjection project(size, lonSpan, kCentre);
+            const benchsupport::BareProjection project(size, lonSpan, kCentre);
             QPolygonF polygon;
             polygon.reserve(kLinePoints);
             for (const QGeoCoordinate& c : path) polygon << project(c.latitude(), c.longitude());
