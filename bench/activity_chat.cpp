@@ -7,20 +7,17 @@
 #include <sqlite3.h>
 
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
 
 #include <cstdio>
 
-#include "BestInTurns.h"
+#include "support/BenchProgram.h"
+#include "support/BestInTurns.h"
 #include "features/Activity/Logic/ActivityChatManager.h"
 #include "features/Discussion/Logic/DiscussMessageManager.h"
 #include "stores/DB.h"
 #include "stores/DBDataAccess.h"
 #include "stores/DBDataAccess_New.h"
-#include "stores/StorageSession.h"
-#include "client/GetData/GetData.h"
-#include "foundation/UserDefaults.h"
 
 namespace {
 
@@ -151,13 +148,9 @@ qint64 plainPage(sqlite3* db, const QString& group) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchsupport::drawOffscreen();
     QApplication app(argc, argv);
-    QTemporaryDir home;
-    qputenv("PELLION_HOME", home.path().toLocal8Bit());
-    platform::UserDefaults::reloadStandard();
-    StorageSession::setMyUidProvider([] { return kActivityBenchMe; });
-    GetData::data().setMyUid(kActivityBenchMe);
+    benchsupport::SignedInHome home(kActivityBenchMe);
 
     // --- The activity page into 100,000 rows ---
     auto& store = ActivityChatManager::shareInstance();

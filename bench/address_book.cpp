@@ -20,10 +20,11 @@
 #include <memory>
 #include <vector>
 
-#include "BestInTurns.h"
+#include "support/BenchProgram.h"
+#include "support/BestInTurns.h"
 #include "foundation/PNStringExtension.h"
 #include "features/Contacts/Logic/ContactBookList.h"
-#include "MeanTimeReporter.h"
+#include "support/MeanTimeReporter.h"
 #include "contacts/AddressBook.h"
 
 namespace {
@@ -210,9 +211,8 @@ int main(int argc, char** argv) {
         foldedTexts().push_back(
             {PNString::searchFold(item->pinyin()), PNString::searchFold(item->name()), PNString::searchFold(item->number)});
 
-    benchmark::Initialize(&argc, argv);
     MeanTimeReporter summary;
-    benchmark::RunSpecifiedBenchmarks(&summary);
+    benchsupport::runBenchmarks(argc, argv, &summary);
 
     if (imported > 0 && plainAlone > 0)
         std::printf("\nimport of %d cards (read, pinyin, sort, sections): %.1f ms; plain Qt and ICU doing the "

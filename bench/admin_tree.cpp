@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-#include "BestInTurns.h"
+#include "support/BestInTurns.h"
 #include "features/Organization/Logic/AdministrationTree.h"
 
 namespace {

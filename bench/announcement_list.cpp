@@ -4,13 +4,13 @@
 // announcement cards of mixed kinds beside 200 plain labels of the same texts: goal within 5x.
 #include <benchmark/benchmark.h>
 
-#include "BestInTurns.h"
+#include "support/BenchProgram.h"
+#include "support/BestInTurns.h"
+#include "support/WrappedLabels.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QLabel>
 
 #include <cstdio>
 #include <memory>
@@ -20,10 +20,7 @@
 #include "features/Announcement/AnnouncementList_View.h"
 #include "stores/AnnouncementChatManager.h"
 #include "stores/CD_OrganizationManager.h"
-#include "stores/CoreDataModelManagerBase.h"
 #include "stores/DBDataAccess.h"
-#include "stores/StorageSession.h"
-#include "client/GetData/GetData.h"
 #include "uikit/UIDynamicTableView.h"
 #include "ui/Window.h"
 
@@ -92,46 +89,29 @@ qint64 timeCards(QWidget* host, const QList<std::shared_ptr<AnnouncementModel>>&
 }
 
 qint64 timeLabels(QWidget* host, const QList<std::shared_ptr<AnnouncementModel>>& records) {
-    QElapsedTimer t;
-    t.start();
-    QList<QLabel*> labels;
-    for (const auto& r : records) {
-        auto* label = new QLabel(host);
-        label->setWordWrap(true);
-        label->setFixedWidth(335);
-        label->setText(QStringList{r->user_text, r->org_text, r->org_notice_board_title, r->org_notice_board_content,
-                                   r->description_content,
-                                   QDateTime::fromMSecsSinceEpoch(qint64(r->org_notice_board_create_time))
-                                       .toString(QStringLiteral("MM-dd HH:mm"))}
-                           .join(u'\n'));
-        label->adjustSize();
-        labels << label;
-    }
-    const qint64 ns = labels.last()->height() > 0 ? t.nsecsElapsed() : -1;
-    QCoreApplication::processEvents();
-    qDeleteAll(labels);
-    return ns;
+    return benchsupport::timeWrappedLabels(host, 335, Qt::AutoText, records, [](const auto& r) {
+        return QStringList{r->user_text, r->org_text, r->org_notice_board_title, r->org_notice_board_content,
+                           r->description_content,
+                           QDateTime::fromMSecsSinceEpoch(qint64(r->org_notice_board_create_time))
+                               .toString(QStringLiteral("MM-dd HH:mm"))}
+            .join(u'\n');
+    });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchsupport::drawOffscreen();
     QApplication app(argc, argv);
-    QTemporaryDir home;
-    qputenv("PELLION_HOME", home.path().toLocal8Bit());
-    StorageSession::setMyUidProvider([] { return kAnnBenchMe; });
-    GetData::data().setMyUid(kAnnBenchMe);
-    if (!CoreDataModelManagerBase::setupStoreForUid(kAnnBenchMe)) {
+    benchsupport::SignedInHome home(kAnnBenchMe);
+    if (!home.openStore()) {
         std::printf("no store\n");
         return 1;
     }
     // The stored page only: the server's page answers a failure at once.
     AnnouncementListLoader::setServerPage([](const QString&, int, std::function<void(bool)> done) { done(false); });
 
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    benchsupport::runBenchmarks(argc, argv);
 
     fillOrganization(QStringLiteral("big"), 20000);
     fillOrganization(QStringLiteral("small"), 10);
@@ -147,22 +127,16 @@ int main(int argc, char** argv) {
         std::printf("a page showed without its stored newest page\n");
         return 1;
     }
-    std::printf("page to its newest stored page, 20,000 stored: %.2f ms\n", double(big) / 1e6);
-    std::printf("page to its newest stored page, 10 stored: %.2f ms\n", double(small) / 1e6);
-    std::printf("page ratio 20,000 / 10: %.2f (goal 1.2 or less)\n", double(big) / double(small));
+    printTimesAndRatio("page to its newest stored page, 20,000 stored", big,
+                       "page to its newest stored page, 10 stored", small,
+                       "page ratio 20,000 / 10", "1.2 or less");
     // The two store statements a page runs on every organisation size, apart.
-    const auto timed = [](auto&& work) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        return t.nsecsElapsed();
-    };
     const auto [readBig, readSmall] = bestInTurns(
-        9, [&] { return timed([] { AnnouncementChatManager::getListByPageIndex(0, 2, QStringLiteral("big"), 0); }); },
-        [&] { return timed([] { AnnouncementChatManager::getListByPageIndex(0, 2, QStringLiteral("small"), 0); }); });
+        9, [&] { return timedUnchecked([] { AnnouncementChatManager::getListByPageIndex(0, 2, QStringLiteral("big"), 0); }); },
+        [&] { return timedUnchecked([] { AnnouncementChatManager::getListByPageIndex(0, 2, QStringLiteral("small"), 0); }); });
     const auto [failBig, failSmall] = bestInTurns(
-        9, [&] { return timed([] { AnnouncementChatManager::setAllAnnouncementSendingStatusByOrgID(QStringLiteral("big")); }); },
-        [&] { return timed([] { AnnouncementChatManager::setAllAnnouncementSendingStatusByOrgID(QStringLiteral("small")); }); });
+        9, [&] { return timedUnchecked([] { AnnouncementChatManager::setAllAnnouncementSendingStatusByOrgID(QStringLiteral("big")); }); },
+        [&] { return timedUnchecked([] { AnnouncementChatManager::setAllAnnouncementSendingStatusByOrgID(QStringLiteral("small")); }); });
     std::printf("newest page read: %.3f ms / %.3f ms; sending to failed: %.3f ms / %.3f ms\n", double(readBig) / 1e6,
                 double(readSmall) / 1e6, double(failBig) / 1e6, double(failSmall) / 1e6);
 
@@ -176,8 +150,8 @@ int main(int argc, char** argv) {
         std::printf("cards or labels were not built\n");
         return 1;
     }
-    std::printf("200 cards of mixed kinds: %.2f ms\n", double(cards) / 1e6);
-    std::printf("200 plain labels of the same texts: %.2f ms\n", double(labels) / 1e6);
-    std::printf("cards / labels: %.2f (goal 5 or less)\n", double(cards) / double(labels));
+    printTimesAndRatio("200 cards of mixed kinds", cards,
+                       "200 plain labels of the same texts", labels,
+                       "cards / labels", "5 or less");
     return 0;
 }

@@ -8,19 +8,17 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 
-#include "BestInTurns.h"
+#include "support/BenchProgram.h"
+#include "support/BareRows.h"
+#include "support/BestInTurns.h"
 #include "features/Announcement/Logic/AnnouncementManager.h"
 #include "stores/AnnouncementChatManager.h"
-#include "stores/CoreDataModelManagerBase.h"
 #include "stores/DB.h"
 #include "stores/DBDataAccess.h"
-#include "stores/StorageSession.h"
-#include "client/GetData/GetData.h"
 
 namespace {
 
@@ -36,36 +34,26 @@ constexpr double kFirstTime = 1700000000000.0;
 QString orgOf(int i) { return QStringLiteral("org%1").arg(i % kOrgs); }
 
 bool fillCopies(const QString& path) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return false;
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO AnnouncementChat (org_notice_board_id, ori_notice_id, type, "
-                       "org_notice_board_title, org_notice_board_content, description_content, to_org_id, "
-                       "announcementType, isRead, org_id, org_text, user_id, user_text, "
-                       "org_notice_board_create_time, myuid, status, is_contain_this_org, "
-                       "is_directly_status, to_org_user_levels, vote_ids, otherEnter_ids) VALUES "
-                       "(?,'',1,'年终总结会通知',?,'',?,0,0,?,'华东分部','2002','李明',?,?,2,1,0,'400,100','','')",
-                       -1, &insert, nullptr);
     const QByteArray me = kAnnMe.toUtf8();
-    for (int i = 0; i < kCopies; ++i) {
-        const QByteArray id = QStringLiteral("a%1").arg(i).toUtf8();
-        const QByteArray text = QStringLiteral("第 %1 条公告，周五下午三点在三楼会议室召开。").arg(i).toUtf8();
-        const QByteArray org = orgOf(i).toUtf8();
-        sqlite3_bind_text(insert, 1, id.constData(), int(id.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 2, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 3, org.constData(), int(org.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 4, org.constData(), int(org.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_double(insert, 5, kFirstTime + i);
-        sqlite3_bind_text(insert, 6, me.constData(), int(me.size()), SQLITE_STATIC);
-        if (sqlite3_step(insert) != SQLITE_DONE) return false;
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    const bool ok = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close_v2(db);
-    return ok;
+    return benchsupport::insertRows(
+        path,
+        "INSERT INTO AnnouncementChat (org_notice_board_id, ori_notice_id, type, "
+        "org_notice_board_title, org_notice_board_content, description_content, to_org_id, "
+        "announcementType, isRead, org_id, org_text, user_id, user_text, "
+        "org_notice_board_create_time, myuid, status, is_contain_this_org, "
+        "is_directly_status, to_org_user_levels, vote_ids, otherEnter_ids) VALUES "
+        "(?,'',1,'年终总结会通知',?,'',?,0,0,?,'华东分部','2002','李明',?,?,2,1,0,'400,100','','')",
+        kCopies, [&](sqlite3_stmt* insert, int i) {
+            const QByteArray id = QStringLiteral("a%1").arg(i).toUtf8();
+            const QByteArray text = QStringLiteral("第 %1 条公告，周五下午三点在三楼会议室召开。").arg(i).toUtf8();
+            const QByteArray org = orgOf(i).toUtf8();
+            sqlite3_bind_text(insert, 1, id.constData(), int(id.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 2, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 3, org.constData(), int(org.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 4, org.constData(), int(org.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_double(insert, 5, kFirstTime + i);
+            sqlite3_bind_text(insert, 6, me.constData(), int(me.size()), SQLITE_STATIC);
+        });
 }
 
 qint64 timeLoads(int* rows) {
@@ -79,32 +67,18 @@ qint64 timeLoads(int* rows) {
 }
 
 qint64 timeBareSelect(const QString& path) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* select = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT * FROM AnnouncementChat WHERE myuid = ? AND to_org_id = ? ORDER BY "
-                       "org_notice_board_create_time DESC LIMIT ?, ?",
-                       -1, &select, nullptr);
     const QByteArray me = kAnnMe.toUtf8();
-    qint64 bytes = 0;
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < kLoads; ++i) {
-        const QByteArray org = orgOf(i).toUtf8();
-        sqlite3_bind_text(select, 1, me.constData(), int(me.size()), SQLITE_STATIC);
-        sqlite3_bind_text(select, 2, org.constData(), int(org.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int(select, 3, 0);
-        sqlite3_bind_int(select, 4, kPageIndex * AnnouncementChatManager::kPageSize);
-        while (sqlite3_step(select) == SQLITE_ROW) {
-            for (int c = 0; c < sqlite3_column_count(select); ++c) bytes += sqlite3_column_bytes(select, c);
-        }
-        sqlite3_reset(select);
-    }
-    const qint64 elapsed = t.nsecsElapsed();
-    sqlite3_finalize(select);
-    sqlite3_close_v2(db);
-    return bytes > 0 ? elapsed : -1;
+    return benchsupport::timeSelects(
+        path,
+        "SELECT * FROM AnnouncementChat WHERE myuid = ? AND to_org_id = ? ORDER BY "
+        "org_notice_board_create_time DESC LIMIT ?, ?",
+        kLoads, [&](sqlite3_stmt* select, int i) {
+            const QByteArray org = orgOf(i).toUtf8();
+            sqlite3_bind_text(select, 1, me.constData(), int(me.size()), SQLITE_STATIC);
+            sqlite3_bind_text(select, 2, org.constData(), int(org.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int(select, 3, 0);
+            sqlite3_bind_int(select, 4, kPageIndex * AnnouncementChatManager::kPageSize);
+        });
 }
 
 QVariantMap pushOf(int round, int i) {
@@ -166,11 +140,8 @@ qint64 timeBareInserts(const QString& path, int round) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QTemporaryDir home;
-    qputenv("PELLION_HOME", home.path().toLocal8Bit());
-    StorageSession::setMyUidProvider([] { return kAnnMe; });
-    GetData::data().setMyUid(kAnnMe);
-    if (!CoreDataModelManagerBase::setupStoreForUid(kAnnMe)) return 1;
+    benchsupport::SignedInHome home(kAnnMe);
+    if (!home.openStore()) return 1;
     AnnouncementChatManager::getUnReadCount(QStringLiteral("none"));  // creates the file and its tables
     const QString path = DB::filePath();
     if (!fillCopies(path)) {

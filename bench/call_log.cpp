@@ -6,25 +6,21 @@
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QFile>
-#include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
 
 #include <cstdio>
 #include <sqlite3.h>
 
-#include "../bench/BestInTurns.h"
+#include "support/BenchProgram.h"
+#include "support/BestInTurns.h"
+#include "support/ScreenBench.h"
 #include "basescreens/BaseViewController.h"
 #include "features/Call/CallLogListViewController.h"
 #include "stores/CD_UserManager.h"
 #include "stores/CallLog.h"
-#include "stores/CoreDataModelManagerBase.h"
 #include "stores/DBConnection.h"
 #include "stores/DBDataAccess.h"
-#include "stores/StorageSession.h"
-#include "client/GetData/GetData.h"
 #include "ui/NavigationController.h"
-#include "ui/Window.h"
 
 namespace {
 
@@ -32,11 +28,6 @@ const QString kBenchMe = QStringLiteral("10001");
 constexpr int kRecords = 10000;
 constexpr int kPeers = 50;
 constexpr int kFirstScreenRows = 13;  // 667 points of 53-point rows
-
-QString machineLoad() {
-    QFile f(QStringLiteral("/proc/loadavg"));
-    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2) : QString();
-}
 
 QString peer(int n) { return QString::number(20000 + n % kPeers); }
 
@@ -105,11 +96,8 @@ void BM_CallLogOpen(benchmark::State& state) {
     Bare bare;
     if (!bare.open(DBDataAccess::shareInstance()->database()->path()))
         return state.SkipWithError("the bare connection did not open");
-    platform::Window window;
-    window.resize(375, 667);
-    auto* nav = new platform::NavigationController(new BaseViewController);
-    window.setRootViewController(nav);
-    window.show();
+    benchsupport::NavigationWindow screens(QSize(375, 667));
+    platform::NavigationController* nav = screens.nav;
     BaseViewController::setRootNavControllerSource([nav] { return nav; });
     QHash<QString, QString> names;
     for (int p = 0; p < kPeers; ++p) names.insert(peer(p), QStringLiteral("通话人%1").arg(p));
@@ -155,14 +143,10 @@ BENCHMARK(BM_CallLogOpen)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchsupport::drawOffscreen();
     QApplication app(argc, argv);
-    QTemporaryDir home;
-    qputenv("PELLION_HOME", home.path().toLocal8Bit());
-    StorageSession::setMyUidProvider([] { return kBenchMe; });
-    GetData::data().setMyUid(kBenchMe);
-    if (!CoreDataModelManagerBase::setupStoreForUid(kBenchMe)) return 1;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::SignedInHome home(kBenchMe);
+    if (!home.openStore()) return 1;
+    benchsupport::runBenchmarks(argc, argv);
     return 0;
 }

@@ -9,12 +9,13 @@
 // first pull of a freshly opened chat, which a change of load during the run cannot tilt.
 #include <benchmark/benchmark.h>
 
-#include "BestInTurns.h"
+#include "support/BenchProgram.h"
+#include "support/BestInTurns.h"
+#include "support/ScreenBench.h"
 
 #include <sqlite3.h>
 
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
 
 #include <algorithm>
@@ -28,14 +29,11 @@
 #include "stores/ChatTables.h"
 #include "stores/DB.h"
 #include "stores/DBConnection.h"
-#include "stores/StorageSession.h"
-#include "client/GetData/GetData.h"
 #include "client/GetData/PNEnterInfo.h"
 #include "features/InputBar/UIChatToolbar.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
-#include "ui/Window.h"
 
 namespace {
 
@@ -151,45 +149,33 @@ qint64 timeBareReads(sqlite3* db, const ChatPageKey& before) {
 
 // Push to the first page shown (the rows laid out), then pop.
 qint64 timeOpen(platform::NavigationController* nav, const QString& partner) {
-    QElapsedTimer t;
-    t.start();
-    auto* chat = new UserChatEx_VC;
-    chat->setUser(std::make_shared<BenchPartner>(partner));
-    chat->setEnterInfo(std::make_shared<PNEnterInfo>());
-    nav->pushViewController(chat, false);
-    QCoreApplication::processEvents();
-    const qint64 ns = chat->messageData().empty() ? -1 : t.nsecsElapsed();
-    nav->popViewController(false);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return ns;
+    return benchsupport::timePushed(
+        nav,
+        [&] {
+            auto* chat = new UserChatEx_VC;
+            chat->setUser(std::make_shared<BenchPartner>(partner));
+            chat->setEnterInfo(std::make_shared<PNEnterInfo>());
+            return chat;
+        },
+        [](UserChatEx_VC* chat) { return !chat->messageData().empty(); });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchsupport::drawOffscreen();
     QApplication app(argc, argv);
-    QTemporaryDir home;
-    qputenv("PELLION_HOME", home.path().toLocal8Bit());
-    StorageSession::setMyUidProvider([] { return kMe; });
-    GetData::data().setMyUid(kMe);
+    benchsupport::SignedInHome home(kMe);
     UIChatToolbar::installFactory();
 
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    benchsupport::runBenchmarks(argc, argv);
 
     fillConversation(QStringLiteral("big"), 100000);
     fillConversation(QStringLiteral("small"), 100);
 
-    platform::Window window;
-    auto* nav = new platform::NavigationController(new BaseViewController);
-    window.setRootViewController(nav);
-    window.show();
-    QCoreApplication::processEvents();
-
-    const auto [big, small] = bestInTurns(9, [&] { return timeOpen(nav, QStringLiteral("big")); },
-                                           [&] { return timeOpen(nav, QStringLiteral("small")); });
+    benchsupport::NavigationWindow screens;
+    platform::NavigationController* nav = screens.nav;
+    const auto [big, small] = benchsupport::bigAndSmallOpens(nav, timeOpen);
     if (big < 0 || small < 0) {
         std::printf("a chat opened without its first page\n");
         return 1;
@@ -263,9 +249,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::printf("open to the first page, 100,000 stored: %.2f ms\n", double(big) / 1e6);
-    std::printf("open to the first page, 100 stored: %.2f ms\n", double(small) / 1e6);
-    std::printf("open ratio 100,000 / 100: %.2f (goal 1.2 or less)\n", double(big) / double(small));
+    printTimesAndRatio("open to the first page, 100,000 stored", big,
+                       "open to the first page, 100 stored", small,
+                       "open ratio 100,000 / 100", "1.2 or less");
     std::printf("pulls: %d, bubbles shown after them: %zu\n", kPulls, shown);
     std::printf("in a row, where a change of load shows as growth: pull 1: %.2f ms, pull %d: %.2f ms, ratio %.2f "
                 "(the goal is taken in turns)\n",

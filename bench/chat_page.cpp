@@ -9,19 +9,18 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
-#include "BestInTurns.h"
+#include "support/BenchProgram.h"
+#include "support/BareRows.h"
+#include "support/BestInTurns.h"
 #include "stores/CD_Message.h"
 #include "stores/CD_MessageManager.h"
 #include "stores/ChatTables.h"
-#include "stores/CoreDataModelManagerBase.h"
 #include "stores/DB.h"
-#include "stores/StorageSession.h"
 #include "client/GetData/GetData.h"
 #include "foundation/NotificationCenter.h"
 
@@ -38,36 +37,25 @@ constexpr double kFirstTime = 1700000000000.0;
 
 // Rows written straight into the app's file, in one transaction.
 bool fillChat(const QString& path, const QString& friendUid, int count) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        return false;
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO UserChat (messageId, messageSeq, friendUid, isMyMessage, "
-                       "contentType, textContent, image_url, thumbnail_image_url, sound_url, "
-                       "audioText, description_color, msgTimestamp, isRead, isSend, isFailed, "
-                       "myUid, file_url, is_share_msg, from_msg_description, audio_length) VALUES "
-                       "(?,?,?,0,1,?,'','','','','',?,1,1,0,?,'',0,'',0)",
-                       -1, &insert, nullptr);
     const QByteArray uid = friendUid.toUtf8();
     const QByteArray me = kPageMe.toUtf8();
-    for (int i = 0; i < count; ++i) {
-        const QByteArray id = QStringLiteral("%1-%2").arg(friendUid).arg(i).toUtf8();
-        const QByteArray text = QStringLiteral("第 %1 条消息，明天见").arg(i).toUtf8();
-        sqlite3_bind_text(insert, 1, id.constData(), int(id.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int(insert, 2, i + 1);
-        sqlite3_bind_text(insert, 3, uid.constData(), int(uid.size()), SQLITE_STATIC);
-        sqlite3_bind_text(insert, 4, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_double(insert, 5, kFirstTime + i);
-        sqlite3_bind_text(insert, 6, me.constData(), int(me.size()), SQLITE_STATIC);
-        if (sqlite3_step(insert) != SQLITE_DONE) return false;
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    const bool ok = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close_v2(db);
-    return ok;
+    return benchsupport::insertRows(
+        path,
+        "INSERT INTO UserChat (messageId, messageSeq, friendUid, isMyMessage, "
+        "contentType, textContent, image_url, thumbnail_image_url, sound_url, "
+        "audioText, description_color, msgTimestamp, isRead, isSend, isFailed, "
+        "myUid, file_url, is_share_msg, from_msg_description, audio_length) VALUES "
+        "(?,?,?,0,1,?,'','','','','',?,1,1,0,?,'',0,'',0)",
+        count, [&](sqlite3_stmt* insert, int i) {
+            const QByteArray id = QStringLiteral("%1-%2").arg(friendUid).arg(i).toUtf8();
+            const QByteArray text = QStringLiteral("第 %1 条消息，明天见").arg(i).toUtf8();
+            sqlite3_bind_text(insert, 1, id.constData(), int(id.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int(insert, 2, i + 1);
+            sqlite3_bind_text(insert, 3, uid.constData(), int(uid.size()), SQLITE_STATIC);
+            sqlite3_bind_text(insert, 4, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_double(insert, 5, kFirstTime + i);
+            sqlite3_bind_text(insert, 6, me.constData(), int(me.size()), SQLITE_STATIC);
+        });
 }
 
 // The record of page 0 as the server last gave it, so that opening asks no server.
@@ -89,42 +77,25 @@ qint64 timeOpens(const QString& friendUid) {
 
 // The same page by one prepared statement, every column read.
 qint64 timeBareSelect(const QString& path, const QString& friendUid) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* select = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT * FROM UserChat WHERE friendUid=? AND myUid=? ORDER BY msgTimestamp "
-                       "DESC, messageId DESC LIMIT ?",
-                       -1, &select, nullptr);
     const QByteArray uid = friendUid.toUtf8();
     const QByteArray me = kPageMe.toUtf8();
-    qint64 bytes = 0;
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < kOpens; ++i) {
-        sqlite3_bind_text(select, 1, uid.constData(), int(uid.size()), SQLITE_STATIC);
-        sqlite3_bind_text(select, 2, me.constData(), int(me.size()), SQLITE_STATIC);
-        sqlite3_bind_int(select, 3, 10);
-        while (sqlite3_step(select) == SQLITE_ROW) {
-            for (int c = 0; c < sqlite3_column_count(select); ++c) bytes += sqlite3_column_bytes(select, c);
-        }
-        sqlite3_reset(select);
-    }
-    const qint64 elapsed = t.nsecsElapsed();
-    sqlite3_finalize(select);
-    sqlite3_close_v2(db);
-    return bytes > 0 ? elapsed : -1;
+    return benchsupport::timeSelects(
+        path,
+        "SELECT * FROM UserChat WHERE friendUid=? AND myUid=? ORDER BY msgTimestamp "
+        "DESC, messageId DESC LIMIT ?",
+        kOpens, [&](sqlite3_stmt* select, int) {
+            sqlite3_bind_text(select, 1, uid.constData(), int(uid.size()), SQLITE_STATIC);
+            sqlite3_bind_text(select, 2, me.constData(), int(me.size()), SQLITE_STATIC);
+            sqlite3_bind_int(select, 3, 10);
+        });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QTemporaryDir home;
-    qputenv("PELLION_HOME", home.path().toLocal8Bit());
-    StorageSession::setMyUidProvider([] { return kPageMe; });
-    GetData::data().setMyUid(kPageMe);
-    if (!CoreDataModelManagerBase::setupStoreForUid(kPageMe)) return 1;
+    benchsupport::SignedInHome home(kPageMe);
+    if (!home.openStore()) return 1;
     UserChat::getTheUserNewestMessageSeqByUid(kBigChat);  // creates the file and its tables
     const QString path = DB::filePath();
     if (!fillChat(path, kBigChat, kBigCount) || !fillChat(path, kSmallChat, kSmallCount)) {

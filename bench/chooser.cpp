@@ -14,25 +14,21 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QHash>
 #include <QtCore/QSet>
-#include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
 
 #include <cstdio>
 
-#include "BestInTurns.h"
+#include "support/BenchProgram.h"
+#include "support/BestInTurns.h"
 #include "features/Contacts/RadioHistory_View.h"
 #include "features/Contacts/RadioUser_View.h"
-#include "MeanTimeReporter.h"
+#include "support/MeanTimeReporter.h"
 #include "stores/CD_Common_TranspondHostoryManager.h"
 #include "stores/CD_Organization.h"
 #include "stores/CD_OrganizationManager.h"
 #include "stores/CD_User.h"
 #include "stores/CD_OrganizationUser.h"
 #include "stores/CD_OrganizationUserManager.h"
-#include "stores/CoreDataModelManagerBase.h"
-#include "stores/StorageSession.h"
-#include "client/GetData/GetData.h"
-#include "foundation/UserDefaults.h"
 #include "store/ObjectStore.h"
 
 namespace {
@@ -318,14 +314,6 @@ void plainSameCountsOnce() {
     benchmark::DoNotOptimize(total);
 }
 
-template <class F>
-qint64 timed(F run) {
-    QElapsedTimer t;
-    t.start();
-    run();
-    return t.nsecsElapsed();
-}
-
 BENCHMARK(BM_OrganisationsPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OrganisationsPageData)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareSortedSelect)->Unit(benchmark::kMillisecond);
@@ -336,18 +324,13 @@ BENCHMARK(BM_BareKeyLookups)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchsupport::drawOffscreen();
     QApplication app(argc, argv);
-    QTemporaryDir home;
-    qputenv("PELLION_HOME", home.path().toLocal8Bit());
-    platform::UserDefaults::reloadStandard();
-    StorageSession::setMyUidProvider([] { return kChooserMe; });
-    GetData::data().setMyUid(kChooserMe);
-    if (!CoreDataModelManagerBase::setupStoreForUid(kChooserMe)) return 1;
+    benchsupport::SignedInHome home(kChooserMe);
+    if (!home.openStore()) return 1;
     fill();
-    benchmark::Initialize(&argc, argv);
     MeanTimeReporter summary;
-    benchmark::RunSpecifiedBenchmarks(&summary);
+    benchsupport::runBenchmarks(argc, argv, &summary);
     const auto& t = summary.timePerRun;
     if (t.count("BM_OrganisationsPage") && t.count("BM_BareSortedSelect"))
         std::printf("\norganisations page of %d members in %d organisations, %d filtered / bare sorted SELECT: %.2fx\n",
@@ -366,15 +349,15 @@ int main(int argc, char** argv) {
                     t.at("BM_ResolveRecentTargets") / t.at("BM_BareKeyLookups"));
     // The goals, each case timed in turns with its baseline, best of each.
     constexpr int kRounds = 15;
-    const auto [page, counts] = bestInTurns(kRounds, [] { return timed(organisationsPageOnce); },
-                                            [] { return timed(bareCountSelectOnce); });
-    const auto [pageRead, select] = bestInTurns(kRounds, [] { return timed(organisationsPageReadOnce); },
-                                                [] { return timed(bareSortedSelectOnce); });
+    const auto [page, counts] = bestInTurns(kRounds, [] { return timedUnchecked(organisationsPageOnce); },
+                                            [] { return timedUnchecked(bareCountSelectOnce); });
+    const auto [pageRead, select] = bestInTurns(kRounds, [] { return timedUnchecked(organisationsPageReadOnce); },
+                                                [] { return timedUnchecked(bareSortedSelectOnce); });
     std::printf("in turns, best of %d: organisations page as it shows (counts) %.2f ms / plain counting SELECT of a "
                 "narrow table of four columns %.2f ms: %.2fx\n",
                 kRounds, page / 1e6, counts / 1e6, double(page) / double(counts));
-    const auto [page2, sameCounts] = bestInTurns(kRounds, [] { return timed(organisationsPageOnce); },
-                                                 [] { return timed(plainSameCountsOnce); });
+    const auto [page2, sameCounts] = bestInTurns(kRounds, [] { return timedUnchecked(organisationsPageOnce); },
+                                                 [] { return timedUnchecked(plainSameCountsOnce); });
     std::printf("in turns, best of %d: organisations page as it shows (counts) %.2f ms / plain SELECTs of the same "
                 "job (the organisations in display order, each one's members counted, the quiet ones apart, from "
                 "the store's file) %.2f ms: %.2fx (goal 2x)\n",
@@ -382,14 +365,14 @@ int main(int argc, char** argv) {
     std::printf("in turns, best of %d: organisations page, every section read %.2f ms / plain sorted SELECT of a "
                 "narrow table of four columns, no people joined %.2f ms: %.2fx\n",
                 kRounds, pageRead / 1e6, select / 1e6, double(pageRead) / double(select));
-    const auto [pageRead2, sameRows] = bestInTurns(kRounds, [] { return timed(organisationsPageReadOnce); },
-                                                   [] { return timed(plainSameRowsOnce); });
+    const auto [pageRead2, sameRows] = bestInTurns(kRounds, [] { return timedUnchecked(organisationsPageReadOnce); },
+                                                   [] { return timedUnchecked(plainSameRowsOnce); });
     std::printf("in turns, best of %d: organisations page, every section read %.2f ms / plain SELECTs of the same "
                 "rows (each organisation's members with their people, from the store's file) %.2f ms: %.2fx "
                 "(goal 2x)\n",
                 kRounds, pageRead2 / 1e6, sameRows / 1e6, double(pageRead2) / double(sameRows));
-    const auto [resolve, lookups] = bestInTurns(kRounds, [] { return timed(resolveRecentTargetsOnce); },
-                                                [] { return timed([] { bareKeyLookupsOnce(); }); });
+    const auto [resolve, lookups] = bestInTurns(kRounds, [] { return timedUnchecked(resolveRecentTargetsOnce); },
+                                                [] { return timedUnchecked([] { bareKeyLookupsOnce(); }); });
     std::printf("in turns, best of %d: resolving %d recent targets %.2f ms / plain key look-ups %.2f ms: %.2fx\n",
                 kRounds, kChooserRecent, resolve / 1e6, lookups / 1e6, double(resolve) / double(lookups));
     sqlite3_finalize(keyLookup());

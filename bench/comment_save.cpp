@@ -16,16 +16,13 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QTemporaryDir>
 
 #include <cstdio>
 
-#include "BestInTurns.h"
+#include "support/BenchProgram.h"
+#include "support/BestInTurns.h"
 #include "support/PlainRecords.h"
 #include "features/Announcement/Logic/AnnouncementCommentLogic.h"
-#include "stores/CoreDataModelManagerBase.h"
-#include "stores/StorageSession.h"
-#include "client/GetData/GetData.h"
 #include "store/ObjectStore.h"
 
 namespace {
@@ -93,12 +90,6 @@ QVariantMap pageOf(const QVariantList& comments) {
     for (int o = 0; o < kOrgs; ++o)
         orgs.insert(orgOf(o), QVariantMap{{"org_id", orgOf(o)}, {"org_name", QStringLiteral("分部%1").arg(o)}});
     return {{"user_map", users}, {"org_map", orgs}, {"org_user_map", members}, {"comments_list", comments}};
-}
-
-qint64 timed(const std::function<bool()>& work) {
-    QElapsedTimer t;
-    t.start();
-    return work() ? t.nsecsElapsed() : -1;
 }
 
 // Plain SQLite doing the comment logic's job: the store file's tables and indexes, the page's
@@ -190,17 +181,13 @@ BENCHMARK(BM_CommentSave)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QTemporaryDir home;
-    qputenv("PELLION_HOME", home.path().toLocal8Bit());
-    StorageSession::setMyUidProvider([] { return kSaveMe; });
-    GetData::data().setMyUid(kSaveMe);
-    if (!CoreDataModelManagerBase::setupStoreForUid(kSaveMe)) return 1;
+    benchsupport::SignedInHome home(kSaveMe);
+    if (!home.openStore()) return 1;
     gPlainPath = home.filePath(QStringLiteral("plain.sqlite"));
     // The plain file copies the store file's tables, which exist once a page was saved.
     const QVariantMap first = pageOf(commentsOf(QStringLiteral("first"), 1));
     if (AnnouncementCommentLogic::handleCommentLogicData(first).size() != 1) return 1;
     gStoreFile = platform::store::ObjectStore::defaultContext()->filePath();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::runBenchmarks(argc, argv);
     return 0;
 }

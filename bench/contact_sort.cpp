@@ -6,24 +6,20 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
-#include "BestInTurns.h"
+#include "support/BenchProgram.h"
+#include "support/BestInTurns.h"
 #include "foundation/PNStringExtension.h"
 #include "features/Contacts/Logic/LocalUserSearch.h"
 #include "features/Contacts/Logic/UserHelper.h"
-#include "MeanTimeReporter.h"
+#include "support/MeanTimeReporter.h"
 #include "stores/CD_OrganizationUser.h"
 #include "stores/CD_User.h"
 #include "stores/CD_OrganizationUserManager.h"
-#include "stores/CoreDataModelManagerBase.h"
-#include "stores/StorageSession.h"
-#include "client/GetData/GetData.h"
-#include "foundation/UserDefaults.h"
 #include "store/ObjectStore.h"
 
 namespace {
@@ -125,14 +121,6 @@ void bareScanOfBothTextsOnce() {
     benchmark::DoNotOptimize(found);
 }
 
-template <class F>
-qint64 timed(F run) {
-    QElapsedTimer t;
-    t.start();
-    run();
-    return t.nsecsElapsed();
-}
-
 void BM_DisplayOrder(benchmark::State& state) {
     for (auto _ : state) displayOrderOnce();
 }
@@ -191,16 +179,11 @@ BENCHMARK(BM_BareFoldedScanOfBothTexts)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QTemporaryDir home;
-    qputenv("PELLION_HOME", home.path().toLocal8Bit());
-    platform::UserDefaults::reloadStandard();
-    StorageSession::setMyUidProvider([] { return kSortMe; });
-    GetData::data().setMyUid(kSortMe);
-    if (!CoreDataModelManagerBase::setupStoreForUid(kSortMe)) return 1;
+    benchsupport::SignedInHome home(kSortMe);
+    if (!home.openStore()) return 1;
     fillRows();
-    benchmark::Initialize(&argc, argv);
     MeanTimeReporter summary;
-    benchmark::RunSpecifiedBenchmarks(&summary);
+    benchsupport::runBenchmarks(argc, argv, &summary);
     const auto& t = summary.timePerRun;
     if (t.count("BM_DisplayOrder") && t.count("BM_BareStableSortOfKeys"))
         std::printf("\ndisplay order of %d rows / bare stable sort of precomputed keys: %.2fx\n", kSortRows,
@@ -219,10 +202,10 @@ int main(int argc, char** argv) {
                     t.at("BM_KeystrokeSearch") / t.at("BM_BareFoldedScanOfBothTexts"));
     // The goals, each case timed in turns with its baseline, best of each.
     constexpr int kRounds = 15;
-    const auto [order, bareSort] = bestInTurns(kRounds, [] { return timed(displayOrderOnce); },
-                                               [] { return timed(bareStableSortOnce); });
-    const auto [keystroke, bareScan] = bestInTurns(kRounds, [] { return timed(keystrokeSearchOnce); },
-                                                   [] { return timed(bareScanOfBothTextsOnce); });
+    const auto [order, bareSort] = bestInTurns(kRounds, [] { return timedUnchecked(displayOrderOnce); },
+                                               [] { return timedUnchecked(bareStableSortOnce); });
+    const auto [keystroke, bareScan] = bestInTurns(kRounds, [] { return timedUnchecked(keystrokeSearchOnce); },
+                                                   [] { return timedUnchecked(bareScanOfBothTextsOnce); });
     std::printf("in turns, best of %d: display order %.2f ms / bare stable sort %.2f ms: %.2fx\n", kRounds,
                 order / 1e6, bareSort / 1e6, double(order) / double(bareSort));
     std::printf("in turns, best of %d: keystroke search %.0f us / bare folded scan of pinyin and name %.0f us: %.2fx\n",

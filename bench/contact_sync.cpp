@@ -12,10 +12,10 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QHash>
-#include <QtCore/QTemporaryDir>
 
-#include "BestInTurns.h"
-#include "MeanTimeReporter.h"
+#include "support/BenchProgram.h"
+#include "support/BestInTurns.h"
+#include "support/MeanTimeReporter.h"
 #include "support/PlainRecords.h"
 #include "stores/CD_FriendGroup.h"
 #include "stores/CD_FriendGroupUser.h"
@@ -231,9 +231,7 @@ BENCHMARK(BM_BareCreateAndSave)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QTemporaryDir home;
-    qputenv("PELLION_HOME", home.path().toLocal8Bit());
-    platform::UserDefaults::reloadStandard();
+    benchsupport::TemporaryHome home;
     platform::UserDefaults::standard().setObject(kMe, QStringLiteral("k_my_uid"));
     // One rebuild first, so that the store file holds every table the plain side copies.
     GetData::data().setMyUid(kMe);
@@ -243,9 +241,8 @@ int main(int argc, char** argv) {
     plainStore() = std::make_unique<plainbench::PlainStore>(home.filePath("plain.sqlite"),
                                                             store::ObjectStore::defaultContext()->filePath());
     if (!plainStore()->ok()) return 1;
-    benchmark::Initialize(&argc, argv);
     MeanTimeReporter summary;
-    benchmark::RunSpecifiedBenchmarks(&summary);
+    benchsupport::runBenchmarks(argc, argv, &summary);
     // The later round of each pair, measured side by side.
     const char* rebuild = "BM_ContactRebuild";
     const char* plain = "BM_PlainSqlite";

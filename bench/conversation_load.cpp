@@ -6,21 +6,18 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include "BestInTurns.h"
+#include "support/BenchProgram.h"
+#include "support/BestInTurns.h"
 
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
 
 #include <cstdio>
 
 #include "features/Home/Conversation_VC.h"
-#include "MeanTimeReporter.h"
+#include "support/MeanTimeReporter.h"
 #include "stores/DBDataAccess_New.h"
 #include "stores/MessageManage_New.h"
-#include "stores/StorageSession.h"
-#include "client/GetData/GetData.h"
-#include "foundation/UserDefaults.h"
 
 namespace {
 
@@ -151,17 +148,12 @@ BENCHMARK(BM_OfflineCollection500)->Iterations(5)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_OfflineCollection5000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchsupport::drawOffscreen();
     QApplication app(argc, argv);
-    QTemporaryDir home;
-    qputenv("PELLION_HOME", home.path().toLocal8Bit());
-    platform::UserDefaults::reloadStandard();
-    StorageSession::setMyUidProvider([] { return kBenchMe; });
-    GetData::data().setMyUid(kBenchMe);
+    benchsupport::SignedInHome home(kBenchMe);
     fillConversations();
-    benchmark::Initialize(&argc, argv);
     MeanTimeReporter summary;
-    benchmark::RunSpecifiedBenchmarks(&summary);
+    benchsupport::runBenchmarks(argc, argv, &summary);
     const auto& t = summary.timePerRun;
     if (t.count("BM_OfflineCollection500") && t.count("BM_OfflineCollection5000"))
         std::printf("\noffline counts of %d rows / of 500 rows: %.2fx\n", kOfflineRows,

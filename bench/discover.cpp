@@ -6,7 +6,6 @@
 #include <sqlite3.h>
 
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QTemporaryDir>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 
@@ -18,15 +17,13 @@
 #include <cstdio>
 #include <type_traits>
 
-#include "BestInTurns.h"
+#include "support/BenchProgram.h"
+#include "support/BestInTurns.h"
 #include "features/Discover/Logic/PaperManager.h"
 #include "features/Discover/RichScan_VC.h"
 #include "features/Discover/SNQRDecoder.h"
 #include "stores/DB.h"
 #include "stores/DBDataAccess.h"
-#include "stores/StorageSession.h"
-#include "client/GetData/GetData.h"
-#include "foundation/UserDefaults.h"
 
 namespace {
 
@@ -124,13 +121,9 @@ qint64 discoverBenchPlainPage(sqlite3* db) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchsupport::drawOffscreen();
     QApplication app(argc, argv);
-    QTemporaryDir home;
-    qputenv("PELLION_HOME", home.path().toLocal8Bit());
-    platform::UserDefaults::reloadStandard();
-    StorageSession::setMyUidProvider([] { return kDiscoverBenchMe; });
-    GetData::data().setMyUid(kDiscoverBenchMe);
+    benchsupport::SignedInHome home(kDiscoverBenchMe);
 
     // --- A QR code in a camera frame ---
     const QImage frame = discoverBenchFrame();

@@ -6,13 +6,14 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QFile>
 #include <QtWidgets/QApplication>
 
 #include <cmath>
 #include <cstdio>
 
-#include "../bench/BestInTurns.h"
+#include "support/BareProjection.h"
+#include "support/BenchProgram.h"
+#include "support/BestInTurns.h"
 #include "features/MapAttention/Logic/MapAttentionFootprint.h"
 #include "maps/MapCanvas.h"
 
@@ -20,35 +21,6 @@ namespace {
 
 constexpr int kFootprintPoints = 17280;
 constexpr double kFootprintPi = 3.141592653589793;
-
-QString footprintLoad() {
-    QFile f(QStringLiteral("/proc/loadavg"));
-    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2) : QString();
-}
-
-template <class F>
-qint64 footprintTimed(F&& f) {
-    QElapsedTimer t;
-    t.start();
-    f();
-    return t.nsecsElapsed();
-}
-
-struct FootprintBareProjection {
-    QSizeF size;
-    double scale;
-    QPointF centre;
-    static QPointF unit(double lat, double lng) {
-        const double phi = lat * kFootprintPi / 180.0;
-        return {(lng + 180.0) / 360.0, (1.0 - std::log(std::tan(phi) + 1.0 / std::cos(phi)) / kFootprintPi) / 2.0};
-    }
-    FootprintBareProjection(QSizeF s, double lonSpan, QGeoCoordinate c)
-        : size(s), scale(s.width() * 360.0 / lonSpan), centre(unit(c.latitude(), c.longitude())) {}
-    QPointF operator()(double lat, double lng) const {
-        const QPointF p = unit(lat, lng);
-        return {size.width() / 2 + (p.x() - centre.x()) * scale, size.height() / 2 + (p.y() - centre.y()) * scale};
-    }
-};
 
 void BM_FootprintDay(benchmark::State& state) {
     const QDate day(2024, 5, 20);
@@ -71,7 +43,7 @@ void BM_FootprintDay(benchmark::State& state) {
     canvas.setRegion(QGeoCoordinate(31.2, 121.45), 0.3, 0.3);
     int drawnMarkers = 0, bareMarkers = 0;
     const auto viaFootprint = [&] {
-        return footprintTimed([&] {
+        return timedUnchecked([&] {
             const auto filtered = MapAttentionFootprint::filter(points, 1, 100);
             const auto lines = MapAttentionFootprint::lines(filtered);
             const auto markers = MapAttentionFootprint::markers(
@@ -81,8 +53,8 @@ void BM_FootprintDay(benchmark::State& state) {
         });
     };
     const auto viaBare = [&] {
-        return footprintTimed([&] {
-            const FootprintBareProjection project(canvas.size(), canvas.longitudeSpan(), canvas.center());
+        return timedUnchecked([&] {
+            const benchsupport::BareProjection project(canvas.size(), canvas.longitudeSpan(), canvas.center());
             const double noon = double(QDateTime(day, QTime(12, 0)).toSecsSinceEpoch());
             const double rad = kFootprintPi / 180.0;
             std::vector<const MapAttentionLocationInfoModel*> kept;
@@ -121,7 +93,7 @@ void BM_FootprintDay(benchmark::State& state) {
         std::printf("footprint day of %d positions (%d markers): filter, lines and markers %.3f ms vs bare distances "
                     "and projections %.3f ms: %.2fx (aim 2x); load %s\n",
                     kFootprintPoints, drawnMarkers, drawn / 1e6, bare / 1e6, double(drawn) / double(bare),
-                    qPrintable(footprintLoad()));
+                    qPrintable(machineLoad()));
     }
 }
 BENCHMARK(BM_FootprintDay)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -129,9 +101,8 @@ BENCHMARK(BM_FootprintDay)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchsupport::drawOffscreen();
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::runBenchmarks(argc, argv);
     return 0;
 }

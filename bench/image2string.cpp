@@ -16,7 +16,7 @@
 #include <random>
 #include <string>
 
-#include "MeanTimeReporter.h"
+#include "support/MeanTimeReporter.h"
 #include "client/GetData/PNServerHelper.h"
 #include "client/PNFileCache/Photo.h"
 

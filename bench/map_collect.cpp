@@ -8,20 +8,18 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QTemporaryDir>
 #include <QtPositioning/QGeoPositionInfo>
 
 #include <cstdio>
 #include <sqlite3.h>
 
-#include "../bench/BestInTurns.h"
+#include "support/BenchProgram.h"
+#include "support/BestInTurns.h"
 #include "features/MapAttention/Logic/GeoConversion.h"
 #include "features/MapAttention/Logic/MapAttentionUpload.h"
 #include "stores/DBConnection.h"
 #include "stores/DBDataAccess_New.h"
 #include "stores/MapAttentionLocationInfoManager.h"
-#include "stores/StorageSession.h"
-#include "client/GetData/GetData.h"
 
 namespace {
 
@@ -38,12 +36,6 @@ QList<QGeoPositionInfo> track() {
         out << p;
     }
     return out;
-}
-
-qint64 timed(const std::function<bool()>& work) {
-    QElapsedTimer t;
-    t.start();
-    return work() ? t.nsecsElapsed() : -1;
 }
 
 bool emptyPending() {
@@ -122,11 +114,7 @@ BENCHMARK(BM_MapCollect)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QTemporaryDir home;
-    qputenv("PELLION_HOME", home.path().toLocal8Bit());
-    StorageSession::setMyUidProvider([] { return kBenchMe; });
-    GetData::data().setMyUid(kBenchMe);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::SignedInHome home(kBenchMe);
+    benchsupport::runBenchmarks(argc, argv);
     return 0;
 }

@@ -9,8 +9,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QFile>
-#include <QtCore/QTemporaryDir>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 
@@ -18,66 +16,32 @@
 #include <numeric>
 #include <cstdio>
 
-#include "../bench/BestInTurns.h"
+#include "support/BareProjection.h"
+#include "support/BenchProgram.h"
+#include "support/BestInTurns.h"
+#include "support/ScreenBench.h"
 #include "basescreens/BaseViewController.h"
 #include "features/FriendMap/FriendMapMarks.h"
 #include "features/FriendMap/FriendMap_ViewController.h"
 #include "features/MapAttention/Logic/MapGrouping.h"
 #include "stores/CD_User.h"
 #include "stores/CD_UserManager.h"
-#include "stores/CoreDataModelManagerBase.h"
-#include "stores/StorageSession.h"
 #include "client/GetData/GetData.h"
 #include "foundation/NotificationCenter.h"
 #include "maps/MapCanvas.h"
 #include "ui/Images.h"
 #include "ui/NavigationController.h"
-#include "ui/Window.h"
 
 namespace {
 
 const QString kBenchMe = QStringLiteral("10001");
 constexpr int kPeople = 150;
 constexpr int kLinePoints = 20000;
-constexpr double kPi = 3.141592653589793;
 const QGeoCoordinate kCentre(31.2363, 121.4803);
 
-QString machineLoad() {
-    QFile f(QStringLiteral("/proc/loadavg"));
-    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2) : QString();
-}
-
-template <class F>
-qint64 timed(F&& f) {
-    QElapsedTimer t;
-    t.start();
-    f();
-    return t.nsecsElapsed();
-}
-
-// The projection a bare map would use: Web-Mercator onto a widget `size` at a longitude span.
-struct BareProjection {
-    QSizeF size;
-    double scale;  // points per unit of the 0..1 plane
-    QPointF centre;
-    static QPointF unit(double lat, double lng) {
-        const double phi = lat * kPi / 180.0;
-        return {(lng + 180.0) / 360.0, (1.0 - std::log(std::tan(phi) + 1.0 / std::cos(phi)) / kPi) / 2.0};
-    }
-    BareProjection(QSizeF s, double lonSpan, QGeoCoordinate c)
-        : size(s), scale(s.width() * 360.0 / lonSpan), centre(unit(c.latitude(), c.longitude())) {}
-    QPointF operator()(double lat, double lng) const {
-        const QPointF p = unit(lat, lng);
-        return {size.width() / 2 + (p.x() - centre.x()) * scale, size.height() / 2 + (p.y() - centre.y()) * scale};
-    }
-};
-
 void BM_FriendMapZoom(benchmark::State& state) {
-    platform::Window window;
-    window.resize(375, 667);
-    auto* nav = new platform::NavigationController(new BaseViewController);
-    window.setRootViewController(nav);
-    window.show();
+    benchsupport::NavigationWindow screens(QSize(375, 667));
+    platform::NavigationController* nav = screens.nav;
     BaseViewController::setRootNavControllerSource([nav] { return nav; });
     auto* map = new FriendMap_ViewController;
     nav->pushViewController(map, false);
@@ -113,7 +77,7 @@ void BM_FriendMapZoom(benchmark::State& state) {
     int screenMarkers = 0, bareMarkers = 0;
     const auto span = [&] { return (round % 2) ? 0.05 : 0.2; };
     const auto viaScreen = [&] {
-        return timed([&] {
+        return timedUnchecked([&] {
             canvas->setRegion(kCentre, span(), span());
             const QImage picture = canvas->render();
             screenMarkers = int(map->locationsArray().size());
@@ -122,8 +86,8 @@ void BM_FriendMapZoom(benchmark::State& state) {
     };
     const auto viaBare = [&] {
         const double lonSpan = canvas->longitudeSpan();  // the region the screen settled on
-        return timed([&] {
-            const BareProjection project(size, lonSpan, kCentre);
+        return timedUnchecked([&] {
+            const benchsupport::BareProjection project(size, lonSpan, kCentre);
             QList<QPointF> points;
             points.reserve(kPeople);
             for (const QGeoCoordinate& c : coordinates) points << project(c.latitude(), c.longitude());
@@ -210,14 +174,14 @@ void BM_Polyline(benchmark::State& state) {
     const QSizeF size = canvas.size();
     const double lonSpan = canvas.longitudeSpan();
     const auto viaCanvas = [&] {
-        return timed([&] {
+        return timedUnchecked([&] {
             const QImage picture = canvas.render();
             benchmark::DoNotOptimize(picture.constBits());
         });
     };
     const auto viaBare = [&] {
-        return timed([&] {
-            const BareProjection project(size, lonSpan, kCentre);
+        return timedUnchecked([&] {
+            const benchsupport::BareProjection project(size, lonSpan, kCentre);
             QPolygonF polygon;
             polygon.reserve(kLinePoints);
             for (const QGeoCoordinate& c : path) polygon << project(c.latitude(), c.longitude());
@@ -241,15 +205,11 @@ BENCHMARK(BM_Polyline)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchsupport::drawOffscreen();
     QApplication app(argc, argv);
-    QTemporaryDir home;
-    qputenv("PELLION_HOME", home.path().toLocal8Bit());
-    StorageSession::setMyUidProvider([] { return kBenchMe; });
-    GetData::data().setMyUid(kBenchMe);
-    if (!CoreDataModelManagerBase::setupStoreForUid(kBenchMe)) return 1;
+    benchsupport::SignedInHome home(kBenchMe);
+    if (!home.openStore()) return 1;
     FriendMapMarks::installImages();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::runBenchmarks(argc, argv);
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/PNEmotionHelper.h"
+#include "support/BenchProgram.h"
 #include "features/InputBar/PNEmotionView.h"
 
 namespace {
@@ -141,12 +142,10 @@ BENCHMARK(BM_PlainTextLayout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmotionLabelLayout)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchsupport::drawOffscreen();
     QApplication app(argc, argv);
     PNEmotionHelper::registerPictures();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::runBenchmarks(argc, argv);
     printRatio();
-    benchmark::Shutdown();
     return 0;
 }

@@ -26,6 +26,7 @@
 #include <memory>
 #include <zlib.h>
 
+#include "support/BenchProgram.h"
 #include "client/Data/Velaro/Velaro.h"
 #include "client/Data/Velaro/VelaroFrameCodec.h"
 #include "foundation/Dispatch.h"
@@ -286,9 +287,7 @@ void printRatios() {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    benchsupport::runBenchmarks(argc, argv);
     printRatios();
     return 0;
 }

@@ -5,10 +5,11 @@
 // within 1.2x).
 #include <benchmark/benchmark.h>
 
-#include "BestInTurns.h"
+#include "support/BenchProgram.h"
+#include "support/BestInTurns.h"
+#include "support/ScreenBench.h"
 
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
 
 #include <algorithm>
@@ -22,15 +23,11 @@
 #include "stores/CD_OrganizationManager.h"
 #include "stores/CD_OrganizationUserManager.h"
 #include "stores/ChatTables.h"
-#include "stores/CoreDataModelManagerBase.h"
 #include "stores/DB.h"
 #include "stores/DBConnection.h"
-#include "stores/StorageSession.h"
-#include "client/GetData/GetData.h"
 #include "features/InputBar/UIChatToolbar.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/NavigationController.h"
-#include "ui/Window.h"
 
 namespace {
 
@@ -64,29 +61,26 @@ void postStoredOrgPage(const QString& orgId, const ChatPageKey& before) {
 
 // Push to the first page shown, then pop.
 qint64 timeOpen(platform::NavigationController* nav, const QString& orgId) {
-    QElapsedTimer t;
-    t.start();
-    auto* screen = new OrganizationChat_VC;
-    screen->setOrganization(CD_OrganizationManager::getOrganizationByOrgId(orgId));
-    nav->pushViewController(screen, false);
-    QCoreApplication::processEvents();
-    ChatViewController* chat = screen->viewChat() ? screen->viewChat()->chat() : nullptr;
-    const qint64 ns = chat && chat->model() && !chat->model()->messages().isEmpty() ? t.nsecsElapsed() : -1;
-    nav->popViewController(false);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return ns;
+    return benchsupport::timePushed(
+        nav,
+        [&] {
+            auto* screen = new OrganizationChat_VC;
+            screen->setOrganization(CD_OrganizationManager::getOrganizationByOrgId(orgId));
+            return screen;
+        },
+        [](OrganizationChat_VC* screen) {
+            ChatViewController* chat = screen->viewChat() ? screen->viewChat()->chat() : nullptr;
+            return chat && chat->model() && !chat->model()->messages().isEmpty();
+        });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchsupport::drawOffscreen();
     QApplication app(argc, argv);
-    QTemporaryDir home;
-    qputenv("PELLION_HOME", home.path().toLocal8Bit());
-    StorageSession::setMyUidProvider([] { return kOrgBenchMe; });
-    GetData::data().setMyUid(kOrgBenchMe);
-    if (!CoreDataModelManagerBase::setupStoreForUid(kOrgBenchMe)) {
+    benchsupport::SignedInHome home(kOrgBenchMe);
+    if (!home.openStore()) {
         std::printf("no store\n");
         return 1;
     }
@@ -95,27 +89,19 @@ int main(int argc, char** argv) {
         postStoredOrgPage(id, before);
     };
 
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    benchsupport::runBenchmarks(argc, argv);
 
     fillOrganization(QStringLiteral("big"), 100000);
     fillOrganization(QStringLiteral("small"), 100);
 
-    platform::Window window;
-    auto* nav = new platform::NavigationController(new BaseViewController);
-    window.setRootViewController(nav);
-    window.show();
-    QCoreApplication::processEvents();
-
-    const auto [big, small] = bestInTurns(9, [&] { return timeOpen(nav, QStringLiteral("big")); },
-                                           [&] { return timeOpen(nav, QStringLiteral("small")); });
+    benchsupport::NavigationWindow screens;
+    const auto [big, small] = benchsupport::bigAndSmallOpens(screens.nav, timeOpen);
     if (big < 0 || small < 0) {
         std::printf("an organisation chat opened without its first page\n");
         return 1;
     }
-    std::printf("open to the first page, 100,000 stored: %.2f ms\n", double(big) / 1e6);
-    std::printf("open to the first page, 100 stored: %.2f ms\n", double(small) / 1e6);
-    std::printf("open ratio 100,000 / 100: %.2f (goal 1.2 or less)\n", double(big) / double(small));
+    printTimesAndRatio("open to the first page, 100,000 stored", big,
+                       "open to the first page, 100 stored", small,
+                       "open ratio 100,000 / 100", "1.2 or less");
     return 0;
 }

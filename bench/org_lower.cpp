@@ -5,11 +5,11 @@
 // pinyin. Prints the ratio (goal: within 2x), and the object store's bare save beside it.
 #include <benchmark/benchmark.h>
 
-#include "BestInTurns.h"
+#include "support/BenchProgram.h"
+#include "support/BestInTurns.h"
 #include "support/PlainRecords.h"
 
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
 
 #include <algorithm>
@@ -19,10 +19,7 @@
 
 #include "features/Organization/Organization_LowerList_VC.h"
 #include "stores/CD_OrganizationManager.h"
-#include "stores/CoreDataModelManagerBase.h"
-#include "stores/StorageSession.h"
 #include "store/ObjectStore.h"
-#include "client/GetData/GetData.h"
 #include "ui/NavigationController.h"
 #include "ui/Window.h"
 
@@ -52,20 +49,15 @@ QVariantList lowerOrgs(const QString& prefix) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchsupport::drawOffscreen();
     QApplication app(argc, argv);
-    QTemporaryDir home;
-    qputenv("PELLION_HOME", home.path().toLocal8Bit());
-    StorageSession::setMyUidProvider([] { return kLowerBenchMe; });
-    GetData::data().setMyUid(kLowerBenchMe);
-    if (!CoreDataModelManagerBase::setupStoreForUid(kLowerBenchMe)) {
+    benchsupport::SignedInHome home(kLowerBenchMe);
+    if (!home.openStore()) {
         std::printf("no store\n");
         return 1;
     }
 
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    benchsupport::runBenchmarks(argc, argv);
 
     platform::Window window;
     auto* screen = new Organization_LowerList_VC;
@@ -98,16 +90,18 @@ int main(int argc, char** argv) {
     };
     std::vector<PlainRow> plainRows;
 
+    // The screen taking the reply, to its rows shown.
+    const auto timeShown = [&]() -> qint64 {
+        QElapsedTimer t;
+        t.start();
+        screen->takeStatistics(reply);
+        QCoreApplication::processEvents();
+        const qint64 ns = t.nsecsElapsed();
+        return screen->rows().size() == kLowerOrgs ? ns : -1;
+    };
     const auto [shown, plainTime] = bestInTurns(
         7,
-        [&]() -> qint64 {
-            QElapsedTimer t;
-            t.start();
-            screen->takeStatistics(reply);
-            QCoreApplication::processEvents();
-            const qint64 ns = t.nsecsElapsed();
-            return screen->rows().size() == kLowerOrgs ? ns : -1;
-        },
+        timeShown,
         [&]() -> qint64 {
             QElapsedTimer t;
             t.start();
@@ -131,14 +125,7 @@ int main(int argc, char** argv) {
         });
     const auto [shownAgain, saved] = bestInTurns(
         7,
-        [&]() -> qint64 {
-            QElapsedTimer t;
-            t.start();
-            screen->takeStatistics(reply);
-            QCoreApplication::processEvents();
-            const qint64 ns = t.nsecsElapsed();
-            return screen->rows().size() == kLowerOrgs ? ns : -1;
-        },
+        timeShown,
         [&]() -> qint64 {
             QElapsedTimer t;
             t.start();

@@ -11,16 +11,16 @@
 #include <sqlite3.h>
 
 #include <QtCore/QDir>
-#include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
 
 #include <cstdio>
 #include <memory>
 #include <vector>
 
+#include "support/BenchProgram.h"
 #include "features/Contacts/ContactGroupPages.h"
 #include "features/Contacts/Logic/UserHelper.h"
-#include "MeanTimeReporter.h"
+#include "support/MeanTimeReporter.h"
 #include "support/PlainRecords.h"
 #include "stores/CD_Organization.h"
 #include "stores/CD_OrganizationManager.h"
@@ -34,9 +34,6 @@
 #include "stores/CD_User_OrgManageInfo.h"
 #include "stores/CD_User_UserCreateInfo.h"
 #include "stores/CoreDataModelManagerBase.h"
-#include "stores/StorageSession.h"
-#include "client/GetData/GetData.h"
-#include "foundation/UserDefaults.h"
 #include "store/ObjectStore.h"
 
 namespace {
@@ -354,21 +351,16 @@ BENCHMARK(BM_PlainSqliteBatchLarge)->Unit(benchmark::kMillisecond)->Iterations(2
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchsupport::drawOffscreen();
     QApplication app(argc, argv);
-    QTemporaryDir home;
-    qputenv("PELLION_HOME", home.path().toLocal8Bit());
-    platform::UserDefaults::reloadStandard();
-    StorageSession::setMyUidProvider([] { return kTreeMe; });
-    GetData::data().setMyUid(kTreeMe);
-    if (!CoreDataModelManagerBase::setupStoreForUid(kTreeMe) || !fillTree()) return 1;
+    benchsupport::SignedInHome home(kTreeMe);
+    if (!home.openStore() || !fillTree()) return 1;
     // The plain file starts as a copy of the store's, with the same organisations and members.
     treePlain() = std::make_unique<plainbench::PlainStore>(
         home.filePath("plain.sqlite"), platform::store::ObjectStore::defaultContext()->filePath(), true);
     if (!treePlain()->ok()) return 1;
-    benchmark::Initialize(&argc, argv);
     MeanTimeReporter summary;
-    benchmark::RunSpecifiedBenchmarks(&summary);
+    benchsupport::runBenchmarks(argc, argv, &summary);
     const auto& t = summary.timePerRun;
     if (t.count("BM_OrganisationsPage") && t.count("BM_PlainSameRows"))
         std::printf("\norganisations page of %d members in %d organisations / plain SELECTs of the same rows (each "

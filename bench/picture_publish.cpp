@@ -9,7 +9,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QSaveFile>
-#include <QtCore/QTemporaryDir>
 #include <QtGui/QImageReader>
 #include <QtGui/QImageWriter>
 #include <QtGui/QLinearGradient>
@@ -21,7 +20,8 @@
 #include <random>
 #include <zlib.h>
 
-#include "BestInTurns.h"
+#include "support/BenchProgram.h"
+#include "support/BestInTurns.h"
 #include "features/Announcement/Logic/AnnmentSubmitData.h"
 #include "features/Announcement/Logic/AnnouncementManager.h"
 #include "client/GetData/PNServerHelper.h"
@@ -95,8 +95,7 @@ qint64 timed(const std::function<qint64()>& work) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir home;
-    qputenv("PELLION_HOME", home.path().toUtf8());
+    benchsupport::TemporaryHome home;
     QApplication app(argc, argv);
     const QImage picture = photo();
     const int quality = PNServerReachability::isReachableViaWiFi() ? 80 : 50;

@@ -4,7 +4,8 @@
 // within 1.5x).
 #include <benchmark/benchmark.h>
 
-#include "BestInTurns.h"
+#include "support/BenchProgram.h"
+#include "support/BestInTurns.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
@@ -18,7 +19,7 @@
 
 #include <cstdio>
 
-#include "ServerProcess.h"
+#include "support/ServerBench.h"
 #include "ServerTestClient.h"
 
 namespace {
@@ -69,15 +70,10 @@ bool addVoters(const QString& path, const QString& voteId, const QStringList& it
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    benchsupport::runBenchmarks(argc, argv);
 
     testsupport::ServerProcess server;
-    if (!server.start()) {
-        std::printf("the local server did not start (build pellion-server first)\n");
-        return 1;
-    }
+    if (!benchsupport::startLocalServer(server)) return 1;
     QVariantMap login = servertest::login(server.httpPort(), QStringLiteral("13800000001"), QStringLiteral("123456"));
     QString uid = login.value(QStringLiteral("uid")).toString();
     QVariantMap stored;

@@ -3,14 +3,14 @@
 // write of the same bytes. Prints the ratio (goal: within 1.2x).
 #include <benchmark/benchmark.h>
 
-#include "BestInTurns.h"
+#include "support/BenchProgram.h"
+#include "support/BestInTurns.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QRandomGenerator>
-#include <QtCore/QTemporaryDir>
 
 #include <cstdio>
 
@@ -19,12 +19,9 @@
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QTemporaryDir home;
-    qputenv("PELLION_HOME", home.path().toLocal8Bit());
+    benchsupport::TemporaryHome home;
     GetData::data().setMyUid(QStringLiteral("1001"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    benchsupport::runBenchmarks(argc, argv);
 
     // About what 20,000 voters make: a spreadsheet of a few megabytes.
     QByteArray bytes(3 * 1024 * 1024, Qt::Uninitialized);

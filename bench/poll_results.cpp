@@ -4,21 +4,17 @@
 // grow about linearly.
 #include <benchmark/benchmark.h>
 
-#include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
 
 #include <array>
 #include <cstdio>
 
+#include "support/BenchProgram.h"
 #include "features/SignUp/SignUpListRules.h"
 #include "features/Vote/AnnmentDetail_VoteView.h"
-#include "MeanTimeReporter.h"
+#include "support/MeanTimeReporter.h"
 #include "stores/CD_Vote.h"
 #include "stores/CD_VoteManager.h"
-#include "stores/CoreDataModelManagerBase.h"
-#include "stores/StorageSession.h"
-#include "client/GetData/GetData.h"
-#include "foundation/UserDefaults.h"
 #include "store/ObjectStore.h"
 
 namespace {
@@ -101,18 +97,13 @@ BENCHMARK(BM_VoteBlock2)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchsupport::drawOffscreen();
     QApplication app(argc, argv);
-    QTemporaryDir home;
-    qputenv("PELLION_HOME", home.path().toLocal8Bit());
-    platform::UserDefaults::reloadStandard();
-    StorageSession::setMyUidProvider([] { return kBenchMe; });
-    GetData::data().setMyUid(kBenchMe);
-    if (!CoreDataModelManagerBase::setupStoreForUid(kBenchMe)) return 1;
+    benchsupport::SignedInHome home(kBenchMe);
+    if (!home.openStore()) return 1;
     fillMembers();
-    benchmark::Initialize(&argc, argv);
     MeanTimeReporter summary;
-    benchmark::RunSpecifiedBenchmarks(&summary);
+    benchsupport::runBenchmarks(argc, argv, &summary);
     const auto& t = summary.timePerRun;
     if (t.count("BM_SplitAndGroupFourTabs") && t.count("BM_PlainPartition"))
         std::printf("\nsplit and grouping of %d members into four tabs / plain partition: %.2fx (within 3x)\n", kMembers,

@@ -20,8 +20,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "BestInTurns.h"
-#include "ServerProcess.h"
+#include "support/BenchProgram.h"
+#include "support/BestInTurns.h"
+#include "support/ServerBench.h"
 #include "ServerTestClient.h"
 
 namespace {
@@ -129,15 +130,10 @@ Rows rowsOf(const QString& path, const QString& ori) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    benchsupport::runBenchmarks(argc, argv);
 
     testsupport::ServerProcess server;
-    if (!server.start()) {
-        std::printf("the local server did not start (build pellion-server first)\n");
-        return 1;
-    }
+    if (!benchsupport::startLocalServer(server)) return 1;
     server.stop();
     const QString serverDb = QDir(server.dataDir()).filePath(QStringLiteral("server.sqlite"));
     if (!addTrees(serverDb) || !server.start()) {

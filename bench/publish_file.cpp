@@ -5,13 +5,13 @@
 // which the bare case has none of.
 #include <benchmark/benchmark.h>
 
-#include "BestInTurns.h"
+#include "support/BenchProgram.h"
+#include "support/BestInTurns.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QRandomGenerator>
-#include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
@@ -23,8 +23,6 @@
 
 #include "features/Announcement/Logic/AnnmentSubmitData.h"
 #include "features/Announcement/Logic/AnnouncementManager.h"
-#include "stores/CoreDataModelManagerBase.h"
-#include "stores/StorageSession.h"
 #include "client/GetData/GetData.h"
 #include "foundation/Gzip.h"
 
@@ -102,15 +100,10 @@ private:
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    benchsupport::runBenchmarks(argc, argv);
 
-    QTemporaryDir home;
-    qputenv("PELLION_HOME", home.path().toLocal8Bit());
-    StorageSession::setMyUidProvider([] { return kFileMe; });
-    GetData::data().setMyUid(kFileMe);
-    if (!CoreDataModelManagerBase::setupStoreForUid(kFileMe)) {
+    benchsupport::SignedInHome home(kFileMe);
+    if (!home.openStore()) {
         std::printf("no store\n");
         return 1;
     }

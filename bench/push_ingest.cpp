@@ -13,11 +13,11 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include "BestInTurns.h"
+#include "support/BenchProgram.h"
+#include "support/BestInTurns.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
 
 #include <cstdio>
@@ -25,10 +25,8 @@
 
 #include "client/NoticeManager/PlayNoticeSound.h"
 #include "stores/CD_UserManager.h"
-#include "stores/CoreDataModelManagerBase.h"
 #include "stores/DB.h"
 #include "stores/DBDataAccess.h"
-#include "stores/StorageSession.h"
 #include "LinkSession.h"
 #include "client/GetData/GetData.h"
 #include "foundation/Clock.h"
@@ -154,14 +152,10 @@ qint64 timePlainInserts(const QString& path, int count, bool oneTransaction = fa
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchsupport::drawOffscreen();
     QApplication app(argc, argv);
-    QTemporaryDir home;
-    qputenv("PELLION_HOME", home.path().toLocal8Bit());
-    platform::UserDefaults::reloadStandard();
-    StorageSession::setMyUidProvider([] { return kIngestMe; });
-    GetData::data().setMyUid(kIngestMe);
-    if (!CoreDataModelManagerBase::setupStoreForUid(kIngestMe)) {
+    benchsupport::SignedInHome home(kIngestMe);
+    if (!home.openStore()) {
         std::printf("no store\n");
         return 1;
     }
@@ -174,9 +168,7 @@ int main(int argc, char** argv) {
     int bells = 0;
     PlayNoticeSound::setEffectSink([&bells](PlayNoticeSound::Effect) { ++bells; });
 
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    benchsupport::runBenchmarks(argc, argv);
 
     LinkedSession session;
     if (!session.open()) {

@@ -8,16 +8,16 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
 
 #include <cstdio>
 #include <memory>
 #include <vector>
 
+#include "support/BenchProgram.h"
 #include "features/Contacts/ContactGroupPages.h"
 #include "features/Contacts/Logic/UserHelper.h"
-#include "MeanTimeReporter.h"
+#include "support/MeanTimeReporter.h"
 #include "support/PlainRecords.h"
 #include "client/NoticeManager/NoticeCategory_New.h"
 #include "stores/CD_Qun.h"
@@ -28,9 +28,7 @@
 #include "stores/DBDataAccess.h"
 #include "stores/DBDataAccess_New.h"
 #include "stores/MessageManage_New.h"
-#include "stores/StorageSession.h"
 #include "client/GetData/GetData.h"
-#include "foundation/UserDefaults.h"
 #include "store/ObjectStore.h"
 
 namespace {
@@ -183,14 +181,10 @@ BENCHMARK(BM_BareCreateAndSave)->Unit(benchmark::kMillisecond)->Iterations(5);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchsupport::drawOffscreen();
     QApplication app(argc, argv);
-    QTemporaryDir home;
-    qputenv("PELLION_HOME", home.path().toLocal8Bit());
-    platform::UserDefaults::reloadStandard();
-    StorageSession::setMyUidProvider([] { return kQunMe; });
-    GetData::data().setMyUid(kQunMe);
-    if (!CoreDataModelManagerBase::setupStoreForUid(kQunMe)) return 1;
+    benchsupport::SignedInHome home(kQunMe);
+    if (!home.openStore()) return 1;
     MessageModel_New notices;
     notices.categoryId = 1;
     MessageManage_New::insertModel(notices);
@@ -199,9 +193,8 @@ int main(int argc, char** argv) {
     qunPlain() = std::make_unique<plainbench::PlainStore>(
         home.filePath("plain.sqlite"), platform::store::ObjectStore::defaultContext()->filePath(), true);
     if (!qunPlain()->ok()) return 1;
-    benchmark::Initialize(&argc, argv);
     MeanTimeReporter summary;
-    benchmark::RunSpecifiedBenchmarks(&summary);
+    benchsupport::runBenchmarks(argc, argv, &summary);
     const auto& t = summary.timePerRun;
     if (t.count("BM_GroupsPageData") && t.count("BM_BareSortedSelect"))
         std::printf("\nthe page's data alone / bare sorted SELECT: %.2fx\n", t.at("BM_GroupsPageData") / t.at("BM_BareSortedSelect"));

@@ -23,7 +23,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "../bench/BestInTurns.h"
+#include "support/BenchProgram.h"
+#include "support/BestInTurns.h"
 #include "foundation/ShareMethodsCore.h"
 #include "foundation/Gzip.h"
 
@@ -173,12 +174,6 @@ struct Client {
     }
 };
 
-qint64 timed(const std::function<bool()>& work) {
-    QElapsedTimer t;
-    t.start();
-    return work() ? t.nsecsElapsed() : -1;
-}
-
 void BM_ReadStatistics(benchmark::State& state) {
     Server server;
     Client client;
@@ -257,7 +252,6 @@ BENCHMARK(BM_ReadStatistics)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::runBenchmarks(argc, argv);
     return 0;
 }

@@ -5,19 +5,16 @@
 // the page costs at best.
 #include <QtCore/QDateTime>
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QLabel>
 
 #include <cstdio>
 #include <algorithm>
 
-#include "BestInTurns.h"
+#include "support/BenchProgram.h"
+#include "support/BestInTurns.h"
+#include "support/WrappedLabels.h"
 #include "features/Tag/TagReview_OptReviewCell.h"
 #include "features/Tag/TagReview_ViewController.h"
-#include "stores/CoreDataModelManagerBase.h"
-#include "stores/StorageSession.h"
-#include "client/GetData/GetData.h"
 #include "uikit/UITableViewEx.h"
 #include "ui/NavigationController.h"
 #include "ui/Window.h"
@@ -74,38 +71,21 @@ qint64 timeCells(QWidget* host, int& oldest) {
 
 qint64 timeLabels(QWidget* host, int& oldest) {
     const QList<TagReviewModelBase> page = reviewBenchPage(oldest);
-    QElapsedTimer t;
-    t.start();
-    QList<QLabel*> labels;
-    for (const TagReviewModelBase& r : page) {
-        auto* label = new QLabel(host);
-        label->setTextFormat(Qt::PlainText);
-        label->setWordWrap(true);
-        label->setFixedWidth(310);
-        label->setText(QStringList{r.bReviewIsAnonymity ? QStringLiteral("匿名") : r.strReviewNickname,
-                                   QDateTime::fromMSecsSinceEpoch(qint64(r.fReviewTime * 1000))
-                                       .toString(QStringLiteral("MM-dd HH:mm")),
-                                   r.strReviewTextContent}
-                           .join(u'\n'));
-        label->adjustSize();
-        labels << label;
-    }
-    const qint64 ns = labels.last()->height() > 0 ? t.nsecsElapsed() : -1;
-    QCoreApplication::processEvents();
-    qDeleteAll(labels);
-    return ns;
+    return benchsupport::timeWrappedLabels(host, 310, Qt::PlainText, page, [](const TagReviewModelBase& r) {
+        return QStringList{r.bReviewIsAnonymity ? QStringLiteral("匿名") : r.strReviewNickname,
+                           QDateTime::fromMSecsSinceEpoch(qint64(r.fReviewTime * 1000)).toString(QStringLiteral("MM-dd HH:mm")),
+                           r.strReviewTextContent}
+            .join(u'\n');
+    });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchsupport::drawOffscreen();
     QApplication app(argc, argv);
-    QTemporaryDir home;
-    qputenv("PELLION_HOME", home.path().toLocal8Bit());
-    StorageSession::setMyUidProvider([] { return kReviewBenchMe; });
-    GetData::data().setMyUid(kReviewBenchMe);
-    if (!CoreDataModelManagerBase::setupStoreForUid(kReviewBenchMe)) {
+    benchsupport::SignedInHome home(kReviewBenchMe);
+    if (!home.openStore()) {
         std::printf("no store\n");
         return 1;
     }

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "DriverProcess.h"
-#include "ServerProcess.h"
+#include "support/ServerBench.h"
 #include "ServerTestClient.h"
 
 namespace {
@@ -83,10 +83,7 @@ struct ScreenCase {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     testsupport::ServerProcess server;
-    if (!server.start()) {
-        std::printf("the local server did not start (build pellion-server first)\n");
-        return 1;
-    }
+    if (!benchsupport::startLocalServer(server)) return 1;
     QTemporaryDir homes;
     // User 1 (uid 1001, the head of organisation 1) taps the screens and sends; user 2 receives.
     DriverProcess sender(homes.path() + QStringLiteral("/user1"));

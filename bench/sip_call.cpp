@@ -13,6 +13,7 @@
 
 #include <cstdio>
 
+#include "support/BenchProgram.h"
 #include "SippProcess.h"
 #include "TestHelpers.h"
 #include "client/Linphone/LinphoneManager.h"
@@ -172,9 +173,8 @@ Round bareRound(const QString& dir, const QString& registrar) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir home;
-    qputenv("PELLION_HOME", home.path().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchsupport::TemporaryHome home;
+    benchsupport::drawOffscreen();
     QApplication app(argc, argv);
     platform::Reachability::shared().setStatusForTesting(platform::Reachability::ReachableViaWiFi);
 

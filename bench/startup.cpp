@@ -17,6 +17,8 @@
 
 #include <cstdio>
 
+#include "support/BenchProgram.h"
+
 namespace {
 
 QString programPath(const QString& name) { return QDir(QCoreApplication::applicationDirPath()).filePath(name); }
@@ -74,9 +76,7 @@ int sharedLibraries(const QString& program) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    benchsupport::runBenchmarks(argc, argv);
     const QString pellion = programPath(QStringLiteral("pellion"));
     const QString bare = programPath(QStringLiteral("bench_bare_window"));
     QTemporaryDir home;

@@ -7,10 +7,10 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
-#include <QtCore/QTemporaryDir>
 
 #include <cstdio>
 
+#include "support/BenchProgram.h"
 #include "stores/CD_User.h"
 #include "stores/CD_UserManager.h"
 #include "stores/CD_User_AuthrizeManageInfo.h"
@@ -289,12 +289,9 @@ BENCHMARK(BM_PlainPreparedLoadByKey)->Iterations(1)->Unit(benchmark::kMillisecon
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QTemporaryDir home;
-    qputenv("PELLION_HOME", home.path().toLocal8Bit());
+    benchsupport::TemporaryHome home;
     records();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    benchsupport::runBenchmarks(argc, argv);
     store::ObjectStore::cleanUp();
     const double rows = double(kUsers) * kRowsPerUser;
     std::printf("\n%d persons, %.0f rows (person + six parts)\n", kUsers, rows);

@@ -13,8 +13,8 @@
 #include <atomic>
 #include <cstdio>
 
-#include "../bench/BestInTurns.h"
-#include "../bench/TagBench.h"
+#include "support/BestInTurns.h"
+#include "support/TagBench.h"
 #include "features/Tag/Logic/TagManagerHandler.h"
 #include "foundation/UserDefaults.h"
 
@@ -87,7 +87,7 @@ void BM_TagMerge(benchmark::State& state) {
     const auto viaLogic = [&] {
         const int o = next++;
         const QVariantList reply = replyOf(o);
-        return tagbench::timed([&] {
+        return timed([&] {
             logic.savaTagListToDB(owner(o), reply);
             return true;
         });
@@ -99,7 +99,7 @@ void BM_TagMerge(benchmark::State& state) {
         for (int n = kKept; n < kPerOwner; ++n) deletes << entryId(o, n).toUtf8();
         for (int n = 0; n < kKept; ++n) updates << rowOf(o, n);
         for (int n = kPerOwner; n < kPerOwner + kReply - kKept; ++n) inserts << rowOf(o, n);
-        return tagbench::timed([&] { return bare.merge(deletes, updates, inserts); });
+        return timed([&] { return bare.merge(deletes, updates, inserts); });
     };
     for (auto _ : state) {
         const auto [merged, plain] = bestInTurns(5, viaLogic, viaBare);
@@ -119,7 +119,7 @@ void BM_TagFilter(benchmark::State& state) {
     const QString key = QStringLiteral("aBq");
     qsizetype logicKept = 0, bareKept = 0;
     const auto viaLogic = [&] {
-        return tagbench::timed([&] {
+        return timed([&] {
             std::atomic<bool> done{false};
             logic.filterTagsByKey(key, [&](const std::optional<QStringList>& kept) {
                 logicKept = kept ? kept->size() : -1;
@@ -130,7 +130,7 @@ void BM_TagFilter(benchmark::State& state) {
         });
     };
     const auto viaBare = [&] {
-        return tagbench::timed([&] {
+        return timed([&] {
             const QVariantList stored = platform::UserDefaults::standard().arrayForKey(
                 TagKind::of(1)->sysRecommendTagsKey()).value_or(QVariantList());
             const QString folded = key.toCaseFolded();

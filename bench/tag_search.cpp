@@ -8,8 +8,8 @@
 // people. Prints the ratio; the aim is within 2x.
 #include <cstdio>
 
-#include "../bench/BestInTurns.h"
-#include "../bench/TagBench.h"
+#include "support/BestInTurns.h"
+#include "support/TagBench.h"
 #include "features/Tag/Logic/TagManagerHandler.h"
 #include "stores/HobbyAndInterestManagerBase.h"
 
@@ -97,7 +97,7 @@ void BM_TagSearchStore(benchmark::State& state) {
         const int first = next;
         next += kPeople;
         const QVariantMap answer = answerOf(first);
-        return tagbench::timed([&] {
+        return timed([&] {
             HobbyAndIntrestBaseLogic::UserListResult result;
             logic.storeFoundUsers(1, answer, QString(), true, result);
             return result.opt_users.size() == kPeople && HobbyTagManager::shareInstance().markSearched(kSearched, true, {}, HobbyTagManager::shareInstance().beginSearch());
@@ -115,7 +115,7 @@ void BM_TagSearchStore(benchmark::State& state) {
         }
         QList<QByteArray> names;
         for (const QString& n : kSearched) names << n.toUtf8();
-        return tagbench::timed([&] { return bare.store(people, rows, names, kSearchMe.toUtf8()); });
+        return timed([&] { return bare.store(people, rows, names, kSearchMe.toUtf8()); });
     };
     for (auto _ : state) {
         const auto [logicNs, bareNs] = bestInTurns(5, viaLogic, viaBare);

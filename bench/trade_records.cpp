@@ -13,7 +13,8 @@
 #include <cstdio>
 #include <tuple>
 
-#include "BestInTurns.h"
+#include "support/BenchProgram.h"
+#include "support/BestInTurns.h"
 #include "features/Wallet/Logic/WalletLogic.h"
 #include "support/WalletTradeBench.h"
 
@@ -72,8 +73,8 @@ void BM_TradeRecordPulls(benchmark::State& state) {
         walletbench::PlainTrades plain(dir.filePath("plain.sqlite"), recordsTrade(0).keys(), kRecordsAccount);
         QList<WalletLogic::TradePtr> shown;
         for (int pull = 0; pull < kRecordsPulls; ++pull) {
-            const auto [app, bare] = bestInTurns(1, [&] { return walletbench::timed([&] { return recordsAppPull(pull, shown); }); },
-                                                 [&] { return walletbench::timed([&] { return recordsPlainPull(plain, pull); }); });
+            const auto [app, bare] = bestInTurns(1, [&] { return timed([&] { return recordsAppPull(pull, shown); }); },
+                                                 [&] { return timed([&] { return recordsPlainPull(plain, pull); }); });
             if (app < 0) return state.SkipWithError("a pull went wrong");
             if (pull == 0) {
                 keepBest(firstApp, app);
@@ -101,7 +102,6 @@ BENCHMARK(BM_TradeRecordPulls)->Iterations(5)->UseManualTime()->Unit(benchmark::
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::runBenchmarks(argc, argv);
     return 0;
 }

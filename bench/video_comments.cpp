@@ -7,17 +7,14 @@
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QListWidget>
 
 #include <cstdio>
 
-#include "BestInTurns.h"
+#include "support/BenchProgram.h"
+#include "support/BestInTurns.h"
 #include "features/Video/AnnmentVideo_AllView.h"
-#include "stores/CoreDataModelManagerBase.h"
-#include "stores/StorageSession.h"
-#include "client/GetData/GetData.h"
 
 namespace {
 
@@ -107,14 +104,10 @@ BENCHMARK(BM_VideoCommentPage)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchsupport::drawOffscreen();
     QApplication app(argc, argv);
-    QTemporaryDir home;
-    qputenv("PELLION_HOME", home.path().toLocal8Bit());
-    StorageSession::setMyUidProvider([] { return kVideoBenchMe; });
-    GetData::data().setMyUid(kVideoBenchMe);
-    if (!CoreDataModelManagerBase::setupStoreForUid(kVideoBenchMe)) return 1;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::SignedInHome home(kVideoBenchMe);
+    if (!home.openStore()) return 1;
+    benchsupport::runBenchmarks(argc, argv);
     return 0;
 }

@@ -43,8 +43,9 @@
 #include <sys/resource.h>
 #include <functional>
 
-#include "BestInTurns.h"
-#include "MeanTimeReporter.h"
+#include "support/BenchProgram.h"
+#include "support/BestInTurns.h"
+#include "support/MeanTimeReporter.h"
 #include "ServerProcess.h"
 #include "foundation/Clock.h"
 #include "media/Audio.h"
@@ -324,14 +325,6 @@ BENCHMARK(BM_BareOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.
 
 }  // namespace
 
-// Times `pass` once: nanoseconds, or -1 when it failed.
-template <typename Pass>
-qint64 videoBenchTimed(Pass&& pass) {
-    const auto t0 = std::chrono::steady_clock::now();
-    if (!pass()) return -1;
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count();
-}
-
 // Decoding rounds and opening rounds taken in turns for the goal's figures.
 constexpr int kVideoBenchDecodeTurns = 9;
 constexpr int kVideoBenchOpenTurns = 60;
@@ -353,8 +346,8 @@ VideoBenchTurns videoBenchInTurns() {
         qint64 frames = 0;
         std::tie(out.playerDecode, out.bareDecode) = bestInTurns(
             kVideoBenchDecodeTurns,
-            [&] { return videoBenchTimed([&] { return videoBenchPlayerPass(player, d, clock, f.file, &frames); }); },
-            [&] { return videoBenchTimed([&] { return videoBenchBarePass(f.file) > 0; }); });
+            [&] { return timed([&] { return videoBenchPlayerPass(player, d, clock, f.file, &frames); }); },
+            [&] { return timed([&] { return videoBenchBarePass(f.file) > 0; }); });
     }
     const auto playerOpen = [&] {
         d = BenchDelegate();
@@ -368,7 +361,7 @@ VideoBenchTurns videoBenchInTurns() {
         return ok ? ns : qint64(-1);
     };
     const auto bareOpen = [&] {
-        return videoBenchTimed([&] {
+        return timed([&] {
             AVFormatContext* fmt = nullptr;
             VideoBenchOpenGuard guard;
             if (videoBenchOpen(&fmt, f.url, &guard) != 0) return false;
@@ -385,7 +378,7 @@ VideoBenchTurns videoBenchInTurns() {
 }
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchsupport::drawOffscreen();
     QApplication app(argc, argv);
     platform::AudioDevices::setStreamOutputFactory([] { return std::unique_ptr<platform::AudioStreamOutput>(); });
     benchmark::Initialize(&argc, argv);

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "MeanTimeReporter.h"
+#include "support/MeanTimeReporter.h"
 #include "client/Media/AudioConverter.h"
 
 extern "C" {

@@ -12,7 +12,8 @@
 #include <cstdio>
 #include <algorithm>
 
-#include "BestInTurns.h"
+#include "support/BenchProgram.h"
+#include "support/BestInTurns.h"
 #include "features/Wallet/Logic/WalletLogic.h"
 #include "support/WalletTradeBench.h"
 
@@ -63,12 +64,12 @@ void BM_WalletTradeReply(benchmark::State& state) {
         const auto [roundApp, roundBare] = bestInTurns(
             1,
             [&] {
-                return walletbench::timed([&] {
+                return timed([&] {
                     WalletLogic::storeTradeRecords(1, kBenchMe, replyOf(prefix, from));
                     return WalletLogic::getUserTradeListBySeqFromLocal(kBenchMe, kPage).size() == kPage;
                 });
             },
-            [&] { return walletbench::timed([&] { return plain.store(replyOf(prefix, from)) && plain.newest(kPage) == kPage; }); });
+            [&] { return timed([&] { return plain.store(replyOf(prefix, from)) && plain.newest(kPage) == kPage; }); });
         if (roundApp < 0) return state.SkipWithError("a round went wrong");
         // The best round of each side: the machine is shared, and a busy moment is not the code.
         keepBest(app, roundApp);
@@ -85,7 +86,6 @@ BENCHMARK(BM_WalletTradeReply)->Iterations(5)->UseManualTime()->Unit(benchmark::
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::runBenchmarks(argc, argv);
     return 0;
 }

@@ -5,11 +5,9 @@
 // transaction and read by a prepared SELECT of an account's newest n with LIMIT.
 #include <sqlite3.h>
 
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
 
-#include <functional>
 #include <vector>
 
 #include "stores/CD_WalletAccountManager.h"
@@ -33,13 +31,6 @@ inline bool openStore(const QString& home, const QString& me, const QString& acc
 inline void closeStore() {
     platform::store::ObjectStore::cleanUp();
     StorageSession::setMyUidProvider({});
-}
-
-// Nanoseconds the work took, or -1 when it answered false.
-inline qint64 timed(const std::function<bool()>& work) {
-    QElapsedTimer t;
-    t.start();
-    return work() ? t.nsecsElapsed() : -1;
 }
 
 class PlainTrades {

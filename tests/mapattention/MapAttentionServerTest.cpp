@@ -8,22 +8,13 @@
 
 #include "features/MapAttention/Logic/MapAttentionHooks.h"
 #include "features/MapAttention/Logic/MapAttentionSettingModel.h"
-#include "ServerProcess.h"
+#include "SignedInServerTest.h"
 #include "stores/CD_NoticeManager.h"
-#include "stores/CoreDataModelManagerBase.h"
-#include "stores/DBDataAccess.h"
-#include "stores/DBDataAccess_New.h"
 #include "stores/MapAttentionLocationInfoManager.h"
 #include "stores/MapAttentionUserListManager.h"
-#include "stores/StorageSession.h"
-#include "TestHelpers.h"
-#include "client/GetData/GetData.h"
-#include "client/GetData/GetDataHooks.h"
 #include "uikit/UINotify.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
-#include "server/ServerTestClient.h"
-#include "store/ObjectStore.h"
 
 using testsupport::waitUntil;
 
@@ -31,34 +22,22 @@ namespace {
 
 const QString kRoute = QStringLiteral("mapAttention.mapAttentionHandler.");
 
-class MapAttentionServer : public testing::Test {
+class MapAttentionServer : public SignedInServerTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(server.start()) << server.output().toStdString();
-        const QVariantMap me = servertest::login(server.httpPort(), "13800000002", "123456");
-        uid = me.value("uid").toString();
-        ASSERT_EQ(uid, "1002");
-        StorageSession::setMyUidProvider([this] { return uid; });
-        ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid(uid));
-        GetDataHooks::install(GetDataHooks());
+    MapAttentionServer() : SignedInServerTest(QStringLiteral("13800000002"), QStringLiteral("1002")) {}
+    void beforeLink(const QVariantMap& login) override {
         GetDataHooks::update([this](GetDataHooks& h) { h.showAlertBy = [this](const QString& t) { alerts << t; }; });
         MapAttentionHooks::install();
         MapAttentionSettingModel::reloadFromDefaults();
         UINotify::setRecorder([this](const UINotifyRecord& r) { toasts << r.text; });
-        session.setMyUid(uid);
         session.setIsAttentioned(false);
         session.setStrHttpHost("127.0.0.1");
         session.setStrHttpPort(QString::number(server.httpPort()));
-        session.setStrHttpToken(me.value("access_token").toString());
-        link = session.newVelaroInstance();
-        link->connectToHost("127.0.0.1", server.wsPort());
-        ASSERT_TRUE(waitUntil([&] { return link->getSocketStatus() == Velaro::Open; }));
-        session.setVelaroInstance(link);
-        int connected = 0;
-        link->requestWithRoute("connector.entryHandler.connect",
-                               {{"token", me.value("access_token")}, {"uid", uid}, {"my_uid", uid}},
-                               [&](const QVariant& reply) { connected = reply.toMap().value("code").toInt(); });
-        ASSERT_TRUE(waitUntil([&] { return connected == 200; }));
+        session.setStrHttpToken(login.value("access_token").toString());
+    }
+    void SetUp() override {
+        SignedInServerTest::SetUp();
+        if (HasFatalFailure()) return;
         other = servertest::signInDemoUser(server.httpPort(), server.wsPort(), 1);
         ASSERT_EQ(other.uid, "1001");
         for (const char* name : {"postAddOneAttentioned", "postDeleteOneAttentioned", "postAddOneDisband",
@@ -70,15 +49,8 @@ protected:
     void TearDown() override {
         platform::NotificationCenter::defaultCenter().removeObserver(&observer);
         UINotify::setRecorder({});
-        session.setVelaroInstance(nullptr);
         session.setIsAttentioned(false);
-        link.reset();
-        testsupport::spin(20);
-        GetDataHooks::reset();
-        platform::store::ObjectStore::cleanUp();
-        DBDataAccess_New::shareInstance()->close();
-        DBDataAccess::releaseInstance();
-        StorageSession::setMyUidProvider({});
+        SignedInServerTest::TearDown();
     }
     std::optional<QVariantMap> otherAsks(const QString& method, QVariantMap body) {
         body.insert("my_uid", other.uid);
@@ -104,11 +76,7 @@ protected:
         return out;
     }
 
-    testsupport::ServerProcess server;
-    GetData& session = GetData::data();
-    std::shared_ptr<Velaro> link;
     servertest::SignedInUser other;
-    QString uid;
     QStringList toasts, alerts;
     QObject observer;
     QList<QPair<QString, QVariant>> posts;

@@ -13,33 +13,15 @@ class OrgMemberRoutesTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(server.start()) << server.output().toStdString(); }
 
-    struct Link {
-        std::unique_ptr<LinkClient> client = std::make_unique<LinkClient>();
-        QString uid;
+    struct Link : SignedInUser {
         std::optional<QVariantMap> call(const QString& route, QVariantMap body = {}) {
             body.insert(QStringLiteral("my_uid"), uid);
             body.insert(QStringLiteral("org_id"), body.value(QStringLiteral("org_id"), QStringLiteral("1")));
-            return client->request(route, body);
-        }
-        // The pushes of that type, their contents.
-        QList<QVariantMap> told(const QString& type) const {
-            QList<QVariantMap> out;
-            for (const auto& p : client->pushes())
-                if (p.value(QStringLiteral("type")) == type) out << p.value(QStringLiteral("content")).toMap();
-            return out;
+            return link->request(route, body);
         }
     };
     // The n-th seeded person: 1 is the head, 2-4 co-managers, 5-10 VIPs, 11-20 ordinary members.
-    Link signIn(int n) {
-        Link l;
-        const QVariantMap data =
-            login(server.httpPort(), QStringLiteral("138%1").arg(n, 8, 10, QLatin1Char('0')), QStringLiteral("123456"));
-        l.uid = data.value(QStringLiteral("uid")).toString();
-        EXPECT_TRUE(l.client->open(server.wsPort()));
-        l.client->request(QStringLiteral("connector.entryHandler.connect"),
-                          {{QStringLiteral("token"), data.value(QStringLiteral("access_token"))}, {QStringLiteral("uid"), l.uid}});
-        return l;
-    }
+    Link signIn(int n) { return {signInDemoUser(server.httpPort(), server.wsPort(), n)}; }
     static int code(const std::optional<QVariantMap>& reply) { return reply ? reply->value(QStringLiteral("code")).toInt() : -1; }
     // uid:level of org 1 as the link lists it.
     static QStringList levels(Link& l) {
@@ -99,19 +81,19 @@ TEST_F(OrgMemberRoutesTest, MembersAreToldOfLevelsRemovalAndHandOver) {
     const auto made = head.call("api.orgHandler.change_org_user_level", {{"opt_uid", "1011"}, {"org_user_level", "200"}});
     ASSERT_EQ(code(made), 200);
     EXPECT_EQ(made->value("data").toMap().value("org_user_level"), 200);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !plain.told("notify_org_info").isEmpty(); }, 5000));
-    const QVariantMap rights = plain.told("notify_org_info").first().value("org_authority").toMap();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !plain.pushed("notify_org_info").isEmpty(); }, 5000));
+    const QVariantMap rights = plain.pushed("notify_org_info").first().value("org_authority").toMap();
     EXPECT_EQ(rights.value("promotional_activity"), 1);
     EXPECT_EQ(rights.value("add_user"), 0);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !co.told("notify_org_user_level_changed").isEmpty(); }, 5000));
-    EXPECT_EQ(co.told("notify_org_user_level_changed").first().value("opt_uid"), "1011");
-    EXPECT_TRUE(head.told("notify_org_user_level_changed").isEmpty()) << "the one who acted has his reply";
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !co.pushed("notify_org_user_level_changed").isEmpty(); }, 5000));
+    EXPECT_EQ(co.pushed("notify_org_user_level_changed").first().value("opt_uid"), "1011");
+    EXPECT_TRUE(head.pushed("notify_org_user_level_changed").isEmpty()) << "the one who acted has his reply";
 
     ASSERT_EQ(code(head.call("api.orgHandler.kick_user_from_org", {{"opt_uid", "1011"}})), 200);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !plain.told("notify_user_leave_from_org").isEmpty(); }, 5000));
-    EXPECT_EQ(plain.told("notify_user_leave_from_org").first().value("opt_uid"), "1011");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !plain.pushed("notify_user_leave_from_org").isEmpty(); }, 5000));
+    EXPECT_EQ(plain.pushed("notify_user_leave_from_org").first().value("opt_uid"), "1011");
     EXPECT_EQ(code(plain.call("api.orgHandler.get_org_user_list")), 683);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !co.told("notify_user_leave_from_org").isEmpty(); }, 5000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !co.pushed("notify_user_leave_from_org").isEmpty(); }, 5000));
 
     const auto handed = head.call("api.orgHandler.attorn_org", {{"opt_uid", "1002"}});
     ASSERT_EQ(code(handed), 200);

@@ -15,30 +15,13 @@ class OrgTreeRoutesTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(server.start()) << server.output().toStdString(); }
 
-    struct Link {
-        std::unique_ptr<LinkClient> client = std::make_unique<LinkClient>();
-        QString uid;
+    struct Link : SignedInUser {
         QVariantMap call(const QString& route, QVariantMap body = {}) {
             body.insert(QStringLiteral("my_uid"), uid);
-            return client->request(route, body).value_or(QVariantMap{});
-        }
-        QList<QVariantMap> told(const QString& type) const {
-            QList<QVariantMap> out;
-            for (const auto& p : client->pushes())
-                if (p.value(QStringLiteral("type")) == type) out << p.value(QStringLiteral("content")).toMap();
-            return out;
+            return link->request(route, body).value_or(QVariantMap{});
         }
     };
-    Link signIn(int n) {
-        Link l;
-        const QVariantMap data =
-            login(server.httpPort(), QStringLiteral("138%1").arg(n, 8, 10, QLatin1Char('0')), QStringLiteral("123456"));
-        l.uid = data.value(QStringLiteral("uid")).toString();
-        EXPECT_TRUE(l.client->open(server.wsPort()));
-        l.client->request(QStringLiteral("connector.entryHandler.connect"),
-                          {{QStringLiteral("token"), data.value(QStringLiteral("access_token"))}, {QStringLiteral("uid"), l.uid}});
-        return l;
-    }
+    Link signIn(int n) { return {signInDemoUser(server.httpPort(), server.wsPort(), n)}; }
     static int code(const QVariantMap& reply) { return reply.value(QStringLiteral("code")).toInt(); }
     static QVariantMap data(const QVariantMap& reply) { return reply.value(QStringLiteral("data")).toMap(); }
     static QStringList ids(const QVariantMap& reply, const char* key = "org_list") {
@@ -126,8 +109,8 @@ TEST_F(OrgTreeRoutesTest, OnlyManagersOfTheOrganisationAppliedToAnswer) {
     EXPECT_EQ(code(t.call(apply, {{"my_org_id", "6"}, {"opt_org_id", "1"}, {"reason_for_application", QString(141, 'x')}})),
               400);
     ASSERT_EQ(code(t.call(apply, {{"my_org_id", "6"}, {"opt_org_id", "1"}, {"reason_for_application", "合作"}})), 200);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !head.told("notify_apply_to_become_a_subordinate_organization").isEmpty(); }));
-    const QVariantMap notice = head.told("notify_apply_to_become_a_subordinate_organization").first();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !head.pushed("notify_apply_to_become_a_subordinate_organization").isEmpty(); }));
+    const QVariantMap notice = head.pushed("notify_apply_to_become_a_subordinate_organization").first();
     EXPECT_EQ(notice.value("reason_for_application"), "合作");
     EXPECT_GT(notice.value("apply_time").toDouble(), 1e12) << "milliseconds since 1970";
     const QVariantMap answer{{"apply_uid", t.uid}, {"my_org_id", "6"}, {"opt_org_id", "1"},
@@ -142,18 +125,18 @@ TEST_F(OrgTreeRoutesTest, OnlyManagersOfTheOrganisationAppliedToAnswer) {
     EXPECT_EQ(code(t.call(apply, {{"my_org_id", "6"}, {"opt_org_id", "1"}})), 6861);
     EXPECT_EQ(ids(t.call("org2.orgHandler.get_directly_under_higher_level_org_list", {{"my_org_id", "6"}})),
               QStringList{"1"});
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !t.told("notify_agree_apply_to_become_a_subordinate_organization").isEmpty(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !t.pushed("notify_agree_apply_to_become_a_subordinate_organization").isEmpty(); }));
     // The VIP of 1 hears the answer but was never asked: pushes to one link keep their order.
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !vip.told("notify_agree_apply_to_become_a_subordinate_organization").isEmpty(); }));
-    EXPECT_TRUE(vip.told("notify_apply_to_become_a_subordinate_organization").isEmpty());
-    EXPECT_GT(t.told("notify_agree_apply_to_become_a_subordinate_organization").first().value("dispose_time").toDouble(), 1e12);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !vip.pushed("notify_agree_apply_to_become_a_subordinate_organization").isEmpty(); }));
+    EXPECT_TRUE(vip.pushed("notify_apply_to_become_a_subordinate_organization").isEmpty());
+    EXPECT_GT(t.pushed("notify_agree_apply_to_become_a_subordinate_organization").first().value("dispose_time").toDouble(), 1e12);
 
     const QString dismiss = QStringLiteral("org2.orgHandler.remove_the_lower_organizations_relationship");
     EXPECT_EQ(code(vip.call(dismiss, {{"my_org_id", "1"}, {"opt_org_id", "6"}})), 556);
     ASSERT_EQ(code(head.call(dismiss, {{"my_org_id", "1"}, {"opt_org_id", "6"}})), 200);
     EXPECT_EQ(ids(head.call("org2.orgHandler.get_directly_under_lower_level_org_list", {{"my_org_id", "1"}})),
               QStringList({"2", "3"}));
-    EXPECT_TRUE(testsupport::waitUntil([&] { return !t.told("notify_remove_the_lower_organizations_relationship").isEmpty(); }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !t.pushed("notify_remove_the_lower_organizations_relationship").isEmpty(); }));
 }
 
 }  // namespace

@@ -11,32 +11,14 @@ namespace {
 
 class QunRoutesTest : public ::testing::Test {
 protected:
-    struct Link {
-        std::unique_ptr<LinkClient> client = std::make_unique<LinkClient>();
-        QString uid;
+    struct Link : SignedInUser {
         std::optional<QVariantMap> call(const QString& route, QVariantMap body = {}) {
             body.insert(QStringLiteral("my_uid"), uid);
             body.insert(QStringLiteral("opt_uid"), body.value(QStringLiteral("opt_uid"), uid));
-            return client->request(route, body);
-        }
-        // The pushes of that type so far.
-        QList<QVariantMap> pushed(const QString& type) const {
-            QList<QVariantMap> out;
-            for (const QVariantMap& p : client->pushes())
-                if (p.value(QStringLiteral("type")) == type) out << p.value(QStringLiteral("content")).toMap();
-            return out;
+            return link->request(route, body);
         }
     };
-    Link signIn(int n) {
-        Link l;
-        const QVariantMap data =
-            login(server.httpPort(), QStringLiteral("138%1").arg(n, 8, 10, QLatin1Char('0')), QStringLiteral("123456"));
-        l.uid = data.value(QStringLiteral("uid")).toString();
-        EXPECT_TRUE(l.client->open(server.wsPort()));
-        l.client->request(QStringLiteral("connector.entryHandler.connect"),
-                          {{QStringLiteral("token"), data.value(QStringLiteral("access_token"))}, {QStringLiteral("uid"), l.uid}});
-        return l;
-    }
+    Link signIn(int n) { return {signInDemoUser(server.httpPort(), server.wsPort(), n)}; }
     static int code(const std::optional<QVariantMap>& reply) { return reply ? reply->value(QStringLiteral("code")).toInt() : -1; }
     static QVariantMap data(const std::optional<QVariantMap>& reply) {
         return reply ? reply->value(QStringLiteral("data")).toMap() : QVariantMap{};
@@ -53,8 +35,8 @@ protected:
         const QString qid = data(one.call(QStringLiteral("api.qunHandler.create_qun"), {{"qun_name", "周末"}})).value("qid").toString();
         EXPECT_EQ(code(one.call(QStringLiteral("api.qunHandler.invite_users_to_qun"),
                                 {{"qid", qid}, {"uids", two.uid + "," + three.uid}})), 200);
-        EXPECT_TRUE(two.client->waitForPushes(1));
-        EXPECT_TRUE(three.client->waitForPushes(1));
+        EXPECT_TRUE(two.link->waitForPushes(1));
+        EXPECT_TRUE(three.link->waitForPushes(1));
         return qid;
     }
 
@@ -76,7 +58,7 @@ TEST_F(QunRoutesTest, InvitationsAnsweredAndToldToEveryMember) {
     ASSERT_EQ(code(agreed), 200);
     EXPECT_EQ(data(agreed).value("qun_info").toMap().value("qid"), qid);
     EXPECT_EQ(data(agreed).value("qun_user_list").toList().size(), 2);
-    ASSERT_TRUE(one.client->waitForPushes(1));
+    ASSERT_TRUE(one.link->waitForPushes(1));
     EXPECT_EQ(one.pushed("notify_agree_invite_add_to_qun").first().value("qun_user_info").toMap().value("uid"), two.uid);
     EXPECT_EQ(code(two.call(QStringLiteral("api.qunHandler.agree_invite_user_to_qun_by_safe"),
                             {{"qid", qid}, {"msg_id", invite.first().value("msg_id")}})), 802)
@@ -85,7 +67,7 @@ TEST_F(QunRoutesTest, InvitationsAnsweredAndToldToEveryMember) {
     const auto threeInvite = three.pushed("notify_invite_user_to_qun").first();
     EXPECT_EQ(code(three.call(QStringLiteral("api.qunHandler.refuse_invite_user_to_qun_by_safe"),
                               {{"qid", qid}, {"msg_id", threeInvite.value("msg_id")}})), 200);
-    ASSERT_TRUE(one.client->waitForPushes(2));
+    ASSERT_TRUE(one.link->waitForPushes(2));
     EXPECT_EQ(one.pushed("notify_refuse_invite_add_to_qun").first().value("opt_uid"), three.uid);
     EXPECT_EQ(memberUids(one, qid), QStringList({one.uid, two.uid}));
     EXPECT_EQ(code(three.call(QStringLiteral("api.qunHandler.get_user_list_by_qid"), {{"qid", qid}})), 803);

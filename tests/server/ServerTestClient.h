@@ -189,6 +189,14 @@ struct SignedInUser {
     std::unique_ptr<LinkClient> link = std::make_unique<LinkClient>();
     QString uid;
     QString token;
+
+    // The contents of the pushes of that type the link was told so far.
+    QList<QVariantMap> pushed(const QString& type) const {
+        QList<QVariantMap> out;
+        for (const QVariantMap& p : link->pushes())
+            if (p.value(QStringLiteral("type")) == type) out << p.value(QStringLiteral("content")).toMap();
+        return out;
+    }
 };
 
 inline SignedInUser signInDemoUser(int httpPort, int wsPort, int n) {

@@ -2,7 +2,8 @@
 // The fixture of the app's server calls as a signed-in session against the real local server:
 // the server started, a demo user logged in by phone number, his store set up, plain hooks
 // installed and the session's push link connected; all undone after the test. A test adds its
-// hooks with GetDataHooks::update after SetUp.
+// hooks with GetDataHooks::update after SetUp, or in beforeLink() for what must be in place
+// when the link connects.
 #include <gtest/gtest.h>
 
 #include "ServerProcess.h"
@@ -30,6 +31,7 @@ protected:
         ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid(uid));
         GetDataHooks::install(GetDataHooks());
         session.setMyUid(uid);
+        beforeLink(me);
         link = session.newVelaroInstance();
         link->connectToHost("127.0.0.1", server.wsPort());
         ASSERT_TRUE(testsupport::waitUntil([&] { return link->getSocketStatus() == Velaro::Open; }));
@@ -40,6 +42,10 @@ protected:
                                [&](const QVariant& reply) { connected = reply.toMap().value("code").toInt(); });
         ASSERT_TRUE(testsupport::waitUntil([&] { return connected == 200; }));
     }
+    // Runs once the user's store and plain hooks are set up, before the push link connects; `login`
+    // is the login reply's data (uid, access_token).
+    virtual void beforeLink(const QVariantMap& login) { Q_UNUSED(login); }
+
     void TearDown() override {
         session.setVelaroInstance(nullptr);
         link.reset();

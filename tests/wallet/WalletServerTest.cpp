@@ -19,18 +19,10 @@
 #include "stores/CD_WalletAccountManager.h"
 #include "stores/CD_WalletTrade.h"
 #include "stores/CD_WalletTradeManager.h"
-#include "stores/CoreDataModelManagerBase.h"
-#include "stores/DBDataAccess.h"
-#include "stores/DBDataAccess_New.h"
-#include "stores/StorageSession.h"
-#include "TestHelpers.h"
+#include "SignedInServerTest.h"
 #include "client/GetData/FieldLimits.h"
-#include "client/GetData/GetData.h"
-#include "client/GetData/GetDataHooks.h"
 #include "client/GetData/PNServerHelper.h"
 #include "foundation/NotificationCenter.h"
-#include "server/ServerTestClient.h"
-#include "store/ObjectStore.h"
 #include "../../server/app/ServerLimits.h"
 
 using testsupport::waitUntil;
@@ -50,29 +42,16 @@ public:
     }
 };
 
-class WalletServerTest : public testing::Test {
+class WalletServerTest : public SignedInServerTest {
 protected:
-    void SetUp() override { startAs({}); }
-    void startAs(const QStringList& serverArgs) {
-        ASSERT_TRUE(server.start(serverArgs)) << server.output().toStdString();
-        const QVariantMap me = servertest::login(server.httpPort(), "13800000001", "123456");
-        uid = me.value("uid").toString();
-        ASSERT_EQ(uid, "1001");
-        StorageSession::setMyUidProvider([this] { return uid; });
-        ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid(uid));
-        GetDataHooks::install(GetDataHooks());
-        session.setMyUid(uid);
+    WalletServerTest() : SignedInServerTest(QStringLiteral("13800000001"), QStringLiteral("1001")) {}
+    void beforeLink(const QVariantMap&) override {
         session.setStrHttpHost("127.0.0.1");
         session.setStrHttpPort(QString::number(server.httpPort()));
-        link = session.newVelaroInstance();
-        link->connectToHost("127.0.0.1", server.wsPort());
-        ASSERT_TRUE(waitUntil([&] { return link->getSocketStatus() == Velaro::Open; }));
-        session.setVelaroInstance(link);
-        int connected = 0;
-        link->requestWithRoute("connector.entryHandler.connect",
-                               {{"token", me.value("access_token")}, {"uid", uid}, {"my_uid", uid}},
-                               [&](const QVariant& reply) { connected = reply.toMap().value("code").toInt(); });
-        ASSERT_TRUE(waitUntil([&] { return connected == 200; }));
+    }
+    void SetUp() override {
+        SignedInServerTest::SetUp();
+        if (HasFatalFailure()) return;
         platform::NotificationCenter::defaultCenter().addObserver(
             this, NoticeCategoryManage_Chat::kNotificationWalletCharged, [this](const platform::Notification& n) {
                 chargedNotices << n.object.value<RtData>();
@@ -82,14 +61,7 @@ protected:
         platform::NotificationCenter::defaultCenter().removeObserver(this);
         PaymentSdk::install(nullptr);
         AlertView_Manager::shared().removeAllAlertViews();
-        session.setVelaroInstance(nullptr);
-        link.reset();
-        testsupport::spin(20);
-        GetDataHooks::reset();
-        platform::store::ObjectStore::cleanUp();
-        DBDataAccess_New::shareInstance()->close();
-        DBDataAccess::releaseInstance();
-        StorageSession::setMyUidProvider({});
+        SignedInServerTest::TearDown();
     }
 
     // Charges the personal wallet and waits for the one answer.
@@ -125,10 +97,6 @@ protected:
         return a ? a->account_balance() : -1;
     }
 
-    testsupport::ServerProcess server;
-    GetData& session = GetData::data();
-    std::shared_ptr<Velaro> link;
-    QString uid;
     QList<RtData> chargedNotices;
 };
 

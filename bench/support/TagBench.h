@@ -1,12 +1,10 @@
 #pragma once
 // What the tag benches share: a server entry of a tag list, the hobby table filled beforehand,
-// the timing of one case, the bare SQLite statements of the baselines, and the program's start
-// (a temporary home and a signed-in user).
+// the bare SQLite statements of the baselines, and the program's start (a temporary home and a
+// signed-in user).
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QElapsedTimer>
-#include <QtCore/QTemporaryDir>
 #include <QtCore/QVariantMap>
 
 #include <functional>
@@ -14,11 +12,9 @@
 #include <sqlite3.h>
 #include <variant>
 
-#include "stores/CoreDataModelManagerBase.h"
 #include "stores/DBConnection.h"
 #include "stores/DBDataAccess_New.h"
-#include "stores/StorageSession.h"
-#include "client/GetData/GetData.h"
+#include "BenchProgram.h"
 
 namespace tagbench {
 
@@ -56,13 +52,6 @@ inline bool fillHobbyTable(const QList<StoredRow>& rows) {
             return false;
     }
     return c->commit();
-}
-
-// The nanoseconds `work` took, or -1 when it failed.
-inline qint64 timed(const std::function<bool()>& work) {
-    QElapsedTimer t;
-    t.start();
-    return work() ? t.nsecsElapsed() : -1;
 }
 
 // The baseline: a plain connection to the same file and statements prepared once, the values
@@ -127,13 +116,9 @@ struct BareTags {
 // user's object store is set up too.
 inline int run(int argc, char** argv, const QString& me, bool store) {
     QCoreApplication app(argc, argv);
-    QTemporaryDir home;
-    qputenv("PELLION_HOME", home.path().toLocal8Bit());
-    StorageSession::setMyUidProvider([me] { return me; });
-    GetData::data().setMyUid(me);
-    if (store && !CoreDataModelManagerBase::setupStoreForUid(me)) return 1;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::SignedInHome home(me);
+    if (store && !home.openStore()) return 1;
+    benchsupport::runBenchmarks(argc, argv);
     return 0;
 }
 
