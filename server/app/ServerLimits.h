@@ -57,6 +57,11 @@ struct ServerLimits {
     static constexpr int kMaxMapUidsPerRequest = 500;
     static constexpr int kMaxMapPointsPerUpload = 2000;
     static constexpr int kMaxMapPointText = 64;
+    // A point's time (milliseconds, up to the end of the year 9999) and its type (1 coarse,
+    // 2 precise).
+    static constexpr qint64 kMaxMapPointTimeMs = 253402300799999LL;
+    static constexpr int kMinMapPointType = 1;
+    static constexpr int kMaxMapPointType = 2;
 
     // The fields a peer sends that are kept and handed to others, in UTF-16 code units unless
     // said otherwise. The app's composers hold the same numbers (client/GetData/FieldLimits.h);
