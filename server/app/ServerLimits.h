@@ -57,6 +57,10 @@ struct ServerLimits {
     static constexpr int kMaxMapUidsPerRequest = 500;
     static constexpr int kMaxMapPointsPerUpload = 2000;
     static constexpr int kMaxMapPointText = 64;
+    // A user setting sent as a number (as text: its length), and the upload periods of the
+    // map-attention settings: six "HH:MM" times joined by ";".
+    static constexpr int kSettingNumber = 8;
+    static constexpr int kSettingUploadPeriods = 6 * 5 + 5;
     // A point's time (milliseconds, up to the end of the year 9999) and its type (1 coarse,
     // 2 precise).
     static constexpr qint64 kMaxMapPointTimeMs = 253402300799999LL;

@@ -173,6 +173,16 @@ void registerSessionRoutes(RouteTable& table, ServerContext& context) {
                [m](const LinkCall& c) { return m->routeAvatar(c.me, c.body); });
     table.link(QStringLiteral("api.configHandler.submit_user_feed_back"),
                [m](const LinkCall& c) { return m->routeFeedback(c.me, c.body); });
+    // Each setting its type and bound: switches, the map-attention modes (small numbers) and the
+    // upload periods ("HH:MM;HH:MM;..." of three periods).
+    QList<FieldRule> settings;
+    for (const char* key : {"night_no_disturb", "refuse_put_msg", "refuse_stranger_msg", "refuse_searched",
+                            "validate_add_friend", "refuse_call_status", "pause_upload"})
+        settings.append({key, FieldType::Flag});
+    for (const char* key : {"show_position_mode", "show_position_precision", "fixed_position_mode", "upload_position_mode"})
+        settings.append({key, FieldType::Number, ServerLimits::kSettingNumber});
+    settings.append({"upload_position_time_interval", FieldType::Text, ServerLimits::kSettingUploadPeriods});
+    table.fields(QStringLiteral("api.configHandler.update_config"), settings);
     table.fields(QStringLiteral("api.userHandler.update_user_info"),
                  {{"nickname", FieldType::Text, ServerLimits::kNickname},
                   {"company", FieldType::Text, ServerLimits::kCompany},
