@@ -1,7 +1,8 @@
 // Meeting activities: a manager of an organisation (level 200 and up) creates a temporary group
 // chat for chosen members for 1 to 60 days, with an SMS reminder paid from the organisation's
-// wallet in two steps: the cost query files an order, the creation names it and is charged
-// (73102 when the wallet cannot pay). Every member hears of the new activity with its first
+// wallet in two steps: the cost query files an order for its plan (members and reminder; a new
+// quote replaces the creator's unused one), the creation of that same plan names it and is
+// charged (73102 when the wallet cannot pay). Only its creator disbands an activity. Every member hears of the new activity with its first
 // message ("notify_promotional_activity"), of each message ("notify_activity_msg", the sender
 // too) and of the disband ("notify_disband_activity"). Messages go over the link (texts,
 // videos, SMS) or by HTTP (pictures and voice, kept as the chat keeps its files). SMS are
@@ -69,7 +70,15 @@ public:
     explicit ActivityModule(ServerContext& context) : ServerModule(context) {}
 
     bool ensureTables() {
-        if (db.script(kActivitySchema)) return true;
+        // An order names the plan it was quoted for (its members and whether all are told); an
+        // order kept from before has none and so matches no creation.
+        const auto hasPlan = [this] {
+            return db.value(QStringLiteral("SELECT 1 FROM pragma_table_info('activity_orders') WHERE name = 'plan'")).isValid();
+        };
+        if (db.script(kActivitySchema) &&
+            (hasPlan() || db.exec(QStringLiteral("ALTER TABLE activity_orders ADD COLUMN plan TEXT NOT NULL DEFAULT ''")))) {
+            return true;
+        }
         if (ctx.setupError.isEmpty()) ctx.setupError = db.lastError();
         return false;
     }
@@ -82,6 +91,12 @@ public:
         bool notifyAll = false;
         int lifecycle = 0;
         int recipients = 0;
+        // What an order is quoted for and a creation must match: the members and the reminder.
+        QString key() const {
+            QStringList sorted = members;
+            sorted.sort();
+            return sorted.join(QLatin1Char(',')) + (notifyAll ? QStringLiteral("|all") : QStringLiteral("|offline"));
+        }
     };
     // The activity a cost query or creation describes, or its refusal.
     std::variant<Plan, Reply> planOf(const QString& me, const QVariantMap& body);
@@ -149,9 +164,12 @@ Reply ActivityModule::routeCost(const QString& me, const QVariantMap& body) {
     const Plan& p = std::get<Plan>(plan);
     const qint64 cents = qint64(p.recipients) * walletSmsPriceCents(ctx, p.orgId);
     const QString order = QStringLiteral("aord-") + ServerCrypto::randomHex(8);
-    if (!db.exec(QStringLiteral("INSERT INTO activity_orders(order_id, uid, org_id, cents, user_count, quantity, "
-                                "create_time) VALUES(?,?,?,?,?,?,?)"),
-                 {order, me, p.orgId, cents, p.recipients, p.recipients, nowMs()}))
+    // A new quote replaces the creator's unused one for the organisation: unused orders do not
+    // pile up.
+    if (!db.exec(QStringLiteral("DELETE FROM activity_orders WHERE uid = ? AND org_id = ? AND used = 0"), {me, p.orgId}) ||
+        !db.exec(QStringLiteral("INSERT INTO activity_orders(order_id, uid, org_id, cents, user_count, quantity, "
+                                "create_time, plan) VALUES(?,?,?,?,?,?,?,?)"),
+                 {order, me, p.orgId, cents, p.recipients, p.recipients, nowMs(), p.key()}))
         return error(500, QStringLiteral("订单生成失败"));
     return ok(QVariantMap{{QStringLiteral("_id"), order},
                           {QStringLiteral("order_detail"),
@@ -167,8 +185,8 @@ Reply ActivityModule::routeCreate(const QString& me, const QVariantMap& body) {
     const Plan& p = std::get<Plan>(plan);
     const QString orderId = activityText(body, "order_id");
     const auto order = db.rows(QStringLiteral("SELECT cents, quantity FROM activity_orders WHERE order_id = ? AND "
-                                              "uid = ? AND org_id = ? AND used = 0"),
-                               {orderId, me, p.orgId});
+                                              "uid = ? AND org_id = ? AND used = 0 AND plan = ?"),
+                               {orderId, me, p.orgId, p.key()});
     if (order.isEmpty()) return error(kActivityRefused, QStringLiteral("扣费订单无效"));
     const qint64 cents = order.first()[0].toLongLong();
     if (!db.begin()) return error(500, QStringLiteral("创建失败"));
@@ -328,8 +346,8 @@ Reply ActivityModule::routeDisband(const QString& me, const QVariantMap& body) {
     const QString activityId = activityText(body, "activity_id");
     const QVariantMap info = activityInfo(activityId);
     if (info.isEmpty()) return error(kActivityUnknown, QStringLiteral("该活动不存在"));
-    const QString orgId = info.value(QStringLiteral("create_org_id")).toString();
-    if (info.value(QStringLiteral("create_uid")).toString() != me && !orgLevelManages(orgMemberLevel(db, orgId, me)))
+    // Only its creator disbands an activity.
+    if (info.value(QStringLiteral("create_uid")).toString() != me)
         return error(kActivityRefused, QStringLiteral("您没有解散该活动的权限"));
     const QStringList uids = members(activityId);
     if (!db.begin()) return error(500, QStringLiteral("解散失败"));

@@ -184,6 +184,13 @@ public:
     // The members an organisation message goes to: those who do not block its messages.
     QStringList orgReceivers(const QString& orgId);
     bool mayChatIn(const QString& me, int communicateType, const QString& id);
+    // Whether the receiver refuses messages from strangers ("refuse_stranger_msg") and the
+    // sender is one to him: no friend, and in none of his organisations or quns.
+    bool refusesStranger(const QString& receiver, const QString& sender) {
+        const QString refuse = ctx.userConfig(receiver).value(QStringLiteral("refuse_stranger_msg")).toString();
+        if (refuse != QLatin1String("1") && refuse != QLatin1String("true")) return false;
+        return !ctx.relatedUids(receiver).contains(sender);
+    }
     bool chatReadable(const QString& me, const QString& conversation, const QString& receiver);
     // Decodes and keeps the file a message carries (and a picture's thumbnail); its address,
     // or empty with the failure. Touches nothing shared, so it runs on any thread.
@@ -308,7 +315,7 @@ QStringList ChatModule::orgReceivers(const QString& orgId) {
 
 bool ChatModule::mayChatIn(const QString& me, int communicateType, const QString& id) {
     if (id.isEmpty()) return false;
-    if (communicateType == kO2O) return !ctx.person(id).isEmpty();
+    if (communicateType == kO2O) return !ctx.person(id).isEmpty() && !refusesStranger(id, me);
     return chatMembers(communicateType, id).contains(me);
 }
 
@@ -374,8 +381,9 @@ std::optional<Reply> ChatModule::prepareChat(const QString& me, int communicateT
     if (!ensureChatTables()) return error(500, QStringLiteral("发送失败"));
     const QString id = body.value(QLatin1String(chatIdKey(communicateType))).toString();
     if (!mayChatIn(me, communicateType, id)) {
-        return communicateType == kO2O ? error(802, QStringLiteral("用户不存在"))
-                                       : error(403, QStringLiteral("您不在该群组中"));
+        if (communicateType != kO2O) return error(403, QStringLiteral("您不在该群组中"));
+        return ctx.person(id).isEmpty() ? error(802, QStringLiteral("用户不存在"))
+                                        : error(403, QStringLiteral("对方拒绝接收陌生人的消息"));
     }
     const QVariant text = body.value(QStringLiteral("text"));
 

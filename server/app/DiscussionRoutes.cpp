@@ -181,6 +181,10 @@ Reply DiscussionModule::routeEnter(const QString& me, const QVariantMap& body) {
                       {id, kind, industry})
                  .isValid())
             return error(kDiscussionBadRequest, QStringLiteral("标签不存在"));
+        // A group is joined through tags the user carries himself.
+        if (!db.value(QStringLiteral("SELECT 1 FROM tag_entries WHERE uid = ? AND kind = ? AND tag_id = ?"), {me, kind, id})
+                 .isValid())
+            return error(kDiscussionRefused, QStringLiteral("您没有该标签"));
         if (!tagIds.contains(id)) tagIds << id;
     }
     if (tagIds.isEmpty()) return error(kDiscussionBadRequest, QStringLiteral("请选择标签"));
@@ -199,10 +203,11 @@ Reply DiscussionModule::routeEnter(const QString& me, const QVariantMap& body) {
                                                      "AND industry_id = ?"),
                                       {me, kind, industry})
                                  .toString();
-    if (!previous.isEmpty() && previous != groupId) leave(me, previous);
     if (previous != groupId) {
+        // A full group is refused before the user leaves his old one.
         if (members(groupId).size() >= kDiscussionMaxMembers)
             return error(kDiscussionRefused, QStringLiteral("热聊人数已满"));
+        if (!previous.isEmpty()) leave(me, previous);
         db.exec(QStringLiteral("INSERT OR REPLACE INTO tag_group_members VALUES(?,?,?,?,?)"),
                 {groupId, me, kind, industry, now});
         db.exec(QStringLiteral("UPDATE tag_groups SET visit_quantity = visit_quantity + 1, modify_time = ? WHERE "

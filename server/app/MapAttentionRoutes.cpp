@@ -72,7 +72,10 @@ std::optional<MapPoint> mapPointOf(const QVariant& item) {
         f[i] = parts[i].toDouble(&ok);
         if (!ok || !std::isfinite(f[i])) return std::nullopt;
     }
-    if (f[0] < 0 || std::abs(f[1]) > 90 || std::abs(f[2]) > 180 || f[4] < 0 || f[4] > 1e6) return std::nullopt;
+    if (f[0] < 0 || f[0] > double(ServerLimits::kMaxMapPointTimeMs) || std::abs(f[1]) > 90 || std::abs(f[2]) > 180 ||
+        f[3] != std::trunc(f[3]) || f[3] < ServerLimits::kMinMapPointType || f[3] > ServerLimits::kMaxMapPointType ||
+        f[4] < 0 || f[4] > 1e6)
+        return std::nullopt;
     return MapPoint{qint64(f[0]), f[1], f[2], int(f[3]), int(f[4])};
 }
 
@@ -129,6 +132,14 @@ private:
     Reply launchOne(const QString& me, const QString& called);
     Reply disbandOne(const QString& me, const QString& calling, const QString& called);
     bool maySee(const QString& me, const QString& called) { return me == called || statusOf(called, me) == kMapActive; }
+    // Whether `uid` is a member of an organisation in which `me` is a manager.
+    bool managesMemberOf(const QString& me, const QString& uid) {
+        for (const auto& r : db.rows(QStringLiteral("SELECT mine.level FROM org_members mine JOIN org_members theirs "
+                                                    "ON theirs.org_id = mine.org_id WHERE mine.uid = ? AND theirs.uid = ?"),
+                                     {me, uid}))
+            if (orgLevelManages(r[0].toInt())) return true;
+        return false;
+    }
 };
 
 Reply MapAttentionModule::launchOne(const QString& me, const QString& called) {
@@ -158,10 +169,16 @@ Reply MapAttentionModule::launchMany(const QString& me, const QVariantMap& body)
     if (mapText(body, "calling_uid") != me) return error(kMapNotYoursCode, QStringLiteral("您的权限不够"));
     const QVariantList called = body.value(QStringLiteral("called_uids")).toList();
     if (called.size() > ServerLimits::kMaxMapUidsPerRequest) return error(kMapBadRequestCode, QStringLiteral("参数错误"));
+    // Many are asked at once only by a manager (level 300 and up), and only members of the
+    // organisations he manages (himself too, for his own footprint).
+    for (const QVariant& uid : called) {
+        if (uid.typeId() != QMetaType::QString) return error(kMapBadRequestCode, QStringLiteral("参数错误"));
+        if (uid.toString() != me && !managesMemberOf(me, uid.toString()))
+            return error(kMapNotYoursCode, QStringLiteral("您的权限不够"));
+    }
     QVariantList done;
     QVariantList refused;
     for (const QVariant& uid : called) {
-        if (uid.typeId() != QMetaType::QString) return error(kMapBadRequestCode, QStringLiteral("参数错误"));
         const Reply result = launchOne(me, uid.toString());
         if (result.value(QStringLiteral("code")).toInt() == 200)
             done << result.value(QStringLiteral("data"));

@@ -8,7 +8,9 @@
 // Refusals: an unknown entry (80901), reviews forbidden on the entry (80905), a second judgement
 // (80909, no text of its own), a like or dislike of a Q&A answer or an industry entry from
 // somebody its owner has never written to (80908); another user's self-assessment and another
-// user's own review list (556: anonymous reviews must not be traced back to their author).
+// user's own review list (556: anonymous reviews must not be traced back to their author); a
+// like of one's own Q&A entry, and a review or judgement of a Q&A entry by a user banned from
+// the Q&A service (556).
 #include <QtCore/QJsonDocument>
 
 #include <algorithm>
@@ -60,6 +62,7 @@ constexpr int kReviewNoEntry = 80901;
 constexpr int kReviewForbidden = 80905;
 constexpr int kReviewNotTalkedTo = 80908;
 constexpr int kReviewJudgedAlready = 80909;
+const char* const kReviewBannedText = "您当前处于ZeltaVoice禁言状态，请稍后再试";
 constexpr qint64 kReviewMaxMedia = 1024LL * 1024;  // a review's picture or voice, decoded
 // The review columns the queries read, in this order.
 const QString kReviewColumns =
@@ -79,6 +82,9 @@ const char* reviewInterned(const ReviewKind& k, const char* pattern) {
 QString reviewText(const QVariantMap& body, const char* key) { return body.value(QLatin1String(key)).toString(); }
 
 // Whether the owner has ever sent the judge a one-to-one message.
+// The Q&A kinds: problems and answers.
+bool reviewIsQandA(int kind) { return kind == 6 || kind == 7; }
+
 bool reviewOwnerWroteTo(ServerDb& db, const QString& owner, const QString& judge) {
     const QString conversation = owner < judge ? QStringLiteral("o2o:%1:%2").arg(owner, judge)
                                                : QStringLiteral("o2o:%1:%2").arg(judge, owner);
@@ -250,6 +256,9 @@ Reply ReviewModule::send(const ReviewKind& k, ReviewContent content, const QStri
     if (rows.isEmpty()) return error(kReviewNoEntry, QStringLiteral("标签不存在"));
     const QString owner = rows.first()[0].toString();
     if (rows.first()[1].toInt() != 0) return error(kReviewForbidden, QStringLiteral("该标签已经关闭评论"));
+    // A user banned from the Q&A service neither reviews nor judges its entries.
+    if (reviewIsQandA(k.type) && ctx.options.zvocBanned.contains(me))
+        return error(kReviewNotYours, QString::fromUtf8(kReviewBannedText));
     const auto anonymous = body.value(QStringLiteral("is_anonymous")).toDouble();
     if (anonymous != 0 && anonymous != 1) return error(kReviewBadRequest, QStringLiteral("参数错误"));
     const QString payload = reviewText(body, "msg_content");
@@ -330,6 +339,11 @@ Reply ReviewModule::judge(const ReviewKind& k, const QString& me, const QVariant
     if (owner.isEmpty()) return error(kReviewNoEntry, QStringLiteral("标签不存在"));
     const double status = body.value(QStringLiteral("status")).toDouble();
     if (status != 1 && status != 2) return error(kReviewBadRequest, QStringLiteral("参数错误"));
+    if (reviewIsQandA(k.type) && ctx.options.zvocBanned.contains(me))
+        return error(kReviewNotYours, QString::fromUtf8(kReviewBannedText));
+    // Nobody likes his own Q&A entry; the other kinds' owners may.
+    if (reviewIsQandA(k.type) && status == 1 && owner == me)
+        return error(kReviewNotYours, QStringLiteral("不能给自己点赞"));
     // A Q&A answer or an industry entry is judged only by those its owner has answered.
     if ((k.type == 7 || k.type == 8) && !reviewOwnerWroteTo(db, owner, me))
         return error(kReviewNotTalkedTo, QStringLiteral("对方近期没有和您交流过，不能点赞"));

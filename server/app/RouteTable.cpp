@@ -106,6 +106,13 @@ bool hasType(const QVariant& v, FieldType type) {
         case FieldType::Object: return object;
         case FieldType::ListOrObject: return list || object;
         case FieldType::Scalar: return v.typeId() == QMetaType::QString || isNumber(v);
+        case FieldType::Flag: {
+            if (v.typeId() == QMetaType::Bool) return true;
+            if (!isNumber(v)) return false;
+            bool good = false;
+            const double n = v.toString().trimmed().toDouble(&good);
+            return good && (n == 0 || n == 1);
+        }
     }
     return false;
 }

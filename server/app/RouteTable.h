@@ -48,6 +48,7 @@ enum class FieldType {
     Object,        // a JSON object
     ListOrObject,  // either (a poll definition)
     Scalar,        // a JSON string or number: an id, which the app sends either way
+    Flag,          // a switch: a JSON boolean, or 0 or 1 as a number or a text
 };
 struct FieldRule {
     const char* name;

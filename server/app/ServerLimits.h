@@ -57,6 +57,15 @@ struct ServerLimits {
     static constexpr int kMaxMapUidsPerRequest = 500;
     static constexpr int kMaxMapPointsPerUpload = 2000;
     static constexpr int kMaxMapPointText = 64;
+    // A user setting sent as a number (as text: its length), and the upload periods of the
+    // map-attention settings: six "HH:MM" times joined by ";".
+    static constexpr int kSettingNumber = 8;
+    static constexpr int kSettingUploadPeriods = 6 * 5 + 5;
+    // A point's time (milliseconds, up to the end of the year 9999) and its type (1 coarse,
+    // 2 precise).
+    static constexpr qint64 kMaxMapPointTimeMs = 253402300799999LL;
+    static constexpr int kMinMapPointType = 1;
+    static constexpr int kMaxMapPointType = 2;
 
     // The fields a peer sends that are kept and handed to others, in UTF-16 code units unless
     // said otherwise. The app's composers hold the same numbers (client/GetData/FieldLimits.h);
@@ -142,15 +151,16 @@ struct ServerLimits {
     static constexpr int kMaxTagSearchUsers = 100;
 
     // Guessing passwords: past kPasswordFreeTries wrong passwords of an account, or
-    // kPeerFreeTries from one peer address (which may be many people's), each further try of
-    // that account or from that address is answered only after a delay that doubles from
-    // passwordDelayMs with every wrong one, up to kAccountDelayMaxMs for an account and
-    // kPasswordDelayMaxMs for an address, so that someone else's guessing can slow the right
-    // password but never keep it out. A right password clears the account's and the address's
-    // counts; an hour without a wrong one forgets them.
+    // kPeerFreeTries of that account from one peer address, each further try of that account
+    // is answered only after a delay that doubles from passwordDelayMs with every wrong one, up
+    // to kAccountDelayMaxMs whoever tries and kPasswordDelayMaxMs for the address that guessed,
+    // so that someone else's guessing can slow the right password but never keep it out, and
+    // one address guessing at one account (the local server's address is every window's) keeps
+    // nobody else out. Both stay below the app's wait for a login reply (10 s). A right password
+    // clears the account's counts; an hour without a wrong one forgets them.
     static constexpr int kPasswordFreeTries = 4;
-    static constexpr int kPeerFreeTries = 20;
-    static constexpr qint64 kPasswordDelayMaxMs = 60LL * 1000;
+    static constexpr int kPeerFreeTries = 4;
+    static constexpr qint64 kPasswordDelayMaxMs = 8LL * 1000;
     static constexpr qint64 kAccountDelayMaxMs = 4LL * 1000;
     qint64 passwordDelayMs = 1000;
     // Codes by text message: at most one each codeIntervalMs (a minute) and kCodesPerHour an

@@ -80,6 +80,9 @@ private:
         qint64 last = 0;  // the last wrong one; forgotten after an hour
     };
     PasswordFailures& failuresOf(QHash<QString, PasswordFailures>& table, const QString& key);
+    // Wrong passwords from an address are counted per account: one address guessing at one
+    // account slows that account's logins from there, not everyone's behind the address.
+    static QString peerKey(const QString& peer, const QString& uid) { return peer + QLatin1Char('\n') + uid; }
     qint64 delayOf(const PasswordFailures& f, int freeTries, qint64 cap) const;
     Reply checkPassword(const QString& uid, const QString& sent, const QString& peer);
     // Texts sent for codes by number and kind, and wrong tries of its codes, within the hour.
@@ -95,7 +98,7 @@ private:
 
     int bootstrapRequests_ = 0;
     QHash<QString, PasswordFailures> accountFailures_;  // by uid
-    QHash<QString, PasswordFailures> peerFailures_;     // by address
+    QHash<QString, PasswordFailures> peerFailures_;     // by address and uid (peerKey)
     QHash<QString, CodeUse> codeUse_;                   // by phone and kind
 };
 
@@ -173,6 +176,16 @@ void registerSessionRoutes(RouteTable& table, ServerContext& context) {
                [m](const LinkCall& c) { return m->routeAvatar(c.me, c.body); });
     table.link(QStringLiteral("api.configHandler.submit_user_feed_back"),
                [m](const LinkCall& c) { return m->routeFeedback(c.me, c.body); });
+    // Each setting its type and bound: switches, the map-attention modes (small numbers) and the
+    // upload periods ("HH:MM;HH:MM;..." of three periods).
+    QList<FieldRule> settings;
+    for (const char* key : {"night_no_disturb", "refuse_put_msg", "refuse_stranger_msg", "refuse_searched",
+                            "validate_add_friend", "refuse_call_status", "pause_upload"})
+        settings.append({key, FieldType::Flag});
+    for (const char* key : {"show_position_mode", "show_position_precision", "fixed_position_mode", "upload_position_mode"})
+        settings.append({key, FieldType::Number, ServerLimits::kSettingNumber});
+    settings.append({"upload_position_time_interval", FieldType::Text, ServerLimits::kSettingUploadPeriods});
+    table.fields(QStringLiteral("api.configHandler.update_config"), settings);
     table.fields(QStringLiteral("api.userHandler.update_user_info"),
                  {{"nickname", FieldType::Text, ServerLimits::kNickname},
                   {"company", FieldType::Text, ServerLimits::kCompany},
@@ -254,7 +267,7 @@ void SessionModule::routeLogin(const QVariantMap& params, const QString& peer, R
     // (tries still waiting count too), rather than locked: the right password is always
     // checked, at worst a few seconds late when someone else is guessing at the account.
     PasswordFailures& account = failuresOf(accountFailures_, uid);
-    PasswordFailures& from = failuresOf(peerFailures_, peer);
+    PasswordFailures& from = failuresOf(peerFailures_, peerKey(peer, uid));
     const qint64 delay =
         std::max(delayOf(account, ServerLimits::kPasswordFreeTries, ServerLimits::kAccountDelayMaxMs),
                  delayOf(from, ServerLimits::kPeerFreeTries, ServerLimits::kPasswordDelayMaxMs));
@@ -263,7 +276,7 @@ void SessionModule::routeLogin(const QVariantMap& params, const QString& peer, R
     ++from.waiting;
     QTimer::singleShot(delay, &ctx.ws, [this, uid, sent, peer, answer = std::move(answer)] {
         --accountFailures_[uid].waiting;
-        --peerFailures_[peer].waiting;
+        --peerFailures_[peerKey(peer, uid)].waiting;
         answer(checkPassword(uid, sent, peer));
     });
 }
@@ -279,7 +292,7 @@ Reply SessionModule::checkPassword(const QString& uid, const QString& sent, cons
                 .toString();
         if (sent.isEmpty() || sent != stored) {
             PasswordFailures& account = accountFailures_[uid];
-            PasswordFailures& from = peerFailures_[peer];
+            PasswordFailures& from = peerFailures_[peerKey(peer, uid)];
             ++account.count;
             ++from.count;
             account.last = from.last = nowMs();
@@ -291,7 +304,7 @@ Reply SessionModule::checkPassword(const QString& uid, const QString& sent, cons
             }
         } else {
             // Tries still waiting keep their entries until they are answered.
-            for (auto [table, key] : {std::pair{&accountFailures_, uid}, std::pair{&peerFailures_, peer}}) {
+            for (auto [table, key] : {std::pair{&accountFailures_, uid}, std::pair{&peerFailures_, peerKey(peer, uid)}}) {
                 if (table->value(key).waiting == 0) table->remove(key);
                 else (*table)[key].count = 0;
             }

@@ -799,7 +799,9 @@ Reply WalletModule::routeInvoice(const QString& me, int kind, const QString& own
     const auto cents = walletNumberCents(body.value(QStringLiteral("money")));
     if (!cents) return error(kWalletBadRequestCode, QStringLiteral("请输入有效的金额"));
     if (!passwordMatches(me, body)) return error(kWalletWrongPasswordCode, QStringLiteral("密码错误"));
-    if (!mayCharge(me, kind, owner)) return error(kWalletNoRightCode, QStringLiteral("您没有权限进行此操作"));
+    // An organisation's wallet is opened, and so charged and invoiced, by its managers only.
+    const bool mayInvoice = kind == kAccountOrg ? orgLevelManages(orgMemberLevel(db, owner, me)) : mayCharge(me, kind, owner);
+    if (!mayInvoice) return error(kWalletNoRightCode, QStringLiteral("您没有权限进行此操作"));
     const qint64 account = accountRowId(kind, owner);
     if (account == 0) return error(kWalletBadRequestCode, QStringLiteral("钱包不存在"));
     // What was charged and not yet invoiced may be invoiced.
@@ -852,10 +854,48 @@ Reply WalletModule::routeRecall(const QString& me, const QVariantMap& body) {
     const int kind = body.value(QStringLiteral("deduct_type")).toInt();
     if (opt.isEmpty() || opt == me || !db.value(QStringLiteral("SELECT 1 FROM users WHERE uid = ?"), {opt}).isValid())
         return error(kWalletBadRequestCode, QStringLiteral("会议电话拨打失败"));
-    if (kind < kAccountPerson || kind > kAccountQun || !maySee(me, kind, owner))
-        return error(kWalletNoRightCode, QStringLiteral("您没有权限使用该钱包"));
+    // Who may pay a call-back from which wallet, as the paying-wallet list offers them: one's own
+    // wallet; an organisation of one's own whose switch allows calls to anybody
+    // (use_recallphone_out), or calls between its members (use_recallphone) when the callee is a
+    // member too; a superior organisation that shares its wallet downwards; a qun with a wallet,
+    // its creator calling anybody and another member calling a member. The lower price of a
+    // large charge holds for the callee inside the paying organisation or qun only.
+    const auto inOrg = [this](const QString& orgId, const QString& uid) { return orgMemberLevel(db, orgId, uid) > 0; };
+    const auto inQun = [this](const QString& qid, const QString& uid) {
+        return db.value(QStringLiteral("SELECT 1 FROM qun_members WHERE qid = ? AND uid = ?"), {qid, uid}).isValid();
+    };
+    const auto sharedDownTo = [this](const QString& orgId, const QString& uid) {
+        return db.value(QStringLiteral("WITH RECURSIVE up(org_id) AS ("
+                                       "SELECT o.parent_id FROM orgs o JOIN org_members m ON m.org_id = o.org_id "
+                                       "WHERE m.uid = ? AND o.parent_id != '' "
+                                       "UNION SELECT p.parent_id FROM orgs p JOIN up ON p.org_id = up.org_id "
+                                       "WHERE p.parent_id != '') "
+                                       "SELECT 1 FROM orgs o JOIN up ON up.org_id = o.org_id "
+                                       "WHERE o.org_id = ? AND o.share_wallet_to_lower_org_all = 1"),
+                        {uid, orgId})
+            .isValid();
+    };
+    bool allowed = false;
+    bool calleeInside = true;
+    if (kind == kAccountPerson) {
+        allowed = owner == me;
+    } else if (kind == kAccountOrg) {
+        calleeInside = inOrg(owner, opt);
+        if (inOrg(owner, me)) {
+            const auto sw = db.rows(QStringLiteral("SELECT use_recallphone, use_recallphone_out FROM orgs WHERE org_id = ?"),
+                                    {owner});
+            allowed = !sw.isEmpty() && (sw[0][1].toInt() == 1 || (sw[0][0].toInt() == 1 && calleeInside));
+        }
+        allowed = allowed || sharedDownTo(owner, me);
+    } else if (kind == kAccountQun) {
+        calleeInside = inQun(owner, opt);
+        const bool creator =
+            db.value(QStringLiteral("SELECT owner_uid FROM quns WHERE qid = ?"), {owner}).toString() == me;
+        allowed = ctx.options.qunWalletHoldsMoney && inQun(owner, me) && (creator || calleeInside);
+    }
+    if (!allowed) return error(kWalletNoRightCode, QStringLiteral("您没有权限使用该钱包"));
     const qint64 account = accountRowId(kind, owner);
-    const qint64 price = recallPriceCents(account);
+    const qint64 price = calleeInside ? recallPriceCents(account) : kRecallPriceCents;
     const QString callId = QStringLiteral("rc-") + ServerCrypto::randomHex(8);
     const int code = deduct(account, NewTrade{account, kOrderRecall, price, me, QStringLiteral("会议电话"),
                                               QStringLiteral("会议电话%1元/次").arg(centsText(price)), QString(), 0,

@@ -13,6 +13,7 @@
 #include "features/Activity/Logic/ActivityManager.h"
 #include "features/Activity/Logic/ActivityNoticeHandlers.h"
 #include "features/Discussion/DiscussionDetail_ViewController.h"
+#include "features/InputBar/UIChatToolbar.h"
 #include "stores/CD_OrganizationManager.h"
 #include "stores/CD_OrganizationUser.h"
 #include "stores/CD_OrganizationUserManager.h"
@@ -209,6 +210,62 @@ TEST_F(ActivityScreens, CreatingGoesThroughTheCostTheConfirmationAndAShortWallet
     EXPECT_EQ(charges.first(), std::make_pair(QString("o1"), 2));
     EXPECT_EQ(top<ActivityAddViewController>(), screen);  // the form stays
     EXPECT_EQ(screen->txtActivityTitle()->text(), " 周会");
+}
+
+TEST_F(ActivityScreens, ASecondTapOfSendFilesNoSecondOrderWhileOneIsOut) {
+    // The screen with its real input bar, whose send button is tapped.
+    struct RealBar {
+        RealBar() { UIChatToolbar::installFactory(); }
+        ~RealBar() { UIChatToolbarBase::setFactory(nullptr); }
+    } realBar;
+    answer(ActivityAddViewController::kStatisticsRoute, {{"code", 200}, {"data", QVariantMap()}});
+    auto* screen = new ActivityAddViewController;
+    screen->setOrg_id("o1");
+    nav->pushViewController(screen, false);
+    testsupport::spin(10);
+    screen->txtActivityTitle()->insertText("周会");
+    tap(screen->btnAddUser());
+    testsupport::spin(10);
+    auto* picker = top<ActivitySelectUser_VC>();
+    ASSERT_TRUE(picker);
+    picker->page(0)->rowTapped(0);
+    picker->done();
+    testsupport::spin(10);
+    ASSERT_EQ(top<ActivityAddViewController>(), screen);
+    auto* bar = qobject_cast<UIChatToolbar*>(screen->messageToolbar());
+    ASSERT_TRUE(bar && bar->sendBtn());
+    const auto asked = [] { return testsupport::shownAlertMessages().count("确定要创建此活动？"); };
+
+    // The cost query is out (no answer yet): the send does nothing.
+    tap(bar->sendBtn());
+    ASSERT_EQ(asked(), 1);
+    ASSERT_TRUE(tapAlert("确定"));
+    const auto cost = server.waitForFrame(ActivityManager::kCostRoute);
+    ASSERT_TRUE(cost);
+    tap(bar->sendBtn());
+    testsupport::spin(10);
+    EXPECT_EQ(asked(), 0);
+    // The confirmation is up, then the creation is out: still nothing.
+    server.reply(cost->id, {{"code", 200}, {"data", costData(true, 1, 1, 0.1)}});
+    ASSERT_TRUE(waitUntil([] { return testsupport::lastAlertOf<AlertView_SMSConfirm>() != nullptr; }));
+    tap(bar->sendBtn());
+    testsupport::spin(10);
+    EXPECT_EQ(asked(), 0);
+    ASSERT_TRUE(tapAlert("确定"));
+    const auto create = server.waitForFrame(ActivityManager::kCreateRoute);
+    ASSERT_TRUE(create);
+    tap(bar->sendBtn());
+    testsupport::spin(10);
+    EXPECT_EQ(asked(), 0);
+    EXPECT_EQ(server.frames(ActivityManager::kCostRoute).size(), 1);
+    // Once the creation is answered (here refused) the form may send again.
+    server.reply(create->id, {{"code", 403}, {"error_string", "扣费订单无效"}});
+    ASSERT_TRUE(waitUntil([screen] { return !screen->sending(); }));
+    AlertView_Manager::shared().removeAllAlertViews();
+    testsupport::spin(10);
+    tap(bar->sendBtn());
+    EXPECT_EQ(asked(), 1);
+    EXPECT_EQ(top<ActivityAddViewController>(), screen);
 }
 
 TEST_F(ActivityScreens, ThePickersPagesShareTheChoices) {

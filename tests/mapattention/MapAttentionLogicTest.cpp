@@ -194,6 +194,23 @@ TEST_F(MapAttentionLogic, PointTextsInTheirThreeForms) {
     EXPECT_TRUE(footprints.getModelByOwner("nobody").isEmpty());
 }
 
+TEST_F(MapAttentionLogic, PointTextsOutOfBoundsAreRefused) {
+    // A time past the end of the year 9999 or a type other than 1 or 2 is refused, as the
+    // server refuses it; the largest time is taken.
+    const struct {
+        const char* text;
+        bool taken;
+    } net[] = {{"1700000000000;31.1;121.1;2;10", true},   {"253402300799999;31.1;121.1;1;10", true},
+               {"1e300;31.1;121.1;1;10", false},          {"253402300800000;31.1;121.1;1;10", false},
+               {"-1000;31.1;121.1;1;10", false},          {"1700000001000;31.1;121.1;3e12;10", false},
+               {"1700000002000;31.1;121.1;1.5;10", false}, {"1700000003000;31.1;121.1;0;10", false}};
+    for (const auto& c : net)
+        EXPECT_EQ(MapAttentionLocationInfoModel::fromNetText("1002", c.text).has_value(), c.taken) << c.text;
+    EXPECT_FALSE(MapAttentionLocationInfoModel::fromLocalText(kMe, "1e17;31.1;121.1;1;10"));
+    EXPECT_FALSE(MapAttentionLocationInfoModel::fromLocalText(kMe, "1700000000;31.1;121.1;9;10"));
+    EXPECT_TRUE(MapAttentionLocationInfoModel::fromLocalText(kMe, "1700000000;31.1;121.1;1;10"));
+}
+
 TEST_F(MapAttentionLogic, TheCollectorFiltersAndFillsGaps) {
     struct Step {
         double interval, at, north;

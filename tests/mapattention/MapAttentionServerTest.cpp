@@ -6,6 +6,13 @@
 // download stores the points and tells the footprint map.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <QtCore/QDir>
+#include <QtTest/QTest>
+
+#include "basescreens/BaseViewController.h"
+#include "features/MapAttention/AsksMapAttentionViewController.h"
 #include "features/MapAttention/Logic/MapAttentionHooks.h"
 #include "features/MapAttention/Logic/MapAttentionSettingModel.h"
 #include "SignedInServerTest.h"
@@ -15,6 +22,14 @@
 #include "uikit/UINotify.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
+#include "server/ServerTestClient.h"
+#include "store/ObjectStore.h"
+#include "stores/CD_OrganizationUserManager.h"
+#include "uikit/AlertView_Alert.h"
+#include "uikit/AlertView_Manager.h"
+#include "ui/Button.h"
+#include "ui/NavigationController.h"
+#include "ui/Window.h"
 
 using testsupport::waitUntil;
 
@@ -230,6 +245,68 @@ TEST_F(MapAttentionServer, DownloadsAreForTheOwnerOrAFollowerAndAreStored) {
     const QVariantMap told = posts.last().second.toMap();
     EXPECT_EQ(told.value("called_uid"), "1001");
     EXPECT_DOUBLE_EQ(told.value("begin_time").toDouble(), 1699999999.0);
+}
+
+TEST_F(MapAttentionServer, TheBatchScreenAsksAWholeLargeOrganisationInPiecesTheServerTakes) {
+    // Organisation 2, which 1002 heads, grows by 600 members on the server and on the device.
+    const int extra = 600;
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QDir(server.dataDir()).filePath("server.sqlite").toUtf8().constData(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 2000);
+        const QByteArray sql = QString("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                       "INSERT INTO users(uid, phone, password_sha1) SELECT 5000 + i, '139' || (10000000 + i), "
+                                       "'x' FROM n; "
+                                       "INSERT INTO org_members(org_id, uid, level, join_time) SELECT '2', uid, 100, 0 FROM users WHERE uid > '5000' "
+                                       "AND uid < '6000';")
+                                   .arg(extra)
+                                   .toUtf8();
+        EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+    CD_OrganizationUserManager::saveWithDictionary({{"uid", uid}, {"org_user_level", 400}, {"nickname", "我"}}, "2");
+    for (int i = 1; i <= extra; ++i)
+        CD_OrganizationUserManager::saveWithDictionary(
+            {{"uid", QString::number(5000 + i)}, {"org_user_level", 100}, {"nickname", QString("成员%1").arg(i)}}, "2");
+
+    platform::Window window;
+    window.resize(375, 667);
+    auto* nav = new platform::NavigationController(new BaseViewController);
+    window.setRootViewController(nav);
+    window.show();
+    BaseViewController::setRootNavControllerSource([nav] { return nav; });
+    auto* screen = new AsksMapAttentionViewController;
+    screen->setStrCurOrgId("2");
+    screen->setIFunType(0);
+    nav->pushViewController(screen, false);
+    nav->finishTransition();
+    const auto tap = [](QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2)); };
+    ASSERT_TRUE(screen->allUserBtn() && screen->doneBtn());
+    tap(screen->allUserBtn());  // "所有成员"
+    ASSERT_EQ(screen->m_arrUids().size(), extra + 1);
+    tap(screen->doneBtn());
+    auto* confirm = qobject_cast<AlertView_Alert*>(AlertView_Manager::shared().alertViews().value(0));
+    ASSERT_TRUE(confirm);
+    ASSERT_TRUE(confirm->buttonWithTitle("确定"));
+    tap(confirm->buttonWithTitle("确定"));
+    ASSERT_TRUE(waitUntil([&] { return !alerts.isEmpty(); }, 10000));
+    EXPECT_EQ(alerts, QStringList{"发送地图关注请求成功"});
+    // Every member was asked, and the own footprint switched on.
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QDir(server.dataDir()).filePath("server.sqlite").toUtf8().constData(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 2000);
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM map_requests WHERE calling_uid = '1002'", -1, &st, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(st, 0), extra);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+    }
+    EXPECT_TRUE(waitUntil([&] { return session.isAttentioned(); }));
+    AlertView_Manager::shared().removeAllAlertViews();
+    BaseViewController::setRootNavControllerSource(nullptr);
 }
 
 }  // namespace

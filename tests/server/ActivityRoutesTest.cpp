@@ -160,6 +160,9 @@ TEST_F(ActivityRoutes, MessagesReachEveryMemberAndTheDisbandTellsThem) {
 
 TEST_F(ActivityRoutes, DiscussionGroupsFormByTagsAndCityAndKeepOneGroupPerKind) {
     start();
+    // 1002 carries both hobbies; 1003 takes them on.
+    for (const char* name : {"篮球", "摄影"})
+        ASSERT_EQ(activityCode(ask(2, "api.hobbyHandler.add_hobby_by_uid", {{"hobby_name", name}})), 200) << name;
     const QVariantMap enter{{"tag_ids", QVariantList{"t1-1"}}, {"city_id", "310100"}, {"city_name", "上海"}};
     const auto a = ask(1, "api.tagGroupHandler.enterDiscussionGroup", enter);
     const auto b = ask(2, "api.tagGroupHandler.enterDiscussionGroup", enter);

@@ -22,6 +22,13 @@ std::optional<std::array<double, 5>> pointFields(const QString& text) {
     return out;
 }
 
+// A point's time (in milliseconds) and type within the bounds the server holds too.
+bool withinBounds(double timeMs, double type) {
+    using M = MapAttentionLocationInfoModel;
+    return timeMs >= 0 && timeMs <= double(M::kMaxTimeMs) && type == std::trunc(type) && type >= M::kTypeCoarse &&
+           type <= M::kTypePrecise;
+}
+
 MapAttentionLocationInfoModel fromFields(const QString& uid, double time, const std::array<double, 5>& f) {
     MapAttentionLocationInfoModel m;
     m.ownerUid = uid;
@@ -49,14 +56,14 @@ MapAttentionLocationInfoModel MapAttentionLocationInfoModel::initWithDictionary(
 std::optional<MapAttentionLocationInfoModel> MapAttentionLocationInfoModel::fromLocalText(const QString& ownerUid,
                                                                                           const QString& text) {
     const auto f = pointFields(text);
-    if (!f) return std::nullopt;
+    if (!f || !withinBounds((*f)[0] * 1000, (*f)[3])) return std::nullopt;
     return fromFields(ownerUid, (*f)[0], *f);
 }
 
 std::optional<MapAttentionLocationInfoModel> MapAttentionLocationInfoModel::fromNetText(const QString& ownerUid,
                                                                                         const QString& text) {
     const auto f = pointFields(text);
-    if (!f) return std::nullopt;
+    if (!f || !withinBounds((*f)[0], (*f)[3])) return std::nullopt;
     return fromFields(ownerUid, (*f)[0] / 1000.0, *f);
 }
 

@@ -14,6 +14,9 @@ public:
     static constexpr double kPreciseRange = 50.0;
     static constexpr qint64 kTypePrecise = 2;
     static constexpr qint64 kTypeCoarse = 1;
+    // The latest time a point may carry, in milliseconds (the end of the year 9999); a point
+    // text with a later time or another type is refused, as the server refuses it.
+    static constexpr qint64 kMaxTimeMs = 253402300799999LL;
 
     QString ownerUid;
     double longitude = 0;

@@ -54,6 +54,8 @@ inline constexpr int kEnterName = 64;
 
 // The most points one position upload carries (more go in the uploads after it).
 inline constexpr int kMapPointsPerUpload = 2000;
+// The most users one request to ask for (or end) map attention names; more go in pieces.
+inline constexpr int kMapAttentionUidsPerRequest = 500;
 
 // A city's name as the friend map reports it with the user's position; the most users a city
 // list asks for.

@@ -133,28 +133,48 @@ void GetData::askForMapAttentionBy(const QString& calledUid) {
 
 void GetData::asksForMapAttentionBy(const QStringList& calledUids) {
     const QString me = myUid();
-    const QVariantMap params{{QStringLiteral("my_uid"), me},
-                             {QStringLiteral("calling_uid"), me},
-                             {QStringLiteral("called_uids"), QVariant(calledUids)}};
-    requestAnsweredOnce(route(kLaunchMany), params, false, [this, me](const QVariantMap& reply) {
-        if (reply.isEmpty()) return;
-        const GetDataHooks hooks = GetDataHooks::current();
-        if (!RtData::isSuccessReply(reply)) {
-            hooks.showAlertBy(kAsksFailedText);
-            return;
-        }
-        for (const QVariantMap& item : mapsOf(replyData(reply).value(QStringLiteral("success_list")))) {
-            if (stringForKey(item, QStringLiteral("called_uid")) != me) continue;
-            setDefault(true, myFootIsValidKey(me));
-            hooks.displayMapAttentionPrompts(0);
-            MapAttentionUserListManager::shareInstance().insertModel(MapAttentionUserListModel::initWithDictionary(item));
-            setIsAttentioned(true);
-            setDefault(me, mapAttentionedUidKey(me));
-            postMapAttentionChanged();
-            break;
-        }
-        hooks.showAlertBy(kAskedText);
-    });
+    // The server takes so many uids a request: a longer list goes in pieces, and the person is
+    // told once, when every piece is answered (a failure if any piece failed; nothing when one
+    // went unanswered and none failed).
+    struct Outcome {
+        int pending = 0;
+        bool failed = false;
+        bool unanswered = false;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    QList<QStringList> pieces;
+    for (qsizetype at = 0; at < calledUids.size(); at += FieldLimits::kMapAttentionUidsPerRequest)
+        pieces << calledUids.mid(at, FieldLimits::kMapAttentionUidsPerRequest);
+    if (pieces.isEmpty()) pieces << QStringList();
+    outcome->pending = int(pieces.size());
+    for (const QStringList& piece : pieces) {
+        const QVariantMap params{{QStringLiteral("my_uid"), me},
+                                 {QStringLiteral("calling_uid"), me},
+                                 {QStringLiteral("called_uids"), QVariant(piece)}};
+        requestAnsweredOnce(route(kLaunchMany), params, false, [this, me, outcome](const QVariantMap& reply) {
+            const GetDataHooks hooks = GetDataHooks::current();
+            if (reply.isEmpty()) {
+                outcome->unanswered = true;
+            } else if (!RtData::isSuccessReply(reply)) {
+                outcome->failed = true;
+            } else {
+                for (const QVariantMap& item : mapsOf(replyData(reply).value(QStringLiteral("success_list")))) {
+                    if (stringForKey(item, QStringLiteral("called_uid")) != me) continue;
+                    setDefault(true, myFootIsValidKey(me));
+                    hooks.displayMapAttentionPrompts(0);
+                    MapAttentionUserListManager::shareInstance().insertModel(
+                        MapAttentionUserListModel::initWithDictionary(item));
+                    setIsAttentioned(true);
+                    setDefault(me, mapAttentionedUidKey(me));
+                    postMapAttentionChanged();
+                    break;
+                }
+            }
+            if (--outcome->pending > 0) return;
+            if (outcome->failed) hooks.showAlertBy(kAsksFailedText);
+            else if (!outcome->unanswered) hooks.showAlertBy(kAskedText);
+        });
+    }
 }
 
 void GetData::agreeMapAttentionBy(const QString& callingUid, const QString& msgId) {
@@ -209,26 +229,40 @@ void GetData::disbandMapAttentionBy(const QString& calledUid, const QString& cal
 
 void GetData::disbandsMapAttentionBy(const QVariantList& relations) {
     const QString me = myUid();
-    const QVariantMap params{{QStringLiteral("my_uid"), me},
-                             {QStringLiteral("map_attention_relation_list"), relations}};
-    requestAnsweredOnce(route(kDisbandMany), params, false, [this, me](const QVariantMap& reply) {
-        if (!RtData::isSuccessReply(reply)) return;
-        const QList<QVariantMap> done = mapsOf(replyData(reply).value(QStringLiteral("success_list")));
-        bool ownEnded = false;
-        for (const QVariantMap& item : done) ownEnded = ownEnded || stringForKey(item, QStringLiteral("called_uid")) == me;
-        if (ownEnded) {
-            MapAttentionUserListModel own;
-            own.calledUid = own.callingUid = me;
-            MapAttentionUserListManager::shareInstance().deleteModel(own);
-            setDefault(QStringLiteral("0"), myFootIsValidKey(me));
-            checkMapAttentioned();
-        }
-        if (done.isEmpty()) return;
-        for (const QVariantMap& item : done)
-            if (stringForKey(item, QStringLiteral("called_uid")) != me)
-                DistributeNotice::distributeHandleNotice(item, kDisbandNotice);
-        GetDataHooks::current().showAlertBy(kDisbandedText);
-    });
+    // In pieces the server takes, as for asking; the person is told once, after the last.
+    struct Outcome {
+        int pending = 0;
+        bool anyEnded = false;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    QList<QVariantList> pieces;
+    for (qsizetype at = 0; at < relations.size(); at += FieldLimits::kMapAttentionUidsPerRequest)
+        pieces << relations.mid(at, FieldLimits::kMapAttentionUidsPerRequest);
+    if (pieces.isEmpty()) pieces << QVariantList();
+    outcome->pending = int(pieces.size());
+    for (const QVariantList& piece : pieces) {
+        const QVariantMap params{{QStringLiteral("my_uid"), me}, {QStringLiteral("map_attention_relation_list"), piece}};
+        requestAnsweredOnce(route(kDisbandMany), params, false, [this, me, outcome](const QVariantMap& reply) {
+            const QList<QVariantMap> done = RtData::isSuccessReply(reply)
+                                                ? mapsOf(replyData(reply).value(QStringLiteral("success_list")))
+                                                : QList<QVariantMap>();
+            bool ownEnded = false;
+            for (const QVariantMap& item : done)
+                ownEnded = ownEnded || stringForKey(item, QStringLiteral("called_uid")) == me;
+            if (ownEnded) {
+                MapAttentionUserListModel own;
+                own.calledUid = own.callingUid = me;
+                MapAttentionUserListManager::shareInstance().deleteModel(own);
+                setDefault(QStringLiteral("0"), myFootIsValidKey(me));
+                checkMapAttentioned();
+            }
+            for (const QVariantMap& item : done)
+                if (stringForKey(item, QStringLiteral("called_uid")) != me)
+                    DistributeNotice::distributeHandleNotice(item, kDisbandNotice);
+            outcome->anyEnded = outcome->anyEnded || !done.isEmpty();
+            if (--outcome->pending == 0 && outcome->anyEnded) GetDataHooks::current().showAlertBy(kDisbandedText);
+        });
+    }
 }
 
 void GetData::getMapAttentionUserList(std::function<void()> completion) {

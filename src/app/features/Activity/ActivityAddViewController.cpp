@@ -287,6 +287,7 @@ QStringList ActivityAddViewController::chosenUids() const {
 }
 
 void ActivityAddViewController::sendTextWithContent(const QString&) {
+    if (sending()) return;
     const QString name = txtActivityTitle_ ? txtActivityTitle_->text() : QString();
     if (name.trimmed().isEmpty()) {
         ShareMethods::showAlertBy(QStringLiteral("活动名称不能为空!"));
@@ -305,6 +306,8 @@ void ActivityAddViewController::sendTextWithContent(const QString&) {
 }
 
 void ActivityAddViewController::_handleSendSms() {
+    if (sending()) return;
+    sendState_ = SendState::Quoting;
     const int lifecycle = validNumberView_ ? int(validNumberView_->number()) : kDefaultDays;
     const QString title = txtActivityTitle_ ? txtActivityTitle_->text() : QString();
     QString desc = messageToolbar() ? messageToolbar()->text() : QString();
@@ -316,21 +319,30 @@ void ActivityAddViewController::_handleSendSms() {
         [self, title, desc, lifecycle, orgId](const RtData& cost) {
             if (!self) return;
             if (!cost.status()) {
+                self->sendState_ = SendState::Idle;
                 AlertView_Alert::alertWithRtdata(cost);
                 return;
             }
             const QVariantMap data = cost.data().toMap();
             const QString orderId = PNDictionary::stringForKey(data, QStringLiteral("_id"));
             auto* confirm = AlertView_SMSConfirm::alertWithData(data, orgId, AlertView_SMSConfirm::kActivity);
-            if (!confirm) return;
+            if (!confirm) {
+                self->sendState_ = SendState::Idle;
+                return;
+            }
             confirm->setCallback([self, title, desc, lifecycle, orderId](const QString& v, AlertView_Base*) {
                 if (self && v == QStringLiteral("确定")) self->create(title, desc, lifecycle, orderId);
+            });
+            // Closed without "确定": the form may send again.
+            confirm->setHideCallback([self](AlertView_Base*) {
+                if (self && self->sendState_ == SendState::Quoting) self->sendState_ = SendState::Idle;
             });
         });
 }
 
 void ActivityAddViewController::create(const QString& title, const QString& desc, int lifecycle,
                                        const QString& orderId) {
+    sendState_ = SendState::Creating;
     QPointer<ActivityAddViewController> self(this);
     ActivityManager::shareInstance().createActivityByOrgId(org_id_, title, chosenUids(), activityAll_, desc, lifecycle,
                                                            orderId, [self](const QVariantMap& reply) {
@@ -339,6 +351,7 @@ void ActivityAddViewController::create(const QString& title, const QString& desc
 }
 
 void ActivityAddViewController::takeCreateReply(const QVariantMap& reply) {
+    sendState_ = SendState::Idle;
     const int code = PNDictionary::intForKey(reply, QStringLiteral("code"));
     if (code == ActivityManager::kBalanceShortCode) {
         auto* shortAlert = AlertView_Alert::alertWithTitle(QStringLiteral("温馨提示"),

@@ -54,6 +54,9 @@ public:
     void sendTextWithContent(const QString& text) override;
     void _handleSendSms();
     void backAnimated(bool animated) override;
+    // Whether a quote or a creation is out: the send then does nothing, so that one tap files
+    // one order and one confirmation.
+    bool sending() const { return sendState_ != SendState::Idle; }
 
 protected:
     void viewDidLoad() override;
@@ -70,6 +73,8 @@ private:
     void takeCreateReply(const QVariantMap& reply);
     QStringList chosenUids() const;
 
+    enum class SendState { Idle, Quoting, Creating };
+    SendState sendState_ = SendState::Idle;
     QString org_id_;
     QList<std::shared_ptr<CD_OrganizationUser>> chosedUsers_;
     bool activityAll_ = false;
