@@ -127,6 +127,10 @@ public:
     // The same, for feature logic outside the session.
     void requestWithRoute(const QString& route, const QVariantMap& params,
                           VelaroCallback callback);
+    // The same with the link waiting `waitSeconds` for the reply instead of its usual 30 s: for
+    // a change whose answer the user must be told even when it comes late.
+    void requestWithRouteWaiting(const QString& route, const QVariantMap& params, qint64 waitSeconds,
+                                 VelaroCallback callback);
     // A push-link request answered exactly once on the main thread: the reply, or an empty
     // reply once the link's time-out has passed without one (the link itself never answers a
     // request it timed out or could not send, nor one sent without a link).
@@ -789,6 +793,8 @@ public:
     // nothing (main thread).
     void updateUserInfoByDic(QVariantMap dic, GetDataCallback callback = {});
     // The callback (main thread) gets the outcome; only a success replaces the stored hash.
+    // Its answer is waited for kModifyPasswordWaitSeconds, not the link's usual 30 s.
+    static constexpr qint64 kModifyPasswordWaitSeconds = 600;
     void updateUserPasswordByOld_pwd(const QString& oldPassword, const QString& newPassword,
                                      std::function<void(const RtData&)> callback);
     // Uploads the picture the avatar shows; afterwards the avatar shows the stored avatar
