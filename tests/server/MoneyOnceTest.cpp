@@ -63,7 +63,6 @@ TEST_F(MoneyOnce, ARepeatedRequestIdAnswersTheFirstResultWithoutMovingMoneyAgain
         EXPECT_EQ(trades(), r.tradesAfter) << r.route;
         firsts << first;
     }
-    EXPECT_NEAR(balance("api.walletHandler.getUserAccountInfo", {{"opt_uid", "1002"}}), 12.5, 1e-9);
 
     // The ids outlive a restart: the repeats still answer the first results.
     ASSERT_TRUE(server.restart()) << server.output().toStdString();
@@ -86,6 +85,14 @@ TEST_F(MoneyOnce, ARepeatedRequestIdAnswersTheFirstResultWithoutMovingMoneyAgain
                                  .value_or(QVariantMap());
     EXPECT_EQ(back.value("code").toInt(), 200);
     EXPECT_NEAR(balance("api.walletHandler.getUserAccountInfo", {{"opt_uid", "1001"}}), 89.6, 1e-9);
+    // The receiver got the one transfer of 12.5 and paid 2.5 back.
+    EXPECT_NEAR(two.link->request("api.walletHandler.getUserAccountInfo", {{"my_uid", "1002"}, {"opt_uid", "1002"}})
+                    .value_or(QVariantMap())
+                    .value("data")
+                    .toMap()
+                    .value("account_balance")
+                    .toDouble(),
+                10, 1e-9);
 }
 
 TEST_F(MoneyOnce, ARefusedRequestIsNotKeptSoItsRepeatIsTriedAfresh) {
@@ -139,7 +146,9 @@ TEST_F(MoneyOnce, AChargesAmountWithAThirdDecimalIsRefusedAsANumberAndAsText) {
     for (const auto& a : amounts) {
         const QVariantMap reply = call("api.walletHandler.aliUserCharge", {{"opt_uid", "1001"}, {"money", a.money}});
         EXPECT_EQ(reply.value("code").toInt(), a.code) << a.money.toString().toStdString();
-        if (a.code == 200) EXPECT_DOUBLE_EQ(reply.value("data").toMap().value("money").toDouble(), a.money.toDouble());
+        if (a.code == 200) {
+            EXPECT_DOUBLE_EQ(reply.value("data").toMap().value("money").toDouble(), a.money.toDouble());
+        }
     }
 }
 

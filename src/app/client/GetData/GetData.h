@@ -198,8 +198,12 @@ public:
     // (a uid, an org_id or a qid, whatever the kind) of the kind deductType; `description` is
     // what the callee is told. The callback gets the reply's code, no data, and "会议电话拨打失败"
     // unless it succeeded; a request that times out never calls back.
+    // It carries `requestId` as "request_id" (the server places one call per id).
     void askRecall(const QString& optUid, const QString& orgId, quint64 deductType, const QString& description,
-                   const PNEnterInfo& enterInfo, std::function<void(const RtData&)> callback);
+                   const QString& requestId, const PNEnterInfo& enterInfo, std::function<void(const RtData&)> callback);
+    // A new id for a request that moves money ("request_id"): the server carries a request out
+    // once per id and answers a repeat with the first result.
+    static QString newRequestId();
     // Tells the server that the user is phoning optUid, with the caller text the server
     // relays to him; no answer is awaited.
     void pushMobilePhoneNotifyWithUid(const QString& myUid, const QString& optUid, const QString& text,
