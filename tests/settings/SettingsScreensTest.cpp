@@ -349,26 +349,19 @@ TEST_F(SettingsTest, WithoutAReplyTheDoneButtonComesBackAndALateReplyIsStillTold
     settle();
     EXPECT_EQ(platform::Keychain::shared().valueOr(GetData::kPasswordSecret), ShareMethodsCore::changeToSHA1("abc123"));
     EXPECT_EQ(nav->topViewController(), screen);
-}
 
-TEST_F(SettingsTest, APasswordChangeAnsweredAfterTheScreenWentIsStillTold) {
-    platform::Keychain::shared().setValue(GetData::kPasswordSecret, ShareMethodsCore::changeToSHA1("123456"));
-    QVariant heldId;
-    server.onRoute(GetData::kModifyPasswordRoute, [&](const WsFrame& f) -> std::optional<QVariantMap> {
-        heldId = f.id;
-        return std::nullopt;
-    });
-    auto* screen = push(new ModifyPassword_ViewController);
-    screen->originalPWText()->setText("123456");
-    screen->newPWText()->setText("abc123");
-    screen->confirmNewPWText()->setText("abc123");
+    // A refusal that comes after the screen went is told too, and changes nothing kept.
+    heldId.clear();
+    screen->originalPWText()->setText("abc123");
+    screen->newPWText()->setText("xyz789");
+    screen->confirmNewPWText()->setText("xyz789");
     screen->_onUpdatePassword();
     ASSERT_TRUE(testsupport::waitUntil([&] { return heldId.isValid(); }));
     pop();
     settle(ModifyPassword_ViewController::kReplyWaitMs + 1000);
     server.reply(heldId, QVariantMap{{"code", 602}, {"error_string", "原密码错误"}});
     ASSERT_TRUE(testsupport::waitUntil([&] { return toasts.contains(QStringLiteral("原密码错误")); }));
-    EXPECT_EQ(platform::Keychain::shared().valueOr(GetData::kPasswordSecret), ShareMethodsCore::changeToSHA1("123456"));
+    EXPECT_EQ(platform::Keychain::shared().valueOr(GetData::kPasswordSecret), ShareMethodsCore::changeToSHA1("abc123"));
 }
 
 TEST_F(SettingsTest, ASuccessStoresTheNewHashPopsAndClearsTheFields) {
