@@ -128,6 +128,8 @@ struct ServerLimits {
     static constexpr int kInvoiceAddress = 200;
     static constexpr int kInvoicePhone = 32;
     static constexpr int kRecallDescription = 256;
+    //   the id a client makes for a request that moves money (a transfer, a charge, a call-back).
+    static constexpr int kRequestId = 64;
     // A field over its bound is refused with this code and text; one of the wrong JSON type, or
     // a text holding half of a surrogate pair, with 400.
     static constexpr int kFieldTooLongCode = 413;

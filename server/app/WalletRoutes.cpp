@@ -15,6 +15,9 @@
 // wallet its lower prices (preferentials): call-backs at 0.30 and, for an organisation, text
 // messages at 0.08, 0.07 or 0.06.
 //
+// A transfer, a charge and a call-back may carry a client-made "request_id": the server carries
+// such a request out once and answers a repeat with the first reply, the ids kept in the store.
+//
 // Balances are kept in cents. The seeded balances follow --wallet: "free" gives person 1001
 // 100.00, organisation 1 500.00 and qun 1 50.00; "short" seeds every wallet empty.
 #include <QtCore/QCryptographicHash>
@@ -163,6 +166,12 @@ public:
     bool passwordMatches(const QString& me, const QVariantMap& body);
     QString ownerName(int kind, const QString& owner);
 
+    // Carries out a money-moving request once per caller and request id ("request_id", made by
+    // the client): the run and the record of its reply are one transaction, and a repeat is
+    // answered with the recorded reply without running again. A run that moved nothing (a
+    // refusal) is not recorded, so its repeat is tried afresh. Without an id the run is plain.
+    Reply once(const LinkCall& call, const std::function<Reply()>& run);
+
     Reply routeTransfer(const QString& me, int fromKind, const QString& fromOwner, int toKind, const QString& toOwner,
                         const QVariantMap& body);
     Reply routeInvoice(const QString& me, int kind, const QString& owner, const QVariantMap& body);
@@ -220,6 +229,7 @@ void registerWalletRoutes(RouteTable& table, ServerContext& context) {
         {"enter_id", FieldType::Scalar, ServerLimits::kId},
         {"enter_name", FieldType::TextOrNull, ServerLimits::kEnterName},
         {"enter_type", FieldType::Number},
+        {"request_id", FieldType::Text, ServerLimits::kRequestId},
     };
     auto add = [&](const char* route, std::function<Reply(const LinkCall&)> handler) {
         table.link(QLatin1String(route), std::move(handler));
@@ -252,8 +262,10 @@ void registerWalletRoutes(RouteTable& table, ServerContext& context) {
         {"api.walletHandler.aliGroupCharge", kAccountQun, "qid", &WalletModule::routeCharge},
     };
     for (const auto& o : owned) {
-        add(o.route, [m, o](const LinkCall& c) {
-            return ((*m).*(o.handler))(c.me, o.kind, walletText(c.body, o.ownerKey), c.body);
+        const bool charge = o.handler == &WalletModule::routeCharge;
+        add(o.route, [m, o, charge](const LinkCall& c) {
+            auto run = [&] { return ((*m).*(o.handler))(c.me, o.kind, walletText(c.body, o.ownerKey), c.body); };
+            return charge ? m->once(c, run) : run();
         });
     }
     // The transfers: the paying wallet and the receiving one, each by kind and owner key ("me"
@@ -273,7 +285,9 @@ void registerWalletRoutes(RouteTable& table, ServerContext& context) {
     for (const auto& t : transfers) {
         add(t.route, [m, t](const LinkCall& c) {
             const QString from = t.fromKey ? walletText(c.body, t.fromKey) : c.me;
-            return m->routeTransfer(c.me, t.fromKind, from, t.toKind, walletText(c.body, t.toKey), c.body);
+            return m->once(c, [&] {
+                return m->routeTransfer(c.me, t.fromKind, from, t.toKind, walletText(c.body, t.toKey), c.body);
+            });
         });
     }
     const struct {
@@ -291,7 +305,8 @@ void registerWalletRoutes(RouteTable& table, ServerContext& context) {
         });
     }
     add("api.walletHandler.getUsableAccountInfos_20", [m](const LinkCall& c) { return m->routeUsableAccounts(c.me); });
-    add("api.phoneHandler.recallPhone", [m](const LinkCall& c) { return m->routeRecall(c.me, c.body); });
+    add("api.phoneHandler.recallPhone",
+        [m](const LinkCall& c) { return m->once(c, [&] { return m->routeRecall(c.me, c.body); }); });
     add("api.walletHandler.uploadAliPaymentResult",
         [m](const LinkCall& c) { return m->routeUploadResult(c.me, c.body); });
     // The payment provider stand-in: reached with the order string alone, which it checks.
@@ -315,6 +330,9 @@ CREATE INDEX IF NOT EXISTS wallet_trades_by_account ON wallet_trades(account_id,
 CREATE TABLE IF NOT EXISTS wallet_invoices(id INTEGER PRIMARY KEY AUTOINCREMENT,
   account_id INTEGER NOT NULL, uid TEXT NOT NULL, cents INTEGER NOT NULL, title TEXT NOT NULL,
   address TEXT NOT NULL, phone TEXT NOT NULL, remarks TEXT NOT NULL, create_time INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS wallet_requests(uid TEXT NOT NULL, request_id TEXT NOT NULL,
+  route TEXT NOT NULL, reply TEXT NOT NULL, create_time INTEGER NOT NULL,
+  PRIMARY KEY(uid, request_id));
 )SQL";
     if (!db.script(schema)) {
         if (ctx.setupError.isEmpty()) ctx.setupError = db.lastError();
@@ -520,13 +538,15 @@ Reply WalletModule::routeTradesBySeq(const QString& me, int kind, const QString&
     if (!maySee(me, kind, owner)) return error(kWalletRefusedCode, QStringLiteral("您没有权限查看该钱包"));
     const qint64 id = accountRowId(kind, owner);
     if (id == 0) return error(kWalletBadRequestCode, QStringLiteral("钱包不存在"));
-    // The newest trades after start_seq (0: from the newest), at most end_seq of them.
-    const qint64 start = body.value(QStringLiteral("start_seq")).toLongLong();
-    const qint64 count = std::clamp<qint64>(body.value(QStringLiteral("end_seq")).toLongLong(), 0, kMaxTradesPerReply);
+    // Positions in the account's list, newest first: start_seq is how many the caller already
+    // has, end_seq how many it wants to show; the trades from the one up to the other.
+    const qint64 start = std::max<qint64>(body.value(QStringLiteral("start_seq")).toLongLong(), 0);
+    const qint64 count =
+        std::clamp<qint64>(body.value(QStringLiteral("end_seq")).toLongLong() - start, 0, kMaxTradesPerReply);
     QVariantList out;
-    const auto rows = db.rows(QStringLiteral("SELECT id FROM wallet_trades WHERE account_id = ? AND id > ? "
-                                             "ORDER BY id DESC LIMIT ?"),
-                              {id, start, count});
+    const auto rows = db.rows(QStringLiteral("SELECT id FROM wallet_trades WHERE account_id = ? "
+                                             "ORDER BY id DESC LIMIT ? OFFSET ?"),
+                              {id, count, start});
     for (const auto& r : rows) out << tradeRecord(r[0].toLongLong());
     return ok(out);
 }
@@ -545,7 +565,7 @@ Reply WalletModule::routeTradesByTime(const QString& me, int kind, const QString
 }
 
 Reply WalletModule::routeCharge(const QString& me, int kind, const QString& owner, const QVariantMap& body) {
-    const auto cents = parseCents(walletText(body, "money"));
+    const auto cents = walletNumberCents(body.value(QStringLiteral("money")));
     if (!cents) return error(kWalletBadRequestCode, QStringLiteral("请输入有效的金额"));
     if (!mayCharge(me, kind, owner)) return error(kWalletRefusedCode, QStringLiteral("您没有权限充值"));
     const qint64 account = accountRowId(kind, owner);
@@ -737,6 +757,30 @@ QString WalletModule::ownerName(int kind, const QString& owner) {
     return db.value(QStringLiteral("SELECT qun_name FROM quns WHERE qid = ?"), {owner}).toString();
 }
 
+Reply WalletModule::once(const LinkCall& call, const std::function<Reply()>& run) {
+    const QString requestId = walletText(call.body, "request_id");
+    if (requestId.isEmpty()) return run();
+    const auto kept = db.rows(
+        QStringLiteral("SELECT route, reply FROM wallet_requests WHERE uid = ? AND request_id = ?"), {call.me, requestId});
+    if (!kept.isEmpty()) {
+        if (kept.first()[0].toString() != call.route)
+            return error(kWalletSettledCode, QStringLiteral("请求编号已用于另一项操作"));
+        return QJsonDocument::fromJson(kept.first()[1].toString().toUtf8()).toVariant().toMap();
+    }
+    if (!db.exec(QStringLiteral("SAVEPOINT wallet_once"))) return error(500, QStringLiteral("操作失败"));
+    const Reply reply = run();
+    if (reply.value(QStringLiteral("code")).toInt() == 200 &&
+        !db.exec(QStringLiteral("INSERT INTO wallet_requests(uid, request_id, route, reply, create_time) "
+                                "VALUES(?,?,?,?,?)"),
+                 {call.me, requestId, call.route, walletJson(reply), nowMs()})) {
+        db.exec(QStringLiteral("ROLLBACK TO wallet_once"));
+        db.exec(QStringLiteral("RELEASE wallet_once"));
+        return error(500, QStringLiteral("操作失败"));
+    }
+    db.exec(QStringLiteral("RELEASE wallet_once"));
+    return reply;
+}
+
 Reply WalletModule::routeTransfer(const QString& me, int fromKind, const QString& fromOwner, int toKind,
                                   const QString& toOwner, const QVariantMap& body) {
     const auto cents = walletNumberCents(body.value(QStringLiteral("money")));
@@ -756,10 +800,16 @@ Reply WalletModule::routeTransfer(const QString& me, int fromKind, const QString
     const QString fromName = ownerName(fromKind, fromOwner);
     const QString toName = ownerName(toKind, toOwner);
     const QString remarks = walletText(body, "remarks");
-    db.begin();
+    // A savepoint, not a transaction of its own: carried out once, the transfer and the record
+    // of its request id commit together.
+    auto undo = [this] {
+        db.exec(QStringLiteral("ROLLBACK TO wallet_transfer"));
+        db.exec(QStringLiteral("RELEASE wallet_transfer"));
+    };
+    if (!db.exec(QStringLiteral("SAVEPOINT wallet_transfer"))) return error(500, QStringLiteral("转账失败"));
     const qint64 fromBalance = balanceOf(from);
     if (fromBalance < *cents) {
-        db.rollback();
+        undo();
         return error(kWalletShortCode, QStringLiteral("账户余额不足"));
     }
     const qint64 now = nowMs();
@@ -781,8 +831,8 @@ Reply WalletModule::routeTransfer(const QString& me, int fromKind, const QString
                 remarks, 1, 0, from, detail};
     const qint64 outTrade = good ? addTrade(out, balanceOf(from)) : 0;
     const qint64 inTrade = outTrade ? addTrade(in, balanceOf(to)) : 0;
-    if (!inTrade || !db.commit()) {
-        db.rollback();
+    if (!inTrade || !db.exec(QStringLiteral("RELEASE wallet_transfer"))) {
+        undo();
         return error(500, QStringLiteral("转账失败"));
     }
     const QVariantMap paid = tradeRecord(outTrade);

@@ -17,6 +17,7 @@
 #include "TestServer.h"
 #include "client/GetData/GetDataHooks.h"
 #include "client/GetData/PNEnterInfo.h"
+#include "client/Data/Velaro/Velaro.h"
 #include "foundation/RtData.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
@@ -185,7 +186,8 @@ TEST_F(PhoneTest, CallBackChecksTheBalanceWithTolerance) {
     QStringList asked;
     ShareMethodsSeams::update([&](ShareMethodsSeams& s) {
         s.showCallRetConfirm = [&](const QString&, const QString&, quint64, std::function<void(const RecallWallet&)> ok) { ok(wallet); };
-        s.askRecall = [&](const QString& uid, const QString& orgId, int, const PNEnterInfo&, std::function<void(const RtData&)> done) {
+        s.askRecall = [&](const QString& uid, const QString& orgId, int, const QString&, const PNEnterInfo&,
+                          std::function<void(const RtData&)> done) {
             asked << uid + "/" + orgId;
             done(RtData::data(QVariant(), 500, "线路忙"));
         };
@@ -196,6 +198,42 @@ TEST_F(PhoneTest, CallBackChecksTheBalanceWithTolerance) {
     ShareMethods::phoneCallReturnWithOptUid("2", "op", 1, PNEnterInfo());
     EXPECT_EQ(asked.size(), 1);
     EXPECT_TRUE(shownAlertMessages().contains("您所选择的账户余额不足，请选择有可用余额的账户，或者充值后继续"));
+}
+
+TEST_F(PhoneTest, OneCallBackAtATimeAndOneAskedAgainAfterALostAnswerIsTheSameRequest) {
+    RecallWallet wallet{5.0, 0.4, "w1", 1};
+    QStringList ids;
+    std::function<void(const RtData&)> answer;
+    ShareMethodsSeams::update([&](ShareMethodsSeams& s) {
+        s.showCallRetConfirm = [&](const QString&, const QString&, quint64, std::function<void(const RecallWallet&)> ok) { ok(wallet); };
+        s.askRecall = [&](const QString&, const QString&, int, const QString& requestId, const PNEnterInfo&,
+                          std::function<void(const RtData&)> done) {
+            ids << requestId;
+            answer = std::move(done);
+        };
+    });
+    ShareMethods::phoneCallReturnWithOptUid("2", "op", 1, PNEnterInfo());
+    ASSERT_EQ(ids.size(), 1);
+    EXPECT_FALSE(ids[0].isEmpty());
+    // While it is out, confirming again asks nothing.
+    ShareMethods::phoneCallReturnWithOptUid("2", "op", 1, PNEnterInfo());
+    EXPECT_EQ(ids.size(), 1);
+    // The link gave it up unanswered: asked again, it is the same request.
+    clock_->advance(Velaro::kRequestTimeoutSeconds * 1000);
+    ShareMethods::phoneCallReturnWithOptUid("2", "op", 1, PNEnterInfo());
+    ASSERT_EQ(ids.size(), 2);
+    EXPECT_EQ(ids[1], ids[0]);
+    // Answered: the next call-back is a new request; so is one paid from another wallet.
+    answer(RtData::data(QVariant(), 500, "线路忙"));
+    ShareMethods::phoneCallReturnWithOptUid("2", "op", 1, PNEnterInfo());
+    ASSERT_EQ(ids.size(), 3);
+    EXPECT_NE(ids[2], ids[0]);
+    clock_->advance(Velaro::kRequestTimeoutSeconds * 1000);
+    wallet.belongId = "w2";
+    ShareMethods::phoneCallReturnWithOptUid("2", "op", 1, PNEnterInfo());
+    ASSERT_EQ(ids.size(), 4);
+    EXPECT_NE(ids[3], ids[2]);
+    answer(RtData::data(QVariant(), 500, "线路忙"));
 }
 
 TEST_F(PhoneTest, ExportTwiceAddsNoDuplicatesAndHidesHiddenNumbers) {

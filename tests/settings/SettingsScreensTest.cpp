@@ -320,7 +320,7 @@ TEST_F(SettingsTest, PasswordChecksComeInOrderAndSendNothing) {
     EXPECT_TRUE(server.frames(GetData::kModifyPasswordRoute).isEmpty());
 }
 
-TEST_F(SettingsTest, WithoutAReplyTheDoneButtonComesBackAndALateReplyIsDropped) {
+TEST_F(SettingsTest, WithoutAReplyTheDoneButtonComesBackAndALateReplyIsStillTold) {
     platform::Keychain::shared().setValue(GetData::kPasswordSecret, ShareMethodsCore::changeToSHA1("123456"));
     QVariant heldId;
     server.onRoute(GetData::kModifyPasswordRoute, [&](const WsFrame& f) -> std::optional<QVariantMap> {
@@ -341,11 +341,27 @@ TEST_F(SettingsTest, WithoutAReplyTheDoneButtonComesBackAndALateReplyIsDropped) 
     EXPECT_FALSE(screen->doneButton()->isEnabled());
     settle(1000);
     EXPECT_TRUE(screen->doneButton()->isEnabled());
+    // The change was made after all, later still: the user is told, and the kept hash is the
+    // new password's; the screen stays, as the user may have moved on.
+    settle(10 * 1000);
     server.reply(heldId, settingsOk());
-    testsupport::spin(100);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return toasts.contains(QStringLiteral("更改密码成功!")); }));
     settle();
-    EXPECT_TRUE(toasts.isEmpty());
+    EXPECT_EQ(platform::Keychain::shared().valueOr(GetData::kPasswordSecret), ShareMethodsCore::changeToSHA1("abc123"));
     EXPECT_EQ(nav->topViewController(), screen);
+
+    // A refusal that comes after the screen went is told too, and changes nothing kept.
+    heldId.clear();
+    screen->originalPWText()->setText("abc123");
+    screen->newPWText()->setText("xyz789");
+    screen->confirmNewPWText()->setText("xyz789");
+    screen->_onUpdatePassword();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return heldId.isValid(); }));
+    pop();
+    settle(ModifyPassword_ViewController::kReplyWaitMs + 1000);
+    server.reply(heldId, QVariantMap{{"code", 602}, {"error_string", "原密码错误"}});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return toasts.contains(QStringLiteral("原密码错误")); }));
+    EXPECT_EQ(platform::Keychain::shared().valueOr(GetData::kPasswordSecret), ShareMethodsCore::changeToSHA1("abc123"));
 }
 
 TEST_F(SettingsTest, ASuccessStoresTheNewHashPopsAndClearsTheFields) {

@@ -13,6 +13,7 @@
 #include "features/Wallet/AlertView_TradeResult.h"
 #include "features/Wallet/ChargeAvdert_VC.h"
 #include "features/Wallet/Charge_VC.h"
+#include "features/Wallet/Logic/PaymentSdk.h"
 #include "features/Wallet/Logic/WalletLogic.h"
 #include "features/Wallet/WalletHander.h"
 #include "features/Wallet/Wallet_VC.h"
@@ -34,7 +35,9 @@
 #include "client/GetData/GetDataHooks.h"
 #include "uikit/SDProgressView.h"
 #include "uikit/UINotify.h"
+#include "client/NoticeManager/NoticeCategoryManage_Chat.h"
 #include "foundation/Clock.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
 #include "store/ObjectStore.h"
 #include "ui/Button.h"
@@ -147,6 +150,71 @@ TEST_F(WalletScreens, AWaitingViewLivesItsOwnFifteenSeconds) {
     charge->_handleChargeSuccess(RtData::data(QVariant(), 200, QString()));
     charge->_handleChargeResult(RtData::data(QVariant(), 200, QString()));
     EXPECT_FALSE(charge->loadingAlertView());
+}
+
+TEST_F(WalletScreens, AChargeWhosePaymentIsAnsweredLateShowsOnlyItsTrueResult) {
+    platform::VirtualClock clock;
+    GetData::data().setStrHttpHost(server.host());
+    GetData::data().setStrHttpPort(QString::number(server.httpPort()));
+    // An order paid through this test server's own provider, which keeps the payment waiting.
+    const QString order = QStringLiteral("provider=http://%1:%2/fakepay&order_id=wt7&amount=5.00&sign=ab")
+                              .arg(server.host())
+                              .arg(server.httpPort());
+    const QVariantMap trade{{"_id", "wt7"},         {"order_type", 1},
+                            {"order_status", 0},    {"money", 5},
+                            {"relation_account_id", "wa1001"},
+                            {"payment_info", QVariantMap{{"ali_payment_info", QVariantMap{{"alipay_sign", order}}}}}};
+    server.replyTo("api.walletHandler.aliUserCharge", {{"code", 200}, {"data", trade}});
+    server.replyTo("api.walletHandler.uploadAliPaymentResult", {{"code", 200}});
+    server.onHttp("fakepay", [](const testsupport::HttpRequestRecord&) { return testsupport::HttpReply::hold(); });
+    const auto resultShown = [](const QString& title) {
+        for (AlertView_Base* a : AlertView_Manager::shared().alertViews())
+            if (auto* alert = qobject_cast<AlertView_Alert*>(a); alert && !alert->isHiding() && alert->title() == title)
+                return true;
+        return false;
+    };
+    const auto paymentDialog = [] { return testsupport::lastAlertOf<AlertView_Alert>(); };
+
+    Charge_VC* charge = chargeScreen();
+    QTest::keyClicks(charge->textField(), "5");
+    testsupport::tap(charge->chargeBtn());
+    ASSERT_TRUE(waitUntil([&] { return paymentDialog() && paymentDialog()->title() == DesktopPaymentSdk::kDialogTitle; }));
+    testsupport::tap(paymentDialog()->buttonWithTitle(DesktopPaymentSdk::kConfirm));
+    ASSERT_TRUE(server.waitForHttp("fakepay"));
+    // The provider does not answer within the payment's wait: the outcome is not known, so
+    // nothing is called failed.
+    clock.advance(10000);
+    testsupport::spin(100);
+    EXPECT_FALSE(resultShown(AlertView_TradeResult::kChargeFailTitle));
+    ASSERT_TRUE(charge->loadingAlertView());
+    EXPECT_EQ(charge->loadingAlertView()->textLabel()->text(), Charge_VC::kProcessingText);
+
+    // The server's notice of the settled order gives the one result.
+    platform::NotificationCenter::defaultCenter().post(
+        NoticeCategoryManage_Chat::kNotificationWalletCharged,
+        QVariant::fromValue(RtData::data(QVariant(), RtData::kSuccessCode, QString())));
+    EXPECT_TRUE(resultShown(AlertView_TradeResult::kChargeSuccessTitle));
+    EXPECT_FALSE(charge->loadingAlertView());
+    clock.advance(Charge_VC::kWaitingTimeoutMs);
+    testsupport::spin(50);
+    EXPECT_FALSE(resultShown(AlertView_TradeResult::kChargeFailTitle));
+    EXPECT_FALSE(testsupport::shownAlertMessages().contains(Charge_VC::kProcessingResultText));
+}
+
+TEST_F(WalletScreens, AChargeInProcessThatIsNeverConfirmedIsToldAsInProcess) {
+    platform::VirtualClock clock;
+    Charge_VC* charge = chargeScreen();
+    charge->_showLoadingViewWithText(Charge_VC::kChargingText);
+    charge->_handleChargeResult(RtData::data({}, WalletLogic::kStatusProcessing, "订单处理中"));
+    ASSERT_TRUE(charge->loadingAlertView());
+    EXPECT_EQ(charge->loadingAlertView()->textLabel()->text(), Charge_VC::kProcessingText);
+    clock.advance(Charge_VC::kWaitingTimeoutMs);
+    EXPECT_FALSE(charge->loadingAlertView());
+    EXPECT_TRUE(testsupport::shownAlertMessages().contains(Charge_VC::kProcessingResultText));
+    for (AlertView_Base* a : AlertView_Manager::shared().alertViews()) {
+        auto* alert = qobject_cast<AlertView_Alert*>(a);
+        EXPECT_FALSE(alert && alert->title() == AlertView_TradeResult::kChargeFailTitle);
+    }
 }
 
 TEST_F(WalletScreens, TheChargeScreenRefusesAnUnknownOrganisationAndABadAmount) {

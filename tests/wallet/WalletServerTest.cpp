@@ -11,6 +11,7 @@
 #include "foundation/RtData.h"
 #include "features/Wallet/Logic/PaymentSdk.h"
 #include "features/Wallet/Logic/WalletLogic.h"
+#include "features/Wallet/TradingRecord_VC.h"
 #include "client/NoticeManager/NoticeCategoryManage_Chat.h"
 #include "ServerProcess.h"
 #include "stores/CD_Notice.h"
@@ -23,6 +24,10 @@
 #include "client/GetData/FieldLimits.h"
 #include "client/GetData/PNServerHelper.h"
 #include "foundation/NotificationCenter.h"
+#include "server/ServerTestClient.h"
+#include "store/ObjectStore.h"
+#include "ui/NavigationController.h"
+#include "ui/Window.h"
 #include "../../server/app/ServerLimits.h"
 
 using testsupport::waitUntil;
@@ -218,6 +223,39 @@ TEST_F(WalletServerTest, ATradePageIsReadBackFromTheStoreNotTakenFromTheReply) {
     for (int i = 0; i < 5; ++i) EXPECT_TRUE(page->at(i)->x_id().startsWith("wt")) << i;
     EXPECT_EQ(page->at(5)->x_id(), "old29");
     EXPECT_EQ(page->last()->x_id(), "old15");
+}
+
+TEST_F(WalletServerTest, TheTradeRecordsOfAYoungAccountPageAllItsTwentyFiveTrades) {
+    // Twenty-five orders on the server, none of them on the device yet.
+    int made = 0;
+    for (int i = 0; i < 25; ++i)
+        link->requestWithRoute("api.walletHandler.aliUserCharge",
+                               {{"my_uid", uid}, {"opt_uid", uid}, {"money", QString::number(i + 1)}},
+                               [&](const QVariant& r) { made += r.toMap().value("code").toInt() == 200; });
+    ASSERT_TRUE(waitUntil([&] { return made == 25; }));
+    WalletLogic::AccountPtr account;
+    WalletLogic::getUserWalletAccountInfoFromServer(uid, [&](const WalletLogic::AccountPtr& a) { account = a; });
+    ASSERT_TRUE(waitUntil([&] { return account != nullptr; }));
+
+    platform::Window window;
+    auto* nav = new platform::NavigationController(new platform::ViewController);
+    window.setRootViewController(nav);
+    window.show();
+    auto* records = new TradingRecord_VC;
+    records->setWalletType(WalletLogic::kUserWallet);
+    records->setOperationId(uid);
+    nav->pushViewController(records, false);
+    nav->finishTransition();
+    // Ten a page, pulled at the footer, until the server has no more.
+    for (int page = 1; page <= 3; ++page) {
+        ASSERT_TRUE(waitUntil([&] { return records->loadIndex() == page * 10; })) << page;
+        EXPECT_EQ(records->trades().size(), std::min(page * 10, 25)) << page;
+        EXPECT_EQ(records->isAllLoaded(), page == 3) << page;
+        if (page < 3) records->pullRefreshTableDidTriggerRefresh(1);
+    }
+    QSet<QString> shown;
+    for (const auto& t : records->trades()) shown.insert(t->order_description());
+    EXPECT_EQ(shown.size(), 25);
 }
 
 TEST_F(WalletServerTest, TheServerSettlesOnlySignedOrdersOnceAndOnlyForThoseAllowed) {

@@ -10,6 +10,7 @@
 #include <QtWidgets/QScrollBar>
 
 #include "AlertChecks.h"
+#include "foundation/Clock.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "foundation/RtData.h"
@@ -67,6 +68,22 @@ QVariantMap tradeRecordOf(const QString& id, qint64 time, int type, int transfer
             {"relation_account_id", "wa1001"},
             {"order_detail", QVariantMap{{"transfer_type", transferType}}},
             {"order_current_account_info", QVariantMap{{"account_balance", balanceAfter}}}};
+}
+
+// The trade-list stand-in: `onServer` trades of the wallet asked for, newest first, the page
+// from "start_seq" (how many the screen has) up to "end_seq" (how many it wants), as the local
+// server pages them.
+QVariantMap tradePageReply(const testsupport::WsFrame& f, int onServer) {
+    const int start = f.body.value("start_seq").toInt();
+    const int end = std::min(onServer, f.body.value("end_seq").toInt());
+    const QString owner = f.body.contains("org_id") ? "wa1" : "wa1001";
+    QVariantList page;
+    for (int i = start; i < end; ++i) {
+        QVariantMap t = tradeRecordOf(owner + QStringLiteral("t%1").arg(i), 1000000 - i, 1, 0, 50);
+        t.insert("relation_account_id", owner);
+        page << t;
+    }
+    return QVariantMap{{"code", 200}, {"data", page}};
 }
 
 class WalletTransferScreens : public testsupport::WalletScreensFixture {
@@ -306,16 +323,7 @@ TEST_F(WalletTransferScreens, TradePagesGrowByTenUntilTheServerHasNoMore) {
     // The personal wallet has 25 trades on the server, organisation 1's exactly ten.
     const auto pages = [&](int onServer) {
         return [onServer](const testsupport::WsFrame& f) -> std::optional<QVariantMap> {
-            const int start = f.body.value("start_seq").toInt();
-            const int end = std::min(onServer, f.body.value("end_seq").toInt());
-            const QString owner = f.body.contains("org_id") ? "wa1" : "wa1001";
-            QVariantList page;
-            for (int i = start; i < end; ++i) {
-                QVariantMap t = tradeRecordOf(owner + QStringLiteral("t%1").arg(i), 1000000 - i, 1, 0, 50);
-                t.insert("relation_account_id", owner);
-                page << t;
-            }
-            return QVariantMap{{"code", 200}, {"data", page}};
+            return tradePageReply(f, onServer);
         };
     };
     server.onRoute("api.walletHandler.getUserTradeListBySeq", pages(25));
@@ -348,6 +356,93 @@ TEST_F(WalletTransferScreens, TradePagesGrowByTenUntilTheServerHasNoMore) {
     ASSERT_TRUE(waitUntil([&] { return records->loadIndex() == 20; }));
     EXPECT_EQ(records->trades().size(), 10);
     EXPECT_TRUE(records->isAllLoaded());
+}
+
+TEST_F(WalletTransferScreens, AReturnWhileAPageIsLoadingAsksForItOnceAndTheListGoesOn) {
+    storedAccount(kWalletMe, 1, 100);
+    QList<testsupport::WsFrame> asked;
+    server.onRoute("api.walletHandler.getUserTradeListBySeq", [&](const testsupport::WsFrame& f) -> std::optional<QVariantMap> {
+        asked << f;
+        return std::nullopt;  // answered below, by hand
+    });
+    auto* records = new TradingRecord_VC;
+    records->setWalletType(1);
+    records->setOperationId(kWalletMe);
+    push(records);
+    ASSERT_TRUE(waitUntil([&] { return asked.size() == 1; }));
+    // The detail of a trade opened and closed while the first page is under way.
+    nav->pushViewController(new platform::ViewController, false);
+    nav->finishTransition();
+    nav->popViewController(false);
+    nav->finishTransition();
+    testsupport::spin(50);
+    EXPECT_EQ(asked.size(), 1);
+    server.reply(asked[0].id, tradePageReply(asked[0], 25));
+    ASSERT_TRUE(waitUntil([&] { return records->loadIndex() == 10; }));
+    EXPECT_EQ(records->trades().size(), 10);
+    EXPECT_FALSE(records->isAllLoaded());
+    // The next return asks for the next page.
+    nav->pushViewController(new platform::ViewController, false);
+    nav->finishTransition();
+    nav->popViewController(false);
+    nav->finishTransition();
+    ASSERT_TRUE(waitUntil([&] { return asked.size() == 2; }));
+    EXPECT_EQ(asked[1].body.value("start_seq"), "10");
+    EXPECT_EQ(asked[1].body.value("end_seq"), "20");
+}
+
+TEST_F(WalletTransferScreens, OneTransferAtATimeAndOneSentAgainAfterALostAnswerIsTheSameRequest) {
+    platform::VirtualClock clock;
+    storedAccount(kWalletMe, 1, 100);
+    QList<testsupport::WsFrame> transfers;
+    server.onRoute("api.walletHandler.pellionTransferBetweenPerson", [&](const testsupport::WsFrame& f) -> std::optional<QVariantMap> {
+        transfers << f;
+        return std::nullopt;  // the answer is lost (or answered below, by hand)
+    });
+    QList<QVariant> balanceAsks;
+    server.onRoute("api.walletHandler.getUserAccountInfo", [&](const testsupport::WsFrame& f) -> std::optional<QVariantMap> {
+        balanceAsks << f.id;
+        return std::nullopt;
+    });
+    auto* screen = transferScreen(1, kWalletMe, 1, person("1002"));
+    type(screen->textField(), "12.5");
+    testsupport::tap(screen->button());
+    ASSERT_TRUE(prompt());
+    prompt()->firstTextField()->setText("123456");
+    press(prompt(), Transfer_VC::kPromptSure);
+    ASSERT_TRUE(waitUntil([&] { return transfers.size() == 1; }));
+    const QVariant id = transfers[0].body.value("request_id");
+    EXPECT_FALSE(id.toString().isEmpty());
+    // While it is out, "转账" again sends nothing.
+    ASSERT_TRUE(prompt());
+    press(prompt(), Transfer_VC::kPromptSure);
+    testsupport::spin(50);
+    EXPECT_EQ(transfers.size(), 1);
+
+    // The wait ends without an answer: the balance is asked for, and nothing goes before it comes.
+    clock.advance(Transfer_VC::kLoadingTimeoutMs);
+    ASSERT_TRUE(waitUntil([&] { return balanceAsks.size() == 1; }));
+    ASSERT_TRUE(prompt());
+    press(prompt(), Transfer_VC::kPromptSure);
+    testsupport::spin(50);
+    EXPECT_EQ(transfers.size(), 1);
+    server.reply(balanceAsks[0], {{"code", 200},
+                                  {"data", QVariantMap{{"_id", "wa1001"}, {"relation_id", kWalletMe}, {"account_type", 1},
+                                                       {"account_balance", 87.5}}}});
+    ASSERT_TRUE(waitUntil([&] { return !screen->isSending(); }));
+    EXPECT_DOUBLE_EQ(screen->walletAccount()->account_balance(), 87.5);
+
+    // Sent again it is the same request, which the server carries out once.
+    press(prompt(), Transfer_VC::kPromptSure);
+    ASSERT_TRUE(waitUntil([&] { return transfers.size() == 2; }));
+    EXPECT_EQ(transfers[1].body.value("request_id"), id);
+    // Once answered, the next transfer is a new request.
+    server.reply(transfers[1].id, {{"code", 602}, {"error_string", "密码错误"}});
+    ASSERT_TRUE(waitUntil([&] { return toasts.contains(Transfer_VC::kWrongOnceText); }));
+    ASSERT_TRUE(prompt());
+    press(prompt(), Transfer_VC::kPromptSure);
+    ASSERT_TRUE(waitUntil([&] { return transfers.size() == 3; }));
+    EXPECT_NE(transfers[2].body.value("request_id"), id);
 }
 
 TEST_F(WalletTransferScreens, ATradeShowsItsSignColourBalanceAndDetail) {
@@ -433,6 +528,34 @@ TEST_F(WalletTransferScreens, TheCallBackPriceAndTheWalletChosenFirst) {
         EXPECT_EQ(alert->describe1(), "此次拨打会议电话，需要支付：0.40元");
         delete alert;
     }
+}
+
+TEST_F(WalletTransferScreens, AnOfferReplacedByAnotherTierIsNoLongerListed) {
+    const auto offer = [](int appType, double price) {
+        return QVariantMap{{"account_id", "wa1"}, {"app_type", appType}, {"unit_price", price},
+                           {"preferential_description", QStringLiteral("%1元").arg(price)}, {"modify_time", 1000}};
+    };
+    const auto account = [](const QVariantList& offers) {
+        return QVariantMap{{"_id", "wa1"}, {"relation_id", "1"}, {"account_type", 2}, {"preferentials", offers}};
+    };
+    // Stored: the call-back price and the text messages at 0.08; the server now lists 0.07.
+    CD_WalletAccountManager::saveWithDictionary(account({offer(1, 0.30), offer(2, 0.08)}));
+    server.replyTo("api.walletHandler.getOrgAccountInfo", {{"code", 200}, {"data", account({offer(1, 0.30), offer(2, 0.07)})}});
+    auto* offers = new MyCoupon_VC;
+    offers->setWalletType(2);
+    offers->setOperationId("1");
+    push(offers);
+    const auto prices = [&] {
+        QList<double> out;
+        for (const auto& o : offers->offers()) out << o->unit_price();
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    ASSERT_TRUE(waitUntil([&] { return prices().contains(0.07); }));
+    EXPECT_EQ(prices(), QList<double>({0.07, 0.30}));
+    // A record that does not list the offers leaves them as they are.
+    CD_WalletAccountManager::saveWithDictionary({{"_id", "wa1"}, {"relation_id", "1"}, {"account_type", 2}, {"account_balance", 5}});
+    EXPECT_EQ(CD_WalletAccountManager::getWalletAccountByOptId("1", 2)->accountPreferentials().size(), 2);
 }
 
 TEST_F(WalletTransferScreens, OffersListOldestFirstAndOnlyTheQunsCreatorIsOfferedACharge) {

@@ -205,6 +205,7 @@ TEST(WalletTransferBounds, TheServersTableIsTheApps) {
     EXPECT_EQ(pserver::ServerLimits::kInvoiceAddress, FieldLimits::kInvoiceAddress);
     EXPECT_EQ(pserver::ServerLimits::kInvoicePhone, FieldLimits::kInvoicePhone);
     EXPECT_EQ(pserver::ServerLimits::kRecallDescription, FieldLimits::kRecallDescription);
+    EXPECT_EQ(pserver::ServerLimits::kRequestId, FieldLimits::kRequestId);
 }
 
 }  // namespace

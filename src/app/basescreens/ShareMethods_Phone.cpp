@@ -8,6 +8,7 @@
 
 #include "foundation/PNNotificationCenter.h"
 #include "foundation/PNUserDefaults.h"
+#include "client/Data/Velaro/Velaro.h"
 #include "client/GetData/ShareMethodsSeams.h"
 #include "stores/CD_Organization.h"
 #include "stores/CD_OrganizationManager.h"
@@ -24,7 +25,9 @@
 #include "basescreens/SMSPicker.h"
 #include "uikit/AlertView_Alert.h"
 #include "uikit/AlertView_Countdown.h"
+#include "uikit/UINotify.h"
 #include "foundation/Clock.h"
+#include "foundation/Dispatch.h"
 #include "telephony/Dialer.h"
 #include "ui/FilePicker.h"
 
@@ -37,6 +40,25 @@ constexpr int kCallLogCategory = 2;
 constexpr double kBalanceTolerance = 0.0001;
 
 QString phoneMyUid() { return GetData::data().myUid(); }
+
+// The call-back asked of the server: one at a time. Its request id is kept until an answer
+// comes, so that the same call-back (callee and paying wallet) asked again after an answer
+// was lost is the same request, and the server places (and charges) one call.
+struct PhonePendingRecall {
+    QString uid;
+    QString walletId;
+    int accountType = 0;
+    QString requestId;
+    bool out = false;
+    platform::TimerPtr wait;
+};
+
+PhonePendingRecall& phonePendingRecall() {
+    static PhonePendingRecall pending;
+    return pending;
+}
+
+const QString kRecallUnderWayText = QStringLiteral("会议电话正在发起，请稍候");
 
 QString phoneKindText(qint64 kind) {
     switch (kind) {
@@ -183,13 +205,30 @@ bool ShareMethods::canCallReturnWithOptUid(const QString& uid, const QString&) {
 void ShareMethods::phoneCallReturnWithOptUid(const QString& uid, const QString& operId, quint64 operType,
                                              const PNEnterInfo& enterInfo) {
     if (!canContactForOrgNoDisturbByUid(uid, enterInfo)) return;
+    if (phonePendingRecall().out) return UINotify::notifyBottomWithText(kRecallUnderWayText);
     const PNEnterInfo context = enterInfo;
     ShareMethodsSeams::current().showCallRetConfirm(uid, operId, operType, [uid, context](const RecallWallet& wallet) {
         if (wallet.cost - wallet.balance >= kBalanceTolerance) {
             handleInsufficientFunds(wallet);
             return;
         }
-        ShareMethodsSeams::current().askRecall(uid, wallet.belongId, wallet.accountType, context, [](const RtData& result) {
+        PhonePendingRecall& pending = phonePendingRecall();
+        if (pending.out) return UINotify::notifyBottomWithText(kRecallUnderWayText);
+        if (pending.uid != uid || pending.walletId != wallet.belongId || pending.accountType != wallet.accountType ||
+            pending.requestId.isEmpty())
+            pending = PhonePendingRecall{uid, wallet.belongId, wallet.accountType, GetData::newRequestId(), false, {}};
+        pending.out = true;
+        // The link gives up a request after its time-out and never answers it: then another
+        // may be asked, under the same id.
+        pending.wait = platform::runOnMainAfter(Velaro::kRequestTimeoutSeconds * 1000,
+                                                [] { phonePendingRecall().out = false; });
+        const QString requestId = pending.requestId;
+        auto answered = [requestId](const RtData& result) {
+            PhonePendingRecall& now = phonePendingRecall();
+            if (now.requestId == requestId) {
+                if (now.wait) now.wait->invalidate();
+                now = PhonePendingRecall{};
+            }
             if (!result.status()) {
                 AlertView_Alert::alertWithRtdata(result);
                 return;
@@ -197,7 +236,8 @@ void ShareMethods::phoneCallReturnWithOptUid(const QString& uid, const QString& 
             AlertView_Countdown::alertWithMesaage1(
                 QStringLiteral("稍后您将收到会议电话呼入，请接听并等待被叫方应答"), 30,
                 QStringLiteral("如果您未接到系统拨入的电话，可能是因为线路忙或对方暂时无法接听，请稍后再拨"), 30);
-        });
+        };
+        ShareMethodsSeams::current().askRecall(uid, wallet.belongId, wallet.accountType, requestId, context, answered);
     });
 }
 

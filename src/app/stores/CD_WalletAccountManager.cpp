@@ -1,5 +1,7 @@
 #include "CD_WalletAccountManager.h"
 
+#include <algorithm>
+
 #include "CD_WalletAccount.h"
 #include "CD_WalletAccount_Preferentials.h"
 #include "CD_WalletAccount_PreferentialsManager.h"
@@ -21,9 +23,25 @@ std::shared_ptr<CD_WalletAccount> CD_WalletAccountManager::saveWithDictionary(co
         if (!account) account = store::create<CD_WalletAccount>();
         if (!account) return nullptr;
         account->setCoreDataValueWithDictionary(d);
+        // A record that lists the preferentials lists all of them: an offer it no longer names
+        // (replaced by another tier, or expired) leaves the account.
+        const bool listsOffers = d.contains(QStringLiteral("preferentials"));
+        QList<std::shared_ptr<CD_WalletAccount_Preferentials>> listed;
         for (const QVariant& entry : d.value(QStringLiteral("preferentials")).toList()) {
-            if (auto price = CD_WalletAccount_PreferentialsManager::saveWithDictionary(entry.toMap()))
+            if (auto price = CD_WalletAccount_PreferentialsManager::saveWithDictionary(entry.toMap())) {
                 account->addAccountPreferentialsObject(price);
+                listed << price;
+            }
+        }
+        if (listsOffers) {
+            for (const auto& old : account->accountPreferentials()) {
+                const bool kept = std::any_of(listed.cbegin(), listed.cend(), [&old](const auto& price) {
+                    return price == old || (price->objectId() != 0 && price->objectId() == old->objectId());
+                });
+                if (kept) continue;
+                account->removeAccountPreferentialsObject(old);
+                old->deleteObject();
+            }
         }
         account->save();
         return account;

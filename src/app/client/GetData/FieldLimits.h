@@ -48,6 +48,8 @@ inline constexpr int kInvoiceTitle = 100;
 inline constexpr int kInvoiceAddress = 200;
 inline constexpr int kInvoicePhone = 32;
 inline constexpr int kRecallDescription = 256;
+// The id the app makes for a request that moves money (a transfer, a charge, a call-back).
+inline constexpr int kRequestId = 64;
 // The name of the entry a call or a chat was started from (an organisation, a qun, an
 // activity), as the entry context carries it.
 inline constexpr int kEnterName = 64;

@@ -69,7 +69,12 @@ void GetData::_handleHideLoadingView() {
 
 void GetData::accessApiNetBase(const QString& route, const QVariantMap& params,
                                VelaroCallback callback) {
-    platform::runOnMainOrNow([this, route, params, callback = std::move(callback)] {
+    requestWithRouteWaiting(route, params, Velaro::kRequestTimeoutSeconds, std::move(callback));
+}
+
+void GetData::requestWithRouteWaiting(const QString& route, const QVariantMap& params, qint64 waitSeconds,
+                                      VelaroCallback callback) {
+    platform::runOnMainOrNow([this, route, params, waitSeconds, callback = std::move(callback)] {
         _handleShowLoadingView();
         const std::shared_ptr<Velaro> velaro = velaroInstance();
         if (!velaro) {
@@ -78,10 +83,13 @@ void GetData::accessApiNetBase(const QString& route, const QVariantMap& params,
             _handleHideLoadingView();
             return;
         }
-        velaro->requestWithRoute(route, params, [this, callback](const QVariant& body) {
-            if (callback) callback(body);
-            _handleHideLoadingView();
-        });
+        velaro->requestWithRoute(
+            route, params,
+            [this, callback](const QVariant& body) {
+                if (callback) callback(body);
+                _handleHideLoadingView();
+            },
+            waitSeconds);
     });
 }
 

@@ -127,6 +127,10 @@ public:
     // The same, for feature logic outside the session.
     void requestWithRoute(const QString& route, const QVariantMap& params,
                           VelaroCallback callback);
+    // The same with the link waiting `waitSeconds` for the reply instead of its usual 30 s: for
+    // a change whose answer the user must be told even when it comes late.
+    void requestWithRouteWaiting(const QString& route, const QVariantMap& params, qint64 waitSeconds,
+                                 VelaroCallback callback);
     // A push-link request answered exactly once on the main thread: the reply, or an empty
     // reply once the link's time-out has passed without one (the link itself never answers a
     // request it timed out or could not send, nor one sent without a link).
@@ -194,8 +198,12 @@ public:
     // (a uid, an org_id or a qid, whatever the kind) of the kind deductType; `description` is
     // what the callee is told. The callback gets the reply's code, no data, and "会议电话拨打失败"
     // unless it succeeded; a request that times out never calls back.
+    // It carries `requestId` as "request_id" (the server places one call per id).
     void askRecall(const QString& optUid, const QString& orgId, quint64 deductType, const QString& description,
-                   const PNEnterInfo& enterInfo, std::function<void(const RtData&)> callback);
+                   const QString& requestId, const PNEnterInfo& enterInfo, std::function<void(const RtData&)> callback);
+    // A new id for a request that moves money ("request_id"): the server carries a request out
+    // once per id and answers a repeat with the first result.
+    static QString newRequestId();
     // Tells the server that the user is phoning optUid, with the caller text the server
     // relays to him; no answer is awaited.
     void pushMobilePhoneNotifyWithUid(const QString& myUid, const QString& optUid, const QString& text,
@@ -789,6 +797,8 @@ public:
     // nothing (main thread).
     void updateUserInfoByDic(QVariantMap dic, GetDataCallback callback = {});
     // The callback (main thread) gets the outcome; only a success replaces the stored hash.
+    // Its answer is waited for kModifyPasswordWaitSeconds, not the link's usual 30 s.
+    static constexpr qint64 kModifyPasswordWaitSeconds = 600;
     void updateUserPasswordByOld_pwd(const QString& oldPassword, const QString& newPassword,
                                      std::function<void(const RtData&)> callback);
     // Uploads the picture the avatar shows; afterwards the avatar shows the stored avatar

@@ -1,6 +1,8 @@
 // Whether the signed-in user may phone another user, and which of his organisations and
 // quns may pay a call-back conference call to that user, decided from the stored
 // organisation and qun records alone.
+#include <QtCore/QUuid>
+
 #include "foundation/PNDictionaryExtension.h"
 #include "foundation/RtData.h"
 #include "GetData.h"
@@ -107,10 +109,14 @@ QVariantList GetData::checkUsablePhoneRecallQun(const QString& optUid) {
     return result;
 }
 
+QString GetData::newRequestId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
 void GetData::askRecall(const QString& optUid, const QString& orgId, quint64 deductType, const QString& description,
-                        const PNEnterInfo& enterInfo, std::function<void(const RtData&)> callback) {
+                        const QString& requestId, const PNEnterInfo& enterInfo,
+                        std::function<void(const RtData&)> callback) {
     requestWithRoute(QStringLiteral("api.phoneHandler.recallPhone"),
                      {{QStringLiteral("my_uid"), myUid()},
+                      {QStringLiteral("request_id"), requestId.isEmpty() ? newRequestId() : requestId},
                       {QStringLiteral("opt_uid"), optUid},
                       {QStringLiteral("org_id"), orgId},
                       {QStringLiteral("deduct_type"), deductType},

@@ -103,11 +103,14 @@ void GetData::updateUserPasswordByOld_pwd(const QString& oldPassword, const QStr
     };
     addOwnUids(body, myUid());
     const QString newHash = ShareMethodsCore::changeToSHA1(newPassword);
-    requestWithRoute(kModifyPasswordRoute, body, [callback, newHash](const QVariant& reply) {
+    // The change may be made however late it is answered: the answer is waited for longer than
+    // the usual 30 s, so that the user is told it and the kept hash follows it.
+    auto answered = [callback, newHash](const QVariant& reply) {
         const RtData result = RtData::dataWithServerData(reply.toMap());
         if (result.status()) platform::Keychain::shared().setValue(kPasswordSecret, newHash);
         if (callback) platform::runOnMainOrNow([callback, result] { callback(result); });
-    });
+    };
+    requestWithRouteWaiting(kModifyPasswordRoute, body, kModifyPasswordWaitSeconds, answered);
 }
 
 void GetData::uploadAvatarToServerByImageView(PNAvatarView* avatar) {

@@ -35,7 +35,7 @@ ShareMethodsSeams shareSeamsDefaults() {
                                   const PNEnterInfo&) {};
     s.showCallRetConfirm = [](const QString&, const QString&, quint64,
                               std::function<void(const RecallWallet&)>) {};
-    s.askRecall = [](const QString&, const QString&, int, const PNEnterInfo&,
+    s.askRecall = [](const QString&, const QString&, int, const QString&, const PNEnterInfo&,
                      std::function<void(const RtData&)> done) {
         if (done) done(RtData::data(QVariant(), 0, QString()));
     };

@@ -42,8 +42,9 @@ struct ShareMethodsSeams {
     std::function<void(const QString& uid, const QString& operId, quint64 operType,
                        std::function<void(const RecallWallet&)> confirmed)>
         showCallRetConfirm;
-    // Asks the server to place the call-back conference call; the result on the main thread.
-    std::function<void(const QString& uid, const QString& orgId, int deductType,
+    // Asks the server to place the call-back conference call under the request id (one call per
+    // id); the result on the main thread.
+    std::function<void(const QString& uid, const QString& orgId, int deductType, const QString& requestId,
                        const PNEnterInfo& enterInfo, std::function<void(const RtData&)> done)>
         askRecall;
     // Opens the wallet top-up screen for a wallet.

@@ -127,17 +127,23 @@ void ModifyPassword_ViewController::_onUpdatePassword() {
     });
     GetData::data().updateUserPasswordByOld_pwd(oldPassword, newPassword, [self, request](const RtData& result) {
         if (self) self->finishRequest(request, result);
+        else tellResult(result);  // the screen is gone: the user is told all the same
     });
 }
 
+void ModifyPassword_ViewController::tellResult(const RtData& result) {
+    UINotify::notifyBottomWithText(result.status() ? kDoneText : result.msg());
+}
+
 void ModifyPassword_ViewController::finishRequest(quint64 request, const RtData& result) {
-    // An answer after the wait was given up, or to an earlier change, is not this screen's.
+    // Whenever the answer comes the user is told it: the change may have been made after the
+    // wait was given up. Only the answer awaited gives the button back and leaves the screen.
+    tellResult(result);
     if (request != request_) return;
     request_ = 0;
     if (waitTimer_) waitTimer_->invalidate();
     if (doneButton_) doneButton_->setEnabled(true);
-    if (!result.status()) return UINotify::notifyBottomWithText(result.msg());
-    UINotify::notifyBottomWithText(kDoneText);
+    if (!result.status()) return;
     if (platform::NavigationController* nav = rootNavController(); nav && nav->topViewController() == this) {
         PNNavigationController::popViewControllerByClass<ModifyPassword_ViewController>(nav, true);
     }

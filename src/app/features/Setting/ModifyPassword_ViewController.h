@@ -2,8 +2,8 @@
 // "修改密码": the old password, the new one and its confirmation, checked here (the old one
 // against the hash kept since the last login) before one server call. While a change is under
 // way the done button waits; it comes back with the answer, or after the request's 30 s
-// without one, and an answer that comes later than that is dropped. The fields are emptied
-// when the screen goes.
+// without one. The user is told every answer, also one that comes after that wait or after
+// the screen went. The fields are emptied when the screen goes.
 #include <QtCore/QPointer>
 
 #include "basescreens/BaseTable_ViewController.h"
@@ -48,6 +48,7 @@ protected:
 
 private:
     void finishRequest(quint64 request, const RtData& result);
+    static void tellResult(const RtData& result);
     void clearFields();
 
     QPointer<UITextFieldEx> originalPWText_;

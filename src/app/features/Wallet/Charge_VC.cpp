@@ -36,8 +36,6 @@
 
 namespace {
 
-const QString kChargeAmountChars = QStringLiteral(".0123456789");
-constexpr int kChargeMaxDecimals = 2;
 constexpr double kChargeButtonTop = 274;
 constexpr double kChargeButtonHeight = 44;
 const QString kChargePaymentServiceGlyph = QString(QChar(0xE842));
@@ -69,21 +67,11 @@ Charge_VC::~Charge_VC() {
 }
 
 bool Charge_VC::acceptsAmountText(const QString& text) {
-    if (text.size() > FieldLimits::kChargeMoney) return false;
-    for (QChar c : text)
-        if (!kChargeAmountChars.contains(c)) return false;
-    const qsizetype point = text.indexOf(QLatin1Char('.'));
-    if (point < 0) return true;
-    if (text.indexOf(QLatin1Char('.'), point + 1) >= 0) return false;
-    return text.size() - point - 1 <= kChargeMaxDecimals;
+    return WalletPaymentRows::isAmountText(text) && text.count(QLatin1Char('.')) <= 1 &&
+           WalletPaymentRows::amountFits(text);
 }
 
-QString Charge_VC::amountAfterEdit(const QString& text) {
-    if (text.startsWith(QLatin1Char('.'))) return QStringLiteral("0") + text;
-    if (text.size() > 1 && text.startsWith(QLatin1Char('0')) && !text.startsWith(QLatin1String("0.")))
-        return text.mid(1);
-    return text;
-}
+QString Charge_VC::amountAfterEdit(const QString& text) { return WalletPaymentRows::amountAfterEdit(text); }
 
 QString Charge_VC::normalisedAmount(const QString& text) {
     return text.endsWith(QLatin1Char('.')) ? text.chopped(1) : text;
@@ -113,9 +101,7 @@ void Charge_VC::viewDidLoad() {
     const double width = viewWidth();
     const auto theme = PNColor::c();
 
-    auto* spacer = new QWidget;
-    spacer->resize(int(width), 10);
-    addStaticHeader(spacer, nullptr);
+    addStaticHeader(WalletPaymentRows::topSpacer(width), nullptr);
 
     auto* target =
         WalletPaymentRows::targetRow(QStringLiteral("chargeTarget"), QStringLiteral("充值到"), targetText(), width, kRowHeight);
@@ -131,10 +117,7 @@ void Charge_VC::viewDidLoad() {
     QObject::connect(textField_, &QLineEdit::returnPressed, this, [this] { textField_->clearFocus(); });
     PNView::addHideKeyboardWhenTouchIn(view(), textField_);
     chargeBottomLine(amount, width, kRowHeight);
-    QPointer<QLineEdit> field(textField_);
-    addStaticCell(amount, [field](StaticCellOBJ*, QObject*) {
-        if (field) field->setFocus();
-    });
+    addStaticCell(amount, WalletPaymentRows::focusOnTap(textField_));
 
     auto* methods = new QWidget;
     methods->resize(int(width), 30);
@@ -163,6 +146,12 @@ void Charge_VC::viewDidLoad() {
     platform::NotificationCenter::defaultCenter().addObserver(
         this, NoticeCategoryManage_Chat::kNotificationWalletCharged,
         [this](const platform::Notification& n) { _handleChargeSuccess(n.object.value<RtData>()); });
+    std::weak_ptr<bool> alive = alive_;
+    waiting_.setTimedOut([this, alive] {
+        if (!alive.lock() || !processing_) return;
+        processing_ = false;
+        AlertView_Alert::alertWithTitle(QStringLiteral("温馨提示"), kProcessingResultText);
+    });
     reloadData();
 }
 
@@ -197,13 +186,8 @@ void Charge_VC::setSelectedChargeCell(Charge_Cell* cell) {
 }
 
 void Charge_VC::_handleTextValueChanged() {
-    const QString text = textField_->text();
-    const QString next = amountAfterEdit(text);
-    if (next != text) {
-        textField_->setText(next);  // edits again, once
-        return;
-    }
-    chargeBtn_->setEnabled(normalisedAmount(text).toDouble() > 0);
+    if (WalletPaymentRows::rewriteAmount(textField_)) return;
+    chargeBtn_->setEnabled(normalisedAmount(textField_->text()).toDouble() > 0);
 }
 
 void Charge_VC::_handleChargeBtnClick() {
@@ -227,6 +211,7 @@ void Charge_VC::_handleChargeBtnClick() {
 void Charge_VC::_startCharge(const QString& money) {
     // Shown first, so that an answer that comes at once replaces it.
     confirmed_ = false;
+    processing_ = false;
     _showLoadingViewWithText(kChargingText);
     std::weak_ptr<bool> alive = alive_;
     auto done = [this, alive](const RtData& result) {
@@ -242,12 +227,21 @@ void Charge_VC::_handleChargeResult(const RtData& result) {
         if (!confirmed_) _showLoadingViewWithText(kConfirmingText);
         return;
     }
+    // In process: the payment may yet go through, so nothing is called failed; the server's
+    // notice gives the one result. A wait that ends without it says the order is in process.
+    if (result.code() == WalletLogic::kStatusProcessing) {
+        if (confirmed_) return;
+        processing_ = true;
+        _showLoadingViewWithText(kProcessingText);
+        return;
+    }
     _showResultViewWithRtData(result);
     AlertView_Alert::alertWithRtdata(result);
 }
 
 void Charge_VC::_handleChargeSuccess(const RtData& result) {
     confirmed_ = true;
+    processing_ = false;
     _showResultViewWithRtData(result);
 }
 

@@ -4,7 +4,10 @@
 //
 // editing (button enabled by the amount) -> charging ("正在充值...") -> paid, waiting for the
 // confirmation ("付款成功，系统确认中...") -> result alert; a failed charge goes straight to
-// the result. The waiting view goes after at most 15 s of its own life.
+// the result. A payment in process (its outcome not known yet) waits for the confirmation too
+// ("订单处理中..."); when none comes the user is told the order is in process, and the
+// confirmation, whenever it comes, shows the result. The waiting view goes after at most 15 s
+// of its own life.
 #include <QtCore/QPointer>
 
 #include <memory>
@@ -27,6 +30,9 @@ public:
     static inline const QString kTitle = QStringLiteral("钱包充值");
     static inline const QString kChargingText = QStringLiteral("正在充值...");
     static inline const QString kConfirmingText = QStringLiteral("付款成功，系统确认中...");
+    static inline const QString kProcessingText = QStringLiteral("订单处理中...");
+    static inline const QString kProcessingResultText =
+        QStringLiteral("订单处理中，充值结果将在到账后通知您，也可在交易记录中查看");
     static inline const QString kNoRightText = QStringLiteral("您没有权限充值");
     static inline const QString kBadAmountText = QStringLiteral("请输入有效的金额");
     static inline const QString kChargeButtonTitle = QStringLiteral("立即充值");
@@ -83,6 +89,8 @@ private:
     // The server's confirmation of the charge under way has come (it may beat the payment's
     // own answer): the payment's success then waits for nothing more.
     bool confirmed_ = false;
+    // The payment's outcome is not known yet: only the confirmation gives a result.
+    bool processing_ = false;
     WalletWaitingView waiting_{kWaitingTimeoutMs};
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -29,7 +29,9 @@ void TradingRecord_VC::viewWillAppear(bool animated) {
 
 void TradingRecord_VC::loadMore() {
     _getLocalListByCount(loadIndex_ + kPageSize);
-    _getServerListByCount(loadIndex_ + kPageSize);
+    // A page under way is not asked for again (a return to the screen meanwhile): its answer
+    // would be counted twice and end the list early.
+    if (!loading_) _getServerListByCount(loadIndex_ + kPageSize);
 }
 
 void TradingRecord_VC::_getLocalListByCount(qint64 count) {
@@ -46,8 +48,10 @@ void TradingRecord_VC::_loadViewWithLocalList(const QList<std::shared_ptr<CD_Wal
 
 void TradingRecord_VC::_getServerListByCount(qint64 count) {
     std::weak_ptr<bool> alive = alive_;
-    auto done = [this, alive](const QList<std::shared_ptr<CD_WalletTrade>>& list) {
-        if (alive.lock()) _loadViewWithServerList(list);
+    // Only the answer to the page now awaited counts: one that comes after its page was given
+    // up and asked again is not counted a second time.
+    auto done = [this, alive, count](const QList<std::shared_ptr<CD_WalletTrade>>& list) {
+        if (alive.lock() && count == loadIndex_ + kPageSize) _loadViewWithServerList(list);
     };
     const qint64 start = loadIndex_;
     if (walletType_ != WalletLogic::kUserWallet && walletType_ != WalletLogic::kOrgWallet &&

@@ -1,9 +1,9 @@
 #pragma once
 // The trade records of one wallet, newest first, ten more a page: the stored trades at once,
 // then the server's page (stored, then read back from the store) in their place. A pull at the
-// footer, or any return to the screen, asks for one page more; a page shorter than asked for
-// ends the list. A page whose reply never comes (a failed page calls nothing back) stops the
-// footer's waiting after 30 s.
+// footer, or any return to the screen, asks for one page more (not while a page is under way);
+// a page shorter than asked for ends the list. A page whose reply never comes (a failed page
+// calls nothing back) stops the footer's waiting after 30 s.
 #include <QtCore/QPointer>
 
 #include <memory>

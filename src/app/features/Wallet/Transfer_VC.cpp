@@ -13,7 +13,7 @@
 #include "stores/CD_User_Protocol.h"
 #include "stores/CD_WalletAccount.h"
 #include "stores/CD_WalletTrade.h"
-#include "client/GetData/FieldLimits.h"
+#include "client/GetData/GetData.h"
 #include "WalletHander.h"
 #include "WalletPaymentRows.h"
 #include "Wallet_VC.h"
@@ -31,8 +31,6 @@
 
 namespace {
 
-const QString kTransferAmountChars = QStringLiteral(".0123456789");
-constexpr int kTransferMaxDecimals = 2;
 constexpr double kTransferBalanceTop = 30;
 constexpr double kTransferBalanceBelow = 60;
 // Above this balance the balance line counts in ten thousands.
@@ -60,20 +58,12 @@ QString Transfer_VC::targetName() const {
 }
 
 bool Transfer_VC::acceptsAmountChange(const QString& current, const QString& replacement, const QString& after) {
-    for (QChar c : replacement)
-        if (!kTransferAmountChars.contains(c)) return false;  // a pasted "12abc" is refused whole
+    if (!WalletPaymentRows::isAmountText(replacement)) return false;  // a pasted "12abc" is refused whole
     if (current.contains(QLatin1Char('.')) && replacement.contains(QLatin1Char('.'))) return false;
-    const qsizetype point = after.indexOf(QLatin1Char('.'));
-    if (point >= 0 && after.size() - point - 1 > kTransferMaxDecimals) return false;
-    return after.size() <= FieldLimits::kChargeMoney;
+    return WalletPaymentRows::amountFits(after);
 }
 
-QString Transfer_VC::amountAfterEdit(const QString& text) {
-    if (text.startsWith(QLatin1Char('.'))) return QStringLiteral("0") + text;
-    if (text.size() > 1 && text.startsWith(QLatin1Char('0')) && !text.startsWith(QLatin1String("0.")))
-        return text.mid(1);
-    return text;
-}
+QString Transfer_VC::amountAfterEdit(const QString& text) { return WalletPaymentRows::amountAfterEdit(text); }
 
 void Transfer_VC::viewDidLoad() {
     BaseStaticTable_VC::viewDidLoad();
@@ -82,9 +72,7 @@ void Transfer_VC::viewDidLoad() {
     const double width = viewWidth();
     const auto theme = PNColor::c();
 
-    auto* spacer = new QWidget;
-    spacer->resize(int(width), 10);
-    addStaticHeader(spacer, nullptr);
+    addStaticHeader(WalletPaymentRows::topSpacer(width), nullptr);
 
     addStaticCell(WalletPaymentRows::targetRow(QStringLiteral("transferTarget"), QStringLiteral("转账给"), targetName(),
                                                width, kRowHeight),
@@ -95,10 +83,7 @@ void Transfer_VC::viewDidLoad() {
                                                 theme->pn_common(), width, kRowHeight);
     textField_->setDelegate(this);
     QObject::connect(textField_, &QLineEdit::textChanged, this, [this] { _handleTextValueChanged(); });
-    QPointer<UITextFieldEx> amountField(textField_);
-    addStaticCell(amount, [amountField](StaticCellOBJ*, QObject*) {
-        if (amountField) amountField->setFocus();
-    });
+    addStaticCell(amount, WalletPaymentRows::focusOnTap(textField_));
 
     auto* remark = new UITableViewCellEx(platform::TableViewCell::Style::Default, QStringLiteral("transferRemark"));
     remark->resize(int(width), int(kRowHeight));
@@ -109,10 +94,11 @@ void Transfer_VC::viewDidLoad() {
     remarks_->setPlaceholderText(QStringLiteral("%1字以内").arg(kRemarkMaxLength));
     remarks_->limitInputLenght(kRemarkMaxLength, false);
     remarks_->setDelegate(this);
-    QPointer<UITextFieldEx> remarkField(remarks_);
-    addStaticCell(remark, [remarkField](StaticCellOBJ*, QObject*) {
-        if (remarkField) remarkField->setFocus();
+    // Another remark is another transfer.
+    QObject::connect(remarks_, &QLineEdit::textChanged, this, [this] {
+        if (!sending_) requestId_.clear();
     });
+    addStaticCell(remark, WalletPaymentRows::focusOnTap(remarks_));
     PNView::addHideKeyboardWhenTouchIn(view(), textField_);
     PNView::addHideKeyboardWhenTouchIn(view(), remarks_);
 
@@ -130,6 +116,10 @@ void Transfer_VC::viewDidLoad() {
     button_->setEnabled(false);
     button_->onTouchUpInside([this] { _handleSureTransferAction(); });
     addStaticHeader(footer, nullptr);
+    std::weak_ptr<bool> alive = alive_;
+    waiting_.setTimedOut([this, alive] {
+        if (alive.lock() && sending_) _refreshBalanceAfterLostAnswer();
+    });
     reloadData();
 }
 
@@ -180,13 +170,9 @@ bool Transfer_VC::textFieldShouldReturn(UITextFieldEx* field) {
 }
 
 void Transfer_VC::_handleTextValueChanged() {
-    const QString text = textField_->text();
-    const QString next = amountAfterEdit(text);
-    if (next != text) {
-        textField_->setText(next);  // edits again, once
-        return;
-    }
-    button_->setEnabled(text.toDouble() > 0);
+    if (WalletPaymentRows::rewriteAmount(textField_)) return;
+    if (!sending_) requestId_.clear();  // another amount is another transfer
+    button_->setEnabled(textField_->text().toDouble() > 0);
 }
 
 void Transfer_VC::_handleSureTransferAction() {
@@ -227,6 +213,7 @@ void Transfer_VC::_handleSureTransferAction() {
 }
 
 void Transfer_VC::_handleSureTransferWithPwd(const QString& pwd) {
+    if (sending_) return;  // one at a time: the loading view says it is under way
     const double money = textField_->text().toDouble();
     const QString remark = remarks_->text();
     std::weak_ptr<bool> alive = alive_;
@@ -250,15 +237,34 @@ void Transfer_VC::_handleSureTransferWithPwd(const QString& pwd) {
         return;
     }
     _showLoadingViewWithText(kSendingText);
+    if (requestId_.isEmpty()) requestId_ = GetData::newRequestId();
+    const QString id = requestId_;
+    const bool sent = (walletType_ == WalletLogic::kUserWallet || walletType_ == WalletLogic::kOrgWallet) &&
+                      (toPerson || toOrg);
+    sending_ = sent;
     if (walletType_ == WalletLogic::kUserWallet && toPerson)
-        WalletLogic::userWalletAccountToUserWalletAccountByOptUid(targetUid, money, remark, pwd, done);
+        WalletLogic::userWalletAccountToUserWalletAccountByOptUid(targetUid, money, remark, pwd, done, id);
     else if (walletType_ == WalletLogic::kUserWallet && toOrg)
-        WalletLogic::userWalletAccountToOrgWalletAccountByOptOrgId(targetOrg, money, remark, pwd, done);
+        WalletLogic::userWalletAccountToOrgWalletAccountByOptOrgId(targetOrg, money, remark, pwd, done, id);
     else if (walletType_ == WalletLogic::kOrgWallet && toPerson)
-        WalletLogic::orgWalletAccountToUserWalletAccountByOrgId(payingOrg, targetUid, money, remark, pwd, done);
+        WalletLogic::orgWalletAccountToUserWalletAccountByOrgId(payingOrg, targetUid, money, remark, pwd, done, id);
     else if (walletType_ == WalletLogic::kOrgWallet && toOrg)
-        WalletLogic::orgWalletAccountToOrgWalletAccountByOrgId(payingOrg, targetOrg, money, remark, pwd, done);
+        WalletLogic::orgWalletAccountToOrgWalletAccountByOrgId(payingOrg, targetOrg, money, remark, pwd, done, id);
     // Any other combination sends nothing; the loading view leaves after its time-out.
+}
+
+void Transfer_VC::_refreshBalanceAfterLostAnswer() {
+    // The transfer may or may not have been carried out: the balance is asked for before
+    // another, and the next one repeats the same request id.
+    std::weak_ptr<bool> alive = alive_;
+    auto asked = std::make_shared<bool>(false);
+    WalletHander::shared().askWalletAccountWithType(walletType_, operationId_, true,
+                                                    [this, alive, asked](const std::shared_ptr<CD_WalletAccount>& account) {
+                                                        if (!alive.lock()) return;
+                                                        _loadViewWithWalletAccount(account);
+                                                        if (*asked) sending_ = false;  // the server's answer
+                                                    });
+    *asked = true;
 }
 
 void Transfer_VC::_showLoadingViewWithText(const QString& text) { waiting_.show(text); }
@@ -268,6 +274,9 @@ void Transfer_VC::_handleTimeoutHidden() { waiting_.hide(); }
 
 void Transfer_VC::_handleTransferResult(const RtData& result) {
     _handleTimeoutHidden();
+    // Answered: the next transfer is a new request.
+    sending_ = false;
+    requestId_.clear();
     if (!result.status()) {
         if (result.code() == kNotMemberCode) {
             UINotify::notifyBottomWithText(kNotMemberText);

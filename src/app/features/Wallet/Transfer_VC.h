@@ -6,6 +6,12 @@
 // form -> prompt ("输入登录密码"; a wrong password once keeps it open, twice ends on the
 // wallet home; 673 keeps it open) -> loading ("转账中...", gone after its own 30 s or at the
 // reply) -> result alert -> empty form.
+//
+// One transfer at a time: while one is out nothing more is sent. A transfer carries a request
+// id the server carries out once; the id is kept until an answer comes (or the amount or remark
+// changes), so a transfer sent again after an answer was lost is the same request and moves
+// the money once. When the wait ends without an answer the balance is asked for again, and the
+// next transfer may go only once it has come.
 #include <QtCore/QPointer>
 
 #include <memory>
@@ -79,6 +85,8 @@ public:
     std::shared_ptr<CD_WalletAccount> walletAccount() const { return walletAccount_; }
     AlertView_Input* alertInput() const { return alertInput_; }
     SDProgressView* loadingAlertView() const { return waiting_.view(); }
+    // A transfer is out (or the balance is being asked for after one that was not answered).
+    bool isSending() const { return sending_; }
     QString targetName() const;
     // The balance line's number and unit ("万元" above a million).
     static std::pair<QString, QString> balanceTexts(double balance);
@@ -107,6 +115,7 @@ protected:
 private:
     void _handleTextValueChanged();
     void _placeMoneyLabel();
+    void _refreshBalanceAfterLostAnswer();
 
     WalletTransferTarget transferObj_;
     quint64 transferType_ = 0;
@@ -120,5 +129,7 @@ private:
     std::shared_ptr<CD_WalletAccount> walletAccount_;
     QPointer<AlertView_Input> alertInput_;
     WalletWaitingView waiting_{kLoadingTimeoutMs};
+    bool sending_ = false;
+    QString requestId_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

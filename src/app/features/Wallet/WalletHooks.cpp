@@ -80,11 +80,11 @@ void install() {
                 confirmed(RecallWallet{item->balance, confirm->cost(), item->belongId, int(item->accountType)});
             });
         };
-        s.askRecall = [](const QString& uid, const QString& orgId, int deductType, const PNEnterInfo& enterInfo,
-                         std::function<void(const RtData&)> done) {
+        s.askRecall = [](const QString& uid, const QString& orgId, int deductType, const QString& requestId,
+                         const PNEnterInfo& enterInfo, std::function<void(const RtData&)> done) {
             // The callee is told who calls, in the paying wallet's name.
             GetData::data().askRecall(uid, orgId, quint64(deductType), ShareMethods::getPhoneDesc(1, orgId, uid),
-                                      enterInfo, std::move(done));
+                                      requestId, enterInfo, std::move(done));
         };
     });
 }

@@ -1,8 +1,10 @@
 #include "WalletPaymentRows.h"
 
+#include <QtCore/QPointer>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 
+#include "client/GetData/FieldLimits.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "uikit/UITableViewCellEx.h"
@@ -42,6 +44,19 @@ void placeField(QLineEdit* field, QWidget* row, double x, double width, double h
     field->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(PNString::color(colorHex).name()));
 }
 
+QWidget* topSpacer(double width) {
+    auto* spacer = new QWidget;
+    spacer->resize(int(width), 10);
+    return spacer;
+}
+
+StaticCellOBJ::Callback focusOnTap(QLineEdit* field) {
+    QPointer<QLineEdit> guarded(field);
+    return [guarded](StaticCellOBJ*, QObject*) {
+        if (guarded) guarded->setFocus();
+    };
+}
+
 UITableViewCellEx* amountRow(const QString& reuseId, const QString& title, QLineEdit* field, const QString& colorHex,
                              double width, double height) {
     auto* row = new UITableViewCellEx(platform::TableViewCell::Style::Default, reuseId);
@@ -53,6 +68,40 @@ UITableViewCellEx* amountRow(const QString& reuseId, const QString& title, QLine
     placeField(field, row, yuan->x() - 3 - fieldWidth, fieldWidth, height, colorHex);
     field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     return row;
+}
+
+namespace {
+
+const QString kPaymentAmountChars = QStringLiteral(".0123456789");
+constexpr int kPaymentMaxDecimals = 2;
+
+}  // namespace
+
+bool isAmountText(const QString& text) {
+    for (QChar c : text)
+        if (!kPaymentAmountChars.contains(c)) return false;
+    return true;
+}
+
+bool amountFits(const QString& text) {
+    if (text.size() > FieldLimits::kChargeMoney) return false;
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    return point < 0 || text.size() - point - 1 <= kPaymentMaxDecimals;
+}
+
+QString amountAfterEdit(const QString& text) {
+    if (text.startsWith(QLatin1Char('.'))) return QStringLiteral("0") + text;
+    if (text.size() > 1 && text.startsWith(QLatin1Char('0')) && !text.startsWith(QLatin1String("0.")))
+        return text.mid(1);
+    return text;
+}
+
+bool rewriteAmount(QLineEdit* field) {
+    const QString text = field->text();
+    const QString next = amountAfterEdit(text);
+    if (next == text) return false;
+    field->setText(next);  // edits again, once
+    return true;
 }
 
 }  // namespace WalletPaymentRows
@@ -74,7 +123,9 @@ void WalletWaitingView::show(const QString& text) {
     if (timeout_) timeout_->invalidate();
     std::weak_ptr<bool> alive = alive_;
     timeout_ = platform::runOnMainAfter(timeoutMs_, [this, alive] {
-        if (alive.lock()) hide();
+        if (!alive.lock()) return;
+        hide();
+        if (timedOut_) timedOut_();
     });
 }
 

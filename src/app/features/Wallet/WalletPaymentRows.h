@@ -5,9 +5,11 @@
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 
+#include <functional>
 #include <memory>
 
 #include "uikit/SDProgressView.h"
+#include "uikit/UIStaticTableView.h"
 #include "foundation/Dispatch.h"
 
 class QLabel;
@@ -29,6 +31,21 @@ UITableViewCellEx* amountRow(const QString& reuseId, const QString& title, QLine
                              double width, double height);
 // Places a frameless, right-aligned field of that text colour in a row.
 void placeField(QLineEdit* field, QWidget* row, double x, double width, double height, const QString& colorHex);
+// The empty strip above the rows, 10 points high.
+QWidget* topSpacer(double width);
+// A row's tap that puts the focus in its field (nothing once the field is gone).
+StaticCellOBJ::Callback focusOnTap(QLineEdit* field);
+
+// The amount fields' rule, as both forms hold it. Whether the text is made only of digits and
+// points.
+bool isAmountText(const QString& text);
+// Whether the text keeps within an amount's size: at most two decimals after the first point
+// and no longer than the amount's bound.
+bool amountFits(const QString& text);
+// The field after an edit: "." gets a leading "0", one leading zero before a digit goes.
+QString amountAfterEdit(const QString& text);
+// Rewrites the field's text by amountAfterEdit; true when it did (its change comes again).
+bool rewriteAmount(QLineEdit* field);
 
 }  // namespace WalletPaymentRows
 
@@ -45,10 +62,13 @@ public:
     void show(const QString& text);
     void hide();
     SDProgressView* view() const { return view_; }
+    // Runs when a view leaves by its time-out (not when hidden before).
+    void setTimedOut(std::function<void()> timedOut) { timedOut_ = std::move(timedOut); }
 
 private:
     qint64 timeoutMs_;
     QPointer<SDProgressView> view_;
     platform::TimerPtr timeout_;
+    std::function<void()> timedOut_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

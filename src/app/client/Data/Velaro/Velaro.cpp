@@ -231,7 +231,7 @@ void Velaro::onEnded(quint64 gen) {
 // --- sending ---
 
 void Velaro::requestWithRoute(const QString& route, const QVariantMap& params,
-                              VelaroCallback callback) {
+                              VelaroCallback callback, qint64 waitSeconds) {
     if (!callback) {
         notifyWithRoute(route, params);
         return;
@@ -241,7 +241,7 @@ void Velaro::requestWithRoute(const QString& route, const QVariantMap& params,
         std::lock_guard lock(idLock_);
         id = ++reqId_;
         waiting_.insert(id, {std::move(callback), route});
-        addDeadlineLocked(id, platform::nowMs() + kRequestTimeoutSeconds * 1000);
+        addDeadlineLocked(id, platform::nowMs() + waitSeconds * 1000);
     }
     if (sendMessageWithReqId(id, route, params)) VelaroHooks::current().ensureSocketStatus();
 }

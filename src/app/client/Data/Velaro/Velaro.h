@@ -75,8 +75,10 @@ public:
     // the socket. Main thread.
     void disconnectWithCallback(VelaroCallback callback = {});
     // Sends a request; the reply's "body" goes to the callback. Without a callback it is a
-    // notify. An empty params map sends no "body". Any thread.
-    void requestWithRoute(const QString& route, const QVariantMap& params, VelaroCallback callback);
+    // notify. An empty params map sends no "body". `waitSeconds` is how long the reply is
+    // waited for (kRequestTimeoutSeconds unless a caller must hear a late answer). Any thread.
+    void requestWithRoute(const QString& route, const QVariantMap& params, VelaroCallback callback,
+                          qint64 waitSeconds = kRequestTimeoutSeconds);
     // Sends a frame with id 0; nothing is kept and no time-out is armed. Any thread.
     void notifyWithRoute(const QString& route, const QVariantMap& params);
     // Records lastPingTime and sends a ping with no payload. Any thread.

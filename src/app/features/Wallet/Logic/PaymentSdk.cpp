@@ -18,6 +18,8 @@ std::shared_ptr<PaymentSdk>& payInstalledPaymentSdk() {
 }
 
 constexpr int kPayProviderTimeoutSeconds = 10;
+// The code the HTTP call hands back when the request failed or timed out.
+const char* const kPayTransportFailureCode = "-1001";
 
 QVariantMap payPaymentResult(int status) {
     return {{QStringLiteral("resultStatus"), QString::number(status)},
@@ -37,6 +39,13 @@ std::optional<QString> paySessionProviderRoute(const QString& provider) {
     if (route.startsWith(QLatin1Char('/'))) route.remove(0, 1);
     if (route.isEmpty() || route.contains(QLatin1Char('/'))) return std::nullopt;
     return route;
+}
+
+// Whether the provider itself answered (its reply has a code), not the transport's failure.
+bool payProviderAnswered(const QVariant& body) {
+    const QVariantMap reply = body.toMap();
+    return reply.contains(QStringLiteral("code")) &&
+           reply.value(QStringLiteral("code")).toString() != QLatin1String(kPayTransportFailureCode);
 }
 
 }  // namespace
@@ -89,11 +98,16 @@ void DesktopPaymentSdk::payOrder(const QString& orderString, const QString&, Res
         if (!route) return answer(kResultRefused);
         const GetData& session = GetData::data();
         // A transport failure answers too ({"code": "-1001"}), so the charge always hears back.
+        // Only the provider's own answer says paid or refused: with none (the wait ran out, the
+        // connection failed) the payment may still go through, so it is in process, and the
+        // server's notice tells the outcome.
         Velaro::requestWithHttpAndTimeout(session.strHttpHost(),
                                           int(platform::TextValue::integerValue(session.strHttpPort())), *route,
                                           {{QStringLiteral("order_string"), orderString}}, kPayProviderTimeoutSeconds,
                                           [answer](const QVariant& body) {
-                                    const int status = RtData::isSuccessReply(body) ? kResultPaid : kResultRefused;
+                                    const int status = RtData::isSuccessReply(body) ? kResultPaid
+                                                       : payProviderAnswered(body) ? kResultRefused
+                                                                                   : kResultProcessing;
                                     platform::runOnMain([answer, status] { answer(status); });
                                 });
     });

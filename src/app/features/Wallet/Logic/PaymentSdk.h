@@ -8,7 +8,9 @@
 // that this is a test payment and no money moves, with the amount and the order id, and on
 // "确认" posts the order string to the provider the order names, only when that provider is
 // the session's own HTTP server (the local server's stand-in); any other provider is refused
-// without being called. No real payment service is ever reached. Tests install their own SDK.
+// without being called. A provider that does not answer within 10 s leaves the payment in
+// process (8000), not refused: it may still go through. No real payment service is ever
+// reached. Tests install their own SDK.
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
 

@@ -260,7 +260,11 @@ void WalletLogic::aliQunCharge(const QString& qid, const QString& money, RtCallb
 
 void WalletLogic::aliCharge(const QString& route, const QVariantMap& params, RtCallback callback) {
     alertWithCreateTrade();
-    wlAsk(route, params, [callback](const QVariantMap& reply) {
+    // Every charge carries its own request id: a repeat of the frame files no second order.
+    QVariantMap request = params;
+    if (!request.contains(QStringLiteral("request_id")))
+        request.insert(QStringLiteral("request_id"), GetData::newRequestId());
+    wlAsk(route, request, [callback](const QVariantMap& reply) {
         hiddenAlertWithTrade();
         if (!RtData::isSuccessReply(reply)) {
             if (callback) callback(RtData::data({}, RtData::dataWithServerData(reply).code(), QString()));
@@ -368,12 +372,13 @@ QString WalletLogic::messageForOrderStatus(int orderStatus) {
 namespace {
 
 QVariantMap wlTransferParams(std::initializer_list<std::pair<QString, QVariant>> ids, double money, const QString& remark,
-                             const QString& pwd) {
+                             const QString& pwd, const QString& requestId) {
     QVariantMap p = wlWalletRequest(ids);
     p.insert(QStringLiteral("money"), money);
     p.insert(QStringLiteral("remarks"), remark);
     // Only the digest leaves the device.
     p.insert(QStringLiteral("password"), ShareMethodsCore::changeToSHA1(pwd));
+    p.insert(QStringLiteral("request_id"), requestId.isEmpty() ? GetData::newRequestId() : requestId);
     return p;
 }
 
@@ -381,33 +386,35 @@ QVariantMap wlTransferParams(std::initializer_list<std::pair<QString, QVariant>>
 
 void WalletLogic::userWalletAccountToUserWalletAccountByOptUid(const QString& optUid, double money,
                                                                const QString& remark, const QString& pwd,
-                                                               RtCallback callback) {
+                                                               RtCallback callback, const QString& requestId) {
     walletAccountTransfer(QStringLiteral("api.walletHandler.pellionTransferBetweenPerson"),
-                          wlTransferParams({{QStringLiteral("opt_uid"), optUid}}, money, remark, pwd), std::move(callback));
+                          wlTransferParams({{QStringLiteral("opt_uid"), optUid}}, money, remark, pwd, requestId),
+                          std::move(callback));
 }
 
 void WalletLogic::orgWalletAccountToOrgWalletAccountByOrgId(const QString& orgId, const QString& optOrgId, double money,
                                                             const QString& remark, const QString& pwd,
-                                                            RtCallback callback) {
+                                                            RtCallback callback, const QString& requestId) {
     walletAccountTransfer(QStringLiteral("api.walletHandler.pellionTransferBetweenOrg"),
                           wlTransferParams({{QStringLiteral("my_org_id"), orgId}, {QStringLiteral("opt_org_id"), optOrgId}},
-                                           money, remark, pwd),
+                                           money, remark, pwd, requestId),
                           std::move(callback));
 }
 
 void WalletLogic::userWalletAccountToOrgWalletAccountByOptOrgId(const QString& optOrgId, double money,
                                                                 const QString& remark, const QString& pwd,
-                                                                RtCallback callback) {
+                                                                RtCallback callback, const QString& requestId) {
     walletAccountTransfer(QStringLiteral("api.walletHandler.pellionTransferPersonToOrg"),
-                          wlTransferParams({{QStringLiteral("org_id"), optOrgId}}, money, remark, pwd), std::move(callback));
+                          wlTransferParams({{QStringLiteral("org_id"), optOrgId}}, money, remark, pwd, requestId),
+                          std::move(callback));
 }
 
 void WalletLogic::orgWalletAccountToUserWalletAccountByOrgId(const QString& orgId, const QString& optUid, double money,
                                                              const QString& remark, const QString& pwd,
-                                                             RtCallback callback) {
+                                                             RtCallback callback, const QString& requestId) {
     walletAccountTransfer(QStringLiteral("api.walletHandler.pellionTransferOrgToPerson"),
                           wlTransferParams({{QStringLiteral("org_id"), orgId}, {QStringLiteral("opt_uid"), optUid}}, money,
-                                           remark, pwd),
+                                           remark, pwd, requestId),
                           std::move(callback));
 }
 

@@ -106,17 +106,21 @@ public:
     static void hiddenAlertWithTrade();
 
     // --- transfers: "money" the amount in yuan as a number, "password" the typed login
-    // password's SHA-1 (never the text); the callback gets the stored trade, or the reply's code
-    // and "error_string" ---
+    // password's SHA-1 (never the text), "request_id" the id given (a new one when empty; a
+    // caller that may repeat a transfer passes the same id again); the callback gets the stored
+    // trade, or the reply's code and "error_string" ---
     static void userWalletAccountToUserWalletAccountByOptUid(const QString& optUid, double money, const QString& remark,
-                                                             const QString& pwd, RtCallback callback);
+                                                             const QString& pwd, RtCallback callback,
+                                                             const QString& requestId = QString());
     static void orgWalletAccountToOrgWalletAccountByOrgId(const QString& orgId, const QString& optOrgId, double money,
-                                                          const QString& remark, const QString& pwd, RtCallback callback);
+                                                          const QString& remark, const QString& pwd, RtCallback callback,
+                                                          const QString& requestId = QString());
     static void userWalletAccountToOrgWalletAccountByOptOrgId(const QString& optOrgId, double money,
                                                               const QString& remark, const QString& pwd,
-                                                              RtCallback callback);
+                                                              RtCallback callback, const QString& requestId = QString());
     static void orgWalletAccountToUserWalletAccountByOrgId(const QString& orgId, const QString& optUid, double money,
-                                                           const QString& remark, const QString& pwd, RtCallback callback);
+                                                           const QString& remark, const QString& pwd, RtCallback callback,
+                                                           const QString& requestId = QString());
     static void walletAccountTransfer(const QString& route, const QVariantMap& params, RtCallback callback);
 
     // --- invoice applications: the raw reply, nothing stored ---
