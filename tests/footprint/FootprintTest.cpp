@@ -476,6 +476,44 @@ TEST_F(FootprintScreens, SettingsSaveOnLeavingAndTheServerDictionary) {
     GetData::data().setIsAttentioned(false);
 }
 
+// The period picker's dimmed cover belongs to the settings screen: Escape leaves the screen
+// and takes the cover with it, and a tap where the cover was reaches the footprint map.
+TEST_F(FootprintScreens, ThePeriodPickerGoesWithTheSettingsScreenOnEscape) {
+    MapAttentionUserListManager::shareInstance().insertModel(relation(kMe, kTwo));
+    auto* map = new MapAttentionViewController;
+    map->setM_curUid(kTwo);
+    map->data().requests() = {};
+    push(map);
+    auto* settingButton = qobject_cast<platform::Button*>(map->navigationItem()->rightItem());
+    ASSERT_TRUE(settingButton);
+    testsupport::tap(settingButton);
+    nav->finishTransition();
+    auto* settings = qobject_cast<MapAttentionSettingViewController*>(nav->topViewController());
+    ASSERT_TRUE(settings);
+    MapAttentionUploadView* upload = settings->uploadView();
+    testsupport::tap(upload->rowButton(2));  // 定时上传
+    ASSERT_TRUE(upload->periodButton(0)->isEnabled());
+    testsupport::tap(upload->periodButton(0));
+    QPointer<QWidget> cover = upload->hud();
+    ASSERT_TRUE(cover);
+    ASSERT_TRUE(cover->isVisible());
+    const QPoint centre = window->rect().center();
+    ASSERT_TRUE(cover == window->childAt(centre) || cover->isAncestorOf(window->childAt(centre)));
+
+    QPointer<MapAttentionSettingViewController> gone(settings);
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    nav->finishTransition();
+    testsupport::nextPass();
+    EXPECT_FALSE(gone) << "the settings screen was popped";
+    ASSERT_FALSE(cover) << "the cover went with its screen";
+    EXPECT_EQ(nav->topViewController(), map);
+    QWidget* under = window->childAt(centre);
+    ASSERT_TRUE(under && (under == map->view() || map->view()->isAncestorOf(under)));
+    testsupport::tap(under, under->mapFrom(window.get(), centre));
+    testsupport::nextPass();
+    EXPECT_EQ(nav->topViewController(), map);
+}
+
 TEST_F(FootprintScreens, ListPagesAddInPlaceUnderTheOwnRowAndOfferTheirItems) {
     auto& store = MapAttentionUserListManager::shareInstance();
     store.insertModel(relation(kMe, kTwo, 1, 5));

@@ -356,7 +356,7 @@ void TagMap_ViewController::didSelectAnnotationView(int index) {
     if (mapView_) mapView_->selectAnnotation(-1);
     if (popupCover_) return;
     QWidget* window = view()->window();
-    auto* cover = new platform::Button(platform::Button::Type::Custom, window);
+    auto* cover = new platform::Button(platform::Button::Type::Custom);
     cover->setGeometry(window->rect());
     cover->setBackgroundColor(QColor(0, 0, 0, int(0.3 * 255)));
     QPointer<TagMap_ViewController> self(this);
@@ -379,8 +379,7 @@ void TagMap_ViewController::didSelectAnnotationView(int index) {
     });
     popupCover_ = cover;
     popupList_ = list;
-    cover->show();
-    cover->raise();
+    addScreenOverlay(cover);  // the screen's own: it goes with the screen
 }
 
 void TagMap_ViewController::_onPaoPaoButtonClickEvent() {
