@@ -225,6 +225,21 @@ protected:
     static QVariantMap span(const QString& uid, double begin, double end) {
         return {{"called_uid", uid}, {"begin_time", begin}, {"end_time", end}};
     }
+    // The server client's notice of a day's download: what was asked, and the span of the
+    // points stored when there were any.
+    static QVariantMap dayReply(const QString& uid, const QDate& day, std::optional<QVariantMap> points = {},
+                                bool failed = false) {
+        QVariantMap told = points.value_or(QVariantMap{{"called_uid", uid}});
+        told.insert("asked_begin", at(day, 0));
+        told.insert("asked_end", at(day, 0) + 86399);
+        if (failed) told.insert("failed", true);
+        return told;
+    }
+    static QVariantMap fromReply(double from, const QVariantMap& points) {
+        QVariantMap told = points;
+        told.insert("asked_from", from);
+        return told;
+    }
     static void store(const QList<Point>& points) {
         ASSERT_TRUE(MapAttentionLocationInfoManager::shareInstance().insertModels(points));
     }
@@ -272,7 +287,8 @@ TEST_F(FootprintStores, AChosenDayIsAskedOnceWhenOverAndTodayStaysOpen) {
         Footprint::Outcome out = f.chooseDay(s.day);
         if (s.reply) {
             const double begin = at(s.day, 0);
-            out = f.replyBetween(s.day == yesterday ? QVariant(span(kTwo, begin, begin + 86399)) : QVariant());
+            out = f.replyBetween(dayReply(kTwo, s.day, s.day == yesterday ? std::optional(span(kTwo, begin, begin + 86399))
+                                                                             : std::nullopt));
         }
         EXPECT_EQ(asked.value(0), s.asked) << s.what;
         EXPECT_EQ(out.promptEmpty, s.promptEmpty) << s.what;
@@ -281,6 +297,50 @@ TEST_F(FootprintStores, AChosenDayIsAskedOnceWhenOverAndTodayStaysOpen) {
     EXPECT_EQ(row(kTwo, yesterday)->finished, 1);
     EXPECT_EQ(row(kTwo, kToday)->finished, 0) << "choosing today does not seal it";
     EXPECT_EQ(row(kTwo, kToday)->endValidTime, 0) << "an empty reply: 0 and 0";
+}
+
+// A day whose download fails is let go: the next day's answer is matched to its own request by
+// the range asked, draws that day, and seals neither the failed day nor any other wrongly.
+TEST_F(FootprintStores, AFailedDayIsLetGoAndTheNextDaysAnswerDrawsItsOwnDay) {
+    Footprint f;
+    record(f);
+    f.setCurUid(kTwo);
+    struct Case {
+        const char* what;
+        bool failedFirst;  // the first day's answer: a failure, or none yet (answers out of order)
+        QDate first, second;
+    };
+    const Case cases[] = {{"failed, then another day", true, kToday.addDays(-2), kToday.addDays(-1)},
+                          {"another day answered first", false, kToday.addDays(-4), kToday.addDays(-3)}};
+    for (const Case& c : cases) {
+        store({point(at(c.second, 9), 31.0, 121), point(at(c.second, 14), 31.01, 121)});
+        f.resetForUser(kTwo);
+        f.chooseDay(c.first);
+        if (c.failedFirst) {
+            const Footprint::Outcome out = f.replyBetween(dayReply(kTwo, c.first, std::nullopt, true));
+            EXPECT_FALSE(out.applied) << c.what;
+            EXPECT_FALSE(out.promptEmpty) << c.what << ": a failure is no empty day";
+        }
+        f.chooseDay(c.second);
+        const Footprint::Outcome out =
+            f.replyBetween(dayReply(kTwo, c.second, span(kTwo, at(c.second, 9), at(c.second, 14))));
+        EXPECT_TRUE(out.applied) << c.what;
+        EXPECT_FALSE(out.promptEmpty) << c.what;
+        EXPECT_EQ(f.dayText(), c.second.toString("yyyy-MM-dd")) << c.what;
+        EXPECT_EQ(f.points().size(), 2) << c.what << ": the chosen day is drawn";
+        EXPECT_FALSE(row(kTwo, c.first)) << c.what << ": the first day is not sealed";
+        ASSERT_TRUE(row(kTwo, c.second)) << c.what;
+        EXPECT_EQ(row(kTwo, c.second)->finished, 1) << c.what;
+        EXPECT_EQ(row(kTwo, c.second)->endValidTime, at(c.second, 14)) << c.what;
+        // Asked again, the first day's answer comes now and belongs to it alone.
+        asked.clear();
+        f.chooseDay(c.first);
+        EXPECT_EQ(asked.size(), 1) << c.what << ": the day not fetched is asked again";
+        f.replyBetween(dayReply(kTwo, c.first));
+        ASSERT_TRUE(row(kTwo, c.first)) << c.what;
+        EXPECT_EQ(row(kTwo, c.first)->finished, 1) << c.what;
+        EXPECT_EQ(row(kTwo, c.second)->endValidTime, at(c.second, 14)) << c.what;
+    }
 }
 
 TEST_F(FootprintStores, LoadingRefreshingAndTheSameDayReply) {
@@ -315,7 +375,7 @@ TEST_F(FootprintStores, LoadingRefreshingAndTheSameDayReply) {
     EXPECT_EQ(asked.last(), QStringLiteral("fromTime %1 %2").arg(kTwo).arg(qint64(at(kToday, 8, 30))))
         << "no end known: from the hour text's start";
     store({point(at(kToday, 10), 31.03, 121), point(at(kToday, 9), 31.02, 121)});
-    out = f.replyFromTime(span(kTwo, at(kToday, 9), at(kToday, 10)));
+    out = f.replyFromTime(fromReply(at(kToday, 8, 30), span(kTwo, at(kToday, 9), at(kToday, 10))));
     EXPECT_TRUE(out.applied);
     EXPECT_EQ(timesOf(f.points()), (QList<double>{at(kToday, 10), at(kToday, 9), at(kToday, 8, 30)})) << "each once";
     EXPECT_EQ(row(kTwo, kToday)->endValidTime, at(kToday, 10));
@@ -339,7 +399,8 @@ TEST_F(FootprintStores, RepliesOfAnotherUserChangeNothing) {
     f.resetForUser("1003");  // shown user changed before the reply came
     f.setDayText("2023-11-13");
     store({point(at(kToday.addDays(-1), 9), 31, 121)});
-    const Footprint::Outcome out = f.replyBetween(span(kTwo, at(kToday.addDays(-1), 0), at(kToday.addDays(-1), 23)));
+    const Footprint::Outcome out =
+        f.replyBetween(dayReply(kTwo, kToday.addDays(-1), span(kTwo, at(kToday.addDays(-1), 0), at(kToday.addDays(-1), 23))));
     EXPECT_FALSE(out.applied);
     EXPECT_TRUE(f.points().isEmpty());
     EXPECT_FALSE(row(kTwo, kToday.addDays(-1))) << "no fetched range stored for a reply not applied";
@@ -356,7 +417,7 @@ TEST_F(FootprintStores, AFiftyThousandPointDayOutOfOrderIsHeldInOrderOnce) {
     record(f);
     f.setCurUid(kTwo);
     f.chooseDay(kToday.addDays(-1));
-    f.replyBetween(span(kTwo, at(kToday, 0), at(kToday, 12)));  // asked for yesterday: ignored for drawing
+    f.replyBetween(dayReply(kTwo, kToday.addDays(-1), span(kTwo, at(kToday, 0), at(kToday, 12))));  // asked for yesterday: ignored for drawing
     EXPECT_TRUE(f.points().isEmpty());
     MapAttentionUserListManager::shareInstance().insertModel(relation(kMe, kTwo));
     f.resetForUser(kTwo);

@@ -3,7 +3,8 @@
 // on both sides and the user followed, the other side's ending stops it; the own footprint
 // switches on without consent and off again; the full reload follows active relations only;
 // an upload deletes exactly the points it sent and the server keeps each point once; a
-// download stores the points and tells the footprint map.
+// download stores the points and tells the footprint map, a refused one tells it the range
+// asked.
 #include <gtest/gtest.h>
 
 #include "features/MapAttention/Logic/MapAttentionHooks.h"
@@ -245,7 +246,15 @@ TEST_F(MapAttentionServer, DownloadsAreForTheOwnerOrAFollowerAndAreStored) {
               false);
 
     session.getMapAttentionSometimeToSometimeLocationInfoByCalled("1001", uid, 1699999999.0, 1700000100.0);
-    testsupport::spin(200);
+    // The refusal is told too, naming the range asked, so that the footprint map lets that
+    // request go instead of taking the next answer for it.
+    ASSERT_TRUE(waitUntil([&] { return hasPost("postGetMapAttentionDataFromSometimeToSometime"); }));
+    const QVariantMap refused = posts.last().second.toMap();
+    EXPECT_TRUE(refused.value("failed").toBool());
+    EXPECT_EQ(refused.value("called_uid"), "1001");
+    EXPECT_DOUBLE_EQ(refused.value("asked_begin").toDouble(), 1699999999.0);
+    EXPECT_DOUBLE_EQ(refused.value("asked_end").toDouble(), 1700000100.0);
+    EXPECT_FALSE(refused.contains("begin_time"));
     EXPECT_TRUE(MapAttentionLocationInfoManager::shareInstance().getModelByOwner("1001").isEmpty());
 
     session.askForMapAttentionBy("1001");
@@ -261,6 +270,8 @@ TEST_F(MapAttentionServer, DownloadsAreForTheOwnerOrAFollowerAndAreStored) {
     EXPECT_EQ(stored.first().pointRange, 90);
     const QVariantMap told = posts.last().second.toMap();
     EXPECT_EQ(told.value("called_uid"), "1001");
+    EXPECT_FALSE(told.value("failed").toBool());
+    EXPECT_DOUBLE_EQ(told.value("asked_begin").toDouble(), 1699999999.0);
     EXPECT_DOUBLE_EQ(told.value("begin_time").toDouble(), 1699999999.0);
 }
 
