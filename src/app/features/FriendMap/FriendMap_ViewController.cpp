@@ -87,10 +87,6 @@ void FriendMap_ViewController::viewDidLoad() {
     _initButtonComponents();
     currentCity_ = City();
 
-    QPointer<FriendMap_ViewController> self(this);
-    PNLocationHelper::shareInstance().setDidGetLocation([self](const PNLocationPtr& result) {
-        if (self) self->didUpdateLocation(result);
-    });
     platform::NotificationCenter::defaultCenter().addObserver(
         this, GetData::kPostMapUsersListByLocation, [this](const platform::Notification& n) {
             relations_.clear();  // a new answer: relations are looked up again
@@ -144,6 +140,11 @@ void FriendMap_ViewController::_initButtonComponents() {
 
 void FriendMap_ViewController::viewWillAppear(bool animated) {
     BaseViewController::viewWillAppear(animated);
+    // The one result block goes to the screen on top: taken again on coming back.
+    QPointer<FriendMap_ViewController> self(this);
+    PNLocationHelper::shareInstance().setDidGetLocation([self](const PNLocationPtr& result) {
+        if (self) self->didUpdateLocation(result);
+    });
     if (!chooserMade_) {
         PNLocationHelper::shareInstance().startLocation();
         return;

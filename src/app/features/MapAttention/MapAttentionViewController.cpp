@@ -103,11 +103,6 @@ void MapAttentionViewController::viewDidLoad() {
         data_.setCurUid(
             platform::UserDefaults::standard().stringForKey(GetData::mapAttentionedUidKey(data_.myUid())).value_or(QString()));
     setDataForView(false);
-
-    QPointer<MapAttentionViewController> self(this);
-    PNLocationHelper::shareInstance().setDidGetLocation([self](const PNLocationPtr& result) {
-        if (self) self->didUpdateLocation(result);
-    });
 }
 
 void MapAttentionViewController::buildTimeBar() {
@@ -509,6 +504,11 @@ void MapAttentionViewController::viewWillAppear(bool animated) {
     drawFootprint();
     _removeTipView();
     if (MapAttentionUserListManager::shareInstance().getModels().isEmpty()) timeView_->setHidden(true);
+    // The one result block goes to the screen on top: taken again on coming back.
+    QPointer<MapAttentionViewController> self(this);
+    PNLocationHelper::shareInstance().setDidGetLocation([self](const PNLocationPtr& result) {
+        if (self) self->didUpdateLocation(result);
+    });
     PNLocationHelper::shareInstance().startLocation();
 }
 

@@ -68,9 +68,6 @@ void TagMap_ViewController::viewDidLoad() {
     if (tagType_ == 1 || tagType_ == 8) _initDiscussButton();
     placeOverTabBar();
     if (TagManagerHandler::isZeltaWithTagType(tagType_)) checkBanned();
-    PNLocationHelper::shareInstance().setDidGetLocation([self](const PNLocationPtr& result) {
-        if (self) self->didUpdateLocation(result);
-    });
 }
 
 void TagMap_ViewController::_initMapComponents() {
@@ -182,6 +179,12 @@ void TagMap_ViewController::checkBanned() {
 void TagMap_ViewController::viewWillAppear(bool animated) {
     BaseViewController::viewWillAppear(animated);
     TagManagerHandler::shared().setIndustryId(industryId_, GetData::data().myUid());
+    // The one result block goes to the screen on top: taken again after a screen pushed over
+    // this one (a person's footprint map, say) set its own.
+    QPointer<TagMap_ViewController> self(this);
+    PNLocationHelper::shareInstance().setDidGetLocation([self](const PNLocationPtr& result) {
+        if (self) self->didUpdateLocation(result);
+    });
     PNLocationHelper::shareInstance().startLocation();
 }
 
