@@ -182,6 +182,7 @@ void FriendMap_ViewController::updateMapViewWithCity(const City& city, const PNG
         GetData::data().sendMyLocationToServer(chooseCityLocation_.latitude(), chooseCityLocation_.longitude(), cityID_,
                                                name);
     setRegionTo(chooseCityLocation_);
+    if (!isDrawMaoDian_) regionDidChangeAnimated();  // the map was already there: no change told
     const QGeoCoordinate mine = userLocation.location().coordinate();
     if (mapView_) mapView_->setUserLocation(mine.isValid() ? std::optional<QGeoCoordinate>(mine) : std::nullopt);
 }
@@ -211,7 +212,8 @@ bool FriendMap_ViewController::GPSOpenOrNot() {
 }
 
 void FriendMap_ViewController::regionDidChangeAnimated() {
-    if (!isDrawMaoDian_) {
+    // The one fetch waits for a city: a drag or zoom before the first fix has none to ask for.
+    if (!isDrawMaoDian_ && cityID_ >= 1) {
         isDrawMaoDian_ = true;
         GetData::data().getMapUsersListByLocation(mapDelta_, cityID_);
         return;
