@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "basescreens/BaseViewController.h"
+#include "features/FriendMap/PNLocationHelper.h"
 #include "features/MapAttention/AsksMapAttentionViewController.h"
 #include "features/MapAttention/AttentionPages.h"
 #include "features/MapAttention/Logic/MapAttentionFootprint.h"
@@ -496,6 +497,38 @@ TEST_F(FootprintScreens, ADrawnDayShowsItsLinesAndMarkersInsideTheMap) {
     map->data().requests().fromTime = [this](const QString& called, const QString&, double) { asked << "fromTime " + called; };
     clock.advanceSeconds(180);
     EXPECT_EQ(asked, QStringList{"fromTime " + kTwo});
+}
+
+// The viewer's own position, asked with its button, is drawn with an arrow turned towards the
+// newest position of the footprint.
+TEST_F(FootprintScreens, TheViewersArrowPointsAtTheNewestPosition) {
+    MapAttentionUserListManager::shareInstance().insertModel(relation(kMe, kTwo));
+    QList<Point> day;
+    for (int i = 0; i < 5; ++i) day << point(at(kToday, 14) - i * 600, 31.20 + 0.002 * i, 121.47);
+    store(day);
+    auto* map = new MapAttentionViewController;
+    map->setM_curUid(kTwo);
+    map->data().requests() = {};
+    push(map);
+    ASSERT_FALSE(map->pointAnnotations().isEmpty());
+    testsupport::tap(map->userLocationBtn());
+    // The viewer stands south of the footprint: the arrow points up the screen.
+    const QGeoCoordinate me(31.10, 121.47);
+    auto fix = std::make_shared<PNLocation>();
+    fix->city = City{310100, "上海", me.latitude(), me.longitude()};
+    fix->location = QGeoPositionInfo(me, QDateTime::currentDateTimeUtc());
+    const auto deliver = PNLocationHelper::shareInstance().didGetLocation();
+    ASSERT_TRUE(deliver);
+    deliver(fix);
+    platform::MapCanvas* canvas = map->mapView();
+    ASSERT_TRUE(canvas->userLocation());
+    ASSERT_TRUE(canvas->userHeading()) << "the arrow is drawn";
+    const QPointF from = canvas->pointForCoordinate(me);
+    const QPointF to = canvas->pointForCoordinate(map->pointAnnotations().last().coordinate);
+    EXPECT_NEAR(*canvas->userHeading(), MapAttentionFootprint::arrowDegrees(from, to), 0.01);
+    const QImage withArrow = canvas->render();
+    canvas->setUserHeading(std::nullopt);
+    EXPECT_NE(withArrow, canvas->render()) << "the arrow shows on the map";
 }
 
 TEST_F(FootprintScreens, SettingsSaveOnLeavingAndTheServerDictionary) {
