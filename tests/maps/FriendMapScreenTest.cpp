@@ -237,6 +237,8 @@ TEST_F(FriendMapScreen, TheCityChoosersCancelLeavesTheSearch) {
     nav->finishTransition();
     ASSERT_TRUE(waitUntil([&] { return !chooser->dataDic().value("热门").isEmpty(); }));
     EXPECT_FALSE(chooser->cancelButton()->isVisible());
+    window->activateWindow();  // a tap gives the bar the focus only in the active window
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     testsupport::tap(chooser->searchBar());
     ASSERT_TRUE(chooser->searching());
     EXPECT_TRUE(chooser->cancelButton()->isVisible());
