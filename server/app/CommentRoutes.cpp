@@ -120,7 +120,10 @@ std::optional<CommentModule::Copy> CommentModule::readableCopy(const QString& me
 }
 
 QString CommentModule::refusal(const QString& me, const Copy& copy) {
-    if (copy.fields.value(QStringLiteral("is_comment_close")).toBool()) return QStringLiteral("该公告已关闭评论");
+    // Comments not shown are closed to new ones too: the screens offer no way to write them.
+    if (copy.fields.value(QStringLiteral("is_comment_close")).toBool() ||
+        copy.fields.value(QStringLiteral("is_comment_not_display")).toBool())
+        return QStringLiteral("该公告已关闭评论");
     const double overdue = copy.fields.value(QStringLiteral("be_overdue_time")).toDouble();
     if (overdue > 0 && overdue <= double(nowMs()) && orgMemberLevel(db, copy.toOrgId, me) < kCommentReaderLevel &&
         copy.publisher != me)
@@ -513,12 +516,22 @@ void registerCommentRoutes(RouteTable& table, ServerContext& context) {
     }
     table.link(QStringLiteral("api.orgNoticeHandler.praise_comment"),
                [m](const LinkCall& c) { return m->praise(c.me, c.body); });
+    table.fields(QStringLiteral("api.orgNoticeHandler.praise_comment"),
+                 {{"org_notice_id", FieldType::Scalar, ServerLimits::kId},
+                  {"org_notice_comment_id", FieldType::Scalar, ServerLimits::kId}});
     table.link(QStringLiteral("api.orgNoticeHandler.get_user_org_notice_comments_whole_by_reflush"),
                [m](const LinkCall& c) { return m->videoList(c.me, c.body, QStringLiteral("all")); });
     table.link(QStringLiteral("api.orgNoticeHandler.get_user_org_notice_hot_comments_by_reflush"),
                [m](const LinkCall& c) { return m->videoList(c.me, c.body, QStringLiteral("hot")); });
     table.link(QStringLiteral("api.orgNoticeHandler.get_my_user_org_notice_comments"),
                [m](const LinkCall& c) { return m->videoList(c.me, c.body, QStringLiteral("mine")); });
+    for (const char* route : {"api.orgNoticeHandler.get_user_org_notice_comments_whole_by_reflush",
+                              "api.orgNoticeHandler.get_user_org_notice_hot_comments_by_reflush",
+                              "api.orgNoticeHandler.get_my_user_org_notice_comments"})
+        table.fields(QString::fromLatin1(route), {{"org_notice_id", FieldType::Scalar, ServerLimits::kId},
+                                                  {"last_comment_id", FieldType::Scalar, ServerLimits::kId},
+                                                  {"limit", FieldType::Number},
+                                                  {"type", FieldType::Number}});
     table.link(QStringLiteral("api.orgNoticeHandler.get_user_org_notice_comments_data_by_reflush"),
                [m](const LinkCall& c) { return m->videoFigures(c.me, c.body); });
 }

@@ -76,6 +76,11 @@ constexpr qint64 kDiscoverActivityStartMs = 1765000000000;
 constexpr qint64 kDiscoverActivityStepMs = 60000;
 constexpr int kDiscoverMaxLimit = 100;
 constexpr int kDiscoverBadRequest = 400;
+constexpr int kDiscoverNotYours = 403;
+// The industries a user belongs to (by his industry tags, rights or ownership), by uid thrice.
+const char* const kUserIndustryIds = "SELECT industry_id FROM tag_entries WHERE uid = ? AND kind = 8 "
+                                     "UNION SELECT industry_id FROM creator_rights WHERE uid = ? AND industry_id != '' "
+                                     "UNION SELECT industry_id FROM industry_owners WHERE uid = ?";
 constexpr int kDiscoverSameName = 679;
 constexpr int kDiscoverRefused = 556;
 
@@ -150,10 +155,8 @@ public:
         QVariantList out;
         for (const auto& r : db.rows(
                  QStringLiteral("SELECT i.industry_id, i.name, i.logo, i.industry_detail, i.has_map, i.has_web "
-                                "FROM industries i WHERE i.industry_id IN ("
-                                "SELECT industry_id FROM tag_entries WHERE uid = ? AND kind = 8 "
-                                "UNION SELECT industry_id FROM creator_rights WHERE uid = ? AND industry_id != '' "
-                                "UNION SELECT industry_id FROM industry_owners WHERE uid = ?) ORDER BY i.industry_id"),
+                                "FROM industries i WHERE i.industry_id IN (") +
+                     QString::fromLatin1(kUserIndustryIds) + QStringLiteral(") ORDER BY i.industry_id"),
                  {uid, uid, uid}))
             out << QVariantMap{{QStringLiteral("_id"), r[0]},          {QStringLiteral("name"), r[1]},
                                {QStringLiteral("logo"), r[2]},         {QStringLiteral("industry_detail"), r[3]},
@@ -202,6 +205,12 @@ public:
         const QString industry = body.value(QStringLiteral("industry_id")).toString();
         const QVariant has = db.value(QStringLiteral("SELECT has_web FROM industries WHERE industry_id = ?"), {industry});
         if (!has.isValid() || has.toInt() == 0) return error(kDiscoverBadRequest, QStringLiteral("该行业没有门户"));
+        // The one-time login is the user's own: only into an industry he belongs to.
+        if (!db.value(QStringLiteral("SELECT 1 FROM (") + QString::fromLatin1(kUserIndustryIds) +
+                          QStringLiteral(") WHERE industry_id = ?"),
+                      {me, me, me, industry})
+                 .isValid())
+            return error(kDiscoverNotYours, QStringLiteral("您不在该行业中"));
         const QString ticket = ServerCrypto::randomHex(16);
         if (!db.exec(QStringLiteral("INSERT INTO portal_tickets(ticket, uid, industry_id) VALUES(?,?,?)"),
                      {ticket, me, industry}))

@@ -424,9 +424,14 @@ Reply PublishModule::modify(const QString& me, const QVariantMap& body) {
 }
 
 Reply PublishModule::praise(const QString& me, const QVariantMap& body) {
-    const auto copy = readableCopy(me, text(body, "org_notice_id"), text(body, "org_id"));
-    if (!copy) return error(kNotFound, QStringLiteral("公告不存在"));
-    const QString ori = (*copy)[1].toString().isEmpty() ? (*copy)[0].toString() : (*copy)[1].toString();
+    const QString id = text(body, "org_notice_id");
+    QString ori;
+    if (const auto copy = readableCopy(me, id, text(body, "org_id")))
+        ori = (*copy)[1].toString().isEmpty() ? (*copy)[0].toString() : (*copy)[1].toString();
+    else if (ctx.isSystemVideo && ctx.isSystemVideo(id))
+        ori = id;  // a system or live video's screen likes it by the id that carries it
+    else
+        return error(kNotFound, QStringLiteral("公告不存在"));
     if (db.value(QStringLiteral("SELECT 1 FROM announcement_praises WHERE ori_notice_id = ? AND uid = ?"), {ori, me}).isValid())
         return error(kAlreadyPraised, QStringLiteral("您已赞过"));
     if (!db.exec(QStringLiteral("INSERT INTO announcement_praises VALUES(?,?)"), {ori, me}))
@@ -457,7 +462,14 @@ Reply PublishModule::watched(const QString& me, const QVariantMap& body) {
 }
 
 Reply PublishModule::carrierAddress(const QString& me, const QVariantMap& body) {
-    const auto copy = readableCopy(me, text(body, "org_notice_id"), text(body, "org_id"));
+    const QString id = text(body, "org_notice_id");
+    const auto copy = readableCopy(me, id, text(body, "org_id"));
+    if (!copy && ctx.isSystemVideo && ctx.isSystemVideo(id)) {
+        // A system video asked for its carrier link: its own, else the address it plays from.
+        const QString link = ctx.systemVideoLink ? ctx.systemVideoLink(id) : QString();
+        if (link.isEmpty()) return error(kNotFound, QStringLiteral("视频不存在"));
+        return ok(QVariantMap{{QStringLiteral("cmcc_url"), link}});
+    }
     if (!copy) return error(kNotFound, QStringLiteral("公告不存在"));
     const QVariantMap f = QJsonDocument::fromJson((*copy)[6].toString().toUtf8()).toVariant().toMap();
     return ok(QVariantMap{{QStringLiteral("cmcc_url"), f.value(QStringLiteral("cmcc_url")).toString()}});
@@ -529,6 +541,8 @@ void registerPublishRoutes(RouteTable& table, ServerContext& context) {
                   {"is_replay", FieldType::Number}});
     table.link(QStringLiteral("api.orgNoticeHandler.eulogize_to_org_notice"),
                [m](const LinkCall& c) { return m->praise(c.me, c.body); });
+    table.fields(QStringLiteral("api.orgNoticeHandler.eulogize_to_org_notice"),
+                 {{"org_notice_id", FieldType::Scalar, ServerLimits::kId}});
     table.link(QStringLiteral("api.orgNoticeHandler.get_org_notice_frequent_refresh_data"),
                [m](const LinkCall& c) { return m->counters(c.me, c.body); });
     table.link(QStringLiteral("api.orgNoticeHandler.watching_video"),
@@ -537,6 +551,8 @@ void registerPublishRoutes(RouteTable& table, ServerContext& context) {
                  {{"org_notice_id", FieldType::Scalar, ServerLimits::kId}});
     table.link(QStringLiteral("api.orgNoticeHandler.get_org_video_notice_cmcc_url"),
                [m](const LinkCall& c) { return m->carrierAddress(c.me, c.body); });
+    table.fields(QStringLiteral("api.orgNoticeHandler.get_org_video_notice_cmcc_url"),
+                 {{"org_notice_id", FieldType::Scalar, ServerLimits::kId}});
 }
 
 }  // namespace pserver

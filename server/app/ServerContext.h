@@ -96,6 +96,9 @@ public:
     // Set by the video module: whether an id is the announcement id ("cid") that carries one of
     // the system videos, which every signed-in user may watch; empty when there are none.
     std::function<bool(const QString& id)> isSystemVideo;
+    // Set by the video module: the address a system video's carrier link stands for (its own
+    // carrier link, else the address it plays from); empty for none.
+    std::function<QString(const QString& id)> systemVideoLink;
 
     // Called after a user is added or a password changes (the SIP registrar's credentials
     // follow them); empty when nothing follows.

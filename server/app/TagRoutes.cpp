@@ -505,11 +505,11 @@ Reply TagModule::searchUsers(const KindRow& k, const QString& me, const QVariant
     const qint64 count = std::clamp<qint64>(asked, 0, ServerLimits::kMaxTagSearchUsers);
 
     // Who carries tags of the kind (of the names or ids asked; any, when none are named) and
-    // stands in the city.
+    // stands in the city, shown on the map: one who chose to be hidden is on no map.
     QString query = QStringLiteral(
         "SELECT DISTINCT e.uid FROM tag_entries e JOIN tag_names n ON n.tag_id = e.tag_id "
         "JOIN map_positions p ON p.uid = e.uid WHERE e.kind = ? AND e.industry_id = ? AND p.city_id = ? "
-        "AND e.uid != ?");
+        "AND p.is_hide = 0 AND e.uid != ?");
     QVariantList values{k.type, *industry, cityId, me};
     if (!keys->isEmpty()) {
         query += (byIds ? QStringLiteral(" AND e.tag_id IN (") : QStringLiteral(" AND n.name IN (")) +

@@ -172,6 +172,15 @@ public:
                });
     }
 
+    QString carrierLink(const QString& cid) const {
+        for (const SeededVideo& v : videos_) {
+            if (cid.isEmpty() || v.record.value(QStringLiteral("cid")).toString() != cid) continue;
+            const QString own = v.record.value(QStringLiteral("cmcc_url")).toString();
+            return own.isEmpty() ? shown(v).value(QStringLiteral("video_url")).toString() : own;
+        }
+        return {};
+    }
+
 private:
     QVariantMap shown(const SeededVideo& v) const {
         QVariantMap d = v.record;
@@ -247,6 +256,7 @@ private:
 void registerVideoRoutes(RouteTable& table, ServerContext& context) {
     auto module = std::make_shared<VideoModule>(context);
     context.isSystemVideo = [module](const QString& id) { return module->carries(id); };
+    context.systemVideoLink = [module](const QString& id) { return module->carrierLink(id); };
     table.link(kVideoListRoute, [module](const LinkCall& call) { return module->list(call.me, call.body); });
     table.fields(kVideoListRoute, videoListRules());
     table.link(kVideoDetailRoute, [module](const LinkCall& call) { return module->detail(call.me, call.body); });

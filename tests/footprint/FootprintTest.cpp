@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "basescreens/BaseViewController.h"
+#include "features/FriendMap/PNLocationHelper.h"
 #include "features/MapAttention/AsksMapAttentionViewController.h"
 #include "features/MapAttention/AttentionPages.h"
 #include "features/MapAttention/Logic/MapAttentionFootprint.h"
@@ -225,6 +226,21 @@ protected:
     static QVariantMap span(const QString& uid, double begin, double end) {
         return {{"called_uid", uid}, {"begin_time", begin}, {"end_time", end}};
     }
+    // The server client's notice of a day's download: what was asked, and the span of the
+    // points stored when there were any.
+    static QVariantMap dayReply(const QString& uid, const QDate& day, std::optional<QVariantMap> points = {},
+                                bool failed = false) {
+        QVariantMap told = points.value_or(QVariantMap{{"called_uid", uid}});
+        told.insert("asked_begin", at(day, 0));
+        told.insert("asked_end", at(day, 0) + 86399);
+        if (failed) told.insert("failed", true);
+        return told;
+    }
+    static QVariantMap fromReply(double from, const QVariantMap& points) {
+        QVariantMap told = points;
+        told.insert("asked_from", from);
+        return told;
+    }
     static void store(const QList<Point>& points) {
         ASSERT_TRUE(MapAttentionLocationInfoManager::shareInstance().insertModels(points));
     }
@@ -272,7 +288,8 @@ TEST_F(FootprintStores, AChosenDayIsAskedOnceWhenOverAndTodayStaysOpen) {
         Footprint::Outcome out = f.chooseDay(s.day);
         if (s.reply) {
             const double begin = at(s.day, 0);
-            out = f.replyBetween(s.day == yesterday ? QVariant(span(kTwo, begin, begin + 86399)) : QVariant());
+            out = f.replyBetween(dayReply(kTwo, s.day, s.day == yesterday ? std::optional(span(kTwo, begin, begin + 86399))
+                                                                             : std::nullopt));
         }
         EXPECT_EQ(asked.value(0), s.asked) << s.what;
         EXPECT_EQ(out.promptEmpty, s.promptEmpty) << s.what;
@@ -281,6 +298,50 @@ TEST_F(FootprintStores, AChosenDayIsAskedOnceWhenOverAndTodayStaysOpen) {
     EXPECT_EQ(row(kTwo, yesterday)->finished, 1);
     EXPECT_EQ(row(kTwo, kToday)->finished, 0) << "choosing today does not seal it";
     EXPECT_EQ(row(kTwo, kToday)->endValidTime, 0) << "an empty reply: 0 and 0";
+}
+
+// A day whose download fails is let go: the next day's answer is matched to its own request by
+// the range asked, draws that day, and seals neither the failed day nor any other wrongly.
+TEST_F(FootprintStores, AFailedDayIsLetGoAndTheNextDaysAnswerDrawsItsOwnDay) {
+    Footprint f;
+    record(f);
+    f.setCurUid(kTwo);
+    struct Case {
+        const char* what;
+        bool failedFirst;  // the first day's answer: a failure, or none yet (answers out of order)
+        QDate first, second;
+    };
+    const Case cases[] = {{"failed, then another day", true, kToday.addDays(-2), kToday.addDays(-1)},
+                          {"another day answered first", false, kToday.addDays(-4), kToday.addDays(-3)}};
+    for (const Case& c : cases) {
+        store({point(at(c.second, 9), 31.0, 121), point(at(c.second, 14), 31.01, 121)});
+        f.resetForUser(kTwo);
+        f.chooseDay(c.first);
+        if (c.failedFirst) {
+            const Footprint::Outcome out = f.replyBetween(dayReply(kTwo, c.first, std::nullopt, true));
+            EXPECT_FALSE(out.applied) << c.what;
+            EXPECT_FALSE(out.promptEmpty) << c.what << ": a failure is no empty day";
+        }
+        f.chooseDay(c.second);
+        const Footprint::Outcome out =
+            f.replyBetween(dayReply(kTwo, c.second, span(kTwo, at(c.second, 9), at(c.second, 14))));
+        EXPECT_TRUE(out.applied) << c.what;
+        EXPECT_FALSE(out.promptEmpty) << c.what;
+        EXPECT_EQ(f.dayText(), c.second.toString("yyyy-MM-dd")) << c.what;
+        EXPECT_EQ(f.points().size(), 2) << c.what << ": the chosen day is drawn";
+        EXPECT_FALSE(row(kTwo, c.first)) << c.what << ": the first day is not sealed";
+        ASSERT_TRUE(row(kTwo, c.second)) << c.what;
+        EXPECT_EQ(row(kTwo, c.second)->finished, 1) << c.what;
+        EXPECT_EQ(row(kTwo, c.second)->endValidTime, at(c.second, 14)) << c.what;
+        // Asked again, the first day's answer comes now and belongs to it alone.
+        asked.clear();
+        f.chooseDay(c.first);
+        EXPECT_EQ(asked.size(), 1) << c.what << ": the day not fetched is asked again";
+        f.replyBetween(dayReply(kTwo, c.first));
+        ASSERT_TRUE(row(kTwo, c.first)) << c.what;
+        EXPECT_EQ(row(kTwo, c.first)->finished, 1) << c.what;
+        EXPECT_EQ(row(kTwo, c.second)->endValidTime, at(c.second, 14)) << c.what;
+    }
 }
 
 TEST_F(FootprintStores, LoadingRefreshingAndTheSameDayReply) {
@@ -315,7 +376,7 @@ TEST_F(FootprintStores, LoadingRefreshingAndTheSameDayReply) {
     EXPECT_EQ(asked.last(), QStringLiteral("fromTime %1 %2").arg(kTwo).arg(qint64(at(kToday, 8, 30))))
         << "no end known: from the hour text's start";
     store({point(at(kToday, 10), 31.03, 121), point(at(kToday, 9), 31.02, 121)});
-    out = f.replyFromTime(span(kTwo, at(kToday, 9), at(kToday, 10)));
+    out = f.replyFromTime(fromReply(at(kToday, 8, 30), span(kTwo, at(kToday, 9), at(kToday, 10))));
     EXPECT_TRUE(out.applied);
     EXPECT_EQ(timesOf(f.points()), (QList<double>{at(kToday, 10), at(kToday, 9), at(kToday, 8, 30)})) << "each once";
     EXPECT_EQ(row(kTwo, kToday)->endValidTime, at(kToday, 10));
@@ -339,7 +400,8 @@ TEST_F(FootprintStores, RepliesOfAnotherUserChangeNothing) {
     f.resetForUser("1003");  // shown user changed before the reply came
     f.setDayText("2023-11-13");
     store({point(at(kToday.addDays(-1), 9), 31, 121)});
-    const Footprint::Outcome out = f.replyBetween(span(kTwo, at(kToday.addDays(-1), 0), at(kToday.addDays(-1), 23)));
+    const Footprint::Outcome out =
+        f.replyBetween(dayReply(kTwo, kToday.addDays(-1), span(kTwo, at(kToday.addDays(-1), 0), at(kToday.addDays(-1), 23))));
     EXPECT_FALSE(out.applied);
     EXPECT_TRUE(f.points().isEmpty());
     EXPECT_FALSE(row(kTwo, kToday.addDays(-1))) << "no fetched range stored for a reply not applied";
@@ -356,7 +418,7 @@ TEST_F(FootprintStores, AFiftyThousandPointDayOutOfOrderIsHeldInOrderOnce) {
     record(f);
     f.setCurUid(kTwo);
     f.chooseDay(kToday.addDays(-1));
-    f.replyBetween(span(kTwo, at(kToday, 0), at(kToday, 12)));  // asked for yesterday: ignored for drawing
+    f.replyBetween(dayReply(kTwo, kToday.addDays(-1), span(kTwo, at(kToday, 0), at(kToday, 12))));  // asked for yesterday: ignored for drawing
     EXPECT_TRUE(f.points().isEmpty());
     MapAttentionUserListManager::shareInstance().insertModel(relation(kMe, kTwo));
     f.resetForUser(kTwo);
@@ -437,6 +499,38 @@ TEST_F(FootprintScreens, ADrawnDayShowsItsLinesAndMarkersInsideTheMap) {
     EXPECT_EQ(asked, QStringList{"fromTime " + kTwo});
 }
 
+// The viewer's own position, asked with its button, is drawn with an arrow turned towards the
+// newest position of the footprint.
+TEST_F(FootprintScreens, TheViewersArrowPointsAtTheNewestPosition) {
+    MapAttentionUserListManager::shareInstance().insertModel(relation(kMe, kTwo));
+    QList<Point> day;
+    for (int i = 0; i < 5; ++i) day << point(at(kToday, 14) - i * 600, 31.20 + 0.002 * i, 121.47);
+    store(day);
+    auto* map = new MapAttentionViewController;
+    map->setM_curUid(kTwo);
+    map->data().requests() = {};
+    push(map);
+    ASSERT_FALSE(map->pointAnnotations().isEmpty());
+    testsupport::tap(map->userLocationBtn());
+    // The viewer stands south of the footprint: the arrow points up the screen.
+    const QGeoCoordinate me(31.10, 121.47);
+    auto fix = std::make_shared<PNLocation>();
+    fix->city = City{310100, "上海", me.latitude(), me.longitude()};
+    fix->location = QGeoPositionInfo(me, QDateTime::currentDateTimeUtc());
+    const auto deliver = PNLocationHelper::shareInstance().didGetLocation();
+    ASSERT_TRUE(deliver);
+    deliver(fix);
+    platform::MapCanvas* canvas = map->mapView();
+    ASSERT_TRUE(canvas->userLocation());
+    ASSERT_TRUE(canvas->userHeading()) << "the arrow is drawn";
+    const QPointF from = canvas->pointForCoordinate(me);
+    const QPointF to = canvas->pointForCoordinate(map->pointAnnotations().last().coordinate);
+    EXPECT_NEAR(*canvas->userHeading(), MapAttentionFootprint::arrowDegrees(from, to), 0.01);
+    const QImage withArrow = canvas->render();
+    canvas->setUserHeading(std::nullopt);
+    EXPECT_NE(withArrow, canvas->render()) << "the arrow shows on the map";
+}
+
 TEST_F(FootprintScreens, SettingsSaveOnLeavingAndTheServerDictionary) {
     auto& s = MapAttentionSettingModel::shareInstance();
     s.upload_mode = 1;
@@ -474,6 +568,44 @@ TEST_F(FootprintScreens, SettingsSaveOnLeavingAndTheServerDictionary) {
     EXPECT_EQ(dic.value("upload_position_time_interval").toString(),
               QStringLiteral("00:00;00:00;06:00;07:59;%1;%2").arg(s.start2, s.end2));
     GetData::data().setIsAttentioned(false);
+}
+
+// The period picker's dimmed cover belongs to the settings screen: Escape leaves the screen
+// and takes the cover with it, and a tap where the cover was reaches the footprint map.
+TEST_F(FootprintScreens, ThePeriodPickerGoesWithTheSettingsScreenOnEscape) {
+    MapAttentionUserListManager::shareInstance().insertModel(relation(kMe, kTwo));
+    auto* map = new MapAttentionViewController;
+    map->setM_curUid(kTwo);
+    map->data().requests() = {};
+    push(map);
+    auto* settingButton = qobject_cast<platform::Button*>(map->navigationItem()->rightItem());
+    ASSERT_TRUE(settingButton);
+    testsupport::tap(settingButton);
+    nav->finishTransition();
+    auto* settings = qobject_cast<MapAttentionSettingViewController*>(nav->topViewController());
+    ASSERT_TRUE(settings);
+    MapAttentionUploadView* upload = settings->uploadView();
+    testsupport::tap(upload->rowButton(2));  // 定时上传
+    ASSERT_TRUE(upload->periodButton(0)->isEnabled());
+    testsupport::tap(upload->periodButton(0));
+    QPointer<QWidget> cover = upload->hud();
+    ASSERT_TRUE(cover);
+    ASSERT_TRUE(cover->isVisible());
+    const QPoint centre = window->rect().center();
+    ASSERT_TRUE(cover == window->childAt(centre) || cover->isAncestorOf(window->childAt(centre)));
+
+    QPointer<MapAttentionSettingViewController> gone(settings);
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    nav->finishTransition();
+    testsupport::nextPass();
+    EXPECT_FALSE(gone) << "the settings screen was popped";
+    ASSERT_FALSE(cover) << "the cover went with its screen";
+    EXPECT_EQ(nav->topViewController(), map);
+    QWidget* under = window->childAt(centre);
+    ASSERT_TRUE(under && (under == map->view() || map->view()->isAncestorOf(under)));
+    testsupport::tap(under, under->mapFrom(window.get(), centre));
+    testsupport::nextPass();
+    EXPECT_EQ(nav->topViewController(), map);
 }
 
 TEST_F(FootprintScreens, ListPagesAddInPlaceUnderTheOwnRowAndOfferTheirItems) {

@@ -3,7 +3,8 @@
 // on both sides and the user followed, the other side's ending stops it; the own footprint
 // switches on without consent and off again; the full reload follows active relations only;
 // an upload deletes exactly the points it sent and the server keeps each point once; a
-// download stores the points and tells the footprint map.
+// download stores the points and tells the footprint map, a refused one tells it the range
+// asked.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -210,6 +211,35 @@ TEST_F(MapAttentionServer, AnUploadDeletesExactlyWhatItSentAndTheServerKeepsEach
     EXPECT_EQ(pending.countByOwner(uid), 0);
 }
 
+// Points the server took but the pending table cannot let go (the file refuses writes) are no
+// finished upload: reported as not done, they wait for the next upload instead of being sent
+// again at once, in a loop.
+TEST_F(MapAttentionServer, AnUploadWhosePointsCannotLeaveThePendingTableIsNotReportedDone) {
+    auto& pending = MapAttentionLocationInfoManagerUnupload::shareInstance();
+    QList<MapAttentionLocationInfoModel> points;
+    for (int i = 0; i < 2; ++i)
+        points << *MapAttentionLocationInfoModel::fromLocalText(uid, QStringLiteral("%1;31.230000;121.470000;2;20").arg(1700000000 + 60 * i));
+    ASSERT_TRUE(pending.insertModels(points));
+    auto exec = [](const QString& sql) { return DBDataAccess_New::shareInstance()->database()->executeUpdate(sql, {}); };
+    ASSERT_TRUE(exec("CREATE TRIGGER refuse_delete BEFORE DELETE ON attentionLocationInfoUnupload "
+                     "BEGIN SELECT RAISE(ABORT, 'full'); END"));
+    std::optional<bool> done;
+    session.uploadMapAttentionLocationInfo(pending.getModelByOwner(uid), [&](bool d) { done = d; });
+    ASSERT_TRUE(waitUntil([&] { return done.has_value(); }));
+    EXPECT_FALSE(*done);
+    EXPECT_FALSE(session.isUploadingMapAttention());
+    EXPECT_EQ(pending.countByOwner(uid), 2) << "kept for the next upload";
+    EXPECT_EQ(serverPoints(uid).size(), 2);
+
+    ASSERT_TRUE(exec("DROP TRIGGER refuse_delete"));
+    done.reset();
+    session.uploadMapAttentionLocationInfo(pending.getModelByOwner(uid), [&](bool d) { done = d; });
+    ASSERT_TRUE(waitUntil([&] { return done.has_value(); }));
+    EXPECT_TRUE(*done);
+    EXPECT_EQ(pending.countByOwner(uid), 0);
+    EXPECT_EQ(serverPoints(uid).size(), 2) << "each point once";
+}
+
 TEST_F(MapAttentionServer, DownloadsAreForTheOwnerOrAFollowerAndAreStored) {
     // 1001 uploads two points; 1002 may not see them until 1001 agrees to be followed.
     servertest::HttpClient http(server.httpPort());
@@ -228,7 +258,15 @@ TEST_F(MapAttentionServer, DownloadsAreForTheOwnerOrAFollowerAndAreStored) {
               false);
 
     session.getMapAttentionSometimeToSometimeLocationInfoByCalled("1001", uid, 1699999999.0, 1700000100.0);
-    testsupport::spin(200);
+    // The refusal is told too, naming the range asked, so that the footprint map lets that
+    // request go instead of taking the next answer for it.
+    ASSERT_TRUE(waitUntil([&] { return hasPost("postGetMapAttentionDataFromSometimeToSometime"); }));
+    const QVariantMap refused = posts.last().second.toMap();
+    EXPECT_TRUE(refused.value("failed").toBool());
+    EXPECT_EQ(refused.value("called_uid"), "1001");
+    EXPECT_DOUBLE_EQ(refused.value("asked_begin").toDouble(), 1699999999.0);
+    EXPECT_DOUBLE_EQ(refused.value("asked_end").toDouble(), 1700000100.0);
+    EXPECT_FALSE(refused.contains("begin_time"));
     EXPECT_TRUE(MapAttentionLocationInfoManager::shareInstance().getModelByOwner("1001").isEmpty());
 
     session.askForMapAttentionBy("1001");
@@ -244,6 +282,8 @@ TEST_F(MapAttentionServer, DownloadsAreForTheOwnerOrAFollowerAndAreStored) {
     EXPECT_EQ(stored.first().pointRange, 90);
     const QVariantMap told = posts.last().second.toMap();
     EXPECT_EQ(told.value("called_uid"), "1001");
+    EXPECT_FALSE(told.value("failed").toBool());
+    EXPECT_DOUBLE_EQ(told.value("asked_begin").toDouble(), 1699999999.0);
     EXPECT_DOUBLE_EQ(told.value("begin_time").toDouble(), 1699999999.0);
 }
 

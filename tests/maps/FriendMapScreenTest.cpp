@@ -5,6 +5,7 @@
 #include <QtCore/QBuffer>
 #include <QtCore/QFile>
 #include <QtTest/QTest>
+#include <QtWidgets/QLineEdit>
 #include <gtest/gtest.h>
 
 #include "AlertChecks.h"
@@ -201,6 +202,55 @@ TEST_F(FriendMapScreen, PeopleAreGroupedOnTheMapAndRegroupedOnAZoom) {
     map->getNowMapUsersList({});
     EXPECT_TRUE(map->locationsArray().isEmpty());
     EXPECT_TRUE(map->mapView()->annotations().isEmpty());
+}
+
+// A drag before the first fix has no city to ask for: the one fetch waits for the fix and goes
+// with its city.
+TEST_F(FriendMapScreen, ADragBeforeTheFirstFixKeepsTheFetchForTheFixsCity) {
+    auto* map = new FriendMap_ViewController;
+    nav->pushViewController(map, false);
+    nav->finishTransition();
+    ASSERT_EQ(map->cityID(), 0);
+    platform::MapCanvas* canvas = map->mapView();
+    const QPoint from = canvas->rect().center();
+    QTest::mousePress(canvas, Qt::LeftButton, {}, from);
+    QTest::mouseMove(canvas, from + QPoint(40, 10));
+    QTest::mouseMove(canvas, from + QPoint(80, 20));
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, from + QPoint(80, 20));
+    EXPECT_FALSE(map->isDrawMaoDian()) << "no fetch for city 0";
+
+    auto fix = std::make_shared<PNLocation>();
+    fix->city = City{310100, "上海市", kShanghai.latitude(), kShanghai.longitude()};
+    fix->location = QGeoPositionInfo(kShanghai, QDateTime::currentDateTimeUtc());
+    const auto deliver = PNLocationHelper::shareInstance().didGetLocation();
+    ASSERT_TRUE(deliver);
+    deliver(fix);
+    EXPECT_TRUE(map->isDrawMaoDian()) << "the fetch went with the fix";
+    EXPECT_EQ(map->cityID(), 310100);
+}
+
+// Searching has its way back: the bar's "取消" returns to the list with the text cleared; the
+// rows carry their colours and separator.
+TEST_F(FriendMapScreen, TheCityChoosersCancelLeavesTheSearch) {
+    auto* chooser = new ChooseCityViewController;
+    nav->pushViewController(chooser, false);
+    nav->finishTransition();
+    ASSERT_TRUE(waitUntil([&] { return !chooser->dataDic().value("热门").isEmpty(); }));
+    EXPECT_FALSE(chooser->cancelButton()->isVisible());
+    window->activateWindow();  // a tap gives the bar the focus only in the active window
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    testsupport::tap(chooser->searchBar());
+    ASSERT_TRUE(chooser->searching());
+    EXPECT_TRUE(chooser->cancelButton()->isVisible());
+    QTest::keyClicks(chooser->searchBar(), QStringLiteral("shang"));
+    ASSERT_TRUE(waitUntil([&] { return !chooser->searchCitysArray().isEmpty(); }));
+    testsupport::tap(chooser->cancelButton());
+    EXPECT_FALSE(chooser->searching());
+    EXPECT_TRUE(chooser->searchBar()->text().isEmpty());
+    EXPECT_TRUE(chooser->cityTable()->isVisible());
+    EXPECT_FALSE(chooser->searchCityTable()->isVisible());
+    EXPECT_FALSE(chooser->cancelButton()->isVisible());
+    EXPECT_EQ(chooser->title(), QStringLiteral("选择城市"));
 }
 
 TEST_F(FriendMapScreen, AMarkersPopUpListsItsGroupAndClosesOnTheDimmedArea) {

@@ -99,6 +99,9 @@ TEST_F(TagButtonTest, SettersActAtTheNextDifferentRecord) {
     chip->setModel(record(QStringLiteral("篮球"), 3));
     ASSERT_TRUE(chip->likeLabel());
     EXPECT_EQ(chip->likeLabel()->text(), QStringLiteral("赞:3"));
+    // A record with no likes shows no count, not the one before.
+    chip->setModel(record(QStringLiteral("篮球"), 0));
+    EXPECT_FALSE(chip->likeLabel());
 }
 
 TEST_F(TagButtonTest, CheckButtonTogglesAndReportsEachTap) {

@@ -226,6 +226,69 @@ TEST_F(TagManagerTest, AddsTypedAndRecommendedNamesAndRefusesExactDuplicatesWith
     EXPECT_EQ(HobbyTagManager::shareInstance().getModelsByUid(kMe).size(), 4);
 }
 
+// One chip per entry whatever the order and number of answers: a double tap on 新增, a
+// recommended chip tapped twice, and a name with spaces the server trims to an entry already
+// held all leave one chip; removing it leaves none.
+TEST_F(TagManagerTest, OneChipPerEntryHoweverOftenTheSameEntryIsAnswered) {
+    TagManager_TagView* page = openHobbies({hobbyEntry("e1", "t1", "篮球", kMe)}, {"读书", "羽毛球"});
+    ASSERT_TRUE(page);
+    struct Case {
+        const char* what;
+        QVariantMap answered;
+        std::function<void()> act;
+        QStringList chips;
+    };
+    const auto recommended = [&](const QString& name) -> TagButton* {
+        for (const auto& c : page->recommendButtons())
+            if (c && c->model()->strTagName == name) return c;
+        return nullptr;
+    };
+    const Case cases[] = {
+        {"新增 tapped twice", hobbyEntry("e3", "t3", "足球", kMe),
+         [&] {
+             type(page, QStringLiteral("足球"));
+             tapAdd(page);
+             tapAdd(page);
+         },
+         {"篮球", "足球"}},
+        {"a recommended chip tapped twice", hobbyEntry("e4", "t4", "读书", kMe),
+         [&] {
+             TagButton* chip = recommended(QStringLiteral("读书"));
+             ASSERT_TRUE(chip);
+             testsupport::tap(chip);
+             testsupport::tap(chip);
+         },
+         {"篮球", "足球", "读书"}},
+        {"a name with spaces the server holds trimmed", hobbyEntry("e1", "t1", "篮球", kMe, 5),
+         [&] {
+             type(page, QStringLiteral(" 篮球 "));
+             tapAdd(page);
+         },
+         {"篮球", "足球", "读书"}},
+    };
+    for (const Case& c : cases) {
+        const auto before = server.frames(kAdd).size();
+        answer(kAdd, ok(c.answered));
+        c.act();
+        ASSERT_TRUE(waitUntil([&] { return server.frames(kAdd).size() > before; })) << c.what;
+        settle(200);
+        EXPECT_EQ(chipNames(page->myButtons()), c.chips) << c.what;
+        EXPECT_EQ(page->myTags().size(), c.chips.size()) << c.what;
+    }
+    ASSERT_TRUE(ownChip(page, "篮球")->likeLabel());
+    EXPECT_EQ(ownChip(page, "篮球")->likeLabel()->text(), QStringLiteral("赞:5")) << "the answered record is shown";
+
+    longPress(ownChip(page, "足球"));
+    answer(kRemove, ok(QVariantMap{{"_id", "e3"}, {"uid", kMe}}));
+    testsupport::tap(ownChip(page, "足球")->removeButton());
+    pressInAlert(QStringLiteral("确定"));
+    ASSERT_TRUE(waitUntil([&] { return page->isAnimating(); }, 15000));
+    settle(400);
+    settle(600);
+    EXPECT_EQ(chipNames(page->myButtons()), QStringList({"篮球", "读书"}));
+    for (const auto& t : page->myTags()) EXPECT_NE(t->strOwnerTagId, "e3");
+}
+
 TEST_F(TagManagerTest, ARefusedAddKeepsTheTextAndTheChips) {
     TagManager_TagView* page = openHobbies({hobbyEntry("e1", "t1", "篮球", kMe)}, {});
     ASSERT_TRUE(page);

@@ -111,6 +111,14 @@ TEST_F(CommentRoutes, OneThreadWithRepliesOrdersAndPraise) {
     EXPECT_EQ(praised.value("data").toMap().value("praise_count"), 1);
     EXPECT_EQ(praised.value("data").toMap().value("is_praise"), 1);
     EXPECT_EQ(call(head, kCmPraise, {{"org_notice_id", ann}, {"org_notice_comment_id", b}}).value("code"), 80904);
+    // The praise's and the video lists' fields have a type and a bound.
+    EXPECT_EQ(call(head, kCmPraise, {{"org_notice_id", ann}, {"org_notice_comment_id", QString(100, 'x')}}).value("code"),
+              413);
+    EXPECT_EQ(call(head, kCmPraise, {{"org_notice_id", QVariantList{ann}}, {"org_notice_comment_id", b}}).value("code"), 400);
+    EXPECT_EQ(call(head, QStringLiteral("api.orgNoticeHandler.get_user_org_notice_hot_comments_by_reflush"),
+                   {{"org_notice_id", ann}, {"limit", "many"}})
+                  .value("code"),
+              400);
     EXPECT_EQ(texts(list(member, ann, "eulogize")).value(0), "第二条");
     EXPECT_EQ(list(head, ann, "hot").value(0).toMap().value("_id"), a);  // two replies outweigh one praise
     const QVariantMap byId = call(member, kCmById, {{"user_org_notice_comment_ids", QVariantList{b}}});
@@ -142,9 +150,12 @@ TEST_F(CommentRoutes, DeletedClosedAndExpiredAnnouncementsRefuseComments) {
     EXPECT_EQ(comment(member, ann, "过期后").value("code"), 556);
     EXPECT_EQ(comment(manager, ann, "主管仍可评论").value("code"), 200);
 
-    // Closed to comments: nobody.
-    ASSERT_TRUE(sql(QStringLiteral("UPDATE announcements SET fields = json_set(fields, '$.is_comment_close', json('true')) "
+    // Comments not shown take no new ones either, then closed to comments: nobody.
+    ASSERT_TRUE(sql(QStringLiteral("UPDATE announcements SET fields = json_set(fields, '$.is_comment_not_display', json('true')) "
                                    "WHERE ori_notice_id = '%1'").arg(ann)));
+    EXPECT_EQ(comment(manager, ann, "不显示时").value("code"), 556);
+    ASSERT_TRUE(sql(QStringLiteral("UPDATE announcements SET fields = json_set(fields, '$.is_comment_not_display', json('false'), "
+                                   "'$.is_comment_close', json('true')) WHERE ori_notice_id = '%1'").arg(ann)));
     EXPECT_EQ(comment(manager, ann, "关闭后").value("code"), 556);
 
     // Deleted: the list answers 6870, a send 404, and the comments are gone with it.

@@ -174,4 +174,20 @@ TEST(OrgCreateRoutesTest, ProfileReachesEveryMemberWhereverTheOrganisationIsSent
                   .value("data").toMap().value("org_introduction"), "做更多科技");
 }
 
+// The industry portal's one-time login is the user's own: issued for an industry he belongs
+// to (1001 holds rights in 教育), refused for one he does not (1021).
+TEST(OrgCreateRoutesTest, ThePortalLoginIsIssuedOnlyForTheUsersOwnIndustry) {
+    testsupport::ServerProcess server;
+    ASSERT_TRUE(server.start()) << server.output().toStdString();
+    CreateSigned one = createSignIn(server, QStringLiteral("13800000001"));
+    CreateSigned newcomer = createSignIn(server, QStringLiteral("13800000021"));
+    const QString route = QStringLiteral("api.thirdPartyAccessHandler.getIndustryLoginUrl");
+    const auto own = one.link->request(route, {{"my_uid", one.uid}, {"industry_id", "3"}});
+    ASSERT_EQ(createCodeOf(own), 200);
+    EXPECT_TRUE(own->value("data").toMap().value("url").toString().contains("/portal/"));
+    const auto foreign = newcomer.link->request(route, {{"my_uid", newcomer.uid}, {"industry_id", "3"}});
+    EXPECT_EQ(createCodeOf(foreign), 403);
+    EXPECT_FALSE(foreign->value("data").toMap().contains("url"));
+}
+
 }  // namespace

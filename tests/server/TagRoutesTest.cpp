@@ -106,6 +106,24 @@ TEST_F(TagRoutes, RemovalByTheOwnerAndHobbyChangesPushedToRelatedUsers) {
     EXPECT_EQ(code(ask(me, "api.hobbyHandler.remove_hobby_by_user_hobby_id", {{"user_hobby_id", id}})), 80901);
 }
 
+// One who chose to be hidden on the friend map is on no map: a tag search leaves him out
+// until he shows himself again.
+TEST_F(TagRoutes, TagSearchesLeaveOutUsersHiddenOnTheMap) {
+    const auto found = [&] {
+        QStringList uids;
+        const auto reply = ask(me, "api.hobbyHandler.get_user_list_by_hobby_name_random",
+                               {{"tagNames", QVariantList{"篮球"}}, {"city_id", "310100"}, {"user_count", 30}});
+        EXPECT_EQ(code(reply), 200);
+        for (const QVariant& p : data(reply).value("random_hobby_user_list").toList()) uids << p.toMap().value("uid").toString();
+        return uids;
+    };
+    ASSERT_TRUE(found().contains(other.uid)) << "1002 holds 篮球 and stands in 上海";
+    ASSERT_EQ(code(ask(other, "api.mapHandler.hide_user", {{"opt_uid", other.uid}})), 200);
+    EXPECT_FALSE(found().contains(other.uid));
+    ASSERT_EQ(code(ask(other, "api.mapHandler.show_user", {{"opt_uid", other.uid}})), 200);
+    EXPECT_TRUE(found().contains(other.uid));
+}
+
 TEST_F(TagRoutes, RecommendationsCertifiedNamesSettingsAndVolunteers) {
     ask(me, "api.hobbyHandler.add_hobby_by_uid", {{"hobby_name", "篮球"}});
     const auto all = ask(me, "api.hobbyHandler.get_recommend_hobby_info_list",

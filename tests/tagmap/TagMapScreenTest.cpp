@@ -11,6 +11,8 @@
 #include "features/Discussion/DiscussionHooks.h"
 #include "features/Discussion/Logic/DiscussionLogic.h"
 #include "features/Discussion/Logic/DiscussionManager.h"
+#include "features/FriendMap/PNLocationHelper.h"
+#include "features/MapAttention/MapAttentionViewController.h"
 #include "features/Tag/Logic/TagHooks.h"
 #include "features/Tag/TagMyReview_ViewController.h"
 #include "features/Tag/Logic/TagManagerHandler.h"
@@ -176,6 +178,35 @@ TEST_F(TagMapScreen, TheSameSearchGoesOutOnceARefreshAlwaysAndARefusalLetsItGoAg
     EXPECT_EQ(map->userList().size(), 1) << "a refusal keeps what the map shows";
     map->didUpdateLocation(fix);
     ASSERT_TRUE(waitUntil([&] { return searches() == 6; }));
+}
+
+// The one location result block is the screen's on top: after a person's footprint map was
+// opened over the tag map and left again, a fix reaches the tag map, not the popped screen.
+TEST_F(TagMapScreen, AFixAfterComingBackFromAFootprintMapReachesTheTagMap) {
+    TagMap_ViewController* map = openMap(1, {1});
+    auto* trip = new MapAttentionViewController;
+    trip->setM_curUid("1002");
+    trip->data().requests() = {};
+    nav->pushViewController(trip, false);
+    nav->finishTransition();
+    QPointer<MapAttentionViewController> gone(trip);
+    auto* back = qobject_cast<platform::Button*>(trip->navigationItem()->leftItem());
+    ASSERT_TRUE(back);
+    testsupport::tap(back);
+    nav->finishTransition();
+    testsupport::nextPass();
+    ASSERT_FALSE(gone);
+    ASSERT_EQ(nav->topViewController(), map);
+
+    const QGeoCoordinate there(31.2000, 121.4400);
+    auto fix = std::make_shared<PNLocation>();
+    fix->city = City{310100, "上海", there.latitude(), there.longitude()};
+    fix->location = QGeoPositionInfo(there, QDateTime::currentDateTimeUtc());
+    const auto deliver = PNLocationHelper::shareInstance().didGetLocation();
+    ASSERT_TRUE(deliver);
+    deliver(fix);
+    ASSERT_TRUE(map->mapView()->userLocation());
+    EXPECT_EQ(*map->mapView()->userLocation(), there);
 }
 
 TEST_F(TagMapScreen, PeopleCloseOnScreenShareAMarkAndAZoomRegroupsThemLater) {

@@ -145,6 +145,30 @@ TEST_F(VideoServerTest, AViewingReportedByTheCarryingIdCounts) {
     EXPECT_EQ(watchCount(), before + 2);
 }
 
+// What the video screens send for a system or a live video: the like and the carrier link go
+// out under the id that carries the video; the like counts once, the link is the video's own
+// address when it has no carrier link of its own.
+TEST_F(VideoServerTest, ASystemOrLiveVideoIsLikedOnceAndItsLinkIsItsAddress) {
+    const QVariantList newest = ask(VideoLiveLogic::kListRoute, {{"type", 1}}).value("data").toList();
+    ASSERT_FALSE(newest.isEmpty());
+    const QString like = QStringLiteral("api.orgNoticeHandler.eulogize_to_org_notice");
+    const QString link = QStringLiteral("api.orgNoticeHandler.get_org_video_notice_cmcc_url");
+    for (const QString& id : {QStringLiteral("sv1"), newest.first().toMap().value("id").toString()}) {
+        SCOPED_TRACE(id.toStdString());
+        const QVariantMap video = ask(VideoLiveLogic::kDetailRoute, {{"id", id}}).value("data").toMap();
+        const QString cid = video.value("cid").toString();
+        ASSERT_FALSE(cid.isEmpty());
+        const QVariantMap sent{{"org_notice_id", cid}, {"org_id", video.value("org_id")}};
+        EXPECT_EQ(ask(like, sent).value("code").toInt(), 200);
+        EXPECT_EQ(ask(like, sent).value("code").toInt(), 461) << "liked once";
+        const QVariantMap answered = ask(link, sent);
+        EXPECT_EQ(answered.value("code").toInt(), 200);
+        EXPECT_EQ(answered.value("data").toMap().value("cmcc_url"), video.value("video_url"));
+    }
+    EXPECT_EQ(ask(like, {{"org_notice_id", "svn999"}}).value("code").toInt(), 404);
+    EXPECT_EQ(ask(link, {{"org_notice_id", "svn999"}}).value("code").toInt(), 404);
+}
+
 TEST_F(VideoServerTest, MediaAnswersByteRanges) {
     QFile f(videotest::media().clip10);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -80,9 +80,11 @@ TEST_F(VideoViewTest, ChoosesTheAddressAndTheCategory) {
         {videoAnn(), "RTMP://127.0.0.1:9/live/a", "RTMP://127.0.0.1:9/live/a", 2, true},
         {videoAnn(), "rtsp://127.0.0.1:9/a", "rtsp://127.0.0.1:9/a", 2, true},
         {videoAnn(), "http://127.0.0.1:9/rtmp/a.mp4", "http://127.0.0.1:9/rtmp/a.mp4", 1, true},
-        // nothing to play: no spinner, no address
+        // nothing to play, or an address refused ("视频地址无效"): no load, so no spinner
         {videoAnn(), "", "", 1, false},
-        {videoAnn(), "   ", "", 1, true},
+        {videoAnn(), "   ", "", 1, false},
+        {videoAnn(), "ftp://127.0.0.1/a.mp4", "ftp://127.0.0.1/a.mp4", 1, false},
+        {videoAnn(true, " file:///etc/passwd "), kNowhere, "file:///etc/passwd", 3, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.given.toStdString());

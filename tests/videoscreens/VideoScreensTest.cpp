@@ -219,15 +219,31 @@ TEST_F(VideoScreens, CloseFlagsAreJudgedInOrder) {
 
     // On the screen: closed comments grey the bar out; a closed video asks to leave, and the
     // alert stays until its button is touched.
-    answer(Logic::kVideoAllRoute, page({}));
+    answer(Logic::kVideoAllRoute, page({videoComment("c1", "7", "一")}));
     answer(Logic::kVideoFiguresRoute, figures(0, {{"is_comment_close", true}}));
     AnnouncementVideo_VC* screen = openScreen();
     ASSERT_TRUE(waitUntil([&] { return screen->toolBar()->disableSend(); }));
+    // A quote is a new comment: none goes out while comments are closed.
+    ASSERT_TRUE(waitUntil([&] { return screen->allView()->rows().size() == 1; }));
+    server.clearFrames();
+    screen->allView()->handleLongPress(screen->allView()->rows().first());
+    auto* choose = testsupport::lastAlertOf<AlertView_Base>();
+    ASSERT_TRUE(choose && choose->callback());
+    choose->callback()(AnnmentVideo_AllView::kQuoteItem, choose);
+    testsupport::spin(100);
+    EXPECT_TRUE(server.frames(Logic::sendRoute(Logic::Kind::Text)).isEmpty());
+    AlertView_Manager::shared().removeAllAlertViews();
     answer(Logic::kVideoFiguresRoute, figures(0, {{"is_video_close", true}}));
     screen->allView()->handleFooterRefresh();
     ASSERT_TRUE(waitUntil([&] { return testsupport::shownAlertMessages().contains(AnnouncementVideo_VC::kVideoClosedText); }));
     AlertView_Alert* alert = testsupport::lastAlertOf<AlertView_Alert>();
     EXPECT_FALSE(alert->autoHideWhenTouchOutside());
+    // The figures come again (every 15 s on a live video): the same closing raises no second alert.
+    server.clearFrames();
+    screen->allView()->handleFooterRefresh();
+    ASSERT_TRUE(server.waitForFrame(Logic::kVideoFiguresRoute));
+    testsupport::spin(100);
+    EXPECT_EQ(testsupport::shownAlertMessages().count(AnnouncementVideo_VC::kVideoClosedText), 1);
     alert->callback()("确定", alert);
     ASSERT_TRUE(waitUntil([&] { return nav->viewControllers().size() == 1; }));
 }
@@ -368,6 +384,34 @@ TEST_F(VideoScreens, AutomaticRefreshTricklesAndStopsWithTheScreen) {
     testsupport::spin(10);
     EXPECT_TRUE(server.frames(Logic::kVideoAllRoute).isEmpty());
     EXPECT_TRUE(!weak || !weak->timerArmed());
+}
+
+// An interval of 0 or less from the server would re-arm at once and poll in a loop: it counts
+// as missing, 15 s.
+TEST_F(VideoScreens, ARefreshIntervalOfZeroOrLessCountsAsMissing) {
+    for (const qint64 bad : {qint64(0), qint64(-5)}) {
+        SCOPED_TRACE(bad);
+        platform::UserDefaults::standard().setInteger(bad, QString::fromLatin1(AnnmentVideo_AllView::kRefreshIntervalKey));
+        answer(Logic::kVideoAllRoute, page({videoComment("c1", "7", "一")}));
+        AnnouncementVideo_VC* screen = openScreen();
+        AnnmentVideo_AllView* all = screen->allView();
+        ASSERT_TRUE(waitUntil([&] { return all->rows().size() == 1; }));
+        server.clearFrames();
+        screen->header()->handleRefreshTap();
+        ASSERT_TRUE(all->timerArmed());
+        testsupport::spin(50);
+        clock.advance(14'000);
+        testsupport::spin(20);
+        EXPECT_TRUE(server.frames(Logic::kVideoAllRoute).isEmpty()) << "nothing asked before 15 s";
+        clock.advance(1'000);
+        ASSERT_TRUE(server.waitForFrame(Logic::kVideoAllRoute));
+        ASSERT_TRUE(waitUntil([&] { return !all->isRefreshing(); }));
+        testsupport::spin(50);
+        EXPECT_EQ(server.frames(Logic::kVideoAllRoute).size(), 1);
+        screen->back();
+        ASSERT_TRUE(waitUntil([&] { return nav->viewControllers().size() == 1; }));
+        flushDeletes();
+    }
 }
 
 TEST_F(VideoScreens, HotAndMineTabs) {

@@ -159,6 +159,12 @@ void MapCanvas::setPlaces(const QList<Place>& places)
     update();
 }
 
+void MapCanvas::setUserHeading(const std::optional<double>& degrees)
+{
+    m_heading = degrees && std::isfinite(*degrees) ? degrees : std::nullopt;
+    update();
+}
+
 void MapCanvas::setUserLocation(const std::optional<QGeoCoordinate>& coordinate)
 {
     m_user = coordinate && usable(*coordinate) ? coordinate : std::nullopt;
@@ -231,6 +237,20 @@ void MapCanvas::paintMap(QPainter& painter)
         painter.setPen(QPen(Qt::white, 2));
         painter.setBrush(QColor(0x1E, 0x88, 0xE5));
         painter.drawEllipse(p, 7, 7);
+        if (m_heading) {
+            // An arrowhead beyond the point, turned to the heading.
+            painter.save();
+            painter.translate(p);
+            painter.rotate(*m_heading);
+            QPainterPath head;
+            head.moveTo(0, -17);
+            head.lineTo(6, -8);
+            head.lineTo(-6, -8);
+            head.closeSubpath();
+            painter.setPen(QPen(Qt::white, 1));
+            painter.drawPath(head);
+            painter.restore();
+        }
     }
 
     QList<int> order(m_annotations.size());

@@ -58,6 +58,10 @@ public:
     void setPlaces(const QList<Place>& places);
     void setUserLocation(const std::optional<QGeoCoordinate>& coordinate);
     std::optional<QGeoCoordinate> userLocation() const { return m_user; }
+    // A direction arrow on the user's point, in degrees (0 up the screen, clockwise); none
+    // draws the plain point.
+    void setUserHeading(const std::optional<double>& degrees);
+    std::optional<double> userHeading() const { return m_heading; }
 
     // The picture the widget shows, drawn at its size; works offscreen.
     QImage render();
@@ -91,6 +95,7 @@ private:
     QList<Polyline> m_polylines;
     QList<Place> m_places;
     std::optional<QGeoCoordinate> m_user;
+    std::optional<double> m_heading;
     int m_selected = -1;
     std::optional<QPointF> m_dragFrom;
     bool m_dragged = false;

@@ -237,6 +237,11 @@ AVCodecContext* videoOpenDecoder(const AVCodecParameters* par, AVRational timeBa
 // picture before, still in the cache, where a rotation of pictures wrote memory gone cold and
 // cost about twice the conversion. One held elsewhere is left as it is and a new one made.
 bool videoConvertInto(SwsContext** sws, QImage* image, const AVFrame* f) {
+    // The stream's size was checked when it opened, but a picture may change size mid-stream:
+    // each one is held to the same bound before memory is taken for it.
+    if (f->width <= 0 || f->height <= 0 || f->width > VideoPlayer::kMaxVideoSide ||
+        f->height > VideoPlayer::kMaxVideoSide)
+        return false;
     *sws = sws_getCachedContext(*sws, f->width, f->height, AVPixelFormat(f->format), f->width,
                                 f->height, AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!*sws) return false;

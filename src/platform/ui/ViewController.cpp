@@ -1,6 +1,7 @@
 #include "ViewController.h"
 
 #include <QtCore/QEvent>
+#include <QtCore/QVariant>
 #include <QtWidgets/QWidget>
 
 #include "Animation.h"
@@ -9,7 +10,14 @@
 #include "TabBarController.h"
 #include "Window.h"
 
+#include <utility>
+
 namespace platform {
+
+namespace {
+// The dynamic property by which a screen's view names its screen.
+constexpr char kScreenProperty[] = "platformScreen";
+}  // namespace
 
 // ---------------------------------------------------------------- NavigationItem
 
@@ -105,6 +113,7 @@ ViewController::ViewController(QObject* parent) : QObject(parent) {}
 
 ViewController::~ViewController() {
     dying_ = true;
+    removeScreenOverlays();
     // Children first: their views live inside ours and their destructors may touch them.
     const auto children = childViewControllers();
     for (ViewController* c : children) delete c;
@@ -118,6 +127,7 @@ QWidget* ViewController::view() {
         if (!view_) view_ = new QWidget();
         loaded_ = true;
         view_->installEventFilter(this);
+        view_->setProperty(kScreenProperty, QVariant::fromValue(static_cast<QObject*>(this)));
         // A widget announces its destruction before its children go: the screen follows its
         // view while the widgets its members point at still exist.
         connect(view_.data(), &QObject::destroyed, this, &ViewController::viewDestroyed, Qt::DirectConnection);
@@ -129,6 +139,7 @@ QWidget* ViewController::view() {
 
 void ViewController::viewDestroyed() {
     if (dying_) return;
+    removeScreenOverlays();
     viewDying_ = true;
     delete this;
 }
@@ -212,6 +223,44 @@ Window* ViewController::window() const {
     return view_ ? qobject_cast<Window*>(view_->window()) : nullptr;
 }
 
+void ViewController::addScreenOverlay(QWidget* overlay) {
+    if (!overlay) return;
+    screenOverlays_.removeAll(nullptr);
+    screenOverlays_ << overlay;
+    // A screen loading before it is shown covers the main window it is about to enter.
+    if (Window* w = view_ && view_->window() != view_ ? window() : Window::mainWindow()) {
+        w->addOverlay(overlay);
+        return;
+    }
+    overlay->setParent(view());
+    overlay->show();
+    overlay->raise();
+}
+
+ViewController* ViewController::owning(const QWidget* w) {
+    for (; w; w = w->parentWidget())
+        if (auto* vc = qobject_cast<ViewController*>(w->property(kScreenProperty).value<QObject*>())) return vc;
+    return nullptr;
+}
+
+QList<QWidget*> ViewController::screenOverlays() const {
+    QList<QWidget*> out;
+    for (const auto& o : screenOverlays_)
+        if (o) out << o;
+    return out;
+}
+
+void ViewController::removeScreenOverlays() {
+    // Hidden now (no further tap reaches them), deleted on the next pass: one of
+    // them may be the sender of the event that led here.
+    const auto overlays = std::exchange(screenOverlays_, {});
+    for (const auto& o : overlays)
+        if (o) {
+            o->hide();
+            o->deleteLater();
+        }
+}
+
 void ViewController::addChildViewController(ViewController* child) {
     if (!child || child->parent() == this) return;
     child->setParent(this);
@@ -228,6 +277,7 @@ void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
     } else {
         if (appear_ == AppearState::Disappeared || appear_ == AppearState::Disappearing) return;
         appear_ = AppearState::Disappearing;
+        removeScreenOverlays();
         viewWillDisappear(animated);
     }
     appearAnimated_ = animated;

@@ -145,6 +145,16 @@ public:
     // The window the screen's view is in, when it is in one.
     Window* window() const;
 
+    // Puts `overlay` (a dimmed cover holding a picker, a list or a panel) over the whole window
+    // as this screen's own: it goes the moment the screen starts to disappear (popped, covered,
+    // dismissed) or dies, so nothing on it can reach the screen afterwards. Outside a window the
+    // screen's view holds it. Delete it to remove it earlier.
+    void addScreenOverlay(QWidget* overlay);
+    // The screen whose view holds `w` (the nearest), or nullptr.
+    static ViewController* owning(const QWidget* w);
+    // The overlays added by addScreenOverlay that are still up.
+    QList<QWidget*> screenOverlays() const;
+
     // Modal presentation: `vc` covers the window (sliding up when animated), this screen
     // disappears under it. Presenting while something is already presented presents on that.
     void presentViewController(ViewController* vc, bool animated, std::function<void()> completion = {});
@@ -195,6 +205,7 @@ protected:
 private:
     friend class Window;
     void viewDestroyed();
+    void removeScreenOverlays();
 
     QPointer<QWidget> view_;
     QString title_;
@@ -202,6 +213,7 @@ private:
     TabBarItem* tabItem_ = nullptr;
     QPointer<ViewController> presented_;
     QPointer<ViewController> presenting_;
+    QList<QPointer<QWidget>> screenOverlays_;
     AppearState appear_ = AppearState::Disappeared;
     bool appearAnimated_ = false;
     bool movingFromParent_ = false;

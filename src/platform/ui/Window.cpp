@@ -293,14 +293,24 @@ void Window::updateApplicationState() {
 }
 
 void Window::keyPressEvent(QKeyEvent* e) {
+    // An overlay that does not take a key hands it back up to the window (its parent): that
+    // comes here again while the overlays are asked, and is left to the asking.
+    static bool askingOverlays = false;
+    if (askingOverlays) {
+        e->ignore();
+        return;
+    }
     if (e->key() == Qt::Key_Escape) {
         // An overlay over the screens (an alert, a menu) takes Escape first, newest first: the
         // screen beneath must not close under it.
-        for (auto it = overlays_.crbegin(); it != overlays_.crend(); ++it) {
+        const QList<QPointer<QWidget>> overlays = overlays_;
+        for (auto it = overlays.crbegin(); it != overlays.crend(); ++it) {
             QWidget* overlay = *it;
             if (!overlay || !overlay->isVisible()) continue;
             e->ignore();
+            askingOverlays = true;
             QCoreApplication::sendEvent(overlay, e);
+            askingOverlays = false;
             if (e->isAccepted()) return;
         }
     }

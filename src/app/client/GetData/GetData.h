@@ -327,7 +327,8 @@ public:
     void getMapAttentionUserList(std::function<void()> completion = {});
     // Sends the pending points (one upload at a time: a call while one runs sends nothing and
     // answers false). On success exactly the points sent leave the pending table; points taken
-    // meanwhile stay. `done` (main thread) with whether the server took them.
+    // meanwhile stay. `done` (main thread) with whether the server took them and they left the
+    // pending table (false while the table refuses the delete: they wait for the next upload).
     void uploadMapAttentionLocationInfo(const QList<MapAttentionLocationInfoModel>& pending,
                                         std::function<void(bool taken)> done = {});
     bool isUploadingMapAttention() const { return mapUploadRunning_.load(); }
@@ -995,7 +996,11 @@ private:
     // failure answer a time-out of that route gives (main thread only).
     QHash<QString, std::function<void()>> boxTimeouts_;
     std::atomic<bool> mapUploadRunning_{false};
-    void downloadMapAttentionPoints(const QString& method, QVariantMap params, const QString& notification);
+    // Posts `notification` once per request, whatever the answer: its object names what was
+    // asked ("called_uid" and `asked`), "failed" when no list came, and the span of the points
+    // stored ("begin_time", "end_time" in seconds) when there were any.
+    void downloadMapAttentionPoints(const QString& method, QVariantMap params, const QString& notification,
+                                    const QVariantMap& asked);
     // Runs `finish` once with the reply of `route`, or with nothing when it times out.
     void awaitBox(const QString& route, const QVariantMap& params, bool withPanel,
                   std::function<void(const QVariantMap&)> finish);

@@ -326,19 +326,24 @@ void GetData::uploadMapAttentionLocationInfo(const QList<MapAttentionLocationInf
         platform::runOnMainOrNow([this, me, pending, finish, taken] {
             // Exactly the points sent leave the table: a point taken while the request ran
             // waits for the next upload.
+            bool cleared = false;
             if (taken) {
                 QList<MapAttentionLocationInfoModel> sent;
                 for (const auto& p : pending)
                     if (p.ownerUid == me) sent << p;
-                MapAttentionLocationInfoManagerUnupload::shareInstance().deleteModels(sent);
+                cleared = MapAttentionLocationInfoManagerUnupload::shareInstance().deleteModels(sent);
+                // Still pending: reported as not done, so that they wait for the next upload
+                // instead of going again at once (and again) while the file refuses writes.
+                if (!cleared) qCWarning(lcGetData) << "the uploaded map-attention points could not be cleared";
             }
             mapUploadRunning_.store(false);
-            finish(taken);
+            finish(cleared);
         });
     });
 }
 
-void GetData::downloadMapAttentionPoints(const QString& method, QVariantMap params, const QString& notification) {
+void GetData::downloadMapAttentionPoints(const QString& method, QVariantMap params, const QString& notification,
+                                         const QVariantMap& asked) {
     params.insert(QStringLiteral("my_uid"), myUid());
     const GetDataPanelPtr panel = loadingView();
     if (panel) {
@@ -346,23 +351,33 @@ void GetData::downloadMapAttentionPoints(const QString& method, QVariantMap para
         panel->setText(kLoadingTitle);
         panel->addToWindow();
     }
-    requestAnsweredOnce(route(method), params, false, [panel, notification](const QVariantMap& reply) {
+    // The reply is told with what was asked, so that the footprint map matches it to its
+    // request whatever the order of answers, and lets a failed one go.
+    QVariantMap told = asked;
+    told.insert(QStringLiteral("called_uid"), params.value(QStringLiteral("called_uid")));
+    requestAnsweredOnce(route(method), params, false, [panel, notification, told](const QVariantMap& reply) {
         if (panel) panel->setHidden(true);
-        if (!RtData::isSuccessReply(reply)) return;
+        QVariantMap object = told;
+        if (!RtData::isSuccessReply(reply)) {
+            object.insert(QStringLiteral("failed"), true);
+            platform::NotificationCenter::defaultCenter().post(notification, object);
+            return;
+        }
         const QVariantMap data = replyData(reply);
         const QString called = stringForKey(data, QStringLiteral("called_uid"));
         QList<MapAttentionLocationInfoModel> points;
         for (const QVariant& item : data.value(QStringLiteral("download_map_attention_info_list")).toList()) {
             if (const auto p = MapAttentionLocationInfoModel::fromNetText(called, item.toString())) points << *p;
         }
-        if (!called.isEmpty()) MapAttentionLocationInfoManager::shareInstance().insertModels(points);
-        QVariant object;
-        if (!points.isEmpty() && !called.isEmpty()) {
-            object = QVariantMap{{QStringLiteral("called_uid"), called},
-                                 {QStringLiteral("begin_time"),
-                                  PNDictionary::doubleForKey(data, QStringLiteral("begin_time")) / 1000.0},
-                                 {QStringLiteral("end_time"),
-                                  PNDictionary::doubleForKey(data, QStringLiteral("end_time")) / 1000.0}};
+        // Points of another user than the one asked for are not his footprint.
+        const bool own = !called.isEmpty() && called == told.value(QStringLiteral("called_uid")).toString();
+        if (own && !points.isEmpty()) {
+            if (!MapAttentionLocationInfoManager::shareInstance().insertModels(points)) {
+                object.insert(QStringLiteral("failed"), true);
+            } else {
+                object.insert(QStringLiteral("begin_time"), PNDictionary::doubleForKey(data, QStringLiteral("begin_time")) / 1000.0);
+                object.insert(QStringLiteral("end_time"), PNDictionary::doubleForKey(data, QStringLiteral("end_time")) / 1000.0);
+            }
         }
         platform::NotificationCenter::defaultCenter().post(notification, object);
     });
@@ -371,7 +386,7 @@ void GetData::downloadMapAttentionPoints(const QString& method, QVariantMap para
 void GetData::getMapAttentionLastDayLocationInfoByCalled(const QString& calledUid, const QString& callingUid) {
     downloadMapAttentionPoints(kSameDay, {{QStringLiteral("calling_uid"), callingUid},
                                           {QStringLiteral("called_uid"), calledUid}},
-                               kPostMapDataLastDay);
+                               kPostMapDataLastDay, {});
 }
 
 void GetData::getMapAttentionSometimeToNowLocationInfoByCalled(const QString& calledUid, const QString& callingUid,
@@ -379,7 +394,7 @@ void GetData::getMapAttentionSometimeToNowLocationInfoByCalled(const QString& ca
     downloadMapAttentionPoints(kByTimestamp, {{QStringLiteral("calling_uid"), callingUid},
                                               {QStringLiteral("called_uid"), calledUid},
                                               {QStringLiteral("gps_timestamp"), millisecondsText(time)}},
-                               kPostMapDataSometimeToNow);
+                               kPostMapDataSometimeToNow, {{QStringLiteral("asked_from"), time}});
 }
 
 void GetData::getMapAttentionSometimeToSometimeLocationInfoByCalled(const QString& calledUid,
@@ -389,5 +404,6 @@ void GetData::getMapAttentionSometimeToSometimeLocationInfoByCalled(const QStrin
                                              {QStringLiteral("called_uid"), calledUid},
                                              {QStringLiteral("begin_time"), millisecondsText(begin)},
                                              {QStringLiteral("end_time"), millisecondsText(end)}},
-                               kPostMapDataSometimeToSometime);
+                               kPostMapDataSometimeToSometime,
+                               {{QStringLiteral("asked_begin"), begin}, {QStringLiteral("asked_end"), end}});
 }

@@ -75,9 +75,8 @@ void AnnouncementRelay_TVC::relay() {
     const AnnmentSubmitData& d = settingView_->submitData();
     QPointer<SDProgressView> progress;
     if (QWidget* host = view()->window()) {
-        progress = new SDProgressView(QRectF(QPointF(0, 0), host->size()), QStringLiteral("加载中..."), host);
-        progress->show();
-        progress->raise();
+        progress = new SDProgressView(QRectF(QPointF(0, 0), host->size()), QStringLiteral("加载中..."));
+        addScreenOverlay(progress);  // the screen's own: it goes with the screen, answered or not
     }
     QPointer<AnnouncementRelay_TVC> self(this);
     AnnouncementManager::shareInstance().relayAnnouncement(

@@ -323,8 +323,8 @@ void AnnouncementRelay_VC::confirm() {
     sending_ = true;
     QPointer<SDProgressView> progress;
     if (QWidget* host = view()->window()) {
-        progress = new SDProgressView(QRectF(QPointF(0, 0), host->size()), QStringLiteral("加载中..."), host);
-        progress->show();
+        progress = new SDProgressView(QRectF(QPointF(0, 0), host->size()), QStringLiteral("加载中..."));
+        addScreenOverlay(progress);  // the screen's own: it goes with the screen, answered or not
     }
     QPointer<AnnouncementRelay_VC> self(this);
     const QString ids = relay->ids;

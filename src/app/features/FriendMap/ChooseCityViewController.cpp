@@ -10,6 +10,7 @@
 #include "foundation/PNStringExtension.h"
 #include "client/GetData/GetData.h"
 #include "uikit/PNFont.h"
+#include "uikit/PNViewExtensions.h"
 #include "uikit/UIDynamicTableView.h"
 #include "uikit/UITableViewCellEx.h"
 #include "foundation/NotificationCenter.h"
@@ -20,15 +21,23 @@ namespace {
 const char* const kLetters[] = {"A", "B", "C", "D", "E", "F", "G", "H", "J", "K", "L",
                                 "M", "N", "P", "Q", "R", "S", "T", "W", "X", "Y", "Z"};
 constexpr double kIndexWidth = 20;
+constexpr double kCancelWidth = 50;
 
 platform::TableViewCell* cityCell(const City& city, double width) {
     auto* cell = new UITableViewCellEx(platform::TableViewCell::Style::Default, QStringLiteral("cityStr"));
     cell->resize(int(width), int(ChooseCityViewController::kRowHeight));
-    cell->setBackgroundColor(PNString::color(PNColor::c()->pn_cell_bg_n()));
+    const auto theme = PNColor::c();
+    cell->setBackgroundColor(PNString::color(theme->pn_cell_bg_n()));
+    cell->setSelectedBackgroundColor(PNString::color(theme->pn_cell_bg_p()));
     QLabel* label = cell->textLabel();
     label->setTextFormat(Qt::PlainText);
     label->setFont(PNFont::font().pn_middle());
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, PNString::color(theme->pn_cell_title()));
+    label->setPalette(pal);
     label->setText(city.name);
+    PNView::attachLine(cell, QRectF(0, ChooseCityViewController::kRowHeight - 0.5, width, 0.5),
+                       PNString::color(theme->pn_cell_line()));
     return cell;
 }
 
@@ -98,6 +107,12 @@ void ChooseCityViewController::viewDidLoad() {
     searchBar_->installEventFilter(this);
     connect(searchBar_, &QLineEdit::textChanged, this, [this] { searchTextChanged(); });
     connect(searchBar_, &QLineEdit::returnPressed, this, [this] { searchBar_->clearFocus(); });
+    cancelButton_ = new platform::Button(platform::Button::Type::Custom, view());
+    cancelButton_->setTitle(QStringLiteral("取消"));
+    cancelButton_->setTitleColor(PNString::color(PNColor::c()->pn_common()));
+    cancelButton_->setGeometry(int(w - kCancelWidth), 0, int(kCancelWidth), int(kSearchBarHeight));
+    cancelButton_->onTouchUpInside([this] { searchBarCancelButtonClicked(); });
+    cancelButton_->hide();
 
     const QRectF listFrame(0, kSearchBarHeight, w, h - kSearchBarHeight);
     cityTable_ = new UIDynamicTableView(listFrame, platform::TableView::Style::Plain, view());
@@ -181,6 +196,11 @@ void ChooseCityViewController::searchBarTextDidBeginEditing() {
     if (searching_) return;
     searching_ = true;
     setTitle(QStringLiteral("请输入城市"));
+    if (searchBar_ && cancelButton_) {
+        searchBar_->resize(int(viewWidth() - kCancelWidth), searchBar_->height());
+        cancelButton_->show();
+        cancelButton_->raise();
+    }
     if (searchCityTable_) searchCityTable_->show();
     if (cityTable_) cityTable_->hide();
     searchTextChanged();
@@ -214,7 +234,9 @@ void ChooseCityViewController::searchBarCancelButtonClicked() {
         const QSignalBlocker quiet(searchBar_);
         searchBar_->clear();
         searchBar_->clearFocus();
+        searchBar_->resize(int(viewWidth()), searchBar_->height());
     }
+    if (cancelButton_) cancelButton_->hide();
     if (searchCityTable_) searchCityTable_->hide();
     if (cityTable_) cityTable_->show();
     searchCitysArray_.clear();

@@ -10,6 +10,9 @@
 #include "foundation/Dispatch.h"
 
 class QLineEdit;
+namespace platform {
+class Button;
+}
 class UIDynamicTableView;
 
 class ChooseCityViewController : public BaseViewController {
@@ -41,6 +44,8 @@ public:
     const QList<City>& searchCitysArray() const { return searchCitysArray_; }
     bool searching() const { return searching_; }
     QLineEdit* searchBar() const { return searchBar_; }
+    // The bar's "取消", shown while searching: back to the list.
+    platform::Button* cancelButton() const { return cancelButton_; }
     UIDynamicTableView* cityTable() const { return cityTable_; }
     UIDynamicTableView* searchCityTable() const { return searchCityTable_; }
     QString searchHeader() const;
@@ -73,6 +78,7 @@ private:
     platform::TimerPtr inputTimer_;
     bool searching_ = false;
     QLineEdit* searchBar_ = nullptr;
+    platform::Button* cancelButton_ = nullptr;
     UIDynamicTableView* cityTable_ = nullptr;
     UIDynamicTableView* searchCityTable_ = nullptr;
     QWidget* indexView_ = nullptr;

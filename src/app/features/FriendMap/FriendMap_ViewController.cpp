@@ -87,10 +87,6 @@ void FriendMap_ViewController::viewDidLoad() {
     _initButtonComponents();
     currentCity_ = City();
 
-    QPointer<FriendMap_ViewController> self(this);
-    PNLocationHelper::shareInstance().setDidGetLocation([self](const PNLocationPtr& result) {
-        if (self) self->didUpdateLocation(result);
-    });
     platform::NotificationCenter::defaultCenter().addObserver(
         this, GetData::kPostMapUsersListByLocation, [this](const platform::Notification& n) {
             relations_.clear();  // a new answer: relations are looked up again
@@ -144,6 +140,11 @@ void FriendMap_ViewController::_initButtonComponents() {
 
 void FriendMap_ViewController::viewWillAppear(bool animated) {
     BaseViewController::viewWillAppear(animated);
+    // The one result block goes to the screen on top: taken again on coming back.
+    QPointer<FriendMap_ViewController> self(this);
+    PNLocationHelper::shareInstance().setDidGetLocation([self](const PNLocationPtr& result) {
+        if (self) self->didUpdateLocation(result);
+    });
     if (!chooserMade_) {
         PNLocationHelper::shareInstance().startLocation();
         return;
@@ -181,6 +182,7 @@ void FriendMap_ViewController::updateMapViewWithCity(const City& city, const PNG
         GetData::data().sendMyLocationToServer(chooseCityLocation_.latitude(), chooseCityLocation_.longitude(), cityID_,
                                                name);
     setRegionTo(chooseCityLocation_);
+    if (!isDrawMaoDian_) regionDidChangeAnimated();  // the map was already there: no change told
     const QGeoCoordinate mine = userLocation.location().coordinate();
     if (mapView_) mapView_->setUserLocation(mine.isValid() ? std::optional<QGeoCoordinate>(mine) : std::nullopt);
 }
@@ -210,7 +212,8 @@ bool FriendMap_ViewController::GPSOpenOrNot() {
 }
 
 void FriendMap_ViewController::regionDidChangeAnimated() {
-    if (!isDrawMaoDian_) {
+    // The one fetch waits for a city: a drag or zoom before the first fix has none to ask for.
+    if (!isDrawMaoDian_ && cityID_ >= 1) {
         isDrawMaoDian_ = true;
         GetData::data().getMapUsersListByLocation(mapDelta_, cityID_);
         return;

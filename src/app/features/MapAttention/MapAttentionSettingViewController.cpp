@@ -23,6 +23,7 @@
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Images.h"
+#include "ui/ViewController.h"
 
 namespace {
 
@@ -243,20 +244,29 @@ void MapAttentionUploadView::clickSelectTimeBtn(int period) {
     const QString text = periods_[period]->text();
     const int from = text.section(QLatin1Char('~'), 0, 0).section(QLatin1Char(':'), 0, 0).toInt();
     const int to = text.section(QLatin1Char('~'), 1, 1).section(QLatin1Char(':'), 0, 0).toInt();
+    // The cover and its picker are the settings screen's own: they go with it.
+    platform::ViewController* screen = platform::ViewController::owning(this);
     QWidget* top = window();
-    auto* cover = new platform::Button(platform::Button::Type::Custom, top);
+    auto* cover = new platform::Button(platform::Button::Type::Custom);
     cover->setGeometry(top->rect());
     cover->setBackgroundColor(QColor(0, 0, 0, 128));
-    cover->onTouchUpInside([this] { clickHudBtn(); });
+    QPointer<MapAttentionUploadView> self(this);
+    cover->onTouchUpInside([self] {
+        if (self) self->clickHudBtn();
+    });
     const double pw = top->width() - 60;
     auto* picker = new PNTimeSelector(QRectF((top->width() - pw) / 2, (top->height() - 240) / 2.0, pw, 240), from, to,
                                       true, cover);
-    QPointer<MapAttentionUploadView> self(this);
     picker->setCallback([self, period](const QVariant& result) {
         if (self) self->applyPeriod(period, result);
     });
-    cover->show();
-    cover->raise();
+    if (screen) {
+        screen->addScreenOverlay(cover);
+    } else {
+        cover->setParent(top);
+        cover->show();
+        cover->raise();
+    }
     picker->show();
     hud_ = cover;
 }

@@ -103,11 +103,6 @@ void MapAttentionViewController::viewDidLoad() {
         data_.setCurUid(
             platform::UserDefaults::standard().stringForKey(GetData::mapAttentionedUidKey(data_.myUid())).value_or(QString()));
     setDataForView(false);
-
-    QPointer<MapAttentionViewController> self(this);
-    PNLocationHelper::shareInstance().setDidGetLocation([self](const PNLocationPtr& result) {
-        if (self) self->didUpdateLocation(result);
-    });
 }
 
 void MapAttentionViewController::buildTimeBar() {
@@ -434,6 +429,7 @@ void MapAttentionViewController::didUpdateLocation(const PNLocationPtr& result) 
 void MapAttentionViewController::drawUserLocationPoint() {
     userLocationPoint_.reset();
     mapView_->setUserLocation(std::nullopt);
+    mapView_->setUserHeading(std::nullopt);
     if (!showUserLocationPoint_ || !userCoordinate_ || !userCoordinate_->isValid()) return;
     mapView_->setRegion(*userCoordinate_, double(kSpan), double(kSpan));
     PNPointAnnotation arrow;
@@ -445,10 +441,12 @@ void MapAttentionViewController::drawUserLocationPoint() {
 }
 
 void MapAttentionViewController::rotateUserLocationPoint() {
-    if (!showUserLocationPoint_ || !userLocationPoint_ || annotations_.isEmpty()) return;
+    if (!showUserLocationPoint_ || !userLocationPoint_) return;
+    if (annotations_.isEmpty()) return mapView_->setUserHeading(std::nullopt);
     const QPointF from = mapView_->pointForCoordinate(userLocationPoint_->coordinate);
     const QPointF to = mapView_->pointForCoordinate(annotations_.last().coordinate);
     userLocationPoint_->degrees = MapAttentionFootprint::arrowDegrees(from, to);
+    mapView_->setUserHeading(userLocationPoint_->degrees);  // the arrow points at the newest position
 }
 
 void MapAttentionViewController::didSelectAnnotation(int index) {
@@ -509,6 +507,11 @@ void MapAttentionViewController::viewWillAppear(bool animated) {
     drawFootprint();
     _removeTipView();
     if (MapAttentionUserListManager::shareInstance().getModels().isEmpty()) timeView_->setHidden(true);
+    // The one result block goes to the screen on top: taken again on coming back.
+    QPointer<MapAttentionViewController> self(this);
+    PNLocationHelper::shareInstance().setDidGetLocation([self](const PNLocationPtr& result) {
+        if (self) self->didUpdateLocation(result);
+    });
     PNLocationHelper::shareInstance().startLocation();
 }
 

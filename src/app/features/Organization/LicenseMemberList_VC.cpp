@@ -121,10 +121,8 @@ QVariantList LicenseMemberList_VC::listOf(const QVariant& data, bool industry) {
 
 void LicenseMemberList_VC::_reload() {
     if (!progress_) {
-        platform::Window* window = platform::Window::mainWindow();
         progress_ = new SDProgressView(QRectF(platform::ScreenMetrics::applicationFrame()), QStringLiteral("加载中..."));
-        if (window) window->addOverlay(progress_);
-        progress_->show();
+        addScreenOverlay(progress_);  // the screen's own: it goes with the screen, answered or not
     }
     LicenseModel model;
     model.my_uid = GetData::data().myUid();

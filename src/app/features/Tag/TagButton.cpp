@@ -197,8 +197,10 @@ void TagButton::onLayoutView() {
     titleLabel_->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     titleLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
     titleLabel_->show();
+    // The count is the record's own: a record with none leaves no earlier record's count.
+    delete likeLabel_;
+    likeLabel_ = nullptr;
     if (isVisibleLike_ && (!isAutoVisibleLike_ || model_->iBeGood > 0)) {
-        delete likeLabel_;
         likeLabel_ = PNLabel::label1LineWithText(likeText(model_->iBeGood), PNFont::fontWithSize(kLikeFontSize));
         likeLabel_->setParent(this);
         likeLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -353,6 +353,26 @@ TagButton* TagManager_TagView::myButtonWithOwnerTagId(const QString& ownerTagId)
     return nullptr;
 }
 
+void TagManager_TagView::takeMyTag(const HobbyAndInterestModelBase& entry) {
+    auto record = std::make_shared<HobbyAndInterestModelBase>(entry);
+    if (!entry.strOwnerTagId.isEmpty()) {
+        for (ModelPtr& held : myTags_) {
+            if (held && held->strOwnerTagId == entry.strOwnerTagId) {
+                held = record;
+                return;
+            }
+        }
+    }
+    myTags_ << record;
+}
+
+void TagManager_TagView::removeMyEntry(const QString& ownerTagId) {
+    if (ownerTagId.isEmpty()) return;
+    while (TagButton* shown = myButtonWithOwnerTagId(ownerTagId)) removeMyTagButton(shown);
+    // Records not drawn yet (a refresh still to come) go too.
+    myTags_.removeIf([&](const ModelPtr& t) { return t && t->strOwnerTagId == ownerTagId; });
+}
+
 void TagManager_TagView::updateMyTagsFromLocal() {
     if (!tagLogic_) return;
     myTags_ = shared(tagLogic_->getTagListFromDbBy(GetData::data().myUid()));

@@ -109,6 +109,11 @@ public:
     void removeMyTagButton(TagButton* chip);
     // The own chip showing the entry with this id, if one is shown.
     TagButton* myButtonWithOwnerTagId(const QString& ownerTagId) const;
+    // Takes an entry the server answered an add with: one record (and chip) per entry, however
+    // often and in whatever order the answers come; the record held for it is replaced.
+    void takeMyTag(const HobbyAndInterestModelBase& entry);
+    // The entry is gone on the server: every chip and record of it goes.
+    void removeMyEntry(const QString& ownerTagId);
     // The own tags from the local table, then a refresh.
     void updateMyTagsFromLocal();
 

@@ -98,7 +98,7 @@ void TagManager_ViewController::tagViewDidClickAddTagName(TagManager_TagView* pa
     QPointer<TagManager_TagView> weak(page);
     page->tagLogic()->addTagBy(name, [weak](const std::optional<HobbyAndInterestModelBase>& added) {
         if (!weak || !added) return;
-        weak->myTags() << std::make_shared<HobbyAndInterestModelBase>(*added);
+        weak->takeMyTag(*added);
         if (TagManager_InputView* input = weak->tagInputView()) input->tagTextFiled()->setText(QString());
         platform::runOnMain([weak] {
             if (weak) weak->refreshMyTags();
@@ -118,7 +118,7 @@ void TagManager_ViewController::tagViewDidClickRecommendTagButton(TagManager_Tag
     const TagButton::ModelPtr recommended = chip->model();
     page->tagLogic()->addTagBy(name, [weak, recommended](const std::optional<HobbyAndInterestModelBase>& added) {
         if (!weak || !added) return;
-        weak->myTags() << std::make_shared<HobbyAndInterestModelBase>(*added);
+        weak->takeMyTag(*added);
         weak->recommendTags().removeAll(recommended);
         platform::runOnMain([weak] {
             if (weak) weak->refreshAllTags();
@@ -148,8 +148,8 @@ void TagManager_ViewController::tagViewDidRemoveMyTagButton(TagManager_TagView* 
     page->tagLogic()->removeTagBy(ownerTagId, [weakPage, weakChip, ownerTagId](const auto&) {
         if (!weakPage) return;
         // The own chips may have been rebuilt meanwhile (the server's list came in): the entry
-        // is gone on the server, so the chip now showing it goes.
-        TagButton* shown = weakChip ? weakChip.data() : weakPage->myButtonWithOwnerTagId(ownerTagId);
-        if (shown) weakPage->removeMyTagButton(shown);
+        // is gone on the server, so whatever chip now shows it goes.
+        if (weakChip) weakPage->removeMyTagButton(weakChip);
+        weakPage->removeMyEntry(ownerTagId);
     });
 }

@@ -68,9 +68,6 @@ void TagMap_ViewController::viewDidLoad() {
     if (tagType_ == 1 || tagType_ == 8) _initDiscussButton();
     placeOverTabBar();
     if (TagManagerHandler::isZeltaWithTagType(tagType_)) checkBanned();
-    PNLocationHelper::shareInstance().setDidGetLocation([self](const PNLocationPtr& result) {
-        if (self) self->didUpdateLocation(result);
-    });
 }
 
 void TagMap_ViewController::_initMapComponents() {
@@ -182,6 +179,12 @@ void TagMap_ViewController::checkBanned() {
 void TagMap_ViewController::viewWillAppear(bool animated) {
     BaseViewController::viewWillAppear(animated);
     TagManagerHandler::shared().setIndustryId(industryId_, GetData::data().myUid());
+    // The one result block goes to the screen on top: taken again after a screen pushed over
+    // this one (a person's footprint map, say) set its own.
+    QPointer<TagMap_ViewController> self(this);
+    PNLocationHelper::shareInstance().setDidGetLocation([self](const PNLocationPtr& result) {
+        if (self) self->didUpdateLocation(result);
+    });
     PNLocationHelper::shareInstance().startLocation();
 }
 
@@ -356,7 +359,7 @@ void TagMap_ViewController::didSelectAnnotationView(int index) {
     if (mapView_) mapView_->selectAnnotation(-1);
     if (popupCover_) return;
     QWidget* window = view()->window();
-    auto* cover = new platform::Button(platform::Button::Type::Custom, window);
+    auto* cover = new platform::Button(platform::Button::Type::Custom);
     cover->setGeometry(window->rect());
     cover->setBackgroundColor(QColor(0, 0, 0, int(0.3 * 255)));
     QPointer<TagMap_ViewController> self(this);
@@ -379,8 +382,7 @@ void TagMap_ViewController::didSelectAnnotationView(int index) {
     });
     popupCover_ = cover;
     popupList_ = list;
-    cover->show();
-    cover->raise();
+    addScreenOverlay(cover);  // the screen's own: it goes with the screen
 }
 
 void TagMap_ViewController::_onPaoPaoButtonClickEvent() {

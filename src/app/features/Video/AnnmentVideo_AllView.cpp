@@ -79,7 +79,11 @@ void AnnmentVideo_AllView::prepare() {
     if (const auto me = CD_OrganizationUserManager::getOrganizationUserByUid(GetData::data().myUid(), orgid_))
         myLevel_ = int(me->org_user_level());
     const QVariant interval = platform::UserDefaults::standard().objectForKey(QString::fromLatin1(kRefreshIntervalKey));
-    refreshTimeInterval_ = interval.isValid() ? interval.toLongLong() : kDefaultRefreshSeconds;
+    // An interval of none, or of 0 or less, would re-arm at once and poll in a loop on the main
+    // thread: it counts as missing.
+    bool number = false;
+    const qint64 seconds = interval.toLongLong(&number);
+    refreshTimeInterval_ = number && seconds > 0 ? seconds : kDefaultRefreshSeconds;
     isScrollBottom_ = true;
     endScrollMs_ = platform::nowMs();
     myComments_.clear();
@@ -302,14 +306,18 @@ void AnnmentVideo_AllView::sendCommentText(const QString& text) {
 
 void AnnmentVideo_AllView::handleLongPress(const VideoCommentPtr& comment) {
     if (!comment) return;
-    AlertView_Choose* choose = AlertView_Choose::alertWithTitle(kChooseTitle, {kCopyItem, kQuoteItem});
+    // A quote is a new comment: not offered while comments are closed.
+    const bool closed = annModel.is_comment_close || annModel.is_comment_not_display || annModel.is_video_close;
+    AlertView_Choose* choose =
+        AlertView_Choose::alertWithTitle(kChooseTitle, closed ? QStringList{kCopyItem} : QStringList{kCopyItem, kQuoteItem});
     if (!choose) return;
     QPointer<AnnmentVideo_AllView> self(this);
     const QString text = quotedText(*comment);
     choose->setCallback([self, text](const QString& item, AlertView_Base*) {
         if (item == kCopyItem) {
             QGuiApplication::clipboard()->setText(text);
-        } else if (item == kQuoteItem && self) {
+        } else if (item == kQuoteItem && self && !self->annModel.is_comment_close &&
+                   !self->annModel.is_comment_not_display && !self->annModel.is_video_close) {
             self->sendCommentText(kQuoteFormat.arg(text));
         }
     });

@@ -56,8 +56,9 @@ void AnnmentVideo_HotView::showReply(const QList<VideoCommentPtr>& models) {
                 return cell;
             },
             nullptr);
-        tableView_->reloadDataWithScroll(UITableViewScrollBottom, true);
     }
+    // Once per reply, not once per row: a large reply would reload thousands of times.
+    tableView_->reloadDataWithScroll(UITableViewScrollBottom, true);
 }
 
 void AnnmentVideo_HotView::handleHeaderRefresh() {

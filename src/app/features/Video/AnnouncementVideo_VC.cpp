@@ -267,9 +267,15 @@ void AnnouncementVideo_VC::relayout() {
 
 void AnnouncementVideo_VC::handleAnnData() {
     if (header_->pageInfo().annModel) annModel = *header_->pageInfo().annModel;
-    switch (closeStateOf(annModel)) {
+    const CloseState state = closeStateOf(annModel);
+    allView_->setAnnModel(annModel);  // its quote follows the flags too
+    // The figures come again every few seconds: one alert per closing, not one per reply.
+    const bool alreadyTold = closedAlertShown_;
+    closedAlertShown_ = state == CloseState::VideoClosed;
+    switch (state) {
     case CloseState::VideoClosed: {
         pausePlayer();
+        if (alreadyTold) return;
         AlertView_Alert* alert = AlertView_Alert::alertWithTitle(QString(), kVideoClosedText, QStringList{QStringLiteral("确定")});
         if (!alert) return;
         alert->setAutoHideWhenTouchOutside(false);
@@ -292,7 +298,6 @@ void AnnouncementVideo_VC::handleAnnData() {
             alertLbl_->move(int((smallWidth() - alertLbl_->width()) / 2), header_->geometry().bottom() + 1 + 20);
             alertLbl_->show();
         }
-        allView_->setAnnModel(annModel);
         return;
     case CloseState::CommentsClosed:
         toolBar_->setDisabledText(kCommentsClosedText, false);

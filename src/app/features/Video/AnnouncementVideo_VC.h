@@ -124,4 +124,6 @@ private:
     UITextChatToolBar* toolBar_ = nullptr;
     platform::Button* keyboardBtn_ = nullptr;
     QLabel* alertLbl_ = nullptr;
+    // The closed-video alert was raised for the present closing.
+    bool closedAlertShown_ = false;
 };

@@ -184,35 +184,41 @@ int VideoView_New::getPNVideoCategory() const {
 void VideoView_New::setVideoUrl(const QString& url) {
     if (url.isEmpty() && annModel_.cmcc_url.isEmpty() && annModel_.replay_url.isEmpty() && !annModel_.is_cmcc) return;
     if (annModel_.is_video_close) return;
+    // The spinner shows only while a load is in progress: an address of blanks or one refused
+    // starts none.
+    bool loading = false;
     if (annModel_.is_replay && !annModel_.replay_url.isEmpty()) {
-        applyUrl(PNString::trim(annModel_.replay_url));
+        loading = applyUrl(PNString::trim(annModel_.replay_url));
     } else if (annModel_.is_cmcc) {
         if (!annModel_.cmcc_url.isEmpty()) {
-            applyUrl(annModel_.cmcc_url);
+            loading = applyUrl(annModel_.cmcc_url);
         } else {
+            loading = true;  // the carrier's link is being asked for
             QPointer<VideoView_New> self(this);
             AnnouncementManager::shareInstance().getAnnDecodeCMCCUrlByAnnModel(annModel_, [self](const RtData& r) {
                 if (!self) return;
-                if (r.status()) self->applyUrl(r.data().toString());
-                else UINotify::notifyBottomWithText(kCarrierLinkFailedText);
+                if (r.status() && self->applyUrl(r.data().toString())) return;
+                self->stopIndicator();
+                if (!r.status()) UINotify::notifyBottomWithText(kCarrierLinkFailedText);
             });
         }
     } else {
-        applyUrl(PNString::trim(url));
+        loading = applyUrl(PNString::trim(url));
     }
-    startIndicator();
+    if (loading) startIndicator();
 }
 
-void VideoView_New::applyUrl(const QString& url) {
-    if (url.isEmpty()) return;
+bool VideoView_New::applyUrl(const QString& url) {
+    if (url.isEmpty()) return false;
     videoUrl_ = url;
     if (!isPlayableAddress(url)) {
         AlertView_Alert::alertWithTitle(kAlertTitle, kInvalidUrlText);
-        return;
+        return false;
     }
-    if (!ownsPlayer()) return;
+    if (!ownsPlayer()) return true;  // the load starts when the player is taken
     player_->setDataSource(url);
     player_->prepareAsync();
+    return true;
 }
 
 void VideoView_New::playerManagerPreference(platform::VideoPlayer* player) { player->setDecodingSchemeHint(1); }

@@ -144,7 +144,9 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
-    void applyUrl(const QString& url);
+    // Sets the address and starts loading it; false when there is nothing to load (empty or
+    // refused: the alert says so).
+    bool applyUrl(const QString& url);
     void setIsPlaying(bool playing);
     void setIsControlEnable(bool on);
     void setIsLive(bool live);

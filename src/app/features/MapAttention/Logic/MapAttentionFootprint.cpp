@@ -137,31 +137,34 @@ bool MapAttentionFootprint::refresh() {
 std::optional<MapAttentionFootprint::ReplySpan> MapAttentionFootprint::spanOf(const QVariant& object,
                                                                               QList<Pending>& asked,
                                                                               Pending* request) const {
+    if (object.typeId() != QMetaType::QVariantMap) return std::nullopt;
+    const QVariantMap map = object.toMap();
     ReplySpan span;
+    span.uid = map.value(QStringLiteral("called_uid")).toString();
+    // The request answered is the one of this user over the same range asked (a from-time
+    // download names its start, a day's download its day); a failed one is let go unanswered.
+    const auto same = [](double a, double b) { return std::abs(a - b) < 1e-3; };
+    const bool byRange = map.contains(QStringLiteral("asked_begin"));
+    const bool byStart = map.contains(QStringLiteral("asked_from"));
+    const double askedBegin = footprintNumber(map, byRange ? "asked_begin" : "asked_from");
+    const double askedEnd = footprintNumber(map, "asked_end");
     std::optional<Pending> answered;
-    if (object.typeId() == QMetaType::QVariantMap) {
-        const QVariantMap map = object.toMap();
-        span.hasObject = true;
-        span.uid = map.value(QStringLiteral("called_uid")).toString();
+    for (qsizetype i = 0; i < asked.size(); ++i) {
+        const Pending& p = asked[i];
+        if (p.uid != span.uid) continue;
+        if (byRange && !(same(p.begin, askedBegin) && same(p.end, askedEnd))) continue;
+        if (byStart && !same(p.begin, askedBegin)) continue;
+        answered = asked.takeAt(i);
+        break;
+    }
+    if (!answered || map.value(QStringLiteral("failed")).toBool()) return std::nullopt;
+    span.hasObject = map.contains(QStringLiteral("begin_time"));
+    if (span.hasObject) {
         span.begin = footprintNumber(map, "begin_time");
         span.end = footprintNumber(map, "end_time");
-        // The request of this user that the reply answers; one without a reply is let go.
-        for (qsizetype i = 0; i < asked.size(); ++i) {
-            if (asked[i].uid != span.uid) continue;
-            answered = asked[i];
-            asked.remove(0, i + 1);
-            break;
-        }
-    } else {
-        if (asked.isEmpty()) return std::nullopt;
-        answered = asked.takeFirst();
-        span.uid = answered->uid;
     }
     if (span.uid.isEmpty() || span.uid != curUid_) return std::nullopt;  // another user's
-    if (request) {
-        if (!answered) return std::nullopt;
-        *request = *answered;
-    }
+    if (request) *request = *answered;
     return span;
 }
 

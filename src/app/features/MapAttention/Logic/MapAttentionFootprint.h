@@ -144,8 +144,8 @@ private:
         double begin = 0, end = 0;
         bool hasObject = false;
     };
-    // Takes the request the reply answers (replies come in the order asked); nothing when the
-    // reply answers no request of this screen's or is not the shown user's.
+    // Takes the request the reply answers (by the user and the range asked); nothing when the
+    // reply failed, answers no request of this screen's or is not the shown user's.
     std::optional<ReplySpan> spanOf(const QVariant& object, QList<Pending>& asked, Pending* request) const;
 
     Requests requests_;
