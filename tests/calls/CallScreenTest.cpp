@@ -29,7 +29,7 @@ TEST_F(CallTest, ScreenCodesTable) {
         {{21}, "无法接通对方!", "cantconnect", "", true},
         {{24}, "对方设为免打扰状态!", "noDisturbing", "", true},
         {{27}, "对方正在通话中!", "busy", "", true},
-        {{6, 28}, "对方正在通话中，无法接听!", "busy", "", true},
+        {{6, 28}, "对方拒绝接听!", "busy", "", true},
         {{25, 26}, "对方无应答!", "nobodyAnswer", "api_call_timeout", true},
     };
     for (const Case& c : cases) {
@@ -52,6 +52,12 @@ TEST_F(CallTest, ScreenCodesTable) {
             EXPECT_TRUE(waitForStatus(QString::fromLatin1(c.sends))) << c.codes.value(0);
         }
         EXPECT_EQ(sentStatuses().join(",").toStdString(), std::string(c.sends)) << c.codes.value(0);
+        // A failure stays readable for a few seconds, whatever the length of its sound.
+        if (c.closesBySound) {
+            tick(2500);
+            EXPECT_TRUE(screen && nav->topViewController() == screen) << c.codes.value(0);
+            EXPECT_EQ(screen ? screen->statusText() : QString(), QString::fromUtf8(c.status)) << c.codes.value(0);
+        }
         // Closed within the sound's length or the 1.5 s delay, and the call state ended.
         tick(5000);
         EXPECT_FALSE(screen && nav->topViewController() == screen) << c.codes.value(0);
@@ -112,7 +118,8 @@ TEST_F(CallTest, IncomingAlertAcceptOpensTheAnsweringScreenRefuseTellsThePeer) {
             EXPECT_FALSE(callScreen());
             EXPECT_TRUE(engine.log.contains("terminate"));
             EXPECT_TRUE(waitForStatus("api_call_reject"));
-            EXPECT_EQ(logRows().first(), std::make_pair(4, false));
+            // Logged as refused by the user and read: it is not a missed call.
+            EXPECT_EQ(logRows().first(), std::make_pair(4, true));
             EXPECT_FALSE(session.isBeginCall());
             EXPECT_FALSE(session.callPopView());
         }
