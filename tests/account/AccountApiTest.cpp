@@ -8,6 +8,7 @@
 #include "foundation/ConfigureManager.h"
 #include "basescreens/ShareMethods.h"
 #include "stores/CD_User.h"
+#include "stores/CallLog.h"
 #include "stores/CD_UserManager.h"
 #include "stores/CoreDataModelManagerBase.h"
 #include "TestHelpers.h"
@@ -386,6 +387,10 @@ TEST_F(LogoutTest, DeletesOnlyTheUsersStoreAfterThePauseAndForgetsTheToken) {
         ConfigureManager::resetForTesting();
         ConfigureManager::shareInstance();  // writes the configuration file of this data root
         ConfigureManager::setDBManagerValue(0);
+        // A call of this device's log, which no server could give back.
+        ASSERT_TRUE(CallLog::insertCallLogIntoDBByUid(QStringLiteral("1002"), 2, 0, 65, 1000.0 + remember, true,
+                                                      QString(), QString()));
+        const int calls = int(CallLog::getAllCallLogs().size());
 
         int callbacks = 0;
         session.userLogoutFromServer([&](const QVariant&) { ++callbacks; });
@@ -407,7 +412,9 @@ TEST_F(LogoutTest, DeletesOnlyTheUsersStoreAfterThePauseAndForgetsTheToken) {
                                "PN_CoreData_123.sqlite-wal", "PN_CoreData_312.sqlite",
                                "PN_CoreData_312.sqlite-shm", "PN_CoreData_312.sqlite-wal",
                                "notes-12.txt"}));
-        EXPECT_EQ(ConfigureManager::getDBManagerValue(), 1);
+        // The main database stays, with the call log: the next login finds the calls again.
+        EXPECT_EQ(ConfigureManager::getDBManagerValue(), 0);
+        EXPECT_EQ(CallLog::getAllCallLogs().size(), calls);
         EXPECT_EQ(session.downContactListFlag(), 2);
     }
 }

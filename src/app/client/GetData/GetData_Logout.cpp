@@ -127,8 +127,11 @@ void GetData::userLogoutFromServer(GetDataCallback callback) {
         removeUserStoreFiles(uid);
         DBDataAccess::releaseInstance();
         DBDataAccess_New::deleteAllDBFiles();
-        DB::deleteDBFile();
-        ConfigureManager::setDBManagerValue(1);
+        // The call log is this device's alone: it stays for the next login, as after a restart.
+        if (!DB::emptyAllButTheCallLog()) {
+            DB::deleteDBFile();
+            ConfigureManager::setDBManagerValue(1);
+        }
         setDownContactListFlag(2);
     });
 }
