@@ -9,6 +9,7 @@
 #include "basescreens/ShareMethods.h"
 #include "stores/CD_User.h"
 #include "stores/CallLog.h"
+#include "stores/CD_NoticeManager.h"
 #include "stores/CD_UserManager.h"
 #include "stores/CoreDataModelManagerBase.h"
 #include "TestHelpers.h"
@@ -417,6 +418,32 @@ TEST_F(LogoutTest, DeletesOnlyTheUsersStoreAfterThePauseAndForgetsTheToken) {
         EXPECT_EQ(CallLog::getAllCallLogs().size(), calls);
         EXPECT_EQ(session.downContactListFlag(), 2);
     }
+}
+
+// The notices, which no server gives back, outlive the logout's deletion of the store: the
+// store opened for the same user again holds them.
+TEST_F(LogoutTest, NoticesComeBackAtTheNextLogin) {
+    session.setMyUid("12");
+    ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid("12"));
+    ASSERT_TRUE(CD_NoticeManager::saveWithId("12", "o1", "1002", "好友申请", "李明请求添加您为好友", QString(), true,
+                                             "同事", 3, 1000.0, QString(), QString()));
+    session.userLogoutFromServer([](const QVariant&) {});
+    platform::store::ObjectStore::saveAndCleanUp();  // the login screen's appearance
+    clock.advance(GetData::kLogoutDeleteDelayMs);
+    ASSERT_FALSE(QFile::exists(QDir(platform::store::ObjectStore::storeDirectory())
+                                   .filePath(CoreDataModelManagerBase::storeNameForUid("12"))));
+
+    ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid("12"));
+    const auto notices = CD_NoticeManager::getAllNotice();
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices.first()->content(), "李明请求添加您为好友");
+    EXPECT_EQ(notices.first()->apply_reason(), "同事");
+    EXPECT_EQ(notices.first()->msg_type(), 3);
+    platform::store::ObjectStore::cleanUp();
+    // Taken back once: a second opening finds no file left to take.
+    ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid("12"));
+    EXPECT_EQ(CD_NoticeManager::getAllNotice().size(), 1);
+    platform::store::ObjectStore::cleanUp();
 }
 
 TEST_F(LogoutTest, UnusableUidDeletesNoStoreFile) {
