@@ -4,7 +4,10 @@
 #include <QtTest/QTest>
 
 #include "CallTestSupport.h"
+#include "foundation/PNColor.h"
+#include "foundation/PNIconCodes.h"
 #include "ui/Button.h"
+#include "uikit/PNIcon.h"
 
 using namespace callstest;
 
@@ -73,6 +76,15 @@ TEST_F(CallTest, TalkTimeAndTogglesUndoneWhenTheScreenGoes) {
     QApplication::processEvents();
     QPointer<PellionCall_VC> screen = callScreen();
     ASSERT_TRUE(screen);
+    // The toggles draw their glyphs (the icon font's characters, not their hex codes as text).
+    const auto glyph = [](const QString& code) {
+        return PNIcon::imageWithCodeHexColor(code, PNColor::c()->pn_common(), PellionCall_VC::kToggleSide);
+    };
+    EXPECT_EQ(screen->muteBtn()->image(platform::ControlStateFlag::Normal).toImage(),
+              QPixmap::fromImage(glyph(PNIconCodes::E81B)).toImage());
+    EXPECT_EQ(screen->speakerphoneBtn()->image(platform::ControlStateFlag::Normal).toImage(),
+              QPixmap::fromImage(glyph(PNIconCodes::E84D)).toImage());
+    EXPECT_NE(glyph(PNIconCodes::E81B), glyph(QStringLiteral("e81b")));
     EXPECT_FALSE(screen->connectedTimeShown());
     platform::NotificationCenter::defaultCenter().post(GetData::kPostCallStateToUI, QStringLiteral("7"));
     EXPECT_TRUE(screen->connectedTimeShown());
