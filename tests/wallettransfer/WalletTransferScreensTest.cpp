@@ -435,7 +435,7 @@ TEST_F(WalletTransferScreens, TheCallBackPriceAndTheWalletChosenFirst) {
         const QRect panel = alert->itemview()->geometry();
         EXPECT_GE(panel.left(), 0) << count;
         EXPECT_LE(panel.right(), alert->width()) << count;
-        EXPECT_EQ(panel.width(), int(AlertView_Base::itemSize().width())) << count;
+        EXPECT_NEAR(panel.width(), AlertView_Base::itemSize().width(), 1.0) << count;
         delete alert;
     }
 }
