@@ -91,7 +91,7 @@ pellion_server_join() {
     echo "local server: pid $!, log $SERVER_LOG"
     if [ ${#sip[@]} -gt 0 ]; then pellion_sip_start; fi
     grep -m 2 "^demo account" "$SERVER_LOG" || true
-    echo "  (demo accounts 13800000001 to 13800000022, password 123456)"
+    echo "  (demo accounts 13800000001 to 13800000022; the log lists each, with its password while it is the seeded one)"
   elif ! pellion_server_own_pid >/dev/null; then
     # Not one of ours: it stays when the windows close.
     rm -f "$SERVER_PID_FILE"

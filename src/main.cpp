@@ -28,11 +28,12 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The layers meet here: every hook of the screens and services above them, in place before
+    // the first screen is built (the home tabs of a kept session read them as they load).
+    AppShell::installHooks();
     // The delegate makes the window, the login screen and, for a kept session, the home tabs.
     AppDelegate delegate;
     platform::Application::shared().setDelegate(&delegate);
     platform::Application::shared().launch();
-    // The layers meet here: every hook of the screens and services above them.
-    AppShell::installHooks();
     return app.exec();
 }

@@ -141,50 +141,86 @@ bool OrgModule::ensureOrgSchema(QString* error) {
     return false;
 }
 
+// Every right the screens read, for a member at `level` (0: not a member), matching what the
+// routes behind them allow: a right is 1 exactly where its route would carry the request out.
+// The rights that depend on where the organisation stands in its tree (relations with superiors
+// and subordinates) are added by the tree's own route; here they are 0.
 QVariantMap orgAuthority(int level) {
     const int member = level > 0 ? 1 : 0;
     const int vip = level >= OrgModule::kLevelVip ? 1 : 0;
     const int manager = orgLevelManages(level) ? 1 : 0;
     const int head = level >= OrgModule::kLevelHead ? 1 : 0;
     return {
+        // Membership and the organisation itself.
+        {QStringLiteral("add_user"), manager},
+        {QStringLiteral("kick_user"), manager},
+        {QStringLiteral("send_sms_by_add_user"), manager},
+        {QStringLiteral("attorn_org"), head},
+        {QStringLiteral("disband_org"), head},
+        {QStringLiteral("modify_org_name"), head},
+        {QStringLiteral("edit_org_avatar"), manager},
+        {QStringLiteral("edit_org_introduction"), manager},
         {QStringLiteral("belong_to_this_org"), member},
+        // Seeing organisations and members: a member list is its own members' only.
         {QStringLiteral("see_org_info"), member},
         {QStringLiteral("see_org_user_list"), member},
-        {QStringLiteral("send_org_msg"), member},
         {QStringLiteral("see_higher_org_list"), member},
+        {QStringLiteral("see_higher_org_user_list"), 0},
         {QStringLiteral("see_lower_org_list"), member},
+        {QStringLiteral("see_lower_org_user_list"), 0},
+        {QStringLiteral("see_lower_to_lower_org_list"), member},
+        {QStringLiteral("see_lower_org_notice_statistics"), manager},
+        {QStringLiteral("see_never_login_users"), manager},
+        // Relations in the tree.
+        {QStringLiteral("find_org_list_relation"), 0},
+        {QStringLiteral("apply_to_become_a_subordinate_organization"), 0},
+        {QStringLiteral("dispose_apply_to_become_a_subordinate_organization"), manager},
+        {QStringLiteral("remove_the_lower_organizations_relationship"), 0},
+        // Announcements and their polls: every member opens an announcement's source; relaying it
+        // and the poll results (vote, score, sign-up) are VIP and up; publishing and managing are
+        // the managers'.
+        {QStringLiteral("manage_org_affiche"), manager},
+        {QStringLiteral("publish_or_remove_org_affiche"), manager},
+        {QStringLiteral("relay_org_affiche"), vip},
+        {QStringLiteral("see_org_affiche_manage_detail"), member},
+        {QStringLiteral("see_org_affiche_ori_detail"), member},
+        {QStringLiteral("see_org_affiche_relay_detail"), vip},
+        {QStringLiteral("lead_out_org_notice_comments"), manager},
+        {QStringLiteral("see_vote_detail"), vip},
+        {QStringLiteral("see_score_detail"), vip},
+        {QStringLiteral("see_signup_deatil"), vip},
+        {QStringLiteral("promotional_activity"), vip},
+        {QStringLiteral("manage_shorthand"), manager},
+        // Chat and member settings.
+        {QStringLiteral("send_org_msg"), member},
+        {QStringLiteral("set_chat_mode"), manager},
+        {QStringLiteral("set_administrative_level"), manager},
+        {QStringLiteral("set_org_user_level"), manager},
+        {QStringLiteral("set_or_remove_normal_manager"), head},
+        {QStringLiteral("set_or_remove_distinguished_guest"), manager},
+        {QStringLiteral("set_all_org_user_remark"), manager},
         {QStringLiteral("set_my_org_remark"), member},
         {QStringLiteral("set_org_user_visible"), member},
         {QStringLiteral("set_org_black_msg"), member},
         {QStringLiteral("set_org_no_disturb"), member},
         {QStringLiteral("set_whether_the_bell"), member},
         {QStringLiteral("set_whether_vibration"), member},
-        {QStringLiteral("promotional_activity"), vip},
-        {QStringLiteral("relay_org_affiche"), vip},
-        {QStringLiteral("see_lower_org_user_list"), manager},
-        {QStringLiteral("add_user"), manager},
-        {QStringLiteral("kick_user"), manager},
-        {QStringLiteral("set_org_user_level"), manager},
-        {QStringLiteral("set_or_remove_distinguished_guest"), manager},
-        {QStringLiteral("set_all_org_user_remark"), manager},
-        {QStringLiteral("edit_org_avatar"), manager},
-        {QStringLiteral("edit_org_introduction"), manager},
-        {QStringLiteral("set_chat_mode"), manager},
         {QStringLiteral("set_phone_visible"), manager},
-        {QStringLiteral("see_org_wallet"), manager},
+        // No route changes a member's password.
+        {QStringLiteral("modify_user_password"), 0},
+        {QStringLiteral("lead_out_to_mobile_address_list"), manager},
+        // The wallet: every member sees it, pays into it, asks for invoices and lets it pay his
+        // conference calls; transfers out of it are the managers'.
+        {QStringLiteral("see_org_wallet"), member},
+        {QStringLiteral("use_charge_org_wallet"), member},
+        {QStringLiteral("use_deduct_org_wallet"), member},
+        {QStringLiteral("wallet_transfer"), manager},
+        {QStringLiteral("see_org_deduct_order"), member},
+        {QStringLiteral("apply_invoice"), member},
+        {QStringLiteral("set_share_wallet_to_lower_org_all"), head},
         {QStringLiteral("set_use_recallphone"), manager},
         {QStringLiteral("set_use_recallphone_out"), manager},
-        {QStringLiteral("manage_org_affiche"), manager},
-        {QStringLiteral("publish_or_remove_org_affiche"), manager},
-        {QStringLiteral("see_lower_org_notice_statistics"), manager},
-        {QStringLiteral("lead_out_org_notice_comments"), manager},
-        {QStringLiteral("manage_shorthand"), manager},
-        {QStringLiteral("dispose_apply_to_become_a_subordinate_organization"), manager},
-        {QStringLiteral("attorn_org"), head},
-        {QStringLiteral("disband_org"), head},
-        {QStringLiteral("modify_org_name"), head},
-        {QStringLiteral("set_or_remove_normal_manager"), head},
-        {QStringLiteral("set_share_wallet_to_lower_org_all"), head},
+        {QStringLiteral("use_org_recall_phone"), member},
     };
 }
 

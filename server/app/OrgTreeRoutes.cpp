@@ -197,11 +197,6 @@ Reply OrgTreeModule::orgInfo(const QString& me, const QVariantMap& body) {
     QVariantMap rights = org.value(QStringLiteral("org_authority")).toMap();
     const int levelThere = level(optOrg, me);
     const bool own = myOrg == optOrg;
-    if (levelThere > 0) {
-        rights.insert(QStringLiteral("lead_out_to_mobile_address_list"), orgLevelManages(levelThere) ? 1 : 0);
-        rights.insert(QStringLiteral("see_org_wallet"), orgLevelManages(levelThere) ? 1 : 0);
-        rights.insert(QStringLiteral("set_administrative_level"), levelThere >= 400 ? 1 : 0);
-    }
     // The hierarchy rights come from the organisation the walk started in, and only for one
     // of its members: a stranger's "my_org_id" gives nothing.
     const int myLevel = exists(myOrg) ? level(myOrg, me) : 0;

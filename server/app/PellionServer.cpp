@@ -311,12 +311,18 @@ bool PellionServer::seed(QString* error) {
 
 QList<DemoAccount> PellionServer::demoAccounts() {
     QList<DemoAccount> out;
+    // The level is the one in the head organisation where the account is in it (as README
+    // describes the demo), else its highest; a password the user changed is not printed.
     const auto all = db_.rows(QStringLiteral(
-        "SELECT u.uid, u.phone, u.nickname, COALESCE(MAX(m.level), 0) FROM users u "
+        "SELECT u.uid, u.phone, u.nickname, COALESCE((SELECT level FROM org_members WHERE org_id = '1' "
+        "AND uid = u.uid), MAX(m.level), 0), u.password_sha1 FROM users u "
         "LEFT JOIN org_members m ON m.uid = u.uid GROUP BY u.uid ORDER BY u.uid"));
+    const QString seeded = ServerCrypto::sha1Hex(kSeedPassword);
     for (const auto& row : all) {
-        out.append({row[0].toString(), row[1].toString(), QString::fromLatin1(kSeedPassword),
-                    row[2].toString(), row[3].toInt()});
+        const bool unchanged = row[4].toString().compare(seeded, Qt::CaseInsensitive) == 0;
+        out.append({row[0].toString(), row[1].toString(),
+                    unchanged ? QString::fromLatin1(kSeedPassword) : QStringLiteral("(changed)"), row[2].toString(),
+                    row[3].toInt()});
     }
     return out;
 }

@@ -32,6 +32,9 @@ bool isMapAttentioned(ServerContext& context, const QString& uid);
 // A user's entries of a tag kind (1 to 8) as the tag routes send them, oldest first
 // (TagRoutes.cpp).
 QVariantList userTagEntries(ServerContext& context, const QString& uid, int kind);
+// Every tag list of the person under its reply key ("user_hobby_relation", ...), as his full
+// profile carries them.
+QVariantMap userTagLists(ServerContext& context, const QString& uid);
 
 // A member's level in the organisation; 0 for a non-member (GroupRoutes.cpp).
 int orgMemberLevel(ServerDb& db, const QString& orgId, const QString& uid);

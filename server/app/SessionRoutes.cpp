@@ -526,6 +526,9 @@ Reply SessionModule::routeUserDetail(const QString& me) {
     if (!zelta.isEmpty()) info.insert(QStringLiteral("user_create_info"), zelta);
     const QVariantMap groups = tagGroupDetailFields(ctx, me);
     for (auto it = groups.cbegin(); it != groups.cend(); ++it) info.insert(it.key(), it.value());
+    // His own tag lists, which his settings page shows from the start.
+    const QVariantMap tags = userTagLists(ctx, me);
+    for (auto it = tags.cbegin(); it != tags.cend(); ++it) info.insert(it.key(), it.value());
     return ok(QVariantMap{
         {QStringLiteral("user_info"), info},
         {QStringLiteral("user_detail_sync_tag"), QString::number(info.value("modify_time").toLongLong())},
@@ -619,7 +622,13 @@ Reply SessionModule::routeUpdateUser(const QString& me, const QVariantMap& body)
         db.exec(QStringLiteral("UPDATE users SET sex = ? WHERE uid = ?"), {sex, me});
     }
     db.exec(QStringLiteral("UPDATE users SET modify_time = ? WHERE uid = ?"), {nowMs(), me});
-    return ok(ctx.person(me));
+    const QVariantMap person = ctx.person(me);
+    // Everyone who shows this person (friends, fellow members of organisations and quns) learns
+    // the new name and details, also those offline at the time, from the push box at their
+    // next login.
+    for (const QString& uid : ctx.relatedUids(me))
+        if (uid != me) ctx.pushKept(uid, QStringLiteral("notify_user_info"), person);
+    return ok(person);
 }
 
 Reply SessionModule::routeModifyPassword(const QString& me, const QVariantMap& body) {

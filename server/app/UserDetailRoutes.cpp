@@ -47,8 +47,15 @@ Reply UserDetailModule::routeMostDetail(const QVariantMap& body) {
     const QString uid = body.value(QStringLiteral("opt_uid")).toString();
     QVariantMap person = ctx.person(uid);
     if (person.isEmpty()) return error(kNoSuchUserCode, QStringLiteral("用户不存在"));
-    for (const auto& [kind, key] : kTagKeys) person.insert(QString::fromLatin1(key), userTagEntries(ctx, uid, kind));
+    const QVariantMap lists = userTagLists(ctx, uid);
+    for (auto it = lists.cbegin(); it != lists.cend(); ++it) person.insert(it.key(), it.value());
     return ok(person);
+}
+
+QVariantMap userTagLists(ServerContext& context, const QString& uid) {
+    QVariantMap lists;
+    for (const auto& [kind, key] : kTagKeys) lists.insert(QString::fromLatin1(key), userTagEntries(context, uid, kind));
+    return lists;
 }
 
 void registerUserDetailRoutes(RouteTable& table, ServerContext& context) {

@@ -8,6 +8,8 @@
 #include "foundation/ConfigureManager.h"
 #include "basescreens/ShareMethods.h"
 #include "stores/CD_User.h"
+#include "stores/CallLog.h"
+#include "stores/CD_NoticeManager.h"
 #include "stores/CD_UserManager.h"
 #include "stores/CoreDataModelManagerBase.h"
 #include "TestHelpers.h"
@@ -386,6 +388,10 @@ TEST_F(LogoutTest, DeletesOnlyTheUsersStoreAfterThePauseAndForgetsTheToken) {
         ConfigureManager::resetForTesting();
         ConfigureManager::shareInstance();  // writes the configuration file of this data root
         ConfigureManager::setDBManagerValue(0);
+        // A call of this device's log, which no server could give back.
+        ASSERT_TRUE(CallLog::insertCallLogIntoDBByUid(QStringLiteral("1002"), 2, 0, 65, 1000.0 + remember, true,
+                                                      QString(), QString()));
+        const int calls = int(CallLog::getAllCallLogs().size());
 
         int callbacks = 0;
         session.userLogoutFromServer([&](const QVariant&) { ++callbacks; });
@@ -407,9 +413,37 @@ TEST_F(LogoutTest, DeletesOnlyTheUsersStoreAfterThePauseAndForgetsTheToken) {
                                "PN_CoreData_123.sqlite-wal", "PN_CoreData_312.sqlite",
                                "PN_CoreData_312.sqlite-shm", "PN_CoreData_312.sqlite-wal",
                                "notes-12.txt"}));
-        EXPECT_EQ(ConfigureManager::getDBManagerValue(), 1);
+        // The main database stays, with the call log: the next login finds the calls again.
+        EXPECT_EQ(ConfigureManager::getDBManagerValue(), 0);
+        EXPECT_EQ(CallLog::getAllCallLogs().size(), calls);
         EXPECT_EQ(session.downContactListFlag(), 2);
     }
+}
+
+// The notices, which no server gives back, outlive the logout's deletion of the store: the
+// store opened for the same user again holds them.
+TEST_F(LogoutTest, NoticesComeBackAtTheNextLogin) {
+    session.setMyUid("12");
+    ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid("12"));
+    ASSERT_TRUE(CD_NoticeManager::saveWithId("12", "o1", "1002", "好友申请", "李明请求添加您为好友", QString(), true,
+                                             "同事", 3, 1000.0, QString(), QString()));
+    session.userLogoutFromServer([](const QVariant&) {});
+    platform::store::ObjectStore::saveAndCleanUp();  // the login screen's appearance
+    clock.advance(GetData::kLogoutDeleteDelayMs);
+    ASSERT_FALSE(QFile::exists(QDir(platform::store::ObjectStore::storeDirectory())
+                                   .filePath(CoreDataModelManagerBase::storeNameForUid("12"))));
+
+    ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid("12"));
+    const auto notices = CD_NoticeManager::getAllNotice();
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices.first()->content(), "李明请求添加您为好友");
+    EXPECT_EQ(notices.first()->apply_reason(), "同事");
+    EXPECT_EQ(notices.first()->msg_type(), 3);
+    platform::store::ObjectStore::cleanUp();
+    // Taken back once: a second opening finds no file left to take.
+    ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid("12"));
+    EXPECT_EQ(CD_NoticeManager::getAllNotice().size(), 1);
+    platform::store::ObjectStore::cleanUp();
 }
 
 TEST_F(LogoutTest, UnusableUidDeletesNoStoreFile) {

@@ -325,6 +325,28 @@ TEST_F(ReadStatistics, ManagementScreenShowsTheFiguresAndKeepsTheOpenersRecord) 
     delete screen;
 }
 
+// A plain member's management screen: his rights do not include the statistics, which the
+// server would refuse him, so they are never asked for and no failure toast shows.
+TEST_F(ReadStatistics, ManagementScreenOfAPlainMemberAsksNoStatistics) {
+    CD_OrganizationManager::saveWithDictionary({{"org_id", "o1"}, {"org_name", "总部"}});
+    CD_OrganizationUserManager::saveWithDictionary({{"uid", kMe}, {"org_id", "o1"}, {"org_user_level", 100}}, "o1");
+    answer("api.orgNoticeHandler.enter_org_notice_info",
+           {{"code", 200}, {"data", QVariantMap{{"org_user_auths", QVariantList{"see_org_info"}}, {"is_overdue", false}}}});
+    answer(AnnouncementCommentLogic::kStatisticsRoute, {{"code", 556}, {"msg", "您的权限不够"}});
+    auto* screen = new AnnmentDetailManager_VC;
+    screen->annModel = copy("n1", "", "o1");
+    screen->loadViewIfNeeded();
+    ASSERT_TRUE(server.waitForFrame("api.orgNoticeHandler.enter_org_notice_info"));
+    // The rights reply rebuilds the list; anything asked with it would have gone out by then.
+    ASSERT_TRUE(waitUntil([&] { return screen->myORG() && screen->myORG()->orgAuthority() &&
+                                       screen->myORG()->orgAuthority()->see_org_info(); }));
+    testsupport::spin(20);
+    EXPECT_TRUE(server.frames(AnnouncementCommentLogic::kStatisticsRoute).isEmpty());
+    EXPECT_FALSE(toasts.contains(AnnouncementCommentLogic::kStatisticsFailedText)) << toasts.join(",").toStdString();
+    EXPECT_EQ(dynamicTitles(screen->tableView()), QStringList{"公告来源"});
+    delete screen;
+}
+
 TEST_F(ReadStatistics, StatisticsScreenRowsAndMemberPages) {
     answerFigures(AnnouncementCommentLogic::kStatisticsDirectRoute, "1");
     auto* screen = new AnnouncementReadStatistics_VC;

@@ -26,7 +26,12 @@ TEST_F(CallTest, RecordTextsTable) {
         {1, 2, 75, today0905, "09:05 呼出"},
         {14, 0, 0, march0905, "3月3日 09:05 未接电话"},
         {14, 0, 75, today0905, "09:05 您正在系统通话中"},
-        {3, 0, 0, today0905, "09:05 对方正在通话中，无法接听"},
+        // A refusal, either way, and do-not-disturb are told apart from a busy peer and from a
+        // missed call.
+        {3, 0, 0, today0905, "09:05 对方拒绝接听"},
+        {4, 0, 0, today0905, "09:05 您拒绝了通话"},
+        {15, 0, 0, today0905, "09:05 对方设为免打扰"},
+        {12, 0, 0, today0905, "09:05 未接电话"},
         {11, 0, 0, today0905, "09:05 对方网络不通"},
         {0, 0, 0, today0905, ""},
         {99, 0, 0, today0905, ""},
@@ -40,6 +45,9 @@ TEST_F(CallTest, RecordTextsTable) {
         EXPECT_EQ(L::descriptionText(log, now), QString::fromUtf8(c.text)) << c.type;
     }
     EXPECT_FALSE(L::typeLook(0).shown);
+    EXPECT_TRUE(L::typeLook(15).outgoing);
+    EXPECT_EQ(L::typeLook(15).colourName, "pn_call_log_out_failure");
+    EXPECT_FALSE(L::typeLook(16).shown);
     EXPECT_TRUE(L::typeLook(6).outgoing);
     EXPECT_EQ(L::typeLook(6).colourName, "pn_call_log_in_failure");
     EXPECT_EQ(L::callKindText(7), QStringLiteral("未知电话"));

@@ -4,7 +4,10 @@
 #include <QtTest/QTest>
 
 #include "CallTestSupport.h"
+#include "foundation/PNColor.h"
+#include "foundation/PNIconCodes.h"
 #include "ui/Button.h"
+#include "uikit/PNIcon.h"
 
 using namespace callstest;
 
@@ -29,7 +32,7 @@ TEST_F(CallTest, ScreenCodesTable) {
         {{21}, "无法接通对方!", "cantconnect", "", true},
         {{24}, "对方设为免打扰状态!", "noDisturbing", "", true},
         {{27}, "对方正在通话中!", "busy", "", true},
-        {{6, 28}, "对方正在通话中，无法接听!", "busy", "", true},
+        {{6, 28}, "对方拒绝接听!", "busy", "", true},
         {{25, 26}, "对方无应答!", "nobodyAnswer", "api_call_timeout", true},
     };
     for (const Case& c : cases) {
@@ -52,6 +55,12 @@ TEST_F(CallTest, ScreenCodesTable) {
             EXPECT_TRUE(waitForStatus(QString::fromLatin1(c.sends))) << c.codes.value(0);
         }
         EXPECT_EQ(sentStatuses().join(",").toStdString(), std::string(c.sends)) << c.codes.value(0);
+        // A failure stays readable for a few seconds, whatever the length of its sound.
+        if (c.closesBySound) {
+            tick(2500);
+            EXPECT_TRUE(screen && nav->topViewController() == screen) << c.codes.value(0);
+            EXPECT_EQ(screen ? screen->statusText() : QString(), QString::fromUtf8(c.status)) << c.codes.value(0);
+        }
         // Closed within the sound's length or the 1.5 s delay, and the call state ended.
         tick(5000);
         EXPECT_FALSE(screen && nav->topViewController() == screen) << c.codes.value(0);
@@ -67,6 +76,15 @@ TEST_F(CallTest, TalkTimeAndTogglesUndoneWhenTheScreenGoes) {
     QApplication::processEvents();
     QPointer<PellionCall_VC> screen = callScreen();
     ASSERT_TRUE(screen);
+    // The toggles draw their glyphs (the icon font's characters, not their hex codes as text).
+    const auto glyph = [](const QString& code) {
+        return PNIcon::imageWithCodeHexColor(code, PNColor::c()->pn_common(), PellionCall_VC::kToggleSide);
+    };
+    EXPECT_EQ(screen->muteBtn()->image(platform::ControlStateFlag::Normal).toImage(),
+              QPixmap::fromImage(glyph(PNIconCodes::E81B)).toImage());
+    EXPECT_EQ(screen->speakerphoneBtn()->image(platform::ControlStateFlag::Normal).toImage(),
+              QPixmap::fromImage(glyph(PNIconCodes::E84D)).toImage());
+    EXPECT_NE(glyph(PNIconCodes::E81B), glyph(QStringLiteral("e81b")));
     EXPECT_FALSE(screen->connectedTimeShown());
     platform::NotificationCenter::defaultCenter().post(GetData::kPostCallStateToUI, QStringLiteral("7"));
     EXPECT_TRUE(screen->connectedTimeShown());
@@ -112,7 +130,8 @@ TEST_F(CallTest, IncomingAlertAcceptOpensTheAnsweringScreenRefuseTellsThePeer) {
             EXPECT_FALSE(callScreen());
             EXPECT_TRUE(engine.log.contains("terminate"));
             EXPECT_TRUE(waitForStatus("api_call_reject"));
-            EXPECT_EQ(logRows().first(), std::make_pair(4, false));
+            // Logged as refused by the user and read: it is not a missed call.
+            EXPECT_EQ(logRows().first(), std::make_pair(4, true));
             EXPECT_FALSE(session.isBeginCall());
             EXPECT_FALSE(session.callPopView());
         }

@@ -220,3 +220,18 @@ TEST_F(CallTest, ThePeersStatusesTable) {
         tick(2500);  // past the same-call window, so each writes its own row
     }
 }
+
+// A callee in do-not-disturb: the caller reads so and his log keeps it as such, not as a refusal
+// nor as a busy peer.
+TEST_F(CallTest, DoNotDisturbIsToldAndLoggedAsSuch) {
+    server.replyTo(QStringLiteral("api.phoneHandler.update_call_status"), {{"code", 405}, {"msg", "免打扰"}});
+    session.callWithUid(kPeer, true, nullptr);
+    QApplication::processEvents();
+    ASSERT_TRUE(callScreen());
+    ASSERT_TRUE(waitForStatus("api_call_invite"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return codes.contains("24"); }));
+    EXPECT_EQ(callScreen()->statusText(), QStringLiteral("对方设为免打扰状态!"));
+    ASSERT_FALSE(logRows().isEmpty());
+    EXPECT_EQ(logRows().first(), std::make_pair(CallLog::kTypePeerDoNotDisturb, true));
+    tick(6000);
+}

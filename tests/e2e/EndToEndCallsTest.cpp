@@ -146,10 +146,18 @@ TEST_F(EndToEndCallsTest, AnAppStartedAgainAfterACrashIsRungThroughItsAlert) {
     ASSERT_TRUE(two.waitFor(QStringLiteral("call_alert"), alertNaming(QStringLiteral("王建国")), kCallWaitMs))
         << shown(one).toStdString() << " / " << shown(two).toStdString();
     two.command(QStringLiteral("call-answer 拒绝"));
-    EXPECT_TRUE(one.waitFor(QStringLiteral("call_screen"), screenStatus(QStringLiteral("对方正在通话中，无法接听!")),
-                            kCallWaitMs))
+    EXPECT_TRUE(one.waitFor(QStringLiteral("call_screen"), screenStatus(QStringLiteral("对方拒绝接听!")), kCallWaitMs))
         << shown(one).toStdString();
     EXPECT_TRUE(one.waitFor(QStringLiteral("call_screen"), screenGone(), kCallWaitMs));
+    // Both logs say what happened: 1 was refused, 2 refused (no missed call for him).
+    for (auto [d, text] : {std::pair{&one, "对方拒绝接听"}, std::pair{&two, "您拒绝了通话"}}) {
+        d->command(QStringLiteral("call-log"));
+        const auto rows = d->waitFor(QStringLiteral("call_log"), logRows(1), kCallWaitMs);
+        ASSERT_TRUE(rows) << shown(*d).toStdString();
+        const QString description =
+            rows->value(QStringLiteral("rows")).toList().first().toMap().value(QStringLiteral("description")).toString();
+        EXPECT_TRUE(description.endsWith(QString::fromUtf8(text))) << description.toStdString();
+    }
 }
 
 TEST_F(EndToEndCallsTest, AForeignSipPhoneRingingAWaitingCalleeIsTurnedAwayBusyWithoutAnAlert) {

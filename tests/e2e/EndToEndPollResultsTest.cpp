@@ -1,7 +1,8 @@
 // Poll results across app processes: 1 publishes a single-choice vote of three options shown
 // always; 2 votes for the first by name and 14 for the second anonymously through their vote
 // blocks; after a reload all three blocks read the same counts in the same colours, and 1's
-// results have two slices and a closed "匿名" group. A sign-up for one: 2 signs up through the
+// results, opened from his block's result bar (which 14, a plain member, does not get), have two
+// slices and a closed "匿名" group. A sign-up for one: 2 signs up through the
 // block, 14's block is full and his own request is refused, 1 confirms 2 on the lists and
 // exports them.
 #include <QtCore/QProcess>
@@ -45,6 +46,11 @@ TEST_F(EndToEndPollResultsTest, BlocksResultsAndSignUpLists) {
         if (colours.isEmpty()) colours = seen.value("colours").toList();
         EXPECT_EQ(seen.value("colours").toList(), colours);
     }
+    // The results are behind the block's bar, there for the VIPs and up of the organisation that
+    // published the vote (as the server then lets them read the voters), not for a plain member.
+    EXPECT_EQ(resultOf(head, block, "pr_vote_block").value("bar"), "2人参与,共2票");
+    EXPECT_EQ(resultOf(member, block, "pr_vote_block").value("bar"), "");
+    EXPECT_FALSE(resultOf(member, "pr-vote-results", "pr_results").value("bar", true).toBool());
     const QVariantMap results = resultOf(head, "pr-vote-results", "pr_results");
     EXPECT_EQ(results.value("slices").toInt(), 2);
     EXPECT_EQ(results.value("groups").toInt(), 1);

@@ -106,6 +106,7 @@ protected:
     QStringList shown;  // "alert:…", "toast:…", "rtdata:code"
     std::function<void()> registrationDone;
     int homeShown = 0;
+    QStringList savedTags;  // "<kind>:<uid>:<count>" of each tag list stored
     std::unique_ptr<platform::NavigationController> nav;
 
     void SetUp() override {
@@ -121,6 +122,9 @@ protected:
         };
         hooks.getConfigureVersionValue = [] { return QStringLiteral("2.1.0"); };
         hooks.gotoMainVC = [this] { ++homeShown; };
+        hooks.saveUserTagList = [this](const QString& kind, const QString&, const QVariantList& tags, const QString& uid) {
+            savedTags << QStringLiteral("%1:%2:%3").arg(kind, uid).arg(tags.size());
+        };
         GetDataHooks::install(hooks);
 
         session.setMyUid(QString());
@@ -141,8 +145,9 @@ protected:
                        ok(QVariantMap{{"ios",
                                        QVariantMap{{"2_1", QVariantMap{{"disabled", QVariantList{"kEnabledWalletAbout", "k_is_logout"}}}},
                                                    {"2_1_5", QVariantMap{{"disabled", QVariantList{"kEnabledZeltaVoice"}}}}}}}));
-        server.replyTo(kUserDetail, ok(QVariantMap{{"user_info", person(kUid)},
-                                                   {"user_detail_sync_tag", "ud-2"}}));
+        QVariantMap me = person(kUid);
+        me.insert("user_hobby_relation", QVariantList{QVariantMap{{"_id", "h1"}, {"tag_hobby_id", "t1"}}});
+        server.replyTo(kUserDetail, ok(QVariantMap{{"user_info", me}, {"user_detail_sync_tag", "ud-2"}}));
         server.replyTo(GetData::kContactsRoute, ok(contactsData()));
         server.replyTo(kUserInfo, ok(person(kUid)));
         server.replyTo(kPushBox, ok(QVariantMap{{"sync_tag", "s-2"}}));
@@ -232,6 +237,8 @@ TEST_F(LoginChainTest, FullChainSendsEachFrameInOrderAndStoresTheSession) {
     EXPECT_EQ(connect.value("uid").toString(), kUid);
     EXPECT_EQ(server.frames(kUserDetail).first().body.value("user_detail_sync_tag").toString(),
               "old-tag");
+    // The user's own tag lists in his detail are stored for his settings page.
+    EXPECT_TRUE(savedTags.contains(QStringLiteral("hobby:%1:1").arg(kUid))) << savedTags.join(",").toStdString();
 
     // Online request: one entry per container with the member count and the uid digest.
     const QVariantMap online = server.frames(GetData::kOnlineRoute).first().body;

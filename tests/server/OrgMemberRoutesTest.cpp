@@ -104,4 +104,46 @@ TEST_F(OrgMemberRoutesTest, MembersAreToldOfLevelsRemovalAndHandOver) {
     EXPECT_EQ(info->value("data").toMap().value("org_authority").toMap().value("attorn_org"), 1);
 }
 
+// Every right the screens read comes with the organisation, 1 for exactly the levels whose
+// requests the route behind it carries out (head 400, co-admin 300, VIP 200, member 100).
+TEST_F(OrgMemberRoutesTest, RightsFollowTheRoutesLevelByLevel) {
+    const struct {
+        const char* right;
+        int head, coAdmin, vip, member;
+    } table[] = {
+        {"see_vote_detail", 1, 1, 1, 0},          {"see_score_detail", 1, 1, 1, 0},
+        {"see_signup_deatil", 1, 1, 1, 0},        {"relay_org_affiche", 1, 1, 1, 0},
+        {"see_lower_org_notice_statistics", 1, 1, 0, 0}, {"lead_out_org_notice_comments", 1, 1, 0, 0},
+        {"manage_shorthand", 1, 1, 0, 0},         {"publish_or_remove_org_affiche", 1, 1, 0, 0},
+        {"wallet_transfer", 1, 1, 0, 0},          {"set_administrative_level", 1, 1, 0, 0},
+        {"see_org_wallet", 1, 1, 1, 1},           {"use_charge_org_wallet", 1, 1, 1, 1},
+        {"attorn_org", 1, 0, 0, 0},               {"set_share_wallet_to_lower_org_all", 1, 0, 0, 0},
+        {"see_org_affiche_ori_detail", 1, 1, 1, 1}, {"modify_user_password", 0, 0, 0, 0},
+    };
+    const int users[] = {1, 2, 5, 14};
+    QList<QVariantMap> rights;
+    for (int n : users) {
+        Link l = signIn(n);
+        const auto info = l.call("api.orgHandler.getManageOrgInfo");
+        ASSERT_EQ(code(info), 200) << n;
+        rights << info->value("data").toMap().value("org_authority").toMap();
+        EXPECT_EQ(rights.last().size(), 60) << n;
+    }
+    for (const auto& row : table) {
+        const int want[] = {row.head, row.coAdmin, row.vip, row.member};
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(rights[i].value(row.right).toInt(), want[i]) << row.right << " for " << users[i];
+    }
+}
+
+// A new name reaches those who show the person (here a fellow member), not only his own screens.
+TEST_F(OrgMemberRoutesTest, ANewNameIsToldToThoseWhoShowThePerson) {
+    Link head = signIn(1), renamed = signIn(2);
+    ASSERT_EQ(code(renamed.call("api.userHandler.update_user_info", {{"nickname", "李明明"}})), 200);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !head.told("notify_user_info").isEmpty(); }, 5000));
+    const QVariantMap told = head.told("notify_user_info").first();
+    EXPECT_EQ(told.value("uid"), "1002");
+    EXPECT_EQ(told.value("nickname"), "李明明");
+    EXPECT_TRUE(renamed.told("notify_user_info").isEmpty()) << "he has his reply";
+}
+
 }  // namespace

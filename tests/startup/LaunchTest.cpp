@@ -50,8 +50,9 @@ TEST_F(StartupFixture, LaunchPathsChooseTheStackTheWipeAndTheKeys) {
     const LaunchCase cases[] = {
         {"first run", [] {}, kLoginOnly, true, true, 1, 0},
         // Two sends over the link: the launch's own, and the conversation list asking for the
-        // user's record, which this session has not stored, for its title.
-        {"same version after a login", [] { storeLoggedInSession(); }, kLoginAndHome, false, false, 0, 2},
+        // user's record, which this session has not stored, for its title. The bootstrap
+        // document is fetched as for a typed login: only it names the resource host.
+        {"same version after a login", [] { storeLoggedInSession(); }, kLoginAndHome, false, false, 1, 2},
         {"update with a stored login",
          [] {
              storeLoggedInSession();
@@ -65,7 +66,7 @@ TEST_F(StartupFixture, LaunchPathsChooseTheStackTheWipeAndTheKeys) {
              ASSERT_TRUE(f.open(QIODevice::WriteOnly));
              f.write("\x01\x02 not a list");
          },
-         kLoginAndHome, false, false, 0, 2},
+         kLoginAndHome, false, false, 1, 2},
         {"logout flag absent",
          [d] {
              storeLoggedInSession();
@@ -221,6 +222,11 @@ TEST_F(StartupFixture, RestoredSessionShowsTheStoredUserBeforeTheLinkIsBack) {
     conversations->view();  // loads it as showing the tab does
     EXPECT_EQ(conversations->title(), QStringLiteral("王建国"));
     EXPECT_EQ(linkChecks, 1);
+    // As after a typed login: the window names its user, and the bootstrap document (the
+    // upload host) is fetched once the first screen has painted.
+    EXPECT_EQ(delegate->window()->windowTitle(), QStringLiteral("王建国 - ") + QCoreApplication::applicationName());
+    waitForFirstPaint();
+    EXPECT_EQ(downloads, 1);
 }
 
 // What the launch puts off until its first screen has painted goes with a launch closed before

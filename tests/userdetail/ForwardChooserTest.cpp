@@ -127,6 +127,16 @@ TEST_F(ForwardChooserTest, TabsFollowTheHistoryAndTheSettings) {
     show(hidden);
     EXPECT_EQ(hidden->itemTitles(), QStringList({"联系人", "组织", "群组"}));
     EXPECT_EQ(hidden->title(), "转账给");
+
+    // Pushed with a title, as the transfer screen pushes it: that title stays on its bar.
+    BaseViewController::setRootNavControllerSource([this] { return nav; });
+    auto* pushed = new RadioContact_VC;
+    BaseViewController::pushViewController(pushed, "转账给");
+    nav->finishTransition();
+    pushed->loadViewIfNeeded();
+    EXPECT_EQ(pushed->title(), "转账给");
+    EXPECT_EQ(pushed->navigationItem()->title(), "转账给");
+    BaseViewController::setRootNavControllerSource({});
 }
 
 TEST_F(ForwardChooserTest, OneTargetAcrossPages) {

@@ -526,6 +526,11 @@ TEST_F(WalletTransferScreens, TheCallBackPriceAndTheWalletChosenFirst) {
         EXPECT_EQ(alert->tableView()->height(), int(4 * AlertView_Base::itemSize().height()));
         EXPECT_EQ(alert->tableView()->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff, count > 4) << count;
         EXPECT_EQ(alert->describe1(), "此次拨打会议电话，需要支付：0.40元");
+        // The panel sits inside the window, as wide as its items, so both buttons can be reached.
+        const QRect panel = alert->itemview()->geometry();
+        EXPECT_GE(panel.left(), 0) << count;
+        EXPECT_LE(panel.right(), alert->width()) << count;
+        EXPECT_NEAR(panel.width(), AlertView_Base::itemSize().width(), 1.0) << count;
         delete alert;
     }
 }

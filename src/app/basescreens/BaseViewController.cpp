@@ -97,7 +97,9 @@ void BaseViewController::pushViewController(ViewController* vc, bool animated) {
 }
 
 void BaseViewController::pushViewController(ViewController* vc, const QString& title) {
-    if (vc) vc->navigationItem()->setTitle(title);
+    // The screen's own title, so that one with a default of its own (kept when none is given)
+    // keeps the one it is pushed with.
+    if (vc) vc->setTitle(title);
     pushViewController(vc, true);
 }
 

@@ -182,11 +182,10 @@ bool AppDelegate::didFinishLaunching(platform::Application& app, const QVariantM
     } else {
         rootNavController_ = new platform::NavigationController(new Login_VC);
         const bool restore = !launchBool(kIsLogout, true) && !launchBool(kGrabLoginByOther, false);
-        if (restore) {
-            restoreSession();
-        } else {
-            downloadBootstrapAfterFirstPaint();
-        }
+        // A restored login needs the bootstrap document as a typed one does (the resource,
+        // activity and upload hosts are only there).
+        downloadBootstrapAfterFirstPaint();
+        if (restore) restoreSession();
     }
     window_->setRootViewController(rootNavController_);
 
@@ -253,17 +252,20 @@ void AppDelegate::restoreSession() {
     session.setSocketServerHost(launchString(QStringLiteral("k_api_socket_host")));
     session.setSocketServerPort(d.integerForKey(QStringLiteral("k_api_socket_port")));
     session.setVelaroInstance(session.newVelaroInstance());
-    rootNavController_->pushViewController(new HomeViewController, false);
+    showHome(false);
     VelaroHooks::current().ensureSocketStatus();
 }
 
-void AppDelegate::gotoMainVC() {
+void AppDelegate::gotoMainVC() { showHome(true); }
+
+void AppDelegate::showHome(bool animated) {
     if (!rootNavController_) return;
     // Home tabs under the screen on top (a chat opened from them) are already the main screen:
     // a second set pushed over that chat would hide it and what was typed there.
+    bool shown = false;
     for (platform::ViewController* vc : rootNavController_->viewControllers())
-        if (qobject_cast<HomeViewController*>(vc)) return;
-    rootNavController_->pushViewController(new HomeViewController, true);
+        if (qobject_cast<HomeViewController*>(vc)) shown = true;
+    if (!shown) rootNavController_->pushViewController(new HomeViewController, animated);
     // Several windows side by side: each says whose it is.
     if (window_) {
         const auto me = CD_UserManager::getUserByUid(GetData::data().myUid());

@@ -1,5 +1,11 @@
 #include "CD_NoticeManager.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QSaveFile>
+
+#include "CoreDataModelManagerBase.h"
+#include "foundation/Json.h"
 #include "store/ObjectStore.h"
 
 using platform::store::Attr;
@@ -146,4 +152,58 @@ void CD_NoticeManager::deleteModelByBelongId(const QString& belongId, const QStr
             Attr(QStringLiteral("belong_id")) == text(belongId) &&
             Attr(QStringLiteral("opt_id")) == text(optId) && Attr(QStringLiteral("msg_type")) == type));
     });
+}
+
+namespace {
+
+// Beside the user's store, named after it; empty for a uid that names no store.
+QString keptNoticesPath(const QString& uid) {
+    const QString store = CoreDataModelManagerBase::storeNameForUid(uid);
+    if (store.isEmpty()) return {};
+    return QDir(platform::store::ObjectStore::storeDirectory()).filePath(store + QStringLiteral(".notices.json"));
+}
+
+}  // namespace
+
+bool CD_NoticeManager::keepAside(const QString& uid) {
+    const QString path = keptNoticesPath(uid);
+    if (path.isEmpty() || !platform::store::ObjectStore::isOpen()) return false;
+    const QVariantList rows = platform::store::ObjectStore::onStoreThread([&] {
+        QVariantList out;
+        for (const auto& n : platform::store::findAllSortedBy<CD_Notice>(QStringLiteral("time"), true)) {
+            QVariantMap row;
+            for (const QString& name : n->propertyNames()) row.insert(name, n->valueForKey(name));
+            out << row;
+        }
+        return out;
+    });
+    if (rows.isEmpty()) return true;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.write(platform::Json::serialize(rows));
+    return file.commit();
+}
+
+void CD_NoticeManager::takeBack(const QString& uid) {
+    const QString path = keptNoticesPath(uid);
+    if (path.isEmpty() || !QFile::exists(path)) return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return;
+    const QVariantList rows = platform::Json::parse(file.readAll()).toList();
+    file.close();
+    const bool saved = platform::store::ObjectStore::onStoreThread([&] {
+        bool good = true;
+        for (const QVariant& row : rows) {
+            const QVariantMap values = row.toMap();
+            // One that came again from the server since is not made twice.
+            const QString msgId = values.value(QStringLiteral("msg_id")).toString();
+            if (!msgId.isEmpty() && platform::store::findFirst<CD_Notice>(Attr(QStringLiteral("msg_id")) == msgId)) continue;
+            auto notice = platform::store::create<CD_Notice>();
+            if (!notice) return false;
+            for (auto it = values.cbegin(); it != values.cend(); ++it) notice->setValueForKey(it.key(), it.value());
+            good &= notice->saveOrKeep();
+        }
+        return good;
+    });
+    if (saved) QFile::remove(path);
 }

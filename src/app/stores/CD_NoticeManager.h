@@ -47,4 +47,11 @@ public:
     static void deleteModelByMsgId(const QString& msgId);
     static void deleteModelByMyUid(const QString& myUid, const QString& optId, int type);
     static void deleteModelByBelongId(const QString& belongId, const QString& optId, int type);
+
+    // The notices are this device's alone: a logout, which deletes the user's store, first puts
+    // them aside in a file beside it (keepAside, with the store still open; false when they
+    // could not be written), and the store opened again for him takes them back, once
+    // (takeBack, with his store open).
+    static bool keepAside(const QString& uid);
+    static void takeBack(const QString& uid);
 };

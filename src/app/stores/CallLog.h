@@ -25,6 +25,13 @@ struct CallLogObject {
 
 class CallLog {
 public:
+    // The record kinds whose meaning the screens and the call handling share by name: the
+    // peer refused, the user refused (a call he saw, so not a missed one), a call refused for
+    // the user without asking him (missed), and the peer in do-not-disturb.
+    static constexpr int kTypePeerRefused = 3;
+    static constexpr int kTypeUserRefused = 4;
+    static constexpr int kTypeMissedAutoRefused = 12;
+    static constexpr int kTypePeerDoNotDisturb = 15;
     // Removes the user's rows of the same peer, type, kind and talk time whose time lies
     // within 2 s of callTimestamp (milliseconds): the same call written twice.
     static bool deleteCallLogByUid(const QString& uid, int callLogType, int callType,

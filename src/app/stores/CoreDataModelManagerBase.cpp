@@ -1,5 +1,7 @@
 #include "CoreDataModelManagerBase.h"
 
+#include "CD_NoticeManager.h"
+
 #include "foundation/PNDictionaryExtension.h"
 #include "foundation/PNStringExtension.h"
 #include "StorageSession.h"
@@ -15,7 +17,10 @@ QString CoreDataModelManagerBase::storeNameForUid(const QString& uid) {
 bool CoreDataModelManagerBase::setupStoreForUid(const QString& uid) {
     if (platform::store::ObjectStore::isOpen()) return true;
     const QString name = storeNameForUid(uid);
-    return !name.isEmpty() && platform::store::ObjectStore::setupAutoMigratingStack(name);
+    if (name.isEmpty() || !platform::store::ObjectStore::setupAutoMigratingStack(name)) return false;
+    // What a logout put aside of this user comes back into his store.
+    CD_NoticeManager::takeBack(uid);
+    return true;
 }
 
 QString CoreDataModelManagerBase::textOf(const QVariant& v) {

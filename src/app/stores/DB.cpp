@@ -347,6 +347,18 @@ void DB::close() {
     gHandle.reset();
 }
 
+bool DB::emptyAllButTheCallLog() {
+    const std::shared_ptr<DBConnection> handle = getInstance();
+    if (!handle || !handle->isOpen()) return false;
+    bool good = true;
+    // Table names are our own constants, never outside input.
+    for (const QString& table : tableNames()) {
+        if (table == QLatin1String("CallLog")) continue;
+        good &= handle->executeUpdate(QStringLiteral("delete from '%1';").arg(table));
+    }
+    return good;
+}
+
 bool DB::deleteDBFile() {
     close();
     std::lock_guard lock(gMutex);

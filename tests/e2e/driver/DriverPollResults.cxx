@@ -4,12 +4,13 @@
 // Commands:
 //   pr-vote-block <ori> <vote id> <org>   shows the vote block; a "pr_vote_block" event after every
 //                                          build: type, button, lines (the rows' count lines),
-//                                          colours (the rows' bar colours)
+//                                          colours (the rows' bar colours), bar (the result bar's
+//                                          count line, "" when the block shows no result bar)
 //   pr-vote <row> <0|1>                    chooses the row (0 from the top) and votes, anonymously
 //                                          with 1; the block's next build reports again
-//   pr-vote-results                        opens the results from the block's bar: one "pr_results"
-//                                          event: slices, groups (of the first option with an
-//                                          anonymous voter), anonymous_opens
+//   pr-vote-results                        taps the block's result bar: one "pr_results" event:
+//                                          slices, groups (of the first option with an anonymous
+//                                          voter), anonymous_opens; "bar" false when there is none
 //   pr-signup-block <signup id> <org>      shows the sign-up block refreshed: "pr_signup_block"
 //                                          with button, count (the shown count line)
 //   pr-signup-tap                          taps its button; "pr_signup_block" after a success, or
@@ -82,7 +83,12 @@ void reportVoteBlock(AnnmentDetail_VoteView* block) {
         lines << row->content().countLine;
         colours << row->content().barColour;
     }
-    e2e::emitEvent(QStringLiteral("pr_vote_block"), {{QStringLiteral("type"), block->viewType()},
+    QString bar;
+    if (platform::Button* detail = block->detailBar())
+        for (QLabel* l : detail->findChildren<QLabel*>())
+            if (PNLabel::text(l).contains(QStringLiteral("人参与"))) bar = PNLabel::text(l);
+    e2e::emitEvent(QStringLiteral("pr_vote_block"), {{QStringLiteral("bar"), bar},
+                                                     {QStringLiteral("type"), block->viewType()},
                                                      {QStringLiteral("button"), block->submitButton()->currentTitle()},
                                                      {QStringLiteral("lines"), lines},
                                                      {QStringLiteral("colours"), colours}});
@@ -116,8 +122,16 @@ const e2e::DriverCommand kVote(QStringLiteral("pr-vote"), QStringLiteral("pr-vot
 const e2e::DriverCommand kVoteResults(QStringLiteral("pr-vote-results"), QStringLiteral("pr-vote-results"), [](const QString&) {
     if (!gVoteBlock || !gVoteBlock->vote()) return e2e::emitError(QStringLiteral("no vote"));
     const auto vote = gVoteBlock->vote();
-    auto* summary = pollresult::votedDetail(vote);
-    e2e::screenNavigation().pushViewController(summary, false);
+    // The bar is there only for those the organisation's rights let see the results.
+    if (!gVoteBlock->detailBar()) return e2e::emitEvent(QStringLiteral("pr_results"), {{QStringLiteral("bar"), false}});
+    pollresult::PollSummary_VC* summary = nullptr;
+    gVoteBlock->openVotedDetail = [&summary](const std::shared_ptr<CD_Vote>& v) {
+        summary = pollresult::votedDetail(v);
+        e2e::screenNavigation().pushViewController(summary, false);
+    };
+    e2e::tapControl(gVoteBlock->detailBar());
+    gVoteBlock->openVotedDetail = nullptr;
+    if (!summary) return e2e::emitError(QStringLiteral("the result bar opened nothing"));
     std::shared_ptr<CD_Vote_Item> anonymous;
     for (const auto& item : vote->sortedVoteItemsBySeq())
         if (item->anovotusercount() > 0) anonymous = item;

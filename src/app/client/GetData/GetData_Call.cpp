@@ -28,6 +28,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/Reachability.h"
 #include "foundation/UserDefaults.h"
+#include "stores/CallLog.h"
 #include "ui/NavigationController.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcGetData)
@@ -114,8 +115,9 @@ void GetData::updateMyCallStatusToServerBy(int status, const QString& toUid,
     const QString text = callStatusText(status);
     const PNEnterInfo enter = enterOrNone(enterInfo);
     switch (status) {
-    case 6:
-    case 7: record(toUid, 4, 0, false, enter); break;
+    // The user's own refusal is no missed call; one refused without asking him is.
+    case 6: record(toUid, CallLog::kTypeUserRefused, 0, true, enter); break;
+    case 7: record(toUid, CallLog::kTypeMissedAutoRefused, 0, false, enter); break;
     case 8:
         record(toUid, 8, 0, false, enter);
         setIsMeBusy(true);
@@ -145,7 +147,7 @@ void GetData::updateMyCallStatusToServerBy(int status, const QString& toUid,
             const int code = body.value(QStringLiteral("code")).toInt();
             if (code == kDoNotDisturbCode) {
                 postUi(kUiDoNotDisturb);
-                record(toUid, 3, 0, true, enterOrNone(PNEnterInfo::getUserChatEnterInfo()));
+                record(toUid, CallLog::kTypePeerDoNotDisturb, 0, true, enterOrNone(PNEnterInfo::getUserChatEnterInfo()));
                 return;
             }
             const QVariantMap data = body.value(QStringLiteral("data")).toMap();
@@ -283,7 +285,7 @@ void GetData::doSomethingAfterGetCallStatus(const QString& status, const QString
         record(optUid, 7, 0, true, bounded);
     } else if (status == QLatin1String("api_call_reject")) {
         postUi(kUiRefused);
-        record(optUid, 3, 0, true, bounded);
+        record(optUid, CallLog::kTypePeerRefused, 0, true, bounded);
     } else if (status == QLatin1String("api_call_auto_reject")) {
         postUi(kUiUnreachable);
         record(optUid, 11, 0, true, bounded);

@@ -10,6 +10,7 @@
 #include "GetData.h"
 #include "GetDataHooks.h"
 #include "GetDataPanel.h"
+#include "stores/CD_NoticeManager.h"
 #include "stores/CoreDataModelManagerBase.h"
 #include "stores/DB.h"
 #include "stores/DBDataAccess.h"
@@ -75,6 +76,9 @@ void GetData::userLogoutFromServer(GetDataCallback callback) {
     if (velaro) velaro->requestWithRoute(kLogoutRoute, body, {});
     // The SIP account is the signed-in user's: it goes with the session.
     removeCallAccount();
+    // The notices are this device's alone: put aside while the store is still open (the login
+    // screen closes it), taken back when the store is opened for him again.
+    if (!CD_NoticeManager::keepAside(uid)) qCWarning(lcGetData) << "logout could not keep the notices";
 
     const auto panel = std::make_shared<GetDataPanel>(kLoadingTitle);
     setLoadingLogoutView(panel);
@@ -127,8 +131,11 @@ void GetData::userLogoutFromServer(GetDataCallback callback) {
         removeUserStoreFiles(uid);
         DBDataAccess::releaseInstance();
         DBDataAccess_New::deleteAllDBFiles();
-        DB::deleteDBFile();
-        ConfigureManager::setDBManagerValue(1);
+        // The call log is this device's alone: it stays for the next login, as after a restart.
+        if (!DB::emptyAllButTheCallLog()) {
+            DB::deleteDBFile();
+            ConfigureManager::setDBManagerValue(1);
+        }
         setDownContactListFlag(2);
     });
 }

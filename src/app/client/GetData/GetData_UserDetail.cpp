@@ -117,6 +117,8 @@ void GetData::getUserDetail(GetDataCallback callback) {
             // The discussion groups the detail names go to the discussion feature; the map
             // feature keeps the map-attention settings and makes its upload scheduler.
             GetDataHooks::current().storeUserDetailDiscussionGroups(userInfo);
+            // The user's own tag lists, which his settings page shows.
+            storeUserTagsAndIndustries(userInfo, uid);
             GetDataHooks::current().applyMapAttentionSettings(userInfo.value(QStringLiteral("user_config_info"))
                                                                   .toMap()
                                                                   .value(QStringLiteral("map_attention"))

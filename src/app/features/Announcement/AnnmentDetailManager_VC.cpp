@@ -82,12 +82,21 @@ void AnnmentDetailManager_VC::viewDidLoad() {
         // The stored copy now carries the fresh overdue flag; without one the opener's stays.
         if (auto stored = AnnouncementChatManager::getModelByID(weak->annModel.org_notice_board_id, weak->oid_))
             weak->annModel = *stored;
+        weak->askStatisticsIfAllowed();
         weak->handleLoadView();
     });
+    askStatisticsIfAllowed();
+    handleLoadView();
+}
+
+void AnnmentDetailManager_VC::askStatisticsIfAllowed() {
+    const auto rights = myORG_ ? myORG_->orgAuthority() : nullptr;
+    if (statisticsAsked_ || !rights || !rights->see_lower_org_notice_statistics()) return;
+    statisticsAsked_ = true;
+    QPointer<AnnmentDetailManager_VC> weak(this);
     AnnouncementCommentLogic::getAnnouncementStatisticsByOrgId(oid_, ann_id_, [weak](auto statistics) {
         if (weak) weak->_loadStatisticsWithModel(statistics);
     });
-    handleLoadView();
 }
 
 void AnnmentDetailManager_VC::_loadStatisticsWithModel(std::shared_ptr<CD_Org_Ann_Statistics> statistics) {

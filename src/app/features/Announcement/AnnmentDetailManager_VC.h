@@ -66,6 +66,9 @@ protected:
 
 private:
     void _loadStatisticsWithModel(std::shared_ptr<CD_Org_Ann_Statistics> statistics);
+    // Asks for the read statistics once, when the rights known now let the member see them:
+    // the server refuses them to everybody else, which would only show its failure toast.
+    void askStatisticsIfAllowed();
     void _handleRelayEvent();
     void _goAnnouncementRelay();
 
@@ -74,5 +77,6 @@ private:
     QString ann_id_;
     std::shared_ptr<CD_Organization> myORG_;
     std::shared_ptr<CD_Org_Ann_Statistics> annStatistics_;
+    bool statisticsAsked_ = false;
     std::optional<AnnouncementDetailModel> detailModel_;
 };

@@ -167,7 +167,10 @@ void AlertView_CallRetConfirm::_initDescription() {
     const AlertView_CallRetItemData* selected = selectedItemData();
     cost_ = selected ? costForAccount(selected->walletAccount) : kDefaultCost;
     const double width = itemSize().width();
-    if (!titleView_) {
+    // Added to the panel once laid out: the panel takes the width of its widest item, and a
+    // widget not yet sized is far wider than the window.
+    const bool fresh = !titleView_;
+    if (fresh) {
         titleView_ = new QWidget;
         describe1Lbl_ = new QLabel(titleView_);
         describe1Lbl_->setTextFormat(Qt::RichText);
@@ -176,7 +179,6 @@ void AlertView_CallRetConfirm::_initDescription() {
         describe1Lbl_->setFont(f);
         describe2Lbl_ = callRetLabel(QString(), titleView_);
         describe2Lbl_->setWordWrap(true);
-        addItemView(titleView_);
     }
     // The price part in the theme colour; the texts are our own, the price a number.
     const QString price = QString::asprintf("%.2f", cost_);
@@ -195,6 +197,7 @@ void AlertView_CallRetConfirm::_initDescription() {
         line->setStyleSheet(QStringLiteral("background-color: %1;").arg(PNString::color(PNColor::c()->pn_cell_line()).name()));
     }
     line->setGeometry(0, height - 1, int(width), 1);
+    if (fresh) addItemView(titleView_);
 }
 
 void AlertView_CallRetConfirm::_initTableView() {

@@ -14,6 +14,8 @@
 #include "stores/MessageManage_New.h"
 #include "client/GetData/GetData.h"
 #include "client/GetData/PNEnterInfo.h"
+#include "foundation/PNIconCodes.h"
+#include "stores/CallLog.h"
 #include "uikit/AlertView_Alert.h"
 #include "uikit/AlertView_Choose.h"
 #include "uikit/PNAvatarView.h"
@@ -28,10 +30,10 @@
 namespace {
 
 const QString kCallLogCellId = QStringLiteral("call_log_cell");
-const QString kCallLogOutGlyph = QStringLiteral("e83e");
-const QString kCallLogInGlyph = QStringLiteral("e881");
-const QString kCallLogCallGlyph = QStringLiteral("e863");
-const QString kCallLogMessageGlyph = QStringLiteral("e862");
+const QString& kCallLogOutGlyph = PNIconCodes::E83E;
+const QString& kCallLogInGlyph = PNIconCodes::E881;
+const QString& kCallLogCallGlyph = PNIconCodes::E863;
+const QString& kCallLogMessageGlyph = PNIconCodes::E862;
 constexpr int kCallLogAvatarSide = 38;
 constexpr int kCallLogButtonWidth = 35, kCallLogButtonHeight = 40;
 constexpr int kCallLogCategory = 2;
@@ -108,8 +110,9 @@ CallLogListViewController::TypeLook CallLogListViewController::typeLook(int type
         {true, "pn_call_log_out_failure"},  {false, "pn_call_log_in_failure"},
         {true, "pn_call_log_out_failure"},  {false, "pn_call_log_in_failure"},
         {true, "pn_call_log_out_failure"},  {false, "pn_call_log_in_failure"},
+        {true, "pn_call_log_out_failure"},
     };
-    if (type < 1 || type > 14) return {};
+    if (type < 1 || type > CallLog::kTypePeerDoNotDisturb) return {};
     return {kLooks[type - 1].first, QString::fromLatin1(kLooks[type - 1].second), true};
 }
 
@@ -142,7 +145,9 @@ QString CallLogListViewController::descriptionText(const CallLogObject& log, con
     switch (log.callLogType) {
     case 1: return QStringLiteral("%1 呼出%2").arg(time, talk);
     case 2: return QStringLiteral("%1 呼入%2").arg(time, talk);
-    case 3: return QStringLiteral("%1 对方正在通话中，无法接听").arg(time);
+    case CallLog::kTypePeerRefused: return QStringLiteral("%1 对方拒绝接听").arg(time);
+    case CallLog::kTypeUserRefused: return QStringLiteral("%1 您拒绝了通话").arg(time);
+    case CallLog::kTypePeerDoNotDisturb: return QStringLiteral("%1 对方设为免打扰").arg(time);
     case 6: return QStringLiteral("%1 您取消了通话").arg(time);
     case 7: return QStringLiteral("%1 对方正在通话中").arg(time);
     case 9: return QStringLiteral("%1 对方超时未接").arg(time);
@@ -151,11 +156,10 @@ QString CallLogListViewController::descriptionText(const CallLogObject& log, con
     case 14:
         return log.callSecond > 0 ? QStringLiteral("%1 您正在系统通话中").arg(time)
                                   : QStringLiteral("%1 未接电话").arg(time);
-    case 4:
     case 5:
     case 8:
     case 10:
-    case 12: return QStringLiteral("%1 未接电话").arg(time);
+    case CallLog::kTypeMissedAutoRefused: return QStringLiteral("%1 未接电话").arg(time);
     default: return QString();
     }
 }

@@ -1,5 +1,7 @@
 #include "features/Call/PellionCall_VC.h"
 
+#include <algorithm>
+
 #include <QtCore/QFile>
 #include <tuple>
 #include <QtCore/QLoggingCategory>
@@ -10,10 +12,12 @@
 #include "client/GetData/GetData.h"
 #include "client/GetData/PNEnterInfo.h"
 #include "client/Linphone/CallEngine.h"
+#include "foundation/PNIconCodes.h"
 #include "uikit/PNAvatarView.h"
 #include "uikit/PNFont.h"
 #include "uikit/PNIcon.h"
 #include "uikit/UICommonButton.h"
+#include "foundation/Clock.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Paths.h"
 #include "media/Audio.h"
@@ -32,10 +36,10 @@ const QString kCallScreenNobodyAnswer = QStringLiteral("nobodyAnswer");
 const QString kCallScreenBeConnecting = QStringLiteral("isBeConnecting");
 const QString kCallScreenWaiting = QStringLiteral("iOSWaiting");
 
-const QString kCallScreenMuteGlyph = QStringLiteral("e81b");
-const QString kCallScreenMutedGlyph = QStringLiteral("e831");
-const QString kCallScreenSpeakerGlyph = QStringLiteral("e84d");
-const QString kCallScreenSpeakerOnGlyph = QStringLiteral("e88a");
+const QString& kCallScreenMuteGlyph = PNIconCodes::E81B;
+const QString& kCallScreenMutedGlyph = PNIconCodes::E831;
+const QString& kCallScreenSpeakerGlyph = PNIconCodes::E84D;
+const QString& kCallScreenSpeakerOnGlyph = PNIconCodes::E88A;
 
 constexpr int kCallScreenStatusCancel = 9, kCallScreenStatusEnd = 10, kCallScreenStatusTimeout = 11;
 
@@ -167,6 +171,7 @@ bool PellionCall_VC::isPlaying() const { return player_ && player_->isPlaying();
 
 void PellionCall_VC::setStatus(const QString& text) {
     if (statusLbl_) statusLbl_->setText(text);
+    statusShownAtMs_ = platform::nowMs();
 }
 
 void PellionCall_VC::_onReceiveCallState(int code) {
@@ -225,7 +230,7 @@ void PellionCall_VC::_onReceiveCallState(int code) {
         playAudioWithPath(kCallScreenBusy);
         break;
     case 28:
-        setStatus(QStringLiteral("对方正在通话中，无法接听!"));
+        setStatus(QStringLiteral("对方拒绝接听!"));
         isNeedSendCancel_ = false;
         playAudioWithPath(kCallScreenBusy);
         break;
@@ -299,9 +304,15 @@ void PellionCall_VC::audioPlayerDidFinishPlaying(bool) {
         playAudioWithPath(kCallScreenWaiting);
         return;
     }
-    if (leaving_) return;
-    leaving_ = true;
-    BaseViewController::back();
+    if (leaving_ || (leaveTimer_ && leaveTimer_->isValid())) return;
+    // The sound is short (or could not play at all): what went wrong stays readable for a while.
+    const qint64 left = std::max<qint64>(0, statusShownAtMs_ + kFailureStatusMs - platform::nowMs());
+    const QPointer<PellionCall_VC> self(this);
+    leaveTimer_ = platform::Timer::schedule(left, false, [self] {
+        if (!self || self->leaving_) return;
+        self->leaving_ = true;
+        self->BaseViewController::back();
+    });
 }
 
 void PellionCall_VC::showTimeLabelBySecond() {

@@ -28,6 +28,9 @@ public:
     static constexpr qint64 kBeConnectingDelayMs = 2000;
     static constexpr qint64 kTalkTickMs = 1000;
     static constexpr qint64 kRealBackDelayMs = 1500;
+    // How long a failure (refused, do-not-disturb, busy, no answer, unreachable) stays on the
+    // status line before the screen closes by itself.
+    static constexpr qint64 kFailureStatusMs = 3500;
     static constexpr double kToggleSide = 75;
 
     explicit PellionCall_VC(QObject* parent = nullptr);
@@ -92,6 +95,8 @@ private:
     platform::TimerPtr connectedTimer_;
     platform::TimerPtr beConnectingTimer_;
     platform::TimerPtr realBackTimer_;
+    platform::TimerPtr leaveTimer_;
+    qint64 statusShownAtMs_ = 0;
     int connectedSecond_ = 0;
     unsigned doChangeDefaultRoute_ = 0;
     std::unique_ptr<platform::AudioPlayer> player_;

@@ -8,6 +8,7 @@
 
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
+#include "foundation/PNIconCodes.h"
 #include "uikit/PNAvatarView.h"
 #include "uikit/PNFont.h"
 #include "uikit/PNFrameTransform.h"
@@ -22,7 +23,7 @@ constexpr double kDiscoverIconSide = 38;
 constexpr double kDiscoverIconX = 15;
 constexpr double kDiscoverIconY = 8;
 constexpr double kDiscoverMarkSize = 25;
-const QString kDiscoverMarkGlyph = QStringLiteral("e846");
+const QString& kDiscoverMarkGlyph = PNIconCodes::E846;
 
 double discoverScreenWidth() { return platform::ScreenMetrics::applicationFrame().width(); }
 

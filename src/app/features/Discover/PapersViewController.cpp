@@ -13,6 +13,7 @@
 #include "stores/CD_Application.h"
 #include "stores/MessageManage_New.h"
 #include "client/GetData/ShareMethodsClient.h"
+#include "foundation/PNIconCodes.h"
 #include "uikit/AlertView_Alert.h"
 #include "uikit/PNFrameTransform.h"
 #include "uikit/PNIcon.h"
@@ -92,8 +93,8 @@ void PapersViewController::viewDidLoad() {
         });
     const auto theme = PNColor::c();
     subscribeBtn_ = attachRightButtonWithNormalImage(
-        PNIcon::imageWithCode(QStringLiteral("e842"), PNString::color(theme->pn_navbar_icon_n()), 25),
-        PNIcon::imageWithCode(QStringLiteral("e842"), PNString::color(theme->pn_navbar_icon_p()), 25),
+        PNIcon::imageWithCode(PNIconCodes::E842, PNString::color(theme->pn_navbar_icon_n()), 25),
+        PNIcon::imageWithCode(PNIconCodes::E842, PNString::color(theme->pn_navbar_icon_p()), 25),
         [self] {
             if (self) self->btnApplicationClicked();
         });

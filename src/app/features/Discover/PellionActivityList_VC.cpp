@@ -10,6 +10,7 @@
 #include "foundation/PNStringExtension.h"
 #include "features/Chat/MsgBubbleTableView.h"
 #include "stores/CD_PellionActivity.h"
+#include "foundation/PNIconCodes.h"
 #include "uikit/PNFont.h"
 #include "uikit/PNFrameTransform.h"
 #include "uikit/PNIcon.h"
@@ -67,7 +68,7 @@ PellionActivityList_Cell::PellionActivityList_Cell(QWidget* parent)
     lineView_->setAttribute(Qt::WA_TransparentForMouseEvents);
     readLbl_ = activityLabel(view_, PNFont::font().pn_middle(), theme->pn_text_black(), 1);
     readLbl_->setText(QStringLiteral("阅读全文"));
-    arrowView_ = PNIcon::imageViewWithCode(QStringLiteral("e821"), PNString::color(theme->pn_text_gray0()), 14);
+    arrowView_ = PNIcon::imageViewWithCode(PNIconCodes::E821, PNString::color(theme->pn_text_gray0()), 14);
     arrowView_->setParent(view_);
     arrowView_->setAttribute(Qt::WA_TransparentForMouseEvents);
     QPointer<PellionActivityList_Cell> self(this);
