@@ -209,14 +209,15 @@ QVariantMap orgAuthority(int level) {
         // No route changes a member's password.
         {QStringLiteral("modify_user_password"), 0},
         {QStringLiteral("lead_out_to_mobile_address_list"), manager},
-        // The wallet: every member sees it, pays into it, asks for invoices and lets it pay his
-        // conference calls; transfers out of it are the managers'.
+        // The wallet: every member sees it, pays into it and lets it pay his conference calls (as
+        // the organisation's call-back switches allow); invoices and transfers out of it are the
+        // managers'.
         {QStringLiteral("see_org_wallet"), member},
         {QStringLiteral("use_charge_org_wallet"), member},
         {QStringLiteral("use_deduct_org_wallet"), member},
         {QStringLiteral("wallet_transfer"), manager},
         {QStringLiteral("see_org_deduct_order"), member},
-        {QStringLiteral("apply_invoice"), member},
+        {QStringLiteral("apply_invoice"), manager},
         {QStringLiteral("set_share_wallet_to_lower_org_all"), head},
         {QStringLiteral("set_use_recallphone"), manager},
         {QStringLiteral("set_use_recallphone_out"), manager},
