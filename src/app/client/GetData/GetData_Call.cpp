@@ -3,6 +3,7 @@
 // call-log records and the replays that keep the call-history conversation row current. The
 // call screen follows through "postCallStateToUI". Main thread only; the SIP core is reached
 // through CallEngine so that tests can script it.
+#include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
 #include <QtWidgets/QWidget>
 
@@ -26,6 +27,7 @@
 #include "foundation/Dispatch.h"
 #include "foundation/Keychain.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/Paths.h"
 #include "foundation/Reachability.h"
 #include "foundation/UserDefaults.h"
 #include "ui/NavigationController.h"
@@ -446,8 +448,13 @@ void GetData::recordCallogHandle(const QVariantMap& dict) {
 
 void GetData::removeCallAccount() {
     stopTimer(afterCallTimer());
-    // Without a call since the start the SIP stack never ran: nothing to clear, nothing to load.
-    if (CallEngine* engine = CallEngine::currentIfLoaded()) {
+    // The SIP stack's file holds the account of the last call, of this run or an earlier one:
+    // the stack is loaded to clear it even when no call was made since the start.
+    CallEngine* engine = CallEngine::currentIfLoaded();
+    if (!engine && QFileInfo::exists(platform::Paths::documents() + QLatin1Char('/') +
+                                     QLatin1String(CallEngine::kConfigFileName)))
+        engine = &CallEngine::current();
+    if (engine) {
         engine->clearAccount();
         if (engine->isReady()) engine->destroy();
     }
