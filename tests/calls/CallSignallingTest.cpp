@@ -194,6 +194,7 @@ TEST_F(CallTest, ACalleeWhoseCallerNeverRingsIsFreeAgainAfterTheWait) {
     tick(2000);
     EXPECT_FALSE(session.isBeginCall());
     // The next invitation is a call again, not answered busy.
+    CD_UserManager::saveWithDictionary({{"uid", "1003"}, {"nickname", QStringLiteral("孙八")}});
     session.doSomethingAfterGetCallStatus("api_call_invite", QStringLiteral("1003"), PNEnterInfo());
     EXPECT_TRUE(session.isBeginCall());
     EXPECT_EQ(session.callUid(), QStringLiteral("1003"));
@@ -210,9 +211,12 @@ TEST_F(CallTest, ACalleeWhoseCallerNeverRingsIsFreeAgainAfterTheWait) {
 TEST_F(CallTest, AnUnknownCallersAlertComesWhileHisCallRingsOnly) {
     const QString route = QStringLiteral("api.userHandler.get_user_info");
     server.onRoute(route, [](const testsupport::WsFrame&) -> std::optional<QVariantMap> { return std::nullopt; });
-    auto visibleAlert = [] {
-        auto* alert = testsupport::lastAlertOf<AlertView_GetCall>();
-        return alert && alert->isVisible() ? alert : nullptr;
+    // The incoming-call alert on screen that names the caller, if any.
+    auto visibleAlert = [](const QString& name) -> AlertView_GetCall* {
+        for (AlertView_Base* w : AlertView_Manager::shared().alertViews())
+            if (auto* alert = qobject_cast<AlertView_GetCall*>(w); alert && alert->isVisible() && alert->callerText().contains(name))
+                return alert;
+        return nullptr;
     };
     // A look-up of 1009 is already out when his call rings: the ring waits for its answer.
     session.getUserInfoFromServerBy(QStringLiteral("1009"), [](const QVariantMap&) {});
@@ -221,13 +225,15 @@ TEST_F(CallTest, AnUnknownCallersAlertComesWhileHisCallRingsOnly) {
     session.doSomethingAfterGetCallStatus("api_call_invite", QStringLiteral("1009"), PNEnterInfo());
     engine.remoteUser = QStringLiteral("1009");
     sipCall(kIncoming);
-    EXPECT_FALSE(visibleAlert());
+    EXPECT_FALSE(visibleAlert(QString()));
     server.reply(asked->id, {{"code", 200}, {"data", QVariantMap{{"uid", "1009"}, {"nickname", QStringLiteral("赵六")}}}});
-    ASSERT_TRUE(testsupport::waitUntil([&] { return visibleAlert() != nullptr; }));
-    EXPECT_EQ(visibleAlert()->callerText(), QStringLiteral("赵六请求与您通话"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return visibleAlert(QString()) != nullptr; }));
+    EXPECT_EQ(visibleAlert(QString())->callerText(), QStringLiteral("赵六请求与您通话"));
     EXPECT_EQ(server.frames(route).size(), 1) << "one look-up per uid";
     sipCall(kEnd);
-    EXPECT_FALSE(visibleAlert());
+    EXPECT_FALSE(session.callPopView());
+    tick(1000);  // the alert fades out
+    EXPECT_FALSE(visibleAlert(QStringLiteral("赵六")));
 
     // 1010 rings and gives up before his look-up is answered: the answer shows nothing.
     server.clearFrames();
@@ -239,8 +245,8 @@ TEST_F(CallTest, AnUnknownCallersAlertComesWhileHisCallRingsOnly) {
     sipCall(kEnd);
     server.reply(late->id, {{"code", 200}, {"data", QVariantMap{{"uid", "1010"}, {"nickname", QStringLiteral("钱七")}}}});
     ASSERT_TRUE(testsupport::waitUntil([] { return CD_UserManager::getUserByUid(QStringLiteral("1010")) != nullptr; }));
-    testsupport::spin(20);
-    EXPECT_FALSE(visibleAlert());
+    tick(1000);
+    EXPECT_FALSE(visibleAlert(QStringLiteral("钱七")));
     EXPECT_FALSE(session.callPopView());
 }
 

@@ -18,7 +18,7 @@ namespace {
 const QString kCallStatus = QStringLiteral("api.phoneHandler.update_call_status");
 const QString kCallNotice = QStringLiteral("notify_call_status");
 
-int codeOf(const std::optional<QVariantMap>& reply) { return reply ? reply->value(QStringLiteral("code")).toInt() : -1; }
+int callReplyCode(const std::optional<QVariantMap>& reply) { return reply ? reply->value(QStringLiteral("code")).toInt() : -1; }
 
 class CallRoutesTest : public ::testing::Test {
 protected:
@@ -55,7 +55,7 @@ protected:
 TEST_F(CallRoutesTest, AStatusReachesThePeerFromTheSignedInSenderOnly) {
     SignedInUser one = signIn(1);
     SignedInUser two = signIn(2);
-    ASSERT_EQ(codeOf(sendStatus(one, two.uid, QStringLiteral("api_call_invite"),
+    ASSERT_EQ(callReplyCode(sendStatus(one, two.uid, QStringLiteral("api_call_invite"),
                                 {{QStringLiteral("enter_type"), 3}, {QStringLiteral("enter_id"), QStringLiteral("o1")}})),
               200);
     ASSERT_TRUE(testsupport::waitUntil([&] { return callNotices(two).size() == 1; }));
@@ -68,7 +68,7 @@ TEST_F(CallRoutesTest, AStatusReachesThePeerFromTheSignedInSenderOnly) {
     // and relayed to nobody: the peer could not tell it from the real caller's.
     SignedInUser three = signIn(3);
     for (const QString& forged : {two.uid, three.uid}) {
-        EXPECT_EQ(codeOf(sendStatus(one, two.uid, QStringLiteral("api_call_end"), {{QStringLiteral("my_uid"), forged}})),
+        EXPECT_EQ(callReplyCode(sendStatus(one, two.uid, QStringLiteral("api_call_end"), {{QStringLiteral("my_uid"), forged}})),
                   403)
             << forged.toStdString();
     }
@@ -91,7 +91,7 @@ TEST_F(CallRoutesTest, OnlyTheProtocolsStatusesAreRelayed) {
     };
     int relayed = 0;
     for (const Case& c : cases) {
-        const int code = codeOf(sendStatus(one, two.uid, c.status));
+        const int code = callReplyCode(sendStatus(one, two.uid, c.status));
         if (c.relayed) {
             EXPECT_EQ(code, 200) << c.status.toString().toStdString();
             ++relayed;
@@ -101,7 +101,7 @@ TEST_F(CallRoutesTest, OnlyTheProtocolsStatusesAreRelayed) {
     }
     // Nor to oneself, to nobody or to someone who does not exist.
     for (const QString& to : {one.uid, QString(), QStringLiteral("999999")})
-        EXPECT_NE(codeOf(sendStatus(one, to, QStringLiteral("api_call_end"))), 200) << to.toStdString();
+        EXPECT_NE(callReplyCode(sendStatus(one, to, QStringLiteral("api_call_end"))), 200) << to.toStdString();
     settle(two);
     QStringList statuses;
     for (const QVariantMap& n : callNotices(two)) statuses << n.value(QStringLiteral("status")).toString();
@@ -112,22 +112,22 @@ TEST_F(CallRoutesTest, OnlyTheProtocolsStatusesAreRelayed) {
 TEST_F(CallRoutesTest, AnInvitationToSomeoneInDoNotDisturbIsAnswered405AndNotRelayed) {
     SignedInUser one = signIn(1);
     SignedInUser two = signIn(2);
-    ASSERT_EQ(codeOf(two.link->request(QStringLiteral("api.configHandler.update_config"),
+    ASSERT_EQ(callReplyCode(two.link->request(QStringLiteral("api.configHandler.update_config"),
                                        {{QStringLiteral("my_uid"), two.uid}, {QStringLiteral("refuse_call_status"), QStringLiteral("1")}})),
               200);
-    EXPECT_EQ(codeOf(sendStatus(one, two.uid, QStringLiteral("api_call_invite"))), 405);
+    EXPECT_EQ(callReplyCode(sendStatus(one, two.uid, QStringLiteral("api_call_invite"))), 405);
     // Only invitations are turned away: a call he placed himself still hears its answers.
-    EXPECT_EQ(codeOf(sendStatus(one, two.uid, QStringLiteral("api_call_busy"))), 200);
+    EXPECT_EQ(callReplyCode(sendStatus(one, two.uid, QStringLiteral("api_call_busy"))), 200);
     settle(two);
     QStringList statuses;
     for (const QVariantMap& n : callNotices(two)) statuses << n.value(QStringLiteral("status")).toString();
     EXPECT_EQ(statuses, QStringList{"api_call_busy"});
 
     // Switched off again, he is called as anyone.
-    ASSERT_EQ(codeOf(two.link->request(QStringLiteral("api.configHandler.update_config"),
+    ASSERT_EQ(callReplyCode(two.link->request(QStringLiteral("api.configHandler.update_config"),
                                        {{QStringLiteral("my_uid"), two.uid}, {QStringLiteral("refuse_call_status"), QStringLiteral("0")}})),
               200);
-    EXPECT_EQ(codeOf(sendStatus(one, two.uid, QStringLiteral("api_call_invite"))), 200);
+    EXPECT_EQ(callReplyCode(sendStatus(one, two.uid, QStringLiteral("api_call_invite"))), 200);
     ASSERT_TRUE(testsupport::waitUntil([&] { return callNotices(two).size() == 2; }));
 }
 
@@ -138,16 +138,16 @@ TEST_F(CallRoutesTest, AnInvitationToSomeoneOfflineIsNotWaitingForHisNextSignIn)
                                  .toString();
     ASSERT_FALSE(threeUid.isEmpty());
     const auto reply = sendStatus(one, threeUid, QStringLiteral("api_call_invite"));
-    ASSERT_EQ(codeOf(reply), 200);
+    ASSERT_EQ(callReplyCode(reply), 200);
     EXPECT_EQ(reply->value(QStringLiteral("data")).toMap().value(QStringLiteral("status")).toString(),
               QStringLiteral("api_ios_backed"));
-    EXPECT_EQ(codeOf(sendStatus(one, threeUid, QStringLiteral("api_call_timeout"))), 200);
+    EXPECT_EQ(callReplyCode(sendStatus(one, threeUid, QStringLiteral("api_call_timeout"))), 200);
 
     // He signs in later: neither his push box nor his link brings the call back.
     SignedInUser three = signIn(3);
     const auto box = three.link->request(QStringLiteral("api.systemHandler.getPushBox"),
                                          {{QStringLiteral("my_uid"), three.uid}, {QStringLiteral("sync_tag"), QString()}});
-    ASSERT_EQ(codeOf(box), 200);
+    ASSERT_EQ(callReplyCode(box), 200);
     EXPECT_FALSE(QString::fromUtf8(QJsonDocument::fromVariant(*box).toJson()).contains(kCallNotice));
     settle(three);
     EXPECT_TRUE(callNotices(three).isEmpty());
