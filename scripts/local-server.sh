@@ -25,6 +25,7 @@ SIP_CFG="$ROOT/resources/sip/kamailio.cfg"
 pellion_sip_program() { command -v kamailio 2>/dev/null || { [ -x /usr/sbin/kamailio ] && echo /usr/sbin/kamailio; }; }
 
 pellion_server_answers() { (exec 3<>"/dev/tcp/127.0.0.1/$SERVER_HTTP_PORT") 2>/dev/null; }
+pellion_sip_answers() { (exec 3<>"/dev/tcp/127.0.0.1/$SIP_PORT") 2>/dev/null; }
 
 # Runs the command while holding the lock (fd 9, which nothing started inside may keep).
 pellion_server_locked() {
@@ -92,9 +93,13 @@ pellion_server_join() {
     if [ ${#sip[@]} -gt 0 ]; then pellion_sip_start; fi
     grep -m 2 "^demo account" "$SERVER_LOG" || true
     echo "  (demo accounts 13800000001 to 13800000022; the log lists each, with its password while it is the seeded one)"
-  elif ! pellion_server_own_pid >/dev/null; then
+  else
     # Not one of ours: it stays when the windows close.
-    rm -f "$SERVER_PID_FILE"
+    pellion_server_own_pid >/dev/null || rm -f "$SERVER_PID_FILE"
+    # A server that keeps its registrar credentials here names the registrar in its login
+    # reply, whoever started it (an earlier window, or a hand with these folders): without the
+    # registrar its users could not call, so it starts now unless something answers there.
+    if [ -s "$SIP_DIR/subscriber" ] && ! pellion_sip_answers; then pellion_sip_start; fi
   fi
   : >"$SERVER_WINDOWS/$1"
 }

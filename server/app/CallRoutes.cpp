@@ -1,7 +1,9 @@
 // In-app call statuses and the notice of an ordinary phone call. A status goes to the peer
 // ("opt_uid") as "notify_call_status" with the sender taken from the session, never from the
-// request; an invitation to someone who refuses calls is answered 405 and not relayed, one to
-// someone with no open link is kept for him and answered with "api_ios_backed".
+// request; an invitation to someone who refuses calls is answered 405 and not relayed. Statuses
+// are live signalling: they go to the peer's open links only and nothing is kept for later (an
+// invitation replayed at his next sign-in would start a call set-up that nobody ends); an
+// invitation to someone with no open link is answered with "api_ios_backed".
 #include "RouteTable.h"
 #include "ServerModules.h"
 
@@ -65,7 +67,7 @@ public:
                             {QStringLiteral("status"), status}};
         callCopyEntry(body, content);
         const bool online = ctx.isOnline(peer);
-        if (!ctx.pushKept(peer, kCallStatusNotice, content)) return error(500, QStringLiteral("服务器错误"));
+        ctx.pushTo(peer, {{QStringLiteral("type"), kCallStatusNotice}, {QStringLiteral("content"), content}});
         if (invite && !online) return ok(QVariantMap{{QStringLiteral("status"), QStringLiteral("api_ios_backed")}});
         return ok();
     }

@@ -1,8 +1,6 @@
 // The call screen and the incoming-call alert as the user meets them: what the status line
 // and the talk time show for each code, the sounds, what the hang-up sends, the toggles, and
 // the two buttons of the alert.
-#include <QtTest/QTest>
-
 #include "CallTestSupport.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNIconCodes.h"
@@ -10,12 +8,6 @@
 #include "uikit/PNIcon.h"
 
 using namespace callstest;
-
-namespace {
-
-void press(platform::Button* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(b->width() / 2, b->height() / 2)); }
-
-}  // namespace
 
 TEST_F(CallTest, ScreenCodesTable) {
     struct Case {
@@ -117,6 +109,11 @@ TEST_F(CallTest, IncomingAlertAcceptOpensTheAnsweringScreenRefuseTellsThePeer) {
         ASSERT_TRUE(alert);
         EXPECT_EQ(session.callPopView().data(), alert);
         engine.log.clear();
+        bool rejectSentBeforeDecline = false;
+        engine.onTerminate = [&] {
+            for (const auto& f : server.frames(QStringLiteral("api.phoneHandler.update_call_status")))
+                if (f.body.value(QStringLiteral("status")) == QLatin1String("api_call_reject")) rejectSentBeforeDecline = true;
+        };
         press(alert->buttonWithTitle(accept ? QStringLiteral("接受") : QStringLiteral("拒绝")));
         QApplication::processEvents();
         EXPECT_TRUE(platform::UserDefaults::standard().boolForKey(GetData::kHandleCalledKey));
@@ -128,14 +125,40 @@ TEST_F(CallTest, IncomingAlertAcceptOpensTheAnsweringScreenRefuseTellsThePeer) {
             press(callScreen()->hangUpButton());
         } else {
             EXPECT_FALSE(callScreen());
-            EXPECT_TRUE(engine.log.contains("terminate"));
+            // The SIP call is declined only once the server has the refusal.
+            ASSERT_TRUE(testsupport::waitUntil([&] { return engine.log.contains("terminate"); }));
+            EXPECT_TRUE(rejectSentBeforeDecline);
             EXPECT_TRUE(waitForStatus("api_call_reject"));
             // Logged as refused by the user and read: it is not a missed call.
             EXPECT_EQ(logRows().first(), std::make_pair(4, true));
             EXPECT_FALSE(session.isBeginCall());
             EXPECT_FALSE(session.callPopView());
         }
+        engine.onTerminate = nullptr;
         sipCall(13);
         tick(3000);
     }
+}
+
+TEST_F(CallTest, WithoutAMicrophoneTheCalleeIsStillAskedAndACallStillGoesOut) {
+    platform::AudioDevices::setInputFactory([] { return std::unique_ptr<platform::AudioInputDevice>(); });
+    // Called: the request shows and can be refused.
+    session.doSomethingAfterGetCallStatus("api_call_invite", kPeer, PNEnterInfo());
+    ASSERT_TRUE(session.isBeginCall());
+    sipCall(1);
+    auto* alert = testsupport::lastAlertOf<AlertView_GetCall>();
+    ASSERT_TRUE(alert);
+    ASSERT_TRUE(alert->isVisible());
+    press(alert->buttonWithTitle(QStringLiteral("拒绝")));
+    EXPECT_TRUE(waitForStatus("api_call_reject"));
+    sipCall(13);
+    tick(3000);
+
+    // Calling: the call goes out, and the caller is told the peer will not hear him.
+    AlertView_Manager::shared().removeAllAlertViews();
+    session.callWithUid(kPeer, true, nullptr);
+    QApplication::processEvents();
+    ASSERT_TRUE(callScreen());
+    EXPECT_TRUE(waitForStatus("api_call_invite"));
+    EXPECT_TRUE(testsupport::shownAlertMessages().contains(QStringLiteral("没有找到麦克风，通话中对方听不到您说话")));
 }

@@ -146,6 +146,110 @@ TEST_F(CallTest, OnlyTheInvitedPeerMayRingThePhone) {
     EXPECT_EQ(codes, QStringList({"1"}));
 }
 
+TEST_F(CallTest, OtherSipCallsEndingLeaveThisCallAlone) {
+    // Set-up: 1002's call rings, the alert names him.
+    session.doSomethingAfterGetCallStatus("api_call_invite", kPeer, PNEnterInfo());
+    sipCall(kIncoming);
+    auto* alert = testsupport::lastAlertOf<AlertView_GetCall>();
+    ASSERT_TRUE(alert);
+    // A stranger rings meanwhile: turned away busy; the end of his call is his alone.
+    engine.remoteUser = QStringLiteral("9999");
+    sipCall(kIncoming, 2);
+    sipCall(kEnd, 2);
+    sipCall(18, 2);  // Released
+    EXPECT_EQ(engine.log.last(), "decline");
+    EXPECT_TRUE(session.isBeginCall());
+    EXPECT_TRUE(alert->isVisible()) << "the callee can still answer";
+    EXPECT_EQ(session.callPopView().data(), alert);
+    EXPECT_EQ(codes, QStringList({"1"}));
+
+    // Answered and connected; a stranger's call left ringing during it ends by itself.
+    engine.remoteUser = kPeer;
+    press(alert->buttonWithTitle(QStringLiteral("接受")));
+    QApplication::processEvents();
+    sipCall(kConnected);
+    sipCall(kStreams);
+    ASSERT_TRUE(session.isCalling());
+    engine.remoteUser = QStringLiteral("9998");
+    sipCall(kIncoming, 3);
+    sipCall(kEnd, 3);
+    EXPECT_TRUE(session.isCalling());
+    EXPECT_TRUE(session.isBeginCall());
+    EXPECT_FALSE(codes.contains("13"));
+    // So a third party's invitation is still answered busy, and the call's own end ends it.
+    session.doSomethingAfterGetCallStatus("api_call_invite", QStringLiteral("1003"), PNEnterInfo());
+    ASSERT_TRUE(waitForStatus("api_call_busy"));
+    engine.remoteUser = kPeer;
+    sipCall(kEnd);
+    EXPECT_FALSE(session.isCalling());
+    EXPECT_EQ(codes.last(), "13");
+}
+
+TEST_F(CallTest, ACalleeWhoseCallerNeverRingsIsFreeAgainAfterTheWait) {
+    // An invitation whose caller never places the SIP call (he gave up, or it was stale).
+    session.doSomethingAfterGetCallStatus("api_call_invite", kPeer, PNEnterInfo());
+    ASSERT_TRUE(session.isBeginCall());
+    tick((GetData::kConnectWaitTicks - 1) * 1000);
+    EXPECT_TRUE(session.isBeginCall()) << "waits as long as a caller waits for his connection";
+    tick(2000);
+    EXPECT_FALSE(session.isBeginCall());
+    // The next invitation is a call again, not answered busy.
+    CD_UserManager::saveWithDictionary({{"uid", "1003"}, {"nickname", QStringLiteral("孙八")}});
+    session.doSomethingAfterGetCallStatus("api_call_invite", QStringLiteral("1003"), PNEnterInfo());
+    EXPECT_TRUE(session.isBeginCall());
+    EXPECT_EQ(session.callUid(), QStringLiteral("1003"));
+    EXPECT_FALSE(sentStatuses().contains("api_call_busy"));
+    // A call that did ring is not cut by that wait: its own end ends it.
+    engine.remoteUser = QStringLiteral("1003");
+    sipCall(kIncoming);
+    tick((GetData::kConnectWaitTicks + 5) * 1000);
+    EXPECT_TRUE(session.isBeginCall());
+    ASSERT_TRUE(testsupport::lastAlertOf<AlertView_GetCall>());
+    EXPECT_TRUE(testsupport::lastAlertOf<AlertView_GetCall>()->isVisible());
+}
+
+TEST_F(CallTest, AnUnknownCallersAlertComesWhileHisCallRingsOnly) {
+    const QString route = QStringLiteral("api.userHandler.get_user_info");
+    server.onRoute(route, [](const testsupport::WsFrame&) -> std::optional<QVariantMap> { return std::nullopt; });
+    // The incoming-call alert on screen that names the caller, if any.
+    auto visibleAlert = [](const QString& name) -> AlertView_GetCall* {
+        for (AlertView_Base* w : AlertView_Manager::shared().alertViews())
+            if (auto* alert = qobject_cast<AlertView_GetCall*>(w); alert && alert->isVisible() && alert->callerText().contains(name))
+                return alert;
+        return nullptr;
+    };
+    // A look-up of 1009 is already out when his call rings: the ring waits for its answer.
+    session.getUserInfoFromServerBy(QStringLiteral("1009"), [](const QVariantMap&) {});
+    const auto asked = server.waitForFrame(route);
+    ASSERT_TRUE(asked);
+    session.doSomethingAfterGetCallStatus("api_call_invite", QStringLiteral("1009"), PNEnterInfo());
+    engine.remoteUser = QStringLiteral("1009");
+    sipCall(kIncoming);
+    EXPECT_FALSE(visibleAlert(QString()));
+    server.reply(asked->id, {{"code", 200}, {"data", QVariantMap{{"uid", "1009"}, {"nickname", QStringLiteral("赵六")}}}});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return visibleAlert(QString()) != nullptr; }));
+    EXPECT_EQ(visibleAlert(QString())->callerText(), QStringLiteral("赵六请求与您通话"));
+    EXPECT_EQ(server.frames(route).size(), 1) << "one look-up per uid";
+    sipCall(kEnd);
+    EXPECT_FALSE(session.callPopView());
+    tick(1000);  // the alert fades out
+    EXPECT_FALSE(visibleAlert(QStringLiteral("赵六")));
+
+    // 1010 rings and gives up before his look-up is answered: the answer shows nothing.
+    server.clearFrames();
+    session.doSomethingAfterGetCallStatus("api_call_invite", QStringLiteral("1010"), PNEnterInfo());
+    engine.remoteUser = QStringLiteral("1010");
+    sipCall(kIncoming);
+    const auto late = server.waitForFrame(route);
+    ASSERT_TRUE(late);
+    sipCall(kEnd);
+    server.reply(late->id, {{"code", 200}, {"data", QVariantMap{{"uid", "1010"}, {"nickname", QStringLiteral("钱七")}}}});
+    ASSERT_TRUE(testsupport::waitUntil([] { return CD_UserManager::getUserByUid(QStringLiteral("1010")) != nullptr; }));
+    tick(1000);
+    EXPECT_FALSE(visibleAlert(QStringLiteral("钱七")));
+    EXPECT_FALSE(session.callPopView());
+}
+
 TEST_F(CallTest, EndReplaysTheCallHistoryOnceUnlessTheAnswerDidAlready) {
     auto* replays = new int(0);
     std::unique_ptr<int> own(replays);

@@ -5,6 +5,7 @@
 // alert open as they do in the app; and the call screens' hooks installed.
 #include <gtest/gtest.h>
 
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 
 #include "AlertChecks.h"
@@ -30,6 +31,7 @@
 #include "foundation/UserDefaults.h"
 #include "media/Audio.h"
 #include "store/ObjectStore.h"
+#include "ui/Button.h"
 #include "ui/NavigationController.h"
 #include "ui/ViewController.h"
 #include "ui/Window.h"
@@ -39,13 +41,18 @@ namespace callstest {
 inline const QString kMe = QStringLiteral("1001");
 inline const QString kPeer = QStringLiteral("1002");
 
+// A tap on a button where a person taps it.
+inline void press(platform::Button* b) {
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(b->width() / 2, b->height() / 2));
+}
+
 // The SIP core as the tests script it: what the session asked of it, in order.
 class FakeEngine : public CallEngine {
 public:
     QStringList log;  // "start", "sync", "call:<uid>", "decline", "terminate", "accept", "destroy", ...
     bool ready = false;
     bool current = false;
-    QString remoteUser;
+    QString remoteUser = kPeer;  // the SIP user of the calls the core reports
 
     bool isReady() const override { return ready; }
     void start(const QString& uid, const QString& host, int port, const QString&) override {
@@ -65,7 +72,9 @@ public:
     QString remoteUserOf(const QVariantMap&) const override { return remoteUser; }
     void declineBusy(const QVariantMap&) override { log << "decline"; }
     bool hasCurrentCall() const override { return current; }
+    std::function<void()> onTerminate;  // runs as the call is terminated
     void terminateCurrentCall() override {
+        if (onTerminate) onTerminate();
         log << "terminate";
         current = false;
     }
@@ -188,9 +197,10 @@ protected:
         return out;
     }
 
-    void sipCall(int state) {
+    // A state of the SIP call `call` (the core's handle; 1 unless a test has several calls).
+    void sipCall(int state, quintptr call = 1) {
         platform::NotificationCenter::defaultCenter().post(QStringLiteral("LinphoneCallUpdate"), QVariant(),
-                                                           {{"call", quintptr(1)}, {"state", state}});
+                                                           {{"call", call}, {"state", state}});
     }
     void sipRegistered(int state = 2) {
         platform::NotificationCenter::defaultCenter().post(QStringLiteral("LinphoneRegistrationUpdate"), QVariant(),

@@ -28,19 +28,16 @@ TEST_F(LookupTest, OrganisationNameOnlyOnSuccess) {
 
 TEST_F(LookupTest, OneUserInfoRequestPerUidUntilAnswerOrTimeOut) {
     int calls = 0;
-    GetDataHooks::update([&](GetDataHooks& h) {
-        h.showIncomingCallAlert = [&](const QVariantMap& caller) -> QWidget* {
-            ++calls;
-            EXPECT_EQ(caller.value("nickname"), "Caller");
-            return nullptr;
-        };
-    });
+    const auto stored = [&](const QVariantMap& person) {
+        ++calls;
+        EXPECT_EQ(person.value("nickname"), "Caller");
+    };
     server.onRoute("api.userHandler.get_user_info",
                    [](const testsupport::WsFrame&) -> std::optional<QVariantMap> { return std::nullopt; });
-    session.getUserInfoFromServerBy("55", "receiveCall");
-    session.getUserInfoFromServerBy("55", "receiveCall");
+    session.getUserInfoFromServerBy("55", stored);
+    session.getUserInfoFromServerBy("55", stored);
     // Another uid's look-up, sent after both, arrives after anything they sent.
-    session.getUserInfoFromServerBy("56", "receiveCall");
+    session.getUserInfoFromServerBy("56", stored);
     ASSERT_TRUE(waitUntil([&] { return server.frames("api.userHandler.get_user_info").size() >= 2; }));
     const auto frames = server.frames("api.userHandler.get_user_info");
     ASSERT_EQ(frames.size(), 2);
@@ -51,10 +48,15 @@ TEST_F(LookupTest, OneUserInfoRequestPerUidUntilAnswerOrTimeOut) {
     // No answer: the mark goes with the time-out and the next look-up is sent.
     clock.advance(GetData::kMessageTimeoutMs + 1000);
     EXPECT_FALSE(session.isUserInfoRequestInFlight("55"));
-    server.replyTo("api.userHandler.get_user_info",
-                   {{"code", 200}, {"data", QVariantMap{{"uid", "55"}, {"nickname", "Caller"}}}});
-    session.getUserInfoFromServerBy("55", "receiveCall");
-    ASSERT_TRUE(waitUntil([&] { return calls == 1; }));
+    server.clearFrames();
+    session.getUserInfoFromServerBy("55", stored);
+    // Asked again while that one is out: both hear its one answer.
+    session.getUserInfoFromServerBy("55", stored);
+    const auto asked = server.waitForFrame("api.userHandler.get_user_info");
+    ASSERT_TRUE(asked);
+    server.reply(asked->id, {{"code", 200}, {"data", QVariantMap{{"uid", "55"}, {"nickname", "Caller"}}}});
+    ASSERT_TRUE(waitUntil([&] { return calls == 2; }));
+    EXPECT_EQ(server.frames("api.userHandler.get_user_info").size(), 1);
     EXPECT_FALSE(session.isUserInfoRequestInFlight("55"));
     const auto user = CD_UserManager::getUserByUid("55");
     ASSERT_TRUE(user);

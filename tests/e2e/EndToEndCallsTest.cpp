@@ -4,7 +4,9 @@
 // screen, and both call logs hold the call; a callee in an ordinary phone call ends the call
 // with its own status; an app started again after a crash is rung through its alert. SIPp
 // stands for what two apps cannot show: a SIP phone other than the app, signed in at the
-// registrar as a user, is turned away as busy without an alert. A callee who never answers
+// registrar as a user, is turned away as busy without an alert; one that calls a caller during
+// the set-up, or is left ringing during a call, leaves that call its state (a third caller
+// still meets busy). A callee who never answers
 // ends the caller's screen after the connection wait.
 #include <QtCore/QCryptographicHash>
 
@@ -202,6 +204,83 @@ TEST_F(EndToEndCallsTest, AForeignSipPhoneRingingAWaitingCalleeIsTurnedAwayBusyW
     ASSERT_TRUE(log) << shown(two).toStdString();
     const QVariantList rows = log->value(QStringLiteral("rows")).toList();
     EXPECT_EQ(rows.first().toMap().value(QStringLiteral("type")).toInt(), 2);
+}
+
+TEST_F(EndToEndCallsTest, AForeignSipPhoneRingingACallerDuringTheSetUpLeavesHisCallItsState) {
+    auto users = loggedInTogether({1, 2, 3});
+    for (const auto& d : users) ASSERT_TRUE(watching(*d));
+    DriverProcess& one = *users[0];
+    DriverProcess& two = *users[1];
+    DriverProcess& three = *users[2];
+    // 1's call rings at 2: 1 is setting up, his SIP call placed.
+    one.command(QStringLiteral("call-chat 1002"));
+    ASSERT_TRUE(two.waitFor(QStringLiteral("call_alert"), alertNaming(QStringLiteral("王建国")), kCallWaitMs))
+        << shown(one).toStdString() << " / " << shown(two).toStdString();
+    ASSERT_TRUE(one.waitFor(QStringLiteral("call_screen"), screenStatus(QStringLiteral("呼叫中...")), kCallWaitMs))
+        << shown(one).toStdString();
+
+    // A SIP phone that is not the app (user 4's credentials) calls 1 in that moment: his core
+    // saw that call come and end.
+    const QString loginHash =
+        QString::fromLatin1(QCryptographicHash::hash(QByteArrayLiteral("123456"), QCryptographicHash::Sha1).toHex());
+    testsupport::SippProcess phone;
+    phone.signInAs(e2e::uidOf(4), loginHash);
+    ASSERT_TRUE(phone.startClient(QStringLiteral("foreign_caller.xml"), registrar.hostPort(),
+                                  {QStringLiteral("user"), e2e::uidOf(4), QStringLiteral("callee"), e2e::uidOf(1)}));
+    ASSERT_EQ(phone.waitForExit(kCallWaitMs), 0) << phone.output().toStdString() << phone.messages().toStdString();
+    ASSERT_TRUE(one.waitFor(QStringLiteral("call_sip"), sipState(LinphoneManager::CallEnd), kCallWaitMs))
+        << shown(one).toStdString();
+
+    // 2 answers; 1 is in his call, so 3's call to him is answered busy.
+    two.command(QStringLiteral("call-answer 接受"));
+    ASSERT_TRUE(one.waitFor(QStringLiteral("call_screen"), screenStatus(QStringLiteral("通话中...")), kCallWaitMs))
+        << shown(one).toStdString();
+    three.command(QStringLiteral("call-chat 1001"));
+    ASSERT_TRUE(three.waitFor(QStringLiteral("call_screen"), screenStatus(QStringLiteral("对方正在通话中!")), kCallWaitMs))
+        << shown(three).toStdString() << " / " << shown(one).toStdString();
+    one.command(QStringLiteral("call-hangup"));
+    ASSERT_TRUE(two.waitFor(QStringLiteral("call_screen"), screenStatus(QStringLiteral("通话结束!")), kCallWaitMs))
+        << shown(two).toStdString();
+}
+
+TEST_F(EndToEndCallsTest, AForeignSipPhoneLeftRingingDuringACallLeavesTheCallItsState) {
+    auto users = loggedInTogether({1, 2, 3});
+    for (const auto& d : users) ASSERT_TRUE(watching(*d));
+    DriverProcess& one = *users[0];
+    DriverProcess& two = *users[1];
+    DriverProcess& three = *users[2];
+    one.command(QStringLiteral("call-chat 1002"));
+    ASSERT_TRUE(two.waitFor(QStringLiteral("call_alert"), alertNaming(QStringLiteral("王建国")), kCallWaitMs))
+        << shown(one).toStdString() << " / " << shown(two).toStdString();
+    two.command(QStringLiteral("call-answer 接受"));
+    ASSERT_TRUE(two.waitFor(QStringLiteral("call_screen"), screenStatus(QStringLiteral("通话中...")), kCallWaitMs))
+        << shown(two).toStdString();
+
+    // A SIP phone that is not the app (user 4's credentials) rings 2 during the call and gives
+    // up after two seconds: 2's core saw that call come and end.
+    const QString loginHash =
+        QString::fromLatin1(QCryptographicHash::hash(QByteArrayLiteral("123456"), QCryptographicHash::Sha1).toHex());
+    testsupport::SippProcess phone;
+    phone.signInAs(e2e::uidOf(4), loginHash);
+    ASSERT_TRUE(phone.startClient(QStringLiteral("foreign_ringing.xml"), registrar.hostPort(),
+                                  {QStringLiteral("user"), e2e::uidOf(4), QStringLiteral("callee"), e2e::uidOf(2)}));
+    ASSERT_EQ(phone.waitForExit(kCallWaitMs), 0) << phone.output().toStdString() << phone.messages().toStdString();
+    ASSERT_TRUE(two.waitFor(QStringLiteral("call_sip"), sipState(LinphoneManager::CallEnd), kCallWaitMs));
+
+    // 2 is still in his call: 3's call is answered busy, and 2 sees no alert for it.
+    three.command(QStringLiteral("call-chat 1002"));
+    ASSERT_TRUE(three.waitFor(QStringLiteral("call_screen"), screenStatus(QStringLiteral("对方正在通话中!")), kCallWaitMs))
+        << shown(three).toStdString() << " / " << shown(two).toStdString();
+    EXPECT_EQ(two.count(QStringLiteral("call_alert"), [](const QVariantMap& e) {
+        const QString text = e.value(QStringLiteral("text")).toString();
+        return !text.isEmpty() && !text.contains(QStringLiteral("王建国"));
+    }), 0) << shown(two).toStdString();
+    // The call itself goes on to its own end.
+    ASSERT_TRUE(one.waitFor(QStringLiteral("call_screen"), screenStatus(QStringLiteral("通话中...")), kCallWaitMs));
+    one.command(QStringLiteral("call-hangup"));
+    ASSERT_TRUE(two.waitFor(QStringLiteral("call_screen"), screenStatus(QStringLiteral("通话结束!")), kCallWaitMs))
+        << shown(two).toStdString();
+    ASSERT_TRUE(two.waitFor(QStringLiteral("call_screen"), screenGone(), kCallWaitMs));
 }
 
 TEST_F(EndToEndCallsTest, ACalleeWhoNeverAnswersEndsTheCallersScreenAfterTheConnectionWait) {

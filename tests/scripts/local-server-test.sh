@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # run.sh's local server belongs to all its windows: closing the first window leaves the server
 # to the second, the last window to close stops it, `run.sh --stop-server` stops it at once, and
-# a server that run.sh did not start is never stopped by it. Codes the server prints on its
-# console reach the window's terminal.
+# a server that run.sh did not start is never stopped by it, though its registrar is started
+# when it names one. Codes the server prints on its console reach the window's terminal.
 #
 # Each "window" is a shell that sources scripts/local-server.sh as run.sh does and then waits
 # for its app, here a wait on a fifo the test closes. Usage: local-server-test.sh BUILD_DIR
@@ -102,6 +102,25 @@ close_window fourth
 until_true test ! -e "$XDG_DATA_HOME/pellion-server/windows/${window_pid[fourth]}" || fail "the fourth window never left"
 answers || fail "a server run.sh did not start was stopped"
 kill "$foreign"; wait "$foreign" 2>/dev/null || true
+
+# A server that answers without its registrar (started by hand with run.sh's folders, or left
+# by a run whose registrar ended) names the registrar in its login reply: a window that joins it
+# starts the registrar, and the last window to leave stops the registrar only.
+if [ -n "$sip_pid" ]; then
+  "$BUILD_DIR/pellion-server" --http "$PELLION_SERVER_HTTP_PORT" --ws "$PELLION_SERVER_WS_PORT" \
+    --data "$XDG_DATA_HOME/pellion-server" --sip "127.0.0.1:$PELLION_SIP_PORT" \
+    --sip-dir "$XDG_DATA_HOME/pellion-server/sip" >/dev/null 2>&1 &
+  by_hand=$!
+  until_true answers || fail "the server started by hand did not start"
+  sip_answers && fail "a registrar answers before any window joined"
+  open_window fifth
+  until_true sip_answers || fail "a window joined a server that names a registrar and none started"
+  close_window fifth
+  until_true test ! -e "$XDG_DATA_HOME/pellion-server/windows/${window_pid[fifth]}" || fail "the fifth window never left"
+  until_true not sip_answers || fail "the registrar outlived the last window"
+  answers || fail "a server run.sh did not start was stopped"
+  kill "$by_hand"; wait "$by_hand" 2>/dev/null || true
+fi
 
 [ "$failures" -eq 0 ] && echo "local server ownership: all cases pass"
 exit "$failures"

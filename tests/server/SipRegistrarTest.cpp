@@ -1,6 +1,7 @@
 // The local server's side of the SIP registrar: the login reply names the registrar given with
 // --sip, and --sip-dir keeps the registrar's credential table (username = uid, ha1 of the login
-// hash for the SIP host as realm) current, whole and private.
+// hash for the SIP host as realm) current, whole and private. The registrar itself relays no
+// request within a call it did not set up.
 #include <gtest/gtest.h>
 
 #include <QtCore/QCryptographicHash>
@@ -9,8 +10,10 @@
 
 #include <sys/stat.h>
 
+#include "KamailioProcess.h"
 #include "ServerProcess.h"
 #include "ServerTestClient.h"
+#include "SippProcess.h"
 #include "TestHelpers.h"
 
 namespace {
@@ -92,6 +95,25 @@ TEST(SipRegistrar, WithoutTheSwitchTheLoginNamesNoneAndBadValuesStopTheStart) {
         EXPECT_FALSE(refused.start({QStringLiteral("--sip"), QString::fromUtf8(bad)})) << bad;
         EXPECT_TRUE(refused.output().isEmpty() || !refused.running()) << bad;
     }
+}
+
+TEST(SipRegistrar, RelaysNoRequestWithinACallItDidNotSetUp) {
+    ASSERT_FALSE(testsupport::KamailioProcess::program().isEmpty()) << "kamailio is not installed";
+    testsupport::KamailioProcess registrar;
+    testsupport::ServerProcess server;
+    ASSERT_TRUE(server.start({QStringLiteral("--sip"), registrar.hostPort(), QStringLiteral("--sip-dir"), registrar.dbDir()}))
+        << server.output().toStdString();
+    ASSERT_TRUE(registrar.start()) << registrar.output().toStdString();
+    // A phone the stray request names as its destination.
+    testsupport::SippProcess phone;
+    ASSERT_TRUE(phone.start(QStringLiteral("bye_answerer.xml")));
+    // Anybody can write a To tag and a Route through the registrar: refused, not relayed.
+    testsupport::SippProcess stranger;
+    ASSERT_TRUE(stranger.startClient(QStringLiteral("stray_bye.xml"), registrar.hostPort(),
+                                     {QStringLiteral("target"), QStringLiteral("1002"), QStringLiteral("targetport"),
+                                      QString::number(phone.port())}));
+    EXPECT_EQ(stranger.waitForExit(), 0) << stranger.messages().toStdString() << registrar.output().toStdString();
+    EXPECT_FALSE(phone.messages().contains(QLatin1String("BYE"))) << phone.messages().toStdString();
 }
 
 }  // namespace

@@ -100,6 +100,25 @@ TEST_F(SipTest, TheCoreFileKeepsOnlyTheHa1AndOnlyForItsOwner) {
     EXPECT_TRUE(QFileInfo::exists(platform::Paths::documents() + QStringLiteral("/.linphonerc")));
 }
 
+TEST_F(SipTest, SigningOutClearsTheAccountFromTheFileAlsoWithoutACore) {
+    ASSERT_TRUE(startCore());
+    setAccount(QStringLiteral("1001"), QStringLiteral("127.0.0.1:9"), kLoginHash);
+    // The after-call delay ended the core: only the file holds the account now.
+    LinphoneManager::instance().destroyLibLinphone();
+    const QString rc = LinphoneManager::documentFile(QStringLiteral(".linphonerc"));
+    const QString ha1 = LinphoneCoreSettingsStore::ha1(QStringLiteral("1001"), QStringLiteral("127.0.0.1"), kLoginHash);
+    ASSERT_TRUE(readFile(rc).contains(ha1));
+
+    GetData::data().removeCallAccount();
+    const QString after = readFile(rc);
+    EXPECT_FALSE(after.contains(ha1));
+    EXPECT_FALSE(after.contains(QLatin1String("sip:1001@")));
+    // A core started later (the next user's first call) finds no account.
+    ASSERT_TRUE(startCore());
+    EXPECT_EQ(linphone_core_get_default_account(LinphoneManager::getLc()), nullptr);
+    EXPECT_EQ(linphone_core_get_auth_info_list(LinphoneManager::getLc()), nullptr);
+}
+
 TEST_F(SipTest, AnAccountSurvivesARestartAndTwoStartsMakeOneCore) {
     SippProcess registrar;
     ASSERT_TRUE(registrar.start(QStringLiteral("register.xml"), registrarSets(QStringLiteral("1001"), kLoginHash), 2));

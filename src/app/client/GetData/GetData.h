@@ -224,9 +224,11 @@ public:
     static QString callStatusText(int status);
     // Starts an outgoing call (callerIsMe) or prepares this phone to answer an invitation.
     void callWithUid(const QString& uid, bool callerIsMe, const std::shared_ptr<PNEnterInfo>& enterInfo);
-    // Sends one status to the peer and writes the sender's call-log record.
+    // Sends one status to the peer and writes the sender's call-log record. `answered` runs
+    // once the server has answered the status (at once when there is no link to send it on).
     void updateMyCallStatusToServerBy(int status, const QString& toUid,
-                                      const std::shared_ptr<PNEnterInfo>& enterInfo);
+                                      const std::shared_ptr<PNEnterInfo>& enterInfo,
+                                      std::function<void()> answered = {});
     // A pushed "notify_call_status": the status text, its sender and the entry context.
     void doSomethingAfterGetCallStatus(const QString& status, const QString& optUid,
                                        const PNEnterInfo& enterInfo);
@@ -239,6 +241,9 @@ public:
     void unRegisterSip();
     // Ends the call state and schedules the SIP shutdown.
     void callEnd();
+    // Shows the incoming-call alert for the caller (a person's "uid", "thumbnail_avatar_url",
+    // "nickname") while his SIP call still rings unanswered; otherwise nothing.
+    void showIncomingCallAlertFor(const QVariantMap& caller);
     // An ordinary phone call starts ringing or dialling.
     void haveSystemPhone();
     // Replays the call as a "notify_call_status" notice: online, or handled locally.
@@ -585,8 +590,11 @@ public:
     void getUserNameByUid(const QString& uid,
                           std::function<void(std::shared_ptr<CD_User>)> callback);
     // Stores the person, then "pushToMainView" opens the home screen and "receiveCall" shows
-    // the incoming-call alert. One request per uid at a time.
+    // the incoming-call alert (while that call rings). One request per uid at a time: asked
+    // while one is out, the action waits for that request's answer.
     void getUserInfoFromServerBy(const QString& uid, const QString& action);
+    // The same with the stored person's data handed to `stored`.
+    void getUserInfoFromServerBy(const QString& uid, std::function<void(const QVariantMap&)> stored);
     void getOrgInfoFromServerBy(const QString& orgId,
                                 std::function<void(std::shared_ptr<CD_Organization>)> callback);
     void getQunInfoFromServerBy(const QString& qid,
@@ -1034,8 +1042,13 @@ private:
     void resendAnnouncementBy(const MessagePtr& message);
     void finishAnnouncementAnswer(const MessagePtr& message, const QVariant& reply);
     static void markAnnouncementFailed(const Message& message);
-    // uid -> the generation of its look-up under way (main thread only).
-    QHash<QString, quint64> userInfoInFlight_;
+    // uid -> its look-up under way: the generation and who waits for the answer (main thread
+    // only).
+    struct UserInfoLookup {
+        quint64 generation = 0;
+        QList<std::function<void(const QVariantMap&)>> waiting;
+    };
+    QHash<QString, UserInfoLookup> userInfoInFlight_;
     quint64 userInfoGeneration_ = 0;
 
     GetDataField<QString> audioOrPictureColor_;

@@ -3,6 +3,7 @@
 // call-log records and the replays that keep the call-history conversation row current. The
 // call screen follows through "postCallStateToUI". Main thread only; the SIP core is reached
 // through CallEngine so that tests can script it.
+#include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
 #include <QtWidgets/QWidget>
 
@@ -26,8 +27,10 @@
 #include "foundation/Dispatch.h"
 #include "foundation/Keychain.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/Paths.h"
 #include "foundation/Reachability.h"
 #include "foundation/UserDefaults.h"
+#include "media/Audio.h"
 #include "stores/CallLog.h"
 #include "ui/NavigationController.h"
 
@@ -51,6 +54,16 @@ constexpr int kLateErrorFirstTick = 40, kLateErrorLastTick = 59;
 
 // Identifies the session's observers of the SIP notifications.
 int g_sipObserver;
+
+// The SIP call of the current set-up: the one the invited peer rang this phone with, or the one
+// this phone placed to the peer; 0 before either. The SIP core may hold other calls (a stranger
+// turned away, one left ringing during a call): their reports are not this call's and change
+// nothing, above all their End, which would otherwise end this call's state and hide its alert.
+quintptr g_sipCall = 0;
+
+quintptr callHandleOf(const QVariantMap& callUpdate) {
+    return callUpdate.value(QStringLiteral("call")).value<quintptr>();
+}
 
 enum CallUiCode {
     kUiPlacing = 6, kUiPeerRegisterFailure = 21, kUiUnreachable = 22, kUiCalling = 23,
@@ -111,7 +124,8 @@ QString GetData::callStatusText(int status) {
 }
 
 void GetData::updateMyCallStatusToServerBy(int status, const QString& toUid,
-                                           const std::shared_ptr<PNEnterInfo>& enterInfo) {
+                                           const std::shared_ptr<PNEnterInfo>& enterInfo,
+                                           std::function<void()> answered) {
     const QString text = callStatusText(status);
     const PNEnterInfo enter = enterOrNone(enterInfo);
     switch (status) {
@@ -137,7 +151,10 @@ void GetData::updateMyCallStatusToServerBy(int status, const QString& toUid,
         params.insert(QStringLiteral("enter_type"), enterInfo->enterType());
     }
     const std::shared_ptr<Velaro> velaro = velaroInstance();
-    if (!velaro) return;
+    if (!velaro) {
+        if (answered) answered();
+        return;
+    }
     VelaroCallback done;
     if (status == 4) {
         done = [this, toUid](const QVariant& reply) {
@@ -158,6 +175,12 @@ void GetData::updateMyCallStatusToServerBy(int status, const QString& toUid,
                 setConnectCallTimer(platform::Timer::schedule(kCallTickMs, true, [this] { connectCall(); }));
                 postUi(kUiPeerInBackground);
             }
+        };
+    }
+    if (answered) {
+        done = [answered, first = std::move(done)](const QVariant& reply) {
+            answered();
+            if (first) first(reply);
         };
     }
     velaro->requestWithRoute(kUpdateCallStatusRoute, params, done);
@@ -184,12 +207,12 @@ void GetData::callWithUid(const QString& uid, bool callerIsMe,
         AlertView_Alert::alertWithTitle(QStringLiteral("温馨提示"), QStringLiteral("拨打Pellion电话失败，请稍后再试"));
         return;
     }
-    ShareMethodsClient::checkMicrophonePermission([this, uid, callerIsMe, enterInfo](int granted) {
-        if (!granted) return;
+    const auto begin = [this, uid, callerIsMe, enterInfo] {
         if (callerIsMe && platform::Reachability::shared().isReachableViaWWAN())
             ShareMethodsClient::showAlertBy(QStringLiteral("您当前处于2G/3G/4G状态，拨打Pellion电话会耗费较多流量"));
         setIsOneUserRegister(false);
         setIsBeginCall(true);
+        g_sipCall = 0;
         setCallUid(uid);
         setCallerIsMe(callerIsMe);
         setCallSecond(0);
@@ -204,6 +227,18 @@ void GetData::callWithUid(const QString& uid, bool callerIsMe,
             stopTimer(inviteCallTimer());
             setInviteCallTimer(platform::Timer::schedule(kCallTickMs, true, [this] { inviteCall(); }));
             postUi(kUiCalling);
+        } else {
+            // The callee waits for the caller's SIP call as long as a caller waits for its
+            // connection. A caller gone by then (it gave up, ended, or was never there) leaves
+            // no set-up behind that would answer every later invitation busy.
+            setInviteCallSecond(0);
+            stopTimer(inviteCallTimer());
+            setInviteCallTimer(platform::Timer::schedule(kCallTickMs, true, [this] {
+                setInviteCallSecond(inviteCallSecond() + 1);
+                if (inviteCallSecond() < kConnectWaitTicks) return;
+                stopTimer(inviteCallTimer());
+                if (isBeginCall() && !this->callerIsMe() && !g_sipCall) callEnd();
+            }));
         }
 
         CallEngine& engine = CallEngine::current();
@@ -231,6 +266,16 @@ void GetData::callWithUid(const QString& uid, bool callerIsMe,
             const QVariantMap replay = replayOf(uid);
             platform::runOnMainAfter(kCallHistoryReplayMs, [this, replay] { recordCallogHandle(replay); });
         }
+    };
+    // A machine without a capture device still calls: the SIP core sends a file's sound in place
+    // of the voice. The caller is told; a callee still gets the request, to answer or refuse.
+    if (!platform::AudioDevices::hasInput()) {
+        if (callerIsMe) ShareMethodsClient::showAlertBy(QStringLiteral("没有找到麦克风，通话中对方听不到您说话"));
+        begin();
+        return;
+    }
+    ShareMethodsClient::checkMicrophonePermission([begin](int granted) {
+        if (granted) begin();
     });
 }
 
@@ -328,6 +373,17 @@ void GetData::registerStatus(const QVariantMap& userInfo) {
 void GetData::callUpdateEvent(const QVariantMap& userInfo) {
     const int state = userInfo.value(QStringLiteral("state")).toInt();
     qCInfo(lcGetData) << "call state:" << state;
+    const quintptr call = callHandleOf(userInfo);
+    if (state != kSipIncomingReceived) {
+        // The caller's call is the one it placed to the peer; it is known by its first report.
+        if (!g_sipCall && isBeginCall() && callerIsMe() &&
+            CallEngine::current().remoteUserOf(userInfo) == callUid())
+            g_sipCall = call;
+        if (call != g_sipCall) {
+            qCInfo(lcGetData) << "state of a SIP call that is not this call ignored";
+            return;
+        }
+    }
     switch (state) {
     case kSipIncomingReceived: {
         if (isCalling() || isMeBusy() || isSystemPhoneCalling()) return;
@@ -338,20 +394,19 @@ void GetData::callUpdateEvent(const QVariantMap& userInfo) {
             engine.declineBusy(userInfo);
             return;
         }
+        g_sipCall = call;
+        // The callee's wait for this call is over; the call's own end ends it from here.
+        if (!callerIsMe()) stopTimer(inviteCallTimer());
         popCallScreenIfOnTop();
         dropIncomingAlert();
         std::shared_ptr<CD_User_Protocol> row = CD_FriendGroupUserManager::getFriendGroupUserByUid(callUid());
         if (!row) row = CD_UserManager::getUserByUid(callUid());
         if (row) {
             const std::shared_ptr<CD_User> person = row->user();
-            const QVariantMap caller{
-                {QStringLiteral("uid"), callUid()},
-                {QStringLiteral("thumbnail_avatar_url"), person ? person->thumbnail_avatar_url() : QString()},
-                {QStringLiteral("nickname"), row->displayName()}};
-            setCallPopView(GetDataHooks::current().showIncomingCallAlert(caller));
-            if (platform::NavigationController* nav = rootNav()) {
-                if (QWidget* focus = nav->view()->focusWidget()) focus->clearFocus();
-            }
+            showIncomingCallAlertFor({{QStringLiteral("uid"), callUid()},
+                                      {QStringLiteral("thumbnail_avatar_url"),
+                                       person ? person->thumbnail_avatar_url() : QString()},
+                                      {QStringLiteral("nickname"), row->displayName()}});
         } else {
             getUserInfoFromServerBy(callUid(), QStringLiteral("receiveCall"));
         }
@@ -383,7 +438,8 @@ void GetData::callUpdateEvent(const QVariantMap& userInfo) {
     case kSipEnd: break;
     default: postUi(state); return;
     }
-    // The End steps (also after an error).
+    // The End steps (also after an error); this call is over.
+    g_sipCall = 0;
     setIsOneUserRegister(false);
     setIsBeginCall(false);
     setIsMeBusy(false);
@@ -396,6 +452,18 @@ void GetData::callUpdateEvent(const QVariantMap& userInfo) {
     }
     defaults.setBool(false, kHandleCalledKey);
     postUi(state);
+}
+
+void GetData::showIncomingCallAlertFor(const QVariantMap& caller) {
+    // Only while that caller's SIP call still rings unanswered: a look-up answered after the
+    // call ended (or after another began) shows nothing.
+    if (!g_sipCall || !isBeginCall() || isCalling() || callerIsMe() ||
+        PNDictionary::stringForKey(caller, QStringLiteral("uid")) != callUid() || callPopView())
+        return;
+    setCallPopView(GetDataHooks::current().showIncomingCallAlert(caller));
+    if (platform::NavigationController* nav = rootNav()) {
+        if (QWidget* focus = nav->view()->focusWidget()) focus->clearFocus();
+    }
 }
 
 void GetData::inviteCall() {
@@ -448,8 +516,13 @@ void GetData::recordCallogHandle(const QVariantMap& dict) {
 
 void GetData::removeCallAccount() {
     stopTimer(afterCallTimer());
-    // Without a call since the start the SIP stack never ran: nothing to clear, nothing to load.
-    if (CallEngine* engine = CallEngine::currentIfLoaded()) {
+    // The SIP stack's file holds the account of the last call, of this run or an earlier one:
+    // the stack is loaded to clear it even when no call was made since the start.
+    CallEngine* engine = CallEngine::currentIfLoaded();
+    if (!engine && QFileInfo::exists(platform::Paths::documents() + QLatin1Char('/') +
+                                     QLatin1String(CallEngine::kConfigFileName)))
+        engine = &CallEngine::current();
+    if (engine) {
         engine->clearAccount();
         if (engine->isReady()) engine->destroy();
     }

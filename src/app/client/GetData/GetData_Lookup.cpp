@@ -53,33 +53,50 @@ bool GetData::isUserInfoRequestInFlight(const QString& uid) const {
 }
 
 void GetData::getUserInfoFromServerBy(const QString& uid, const QString& action) {
-    const std::shared_ptr<Velaro> velaro = velaroInstance();
-    if (uid.isEmpty() || !velaro || userInfoInFlight_.contains(uid)) return;
-    // The mark lives in memory only, and a request the link gives up on clears it with its
-    // own time-out, so a lost answer never blocks the uid for good.
-    const quint64 generation = ++userInfoGeneration_;
-    userInfoInFlight_.insert(uid, generation);
-    const auto clearMark = [this, uid, generation] {
-        const auto it = userInfoInFlight_.constFind(uid);
-        if (it != userInfoInFlight_.constEnd() && *it == generation) userInfoInFlight_.remove(uid);
-    };
-    platform::runOnMainAfter(kMessageTimeoutMs, clearMark);
-
-    const QVariantMap params{{QStringLiteral("my_uid"), myUid()}, {QStringLiteral("opt_uid"), uid}};
-    velaro->requestWithRoute(kLookupUserInfoRoute, params,
-                             [this, action, clearMark](const QVariant& reply) {
-        clearMark();
-        if (!RtData::isSuccessReply(reply)) return;
-        const QVariantMap data = lookupData(reply);
-        if (!CD_UserManager::saveWithDictionary(data)) return;
-        const GetDataHooks hooks = GetDataHooks::current();
+    getUserInfoFromServerBy(uid, [this, action](const QVariantMap& person) {
         if (action == kPushToMainView) {
             if (const GetDataPanelPtr panel = loadingView()) panel->setHidden(true);
             setIsLogin_ing(false);
-            hooks.gotoMainVC();
+            GetDataHooks::current().gotoMainVC();
         } else if (action == kReceiveCall) {
-            setCallPopView(hooks.showIncomingCallAlert(data));
+            showIncomingCallAlertFor(person);
         }
+    });
+}
+
+void GetData::getUserInfoFromServerBy(const QString& uid, std::function<void(const QVariantMap&)> stored) {
+    const std::shared_ptr<Velaro> velaro = velaroInstance();
+    if (uid.isEmpty() || !velaro) return;
+    if (const auto it = userInfoInFlight_.find(uid); it != userInfoInFlight_.end()) {
+        if (stored) it->waiting.append(std::move(stored));
+        return;
+    }
+    // The mark lives in memory only, and a request the link gives up on clears it with its
+    // own time-out, so a lost answer never blocks the uid for good.
+    const quint64 generation = ++userInfoGeneration_;
+    UserInfoLookup lookup;
+    lookup.generation = generation;
+    if (stored) lookup.waiting.append(std::move(stored));
+    userInfoInFlight_.insert(uid, lookup);
+    // Takes the mark (and those waiting on it) when it is still this request's.
+    const auto takeMark = [this, uid, generation] {
+        QList<std::function<void(const QVariantMap&)>> waiting;
+        const auto it = userInfoInFlight_.find(uid);
+        if (it != userInfoInFlight_.end() && it->generation == generation) {
+            waiting = it->waiting;
+            userInfoInFlight_.erase(it);
+        }
+        return waiting;
+    };
+    platform::runOnMainAfter(kMessageTimeoutMs, [takeMark] { takeMark(); });
+
+    const QVariantMap params{{QStringLiteral("my_uid"), myUid()}, {QStringLiteral("opt_uid"), uid}};
+    velaro->requestWithRoute(kLookupUserInfoRoute, params, [takeMark](const QVariant& reply) {
+        const auto waiting = takeMark();
+        if (!RtData::isSuccessReply(reply)) return;
+        const QVariantMap data = lookupData(reply);
+        if (!CD_UserManager::saveWithDictionary(data)) return;
+        for (const auto& done : waiting) done(data);
     });
 }
 

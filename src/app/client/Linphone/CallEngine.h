@@ -26,7 +26,8 @@ public:
     // Brings a running core's account in line with the session (set-up of a later call).
     virtual void syncAccount(const QString& uid, const QString& host, int port,
                              const QString& loginHash) = 0;
-    // Removes the account and its credentials (the user signs out).
+    // Removes the account and its credentials from the core and from the SIP stack's file,
+    // whether or not the core runs (the user signs out).
     virtual void clearAccount() = 0;
     virtual void destroy() = 0;
 
@@ -57,6 +58,8 @@ public:
     using Factory = CallEngine* (*)();
     static constexpr char kFactoryName[] = "pellion_make_call_engine";
     static constexpr char kLibraryName[] = "pellion_sip";
+    // The SIP stack's file in the documents folder: it holds the account and its HA1.
+    static constexpr char kConfigFileName[] = ".linphonerc";
     // Programs that link the SIP code themselves (tests, the end-to-end driver, benchmarks)
     // have it register its factory here when they start; no module is loaded then.
     static void setLinkedFactory(Factory factory);

@@ -277,6 +277,19 @@ bool LinphoneManager::lpConfigHasKey(const QString& key, const QString& section)
            linphone_config_has_entry(configDb_, section.toUtf8().constData(), key.toUtf8().constData());
 }
 
+void LinphoneManager::clearAccountsFromConfig() {
+    QStringList sections;
+    bctbx_list_t* names = linphone_config_get_sections_names_list(configDb_);
+    for (bctbx_list_t* it = names; it; it = bctbx_list_next(it))
+        sections << lpText(static_cast<const char*>(bctbx_list_get_data(it)));
+    bctbx_list_free(names);
+    for (const QString& section : sections) {
+        if (section.startsWith(QLatin1String("proxy_")) || section.startsWith(QLatin1String("auth_info_")))
+            linphone_config_clean_section(configDb_, section.toUtf8().constData());
+    }
+    linphone_config_sync(configDb_);
+}
+
 // --- life cycle ---
 
 void LinphoneManager::startLibLinphone() {

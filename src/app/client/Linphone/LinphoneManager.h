@@ -112,6 +112,9 @@ public:
     bool lpConfigBoolForKey(const QString& key, const QString& section = QStringLiteral("app")) const;
     bool lpConfigHasKey(const QString& key, const QString& section = QStringLiteral("app")) const;
     LinphoneConfig* configDb() const { return configDb_; }
+    // Removes every SIP account and its credentials (the HA1) from the configuration file,
+    // with or without a core.
+    void clearAccountsFromConfig();
 
     int connectivity() const { return connectivity_; }
     FastAddressBook* fastAddressBook() const { return fastAddressBook_.get(); }

@@ -53,10 +53,13 @@ public:
     void clearAccount() override {
         pending_.clear();
         applied_.clear();
-        if (!LinphoneManager::isLcReady()) return;
-        LinphoneCore* lc = LinphoneManager::getLc();
-        linphone_core_clear_accounts(lc);
-        linphone_core_clear_all_auth_info(lc);
+        if (LinphoneManager::isLcReady()) {
+            LinphoneCore* lc = LinphoneManager::getLc();
+            linphone_core_clear_accounts(lc);
+            linphone_core_clear_all_auth_info(lc);
+        }
+        // The file keeps the account and its HA1 whether or not a core runs now.
+        LinphoneManager::instance().clearAccountsFromConfig();
     }
     void destroy() override {
         LinphoneManager::instance().destroyLibLinphone();

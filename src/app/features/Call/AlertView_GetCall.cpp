@@ -2,6 +2,9 @@
 
 #include <QtWidgets/QLabel>
 
+#include <memory>
+#include <utility>
+
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "client/NoticeManager/DistributeNotice.h"
@@ -23,6 +26,7 @@ const QString kGetCallTitle = QStringLiteral("通话请求");
 const QString kGetCallAgree = QStringLiteral("接受");
 const QString kGetCallRefuse = QStringLiteral("拒绝");
 constexpr int kGetCallRejectStatus = 6;
+constexpr qint64 kDeclineWaitMs = 3000;
 }  // namespace
 
 AlertView_GetCall::AlertView_GetCall(const QString& userUrl, const QString& userName)
@@ -68,9 +72,18 @@ bool AlertView_GetCall::onButtonClickEvent(platform::Button* button, int) {
         GetDataHooks::current().openCallScreen(true);
         return true;
     }
-    CallEngine& engine = CallEngine::current();
-    if (engine.hasCurrentCall()) engine.terminateCurrentCall();
-    session.updateMyCallStatusToServerBy(kGetCallRejectStatus, session.callUid(), PNEnterInfo::getUserChatEnterInfo());
+    // The caller must hear the refusal before the SIP call is declined, or he takes the decline
+    // for an error: it is declined once the server has taken the refusal (it relays it first),
+    // or after a short wait when no answer comes.
+    auto declined = std::make_shared<bool>(false);
+    const auto decline = [declined] {
+        if (std::exchange(*declined, true)) return;
+        CallEngine& engine = CallEngine::current();
+        if (engine.hasCurrentCall()) engine.terminateCurrentCall();
+    };
+    session.updateMyCallStatusToServerBy(kGetCallRejectStatus, session.callUid(), PNEnterInfo::getUserChatEnterInfo(),
+                                         decline);
+    platform::runOnMainAfter(kDeclineWaitMs, decline);
     session.callEnd();
     return true;
 }
