@@ -34,8 +34,10 @@ esac
 bash "$ROOT/scripts/install-deps.sh"
 
 # What this command runs; the local server joins when the build defines it.
+# The quick check takes the targets a build made before; the stamp names the targets it was
+# made for, so a target the build has since begun to define takes the full path below.
 targets=(pellion)
-if [ -f "$BUILD_DIR/build.ninja" ] && pellion_has_target pellion-server; then targets+=(pellion-server); fi
+if [ -x "$BUILD_DIR/pellion-server" ]; then targets+=(pellion-server); fi
 if pellion_build_is_current "${targets[@]}"; then
   echo "run.sh: $BUILD_DIR is current for ${targets[*]}"
 else
