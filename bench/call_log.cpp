@@ -1,8 +1,10 @@
-// Opening the call log over 10,000 records against a bare baseline, best of turns: the log
-// screen pushed and shown (every record read newest first, the read flags set, the first
-// screen's rows made with their titles and descriptions) against a bare prepared SELECT of the
-// same records, newest first, with the first screen's titles and descriptions formatted.
-// Prints the ratio; the aim is within 2x.
+// Opening the call log, best of turns: the log screen pushed and shown (its first page of
+// records read newest first, the read flags set, the first screen's rows made with their
+// titles and descriptions) against a bare prepared SELECT of the same page by key, newest
+// first, with the first screen's titles and descriptions formatted. The screen is timed over
+// 1,000 records and again over 10,000: its first screen should not grow with the log.
+// Prints both ratios; the aims are within 2x of the bare read and within 1.2x from 1,000 to
+// 10,000 records.
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QElapsedTimer>
@@ -25,19 +27,22 @@
 namespace {
 
 const QString kBenchMe = QStringLiteral("10001");
+constexpr int kSmallLog = 1000;
 constexpr int kRecords = 10000;
 constexpr int kPeers = 50;
 constexpr int kFirstScreenRows = 13;  // 667 points of 53-point rows
 
 QString peer(int n) { return QString::number(20000 + n % kPeers); }
 
-bool fillLog() {
-    for (int p = 0; p < kPeers; ++p)
-        CD_UserManager::saveWithDictionary({{QStringLiteral("uid"), peer(p)},
-                                            {QStringLiteral("nickname"), QStringLiteral("通话人%1").arg(p)}});
+// Records from..to-1 of the log (one a minute); the peers are stored with the first ones.
+bool fillLog(int from, int to) {
+    if (from == 0)
+        for (int p = 0; p < kPeers; ++p)
+            CD_UserManager::saveWithDictionary({{QStringLiteral("uid"), peer(p)},
+                                                {QStringLiteral("nickname"), QStringLiteral("通话人%1").arg(p)}});
     const auto access = DBDataAccess::shareInstance();
     if (!access->UseTransaction()) return false;
-    for (int i = 0; i < kRecords; ++i) {
+    for (int i = from; i < to; ++i) {
         if (!CallLog::insertCallLogIntoDBByUid(peer(i), 1 + i % 14, 0, i % 400, 1.7e12 + i * 60000.0, false,
                                                QString(), QStringLiteral("{}")))
             return false;
@@ -62,16 +67,18 @@ struct Bare {
         sqlite3_busy_timeout(db, 5000);
         return sqlite3_prepare_v2(db,
                                   "SELECT callLogId, uid, callLogType, callType, callSecond, callTimestamp, isRead, "
-                                  "reserve, enterInfo FROM CallLog WHERE myUid = ? ORDER BY callTimestamp DESC",
+                                  "reserve, enterInfo FROM CallLog WHERE myUid = ? "
+                                  "ORDER BY callTimestamp DESC, callLogId DESC LIMIT ?",
                                   -1, &all, nullptr) == SQLITE_OK;
     }
     static QString text(sqlite3_stmt* s, int i) {
         return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, i)), sqlite3_column_bytes(s, i));
     }
-    // Every record newest first, and the first screen's titles and descriptions.
+    // The first page newest first, and the first screen's titles and descriptions.
     qsizetype open(const QByteArray& me, const QHash<QString, QString>& names, QStringList& texts) {
         QList<BareRow> rows;
         sqlite3_bind_text(all, 1, me.constData(), int(me.size()), SQLITE_STATIC);
+        sqlite3_bind_int(all, 2, CallLogListViewController::kPageSize);
         while (sqlite3_step(all) == SQLITE_ROW)
             rows.append({sqlite3_column_int64(all, 0), text(all, 1), sqlite3_column_int(all, 2),
                          sqlite3_column_int(all, 3), sqlite3_column_int(all, 4), sqlite3_column_double(all, 5),
@@ -92,7 +99,7 @@ struct Bare {
 };
 
 void BM_CallLogOpen(benchmark::State& state) {
-    if (!fillLog()) return state.SkipWithError("the log could not be filled");
+    if (!fillLog(0, kSmallLog)) return state.SkipWithError("the log could not be filled");
     Bare bare;
     if (!bare.open(DBDataAccess::shareInstance()->database()->path()))
         return state.SkipWithError("the bare connection did not open");
@@ -130,11 +137,17 @@ void BM_CallLogOpen(benchmark::State& state) {
         return t.nsecsElapsed();
     };
     for (auto _ : state) {
+        const qint64 small = bestInTurns(10, viaScreen, viaBare).first;
+        if (!fillLog(kSmallLog, kRecords)) return state.SkipWithError("the log could not be filled");
         const auto [screen, plain] = bestInTurns(10, viaScreen, viaBare);
-        if (screenRows != kRecords || bareRows != kRecords) return state.SkipWithError("the two reads differ");
+        if (screenRows != CallLogListViewController::kPageSize || bareRows != screenRows)
+            return state.SkipWithError("the two reads differ");
         state.counters["ratio"] = double(screen) / double(plain);
-        std::printf("call log of %d records opened: screen %.2f ms vs bare SELECT %.2f ms: %.2fx (aim 2x); load %s\n",
-                    kRecords, screen / 1e6, plain / 1e6, double(screen) / double(plain), qPrintable(machineLoad()));
+        state.counters["growth"] = double(screen) / double(small);
+        std::printf("call log of %d records opened: screen %.2f ms vs bare SELECT of the page %.2f ms: %.2fx "
+                    "(aim 2x); over %d records %.2f ms: %.2fx from %d to %d (aim 1.2x, flat); load %s\n",
+                    kRecords, screen / 1e6, plain / 1e6, double(screen) / double(plain), kSmallLog, small / 1e6,
+                    double(screen) / double(small), kSmallLog, kRecords, qPrintable(machineLoad()));
     }
     BaseViewController::setRootNavControllerSource(nullptr);
 }

@@ -31,6 +31,11 @@ pellion_has_target() {
 # Builds the named targets, or everything when none is named.
 pellion_build() {
   pellion_configure
+  pellion_build_configured "$@"
+}
+
+# pellion_build for a folder pellion_configure has just brought up to date.
+pellion_build_configured() {
   if [ $# -gt 0 ]; then
     cmake --build "$BUILD_DIR" -j "$JOBS" --target "$@"
   else
@@ -50,4 +55,45 @@ pellion_on_display() {
   else
     pellion_on_xvfb "$@"
   fi
+}
+
+# A quick answer to "is a build of these targets current?" for run.sh, where a no-op build
+# still costs seconds (CMake re-runs every source glob on each ninja call). The stamp, written
+# after a successful build, holds the targets, the configure options and the list of files of
+# the tree that feed the build; the build is taken as current when that is all unchanged, no
+# such file (nor the installed packages) is newer than the stamp, and the app binary is there.
+# Anything else takes the full configure and build.
+PELLION_RUN_STAMP="$BUILD_DIR/.run-stamp"
+
+pellion_build_inputs() {
+  local path
+  for path in CMakeLists.txt cmake src server tests bench fuzz resources; do
+    [ -e "$ROOT/$path" ] && echo "$ROOT/$path"
+  done
+}
+
+pellion_stamp_text() {
+  local -a inputs
+  mapfile -t inputs < <(pellion_build_inputs)
+  echo "targets: $*"
+  echo "options: ${PELLION_CMAKE_OPTIONS[*]-}"
+  find "${inputs[@]}" -print | LC_ALL=C sort | md5sum
+}
+
+pellion_build_is_current() {
+  [ -f "$PELLION_RUN_STAMP" ] && [ -f "$BUILD_DIR/build.ninja" ] && [ -x "$BUILD_DIR/pellion" ] || return 1
+  [ "$(pellion_stamp_text "$@")" = "$(cat "$PELLION_RUN_STAMP")" ] || return 1
+  local -a inputs
+  mapfile -t inputs < <(pellion_build_inputs)
+  [ -z "$(find "${inputs[@]}" /var/lib/dpkg/status -newer "$PELLION_RUN_STAMP" -print -quit 2>/dev/null)" ]
+}
+
+# Builds the targets, then records the stamp. The stamp's time is the build's start, so a file
+# saved while the build ran counts as changed next time.
+pellion_build_and_stamp() {
+  local pending="$PELLION_RUN_STAMP.pending"
+  rm -f "$PELLION_RUN_STAMP"
+  pellion_stamp_text "$@" >"$pending"
+  pellion_build_configured "$@"
+  mv "$pending" "$PELLION_RUN_STAMP"
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the app and the tests need.
-# Idempotent: when everything is present it only runs dpkg -s and exits.
+# Idempotent: when everything is present it only asks dpkg-query once and exits.
 set -euo pipefail
 
 PACKAGES=(
@@ -23,9 +23,15 @@ PACKAGES=(
   fonts-wqy-microhei fonts-font-awesome fonts-dejavu-core
 )
 
+# One query for the whole list (a query per package costs a second or more on a busy machine):
+# a package counts as present only when it is installed, not merely known or half-removed.
+declare -A installed=()
+while IFS=$'\t' read -r name status; do
+  [ "$status" = installed ] && installed["$name"]=1
+done < <(dpkg-query -W -f='${Package}\t${db:Status-Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)
 missing=()
 for p in "${PACKAGES[@]}"; do
-  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+  [ -n "${installed[$p]+set}" ] || missing+=("$p")
 done
 
 SUDO=""

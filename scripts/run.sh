@@ -33,12 +33,20 @@ case "${1:-}" in
 esac
 bash "$ROOT/scripts/install-deps.sh"
 
-pellion_configure
 # What this command runs; the local server joins when the build defines it.
+# The quick check takes the targets a build made before; the stamp names the targets it was
+# made for, so a target the build has since begun to define takes the full path below.
 targets=(pellion)
-if pellion_has_target pellion-server; then targets+=(pellion-server); fi
-echo "run.sh: building ${targets[*]} in $BUILD_DIR (a first build takes several minutes; later ones only what changed)"
-pellion_build "${targets[@]}"
+if [ -x "$BUILD_DIR/pellion-server" ]; then targets+=(pellion-server); fi
+if pellion_build_is_current "${targets[@]}"; then
+  echo "run.sh: $BUILD_DIR is current for ${targets[*]}"
+else
+  pellion_configure
+  targets=(pellion)
+  if pellion_has_target pellion-server; then targets+=(pellion-server); fi
+  echo "run.sh: building ${targets[*]} in $BUILD_DIR (a first build takes several minutes; later ones only what changed)"
+  pellion_build_and_stamp "${targets[@]}"
+fi
 
 # Programs the app talks to locally start here, before the app.
 if pellion_has_target pellion-server; then pellion_server_open_window; fi

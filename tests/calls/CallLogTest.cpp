@@ -5,6 +5,7 @@
 #include "features/Call/CallLogListViewController.h"
 #include "store/small_disk.h"
 #include "stores/DB.h"
+#include "stores/DBDataAccess.h"
 
 using namespace callstest;
 
@@ -86,6 +87,50 @@ TEST_F(CallTest, TheListShowsEveryRecordMarksThemReadAndCallsBack) {
     QApplication::processEvents();
     EXPECT_TRUE(waitForStatus("api_call_invite"));
     EXPECT_TRUE(callScreen());
+}
+
+// A long log is read a page at a time: the screen shows the newest records first, and
+// scrolling to the end of what is read brings the next page, until every record is listed once,
+// newest first (records stamped alike at a page's edge included).
+TEST_F(CallTest, ALongLogIsReadAPageAtATimeAsTheListScrolls) {
+    const int records = 3 * L::kPageSize + 7;
+    const double now = double(platform::nowMs());
+    const auto access = DBDataAccess::shareInstance();
+    ASSERT_TRUE(access->UseTransaction());
+    for (int i = 0; i < records; ++i) {
+        // Every fourth record shares its time with the one before: a page may end between them.
+        const double at = now - 60'000.0 * (i - i / 4);
+        const QString peer = i % 2 ? kPeer : QStringLiteral("1077");
+        ASSERT_TRUE(CallLog::insertCallLogIntoDBByUid(peer, 1 + i % 14, 0, i, at, false, QString(), "{}"));
+    }
+    ASSERT_TRUE(access->Commit());
+
+    auto* list = new CallLogListViewController;
+    nav->pushViewController(list, false);
+    QApplication::processEvents();
+    ASSERT_EQ(list->logs().size(), L::kPageSize);
+    const QList<CallLogObject> all = CallLog::getAllCallLogs();
+    ASSERT_EQ(all.size(), records);
+    EXPECT_EQ(list->titleTextAt(0).section(' ', 0, 0), all.first().uid == kPeer ? "王建国" : all.first().uid);
+
+    platform::TableView* table = list->callLogListTable();
+    while (list->logs().size() < records) {
+        const qsizetype before = list->logs().size();
+        table->scrollToRow({0, int(before) - 1}, platform::TableView::ScrollPosition::Bottom, false);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return list->logs().size() > before; })) << before;
+    }
+    // Scrolled to the very end: nothing more is read, and the list is the whole log in order.
+    table->scrollToRow({0, records - 1}, platform::TableView::ScrollPosition::Bottom, false);
+    QApplication::processEvents();
+    QList<qint64> listed, stored;
+    for (const CallLogObject& log : list->logs()) listed << log.callLogId;
+    for (const CallLogObject& log : all) stored << log.callLogId;
+    EXPECT_EQ(listed, stored);
+    for (qsizetype i = 1; i < all.size(); ++i)
+        EXPECT_GE(all[i - 1].callTimestamp, all[i].callTimestamp) << i;
+    EXPECT_EQ(table->numberOfRows(0), records);
+    for (const CallLogObject& log : CallLog::getAllCallLogs()) EXPECT_TRUE(log.isRead);
+    nav->popViewController(false);
 }
 
 // Calls logged while the disk is full are held, not lost: the user hears of the full disk once,

@@ -20,6 +20,9 @@
 #include "stores/DB.h"
 #include "stores/DBDataAccess.h"
 #include "stores/DBDataAccess_New.h"
+#include "stores/MessageManage_New.h"
+#include "stores/MessageModel_New.h"
+#include "foundation/NotificationCenter.h"
 #include "TestHelpers.h"
 #include "TestServer.h"
 #include "client/GetData/GetData.h"
@@ -300,6 +303,41 @@ TEST_F(LoginChainTest, StoredSyncTagFetchesThePushBox) {
     ASSERT_EQ(box.size(), 1);
     EXPECT_EQ(box.first().body.value("sync_tag").toString(), "s-1");
     EXPECT_EQ(platform::UserDefaults::standard().stringForKey("sync_tag" + kUid).value_or(""), "s-2");
+}
+
+// The conversation list's last reload of the login comes when the statuses have answered,
+// with the push box's replayed chat already in the store; no clock time has to pass for it.
+TEST_F(LoginChainTest, LastListReloadFollowsTheStatusesWithTheReplayedConversation) {
+    platform::UserDefaults::standard().setObject(QStringLiteral("s-1"), "sync_tag" + kUid);
+    const QVariantMap replayed{{"type", "notify_text_msg"},
+                               {"content", QVariantMap{{"msg_id", "r1"}, {"msg_seq", 3},
+                                                       {"my_uid", "2002"}, {"content", "你好"},
+                                                       {"time", 1700000000000.0}}},
+                               {"ack_id", "box-r1"}};
+    server.replyTo(kPushBox,
+                   ok(QVariantMap{{"push_box", QVariantMap{{"system", QVariantMap{{"unread_list",
+                                                                                    QVariantList{replayed}}}}}},
+                                  {"sync_tag", "s-2"}}));
+    bool onlineAnswered = false;
+    QStringList listedAtReload;
+    platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(this, QStringLiteral("kNotificationConversationReload"),
+                       [&](const platform::Notification&) {
+                           // Only the reload that follows the statuses is the chain's last one.
+                           if (!onlineAnswered) return;
+                           listedAtReload.clear();
+                           for (const MessageModel_New& row : MessageManage_New::getAllUndeletedModels())
+                               listedAtReload << row.opt_id;
+                       });
+    center.addObserver(this, QStringLiteral("kPostContactUserStatus"),
+                       [&](const platform::Notification&) { onlineAnswered = true; });
+    const qint64 startMs = clock.nowMs();
+    login();
+    ASSERT_TRUE(fullyLoggedIn());
+    EXPECT_TRUE(waitUntil([&] { return listedAtReload.contains(QStringLiteral("2002")); }))
+        << listedAtReload.join(',').toStdString();
+    EXPECT_EQ(clock.nowMs(), startMs);
+    center.removeObserver(this);
 }
 
 // Each failing answer: what the user is shown, and the frame that must never follow.

@@ -28,12 +28,20 @@ const QString kCallLogInsert = QStringLiteral(
 const QString kCallLogByReserve = QStringLiteral(
     "SELECT callLogId, uid, callLogType, callType, callSecond, callTimestamp, isRead, reserve, "
     "enterInfo FROM CallLog WHERE reserve = ? AND myUid = ? ORDER BY callTimestamp DESC LIMIT 1");
-const QString kCallLogAll = QStringLiteral(
+// Newest first, by key: a page after a record reads from that record on through the index
+// (myUid, callTimestamp, callLogId) instead of sorting every record of the user. A negative
+// limit reads to the end.
+const QString kCallLogFirstPage = QStringLiteral(
     "SELECT callLogId, uid, callLogType, callType, callSecond, callTimestamp, isRead, reserve, "
-    "enterInfo FROM CallLog WHERE myUid = ? ORDER BY callTimestamp DESC");
+    "enterInfo FROM CallLog WHERE myUid = ? ORDER BY callTimestamp DESC, callLogId DESC LIMIT ?");
+const QString kCallLogPageAfter = QStringLiteral(
+    "SELECT callLogId, uid, callLogType, callType, callSecond, callTimestamp, isRead, reserve, "
+    "enterInfo FROM CallLog WHERE myUid = ? AND (callTimestamp, callLogId) < (?, ?) "
+    "ORDER BY callTimestamp DESC, callLogId DESC LIMIT ?");
 const QString kCallLogDeleteById = QStringLiteral("DELETE FROM CallLog WHERE callLogId = ? AND myUid = ?");
 const QString kCallLogDeleteAll = QStringLiteral("DELETE FROM CallLog WHERE myUid = ?");
-const QString kCallLogAllRead = QStringLiteral("UPDATE CallLog SET isRead = 1 WHERE myUid = ?");
+// Only the unread rows (found through their own index), not every record of the user.
+const QString kCallLogAllRead = QStringLiteral("UPDATE CallLog SET isRead = 1 WHERE myUid = ? AND isRead = 0");
 
 CallLogObject callLogFromRow(const DBRow& row) {
     CallLogObject log;
@@ -196,11 +204,18 @@ bool CallLog::updateModel(const CallLogObject& log) {
          log.enterInfo, StorageSession::myUid(), log.reserve});
 }
 
-QList<CallLogObject> CallLog::getAllCallLogs() {
+QList<CallLogObject> CallLog::getAllCallLogs() { return getCallLogPage(std::nullopt, -1); }
+
+QList<CallLogObject> CallLog::getCallLogPage(const std::optional<CallLogObject>& after, int limit) {
     writeHeldCalls(*DBDataAccess::shareInstance());
     QList<CallLogObject> out;
-    DBDataAccess::shareInstance()->ExecuteQueryEach(
-        kCallLogAll, {StorageSession::myUid()}, [&out](const DBRow& row) { out.append(callLogFromRow(row)); });
+    const QString me = StorageSession::myUid();
+    const auto take = [&out](const DBRow& row) { out.append(callLogFromRow(row)); };
+    if (after)
+        DBDataAccess::shareInstance()->ExecuteQueryEach(
+            kCallLogPageAfter, {me, after->callTimestamp, after->callLogId, limit}, take);
+    else
+        DBDataAccess::shareInstance()->ExecuteQueryEach(kCallLogFirstPage, {me, limit}, take);
     return out;
 }
 

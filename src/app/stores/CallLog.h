@@ -50,6 +50,9 @@ public:
     // The user's records, newest first. Every row is kept, whether or not the peer is stored
     // locally yet: the screen names an unknown peer by uid until his record arrives.
     static QList<CallLogObject> getAllCallLogs();
+    // One page of the same order: at most limit records (all for a negative limit) after the
+    // given one (from the newest without one). Held calls are written first, as for every read.
+    static QList<CallLogObject> getCallLogPage(const std::optional<CallLogObject>& after, int limit);
     static bool deleteCallLogByCallLogId(qint64 callLogId);
     static bool deleteAllCallLogs();
     static bool setAllUnreadCallLogsToRead();

@@ -169,7 +169,9 @@ enum MaintenanceValue { kRecreate = 1, kEmpty = 2, kNothing = -1 };
 // be sent again after a restart.
 // Version 6: one activity chat row per (message, reader): repeats dropped, the key enforced, so
 // that a replayed or refetched message is stored once; and an index for the activity's pages.
-constexpr int kSchemaVersion = 6;
+// Version 7: the call log read a page at a time, newest first, and its unread rows found
+// without reading the others.
+constexpr int kSchemaVersion = 7;
 
 constexpr const char* kChatPageIndexes[] = {
     "CREATE INDEX IF NOT EXISTS UserChat_page ON UserChat (myUid, friendUid, msgTimestamp)",
@@ -196,6 +198,11 @@ constexpr const char* kActivityChatSteps[] = {
      "(SELECT MIN(rowid) FROM ActivityChat GROUP BY msg_id, my_uid)"),
     "CREATE UNIQUE INDEX IF NOT EXISTS ActivityChat_message ON ActivityChat (msg_id, my_uid)",
     "CREATE INDEX IF NOT EXISTS ActivityChat_page ON ActivityChat (my_uid, activity_id, time)",
+};
+
+constexpr const char* kCallLogIndexes[] = {
+    "CREATE INDEX IF NOT EXISTS CallLog_page ON CallLog (myUid, callTimestamp, callLogId)",
+    "CREATE INDEX IF NOT EXISTS CallLog_unread ON CallLog (myUid) WHERE isRead = 0",
 };
 
 constexpr const char* kAnnouncementSendingIndex =
@@ -233,6 +240,11 @@ bool migrate(DBConnection& db, int version) {
     case 6:
         for (const char* step : kActivityChatSteps) {
             if (!db.executeUpdate(QString::fromLatin1(step))) return false;
+        }
+        return true;
+    case 7:
+        for (const char* index : kCallLogIndexes) {
+            if (!db.executeUpdate(QString::fromLatin1(index))) return false;
         }
         return true;
     default: return false;

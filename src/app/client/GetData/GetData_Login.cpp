@@ -237,8 +237,11 @@ void GetData::loginFlow(int step, GetDataCallback callback) {
                 if (callback) callback(QVariant());
                 GetDataHooks::current().clearDiscoverTag();
                 sendCrashLogToServer();
+                // The push box (or the conversation fetch) was taken into the store before
+                // this step began and the statuses have just arrived: the list reloads now,
+                // with both, rather than after a guessed wait.
                 PNNotificationCenter::postNotificationInMainName(
-                    QStringLiteral("kNotificationConversationReload"), QVariant(), 1.0);
+                    QStringLiteral("kNotificationConversationReload"));
             });
         });
         break;

@@ -1,6 +1,9 @@
 #include "features/Call/CallLogListViewController.h"
 
+#include <QtCore/QTimer>
 #include <QtWidgets/QLabel>
+
+#include <algorithm>
 
 #include "basescreens/ShareMethods.h"
 #include "foundation/PNColor.h"
@@ -201,9 +204,34 @@ void CallLogListViewController::viewWillAppear(bool animated) {
 }
 
 void CallLogListViewController::reload() {
-    logs_ = CallLog::getAllCallLogs();
+    // As many rows as were shown before (a return from a chat keeps the list's extent), at
+    // least a page.
+    const int wanted = int(std::max<qsizetype>(kPageSize, logs_.size()));
+    logs_ = CallLog::getCallLogPage(std::nullopt, wanted);
+    moreToLoad_ = logs_.size() == wanted;
     if (emptyAllButton_) emptyAllButton_->setHidden(logs_.isEmpty());
     if (table_) table_->reloadData();
+}
+
+void CallLogListViewController::loadNextPage() {
+    if (!moreToLoad_ || logs_.isEmpty()) return;
+    const QList<CallLogObject> page = CallLog::getCallLogPage(logs_.last(), kPageSize);
+    moreToLoad_ = page.size() == kPageSize;
+    if (page.isEmpty()) return;
+    logs_ += page;
+    if (table_) table_->reloadData();
+}
+
+void CallLogListViewController::willDisplayCell(platform::TableView*, platform::TableViewCell*,
+                                                const platform::IndexPath& ip) {
+    // The next page comes when the last rows of the loaded ones scroll into view: after this
+    // layout pass, which must not see its rows reloaded under it.
+    if (!moreToLoad_ || pageQueued_ || ip.row < logs_.size() - kPageAhead) return;
+    pageQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        pageQueued_ = false;
+        loadNextPage();
+    });
 }
 
 QString CallLogListViewController::peerName(const QString& uid) const {

@@ -1,5 +1,5 @@
 #pragma once
-// The call log: every call of the signed-in user, newest first, one 53-point row each with
+// The call log: every call of the signed-in user, newest first (read a page at a time), one 53-point row each with
 // the peer, the kind, the direction glyph and what happened, and buttons to call back and to
 // chat. Swipe to delete a row; the bar's delete button clears the log and the call-history
 // conversation row. The read flag of every record becomes true whenever the list is shown.
@@ -16,6 +16,10 @@ class CallLogListViewController : public BaseViewController,
     Q_OBJECT
 public:
     static constexpr double kRowHeight = 53;
+    // Records are read a page at a time, newest first; the next page is read when a row within
+    // kPageAhead of the end of those read comes into view.
+    static constexpr int kPageSize = 40;
+    static constexpr int kPageAhead = 5;
     static inline const QString kCallKindApp = QStringLiteral("Pellion电话");
     static inline const QString kCallKindPhone = QStringLiteral("手机电话");
     static inline const QString kCallKindRecall = QStringLiteral("会议电话");
@@ -58,6 +62,7 @@ public:
     void commitDelete(platform::TableView* tv, const platform::IndexPath& ip) override;
     qreal heightForRow(platform::TableView* tv, const platform::IndexPath& ip) override;
     bool shouldSelectRow(platform::TableView* tv, const platform::IndexPath& ip) override;
+    void willDisplayCell(platform::TableView* tv, platform::TableViewCell* cell, const platform::IndexPath& ip) override;
 
 protected:
     void viewDidLoad() override;
@@ -66,10 +71,13 @@ protected:
 
 private:
     void reload();
+    void loadNextPage();
     QString peerName(const QString& uid) const;
 
     platform::TableView* table_ = nullptr;
     platform::Button* emptyAllButton_ = nullptr;
-    QList<CallLogObject> logs_;
+    QList<CallLogObject> logs_;  // the records read so far, newest first
+    bool moreToLoad_ = false;    // the last page read was full
+    bool pageQueued_ = false;    // the next page is asked for
     QSet<QString> asked_;  // peers fetched once for their names
 };
