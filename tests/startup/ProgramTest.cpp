@@ -40,6 +40,19 @@ ProgramRun runToFirstScreen(const QStringList& extra) {
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAll()};
 }
 
+// The paths of the libraries in this ldd listing that refuse to load after any other library:
+// the address checker's shared runtime (a program built with the sanitizers links it).
+QStringList runtimesThatMustComeFirst(const QByteArray& lddListing) {
+    QStringList paths;
+    for (const QByteArray& line : lddListing.split('\n')) {
+        // "\tlibasan.so.8 => /usr/lib/x86_64-linux-gnu/libasan.so.8 (0x...)"
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() >= 3 && words[0].startsWith("libasan.so") && words[1] == "=>")
+            paths << QString::fromLocal8Bit(words[2]);
+    }
+    return paths;
+}
+
 }  // namespace
 
 TEST(Program, StartsWithoutTheSipStackAndItsModuleResolvesInIt) {
@@ -65,9 +78,13 @@ TEST(Program, StartsWithoutTheSipStackAndItsModuleResolvesInIt) {
     EXPECT_EQ(plain.exitCode, 0) << plain.output.constData();
 
     // The module put in at start with every symbol bound at once: one the program lacks ends the
-    // launch with the loader's error instead of a first screen.
+    // launch with the loader's error instead of a first screen. A program built with the address
+    // checker's shared runtime needs that runtime ahead of every other library, so it goes in
+    // before the module.
+    QStringList preload = runtimesThatMustComeFirst(libraries);
+    preload << module;
     const ProgramRun withModule =
-        runToFirstScreen({QStringLiteral("LD_PRELOAD=") + module, QStringLiteral("LD_BIND_NOW=1")});
+        runToFirstScreen({QStringLiteral("LD_PRELOAD=") + preload.join(QLatin1Char(' ')), QStringLiteral("LD_BIND_NOW=1")});
     EXPECT_EQ(withModule.exitCode, 0) << withModule.output.constData();
     EXPECT_FALSE(withModule.output.contains("symbol lookup error")) << withModule.output.constData();
 }
