@@ -13,6 +13,8 @@
 #include "features/Activity/Logic/ActivityManager.h"
 #include "features/Activity/Logic/ActivityNoticeHandlers.h"
 #include "features/Discussion/DiscussionDetail_ViewController.h"
+#include "client/NoticeManager/NoticeCategory_New.h"
+#include "stores/MessageManage_New.h"
 #include "stores/CD_OrganizationManager.h"
 #include "stores/CD_OrganizationUser.h"
 #include "stores/CD_OrganizationUserManager.h"
@@ -255,6 +257,35 @@ TEST(ActivityRows, TheRowTextNamesTheKindOfMessage) {
                   QString::fromUtf8(c.row))
             << c.type;
     }
+}
+
+TEST_F(ActivityScreens, AnOlderActivityNoticeLeavesTheNoticeListRowAsItIs) {
+    MessageModel_New notices;
+    notices.categoryId = 1;
+    notices.title = QStringLiteral("通知");
+    MessageManage_New::insertModel(notices);
+    NoticeCategory_New arrival;
+    arrival.categoryId = 1;
+    arrival.noticeType = NoticeCategory_New::Offline;
+    auto created = [&](const char* id, const char* title, double time) {
+        const QVariantMap content{{"activity_info", QVariantMap{{"activity_id", id},
+                                                                {"title", QString::fromUtf8(title)},
+                                                                {"create_uid", "1002"},
+                                                                {"create_org_id", "o1"},
+                                                                {"modify_time", time}}}};
+        std::make_shared<NoticeCategoryManage_Activity>()->handleCreateActivity(content, arrival);
+    };
+    created("a-new", "新会", 2000);
+    created("a-old", "旧会", 1000);  // delivered late
+    auto row = MessageManage_New::getNoticeListModel();
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->content, QStringLiteral("您已加入活动[新会]"));
+    EXPECT_EQ(row->time, 2000);
+    EXPECT_EQ(row->opt_id, QStringLiteral("a-new"));
+    created("a-later", "后会", 3000);
+    row = MessageManage_New::getNoticeListModel();
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->content, QStringLiteral("您已加入活动[后会]")) << "a newer notice still moves the row";
 }
 
 TEST(DiscussionDetailRows, TheRowsShowTagsTimePlaceAndCounts) {
