@@ -259,6 +259,25 @@ TEST(ActivityRows, TheRowTextNamesTheKindOfMessage) {
     }
 }
 
+// A tap on an empty place of the creation form ends the editing of the name and the lifetime.
+TEST_F(ActivityScreens, ATapOnTheCreationFormEndsEditing) {
+    auto* screen = new ActivityAddViewController;
+    screen->setOrg_id("o1");
+    nav->pushViewController(screen, false);
+    testsupport::spin(10);
+    window.activateWindow();
+    QWidget* form = screen->txtActivityTitle()->parentWidget();
+    const QPoint empty(form->width() - 5, screen->txtActivityTitle()->y() - 4);
+    ASSERT_EQ(form->childAt(empty), nullptr) << "the tap lands on the form itself";
+    for (QWidget* field : {static_cast<QWidget*>(screen->txtActivityTitle()),
+                           static_cast<QWidget*>(screen->validNumberView()->textField())}) {
+        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(field->width() / 2, field->height() / 2));
+        ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); })) << field->objectName().toStdString();
+        QTest::mouseClick(form, Qt::LeftButton, {}, empty);
+        EXPECT_TRUE(waitUntil([&] { return !field->hasFocus(); })) << field->objectName().toStdString();
+    }
+}
+
 TEST_F(ActivityScreens, AnOlderActivityNoticeLeavesTheNoticeListRowAsItIs) {
     MessageModel_New notices;
     notices.categoryId = 1;
