@@ -21,6 +21,9 @@
 #include "client/GetData/ShareMethodsSeams.h"
 #include "uikit/AlertView_Manager.h"
 #include "uikit/NumberInputView.h"
+#include "uikit/PNButtonExtension.h"
+#include "foundation/PNColor.h"
+#include "foundation/PNStringExtension.h"
 #include "uikit/UINotify.h"
 #include "chat/ChatTestSupport.h"
 #include "ui/Button.h"
@@ -260,6 +263,25 @@ TEST(ActivityRows, TheRowTextNamesTheKindOfMessage) {
 }
 
 // A tap on an empty place of the creation form ends the editing of the name and the lifetime.
+// The discussion detail's leave button shows the theme's pressed shade while pressed.
+TEST_F(ActivityScreens, TheLeaveButtonHasThePressedShade) {
+    DiscussionModel group;
+    group.tagType = 1;
+    group.strDGId = "g1";
+    auto* screen = new DiscussionDetail_ViewController;
+    screen->setDiscussionModel(group);
+    nav->pushViewController(screen, false);
+    testsupport::spin(10);
+    platform::Button* leave = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        leave = screen->view()->findChild<platform::Button*>(QStringLiteral("leaveDiscussion"));
+        return leave != nullptr;
+    }));
+    const auto theme = PNColor::c();
+    EXPECT_EQ(PNButton::backgroundColorNormal(leave), PNString::color(theme->pn_common()));
+    EXPECT_EQ(PNButton::backgroundColorActive(leave), PNString::color(theme->pn_common_p()));
+}
+
 TEST_F(ActivityScreens, ATapOnTheCreationFormEndsEditing) {
     auto* screen = new ActivityAddViewController;
     screen->setOrg_id("o1");
