@@ -14,12 +14,17 @@
 #include "features/Activity/Logic/ActivityNoticeHandlers.h"
 #include "features/Discussion/DiscussionDetail_ViewController.h"
 #include "features/InputBar/UIChatToolbar.h"
+#include "client/NoticeManager/NoticeCategory_New.h"
+#include "stores/MessageManage_New.h"
 #include "stores/CD_OrganizationManager.h"
 #include "stores/CD_OrganizationUser.h"
 #include "stores/CD_OrganizationUserManager.h"
 #include "client/GetData/ShareMethodsSeams.h"
 #include "uikit/AlertView_Manager.h"
 #include "uikit/NumberInputView.h"
+#include "uikit/PNButtonExtension.h"
+#include "foundation/PNColor.h"
+#include "foundation/PNStringExtension.h"
 #include "uikit/UINotify.h"
 #include "chat/ChatTestSupport.h"
 #include "ui/Button.h"
@@ -312,6 +317,73 @@ TEST(ActivityRows, TheRowTextNamesTheKindOfMessage) {
                   QString::fromUtf8(c.row))
             << c.type;
     }
+}
+
+// A tap on an empty place of the creation form ends the editing of the name and the lifetime.
+// The discussion detail's leave button shows the theme's pressed shade while pressed.
+TEST_F(ActivityScreens, TheLeaveButtonHasThePressedShade) {
+    DiscussionModel group;
+    group.tagType = 1;
+    group.strDGId = "g1";
+    auto* screen = new DiscussionDetail_ViewController;
+    screen->setDiscussionModel(group);
+    nav->pushViewController(screen, false);
+    testsupport::spin(10);
+    platform::Button* leave = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        leave = screen->view()->findChild<platform::Button*>(QStringLiteral("leaveDiscussion"));
+        return leave != nullptr;
+    }));
+    const auto theme = PNColor::c();
+    EXPECT_EQ(PNButton::backgroundColorNormal(leave), PNString::color(theme->pn_common()));
+    EXPECT_EQ(PNButton::backgroundColorActive(leave), PNString::color(theme->pn_common_p()));
+}
+
+TEST_F(ActivityScreens, ATapOnTheCreationFormEndsEditing) {
+    auto* screen = new ActivityAddViewController;
+    screen->setOrg_id("o1");
+    nav->pushViewController(screen, false);
+    testsupport::spin(10);
+    window.activateWindow();
+    QWidget* form = screen->txtActivityTitle()->parentWidget();
+    const QPoint empty(form->width() - 5, screen->txtActivityTitle()->y() - 4);
+    ASSERT_EQ(form->childAt(empty), nullptr) << "the tap lands on the form itself";
+    for (QWidget* field : {static_cast<QWidget*>(screen->txtActivityTitle()),
+                           static_cast<QWidget*>(screen->validNumberView()->textField())}) {
+        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(field->width() / 2, field->height() / 2));
+        ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); })) << field->objectName().toStdString();
+        QTest::mouseClick(form, Qt::LeftButton, {}, empty);
+        EXPECT_TRUE(waitUntil([&] { return !field->hasFocus(); })) << field->objectName().toStdString();
+    }
+}
+
+TEST_F(ActivityScreens, AnOlderActivityNoticeLeavesTheNoticeListRowAsItIs) {
+    MessageModel_New notices;
+    notices.categoryId = 1;
+    notices.title = QStringLiteral("通知");
+    MessageManage_New::insertModel(notices);
+    NoticeCategory_New arrival;
+    arrival.categoryId = 1;
+    arrival.noticeType = NoticeCategory_New::Offline;
+    auto created = [&](const char* id, const char* title, double time) {
+        const QVariantMap content{{"activity_info", QVariantMap{{"activity_id", id},
+                                                                {"title", QString::fromUtf8(title)},
+                                                                {"create_uid", "1002"},
+                                                                {"create_org_id", "o1"},
+                                                                {"modify_time", time}}}};
+        std::make_shared<NoticeCategoryManage_Activity>()->handleCreateActivity(content, arrival);
+    };
+    created("a-new", "新会", 2000);
+    created("a-old", "旧会", 1000);  // delivered late
+    auto row = MessageManage_New::getNoticeListModel();
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->content, QStringLiteral("您已加入活动[新会]"));
+    EXPECT_EQ(row->time, 2000);
+    EXPECT_EQ(row->opt_id, QStringLiteral("a-new"));
+    created("a-later", "后会", 3000);
+    row = MessageManage_New::getNoticeListModel();
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->content, QStringLiteral("您已加入活动[后会]")) << "a newer notice still moves the row";
 }
 
 TEST(DiscussionDetailRows, TheRowsShowTagsTimePlaceAndCounts) {

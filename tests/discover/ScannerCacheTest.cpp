@@ -15,12 +15,19 @@
 
 #include <zlib.h>
 
+#include <QtTest/QTest>
+
+#include "AlertChecks.h"
 #include "features/Discover/RichScan_VC.h"
 #include "features/Discover/SNQRDecoder.h"
 #include "TestHelpers.h"
 #include "TestServer.h"
 #include "client/GetData/CustomURLCache.h"
 #include "foundation/Dispatch.h"
+#include "ui/Button.h"
+#include "ui/FilePicker.h"
+#include "ui/NavigationController.h"
+#include "ui/Window.h"
 
 using testsupport::waitUntil;
 
@@ -135,21 +142,61 @@ TEST(DiscoverScanner, APictureFileTooLargeIsNotRead) {
     EXPECT_FALSE(decoder.scanImageFile(dir.filePath("missing.png")));
 }
 
-TEST(DiscoverScanner, OneRunYieldsOneResult) {
+TEST(DiscoverScanner, OneCameraRunYieldsOneResult) {
     SNQRDecoder decoder(QRectF(0, 0, 375, 600), RichScan_VC::scanWindowFor(375, 600));
     QStringList results;
     decoder.setOutputScanResult([&](const QString& text, SNQRDecoder*) { results << text; });
-    const QImage code = scanCodeImage(ZXing::BarcodeFormat::QRCode, "first-run", 200, 200);
-    decoder.scanImage(code);  // not running: ignored
+    // A camera frame as large as the view, the code inside the scan window.
+    QImage frame(375, 600, QImage::Format_RGB32);
+    frame.fill(Qt::white);
+    QPainter(&frame).drawImage(QPoint(80, 70), scanCodeImage(ZXing::BarcodeFormat::QRCode, "first-run", 200, 200));
+    decoder.submitFrame(frame);  // not running: ignored
     testsupport::spin(100);
     EXPECT_TRUE(results.isEmpty());
     decoder.run();
-    decoder.scanImage(code);
+    decoder.submitFrame(frame);
     ASSERT_TRUE(waitUntil([&] { return !results.isEmpty(); }));
     EXPECT_FALSE(decoder.isRunning());
-    decoder.scanImage(code);
+    decoder.submitFrame(frame);
     testsupport::spin(100);
     EXPECT_EQ(results, QStringList({"first-run"}));
+}
+
+// Without a camera the user picks picture files with the screen's button: each pick is read
+// and answered, one without a code too, also after an earlier pick found one.
+TEST(DiscoverScanner, EachPickedPictureIsAnswered) {
+    AlertView_Manager::shared().removeAllAlertViews();
+    QTemporaryDir dir;
+    const QString blank = dir.filePath("blank.png"), first = dir.filePath("first.png"),
+                  second = dir.filePath("second.png");
+    QImage white(300, 300, QImage::Format_Grayscale8);
+    white.fill(Qt::white);
+    ASSERT_TRUE(white.save(blank));
+    ASSERT_TRUE(scanCodeImage(ZXing::BarcodeFormat::QRCode, "first-pick", 240, 240).save(first));
+    ASSERT_TRUE(scanCodeImage(ZXing::BarcodeFormat::QRCode, "second-pick", 240, 240).save(second));
+
+    platform::Window window;
+    auto* nav = new platform::NavigationController(new platform::ViewController);
+    window.setRootViewController(nav);
+    window.show();
+    auto* scanner = new RichScan_VC;
+    nav->pushViewController(scanner, false);
+    testsupport::spin(20);
+    if (scanner->decoder()->hasCamera()) GTEST_SKIP() << "this machine has a camera: no picture buttons";
+    platform::Button* pick = scanner->fileButton();
+    ASSERT_TRUE(pick);
+    const auto pickFile = [&](const QString& path) {
+        platform::FilePicker::setNextChoice(path);
+        QTest::mouseClick(pick, Qt::LeftButton, {}, QPoint(pick->width() / 2, pick->height() / 2));
+    };
+    pickFile(blank);
+    ASSERT_TRUE(waitUntil([] { return testsupport::shownAlertMessages().contains(RichScan_VC::kNoCodeText); }));
+    pickFile(first);
+    ASSERT_TRUE(waitUntil([] { return testsupport::shownAlertMessages().contains(QStringLiteral("first-pick")); }));
+    pickFile(second);
+    ASSERT_TRUE(waitUntil([] { return testsupport::shownAlertMessages().contains(QStringLiteral("second-pick")); }))
+        << "a pick after a result is read too";
+    AlertView_Manager::shared().removeAllAlertViews();
 }
 
 // --- URL cache ---

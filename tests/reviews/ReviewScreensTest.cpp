@@ -218,6 +218,24 @@ TEST_F(ReviewScreensTest, SendsThatCannotLeaveAreToldAndOwnQaLikesRefused) {
         EXPECT_FALSE(f.route.contains("comment_by") || f.route.contains("juadge")) << f.route.toStdString();
 }
 
+// An industry's entry reviewed while no industry is current: the typed review is not sent,
+// and the screen says so instead of doing nothing.
+TEST_F(ReviewScreensTest, AnIndustryReviewWithNoCurrentIndustryIsTold) {
+    IndustryTagLogic logic;  // no current industry
+    auto* screen = new TagReview_ViewController;
+    screen->setTagModel(entryOf(8, "1002"));
+    screen->setTagLogic(&logic);
+    push(screen);
+    UIReviewToolbar* bar = screen->reviewToolbar();
+    ASSERT_TRUE(bar && bar->isEnabled());
+    QTest::keyClicks(bar->textView()->internalTextView(), "good");
+    testsupport::tap(bar->sendBtn());
+    EXPECT_EQ(testsupport::shownAlertMessages(), QStringList{TagReview_ViewController::kPostFailedText});
+    AlertView_Manager::shared().removeAllAlertViews();
+    settle();
+    for (const auto& f : server.frames()) EXPECT_FALSE(f.route.contains("comment_by")) << f.route.toStdString();
+}
+
 TEST_F(ReviewScreensTest, ARefusedSwitchReturnsToTheStoredStateAndTheEditorHoldsItsBound) {
     answer("api.hobbyHandler.modify_user_hobby_relation", {{"code", 500}});
     auto* setting = new TagReviewSetting_ViewController;

@@ -199,4 +199,31 @@ TEST_F(SipTest, AddressBookIndexesTenThousandNumbers) {
     EXPECT_FALSE(book.getContact(QStringLiteral("123")).has_value());
 }
 
+// A caller is looked up by his SIP address: the address book's SIP entries are keys, those of
+// other services are not (no core here, so an address is its own key).
+TEST_F(SipTest, AddressBookIndexesTheSipEntries) {
+    const QByteArray vcf =
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nIMPP;X-SERVICE-TYPE=SIP:ann@sip.example.org\r\n"
+        "IMPP:xmpp:ann@chat.example.org\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Bob\r\nIMPP:sip:bob@sip.example.org\r\n"
+        "IMPP;X-SERVICE-TYPE=Jabber:bob@chat.example.org\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Cid\r\nX-SIP:sip:cid@sip.example.org\r\nTEL:555 01\r\nEND:VCARD\r\n";
+    const QList<platform::AddressCard> cards = platform::AddressBook::parse(vcf);
+    ASSERT_EQ(cards.size(), 3);
+    EXPECT_EQ(cards[0].sipAddresses, QStringList{"ann@sip.example.org"});
+    EXPECT_EQ(cards[1].sipAddresses, QStringList{"sip:bob@sip.example.org"});
+    EXPECT_EQ(cards[2].sipAddresses, QStringList{"sip:cid@sip.example.org"});
+    FastAddressBook book;
+    book.loadData(cards);
+    const struct {
+        const char* key;
+        const char* name;
+    } cases[] = {{"ann@sip.example.org", "Ann"}, {"sip:bob@sip.example.org", "Bob"},
+                 {"sip:cid@sip.example.org", "Cid"},
+                 {"xmpp:ann@chat.example.org", ""}, {"bob@chat.example.org", ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(FastAddressBook::getContactDisplayName(book.getContact(QString::fromUtf8(c.key))), QString::fromUtf8(c.name))
+            << c.key;
+}
+
 }  // namespace

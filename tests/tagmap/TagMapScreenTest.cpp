@@ -7,6 +7,9 @@
 #include "basescreens/GroupChatSeams.h"
 #include "basescreens/ShareMethods.h"
 #include "features/Chat/Group/DiscussionChat_ViewController.h"
+#include "features/Chat/UserChatEx_VC.h"
+#include "features/Discover/Discover_ViewCell.h"
+#include "uikit/PNAvatarView.h"
 #include "features/Conversation/ConversationSeams.h"
 #include "features/Discussion/DiscussionHooks.h"
 #include "features/Discussion/Logic/DiscussionLogic.h"
@@ -330,7 +333,7 @@ TEST_F(TagMapScreen, TheHubListsTheServiceKindsInOrderAndThePageLoadsOnlyWebAddr
          {"childs", QVariantList{QVariantMap{{"aplication_id", "31"}, {"aplication_type", 9}, {"aplication_title", "问答地图"},
                                              {"seq", 1}, {"level", 1}, {"pid", "20"}, {"is_default_subscriptions", 1}},
                                  QVariantMap{{"aplication_id", "32"}, {"aplication_type", 4}, {"aplication_title", "兴趣爱好"},
-                                             {"seq", 2}, {"level", 1}, {"pid", "20"}, {"is_default_subscriptions", 1}},
+                                             {"app_description", "同好相聚"}, {"seq", 2}, {"level", 1}, {"pid", "20"}, {"is_default_subscriptions", 1}},
                                  QVariantMap{{"aplication_id", "33"}, {"aplication_type", 3}, {"aplication_title", "别的"},
                                              {"seq", 3}, {"level", 1}, {"pid", "20"}, {"is_default_subscriptions", 1}}}}},
         0);
@@ -341,6 +344,15 @@ TEST_F(TagMapScreen, TheHubListsTheServiceKindsInOrderAndThePageLoadsOnlyWebAddr
     QStringList titles;
     for (const auto& app : hub->entries()) titles << app->aplication_title();
     EXPECT_EQ(titles, QStringList({"问答地图", "兴趣爱好"}));
+    // Each row is the discover entry's row: the application's icon, title and description.
+    const QList<Discover_ViewCell*> rows = hub->view()->findChildren<Discover_ViewCell*>();
+    ASSERT_EQ(rows.size(), 2);
+    Discover_ViewCell* hobby = rows[0]->model().titleName == "兴趣爱好" ? rows[0] : rows[1];
+    ASSERT_TRUE(hobby->avatarView());
+    const QString icon = CD_ApplicationsManager::getApplicationByAppId("32")->aplication_icon_url();
+    ASSERT_FALSE(icon.isEmpty());
+    EXPECT_EQ(hobby->model().imageName, icon) << "the application's own icon";
+    EXPECT_EQ(hobby->descLabel()->text(), "同好相聚");
     hub->openEntry(0);
     nav->finishTransition();
     auto* map = qobject_cast<TagMap_ViewController*>(nav->topViewController());
@@ -354,6 +366,36 @@ TEST_F(TagMapScreen, TheHubListsTheServiceKindsInOrderAndThePageLoadsOnlyWebAddr
     page.didGetEntrance(QString());
     EXPECT_EQ(toasts, QStringList({ZeltaSound_VC::kFailText, ZeltaSound_VC::kFailText}));
     EXPECT_TRUE(page.requestUrl().isEmpty()) << "nothing loaded";
+}
+
+// The chat's "TA能回答:" panel gets the partner's answer tags as tag chips in the kind's colour,
+// each showing its record, not as plain labels.
+TEST_F(TagMapScreen, TheChatsAnswerPanelGetsTagChipsInTheKindsColour) {
+    TagHooks::install();
+    for (const char* name : {"法律", "税务"}) {
+        HobbyAndInterestModelBase r;
+        r.tagType = 7;
+        r.strUid = "u2";
+        r.strOwnerTagId = QStringLiteral("o-") + QString::fromUtf8(name);
+        r.strTagId = QStringLiteral("t-") + QString::fromUtf8(name);
+        r.strTagName = QString::fromUtf8(name);
+        ASSERT_TRUE(HobbyAndInterestManagerBase::storeFor(7)->insertModel(r));
+    }
+    QWidget panel;
+    ASSERT_TRUE(UserChatEx_VC::answerTagChips());
+    const QList<QWidget*> chips = UserChatEx_VC::answerTagChips()("u2", &panel);
+    ASSERT_EQ(chips.size(), 2);
+    QStringList names;
+    for (QWidget* w : chips) {
+        auto* chip = qobject_cast<TagButton*>(w);
+        ASSERT_TRUE(chip);
+        EXPECT_EQ(chip->normalColor(), TagManagerHandler::shared().tagColorWithTagType(7, true));
+        EXPECT_EQ(chip->height(), 18);
+        ASSERT_TRUE(chip->model());
+        names << chip->model()->strTagName;
+    }
+    names.sort();
+    EXPECT_EQ(names, QStringList({"法律", "税务"}));
 }
 
 TEST_F(TagMapScreen, TheInstalledReviewsAndDiscussionsOpenFromTheMenuAndTheHotChatButton) {

@@ -19,7 +19,9 @@
 #include "features/Wallet/AlertView_TradeResult.h"
 #include "features/Wallet/CouponEvents_VC.h"
 #include "features/Wallet/MyCoupon_Cell.h"
+#include "features/Contacts/ContactCells.h"
 #include "features/Wallet/GetTransferWallet_VC.h"
+#include "uikit/PNAvatarView.h"
 #include "features/Wallet/Logic/WalletLogic.h"
 #include "features/Wallet/TradingDetail_VC.h"
 #include "features/Wallet/TradingRecord_Cell.h"
@@ -295,6 +297,11 @@ TEST_F(WalletTransferScreens, RecentTargetsAreOnePerTargetAndKeptPerWallet) {
     nav->finishTransition();
     testsupport::spin(10);
     EXPECT_EQ(mine->rowTitles().mid(2), QStringList({"李明", "华东分部"}));
+    // 李明 is offline; his recent row draws him online all the same.
+    ASSERT_FALSE(CD_UserManager::getUserByUid("1002")->online());
+    const auto people = mine->view()->findChildren<ContactCell_User*>();
+    ASSERT_FALSE(people.isEmpty());
+    for (ContactCell_User* cell : people) EXPECT_TRUE(cell->avatarView()->online()) << cell->fullName().toStdString();
     // Choosing the organisation again makes it the newest, still once.
     testsupport::spin(5);
     mine->tapRow(3);

@@ -59,6 +59,7 @@ QByteArray propertyName(const QByteArray& first) {
 struct Params {
     bool quotedPrintable = false;
     QByteArray charset;
+    QByteArray serviceType;  // X-SERVICE-TYPE of an instant-message address
 };
 
 Params readParams(const QList<QByteArray>& parts) {
@@ -73,6 +74,8 @@ Params readParams(const QList<QByteArray>& parts) {
             p.quotedPrintable = true;
         else if (equalsNoCase(key, "CHARSET"))
             p.charset = value;
+        else if (equalsNoCase(key, "X-SERVICE-TYPE"))
+            p.serviceType = value;
     }
     return p;
 }
@@ -148,7 +151,8 @@ struct CardBuilder {
         const qsizetype cut = header.indexOf(';');
         const QByteArray name = propertyName((cut < 0 ? header : header.left(cut)).trimmed());
         const bool fn = equalsNoCase(name, "FN"), n = equalsNoCase(name, "N"), tel = equalsNoCase(name, "TEL");
-        if (!fn && !n && !tel) return;
+        const bool impp = equalsNoCase(name, "IMPP"), xsip = equalsNoCase(name, "X-SIP");
+        if (!fn && !n && !tel && !impp && !xsip) return;
         const Params params = cut < 0 ? Params{} : readParams(splitHeader(header));
         const QString value = decodeText(line.mid(colon + 1), params);
         if (fn) {
@@ -157,6 +161,18 @@ struct CardBuilder {
             const QStringList parts = components(value, true);
             card.familyName = parts.value(0).trimmed();
             card.givenName = parts.value(1).trimmed();
+        } else if (impp || xsip) {
+            const QString address = components(value, false).value(0).trimmed();
+            if (address.isEmpty()) return;
+            // The service is the one the entry names, else its address's scheme ("sip:",
+            // "xmpp:"); an address of no service at all is taken as a SIP one.
+            QString service = xsip ? QStringLiteral("SIP") : QString::fromUtf8(params.serviceType);
+            if (service.isEmpty()) {
+                const qsizetype scheme = address.indexOf(QLatin1Char(':'));
+                if (scheme > 0) service = address.left(scheme);
+            }
+            if (service.isEmpty() || service.compare(QLatin1String("SIP"), Qt::CaseInsensitive) == 0)
+                card.sipAddresses << address;
         } else {
             QString number = components(value, false).value(0).trimmed();
             // A 4.0 number may be a "tel:" address.

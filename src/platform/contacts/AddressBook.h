@@ -24,6 +24,9 @@ struct AddressCard {
     QString givenName;      // N, second component
     QString familyName;     // N, first component
     QStringList phones;     // every TEL, in file order
+    // Every instant-message address of the SIP service or of no named service (IMPP, X-SIP),
+    // in file order, as written ("sip:ann@example.org" or "ann@example.org").
+    QStringList sipAddresses;
 };
 
 class AddressBook {

@@ -45,12 +45,14 @@ void NoticeCategoryManage_Notice::writeNoticeListEntry(const NoticeListEntry& e,
     auto row = MessageManage_New::getNoticeListModel();
     if (!e.orgSoundId.isEmpty() && online) PlayNoticeSound::playNoticeAudioForOrg(e.orgSoundId);
     if (row) {
-        row->title = kNoticeListRowTitle;
-        row->content = e.rowContent.isNull() ? e.content : e.rowContent;
-        row->time = e.time;
-        row->deleted = 0;
-        if (!e.rowOptId.isNull()) row->opt_id = e.rowOptId;
-        if (!e.rowReserved.isNull()) row->reserved = e.rowReserved;
+        if (!e.rowOnlyWhenNewer || row->time < e.time) {
+            row->title = kNoticeListRowTitle;
+            row->content = e.rowContent.isNull() ? e.content : e.rowContent;
+            row->time = e.time;
+            row->deleted = 0;
+            if (!e.rowOptId.isNull()) row->opt_id = e.rowOptId;
+            if (!e.rowReserved.isNull()) row->reserved = e.rowReserved;
+        }
         if (row->time > getLastQueryOfflineMessageTime()) {
             if (online && e.orgSoundId.isEmpty() && !e.toneByCaller) PlayNoticeSound::playNoticeAudio();
             notificationConversation(true, *row, category, e.own);

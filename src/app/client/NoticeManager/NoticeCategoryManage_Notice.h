@@ -50,6 +50,9 @@ public:
         QString orgSoundId;
         // The caller plays its own tone (or none); the line plays none.
         bool toneByCaller = false;
+        // The notice-list row takes the line's text and time only when the line is newer than
+        // what the row shows (a late, older notice leaves it as it is).
+        bool rowOnlyWhenNewer = false;
     };
     // Writes the line, updates the notice-list row (counted by the base, with the sound for an
     // online notice) and posts "NoticeListViewRefresh".

@@ -27,6 +27,7 @@
 #include "ui/Images.h"
 #include "ui/NavigationController.h"
 #include "ui/ScrollView.h"
+#include "uikit/PNViewHideKeyboard_Internal.h"
 
 namespace {
 
@@ -106,6 +107,10 @@ void ActivityAddViewController::viewDidLoad() {
     validNumberView_->addAction(platform::ControlEventFlag::TouchDown, [self](platform::Control*) {
         if (self) self->_handleValidNumberChanged();
     });
+
+    // A tap on the form ends the editing of the name and of the lifetime.
+    PNView::addHideKeyboardWhenTouchIn(form_, txtActivityTitle_);
+    if (validNumberView_->textField()) PNView::addHideKeyboardWhenTouchIn(form_, validNumberView_->textField());
 
     auto* membersTitle = activityAddLabel(QStringLiteral("活动成员:"), activityAddBold14(), form_);
     membersTitle->move(int(kActivityAddMargin), validNumberView_->y() + validNumberView_->height() + 10);

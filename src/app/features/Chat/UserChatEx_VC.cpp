@@ -65,8 +65,8 @@ QWidget* chatExPanel(QWidget* parent, double width) {
 
 }  // namespace
 
-std::function<QStringList(const QString&)>& UserChatEx_VC::answerTagsSource() {
-    static std::function<QStringList(const QString&)> source;
+std::function<QList<QWidget*>(const QString&, QWidget*)>& UserChatEx_VC::answerTagChips() {
+    static std::function<QList<QWidget*>(const QString&, QWidget*)> source;
     return source;
 }
 
@@ -248,32 +248,31 @@ void UserChatEx_VC::rebuildTags() {
     tagsViewHeight_ = 0;
     isShowTagReview_ = false;
     if (!isZeltaUser_) return;
-    const auto& source = answerTagsSource();
-    const QStringList tags = source ? source(uid()) : QStringList();
-    isShowTagReview_ = !tags.isEmpty();
-    if (tags.isEmpty()) return;
-    for (QWidget* child : tagsView_->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) child->deleteLater();
+    // The former caption and chips go; the arrow stays.
+    for (QWidget* child : tagsView_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child != topTagBtn_) child->deleteLater();
+    const auto& source = answerTagChips();
+    const QList<QWidget*> chips = source ? source(uid(), tagsView_) : QList<QWidget*>();
+    isShowTagReview_ = !chips.isEmpty();
+    if (chips.isEmpty()) return;
     const double width = viewWidth();
     QLabel* caption = chatExLabel(tagsView_, QStringLiteral("TA能回答:"), width);
     caption->setWordWrap(false);
     caption->adjustSize();
     caption->move(5, 4);
+    caption->show();
     const double startX = caption->geometry().right() + 1 + 10;
     double x = startX, y = 4, bottom = y;
-    constexpr double kChipHeight = 18, kChipMinWidth = 40, kChipMargin = 8;
-    for (const QString& tag : tags) {
-        QLabel* chip = chatExLabel(tagsView_, tag, width);
-        chip->setWordWrap(false);
-        chip->setAlignment(Qt::AlignCenter);
-        chip->setStyleSheet(QStringLiteral("border: 1px solid #%1; border-radius: 9px;").arg(PNColor::c()->pn_common()));
-        const double w = std::max(kChipMinWidth, chip->sizeHint().width() + 2 * kChipMargin);
+    for (QWidget* chip : chips) {
+        const double w = chip->width(), h = chip->height();
         if (x + w > width - 32 && x > startX) {
             x = startX;
-            y += kChipHeight + 5;
+            y = bottom + 5;
         }
-        PNView::setFrame(chip, QRectF(x, y, w, kChipHeight));
+        chip->move(int(x), int(y));
+        chip->show();
         x += w + 5;
-        bottom = y + kChipHeight;
+        bottom = std::max(bottom, y + h);
     }
     tagsViewHeight_ = bottom + 3;
     if (!topTagBtn_) {

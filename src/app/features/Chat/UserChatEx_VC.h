@@ -32,8 +32,9 @@ public:
     static inline const QString kMenuHide = QStringLiteral("会话页面隐藏");
     static inline const QString kMenuDelete = QStringLiteral("删除当前聊天记录");
 
-    // The partner's answer tags, from the tag feature (none until it is installed).
-    static std::function<QStringList(const QString& uid)>& answerTagsSource();
+    // The partner's answer tags as chips made on `parent` by the tag feature (each in its
+    // kind's colour, showing its record); none until the tag feature is installed.
+    static std::function<QList<QWidget*>(const QString& uid, QWidget* parent)>& answerTagChips();
     // Asks for the partner's Q&A tags; `reported` runs on every report (the stored list at
     // once, the server's after it was stored). None until the tag feature is installed.
     static std::function<void(const QString& uid, std::function<void()> reported)>& answerTagsFetcher();

@@ -45,6 +45,9 @@ void RichScan_VC::viewDidLoad() {
     decoder_->setOutputScanResult([self](const QString& text, SNQRDecoder*) {
         if (self) self->handleRichScanResult(text);
     });
+    decoder_->setOutputNoCode([](SNQRDecoder*) {
+        AlertView_Alert::alertWithTitle(QStringLiteral("温馨提示"), kNoCodeText);
+    });
     decoder_->show();
     if (!decoder_->hasCamera()) {
         const QRectF window = scanWindowFor(W, H);
@@ -84,7 +87,7 @@ void RichScan_VC::_handlePaste() {
         AlertView_Alert::alertWithTitle(QStringLiteral("温馨提示"), QStringLiteral("剪贴板中没有图片"));
         return;
     }
-    decoder_->scanImage(image);
+    if (!decoder_->scanImage(image)) AlertView_Alert::alertWithTitle(QStringLiteral("温馨提示"), QStringLiteral("无法读取该图片"));
 }
 
 QString RichScan_VC::webAddressOf(const QString& text) {

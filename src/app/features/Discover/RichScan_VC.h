@@ -17,6 +17,8 @@ class RichScan_VC : public BaseViewController {
 public:
     static inline const QString kFileButtonTitle = QStringLiteral("从图片文件读取");
     static inline const QString kPasteButtonTitle = QStringLiteral("粘贴图片");
+    // Said when a picked or pasted picture holds no code.
+    static inline const QString kNoCodeText = QStringLiteral("图片中没有找到二维码或条码");
     // A text longer than this is shown cut (a code holds at most a few kilobytes).
     static constexpr int kMaxShownText = 1000;
 

@@ -160,9 +160,28 @@ void SNQRDecoder::submitFrame(const QImage& frame) {
     decodeOnWorker(frame, crop);
 }
 
-void SNQRDecoder::scanImage(const QImage& image) {
-    if (image.isNull() || qint64(image.width()) * image.height() > kMaxImagePixels) return;
-    decodeOnWorker(image, QRect());
+void SNQRDecoder::decodePicture(const QImage& image) {
+    QPointer<SNQRDecoder> self(this);
+    // Not the camera's turn-taking: each chosen picture is read and answered.
+    platform::runInPool([self, image] {
+        const std::optional<QString> text = decodeImage(image);
+        platform::runOnMain([self, text] {
+            if (!self) return;
+            if (!text) {
+                if (self->outputNoCode_) self->outputNoCode_(self);
+                return;
+            }
+            qCInfo(lcScanner) << "code read from a picture," << text->size() << "characters";
+            self->stop();
+            if (self->outputScanResult_) self->outputScanResult_(*text, self);
+        });
+    });
+}
+
+bool SNQRDecoder::scanImage(const QImage& image) {
+    if (image.isNull() || qint64(image.width()) * image.height() > kMaxImagePixels) return false;
+    decodePicture(image);
+    return true;
 }
 
 bool SNQRDecoder::scanImageFile(const QString& path) {
@@ -171,6 +190,5 @@ bool SNQRDecoder::scanImageFile(const QString& path) {
     if (!size.isValid() || qint64(size.width()) * size.height() > kMaxImagePixels) return false;
     const QImage image = reader.read();
     if (image.isNull()) return false;
-    scanImage(image);
-    return true;
+    return scanImage(image);
 }

@@ -50,10 +50,15 @@ public:
 
     // Looks for a code in the frame's window part, while running and not busy with another.
     void submitFrame(const QImage& frame);
+    // A picture the user chose (a file or a pasted one) is scanned whenever asked, running or
+    // not and whatever an earlier scan found: its code goes to the result block, and a picture
+    // that holds none goes to this block, so that the user hears of it.
+    using NoCodeBlock = std::function<void(SNQRDecoder* decoder)>;
+    void setOutputNoCode(NoCodeBlock block) { outputNoCode_ = std::move(block); }
     // Reads a picture file (bounded) and scans all of it; false when it cannot be read.
     bool scanImageFile(const QString& path);
-    // Scans a picture (a pasted one) as a whole.
-    void scanImage(const QImage& image);
+    // Scans a picture (a pasted one) as a whole; false when it is empty or too large.
+    bool scanImage(const QImage& image);
     // The first code in the picture (or in its `region` when one is given), by the order of
     // kinds; nothing when there is none. Opaque pixel formats are read where they lie,
     // others through a grey copy.
@@ -64,10 +69,12 @@ public:
 
 private:
     void decodeOnWorker(const QImage& image, const QRect& region);
+    void decodePicture(const QImage& image);
     void animateLine();
     void buildCamera();
     QRectF scanFrame_;
     ResultBlock outputScanResult_;
+    NoCodeBlock outputNoCode_;
     bool running_ = false;
     std::shared_ptr<std::atomic<bool>> busy_ = std::make_shared<std::atomic<bool>>(false);
     QWidget* line_ = nullptr;

@@ -15,6 +15,7 @@
 #include "client/GetData/PNEnterInfo.h"
 #include "uikit/AlertView_Alert.h"
 #include "uikit/PNAvatarView.h"
+#include "uikit/PNButtonExtension.h"
 #include "uikit/PNFont.h"
 #include "uikit/PNViewExtensions.h"
 #include "ui/Button.h"
@@ -89,7 +90,9 @@ platform::TableViewCell* DiscussionDetail_ViewController::cellForRow(platform::T
         button->setCornerRadius(5);
         button->setTitle(row.title);
         button->setTitleColor(Qt::white);
-        button->setBackgroundColor(PNString::color(PNColor::c()->pn_common()));
+        // The theme's colour, and its pressed shade while a finger is on the button.
+        PNButton::setBackgroundColorNormal(button, PNString::color(PNColor::c()->pn_common()));
+        PNButton::setBackgroundColorActive(button, PNString::color(PNColor::c()->pn_common_p()));
         QPointer<DiscussionDetail_ViewController> self(this);
         button->onTouchUpInside([self] {
             if (self) self->askLeave();

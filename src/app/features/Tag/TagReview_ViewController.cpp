@@ -366,6 +366,10 @@ void TagReview_ViewController::sendTextWithContent(const QString& text) {
         return;
     }
     if (!tagLogic_ || !tagModel_) return;
+    if (!tagLogic_->canPostReview()) {
+        ShareMethodsClient::showAlertBy(kPostFailedText);
+        return;
+    }
     tagLogic_->sendTextEvaluateByOptId(tagModel_->strUid, tagModel_->strOwnerTagId, text, reviewToolbar_->anonymity(),
                                        sentCallback());
 }
@@ -379,6 +383,10 @@ void TagReview_ViewController::sendImageWithFileName(const QString& fileName, co
         return;
     }
     if (!tagLogic_ || !tagModel_) return;
+    if (!tagLogic_->canPostReview()) {
+        ShareMethodsClient::showAlertBy(kPostFailedText);
+        return;
+    }
     tagLogic_->sendPicEvaluateByOptId(tagModel_->strUid, tagModel_->strOwnerTagId, reviewToolbar_->anonymity(),
                                       description, fileName, sentCallback());
 }
@@ -391,12 +399,20 @@ void TagReview_ViewController::sendAudioWithFileName(const QString& fileName, co
         return;
     }
     if (!tagLogic_ || !tagModel_) return;
+    if (!tagLogic_->canPostReview()) {
+        ShareMethodsClient::showAlertBy(kPostFailedText);
+        return;
+    }
     tagLogic_->sendVoiceEvaluateByOptId(tagModel_->strUid, tagModel_->strOwnerTagId, reviewToolbar_->anonymity(),
                                         description, fileName, sentCallback());
 }
 
 void TagReview_ViewController::sendVideoWithVideoName(const QString& videoName, const QString& description) {
     if (!tagLogic_ || !tagModel_) return;
+    if (!tagLogic_->canPostReview()) {
+        ShareMethodsClient::showAlertBy(kPostFailedText);
+        return;
+    }
     tagLogic_->sendVideoEvaluateByOptId(tagModel_->strUid, tagModel_->strOwnerTagId, videoName,
                                         reviewToolbar_->anonymity(), description, sentCallback());
 }

@@ -46,6 +46,8 @@ public:
     static inline const QString kEmptyText = QStringLiteral("内容不能为空！");
     static inline const QString kNoPictureText = QStringLiteral("请选择您要发送的图片！");
     static inline const QString kNoVoiceText = QStringLiteral("请录入您要说的话！");
+    // Said when the review cannot go out (an industry's entry with no current industry).
+    static inline const QString kPostFailedText = QStringLiteral("发起评论失败，请稍后再试");
     static inline const QString kCellId = QStringLiteral("optReviewId");
 
     explicit TagReview_ViewController(QObject* parent = nullptr);

@@ -12,12 +12,12 @@
 #include "TagMap_ViewController.h"
 #include "client/GetData/GetData.h"
 #include "uikit/PNViewExtensions.h"
+#include "features/Discover/Discover_ViewCell.h"
 #include "uikit/UITableViewCellEx.h"
 #include "ZeltaSound_VC.h"
 
 namespace {
 
-constexpr double kZeltaHubRowHeight = 60;
 
 }  // namespace
 
@@ -66,12 +66,10 @@ void ZeltaVoiceCollection_VC::_initView() {
         if (!app || !hasEntry(app->aplication_type())) continue;
         const int index = int(entries_.size());
         entries_ << app;
-        auto* cell = new UITableViewCellEx(platform::TableViewCell::Style::Subtitle, QStringLiteral("cell"));
-        cell->resize(int(w), int(kZeltaHubRowHeight));
-        cell->textLabel()->setTextFormat(Qt::PlainText);
-        cell->textLabel()->setText(app->aplication_title());
-        cell->detailTextLabel()->setTextFormat(Qt::PlainText);
-        cell->detailTextLabel()->setText(app->app_description());
+        // The discover entry's row: the application's icon, its title and its description.
+        auto* cell = new Discover_ViewCell(platform::TableViewCell::Style::Default, QStringLiteral("cell"));
+        cell->setModel(DiscoverModel::dataWithTitle(app->aplication_title(), app->aplication_icon_url(),
+                                                    app->app_description()));
         cell->setAccessoryType(platform::TableViewCell::AccessoryType::DisclosureIndicator);
         auto* pressed = new QWidget;
         pressed->setAutoFillBackground(true);
@@ -79,7 +77,7 @@ void ZeltaVoiceCollection_VC::_initView() {
         pal.setColor(QPalette::Window, PNString::color(PNColor::c()->pn_cell_bg_p()));
         pressed->setPalette(pal);
         cell->setSelectedBackgroundView(pressed);
-        PNView::attachTableViewLine(cell, QPointF(0, kZeltaHubRowHeight), w);
+        PNView::attachTableViewLine(cell, QPointF(0, cell->height()), w);
         QPointer<ZeltaVoiceCollection_VC> self(this);
         addStaticCell(cell, [self, index](StaticCellOBJ*, QObject*) {
             if (self) self->openEntry(index);

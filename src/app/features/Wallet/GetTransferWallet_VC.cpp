@@ -5,6 +5,7 @@
 
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
+#include "uikit/PNAvatarView.h"
 #include "features/Contacts/ContactCells.h"
 #include "features/Contacts/OrganizationChooseUser_VC.h"
 #include "features/Contacts/OrganizationChoose_VC.h"
@@ -94,6 +95,8 @@ platform::TableViewCell* GetTransferWallet_VC::buildOrganizationCell(const std::
 platform::TableViewCell* GetTransferWallet_VC::buildUserCell(const std::shared_ptr<CD_User_Protocol>& person) {
     auto* cell = new ContactCell_User(platform::TableViewCell::Style::Default, QStringLiteral("transferUser"));
     cell->resize(int(viewWidth()), int(kRowHeight));
+    // A recent target is drawn online whatever his state: the row offers a payee, not a presence.
+    if (cell->avatarView()) cell->avatarView()->setForceOnline(true);
     cell->showPerson(person, person->displayName());
     return cell;
 }

@@ -34,11 +34,19 @@ void FastAddressBook::reload() {
 
 void FastAddressBook::loadData(const QList<platform::AddressCard>& cards) {
     QHash<QString, platform::AddressCard> index;
-    for (const platform::AddressCard& card : cards)
+    for (const platform::AddressCard& card : cards) {
         for (const QString& phone : card.phones) {
             const QString key = normalizePhoneNumber(phone);
             if (!key.isEmpty()) index.insert(key, card);
         }
+        // A caller is looked up by his SIP address: the card's SIP entries are keys too, read
+        // as the core reads an address, or as written when the core cannot read it.
+        for (const QString& sip : card.sipAddresses) {
+            const QString normalized = normalizeSipURI(sip);
+            const QString key = normalized.isEmpty() ? sip : normalized;
+            if (!key.isEmpty()) index.insert(key, card);
+        }
+    }
     {
         std::lock_guard<std::mutex> lock(mutex_);
         addressBookMap_.swap(index);

@@ -101,6 +101,7 @@ void NoticeCategoryManage_Activity::handleCreateActivity(const QVariantMap& cont
     e.rowOptId = activityId;
     e.own = own;
     e.toneByCaller = true;  // the activity message manager plays it
+    e.rowOnlyWhenNewer = true;
     writeNoticeListEntry(e, category);
 
     auto [row, isUpdate] = noticechat::rowNow(MessageManage_New::getModelByOptId(activityId, kCategory));

@@ -147,7 +147,14 @@ void HobbyAndIntrestBaseLogic::removeTagBy(const QString& ownerTagId, TagCallbac
     GetData::data().tagRequest(
         tagType_, TagOperation::Remove, body,
         [this, ownerTagId, industryId, callback](const QVariant& data) {
+            // The entry is gone on the server whatever the reply holds: a reply that names no
+            // readable entry still removes the one asked for.
             std::optional<TagRecord> r = TagRecord::initWithDictionaryFromNet(tagType_, data.toMap());
+            if (!r) r = storedEntry(ownerTagId, industryId);
+            if (!r) {
+                r = TagRecord{};
+                r->tagType = tagType_;
+            }
             if (r->strOwnerTagId.isEmpty()) r->strOwnerTagId = ownerTagId;
             if (tagType_ == kIndustryLogicType && r->industry_id.isEmpty()) r->industry_id = industryId;
             store().deleteModel(*r);

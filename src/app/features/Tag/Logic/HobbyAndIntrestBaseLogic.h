@@ -206,6 +206,9 @@ public:
     // or no answer.
     void setTagVolunteer(const QString& uid, bool isVolunteer, PersonCallback callback = {}, Failure failure = {});
 
+    // False when a review cannot be posted for want of its industry (kind 8 with no current one).
+    bool canPostReview() const { return tagType_ != 8 || !industryOfCall().isEmpty(); }
+
 protected:
     explicit HobbyAndIntrestBaseLogic(qint64 tagType);
 

@@ -12,6 +12,7 @@
 #include "features/Tag/TagButton.h"
 #include "features/Tag/TagReview_ViewController.h"
 #include "TagManagerHandler.h"
+#include "uikit/PNFont.h"
 #include "client/GetData/GetDataHooks.h"
 
 namespace {
@@ -124,12 +125,23 @@ void TagHooks::install() {
             BaseViewController::pushViewController(screen, true);
         });
     };
-    UserChatEx_VC::answerTagsSource() = [](const QString& uid) {
-        QStringList names;
-        if (HobbyAndIntrestDelegate* logic = TagManagerHandler::shared().tagLogic(kAnswerType)) {
-            for (const auto& r : logic->getTagListFromDbBy(uid)) names << r.strTagName;
+    UserChatEx_VC::answerTagChips() = [](const QString& uid, QWidget* parent) {
+        QList<QWidget*> chips;
+        HobbyAndIntrestDelegate* logic = TagManagerHandler::shared().tagLogic(kAnswerType);
+        if (!logic) return chips;
+        const QColor color = TagManagerHandler::shared().tagColorWithTagType(kAnswerType, true);
+        for (const auto& r : logic->getTagListFromDbBy(uid)) {
+            auto* chip = new TagButton(parent);
+            chip->setButtonHeight(18);
+            chip->setButtonMinWidth(40);
+            chip->setTitleHorizontalBorderSpace(8);
+            chip->setTitleLabelFont(PNFont::font().pn_small());
+            chip->setNormalColor(color);
+            chip->setModel(std::make_shared<HobbyAndInterestModelBase>(r));
+            chip->setAttribute(Qt::WA_TransparentForMouseEvents);
+            chips << chip;
         }
-        return names;
+        return chips;
     };
     // Each report of the answer tags starts the problem tags' fetch; each report of that one
     // is what the screen hears.
