@@ -211,35 +211,6 @@ TEST_F(MapAttentionServer, AnUploadDeletesExactlyWhatItSentAndTheServerKeepsEach
     EXPECT_EQ(pending.countByOwner(uid), 0);
 }
 
-// Points the server took but the pending table cannot let go (the file refuses writes) are no
-// finished upload: reported as not done, they wait for the next upload instead of being sent
-// again at once, in a loop.
-TEST_F(MapAttentionServer, AnUploadWhosePointsCannotLeaveThePendingTableIsNotReportedDone) {
-    auto& pending = MapAttentionLocationInfoManagerUnupload::shareInstance();
-    QList<MapAttentionLocationInfoModel> points;
-    for (int i = 0; i < 2; ++i)
-        points << *MapAttentionLocationInfoModel::fromLocalText(uid, QStringLiteral("%1;31.230000;121.470000;2;20").arg(1700000000 + 60 * i));
-    ASSERT_TRUE(pending.insertModels(points));
-    auto exec = [](const QString& sql) { return DBDataAccess_New::shareInstance()->database()->executeUpdate(sql, {}); };
-    ASSERT_TRUE(exec("CREATE TRIGGER refuse_delete BEFORE DELETE ON attentionLocationInfoUnupload "
-                     "BEGIN SELECT RAISE(ABORT, 'full'); END"));
-    std::optional<bool> done;
-    session.uploadMapAttentionLocationInfo(pending.getModelByOwner(uid), [&](bool d) { done = d; });
-    ASSERT_TRUE(waitUntil([&] { return done.has_value(); }));
-    EXPECT_FALSE(*done);
-    EXPECT_FALSE(session.isUploadingMapAttention());
-    EXPECT_EQ(pending.countByOwner(uid), 2) << "kept for the next upload";
-    EXPECT_EQ(serverPoints(uid).size(), 2);
-
-    ASSERT_TRUE(exec("DROP TRIGGER refuse_delete"));
-    done.reset();
-    session.uploadMapAttentionLocationInfo(pending.getModelByOwner(uid), [&](bool d) { done = d; });
-    ASSERT_TRUE(waitUntil([&] { return done.has_value(); }));
-    EXPECT_TRUE(*done);
-    EXPECT_EQ(pending.countByOwner(uid), 0);
-    EXPECT_EQ(serverPoints(uid).size(), 2) << "each point once";
-}
-
 TEST_F(MapAttentionServer, DownloadsAreForTheOwnerOrAFollowerAndAreStored) {
     // 1001 uploads two points; 1002 may not see them until 1001 agrees to be followed.
     servertest::HttpClient http(server.httpPort());

@@ -332,8 +332,7 @@ public:
     void getMapAttentionUserList(std::function<void()> completion = {});
     // Sends the pending points (one upload at a time: a call while one runs sends nothing and
     // answers false). On success exactly the points sent leave the pending table; points taken
-    // meanwhile stay. `done` (main thread) with whether the server took them and they left the
-    // pending table (false while the table refuses the delete: they wait for the next upload).
+    // meanwhile stay. `done` (main thread) with whether the server took them.
     void uploadMapAttentionLocationInfo(const QList<MapAttentionLocationInfoModel>& pending,
                                         std::function<void(bool taken)> done = {});
     bool isUploadingMapAttention() const { return mapUploadRunning_.load(); }

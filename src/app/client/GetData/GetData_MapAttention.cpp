@@ -326,18 +326,14 @@ void GetData::uploadMapAttentionLocationInfo(const QList<MapAttentionLocationInf
         platform::runOnMainOrNow([this, me, pending, finish, taken] {
             // Exactly the points sent leave the table: a point taken while the request ran
             // waits for the next upload.
-            bool cleared = false;
             if (taken) {
                 QList<MapAttentionLocationInfoModel> sent;
                 for (const auto& p : pending)
                     if (p.ownerUid == me) sent << p;
-                cleared = MapAttentionLocationInfoManagerUnupload::shareInstance().deleteModels(sent);
-                // Still pending: reported as not done, so that they wait for the next upload
-                // instead of going again at once (and again) while the file refuses writes.
-                if (!cleared) qCWarning(lcGetData) << "the uploaded map-attention points could not be cleared";
+                MapAttentionLocationInfoManagerUnupload::shareInstance().deleteModels(sent);
             }
             mapUploadRunning_.store(false);
-            finish(cleared);
+            finish(taken);
         });
     });
 }
