@@ -139,11 +139,11 @@ TEST_F(OrgMemberRoutesTest, RightsFollowTheRoutesLevelByLevel) {
 TEST_F(OrgMemberRoutesTest, ANewNameIsToldToThoseWhoShowThePerson) {
     Link head = signIn(1), renamed = signIn(2);
     ASSERT_EQ(code(renamed.call("api.userHandler.update_user_info", {{"nickname", "李明明"}})), 200);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !head.told("notify_user_info").isEmpty(); }, 5000));
-    const QVariantMap told = head.told("notify_user_info").first();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !head.pushed("notify_user_info").isEmpty(); }, 5000));
+    const QVariantMap told = head.pushed("notify_user_info").first();
     EXPECT_EQ(told.value("uid"), "1002");
     EXPECT_EQ(told.value("nickname"), "李明明");
-    EXPECT_TRUE(renamed.told("notify_user_info").isEmpty()) << "he has his reply";
+    EXPECT_TRUE(renamed.pushed("notify_user_info").isEmpty()) << "he has his reply";
 }
 
 }  // namespace
