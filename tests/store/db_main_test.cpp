@@ -279,4 +279,38 @@ TEST_F(MainDatabase, OperationsAnswerNothingWithoutAFile) {
     EXPECT_FALSE(access->UseTransaction());
 }
 
+// A store's write of several statements: all or nothing, joining a transaction the caller holds,
+// and leaving no transaction open behind a failure (the next write must not land in it).
+TEST_F(MainDatabase, TransactionKeepsAllOrNothingAndJoinsTheCallersOne) {
+    ASSERT_TRUE(DBDataAccess::shareInstance()->database());  // creates the file and its tables
+    DBConnection db(DB::filePath());
+    ASSERT_TRUE(db.open());
+    const auto insert = [](DBConnection& c, const char* id) {
+        return c.executeUpdate(QStringLiteral("insert into Paper (id, title, myUid) values (?, 't', '1')"), {id});
+    };
+    const auto ids = [&] {
+        QStringList out;
+        for (const QVariant& row : db.executeQuery(QStringLiteral("select id from Paper order by id")))
+            out << row.toMap().value("id").toString();
+        return out;
+    };
+    ASSERT_TRUE(db.executeUpdate(QStringLiteral("delete from Paper")));
+
+    EXPECT_TRUE(db.transaction([&](DBConnection& c) { return insert(c, "a") && insert(c, "b"); }));
+    // A failing second statement takes the first with it.
+    EXPECT_FALSE(db.transaction([&](DBConnection& c) {
+        return insert(c, "c") && c.executeUpdate(QStringLiteral("insert into NoSuchTable values (1)"));
+    }));
+    EXPECT_FALSE(db.ownsTransaction());
+    EXPECT_FALSE(db.transaction([&](DBConnection& c) { return insert(c, "d") && false; }));
+    EXPECT_EQ(ids(), QStringList({"a", "b"}));
+
+    // Inside the caller's transaction the work joins it: the caller's rollback undoes it too.
+    ASSERT_TRUE(db.beginTransaction());
+    EXPECT_TRUE(db.transaction([&](DBConnection& c) { return insert(c, "e"); }));
+    EXPECT_TRUE(db.ownsTransaction());
+    ASSERT_TRUE(db.rollback());
+    EXPECT_EQ(ids(), QStringList({"a", "b"}));
+}
+
 }  // namespace

@@ -96,17 +96,15 @@ bool deleteSameCall(DBDataAccess& db, const CallRow& row) {
 // The replacement is one change: a failed insert must not leave the old row deleted.
 bool writeCall(DBDataAccess& db, const CallRow& row) {
     const CallLogObject& c = row.call;
-    const bool inTransaction = db.UseTransaction();
-    bool ok = deleteSameCall(db, row) &&
-              db.ExecuteUpdateWithArray(kCallLogInsert,
-                                        {c.uid, c.callLogType, c.callType, c.callSecond, c.callTimestamp, int(c.isRead),
-                                         row.myUid, c.reserve.isEmpty() ? QStringLiteral("") : c.reserve, c.enterInfo});
-    if (inTransaction) {
-        if (ok) ok = db.Commit();
-        // A statement or a COMMIT that failed on a full disk may have ended the transaction itself.
-        if (!ok && db.database() && db.database()->inTransaction()) db.Rollback();
-    }
-    if (!ok && db.database()) DB::tellDiskTrouble(db.database()->lastFailure(), db.database()->lastErrorMessage());
+    const auto handle = db.database();
+    const bool ok = handle && handle->transaction([&](DBConnection&) {
+        return deleteSameCall(db, row) &&
+               db.ExecuteUpdateWithArray(kCallLogInsert, {c.uid, c.callLogType, c.callType, c.callSecond,
+                                                          c.callTimestamp, int(c.isRead), row.myUid,
+                                                          c.reserve.isEmpty() ? QStringLiteral("") : c.reserve,
+                                                          c.enterInfo});
+    });
+    if (!ok && handle) DB::tellDiskTrouble(handle->lastFailure(), handle->lastErrorMessage());
     return ok;
 }
 

@@ -386,6 +386,19 @@ bool DBConnection::beginTransaction() { return executeUpdate(QStringLiteral("BEG
 bool DBConnection::commit() { return executeUpdate(QStringLiteral("COMMIT")); }
 bool DBConnection::rollback() { return executeUpdate(QStringLiteral("ROLLBACK")); }
 
+bool DBConnection::ownsTransaction() const {
+    std::lock_guard lock(mutex_);
+    return db_ && !sqlite3_get_autocommit(db_) && txnOwner_ == std::this_thread::get_id();
+}
+
+bool DBConnection::transaction(const std::function<bool(DBConnection&)>& work) {
+    if (ownsTransaction()) return work(*this);
+    if (!beginTransaction()) return false;
+    if (work(*this) && commit()) return true;
+    if (ownsTransaction()) rollback();
+    return false;
+}
+
 DBPreparedStatement::DBPreparedStatement(DBConnection& connection, const QString& sql)
     : connection_(connection), sql_(sql) {
     std::unique_lock lock(connection_.mutex_);

@@ -100,6 +100,13 @@ public:
     bool beginTransaction();
     bool commit();
     bool rollback();
+    // Runs `work` in one transaction: all of it or nothing. Within a transaction this thread
+    // already holds it joins that one (whose owner commits or rolls back). When `work` answers
+    // NO or COMMIT fails, the transaction is rolled back, unless SQLite has already ended it
+    // itself (a statement that failed on a full disk does).
+    bool transaction(const std::function<bool(DBConnection&)>& work);
+    // Whether the calling thread holds an open transaction on this connection.
+    bool ownsTransaction() const;
 
 private:
     friend class DBPreparedStatement;

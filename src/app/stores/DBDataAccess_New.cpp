@@ -87,7 +87,7 @@ bool runTransaction(DBConnection& db, const QList<DBStatement>& statements) {
             ok = db.executeUpdate(statements[i].sql, statements[i].params);
         if (ok && db.commit()) return true;
         const int failure = db.lastFailure();
-        if (db.inTransaction()) db.rollback();
+        if (db.ownsTransaction()) db.rollback();
         if ((failure != SQLITE_BUSY && failure != SQLITE_LOCKED) || attempt == kTransactionTries) {
             qCWarning(lcDatabase) << "a transaction of" << statements.size() << "statements was rolled back";
             return false;

@@ -118,7 +118,7 @@ bool upgrade(DBConnection& db, int latest, const std::function<bool(DBConnection
             qCWarning(lcDatabase) << "schema step to version" << version << "of the" << what
                                   << "failed:" << db.lastErrorMessage();
             // A COMMIT that failed on a full disk may have ended the transaction itself.
-            if (db.inTransaction()) db.rollback();
+            if (db.ownsTransaction()) db.rollback();
             return false;
         }
     }

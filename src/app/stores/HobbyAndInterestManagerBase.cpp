@@ -138,10 +138,7 @@ QString HobbyAndInterestManagerBase::sql(const char* pattern) const { return QSt
 
 bool HobbyAndInterestManagerBase::inTransaction(const std::function<bool(DBConnection&)>& work) {
     const auto c = tagConnection();
-    if (!c || !c->beginTransaction()) return false;
-    if (work(*c) && c->commit()) return true;
-    c->rollback();
-    return false;
+    return c && c->transaction(work);
 }
 
 bool HobbyAndInterestManagerBase::run(const QString& statement, const QVariantList& params) {

@@ -37,15 +37,11 @@ bool inOneTransaction(const QString& sql, const QList<MapAttentionLocationInfoMo
                       QVariantList (*values)(const MapAttentionLocationInfoModel&)) {
     if (records.isEmpty()) return true;
     const auto c = pointConnection();
-    if (!c || !c->beginTransaction()) return false;
-    bool ok = true;
-    for (const auto& r : records) {
-        if (!(ok = c->executeUpdate(sql, values(r)))) break;
-    }
-    if (ok && c->commit()) return true;
-    // A statement or a COMMIT that failed on a full disk may have ended the transaction itself.
-    if (c->inTransaction()) c->rollback();
-    return false;
+    return c && c->transaction([&](DBConnection& db) {
+        for (const auto& r : records)
+            if (!db.executeUpdate(sql, values(r))) return false;
+        return true;
+    });
 }
 
 QVariantList keyValues(const MapAttentionLocationInfoModel& r) { return {ownerOrEmpty(r.ownerUid), r.gpsTime}; }

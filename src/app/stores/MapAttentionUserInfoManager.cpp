@@ -31,16 +31,13 @@ bool MapAttentionUserInfoManager::updateModel(const Record& r) {
 
 bool MapAttentionUserInfoManager::insertModel(const Record& r) {
     const auto c = fetchedRangeConnection();
-    if (!c || !c->beginTransaction()) return false;
-    const bool done =
-        c->executeUpdate(kFetchedRangeDelete, {fetchedRangeText(r.ownerUid), fetchedRangeText(r.day)}) &&
-        c->executeUpdate(QStringLiteral("INSERT INTO attentionUserInfo (ownerUid, day, beginValidTime, endValidTime, "
-                                        "finished) values (?, ?, ?, ?, ?)"),
-                         {fetchedRangeText(r.ownerUid), fetchedRangeText(r.day), r.beginValidTime, r.endValidTime,
-                          r.finished});
-    if (done && c->commit()) return true;
-    c->rollback();
-    return false;
+    return c && c->transaction([&](DBConnection& db) {
+        return db.executeUpdate(kFetchedRangeDelete, {fetchedRangeText(r.ownerUid), fetchedRangeText(r.day)}) &&
+               db.executeUpdate(QStringLiteral("INSERT INTO attentionUserInfo (ownerUid, day, beginValidTime, "
+                                               "endValidTime, finished) values (?, ?, ?, ?, ?)"),
+                                {fetchedRangeText(r.ownerUid), fetchedRangeText(r.day), r.beginValidTime,
+                                 r.endValidTime, r.finished});
+    });
 }
 
 bool MapAttentionUserInfoManager::deleteModel(const Record& r) {

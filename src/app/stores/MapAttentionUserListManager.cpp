@@ -50,10 +50,7 @@ std::optional<MapAttentionUserListModel> first(const QList<MapAttentionUserListM
 
 bool transaction(const std::function<bool(DBConnection&)>& work) {
     const auto c = relationConnection();
-    if (!c || !c->beginTransaction()) return false;
-    if (work(*c) && c->commit()) return true;
-    c->rollback();
-    return false;
+    return c && c->transaction(work);
 }
 
 }  // namespace

@@ -59,13 +59,11 @@ UserTagInfoManager& UserTagInfoManager::shareInstance() {
 
 bool UserTagInfoManager::insertModel(const UserTagInfoModel& m) {
     const auto c = settingsConnection();
-    if (!c || !c->beginTransaction()) return false;
     QVariantList values{settingsOrEmpty(m.strUid)};
     values << settingValues(m);
-    if (c->executeUpdate(kSettingsDelete, {settingsOrEmpty(m.strUid)}) && c->executeUpdate(kSettingsInsert, values) && c->commit())
-        return true;
-    c->rollback();
-    return false;
+    return c && c->transaction([&](DBConnection& db) {
+        return db.executeUpdate(kSettingsDelete, {settingsOrEmpty(m.strUid)}) && db.executeUpdate(kSettingsInsert, values);
+    });
 }
 
 bool UserTagInfoManager::updateModel(const UserTagInfoModel& m) {

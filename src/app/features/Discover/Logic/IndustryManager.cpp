@@ -102,13 +102,10 @@ QList<IndustryModel> IndustryLogic::getIndustryListFromDBByUid(const QString& ui
 bool IndustryManager::replaceIndustriesOfUid(const QString& uid, const QList<IndustryModel>& models) {
     const auto access = DBDataAccess_New::shareInstance();
     const auto db = access ? access->database() : nullptr;
-    if (!db || !db->beginTransaction()) return false;
     // A failed row would leave the person with part of his list: all of it or none.
-    bool good = deleteIndustryModelByUid(uid);
-    for (const IndustryModel& m : models) good = good && insertModel(m);
-    if (!good) {
-        db->rollback();
-        return false;
-    }
-    return db->commit();
+    return db && db->transaction([&](DBConnection&) {
+        bool good = deleteIndustryModelByUid(uid);
+        for (const IndustryModel& m : models) good = good && insertModel(m);
+        return good;
+    });
 }

@@ -43,17 +43,9 @@ bool DiscussionManager::insertModel(const DiscussionModel& m) {
                               discussionRequired(m.industry_id)};
     if (!discussionAllBound(params)) return false;
     const auto db = DBDataAccess_New::shareInstance()->database();
-    if (!db) return false;
-    const bool outer = db->inTransaction();
-    if (!outer && !db->beginTransaction()) return false;
-    const bool done = db->executeUpdate(kDiscussionDeleteSql, {m.strDGId}) &&
-                      db->executeUpdate(kDiscussionInsertSql, params);
-    if (outer) return done;
-    if (!done) {
-        db->rollback();
-        return false;
-    }
-    return db->commit();
+    return db && db->transaction([&](DBConnection& c) {
+        return c.executeUpdate(kDiscussionDeleteSql, {m.strDGId}) && c.executeUpdate(kDiscussionInsertSql, params);
+    });
 }
 
 bool DiscussionManager::updateModel(const DiscussionModel& m) {
