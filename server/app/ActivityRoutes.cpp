@@ -189,9 +189,9 @@ Reply ActivityModule::routeCreate(const QString& me, const QVariantMap& body) {
                                {orderId, me, p.orgId, p.key()});
     if (order.isEmpty()) return error(kActivityRefused, QStringLiteral("扣费订单无效"));
     const qint64 cents = order.first()[0].toLongLong();
-    if (!db.begin()) return error(500, QStringLiteral("创建失败"));
+    ServerDb::Transaction txn(db);
+    if (!txn.began()) return error(500, QStringLiteral("创建失败"));
     if (const int taken = walletDeduct(ctx, p.orgId, me, cents, QStringLiteral("会议活动短信")); taken != 0) {
-        db.exec(QStringLiteral("ROLLBACK"));
         return taken == kActivityBalanceShort ? error(kActivityBalanceShort, QStringLiteral("账户余额不足"))
                                               : error(500, QStringLiteral("创建失败"));
     }
@@ -206,10 +206,7 @@ Reply ActivityModule::routeCreate(const QString& me, const QVariantMap& body) {
     for (const QString& uid : p.members) {
         good = good && db.exec(QStringLiteral("INSERT OR IGNORE INTO activity_members VALUES(?, ?)"), {activityId, uid});
     }
-    if (!good || !db.commit()) {
-        db.exec(QStringLiteral("ROLLBACK"));
-        return error(500, QStringLiteral("创建失败"));
-    }
+    if (!good || !txn.commit()) return error(500, QStringLiteral("创建失败"));
     // The invitation is the activity's first message; the reminder is printed.
     const auto first = storeAndTell(me, activityId, 55, {{QStringLiteral("msg_content"), p.description}});
     const QVariantMap info = activityInfo(activityId);
@@ -291,7 +288,8 @@ std::optional<QVariantMap> ActivityModule::storeAndTell(const QString& me, const
                                 "VALUES(?,?,?,?,?,?)"),
                  {msgId, activityId, me, type, activityJson(fields), time}))
         return std::nullopt;
-    db.exec(QStringLiteral("UPDATE activities SET modify_time = ? WHERE activity_id = ?"), {time, activityId});
+    if (!db.exec(QStringLiteral("UPDATE activities SET modify_time = ? WHERE activity_id = ?"), {time, activityId}))
+        return std::nullopt;
     const auto row = db.rows(QStringLiteral("SELECT msg_id, activity_id, sender, msg_type, body, time FROM "
                                             "activity_messages WHERE msg_id = ?"),
                              {msgId});
@@ -350,15 +348,13 @@ Reply ActivityModule::routeDisband(const QString& me, const QVariantMap& body) {
     if (info.value(QStringLiteral("create_uid")).toString() != me)
         return error(kActivityRefused, QStringLiteral("您没有解散该活动的权限"));
     const QStringList uids = members(activityId);
-    if (!db.begin()) return error(500, QStringLiteral("解散失败"));
+    ServerDb::Transaction txn(db);
     const bool good =
+        txn.began() &&
         db.exec(QStringLiteral("DELETE FROM activity_messages WHERE activity_id = ?"), {activityId}) &&
         db.exec(QStringLiteral("DELETE FROM activity_members WHERE activity_id = ?"), {activityId}) &&
         db.exec(QStringLiteral("DELETE FROM activities WHERE activity_id = ?"), {activityId});
-    if (!good || !db.commit()) {
-        db.exec(QStringLiteral("ROLLBACK"));
-        return error(500, QStringLiteral("解散失败"));
-    }
+    if (!good || !txn.commit()) return error(500, QStringLiteral("解散失败"));
     for (const QString& uid : uids)
         ctx.pushKept(uid, kActivityDisbandNotice, {{QStringLiteral("activity_id"), activityId}});
     return ok();

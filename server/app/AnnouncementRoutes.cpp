@@ -230,8 +230,8 @@ QString AnnouncementModule::publish(const QString& orgId, const QString& uid, in
     const QString id = QStringLiteral("ann-") + ServerCrypto::randomHex(8);
     const QString levelText =
         QString::fromUtf8(QJsonDocument::fromVariant(levels).toJson(QJsonDocument::Compact));
-    db.begin();
-    bool good = db.exec(QStringLiteral("INSERT INTO announcements VALUES(?,?,?,?,?,?,?,?,?,?,?,?)"),
+    ServerDb::Transaction txn(db);
+    bool good = txn.began() && db.exec(QStringLiteral("INSERT INTO announcements VALUES(?,?,?,?,?,?,?,?,?,?,?,?)"),
                         {id, QString(""), orgId, type, orgId, uid, levelText, 3, 1, QString(""),
                          QString::fromUtf8(FrameCodec::toJson(fields)), time});
     const auto rows = db.rows(QStringLiteral("SELECT ") + kAnnCopyColumns +
@@ -248,10 +248,7 @@ QString AnnouncementModule::publish(const QString& orgId, const QString& uid, in
         good = good && push.has_value();
         if (push) pushes.append({member, *push});
     }
-    if (!good || rows.isEmpty() || !db.commit()) {
-        db.rollback();
-        return {};
-    }
+    if (!good || rows.isEmpty() || !txn.commit()) return {};
     for (const auto& [member, push] : pushes) ctx.pushTo(member, push);
     return id;
 }

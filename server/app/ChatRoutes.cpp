@@ -466,7 +466,8 @@ Reply ChatModule::storeAndRelayChat(const QString& me, int communicateType,
     const QString msgId = ServerCrypto::randomHex(12);
     const qint64 time = nowMs();
     const int type = chatMessageType(communicateType, content);
-    if (!db.begin()) return error(500, QStringLiteral("发送失败"));
+    ServerDb::Transaction txn(db);
+    if (!txn.began()) return error(500, QStringLiteral("发送失败"));
     const qint64 seq = db.value(QStringLiteral("SELECT IFNULL(MAX(msg_seq), 0) + 1 FROM messages "
                                                 "WHERE conversation = ?"),
                                  {conversation})
@@ -500,10 +501,7 @@ Reply ChatModule::storeAndRelayChat(const QString& me, int communicateType,
         if (!push) break;
         pushes.append({uid, *push});
     }
-    if (!good || !db.commit()) {
-        db.rollback();
-        return error(500, QStringLiteral("发送失败"));
-    }
+    if (!good || !txn.commit()) return error(500, QStringLiteral("发送失败"));
     for (const auto& [uid, push] : pushes) ctx.pushTo(uid, push);
     return ok(QVariantMap{{QStringLiteral("msg_id"), msgId},
                           {QStringLiteral("msg_seq"), seq},

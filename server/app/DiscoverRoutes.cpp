@@ -107,9 +107,12 @@ public:
             // Issues one a day, two on the newest day.
             for (int i = 1; i <= kDiscoverPapers; ++i) {
                 const int day = i == kDiscoverPapers ? kDiscoverPapers - 1 : i;
-                db.exec(QStringLiteral("INSERT INTO newspapers VALUES(?,?,?)"),
+                if (!db.exec(QStringLiteral("INSERT INTO newspapers VALUES(?,?,?)"),
                         {QStringLiteral("paper-%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("第%1期").arg(i),
-                         20260100 + day});
+                         20260100 + day})) {
+                    if (ctx.setupError.isEmpty()) ctx.setupError = db.lastError();
+                    return false;
+                }
             }
         }
         return true;
@@ -187,16 +190,12 @@ public:
             logoUrl = ctx.httpBase() + QStringLiteral("avatar/") + file;
         }
         const QString id = QStringLiteral("ind-") + ServerCrypto::randomHex(6);
-        db.begin();
-        bool good = db.exec(QStringLiteral("INSERT INTO industries(industry_id, name, logo, industry_detail, has_map, "
+        ServerDb::Transaction txn(db);
+        bool good = txn.began() && db.exec(QStringLiteral("INSERT INTO industries(industry_id, name, logo, industry_detail, has_map, "
                                            "has_web, create_time) VALUES(?,?,?,?,0,0,?)"),
                             {id, name, logoUrl, detail, nowMs()});
         good = good && db.exec(QStringLiteral("INSERT INTO industry_owners VALUES(?,?)"), {me, id});
-        if (!good) {
-            db.rollback();
-            return error(500, QStringLiteral("创建行业失败"));
-        }
-        db.commit();
+        if (!good || !txn.commit()) return error(500, QStringLiteral("创建行业失败"));
         return ok(QVariantMap{{QStringLiteral("_id"), id}, {QStringLiteral("name"), name}, {QStringLiteral("logo"), logoUrl},
                               {QStringLiteral("industry_detail"), detail}, {QStringLiteral("create_uid"), me}});
     }
@@ -224,7 +223,8 @@ public:
                                                  "i.industry_id = t.industry_id WHERE t.ticket = ? AND t.used = 0"),
                                   {ticket});
         if (rows.isEmpty()) return discoverPage(403, QStringLiteral("链接已失效"), QStringLiteral("请重新进入"));
-        db.exec(QStringLiteral("UPDATE portal_tickets SET used = 1 WHERE ticket = ?"), {ticket});
+        if (!db.exec(QStringLiteral("UPDATE portal_tickets SET used = 1 WHERE ticket = ?"), {ticket}))
+            return discoverPage(500, QStringLiteral("进入门户失败"), QStringLiteral("请重新进入"));
         return discoverPage(200, rows.first()[1].toString() + QStringLiteral("门户"), QStringLiteral("欢迎 ") + rows.first()[0].toString());
     }
 

@@ -191,9 +191,10 @@ Reply DiscussionModule::routeEnter(const QString& me, const QVariantMap& body) {
     std::sort(tagIds.begin(), tagIds.end());
     const QString tagKey = tagIds.join(QLatin1Char(','));
     const qint64 now = nowMs();
-    db.exec(QStringLiteral("INSERT OR IGNORE INTO tag_groups(group_id, kind, industry_id, tag_key, city_id, city_name, "
-                           "create_time, modify_time) VALUES(?,?,?,?,?,?,?,?)"),
-            {QStringLiteral("tg-") + ServerCrypto::randomHex(8), kind, industry, tagKey, cityId, cityName, now, now});
+    if (!db.exec(QStringLiteral("INSERT OR IGNORE INTO tag_groups(group_id, kind, industry_id, tag_key, city_id, "
+                                "city_name, create_time, modify_time) VALUES(?,?,?,?,?,?,?,?)"),
+                 {QStringLiteral("tg-") + ServerCrypto::randomHex(8), kind, industry, tagKey, cityId, cityName, now, now}))
+        return error(500, QStringLiteral("进入热聊失败"));
     const QString groupId = db.value(QStringLiteral("SELECT group_id FROM tag_groups WHERE kind = ? AND industry_id = ? "
                                                     "AND tag_key = ? AND city_id = ?"),
                                      {kind, industry, tagKey, cityId})
@@ -208,11 +209,15 @@ Reply DiscussionModule::routeEnter(const QString& me, const QVariantMap& body) {
         if (members(groupId).size() >= kDiscussionMaxMembers)
             return error(kDiscussionRefused, QStringLiteral("热聊人数已满"));
         if (!previous.isEmpty()) leave(me, previous);
-        db.exec(QStringLiteral("INSERT OR REPLACE INTO tag_group_members VALUES(?,?,?,?,?)"),
-                {groupId, me, kind, industry, now});
-        db.exec(QStringLiteral("UPDATE tag_groups SET visit_quantity = visit_quantity + 1, modify_time = ? WHERE "
-                               "group_id = ?"),
-                {now, groupId});
+        ServerDb::Transaction txn(db);
+        if (!txn.began() ||
+            !db.exec(QStringLiteral("INSERT OR REPLACE INTO tag_group_members VALUES(?,?,?,?,?)"),
+                     {groupId, me, kind, industry, now}) ||
+            !db.exec(QStringLiteral("UPDATE tag_groups SET visit_quantity = visit_quantity + 1, modify_time = ? WHERE "
+                                    "group_id = ?"),
+                     {now, groupId}) ||
+            !txn.commit())
+            return error(500, QStringLiteral("进入热聊失败"));
     }
     const QVariantMap info = groupInfo(groupId);
     ctx.pushKept(me, kDiscussionEnterNotice, {{QStringLiteral("tag_group_info"), info}});

@@ -155,7 +155,8 @@ bool FriendsModule::seedFriends() {
         return true;
     }
     const qint64 now = nowMs();
-    bool good = db.begin();
+    ServerDb::Transaction txn(db);
+    bool good = txn.began();
     for (int i = 0; i < three.size(); ++i) {
         const QString& me = three[i];
         const QString colleagues = QStringLiteral("colleagues-") + me;
@@ -169,11 +170,7 @@ bool FriendsModule::seedFriends() {
     }
     good = good && db.exec(QStringLiteral("UPDATE users SET config = ? WHERE uid = '1004'"),
                             {QStringLiteral("{\"validate_add_friend\":\"1\"}")});
-    if (!good) {
-        db.rollback();
-        return false;
-    }
-    return db.commit();
+    return good && txn.commit();
 }
 
 bool FriendsModule::ensureDefaultFriendGroup(const QString& uid) {
@@ -269,8 +266,9 @@ Reply FriendsModule::routeRenameFriendGroup(const QString& me,
     }
     if (name.trimmed().isEmpty()) return error(kFriendBadRequestCode, QStringLiteral("分组名不能为空！"));
     if (name.size() > kFriendNameMax) return error(kFriendBadRequestCode, QStringLiteral("分组名过长"));
-    db.exec(QStringLiteral("UPDATE friend_groups SET group_name = ?, modify_time = ? WHERE gid = ?"),
-             {name, nowMs(), gid});
+    if (!db.exec(QStringLiteral("UPDATE friend_groups SET group_name = ?, modify_time = ? WHERE gid = ?"),
+                 {name, nowMs(), gid}))
+        return error(500, QStringLiteral("操作失败"));
     return ok(friendGroupInfo(gid));
 }
 
@@ -281,14 +279,12 @@ Reply FriendsModule::routeDeleteFriendGroup(const QString& me,
     const QString fallback = defaultFriendGroupId(me);
     if (gid == fallback) return error(kFriendRefusedCode, QStringLiteral("默认分组不能删除"));
     ensureDefaultFriendGroup(me);
-    bool good = db.begin();
+    ServerDb::Transaction txn(db);
+    bool good = txn.began();
     good = good && db.exec(QStringLiteral("UPDATE friends SET gid = ? WHERE owner = ? AND gid = ?"),
                             {fallback, me, gid});
     good = good && db.exec(QStringLiteral("DELETE FROM friend_groups WHERE gid = ?"), {gid});
-    if (!good || !db.commit()) {
-        db.rollback();
-        return error(500, QStringLiteral("删除分组失败"));
-    }
+    if (!good || !txn.commit()) return error(500, QStringLiteral("删除分组失败"));
     return ok(QVariantMap{{QStringLiteral("del_group_info"), QVariantMap{{QStringLiteral("gid"), gid}}},
                           {QStringLiteral("my_friend_group_info"), friendGroupInfo(fallback)}});
 }
@@ -349,13 +345,15 @@ std::optional<Reply> FriendsModule::askFriend(const QString& me, const QString& 
     if (text.size() > kFriendRequestTextMax || remark.size() > ServerLimits::kRemark) {
         return error(kFriendBadRequestCode, QStringLiteral("验证信息过长"));
     }
-    // One open request per pair: asking again replaces the earlier one.
-    db.exec(QStringLiteral("DELETE FROM friend_requests WHERE from_uid = ? AND to_uid = ?"),
-             {me, other});
     const QString msgId = QStringLiteral("fr") + ServerCrypto::randomHex(10);
     const qint64 now = nowMs();
-    db.exec(QStringLiteral("INSERT INTO friend_requests VALUES(?,?,?,?,?,?)"),
-             {msgId, me, other, text, remark, now});
+    // One open request per pair: asking again replaces the earlier one.
+    ServerDb::Transaction txn(db);
+    if (!txn.began() ||
+        !db.exec(QStringLiteral("DELETE FROM friend_requests WHERE from_uid = ? AND to_uid = ?"), {me, other}) ||
+        !db.exec(QStringLiteral("INSERT INTO friend_requests VALUES(?,?,?,?,?,?)"), {msgId, me, other, text, remark, now}) ||
+        !txn.commit())
+        return error(500, QStringLiteral("操作失败"));
     // A user who blacklisted the asker is not told.
     const bool blocked =
         db.value(QStringLiteral("SELECT COUNT(*) FROM friend_blacklist WHERE owner = ? AND uid = ?"),
@@ -438,16 +436,18 @@ Reply FriendsModule::routeFriendRemark(const QString& me, const QVariantMap& bod
     const QString remark = friendText(body, "text");
     if (!areFriends(me, other)) return error(kFriendNotFoundCode, QStringLiteral("对方不是您的好友"));
     if (remark.size() > ServerLimits::kRemark) return error(kFriendBadRequestCode, QStringLiteral("备注过长"));
-    db.exec(QStringLiteral("UPDATE friends SET remark = ? WHERE owner = ? AND uid = ?"),
-             {remark, me, other});
+    if (!db.exec(QStringLiteral("UPDATE friends SET remark = ? WHERE owner = ? AND uid = ?"),
+                 {remark, me, other}))
+        return error(500, QStringLiteral("操作失败"));
     return ok(QVariantMap{{QStringLiteral("remark"), remark}, {QStringLiteral("uid"), other}});
 }
 
 Reply FriendsModule::routeDeleteFriend(const QString& me, const QVariantMap& body) {
     const QString other = friendText(body, "opt_uid");
     if (!areFriends(me, other)) return error(kFriendNotFoundCode, QStringLiteral("对方不是您的好友"));
-    db.exec(QStringLiteral("DELETE FROM friends WHERE (owner = ? AND uid = ?) OR (owner = ? AND uid = ?)"),
-             {me, other, other, me});
+    if (!db.exec(QStringLiteral("DELETE FROM friends WHERE (owner = ? AND uid = ?) OR (owner = ? AND uid = ?)"),
+                 {me, other, other, me}))
+        return error(500, QStringLiteral("操作失败"));
     ctx.pushKept(other, QStringLiteral("notify_delete_friend"),
              {{QStringLiteral("my_uid"), me}, {QStringLiteral("time"), nowMs()}});
     return ok(QVariantMap{{QStringLiteral("uid"), other}});
@@ -462,7 +462,8 @@ Reply FriendsModule::routeMoveFriend(const QString& me, const QVariantMap& body)
         db.value(QStringLiteral("SELECT gid FROM friends WHERE owner = ? AND uid = ?"), {me, other})
             .toString();
     if (current != from) return error(kFriendNotFoundCode, QStringLiteral("对方不在该分组"));
-    db.exec(QStringLiteral("UPDATE friends SET gid = ? WHERE owner = ? AND uid = ?"), {to, me, other});
+    if (!db.exec(QStringLiteral("UPDATE friends SET gid = ? WHERE owner = ? AND uid = ?"), {to, me, other}))
+        return error(500, QStringLiteral("操作失败"));
     return ok(QVariantMap{{QStringLiteral("from_group_info"), friendGroupInfo(from)},
                           {QStringLiteral("to_group_info"), friendGroupInfo(to)},
                           {QStringLiteral("uid"), other}});
@@ -473,7 +474,8 @@ Reply FriendsModule::routeAddBlack(const QString& me, const QVariantMap& body) {
     if (other.isEmpty() || other == me || ctx.person(other).isEmpty()) {
         return error(kFriendNotFoundCode, QStringLiteral("用户不存在"));
     }
-    db.exec(QStringLiteral("INSERT OR IGNORE INTO friend_blacklist VALUES(?,?)"), {me, other});
+    if (!db.exec(QStringLiteral("INSERT OR IGNORE INTO friend_blacklist VALUES(?,?)"), {me, other}))
+        return error(500, QStringLiteral("操作失败"));
     return ok();
 }
 
@@ -491,7 +493,8 @@ Reply FriendsModule::routeAgreeFriend(const QString& me, const QVariantMap& body
         db.value(QStringLiteral("SELECT remark FROM friend_requests WHERE msg_id = ?"), {msgId}).toString();
     ensureDefaultFriendGroup(me);
     ensureDefaultFriendGroup(asker);
-    bool good = db.begin();
+    ServerDb::Transaction txn(db);
+    bool good = txn.began();
     good = good && db.exec(QStringLiteral("INSERT OR IGNORE INTO friends(owner, uid, gid) VALUES(?,?,?)"),
                             {me, asker, defaultFriendGroupId(me)});
     good = good && db.exec(QStringLiteral("INSERT OR IGNORE INTO friends(owner, uid, gid, remark) VALUES(?,?,?,?)"),
@@ -499,10 +502,7 @@ Reply FriendsModule::routeAgreeFriend(const QString& me, const QVariantMap& body
     good = good && db.exec(QStringLiteral("DELETE FROM friend_requests WHERE (from_uid = ? AND to_uid = ?) "
                                            "OR (from_uid = ? AND to_uid = ?)"),
                             {asker, me, me, asker});
-    if (!good || !db.commit()) {
-        db.rollback();
-        return error(500, QStringLiteral("操作失败"));
-    }
+    if (!good || !txn.commit()) return error(500, QStringLiteral("操作失败"));
     const qint64 now = nowMs();
     ctx.pushKept(asker, QStringLiteral("notify_agree_add_friend"),
              {{QStringLiteral("opt_uid"), me},
@@ -518,8 +518,9 @@ Reply FriendsModule::routeAgreeFriend(const QString& me, const QVariantMap& body
 Reply FriendsModule::routeRefuseFriend(const QString& me, const QVariantMap& body) {
     const QString asker = friendText(body, "opt_uid");
     const QString msgId = friendText(body, "msg_id");
-    db.exec(QStringLiteral("DELETE FROM friend_requests WHERE msg_id = ? AND from_uid = ? AND to_uid = ?"),
-             {msgId, asker, me});
+    if (!db.exec(QStringLiteral("DELETE FROM friend_requests WHERE msg_id = ? AND from_uid = ? AND to_uid = ?"),
+                 {msgId, asker, me}))
+        return error(500, QStringLiteral("操作失败"));
     if (db.changes() == 0) return error(kFriendNotFoundCode, QStringLiteral("该请求已失效"));
     const qint64 now = nowMs();
     ctx.pushKept(asker, QStringLiteral("notify_refuse_add_friend"),

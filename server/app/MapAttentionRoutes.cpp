@@ -150,11 +150,15 @@ Reply MapAttentionModule::launchOne(const QString& me, const QString& called) {
     const QString msgId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     if (called == me) {
         // One's own footprint needs nobody's consent.
-        db.exec(QStringLiteral("INSERT OR REPLACE INTO map_relations VALUES(?, ?, ?, ?, 0)"), {me, me, kMapActive, now});
+        if (!db.exec(QStringLiteral("INSERT OR REPLACE INTO map_relations VALUES(?, ?, ?, ?, 0)"), {me, me, kMapActive, now}))
+            return error(500, QStringLiteral("操作失败"));
         return ok(noticeOf(me, me, me, kMapMsgLaunch, msgId, now));
     }
-    db.exec(QStringLiteral("DELETE FROM map_requests WHERE calling_uid = ? AND called_uid = ?"), {me, called});
-    db.exec(QStringLiteral("INSERT INTO map_requests VALUES(?, ?, ?, ?)"), {msgId, me, called, now});
+    ServerDb::Transaction txn(db);
+    if (!txn.began() ||
+        !db.exec(QStringLiteral("DELETE FROM map_requests WHERE calling_uid = ? AND called_uid = ?"), {me, called}) ||
+        !db.exec(QStringLiteral("INSERT INTO map_requests VALUES(?, ?, ?, ?)"), {msgId, me, called, now}) || !txn.commit())
+        return error(500, QStringLiteral("操作失败"));
     const QVariantMap notice = noticeOf(me, me, called, kMapMsgLaunch, msgId, now);
     ctx.pushKept(called, kMapLaunchNotice, notice);
     return ok(notice);
@@ -199,9 +203,13 @@ Reply MapAttentionModule::answer(const QString& me, const QVariantMap& body, boo
     if (rows.isEmpty()) return error(kMapNoRequestCode, QStringLiteral("申请不存在或已处理"));
     const QString answered = rows.first()[0].toString();
     const qint64 now = nowMs();
-    db.exec(QStringLiteral("DELETE FROM map_requests WHERE calling_uid = ? AND called_uid = ?"), {calling, me});
-    if (agree)
-        db.exec(QStringLiteral("INSERT OR REPLACE INTO map_relations VALUES(?, ?, ?, ?, 0)"), {me, calling, kMapActive, now});
+    ServerDb::Transaction txn(db);
+    if (!txn.began() ||
+        !db.exec(QStringLiteral("DELETE FROM map_requests WHERE calling_uid = ? AND called_uid = ?"), {calling, me}) ||
+        (agree && !db.exec(QStringLiteral("INSERT OR REPLACE INTO map_relations VALUES(?, ?, ?, ?, 0)"),
+                           {me, calling, kMapActive, now})) ||
+        !txn.commit())
+        return error(500, QStringLiteral("操作失败"));
     const QVariantMap notice = noticeOf(me, calling, me, agree ? kMapMsgAgree : kMapMsgRefuse, answered, now);
     tell(agree ? kMapAgreeNotice : kMapRefuseNotice, notice);
     return ok(notice);
@@ -216,12 +224,14 @@ Reply MapAttentionModule::disbandOne(const QString& me, const QString& calling,
     const QVariantMap notice = noticeOf(me, calling, called, kMapMsgDisband, msgId, now);
     if (calling == called) {
         // The own footprint goes; it never becomes an ended relation.
-        db.exec(QStringLiteral("DELETE FROM map_relations WHERE called_uid = ? AND calling_uid = ?"), {called, calling});
+        if (!db.exec(QStringLiteral("DELETE FROM map_relations WHERE called_uid = ? AND calling_uid = ?"), {called, calling}))
+            return error(500, QStringLiteral("操作失败"));
         return ok(notice);
     }
-    db.exec(QStringLiteral("UPDATE map_relations SET status = ?, disband_time = ? WHERE called_uid = ? AND "
-                           "calling_uid = ?"),
-            {kMapEnded, now, called, calling});
+    if (!db.exec(QStringLiteral("UPDATE map_relations SET status = ?, disband_time = ? WHERE called_uid = ? AND "
+                                "calling_uid = ?"),
+                 {kMapEnded, now, called, calling}))
+        return error(500, QStringLiteral("操作失败"));
     tell(kMapDisbandNotice, notice);
     return ok(notice);
 }
@@ -273,7 +283,8 @@ Reply MapAttentionModule::upload(const QString& me, const QVariantMap& body) {
     const QVariantList items = body.value(QStringLiteral("upload_map_attention_info_list")).toList();
     if (items.size() > ServerLimits::kMaxMapPointsPerUpload) return error(kMapBadRequestCode, QStringLiteral("参数错误"));
     int kept = 0;
-    db.exec(QStringLiteral("BEGIN"));
+    ServerDb::Transaction txn(db);
+    if (!txn.began()) return error(500, QStringLiteral("上传失败"));
     for (const QVariant& item : items) {
         const auto p = mapPointOf(item);
         if (!p) continue;  // a broken point is skipped; the others are kept
@@ -281,7 +292,7 @@ Reply MapAttentionModule::upload(const QString& me, const QVariantMap& body) {
                     {me, p->timeMs, p->lat, p->lng, p->type, p->range}))
             ++kept;
     }
-    db.exec(QStringLiteral("COMMIT"));
+    if (!txn.commit()) return error(500, QStringLiteral("上传失败"));
     return ok(QVariantMap{{QStringLiteral("count"), kept}});
 }
 
@@ -326,7 +337,8 @@ Reply MapAttentionModule::sameDay(const QString& me, const QVariantMap& body) {
 bool MapAttentionModule::seedFootprint(const QString& uid) {
     constexpr int kPerDay = 40;
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(nowMs());
-    db.exec(QStringLiteral("BEGIN"));
+    ServerDb::Transaction txn(db);
+    if (!txn.began()) return false;
     for (int back = 0; back < 3; ++back) {
         const QDate day = now.date().addDays(-back);
         const qint64 from = day.startOfDay().toMSecsSinceEpoch();
@@ -342,13 +354,11 @@ bool MapAttentionModule::seedFootprint(const QString& uid) {
             }
             const bool coarse = i == 3 || i == 11 || i == 24 || i == 30;
             if (!db.exec(QStringLiteral("INSERT OR IGNORE INTO map_points VALUES(?, ?, ?, ?, ?, ?)"),
-                         {uid, at, lat, lng, coarse ? 1 : 2, coarse ? 3000 : 20})) {
-                db.exec(QStringLiteral("ROLLBACK"));
+                         {uid, at, lat, lng, coarse ? 1 : 2, coarse ? 3000 : 20}))
                 return false;
-            }
         }
     }
-    return db.exec(QStringLiteral("COMMIT"));
+    return txn.commit();
 }
 
 Reply MapAttentionModule::fromTime(const QString& me, const QVariantMap& body) {

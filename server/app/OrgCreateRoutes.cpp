@@ -140,6 +140,9 @@ public:
     QVariantMap orgWithProfile(const QString& orgId, const QString& viewer);
     // The other members learn a changed avatar or level as the organisation's new state.
     void tellProfileChanged(const QString& orgId, const QString& me);
+    // Sets columns of an organisation's profile row (made when missing); `columns` is our own
+    // "name = ?" list, `values` its values.
+    bool setProfile(const QString& orgId, const QString& columns, QVariantList values);
 
     Reply routeCreateOrgIndustries(const QString& me, const QVariantMap& body);
     Reply routeManagerIndustries(const QString& me, const QVariantMap& body);
@@ -247,6 +250,13 @@ QVariantMap OrgCreateModule::orgWithProfile(const QString& orgId, const QString&
     return orgViewedBy(ctx, orgId, viewer);
 }
 
+bool OrgCreateModule::setProfile(const QString& orgId, const QString& columns, QVariantList values) {
+    values << orgId;
+    ServerDb::Transaction txn(db);
+    return txn.began() && db.exec(QStringLiteral("INSERT OR IGNORE INTO org_profiles(org_id) VALUES(?)"), {orgId}) &&
+           db.exec(QStringLiteral("UPDATE org_profiles SET %1 WHERE org_id = ?").arg(columns), values) && txn.commit();
+}
+
 void OrgCreateModule::tellProfileChanged(const QString& orgId, const QString& me) {
     QStringList others = orgMemberUids(ctx, orgId);
     others.removeAll(me);
@@ -311,23 +321,20 @@ Reply OrgCreateModule::routeCreateOrg(const QString& me, const QVariantMap& body
     }
 
     const qint64 now = nowMs();
-    db.begin();
+    ServerDb::Transaction txn(db);
     const QString orgId = QString::number(
         db.value(QStringLiteral("SELECT IFNULL(MAX(CAST(org_id AS INTEGER)), 0) + 1 FROM orgs")).toLongLong());
     bool good = db.exec(QStringLiteral("INSERT INTO orgs(org_id, org_name, parent_id, create_time, org_introduction) "
                                        "VALUES(?,?,?,?,?)"),
-                        {orgId, name, QString(), now, introduction});
+                        {orgId, name, QString(), now, introduction}) &&
+                txn.began();
     good &= db.exec(QStringLiteral("INSERT INTO org_members(org_id, uid, level, join_time) VALUES(?,?,?,?)"),
                     {orgId, me, kCreatorHeadLevel, now});
     good &= db.exec(QStringLiteral("INSERT INTO org_profiles VALUES(?,?,?,?,?,?,?)"),
                     {orgId, scope, QString(""), administrativeId, path.join(QLatin1Char(',')), avatarUrl, me});
     good &= db.exec(QStringLiteral("UPDATE creator_rights SET org_count = org_count + 1 WHERE uid = ? AND industry_id = ?"),
                     {me, scope});
-    if (!good) {
-        db.rollback();
-        return error(500, QStringLiteral("创建组织失败"));
-    }
-    db.commit();
+    if (!good || !txn.commit()) return error(500, QStringLiteral("创建组织失败"));
     ctx.pushKept(me, QStringLiteral("notify_user_create_info"), userInfo(me));
     return ok(orgWithProfile(orgId, me));
 }
@@ -342,9 +349,9 @@ Reply OrgCreateModule::routeSetAdministrativeLevel(const QString& me, const QVar
     const QString id = bodyText(body, "administrative_id");
     const QStringList path = divisionPath(divisions(), id);
     if (path.isEmpty()) return error(kCreatorBadRequest, QStringLiteral("行政级别不存在"));
-    db.exec(QStringLiteral("INSERT OR IGNORE INTO org_profiles(org_id) VALUES(?)"), {orgId});
-    db.exec(QStringLiteral("UPDATE org_profiles SET administrative_id = ?, administrative_name = ? WHERE org_id = ?"),
-            {id, path.join(QLatin1Char(',')), orgId});
+    if (!setProfile(orgId, QStringLiteral("administrative_id = ?, administrative_name = ?"),
+                    {id, path.join(QLatin1Char(','))}))
+        return error(500, QStringLiteral("设置失败"));
     tellProfileChanged(orgId, me);
     return ok(orgWithProfile(orgId, me));
 }
@@ -363,9 +370,8 @@ Reply OrgCreateModule::routeUploadOrgAvatar(const QString& me, const QVariantMap
     QSaveFile out(dir.filePath(QStringLiteral("avatar/") + file));
     if (!out.open(QIODevice::WriteOnly) || out.write(*image) != (*image).size() || !out.commit())
         return error(500, QStringLiteral("上传头像失败!"));
-    db.exec(QStringLiteral("INSERT OR IGNORE INTO org_profiles(org_id) VALUES(?)"), {orgId});
-    db.exec(QStringLiteral("UPDATE org_profiles SET avatar_url = ? WHERE org_id = ?"),
-            {ctx.httpBase() + QStringLiteral("avatar/") + file, orgId});
+    if (!setProfile(orgId, QStringLiteral("avatar_url = ?"), {ctx.httpBase() + QStringLiteral("avatar/") + file}))
+        return error(500, QStringLiteral("上传头像失败!"));
     tellProfileChanged(orgId, me);
     return ok(orgWithProfile(orgId, me));
 }
@@ -400,9 +406,10 @@ Reply OrgCreateModule::routeAuthorise(const QString& me, const QVariantMap& body
             return error(kNotYourCreatorCode, QStringLiteral("没有权限取消该管理员的传递权限"));
         const qint64 keep = orgLimit ? *orgLimit : theirs.maxOrg;
         if (keep < theirs.org || keep > mine.maxOrg) return error(kBadOrgLimitCode, QStringLiteral("无效的可创建组织最大数量"));
-        db.exec(QStringLiteral("UPDATE creator_rights SET max_org_count = ?, max_auth_count = 0, auth_level = 0, "
-                               "create_normal_manager = 0 WHERE uid = ? AND industry_id = ?"),
-                {keep, target, scope});
+        if (!db.exec(QStringLiteral("UPDATE creator_rights SET max_org_count = ?, max_auth_count = 0, auth_level = 0, "
+                                   "create_normal_manager = 0 WHERE uid = ? AND industry_id = ?"),
+                    {keep, target, scope}))
+            return error(500, QStringLiteral("数据库错误"));
         ctx.pushKept(target, QStringLiteral("notify_set_normal_manager_msg"), userInfo(target));
         return ok(QVariantMap{{QStringLiteral("my_userinfo"), userInfo(me)}});
     }
@@ -420,8 +427,8 @@ Reply OrgCreateModule::routeAuthorise(const QString& me, const QVariantMap& body
     if (isNew && mine.auth >= mine.maxAuth)
         return error(kAuthQuotaFullCode, QStringLiteral("您已授权的管理员数量达到上限，不能再进行更多授权"));
     const qint64 level = transmit ? mine.level - 1 : 0;
-    db.begin();
-    bool good = db.exec(QStringLiteral("INSERT OR IGNORE INTO creator_rights(uid, industry_id) VALUES(?,?)"), {target, scope});
+    ServerDb::Transaction txn(db);
+    bool good = txn.began() && db.exec(QStringLiteral("INSERT OR IGNORE INTO creator_rights(uid, industry_id) VALUES(?,?)"), {target, scope});
     good &= db.exec(QStringLiteral("UPDATE creator_rights SET create_org = ?, create_normal_manager = ?, max_org_count = ?, "
                                    "max_auth_count = ?, auth_level = ?, authorize_uid = ? WHERE uid = ? AND industry_id = ?"),
                     {industry ? 0 : 1, (!industry && transmit) ? 1 : 0, *orgLimit, auth, level, me, target, scope});
@@ -429,11 +436,7 @@ Reply OrgCreateModule::routeAuthorise(const QString& me, const QVariantMap& body
         good &= db.exec(QStringLiteral("UPDATE creator_rights SET auth_count = auth_count + 1 WHERE uid = ? AND industry_id = ?"),
                         {me, scope});
     }
-    if (!good) {
-        db.rollback();
-        return error(504, QStringLiteral("数据库错误"));
-    }
-    db.commit();
+    if (!good || !txn.commit()) return error(504, QStringLiteral("数据库错误"));
     ctx.pushKept(target, QStringLiteral("notify_set_normal_manager_msg"), userInfo(target));
     return ok(QVariantMap{{QStringLiteral("my_userinfo"), userInfo(me)}});
 }
@@ -456,15 +459,11 @@ Reply OrgCreateModule::routeDeleteManager(const QString& me, const QVariantMap& 
     const QString target = bodyText(body, "opt_uid");
     const Rights theirs = rightsOf(target, scope);
     if (!theirs.found || theirs.authorizeUid != me) return error(kNoRightCode, QStringLiteral("没有权限进行此操作"));
-    db.begin();
-    bool good = db.exec(QStringLiteral("DELETE FROM creator_rights WHERE uid = ? AND industry_id = ?"), {target, scope});
+    ServerDb::Transaction txn(db);
+    bool good = txn.began() && db.exec(QStringLiteral("DELETE FROM creator_rights WHERE uid = ? AND industry_id = ?"), {target, scope});
     good &= db.exec(QStringLiteral("UPDATE creator_rights SET auth_count = MAX(auth_count - 1, 0) WHERE uid = ? AND industry_id = ?"),
                     {me, scope});
-    if (!good) {
-        db.rollback();
-        return error(504, QStringLiteral("数据库错误"));
-    }
-    db.commit();
+    if (!good || !txn.commit()) return error(504, QStringLiteral("数据库错误"));
     ctx.pushKept(target, QStringLiteral("notify_remove_normal_manager_msg"), userInfo(target));
     return ok(userInfo(me));
 }

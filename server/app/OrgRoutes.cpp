@@ -365,19 +365,15 @@ Reply OrgModule::routeMyOrgUserStatus(const QString& me, const QVariantMap& body
     for (const QVariant& id : orgIds) {
         if (orgMemberLevel(id.toString(), me) == 0) return error(kOrgNotMemberCode, QStringLiteral("该用户不是组织用户"));
     }
-    db.begin();
-    bool good = true;
+    ServerDb::Transaction txn(db);
+    bool good = txn.began();
     for (const QVariant& id : orgIds) {
         if (bell) good &= db.exec(QStringLiteral("UPDATE org_members SET bell = ? WHERE org_id = ? AND uid = ?"),
                                    {*bell, id.toString(), me});
         if (vibration) good &= db.exec(QStringLiteral("UPDATE org_members SET vibration = ? WHERE org_id = ? AND uid = ?"),
                                         {*vibration, id.toString(), me});
     }
-    if (!good) {
-        db.rollback();
-        return error(kOrgFailedCode, QStringLiteral("操作失败"));
-    }
-    db.commit();
+    if (!good || !txn.commit()) return error(kOrgFailedCode, QStringLiteral("操作失败"));
     return ok(QVariantMap{});
 }
 
@@ -398,7 +394,9 @@ QVariantList OrgModule::addOrgMembers(const QString& me, const QString& orgId,
         added.append(orgMemberObject(ctx, orgId, uid));
     }
     if (added.isEmpty()) return added;
-    db.exec(QStringLiteral("UPDATE orgs SET modify_time = ? WHERE org_id = ?"), {now / 1000, orgId});
+    // The members are in; a time not moved only makes clients refresh the organisation later.
+    if (!db.exec(QStringLiteral("UPDATE orgs SET modify_time = ? WHERE org_id = ?"), {now / 1000, orgId}))
+        ServerContext::console(QStringLiteral("an organisation's change time stays: %1").arg(db.lastError()));
     // Each member hears it with the organisation as he sees it.
     for (const QString& uid : orgMemberUids(ctx, orgId)) {
         const QVariantMap org = orgObject(orgId, uid);
@@ -502,16 +500,13 @@ Reply OrgModule::routeAttornOrg(const QString& me, const QVariantMap& body) {
         return error(kOrgRefusedCode, QString::fromUtf8(kOrgRefusedText));
     }
     const qint64 seconds = nowMs() / 1000;
-    db.begin();
+    ServerDb::Transaction txn(db);
     const bool good =
+        txn.began() &&
         db.exec(QStringLiteral("UPDATE org_members SET level = ? WHERE org_id = ? AND uid = ?"), {kLevelHead, orgId, other}) &&
         db.exec(QStringLiteral("UPDATE org_members SET level = ? WHERE org_id = ? AND uid = ?"), {kLevelCoAdmin, orgId, me}) &&
         db.exec(QStringLiteral("UPDATE orgs SET modify_time = ? WHERE org_id = ?"), {seconds, orgId});
-    if (!good) {
-        db.rollback();
-        return error(kOrgFailedCode, QStringLiteral("操作失败"));
-    }
-    db.commit();
+    if (!good || !txn.commit()) return error(kOrgFailedCode, QStringLiteral("操作失败"));
     for (const QString& uid : {other, me}) {
         QVariantMap notice = orgMemberObject(ctx, orgId, uid);
         notice.insert(QStringLiteral("opt_uid"), uid);

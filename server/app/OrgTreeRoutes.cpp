@@ -336,15 +336,17 @@ Reply OrgTreeModule::answer(const QString& me, const QVariantMap& body, bool agr
     if (rows.isEmpty() || rows.first()[0].toString() != applicant || !sameTime)
         return error(kApplicationGoneCode, QStringLiteral("该申请已处理或已失效"));
     if (agree && parentOf(a) == b) {
-        db.exec(QStringLiteral("DELETE FROM org_applications WHERE my_org_id = ? AND opt_org_id = ?"), {a, b});
+        // The application can no longer be granted; one left behind is answered so again.
+        (void)db.exec(QStringLiteral("DELETE FROM org_applications WHERE my_org_id = ? AND opt_org_id = ?"), {a, b});
         return error(kAlreadySubordinateCode, QStringLiteral("该组织已是本组织的直属下级组织"));
     }
     if (agree && (!parentOf(a).isEmpty() || inSubtree(b, a))) {
-        db.exec(QStringLiteral("DELETE FROM org_applications WHERE my_org_id = ? AND opt_org_id = ?"), {a, b});
+        // The application can no longer be granted; one left behind is answered so again.
+        (void)db.exec(QStringLiteral("DELETE FROM org_applications WHERE my_org_id = ? AND opt_org_id = ?"), {a, b});
         return error(kApplicationGoneCode, QStringLiteral("该组织已有上级组织"));
     }
-    db.begin();
-    bool good = true;
+    ServerDb::Transaction txn(db);
+    bool good = txn.began();
     if (agree) {
         good &= db.exec(QStringLiteral("UPDATE orgs SET parent_id = ? WHERE org_id = ?"), {b, a});
         // With a superior now, its other applications are gone.
@@ -352,11 +354,7 @@ Reply OrgTreeModule::answer(const QString& me, const QVariantMap& body, bool agr
     } else {
         good &= db.exec(QStringLiteral("DELETE FROM org_applications WHERE my_org_id = ? AND opt_org_id = ?"), {a, b});
     }
-    if (!good) {
-        db.rollback();
-        return error(kTreeFailedCode, QStringLiteral("操作失败"));
-    }
-    db.commit();
+    if (!good || !txn.commit()) return error(kTreeFailedCode, QStringLiteral("操作失败"));
     const double disposeTime = double(nowMs());
     tellBoth(a, b, agree ? kAgreeNotice : kRefuseNotice, [&](const QString& viewer) {
         QVariantMap content{{QStringLiteral("apply_user_info"), memberInfo(a, applicant)},

@@ -238,8 +238,8 @@ bool PellionServer::openData(QString* error) {
 
 bool PellionServer::seed(QString* error) {
     const qint64 now = ServerContext::nowMs();
-    db_.begin();
-    bool good = true;
+    ServerDb::Transaction txn(db_);
+    bool good = txn.began();
     const QStringList orgNames{QStringLiteral("佩利恩总部"), QStringLiteral("华东分部"),
                                QStringLiteral("华南分部"), QStringLiteral("上海办事处"),
                                QStringLiteral("广州办事处")};
@@ -301,12 +301,8 @@ bool PellionServer::seed(QString* error) {
             good &= db_.exec(QStringLiteral("INSERT INTO qun_members VALUES(?,?)"), {qid, uid});
         }
     }
-    if (!good) {
-        *error = db_.lastError();
-        db_.rollback();
-        return false;
-    }
-    return db_.commit();
+    if (!good) *error = db_.lastError();
+    return good && txn.commit();
 }
 
 QList<DemoAccount> PellionServer::demoAccounts() {

@@ -256,7 +256,8 @@ std::optional<Reply> PollModule::storeOnPublish(int serverType, const QString& o
     if (definitions.isEmpty()) return error(kPollRefused, QStringLiteral("缺少投票、评分或报名内容"));
 
     QVariantList stored;
-    if (!db.begin()) return error(500, QStringLiteral("保存失败"));
+    ServerDb::Transaction txn(db);
+    if (!txn.began()) return error(500, QStringLiteral("保存失败"));
     QString failure;
     for (const QVariant& d : definitions) {
         const QVariantMap def = d.toMap();
@@ -307,10 +308,7 @@ std::optional<Reply> PollModule::storeOnPublish(int serverType, const QString& o
         out.insert(k + QStringLiteral("_id"), id);
         stored << out;
     }
-    if (!failure.isEmpty() || !db.commit()) {
-        db.rollback();
-        return error(kPollRefused, failure.isEmpty() ? QStringLiteral("保存失败") : failure);
-    }
+    if (!failure.isEmpty() || !txn.commit()) return error(kPollRefused, failure.isEmpty() ? QStringLiteral("保存失败") : failure);
     fields.insert(listKey, k == QLatin1String("vote") ? QVariant(stored) : stored.first());
     return std::nullopt;
 }
@@ -478,16 +476,13 @@ Reply PollModule::vote(const QString& me, const QVariantMap& body) {
     if (anonymousType == 2) anonymous = true;
     const auto [orgName, remark] = memberNames(orgId, me);
     const QString castId = ServerCrypto::randomHex(8);
-    db.begin();
-    bool good = true;
+    ServerDb::Transaction txn(db);
+    bool good = txn.began();
     for (const QString& id : *ids)
         good = good && db.exec(QStringLiteral("INSERT INTO poll_answers(poll_id, item_id, cast_id, uid, anonymous, number, "
                                               "org_id, org_name, org_remark, time) VALUES(?,?,?,?,?,0,?,?,?,?)"),
                                {poll.id, id, castId, me, anonymous ? 1 : 0, orgId, orgName, remark, nowMs()});
-    if (!good || !db.commit()) {
-        db.rollback();
-        return error(500, QStringLiteral("投票失败"));
-    }
+    if (!good || !txn.commit()) return error(500, QStringLiteral("投票失败"));
     return ok();
 }
 
@@ -622,16 +617,13 @@ Reply PollModule::doScore(const QString& me, const QVariantMap& body, bool many)
     if (anonymousType == 2) anonymous = true;
     const auto [orgName, remark] = memberNames(orgId, me);
     const QString castId = ServerCrypto::randomHex(8);
-    db.begin();
-    bool good = true;
+    ServerDb::Transaction txn(db);
+    bool good = txn.began();
     for (const auto& [item, number] : entries)
         good = good && db.exec(QStringLiteral("INSERT INTO poll_answers(poll_id, item_id, cast_id, uid, anonymous, number, "
                                               "org_id, org_name, org_remark, time) VALUES(?,?,?,?,?,?,?,?,?,?)"),
                                {poll.id, item, castId, me, anonymous ? 1 : 0, number, orgId, orgName, remark, nowMs()});
-    if (!good || !db.commit()) {
-        db.rollback();
-        return error(500, QStringLiteral("评分失败"));
-    }
+    if (!good || !txn.commit()) return error(500, QStringLiteral("评分失败"));
     return ok();
 }
 
@@ -723,14 +715,23 @@ Reply PollModule::signUpNotice(const QString& me, const QVariantMap& body, bool 
         if (!db.value(QStringLiteral("SELECT 1 FROM signup_users WHERE signup_id = ? AND uid = ?"), {poll.id, uid}).isValid())
             return error(kPollBadRequest, QStringLiteral("所选成员未报名"));
     const QString orgId = pollField(body, "org_id");
-    for (const QString& uid : *uids) {
-        const QString msgId = QStringLiteral("sm-") + ServerCrypto::randomHex(8);
-        if (reconfirm) {
-            db.exec(QStringLiteral("INSERT INTO signup_reconfirm_msgs VALUES(?,?,?,?,?)"), {msgId, poll.id, uid, me, orgId});
-            db.exec(QStringLiteral("UPDATE signup_users SET reconfirm_status = 1 WHERE signup_id = ? AND uid = ? "
-                                   "AND reconfirm_status = 0"),
-                    {poll.id, uid});
-        }
+    QStringList msgIds;
+    for (qsizetype i = 0; i < uids->size(); ++i) msgIds << QStringLiteral("sm-") + ServerCrypto::randomHex(8);
+    if (reconfirm) {
+        // Every asked member's request is kept, or none; the notices go out only then.
+        ServerDb::Transaction txn(db);
+        bool good = txn.began();
+        for (qsizetype i = 0; good && i < uids->size(); ++i)
+            good = db.exec(QStringLiteral("INSERT INTO signup_reconfirm_msgs VALUES(?,?,?,?,?)"),
+                           {msgIds[i], poll.id, (*uids)[i], me, orgId}) &&
+                   db.exec(QStringLiteral("UPDATE signup_users SET reconfirm_status = 1 WHERE signup_id = ? AND uid = ? "
+                                          "AND reconfirm_status = 0"),
+                           {poll.id, (*uids)[i]});
+        if (!good || !txn.commit()) return error(500, QStringLiteral("发送失败"));
+    }
+    for (qsizetype i = 0; i < uids->size(); ++i) {
+        const QString& uid = (*uids)[i];
+        const QString& msgId = msgIds[i];
         ctx.pushKept(uid, reconfirm ? QStringLiteral("notify_signup_reconfirm") : QStringLiteral("notify_signup_receipt"),
                      {{QStringLiteral("my_uid"), me},
                       {QStringLiteral("signup_id"), poll.id},
@@ -818,17 +819,14 @@ Reply PollModule::modifyStatus(const QString& me, const QVariantMap& body) {
     if (status < 0 || status > 3) return error(kPollBadRequest, QStringLiteral("状态不正确"));
     const auto uids = pollIds(body.value(QStringLiteral("uids")));
     if (!uids || uids->isEmpty()) return error(kPollBadRequest, QStringLiteral("请选择成员"));
-    db.begin();
-    bool good = true;
+    ServerDb::Transaction txn(db);
+    bool good = txn.began();
     for (const QString& uid : *uids) {
         good = good && db.exec(QStringLiteral("UPDATE signup_users SET reconfirm_status = ? WHERE signup_id = ? AND uid = ?"),
                                {status, poll.id, uid});
         good = good && db.changes() == 1;
     }
-    if (!good || !db.commit()) {
-        db.rollback();
-        return error(kPollBadRequest, QStringLiteral("所选成员未报名"));
-    }
+    if (!good || !txn.commit()) return error(kPollBadRequest, QStringLiteral("所选成员未报名"));
     return ok();
 }
 

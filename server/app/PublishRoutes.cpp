@@ -188,8 +188,8 @@ std::optional<int> PublishModule::fanOut(const QString& ori, int type, const QSt
     };
     QList<ServerContext::FanOut> notices;
     int made = 0;
-    db.begin();
-    bool good = true;
+    ServerDb::Transaction txn(db);
+    bool good = txn.began();
     const QString syncTag = ctx.currentSyncTag();  // one tag for the whole fan-out
     for (const QString& orgId : scope.orgs) {
         if (db.value(QStringLiteral("SELECT 1 FROM announcements WHERE to_org_id = ? AND (ori_notice_id = ? OR notice_id = ?)"),
@@ -211,10 +211,7 @@ std::optional<int> PublishModule::fanOut(const QString& ori, int type, const QSt
             if (levels.contains(m.value(1).toInt())) readers << m.value(0).toString();
         notices.append({readers, route, notice, stillThere(id)});
     }
-    if (!good || !db.commit()) {
-        db.rollback();
-        return std::nullopt;
-    }
+    if (!good || !txn.commit()) return std::nullopt;
     // The notices are written once the copies hold, in slices: a large fan-out costs the loop
     // one slice at a time. Members with a link open are pushed to; the others find them in the
     // push box.
@@ -379,20 +376,18 @@ Reply PublishModule::remove(const QString& me, const QVariantMap& body) {
     if (!copy) return error(kNotFound, QStringLiteral("公告不存在"));
     if (!mayManage(me, *copy)) return error(kPublishRefused, QStringLiteral("你没有删除该公告的权限"));
     const QString ori = (*copy)[1].toString().isEmpty() ? (*copy)[0].toString() : (*copy)[1].toString();
-    db.begin();
+    ServerDb::Transaction txn(db);
     // The notices of every copy still kept for members go with it: the push box would give
     // them again at every login.
     const bool good =
+        txn.began() &&
         db.exec(QStringLiteral("DELETE FROM pushes WHERE json_extract(body, '$.content.org_notice_board_id') IN "
                                "(SELECT notice_id FROM announcements WHERE notice_id = ?1 OR ori_notice_id = ?1)"),
                 {ori}) &&
         db.exec(QStringLiteral("DELETE FROM announcements WHERE notice_id = ? OR ori_notice_id = ?"), {ori, ori}) &&
         db.exec(QStringLiteral("DELETE FROM announcement_praises WHERE ori_notice_id = ?"), {ori}) &&
         removeAnnouncementComments(ctx, ori);
-    if (!good || !db.commit()) {
-        db.rollback();
-        return error(500, QStringLiteral("删除失败"));
-    }
+    if (!good || !txn.commit()) return error(500, QStringLiteral("删除失败"));
     return ok();
 }
 
@@ -402,8 +397,8 @@ Reply PublishModule::modify(const QString& me, const QVariantMap& body) {
     if (!mayEdit(me, *copy)) return error(kPublishRefused, QStringLiteral("你没有修改该公告的权限"));
     const QString ori = (*copy)[1].toString().isEmpty() ? (*copy)[0].toString() : (*copy)[1].toString();
     const bool textKind = (*copy)[7].toInt() == 36;
-    db.begin();
-    bool good = true;
+    ServerDb::Transaction txn(db);
+    bool good = txn.began();
     for (const auto& r : db.rows(QStringLiteral("SELECT notice_id, fields FROM announcements WHERE notice_id = ? OR ori_notice_id = ?"),
                                  {ori, ori})) {
         QVariantMap f = QJsonDocument::fromJson(r[1].toString().toUtf8()).toVariant().toMap();
@@ -416,10 +411,7 @@ Reply PublishModule::modify(const QString& me, const QVariantMap& body) {
         good = good && db.exec(QStringLiteral("UPDATE announcements SET fields = ? WHERE notice_id = ?"),
                                {QString::fromUtf8(FrameCodec::toJson(f)), r[0]});
     }
-    if (!good || !db.commit()) {
-        db.rollback();
-        return error(500, QStringLiteral("保存失败"));
-    }
+    if (!good || !txn.commit()) return error(500, QStringLiteral("保存失败"));
     return ok();
 }
 

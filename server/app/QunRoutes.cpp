@@ -43,6 +43,8 @@ public:
     QVariantMap qunInfo(const QString& qid);
     QVariantList qunMemberList(const QString& qid);
     // A kept notice to every member of the qun and to the people named besides.
+    // Takes a member and his name card out of a qun, both or neither.
+    bool leaveQun(const QString& qid, const QString& uid);
     void pushToQun(const QString& qid, const QStringList& alsoTell, const QString& type,
                    const QVariantMap& content);
     // The refusal of a qun route by someone who is not a member (or, ownerOnly, not its owner).
@@ -163,6 +165,12 @@ void QunModule::pushToQun(const QString& qid, const QStringList& alsoTell, const
     for (const QString& uid : told) ctx.pushKept(uid, type, content);
 }
 
+bool QunModule::leaveQun(const QString& qid, const QString& uid) {
+    ServerDb::Transaction txn(db);
+    return txn.began() && db.exec(QStringLiteral("DELETE FROM qun_members WHERE qid = ? AND uid = ?"), {qid, uid}) &&
+           db.exec(QStringLiteral("DELETE FROM qun_remarks WHERE qid = ? AND uid = ?"), {qid, uid}) && txn.commit();
+}
+
 std::optional<Reply> QunModule::qunMemberRefusal(const QString& me, const QString& qid,
                                                                     bool ownerOnly) {
     if (qid.isEmpty() || qunOwner(qid).isEmpty()) return error(kQunGoneCode, QStringLiteral("该群不存在"));
@@ -175,13 +183,11 @@ Reply QunModule::routeCreateQun(const QString& me, const QVariantMap& body) {
     const QString name = qunText(body, "qun_name");
     if (const auto problem = qunNameProblem(name)) return error(kQunBadRequestCode, *problem);
     const QString qid = QStringLiteral("q") + ServerCrypto::randomHex(8);
-    bool good = db.begin();
+    ServerDb::Transaction txn(db);
+    bool good = txn.began();
     good = good && db.exec(QStringLiteral("INSERT INTO quns VALUES(?,?,?,?)"), {qid, name, me, nowMs()});
     good = good && db.exec(QStringLiteral("INSERT INTO qun_members VALUES(?,?)"), {qid, me});
-    if (!good || !db.commit()) {
-        db.rollback();
-        return error(500, QStringLiteral("操作失败"));
-    }
+    if (!good || !txn.commit()) return error(500, QStringLiteral("操作失败"));
     return ok(qunInfo(qid));
 }
 
@@ -205,7 +211,8 @@ bool QunModule::inviteToQun(const QString& me, const QString& qid, const QString
     if (uid == me || ctx.person(uid).isEmpty() || isQunMember(qid, uid)) return false;
     const QString msgId = ServerCrypto::randomHex(12);
     const qint64 now = nowMs();
-    db.exec(QStringLiteral("INSERT INTO qun_invitations VALUES(?,?,?,?,?)"), {msgId, qid, me, uid, now});
+    if (!db.exec(QStringLiteral("INSERT INTO qun_invitations VALUES(?,?,?,?,?)"), {msgId, qid, me, uid, now}))
+        return false;
     ctx.pushKept(uid, QStringLiteral("notify_invite_user_to_qun"),
              {{QStringLiteral("my_uid"), me},
               {QStringLiteral("nickname"), ctx.person(me).value(QStringLiteral("nickname"))},
@@ -250,13 +257,11 @@ Reply QunModule::routeAgreeQunInvitation(const QString& me, const QVariantMap& b
                   {qunText(body, "msg_id"), qid, me})
             .toString();
     if (inviter.isEmpty() || qunOwner(qid).isEmpty()) return error(kQunGoneCode, QStringLiteral("该邀请已失效"));
-    bool good = db.begin();
+    ServerDb::Transaction txn(db);
+    bool good = txn.began();
     good = good && db.exec(QStringLiteral("INSERT OR IGNORE INTO qun_members VALUES(?,?)"), {qid, me});
     good = good && db.exec(QStringLiteral("DELETE FROM qun_invitations WHERE qid = ? AND to_uid = ?"), {qid, me});
-    if (!good || !db.commit()) {
-        db.rollback();
-        return error(500, QStringLiteral("操作失败"));
-    }
+    if (!good || !txn.commit()) return error(500, QStringLiteral("操作失败"));
     const qint64 now = nowMs();
     pushToQun(qid, {}, QStringLiteral("notify_agree_invite_add_to_qun"),
               {{QStringLiteral("opt_uid"), me},
@@ -280,7 +285,8 @@ Reply QunModule::routeRefuseQunInvitation(const QString& me, const QVariantMap& 
                   {qunText(body, "msg_id"), qid, me})
             .toString();
     if (inviter.isEmpty()) return error(kQunGoneCode, QStringLiteral("该邀请已失效"));
-    db.exec(QStringLiteral("DELETE FROM qun_invitations WHERE qid = ? AND to_uid = ?"), {qid, me});
+    if (!db.exec(QStringLiteral("DELETE FROM qun_invitations WHERE qid = ? AND to_uid = ?"), {qid, me}))
+        return error(500, QStringLiteral("操作失败"));
     const QVariantMap content{{QStringLiteral("opt_uid"), me},
                               {QStringLiteral("my_uid"), inviter},
                               {QStringLiteral("qid"), qid},
@@ -298,14 +304,13 @@ Reply QunModule::routeKickFromQun(const QString& me, const QVariantMap& body) {
     if (removed == me || !isQunMember(qid, removed)) {
         return error(kQunBadRequestCode, QStringLiteral("该用户不是群成员"));
     }
+    if (!leaveQun(qid, removed)) return error(500, QStringLiteral("操作失败"));
     // The removed member hears it with the others.
-    pushToQun(qid, {}, QStringLiteral("notify_kick_user_from_qun"),
+    pushToQun(qid, {removed}, QStringLiteral("notify_kick_user_from_qun"),
               {{QStringLiteral("my_uid"), me},
                {QStringLiteral("opt_uid"), removed},
                {QStringLiteral("qid"), qid},
                {QStringLiteral("time"), nowMs()}});
-    db.exec(QStringLiteral("DELETE FROM qun_members WHERE qid = ? AND uid = ?"), {qid, removed});
-    db.exec(QStringLiteral("DELETE FROM qun_remarks WHERE qid = ? AND uid = ?"), {qid, removed});
     return ok(qunInfo(qid));
 }
 
@@ -313,10 +318,9 @@ Reply QunModule::routeQuitQun(const QString& me, const QVariantMap& body) {
     const QString qid = qunText(body, "qid");
     if (const auto refusal = qunMemberRefusal(me, qid, false)) return *refusal;
     if (qunOwner(qid) == me) return error(kQunRefusedCode, QStringLiteral("群主不能退出群，请解散该群"));
-    pushToQun(qid, {}, QStringLiteral("notify_user_quit_from_qun"),
+    if (!leaveQun(qid, me)) return error(500, QStringLiteral("操作失败"));
+    pushToQun(qid, {me}, QStringLiteral("notify_user_quit_from_qun"),
               {{QStringLiteral("my_uid"), me}, {QStringLiteral("qid"), qid}, {QStringLiteral("time"), nowMs()}});
-    db.exec(QStringLiteral("DELETE FROM qun_members WHERE qid = ? AND uid = ?"), {qid, me});
-    db.exec(QStringLiteral("DELETE FROM qun_remarks WHERE qid = ? AND uid = ?"), {qid, me});
     return ok();
 }
 
@@ -348,15 +352,13 @@ Reply QunModule::routeDisbandQun(const QString& me, const QVariantMap& body) {
     }
     pushToQun(qid, {}, QStringLiteral("notify_disband_qun"),
               {{QStringLiteral("my_uid"), me}, {QStringLiteral("qid"), qid}, {QStringLiteral("time"), nowMs()}});
-    bool good = db.begin();
+    ServerDb::Transaction txn(db);
+    bool good = txn.began();
     for (const char* sql : {"DELETE FROM qun_members WHERE qid = ?", "DELETE FROM qun_invitations WHERE qid = ?",
                             "DELETE FROM qun_remarks WHERE qid = ?", "DELETE FROM quns WHERE qid = ?"}) {
         good = good && db.exec(QString::fromLatin1(sql), {qid});
     }
-    if (!good || !db.commit()) {
-        db.rollback();
-        return error(500, QStringLiteral("操作失败"));
-    }
+    if (!good || !txn.commit()) return error(500, QStringLiteral("操作失败"));
     return ok();
 }
 

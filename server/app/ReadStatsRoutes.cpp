@@ -151,8 +151,10 @@ private:
 };
 
 bool ReadStatsModule::ensureTables() {
-    if (db.script(kReadStatsSchema) && db.begin() && db.script(kReadStatsCounts) && db.commit()) return true;
-    db.rollback();
+    if (db.script(kReadStatsSchema)) {
+        ServerDb::Transaction txn(db);
+        if (txn.began() && db.script(kReadStatsCounts) && txn.commit()) return true;
+    }
     if (ctx.setupError.isEmpty()) ctx.setupError = db.lastError();
     return false;
 }
@@ -533,7 +535,8 @@ Reply ReadStatsModule::postShorthand(const QString& me, const QVariantMap& body,
     qint64 ct = nowMs();
     if (!last.isEmpty()) ct = std::max(ct, last.first()[0].toLongLong() + 1);
     QString slice = last.isEmpty() ? QString() : last.first()[1].toString();
-    if (!db.begin()) return error(kRsFailed, QStringLiteral("发布失败"));
+    ServerDb::Transaction txn(db);
+    if (!txn.began()) return error(kRsFailed, QStringLiteral("发布失败"));
     bool good = true;
     if (last.isEmpty() || ct - last.first()[0].toLongLong() > kSliceGapMs) {
         slice = QStringLiteral("slice-") + ServerCrypto::randomHex(6);
@@ -550,10 +553,7 @@ Reply ReadStatsModule::postShorthand(const QString& me, const QVariantMap& body,
                                           "WHERE (ori_notice_id = ?1 OR notice_id = ?1) AND "
                                           "IFNULL(json_extract(fields, '$.shorthand_panel_id'), '') = ''"),
                            {key});
-    if (!good || !db.commit()) {
-        db.rollback();
-        return error(kRsFailed, QStringLiteral("发布失败"));
-    }
+    if (!good || !txn.commit()) return error(kRsFailed, QStringLiteral("发布失败"));
     return ok(QVariantMap{{QStringLiteral("msg_id"), id}, {QStringLiteral("ct"), ct}});
 }
 
@@ -563,7 +563,8 @@ Reply ReadStatsModule::removeShorthands(const QString& me, const QVariantMap& bo
     if (!managedCopy(me, orgId, key)) return error(kRsRefused, QStringLiteral("您的权限不够"));
     if (!all && body.value(QStringLiteral("msg_ids")).typeId() != QMetaType::QVariantList)
         return error(kRsBadRequest, QStringLiteral("参数错误"));
-    if (!db.begin()) return error(kRsFailed, QStringLiteral("删除失败"));
+    ServerDb::Transaction txn(db);
+    if (!txn.began()) return error(kRsFailed, QStringLiteral("删除失败"));
     bool good = true;
     if (all) {
         good = db.exec(QStringLiteral("DELETE FROM announcement_shorthands WHERE ori_notice_id = ?"), {key});
@@ -578,10 +579,7 @@ Reply ReadStatsModule::removeShorthands(const QString& me, const QVariantMap& bo
                                               "announcement_shorthands WHERE ori_notice_id = ?1 AND msg_type <> ?2)"),
                                {key, kShortMark});
     }
-    if (!good || !db.commit()) {
-        db.rollback();
-        return error(kRsFailed, QStringLiteral("删除失败"));
-    }
+    if (!good || !txn.commit()) return error(kRsFailed, QStringLiteral("删除失败"));
     return ok(QVariantMap());
 }
 

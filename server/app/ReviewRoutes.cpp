@@ -308,15 +308,13 @@ Reply ReviewModule::send(const ReviewKind& k, ReviewContent content, const QStri
     const qint64 time = std::max(nowMs(), last + 1);
     const QString id = QStringLiteral("rv-") + ServerCrypto::randomHex(8);
     const QString json = QString::fromUtf8(QJsonDocument::fromVariant(fields).toJson(QJsonDocument::Compact));
-    bool good = db.begin();
+    ServerDb::Transaction txn(db);
+    bool good = txn.began();
     good = good && db.exec(QStringLiteral("INSERT INTO tag_reviews VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                            {id, entryId, k.type, me, owner, int(content), int(anonymous), json, time});
     good = good && db.exec(QStringLiteral("UPDATE tag_entries SET comments_count = comments_count + 1 WHERE entry_id = ?"),
                            {entryId});
-    if (!good || !db.commit()) {
-        db.rollback();
-        return error(500, QStringLiteral("发起评论失败"));
-    }
+    if (!good || !txn.commit()) return error(500, QStringLiteral("发起评论失败"));
     QVariantMap data = fields;
     const QVariantMap author = ctx.person(me);
     QVariantMap who;
@@ -350,16 +348,14 @@ Reply ReviewModule::judge(const ReviewKind& k, const QString& me, const QVariant
     if (db.value(QStringLiteral("SELECT 1 FROM tag_judgements WHERE entry_id = ? AND judge = ?"), {entryId, me}).isValid())
         return error(kReviewJudgedAlready, QString());
     const bool like = status == 1;
-    bool good = db.begin();
+    ServerDb::Transaction txn(db);
+    bool good = txn.began();
     good = good && db.exec(QStringLiteral("INSERT INTO tag_judgements VALUES(?, ?, ?, ?)"),
                            {entryId, me, int(status), nowMs()});
     good = good && db.exec(like ? QStringLiteral("UPDATE tag_entries SET eulogize_count = eulogize_count + 1 WHERE entry_id = ?")
                                 : QStringLiteral("UPDATE tag_entries SET trample_count = trample_count + 1 WHERE entry_id = ?"),
                            {entryId});
-    if (!good || !db.commit()) {
-        db.rollback();
-        return error(500, QStringLiteral("操作失败"));
-    }
+    if (!good || !txn.commit()) return error(500, QStringLiteral("操作失败"));
     return ok(entryOf(k, entryId));
 }
 

@@ -239,7 +239,11 @@ void ServerContext::fanOutNotices(QList<FanOut> notices, const QString& syncTag)
     // Who has a link open, looked up once per slice rather than for every user.
     const QList<QString> linked = sessions.values();
     const QSet<QString> online(linked.cbegin(), linked.cend());
-    db.begin();
+    ServerDb::Transaction txn(db);
+    if (!txn.began()) {
+        console(QStringLiteral("a notice fan-out stopped: %1").arg(db.lastError()));
+        return;
+    }
     while (!notices.isEmpty() && taken < kFanOutSlice && spent.elapsed() < kFanOutSliceMs) {
         FanOut& n = notices.first();
         if (n.uids.isEmpty() || (n.stillWanted && !n.stillWanted())) {
@@ -249,7 +253,7 @@ void ServerContext::fanOutNotices(QList<FanOut> notices, const QString& syncTag)
         const QStringList slice = n.uids.mid(0, std::min(kStep, kFanOutSlice - taken));
         const auto kept = keepNoticesPushing(slice, n.type, n.content, syncTag, online);
         if (!kept) {
-            db.rollback();
+            txn.rollback();
             console(QStringLiteral("a notice fan-out stopped: %1").arg(db.lastError()));
             return;
         }
@@ -257,8 +261,7 @@ void ServerContext::fanOutNotices(QList<FanOut> notices, const QString& syncTag)
         taken += int(slice.size());
         n.uids.remove(0, slice.size());
     }
-    if (!db.commit()) {
-        db.rollback();
+    if (!txn.commit()) {
         console(QStringLiteral("a notice fan-out stopped: %1").arg(db.lastError()));
         return;
     }

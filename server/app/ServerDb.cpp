@@ -112,6 +112,42 @@ bool ServerDb::exec(const QString& sql, const QVariantList& values) {
     return true;
 }
 
+bool ServerDb::inTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
+
+ServerDb::Transaction::Transaction(ServerDb& db) : db_(db) {
+    if (!db_.inTransaction()) {
+        open_ = db_.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        return;
+    }
+    savepoint_ = QStringLiteral("nested_%1").arg(db_.savepoints_ + 1);
+    open_ = db_.exec(QStringLiteral("SAVEPOINT ") + savepoint_);
+    if (open_) ++db_.savepoints_;
+}
+
+bool ServerDb::Transaction::commit() {
+    if (!open_) return false;
+    if (db_.exec(savepoint_.isEmpty() ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + savepoint_)) {
+        open_ = false;
+        if (!savepoint_.isEmpty()) --db_.savepoints_;
+        return true;
+    }
+    rollback();
+    return false;
+}
+
+void ServerDb::Transaction::rollback() {
+    if (!open_) return;
+    open_ = false;
+    if (!savepoint_.isEmpty()) {
+        --db_.savepoints_;
+        // Undoes the savepoint's changes, then ends it; the outer transaction goes on.
+        if (db_.exec(QStringLiteral("ROLLBACK TO ") + savepoint_)) (void)db_.exec(QStringLiteral("RELEASE ") + savepoint_);
+        return;
+    }
+    // A statement or COMMIT that failed on a full disk may have ended the transaction itself.
+    if (db_.inTransaction()) (void)db_.exec(QStringLiteral("ROLLBACK"));
+}
+
 bool ServerDb::stepOnce(sqlite3_stmt* stmt) {
     const int rc = sqlite3_step(stmt);
     sqlite3_reset(stmt);

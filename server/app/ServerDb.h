@@ -23,7 +23,7 @@ public:
 
     bool open(const QString& path, QString* error);
     // Runs a statement; false (and lastError) on failure.
-    bool exec(const QString& sql, const QVariantList& values = {});
+    [[nodiscard]] bool exec(const QString& sql, const QVariantList& values = {});
     // Every row of a query; empty on failure.
     QList<Row> rows(const QString& sql, const QVariantList& values = {});
     // Hands each row of a query to `row` as the statement itself, for reads too large to copy
@@ -45,11 +45,35 @@ public:
     sqlite3_stmt* statement(const QString& sql) { return prepare(sql); }
     // One step of a bound statement that returns no row (an insert), then its reset; false
     // (and lastError) on failure.
-    bool stepOnce(sqlite3_stmt* stmt);
+    [[nodiscard]] bool stepOnce(sqlite3_stmt* stmt);
+    // Whether a transaction is open (a failed statement or COMMIT on a full disk may have ended it).
+    bool inTransaction() const;
 
-    bool begin() { return exec(QStringLiteral("BEGIN IMMEDIATE")); }
-    bool commit() { return exec(QStringLiteral("COMMIT")); }
-    void rollback() { exec(QStringLiteral("ROLLBACK")); }
+    // The changes of one request, all or none: BEGIN IMMEDIATE when made, rolled back when it
+    // goes out of scope unless commit() succeeded. Made while another is open (a price taken as
+    // one step of a route's own transaction), it is a savepoint of that one: its commit keeps its
+    // changes for the outer transaction to commit, its rollback undoes only its own. A route
+    // checks, then changes data inside one of these, commits, and only then sends its notices
+    // and its reply.
+    class Transaction {
+    public:
+        explicit Transaction(ServerDb& db);
+        ~Transaction() { rollback(); }
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+        // Whether it began; nothing may be written when it did not.
+        [[nodiscard]] bool began() const { return open_; }
+        // COMMIT (RELEASE for a savepoint); on failure the changes are rolled back and false
+        // answered.
+        [[nodiscard]] bool commit();
+        // Gives the changes up now (the destructor does it at the end of the scope).
+        void rollback();
+
+    private:
+        ServerDb& db_;
+        QString savepoint_;
+        bool open_ = false;
+    };
 
 private:
     sqlite3_stmt* prepare(const QString& sql);
@@ -57,6 +81,7 @@ private:
     void close();
 
     sqlite3* db_ = nullptr;
+    int savepoints_ = 0;
     QHash<QString, sqlite3_stmt*> statements_;
     QString lastError_;
 };

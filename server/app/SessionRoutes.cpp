@@ -309,13 +309,16 @@ Reply SessionModule::checkPassword(const QString& uid, const QString& sent, cons
                 else (*table)[key].count = 0;
             }
             const QString token = ServerCrypto::randomHex(24);
-            db.exec(QStringLiteral("DELETE FROM tokens WHERE expires_ms <= ?"), {nowMs()});
-            db.exec(QStringLiteral("INSERT INTO tokens VALUES(?,?,?)"),
-                     {token, uid, nowMs() + kTokenTtlMs});
+            ServerDb::Transaction txn(db);
             // Tokens go at logout and expiry; that he ever signed in stays.
-            db.exec(QStringLiteral("INSERT OR IGNORE INTO signed_in_once VALUES(?)"), {uid});
-            reply = ok();
-            data = {{QStringLiteral("uid"), uid},
+            const bool kept =
+                txn.began() && db.exec(QStringLiteral("DELETE FROM tokens WHERE expires_ms <= ?"), {nowMs()}) &&
+                db.exec(QStringLiteral("INSERT INTO tokens VALUES(?,?,?)"), {token, uid, nowMs() + kTokenTtlMs}) &&
+                db.exec(QStringLiteral("INSERT OR IGNORE INTO signed_in_once VALUES(?)"), {uid}) && txn.commit();
+            // A token the file did not take would be refused at the push link's connect.
+            if (!kept) reply = error(500, QStringLiteral("登录失败"));
+            else reply = ok();
+            if (kept) data = {{QStringLiteral("uid"), uid},
                     {QStringLiteral("access_token"), token},
                     {QStringLiteral("access_token_ttl"), kTokenTtlMs},
                     {QStringLiteral("host"), QStringLiteral("127.0.0.1")},
@@ -351,8 +354,9 @@ Reply SessionModule::routeSendSms(const QVariantMap& params) {
     const QString code =
         QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(1000000), 6, 10,
                                  QLatin1Char('0'));
-    db.exec(QStringLiteral("INSERT OR REPLACE INTO sms_codes VALUES(?,?,?,?)"),
-             {*phone, type, code, nowMs() + kSmsCodeTtlMs});
+    if (!db.exec(QStringLiteral("INSERT OR REPLACE INTO sms_codes VALUES(?,?,?,?)"),
+                 {*phone, type, code, nowMs() + kSmsCodeTtlMs}))
+        return error(500, QStringLiteral("发送验证码失败"));
     ServerContext::console(QStringLiteral("sms code for %1 (type %2): %3").arg(*phone, type, code));
     return ok();
 }
@@ -379,7 +383,8 @@ bool SessionModule::codeMatches(const QString& phone, const QString& type, const
     if (!match) {
         use.wrong.append(nowMs());
         if (use.wrong.size() >= ServerLimits::kCodeTries)
-            db.exec(QStringLiteral("DELETE FROM sms_codes WHERE phone = ? AND type = ?"), {phone, type});
+            if (!db.exec(QStringLiteral("DELETE FROM sms_codes WHERE phone = ? AND type = ?"), {phone, type}))
+                ServerContext::console(QStringLiteral("a used-up code stays: %1").arg(db.lastError()));
     }
     return match;
 }
@@ -399,11 +404,14 @@ Reply SessionModule::routeRegister(const QVariantMap& params) {
     const qint64 next =
         db.value(QStringLiteral("SELECT IFNULL(MAX(CAST(uid AS INTEGER)), 1000) + 1 FROM users"))
             .toLongLong();
-    db.exec(QStringLiteral("INSERT INTO users(uid, phone, password_sha1, nickname, modify_time) "
-                            "VALUES(?,?,?,?,?)"),
-             {QString::number(next), *phone, ServerCrypto::sha1Hex(password->toUtf8()),
-              params.value(QStringLiteral("nickname")).toString(), nowMs()});
-    db.exec(QStringLiteral("DELETE FROM sms_codes WHERE phone = ? AND type = '1'"), {*phone});
+    ServerDb::Transaction txn(db);
+    if (!txn.began() ||
+        !db.exec(QStringLiteral("INSERT INTO users(uid, phone, password_sha1, nickname, modify_time) "
+                                "VALUES(?,?,?,?,?)"),
+                 {QString::number(next), *phone, ServerCrypto::sha1Hex(password->toUtf8()),
+                  params.value(QStringLiteral("nickname")).toString(), nowMs()}) ||
+        !db.exec(QStringLiteral("DELETE FROM sms_codes WHERE phone = ? AND type = '1'"), {*phone}) || !txn.commit())
+        return error(500, QStringLiteral("注册失败"));
     ctx.notifyCredentialsChanged();
     return ok();
 }
@@ -420,9 +428,12 @@ Reply SessionModule::routeResetPassword(const QVariantMap& params) {
     const QString password =
         QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(100000000), 8, 10,
                                  QLatin1Char('0'));
-    db.exec(QStringLiteral("UPDATE users SET password_sha1 = ? WHERE uid = ?"),
-             {ServerCrypto::sha1Hex(password.toUtf8()), uid});
-    db.exec(QStringLiteral("DELETE FROM sms_codes WHERE phone = ? AND type = '2'"), {*phone});
+    ServerDb::Transaction txn(db);
+    if (!txn.began() ||
+        !db.exec(QStringLiteral("UPDATE users SET password_sha1 = ? WHERE uid = ?"),
+                 {ServerCrypto::sha1Hex(password.toUtf8()), uid}) ||
+        !db.exec(QStringLiteral("DELETE FROM sms_codes WHERE phone = ? AND type = '2'"), {*phone}) || !txn.commit())
+        return error(500, QStringLiteral("重置密码失败"));
     ctx.notifyCredentialsChanged();
     ServerContext::console(QStringLiteral("new password for %1: %2").arg(*phone, password));
     return ok();
@@ -496,16 +507,19 @@ void SessionModule::kickOtherLinks(int connection, const QString& uid, const QSt
 }
 
 void SessionModule::routeLogout(int connection, const QString& me) {
-    db.exec(QStringLiteral("DELETE FROM tokens WHERE token = ? AND uid = ?"),
-             {ctx.sessionTokens.value(connection), me});
+    if (!db.exec(QStringLiteral("DELETE FROM tokens WHERE token = ? AND uid = ?"),
+                 {ctx.sessionTokens.value(connection), me}))
+        ServerContext::console(QStringLiteral("a logged-out token stays until it expires: %1").arg(db.lastError()));
     ctx.sessions.remove(connection);
     ctx.sessionTokens.remove(connection);
     if (!me.isEmpty() && !ctx.isOnline(me)) ctx.tellPresence(me, false);
 }
 
 void SessionModule::routeAck(const QString& me, const QVariantMap& body) {
-    db.exec(QStringLiteral("DELETE FROM pushes WHERE ack_id = ? AND uid = ?"),
-             {body.value(QStringLiteral("ack_id")).toString(), me});
+    // A push whose acknowledgement the file did not take is given again at the next login.
+    if (!db.exec(QStringLiteral("DELETE FROM pushes WHERE ack_id = ? AND uid = ?"),
+                 {body.value(QStringLiteral("ack_id")).toString(), me}))
+        ServerContext::console(QStringLiteral("an acknowledged push stays: %1").arg(db.lastError()));
 }
 
 Reply SessionModule::routeUserDetail(const QString& me) {
@@ -604,24 +618,27 @@ Reply SessionModule::routeUpdateConfig(const QString& me, const QVariantMap& bod
         any = true;
     }
     if (!any) return error(400, QStringLiteral("没有可更新的设置"));
-    db.exec(QStringLiteral("UPDATE users SET config = ? WHERE uid = ?"),
-             {QString::fromUtf8(FrameCodec::toJson(config)), me});
+    if (!db.exec(QStringLiteral("UPDATE users SET config = ? WHERE uid = ?"),
+                 {QString::fromUtf8(FrameCodec::toJson(config)), me}))
+        return error(500, QStringLiteral("更新设置失败"));
     return ok();
 }
 
 Reply SessionModule::routeUpdateUser(const QString& me, const QVariantMap& body) {
+    const bool hasSex = body.contains(QStringLiteral("sex"));
+    const int sex = body.value(QStringLiteral("sex")).toString().toInt();
+    if (hasSex && sex != 1 && sex != 2) return error(400, QStringLiteral("性别不正确"));
+    ServerDb::Transaction txn(db);
+    bool good = txn.began();
     for (const char* key : {"nickname", "company", "profession"}) {
-        if (body.contains(QLatin1String(key))) {
-            db.exec(QStringLiteral("UPDATE users SET %1 = ? WHERE uid = ?").arg(QLatin1String(key)),
-                     {body.value(QLatin1String(key)).toString(), me});
-        }
+        // The column name is one of the three above, never the request's text.
+        if (body.contains(QLatin1String(key)))
+            good = good && db.exec(QStringLiteral("UPDATE users SET %1 = ? WHERE uid = ?").arg(QLatin1String(key)),
+                                   {body.value(QLatin1String(key)).toString(), me});
     }
-    if (body.contains(QStringLiteral("sex"))) {
-        const int sex = body.value(QStringLiteral("sex")).toString().toInt();
-        if (sex != 1 && sex != 2) return error(400, QStringLiteral("性别不正确"));
-        db.exec(QStringLiteral("UPDATE users SET sex = ? WHERE uid = ?"), {sex, me});
-    }
-    db.exec(QStringLiteral("UPDATE users SET modify_time = ? WHERE uid = ?"), {nowMs(), me});
+    if (hasSex) good = good && db.exec(QStringLiteral("UPDATE users SET sex = ? WHERE uid = ?"), {sex, me});
+    good = good && db.exec(QStringLiteral("UPDATE users SET modify_time = ? WHERE uid = ?"), {nowMs(), me});
+    if (!good || !txn.commit()) return error(500, QStringLiteral("修改失败"));
     const QVariantMap person = ctx.person(me);
     // Everyone who shows this person (friends, fellow members of organisations and quns) learns
     // the new name and details, also those offline at the time, from the push box at their
@@ -640,8 +657,9 @@ Reply SessionModule::routeModifyPassword(const QString& me, const QVariantMap& b
     const auto fresh = ServerCrypto::unscramble(ctx.keyValue(QStringLiteral("credentialKey")),
                                                 body.value(QStringLiteral("new_pwd")).toString());
     if (!fresh || fresh->isEmpty()) return error(400, QStringLiteral("新密码格式不正确"));
-    db.exec(QStringLiteral("UPDATE users SET password_sha1 = ? WHERE uid = ?"),
-             {ServerCrypto::sha1Hex(fresh->toUtf8()), me});
+    if (!db.exec(QStringLiteral("UPDATE users SET password_sha1 = ? WHERE uid = ?"),
+                 {ServerCrypto::sha1Hex(fresh->toUtf8()), me}))
+        return error(500, QStringLiteral("修改密码失败"));
     ctx.notifyCredentialsChanged();
     return ok();
 }
@@ -661,16 +679,18 @@ Reply SessionModule::routeAvatar(const QString& me, const QVariantMap& body) {
     if (!file.open(QIODevice::WriteOnly) || file.write(*image) != (*image).size() || !file.commit()) {
         return error(500, QStringLiteral("上传头像失败!"));
     }
-    db.exec(QStringLiteral("UPDATE users SET avatar_url = ?, modify_time = ? WHERE uid = ?"),
-             {ctx.httpBase() + QStringLiteral("avatar/") + name, nowMs(), me});
+    if (!db.exec(QStringLiteral("UPDATE users SET avatar_url = ?, modify_time = ? WHERE uid = ?"),
+                 {ctx.httpBase() + QStringLiteral("avatar/") + name, nowMs(), me}))
+        return error(500, QStringLiteral("上传头像失败!"));
     return ok(ctx.person(me));
 }
 
 Reply SessionModule::routeFeedback(const QString& me, const QVariantMap& body) {
     const QString text = body.value(QStringLiteral("text")).toString();
     if (text.isEmpty()) return error(400, QStringLiteral("反馈内容不能为空"));
-    db.exec(QStringLiteral("INSERT INTO feedback(uid, text, time) VALUES(?,?,?)"),
-             {me, text, nowMs()});
+    if (!db.exec(QStringLiteral("INSERT INTO feedback(uid, text, time) VALUES(?,?,?)"),
+                 {me, text, nowMs()}))
+        return error(500, QStringLiteral("提交失败"));
     return ok();
 }
 

@@ -350,7 +350,8 @@ Reply TagModule::add(const KindRow& k, const QString& me, const QVariantMap& bod
         return error(kTagLimitCode, QStringLiteral("您已添加的标签数量已达到上限"));
     const qint64 now = nowMs();
     const QString entryId = QStringLiteral("e-%1-%2-%3").arg(me).arg(k.type).arg(now);
-    bool good = db.begin();
+    ServerDb::Transaction txn(db);
+    bool good = txn.began();
     if (good && tagId.isEmpty()) {
         tagId = QStringLiteral("t%1-%2").arg(k.type).arg(now);
         good = db.exec(QStringLiteral("INSERT INTO tag_names VALUES(?, ?, ?, ?, 0)"), {tagId, k.type, name, *industry});
@@ -358,10 +359,7 @@ Reply TagModule::add(const KindRow& k, const QString& me, const QVariantMap& bod
     good = good && db.exec(QStringLiteral("INSERT INTO tag_entries(entry_id, uid, kind, tag_id, industry_id, "
                                           "create_time, modefy_time) VALUES(?, ?, ?, ?, ?, ?, ?)"),
                            {entryId, me, k.type, tagId, *industry, now, now});
-    if (!good || !db.commit()) {
-        db.rollback();
-        return error(500, QStringLiteral("添加失败"));
-    }
+    if (!good || !txn.commit()) return error(500, QStringLiteral("添加失败"));
     const QVariantMap entry = entryObject(k, entryId);
     if (k.type == kHobbyKind) pushHobbyChange(me, entry, false);
     return ok(entry);
@@ -393,8 +391,9 @@ Reply TagModule::modifyRelation(const KindRow& k, const QString& me, const QVari
                                     {entryId, k.type});
     if (!owner.isValid()) return error(kNoSuchEntryCode, QStringLiteral("标签不存在"));
     if (owner.toString() != me) return error(kNotYoursCode, QStringLiteral("您的权限不够"));
-    db.exec(QStringLiteral("UPDATE tag_entries SET is_forbid_comment = ?, modefy_time = ? WHERE entry_id = ?"),
-            {*forbid, nowMs(), entryId});
+    if (!db.exec(QStringLiteral("UPDATE tag_entries SET is_forbid_comment = ?, modefy_time = ? WHERE entry_id = ?"),
+                {*forbid, nowMs(), entryId}))
+        return error(500, QStringLiteral("操作失败"));
     const QVariantMap entry = entryObject(k, entryId);
     if (k.type == kHobbyKind) pushHobbyChange(me, entry, false);
     return ok(entry);
@@ -457,9 +456,10 @@ Reply TagModule::modifySettings(const QString& me, const QVariantMap& body) {
 
 Reply TagModule::volunteer(const QString& me, const QVariantMap& body, bool join) {
     if (body.value(QStringLiteral("opt_uid")).toString() != me) return error(kNotYoursCode, QStringLiteral("您的权限不够"));
-    db.exec(join ? QStringLiteral("INSERT OR IGNORE INTO volunteers VALUES(?)")
-                 : QStringLiteral("DELETE FROM volunteers WHERE uid = ?"),
-            {me});
+    if (!db.exec(join ? QStringLiteral("INSERT OR IGNORE INTO volunteers VALUES(?)")
+                     : QStringLiteral("DELETE FROM volunteers WHERE uid = ?"),
+                {me}))
+        return error(500, QStringLiteral("操作失败"));
     QVariantMap person = ctx.person(me);
     person.insert(QStringLiteral("is_volunteer"), join ? 1 : 0);
     return ok(person);

@@ -372,9 +372,12 @@ CREATE TABLE IF NOT EXISTS wallet_requests(uid TEXT NOT NULL, request_id TEXT NO
             qint64 cents;
         } seeded[] = {{kAccountPerson, "1001", 10000}, {kAccountOrg, "1", 50000}, {kAccountQun, "1", 5000}};
         for (const auto& s : seeded) {
-            db.exec(QStringLiteral("INSERT OR IGNORE INTO wallet_accounts(kind, owner, balance_cents, "
-                                   "create_time, modify_time) VALUES(?,?,?,?,?)"),
-                    {s.kind, QString::fromLatin1(s.owner), empty ? 0 : s.cents, now, now});
+            if (!db.exec(QStringLiteral("INSERT OR IGNORE INTO wallet_accounts(kind, owner, balance_cents, "
+                                        "create_time, modify_time) VALUES(?,?,?,?,?)"),
+                         {s.kind, QString::fromLatin1(s.owner), empty ? 0 : s.cents, now, now})) {
+                if (ctx.setupError.isEmpty()) ctx.setupError = db.lastError();
+                return false;
+            }
         }
     }
     return true;
@@ -583,7 +586,8 @@ Reply WalletModule::routeCharge(const QString& me, int kind, const QString& owne
     order.addQueryItem(QStringLiteral("amount"), centsText(*cents));
     const QString payload = order.toString(QUrl::FullyEncoded);
     const QString orderString = payload + QStringLiteral("&sign=") + signature(payload);
-    db.exec(QStringLiteral("UPDATE wallet_trades SET order_string = ? WHERE id = ?"), {orderString, trade});
+    if (!db.exec(QStringLiteral("UPDATE wallet_trades SET order_string = ? WHERE id = ?"), {orderString, trade}))
+        return error(500, QStringLiteral("下单失败"));
     return ok(tradeRecord(trade));
 }
 
@@ -594,8 +598,9 @@ Reply WalletModule::routeUploadResult(const QString& me, const QVariantMap& body
     if (db.value(QStringLiteral("SELECT uid FROM wallet_trades WHERE id = ?"), {trade}).toString() != me)
         return error(kWalletUnknownOrderCode, QStringLiteral("订单不存在"));
     // Kept as the app's word only; the provider alone settles and credits.
-    db.exec(QStringLiteral("UPDATE wallet_trades SET client_status = ?, client_result = ? WHERE id = ?"),
-            {body.value(QStringLiteral("order_status")).toInt(), walletText(body, "client_charge_result"), trade});
+    if (!db.exec(QStringLiteral("UPDATE wallet_trades SET client_status = ?, client_result = ? WHERE id = ?"),
+                {body.value(QStringLiteral("order_status")).toInt(), walletText(body, "client_charge_result"), trade}))
+        return error(500, QStringLiteral("操作失败"));
     return ok();
 }
 
@@ -613,17 +618,12 @@ Reply WalletModule::routeProviderPay(const QVariantMap& body) {
     const QUrlQuery order(payload);
     const QString orderId = order.queryItemValue(QStringLiteral("order_id"));
     const qint64 trade = orderId.startsWith(QLatin1String("wt")) ? orderId.mid(2).toLongLong() : 0;
-    db.begin();
+    ServerDb::Transaction txn(db);
+    if (!txn.began()) return error(500, QStringLiteral("支付失败"));
     const auto rows = db.rows(QStringLiteral("SELECT account_id, order_status, cents FROM wallet_trades WHERE id = ?"),
                               {trade});
-    if (rows.isEmpty()) {
-        db.rollback();
-        return error(kWalletUnknownOrderCode, QStringLiteral("订单不存在"));
-    }
-    if (rows.first()[1].toInt() != kStatusUnpaid) {
-        db.rollback();
-        return error(kWalletSettledCode, QStringLiteral("订单已支付"));
-    }
+    if (rows.isEmpty()) return error(kWalletUnknownOrderCode, QStringLiteral("订单不存在"));
+    if (rows.first()[1].toInt() != kStatusUnpaid) return error(kWalletSettledCode, QStringLiteral("订单已支付"));
     const qint64 account = rows.first()[0].toLongLong();
     const qint64 cents = rows.first()[2].toLongLong();
     const qint64 now = nowMs();
@@ -633,10 +633,7 @@ Reply WalletModule::routeProviderPay(const QVariantMap& body) {
     good = good && db.exec(QStringLiteral("UPDATE wallet_trades SET order_status = ?, modify_time = ?, balance_after = ? "
                                           "WHERE id = ?"),
                            {kStatusPaid, now, balanceOf(account), trade});
-    if (!good || !db.commit()) {
-        db.rollback();
-        return error(500, QStringLiteral("支付失败"));
-    }
+    if (!good || !txn.commit()) return error(500, QStringLiteral("支付失败"));
     const QVariantMap record = tradeRecord(trade);
     const QVariantMap accountInfo = record.value(QStringLiteral("relation_account_info")).toMap();
     QStringList told = walletMembers(accountInfo.value(QStringLiteral("account_type")).toInt(),
@@ -715,29 +712,19 @@ qint64 WalletModule::addTrade(const NewTrade& t, qint64 balanceAfter) {
 int WalletModule::deduct(qint64 account, const NewTrade& t) {
     if (account == 0) return kWalletBadRequestCode;
     if (t.cents <= 0) return 0;
-    // A savepoint, not a transaction of its own: a route that takes a price as one step of its
-    // own transaction (an activity's creation) keeps the debit and its other writes together.
-    auto undo = [this] {
-        db.exec(QStringLiteral("ROLLBACK TO wallet_deduct"));
-        db.exec(QStringLiteral("RELEASE wallet_deduct"));
-    };
-    if (!db.exec(QStringLiteral("SAVEPOINT wallet_deduct"))) return 500;
+    // Within a route's own transaction (an activity's creation) this is a savepoint of it, so
+    // that the debit and the route's other writes stay together.
+    ServerDb::Transaction txn(db);
+    if (!txn.began()) return 500;
     const qint64 balance = balanceOf(account);
-    if (balance < t.cents) {
-        undo();
-        return kWalletShortCode;
-    }
+    if (balance < t.cents) return kWalletShortCode;
     bool good = db.exec(QStringLiteral("UPDATE wallet_accounts SET balance_cents = balance_cents - ?, modify_time = ? "
                                        "WHERE id = ?"),
                         {t.cents, nowMs(), account});
     NewTrade trade = t;
     trade.account = account;
     good = good && addTrade(trade, balance - t.cents) != 0;
-    if (!good || !db.exec(QStringLiteral("RELEASE wallet_deduct"))) {
-        undo();
-        return 500;
-    }
-    return 0;
+    return good && txn.commit() ? 0 : 500;
 }
 
 bool WalletModule::passwordMatches(const QString& me, const QVariantMap& body) {
@@ -767,17 +754,16 @@ Reply WalletModule::once(const LinkCall& call, const std::function<Reply()>& run
             return error(kWalletSettledCode, QStringLiteral("请求编号已用于另一项操作"));
         return QJsonDocument::fromJson(kept.first()[1].toString().toUtf8()).toVariant().toMap();
     }
-    if (!db.exec(QStringLiteral("SAVEPOINT wallet_once"))) return error(500, QStringLiteral("操作失败"));
+    ServerDb::Transaction txn(db);
+    if (!txn.began()) return error(500, QStringLiteral("操作失败"));
     const Reply reply = run();
     if (reply.value(QStringLiteral("code")).toInt() == 200 &&
         !db.exec(QStringLiteral("INSERT INTO wallet_requests(uid, request_id, route, reply, create_time) "
                                 "VALUES(?,?,?,?,?)"),
-                 {call.me, requestId, call.route, walletJson(reply), nowMs()})) {
-        db.exec(QStringLiteral("ROLLBACK TO wallet_once"));
-        db.exec(QStringLiteral("RELEASE wallet_once"));
+                 {call.me, requestId, call.route, walletJson(reply), nowMs()}))
         return error(500, QStringLiteral("操作失败"));
-    }
-    db.exec(QStringLiteral("RELEASE wallet_once"));
+    // A refusal is not kept: the same id may be tried again.
+    if (!txn.commit()) return error(500, QStringLiteral("操作失败"));
     return reply;
 }
 
@@ -800,18 +786,12 @@ Reply WalletModule::routeTransfer(const QString& me, int fromKind, const QString
     const QString fromName = ownerName(fromKind, fromOwner);
     const QString toName = ownerName(toKind, toOwner);
     const QString remarks = walletText(body, "remarks");
-    // A savepoint, not a transaction of its own: carried out once, the transfer and the record
-    // of its request id commit together.
-    auto undo = [this] {
-        db.exec(QStringLiteral("ROLLBACK TO wallet_transfer"));
-        db.exec(QStringLiteral("RELEASE wallet_transfer"));
-    };
-    if (!db.exec(QStringLiteral("SAVEPOINT wallet_transfer"))) return error(500, QStringLiteral("转账失败"));
+    // Carried out once, the transfer and the record of its request id commit together (this is
+    // then a savepoint of that transaction).
+    ServerDb::Transaction txn(db);
+    if (!txn.began()) return error(500, QStringLiteral("转账失败"));
     const qint64 fromBalance = balanceOf(from);
-    if (fromBalance < *cents) {
-        undo();
-        return error(kWalletShortCode, QStringLiteral("账户余额不足"));
-    }
+    if (fromBalance < *cents) return error(kWalletShortCode, QStringLiteral("账户余额不足"));
     const qint64 now = nowMs();
     bool good = db.exec(QStringLiteral("UPDATE wallet_accounts SET balance_cents = balance_cents - ?, modify_time = ? "
                                        "WHERE id = ?"),
@@ -831,10 +811,7 @@ Reply WalletModule::routeTransfer(const QString& me, int fromKind, const QString
                 remarks, 1, 0, from, detail};
     const qint64 outTrade = good ? addTrade(out, balanceOf(from)) : 0;
     const qint64 inTrade = outTrade ? addTrade(in, balanceOf(to)) : 0;
-    if (!inTrade || !db.exec(QStringLiteral("RELEASE wallet_transfer"))) {
-        undo();
-        return error(500, QStringLiteral("转账失败"));
-    }
+    if (!inTrade || !txn.commit()) return error(500, QStringLiteral("转账失败"));
     const QVariantMap paid = tradeRecord(outTrade);
     const QVariantMap received = tradeRecord(inTrade);
     QStringList payers = walletMembers(fromKind, fromOwner);
