@@ -2,8 +2,8 @@
 // the map from the discover tab; 1 sees his city, 4 with the organisation marker and on the
 // "同组织" page, and never the hidden 7; when 4 hides, 1's refresh drops him, and when he shows
 // himself again, he is back; picking 北京 in the chooser lists 9 and 10. Without a location
-// service, 12 (nowhere yet) is asked for his city and placed in the one he picks, then and on
-// his next visit; the windows run.sh opens stand apart at positions of their own.
+// service, 12 (nowhere yet) is asked for his city and placed in the one he picks, then, on his
+// next visit and on the hobby map; the windows run.sh opens stand apart at positions of their own.
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtPositioning/QGeoCoordinate>
@@ -152,6 +152,13 @@ TEST_F(EndToEndFriendMapPositionTest, WithoutALocationServiceTheCityTheUserGives
     EXPECT_EQ(again->value(QStringLiteral("city_id")).toInt(), 110100);
     EXPECT_TRUE(peopleOf(*again).contains(e2e::uidOf(12)));
     EXPECT_EQ(twelve.count(QStringLiteral("map_alert")), 1);
+
+    // The hobby map, without a service too, searches the people of that city.
+    twelve.command(QStringLiteral("tagmap-discover none 爱好地图"));
+    const QVariantMap hobbies = e2e::answerOf(twelve, QStringLiteral("tagmap-report"), QStringLiteral("tagmap"),
+                                              [](const QVariantMap& e) { return e.value("loaded").toBool(); });
+    EXPECT_EQ(hobbies.value(QStringLiteral("top")).toString(), QStringLiteral("TagMap_ViewController"));
+    EXPECT_EQ(hobbies.value(QStringLiteral("searched_city")).toString(), QStringLiteral("110100"));
     EXPECT_EQ(twelve.count(QStringLiteral("error")), 0);
 }
 
