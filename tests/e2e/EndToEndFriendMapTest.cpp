@@ -130,6 +130,12 @@ protected:
 TEST_F(EndToEndFriendMapPositionTest, WithoutALocationServiceTheCityTheUserGivesIsWhereHeStands) {
     auto users = loggedInTogether({12});
     DriverProcess& twelve = *users[0];
+    // The hobby map first: with no city there is nobody to search for, and no position to send.
+    twelve.command(QStringLiteral("tagmap-discover none 爱好地图"));
+    const QVariantMap nowhere = e2e::answerOf(twelve, QStringLiteral("tagmap-report"), QStringLiteral("tagmap"),
+                                              [](const QVariantMap& e) { return e.value("loaded").toBool(); });
+    EXPECT_EQ(nowhere.value(QStringLiteral("searched_city")).toString(), QString());
+
     const int before = twelve.count(QStringLiteral("map_markers"));
     twelve.command(QStringLiteral("map-open none"));
     twelve.command(QStringLiteral("map-give-city bei"));
@@ -144,7 +150,7 @@ TEST_F(EndToEndFriendMapPositionTest, WithoutALocationServiceTheCityTheUserGives
     EXPECT_EQ(placed->value(QStringLiteral("city_id")).toInt(), 110100);
     EXPECT_TRUE(peopleOf(*placed).contains(e2e::uidOf(9)));
     EXPECT_TRUE(peopleOf(*placed).contains(e2e::uidOf(12))) << "the server placed him in 北京";
-    EXPECT_EQ(server.requestCount(kUpdatePositionRoute), 1) << "nothing was sent for him before he chose";
+    EXPECT_EQ(server.requestCount(kUpdatePositionRoute), 1) << "neither map sent 0, 0 for him before he chose";
 
     // The next visit, still without a service, stands on the same city unasked.
     const auto again = markersAfter(twelve, QStringLiteral("map-open none"));
