@@ -70,11 +70,6 @@ LocationSource::LocationSource(QObject* parent) : QObject(parent)
     attach(QGeoPositionInfoSource::createDefaultSource(this));
 }
 
-LocationSource::LocationSource(const QGeoCoordinate& fixed, QObject* parent) : QObject(parent)
-{
-    attach(fixed.isValid() ? new FixedPositionSource(fixed, this) : nullptr);
-}
-
 std::optional<QGeoCoordinate> LocationSource::parsePosition(const QString& text)
 {
     const QStringList parts = text.split(QLatin1Char(','));

@@ -1,8 +1,8 @@
 #pragma once
 // The device position, over Qt Positioning. Positions come, first found first: from an NMEA log
 // (the file named by PELLION_NMEA, or a device handed in, replayed at its own pace); from a fixed
-// position (PELLION_POSITION as "latitude,longitude" in degrees, or one handed in), reported
-// again at every request; else from the desktop's location service (Qt's default source). With
+// position (PELLION_POSITION as "latitude,longitude" in degrees), reported again at every
+// request; else from the desktop's location service (Qt's default source). With
 // none of them every request ends in an error; a service that never answers ends a one-shot
 // request at its time-out. A replayed position's horizontal accuracy is the fix's HDOP times
 // kRangeError metres, a fixed one's kFixedAccuracy. Fixes without a valid coordinate or a
@@ -29,8 +29,6 @@ public:
     explicit LocationSource(QObject* parent = nullptr);
     // Replays the NMEA sentences of the device (not owned; must outlive this object).
     explicit LocationSource(QIODevice* nmea, QObject* parent = nullptr);
-    // Reports this position (WGS-84) at every request.
-    explicit LocationSource(const QGeoCoordinate& fixed, QObject* parent = nullptr);
     ~LocationSource() override;
 
     bool isAvailable() const { return m_source != nullptr; }
