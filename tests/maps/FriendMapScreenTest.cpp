@@ -110,6 +110,8 @@ protected:
         StorageSession::setMyUidProvider([] { return kMe; });
         GetData::data().setMyUid(kMe);
         GetDataHooks::update([this](GetDataHooks& h) { h.showAlertBy = [this](const QString& t) { alerts << t; }; });
+        // The screens' fixes come from the test, never from this machine's location service.
+        PNLocationHelper::shareInstance().setLocationMgr(nullptr);
         ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid(kMe));
         platform::UserDefaults::standard().removeObjectForKey("CurrentCity");
         window = std::make_unique<platform::Window>();
