@@ -150,8 +150,25 @@ pellion_server_open_window() {
 }
 
 # PELLION_HOME per window: a leading --second argument (taken off by the caller) opens the
-# window of a second user.
+# window of a second user. Each window also gets a position of its own (PELLION_POSITION) near
+# the demo organisation, so that the maps find its people without a location service; one the
+# caller set, even empty (the desktop's location service then), is kept.
 pellion_window_home() {
   export PELLION_HOME="${XDG_DATA_HOME:-$HOME/.local/share}/pellion/$1"
   mkdir -p "$PELLION_HOME"
+  export PELLION_POSITION="${PELLION_POSITION-$(pellion_window_position "$1")}"
+}
+
+# The demo position of window $1 (first, second, window3, ...): "latitude,longitude" (WGS-84)
+# in central 上海, where the demo organisation's people stand, a few hundred metres apart from
+# window to window (eight to a row, then the next row east).
+pellion_window_position() {
+  local n
+  case "$1" in
+    first) n=1 ;;
+    second) n=2 ;;
+    window*) n="${1#window}" ;;
+    *) n=1 ;;
+  esac
+  awk -v n="$n" 'BEGIN { i = n - 1; printf "%.4f,%.4f\n", 31.2240 + 0.0020 * (i % 8), 121.4660 + 0.0030 * (int(i / 8) % 8) }'
 }

@@ -51,6 +51,9 @@ fi
 # Programs the app talks to locally start here, before the app.
 if pellion_has_target pellion-server; then pellion_server_open_window; fi
 pellion_window_home "$window"
+if [ -n "${PELLION_POSITION:-}" ]; then
+  echo "run.sh: this window stands at $PELLION_POSITION (PELLION_POSITION; set it empty for the desktop's location service)"
+fi
 
 echo "run.sh: starting $BUILD_DIR/pellion"
 pellion_on_display "$BUILD_DIR/pellion" "$@"

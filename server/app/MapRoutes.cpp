@@ -156,7 +156,9 @@ Reply MapModule::updatePosition(const QString& me, const QVariantMap& body) {
     const auto lng = coordinateOf(body.value(QStringLiteral("lng")), 180);
     const qint64 cityId = body.value(QStringLiteral("city_id")).toLongLong();
     const QString cityName = body.value(QStringLiteral("city_name")).toString();
-    if (!lat || !lng || cityId < 0) return error(kBadRequestCode, QStringLiteral("参数错误"));
+    // A position belongs to a city: the app sends none without one (city 0 would take the user
+    // out of every city's list).
+    if (!lat || !lng || cityId < 1) return error(kBadRequestCode, QStringLiteral("参数错误"));
     const qint64 now = nowMs();
     // A new position keeps the user's hidden flag.
     if (!db.exec(QStringLiteral("INSERT INTO map_positions VALUES(?, ?, ?, ?, ?, 0, ?, ?) ON CONFLICT(uid) DO UPDATE "

@@ -7,6 +7,7 @@
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QMap>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QVariantMap>
@@ -77,6 +78,7 @@ public:
         env.insert(QStringLiteral("PELLION_SERVER"),
                    QStringLiteral("http://127.0.0.1:%1/get_bb_config").arg(serverHttpPort));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        for (auto it = environment.cbegin(); it != environment.cend(); ++it) env.insert(it.key(), it.value());
         process_->setProcessEnvironment(env);
         process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QObject::connect(process_.get(), &QProcess::readyReadStandardOutput, process_.get(), [this] {
@@ -96,6 +98,9 @@ public:
         appLoginChain = ready && ready->value(QStringLiteral("app_login_chain")).toBool();
         return ready.has_value();
     }
+
+    // Variables the next start sets for the driver, over the test's own environment.
+    QMap<QString, QString> environment;
 
     using Match = std::function<bool(const QVariantMap&)>;
 

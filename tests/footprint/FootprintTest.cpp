@@ -437,6 +437,8 @@ protected:
 
     void SetUp() override {
         FootprintStores::SetUp();
+        // The screens' fixes come from the test, never from this machine's location service.
+        PNLocationHelper::shareInstance().setLocationMgr(nullptr);
         window = std::make_unique<platform::Window>();
         window->resize(375, 667);
         nav = new platform::NavigationController(new BaseViewController);

@@ -31,6 +31,7 @@
 #include "client/GetData/ShareMethodsSeams.h"
 #include "uikit/AlertView_Manager.h"
 #include "uikit/UIDynamicTableView.h"
+#include "uikit/UITableViewEx.h"
 #include "foundation/UserDefaults.h"
 #include "location/LocationSource.h"
 #include "maps/MapCanvas.h"
@@ -109,6 +110,8 @@ protected:
         StorageSession::setMyUidProvider([] { return kMe; });
         GetData::data().setMyUid(kMe);
         GetDataHooks::update([this](GetDataHooks& h) { h.showAlertBy = [this](const QString& t) { alerts << t; }; });
+        // The screens' fixes come from the test, never from this machine's location service.
+        PNLocationHelper::shareInstance().setLocationMgr(nullptr);
         ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid(kMe));
         platform::UserDefaults::standard().removeObjectForKey("CurrentCity");
         window = std::make_unique<platform::Window>();
@@ -306,7 +309,7 @@ TEST_F(FriendMapScreen, TheUserListPagesAndTheHiddenUsersMenu) {
     nav->finishTransition();
     EXPECT_EQ(map->menuItems(), QStringList({"我要显身", "颜色说明"}));
     map->chooseMenuItem("我要显身");
-    EXPECT_EQ(testsupport::shownAlertMessages(), QStringList({"请在设置里开启定位服务"}));
+    EXPECT_EQ(testsupport::shownAlertMessages(), QStringList({FriendMap_ViewController::kNoLocationText}));
     map->chooseMenuItem("颜色说明");
     nav->finishTransition();
     EXPECT_TRUE(qobject_cast<ColorExplainViewController*>(nav->topViewController()));
@@ -352,6 +355,67 @@ TEST_F(FriendMapScreen, OneShotLocationFailuresAndCompletion) {
     ASSERT_TRUE(waitUntil([&] { return results.size() == 2; }));
     EXPECT_FALSE(results[1]);
     EXPECT_EQ(ShareMethods::currentCityFromLocal().cityId, 110100);
+    // A source that never answers (a desktop service without a fix): nothing, once, at the
+    // time-out, and the next start asks again.
+    QBuffer silent;
+    silent.open(QIODevice::ReadOnly);
+    platform::LocationSource never(&silent);
+    helper.setLocationMgr(&never);
+    helper.setFixTimeoutMs(100);
+    helper.startLocation();
+    ASSERT_TRUE(waitUntil([&] { return results.size() == 3; }));
+    EXPECT_FALSE(results[2]);
+    EXPECT_FALSE(helper.updating());
+    helper.setFixTimeoutMs(PNLocationHelper::kFixTimeoutMs);
+    helper.setLocationMgr(nullptr);
+    helper.setDidGetLocation({});
+}
+
+TEST_F(FriendMapScreen, WithoutAPositionTheCityTheUserGivesIsHisPositionOnTheNextVisitToo) {
+    PNLocationHelper& helper = PNLocationHelper::shareInstance();
+    QFile refused(QStringLiteral("/nonexistent/pellion.nmea"));
+    platform::LocationSource refusing(&refused);
+    helper.setLocationMgr(&refusing);
+
+    // No fix, nothing stored, no position in the profile: the user is asked.
+    auto* map = new FriendMap_ViewController;
+    nav->pushViewController(map, false);
+    nav->finishTransition();
+    ASSERT_TRUE(waitUntil([&] { return testsupport::lastAlertOf<AlertView_Alert>() != nullptr; }));
+    auto* alert = testsupport::lastAlertOf<AlertView_Alert>();
+    EXPECT_EQ(alert->message(), FriendMap_ViewController::kNoLocationText);
+    EXPECT_EQ(map->cityID(), 0);
+    // The location button asks again, with the one alert.
+    testsupport::tap(map->locationBtn());
+    EXPECT_EQ(testsupport::shownAlertMessages(), QStringList({FriendMap_ViewController::kNoLocationText}));
+
+    testsupport::tap(alert->buttonWithTitle(FriendMap_ViewController::kGiveCityButton));
+    nav->finishTransition();
+    auto* chooser = qobject_cast<ChooseCityViewController*>(nav->topViewController());
+    ASSERT_TRUE(chooser);
+    testsupport::tap(chooser->searchBar());
+    QTest::keyClicks(chooser->searchBar(), QStringLiteral("bei"));
+    ASSERT_TRUE(waitUntil([&] { return !chooser->searchCitysArray().isEmpty(); }));
+    ASSERT_EQ(chooser->searchCitysArray().first().name, "北京");
+    platform::TableView* results = chooser->searchCityTable()->tableView();
+    testsupport::tap(results, (results->rectForRow({0, 0}).center() - results->contentOffset()).toPoint());
+    nav->finishTransition();
+    ASSERT_EQ(nav->topViewController(), map);
+    EXPECT_EQ(map->cityID(), 110100);
+    EXPECT_EQ(map->cityBtn()->title(platform::ControlStateFlag::Normal), "北京");
+    EXPECT_EQ(map->currentCity().cityId, 110100);
+    EXPECT_NEAR(map->chooseCityLocation().latitude(), 39.9, 0.5);
+    EXPECT_EQ(ShareMethods::currentCityFromLocal().cityId, 110100);
+
+    // A later visit without a fix stands on the given city, unasked.
+    AlertView_Manager::shared().removeAllAlertViews();
+    nav->popViewController(false);
+    nav->finishTransition();
+    auto* again = new FriendMap_ViewController;
+    nav->pushViewController(again, false);
+    nav->finishTransition();
+    ASSERT_TRUE(waitUntil([&] { return again->cityID() == 110100; }));
+    EXPECT_TRUE(testsupport::shownAlertMessages().isEmpty());
     helper.setLocationMgr(nullptr);
     helper.setDidGetLocation({});
 }

@@ -1,8 +1,10 @@
 // The position source over an NMEA replay: the accuracy from HDOP, garbage and impossible fixes
-// skipped, one answer per one-shot request, and an error when nothing comes.
+// skipped, one answer per one-shot request, and an error when nothing comes; a fixed position
+// from the environment, answered at every request.
 #include "location/LocationSource.h"
 
 #include <QtCore/QBuffer>
+#include <QtCore/QScopeGuard>
 #include <QtTest/QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -65,6 +67,42 @@ TEST(LocationSource, NothingToReadEndsInOneError)
     ASSERT_TRUE(failed.wait(5000));
     EXPECT_EQ(failed.size(), 1);
     EXPECT_EQ(updated.size(), 0);
+}
+
+TEST(LocationSource, AFixedPositionFromTheEnvironmentAnswersEveryRequest)
+{
+    struct Case {
+        const char* text;
+        bool taken;
+    };
+    const Case cases[] = {{"31.2304,121.4737", true}, {" -33.86 , 151.21 ", true}, {"90,-180", true},
+                          {"91,121", false},           {"31.2,181", false},          {"31.2", false},
+                          {"31.2,121.4,5", false},     {"nan,121", false},           {"inf,1", false},
+                          {"north,east", false},       {"", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::LocationSource::parsePosition(QString::fromUtf8(c.text)).has_value(), c.taken) << c.text;
+
+    // Without an NMEA log the variable's position is the source, before the desktop's service.
+    const QByteArray nmeaBefore = qgetenv("PELLION_NMEA");
+    const QByteArray positionBefore = qgetenv("PELLION_POSITION");
+    const auto restore = qScopeGuard([&] {
+        qputenv("PELLION_NMEA", nmeaBefore);
+        qputenv("PELLION_POSITION", positionBefore);
+    });
+    qunsetenv("PELLION_NMEA");
+    qputenv("PELLION_POSITION", "31.2304,121.4737");
+    platform::LocationSource source;
+    QSignalSpy updated(&source, &platform::LocationSource::positionUpdated);
+    QSignalSpy failed(&source, &platform::LocationSource::failed);
+    for (int request = 1; request <= 2; ++request) {
+        source.requestLocation(5000);
+        ASSERT_TRUE(updated.wait(5000)) << request;
+        ASSERT_EQ(updated.size(), request);
+        const auto info = updated.last()[0].value<QGeoPositionInfo>();
+        EXPECT_EQ(info.coordinate(), QGeoCoordinate(31.2304, 121.4737));
+        EXPECT_DOUBLE_EQ(info.attribute(QGeoPositionInfo::HorizontalAccuracy), platform::LocationSource::kFixedAccuracy);
+    }
+    EXPECT_EQ(failed.size(), 0);
 }
 
 } // namespace

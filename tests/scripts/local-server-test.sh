@@ -122,5 +122,26 @@ if [ -n "$sip_pid" ]; then
   kill "$by_hand"; wait "$by_hand" 2>/dev/null || true
 fi
 
+# Each window run.sh opens has a position of its own among the demo organisation's people in
+# 上海; a position the caller set, even an empty one (the desktop's service), is kept.
+window_position() {
+  (
+    [ "$2" = unset ] && unset PELLION_POSITION || export PELLION_POSITION="$2"
+    source "$ROOT/scripts/local-server.sh"
+    pellion_window_home "$1"
+    echo "${PELLION_POSITION-unset}"
+  )
+}
+declare -A seen_position=()
+for w in first second window3 window9; do
+  p="$(window_position "$w" unset)"
+  awk -v p="$p" 'BEGIN { exit !(split(p, c, ",") == 2 && c[1] >= 31.20 && c[1] <= 31.26 && c[2] >= 121.44 && c[2] <= 121.50) }' ||
+    fail "window $w has no position near the demo organisation: '$p'"
+  [ -n "${seen_position[$p]+set}" ] && fail "windows ${seen_position[$p]} and $w share the position $p"
+  seen_position[$p]="$w"
+done
+[ "$(window_position second "30.5,114.3")" = "30.5,114.3" ] || fail "a position the caller set was replaced"
+[ "$(window_position second "")" = "" ] || fail "an empty position (the desktop's service) was replaced"
+
 [ "$failures" -eq 0 ] && echo "local server ownership: all cases pass"
 exit "$failures"

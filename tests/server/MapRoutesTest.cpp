@@ -95,7 +95,8 @@ TEST_F(MapRoutes, AReportMovesTheUserAndKeepsHisHiddenFlag) {
     EXPECT_EQ(data(shown).value("map_info").toMap().value("is_hide").toInt(), 0);
     EXPECT_TRUE(cityUids(110100).contains(me.uid));
 
-    // Bad input: out of range, not a number, someone else, a name past its bound, a wrong type.
+    // Bad input: out of range, not a number, no city, someone else, a name past its bound, a
+    // wrong type.
     struct Case {
         QVariant lat, lng, city, name;
         int code;
@@ -105,6 +106,7 @@ TEST_F(MapRoutes, AReportMovesTheUserAndKeepsHisHiddenFlag) {
         {"39.9", "181", 110100, "北京", 400},
         {"nan", "116.0", 110100, "北京", 400},
         {"abc", "116.0", 110100, "北京", 400},
+        {"0.000000", "0.000000", 0, "", 400},
         {"39.9", "116.0", 110100, QString(FieldLimits::kMapCityName + 1, QChar(u'城')), 413},
         {"39.9", "116.0", 110100, 5, 400},
     };

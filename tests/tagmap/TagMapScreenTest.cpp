@@ -67,6 +67,8 @@ protected:
     void SetUp() override {
         ChatTest::SetUp();
         UINotify::setRecorder([this](const UINotifyRecord& r) { toasts << r.text; });
+        // The screens' fixes come from the test, never from this machine's location service.
+        PNLocationHelper::shareInstance().setLocationMgr(nullptr);
         platform::UserDefaults::standard().setObject(
             QVariantMap{{"CityID", 310100}, {"CityName", "上海"}, {"Latitude", kShanghai.latitude()},
                         {"Longitude", kShanghai.longitude()}},

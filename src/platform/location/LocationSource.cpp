@@ -1,11 +1,54 @@
 #include "LocationSource.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QFile>
 #include <QtCore/QTimer>
 #include <QtPositioning/QGeoPositionInfoSource>
 #include <QtPositioning/QNmeaPositionInfoSource>
 
 namespace platform {
+
+namespace {
+
+// One position, told again after every start and every update request, and every update
+// interval (at least a second) while updates run.
+class FixedPositionSource : public QGeoPositionInfoSource {
+public:
+    FixedPositionSource(const QGeoCoordinate& position, QObject* parent)
+        : QGeoPositionInfoSource(parent), m_repeat(new QTimer(this))
+    {
+        m_info.setCoordinate(position);
+        m_info.setAttribute(QGeoPositionInfo::HorizontalAccuracy, LocationSource::kFixedAccuracy);
+        connect(m_repeat, &QTimer::timeout, this, [this] { tell(); });
+    }
+    QGeoPositionInfo lastKnownPosition(bool) const override { return m_info; }
+    PositioningMethods supportedPositioningMethods() const override { return AllPositioningMethods; }
+    int minimumUpdateInterval() const override { return 1000; }
+    Error error() const override { return NoError; }
+    void startUpdates() override
+    {
+        m_repeat->start(qMax(minimumUpdateInterval(), updateInterval()));
+        requestUpdate(0);
+    }
+    void stopUpdates() override { m_repeat->stop(); }
+    void requestUpdate(int) override
+    {
+        // Told after the caller's own setup, as a device's answer would be.
+        QTimer::singleShot(0, this, [this] { tell(); });
+    }
+
+private:
+    void tell()
+    {
+        m_info.setTimestamp(QDateTime::currentDateTimeUtc());
+        emit positionUpdated(m_info);
+    }
+
+    QGeoPositionInfo m_info;
+    QTimer* m_repeat;
+};
+
+} // namespace
 
 LocationSource::LocationSource(QObject* parent) : QObject(parent)
 {
@@ -20,7 +63,25 @@ LocationSource::LocationSource(QObject* parent) : QObject(parent)
         }
         delete file;
     }
+    if (const auto fixed = parsePosition(qEnvironmentVariable("PELLION_POSITION"))) {
+        attach(new FixedPositionSource(*fixed, this));
+        return;
+    }
     attach(QGeoPositionInfoSource::createDefaultSource(this));
+}
+
+std::optional<QGeoCoordinate> LocationSource::parsePosition(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 2)
+        return std::nullopt;
+    bool latOk = false, lngOk = false;
+    const double lat = parts[0].trimmed().toDouble(&latOk);
+    const double lng = parts[1].trimmed().toDouble(&lngOk);
+    // toDouble takes "nan" and "inf" too: the range test refuses them.
+    if (!latOk || !lngOk || !(qAbs(lat) <= 90) || !(qAbs(lng) <= 180))
+        return std::nullopt;
+    return QGeoCoordinate(lat, lng);
 }
 
 LocationSource::LocationSource(QIODevice* nmea, QObject* parent) : QObject(parent)

@@ -1,14 +1,18 @@
 // The friend map area of the end-to-end driver: the map opened from the discover tab's row,
 // with the one-shot location replaying an NMEA log the test wrote; the menu, the refresh
 // button, the city chooser's search and the user list, each through the screen a user touches.
-//   map-open <nmea-file>   the device the position comes from (fixture), then the discover row
+//   map-open <nmea-file>   the device the position comes from (fixture), then the discover row;
+//                          "none": a position source that refuses (no location service);
+//                          "app": the app's own source, as the environment chose it
 //   map-menu <item>        opens the menu ("更多") and picks the item
 //   map-refresh            taps the refresh button
 //   map-city <query>       taps the city button, types the query, picks the first result
+//   map-give-city <query>  once the no-position alert is up: its "选择城市", then the chooser as above
 //   map-list               taps the user list button and reports its pages
 // Events: map_markers (after each list the map received and grouped: city, the button's city
-// name; people, every uid of the list; markers, "uid:image:count" per marker; menu, the menu's
-// items); map_pages ({title: [uid...]}); error.
+// name; people, every uid of the list; positions, "uid:lat,lng" of each; markers,
+// "uid:image:count" per marker; menu, the menu's items); map_alert (message and buttons of the
+// no-position alert); map_pages ({title: [uid...]}); error.
 #include <QtCore/QFile>
 #include <QtCore/QTimer>
 #include <QtWidgets/QLineEdit>
@@ -20,9 +24,12 @@
 #include "features/Discover/Discover_VC.h"
 #include "stores/CD_User.h"
 #include "client/GetData/GetData.h"
+#include "uikit/AlertView_Alert.h"
+#include "uikit/AlertView_Manager.h"
 #include "uikit/UIDynamicTableView.h"
 #include "uikit/UITableViewEx.h"
 #include "foundation/NotificationCenter.h"
+#include "location/LocationSource.h"
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
 
@@ -40,14 +47,19 @@ QPointer<FriendMap_ViewController> gMap;
 
 void reportMarkers() {
     if (!gMap) return emitError(QStringLiteral("no friend map"));
-    QStringList people, markers;
-    for (const auto& u : gMap->data()) people << u->uid();
+    QStringList people, positions, markers;
+    for (const auto& u : gMap->data()) {
+        people << u->uid();
+        const QGeoCoordinate at = FriendMap_ViewController::positionOf(*u);
+        positions << QStringLiteral("%1:%2,%3").arg(u->uid()).arg(at.latitude(), 0, 'f', 6).arg(at.longitude(), 0, 'f', 6);
+    }
     for (const TDPointAnnotation& m : gMap->locationsArray())
         markers << QStringLiteral("%1:%2:%3").arg(m.uid, m.imageName).arg(m.usersCount);
     emitEvent(QStringLiteral("map_markers"),
               {{QStringLiteral("city"), gMap->cityBtn()->title(platform::ControlStateFlag::Normal)},
                {QStringLiteral("city_id"), gMap->cityID()},
                {QStringLiteral("people"), people},
+               {QStringLiteral("positions"), positions},
                {QStringLiteral("markers"), markers},
                {QStringLiteral("menu"), gMap->menuItems()}});
 }
@@ -61,10 +73,19 @@ void openMap(const QString& nmeaPath) {
         return true;
     }();
     Q_UNUSED(observing);
-    auto* nmea = new QFile(nmeaPath);
-    if (!nmea->open(QIODevice::ReadOnly)) return emitError(QStringLiteral("no NMEA log ") + nmeaPath);
-    PNLocationHelper::shareInstance().setLocationMgr(new platform::LocationSource(nmea, nmea));
+    if (nmeaPath == QStringLiteral("none")) {
+        // A log that cannot be opened: the source reports an error at once, as a desktop
+        // without a location service does.
+        auto* missing = new QFile(QStringLiteral("/nonexistent/no-location-service.nmea"));
+        PNLocationHelper::shareInstance().setLocationMgr(new platform::LocationSource(missing, missing));
+    } else if (nmeaPath != QStringLiteral("app")) {
+        auto* nmea = new QFile(nmeaPath);
+        if (!nmea->open(QIODevice::ReadOnly)) return emitError(QStringLiteral("no NMEA log ") + nmeaPath);
+        PNLocationHelper::shareInstance().setLocationMgr(new platform::LocationSource(nmea, nmea));
+    }
     platform::NavigationController& nav = e2e::screenNavigation();
+    nav.popToRootViewController(false);
+    nav.finishTransition();
     auto* discover = new Discover_VC;
     nav.pushViewController(discover, false);
     nav.finishTransition();
@@ -85,11 +106,9 @@ void chooseFromMenu(const QString& item) {
     e2e::chooseMenuItem(gMap, item);
 }
 
-void chooseCity(const QString& query) {
-    if (!gMap) return emitError(QStringLiteral("no friend map"));
+// Types the query into the chooser on top and picks the first city found.
+void pickInChooser(const QString& query) {
     platform::NavigationController& nav = e2e::screenNavigation();
-    e2e::tapShown(gMap->cityBtn());
-    nav.finishTransition();
     auto* chooser = qobject_cast<ChooseCityViewController*>(nav.topViewController());
     if (!chooser) return emitError(QStringLiteral("no city chooser"));
     chooser->searchBar()->setFocus();
@@ -102,6 +121,34 @@ void chooseCity(const QString& query) {
         UIDynamicTableView* results = held->searchCityTable();
         e2e::tapRow(results->tableView(), {0, 0});
         e2e::screenNavigation().finishTransition();
+    });
+}
+
+void chooseCity(const QString& query) {
+    if (!gMap) return emitError(QStringLiteral("no friend map"));
+    e2e::tapShown(gMap->cityBtn());
+    e2e::screenNavigation().finishTransition();
+    pickInChooser(query);
+}
+
+AlertView_Alert* noPositionAlert() {
+    for (AlertView_Base* a : AlertView_Manager::shared().alertViews())
+        if (auto* alert = qobject_cast<AlertView_Alert*>(a); alert && alert->buttonWithTitle(FriendMap_ViewController::kGiveCityButton))
+            return alert;
+    return nullptr;
+}
+
+void giveCity(const QString& query) {
+    e2e::whenReady([] { return noPositionAlert() != nullptr; }, [query](bool ready) {
+        AlertView_Alert* alert = noPositionAlert();
+        if (!ready || !alert) return emitError(QStringLiteral("no alert asks for the city"));
+        QStringList buttons;
+        for (platform::Button* b : alert->buttons()) buttons << b->currentTitle();
+        emitEvent(QStringLiteral("map_alert"), {{QStringLiteral("message"), alert->message()},
+                                                {QStringLiteral("buttons"), buttons}});
+        e2e::tapShown(alert->buttonWithTitle(FriendMap_ViewController::kGiveCityButton));
+        e2e::screenNavigation().finishTransition();
+        pickInChooser(query);
     });
 }
 
@@ -135,6 +182,8 @@ const e2e::DriverCommand mapRefreshCommand(QStringLiteral("map-refresh"), QStrin
                                            });
 const e2e::DriverCommand mapCityCommand(QStringLiteral("map-city"), QStringLiteral("map-city <query>"),
                                         [](const QString& line) { chooseCity(e2e::rest(line, 1)); });
+const e2e::DriverCommand mapGiveCityCommand(QStringLiteral("map-give-city"), QStringLiteral("map-give-city <query>"),
+                                            [](const QString& line) { giveCity(e2e::rest(line, 1)); });
 const e2e::DriverCommand mapListCommand(QStringLiteral("map-list"), QStringLiteral("map-list"),
                                         [](const QString&) { listUsers(); });
 

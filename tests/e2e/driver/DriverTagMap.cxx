@@ -1,7 +1,7 @@
 // The tag map area of the end-to-end driver: the discover tab's rows open the tag maps and the
 // Q&A hub, whose entries open the Q&A map and page; the panel's chips, "+新增标签", the list
 // button, "换一批", the menu and its screens are tapped as a finger would. The position comes
-// from an NMEA log the test wrote (fixture).
+// from an NMEA log the test wrote (fixture), or from none ("none": a source that refuses).
 //   tagmap-discover <nmea-file> <row>  the discover tab, then its row (a map, or the Q&A hub)
 //   tagmap-hub <entry>                  taps the entry of that title of the topmost hub
 //   tagmap-newtag                       taps the panel's "+新增标签"
@@ -20,6 +20,7 @@
 //   tagmap-report                       what the map shows
 // Events: tagmap (top: the class of the screen on top; tab: the current tab's title; chips:
 // names, "*" when checked; line: the result line; people: uids drawn; marks: "uid:image:count";
+// searched_city: the city id of the last search asked for;
 // hint: the expert hint shown; alerts: messages of the alerts on screen); tagmap_rows
 // ([uid:name:distance]); tagmap_discuss (ok, group: its id, title, tags; alerts); alert {text}
 // for centre toasts; error. The map's features are installed as the app's start installs them:
@@ -111,6 +112,8 @@ void tagMapReport() {
         fields.insert(QStringLiteral("line"), panel && panel->remindLbl() ? panel->remindLbl()->text() : QString());
         fields.insert(QStringLiteral("drawn"), map->hasDrawn());
         fields.insert(QStringLiteral("people"), people);
+        fields.insert(QStringLiteral("searched_city"),
+                      map->lastUpdateUserListData() ? map->lastUpdateUserListData()->cityId : QString());
         fields.insert(QStringLiteral("marks"), marks);
         fields.insert(QStringLiteral("hint"), map->expertHintView() && !map->expertHintView()->isHidden());
     }
@@ -129,8 +132,9 @@ void tagMapInstall() {
 void tagMapDiscover(const QString& nmeaPath, const QString& row) {
     tagMapToasts();
     tagMapInstall();
-    auto* nmea = new QFile(nmeaPath);
-    if (!nmea->open(QIODevice::ReadOnly)) return emitError(QStringLiteral("no NMEA log ") + nmeaPath);
+    auto* nmea = new QFile(nmeaPath == QStringLiteral("none") ? QStringLiteral("/nonexistent/no-location-service.nmea") : nmeaPath);
+    if (!nmea->open(QIODevice::ReadOnly) && nmeaPath != QStringLiteral("none"))
+        return emitError(QStringLiteral("no NMEA log ") + nmeaPath);
     PNLocationHelper::shareInstance().setLocationMgr(new platform::LocationSource(nmea, nmea));
     platform::NavigationController& nav = e2e::screenNavigation();
     nav.popToRootViewController(false);

@@ -2,6 +2,7 @@
 
 #include <QtWidgets/QFrame>
 #include <cmath>
+#include <utility>
 
 #include "basescreens/ShareMethods.h"
 #include "ChooseCityViewController.h"
@@ -16,6 +17,7 @@
 #include "stores/CD_UserManager.h"
 #include "stores/CD_User_MapInfo.h"
 #include "client/GetData/GetData.h"
+#include "uikit/AlertView_Alert.h"
 #include "uikit/AlertView_Choose.h"
 #include "uikit/PNIcon.h"
 #include "foundation/NotificationCenter.h"
@@ -149,9 +151,14 @@ void FriendMap_ViewController::viewWillAppear(bool animated) {
         PNLocationHelper::shareInstance().startLocation();
         return;
     }
+    const bool ownCity = std::exchange(givingOwnCity_, false);
     if (!cityVC_ || !cityVC_->chooseCity()) return;
     const City chosen = *cityVC_->chooseCity();
     cityVC_->setChooseCity(std::nullopt);
+    if (ownCity) {
+        applyOwnCity(chosen);
+        return;
+    }
     chooseCityLocation_ = QGeoCoordinate(chosen.lat, chosen.lng);
     // The picked city's own id: its list name (with "市") is not what the chooser shows.
     cityID_ = chosen.cityId;
@@ -166,10 +173,44 @@ void FriendMap_ViewController::setRegionTo(const QGeoCoordinate& centre) {
 
 void FriendMap_ViewController::didUpdateLocation(const PNLocationPtr& result) {
     const PNLocationPtr location = PNLocationHelper::validLocation(result);
+    // Nothing located, stored or in the profile: the user is asked for his city rather than
+    // being placed at 0, 0.
+    if (location->city->cityId < 1) {
+        askForOwnCity();
+        return;
+    }
     ShareMethods::updateCurrentCityToLocal(*location->city);
     PNGeoUserLocation user;
     if (location->location) user.setMyLoc(*location->location);
     updateMapViewWithCity(*location->city, user);
+}
+
+void FriendMap_ViewController::askForOwnCity() {
+    if (askAlert_) return;
+    AlertView_Alert* alert = AlertView_Alert::alertWithTitle(kNoLocationTitle, kNoLocationText, kGiveCityButton,
+                                                             QStringLiteral("取消"));
+    askAlert_ = alert;
+    QPointer<FriendMap_ViewController> self(this);
+    alert->setCallback([self](const QString& button, AlertView_Base*) {
+        if (self && button == kGiveCityButton) self->_onGiveOwnCityClickEvent();
+    });
+}
+
+void FriendMap_ViewController::_onGiveOwnCityClickEvent() {
+    _onChangeCityClickEvent();
+    givingOwnCity_ = true;
+}
+
+void FriendMap_ViewController::applyOwnCity(const City& city) {
+    ShareMethods::updateCurrentCityToLocal(city);
+    currentCity_ = City();  // the given city becomes the user's own
+    isDrawMaoDian_ = false;
+    auto given = std::make_shared<PNLocation>();
+    given->city = city;
+    QGeoPositionInfo at;
+    at.setCoordinate(QGeoCoordinate(city.lat, city.lng));
+    given->location = at;
+    didUpdateLocation(given);
 }
 
 void FriendMap_ViewController::updateMapViewWithCity(const City& city, const PNGeoUserLocation& userLocation) {
@@ -207,7 +248,7 @@ bool FriendMap_ViewController::getCityFromList() {
 
 bool FriendMap_ViewController::GPSOpenOrNot() {
     if (currentCity_.lat != 0 || currentCity_.lng != 0) return true;
-    ShareMethods::showAlertBy(kNoLocationText);
+    askForOwnCity();
     return false;
 }
 

@@ -41,7 +41,12 @@ public:
     static inline const QString kShowMyselfItem = QStringLiteral("我要显身");
     static inline const QString kHideMyselfItem = QStringLiteral("我要隐身");
     static inline const QString kColourLegendItem = QStringLiteral("颜色说明");
-    static inline const QString kNoLocationText = QStringLiteral("请在设置里开启定位服务");
+    // Without a position (no location service on this desktop, nothing stored): the user gives
+    // his city in the chooser, and it stands for his position on every map.
+    static inline const QString kNoLocationTitle = QStringLiteral("没有获取到您的位置");
+    static inline const QString kNoLocationText =
+        QStringLiteral("本机没有可用的定位服务。请点“选择城市”选择您所在的城市，地图将以它作为您的位置。");
+    static inline const QString kGiveCityButton = QStringLiteral("选择城市");
 
     explicit FriendMap_ViewController(QObject* parent = nullptr);
     ~FriendMap_ViewController() override;
@@ -64,6 +69,8 @@ public:
     void clickUserListBtn();
     void clickRefreshBtn();
     void _onLocationBtnClickEvent();
+    // Opens the chooser for the user's own city (the no-position alert's button).
+    void _onGiveOwnCityClickEvent();
     void _handleMapShowMore();
     // The menu's items as they are when it opens.
     QStringList menuItems() const;
@@ -105,6 +112,10 @@ private:
     // Groups the shown people for the map's region as it is now: pans and zooms only regroup,
     // with the positions read when the list came.
     void regroup();
+    // The no-position alert, once at a time.
+    void askForOwnCity();
+    // The city the user gave: stored as the current city and applied as a location result.
+    void applyOwnCity(const City& city);
 
     platform::MapCanvas* mapView_ = nullptr;
     platform::Button* cityBtn_ = nullptr;
@@ -115,6 +126,8 @@ private:
     // one was made at all is what the screen remembers.
     QPointer<ChooseCityViewController> cityVC_;
     bool chooserMade_ = false;
+    bool givingOwnCity_ = false;  // the chooser on screen picks the user's own city
+    QPointer<QObject> askAlert_;
     QPointer<MapCallOutView> callOut_;
     City currentCity_;
     QGeoCoordinate chooseCityLocation_{0, 0};

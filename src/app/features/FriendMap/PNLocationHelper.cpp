@@ -11,9 +11,6 @@
 #include "foundation/UserDefaults.h"
 #include "location/LocationSource.h"
 
-namespace {
-}
-
 PNLocationHelper& PNLocationHelper::shareInstance() {
     // Made on the main thread at first use and kept for the run.
     static PNLocationHelper* helper = new PNLocationHelper;
@@ -37,7 +34,7 @@ void PNLocationHelper::setLocationMgr(platform::LocationSource* source) {
 void PNLocationHelper::startLocation() {
     if (updating_ || !locationMgr_) return;
     updating_ = true;
-    locationMgr_->startUpdatingLocation();
+    locationMgr_->requestLocation(fixTimeoutMs_);
 }
 
 void PNLocationHelper::didUpdateToLocation(const QGeoPositionInfo& fix) {

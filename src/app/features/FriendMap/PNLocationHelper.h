@@ -1,7 +1,9 @@
 #pragma once
 // The one service that takes the user's position once for the maps: the first fix the
 // position source reports, converted to the map system, with the city the reverse geocoder
-// names for it (kept as the current city). One result block for the whole app: the screen that
+// names for it (kept as the current city). Without a fix the stored current city stands for
+// the user's position: where the desktop has no location service, the city the user gives on
+// the friend map is stored as that city. One result block for the whole app: the screen that
 // set it last receives every result, on the main thread, with a location or with nothing.
 // validLocation completes a missing or partial result from the stored current city, else the
 // signed-in user's profile, so a screen always has a city and a point to centre on.
@@ -36,9 +38,13 @@ public:
     ResultBlock didGetLocation() const { return didGetLocation_; }
     void setDidGetLocation(ResultBlock block) { didGetLocation_ = std::move(block); }
 
-    // Starts updates; the first fix ends them. A second start while updating changes nothing.
+    // Starts updates; the first fix ends them, and so does the time-out: a desktop location
+    // service may never answer, and the screen then goes on with the stored city. A second
+    // start while updating changes nothing.
     void startLocation();
     bool updating() const { return updating_; }
+    static constexpr int kFixTimeoutMs = 10000;
+    void setFixTimeoutMs(int ms) { fixTimeoutMs_ = ms; }
 
     // Fills the record given (or a new one) so that it has a city and a location.
     static PNLocationPtr validLocation(PNLocationPtr location);
@@ -56,4 +62,5 @@ private:
     QMetaObject::Connection positionConnection_, failConnection_;
     ResultBlock didGetLocation_;
     bool updating_ = false;
+    int fixTimeoutMs_ = kFixTimeoutMs;
 };

@@ -193,7 +193,9 @@ void TagMap_ViewController::viewWillDisappear(bool animated) { BaseViewControlle
 void TagMap_ViewController::didUpdateLocation(const PNLocationPtr& result) {
     const PNLocationPtr location = PNLocationHelper::validLocation(result);
     if (location->city) currCity_ = *location->city;
-    if (currCity_)
+    // No city at all (nothing located, stored or in the profile) is no position: sending it
+    // would move the user to 0, 0 on the server.
+    if (currCity_ && currCity_->cityId >= 1)
         GetData::data().sendMyLocationToServer(currCity_->lat, currCity_->lng, currCity_->cityId, currCity_->name);
     if (mapView_ && location->location) {
         const QGeoCoordinate fix = location->location->coordinate();

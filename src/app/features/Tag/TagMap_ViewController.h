@@ -50,7 +50,9 @@ public:
     static inline const QString kRefreshedText = QStringLiteral("已刷新人员列表");
     static inline const QString kNobodyText = QStringLiteral("没有符合要求的人员");
     static inline const QString kNoChoiceText = QStringLiteral("没有选择标签");
-    static inline const QString kNoCityText = QStringLiteral("定位您当前所在城市失败，请稍后再试");
+    // Where the desktop has no location service the city comes from the friend map's chooser.
+    static inline const QString kNoCityText =
+        QStringLiteral("定位您当前所在城市失败。本机没有定位服务时，请在“朋友地图”里选择您所在的城市");
     static inline const QString kBannedText = QStringLiteral("您当前处于ZeltaVoice禁言状态，请稍后再试");
     static inline const QString kExpertHintText =
         QStringLiteral("您已设置专家特长标签，广大ZeltaVoice用户将可以通过同类标签搜索到您并向您对话提问。");
