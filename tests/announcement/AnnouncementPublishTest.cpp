@@ -313,7 +313,7 @@ TEST_F(AnnouncementPublish, AFailedPollIsSentAgainAfterARestart) {
     publish(d);
     ASSERT_TRUE(waitUntil([&] { return results.size() == 1; }));
     ASSERT_EQ(row(id)->status, AnnouncementModel::kFailed);
-    const QVariantMap first = server.waitForFrame(route)->body;
+    const QVariantMap first = server.requireFrame(route).body;
 
     DBDataAccess::releaseInstance();
     DB::close();

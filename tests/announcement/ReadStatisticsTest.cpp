@@ -154,7 +154,7 @@ TEST_F(ReadStatistics, ReadMarkGoesOutUnderTheFirstIdAndMarksTheRelayedCopy) {
     bool done = false;
     AnnouncementModel::setAnnouncementReadedWithCallback(record, [&](auto) { done = true; });
     ASSERT_TRUE(waitUntil([&] { return done; }));
-    EXPECT_EQ(server.waitForFrame(AnnouncementCommentLogic::kReadRoute)->body.value("user_org_notice_id"), "first");
+    EXPECT_EQ(server.requireFrame(AnnouncementCommentLogic::kReadRoute).body.value("user_org_notice_id"), "first");
     EXPECT_TRUE(AnnouncementChatManager::getModelByID("own", "o2")->isRead);
 
     // Refused: the toast, the copy as it was.

@@ -113,7 +113,7 @@ TEST_F(QunApiTest, CreationFetchesMembersAndInvitesSideBySide) {
         ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
         ASSERT_TRUE(outcome->status());
         EXPECT_EQ(memberUids("q5"), QStringList({kMe})) << "the callback follows the member list";
-        EXPECT_EQ(server.waitForFrame("api.qunHandler.create_qun")->body.value("qun_name"), " 周末 ");
+        EXPECT_EQ(server.requireFrame("api.qunHandler.create_qun").body.value("qun_name"), " 周末 ");
         if (c.invites) {
             const auto invite = server.waitForFrame("api.qunHandler.invite_users_to_qun");
             ASSERT_TRUE(invite);
@@ -140,7 +140,7 @@ TEST_F(QunApiTest, RemovalChangesTheQunOnSuccessAndReportsARefusal) {
     session.kickUserFromQunBy("q1", "2002", [&](const RtData& r) { outcome = r; });
     ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
     EXPECT_TRUE(outcome->status());
-    EXPECT_EQ(server.waitForFrame("api.qunHandler.kick_user")->body,
+    EXPECT_EQ(server.requireFrame("api.qunHandler.kick_user").body,
               QVariantMap({{"my_uid", kMe}, {"opt_uid", "2002"}, {"qid", "q1"}}));
     EXPECT_TRUE(shown.contains("alert:移出成功！"));
     EXPECT_EQ(memberUids("q1"), QStringList({kMe, "2003"}));
@@ -183,9 +183,9 @@ TEST_F(QunApiTest, LeavingRenamingDisbandingByTheirReplies) {
         answer(c.route, c.reply);
         session.quitOrRenamOrDeleteQunByPostDic({{"qid", "q1"}, {"qun_name", "新名"}}, c.handleType);
         ASSERT_TRUE(waitUntil([&] { return shown.contains(QString::fromUtf8(c.shownText)); })) << shown.join('\n').toStdString();
-        const auto sent = server.waitForFrame(c.route);
-        EXPECT_EQ(sent->body.value("my_uid"), kMe);
-        EXPECT_EQ(sent->body.value("opt_uid"), kMe);
+        const auto sent = server.requireFrame(c.route);
+        EXPECT_EQ(sent.body.value("my_uid"), kMe);
+        EXPECT_EQ(sent.body.value("opt_uid"), kMe);
         EXPECT_EQ(bool(CD_QunManager::getQunByQid("q1")), c.qunKept) << "the server's notice removes it, not the reply";
         server.clearFrames();
     }

@@ -156,6 +156,9 @@ public:
     QList<WsFrame> frames() const;
     QList<WsFrame> frames(const QString& route) const;
     std::optional<WsFrame> waitForFrame(const QString& route, int timeoutMs = 5000);
+    // The same for a test that goes on with the frame: when none comes the test fails (it does
+    // not crash) and an empty frame is answered.
+    WsFrame requireFrame(const QString& route, int timeoutMs = 5000);
     bool waitForFrameCount(int count, int timeoutMs = 5000);
     void clearFrames();
 
