@@ -220,6 +220,7 @@ Reply GroupModule::routeContacts(const QString& me) {
                                 {QStringLiteral("count"), users.size()},
                                 {QStringLiteral("is_create"), q[2].toString() == me ? 1 : 0},
                                 {QStringLiteral("is_admin"), q[2].toString() == me ? 1 : 0},
+                                {QStringLiteral("has_wallet"), walletQunHas(ctx, q[0].toString()) ? 1 : 0},
                                 {QStringLiteral("user_list"), users}});
     }
     return ok(QVariantMap{{QStringLiteral("group_list"), friendGroupList(ctx, me)},

@@ -146,7 +146,7 @@ QVariantMap QunModule::qunInfo(const QString& qid) {
             {QStringLiteral("uid"), q[2].toString()},
             {QStringLiteral("time"), q[3].toLongLong()},
             {QStringLiteral("avatar"), QString()},
-            {QStringLiteral("has_wallet"), ctx.options.qunWalletHoldsMoney ? 1 : 0},
+            {QStringLiteral("has_wallet"), walletQunHas(ctx, qid) ? 1 : 0},
             {QStringLiteral("count"), qunMemberUids(qid).size()}};
 }
 
@@ -347,7 +347,7 @@ Reply QunModule::routeRenameQun(const QString& me, const QVariantMap& body) {
 Reply QunModule::routeDisbandQun(const QString& me, const QVariantMap& body) {
     const QString qid = qunText(body, "qid");
     if (const auto refusal = qunMemberRefusal(me, qid, true)) return *refusal;
-    if (ctx.options.qunWalletHoldsMoney) {
+    if (walletQunHoldsMoney(ctx, qid)) {
         return error(kQunWalletHoldsMoneyCode, QStringLiteral("群钱包还有余额，不能解散"));
     }
     pushToQun(qid, {}, QStringLiteral("notify_disband_qun"),

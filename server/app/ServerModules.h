@@ -74,6 +74,10 @@ void registerWalletRoutes(RouteTable& table, ServerContext& context);   // walle
 qint64 walletSmsPriceCents(ServerContext& context, const QString& orgId);
 qint64 walletOrgBalanceCents(ServerContext& context, const QString& orgId);
 int walletDeduct(ServerContext& context, const QString& orgId, const QString& uid, qint64 cents, const QString& name);
+// Whether the qun has a wallet (what its "has_wallet" says), and whether that wallet holds
+// money, which keeps the qun from being disbanded.
+bool walletQunHas(ServerContext& context, const QString& qid);
+bool walletQunHoldsMoney(ServerContext& context, const QString& qid);
 void registerMapRoutes(RouteTable& table, ServerContext& context);  // friend map positions, geocoder
 void registerCallRoutes(RouteTable& table, ServerContext& context);  // in-app call statuses
 // A person with "map_info" when he has a position and "is_volunteer" when he is one

@@ -187,6 +187,19 @@ public:
                                         kAppTypeSms, 0, {}});
     }
     qint64 orgBalance(const QString& orgId) { return balanceOf(accountRowId(kAccountOrg, orgId)); }
+    // A qun has a wallet when an account is kept for it (the demo's first qun has one), or when
+    // the switch gives every qun a wallet with money in it.
+    bool qunHasWallet(const QString& qid) {
+        return ctx.options.qunWalletHoldsMoney ||
+               db.value(QStringLiteral("SELECT 1 FROM wallet_accounts WHERE kind = ? AND owner = ?"), {kAccountQun, qid})
+                   .isValid();
+    }
+    bool qunWalletHoldsMoney(const QString& qid) {
+        return ctx.options.qunWalletHoldsMoney ||
+               db.value(QStringLiteral("SELECT balance_cents FROM wallet_accounts WHERE kind = ? AND owner = ?"),
+                        {kAccountQun, qid})
+                       .toLongLong() > 0;
+    }
 };
 
 
@@ -918,7 +931,7 @@ Reply WalletModule::routeRecall(const QString& me, const QVariantMap& body) {
         calleeInside = inQun(owner, opt);
         const bool creator =
             db.value(QStringLiteral("SELECT owner_uid FROM quns WHERE qid = ?"), {owner}).toString() == me;
-        allowed = ctx.options.qunWalletHoldsMoney && inQun(owner, me) && (creator || calleeInside);
+        allowed = qunHasWallet(owner) && inQun(owner, me) && (creator || calleeInside);
     }
     if (!allowed) return error(kWalletNoRightCode, QStringLiteral("您没有权限使用该钱包"));
     const qint64 account = accountRowId(kind, owner);
@@ -965,6 +978,16 @@ qint64 walletSmsPriceCents(ServerContext& context, const QString& orgId) {
 qint64 walletOrgBalanceCents(ServerContext& context, const QString& orgId) {
     WalletModule wallet(context);
     return wallet.orgBalance(orgId);
+}
+
+bool walletQunHas(ServerContext& context, const QString& qid) {
+    WalletModule wallet(context);
+    return wallet.qunHasWallet(qid);
+}
+
+bool walletQunHoldsMoney(ServerContext& context, const QString& qid) {
+    WalletModule wallet(context);
+    return wallet.qunWalletHoldsMoney(qid);
 }
 
 int walletDeduct(ServerContext& context, const QString& orgId, const QString& uid, qint64 cents, const QString& name) {

@@ -3,7 +3,8 @@
 // the list is opened again; switched off in the settings, it is gone at the next showing; "教育" opens its portal with a login address; an
 // industry made through "创建行业" appears after the list is refreshed; and the scanner, opened
 // from the conversation list's menu, reads a QR code picture of a server page and opens it,
-// going back landing on the list below the scanner.
+// going back landing on the list below the scanner; the conversation list's banner ends with a
+// page that opens the promoted activities.
 #include <QtCore/QTemporaryDir>
 
 #include <ZXing/BitMatrix.h>
@@ -97,6 +98,17 @@ TEST_F(EndToEndDiscoverTest, AScannedServerPageOpensAndBackLandsBelowTheScanner)
     const auto back = one->ask(QStringLiteral("discover-back"), QStringLiteral("screen"));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->value(QStringLiteral("top")).toString(), QStringLiteral("Conversation_VC"));
+}
+
+TEST_F(EndToEndDiscoverTest, TheBannersLastPageOpensThePromotedActivities) {
+    auto one = loggedIn(1);
+    ASSERT_TRUE(one->ask(QStringLiteral("discover-setup"), QStringLiteral("discover_ready")));
+    const auto list = one->ask(QStringLiteral("activities-more"), QStringLiteral("activity_list"));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->value(QStringLiteral("top")).toString(), QStringLiteral("PellionActivityList_VC"));
+    EXPECT_EQ(list->value(QStringLiteral("title")).toString(), QStringLiteral("活动列表"));
+    // The server's newest page of its twelve activities.
+    EXPECT_EQ(list->value(QStringLiteral("shown")).toInt(), 10);
 }
 
 }  // namespace

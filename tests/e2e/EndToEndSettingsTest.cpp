@@ -3,12 +3,15 @@
 // 3's contacts, fetched anew, show the new name), changes his password (a wrong old one
 // first; afterwards only the new one logs in), sends feedback of spaces (kept as typed),
 // chooses a skin (still chosen after a restart) and logs out through the confirmation; and with
-// "拒绝接收Pellion电话" switched on, user 3's call to him is answered as do-not-disturb.
+// "拒绝接收Pellion电话" switched on, user 3's call to him is answered as do-not-disturb. A
+// picture chosen through the avatar of the personal settings becomes his avatar.
 #include <sqlite3.h>
 
 #include <QtCore/QDir>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
 
 #include "E2eFixture.h"
 #include "TestHelpers.h"
@@ -125,6 +128,20 @@ TEST_F(EndToEndSettingsTest, PasswordFeedbackSkinAndLogout) {
     other.command(QStringLiteral("login %1 123456").arg(e2e::phoneOf(2)));
     EXPECT_TRUE(other.waitFor(QStringLiteral("login_failed"), {}, e2e::kStepMs));
     EXPECT_EQ(other.count(QStringLiteral("connected")), 0);
+}
+
+TEST_F(EndToEndSettingsTest, TheAvatarOfThePersonalSettingsTakesAChosenPicture) {
+    auto two = loggedIn(2);
+    QTemporaryDir dir;
+    QImage picture(120, 80, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QString path = dir.filePath(QStringLiteral("me.png"));
+    ASSERT_TRUE(picture.save(path));
+    const auto changed = e2e::answerOf(*two, QStringLiteral("settings-avatar ") + path, QStringLiteral("settings_avatar"));
+    EXPECT_EQ(changed.value(QStringLiteral("menu")), QStringLiteral("修改头像"));
+    const QString stored = changed.value(QStringLiteral("stored")).toString();
+    EXPECT_EQ(settingsServerText(server.dataDir(), "SELECT avatar_url FROM users WHERE uid = ?", e2e::uidOf(2)), stored);
+    EXPECT_EQ(changed.value(QStringLiteral("shown")).toString(), stored);
 }
 
 TEST_F(EndToEndSettingsCallTest, RefusingCallsOnTheScreenAnswersACallAsDoNotDisturb) {

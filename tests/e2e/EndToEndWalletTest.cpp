@@ -2,6 +2,7 @@
 // payment's dialog and sees the server's confirmation, the new balance and the notice line; a
 // second charge cancelled in the dialog is refused and reported to the server as abandoned;
 // user 3 charges organisation 1 and user 1 gets the line with 3's member name, without an alert.
+// A qun's wallet opens from its chat's menu where the qun has one.
 #include <sqlite3.h>
 
 #include <QtCore/QDir>
@@ -83,6 +84,18 @@ TEST_F(EndToEndWalletTest, ChargeConfirmCancelAndAnotherMembersCharge) {
     // The cancelled payment reaches the server five seconds after the dialog closed.
     EXPECT_TRUE(testsupport::waitUntil([&] { return reportedStatusOfNewest(server.dataDir(), e2e::uidOf(1)) == 7; },
                                        e2e::kStepMs));
+}
+
+// The demo's first qun keeps a wallet of 50.00; user 2, a member of it and of the second qun
+// (which has none), finds "群钱包" only in the first qun's chat menu.
+TEST_F(EndToEndWalletTest, AQunsWalletOpensFromItsChatMenu) {
+    auto two = loggedIn(2);
+    const auto home = e2e::answerOf(*two, QStringLiteral("wallet-qun 1"), QStringLiteral("wallet_home"));
+    EXPECT_EQ(home.value(QStringLiteral("title")), QStringLiteral("群钱包"));
+    EXPECT_EQ(home.value(QStringLiteral("balance")), QStringLiteral("50.00"));
+    const auto none = two->ask(QStringLiteral("wallet-qun 2"), QStringLiteral("error"));
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->value(QStringLiteral("text")), QStringLiteral("the menu offers no 群钱包"));
 }
 
 }  // namespace

@@ -107,9 +107,11 @@ TEST_F(CallbackRules, ASuperiorsSharedWalletPaysWhatTheListOffers) {
     EXPECT_EQ(code(recall(12, "1021", 2, "1")), 556);
 }
 
-TEST_F(CallbackRules, AQunWithoutAWalletPaysNothing) {
+TEST_F(CallbackRules, OnlyAQunWithAWalletPays) {
     start();
-    EXPECT_EQ(code(recall(1, "1002", 3, "1")), 556);
+    // Qun 2 (made by 1002, with 1003 in it) has no wallet; qun 1 keeps the demo's 50.00.
+    EXPECT_EQ(code(recall(2, "1003", 3, "2")), 556);
+    EXPECT_EQ(code(recall(1, "1002", 3, "1")), 200);
 }
 
 TEST_F(CallbackRules, AQunsCreatorCallsAnybodyAndItsMembersCallMembers) {

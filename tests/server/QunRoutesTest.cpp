@@ -118,6 +118,28 @@ TEST_F(QunRoutesTest, OwnerRoutesRefuseOthersAndARemovalIsToldToTheRemovedToo) {
     EXPECT_EQ(one.pushed("notify_qun_user_status").first().value("qun_remark"), " 老张 ");
 }
 
+// The demo's first qun keeps a wallet with 50.00: every list of quns says it has a wallet, a new
+// qun has none, and the money keeps the first qun from being disbanded.
+TEST_F(QunRoutesTest, TheFirstQunsWalletIsToldAndKeepsItFromDisbanding) {
+    ASSERT_TRUE(server.start()) << server.output().toStdString();
+    Link one = signIn(1);
+    const QString made = data(one.call(QStringLiteral("api.qunHandler.create_qun"), {{"qun_name", "周末"}})).value("qid").toString();
+    ASSERT_FALSE(made.isEmpty());
+    const auto walletsIn = [](const QVariantList& quns) {
+        QMap<QString, int> out;
+        for (const QVariant& q : quns) out[q.toMap().value("qid").toString()] = q.toMap().value("has_wallet", -1).toInt();
+        return out;
+    };
+    const QMap<QString, int> expected{{QStringLiteral("1"), 1}, {made, 0}};
+    EXPECT_EQ(walletsIn(data(one.call(QStringLiteral("api.qunHandler.list_qun"))).value("qun_list").toList()), expected);
+    EXPECT_EQ(walletsIn(data(one.call(QStringLiteral("api.initHandler.get_contacts_list"))).value("qun_list").toList()),
+              expected);
+    EXPECT_EQ(data(one.call(QStringLiteral("api.qunHandler.get_user_list_by_qid"), {{"qid", "1"}})).value("has_wallet").toInt(), 1);
+
+    EXPECT_EQ(code(one.call(QStringLiteral("api.qunHandler.del_qun"), {{"qid", "1"}})), 6877);
+    EXPECT_EQ(memberUids(one, QStringLiteral("1")).size(), 4) << "the qun and its wallet stay";
+}
+
 TEST_F(QunRoutesTest, DisbandingFollowsTheWalletSwitch) {
     for (bool money : {true, false}) {
         SCOPED_TRACE(money ? "money" : "empty");

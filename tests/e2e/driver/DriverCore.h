@@ -44,6 +44,10 @@ bool tapRow(platform::TableView* table, const platform::IndexPath& row);
 bool tapControl(QWidget* control);
 // tapControl, with an "error" event naming the control when it is not on the screen.
 bool tapShown(QWidget* control);
+// A finger at the widget's middle as the window has it there: the press goes to whatever is on
+// top at that point. False, with an "error" event naming what covers it, when that is not the
+// widget or one of its children.
+bool tapOnWindow(QWidget* widget);
 // A finger on the screen's menu button (its navigation bar's right item), then on `item` in the
 // menu that opens. False, with an "error" event, when the button or the item is not there.
 bool chooseMenuItem(platform::ViewController* screen, const QString& item);

@@ -9,20 +9,24 @@
 //   papers-pull                     drags the newspaper list down past its strip and lets go
 //                                   (the channel's next page)
 //   papers-open <row>               taps an issue, then goes back to the list
-//   industry-create <name> <detail> the contacts tab's "创建行业": name and description typed
+//   industry-create <name> <detail> the contacts tab's menu, "创建行业": name and description typed
 //                                   on their input screens, done, and the question accepted
 //   scan-open                       the conversation list's menu button, then its "扫一扫"
 //   scan-file <path>                the scanner's "从图片文件读取" with that picture chosen
 //   discover-back                   the back button of the top screen
+//   activities-more                 the conversation list's banner, once its activities came,
+//                                   paged to its last ("more") page, which is tapped
 // Events: discover_rows {titles}; switched {title, on}; papers {titles, grey} for each page
 // shown; portal {portal, screen}; industry_alert {text}; screen {top} (after scan-open also
-// the scanner's title and file button); scan_alert {text}.
+// the scanner's title and file button); scan_alert {text}; activity_list {top, title, shown} once
+// the list has loaded.
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtWidgets/QLabel>
 
 #include "DriverCore.h"
 #include "features/Contacts/ContactGroupPages.h"
+#include "features/Contacts/Contact_VC.h"
 #include "features/Discover/DiscoverHooks.h"
 #include "features/Discover/DiscoverSetting_VC.h"
 #include "features/Discover/Discover_VC.h"
@@ -31,6 +35,8 @@
 #include "features/Discover/Logic/IndustryHooks.h"
 #include "features/Discover/Logic/IndustryManager.h"
 #include "features/Discover/PapersViewController.h"
+#include "features/Discover/PellionActivityList_VC.h"
+#include "features/Conversation/ConversationEvent_View.h"
 #include "features/Discover/RichScan_VC.h"
 #include "features/Discover/SNQRDecoder.h"
 #include "features/Home/Conversation_VC.h"
@@ -230,9 +236,7 @@ void papersOpen(int row) {
 constexpr int kIndustryNameRow = 1;
 constexpr int kIndustryTextRow = 2;
 
-void industryCreate(const QString& name, const QString& detail) {
-    ContactORG_View::seams().openIndustryCreate();
-    discoverSettle();
+void industryFill(const QString& name, const QString& detail) {
     auto* form = discoverTop<IndustryCreate_VC>();
     if (!form) return emitError(QStringLiteral("no industry form"));
     e2e::tapRow(form->tableView(), {0, kIndustryNameRow});
@@ -253,6 +257,22 @@ void industryCreate(const QString& name, const QString& detail) {
     testsupport::tap(form->navigationItem()->rightItem());
 }
 
+// The form opens from the contacts tab's organisations page, its menu button and "创建行业".
+void industryCreate(const QString& name, const QString& detail) {
+    discoverNav().popToRootViewController(false);
+    discoverSettle();
+    QPointer<Contact_VC> tab(new Contact_VC);
+    discoverNav().pushViewController(tab, false);
+    discoverSettle();
+    e2e::whenReady([tab] { return tab && tab->orgView() && tab->navigationItem()->rightItem(); },
+                   [tab, name, detail](bool ready) {
+                       if (!ready || !tab) return emitError(QStringLiteral("the organisations page has no menu"));
+                       if (!e2e::chooseMenuItem(tab, QStringLiteral("创建行业"))) return;
+                       discoverSettle();
+                       industryFill(name, detail);
+                   });
+}
+
 // The conversation list, the home tab's first screen, shown over the root as the discover tab
 // is; made after the discover wiring, which is what offers its function menu.
 QPointer<Conversation_VC>& discoverHome() {
@@ -260,15 +280,55 @@ QPointer<Conversation_VC>& discoverHome() {
     return home;
 }
 
-// The scanner as the app offers it: the conversation list's menu button, then "扫一扫".
-void scanOpen() {
+// The conversation list alone over the root, as the home tab shows it.
+Conversation_VC* discoverShowHome() {
     platform::NavigationController& nav = discoverNav();
     nav.popToRootViewController(false);
     discoverSettle();
     if (!discoverHome()) discoverHome() = new Conversation_VC;
     nav.pushViewController(discoverHome(), false);
     discoverSettle();
-    Conversation_VC* home = discoverHome();
+    return discoverHome();
+}
+
+// The banner's last page opens the promoted activities; paging there is what its timer or a
+// swipe does, the tap is the person's.
+void activitiesMore() {
+    QPointer<Conversation_VC> home = discoverShowHome();
+    e2e::whenReady(
+        [home] {
+            ConversationEvent_View* banner = home ? home->eventView() : nullptr;
+            return banner && !banner->loadingView() && banner->pageCount() > 1;
+        },
+        [home](bool ready) {
+            if (!ready || !home) return emitError(QStringLiteral("the banner has no activities"));
+            ConversationEvent_View* banner = home->eventView();
+            const qint64 more = banner->pageCount() - 1;
+            banner->scrollToPageAtIndex(more, false);
+            QWidget* page = banner->cachedPage(more);
+            if (!page) return emitError(QStringLiteral("the banner shows no last page"));
+            if (!e2e::tapOnWindow(page)) return;
+            discoverSettle();
+            // The stored activities show first; the server's answer replaces them.
+            e2e::whenReady([] {
+                               auto* list = discoverTop<PellionActivityList_VC>();
+                               return list && list->shownCount() > 0 && !list->pullRefreshTableDataSourceIsLoading(nullptr);
+                           },
+                           [](bool loaded) {
+                               auto* list = discoverTop<PellionActivityList_VC>();
+                               emitEvent(QStringLiteral("activity_list"),
+                                         {{QStringLiteral("top"), discoverNav().topViewController()
+                                                                      ? QString::fromLatin1(discoverNav().topViewController()->metaObject()->className())
+                                                                      : QString()},
+                                          {QStringLiteral("title"), list ? list->title() : QString()},
+                                          {QStringLiteral("shown"), loaded && list ? list->shownCount() : 0}});
+                           });
+        });
+}
+
+// The scanner as the app offers it: the conversation list's menu button, then "扫一扫".
+void scanOpen() {
+    Conversation_VC* home = discoverShowHome();
     if (!home->menuButton()) return emitError(QStringLiteral("the conversation list has no menu button"));
     testsupport::tap(home->menuButton());
     const auto alerts = AlertView_Manager::shared().alertViews();
@@ -341,6 +401,8 @@ const e2e::DriverCommand scanOpenCommand(QStringLiteral("scan-open"), QStringLit
                                          [](const QString&) { scanOpen(); });
 const e2e::DriverCommand scanFileCommand(QStringLiteral("scan-file"), QStringLiteral("scan-file <path>"),
                                          [](const QString& line) { scanFile(e2e::rest(line, 1)); });
+const e2e::DriverCommand activitiesMoreCommand(QStringLiteral("activities-more"), QStringLiteral("activities-more"),
+                                               [](const QString&) { activitiesMore(); });
 const e2e::DriverCommand navBackCommand(QStringLiteral("discover-back"), QStringLiteral("discover-back"),
                                         [](const QString&) { navBack(); });
 

@@ -6,13 +6,16 @@
 //   settings-rename <name>            "更多", "个人设置", "昵称", the name typed, done; back on the
 //                                     settings once the server stored it
 //   settings-password <old> <new>     "更多", "个人设置", "修改密码", the three fields typed, done
+//   settings-avatar <path>            "更多", "个人设置", the avatar tapped, the menu's album item
+//                                     and that file chosen in the dialog; once the server stored it
 //   settings-feedback <count>         "更多", "关于Pellion", "反馈信息", that many spaces typed, "提  交"
 //   settings-skin [index]             "更多", "通用设置", "更换主题"; with an index, taps that
 //                                     skin's picture
 //   settings-logout                   "更多", "注销", "确定" (the login screen under the tabs, as
 //                                     in the app)
 //   settings-friend-names             the contacts tab's friend rows, every group opened
-// Events: settings_disturb {rows: [{title, on}]}; settings_personal {nickname}; settings_password
+// Events: settings_disturb {rows: [{title, on}]}; settings_personal {nickname}; settings_avatar
+// {menu, stored, shown} (the source menu's title, the stored and the shown address); settings_password
 // {top, toasts}; settings_feedback {top}; settings_skin {style, name, marked}; settings_logout {top,
 // logged_in}; settings_friends {names}.
 #include <QtCore/QPointer>
@@ -44,6 +47,9 @@
 #include "TestHelpers.h"
 #include "client/GetData/GetData.h"
 #include "uikit/AlertView_Alert.h"
+#include "uikit/AlertView_Choose.h"
+#include "features/Picture/PicturePicker.h"
+#include "ui/FilePicker.h"
 #include "uikit/AlertView_Manager.h"
 #include "uikit/PNAvatarView.h"
 #include "uikit/PNSwitch.h"
@@ -147,6 +153,46 @@ const e2e::DriverCommand settingsRename(QStringLiteral("settings-rename"), QStri
             if (!ok || !shown) return e2e::emitError(QStringLiteral("the new name was not stored"));
             emitEvent(QStringLiteral("settings_personal"),
                       {{QStringLiteral("nickname"), shown->descriptionOf(PersonalSetting_VC::kNicknameTitle)}});
+        });
+});
+
+const e2e::DriverCommand settingsAvatar(QStringLiteral("settings-avatar"), QStringLiteral("settings-avatar <path>"),
+                                        [](const QString& line) {
+    const QString path = e2e::rest(line, 1);
+    if (!settingsOpenEntry(Gengduo_VC::kPersonalTitle)) return;
+    QPointer<PersonalSetting_VC> personal(settingsTop<PersonalSetting_VC>());
+    if (!personal || !personal->avatarView()) return e2e::emitError(QStringLiteral("no avatar on the personal settings"));
+    const auto me = CD_UserManager::getUserByUid(e2e::session().myUid());
+    const QString before = me ? me->avatar_url() : QString();
+    if (!e2e::tapOnWindow(personal->avatarView())) return;
+    // The source menu comes a moment after the tap.
+    e2e::whenReady(
+        [] {
+            const auto alerts = AlertView_Manager::shared().alertViews();
+            return !alerts.isEmpty() && qobject_cast<AlertView_Choose*>(alerts.last());
+        },
+        [personal, path, before](bool shown) {
+            if (!shown) return e2e::emitError(QStringLiteral("the avatar tap showed no menu"));
+            auto* menu = qobject_cast<AlertView_Choose*>(AlertView_Manager::shared().alertViews().last());
+            const QString menuTitle = menu->title();
+            platform::Button* album = menu->itemButtonWithItem(QString::fromUtf8(PicturePicker::kAlbumTitle));
+            if (!album) return e2e::emitError(QStringLiteral("the avatar menu offers no album"));
+            platform::FilePicker::setNextChoice(path);
+            e2e::tapShown(album);
+            const QString uid = e2e::session().myUid();
+            e2e::whenReady(
+                [uid, before] {
+                    const auto now = CD_UserManager::getUserByUid(uid);
+                    return now && !now->avatar_url().isEmpty() && now->avatar_url() != before;
+                },
+                [personal, uid, menuTitle](bool stored) {
+                    if (!stored || !personal || !personal->avatarView())
+                        return e2e::emitError(QStringLiteral("the new avatar was not stored"));
+                    emitEvent(QStringLiteral("settings_avatar"),
+                              {{QStringLiteral("menu"), menuTitle},
+                               {QStringLiteral("stored"), CD_UserManager::getUserByUid(uid)->avatar_url()},
+                               {QStringLiteral("shown"), personal->avatarView()->avatarPath()}});
+                });
         });
 });
 

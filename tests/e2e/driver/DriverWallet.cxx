@@ -4,6 +4,7 @@
 // the result alert and its "查看余额"; and the notice list's wallet lines.
 //   wallet-mine                  the "more" tab's "我的钱包"
 //   wallet-org <org_id>          the organisation's own page, its wallet row
+//   wallet-qun <qid>             the qun's chat, its menu's "群钱包"
 //   wallet-home                  the wallet home on top, as shown
 //   wallet-charge <amount>       "钱包充值" on the wallet home, the amount typed, "立即充值"
 //   wallet-pay <confirm|cancel>  the test payment dialog's button
@@ -20,6 +21,7 @@
 
 #include "DriverCore.h"
 #include "TestHelpers.h"
+#include "features/Chat/Group/ChatViewController.h"
 #include "features/Setting/Gengduo_VC.h"
 #include "features/Organization/OrganizationHooks.h"
 #include "features/Organization/Organization_Detail_VC.h"
@@ -172,6 +174,19 @@ const e2e::DriverCommand walletOrgCommand(
                 walletOnHome();
             },
             QStringLiteral("the organisation page's wallet row"));
+    });
+
+const e2e::DriverCommand walletQunCommand(
+    QStringLiteral("wallet-qun"), QStringLiteral("wallet-qun <qid>"), [](const QString& line) {
+        walletInstall();
+        // The qun's chat is where its member is; its menu button and the item are the step.
+        platform::NavigationController& nav = e2e::screenNavigation();
+        nav.popToRootViewController(false);
+        ChatViewController* chat = ChatViewController::openQunChat(e2e::word(line, 1));
+        nav.finishTransition();
+        if (!chat) return e2e::emitError(QStringLiteral("no qun chat"));
+        if (!e2e::chooseMenuItem(chat, QStringLiteral("群钱包"))) return;
+        walletOnHome();
     });
 
 const e2e::DriverCommand walletHomeCommand(QStringLiteral("wallet-home"), QStringLiteral("wallet-home"),

@@ -133,6 +133,24 @@ bool tapShown(QWidget* control) {
     return false;
 }
 
+bool tapOnWindow(QWidget* widget) {
+    if (!widget || !widget->isVisible()) {
+        emitError(QStringLiteral("not on the screen to tap"));
+        return false;
+    }
+    QWidget* window = widget->window();
+    const QPoint at = widget->mapTo(window, widget->rect().center());
+    QWidget* hit = window->childAt(at);
+    if (!hit || (hit != widget && !widget->isAncestorOf(hit))) {
+        emitError(QStringLiteral("%1 is covered by %2")
+                      .arg(QString::fromLatin1(widget->metaObject()->className()),
+                           hit ? QString::fromLatin1(hit->metaObject()->className()) : QStringLiteral("nothing")));
+        return false;
+    }
+    testsupport::tap(hit, hit->mapFrom(window, at));
+    return true;
+}
+
 bool chooseMenuItem(platform::ViewController* screen, const QString& item) {
     if (!screen) {
         emitError(QStringLiteral("no screen for its menu"));

@@ -158,6 +158,9 @@ QWidget* PersonalSetting_VC::buildHeaderView() {
     const QImage picture = PNStyleImageHelper::ad_bg_image();
     const double height = picture.width() > 0 ? width * picture.height() / picture.width() : 0;
     auto* header = new platform::ImageView(QPixmap::fromImage(picture));
+    // The picture takes touches: the avatar on it is the way to change one's avatar, and a
+    // picture that let presses through would hand them to the table below instead.
+    header->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     header->resize(int(width), int(height));
     auto* shade = new QWidget(header);
     shade->resize(header->size());
