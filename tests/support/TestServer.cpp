@@ -1,7 +1,5 @@
 #include "TestServer.h"
 
-#include <gtest/gtest.h>
-
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 
@@ -299,12 +297,6 @@ QList<WsFrame> TestServer::frames(const QString& route) const {
 
 std::optional<WsFrame> TestServer::waitForFrame(const QString& route, int timeoutMs) {
     return Impl::next(d->frames, d->frameCursor, route, timeoutMs);
-}
-
-WsFrame TestServer::requireFrame(const QString& route, int timeoutMs) {
-    if (auto frame = waitForFrame(route, timeoutMs)) return *frame;
-    ADD_FAILURE() << "the client sent nothing on " << route.toStdString() << " within " << timeoutMs << " ms";
-    return {};
 }
 
 bool TestServer::waitForFrameCount(int count, int timeoutMs) {

@@ -48,6 +48,8 @@
 //   server.onHttp("login_safe", [](const testsupport::HttpRequestRecord& r) {
 //       return testsupport::HttpReply::json({{"code", 200}}, 200);
 //   });
+#include <gtest/gtest.h>
+
 #include <QtCore/QByteArray>
 #include <QtCore/QHash>
 #include <QtCore/QList>
@@ -157,8 +159,13 @@ public:
     QList<WsFrame> frames(const QString& route) const;
     std::optional<WsFrame> waitForFrame(const QString& route, int timeoutMs = 5000);
     // The same for a test that goes on with the frame: when none comes the test fails (it does
-    // not crash) and an empty frame is answered.
-    WsFrame requireFrame(const QString& route, int timeoutMs = 5000);
+    // not crash) and an empty frame is answered. Inline, so that the benches that share this
+    // server need no test framework.
+    WsFrame requireFrame(const QString& route, int timeoutMs = 5000) {
+        if (auto frame = waitForFrame(route, timeoutMs)) return *frame;
+        ADD_FAILURE() << "the client sent nothing on " << route.toStdString() << " within " << timeoutMs << " ms";
+        return {};
+    }
     bool waitForFrameCount(int count, int timeoutMs = 5000);
     void clearFrames();
 
