@@ -285,7 +285,7 @@ TEST_F(PollRoutes, SignUpsHoldTheirLimitAndRunTheReconfirmation) {
 
 // Others' counts go only to those the detail blocks show them to: under "after answering" a
 // member gets them once he has voted, under "never" only the managers do; his own answers
-// always come back.
+// always come back. The announcement list tells each the same as the detail.
 TEST_F(PollRoutes, OthersCountsFollowTheVisibilityRule) {
     start();
     User head = user(1), east = user(2), member = user(14);
@@ -299,14 +299,25 @@ TEST_F(PollRoutes, OthersCountsFollowTheVisibilityRule) {
                          {{"vote_id", v.value("vote_id")}, {"vote_item_ids", QVariantList{itemOf(v, "vote_item_list", seq).value("id")}},
                           {"is_anonymous", "0"}, {"org_id", "1"}}));
     };
-    const auto seen = [&](User& u, const QVariantMap& v) {  // all votes, the asker's own votes, voters
-        const QVariantMap d = call(u, "api.voteHandler.get_vote_detail", {{"vote_id", v.value("vote_id")}}).value("data").toMap();
+    const auto countsOf = [](const QVariantMap& d) {  // all votes, the asker's own votes, voters
         int votes = 0, mine = 0;
         for (const QVariant& i : d.value("vote_item_list").toList()) {
             votes += i.toMap().value("nanovotcount").toInt();
             mine += i.toMap().value("my_nanovotcount").toInt();
         }
         return std::tuple{votes, mine, d.value("nanovotusercount").toInt()};
+    };
+    const auto seen = [&](User& u, const QVariantMap& v) {
+        const QVariantMap d = call(u, "api.voteHandler.get_vote_detail", {{"vote_id", v.value("vote_id")}}).value("data").toMap();
+        // The organisation's announcement list, whose cards show the voters, carries the same.
+        QVariantMap listed;
+        for (const QVariant& a : call(u, "api.noticeBoardHandler.get_org_notice_board_list_by_org_id_40",
+                                      {{"org_id", "1"}, {"page_index", "0"}, {"page_size", "50"}})
+                                     .value("data").toMap().value("org_notice_board_list").toList())
+            for (const QVariant& entry : a.toMap().value("vote_list").toList())
+                if (entry.toMap().value("vote_id") == v.value("vote_id")) listed = entry.toMap();
+        EXPECT_EQ(countsOf(listed), countsOf(d)) << u.uid.toStdString();
+        return countsOf(d);
     };
 
     const QVariantMap afterVoting = publishVote(1);
