@@ -126,6 +126,17 @@ bool pdBlockBuilt(AnnouncementDetail_VC* detail) {
     }
 }
 
+// The counts drawn under `root` (the labels the card and the detail name "counter"), left to
+// right.
+QStringList pdCounters(QWidget* root) {
+    QList<QLabel*> counters = root->findChildren<QLabel*>(QStringLiteral("counter"));
+    std::stable_sort(counters.begin(), counters.end(), [](QLabel* a, QLabel* b) { return a->x() < b->x(); });
+    QStringList drawn;
+    for (QLabel* c : counters)
+        if (c->isVisibleTo(root)) drawn << c->text();
+    return drawn;
+}
+
 QVariantMap pdState() {
     QVariantMap state{{QStringLiteral("screen"), QStringLiteral("none")}};
     AnnouncementDetail_VC* detail = pdDetail();
@@ -133,14 +144,8 @@ QVariantMap pdState() {
     state.insert(QStringLiteral("screen"), QStringLiteral("detail"));
     state.insert(QStringLiteral("texts"), pdTexts(detail->view()));
     state.insert(QStringLiteral("comments_answered"), pdCommentsAnswered(detail));
-    if (auto* title = pdShown<AnnmentDetail_TitleView>(detail->tableView())) {
-        QList<QLabel*> counters = title->findChildren<QLabel*>(QStringLiteral("counter"));
-        std::stable_sort(counters.begin(), counters.end(), [](QLabel* a, QLabel* b) { return a->x() < b->x(); });
-        QStringList drawn;
-        for (QLabel* c : counters)
-            if (c->isVisibleTo(title)) drawn << c->text();
-        state.insert(QStringLiteral("counters"), drawn);
-    }
+    if (auto* title = pdShown<AnnmentDetail_TitleView>(detail->tableView()))
+        state.insert(QStringLiteral("counters"), pdCounters(title));
     QWidget* table = detail->tableView();
     if (auto* vote = pdShown<AnnmentDetail_VoteView>(table)) {
         QVariantList lines;
@@ -181,14 +186,8 @@ AnnouncementList_View* pdPage(OrganizationChat_VC* chat) {
 
 void pdCardReport(const QString& ori) {
     AnnouncementList_Cell* card = pdCard(pdChat(), ori);
-    QStringList drawn;
-    if (card) {
-        QList<QLabel*> counters = card->findChildren<QLabel*>(QStringLiteral("counter"));
-        std::stable_sort(counters.begin(), counters.end(), [](QLabel* a, QLabel* b) { return a->x() < b->x(); });
-        for (QLabel* c : counters)
-            if (c->isVisibleTo(card)) drawn << c->text();
-    }
-    emitEvent(QStringLiteral("pd_card"), {{QStringLiteral("shown"), card != nullptr}, {QStringLiteral("counters"), drawn}});
+    emitEvent(QStringLiteral("pd_card"), {{QStringLiteral("shown"), card != nullptr},
+                                          {QStringLiteral("counters"), card ? pdCounters(card) : QStringList()}});
 }
 
 // Runs `then` once the announcement page in front shows the card and awaits no page of the
