@@ -135,10 +135,10 @@ TEST_F(EndToEndAnnouncementListTest, CardCountsFollowOthersWhileThePageIsShown) 
 }
 
 // One figure wherever it shows: 1 publishes a vote to his organisation, its results shown to
-// all; 2 and 14 vote from their details and 14 comments there. Back on his list, 14's card
-// counts his comment and both voters; 1's card counts the same before he opens anything; his
-// detail says the same, his own vote counts on the card he goes back to, and the statistics'
-// overview counts the same replier and comment.
+// all; 2 and 14 vote from their details and 14 comments there. Back on his list once his detail
+// counts the comment, 14's card counts it and both voters; 1's card counts the same before he
+// opens anything; his detail says the same, his own vote counts on the card he goes back to,
+// and the statistics' overview counts the same replier and comment.
 TEST_F(EndToEndAnnouncementListTest, OneFigureOnCardsDetailAndStatistics) {
     auto drivers = loggedInTogether({1, 2, 14});
     DriverProcess& head = *drivers[0];
@@ -153,6 +153,9 @@ TEST_F(EndToEndAnnouncementListTest, OneFigureOnCardsDetailAndStatistics) {
     ASSERT_EQ(ask(member, "pd-open 1 " + ori, "pd_state").value("block"), "vote");
     ask(member, "pd-vote 1 0", "pd_state");
     ASSERT_TRUE(ask(member, "annd-comment 已传达到每个人", "annd_sent").value("ok").toBool());
+    // His detail counts his comment once its figures have come back after the send.
+    const auto commented = [](const QVariantMap& s) { return s.value("counters").toStringList().join(',') == "1,1"; };
+    EXPECT_TRUE(commented(e2e::answerOf(member, "pd-state", "pd_state", commented)));
 
     // Praises, comments, repliers, voters.
     const auto cardAfter = [&](DriverProcess& d, const QString& command) {
