@@ -111,6 +111,10 @@ public:
     bool mayRead(const QString& uid, const QString& toOrgId, const QString& levels);
     // A copy as the app reads it, with the asker's read mark.
     QVariantMap announcementOf(const ServerDb::Row& copy, const QString& asker);
+    // The copy's figures as they stand now, in place of the zeros it was published with: its
+    // comment and praise counts, and, for an asker, whether he praised it and its votes,
+    // sign-up or score with the counts he may see. Every screen reads its figures from these.
+    void putFiguresNow(QVariantMap& announcement, const QString& asker);
 
 private:
     QVariantMap publisherInfo(const QString& orgId, const QString& uid);
@@ -202,6 +206,15 @@ QVariantMap AnnouncementModule::announcementOf(const ServerDb::Row& r, const QSt
                                 "sms_comment_number", "eulogize_count"})
         if (!a.contains(QLatin1String(counter))) a.insert(QLatin1String(counter), 0);
     return a;
+}
+
+void AnnouncementModule::putFiguresNow(QVariantMap& a, const QString& asker) {
+    const QString ori = a.value(QStringLiteral("ori_notice_id")).toString().isEmpty()
+                            ? a.value(QStringLiteral("org_notice_board_id")).toString()
+                            : a.value(QStringLiteral("ori_notice_id")).toString();
+    for (const QVariantMap& figures : {announcementCommentCounters(ctx, ori), announcementPraises(ctx, ori, asker)})
+        for (auto it = figures.cbegin(); it != figures.cend(); ++it) a.insert(it.key(), it.value());
+    if (!asker.isEmpty()) putPollsSeenBy(ctx, a, asker);
 }
 
 bool AnnouncementModule::holdsCopy(const QString& ori, const QString& orgId) {
@@ -334,7 +347,9 @@ Reply AnnouncementModule::routeList(const QString& me, const QVariantMap& body) 
     for (const auto& c : copies) {
         if (!mayRead(me, orgId, c[6].toString())) continue;
         if (skipped++ < page * size) continue;
-        list.append(announcementOf(c, me));
+        QVariantMap a = announcementOf(c, me);
+        putFiguresNow(a, me);
+        list.append(a);
         if (list.size() >= size) break;
     }
     return ok(QVariantMap{{QStringLiteral("org_notice_board_list"), list}});
@@ -352,6 +367,7 @@ Reply AnnouncementModule::routeDetail(const QString& me, const QVariantMap& body
     if (rows.isEmpty() || !mayRead(me, orgId, rows.first()[6].toString()))
         return error(kAnnNotFoundCode, QStringLiteral("公告不存在"));
     QVariantMap data = announcementOf(rows.first(), me);
+    putFiguresNow(data, me);
     const QString ori = rows.first()[1].toString().isEmpty() ? rows.first()[0].toString() : rows.first()[1].toString();
     // A lower organisation is served once it holds a copy, whoever sent it there; "all" once
     // every organisation below, at every depth, does.
@@ -408,7 +424,10 @@ QVariantMap announcementCopyFor(ServerContext& context, const QString& copyId, c
     const auto rows = context.db.rows(QStringLiteral("SELECT ") + kAnnCopyColumns +
                                           QStringLiteral(" FROM announcements a WHERE a.notice_id = ?"),
                                       {copyId});
-    return rows.isEmpty() ? QVariantMap() : m.announcementOf(rows.first(), asker);
+    if (rows.isEmpty()) return {};
+    QVariantMap a = m.announcementOf(rows.first(), asker);
+    m.putFiguresNow(a, asker);
+    return a;
 }
 
 bool announcementAddressedTo(ServerContext& context, const QString& uid, const QString& toOrgId,

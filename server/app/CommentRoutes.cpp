@@ -458,8 +458,7 @@ Reply CommentModule::videoFigures(const QString& me, const QVariantMap& body) {
     if (!copy) return error(kCommentDeleted, QStringLiteral("该公告已被删除"));
     QVariantMap data = counters(copy->ori);
     data.insert(QStringLiteral("eulogize_count"),
-                db.value(QStringLiteral("SELECT COUNT(*) FROM announcement_praises WHERE ori_notice_id = ?"), {copy->ori})
-                    .toInt());
+                announcementPraises(ctx, copy->ori, me).value(QStringLiteral("eulogize_count")));
     data.insert(QStringLiteral("total_read_count"),
                 db.value(QStringLiteral("SELECT COUNT(*) FROM announcement_reads WHERE ori_notice_id = ?"), {copy->ori})
                     .toInt());

@@ -147,6 +147,7 @@ public:
     Reply smsDeduct(const QString& me, const QVariantMap& body);
     Reply smsSend(const QString& me, const QVariantMap& body);
     Reply modifyStatus(const QString& me, const QVariantMap& body);
+    void putSeenBy(QVariantMap& announcement, const QString& me);
     // The right to export and the sheet's plan are taken on the loop; the rows are read and the
     // sheet written off it.
     void exportSheet(const QString& me, const QVariantMap& body, const QString& kind, RouteTable::HttpAnswer answer);
@@ -982,6 +983,30 @@ void PollModule::exportSheet(const QString& me, const QVariantMap& body, const Q
             }
             answer(ok(QVariantMap{{QStringLiteral("file_name"), fileName}, {key, QString::fromLatin1(built->base64)}}));
         });
+}
+
+void PollModule::putSeenBy(QVariantMap& a, const QString& me) {
+    // Each poll by the id its definition was given when stored; one no longer there keeps its
+    // definition as it is.
+    const auto seen = [&](const QVariant& definition, const QString& kind) -> QVariant {
+        const QVariantMap d = definition.toMap();
+        const auto poll = pollOf(kind, d.value(kind + QStringLiteral("_id")).toString());
+        if (!poll) return definition;
+        return kind == QLatin1String("vote") ? voteOf(*poll, me) : kind == QLatin1String("score") ? scoreOf(*poll, me) : signUpOf(*poll, me);
+    };
+    if (a.value(QStringLiteral("vote_list")).typeId() == QMetaType::QVariantList) {
+        QVariantList votes = a.value(QStringLiteral("vote_list")).toList();
+        for (QVariant& v : votes) v = seen(v, QStringLiteral("vote"));
+        a.insert(QStringLiteral("vote_list"), votes);
+    }
+    for (const QString& kind : {QStringLiteral("signup"), QStringLiteral("score")}) {
+        const QString key = kind + QStringLiteral("_detail");
+        if (a.value(key).typeId() == QMetaType::QVariantMap) a.insert(key, seen(a.value(key), kind));
+    }
+}
+
+void putPollsSeenBy(ServerContext& context, QVariantMap& announcement, const QString& asker) {
+    PollModule(context).putSeenBy(announcement, asker);
 }
 
 void registerPollRoutes(RouteTable& table, ServerContext& context) {

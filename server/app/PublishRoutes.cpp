@@ -436,8 +436,7 @@ Reply PublishModule::counters(const QString& me, const QVariantMap& body) {
     if (!copy) return error(kNotFound, QStringLiteral("公告不存在"));
     const QString ori = (*copy)[1].toString().isEmpty() ? (*copy)[0].toString() : (*copy)[1].toString();
     QVariantMap data = announcementCommentCounters(ctx, ori);
-    data.insert(QStringLiteral("eulogize_count"),
-                db.value(QStringLiteral("SELECT COUNT(*) FROM announcement_praises WHERE ori_notice_id = ?"), {ori}).toInt());
+    data.insert(QStringLiteral("eulogize_count"), announcementPraises(ctx, ori, me).value(QStringLiteral("eulogize_count")));
     return ok(data);
 }
 
@@ -497,6 +496,17 @@ QList<FieldRule> publishRules(const PublishRoute& r) {
 }
 
 }  // namespace
+
+QVariantMap announcementPraises(ServerContext& context, const QString& ori, const QString& asker) {
+    return {{QStringLiteral("eulogize_count"),
+             context.db.value(QStringLiteral("SELECT COUNT(*) FROM announcement_praises WHERE ori_notice_id = ?"), {ori})
+                 .toLongLong()},
+            {QStringLiteral("is_my_eulogized"),
+             !asker.isEmpty() &&
+                 context.db.value(QStringLiteral("SELECT 1 FROM announcement_praises WHERE ori_notice_id = ? AND uid = ?"),
+                                  {ori, asker})
+                     .isValid()}};
+}
 
 void registerPublishRoutes(RouteTable& table, ServerContext& context) {
     auto m = std::make_shared<PublishModule>(context);

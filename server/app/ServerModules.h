@@ -102,6 +102,13 @@ QVariantMap tagGroupDetailFields(ServerContext& context, const QString& uid);
 // comments with the announcement (CommentRoutes.cpp).
 QVariantMap announcementCommentCounters(ServerContext& context, const QString& ori);
 bool removeAnnouncementComments(ServerContext& context, const QString& ori);
+// Its praises ("eulogize_count") and whether the asker is among them ("is_my_eulogized";
+// false for no asker) (PublishRoutes.cpp).
+QVariantMap announcementPraises(ServerContext& context, const QString& ori, const QString& asker);
+// Puts the announcement's votes ("vote_list"), sign-up ("signup_detail") or score
+// ("score_detail") as the asker sees them now, counts by the polls' visibility rules, in place
+// of the definitions it carries (PollRoutes.cpp).
+void putPollsSeenBy(ServerContext& context, QVariantMap& announcement, const QString& asker);
 // One viewing of a video announcement (by its first-published id), for the page's figures.
 bool recordVideoWatch(ServerContext& context, const QString& ori, const QString& uid);
 // Every viewing recorded of it, the same member's again too.

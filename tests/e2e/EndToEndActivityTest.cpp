@@ -1,7 +1,8 @@
 // Meeting activities between three app processes, through the creation screen, its member
 // picker and confirmations, and the activity chat: user 1 creates an activity for users 2 and
 // 3, the SMS confirmation names the price, and after "确定" all three hold it with its first
-// message; 2's text reaches 1 and 3 (3 sees it live in the open chat); a short wallet answers
+// message, and the contacts tab's "活动" page lists its three members for the creator and a
+// participant; 2's text reaches 1 and 3 (3 sees it live in the open chat); a short wallet answers
 // with the top-up offer; 1 disbands it and the rows, the messages and 3's open chat go.
 // Tag discussion groups through the hobby map's hot-chat button: 3 adds 篮球, 2 and 3 enter
 // 上海's 篮球 group, 2's text reaches 3's open chat, and 3 leaves from the group's detail: his
@@ -90,6 +91,18 @@ TEST_F(EndToEndActivityTest, CreatedForTwoMembersTalkedInAndDisbanded) {
     for (DriverProcess* d : {&one, &two, &three}) {
         const QVariantMap state = stateWhen(*d, [](const QVariantMap& s) { return messagesOf(s).contains("欢迎加入活动"); });
         EXPECT_FALSE(activityId(state).isEmpty());
+    }
+    // Its members are listed where the contacts tab lists activities, for the creator and a
+    // participant alike.
+    for (DriverProcess* d : {&one, &two}) {
+        const QVariantMap members = answerOf(*d, QStringLiteral("activity-members ") + kActivityTitle,
+                                             QStringLiteral("activity_members"));
+        EXPECT_TRUE(members.value(QStringLiteral("pages")).toStringList().contains(QStringLiteral("活动")));
+        QStringList names = members.value(QStringLiteral("names")).toStringList();
+        names.sort();
+        QStringList expected{QStringLiteral("王建国"), QStringLiteral("李明"), QStringLiteral("张伟")};
+        expected.sort();
+        EXPECT_EQ(names, expected);
     }
     EXPECT_TRUE(answerOf(three, QStringLiteral("activity-chat ") + kActivityTitle, QStringLiteral("activity_chat"))
                     .value(QStringLiteral("ok"))

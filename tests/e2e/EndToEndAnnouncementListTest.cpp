@@ -133,3 +133,54 @@ TEST_F(EndToEndAnnouncementListTest, CardCountsFollowOthersWhileThePageIsShown) 
     state = e2e::answerOf(reader, QStringLiteral("annlist-state"), QStringLiteral("annlist_state"), commented, 30000);
     EXPECT_TRUE(commented(state)) << countsOf(state).toStdString();
 }
+
+// One figure wherever it shows: 1 publishes a vote to his organisation, its results shown to
+// all; 2 and 14 vote from their details and 14 comments there. Back on his list once his detail
+// counts the comment, 14's card counts it and both voters; 1's card counts the same before he
+// opens anything; his detail says the same, his own vote counts on the card he goes back to,
+// and the statistics' overview counts the same replier and comment.
+TEST_F(EndToEndAnnouncementListTest, OneFigureOnCardsDetailAndStatistics) {
+    auto drivers = loggedInTogether({1, 2, 14});
+    DriverProcess& head = *drivers[0];
+    DriverProcess& east = *drivers[1];
+    DriverProcess& member = *drivers[2];
+
+    const QVariantMap vote = e2e::answerOf(head, "poll-compose vote 1", "poll_published", {}, 20000);
+    ASSERT_EQ(vote.value("code").toInt(), 200);
+    const QString ori = vote.value("ori").toString();
+    ASSERT_EQ(ask(east, "pd-open 1 " + ori, "pd_state").value("block"), "vote");
+    ask(east, "pd-vote 0 0", "pd_state");
+    ASSERT_EQ(ask(member, "pd-open 1 " + ori, "pd_state").value("block"), "vote");
+    ask(member, "pd-vote 1 0", "pd_state");
+    ASSERT_TRUE(ask(member, "annd-comment 已传达到每个人", "annd_sent").value("ok").toBool());
+    // His detail counts his comment once its figures have come back after the send.
+    const auto commented = [](const QVariantMap& s) { return s.value("counters").toStringList().join(',') == "1,1"; };
+    EXPECT_TRUE(commented(e2e::answerOf(member, "pd-state", "pd_state", commented)));
+
+    // Praises, comments, repliers, voters.
+    const auto cardAfter = [&](DriverProcess& d, const QString& command) {
+        return ask(d, command + " " + ori, "pd_card").value("counters").toStringList().join(',');
+    };
+    EXPECT_EQ(cardAfter(member, "pd-back"), "0,1,1,2");
+    EXPECT_EQ(cardAfter(head, "pd-list 1"), "0,1,1,2");
+
+    QVariantMap detail = ask(head, "pd-open 1 " + ori, "pd_state");
+    EXPECT_EQ(detail.value("counters").toStringList().join(','), "1,1");
+    EXPECT_TRUE(detail.value("texts").toStringList().contains("2人参与,共2票")) << detail.value("texts").toStringList().join('|').toStdString();
+    ask(head, "pd-vote 2 0", "pd_state");
+    detail = e2e::answerOf(head, "pd-state", "pd_state", [](const QVariantMap& s) {
+        return s.value("texts").toStringList().contains("3人参与,共3票");
+    });
+    EXPECT_TRUE(detail.value("texts").toStringList().contains("3人参与,共3票")) << detail.value("texts").toStringList().join('|').toStdString();
+    EXPECT_EQ(cardAfter(head, "pd-back"), "0,1,1,3");
+
+    QString copy;
+    ASSERT_TRUE(head.ask("ann-copies", "ann_copies", [&](const QVariantMap& e) {
+        for (const QVariant& c : e.value("copies").toList())
+            if (c.toMap().value("ori") == ori && c.toMap().value("org") == "1") copy = c.toMap().value("id").toString();
+        return !copy.isEmpty();
+    }));
+    const QStringList rows = ask(head, "rs-stats 1 " + copy, "rs_rows").value("rows").toStringList();
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_TRUE(rows.first().contains("1人回复，1条评论")) << rows.first().toStdString();
+}

@@ -1,6 +1,7 @@
 // Settings across app processes, through the screens: user 2 refuses strangers' messages on
 // the do-not-disturb screen (a new screen shows it, the server holds it), renames himself (user
-// 3's contacts, fetched anew, show the new name), changes his password (a wrong old one
+// 3's contacts, fetched anew, show the new name; user 1's chat with him shows it as soon as the
+// server tells of it, and after user 1's restart; his own page lists his hobbies), changes his password (a wrong old one
 // first; afterwards only the new one logs in), sends feedback of spaces (kept as typed),
 // chooses a skin (still chosen after a restart) and logs out through the confirmation; and with
 // "拒绝接收Pellion电话" switched on, user 3's call to him is answered as do-not-disturb. A
@@ -82,6 +83,43 @@ TEST_F(EndToEndSettingsTest, StrangersRefusedRenamedAndTheOtherSeesTheName) {
     const auto names = e2e::answerOf(*threeAgain, QStringLiteral("settings-friend-names"), QStringLiteral("settings_friends"));
     EXPECT_TRUE(names.value(QStringLiteral("names")).toStringList().contains(QStringLiteral("李新名")))
         << names.value(QStringLiteral("names")).toStringList().join(QLatin1Char(',')).toStdString();
+}
+
+// A new name reaches those who show the person: 2 (李明) renames himself while 1 has their chat
+// open; 1's chat opened again shows the new name, and still does after 1's app starts again.
+// 2's own page lists the hobbies he was given (篮球, 摄影).
+TEST_F(EndToEndSettingsTest, ANewNameReachesTheOtherWindowAlsoAfterItsRestart) {
+    auto first = loggedIn(1);
+    DriverProcess& one = *first;
+    DriverProcess two(homes.path() + QStringLiteral("/user2"));
+    ASSERT_TRUE(two.start(server.httpPort()));
+    two.command(QStringLiteral("settings-install"));
+    ASSERT_TRUE(two.login(e2e::phoneOf(2)));
+    const auto titleOf = [](DriverProcess& d, const QString& expected) {
+        EXPECT_TRUE(d.ask(QStringLiteral("chat-open ") + e2e::uidOf(2), QStringLiteral("chat_opened")));
+        return e2e::answerOf(d, QStringLiteral("chat-report"), QStringLiteral("chat_report"),
+                             [expected](const QVariantMap& e) { return e.value(QStringLiteral("title")) == expected; })
+            .value(QStringLiteral("title"))
+            .toString();
+    };
+    EXPECT_EQ(titleOf(one, QStringLiteral("李明")), QStringLiteral("李明"));
+
+    const auto renamed = e2e::answerOf(two, QStringLiteral("settings-rename 李明明"), QStringLiteral("settings_personal"));
+    EXPECT_EQ(renamed.value(QStringLiteral("nickname")), QStringLiteral("李明明"));
+    EXPECT_TRUE(one.waitFor(QStringLiteral("push"), [](const QVariantMap& e) {
+        return e.value(QStringLiteral("type")) == QLatin1String("notify_user_info");
+    }));
+    EXPECT_EQ(titleOf(one, QStringLiteral("李明明")), QStringLiteral("李明明"));
+
+    one.command(QStringLiteral("quit"));
+    first.reset();
+    DriverProcess again(homes.path() + QStringLiteral("/user1"));
+    ASSERT_TRUE(again.start(server.httpPort()));
+    ASSERT_TRUE(again.login(e2e::phoneOf(1)));
+    EXPECT_EQ(titleOf(again, QStringLiteral("李明明")), QStringLiteral("李明明"));
+
+    const auto page = e2e::answerOf(two, QStringLiteral("settings-personal"), QStringLiteral("settings_personal"));
+    EXPECT_EQ(page.value(QStringLiteral("hobbies")).toString(), QStringLiteral("篮球、摄影"));
 }
 
 TEST_F(EndToEndSettingsTest, PasswordFeedbackSkinAndLogout) {

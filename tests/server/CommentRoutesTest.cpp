@@ -128,6 +128,26 @@ TEST_F(CommentRoutes, OneThreadWithRepliesOrdersAndPraise) {
     EXPECT_EQ(counters.value("theme_comment_number"), 2);
     EXPECT_EQ(counters.value("total_comment_number"), 4);
     EXPECT_EQ(counters.value("reply_user_count"), 3);
+    // Praised by the head: the list and the detail, which the cards and the detail are drawn
+    // from, carry the same counts, and whether the reader praised it.
+    ASSERT_EQ(call(head, "api.orgNoticeHandler.eulogize_to_org_notice", {{"org_notice_id", ann}}).value("code"), 200);
+    for (User* u : {&head, &member}) {
+        QVariantMap listed;
+        for (const QVariant& a : call(*u, "api.noticeBoardHandler.get_org_notice_board_list_by_org_id_40",
+                                      {{"org_id", "1"}, {"page_index", "0"}, {"page_size", "50"}})
+                                     .value("data").toMap().value("org_notice_board_list").toList())
+            if (a.toMap().value("ori_notice_id") == ann || a.toMap().value("org_notice_board_id") == ann) listed = a.toMap();
+        const QVariantMap detail = call(*u, "api.noticeBoardHandler.get_org_notice_board_detail_40",
+                                        {{"org_id", "1"}, {"org_notice_board_id", ann}})
+                                       .value("data").toMap();
+        for (const QVariantMap& a : {listed, detail}) {
+            EXPECT_EQ(a.value("theme_comment_number").toInt(), 2);
+            EXPECT_EQ(a.value("total_comment_number").toInt(), 4);
+            EXPECT_EQ(a.value("reply_user_count").toInt(), 3);
+            EXPECT_EQ(a.value("eulogize_count").toInt(), 1);
+            EXPECT_EQ(a.value("is_my_eulogized").toBool(), u == &head) << u->uid.toStdString();
+        }
+    }
     // The maps name every author.
     const QVariantMap data = call(member, kCmList, {{"user_org_notice_id", ann}, {"timestamp", 0}, {"limit", 10},
                                                   {"org_notice_comment_id", ""}, {"sort_type", "timeasc"}})

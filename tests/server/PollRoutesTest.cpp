@@ -285,7 +285,8 @@ TEST_F(PollRoutes, SignUpsHoldTheirLimitAndRunTheReconfirmation) {
 
 // Others' counts go only to those the detail blocks show them to: under "after answering" a
 // member gets them once he has voted, under "never" only the managers do; his own answers
-// always come back.
+// always come back. The announcement list tells each the same as the detail, of a vote and
+// of a score.
 TEST_F(PollRoutes, OthersCountsFollowTheVisibilityRule) {
     start();
     User head = user(1), east = user(2), member = user(14);
@@ -299,14 +300,29 @@ TEST_F(PollRoutes, OthersCountsFollowTheVisibilityRule) {
                          {{"vote_id", v.value("vote_id")}, {"vote_item_ids", QVariantList{itemOf(v, "vote_item_list", seq).value("id")}},
                           {"is_anonymous", "0"}, {"org_id", "1"}}));
     };
-    const auto seen = [&](User& u, const QVariantMap& v) {  // all votes, the asker's own votes, voters
-        const QVariantMap d = call(u, "api.voteHandler.get_vote_detail", {{"vote_id", v.value("vote_id")}}).value("data").toMap();
+    const auto countsOf = [](const QVariantMap& d) {  // all votes, the asker's own votes, voters
         int votes = 0, mine = 0;
         for (const QVariant& i : d.value("vote_item_list").toList()) {
             votes += i.toMap().value("nanovotcount").toInt();
             mine += i.toMap().value("my_nanovotcount").toInt();
         }
         return std::tuple{votes, mine, d.value("nanovotusercount").toInt()};
+    };
+    // The poll as the organisation's announcement list carries it, for the cards' figures.
+    const auto listed = [&](User& u, const QString& key, const QString& idKey, const QVariant& id) {
+        for (const QVariant& a : call(u, "api.noticeBoardHandler.get_org_notice_board_list_by_org_id_40",
+                                      {{"org_id", "1"}, {"page_index", "0"}, {"page_size", "50"}})
+                                     .value("data").toMap().value("org_notice_board_list").toList()) {
+            const QVariant polls = a.toMap().value(key);
+            for (const QVariant& entry : polls.typeId() == QMetaType::QVariantList ? polls.toList() : QVariantList{polls})
+                if (entry.toMap().value(idKey) == id) return entry.toMap();
+        }
+        return QVariantMap();
+    };
+    const auto seen = [&](User& u, const QVariantMap& v) {
+        const QVariantMap d = call(u, "api.voteHandler.get_vote_detail", {{"vote_id", v.value("vote_id")}}).value("data").toMap();
+        EXPECT_EQ(countsOf(listed(u, "vote_list", "vote_id", v.value("vote_id"))), countsOf(d)) << u.uid.toStdString();
+        return countsOf(d);
     };
 
     const QVariantMap afterVoting = publishVote(1);
@@ -333,11 +349,16 @@ TEST_F(PollRoutes, OthersCountsFollowTheVisibilityRule) {
                             {{"score_id", score.value("score_id")}, {"is_anonymous", "0"}, {"org_id", "1"},
                              {"doscore_list", QVariantList{QVariantMap{{"score_item_id", taste}, {"score_number", 8}}}}})),
                   200);
-    const auto scoreSeen = [&](User& u) {
-        const QVariantMap d = call(u, "api.scoreHandler.get_score_detail", {{"score_id", score.value("score_id")}}).value("data").toMap();
+    const auto scoreCountsOf = [](const QVariantMap& d) {
         const QVariantMap item = itemOf(d, "score_item_list", 1);
         return std::tuple{d.value("totalscoreusercount").toInt(), item.value("totalaveragescore").toString(),
                           item.value("my_score_number").toInt()};
+    };
+    const auto scoreSeen = [&](User& u) {
+        const QVariantMap d = call(u, "api.scoreHandler.get_score_detail", {{"score_id", score.value("score_id")}}).value("data").toMap();
+        EXPECT_EQ(scoreCountsOf(listed(u, "score_detail", "score_id", score.value("score_id"))), scoreCountsOf(d))
+            << u.uid.toStdString();
+        return scoreCountsOf(d);
     };
     EXPECT_EQ(scoreSeen(member), std::tuple(0, QString("0"), 8));
     EXPECT_EQ(scoreSeen(head), std::tuple(2, QString("8.0"), 0));

@@ -16,6 +16,9 @@
 //   activity-say <text...>      types the text into the open chat's bar and presses send
 //   activity-bubbles            what the open chat shows
 //   activity-menu               taps the open chat's menu button
+//   activity-members <title...> the contacts tab put up afresh, its "活动" page chosen in its
+//                               page bar, the activity's section opened by a tap on its header:
+//                               the pages of the tab and the names of the section's rows
 // The tag discussion groups, whose chat the tag map's hot-chat button opens (tagmap-discuss):
 //   discuss-report              the stored general group, its conversation row and messages
 //   discuss-say <text...>       types the text into the open group chat's bar and presses send
@@ -24,9 +27,10 @@
 //                               chat has closed
 // Events: activity_picked {ok, names}, activity_alerts {alerts: [{message, buttons}]}, activity_state {activities: [{id,
 // title}], rows: [{id, content, deleted}], messages: {id: [texts]}}, activity_chat {ok, title},
-// activity_bubbles {open, texts}, discuss_state {group, tags, rows: [{id, content}], messages},
+// activity_bubbles {open, texts}, activity_members {pages, names}, discuss_state {group, tags, rows: [{id, content}], messages},
 // discuss_bubbles {open, texts}, discuss_left {ok, top}, error.
 #include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 
 #include "features/Activity/ActivityAddViewController.h"
@@ -41,6 +45,9 @@
 #include "features/Discussion/Logic/DiscussionManager.h"
 #include "features/Chat/MsgBubbleData.h"
 #include "features/Chat/MsgBubbleTableView.h"
+#include "features/Contacts/ContactActivity_View.h"
+#include "features/Contacts/ContactCells.h"
+#include "features/Contacts/Contact_VC.h"
 #include "features/Conversation/ConversationRows.h"
 #include "features/Home/Conversation_VC.h"
 #include "stores/CD_Activity.h"
@@ -363,6 +370,32 @@ const e2e::DriverCommand activityMenuCommand(QStringLiteral("activity-menu"), QS
                                                   if (!menu) return emitError(QStringLiteral("no activity chat open"));
                                                   e2e::tapShown(menu);
                                               });
+
+const e2e::DriverCommand activityMembersCommand(
+    QStringLiteral("activity-members"), QStringLiteral("activity-members <title...>"), [](const QString& line) {
+        platform::NavigationController& nav = e2e::screenNavigation();
+        nav.popToRootViewController(false);
+        auto* tab = new Contact_VC;
+        nav.pushViewController(tab, false);
+        nav.finishTransition();
+        const QStringList pages = tab->itemTitles();
+        const int page = int(pages.indexOf(Contact_VC::kActivityTitle));
+        if (page >= 0 && tab->pageBar()) tab->pageBar()->selectItemWithIndex(page, false, true);
+        QApplication::processEvents();
+        ContactActivity_View* activities = tab->activityView();
+        QStringList names;
+        if (page >= 0 && activities && activities->tableView()) {
+            const QString title = e2e::rest(line, 1);
+            for (ContactHeaderView* header : activities->headerViews()) {
+                auto* h = qobject_cast<ContactHView_Activity*>(header);
+                if (h && h->activity() && h->activity()->title() == title && !h->opened()) e2e::tapShown(h);
+            }
+            QApplication::processEvents();
+            for (ContactCell_Activity* cell : activities->tableView()->findChildren<ContactCell_Activity*>())
+                if (cell->isVisibleTo(activities->tableView())) names << cell->fullName();
+        }
+        emitEvent(QStringLiteral("activity_members"), {{QStringLiteral("pages"), pages}, {QStringLiteral("names"), names}});
+    });
 
 const e2e::DriverCommand discussReportCommand(QStringLiteral("discuss-report"), QStringLiteral("discuss-report"),
                                               [](const QString&) { discussDriverReport(); });

@@ -8,7 +8,7 @@
 //   chat-report            reports what the chat shows now (after the commands before it)
 // Events: chat_opened; bubbles (whenever what the chat shows changed: its rows in table order
 // with id, text, state, mine, y on screen (-1 when off screen) and failed_button; the section
-// titles; the header's text); chat_report (the same, when asked); error.
+// titles; the header's text; the title the bar shows); chat_report (the same, when asked); error.
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtWidgets/QLabel>
@@ -173,7 +173,8 @@ private:
                 {QStringLiteral("rows"), rows},
                 {QStringLiteral("count"), int(rows.size())},
                 {QStringLiteral("sections"), sections},
-                {QStringLiteral("header"), header ? header->stateLabel()->text() : QString()}};
+                {QStringLiteral("header"), header ? header->stateLabel()->text() : QString()},
+                {QStringLiteral("title"), nav_->navigationBar()->titleLabel()->text()}};
     }
 
     void reportChanges() {

@@ -12,9 +12,17 @@
 //                            the counts
 //   pd-signup                clicks the sign-up block's button; "pd_state" once it has changed
 //   pd-state                 one "pd_state" event now
+//   pd-list <org> <ori>      opens the organisation chat's announcement page as pd-open does;
+//                            once the card shows and no page of the server is awaited: one
+//                            "pd_card" event
+//   pd-back <ori>            taps the detail's back button; once the announcement page has its
+//                            card and no page of the server is awaited: one "pd_card" event
 // "pd_state": screen ("detail" or "none"), block ("vote", "score", "signup" or ""), button (the
 // block's submit title), lines (the vote rows' count lines), texts (every text shown on the
-// detail, top to bottom), comments_answered (the comment list shows its rows or its notice).
+// detail, top to bottom), comments_answered (the comment list shows its rows or its notice),
+// counters (the counts beside the detail's time, left to right: comments, repliers).
+// "pd_card": shown, counters (the card's counts left to right: praises, comments, repliers,
+// then voters, sign-ups or scorers when their results show).
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
@@ -24,6 +32,8 @@
 
 #include "foundation/ChatHandlerHooks.h"
 #include "features/Announcement/AnnListCellView.h"
+#include "features/Announcement/AnnmentDetail_TitleView.h"
+#include "features/Announcement/AnnouncementListLoader.h"
 #include "features/Announcement/AnnouncementComment_Cell.h"
 #include "features/Announcement/AnnouncementDetail_VC.h"
 #include "features/Announcement/AnnouncementListScreens.h"
@@ -116,6 +126,17 @@ bool pdBlockBuilt(AnnouncementDetail_VC* detail) {
     }
 }
 
+// The counts drawn under `root` (the labels the card and the detail name "counter"), left to
+// right.
+QStringList pdCounters(QWidget* root) {
+    QList<QLabel*> counters = root->findChildren<QLabel*>(QStringLiteral("counter"));
+    std::stable_sort(counters.begin(), counters.end(), [](QLabel* a, QLabel* b) { return a->x() < b->x(); });
+    QStringList drawn;
+    for (QLabel* c : counters)
+        if (c->isVisibleTo(root)) drawn << c->text();
+    return drawn;
+}
+
 QVariantMap pdState() {
     QVariantMap state{{QStringLiteral("screen"), QStringLiteral("none")}};
     AnnouncementDetail_VC* detail = pdDetail();
@@ -123,6 +144,8 @@ QVariantMap pdState() {
     state.insert(QStringLiteral("screen"), QStringLiteral("detail"));
     state.insert(QStringLiteral("texts"), pdTexts(detail->view()));
     state.insert(QStringLiteral("comments_answered"), pdCommentsAnswered(detail));
+    if (auto* title = pdShown<AnnmentDetail_TitleView>(detail->tableView()))
+        state.insert(QStringLiteral("counters"), pdCounters(title));
     QWidget* table = detail->tableView();
     if (auto* vote = pdShown<AnnmentDetail_VoteView>(table)) {
         QVariantList lines;
@@ -155,14 +178,45 @@ AnnouncementList_Cell* pdCard(const QPointer<OrganizationChat_VC>& chat, const Q
     return nullptr;
 }
 
-const e2e::DriverCommand kPdOpen(QStringLiteral("pd-open"), QStringLiteral("pd-open <org> <ori>"), [](const QString& line) {
+OrganizationChat_VC* pdChat() { return qobject_cast<OrganizationChat_VC*>(pdNav().topViewController()); }
+
+AnnouncementList_View* pdPage(OrganizationChat_VC* chat) {
+    return chat ? qobject_cast<AnnouncementList_View*>(chat->viewAnn()) : nullptr;
+}
+
+void pdCardReport(const QString& ori) {
+    AnnouncementList_Cell* card = pdCard(pdChat(), ori);
+    emitEvent(QStringLiteral("pd_card"), {{QStringLiteral("shown"), card != nullptr},
+                                          {QStringLiteral("counters"), card ? pdCounters(card) : QStringList()}});
+}
+
+// Runs `then` once the announcement page in front shows the card and awaits no page of the
+// server (with false after 15 s).
+void pdWhenCardSettled(const QString& ori, std::function<void(bool)> then) {
+    e2e::whenReady(
+        [ori] {
+            OrganizationChat_VC* chat = pdChat();
+            AnnouncementList_View* page = pdPage(chat);
+            return page && !page->loader()->waitingForServer() && pdCard(chat, ori) != nullptr;
+        },
+        std::move(then));
+}
+
+// The organisation chat from its entry point with its announcement page selected.
+bool pdOpenPage(const QString& org) {
     platform::NavigationController& nav = pdNav();
     nav.popToRootViewController(false);
-    ChatHandlerHooks::current().gotoOrgChatVC(e2e::word(line, 1));
+    ChatHandlerHooks::current().gotoOrgChatVC(org);
     nav.finishTransition();
-    QPointer<OrganizationChat_VC> chat(qobject_cast<OrganizationChat_VC*>(nav.topViewController()));
-    if (!chat) return pdReport(QStringLiteral("chat"));
+    OrganizationChat_VC* chat = pdChat();
+    if (!chat) return false;
     if (platform::Control* tab = chat->pageBar()->buttonAt(1)) testsupport::tap(tab);
+    return true;
+}
+
+const e2e::DriverCommand kPdOpen(QStringLiteral("pd-open"), QStringLiteral("pd-open <org> <ori>"), [](const QString& line) {
+    if (!pdOpenPage(e2e::word(line, 1))) return pdReport(QStringLiteral("chat"));
+    QPointer<OrganizationChat_VC> chat(pdChat());
     const QString ori = e2e::word(line, 2);
     e2e::whenReady([chat, ori] { return pdCard(chat, ori) != nullptr; },
            [chat, ori](bool found) {
@@ -182,6 +236,23 @@ const e2e::DriverCommand kPdOpen(QStringLiteral("pd-open"), QStringLiteral("pd-o
                                         : !pdBlockBuilt(detail) ? QStringLiteral("block") : QStringLiteral("comments"));
                    });
            });
+});
+
+const e2e::DriverCommand kPdList(QStringLiteral("pd-list"), QStringLiteral("pd-list <org> <ori>"), [](const QString& line) {
+    if (!pdOpenPage(e2e::word(line, 1))) return e2e::emitError(QStringLiteral("no organisation chat"));
+    const QString ori = e2e::word(line, 2);
+    pdWhenCardSettled(ori, [ori](bool) { pdCardReport(ori); });
+});
+
+const e2e::DriverCommand kPdBack(QStringLiteral("pd-back"), QStringLiteral("pd-back <ori>"), [](const QString& line) {
+    AnnouncementDetail_VC* detail = pdDetail();
+    if (!detail) return e2e::emitError(QStringLiteral("no detail screen"));
+    if (!e2e::tapShown(detail->navigationItem()->leftItem())) return;
+    pdNav().finishTransition();
+    // The list redraws what the detail changed in a turn of the event loop after the back tap.
+    QApplication::processEvents();
+    const QString ori = e2e::word(line, 1);
+    pdWhenCardSettled(ori, [ori](bool) { pdCardReport(ori); });
 });
 
 const e2e::DriverCommand kPdVote(QStringLiteral("pd-vote"), QStringLiteral("pd-vote <row> <0|1>"), [](const QString& line) {

@@ -5,6 +5,9 @@
 //   settings-disturb-tap <row>        taps the switch of that row (0 to 4) on the screen shown
 //   settings-rename <name>            "更多", "个人设置", "昵称", the name typed, done; back on the
 //                                     settings once the server stored it
+//   settings-install                  before the login: the tag lists the login brings are
+//                                     stored, as the app's start sets up
+//   settings-personal                 "更多", "个人设置": the nickname and the hobby row's text
 //   settings-password <old> <new>     "更多", "个人设置", "修改密码", the three fields typed, done
 //   settings-avatar <path>            "更多", "个人设置", the avatar tapped, the menu's album item
 //                                     and that file chosen in the dialog; once the server stored it
@@ -14,8 +17,9 @@
 //   settings-logout                   "更多", "注销", "确定" (the login screen under the tabs, as
 //                                     in the app)
 //   settings-friend-names             the contacts tab's friend rows, every group opened
-// Events: settings_disturb {rows: [{title, on}]}; settings_personal {nickname}; settings_avatar
-// {menu, stored, shown} (the source menu's title, the stored and the shown address); settings_password
+// Events: settings_disturb {rows: [{title, on}]}; settings_personal {nickname, hobbies (only for
+// settings-personal)}; settings_avatar {menu, stored, shown} (the source menu's title, the stored and
+// the shown address); settings_password
 // {top, toasts}; settings_feedback {top}; settings_skin {style, name, marked}; settings_logout {top,
 // logged_in}; settings_friends {names}.
 #include <QtCore/QPointer>
@@ -42,6 +46,8 @@
 #include "features/Setting/InputViewController.h"
 #include "features/Setting/ModifyPassword_ViewController.h"
 #include "features/Setting/PersonalSetting_VC.h"
+#include "features/Tag/Logic/TagHooks.h"
+#include "features/Tag/PersonalSetting_TagCell.h"
 #include "stores/CD_User.h"
 #include "stores/CD_UserManager.h"
 #include "TestHelpers.h"
@@ -194,6 +200,20 @@ const e2e::DriverCommand settingsAvatar(QStringLiteral("settings-avatar"), QStri
                                {QStringLiteral("shown"), personal->avatarView()->avatarPath()}});
                 });
         });
+});
+
+const e2e::DriverCommand settingsInstall(QStringLiteral("settings-install"), QStringLiteral("settings-install"),
+                                         [](const QString&) { TagHooks::install(); });
+
+const e2e::DriverCommand settingsPersonal(QStringLiteral("settings-personal"), QStringLiteral("settings-personal"),
+                                          [](const QString&) {
+    if (!settingsOpenEntry(Gengduo_VC::kPersonalTitle)) return;
+    auto* personal = settingsTop<PersonalSetting_VC>();
+    if (!personal) return e2e::emitError(QStringLiteral("no personal settings"));
+    auto* tags = personal->view()->findChild<PersonalSetting_TagCell*>();
+    emitEvent(QStringLiteral("settings_personal"),
+              {{QStringLiteral("nickname"), personal->descriptionOf(PersonalSetting_VC::kNicknameTitle)},
+               {QStringLiteral("hobbies"), tags && tags->tagsLbl() ? tags->tagsLbl()->text() : QString()}});
 });
 
 const e2e::DriverCommand settingsPassword(QStringLiteral("settings-password"), QStringLiteral("settings-password <old> <new>"),
