@@ -101,6 +101,9 @@ TEST_F(SipTest, TheCoreFileKeepsOnlyTheHa1AndOnlyForItsOwner) {
     }
     EXPECT_TRUE(strays.isEmpty()) << strays.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(QFileInfo::exists(platform::Paths::documents() + QStringLiteral("/.linphonerc")));
+    // ... and in the documents folder, not beside it under a name glued to the folder's.
+    const QStringList beside = QDir(platform::Paths::root()).entryList({QStringLiteral("Documents?*")}, QDir::AllEntries | QDir::Hidden);
+    EXPECT_TRUE(beside.isEmpty()) << beside.join(QLatin1Char(' ')).toStdString();
 }
 
 // The core rings, rings back and plays hold from the app's own sound files: the machine has none
