@@ -19,6 +19,8 @@ PACKAGES=(
   libzxing-dev qtkeychain-qt6-dev libxlsxwriter-dev
   # the SIP registrar of the demo and the end-to-end tests (started by run.sh and the tests)
   kamailio
+  # the silent sound server run.sh starts for calls on a machine that runs none
+  pulseaudio pulseaudio-utils
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev sip-tester xvfb xauth python3-openpyxl
   # fonts

@@ -21,6 +21,9 @@ SIP_DIR="$SERVER_DATA/sip"
 SIP_PID_FILE="$SERVER_DATA/kamailio.pid"
 SIP_LOG="$SERVER_DATA/kamailio.log"
 SIP_CFG="$ROOT/resources/sip/kamailio.cfg"
+# The silent sound server for machines that have none (see pellion_sound_server).
+SOUND_DIR="$SERVER_DATA/sound"
+SOUND_PID_FILE="$SERVER_DATA/sound.pid"
 
 pellion_sip_program() { command -v kamailio 2>/dev/null || { [ -x /usr/sbin/kamailio ] && echo /usr/sbin/kamailio; }; }
 
@@ -78,6 +81,43 @@ pellion_sip_start() {
 # Stops the registrar run.sh started: SIGTERM to its main process ends all of them.
 pellion_sip_stop() { pellion_stop_own "$SIP_PID_FILE" kamailio "SIP registrar"; }
 
+# A call needs a sound device: the SIP core rings on it, records the voice from it and plays the
+# other side's on it. The windows use the sound server of the user's session when one answers;
+# otherwise one silent PulseAudio server (a null sink and a null source: nothing is heard and
+# nothing recorded, but calls ring, connect and run) is started for them in $SOUND_DIR, and
+# stopped with the local server. The windows find it through PULSE_SERVER.
+pellion_sound_answers() { pactl info >/dev/null 2>&1; }
+pellion_sound_start() {
+  pellion_own_pid "$SOUND_PID_FILE" pulseaudio >/dev/null && return 0
+  mkdir -p "$SOUND_DIR"
+  chmod 700 "$SOUND_DIR"
+  rm -f "$SOUND_DIR/native"
+  # The socket's folder is the user's alone, so the socket needs no cookie.
+  PULSE_RUNTIME_PATH="$SOUND_DIR" PULSE_STATE_PATH="$SOUND_DIR" \
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disable-shm=yes \
+    --load="module-native-protocol-unix socket=$SOUND_DIR/native auth-anonymous=1" \
+    --load="module-null-sink sink_name=pellion_silent" \
+    --load="module-null-source source_name=pellion_silent_input" \
+    >"$SOUND_DIR/pulseaudio.log" 2>&1 9>&- &
+  echo "$!" >"$SOUND_PID_FILE"
+  for _ in $(seq 50); do pellion_sound_answers && break; sleep 0.1; done
+  if pellion_sound_answers; then
+    echo "sound server: none was running; a silent one started for calls, pid $!, $PULSE_SERVER"
+  else
+    echo "sound server: the silent one did not start (log $SOUND_DIR/pulseaudio.log): calls ring silently and send no voice"
+  fi
+}
+pellion_sound_stop() { pellion_stop_own "$SOUND_PID_FILE" pulseaudio "sound server"; }
+pellion_sound_server() {
+  pellion_sound_answers && return 0
+  if ! command -v pulseaudio >/dev/null 2>&1 || ! command -v pactl >/dev/null 2>&1; then
+    echo "run.sh: no sound server runs and PulseAudio is not installed (scripts/install-deps.sh): calls cannot ring or carry voice"
+    return 0
+  fi
+  export PULSE_SERVER="unix:$SOUND_DIR/native"
+  pellion_sound_answers || pellion_server_locked pellion_sound_start
+}
+
 # Under the lock: starts the server unless one answers, and registers the window $1.
 pellion_server_join() {
   if ! pellion_server_answers; then
@@ -109,6 +149,7 @@ pellion_server_join() {
 pellion_server_stop_own() {
   pellion_stop_own "$SERVER_PID_FILE" pellion-server "local server"
   pellion_sip_stop
+  pellion_sound_stop
 }
 
 # Under the lock: the window $1 leaves (with any window whose run.sh is gone); the last one

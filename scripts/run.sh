@@ -50,6 +50,8 @@ fi
 
 # Programs the app talks to locally start here, before the app.
 if pellion_has_target pellion-server; then pellion_server_open_window; fi
+# Calls need a sound device: a silent sound server when the machine runs none.
+pellion_sound_server
 pellion_window_home "$window"
 if [ -n "${PELLION_POSITION:-}" ]; then
   echo "run.sh: this window stands at $PELLION_POSITION (PELLION_POSITION; set it empty for the desktop's location service)"

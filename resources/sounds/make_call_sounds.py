@@ -1,12 +1,19 @@
 #!/usr/bin/env python3
-"""Writes the seven short sounds of the in-app call screen, one WAV each:
-cantconnect, noDisturbing, busy, iOSBackground, nobodyAnswer (the failure and waiting tones
-that end or hold a call), isBeConnecting and iOSWaiting (the connecting and waiting tones).
+"""Writes the short sounds of calls, one WAV each.
 
-Made from sine waves so that the app ships no recorded sound. Run from this folder:
-    python3 make_call_sounds.py
+Into this folder, the seven of the in-app call screen: cantconnect, noDisturbing, busy,
+iOSBackground, nobodyAnswer (the failure and waiting tones that end or hold a call),
+isBeConnecting and iOSWaiting (the connecting and waiting tones).
+
+Into ../sip, the three the SIP core plays itself: ring (a called phone rings), ringback (the
+caller hears the other side ring) and hold (a call put on hold hears it). The core has no
+sounds of its own on the machine; it is pointed at these.
+
+Made from sine waves so that the app ships no recorded sound. Run from anywhere:
+    python3 resources/sounds/make_call_sounds.py
 """
 import math
+import os
 import struct
 import wave
 
@@ -24,6 +31,13 @@ SOUNDS = {
     "iOSWaiting": [(440, 0.8), (0, 2.0)],
 }
 
+# The SIP core loops each of these while it plays: the pauses are part of the pattern.
+SIP_SOUNDS = {
+    "ring": [(784, 0.1), (659, 0.1)] * 5 + [(0, 0.4)] + [(784, 0.1), (659, 0.1)] * 5 + [(0, 1.6)],
+    "ringback": [(425, 1.0), (0, 3.0)],
+    "hold": [(523, 0.3), (659, 0.3), (784, 0.3), (659, 0.3), (0, 0.8)],
+}
+
 
 def samples(parts):
     for freq, seconds in parts:
@@ -37,13 +51,20 @@ def samples(parts):
             yield VOLUME * edge * math.sin(2 * math.pi * freq * i / RATE)
 
 
+def write(path, parts):
+    with wave.open(path, "wb") as out:
+        out.setnchannels(1)
+        out.setsampwidth(2)
+        out.setframerate(RATE)
+        out.writeframes(b"".join(struct.pack("<h", int(s * 32767)) for s in samples(parts)))
+
+
 def main():
+    here = os.path.dirname(os.path.abspath(__file__))
     for name, parts in SOUNDS.items():
-        with wave.open(name + ".wav", "wb") as out:
-            out.setnchannels(1)
-            out.setsampwidth(2)
-            out.setframerate(RATE)
-            out.writeframes(b"".join(struct.pack("<h", int(s * 32767)) for s in samples(parts)))
+        write(os.path.join(here, name + ".wav"), parts)
+    for name, parts in SIP_SOUNDS.items():
+        write(os.path.join(here, "..", "sip", name + ".wav"), parts)
 
 
 if __name__ == "__main__":

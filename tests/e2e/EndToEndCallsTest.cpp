@@ -6,9 +6,14 @@
 // stands for what two apps cannot show: a SIP phone other than the app, signed in at the
 // registrar as a user, is turned away as busy without an alert; one that calls a caller during
 // the set-up, or is left ringing during a call, leaves that call its state (a third caller
-// still meets busy). A callee who never answers
-// ends the caller's screen after the connection wait.
+// still meets busy); one that calls a signed-in user outside any call is turned away busy too.
+// A callee who never answers ends the caller's screen after the connection wait. Both cores
+// start at the sign-in: the first call loads and registers nothing, and the registrar's log
+// follows it.
 #include <QtCore/QCryptographicHash>
+#include <QtCore/QElapsedTimer>
+
+#include <cstdio>
 
 #include "E2eFixture.h"
 #include "SippProcess.h"
@@ -64,6 +69,15 @@ protected:
         return users;
     }
     static bool watching(DriverProcess& d) { return bool(d.ask(QStringLiteral("call-watch"), QStringLiteral("call_watching"))); }
+    // A SIP phone that is not the app, signed in at the registrar with demo user `from`'s
+    // credentials (the registrar's password is the login hash), runs the scenario against `to`.
+    bool startForeignPhone(testsupport::SippProcess& phone, const char* scenario, int from, int to) {
+        const QString loginHash =
+            QString::fromLatin1(QCryptographicHash::hash(QByteArrayLiteral("123456"), QCryptographicHash::Sha1).toHex());
+        phone.signInAs(e2e::uidOf(from), loginHash);
+        return phone.startClient(QLatin1String(scenario), registrar.hostPort(),
+                                 {QStringLiteral("user"), e2e::uidOf(from), QStringLiteral("callee"), e2e::uidOf(to)});
+    }
 };
 
 TEST_F(EndToEndCallsTest, ACallFromTheChatIsAnsweredThroughTheAlertAndEndsOnBothScreens) {
@@ -115,6 +129,43 @@ TEST_F(EndToEndCallsTest, ACallFromTheChatIsAnsweredThroughTheAlertAndEndsOnBoth
     }
 }
 
+TEST_F(EndToEndCallsTest, TheFirstCallFindsBothCoresRegisteredAtTheSignInAndTheRegistrarLogsIt) {
+    auto users = twoWatching();
+    DriverProcess& one = *users[0];
+    DriverProcess& two = *users[1];
+    const auto registrations = [this](const char* uid) {
+        return int(registrar.output().count(QStringLiteral("REGISTER %1 from ").arg(QLatin1String(uid))));
+    };
+    // Signed in, neither has called: both are registered already.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return registrations("1001") > 0 && registrations("1002") > 0; }, kCallWaitMs))
+        << registrar.output().toStdString();
+    const int before1 = registrations("1001"), before2 = registrations("1002");
+
+    QElapsedTimer sinceTap;
+    sinceTap.start();
+    one.command(QStringLiteral("call-chat 1002"));
+    ASSERT_TRUE(two.waitFor(QStringLiteral("call_alert"), alertNaming(QStringLiteral("王建国")), kCallWaitMs))
+        << shown(one).toStdString() << " / " << shown(two).toStdString();
+    const qint64 ringMs = sinceTap.elapsed();
+    RecordProperty("tap_to_ring_ms", int(ringMs));
+    std::printf("first call: the other window rang %lld ms after the tap\n", static_cast<long long>(ringMs));
+    // The call neither started nor registered a core.
+    EXPECT_EQ(registrations("1001"), before1);
+    EXPECT_EQ(registrations("1002"), before2);
+
+    two.command(QStringLiteral("call-answer 接受"));
+    ASSERT_TRUE(one.waitFor(QStringLiteral("call_screen"), screenStatus(QStringLiteral("通话中...")), kCallWaitMs))
+        << shown(one).toStdString();
+    one.command(QStringLiteral("call-hangup"));
+    ASSERT_TRUE(two.waitFor(QStringLiteral("call_screen"), screenStatus(QStringLiteral("通话结束!")), kCallWaitMs))
+        << shown(two).toStdString();
+    // The registrar's log: the call, how the callee answered it, and its hang-up.
+    const QString log = registrar.output();
+    for (const char* line : {"INVITE 1001 -> 1002 (call ", "INVITE 1001 -> 1002: 180 ", "INVITE 1001 -> 1002: 200 ",
+                             "BYE 1001 -> 1002 (call "})
+        EXPECT_TRUE(log.contains(QLatin1String(line))) << line << "\n" << log.toStdString();
+}
+
 TEST_F(EndToEndCallsTest, ACalleeInAPhoneCallEndsTheCallWithoutAnAlert) {
     auto users = twoWatching();
     DriverProcess& one = *users[0];
@@ -163,8 +214,7 @@ TEST_F(EndToEndCallsTest, AnAppStartedAgainAfterACrashIsRungThroughItsAlert) {
 }
 
 TEST_F(EndToEndCallsTest, AForeignSipPhoneRingingAWaitingCalleeIsTurnedAwayBusyWithoutAnAlert) {
-    // The app is at the registrar only while a call is being set up: 1 calls 2, and 2's alert
-    // names 1 while 2 waits for his call.
+    // 1 calls 2, and 2's alert names 1 while 2 waits for his call.
     auto users = twoWatching();
     DriverProcess& one = *users[0];
     DriverProcess& two = *users[1];
@@ -174,12 +224,8 @@ TEST_F(EndToEndCallsTest, AForeignSipPhoneRingingAWaitingCalleeIsTurnedAwayBusyW
 
     // A SIP phone that is not the app, signed in with user 3's credentials (the registrar's
     // password is the login hash), calls 2 through the registrar in that moment.
-    const QString loginHash =
-        QString::fromLatin1(QCryptographicHash::hash(QByteArrayLiteral("123456"), QCryptographicHash::Sha1).toHex());
     testsupport::SippProcess phone;
-    phone.signInAs(e2e::uidOf(3), loginHash);
-    ASSERT_TRUE(phone.startClient(QStringLiteral("foreign_caller.xml"), registrar.hostPort(),
-                                  {QStringLiteral("user"), e2e::uidOf(3), QStringLiteral("callee"), e2e::uidOf(2)}));
+    ASSERT_TRUE(startForeignPhone(phone, "foreign_caller.xml", 3, 2));
     ASSERT_EQ(phone.waitForExit(kCallWaitMs), 0) << phone.output().toStdString() << phone.messages().toStdString();
     EXPECT_TRUE(phone.messages().contains(QStringLiteral("SIP/2.0 486")));
 
@@ -206,6 +252,22 @@ TEST_F(EndToEndCallsTest, AForeignSipPhoneRingingAWaitingCalleeIsTurnedAwayBusyW
     EXPECT_EQ(rows.first().toMap().value(QStringLiteral("type")).toInt(), 2);
 }
 
+TEST_F(EndToEndCallsTest, AForeignSipPhoneCallingASignedInUserOutsideACallIsTurnedAwayBusyWithoutAnAlert) {
+    // 2 is signed in, so registered, and nobody is calling him through the app.
+    auto users = twoWatching();
+    DriverProcess& two = *users[1];
+    ASSERT_TRUE(testsupport::waitUntil([&] { return registrar.output().contains(QLatin1String("REGISTER 1002 from ")); },
+                                       kCallWaitMs))
+        << registrar.output().toStdString();
+    testsupport::SippProcess phone;
+    ASSERT_TRUE(startForeignPhone(phone, "foreign_caller.xml", 3, 2));
+    ASSERT_EQ(phone.waitForExit(kCallWaitMs), 0) << phone.output().toStdString() << phone.messages().toStdString();
+    EXPECT_TRUE(phone.messages().contains(QStringLiteral("SIP/2.0 486")));
+    EXPECT_EQ(two.count(QStringLiteral("call_alert"), [](const QVariantMap& e) {
+        return !e.value(QStringLiteral("text")).toString().isEmpty();
+    }), 0) << shown(two).toStdString();
+}
+
 TEST_F(EndToEndCallsTest, AForeignSipPhoneRingingACallerDuringTheSetUpLeavesHisCallItsState) {
     auto users = loggedInTogether({1, 2, 3});
     for (const auto& d : users) ASSERT_TRUE(watching(*d));
@@ -221,12 +283,8 @@ TEST_F(EndToEndCallsTest, AForeignSipPhoneRingingACallerDuringTheSetUpLeavesHisC
 
     // A SIP phone that is not the app (user 4's credentials) calls 1 in that moment: his core
     // saw that call come and end.
-    const QString loginHash =
-        QString::fromLatin1(QCryptographicHash::hash(QByteArrayLiteral("123456"), QCryptographicHash::Sha1).toHex());
     testsupport::SippProcess phone;
-    phone.signInAs(e2e::uidOf(4), loginHash);
-    ASSERT_TRUE(phone.startClient(QStringLiteral("foreign_caller.xml"), registrar.hostPort(),
-                                  {QStringLiteral("user"), e2e::uidOf(4), QStringLiteral("callee"), e2e::uidOf(1)}));
+    ASSERT_TRUE(startForeignPhone(phone, "foreign_caller.xml", 4, 1));
     ASSERT_EQ(phone.waitForExit(kCallWaitMs), 0) << phone.output().toStdString() << phone.messages().toStdString();
     ASSERT_TRUE(one.waitFor(QStringLiteral("call_sip"), sipState(LinphoneManager::CallEnd), kCallWaitMs))
         << shown(one).toStdString();
@@ -258,12 +316,8 @@ TEST_F(EndToEndCallsTest, AForeignSipPhoneLeftRingingDuringACallLeavesTheCallIts
 
     // A SIP phone that is not the app (user 4's credentials) rings 2 during the call and gives
     // up after two seconds: 2's core saw that call come and end.
-    const QString loginHash =
-        QString::fromLatin1(QCryptographicHash::hash(QByteArrayLiteral("123456"), QCryptographicHash::Sha1).toHex());
     testsupport::SippProcess phone;
-    phone.signInAs(e2e::uidOf(4), loginHash);
-    ASSERT_TRUE(phone.startClient(QStringLiteral("foreign_ringing.xml"), registrar.hostPort(),
-                                  {QStringLiteral("user"), e2e::uidOf(4), QStringLiteral("callee"), e2e::uidOf(2)}));
+    ASSERT_TRUE(startForeignPhone(phone, "foreign_ringing.xml", 4, 2));
     ASSERT_EQ(phone.waitForExit(kCallWaitMs), 0) << phone.output().toStdString() << phone.messages().toStdString();
     ASSERT_TRUE(two.waitFor(QStringLiteral("call_sip"), sipState(LinphoneManager::CallEnd), kCallWaitMs));
 

@@ -29,6 +29,7 @@
 #include "client/GetData/GetDataHooks.h"
 #include "client/GetData/GetDataPanel.h"
 #include "client/GetData/PNServerHelper.h"
+#include "client/Linphone/CallEngine.h"
 #include "foundation/RtData.h"
 #include "foundation/Keychain.h"
 #include "foundation/UserDefaults.h"
@@ -101,9 +102,33 @@ QVariantMap contactsData() {
     };
 }
 
+// The SIP core as the session asks for it: what was asked, in order.
+class RecordingCallEngine : public CallEngine {
+public:
+    QStringList log;
+    bool ready = false;
+    bool isReady() const override { return ready; }
+    void start(const QString& uid, const QString& host, int port, const QString& hash) override {
+        log << QStringLiteral("start:%1@%2:%3:%4").arg(uid, host).arg(port).arg(hash);
+        ready = true;
+    }
+    void syncAccount(const QString& uid, const QString&, int, const QString&) override { log << "sync:" + uid; }
+    void clearAccount() override { log << "clear"; }
+    void destroy() override { log << "destroy"; }
+    void call(const QString& uid) override { log << "call:" + uid; }
+    QString remoteUserOf(const QVariantMap&) const override { return {}; }
+    void declineBusy(const QVariantMap&) override {}
+    bool hasCurrentCall() const override { return false; }
+    void terminateCurrentCall() override {}
+    void acceptIncomingCall() override {}
+    void setMicrophoneMuted(bool) override {}
+    void setSpeakerEnabled(bool) override {}
+};
+
 class LoginChainTest : public ::testing::Test {
 protected:
     TestServer server;
+    RecordingCallEngine sip;
     testsupport::VirtualClock clock;
     GetData& session = GetData::data();
     QStringList shown;  // "alert:…", "toast:…", "rtdata:code"
@@ -113,6 +138,7 @@ protected:
     std::unique_ptr<platform::NavigationController> nav;
 
     void SetUp() override {
+        CallEngine::setForTesting(&sip);
         qputenv(PNServerHelper::kServerEnv, server.bootstrapUrl().toUtf8());
         PNServerHelper::shared().setServerType(PNServerHelper::Production);
         nav = std::make_unique<platform::NavigationController>(new Login_VC);
@@ -160,6 +186,7 @@ protected:
     }
 
     void TearDown() override {
+        CallEngine::setForTesting(nullptr);
         session.setVelaroInstance(nullptr);
         testsupport::spin(20);
         platform::store::ObjectStore::cleanUp();
@@ -293,6 +320,32 @@ TEST_F(LoginChainTest, FullChainSendsEachFrameInOrderAndStoresTheSession) {
     ASSERT_TRUE(server.waitForFrame(GetData::kOnlineRoute));
     EXPECT_TRUE(server.frames(GetData::kContactsRoute).isEmpty());
     EXPECT_TRUE(waitUntil([this] { return session.isLogined(); }));
+}
+
+// Signed in, the user's SIP core is started with his account before he calls anyone, so that
+// his first call (or the first call to him) does not wait for it; without a SIP host there is
+// no core to start.
+TEST_F(LoginChainTest, TheSignInStartsTheSipCoreWithTheUsersAccountBeforeAnyCall) {
+    for (const QString& host : {QStringLiteral("sip.local"), QString()}) {
+        SCOPED_TRACE(host.toStdString());
+        QVariantMap reply = loginData(kUid);
+        reply.insert("sip_host", host);
+        server.onHttp(GetData::kLoginSafeRoute, QVariant(ok(reply)));
+        sip.log.clear();
+        // The chain's last step, after the online users, ends with the conversation list's reload.
+        server.clearFrames();
+        bool ended = false;
+        platform::NotificationCenter::defaultCenter().addObserver(
+            &ended, QStringLiteral("kNotificationConversationReload"), [this, &ended](const platform::Notification&) {
+                if (!server.frames(GetData::kOnlineRoute).isEmpty()) ended = true;
+            });
+        login();
+        const bool done = waitUntil([&] { return ended; });
+        platform::NotificationCenter::defaultCenter().removeObserver(&ended);
+        ASSERT_TRUE(done) << shown.join(", ").toStdString();
+        EXPECT_EQ(sip.log.join(QLatin1Char(' ')),
+                  host.isEmpty() ? QString() : QStringLiteral("start:1001@sip.local:5060:") + sha1(kTypedPassword));
+    }
 }
 
 TEST_F(LoginChainTest, StoredSyncTagFetchesThePushBox) {

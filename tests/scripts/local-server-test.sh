@@ -2,7 +2,9 @@
 # run.sh's local server belongs to all its windows: closing the first window leaves the server
 # to the second, the last window to close stops it, `run.sh --stop-server` stops it at once, and
 # a server that run.sh did not start is never stopped by it, though its registrar is started
-# when it names one. Codes the server prints on its console reach the window's terminal.
+# when it names one. Codes the server prints on its console reach the window's terminal. On a
+# machine without a sound server the first window starts a silent one that every window uses
+# and that stops with the server.
 #
 # Each "window" is a shell that sources scripts/local-server.sh as run.sh does and then waits
 # for its app, here a wait on a fifo the test closes. Usage: local-server-test.sh BUILD_DIR
@@ -17,6 +19,8 @@ s = [socket.socket() for _ in range(3)]
 for x in s: x.bind(("127.0.0.1", 0))
 print(*[x.getsockname()[1] for x in s])')
 export PELLION_SERVER_HTTP_PORT PELLION_SERVER_WS_PORT PELLION_SIP_PORT BUILD_DIR ROOT
+# No sound server of a desktop session answers here, whatever the machine runs.
+export PULSE_SERVER="unix:$work/no-sound-server"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 answers() { (exec 3<>"/dev/tcp/127.0.0.1/$PELLION_SERVER_HTTP_PORT") 2>/dev/null; }
@@ -28,7 +32,8 @@ not() { ! "$@"; }
 declare -A window_pid
 open_window() {
   mkfifo "$work/$1.fifo"
-  bash -c 'source "$ROOT/scripts/local-server.sh"; pellion_server_open_window; read -r _ <"$0"' \
+  bash -c 'source "$ROOT/scripts/local-server.sh"; pellion_server_open_window; pellion_sound_server
+    echo "sound: $PULSE_SERVER"; read -r _ <"$0"' \
     "$work/$1.fifo" >"$work/$1.out" 2>&1 &
   window_pid[$1]=$!
   until_true test -e "$XDG_DATA_HOME/pellion-server/windows/${window_pid[$1]}" || fail "window $1 did not join"
@@ -60,6 +65,19 @@ if command -v kamailio >/dev/null 2>&1 || [ -x /usr/sbin/kamailio ]; then
 fi
 open_window second
 grep -q "^local server: pid" "$work/second.out" && fail "the second window started a server of its own"
+# The silent sound server: started by the first window, used by both.
+sound_pid=""
+if command -v pulseaudio >/dev/null 2>&1 && command -v pactl >/dev/null 2>&1; then
+  silent="unix:$XDG_DATA_HOME/pellion-server/sound/native"
+  until_true grep -q "^sound: " "$work/second.out" || fail "the second window never got to its sound server"
+  grep -q "^sound server: none was running; a silent one started" "$work/first.out" ||
+    fail "no silent sound server started: $(cat "$work/first.out")"
+  grep -q "^sound server: " "$work/second.out" && fail "the second window started a second sound server"
+  for w in first second; do grep -qx "sound: $silent" "$work/$w.out" || fail "the $w window was not given the silent sound server"; done
+  PULSE_SERVER="$silent" pactl info >/dev/null 2>&1 || fail "the silent sound server does not answer"
+  PULSE_SERVER="$silent" pactl list short sources | grep -q . || fail "the silent sound server has no source to record from"
+  sound_pid="$(cat "$XDG_DATA_HOME/pellion-server/sound.pid")"
+fi
 close_window first
 # The first window's watcher has had its turn once its registration is gone.
 until_true test ! -e "$XDG_DATA_HOME/pellion-server/windows/${window_pid[first]}" || fail "the first window never left"
@@ -77,6 +95,9 @@ answers || fail "closing the first two windows stopped the server under the thir
 close_window third
 until_true not answers || fail "the last window closed and the server still runs"
 until_true not kill -0 "$server_pid" 2>/dev/null || fail "the server process outlived the last window"
+if [ -n "$sound_pid" ]; then
+  until_true not kill -0 "$sound_pid" 2>/dev/null || fail "the silent sound server outlived the server"
+fi
 if [ -n "$sip_pid" ]; then
   until_true not kill -0 "$sip_pid" 2>/dev/null || fail "the SIP registrar outlived the server"
   until_true not sip_answers || fail "the SIP registrar still answers after the server stopped"

@@ -5,6 +5,9 @@
 
 #include <sys/stat.h>
 
+#include <mediastreamer2/msfileplayer.h>
+#include <mediastreamer2/msfilter.h>
+
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
@@ -98,6 +101,44 @@ TEST_F(SipTest, TheCoreFileKeepsOnlyTheHa1AndOnlyForItsOwner) {
     }
     EXPECT_TRUE(strays.isEmpty()) << strays.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(QFileInfo::exists(platform::Paths::documents() + QStringLiteral("/.linphonerc")));
+    // ... and in the documents folder, not beside it under a name glued to the folder's.
+    const QStringList beside = QDir(platform::Paths::root()).entryList({QStringLiteral("Documents?*")}, QDir::AllEntries | QDir::Hidden);
+    EXPECT_TRUE(beside.isEmpty()) << beside.join(QLatin1Char(' ')).toStdString();
+}
+
+// The core rings, rings back and plays hold from the app's own sound files: the machine has none
+// of the SIP library's, and a sound the core cannot open is silence.
+TEST_F(SipTest, TheCoreRingsAndRingsBackWithTheAppsOwnSounds) {
+    ASSERT_TRUE(startCore());
+    LinphoneCore* lc = LinphoneManager::getLc();
+    // Hold music is the core's only while it plays to a sound device (this machine may have none).
+    const struct {
+        const char* file;
+        const char* (*inCore)(const LinphoneCore*);
+    } sounds[] = {{"sip/ring.wav", linphone_core_get_ring},
+                  {"sip/ringback.wav", linphone_core_get_ringback},
+                  {"sip/hold.wav", nullptr}};
+    for (const auto& s : sounds) {
+        SCOPED_TRACE(s.file);
+        const QString path = LinphoneManager::bundleFile(QLatin1String(s.file));
+        ASSERT_FALSE(path.isEmpty()) << "not among the resources";
+        EXPECT_TRUE(path.startsWith(platform::Paths::resources() + QLatin1Char('/')));
+        if (s.inCore) {
+            EXPECT_EQ(QString::fromUtf8(s.inCore(lc)), path);
+        }
+        // The core's own file player opens it and finds sound in it.
+        MSFilter* player = ms_factory_create_filter(linphone_core_get_ms_factory(lc), MS_FILE_PLAYER_ID);
+        ASSERT_NE(player, nullptr);
+        const QByteArray file = path.toUtf8();
+        EXPECT_EQ(ms_filter_call_method(player, MS_FILE_PLAYER_OPEN, const_cast<char*>(file.constData())), 0);
+        int rate = 0, durationMs = 0;
+        ms_filter_call_method(player, MS_FILTER_GET_SAMPLE_RATE, &rate);
+        ms_filter_call_method(player, MS_PLAYER_GET_DURATION, &durationMs);
+        EXPECT_GE(rate, 8000);
+        EXPECT_GE(durationMs, 1000);
+        ms_filter_call_method_noarg(player, MS_FILE_PLAYER_CLOSE);
+        ms_filter_destroy(player);
+    }
 }
 
 TEST_F(SipTest, SigningOutClearsTheAccountFromTheFileAlsoWithoutACore) {

@@ -1,7 +1,8 @@
 // SIP calls in the driver, through the app's SIP manager against the registrar the login reply
 // names. With no sound card the core speaks from a WAV file and records what it hears into the
 // driver's data folder.
-//   sip_start [hash]        starts the SIP core and sets the signed-in user's account (uid, the
+//   sip_start [hash]        starts the SIP core afresh (ending the one the sign-in started) and
+//                           sets the signed-in user's account (uid, the
 //                           session's SIP host and port, the login hash from the keychain, or
 //                           `hash` in its place): "sip_core" once configured, then
 //                           "sip_registration" (state, message) for every registration change
@@ -13,6 +14,7 @@
 #include <linphone/core.h>
 
 #include "client/GetData/GetData.h"
+#include "client/Linphone/CallEngine.h"
 #include "client/Linphone/LinphoneManager.h"
 #include "client/Linphone/Utils/LinphoneCoreSettingsStore.h"
 #include "foundation/Keychain.h"
@@ -72,6 +74,10 @@ const e2e::DriverCommand kStart(QStringLiteral("sip_start"), QStringLiteral("sip
     watch();
     g_passwordOverride = e2e::word(line, 1);
     g_accountSet = false;
+    // The sign-in started a core with the session's account: it goes, account and all, so that
+    // this core is the command's, with its own events and hash.
+    if (CallEngine* engine = CallEngine::currentIfLoaded()) engine->clearAccount();
+    LinphoneManager::instance().destroyLibLinphone();
     LinphoneManager::instance().startLibLinphone();
 });
 

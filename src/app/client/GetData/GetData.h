@@ -251,6 +251,10 @@ public:
     void recordCallogHandle(const QVariantMap& dict);
     // The user signs out: the SIP account and its credentials go with the session.
     void removeCallAccount();
+    // The sign-in is done: the SIP stack is loaded off the main thread and the core started
+    // with the user's account, so that the first call does not wait for either. Nothing
+    // without a SIP host.
+    void prepareCalls();
 
     // --- Message routes and digests (GetData_MessageRoutes.cpp) ---
     // The route of a chat message by conversation kind and content kind; a null QString

@@ -106,6 +106,18 @@ void dropIncomingAlert() {
     s.setCallPopView(nullptr);
 }
 
+// The session hears the core for as long as the core lives (until the after-call delay or the
+// sign-out ends it), whoever started it: registrations, and calls (a stranger's ringing outside
+// a set-up is turned away there).
+void listenToSipCore(GetData& session) {
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.removeObserver(&g_sipObserver);
+    center.addObserver(&g_sipObserver, kRegistrationUpdate,
+                       [&session](const platform::Notification& n) { session.registerStatus(n.userInfo); });
+    center.addObserver(&g_sipObserver, kCallUpdate,
+                       [&session](const platform::Notification& n) { session.callUpdateEvent(n.userInfo); });
+}
+
 QVariantMap replayOf(const QString& peer) {
     return {{QStringLiteral("my_uid"), GetData::data().myUid()},
             {QStringLiteral("opt_uid"), peer},
@@ -243,20 +255,17 @@ void GetData::callWithUid(const QString& uid, bool callerIsMe,
 
         CallEngine& engine = CallEngine::current();
         const QString hash = platform::Keychain::shared().valueOr(kPasswordSecret);
-        // The session hears the core for as long as the core lives (until the after-call
-        // delay ends it), whoever started it.
-        auto& center = platform::NotificationCenter::defaultCenter();
-        center.removeObserver(&g_sipObserver);
-        center.addObserver(&g_sipObserver, kRegistrationUpdate,
-                           [this](const platform::Notification& n) { registerStatus(n.userInfo); });
-        center.addObserver(&g_sipObserver, kCallUpdate,
-                           [this](const platform::Notification& n) { callUpdateEvent(n.userInfo); });
+        listenToSipCore(*this);
         if (engine.isReady()) {
-            // The running core may hold another user's account (a sign-out and sign-in since):
-            // it is brought in line before the registration counts.
+            // The running core (started at the sign-in, or kept from the last call) may hold
+            // another user's account (a sign-out and sign-in since): it is brought in line
+            // first. Registered, it counts at once; still registering (or tried again after a
+            // failure), it counts when the registrar answers (registerStatus).
             engine.syncAccount(myUid(), sip_host(), int(sip_port()), hash);
-            setIsOneUserRegister(true);
-            updateMyCallStatusToServerBy(2, uid, nullptr);
+            if (engine.isRegistered()) {
+                setIsOneUserRegister(true);
+                updateMyCallStatusToServerBy(2, uid, nullptr);
+            }
         } else {
             engine.start(myUid(), sip_host(), int(sip_port()), hash);
         }
@@ -512,6 +521,21 @@ void GetData::recordCallog(const QVariantMap& dict) { DistributeNotice::distribu
 
 void GetData::recordCallogHandle(const QVariantMap& dict) {
     DistributeNotice::distributeHandleNotice(dict, kCallStatusNotice);
+}
+
+void GetData::prepareCalls() {
+    if (sip_host().isEmpty() || myUid().isEmpty()) return;
+    const QString uid = myUid();
+    CallEngine::preload([this, uid](CallEngine& engine) {
+        // The user signed out (or another signed in) while the module loaded: not his core.
+        if (myUid() != uid || sip_host().isEmpty() ||
+            platform::UserDefaults::standard().boolForKey(QStringLiteral("k_is_logout")))
+            return;
+        listenToSipCore(*this);
+        const QString hash = platform::Keychain::shared().valueOr(kPasswordSecret);
+        if (engine.isReady()) engine.syncAccount(uid, sip_host(), int(sip_port()), hash);
+        else engine.start(uid, sip_host(), int(sip_port()), hash);
+    });
 }
 
 void GetData::removeCallAccount() {

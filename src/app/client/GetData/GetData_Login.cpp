@@ -242,6 +242,8 @@ void GetData::loginFlow(int step, GetDataCallback callback) {
                 // with both, rather than after a guessed wait.
                 PNNotificationCenter::postNotificationInMainName(
                     QStringLiteral("kNotificationConversationReload"));
+                // Signed in and on his screens: the SIP stack loads now, not at his first call.
+                prepareCalls();
             });
         });
         break;

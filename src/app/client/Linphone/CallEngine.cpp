@@ -4,6 +4,10 @@
 #include <QtCore/QDir>
 #include <QtCore/QLibrary>
 
+#include <atomic>
+
+#include "foundation/Dispatch.h"
+
 Q_LOGGING_CATEGORY(lcSip, "pellion.sip")
 
 namespace {
@@ -27,8 +31,14 @@ public:
 };
 
 CallEngine* g_testEngine = nullptr;
-CallEngine::Factory g_linkedFactory = nullptr;
+// Set by the SIP code's start-up, which runs on the pool when the module is preloaded.
+std::atomic<CallEngine::Factory> g_linkedFactory{nullptr};
 CallEngine* g_engine = nullptr;
+
+// The module next to the program; QLibrary adds the file's prefix and suffix.
+QString modulePath() {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(CallEngine::kLibraryName));
+}
 
 }  // namespace
 
@@ -54,11 +64,10 @@ CallEngine* CallEngine::loadModule(const QString& path) {
 CallEngine& CallEngine::current() {
     if (g_testEngine) return *g_testEngine;
     if (!g_engine) {
-        if (g_linkedFactory) {
-            g_engine = g_linkedFactory();
+        if (const Factory linked = g_linkedFactory.load()) {
+            g_engine = linked();
         } else {
-            // The module next to the program; QLibrary adds the file's prefix and suffix.
-            g_engine = loadModule(QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(kLibraryName)));
+            g_engine = loadModule(modulePath());
         }
         if (!g_engine) {
             static UnavailableEngine unavailable;
@@ -66,6 +75,25 @@ CallEngine& CallEngine::current() {
         }
     }
     return *g_engine;
+}
+
+void CallEngine::preload(std::function<void(CallEngine&)> ready) {
+    const auto makeOnMain = [ready = std::move(ready)] {
+        CallEngine& engine = current();
+        if (ready) ready(engine);
+    };
+    if (g_testEngine || g_engine || g_linkedFactory.load()) {
+        makeOnMain();
+        return;
+    }
+    platform::runInPool([path = modulePath(), makeOnMain] {
+        // The same load current() does, so that it finds the module in memory; a module that
+        // cannot load is reported there.
+        QLibrary library(path);
+        library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+        library.load();
+        platform::runOnMain(makeOnMain);
+    });
 }
 
 CallEngine* CallEngine::currentIfLoaded() { return g_testEngine ? g_testEngine : g_engine; }

@@ -4,13 +4,15 @@
 // scripted engine in its place. Main thread only.
 //
 // The SIP manager and the SIP library live in a library of their own (libpellion_sip, next to
-// the program), loaded when calls are first used, so that the program starts without the SIP
-// stack and the many libraries it brings. The module resolves what it uses of the app from the
+// the program), loaded once the user has signed in (preload) or else when calls are first used,
+// so that the program starts without the SIP stack and the many libraries it brings. The module resolves what it uses of the app from the
 // program, which exports its symbols for it. Without the module calls are unavailable: the
 // engine reports no core and does nothing, and the failure is logged once.
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
+
+#include <functional>
 
 Q_DECLARE_LOGGING_CATEGORY(lcSip)
 
@@ -20,6 +22,9 @@ public:
 
     // Whether the SIP core runs.
     virtual bool isReady() const = 0;
+    // Whether the core's account is registered at the registrar now: only then can the peer's
+    // call reach it. A core that is still registering (or whose registration failed) is not.
+    virtual bool isRegistered() const { return isReady(); }
     // Starts the core and gives it the signed-in user's account (uid at host:port over TCP,
     // the login hash as password); an account that already matches is left as it is.
     virtual void start(const QString& uid, const QString& host, int port, const QString& loginHash) = 0;
@@ -48,6 +53,11 @@ public:
     // The engine in use: the SIP manager unless a test installed another. The first call
     // loads the SIP module (a program that links the SIP code itself uses that code).
     static CallEngine& current();
+    // Loads the SIP module with the dynamic loader on the pool, away from the screens (the
+    // loader's work is most of what a first call would otherwise wait for), then makes the
+    // engine on the main thread and runs `ready` there with it. With a test engine, a program
+    // that links the SIP code, or an engine made already, `ready` runs at once.
+    static void preload(std::function<void(CallEngine&)> ready);
     // The engine when one is in use already, else nullptr: for work that has nothing to do
     // while the SIP stack was never started (no module is loaded for it).
     static CallEngine* currentIfLoaded();

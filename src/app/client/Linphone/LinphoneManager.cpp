@@ -324,7 +324,9 @@ void LinphoneManager::createLinphoneCore() {
     linphone_core_enable_log_collection(debug ? LinphoneLogCollectionEnabled : LinphoneLogCollectionDisabled);
 
     LinphoneFactory* factory = linphone_factory_get();
-    const QByteArray docs = platform::Paths::documents().toUtf8();
+    // The library puts its file names straight after these folders: they end in a separator,
+    // or its files would land beside the documents folder as "Documents<name>".
+    const QByteArray docs = (platform::Paths::documents() + QLatin1Char('/')).toUtf8();
     linphone_factory_set_data_dir(factory, docs.constData());
     linphone_factory_set_config_dir(factory, docs.constData());
     linphone_factory_set_download_dir(factory, docs.constData());

@@ -1,6 +1,6 @@
 // The SIP module's entry: the SIP manager behind the call engine interface. Built into
-// libpellion_sip (loaded by CallEngine::current() on first use) and linked directly by the
-// programs that drive the SIP manager themselves.
+// libpellion_sip (loaded by CallEngine::preload() after the sign-in, or CallEngine::current() on
+// first use) and linked directly by the programs that drive the SIP manager themselves.
 #include <linphone/core.h>
 
 #include "client/Linphone/CallEngine.h"
@@ -41,6 +41,11 @@ public:
     ~ManagerEngine() override { platform::NotificationCenter::defaultCenter().removeObserver(this); }
 
     bool isReady() const override { return LinphoneManager::isLcReady(); }
+    bool isRegistered() const override {
+        if (!LinphoneManager::isLcReady()) return false;
+        LinphoneAccount* account = linphone_core_get_default_account(LinphoneManager::getLc());
+        return account && linphone_account_get_state(account) == LinphoneRegistrationOk;
+    }
     void start(const QString& uid, const QString& host, int port, const QString& hash) override {
         pending_ = {uid, host, QString::number(port), hash};
         LinphoneManager::instance().startLibLinphone();
@@ -48,7 +53,13 @@ public:
     }
     void syncAccount(const QString& uid, const QString& host, int port, const QString& hash) override {
         pending_ = {uid, host, QString::number(port), hash};
-        if (LinphoneManager::isLcReady()) apply();
+        if (!LinphoneManager::isLcReady()) return;
+        apply();
+        // A registration that failed (the registrar was away) is tried again now rather than
+        // at the core's next retry: a call waits for it.
+        LinphoneAccount* account = linphone_core_get_default_account(LinphoneManager::getLc());
+        if (account && linphone_account_get_state(account) == LinphoneRegistrationFailed)
+            LinphoneManager::instance().refreshRegisters();
     }
     void clearAccount() override {
         pending_.clear();
