@@ -173,7 +173,9 @@ enum MaintenanceValue { kRecreate = 1, kEmpty = 2, kNothing = -1 };
 // without reading the others.
 // Version 8: the activity chat's pages and newest message found by the numeric time its queries
 // order by, instead of sorting every message of the activity for each of them.
-constexpr int kSchemaVersion = 8;
+// Version 9: the newspaper's pages read in their order from an index, a later one after the
+// oldest issue shown.
+constexpr int kSchemaVersion = 9;
 
 constexpr const char* kChatPageIndexes[] = {
     "CREATE INDEX IF NOT EXISTS UserChat_page ON UserChat (myUid, friendUid, msgTimestamp)",
@@ -209,6 +211,8 @@ constexpr const char* kCallLogIndexes[] = {
 
 constexpr const char* kActivityChatTimeIndex =
     "CREATE INDEX IF NOT EXISTS ActivityChat_time ON ActivityChat (my_uid, activity_id, CAST(time AS REAL))";
+
+constexpr const char* kPaperPageIndex = "CREATE INDEX IF NOT EXISTS Paper_page ON Paper (myUid, create_time, id)";
 
 constexpr const char* kAnnouncementSendingIndex =
     "CREATE INDEX IF NOT EXISTS AnnouncementChat_sending ON AnnouncementChat (myuid, to_org_id) WHERE status = 0";
@@ -254,6 +258,8 @@ bool migrate(DBConnection& db, int version) {
         return true;
     case 8:
         return db.executeUpdate(QString::fromLatin1(kActivityChatTimeIndex));
+    case 9:
+        return db.executeUpdate(QString::fromLatin1(kPaperPageIndex));
     default: return false;
     }
 }
