@@ -1,6 +1,9 @@
 // The activity chat store and the discussion-group pages. Storing a 1,000-message page of an
 // activity into a table of 100,000 rows through the store, beside bare prepared SQLite inserts
 // of the same rows into a table of the same shape and size, taken in turns (goal: within 2x);
+// reading the activity's stored page before a time (the page the chat shows, found by the time
+// of the oldest message shown) for the newest page and for page 300, in turns (goal: page 300
+// within 1.2x of page 1);
 // and reading a 20-message discussion page of a group of 100,000 messages against one of 100,
 // each beside a plain prepared SELECT of the same page (goal: the large page within 1.2x of the
 // small one).
@@ -175,6 +178,35 @@ int main(int argc, char** argv) {
     std::printf("store a %d-message page into %d rows: %.2f ms, bare prepared inserts: %.2f ms, ratio %.2f (goal 2 or "
                 "less)\n",
                 kPageRows, kStoredRows, double(stored) / 1e6, double(plain) / 1e6, double(stored) / double(plain));
+
+    // --- The activity's stored pages by time: the newest and page 300 ---
+    const auto pageBefore = [&](double time) -> qint64 {
+        store.setIsDataSync(false);
+        int rows = 0;
+        QElapsedTimer t;
+        t.start();
+        store.getListByWhereAndPageIndex(kActivityBenchMe, QStringLiteral("a1"), time,
+                                         [&rows](const QList<ActivityChatModel>& page) { rows = int(page.size()); });
+        const qint64 ns = t.nsecsElapsed();
+        return rows == ActivityChatManager::kWindowCount ? ns : -1;
+    };
+    // Page 300's key: the time of its newest message.
+    constexpr int kFarPage = 300;
+    const QVariantList far = DBDataAccess::shareInstance()->ExecuteQueryWithParam(
+        QStringLiteral("SELECT CAST(time AS REAL) AS t FROM ActivityChat WHERE activity_id = 'a1' ORDER BY "
+                       "CAST(time AS REAL) DESC LIMIT 1 OFFSET ?"),
+        {(kFarPage - 1) * ActivityChatManager::kWindowCount});
+    const double farKey = far.isEmpty() ? 0 : far.first().toMap().value(QStringLiteral("t")).toDouble();
+    const auto [firstPage, farPage] =
+        bestInTurns(30, [&] { return pageBefore(4e12); }, [&] { return pageBefore(farKey); });
+    if (firstPage < 0 || farPage < 0) {
+        std::printf("an activity page read the wrong rows\n");
+        return 1;
+    }
+    std::printf("activity page of %d by time in %d messages: page 1 %.3f ms, page %d %.3f ms, ratio %.2f (goal 1.2 or "
+                "less), load %s\n",
+                ActivityChatManager::kWindowCount, kStoredRows, double(firstPage) / 1e6, kFarPage, double(farPage) / 1e6,
+                double(farPage) / double(firstPage), qPrintable(machineLoad()));
 
     // --- A discussion page at 100,000 and at 100 messages ---
     fillDiscussion(QStringLiteral("big"), kStoredRows);

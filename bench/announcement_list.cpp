@@ -1,6 +1,8 @@
 // The announcement lists. (1) Showing the "公告" page of an organisation with 20,000 stored
 // announcements beside one with 10, to its stored newest page drawn (the server's page is
-// left out: it answers a failure at once), in the same run: goal within 1.2x. (2) Building 200
+// left out: it answers a failure at once), in the same run: goal within 1.2x. The list's older
+// page 300 of the large organisation read from the store after the oldest copy shown, as a pull
+// asks for it, beside its newest page: goal within 1.2x. (2) Building 200
 // announcement cards of mixed kinds beside 200 plain labels of the same texts: goal within 5x.
 #include <benchmark/benchmark.h>
 
@@ -139,6 +141,36 @@ int main(int argc, char** argv) {
         [&] { return timedUnchecked([] { AnnouncementChatManager::setAllAnnouncementSendingStatusByOrgID(QStringLiteral("small")); }); });
     std::printf("newest page read: %.3f ms / %.3f ms; sending to failed: %.3f ms / %.3f ms\n", double(readBig) / 1e6,
                 double(readSmall) / 1e6, double(failBig) / 1e6, double(failSmall) / 1e6);
+
+    // Page 300 after the oldest copy shown, beside the newest page.
+    constexpr int kFarPage = 300;
+    const QList<AnnouncementModel> shownEnd = AnnouncementChatManager::getListByPageIndex(
+        kFarPage - 1, AnnouncementChatManager::kAll, QStringLiteral("big"), AnnouncementChatManager::kOnePage);
+    if (shownEnd.isEmpty()) return 1;
+    const AnnouncementModel oldestShown = shownEnd.last();
+    const auto [farPage, firstPage] = bestInTurns(
+        15,
+        [&] {
+            return timed([&] {
+                return AnnouncementChatManager::getListOlderThan(oldestShown, AnnouncementChatManager::kAll,
+                                                                 QStringLiteral("big"))
+                           .size() == AnnouncementChatManager::kPageSize;
+            });
+        },
+        [&] {
+            return timed([] {
+                return AnnouncementChatManager::getListByPageIndex(0, AnnouncementChatManager::kAll, QStringLiteral("big"),
+                                                                   AnnouncementChatManager::kOnePage)
+                           .size() == AnnouncementChatManager::kPageSize;
+            });
+        });
+    if (farPage < 0 || firstPage < 0) {
+        std::printf("a stored page had the wrong rows\n");
+        return 1;
+    }
+    printTimesAndRatio("page 300 after the oldest shown, 20,000 stored", farPage, "newest page, 20,000 stored",
+                       firstPage, "page 300 / page 1", "1.2 or less");
+    std::printf("load %s\n", qPrintable(machineLoad()));
 
     QList<std::shared_ptr<AnnouncementModel>> records;
     for (int i = 0; i < 200; ++i) records << std::make_shared<AnnouncementModel>(benchRecord(QStringLiteral("mix"), i));

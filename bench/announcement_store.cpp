@@ -2,7 +2,9 @@
 // 200 copies) from 20,000 copies of 50 organisations, beside a bare prepared SELECT of the same
 // rows on the same file (goal: 1.5 or less); and resolving 1,000 pushed announcements (each
 // replacing its stored copy in a transaction of its own) beside 1,000 bare prepared inserts of
-// rows of the same width, each committed alone (goal: 3 or less). Interleaved rounds, the
+// the same rows (each column bound to the value the store writes there, the first resolved
+// row's, with its own id and text), each committed alone, on the main database's journal and
+// synchronous settings (goal: 3 or less). Interleaved rounds, the
 // fastest round of each kept, so that a busy machine slowing one round does not decide.
 #include <sqlite3.h>
 
@@ -101,21 +103,39 @@ qint64 timeResolves(int round) {
     return t.nsecsElapsed();
 }
 
-// Rows of the same width, each insert committed alone as each resolve is.
+// The same rows, each insert committed alone as each resolve is: every column takes what the
+// store wrote there for the round's first push, the id and the text each push's own.
 qint64 timeBareInserts(const QString& path, int round) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-    sqlite3_stmt* insert = nullptr;
-    QString columns;
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    QStringList columns;
     QString marks;
     const QVariantList names = DBDataAccess::shareInstance()->ExecuteQuery(
         QStringLiteral("SELECT name FROM pragma_table_info('AnnouncementChat') WHERE name <> 'fileIsDownloaded'"));
     for (const QVariant& n : names) {
-        columns += (columns.isEmpty() ? "" : ",") + n.toMap().value("name").toString();
+        columns << n.toMap().value("name").toString();
         marks += marks.isEmpty() ? "?" : ",?";
     }
-    sqlite3_prepare_v2(db, QStringLiteral("INSERT INTO AnnouncementChat (%1) VALUES (%2)").arg(columns, marks).toUtf8().constData(),
+    const int idColumn = int(columns.indexOf(QStringLiteral("org_notice_board_id"))) + 1;
+    const int textColumn = int(columns.indexOf(QStringLiteral("org_notice_board_content"))) + 1;
+    // The store's own row for the round's first push: the values of every other column.
+    sqlite3_stmt* stored = nullptr;
+    sqlite3_prepare_v2(db,
+                       QStringLiteral("SELECT %1 FROM AnnouncementChat WHERE org_notice_board_id = ?")
+                           .arg(columns.join(','))
+                           .toUtf8()
+                           .constData(),
+                       -1, &stored, nullptr);
+    const QByteArray firstId = pushOf(round, 0).value("org_notice_board_id").toString().toUtf8();
+    sqlite3_bind_text(stored, 1, firstId.constData(), int(firstId.size()), SQLITE_STATIC);
+    if (idColumn < 1 || textColumn < 1 || sqlite3_step(stored) != SQLITE_ROW) {
+        sqlite3_finalize(stored);
+        sqlite3_close_v2(db);
+        return -1;
+    }
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, QStringLiteral("INSERT INTO AnnouncementChat (%1) VALUES (%2)").arg(columns.join(','), marks).toUtf8().constData(),
                        -1, &insert, nullptr);
     const int count = sqlite3_bind_parameter_count(insert);
     QElapsedTimer t;
@@ -124,14 +144,16 @@ qint64 timeBareInserts(const QString& path, int round) {
         const QByteArray id = QStringLiteral("b%1-%2").arg(round).arg(i).toUtf8();
         const QByteArray text = QStringLiteral("第 %1 条公告，周五下午三点在三楼会议室召开。").arg(i).toUtf8();
         for (int c = 1; c <= count; ++c) {
-            if (c == 1) sqlite3_bind_text(insert, c, id.constData(), int(id.size()), SQLITE_TRANSIENT);
-            else sqlite3_bind_text(insert, c, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            if (c == idColumn) sqlite3_bind_text(insert, c, id.constData(), int(id.size()), SQLITE_TRANSIENT);
+            else if (c == textColumn) sqlite3_bind_text(insert, c, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            else sqlite3_bind_value(insert, c, sqlite3_column_value(stored, c - 1));
         }
         if (sqlite3_step(insert) != SQLITE_DONE) return -1;
         sqlite3_reset(insert);
     }
     const qint64 elapsed = t.nsecsElapsed();
     sqlite3_finalize(insert);
+    sqlite3_finalize(stored);
     sqlite3_close_v2(db);
     return elapsed;
 }
@@ -173,6 +195,7 @@ int main(int argc, char** argv) {
     std::printf("load / bare ratio: %.2f (goal 1.5 or less)\n", double(load) / double(bare));
     std::printf("resolving %d pushes: %.1f us each; bare inserts: %.1f us each\n", kPushes,
                 double(resolve) / kPushes / 1e3, double(insert) / kPushes / 1e3);
-    std::printf("resolve / insert ratio: %.2f (goal 3 or less)\n", double(resolve) / double(insert));
+    std::printf("resolve / insert ratio: %.2f (goal 3 or less), load %s\n", double(resolve) / double(insert),
+                qPrintable(machineLoad()));
     return 0;
 }

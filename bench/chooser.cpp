@@ -5,8 +5,9 @@
 // the filtered uids, the quiet ones apart) and a counting SELECT of a narrow table of its own;
 // and with every section opened (each organisation's members read with their people and
 // put in display order), against a plain sorted SELECT of the same rows. Then resolving 2,000
-// recent targets to their rows against plain key look-ups of the same keys. The plain
-// side is SQLite on a file of its own. The goal figures at the end time each case in turns with
+// recent targets to their rows against one plain query of the same job on the store's file (the
+// recent records, newest first, each joined with the member row it kept and that row's person).
+// The narrow baselines are SQLite on a file of its own. The goal figures at the end time each case in turns with
 // its baseline.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -17,6 +18,7 @@
 #include <QtWidgets/QApplication>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "support/BenchProgram.h"
 #include "support/BestInTurns.h"
@@ -179,30 +181,44 @@ void BM_ResolveRecentTargets(benchmark::State& state) {
     for (auto _ : state) resolveRecentTargetsOnce();
 }
 
-// Prepared once, as a caller looking up many keys would.
-sqlite3_stmt* keyLookup() {
+sqlite3*& storeFileDb();
+void plainSameRowsOnce();
+
+// The recent targets by one plain query on the store's file: the records newest first, each with
+// the member row it kept (while that row is still the person's in that organisation) and the
+// row's person, the values a row shows, into records.
+void plainRecentTargetsOnce() {
     static sqlite3_stmt* stmt = nullptr;
-    if (!stmt)
-        sqlite3_prepare_v2(bareDb(), "SELECT nickname, pinyin FROM members WHERE uid = ? AND org_id = ?", -1, &stmt,
-                           nullptr);
-    return stmt;
-}
-
-void bareKeyLookupsOnce() {
-    sqlite3_stmt* stmt = keyLookup();
-    int found = 0;
-    for (int i = kChooserRecent - 1; i >= 0; --i) {
-        const QByteArray u = memberUid(i * 7).toUtf8(), o = orgOf(i * 7).toUtf8();
-        sqlite3_bind_text(stmt, 1, u.constData(), -1, SQLITE_STATIC);
-        sqlite3_bind_text(stmt, 2, o.constData(), -1, SQLITE_STATIC);
-        if (sqlite3_step(stmt) == SQLITE_ROW) ++found;
-        sqlite3_reset(stmt);
+    if (!stmt) {
+        plainSameRowsOnce();  // opens the store's file
+        sqlite3_prepare_v2(storeFileDb(),
+                           "SELECT h.opt_id, h.historyType, h.belong_id, m.uid, m.org_remark, m.pinyin, "
+                           "m.org_user_level, u.nickname, u.thumbnail_avatar_url, u.status FROM "
+                           "CD_Common_TranspondHostory h LEFT JOIN CD_OrganizationUser m ON m._pk = h.row_key AND "
+                           "m.uid = h.opt_id AND m.org_id = h.belong_id LEFT JOIN CD_User u ON u._pk = m.user "
+                           "ORDER BY h.modify_time DESC",
+                           -1, &stmt, nullptr);
     }
-    benchmark::DoNotOptimize(found);
+    struct Row {
+        QString target, belong, uid, remark, pinyin, nickname, avatar;
+        qint64 type, level;
+        bool online;
+    };
+    const auto text = [](int c) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
+                                 sqlite3_column_bytes(stmt, c));
+    };
+    std::vector<Row> rows;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        rows.push_back({text(0), text(2), text(3), text(4), text(5), text(7), text(8), sqlite3_column_int64(stmt, 1),
+                        sqlite3_column_int64(stmt, 6), sqlite3_column_int(stmt, 9) != 0});
+    sqlite3_reset(stmt);
+    if (rows.size() != size_t(kChooserRecent) || rows.front().uid.isEmpty()) std::abort();  // not the same job
+    benchmark::DoNotOptimize(rows.data());
 }
 
-void BM_BareKeyLookups(benchmark::State& state) {
-    for (auto _ : state) bareKeyLookupsOnce();
+void BM_PlainRecentTargets(benchmark::State& state) {
+    for (auto _ : state) plainRecentTargetsOnce();
 }
 
 // The same rows read by plain SQLite from the store's own file: for each organisation, its
@@ -319,7 +335,7 @@ BENCHMARK(BM_OrganisationsPageData)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareSortedSelect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainSameRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResolveRecentTargets)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareKeyLookups)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainRecentTargets)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -344,9 +360,9 @@ int main(int argc, char** argv) {
         std::printf("the page's data alone / bare sorted SELECT of a narrow table of four columns, no people "
                     "joined: %.2fx\n",
                     t.at("BM_OrganisationsPageData") / t.at("BM_BareSortedSelect"));
-    if (t.count("BM_ResolveRecentTargets") && t.count("BM_BareKeyLookups"))
-        std::printf("resolving %d recent targets / bare key look-ups: %.2fx\n", kChooserRecent,
-                    t.at("BM_ResolveRecentTargets") / t.at("BM_BareKeyLookups"));
+    if (t.count("BM_ResolveRecentTargets") && t.count("BM_PlainRecentTargets"))
+        std::printf("resolving %d recent targets / one plain query of the same job: %.2fx\n", kChooserRecent,
+                    t.at("BM_ResolveRecentTargets") / t.at("BM_PlainRecentTargets"));
     // The goals, each case timed in turns with its baseline, best of each.
     constexpr int kRounds = 15;
     const auto [page, counts] = bestInTurns(kRounds, [] { return timedUnchecked(organisationsPageOnce); },
@@ -372,10 +388,11 @@ int main(int argc, char** argv) {
                 "(goal 2x)\n",
                 kRounds, pageRead2 / 1e6, sameRows / 1e6, double(pageRead2) / double(sameRows));
     const auto [resolve, lookups] = bestInTurns(kRounds, [] { return timedUnchecked(resolveRecentTargetsOnce); },
-                                                [] { return timedUnchecked([] { bareKeyLookupsOnce(); }); });
-    std::printf("in turns, best of %d: resolving %d recent targets %.2f ms / plain key look-ups %.2f ms: %.2fx\n",
-                kRounds, kChooserRecent, resolve / 1e6, lookups / 1e6, double(resolve) / double(lookups));
-    sqlite3_finalize(keyLookup());
+                                                [] { return timedUnchecked(plainRecentTargetsOnce); });
+    std::printf("in turns, best of %d: resolving %d recent targets %.2f ms / one plain query of the same job on the "
+                "store's file %.2f ms: %.2fx (goal 2x), load %s\n",
+                kRounds, kChooserRecent, resolve / 1e6, lookups / 1e6, double(resolve) / double(lookups),
+                qPrintable(machineLoad()));
     sqlite3_close(bareDb());
     // The statements kept by the plain side's functions end with their connection.
     sqlite3_close_v2(storeFileDb());

@@ -1,6 +1,6 @@
-// The conversation list's load (read, choose, fold organisations, sort, total) of 1,000 and of
-// 20,000 stored rows, each beside a plain prepared SELECT of the same rows into records, taken
-// in turns; then the offline counts of a push box for 5,000 listed rows against 500. Prints the
+// The conversation list's load (read, choose, fold organisations, sort, total) of a user with
+// 1,000 and of one with 20,000 conversations (the file holds exactly those rows), each beside a
+// plain prepared SELECT of the same rows into records, taken in turns; then the offline counts of a push box for 5,000 listed rows against 500. Prints the
 // ratios (goals: within 2.5x the plain SELECT at both sizes, and the time per row at 20,000
 // within 1.2x of that at 1,000; the offline counts should grow about linearly).
 #include <benchmark/benchmark.h>
@@ -25,13 +25,13 @@ constexpr int kConversationRows = 20000;
 constexpr int kOfflineRows = 5000;
 const QString kBenchMe = QStringLiteral("1");
 
-// Every fifth row an organisation (chat and announcement rows), then one-to-one, qun and
-// activity rows; every row unread.
-void fillConversations() {
+// Rows [from, to): every fifth an organisation (chat and announcement rows), then one-to-one,
+// qun and activity rows; every row unread.
+void fillConversations(int from, int to) {
     static const int categories[] = {2, 8, 4, 128, 32};
     QList<DBStatement> inserts;
-    inserts.reserve(kConversationRows);
-    for (int i = 0; i < kConversationRows; ++i) {
+    inserts.reserve(to - from);
+    for (int i = from; i < to; ++i) {
         const int category = categories[i % 5];
         // The two rows of an organisation share its id.
         const int idNumber = (category == 128) ? i - 1 : i;
@@ -119,7 +119,6 @@ struct ListFigures {
 };
 
 ListFigures measureList(int rows) {
-    listFirst(rows);
     Conversation_VC list;
     sqlite3* db = nullptr;
     sqlite3_open_v2(DBDataAccess_New::shareInstance()->destDataBaseFilePath().toUtf8().constData(), &db,
@@ -151,7 +150,12 @@ int main(int argc, char** argv) {
     benchsupport::drawOffscreen();
     QApplication app(argc, argv);
     benchsupport::SignedInHome home(kBenchMe);
-    fillConversations();
+    // The smaller user's file first, then the rest of the larger one's rows.
+    constexpr int kSmallRows = 1000;
+    fillConversations(0, kSmallRows);
+    const ListFigures small = measureList(kSmallRows);
+    fillConversations(kSmallRows, kConversationRows);
+    const ListFigures large = measureList(kConversationRows);
     MeanTimeReporter summary;
     benchsupport::runBenchmarks(argc, argv, &summary);
     const auto& t = summary.timePerRun;
@@ -159,8 +163,6 @@ int main(int argc, char** argv) {
         std::printf("\noffline counts of %d rows / of 500 rows: %.2fx\n", kOfflineRows,
                     t.at("BM_OfflineCollection5000") / t.at("BM_OfflineCollection500"));
 
-    const ListFigures small = measureList(1000);
-    const ListFigures large = measureList(kConversationRows);
     if (small.list < 0 || small.plain < 0 || large.list < 0 || large.plain < 0) {
         std::printf("a load listed the wrong rows\n");
         return 1;
@@ -170,8 +172,9 @@ int main(int argc, char** argv) {
                     "less)\n",
                     rows, double(f.list) / 1e6, double(f.plain) / 1e6, double(f.list) / double(f.plain));
     const double perRowSmall = double(small.list) / 1000, perRowLarge = double(large.list) / kConversationRows;
-    std::printf("list load per row: %.2f us at 1,000, %.2f us at %d, ratio %.2f (goal 1.2 or less)\n",
-                perRowSmall / 1e3, perRowLarge / 1e3, kConversationRows, perRowLarge / perRowSmall);
+    std::printf("list load per row: %.2f us at 1,000, %.2f us at %d, ratio %.2f (goal 1.2 or less), load %s\n",
+                perRowSmall / 1e3, perRowLarge / 1e3, kConversationRows, perRowLarge / perRowSmall,
+                qPrintable(machineLoad()));
     DBDataAccess_New::shareInstance()->close();
     return 0;
 }

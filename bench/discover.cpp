@@ -2,8 +2,11 @@
 // through SNQRDecoder (the scan window's part read where it lies) beside the bare library on an
 // image view of the same part (goal: within 1.1x), and beside it on a part already cut and
 // grey; and page 50 of 5,000 stored issues read through PaperManager beside a bare prepared SELECT of the same page
-// (goal: within 1.5x). Both taken in turns, best of each.
+// (goal: within 1.5x); and the list's page 300 read after the oldest issue shown, as the screen
+// asks for it, beside page 1 (goal: within 1.2x). Each taken in turns, best of each.
 #include <sqlite3.h>
+
+#include <optional>
 
 #include <QtCore/QElapsedTimer>
 #include <QtGui/QPainter>
@@ -174,6 +177,27 @@ int main(int argc, char** argv) {
                 "(goal 1.5 or less)\n",
                 kDiscoverBenchPage, kDiscoverBenchPapers, double(store) / 1e6, double(select) / 1e6,
                 double(store) / double(select));
+    // --- Page 300 after the oldest issue shown, beside page 1 ---
+    constexpr int kFarPage = 300;
+    const QList<PaperModel> beforeFar = papers.localPage(kFarPage - 1);
+    if (beforeFar.isEmpty()) return 1;
+    const PaperModel oldestShown = beforeFar.last();
+    const auto timedPage = [&](int n, const std::optional<PaperModel>& after) -> qint64 {
+        QElapsedTimer t;
+        t.start();
+        const QList<PaperModel> page = papers.localPage(n, after);
+        const qint64 ns = t.nsecsElapsed();
+        return page.size() == PaperManager::kPageSize ? ns : -1;
+    };
+    const auto [first, far] =
+        bestInTurns(30, [&] { return timedPage(1, std::nullopt); }, [&] { return timedPage(kFarPage, oldestShown); });
+    if (first < 0 || far < 0) {
+        std::printf("a page read the wrong rows\n");
+        return 1;
+    }
+    std::printf("newspaper page 1: %.3f ms, page %d after the oldest shown: %.3f ms, ratio %.2f (goal 1.2 or less), "
+                "load %s\n",
+                double(first) / 1e6, kFarPage, double(far) / 1e6, double(far) / double(first), qPrintable(machineLoad()));
     DBDataAccess::releaseInstance();
     return 0;
 }

@@ -1,15 +1,19 @@
-// The position collector's path against a bare baseline, best of turns: 10,000 replayed fixes
-// (a minute and 150 m apart, all kept) through the collector's batch intake (conversion to the
-// map's system, the filter, the point texts, the pending table in one transaction) and the upload
-// texts read back from the pending table, against bare conversion of the same fixes and prepared
-// inserts of the same rows in one transaction. Each turn starts from an empty table.
-// Prints the ratio; the aim is within 2x.
+// The position collector's path as a user without network meets it, against a plain baseline of
+// the same work, best of turns: 2,500 fixes (a minute and 150 m apart, all kept), each taken as
+// the device delivers it (conversion to the map's system, the filter, the point, the pending
+// table in a transaction of its own) and followed by the upload's read of the points it would
+// send (the first pending ones, as many as one upload carries) into their upload texts; the
+// sends themselves fail, so the points pile up. Beside it, in turns: the bare conversion of each
+// fix, a prepared insert committed alone and a prepared SELECT of the same first pending rows
+// into the same texts, on the per-user file with its journal and synchronous settings. Each
+// turn starts from an empty table. Prints the ratio; the aim is within 2x.
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtPositioning/QGeoPositionInfo>
 
+#include <algorithm>
 #include <cstdio>
 #include <sqlite3.h>
 
@@ -17,6 +21,7 @@
 #include "support/BestInTurns.h"
 #include "features/MapAttention/Logic/GeoConversion.h"
 #include "features/MapAttention/Logic/MapAttentionUpload.h"
+#include "client/GetData/FieldLimits.h"
 #include "stores/DBConnection.h"
 #include "stores/DBDataAccess_New.h"
 #include "stores/MapAttentionLocationInfoManager.h"
@@ -24,7 +29,7 @@
 namespace {
 
 const QString kBenchMe = QStringLiteral("10001");
-constexpr int kFixes = 10000;
+constexpr int kFixes = 2500;
 
 QList<QGeoPositionInfo> track() {
     QList<QGeoPositionInfo> out;
@@ -46,18 +51,24 @@ bool emptyPending() {
 struct Bare {
     sqlite3* db = nullptr;
     sqlite3_stmt* ins = nullptr;
+    sqlite3_stmt* first = nullptr;
     bool open(const QString& path) {
         if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return false;
         sqlite3_busy_timeout(db, 5000);
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
         return sqlite3_prepare_v2(db,
-                                  "INSERT INTO attentionLocationInfoUnupload (ownerUid, gpsTime, longitude, latitude, "
-                                  "locationType, pointRange) values (?, ?, ?, ?, ?, ?)",
-                                  -1, &ins, nullptr) == SQLITE_OK;
+                                  "INSERT OR IGNORE INTO attentionLocationInfoUnupload (ownerUid, gpsTime, longitude, "
+                                  "latitude, locationType, pointRange) values (?, ?, ?, ?, ?, ?)",
+                                  -1, &ins, nullptr) == SQLITE_OK &&
+               sqlite3_prepare_v2(db,
+                                  "SELECT gpsTime, latitude, longitude, locationType, pointRange FROM "
+                                  "attentionLocationInfoUnupload WHERE ownerUid = ? ORDER BY rowid LIMIT ?",
+                                  -1, &first, nullptr) == SQLITE_OK;
     }
-    // Converts every fix and inserts it, all in one transaction.
-    bool store(const QList<QGeoPositionInfo>& fixes) {
+    // Converts each fix, inserts it in a transaction of its own, and reads the first pending
+    // points into their upload texts.
+    bool store(const QList<QGeoPositionInfo>& fixes, qsizetype* lastRead) {
         const QByteArray owner = kBenchMe.toUtf8();
-        bool ok = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
         for (const QGeoPositionInfo& fix : fixes) {
             const QGeoPositionInfo p = GeoConversion::geoFromEarth(fix);
             const double accuracy = p.attribute(QGeoPositionInfo::HorizontalAccuracy);
@@ -67,10 +78,23 @@ struct Bare {
             sqlite3_bind_double(ins, 4, p.coordinate().latitude());
             sqlite3_bind_int(ins, 5, accuracy <= 50 ? 2 : 1);
             sqlite3_bind_int(ins, 6, int(accuracy));
-            ok = ok && sqlite3_step(ins) == SQLITE_DONE;
+            const bool inserted = sqlite3_step(ins) == SQLITE_DONE;
             sqlite3_reset(ins);
+            if (!inserted) return false;
+            sqlite3_bind_text(first, 1, owner.constData(), int(owner.size()), SQLITE_STATIC);
+            sqlite3_bind_int(first, 2, FieldLimits::kMapPointsPerUpload);
+            QStringList texts;
+            while (sqlite3_step(first) == SQLITE_ROW)
+                texts << QStringLiteral("%1;%2;%3;%4;%5")
+                             .arg(qint64(sqlite3_column_double(first, 0)) * 1000)
+                             .arg(sqlite3_column_double(first, 1), 0, 'f', 6)
+                             .arg(sqlite3_column_double(first, 2), 0, 'f', 6)
+                             .arg(sqlite3_column_int(first, 3))
+                             .arg(sqlite3_column_int(first, 4));
+            sqlite3_reset(first);
+            *lastRead = texts.size();
         }
-        return sqlite3_exec(db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+        return true;
     }
 };
 
@@ -87,25 +111,28 @@ void BM_MapCollect(benchmark::State& state) {
         if (!emptyPending()) return qint64(-1);
         collector.reset();
         return timed([&] {
-            if (collector.takeFixes(fixes).size() != kFixes) return false;
-            QStringList texts;
-            for (const auto& p : MapAttentionLocationInfoManagerUnupload::shareInstance().getModelByOwner(kBenchMe))
-                texts << p.uploadText();
-            uploaded = texts.size();
-            return uploaded == kFixes;
+            for (const QGeoPositionInfo& fix : fixes) {
+                if (collector.createDataAndSave(GeoConversion::geoFromEarth(fix)).isEmpty()) return false;
+                QStringList texts;
+                for (const auto& p : MapAttentionUpload::pendingUpload(kBenchMe)) texts << p.uploadText();
+                uploaded = texts.size();
+            }
+            return uploaded == std::min(kFixes, FieldLimits::kMapPointsPerUpload);
         });
     };
+    qsizetype plainRead = 0;
     const auto viaBare = [&] {
         if (!emptyPending()) return qint64(-1);
-        return timed([&] { return bare.store(fixes); });
+        return timed([&] { return bare.store(fixes, &plainRead) && plainRead == uploaded; });
     };
     for (auto _ : state) {
-        const auto [collected, plain] = bestInTurns(5, viaCollector, viaBare);
+        const auto [collected, plain] = bestInTurns(3, viaCollector, viaBare);
         if (collected < 0) return state.SkipWithError("a turn failed");
         state.counters["ratio"] = double(collected) / double(plain);
-        std::printf("%d fixes: collector (convert, filter, store, upload texts) %.1f ms vs bare conversion and "
-                    "inserts %.1f ms: %.2fx (aim 2x)\n",
-                    kFixes, collected / 1e6, plain / 1e6, double(collected) / double(plain));
+        std::printf("%d fixes, each: collector (convert, filter, store, the upload's texts) %.1f ms vs bare "
+                    "conversion, insert and read of the same rows %.1f ms: %.2fx (aim 2x), load %s\n",
+                    kFixes, collected / 1e6, plain / 1e6, double(collected) / double(plain),
+                    qPrintable(machineLoad()));
     }
 }
 BENCHMARK(BM_MapCollect)->Iterations(1)->Unit(benchmark::kMillisecond);

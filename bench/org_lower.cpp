@@ -1,8 +1,12 @@
-// The subordinate organisations screen taking a statistics reply of 2,000 direct subordinates
-// (storing them, sorting them by pinyin and making their rows) against plain SQLite and Qt doing
-// the same job in the same run: each organisation with its parts looked up and written by
-// prepared statements into the store file's tables in one transaction, then the rows sorted by
-// pinyin. Prints the ratio (goal: within 2x), and the object store's bare save beside it.
+// What a user meets opening the subordinate organisations screen: a new screen (the one before
+// it gone, its rows let go) taking a statistics reply of 2,000 direct subordinates into the file
+// (storing them, sorting them by pinyin and making their rows), until the rows are shown; on a
+// first visit (none of them stored yet) and on a later one (all stored as the reply has them).
+// Beside each, in turns, plain SQLite and Qt doing the same job: each organisation looked up by
+// prepared statements in the store file's tables and, on a first visit, written with its parts,
+// on a later one left as it is when the stored row holds the reply's values, in one
+// transaction; then the rows sorted by pinyin. Prints the ratios (goal: within 2x), and the
+// object store's bare save beside them.
 #include <benchmark/benchmark.h>
 
 #include "support/BenchProgram.h"
@@ -18,6 +22,7 @@
 #include <vector>
 
 #include "features/Organization/Organization_LowerList_VC.h"
+#include "stores/CoreDataModelManagerBase.h"
 #include "stores/CD_OrganizationManager.h"
 #include "store/ObjectStore.h"
 #include "ui/NavigationController.h"
@@ -60,72 +65,83 @@ int main(int argc, char** argv) {
     benchsupport::runBenchmarks(argc, argv);
 
     platform::Window window;
-    auto* screen = new Organization_LowerList_VC;
-    screen->setUid(kLowerBenchMe);
-    screen->setOrgId(QStringLiteral("top"));
-    screen->setOpt_org_id(QStringLiteral("top"));
-    auto* nav = new platform::NavigationController(screen);
-    window.setRootViewController(nav);
     window.show();
-    QCoreApplication::processEvents();
-
-    const QVariantMap reply{{"org_user_count_all", 60000}, {"lower_org_count_all", 2500},
-                            {"lower_org_user_count_all", 59000}, {"lower_org_count", kLowerOrgs},
-                            {"lower_org_user_count", 50000}, {"direct_lower_orgs", lowerOrgs(QStringLiteral("s"))}};
-    const QVariantList bare = lowerOrgs(QStringLiteral("b"));
-    // Held between rounds as the screen holds its rows, so that both save into the same state.
-    QList<CD_OrganizationManager::OrganizationPtr> kept;
-
-    // The store file holds the organisation tables once the screen has taken a reply.
-    screen->takeStatistics(reply);
-    QCoreApplication::processEvents();
-    plainbench::PlainStore plain(home.filePath(QStringLiteral("plain.sqlite")),
-                                 platform::store::ObjectStore::defaultContext()->filePath());
-    if (!plain.ok()) return 1;
-    const QVariantList plainOrgs = reply.value(QStringLiteral("direct_lower_orgs")).toList();
-    struct PlainRow {
-        qint64 pk;
-        QString pinyin, name;
-        qint64 members;
+    const auto replyOf = [](const QString& prefix) {
+        return QVariantMap{{"org_user_count_all", 60000}, {"lower_org_count_all", 2500},
+                           {"lower_org_user_count_all", 59000}, {"lower_org_count", kLowerOrgs},
+                           {"lower_org_user_count", 50000}, {"direct_lower_orgs", lowerOrgs(prefix)}};
     };
-    std::vector<PlainRow> plainRows;
-
-    // The screen taking the reply, to its rows shown.
-    const auto timeShown = [&]() -> qint64 {
+    // A new screen opened, taking the reply, to its rows shown; the screen before it let go first.
+    const auto openScreen = [&](const QVariantMap& reply) -> qint64 {
+        window.setRootViewController(nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QElapsedTimer t;
         t.start();
+        auto* screen = new Organization_LowerList_VC;
+        screen->setUid(kLowerBenchMe);
+        screen->setOrgId(QStringLiteral("top"));
+        screen->setOpt_org_id(QStringLiteral("top"));
+        window.setRootViewController(new platform::NavigationController(screen));
         screen->takeStatistics(reply);
         QCoreApplication::processEvents();
         const qint64 ns = t.nsecsElapsed();
         return screen->rows().size() == kLowerOrgs ? ns : -1;
     };
-    const auto [shown, plainTime] = bestInTurns(
-        7,
-        timeShown,
-        [&]() -> qint64 {
-            QElapsedTimer t;
-            t.start();
-            plainRows.clear();
-            plainRows.reserve(size_t(plainOrgs.size()));
-            bool ok = plain.begin();
-            for (const QVariant& entry : plainOrgs) {
-                const QVariantMap org = entry.toMap();
-                const qint64 pk = plainbench::putOrganisation(plain, org, true);
-                ok = pk >= 0 && ok;
-                plainRows.push_back({pk, org.value(QStringLiteral("pinyin")).toString(),
-                                     org.value(QStringLiteral("org_name")).toString(),
-                                     org.value(QStringLiteral("org_user_count_all")).toLongLong()});
-            }
-            ok = plain.commit() && ok;
-            std::stable_sort(plainRows.begin(), plainRows.end(), [](const PlainRow& a, const PlainRow& b) {
-                return QString::compare(a.pinyin, b.pinyin, Qt::CaseInsensitive) < 0;
-            });
-            const qint64 ns = t.nsecsElapsed();
-            return ok && plainRows.size() == size_t(kLowerOrgs) ? ns : -1;
+
+    // The store file holds the organisation tables once a screen has taken a reply; the later
+    // visits' organisations are stored as their reply has them.
+    const QVariantMap later = replyOf(QStringLiteral("later"));
+    if (openScreen(later) < 0) return 1;
+    plainbench::PlainStore plain(home.filePath(QStringLiteral("plain.sqlite")),
+                                 platform::store::ObjectStore::defaultContext()->filePath());
+    if (!plain.ok()) return 1;
+    struct PlainRow {
+        qint64 pk;
+        QString pinyin, name;
+        qint64 members;
+    };
+    // Plain SQLite taking a reply: on a later visit an organisation whose stored row holds the
+    // reply's values is not written again (the store leaves an unchanged record too).
+    const auto plainTake = [&](const QVariantList& orgs) -> qint64 {
+        QElapsedTimer t;
+        t.start();
+        std::vector<PlainRow> rows;
+        rows.reserve(size_t(orgs.size()));
+        bool ok = plain.begin();
+        for (const QVariant& entry : orgs) {
+            const QVariantMap org = entry.toMap();
+            const QString name = org.value(QStringLiteral("org_name")).toString();
+            qint64 pk = plain.find(QStringLiteral("CD_Organization"),
+                                   {"org_id", "org_name", "pinyin", "org_user_count_all", "lower_org_count_all",
+                                    "org_administration_name"},
+                                   org, {{"pinyin", CoreDataModelManagerBase::pinyinOf(name)}});
+            if (pk == -1) pk = plainbench::putOrganisation(plain, org, true);
+            ok = pk >= 0 && ok;
+            rows.push_back({pk, org.value(QStringLiteral("pinyin")).toString(), name,
+                            org.value(QStringLiteral("org_user_count_all")).toLongLong()});
+        }
+        ok = plain.commit() && ok;
+        std::stable_sort(rows.begin(), rows.end(), [](const PlainRow& a, const PlainRow& b) {
+            return QString::compare(a.pinyin, b.pinyin, Qt::CaseInsensitive) < 0;
         });
-    const auto [shownAgain, saved] = bestInTurns(
-        7,
-        timeShown,
+        const qint64 ns = t.nsecsElapsed();
+        return ok && rows.size() == size_t(kLowerOrgs) ? ns : -1;
+    };
+    const QVariantList plainLater = later.value(QStringLiteral("direct_lower_orgs")).toList();
+    if (plainTake(plainLater) < 0) return 1;
+
+    // First visits: organisations new to both files each round.
+    int round = 0;
+    const auto [first, plainFirst] = bestInTurns(
+        7, [&] { return openScreen(replyOf(QStringLiteral("first%1-").arg(round))); },
+        [&] { return plainTake(lowerOrgs(QStringLiteral("plain%1-").arg(round++))); });
+    const auto [again, plainAgain] =
+        bestInTurns(7, [&] { return openScreen(later); }, [&] { return plainTake(plainLater); });
+    // Held between rounds as a screen holds its rows, so that each save refills the same records.
+    QList<CD_OrganizationManager::OrganizationPtr> kept;
+    const QVariantList bare = lowerOrgs(QStringLiteral("b"));
+    const auto [againToo, saved] = bestInTurns(
+        7, [&] { return openScreen(later); },
         [&]() -> qint64 {
             QElapsedTimer t;
             t.start();
@@ -133,16 +149,20 @@ int main(int argc, char** argv) {
             const qint64 ns = t.nsecsElapsed();
             return kept.size() == kLowerOrgs ? ns : -1;
         });
-    if (shown < 0 || plainTime < 0 || shownAgain < 0 || saved < 0) {
+    if (first < 0 || plainFirst < 0 || again < 0 || plainAgain < 0 || againToo < 0 || saved < 0) {
         std::printf("the screen, the plain side or the save lost organisations\n");
         return 1;
     }
-    std::printf("subordinates screen, %d direct subordinates (store, sort, rows): %.2f ms\n", kLowerOrgs,
-                double(shown) / 1e6);
-    std::printf("plain SQLite and sort of the same %d organisations: %.2f ms\n", kLowerOrgs,
-                double(plainTime) / 1e6);
-    std::printf("ratio screen / plain: %.2f (goal 2 or less)\n", double(shown) / double(plainTime));
-    std::printf("object store's bare save of the same organisations: %.2f ms (screen / save %.2f)\n",
-                double(saved) / 1e6, double(shownAgain) / double(saved));
+    std::printf("subordinates screen opened with %d direct subordinates (store, sort, rows), best of 7 in turns, "
+                "load %s\n",
+                kLowerOrgs, qPrintable(machineLoad()));
+    std::printf("  first visit: screen %.2f ms, plain SQLite and sort %.2f ms, ratio %.2f (goal 2 or less)\n",
+                double(first) / 1e6, double(plainFirst) / 1e6, double(first) / double(plainFirst));
+    std::printf("  later visit: screen %.2f ms, plain SQLite and sort %.2f ms, ratio %.2f (goal 2 or less)\n",
+                double(again) / 1e6, double(plainAgain) / 1e6, double(again) / double(plainAgain));
+    std::printf("object store's bare save of the same organisations: %.2f ms (later visit / save %.2f)\n",
+                double(saved) / 1e6, double(againToo) / double(saved));
+    window.setRootViewController(nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;
 }

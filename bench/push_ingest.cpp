@@ -96,7 +96,7 @@ qint64 timePlainInserts(const QString& path, int count, bool oneTransaction = fa
     const int round = ++gRound;
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     sqlite3_exec(db,
                  "CREATE TABLE IF NOT EXISTS UserChat ('messageId' VARCHAR, 'messageSeq' INTEGER, "
                  "'friendUid' VARCHAR, 'isMyMessage' BOOL, 'contentType' INTEGER, 'textContent' "

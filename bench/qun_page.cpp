@@ -3,8 +3,10 @@
 // sorted SELECT of the same quns and members from the store file; and taking in the acceptance
 // of an invitation into a 2,000-member qun (the qun, its members, the replayed answer) against
 // plain SQLite storing the same qun, people and member rows (each looked up by key and written
-// by prepared statements into the store file's tables, in one transaction; the notice of the
-// answer aside), with the store's bare create-and-save of the same records beside them.
+// by prepared statements into the store file's tables, in one transaction; a person already
+// stored with the same values left unwritten, as the store leaves an unchanged record; the
+// notice of the answer aside), with the store's bare create-and-save of the same records beside
+// them.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -159,12 +161,15 @@ void BM_PlainSqliteAcceptance(benchmark::State& state) {
         ok = qunPk >= 0 && ok;
         for (const QVariant& m : data.value("qun_user_list").toList()) {
             const QVariantMap row = m.toMap();
-            const qint64 person = plainbench::putPerson(db, row, true);
+            // Already stored as the entry has it: nothing to write, as the store skips it.
+            const QString pinyin = CoreDataModelManagerBase::pinyinOf(row.value("nickname").toString());
+            qint64 person = db.find("CD_User", {"uid", "nickname", "status", "pinyin"}, row, {{"pinyin", pinyin}});
+            if (person == -1) person = plainbench::putPerson(db, row, true);
             const plainbench::PlainStore::Extras links{
                 {"qid", qid},
                 {"qun", qunPk},
                 {"user", person},
-                {"pinyin", CoreDataModelManagerBase::pinyinOf(row.value("nickname").toString())}};
+                {"pinyin", pinyin}};
             ok = person >= 0 && db.put("CD_QunUser", {"uid", "qid"}, row, links) >= 0 && ok;
         }
         if (!db.commit() || !ok) return state.SkipWithError("a plain write failed");

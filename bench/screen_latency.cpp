@@ -6,11 +6,14 @@
 //   the push, and the sender's reply round trip. Goal: within 1.5x the delivery plus one frame
 //   (16.7 ms).
 // - tap -> settled: from the tap that opens a screen until its last paint (nothing painted for a
-//   second after it), for a one-to-one chat, the 公告 page of the organisation chat, an
-//   announcement's detail, and the vote, score and text composers; beside it, the bare slide of
-//   an empty screen on the same navigation (300 ms of it is the slide itself) and the plain
-//   client's round trips of the requests the screen makes. Goal: within 300 ms beyond the slide.
-// Rounds are taken in turns with the plain baselines; medians and bests are printed.
+//   second after it), for a one-to-one chat (its row tapped in the conversation list), the 公告
+//   page of the organisation chat, an announcement's detail, and the vote, score and text
+//   composers. Goal: settled within 600 ms of the tap, what users were promised; a pushed screen
+//   spends 300 ms of that in the navigation's slide, so beside it the bare slide of an empty
+//   screen on the same navigation, what the screen itself adds beyond it (for reading the figure,
+//   not the goal), and the plain client's round trips of the requests the screen makes.
+// Rounds are taken in turns with the plain baselines; medians and bests are printed, with the
+// machine's load.
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QCoreApplication>
@@ -25,6 +28,7 @@
 #include <vector>
 
 #include "DriverProcess.h"
+#include "support/BestInTurns.h"
 #include "support/ServerBench.h"
 #include "ServerTestClient.h"
 
@@ -34,6 +38,7 @@ constexpr int kRounds = 7;
 constexpr int kQuietMs = 1000;
 constexpr double kFrameMs = 1000.0 / 60;
 constexpr double kSlideMs = 300;
+constexpr double kSettledGoalMs = 600;
 
 using e2e::DriverProcess;
 
@@ -76,6 +81,7 @@ struct ScreenCase {
     std::function<bool()> before;  // puts up what the tap starts from
     QString tap;
     std::function<double()> plain;  // the same requests without the screen; none: -1
+    std::function<void()> after = {};  // back to where the next round starts, beside the home screen
 };
 
 }  // namespace
@@ -116,13 +122,32 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // A conversation with user 2 in user 1's list, whose row the chat case taps.
+    latencyAnswer(sender, QStringLiteral("chat-open 1002"), QStringLiteral("chat_opened"));
+    latencyAnswer(sender, QStringLiteral("lat-send 你好"), QStringLiteral("lat_sent"));
+    latencyAnswer(sender, QStringLiteral("conv-show"), QStringLiteral("conv_list"));
+    const bool listed = testsupport::waitUntil(
+        [&] {
+            const QVariantMap rows = latencyAnswer(sender, QStringLiteral("conv-rows"), QStringLiteral("conv_rows"));
+            for (const QVariant& row : rows.value(QStringLiteral("rows")).toList())
+                if (row.toMap().value(QStringLiteral("opt_id")) == QLatin1String("1002")) return true;
+            return false;
+        },
+        20000);
+    if (!listed) {
+        std::printf("the conversation with user 2 was not listed\n");
+        return 1;
+    }
+    home(sender);
+
     const QVariantMap chatPage{{"my_uid", plainFrom.uid}, {"opt_uid", "1002"}, {"page_index", 0}, {"page_size", 10}};
     const QVariantMap listPage{{"my_uid", plainFrom.uid}, {"org_id", "1"}, {"page_index", "0"}, {"page_size", "20"}};
     const QVariantMap detail{{"my_uid", plainFrom.uid}, {"org_id", "1"}, {"org_notice_board_id", annId}};
     const std::vector<ScreenCase> cases = {
         {"empty screen (the slide)", true, [] { return true; }, QStringLiteral("lat-push-empty"), [] { return -1.0; }},
-        {"one-to-one chat", true, [] { return true; }, QStringLiteral("lat-user-chat 1002"),
-         [&] { return plainRoundTrip(plain, QStringLiteral("api.msgHandler.get_o2o_msg_list_by_page"), chatPage); }},
+        {"one-to-one chat (row tapped)", true, [] { return true; }, QStringLiteral("conv-open 1002"),
+         [&] { return plainRoundTrip(plain, QStringLiteral("api.msgHandler.get_o2o_msg_list_by_page"), chatPage); },
+         [&] { latencyAnswer(sender, QStringLiteral("conv-back"), QStringLiteral("conv_top")); }},
         {"organisation chat's 公告 page", false,
          [&] { return !latencyAnswer(sender, QStringLiteral("annlist-open 1"), QStringLiteral("annlist_opened")).isEmpty(); },
          QStringLiteral("annlist-tab 1"),
@@ -142,13 +167,16 @@ int main(int argc, char** argv) {
          QStringLiteral("lat-tile 文本"), [] { return -1.0; }},
     };
 
-    std::printf("tap -> settled (ms; median / best of %d; the slide is %.0f ms of it)\n", kRounds, kSlideMs);
+    std::printf("tap -> settled (ms; median / best of %d; goal: settled within %.0f ms of the tap, the slide's %.0f ms "
+                "included), load %s\n",
+                kRounds, kSettledGoalMs, kSlideMs, qPrintable(machineLoad()));
     double slide = kSlideMs;
     for (const ScreenCase& c : cases) {
         std::vector<double> screen, bare;
         for (int i = 0; i < kRounds; ++i) {
             if (!c.before()) break;
             const double ms = settle(sender, c.tap);
+            if (c.after) c.after();
             home(sender);
             if (ms < 0) break;
             screen.push_back(ms);
@@ -159,11 +187,12 @@ int main(int argc, char** argv) {
             continue;
         }
         if (c.tap == QLatin1String("lat-push-empty")) slide = median(screen);
-        // The slide is the navigation's own 300 ms: the goal is for what the screen adds.
+        // What the screen adds beyond the navigation's own slide, to read the figure by.
         const double own = c.slides ? median(screen) - slide : median(screen);
-        std::printf("  %-30s %7.1f / %7.1f   the screen's own %7.1f", c.name, median(screen), best(screen), own);
+        std::printf("  %-30s %7.1f / %7.1f   beyond the slide %7.1f", c.name, median(screen), best(screen), own);
         if (!bare.empty()) std::printf("   plain requests %6.1f", median(bare));
-        if (c.tap != QLatin1String("lat-push-empty")) std::printf("   goal %s", own <= 300 ? "met" : "missed");
+        if (c.tap != QLatin1String("lat-push-empty"))
+            std::printf("   goal %s", median(screen) <= kSettledGoalMs ? "met" : "missed");
         std::printf("\n");
     }
 
@@ -203,7 +232,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double goal = 1.5 * median(delivered) + kFrameMs;
-    std::printf("sent -> shown (ms; median / best of %d)\n", int(shown.size()));
+    std::printf("sent -> shown (ms; median / best of %d), load %s\n", int(shown.size()), qPrintable(machineLoad()));
     std::printf("  app, typed to shown              %7.1f / %7.1f\n", median(shown), best(shown));
     std::printf("    of which typed to the receiver's push %.1f, push to drawn %.1f\n", median(appPushed),
                 median(appDrawn));

@@ -1,10 +1,15 @@
-// Start-up: the built app from its launch to its first screen painted (PELLION_QUIT_AFTER_FIRST_SCREEN,
-// a data folder it has started in once before, so the login screen) beside a bare Qt window of
-// the same size that quits once painted, both on the offscreen platform, taken in turns, best of
-// each: the wall time, and the processor time of each process (user and system), which a busy
-// machine stretches less. Also the shared libraries each loads at start (ldd), the pair of sizes.
-// Prints the ratios (goal: within 2x the bare window). Beside them, as a side measure only, the
-// same bare window drawing one line of text: what any first screen showing text pays for fonts.
+// Start-up: the built app from its launch to its first screen painted (PELLION_QUIT_AFTER_FIRST_SCREEN)
+// beside a bare Qt window of the same size that quits once painted, all on the offscreen
+// platform, taken in turns. Three starts of the app, each as users meet it:
+// - a returning user's: the session of a user who logged in (against the local server) on an
+//   earlier start is restored and the home tabs are built with what that login stored;
+// - a start in a data folder it has started in before with nobody logged in: the login screen;
+// - a first start in a fresh data folder (the first-run defaults, the stores made anew).
+// For each, the median and best wall time and the median processor time of the process (user
+// and system, which a busy machine stretches less), and the median's ratio to the bare window
+// (goal: 2x or less). Also the shared libraries each loads at start (ldd). Beside them, as a
+// side measure only, the same bare window drawing one line of text: what any first screen
+// showing text pays for fonts.
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QCoreApplication>
@@ -15,7 +20,13 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
+
+#include "DriverProcess.h"
+#include "support/BestInTurns.h"
+#include "support/ServerBench.h"
 
 #include "support/BenchProgram.h"
 
@@ -72,6 +83,38 @@ int sharedLibraries(const QString& program) {
     return n;
 }
 
+// The launches of one kind of start.
+struct Launches {
+    std::vector<qint64> wall, cpu;
+    bool add(const Launch& l) {
+        if (l.wall < 0) return false;
+        wall.push_back(l.wall);
+        cpu.push_back(l.cpu);
+        return true;
+    }
+};
+
+double medianMs(std::vector<qint64> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? -1 : double(v[v.size() / 2]) / 1e6;
+}
+double bestMs(const std::vector<qint64>& v) { return v.empty() ? -1 : double(*std::min_element(v.begin(), v.end())) / 1e6; }
+
+// A data folder in which the app has started once and then a user logged in, through the
+// app's own login (the end-to-end driver) against the local server, so that the next start
+// restores the session.
+bool prepareReturningUser(const QString& pellion, const QString& home, int serverHttpPort) {
+    if (launch(pellion, home).wall < 0) return false;
+    e2e::DriverProcess driver(home);
+    if (!driver.start(serverHttpPort) || !driver.login(QStringLiteral("13800000001"), QStringLiteral("123456"), 60000)) {
+        std::printf("the returning user's login did not finish (build pellion-e2e-driver first)\n");
+        return false;
+    }
+    int code = -1;
+    driver.command(QStringLiteral("quit"));
+    return driver.waitForExit(&code) && code == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,36 +122,49 @@ int main(int argc, char** argv) {
     benchsupport::runBenchmarks(argc, argv);
     const QString pellion = programPath(QStringLiteral("pellion"));
     const QString bare = programPath(QStringLiteral("bench_bare_window"));
-    QTemporaryDir home;
+    testsupport::ServerProcess server;
+    if (!benchsupport::startLocalServer(server)) return 1;
+    QTemporaryDir loginHome, returningHome;
+    if (!prepareReturningUser(pellion, returningHome.path(), server.httpPort())) return 1;
     // One unmeasured launch of each fills the page cache with both programs' libraries and the
-    // app's data folder.
-    if (launch(pellion, home.path()).wall < 0 || launch(bare, home.path()).wall < 0) return 1;
-    const QStringList withText{QStringLiteral("--text")};
-    Launch ours, plain, text;
-    const auto keepBest = [](Launch& best, const Launch& l) {
-        if (l.wall < 0) return false;
-        if (best.wall < 0 || l.wall < best.wall) best.wall = l.wall;
-        if (best.cpu < 0 || l.cpu < best.cpu) best.cpu = l.cpu;
-        return true;
-    };
-    for (int round = 0; round < 7; ++round)
-        if (!keepBest(ours, launch(pellion, home.path())) || !keepBest(plain, launch(bare, home.path()))) return 1;
+    // app's data folders.
+    if (launch(pellion, loginHome.path()).wall < 0 || launch(pellion, returningHome.path()).wall < 0 ||
+        launch(bare, loginHome.path()).wall < 0)
+        return 1;
+    Launches plain, returning, login, fresh;
+    constexpr int kRounds = 9;
+    for (int round = 0; round < kRounds; ++round) {
+        QTemporaryDir freshHome;
+        if (!plain.add(launch(bare, loginHome.path())) || !returning.add(launch(pellion, returningHome.path())) ||
+            !login.add(launch(pellion, loginHome.path())) || !fresh.add(launch(pellion, freshHome.path())))
+            return 1;
+    }
     // The side measure after the goal's runs, in turns with the bare window again.
-    Launch plainAgain;
+    const QStringList withText{QStringLiteral("--text")};
+    Launches text, plainAgain;
     for (int round = 0; round < 7; ++round)
-        if (!keepBest(text, launch(bare, home.path(), withText)) || !keepBest(plainAgain, launch(bare, home.path())))
+        if (!text.add(launch(bare, loginHome.path(), withText)) || !plainAgain.add(launch(bare, loginHome.path())))
             return 1;
     std::printf("shared libraries at start: app %d, bare Qt window %d\n", sharedLibraries(pellion),
                 sharedLibraries(bare));
-    std::printf("launch to first screen painted and quit, best of 7 in turns: app %.1f ms, bare Qt window %.1f ms, "
-                "ratio %.2f (goal 2.0 or less)\n",
-                double(ours.wall) / 1e6, double(plain.wall) / 1e6, double(ours.wall) / double(plain.wall));
-    std::printf("processor time of the same launches: app %.1f ms, bare Qt window %.1f ms, ratio %.2f\n",
-                double(ours.cpu) / 1e6, double(plain.cpu) / 1e6, double(ours.cpu) / double(plain.cpu));
+    std::printf("launch to first screen painted and quit, %d in turns (ms; median / best; processor median), "
+                "load %s:\n",
+                kRounds, qPrintable(machineLoad()));
+    const double yardstick = medianMs(plain.wall);
+    std::printf("  %-34s %7.1f / %7.1f   cpu %7.1f\n", "bare Qt window", yardstick, bestMs(plain.wall),
+                medianMs(plain.cpu));
+    const std::pair<const char*, const Launches*> starts[] = {
+        {"returning user (session, home tabs)", &returning},
+        {"login screen (started before)", &login},
+        {"first start in a fresh folder", &fresh}};
+    for (const auto& [name, l] : starts) {
+        const double ratio = medianMs(l->wall) / yardstick;
+        std::printf("  %-34s %7.1f / %7.1f   cpu %7.1f   ratio by median %.2f (goal 2.0 or less) %s\n", name,
+                    medianMs(l->wall), bestMs(l->wall), medianMs(l->cpu), ratio, ratio <= 2.0 ? "met" : "missed");
+    }
     std::printf("side measure, not the goal: the bare Qt window drawing one line of text (Latin and Chinese) %.1f ms, "
-                "without it %.1f ms in the same turns: text costs %.1f ms (processor %.1f ms); the app is %.2fx the "
-                "window with text\n",
-                double(text.wall) / 1e6, double(plainAgain.wall) / 1e6, double(text.wall - plainAgain.wall) / 1e6,
-                double(text.cpu - plainAgain.cpu) / 1e6, double(ours.wall) / double(text.wall));
+                "without it %.1f ms in the same turns (medians): text costs %.1f ms (processor %.1f ms)\n",
+                medianMs(text.wall), medianMs(plainAgain.wall), medianMs(text.wall) - medianMs(plainAgain.wall),
+                medianMs(text.cpu) - medianMs(plainAgain.cpu));
     return 0;
 }

@@ -242,6 +242,33 @@ TEST_F(Discover, PagesComeFromTheServerFirstThenTheTableAndKeepReadMarks) {
     session.setMyUid(kMe);
 }
 
+// A later page read after the oldest issue shown is the page its number gives, also where
+// issues of one day straddle the pages' edge.
+TEST_F(Discover, APageAfterTheOldestShownIsThePageByNumber) {
+    PaperManager& papers = PaperManager::shareInstance();
+    for (int i = 0; i < 25; ++i) {
+        PaperModel p;
+        p.ID = QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0'));
+        p.title = p.ID;
+        p.create_time = 20240101 + i / 3;  // three issues a day
+        ASSERT_TRUE(papers.insertModel(p));
+    }
+    const auto ids = [](const QList<PaperModel>& page) {
+        QStringList out;
+        for (const PaperModel& p : page) out << p.ID;
+        return out;
+    };
+    QList<PaperModel> shown = papers.localPage(1);
+    ASSERT_EQ(shown.size(), 10);
+    for (int n = 2; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        const QList<PaperModel> after = papers.localPage(n, shown.last());
+        EXPECT_EQ(ids(after), ids(papers.localPage(n)));
+        shown = after;
+    }
+    EXPECT_EQ(ids(shown), QStringList({"p04", "p03", "p02", "p01", "p00"}));
+}
+
 TEST_F(Discover, AShortPageAskedAgainAddsNothingTwiceAndAFailedPageAddsNothing) {
     QVariantList few;
     for (int i = 0; i < 4; ++i) few << paperEntry(QString("c%1").arg(i), 20260120 - i);

@@ -15,6 +15,8 @@
 #include "basescreens/BaseViewController.h"
 #include "features/MapAttention/AsksMapAttentionViewController.h"
 #include "features/MapAttention/Logic/MapAttentionHooks.h"
+#include "features/MapAttention/Logic/MapAttentionUpload.h"
+#include "client/GetData/FieldLimits.h"
 #include "features/MapAttention/Logic/MapAttentionSettingModel.h"
 #include "SignedInServerTest.h"
 #include "stores/CD_NoticeManager.h"
@@ -209,6 +211,25 @@ TEST_F(MapAttentionServer, AnUploadDeletesExactlyWhatItSentAndTheServerKeepsEach
               QStringList({"1700000000000;31.230000;121.470000;2;20", "1700000060000;31.230000;121.470000;2;20",
                            "1700000120000;31.230000;121.470000;2;20", "1700000300000;31.240000;121.480000;1;80"}));
     EXPECT_EQ(pending.countByOwner(uid), 0);
+}
+
+// A user long without network has more points waiting than one upload carries: the collector
+// sends the first ones, and the rest right after the server took them, until none is left.
+TEST_F(MapAttentionServer, ABacklogLargerThanOneUploadGoesInTurnsAndWhole) {
+    auto& pending = MapAttentionLocationInfoManagerUnupload::shareInstance();
+    constexpr int kBacklog = FieldLimits::kMapPointsPerUpload + 300;
+    QList<MapAttentionLocationInfoModel> points;
+    for (int i = 0; i < kBacklog; ++i)
+        points << *MapAttentionLocationInfoModel::fromLocalText(uid, QStringLiteral("%1;31.230000;121.470000;2;20").arg(1700000000 + 60 * i));
+    ASSERT_TRUE(pending.insertModels(points));
+    EXPECT_EQ(MapAttentionUpload::pendingUpload(uid).size(), FieldLimits::kMapPointsPerUpload);
+
+    MapAttentionUpload::sharedInstance().uploadData();
+    ASSERT_TRUE(waitUntil([&] { return pending.countByOwner(uid) == 0 && !session.isUploadingMapAttention(); }, 30000));
+    const QStringList stored = serverPoints(uid);
+    ASSERT_EQ(stored.size(), kBacklog);
+    EXPECT_EQ(stored.first(), "1700000000000;31.230000;121.470000;2;20");
+    EXPECT_EQ(stored.last(), QStringLiteral("%1;31.230000;121.470000;2;20").arg(qint64(1700000000 + 60 * (kBacklog - 1)) * 1000));
 }
 
 TEST_F(MapAttentionServer, DownloadsAreForTheOwnerOrAFollowerAndAreStored) {

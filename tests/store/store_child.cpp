@@ -15,7 +15,10 @@
 #include "stores/CD_FriendGroup.h"
 #include "stores/CD_User.h"
 #include "stores/CD_UserManager.h"
+#include "stores/ChatTables.h"
 #include "stores/CoreDataModelManagerBase.h"
+#include "stores/DBDataAccess.h"
+#include "stores/StorageSession.h"
 #include "foundation/Dispatch.h"
 #include "foundation/Paths.h"
 #include "foundation/SingleInstance.h"
@@ -98,6 +101,28 @@ int quitMidSave(bool afterTheApp) {
     return StoreChild::kEndNormally;
 }
 
+// Stores received chat messages as the push link does, a few to a commit, and says which
+// batch is stored after each commit (the moment the server would be acknowledged), until killed.
+int storeMessagesUntilKilled() {
+    StorageSession::setMyUidProvider([] { return QStringLiteral("1001"); });
+    const std::shared_ptr<DBDataAccess> db = DBDataAccess::shareInstance();
+    constexpr int kPerCommit = 3;
+    for (int batch = 0; batch < 1000000; ++batch) {
+        if (!db->UseTransaction()) return 2;
+        for (int i = 0; i < kPerCommit; ++i) {
+            const int n = batch * kPerCommit + i;
+            MessagePtr m = Message::initWithMessageId(
+                QStringLiteral("m%1").arg(n), n + 1, QStringLiteral("1002"), false, Message::kContentText,
+                QStringLiteral("message %1").arg(n), {}, {}, {}, {}, {}, {}, 1.7e12 + n, false, true, false, 0);
+            m->communicateType = Message::kCommunicateUser;
+            if (!UserChat::insertMessage(*m)) return 2;
+        }
+        if (!db->Commit()) return 2;
+        say(QStringLiteral("stored %1").arg((batch + 1) * kPerCommit).toUtf8().constData());
+    }
+    return 0;
+}
+
 // Leaves the store open, with a flag index, for the program's exit to meet.
 int exitWithStoreOpen() {
     if (!CoreDataModelManagerBase::setupStoreForUid(QStringLiteral("1001"))) return 2;
@@ -173,6 +198,7 @@ int StoreChild::runRole() {
     if (role == QLatin1String("hold-write-lock")) return holdWriteLock(args);
     if (role == QLatin1String("acquire-data-folder")) return acquireDataFolder();
     if (role == QLatin1String("save-many")) return saveMany(args);
+    if (role == QLatin1String("store-messages-until-killed")) return storeMessagesUntilKilled();
     if (role == QLatin1String("quit-mid-save")) return quitMidSave(false);
     if (role == QLatin1String("call-after-the-app")) return quitMidSave(true);
     if (role == QLatin1String("exit-with-store-open")) return exitWithStoreOpen();

@@ -12,11 +12,13 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 
+#include <algorithm>
 #include <functional>
 
 #include "stores/CD_FriendGroup.h"
 #include "stores/CD_User.h"
 #include "stores/CD_UserManager.h"
+#include "stores/ChatTables.h"
 #include "stores/CoreDataModelManagerBase.h"
 #include "stores/DB.h"
 #include "stores/DBConnection.h"
@@ -281,6 +283,31 @@ TEST_F(StoreFiles, KillInTheMiddleOfALargeSaveLeavesAllOrNothing) {
     ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid(kUid));
     EXPECT_EQ(store::countOf<CD_FriendGroup>(), n);
     EXPECT_TRUE(setAside(path).isEmpty());
+}
+
+// kill -9 while received messages are being stored, a few to a commit: every message whose
+// commit had returned (and so could have been acknowledged to the server) is in the file.
+TEST_F(StoreFiles, KillWhileStoringMessagesKeepsEveryCommittedOne) {
+    int stored = 0;
+    {
+        StoreChild writer("store-messages-until-killed", {});
+        ASSERT_TRUE(writer.waitForLine("stored 300", 60000)) << writer.output().toStdString();
+        ::kill(pid_t(writer.processId()), SIGKILL);
+        writer.process().waitForFinished();
+        // The last whole line the child wrote before it died.
+        const QStringList lines = writer.output().split(u'\n');
+        for (const QString& line : lines)
+            if (line.startsWith("stored ")) stored = std::max(stored, line.mid(7).toInt());
+    }
+    ASSERT_GE(stored, 300);
+    const QString path = DB::filePath();
+    EXPECT_EQ(rawScalar(path, "PRAGMA integrity_check"), "ok");
+    const qint64 rows = rawScalar(path, "select count(*) from UserChat").toLongLong();
+    EXPECT_GE(rows, stored);
+    // The newest acknowledged message is there in full, not only counted.
+    const MessagePtr last = UserChat::getMessageByMessageId(QStringLiteral("m%1").arg(stored - 1));
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->textContent, QStringLiteral("message %1").arg(stored - 1));
 }
 
 // The app quits while a pool thread waits for the store's thread: the waiting call is

@@ -394,6 +394,35 @@ const QString kByCopy = QStringLiteral(
 
 }  // namespace
 
+namespace {
+
+// The copies of the organisation a list filter keeps, for a page query to follow.
+QString annFilterWhere(int filter, const QString& orgId, QVariantList& params) {
+    QString where = QStringLiteral("myuid = ? AND to_org_id = ?");
+    params << StorageSession::myUid() << orgId;
+    switch (filter) {
+        case AnnouncementChatManager::kOwnOrganization:
+            where += QStringLiteral(" AND announcementType = 0 AND is_contain_this_org = 1");
+            break;
+        case AnnouncementChatManager::kAll:
+            break;
+        case AnnouncementChatManager::kIssuedDown:
+            where += QStringLiteral(" AND is_directly_status = 1");
+            break;
+        default:
+            where += QStringLiteral(" AND announcementType = ?");
+            params << filter;
+            break;
+    }
+    return where;
+}
+
+// Copies of one millisecond keep one order (by id), so that no page repeats or skips one.
+const QString kAnnPageOrder =
+    QStringLiteral(" ORDER BY org_notice_board_create_time DESC, org_notice_board_id DESC LIMIT ?, ?");
+
+}  // namespace
+
 QList<AnnouncementModel> AnnouncementChatManager::getListByPageIndex(int pageIndex, int filter,
                                                                      const QString& orgId,
                                                                      int loadType) {
@@ -408,26 +437,19 @@ QList<AnnouncementModel> AnnouncementChatManager::getListByPageIndex(int pageInd
         return {};
     }
     if (count <= 0 || offset < 0) return {};
-    QString where = QStringLiteral("myuid = ? AND to_org_id = ?");
-    QVariantList params{StorageSession::myUid(), orgId};
-    switch (filter) {
-        case kOwnOrganization:
-            where += QStringLiteral(" AND announcementType = 0 AND is_contain_this_org = 1");
-            break;
-        case kAll:
-            break;
-        case kIssuedDown:
-            where += QStringLiteral(" AND is_directly_status = 1");
-            break;
-        default:
-            where += QStringLiteral(" AND announcementType = ?");
-            params << filter;
-            break;
-    }
-    // Copies of one millisecond keep one order (by id), so that no page repeats or skips one.
-    where += QStringLiteral(
-        " ORDER BY org_notice_board_create_time DESC, org_notice_board_id DESC LIMIT ?, ?");
+    QVariantList params;
+    const QString where = annFilterWhere(filter, orgId, params) + kAnnPageOrder;
     params << offset << count;
+    return annRead(where, params);
+}
+
+QList<AnnouncementModel> AnnouncementChatManager::getListOlderThan(const AnnouncementModel& oldest, int filter,
+                                                                   const QString& orgId) {
+    QVariantList params;
+    const QString where = annFilterWhere(filter, orgId, params) +
+                          QStringLiteral(" AND (org_notice_board_create_time, org_notice_board_id) < (?, ?)") +
+                          kAnnPageOrder;
+    params << oldest.org_notice_board_create_time << oldest.org_notice_board_id << 0 << kPageSize;
     return annRead(where, params);
 }
 

@@ -29,6 +29,11 @@ public:
     // a load type other than 0 and 1 gives nothing.
     static QList<AnnouncementModel> getListByPageIndex(int pageIndex, int filter,
                                                        const QString& orgId, int loadType);
+    // The page of the organisation's copies older than `oldest` (by time, then id: the pages'
+    // order), newest first: the page after the oldest a list shows, read from the page index
+    // however deep it lies.
+    static QList<AnnouncementModel> getListOlderThan(const AnnouncementModel& oldest, int filter,
+                                                     const QString& orgId);
 
     // Inserts the copy; false when it is already stored (or the write fails).
     static bool insertModel(const AnnouncementModel& model);

@@ -171,7 +171,11 @@ enum MaintenanceValue { kRecreate = 1, kEmpty = 2, kNothing = -1 };
 // that a replayed or refetched message is stored once; and an index for the activity's pages.
 // Version 7: the call log read a page at a time, newest first, and its unread rows found
 // without reading the others.
-constexpr int kSchemaVersion = 7;
+// Version 8: the activity chat's pages and newest message found by the numeric time its queries
+// order by, instead of sorting every message of the activity for each of them.
+// Version 9: the newspaper's pages read in their order from an index, a later one after the
+// oldest issue shown.
+constexpr int kSchemaVersion = 9;
 
 constexpr const char* kChatPageIndexes[] = {
     "CREATE INDEX IF NOT EXISTS UserChat_page ON UserChat (myUid, friendUid, msgTimestamp)",
@@ -204,6 +208,11 @@ constexpr const char* kCallLogIndexes[] = {
     "CREATE INDEX IF NOT EXISTS CallLog_page ON CallLog (myUid, callTimestamp, callLogId)",
     "CREATE INDEX IF NOT EXISTS CallLog_unread ON CallLog (myUid) WHERE isRead = 0",
 };
+
+constexpr const char* kActivityChatTimeIndex =
+    "CREATE INDEX IF NOT EXISTS ActivityChat_time ON ActivityChat (my_uid, activity_id, CAST(time AS REAL))";
+
+constexpr const char* kPaperPageIndex = "CREATE INDEX IF NOT EXISTS Paper_page ON Paper (myUid, create_time, id)";
 
 constexpr const char* kAnnouncementSendingIndex =
     "CREATE INDEX IF NOT EXISTS AnnouncementChat_sending ON AnnouncementChat (myuid, to_org_id) WHERE status = 0";
@@ -247,6 +256,10 @@ bool migrate(DBConnection& db, int version) {
             if (!db.executeUpdate(QString::fromLatin1(index))) return false;
         }
         return true;
+    case 8:
+        return db.executeUpdate(QString::fromLatin1(kActivityChatTimeIndex));
+    case 9:
+        return db.executeUpdate(QString::fromLatin1(kPaperPageIndex));
     default: return false;
     }
 }

@@ -101,7 +101,20 @@ bool DBConnection::open() {
     }
     db_ = db;
     sqlite3_busy_timeout(db_, gBusyTimeoutMs.load());
-    sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    // In WAL mode a commit at the NORMAL level is written to the log before it returns and
+    // synced at the next checkpoint: a killed or crashed process loses nothing it committed,
+    // and no commit waits for the disk (the full level's sync cost every sent and received
+    // message about 10 ms on the path to the screen). Only a file that stays in a rollback
+    // journal keeps the full level, where NORMAL could leave it damaged at a power cut.
+    sqlite3_stmt* mode = nullptr;
+    bool wal = false;
+    if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &mode, nullptr) == SQLITE_OK &&
+        sqlite3_step(mode) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(mode, 0));
+        wal = text && sqlite3_stricmp(text, "wal") == 0;
+    }
+    sqlite3_finalize(mode);
+    if (wal) sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     return true;
 }
 

@@ -143,9 +143,11 @@ QString DBDataAccess_New::templatePath() {
     bool built = false;
     {
         DBConnection connection(building);
+        // One transaction: each of the schema's statements committed on its own cost a first
+        // start a few disk syncs apiece (close to a second in all).
         built = connection.open() &&
                 connection.executeScript(QStringLiteral("PRAGMA journal_mode=DELETE;")) &&
-                connection.executeScript(sql);
+                connection.beginTransaction() && connection.executeScript(sql) && connection.commit();
     }
     if (built && (!QFile::exists(path) || QFile::remove(path)) && QFile::rename(building, path)) return path;
     qCWarning(lcDatabase) << "cannot build the template database";

@@ -1,5 +1,7 @@
 #include "MapAttentionLocationInfoManager.h"
 
+#include <algorithm>
+
 #include "DBConnection.h"
 #include "DBDataAccess_New.h"
 
@@ -58,6 +60,7 @@ MapAttentionPointTable::MapAttentionPointTable(QString table) : table_(std::move
     insertSql_ = QStringLiteral("INSERT OR IGNORE INTO %1 (%2) values (?, ?, ?, ?, ?, ?)").arg(table_, cols);
     deleteSql_ = QStringLiteral("DELETE FROM %1 WHERE ownerUid = ? AND gpsTime = ?").arg(table_);
     byOwnerSql_ = QStringLiteral("SELECT %2 FROM %1 WHERE ownerUid = ? ORDER BY rowid").arg(table_, cols);
+    firstByOwnerSql_ = byOwnerSql_ + QStringLiteral(" LIMIT ?");
     rangeSql_ = QStringLiteral("SELECT %2 FROM %1 WHERE ownerUid = ? AND gpsTime >= ? AND gpsTime <= ? "
                                "ORDER BY gpsTime DESC").arg(table_, cols);
     deleteOwnerSql_ = QStringLiteral("DELETE FROM %1 WHERE ownerUid = ?").arg(table_);
@@ -82,6 +85,11 @@ bool MapAttentionPointTable::deleteModel(const Record& r) {
 
 QList<MapAttentionPointTable::Record> MapAttentionPointTable::getModelByOwner(const QString& uid) {
     return readPoints(byOwnerSql_, {ownerOrEmpty(uid)});
+}
+
+QList<MapAttentionPointTable::Record> MapAttentionPointTable::getFirstModelsByOwner(const QString& uid,
+                                                                                    qint64 limit) {
+    return readPoints(firstByOwnerSql_, {ownerOrEmpty(uid), std::max<qint64>(limit, 0)});
 }
 
 QList<MapAttentionPointTable::Record> MapAttentionPointTable::getModelByOwner(const QString& uid, double begin,

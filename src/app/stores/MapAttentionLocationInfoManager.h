@@ -23,6 +23,8 @@ public:
     bool deleteModel(const Record& record);
     // The owner's points in row order; empty when none.
     QList<Record> getModelByOwner(const QString& uid);
+    // The owner's first `limit` points in row order.
+    QList<Record> getFirstModelsByOwner(const QString& uid, qint64 limit);
     // The owner's points from begin to end (seconds, both included), newest first.
     QList<Record> getModelByOwner(const QString& uid, double begin, double end);
     // Inserts them all in one transaction; false (and nothing kept) when it failed.
@@ -41,7 +43,7 @@ protected:
 
 private:
     QString table_;
-    QString updateSql_, insertSql_, deleteSql_, byOwnerSql_, rangeSql_, deleteOwnerSql_, countSql_;
+    QString updateSql_, insertSql_, deleteSql_, byOwnerSql_, firstByOwnerSql_, rangeSql_, deleteOwnerSql_, countSql_;
 };
 
 // Footprints.

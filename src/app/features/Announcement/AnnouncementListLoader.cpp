@@ -113,10 +113,16 @@ void AnnouncementListLoader::fullLoad() {
     });
 }
 
+// The stored page after the oldest copy shown (the page by its number while none is shown).
+QList<AnnouncementModel> AnnouncementListLoader::storedOlderPage(int page) const {
+    if (items_.isEmpty())
+        return AnnouncementChatManager::getListByPageIndex(page, filter_, orgId_, AnnouncementChatManager::kOnePage);
+    return AnnouncementChatManager::getListOlderThan(*items_.first(), filter_, orgId_);
+}
+
 void AnnouncementListLoader::olderPage() {
     const int page = ++pageIdx_;
-    const auto stored =
-        AnnouncementChatManager::getListByPageIndex(page, filter_, orgId_, AnnouncementChatManager::kOnePage);
+    const auto stored = storedOlderPage(page);
     if (!AnnouncementListRules::isLastPage(stored.size())) {
         if (endRefreshing) endRefreshing();
         add(stored, false, AnnouncementListRules::kScrollKeep);
@@ -129,8 +135,7 @@ void AnnouncementListLoader::olderPage() {
             if (endRefreshing) endRefreshing();
             return;
         }
-        const auto fetched =
-            AnnouncementChatManager::getListByPageIndex(page, filter_, orgId_, AnnouncementChatManager::kOnePage);
+        const auto fetched = storedOlderPage(page);
         if (endRefreshing) endRefreshing();
         add(fetched, AnnouncementListRules::isLastPage(fetched.size()), AnnouncementListRules::kScrollKeep);
     });

@@ -74,6 +74,7 @@ public:
 
 private:
     void askServer(int pageIndex, std::function<void(bool ok)> done);
+    QList<AnnouncementModel> storedOlderPage(int page) const;
 
     QString orgId_;
     int pageIdx_ = 0;

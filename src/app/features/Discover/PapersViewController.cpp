@@ -125,9 +125,15 @@ void PapersViewController::updateSubscribeButton() {
 void PapersViewController::requestData() {
     ++currentPageIndex_;
     loading_ = true;
-    PaperManager::shareInstance().getListByWhereAndPageIndex(QString(), currentPageIndex_, [](const QList<PaperModel>& page) {
-        PNNotificationCenter::postNotificationInMainName(kNotificationUpdatePapersViewUI, QVariant::fromValue(page));
-    });
+    // A later page follows the oldest issue shown.
+    const std::optional<PaperModel> after =
+        currentPageIndex_ > 1 && !list_.isEmpty() ? std::optional<PaperModel>(list_.last()) : std::nullopt;
+    PaperManager::shareInstance().getListByWhereAndPageIndex(
+        QString(), currentPageIndex_,
+        [](const QList<PaperModel>& page) {
+            PNNotificationCenter::postNotificationInMainName(kNotificationUpdatePapersViewUI, QVariant::fromValue(page));
+        },
+        after);
 }
 
 void PapersViewController::refreshView(const QList<PaperModel>& page) {

@@ -217,13 +217,17 @@ bool ActivityChatManager::getListByWhereAndPageIndex(const QString& uid, const Q
 }
 
 void ActivityChatManager::getMaxMinTime(const QString& uid, const QString& activityId) {
-    const QVariantList rows = DBDataAccess::shareInstance()->ExecuteQueryWithParam(
-        QStringLiteral("SELECT max(CAST(time AS REAL)) AS MaxTime, min(CAST(time AS REAL)) AS MinTime "
-                       "FROM ActivityChat WHERE my_uid = ? AND activity_id = ?"),
-        {activityChatText(uid), activityChatText(activityId)});
-    const QVariantMap row = rows.isEmpty() ? QVariantMap() : rows.first().toMap();
-    const QVariant maxTime = row.value(QStringLiteral("MaxTime"));
-    const QVariant minTime = row.value(QStringLiteral("MinTime"));
+    // Asked apart: each end alone is read from the end of the time index, where both in one
+    // query read every message of the activity.
+    const auto end = [&](const char* sql) {
+        const QVariantList rows = DBDataAccess::shareInstance()->ExecuteQueryWithParam(
+            QString::fromLatin1(sql), {activityChatText(uid), activityChatText(activityId)});
+        return rows.isEmpty() ? QVariant() : rows.first().toMap().value(QStringLiteral("t"));
+    };
+    const QVariant maxTime =
+        end("SELECT max(CAST(time AS REAL)) AS t FROM ActivityChat WHERE my_uid = ? AND activity_id = ?");
+    const QVariant minTime =
+        end("SELECT min(CAST(time AS REAL)) AS t FROM ActivityChat WHERE my_uid = ? AND activity_id = ?");
     dbMaxTime_ = maxTime.isValid() && !maxTime.isNull() ? maxTime.toDouble() : -1.0;
     dbMinTime_ = minTime.isValid() && !minTime.isNull() ? minTime.toDouble() : -1.0;
 }

@@ -13,6 +13,10 @@ namespace {
 const QString kPaperSelectPage = QStringLiteral(
     "SELECT id, title, url, create_time, state FROM Paper WHERE myUid = ? "
     "ORDER BY create_time DESC, id DESC LIMIT ? OFFSET ?");
+// The page after a shown issue, in the same order: read from the page index, however deep.
+const QString kPaperSelectAfter = QStringLiteral(
+    "SELECT id, title, url, create_time, state FROM Paper WHERE myUid = ? AND (create_time, id) < (?, ?) "
+    "ORDER BY create_time DESC, id DESC LIMIT ?");
 const QString kPaperSelectOne =
     QStringLiteral("SELECT id, title, url, create_time, state FROM Paper WHERE id = ? AND myUid = ?");
 const QString kPaperMaxMin =
@@ -83,9 +87,12 @@ void PaperManager::getMaxMinTime(const std::function<void(const QVariantMap&)>& 
     if (callback) callback(range);
 }
 
-QList<PaperModel> PaperManager::localPage(int pageIndex) {
+QList<PaperModel> PaperManager::localPage(int pageIndex, const std::optional<PaperModel>& after) {
     const auto db = DBDataAccess::shareInstance();
     if (!db || pageIndex < 1) return {};
+    if (after)
+        return paperRows(
+            db->ExecuteQueryWithParam(kPaperSelectAfter, {paperUid(), after->create_time, after->ID, kPageSize}));
     return paperRows(
         db->ExecuteQueryWithParam(kPaperSelectPage, {paperUid(), kPageSize, qint64(pageIndex - 1) * kPageSize}));
 }
@@ -108,10 +115,11 @@ std::optional<PaperModel> PaperManager::storedModel(const QString& id) {
     return rows.first();
 }
 
-void PaperManager::getListByWhereAndPageIndex(const QString&, int pageIndex, PageCallback callback) {
+void PaperManager::getListByWhereAndPageIndex(const QString&, int pageIndex, PageCallback callback,
+                                              const std::optional<PaperModel>& after) {
     getMaxMinTime();
     if (!isDataSync_) {
-        const QList<PaperModel> page = localPage(pageIndex);
+        const QList<PaperModel> page = localPage(pageIndex, after);
         if (page.size() == kPageSize) {
             if (callback) callback(page);
             return;

@@ -47,9 +47,13 @@ public:
     // One page (from 1), newest first: from the server while isDataSync is set, else from the
     // table when it holds the whole page, else from the server. Answered once, on the main
     // thread (an unanswered server request answers an empty page).
-    void getListByWhereAndPageIndex(const QString& where, int pageIndex, PageCallback callback);
-    // The page from the table alone (the rows of the signed-in user).
-    QList<PaperModel> localPage(int pageIndex);
+    // `after`, when given, is the oldest issue shown: the table's page is the issues after it,
+    // found by its time and id, so that a page deep in the list costs what the first does.
+    void getListByWhereAndPageIndex(const QString& where, int pageIndex, PageCallback callback,
+                                    const std::optional<PaperModel>& after = std::nullopt);
+    // The page from the table alone (the rows of the signed-in user): the issues after `after`
+    // when given, else the page by its number.
+    QList<PaperModel> localPage(int pageIndex, const std::optional<PaperModel>& after = std::nullopt);
     void getMaxMinTime();
     void getMaxMinTime(const std::function<void(const QVariantMap&)>& callback);
     // Adds the issue for the signed-in user; an issue stored already keeps its row.

@@ -282,6 +282,11 @@ QList<MapAttentionUpload::Point> MapAttentionUpload::takeFixes(const QList<QGeoP
     return points;
 }
 
+QList<MapAttentionUpload::Point> MapAttentionUpload::pendingUpload(const QString& ownerUid) {
+    return MapAttentionLocationInfoManagerUnupload::shareInstance().getFirstModelsByOwner(
+        ownerUid, FieldLimits::kMapPointsPerUpload);
+}
+
 void MapAttentionUpload::uploadData() {
     GetData& session = GetData::data();
     if (session.isUploadingMapAttention()) return;  // the points go with the next upload
@@ -289,7 +294,7 @@ void MapAttentionUpload::uploadData() {
     // nothing is (the retry timer tries again).
     if (!deleteSentUndeleted()) return;
     const QString me = session.myUid();
-    const auto pending = MapAttentionLocationInfoManagerUnupload::shareInstance().getModelByOwner(me);
+    const QList<Point> pending = pendingUpload(me);
     if (pending.isEmpty()) return;
     platform::NotificationCenter::defaultCenter().post(kPostUploadingIcon);
     qCDebug(lcMapCollect) << "上传了点" << pending.size();

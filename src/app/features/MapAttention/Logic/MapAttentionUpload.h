@@ -80,8 +80,13 @@ public:
     // The user's point of a position, exactly as its local-form text reads back (whole
     // seconds, six decimals of a degree, whole metres); nothing when a number is not finite.
     static std::optional<Point> pointOf(const QString& ownerUid, const QGeoPositionInfo& position);
-    // Sends every pending point of the user (one upload at a time).
+    // Sends every pending point of the user (one upload at a time, as many points as the server
+    // takes at once; the rest follow when it has taken them).
     void uploadData();
+    // The points the next upload of the user carries: the first pending ones, no more than the
+    // server takes at once (a user long without network has many more waiting, and each fix
+    // tries an upload).
+    static QList<Point> pendingUpload(const QString& ownerUid);
 
     void willEnterBackground(QObject* application);
     void willEnterForeground();
