@@ -67,6 +67,10 @@ public:
     explicit DriverProcess(QString home) : home_(std::move(home)) {}
     ~DriverProcess() { stop(); }
 
+    // Set before start: what the app gets beyond (or instead of) the defaults, such as a real
+    // display instead of the offscreen one.
+    QProcessEnvironment environment;
+
     bool start(int serverHttpPort) {
         stop();
         events.clear();
@@ -77,6 +81,7 @@ public:
         env.insert(QStringLiteral("PELLION_SERVER"),
                    QStringLiteral("http://127.0.0.1:%1/get_bb_config").arg(serverHttpPort));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        for (const QString& key : environment.keys()) env.insert(key, environment.value(key));
         process_->setProcessEnvironment(env);
         process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QObject::connect(process_.get(), &QProcess::readyReadStandardOutput, process_.get(), [this] {

@@ -7,14 +7,21 @@
 //   video-open <title>         taps the card of that title; the video opens in its screen
 //   video-seek <fraction>      presses the player's slider at that fraction and lets go
 //   video-wait-restart         reports once the video has run to its end and plays from the start
+//   video-full                 brings up the player's overlay and taps its full-screen button
+//                              (in full screen: to leave it); answers once the full-screen
+//                              window is on the display, or gone
 //   video-back                 the player's back button (back to the list)
 // A card opens the live and system video screen as in the app (the network check, then the
 // video's newest record), whose player view the player verbs use.
 // Events: video_list {titles, rows}; video_player {ready, duration_ms, duration_text, playing,
 // live, category, category_hidden, slider_hidden, times_hidden, plays, alerts}; video_position
-// {position_ms, current_text}; video_restarted {position_ms}; video_back {on_list, player_released}.
+// {position_ms, current_text}; video_restarted {position_ms}; video_back {on_list, player_released};
+// video_full {full, window, screen, player (x, y, width, height; the player within its window),
+// player_window_visible, playing}.
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtGui/QScreen>
+#include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 
@@ -209,6 +216,45 @@ const e2e::DriverCommand videoRestartCommand(
             },
             kVideoStepMs);
     });
+
+// The full-screen window of the player, or none.
+QWidget* videoFullScreenWindow() {
+    VideoView_New* v = videoView();
+    QWidget* top = v ? v->window() : nullptr;
+    return top && top->objectName() == QStringLiteral("videoFullScreen") ? top : nullptr;
+}
+
+QVariantList videoRect(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+
+const e2e::DriverCommand videoFullCommand(QStringLiteral("video-full"), QStringLiteral("video-full"), [](const QString&) {
+    VideoView_New* v = videoView();
+    if (!v) return e2e::emitError(QStringLiteral("no player view"));
+    const bool entering = !v->isFullScreen();
+    if (v->frontView()->isHidden()) videoTapAt(v, QPointF(v->width() / 4.0, v->height() / 2.0));
+    videoTapAt(v->fullBtn(), QRectF(v->fullBtn()->rect()).center());
+    QPointer<VideoView_New> weak(v);
+    e2e::whenReady(
+        [weak, entering] {
+            if (!weak) return true;
+            QWidget* full = videoFullScreenWindow();
+            if (!entering) return !full && !weak->isFullScreen();
+            // Shown on the display and laid out: the window as the display has it.
+            return full && full->windowHandle() && full->windowHandle()->isExposed() && weak->size() == full->size();
+        },
+        [weak](bool) {
+            if (!weak) return e2e::emitError(QStringLiteral("the player view went"));
+            QWidget* full = videoFullScreenWindow();
+            QScreen* screen = weak->screen();
+            emitEvent(QStringLiteral("video_full"),
+                      {{QStringLiteral("full"), weak->isFullScreen()},
+                       {QStringLiteral("window"), full ? videoRect(full->geometry()) : QVariantList()},
+                       {QStringLiteral("screen"), screen ? videoRect(screen->geometry()) : QVariantList()},
+                       {QStringLiteral("player"), videoRect(QRect(weak->mapTo(weak->window(), QPoint(0, 0)), weak->size()))},
+                       {QStringLiteral("player_window_visible"), weak->window()->isVisible()},
+                       {QStringLiteral("playing"), weak->isPlaying()}});
+        },
+        kVideoStepMs);
+});
 
 const e2e::DriverCommand videoBackCommand(QStringLiteral("video-back"), QStringLiteral("video-back"), [](const QString&) {
     VideoView_New* v = videoView();
