@@ -368,16 +368,21 @@ TEST_F(VideoViewServerTest, DraggingTheSliderKeepsThePictureMovingAndPlayResumes
     qint64 frames = player.framesShown();
     EXPECT_TRUE(waitUntil([&] { return player.framesShown() > frames + 10 && player.currentPosition() > 5500; }, 5000))
         << player.framesShown() << " " << player.currentPosition();
-    // Paused by the play button, dragged back, then played again by the same button.
-    videoViewPress(view, view.playBtn());
-    ASSERT_FALSE(view.isPlaying());
-    ASSERT_FALSE(player.isPlaying());
-    videoViewDragSlider(view.progress(), 0.6, 0.3);
-    frames = player.framesShown();
-    videoViewPress(view, view.playBtn());
-    EXPECT_TRUE(view.isPlaying());
-    EXPECT_TRUE(waitUntil([&] { return player.framesShown() > frames + 10 && player.currentPosition() > 3500; }, 5000))
-        << player.framesShown() << " " << player.currentPosition();
+    // Paused by the play button, dragged, then played again by the same button; back and forth
+    // (whether the picture stopped depended on how the player's threads met).
+    for (const auto& [from, to] : {std::pair{0.6, 0.3}, std::pair{0.2, 0.7}, std::pair{0.8, 0.4}}) {
+        SCOPED_TRACE(to);
+        videoViewPress(view, view.playBtn());
+        ASSERT_FALSE(view.isPlaying());
+        ASSERT_FALSE(player.isPlaying());
+        videoViewDragSlider(view.progress(), from, to);
+        frames = player.framesShown();
+        videoViewPress(view, view.playBtn());
+        EXPECT_TRUE(view.isPlaying());
+        const qint64 target = qint64(to * 10000);
+        ASSERT_TRUE(waitUntil([&] { return player.framesShown() > frames + 10 && player.currentPosition() > target + 300; }, 5000))
+            << player.framesShown() << " " << player.currentPosition();
+    }
 }
 
 namespace {
