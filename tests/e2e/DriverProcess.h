@@ -99,7 +99,8 @@ public:
         return ready.has_value();
     }
 
-    // Variables the next start sets for the driver, over the test's own environment.
+    // Variables the next start sets for the driver, over the test's own environment and the
+    // defaults (a real display instead of the offscreen one, say).
     QMap<QString, QString> environment;
 
     using Match = std::function<bool(const QVariantMap&)>;

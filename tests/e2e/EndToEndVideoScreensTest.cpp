@@ -135,3 +135,29 @@ TEST_F(EndToEndVideoScreensTest, AMemberSeesTheLeadersCommentLikesOnceMeetsClose
 }
 
 }  // namespace
+
+namespace {
+
+// A video link received in a one-to-one chat plays in the app's own player when its bubble is
+// tapped, as the same link does as an announcement video: nothing is handed to the desktop.
+TEST_F(EndToEndVideoScreensTest, AVideoLinkReceivedInAChatPlaysInTheApp) {
+    auto east = loggedIn(2);
+    auto member = loggedIn(14);
+    const QString url = QStringLiteral("http://127.0.0.1:%1/media/video/clip10.mp4").arg(server.httpPort());
+    const int pushesBefore = member->count(QStringLiteral("push"));
+    ASSERT_TRUE(e2e::answerOf(*east, "vs-chat-video " + e2e::uidOf(14) + " " + url, "vs_chat_video").value("sent").toBool());
+    ASSERT_TRUE(member->waitFrom(QStringLiteral("push"), pushesBefore, [&](const QVariantMap& p) {
+        return p.value("from").toString() == e2e::uidOf(2) && p.value("text").toString().contains(url);
+    }, 15000));
+
+    const auto played = e2e::answerOf(*member, "vs-chat-play " + e2e::uidOf(2), "vs_chat_play");
+    EXPECT_TRUE(played.value("alerts").toStringList().isEmpty()) << played.value("alerts").toStringList().join(',').toStdString();
+    ASSERT_TRUE(played.value("screen").toBool());
+    EXPECT_EQ(played.value("url"), url);
+    EXPECT_TRUE(played.value("ready").toBool());
+    EXPECT_TRUE(played.value("playing").toBool());
+    EXPECT_NEAR(played.value("duration_ms").toDouble(), 10000.0, 100.0);
+    EXPECT_GT(played.value("pictures").toLongLong(), 0);
+}
+
+}  // namespace

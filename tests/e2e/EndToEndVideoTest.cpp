@@ -3,8 +3,18 @@
 // the 10 s video opens in the player view prepared at its duration, plays, seeks to its middle
 // by the slider, runs to its end and starts over, and shows one more play when it is opened
 // again (its viewing was taken); a live MPEG-TS stream served by `ffmpeg -listen 1` shows
-// "直播" without times or slider.
+// "直播" without times or slider. On a display without a window manager the player's full screen
+// still fills the screen, and returns. Through the player: a video nothing of which decodes says
+// so after one fetch, the slider dragged (playing or paused) leaves a picture that play moves on,
+// and a video that starts over never shows black between its runs.
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
 #include <QtNetwork/QTcpServer>
 
 #include "E2eFixture.h"
@@ -103,6 +113,160 @@ TEST_F(EndToEndVideoTest, ListPagesPlayerPlaysSeeksStartsOverAndLiveShowsLive) {
     EXPECT_FALSE(live.value(QStringLiteral("category_hidden")).toBool());
     EXPECT_TRUE(live.value(QStringLiteral("slider_hidden")).toBool());
     EXPECT_TRUE(live.value(QStringLiteral("times_hidden")).toBool());
+}
+
+}  // namespace
+
+namespace {
+
+// An X display of its own (Xvfb) with no window manager on it; stopped with the test.
+class BareDisplay {
+public:
+    BareDisplay() {
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) return;
+        // The server picks a free display and writes its number to the descriptor given.
+        xvfb_.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+        if (!xvfb_.waitForStarted()) return;
+        QByteArray out;
+        testsupport::waitUntil([&] {
+            out += xvfb_.readAllStandardOutput();
+            return out.contains('\n') || xvfb_.state() != QProcess::Running;
+        }, 15000);
+        bool ok = false;
+        const int number = out.trimmed().toInt(&ok);
+        if (ok) name_ = QStringLiteral(":%1").arg(number);
+    }
+    ~BareDisplay() {
+        xvfb_.terminate();
+        if (!xvfb_.waitForFinished(5000)) xvfb_.kill();
+    }
+    QString name() const { return name_; }
+
+private:
+    QProcess xvfb_;
+    QString name_;
+};
+
+// A rectangle the driver reported, as "x,y width x height".
+QString rectText(const QVariant& r) {
+    const QVariantList v = r.toList();
+    if (v.size() != 4) return QStringLiteral("none");
+    return QStringLiteral("%1,%2 %3x%4").arg(v[0].toInt()).arg(v[1].toInt()).arg(v[2].toInt()).arg(v[3].toInt());
+}
+
+// Full screen on a display without a window manager (nobody there acts on a full-screen
+// request): the player fills the screen, and the second tap brings it back to its place.
+TEST_F(EndToEndVideoTest, FullScreenFillsADisplayWithoutAWindowManagerAndReturns) {
+    BareDisplay display;
+    if (display.name().isEmpty()) GTEST_SKIP() << "Xvfb could not start";
+    DriverProcess one(homes.path() + QStringLiteral("/user1"));
+    one.environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    one.environment.insert(QStringLiteral("DISPLAY"), display.name());
+    ASSERT_TRUE(one.start(server.httpPort()));
+    ASSERT_TRUE(one.login(e2e::phoneOf(1), QStringLiteral("123456"), e2e::kStepMs));
+    ASSERT_TRUE(one.ask(QStringLiteral("discover-setup"), QStringLiteral("discover_ready")));
+    ASSERT_TRUE(one.ask(QStringLiteral("discover-tab"), QStringLiteral("discover_rows"), [](const QVariantMap& e) {
+        return e.value(QStringLiteral("titles")).toStringList().contains(QStringLiteral("视频直播"));
+    }));
+    e2e::answerOf(one, QStringLiteral("video-list"), QStringLiteral("video_list"));
+    e2e::answerOf(one, QStringLiteral("video-pull"), QStringLiteral("video_list"));
+    const auto opened = e2e::answerOf(one, QStringLiteral("video-open 十秒视频"), QStringLiteral("video_player"));
+    ASSERT_TRUE(opened.value(QStringLiteral("ready")).toBool());
+
+    const QString screen = QStringLiteral("0,0 1024x768");
+    const auto full = e2e::answerOf(one, QStringLiteral("video-full"), QStringLiteral("video_full"));
+    EXPECT_TRUE(full.value(QStringLiteral("full")).toBool());
+    EXPECT_EQ(rectText(full.value(QStringLiteral("screen"))), screen);
+    EXPECT_EQ(rectText(full.value(QStringLiteral("window"))), screen);
+    EXPECT_EQ(rectText(full.value(QStringLiteral("player"))), screen);
+
+    const auto back = e2e::answerOf(one, QStringLiteral("video-full"), QStringLiteral("video_full"));
+    EXPECT_FALSE(back.value(QStringLiteral("full")).toBool());
+    EXPECT_TRUE(back.value(QStringLiteral("window")).toList().isEmpty());
+    EXPECT_TRUE(back.value(QStringLiteral("player_window_visible")).toBool());
+    const QVariantList player = back.value(QStringLiteral("player")).toList();
+    ASSERT_EQ(player.size(), 4);
+    EXPECT_LT(player[2].toInt(), 1024);
+    EXPECT_TRUE(back.value(QStringLiteral("playing")).toBool());
+}
+
+}  // namespace
+
+namespace {
+
+// The local server with three system videos of its own: the 10 s and 2 s clips, and a copy of
+// the 2 s one whose coded data is noise (it opens, nothing of it decodes).
+class EndToEndVideoPlayerTest : public e2e::EndToEndFixture {
+protected:
+    void SetUp() override {
+        const auto& media = videotest::media();
+        if (!media.ok) GTEST_SKIP() << media.error.toStdString();
+        QJsonArray list;
+        const QList<std::pair<QString, QString>> videos{
+            {media.clip10, QStringLiteral("十秒视频")}, {media.clip2, QStringLiteral("两秒视频")},
+            {media.undecodable, QStringLiteral("无法解码")}};
+        for (const auto& [from, title] : videos) {
+            const QString name = QFileInfo(from).fileName();
+            ASSERT_TRUE(QFile::copy(from, QDir(seed.path()).filePath(name)));
+            list.append(QJsonObject{{"title", title}, {"file", name}});
+        }
+        QFile f(QDir(seed.path()).filePath(QStringLiteral("videos.json")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(list).toJson());
+        f.close();
+        ASSERT_TRUE(server.start({"--seed-videos", seed.path()})) << server.output().toStdString();
+    }
+    QTemporaryDir seed;
+};
+
+TEST_F(EndToEndVideoPlayerTest, AVideoThatDoesNotDecodeTheSliderAndTheStartOverThroughThePlayer) {
+    auto one = loggedIn(1);
+    ASSERT_TRUE(one->ask(QStringLiteral("discover-setup"), QStringLiteral("discover_ready")));
+    ASSERT_TRUE(one->ask(QStringLiteral("discover-tab"), QStringLiteral("discover_rows"), [](const QVariantMap& e) {
+        return e.value(QStringLiteral("titles")).toStringList().contains(QStringLiteral("视频直播"));
+    }));
+    EXPECT_EQ(e2e::answerOf(*one, QStringLiteral("video-list"), QStringLiteral("video_list")).value(QStringLiteral("rows")), 3);
+
+    // Nothing of it decodes: the player says so, and its link was fetched once.
+    e2e::answerOf(*one, QStringLiteral("video-open 无法解码"), QStringLiteral("video_player"));
+    const auto failed = e2e::answerOf(*one, QStringLiteral("video-wait-alert"), QStringLiteral("video_alert"));
+    EXPECT_EQ(failed.value(QStringLiteral("alerts")).toStringList(),
+              QStringList{QStringLiteral("视频播放错误！/是否使用浏览器打开视频链接?")});
+    EXPECT_EQ(failed.value(QStringLiteral("opens")).toInt(), 1);
+    EXPECT_FALSE(failed.value(QStringLiteral("spinner")).toBool());
+    ASSERT_TRUE(e2e::answerOf(*one, QStringLiteral("video-back"), QStringLiteral("video_back"))
+                    .value(QStringLiteral("on_list"))
+                    .toBool());
+
+    // The slider dragged while playing, then while paused: the picture moves on, and the play
+    // button starts it again from where the slider was let go.
+    const auto ten = e2e::answerOf(*one, QStringLiteral("video-open 十秒视频"), QStringLiteral("video_player"));
+    ASSERT_TRUE(ten.value(QStringLiteral("playing")).toBool())
+        << ten.value(QStringLiteral("alerts")).toStringList().join(',').toStdString();
+    e2e::answerOf(*one, QStringLiteral("video-drag 0.2 0.5"), QStringLiteral("video_position"));
+    EXPECT_TRUE(e2e::answerOf(*one, QStringLiteral("video-frames 10"), QStringLiteral("video_frames"))
+                    .value(QStringLiteral("advanced"))
+                    .toBool());
+    EXPECT_FALSE(e2e::answerOf(*one, QStringLiteral("video-play-button"), QStringLiteral("video_player"))
+                     .value(QStringLiteral("playing"))
+                     .toBool());
+    const auto dragged = e2e::answerOf(*one, QStringLiteral("video-drag 0.6 0.3"), QStringLiteral("video_position"));
+    EXPECT_EQ(dragged.value(QStringLiteral("current_text")), QStringLiteral("00:03"));
+    EXPECT_TRUE(e2e::answerOf(*one, QStringLiteral("video-play-button"), QStringLiteral("video_player"))
+                    .value(QStringLiteral("playing"))
+                    .toBool());
+    const auto resumed = e2e::answerOf(*one, QStringLiteral("video-frames 10"), QStringLiteral("video_frames"));
+    EXPECT_TRUE(resumed.value(QStringLiteral("advanced")).toBool());
+    EXPECT_GT(resumed.value(QStringLiteral("position_ms")).toLongLong(), 3000);
+    ASSERT_TRUE(e2e::answerOf(*one, QStringLiteral("video-back"), QStringLiteral("video_back"))
+                    .value(QStringLiteral("on_list"))
+                    .toBool());
+
+    // The 2 s video runs to its end and starts over without the picture going black between.
+    e2e::answerOf(*one, QStringLiteral("video-open 两秒视频"), QStringLiteral("video_player"));
+    const auto loop = e2e::answerOf(*one, QStringLiteral("video-watch-loop"), QStringLiteral("video_loop"));
+    EXPECT_TRUE(loop.value(QStringLiteral("restarted")).toBool());
+    EXPECT_FALSE(loop.value(QStringLiteral("black_seen")).toBool());
 }
 
 }  // namespace

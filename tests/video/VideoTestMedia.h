@@ -1,8 +1,9 @@
 #pragma once
 // Media for the video tests, made with the ffmpeg command into a temporary folder that lives
 // as long as the test program: a 10 s H.264/AAC MP4 (small picture, quick to make), a 2 s one,
-// a truncated copy, an HTML page under a video's name, a picture too wide to play, and the
-// seed list of the local server's system videos.
+// a truncated copy, a copy whose coded data is noise (it opens, but nothing decodes), an HTML
+// page under a video's name, a picture too wide to play, and the seed list of the local
+// server's system videos.
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
@@ -38,7 +39,7 @@ inline bool makeClip(const QString& path, int seconds, const QString& size = QSt
 
 struct Media {
     QTemporaryDir dir;
-    QString clip10, clip2, truncated, html, tooWide;
+    QString clip10, clip2, truncated, undecodable, html, tooWide;
     bool ok = false;
     QString error;
 
@@ -52,6 +53,7 @@ struct Media {
         clip10 = path("clip10.mp4");
         clip2 = path("clip2.mp4");
         truncated = path("truncated.mp4");
+        undecodable = path("undecodable.mp4");
         html = path("page.mp4");
         tooWide = path("wide.nut");
         if (!makeClip(clip10, 10) || !makeClip(clip2, 2)) {
@@ -68,6 +70,24 @@ struct Media {
         if (!out.open(QIODevice::WriteOnly)) return;
         out.write(all.left(all.size() / 2));
         out.close();
+        // The index first (as made), then every byte of the coded data replaced by noise.
+        {
+            QFile clip(clip2);
+            if (!clip.open(QIODevice::ReadOnly)) return;
+            QByteArray bytes = clip.readAll();
+            const qsizetype data = bytes.indexOf("mdat");
+            if (data < 0) return;
+            quint32 x = 2463534242u;
+            for (qsizetype i = data + 4; i < bytes.size(); ++i) {
+                x ^= x << 13;
+                x ^= x >> 17;
+                x ^= x << 5;
+                bytes[i] = char(x & 0xff);
+            }
+            QFile noise(undecodable);
+            if (!noise.open(QIODevice::WriteOnly)) return;
+            noise.write(bytes);
+        }
         QFile page(html);
         if (!page.open(QIODevice::WriteOnly)) return;
         page.write("<!DOCTYPE html><html><head><title>404</title></head><body>Not here</body></html>\n");

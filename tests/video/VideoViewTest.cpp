@@ -1,10 +1,17 @@
 // The player view: which address it plays and what category it shows, the time texts, pause
 // before the stream is ready, the overlay's tap zones and auto-hide, the buffering watchdog on
 // the virtual clock, live streams without progress, back in portrait and in full screen, and,
-// against the local server's media, prepare, seek by the slider, and the end that starts over.
+// against the local server's media, prepare, seek by the slider (tapped and dragged, playing and
+// paused), the end that starts over without the picture going black, and a video nothing of
+// which decodes.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
+#include <QtCore/QFileInfo>
+
 #include <QtGui/QMouseEvent>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 
@@ -15,6 +22,7 @@
 #include "VideoTestMedia.h"
 #include "uikit/AlertView_Manager.h"
 #include "media/Audio.h"
+#include "media/MediaModule.h"
 #include "ui/Controls.h"
 #include "ui/Button.h"
 
@@ -325,3 +333,147 @@ TEST_F(VideoViewServerTest, PreparesSeeksByTheSliderAndStartsOverAtTheEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// A finger that presses the slider at one fraction, carries it to another and lets go.
+void videoViewDragSlider(platform::Slider* slider, double from, double to) {
+    auto at = [slider](double f) { return QPoint(int(14 + f * (slider->width() - 28)), slider->height() / 2); };
+    QTest::mousePress(slider, Qt::LeftButton, {}, at(from));
+    constexpr int kSteps = 8;
+    for (int i = 1; i <= kSteps; ++i) {
+        QTest::mouseMove(slider, at(from + (to - from) * i / kSteps));
+        testsupport::spin(15);
+    }
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, at(to));
+}
+
+// The overlay brought up by a tap on the picture when it has faded, then its control pressed.
+void videoViewPress(VideoView_New& view, QWidget* control) {
+    if (view.frontView()->isHidden()) videoViewTap(&view, QPoint(view.width() / 4, view.height() / 2));
+    ASSERT_TRUE(control->isVisibleTo(&view));
+    testsupport::tap(control);
+}
+
+}  // namespace
+
+TEST_F(VideoViewServerTest, DraggingTheSliderKeepsThePictureMovingAndPlayResumes) {
+    VideoView_New view(videoAnn());
+    view.show();
+    view.setVideoUrl(mediaUrl("clip10.mp4"));
+    ASSERT_TRUE(waitUntil([&] { return view.isReady() && view.isPlaying(); }, 20000));
+    if (view.frontView()->isHidden()) videoViewTap(&view, QPoint(view.width() / 4, view.height() / 2));
+    // Playing: dragged from a fifth to the middle.
+    videoViewDragSlider(view.progress(), 0.2, 0.5);
+    qint64 frames = player.framesShown();
+    EXPECT_TRUE(waitUntil([&] { return player.framesShown() > frames + 10 && player.currentPosition() > 5500; }, 5000))
+        << player.framesShown() << " " << player.currentPosition();
+    // Paused by the play button, dragged, then played again by the same button; back and forth
+    // (whether the picture stopped depended on how the player's threads met).
+    for (const auto& [from, to] : {std::pair{0.6, 0.3}, std::pair{0.2, 0.7}, std::pair{0.8, 0.4}}) {
+        SCOPED_TRACE(to);
+        videoViewPress(view, view.playBtn());
+        ASSERT_FALSE(view.isPlaying());
+        ASSERT_FALSE(player.isPlaying());
+        videoViewDragSlider(view.progress(), from, to);
+        frames = player.framesShown();
+        videoViewPress(view, view.playBtn());
+        EXPECT_TRUE(view.isPlaying());
+        const qint64 target = qint64(to * 10000);
+        ASSERT_TRUE(waitUntil([&] { return player.framesShown() > frames + 10 && player.currentPosition() > target + 300; }, 5000))
+            << player.framesShown() << " " << player.currentPosition();
+    }
+}
+
+namespace {
+
+// Counts the sources the player opens: each is one fetch of the video's link.
+std::atomic<int> gVideoSourcesOpened{0};
+const platform::MediaModule* gVideoRealModule = nullptr;
+
+platform::VideoEngine* videoCountingEngine(const QString& url, platform::VideoEngine::Events events, qint64 (*now)()) {
+    ++gVideoSourcesOpened;
+    return gVideoRealModule->makeVideoEngine(url, std::move(events), now);
+}
+
+// The local server with a seed of its own: the files named, each copied from the test media.
+class VideoViewSeedTest : public VideoViewTest {
+protected:
+    void SetUp() override {
+        VideoViewTest::SetUp();
+        const auto& media = videotest::media();
+        if (!media.ok) GTEST_SKIP() << media.error.toStdString();
+        QJsonArray list;
+        for (const QString& from : {media.undecodable, media.clip2}) {
+            const QString name = QFileInfo(from).fileName();
+            ASSERT_TRUE(QFile::copy(from, QDir(seed.path()).filePath(name)));
+            list.append(QJsonObject{{"title", name}, {"file", name}});
+        }
+        QFile f(QDir(seed.path()).filePath("videos.json"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(list).toJson());
+        f.close();
+        ASSERT_TRUE(server.start({"--seed-videos", seed.path()})) << server.output().toStdString();
+        gVideoRealModule = platform::mediaModule();
+        ASSERT_TRUE(gVideoRealModule);
+        counting = *gVideoRealModule;
+        counting.makeVideoEngine = videoCountingEngine;
+        gVideoSourcesOpened = 0;
+        platform::replaceMediaModule(&counting);
+    }
+    void TearDown() override {
+        if (gVideoRealModule) platform::replaceMediaModule(gVideoRealModule);
+        VideoViewTest::TearDown();
+    }
+    QString mediaUrl(const QString& name) const {
+        return QStringLiteral("http://127.0.0.1:%1/media/video/%2").arg(server.httpPort()).arg(name);
+    }
+    QTemporaryDir seed;
+    testsupport::ServerProcess server;
+    platform::MediaModule counting{};
+};
+
+// Whether the picture area shows nothing but black, as a person looking at it would judge.
+bool videoViewShowsBlack(QWidget* area) {
+    const QImage shot = area->grab().toImage().scaled(32, 18, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (qGray(shot.pixel(x, y)) > 24) return false;
+    return true;
+}
+
+}  // namespace
+
+TEST_F(VideoViewSeedTest, AVideoThatCannotBeDecodedSaysSoAndIsFetchedOnce) {
+    VideoView_New view(videoAnn());
+    view.show();
+    view.setVideoUrl(mediaUrl("undecodable.mp4"));
+    // It opens (the index is sound), nothing of it decodes: the player says so.
+    ASSERT_TRUE(waitUntil([] { return testsupport::lastAlertOf<AlertView_Alert>() != nullptr; }, 20000))
+        << "no message; sources opened: " << gVideoSourcesOpened.load();
+    EXPECT_EQ(testsupport::lastAlertOf<AlertView_Alert>()->title(), VideoView_New::kErrorTitle);
+    EXPECT_EQ(view.indicatorView(), nullptr);
+    // And it is not fetched again and again.
+    testsupport::spin(500);
+    EXPECT_EQ(gVideoSourcesOpened.load(), 1);
+    EXPECT_EQ(shownAlertMessages(), QStringList{VideoView_New::kErrorText});
+}
+
+TEST_F(VideoViewSeedTest, AVideoThatStartsOverKeepsItsPictureMeanwhile) {
+    VideoView_New view(videoAnn());
+    view.show();
+    view.setVideoUrl(mediaUrl("clip2.mp4"));
+    ASSERT_TRUE(waitUntil([&] { return view.isPlaying() && player.framesShown() > 5; }, 20000));
+    // From the first picture, through the end and the start over, until the new run shows
+    // pictures again, the picture area is never black.
+    bool black = false, ended = false;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            black = black || player.currentImage().isNull() || videoViewShowsBlack(view.videoPlayView());
+            if (gVideoSourcesOpened.load() >= 2) ended = true;
+            return ended && player.isPlaying() && player.framesShown() > 5;
+        },
+        20000));
+    EXPECT_FALSE(black);
+    EXPECT_EQ(shownAlertMessages(), QStringList());
+}

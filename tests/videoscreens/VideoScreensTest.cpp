@@ -2,7 +2,8 @@
 // comment tabs' paging, trickling, own comments and refresh timer, the video announcement
 // screen's network check, close flags, likes, viewings, its player with full screen and
 // collapse, the live and system video screen opened from the live list (or not, when its
-// detail fails or the video is closed), and the video link composer.
+// detail fails or the video is closed), the video link composer, and a chat's video message
+// played on the app's own player.
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QApplication>
@@ -10,6 +11,10 @@
 #include <QtWidgets/QPlainTextEdit>
 
 #include "AlertChecks.h"
+#include "ServerProcess.h"
+#include "features/Chat/MsgBubbleData.h"
+#include "stores/Message.h"
+#include "video/VideoTestMedia.h"
 #include "basescreens/GroupChatSeams.h"
 #include "features/Announcement/Logic/AnnouncementCommentLogic.h"
 #include "features/Announcement/Logic/AnnouncementManager.h"
@@ -20,6 +25,8 @@
 #include "features/Video/AnnouncementVideo_VC.h"
 #include "features/Video/Logic/VideoLiveLogic.h"
 #include "features/Video/SendVideoViewController.h"
+#include "features/Video/VideoLinkPlayer_VC.h"
+#include "features/InputBar/PNEmotionView.h"
 #include "features/Video/VideoLiveContent_Header.h"
 #include "features/Video/VideoLiveList_VC.h"
 #include "features/Video/VideoLive_VC.h"
@@ -685,4 +692,47 @@ TEST_F(VideoScreens, LiveListOpensTheLiveScreenUnlessItsDetailFailsOrTheVideoIsC
     EXPECT_EQ(nav->topViewController(), live);
     videoScreensTap(live->videoView()->backBtn());
     ASSERT_TRUE(waitUntil([&] { return nav->topViewController() == list; }));
+}
+
+// A video message's bubble tapped: its link plays on the app's own player screen (as the same
+// link does as an announcement video), captioned, and the player's back button leaves it.
+TEST_F(VideoScreens, AChatVideoBubblePlaysItsLinkInTheAppsPlayer) {
+    const auto& media = videotest::media();
+    if (!media.ok) GTEST_SKIP() << media.error.toStdString();
+    ASSERT_TRUE(media.writeSeed({}));
+    testsupport::ServerProcess server;
+    ASSERT_TRUE(server.start({"--seed-videos", media.dir.path()})) << server.output().toStdString();
+    const QString link = QStringLiteral("http://127.0.0.1:%1/media/video/clip2.mp4").arg(server.httpPort());
+    platform::Reachability::shared().setStatusForTesting(platform::Reachability::ReachableViaWiFi);
+
+    auto m = std::make_shared<Message>();
+    m->messageId = "vm1";
+    m->contentType = Message::kContentVideo;
+    m->textContent = " " + link + " ";
+    m->image_url = link;
+    m->audioText = "周会录像";
+    MsgBubbleDataPtr bubble = MsgBubbleData::initWithMessage(m);
+    ASSERT_TRUE(bubble && bubble->picView());
+    QWidget* box = bubble->view();
+    box->setParent(nav->topViewController()->view());
+    box->show();
+    videoScreensTap(bubble->picView());
+    nav->finishTransition();
+
+    auto* screen = qobject_cast<VideoLinkPlayer_VC*>(nav->topViewController());
+    ASSERT_TRUE(screen) << testsupport::shownAlertMessages().join(',').toStdString();
+    VideoView_New* player = screen->videoView();
+    ASSERT_TRUE(player);
+    EXPECT_EQ(player->videoUrl(), link);
+    EXPECT_EQ(player->titleView()->text(), "周会录像");
+    EXPECT_EQ(screen->captionLabel()->text(), "周会录像");
+    EXPECT_EQ(platform::VideoPlayer::shared().delegate(), player);
+    ASSERT_TRUE(waitUntil([&] { return player->isReady() && player->isPlaying(); }, 20000))
+        << testsupport::shownAlertMessages().join(',').toStdString();
+    EXPECT_NEAR(double(player->player()->duration()), 2000.0, 100.0);
+    EXPECT_TRUE(testsupport::shownAlertMessages().isEmpty());
+
+    videoScreensTap(player->backBtn());
+    ASSERT_TRUE(waitUntil([&] { return nav->viewControllers().size() == 1; }));
+    EXPECT_EQ(platform::VideoPlayer::shared().delegate(), nullptr);
 }

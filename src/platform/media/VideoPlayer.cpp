@@ -109,9 +109,13 @@ QWidget* VideoPlayer::carrierView() const { return carrier_; }
 
 void VideoPlayer::setDataSource(const QString& url, const QVariantMap&) {
     stopSession();
+    // The same address again is the video starting over (at its end, or reloaded): the view
+    // keeps its last picture until the first of the new run (prepareAsync), rather than going
+    // black between the two. Another address starts from an empty picture.
+    const bool sameSource = url == url_;
     url_ = url;
     framesShown_ = 0;
-    picture_ = std::make_shared<VideoPicture>();
+    if (!sameSource) picture_ = std::make_shared<VideoPicture>();
     picturesCounted_ = 0;
 }
 

@@ -82,7 +82,8 @@ public:
     VideoPlayerDelegate* delegate() const { return delegate_; }
     QWidget* carrierView() const;
 
-    // The next prepareAsync() opens this address. Headers are not sent (none are used).
+    // The next prepareAsync() opens this address. Headers are not sent (none are used). The
+    // picture drawn stays until the new run's first when the address is the one set before.
     void setDataSource(const QString& url, const QVariantMap& headers = {});
     QString dataSource() const { return url_; }
     // Opens the source on a thread of its own; reports prepared or an error.

@@ -426,6 +426,9 @@ struct VideoDecoderState {
     AVFrame* frame = av_frame_alloc();
     qint64 dropUntil = -1;
     bool shownAny = false;
+    // Whether the decoder of the source's main stream (the picture, or the sound of a source
+    // without one) has given a single frame, shown or dropped after a seek.
+    bool decodedAny = false;
     // Pictures written that the main thread has not been told of, and when it last was.
     bool reportPending = false;
     qint64 lastReportMs = 0;
@@ -520,6 +523,7 @@ void videoDecoderRun(const std::weak_ptr<VideoSession>& weak) {
         while (!s->abort && !s->seekPending) {
             const int rc = avcodec_receive_frame(ctx, d.frame);
             if (rc < 0) return;
+            if (index == s->videoIndex || s->videoIndex < 0) d.decodedAny = true;
             const qint64 pts = videoFramePts(s, index, d.frame);
             if (d.dropUntil >= 0 && pts >= 0 && pts < d.dropUntil) {
                 av_frame_unref(d.frame);
@@ -617,7 +621,11 @@ void videoDecoderRun(const std::weak_ptr<VideoSession>& weak) {
                     s->playing = false;
                     if (s->durationMs > 0) s->positionMs = s->durationMs;
                     lock.unlock();
-                    s->events.complete();
+                    // A stream read to its end without one frame its decoder could make is not
+                    // a video that ended: reported as complete, its owner would start it over,
+                    // and over, as fast as the file can be fetched.
+                    if (!d.decodedAny) s->events.error(QStringLiteral("nothing could be decoded"));
+                    else s->events.complete();
                     continue;
                 }
                 report();
@@ -627,14 +635,20 @@ void videoDecoderRun(const std::weak_ptr<VideoSession>& weak) {
                     continue;
                 }
                 // Ran dry before the end: buffering once the grace has passed.
-                if (!buffering && d.shownAny &&
-                    !s->cv.wait_for(lock, std::chrono::milliseconds(kVideoStarveGraceMs),
-                                    [&] { return s->abort || !s->queue.empty() || s->eof; })) {
+                if (!buffering && d.shownAny) {
+                    if (s->cv.wait_for(lock, std::chrono::milliseconds(kVideoStarveGraceMs),
+                                       [&] { return s->abort || !s->queue.empty() || s->eof; }))
+                        // Packets came in time (or the end): taken now. Waiting again would wait
+                        // for a wake-up the reader gives only when the queue fills from empty or
+                        // reaches the refill mark, which may both have passed meanwhile: the
+                        // pictures stopped after a seek, and play did not start them again.
+                        continue;
                     buffering = true;
                     lock.unlock();
                     s->events.bufferingStart();
                     continue;
                 }
+                // The queue is empty under the lock: the reader's next packet wakes this wait.
                 s->cv.wait(lock);
                 continue;
             }

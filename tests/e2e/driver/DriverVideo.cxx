@@ -7,16 +7,38 @@
 //   video-open <title>         taps the card of that title; the video opens in its screen
 //   video-seek <fraction>      presses the player's slider at that fraction and lets go
 //   video-wait-restart         reports once the video has run to its end and plays from the start
+//   video-drag <from> <to>     presses the slider at one fraction, carries it to the other and
+//                              lets go; answers video_position once the player is there
+//   video-play-button          brings up the overlay and presses the play/pause button
+//   video-frames <n>           answers once n more pictures were shown (or after 5 s)
+//   video-watch-loop           watches the picture area every 5 ms through the video's end and
+//                              its start over, until the new run shows pictures
+//   video-wait-alert           looks half a second after an alert shows, closes it by its
+//                              "取消" and answers once it has gone
+//   video-full                 brings up the player's overlay and taps its full-screen button
+//                              (in full screen: to leave it); answers once the full-screen
+//                              window is on the display, or gone
 //   video-back                 the player's back button (back to the list)
 // A card opens the live and system video screen as in the app (the network check, then the
 // video's newest record), whose player view the player verbs use.
 // Events: video_list {titles, rows}; video_player {ready, duration_ms, duration_text, playing,
 // live, category, category_hidden, slider_hidden, times_hidden, plays, alerts}; video_position
-// {position_ms, current_text}; video_restarted {position_ms}; video_back {on_list, player_released}.
+// {position_ms, current_text}; video_restarted {position_ms}; video_back {on_list, player_released};
+// video_frames {advanced, position_ms, playing}; video_loop {restarted, black_seen}; video_alert
+// {alerts, opens (sources the player opened since the list, each a fetch of a link), spinner};
+// video_full {full, window, screen, player (x, y, width, height; the player within its window),
+// player_window_visible, playing}.
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtGui/QScreen>
+#include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
+#include <QtTest/QTest>
 #include <QtWidgets/QLabel>
+
+#include <atomic>
+#include <memory>
 
 #include "DriverCore.h"
 #include "TestHelpers.h"
@@ -35,6 +57,7 @@
 #include "uikit/UIDynamicTableView.h"
 #include "uikit/UITableViewEx.h"
 #include "foundation/Reachability.h"
+#include "media/MediaModule.h"
 #include "media/VideoPlayer.h"
 #include "ui/Button.h"
 #include "ui/Controls.h"
@@ -61,6 +84,26 @@ QPointer<VideoView_New>& videoView() {
 
 // A press and release at a point of the widget, as a finger's tap reaches it.
 void videoTapAt(QWidget* w, QPointF at) { testsupport::tap(w, at.toPoint()); }
+
+// How many sources the player opened: each is one fetch of a video's link. Counted by a
+// stand-in of the media library that hands every source on to the real one.
+std::atomic<int> gVideoOpened{0};
+const platform::MediaModule* gVideoLoaded = nullptr;
+
+platform::VideoEngine* videoCountedEngine(const QString& url, platform::VideoEngine::Events events, qint64 (*now)()) {
+    ++gVideoOpened;
+    return gVideoLoaded->makeVideoEngine(url, std::move(events), now);
+}
+
+void videoCountOpens() {
+    static platform::MediaModule counting{};
+    if (gVideoLoaded) return;
+    gVideoLoaded = platform::mediaModule();
+    if (!gVideoLoaded) return;
+    counting = *gVideoLoaded;
+    counting.makeVideoEngine = videoCountedEngine;
+    platform::replaceMediaModule(&counting);
+}
 
 QStringList videoAlerts() {
     QStringList out;
@@ -124,6 +167,7 @@ VideoView_New* videoShownPlayer() {
 const e2e::DriverCommand videoListCommand(QStringLiteral("video-list"), QStringLiteral("video-list"), [](const QString&) {
     // As the app's start installs them; the driver's network is the machine's own.
     VideoScreens::install();
+    videoCountOpens();
     platform::Reachability::shared().setStatusForTesting(platform::Reachability::ReachableViaWiFi);
     auto* tab = qobject_cast<Discover_VC*>(e2e::screenNavigation().topViewController());
     if (!tab) return e2e::emitError(QStringLiteral("the discover tab is not on top"));
@@ -209,6 +253,169 @@ const e2e::DriverCommand videoRestartCommand(
             },
             kVideoStepMs);
     });
+
+// The overlay brought up by a tap on the picture (off its middle, where the play button is)
+// when it has faded.
+void videoShowControls(VideoView_New* v) {
+    if (v->frontView()->isHidden()) videoTapAt(v, QPointF(v->width() / 4.0, v->height() / 2.0));
+}
+
+// Whether the picture area shows nothing but black, as a person looking at it would judge.
+bool videoShowsBlack(VideoView_New* v) {
+    const QImage shot =
+        v->videoPlayView()->grab().toImage().scaled(32, 18, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (qGray(shot.pixel(x, y)) > 24) return false;
+    return true;
+}
+
+const e2e::DriverCommand videoDragCommand(
+    QStringLiteral("video-drag"), QStringLiteral("video-drag <from> <to>"), [](const QString& line) {
+        VideoView_New* v = videoView();
+        if (!v) return e2e::emitError(QStringLiteral("no player view"));
+        const double from = e2e::word(line, 1).toDouble(), to = e2e::word(line, 2).toDouble();
+        videoShowControls(v);
+        platform::Slider* slider = v->progress();
+        auto at = [slider](double f) { return QPoint(int(14 + f * (slider->width() - 28)), slider->height() / 2); };
+        QTest::mousePress(slider, Qt::LeftButton, {}, at(from));
+        constexpr int kSteps = 8;
+        for (int i = 1; i <= kSteps; ++i) QTest::mouseMove(slider, at(from + (to - from) * i / kSteps));
+        QTest::mouseRelease(slider, Qt::LeftButton, {}, at(to));
+        const qint64 target = qint64(to * double(v->player()->duration()));
+        QPointer<VideoView_New> weak(v);
+        e2e::whenReady([weak, target] { return !weak || weak->player()->currentPosition() >= target - 500; },
+                       [weak](bool) {
+                           if (!weak) return e2e::emitError(QStringLiteral("the player view went"));
+                           emitEvent(QStringLiteral("video_position"),
+                                     {{QStringLiteral("position_ms"), weak->player()->currentPosition()},
+                                      {QStringLiteral("current_text"), weak->currentTimeLbl()->text()}});
+                       },
+                       kVideoStepMs);
+    });
+
+const e2e::DriverCommand videoPlayButtonCommand(
+    QStringLiteral("video-play-button"), QStringLiteral("video-play-button"), [](const QString&) {
+        VideoView_New* v = videoView();
+        if (!v) return e2e::emitError(QStringLiteral("no player view"));
+        videoShowControls(v);
+        if (!e2e::tapShown(v->playBtn())) return;
+        videoReportPlayer();
+    });
+
+const e2e::DriverCommand videoFramesCommand(
+    QStringLiteral("video-frames"), QStringLiteral("video-frames <n>"), [](const QString& line) {
+        VideoView_New* v = videoView();
+        if (!v) return e2e::emitError(QStringLiteral("no player view"));
+        const qint64 wanted = v->player()->framesShown() + e2e::word(line, 1).toLongLong();
+        QPointer<VideoView_New> weak(v);
+        e2e::whenReady([weak, wanted] { return !weak || weak->player()->framesShown() >= wanted; },
+                       [weak](bool advanced) {
+                           if (!weak) return e2e::emitError(QStringLiteral("the player view went"));
+                           emitEvent(QStringLiteral("video_frames"),
+                                     {{QStringLiteral("advanced"), advanced},
+                                      {QStringLiteral("position_ms"), weak->player()->currentPosition()},
+                                      {QStringLiteral("playing"), weak->isPlaying()}});
+                       },
+                       5000);
+    });
+
+const e2e::DriverCommand videoWatchLoopCommand(
+    QStringLiteral("video-watch-loop"), QStringLiteral("video-watch-loop"), [](const QString&) {
+        VideoView_New* v = videoView();
+        if (!v) return e2e::emitError(QStringLiteral("no player view"));
+        videoCountOpens();
+        // Looked at every few milliseconds: the black between two runs lasted tens of them.
+        auto* timer = new QTimer;
+        timer->setInterval(5);
+        const int opensBefore = gVideoOpened.load();
+        auto black = std::make_shared<bool>(false);
+        auto waited = std::make_shared<QElapsedTimer>();
+        waited->start();
+        QPointer<VideoView_New> weak(v);
+        QObject::connect(timer, &QTimer::timeout, [timer, opensBefore, black, waited, weak] {
+            const bool restarted = weak && gVideoOpened.load() > opensBefore;
+            // What the view draws is the player's picture: none at all draws black.
+            if (weak && !*black && (restarted || weak->player()->framesShown() > 0))
+                *black = weak->player()->currentImage().isNull() || videoShowsBlack(weak);
+            const bool done = !weak || (restarted && weak->player()->isPlaying() && weak->player()->framesShown() > 5);
+            if (!done && waited->elapsed() < kVideoStepMs) return;
+            timer->stop();
+            timer->deleteLater();
+            emitEvent(QStringLiteral("video_loop"), {{QStringLiteral("restarted"), restarted},
+                                                    {QStringLiteral("black_seen"), *black}});
+        });
+        timer->start();
+    });
+
+const e2e::DriverCommand videoWaitAlertCommand(
+    QStringLiteral("video-wait-alert"), QStringLiteral("video-wait-alert"), [](const QString&) {
+        // Until the alert is up with its buttons, as a person sees it.
+        e2e::whenReady([] {
+                           for (AlertView_Base* a : AlertView_Manager::shared().alertViews())
+                               if (auto* alert = qobject_cast<AlertView_Alert*>(a)) {
+                                   platform::Button* cancel = alert->buttonWithTitle(QStringLiteral("取消"));
+                                   if (cancel && cancel->isVisible()) return true;
+                               }
+                           return false;
+                       },
+                       [](bool) {
+                           // A moment more: a player that fetched its link in a loop shows it now.
+                           QTimer::singleShot(500, qApp, [] {
+                               const QVariantMap seen{{QStringLiteral("alerts"), videoAlerts()},
+                                                      {QStringLiteral("opens"), gVideoOpened.load()},
+                                                      {QStringLiteral("spinner"),
+                                                       videoView() && videoView()->indicatorView()}};
+                               // Read, it is closed as a person closes it; answered once it has gone.
+                               for (AlertView_Base* a : AlertView_Manager::shared().alertViews())
+                                   if (auto* alert = qobject_cast<AlertView_Alert*>(a))
+                                       e2e::tapShown(alert->buttonWithTitle(QStringLiteral("取消")));
+                               e2e::whenReady([] { return AlertView_Manager::shared().alertViews().isEmpty(); },
+                                              [seen](bool) { emitEvent(QStringLiteral("video_alert"), seen); },
+                                              kVideoStepMs);
+                           });
+                       },
+                       kVideoStepMs);
+    });
+
+// The full-screen window of the player, or none.
+QWidget* videoFullScreenWindow() {
+    VideoView_New* v = videoView();
+    QWidget* top = v ? v->window() : nullptr;
+    return top && top->objectName() == QStringLiteral("videoFullScreen") ? top : nullptr;
+}
+
+QVariantList videoRect(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+
+const e2e::DriverCommand videoFullCommand(QStringLiteral("video-full"), QStringLiteral("video-full"), [](const QString&) {
+    VideoView_New* v = videoView();
+    if (!v) return e2e::emitError(QStringLiteral("no player view"));
+    const bool entering = !v->isFullScreen();
+    if (v->frontView()->isHidden()) videoTapAt(v, QPointF(v->width() / 4.0, v->height() / 2.0));
+    videoTapAt(v->fullBtn(), QRectF(v->fullBtn()->rect()).center());
+    QPointer<VideoView_New> weak(v);
+    e2e::whenReady(
+        [weak, entering] {
+            if (!weak) return true;
+            QWidget* full = videoFullScreenWindow();
+            if (!entering) return !full && !weak->isFullScreen();
+            // Shown on the display and laid out: the window as the display has it.
+            return full && full->windowHandle() && full->windowHandle()->isExposed() && weak->size() == full->size();
+        },
+        [weak](bool) {
+            if (!weak) return e2e::emitError(QStringLiteral("the player view went"));
+            QWidget* full = videoFullScreenWindow();
+            QScreen* screen = weak->screen();
+            emitEvent(QStringLiteral("video_full"),
+                      {{QStringLiteral("full"), weak->isFullScreen()},
+                       {QStringLiteral("window"), full ? videoRect(full->geometry()) : QVariantList()},
+                       {QStringLiteral("screen"), screen ? videoRect(screen->geometry()) : QVariantList()},
+                       {QStringLiteral("player"), videoRect(QRect(weak->mapTo(weak->window(), QPoint(0, 0)), weak->size()))},
+                       {QStringLiteral("player_window_visible"), weak->window()->isVisible()},
+                       {QStringLiteral("playing"), weak->isPlaying()}});
+        },
+        kVideoStepMs);
+});
 
 const e2e::DriverCommand videoBackCommand(QStringLiteral("video-back"), QStringLiteral("video-back"), [](const QString&) {
     VideoView_New* v = videoView();

@@ -17,6 +17,11 @@
 //                                    button, types the link into the video composer and taps its
 //                                    send button; one "vs_chat_video" event {sent (whether the
 //                                    composer took it and left), top, alerts}
+//   vs-chat-play <uid>               opens the one-to-one chat with uid, waits for its newest
+//                                    video bubble and taps its picture; answers once the video
+//                                    plays on the screen that opened, or an alert shows: one
+//                                    "vs_chat_play" event {screen (the chat video player on top),
+//                                    ready, playing, duration_ms, url, pictures, alerts}
 //   vs-wait closed|gone|comments <n> answers once the comment bar is closed, once the video
 //                                    screen has left, or once the header counts n comments (or
 //                                    after 30 s)
@@ -36,7 +41,10 @@
 #include "TestHelpers.h"
 #include "basescreens/ChatToolbarSeam.h"
 #include "foundation/RtData.h"
+#include "features/Chat/MsgBubbleData.h"
+#include "features/Chat/MsgBubbleTableView.h"
 #include "features/Chat/UserChatEx_VC.h"
+#include "stores/Message.h"
 #include "client/GetData/PNEnterInfo.h"
 #include "features/Announcement/AnnouncementList_Cell.h"
 #include "features/Announcement/AnnouncementList_View.h"
@@ -48,6 +56,7 @@
 #include "features/Video/AnnmentVideo_AllView.h"
 #include "features/Video/AnnouncementVideo_VC.h"
 #include "features/Video/SendVideoViewController.h"
+#include "features/Video/VideoLinkPlayer_VC.h"
 #include "features/Video/VideoScreens.h"
 #include "features/Video/VideoView_New.h"
 #include "stores/AnnouncementModel.h"
@@ -288,6 +297,65 @@ const e2e::DriverCommand vsWaitCommand(QStringLiteral("vs-wait"), QStringLiteral
         },
         [](bool) { vsReport(); }, kVsStepMs);
 });
+
+// The newest video bubble of the chat, scrolled into sight.
+MsgBubbleDataPtr vsNewestVideoBubble(UserChatEx_VC* chat) {
+    MsgBubbleTableView* table = chat ? chat->messageView() : nullptr;
+    if (!table) return nullptr;
+    MsgBubbleDataPtr found;
+    for (const auto& section : table->bubbleSection())
+        for (const MsgBubbleDataPtr& bubble : section)
+            if (bubble && bubble->nowMessage() && bubble->nowMessage()->contentType == Message::kContentVideo) found = bubble;
+    if (!found) return nullptr;
+    if (const auto ip = table->indexPathForBubbleData(found))
+        table->scrollToRow(*ip, platform::TableView::ScrollPosition::Middle, false);
+    return found;
+}
+
+void vsReportChatPlay() {
+    auto* screen = qobject_cast<VideoLinkPlayer_VC*>(e2e::screenNavigation().topViewController());
+    VideoView_New* v = screen ? screen->videoView() : nullptr;
+    QStringList alerts;
+    for (AlertView_Base* a : AlertView_Manager::shared().alertViews())
+        if (auto* alert = qobject_cast<AlertView_Alert*>(a)) alerts << alert->title() + "/" + alert->message();
+    emitEvent(QStringLiteral("vs_chat_play"),
+              {{QStringLiteral("screen"), screen != nullptr},
+               {QStringLiteral("ready"), v && v->isReady()},
+               {QStringLiteral("playing"), v && v->isPlaying()},
+               {QStringLiteral("duration_ms"), v && v->player() ? v->player()->duration() : -1},
+               {QStringLiteral("url"), v ? v->videoUrl() : QString()},
+               {QStringLiteral("pictures"), v && v->player() ? v->player()->framesShown() : 0},
+               {QStringLiteral("alerts"), alerts}});
+}
+
+const e2e::DriverCommand vsChatPlayCommand(
+    QStringLiteral("vs-chat-play"), QStringLiteral("vs-chat-play <uid>"), [](const QString& line) {
+        VideoScreens::install();
+        platform::Reachability::shared().setStatusForTesting(platform::Reachability::ReachableViaWiFi);
+        platform::NavigationController& nav = e2e::screenNavigation();
+        nav.popToRootViewController(false);
+        auto* chat = new UserChatEx_VC;
+        chat->setUid(e2e::word(line, 1));
+        chat->setEnterInfo(std::make_shared<PNEnterInfo>());
+        nav.pushViewController(chat, false);
+        QPointer<UserChatEx_VC> weak(chat);
+        e2e::whenReady([weak] { return vsNewestVideoBubble(weak) != nullptr; },
+                       [weak](bool shown) {
+                           const MsgBubbleDataPtr bubble = shown ? vsNewestVideoBubble(weak) : nullptr;
+                           if (!bubble || !bubble->picView()) return e2e::emitError(QStringLiteral("no video bubble"));
+                           if (!e2e::tapShown(bubble->picView())) return;
+                           e2e::screenNavigation().finishTransition();
+                           e2e::whenReady(
+                               [] {
+                                   auto* s = qobject_cast<VideoLinkPlayer_VC*>(e2e::screenNavigation().topViewController());
+                                   VideoView_New* v = s ? s->videoView() : nullptr;
+                                   return !AlertView_Manager::shared().alertViews().isEmpty() ||
+                                          (v && v->isReady() && v->isPlaying() && v->player()->framesShown() > 0);
+                               },
+                               [](bool) { vsReportChatPlay(); }, kVsStepMs);
+                       },
+                       kVsStepMs);
+    });
 
 const e2e::DriverCommand vsStateCommand(QStringLiteral("vs-state"), QStringLiteral("vs-state"),
                                         [](const QString&) { vsReport(); });

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "foundation/PNApplicationExtension.h"
 #include "uikit/PNFrameTransform.h"
 #include "foundation/PNStringExtension.h"
 #include "basescreens/ShareMethods.h"
@@ -15,8 +14,8 @@
 #include "features/Chat/ChatBubbleImages.h"
 #include "client/GetData/GetData.h"
 #include "features/Picture/PicturePreviewView.h"
+#include "features/Video/VideoLinkPlayer_VC.h"
 #include "features/InputBar/PNEmotionView.h"
-#include "uikit/AlertView_Alert.h"
 #include "uikit/PNAvatarView.h"
 #include "foundation/PNColor.h"
 #include "uikit/PNFont.h"
@@ -50,6 +49,7 @@ MsgBubbleContentViews& MsgBubbleContentViews::shared() {
         v.previewPicture = [](const QImage& thumb, QWidget* from, const QString& url, std::function<void()> closed) {
             PicturePreviewView::showPicture(thumb, from, url, std::move(closed));
         };
+        v.playVideo = [](const QString& link, const QString& caption) { VideoLinkPlayer_VC::playLink(link, caption); };
         return v;
     }();
     return views;
@@ -285,8 +285,8 @@ void MsgBubbleData::doLoadNetImage() {
 void MsgBubbleData::_handlePicImageHandle(PNAvatarView* view) {
     if (!nowMessage_) return;
     if (nowMessage_->contentType == Message::kContentVideo) {
-        if (!PNApplication::openURLString(nowMessage_->textContent))
-            AlertView_Alert::alertWithTitle(kBadLinkTitle, kBadLinkText);
+        // Played here as an announcement's video is: a desktop need not have a program for it.
+        MsgBubbleContentViews::shared().playVideo(PNString::trim(nowMessage_->textContent), nowMessage_->audioText);
         return;
     }
     if (!view) return;

@@ -40,8 +40,6 @@ public:
     static inline const QString kUnsupportedText = QStringLiteral("当前版本不支持该消息类型");
     static inline const QString kDefaultPicture = QStringLiteral("default_pic.png");
     static inline const QString kVideoPicture = QStringLiteral("video_link.png");
-    static inline const QString kBadLinkTitle = QStringLiteral("温馨提示");
-    static inline const QString kBadLinkText = QStringLiteral("该链接格式不正确，无法打开");
 
     // The constructor the screens use: content by the message's content type, date and side
     // from the message, the share-source tag, and the send-state listener for an unsent or
@@ -151,7 +149,8 @@ private:
 
 Q_DECLARE_METATYPE(MsgBubbleDataPtr)
 
-// Where the voice and file bubbles' content views and the picture preview plug in: each maker
+// Where the voice and file bubbles' content views, the picture preview and the video player
+// plug in: each maker
 // answers the content view for a message. They start with the app's own views; tests may
 // replace them.
 struct MsgBubbleContentViews {
@@ -163,5 +162,7 @@ struct MsgBubbleContentViews {
     std::function<void(const QImage& thumbnail, QWidget* from, const QString& imageUrl,
                        std::function<void()> closed)>
         previewPicture;
+    // A tapped video message: its link and caption, played in the app's player.
+    std::function<void(const QString& link, const QString& caption)> playVideo;
     static MsgBubbleContentViews& shared();
 };

@@ -373,8 +373,7 @@ void AnnouncementVideo_VC::handleDeleted(const QString& annId) {
 
 void AnnouncementVideo_VC::viewWillAppear(bool animated) {
     BaseViewController::viewWillAppear(animated);
-    if (platform::NavigationController* nav = navigationController()) nav->setNavigationBarHidden(true, false);
-    if (platform::Window* w = platform::Window::mainWindow()) w->setStatusBarHidden(true);
+    VideoScreens::setBarsHidden(this, true);
     if (!annModel.is_video_close) {
         ++viewings_;
         AnnouncementManager::shareInstance().lookedVideo(annId_.isEmpty() ? annModel.org_notice_board_id : annId_);
@@ -384,6 +383,5 @@ void AnnouncementVideo_VC::viewWillAppear(bool animated) {
 void AnnouncementVideo_VC::viewWillDisappear(bool animated) {
     BaseViewController::viewWillDisappear(animated);
     pausePlayer();
-    if (platform::NavigationController* nav = navigationController()) nav->setNavigationBarHidden(false, false);
-    if (platform::Window* w = platform::Window::mainWindow()) w->setStatusBarHidden(false);
+    VideoScreens::setBarsHidden(this, false);
 }

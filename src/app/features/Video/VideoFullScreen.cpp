@@ -1,6 +1,8 @@
 #include "VideoFullScreen.h"
 
+#include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QScreen>
 
 #include "VideoView_New.h"
 
@@ -28,7 +30,12 @@ void VideoFullScreen::enter(VideoView_New* player, std::function<void()> escape)
     escape_ = std::move(escape);
     window_ = window;
     player_ = player;
+    // The screen the app's window is on. Full screen is a request to a window manager; without
+    // one nobody sizes the window, so it is given the screen's whole geometry before it shows.
+    QScreen* screen = player->screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
     player->setParent(window);
+    if (screen) window->setGeometry(screen->geometry());
     window->showFullScreen();
     player->setGeometry(window->rect());
     player->show();
@@ -38,6 +45,9 @@ void VideoFullScreen::enter(VideoView_New* player, std::function<void()> escape)
 }
 
 bool VideoFullScreen::eventFilter(QObject* watched, QEvent* event) {
+    // A window manager sizes the window after it shows: the player follows.
+    if (watched == window_ && event->type() == QEvent::Resize && player_ && player_->parent() == window_)
+        player_->setGeometry(window_->rect());
     if (watched == window_ && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         // The handler may leave full screen, which drops it: run a copy.

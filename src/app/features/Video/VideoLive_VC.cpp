@@ -198,13 +198,11 @@ void VideoLive_VC::handleDeleted(const QString& annId) {
 
 void VideoLive_VC::viewWillAppear(bool animated) {
     BaseViewController::viewWillAppear(animated);
-    if (platform::NavigationController* nav = navigationController()) nav->setNavigationBarHidden(true, false);
-    if (platform::Window* w = platform::Window::mainWindow()) w->setStatusBarHidden(true);
+    VideoScreens::setBarsHidden(this, true);
 }
 
 void VideoLive_VC::viewWillDisappear(bool animated) {
     BaseViewController::viewWillDisappear(animated);
     if (videoView_) videoView_->setPause(true);
-    if (platform::NavigationController* nav = navigationController()) nav->setNavigationBarHidden(false, false);
-    if (platform::Window* w = platform::Window::mainWindow()) w->setStatusBarHidden(false);
+    VideoScreens::setBarsHidden(this, false);
 }

@@ -20,8 +20,12 @@ void prepareScreen(BaseViewController* screen, const QString& title) {
     screen->setPopInteractive(false);
     screen->setTitle(title);
     PNView::setBackgroundColor(screen->view(), PNString::color(PNColor::c()->pn_page_dark_bg()));
-    if (platform::NavigationController* nav = screen->navigationController()) nav->setNavigationBarHidden(true, false);
-    if (platform::Window* w = platform::Window::mainWindow()) w->setStatusBarHidden(true);
+    setBarsHidden(screen, true);
+}
+
+void setBarsHidden(BaseViewController* screen, bool hidden) {
+    if (platform::NavigationController* nav = screen->navigationController()) nav->setNavigationBarHidden(hidden, false);
+    if (platform::Window* w = platform::Window::mainWindow()) w->setStatusBarHidden(hidden);
 }
 
 void install() {

@@ -11,5 +11,7 @@ void install();
 // What a video screen is from its start: titled, dark, without the navigation and status
 // bars, not popped by a swipe (the player takes the drags).
 void prepareScreen(BaseViewController* screen, const QString& title);
+// The navigation and status bars hidden while a video screen shows, and back when it leaves.
+void setBarsHidden(BaseViewController* screen, bool hidden);
 
 }  // namespace VideoScreens

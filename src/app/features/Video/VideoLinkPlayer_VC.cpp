@@ -1,0 +1,88 @@
+#include "VideoLinkPlayer_VC.h"
+
+#include <QtWidgets/QLabel>
+
+#include "features/Video/VideoFullScreen.h"
+#include "features/Video/VideoNetworkCheck.h"
+#include "features/Video/VideoScreens.h"
+#include "foundation/PNColor.h"
+#include "foundation/PNStringExtension.h"
+#include "uikit/PNFont.h"
+
+namespace {
+
+constexpr double kLinkCaptionMargin = 15;
+
+}  // namespace
+
+void VideoLinkPlayer_VC::playLink(const QString& link, const QString& caption) {
+    VideoNetworkCheck::openAfterCheck([link, caption] {
+        auto* screen = new VideoLinkPlayer_VC;
+        screen->link = link;
+        screen->caption = caption;
+        BaseViewController::pushViewController(screen, true);
+    });
+}
+
+VideoLinkPlayer_VC::VideoLinkPlayer_VC(QObject* parent) : BaseViewController(parent) {}
+
+bool VideoLinkPlayer_VC::isPlayerFullScreen() const { return fullScreen_ && fullScreen_->isFullScreen(); }
+
+void VideoLinkPlayer_VC::viewDidLoad() {
+    BaseViewController::viewDidLoad();
+    VideoScreens::prepareScreen(this, kTitle);
+    fullScreen_ = new VideoFullScreen(this);
+
+    AnnouncementModel record;
+    record.video_url = link;
+    record.org_notice_board_title = caption;
+    QPointer<VideoLinkPlayer_VC> self(this);
+    videoView_ = new VideoView_New(record, view());
+    videoView_->setFullScreenHandler([self](VideoView_New*) {
+        if (!self) return;
+        self->isPlayerFullScreen() ? self->turnToPortrait() : self->turnToLandscape();
+    });
+    videoView_->setBackHandler([self](VideoView_New*) {
+        if (self) self->back();
+    });
+    videoView_->show();
+    videoView_->setVideoUrl(record.video_url);
+
+    const double width = VideoView_New::smallWidth();
+    captionLabel_ = new QLabel(view());
+    captionLabel_->setTextFormat(Qt::PlainText);
+    captionLabel_->setWordWrap(true);
+    captionLabel_->setFont(PNFont::font().pn_middle());
+    captionLabel_->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    captionLabel_->setText(caption);
+    captionLabel_->setFixedWidth(int(width - 2 * kLinkCaptionMargin));
+    captionLabel_->adjustSize();
+    captionLabel_->move(int(kLinkCaptionMargin), int(VideoView_New::smallHeight() + kLinkCaptionMargin));
+    captionLabel_->setVisible(!caption.isEmpty());
+}
+
+void VideoLinkPlayer_VC::turnToLandscape() {
+    QPointer<VideoLinkPlayer_VC> self(this);
+    fullScreen_->enter(videoView_, [self] {
+        if (self) self->turnToPortrait();
+    });
+}
+
+void VideoLinkPlayer_VC::turnToPortrait() { fullScreen_->leave(view()); }
+
+void VideoLinkPlayer_VC::backAnimated(bool animated) {
+    // In full screen, back only returns the player to its place.
+    if (isPlayerFullScreen()) return turnToPortrait();
+    BaseViewController::backAnimated(animated);
+}
+
+void VideoLinkPlayer_VC::viewWillAppear(bool animated) {
+    BaseViewController::viewWillAppear(animated);
+    VideoScreens::setBarsHidden(this, true);
+}
+
+void VideoLinkPlayer_VC::viewWillDisappear(bool animated) {
+    BaseViewController::viewWillDisappear(animated);
+    if (videoView_) videoView_->setPause(true);
+    VideoScreens::setBarsHidden(this, false);
+}
