@@ -18,6 +18,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 
+#include "AlertChecks.h"
 #include "DriverCore.h"
 #include "TestHelpers.h"
 #include "features/Setting/Gengduo_VC.h"
@@ -209,11 +210,11 @@ const e2e::DriverCommand walletPayCommand(
         walletTap(dialog->buttonWithTitle(confirm ? DesktopPaymentSdk::kConfirm : DesktopPaymentSdk::kCancel));
         walletWhen(
             [] {
-                return walletAlertTitled(AlertView_TradeResult::kChargeSuccessTitle) ||
-                       walletAlertTitled(AlertView_TradeResult::kChargeFailTitle);
+                return testsupport::shownAlertReading(AlertView_TradeResult::kChargeSuccessTitle) ||
+                       testsupport::shownAlertReading(AlertView_TradeResult::kChargeFailTitle);
             },
             [] {
-                const bool paid = walletAlertTitled(AlertView_TradeResult::kChargeSuccessTitle) != nullptr;
+                const bool paid = testsupport::shownAlertReading(AlertView_TradeResult::kChargeSuccessTitle) != nullptr;
                 emitEvent(QStringLiteral("wallet_result"),
                           {{QStringLiteral("title"), paid ? AlertView_TradeResult::kChargeSuccessTitle
                                                           : AlertView_TradeResult::kChargeFailTitle},
@@ -224,7 +225,7 @@ const e2e::DriverCommand walletPayCommand(
 
 const e2e::DriverCommand walletSeeBalanceCommand(
     QStringLiteral("wallet-see-balance"), QStringLiteral("wallet-see-balance"), [](const QString&) {
-        auto* result = walletAlertTitled(AlertView_TradeResult::kChargeSuccessTitle);
+        auto* result = testsupport::shownAlertReading(AlertView_TradeResult::kChargeSuccessTitle);
         if (!result) return e2e::emitError(QStringLiteral("no charge success alert"));
         walletTap(result->buttonWithTitle(AlertView_TradeResult::kSeeBalance));
         walletOnHome();

@@ -21,6 +21,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QLabel>
 
+#include "AlertChecks.h"
 #include "DriverCore.h"
 #include "features/Call/AlertView_CallRetConfirm.h"
 #include "features/Chat/ChatHandler.h"
@@ -82,13 +83,6 @@ T* wtrAlert() {
     return nullptr;
 }
 
-AlertView_Alert* wtrAlertTitled(const QString& title) {
-    for (AlertView_Base* a : AlertView_Manager::shared().alertViews())
-        if (auto* alert = qobject_cast<AlertView_Alert*>(a); alert && !alert->isHiding() && alert->title() == title)
-            return alert;
-    return nullptr;
-}
-
 // Each character as a key press into the field, through its input rule.
 void wtrType(UITextFieldEx* field, const QString& text) {
     field->setFocus();
@@ -110,7 +104,7 @@ void wtrReportResult() {
     AlertView_Input* prompt = wtrAlert<AlertView_Input>();
     QString title;
     for (const QString& t : {AlertView_TradeResult::kTransferSuccessTitle, AlertView_TradeResult::kTransferFailTitle})
-        if (wtrAlertTitled(t)) title = t;
+        if (testsupport::shownAlertReading(t)) title = t;
     emitEvent(QStringLiteral("wtr_result"), {{QStringLiteral("title"), title},
                                              {QStringLiteral("toasts"), wtrToasts()},
                                              {QStringLiteral("prompt"), prompt != nullptr}});
@@ -120,8 +114,9 @@ void wtrReportResult() {
 void wtrAwaitResult(qsizetype toastsBefore) {
     e2e::whenReady(
         [toastsBefore] {
-            return wtrAlertTitled(AlertView_TradeResult::kTransferSuccessTitle) ||
-                   wtrAlertTitled(AlertView_TradeResult::kTransferFailTitle) || wtrToasts().size() > toastsBefore;
+            return testsupport::shownAlertReading(AlertView_TradeResult::kTransferSuccessTitle) ||
+                   testsupport::shownAlertReading(AlertView_TradeResult::kTransferFailTitle) ||
+                   wtrToasts().size() > toastsBefore;
         },
         [](bool) { wtrReportResult(); });
 }
@@ -216,7 +211,7 @@ const e2e::DriverCommand wtrPassword(QStringLiteral("wtr-password"), QStringLite
                                      [](const QString& line) { wtrSubmitPassword(e2e::word(line, 1)); });
 
 const e2e::DriverCommand wtrSeeBalance(QStringLiteral("wtr-see-balance"), QStringLiteral("wtr-see-balance"), [](const QString&) {
-    AlertView_Alert* result = wtrAlertTitled(AlertView_TradeResult::kTransferSuccessTitle);
+    AlertView_Base* result = testsupport::shownAlertReading(AlertView_TradeResult::kTransferSuccessTitle);
     if (!result) return e2e::emitError(QStringLiteral("no transfer success alert"));
     testsupport::tap(result->buttonWithTitle(AlertView_TradeResult::kSeeBalance));
     e2e::whenReady([] { return wtrTop<Wallet_VC>() && wtrTop<Wallet_VC>()->walletAccount(); }, [](bool) { wtrReportHome(); });
