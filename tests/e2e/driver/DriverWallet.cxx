@@ -14,7 +14,6 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
-#include <QtGui/QKeyEvent>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 
@@ -77,17 +76,6 @@ void walletTap(QWidget* w) {
     if (w) testsupport::tap(w);
 }
 
-// Each character as a key press into the field, through its input rule.
-void walletType(QLineEdit* field, const QString& text) {
-    field->setFocus();
-    for (QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(field, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(field, &release);
-    }
-}
-
 QStringList walletAlertMessages() {
     QStringList out;
     for (AlertView_Base* a : AlertView_Manager::shared().alertViews())
@@ -143,7 +131,7 @@ const e2e::DriverCommand walletMineCommand(QStringLiteral("wallet-mine"), QStrin
     QPointer<Gengduo_VC> page(more);
     QTimer::singleShot(0, [page] {
         if (!page) return;
-        if (!page->tapRow(Gengduo_VC::kWalletTitle)) return e2e::emitError(QStringLiteral("no wallet row"));
+        if (!e2e::tapRowShowing(page->tableView(), Gengduo_VC::kWalletTitle)) return e2e::emitError(QStringLiteral("no wallet row"));
         walletOnHome();
     });
 });
@@ -169,7 +157,8 @@ const e2e::DriverCommand walletOrgCommand(
             },
             [page] {
                 if (!page) return e2e::emitError(QStringLiteral("the organisation page went"));
-                page->tapRow(Organization_Detail_VC::Row::Wallet);
+                const QString wallet = Organization_Detail_VC::rowTitle(Organization_Detail_VC::Row::Wallet);
+                if (!e2e::tapRowShowing(page->tableView(), wallet)) return e2e::emitError(QStringLiteral("no wallet row"));
                 walletOnHome();
             },
             QStringLiteral("the organisation page's wallet row"));
@@ -189,7 +178,7 @@ const e2e::DriverCommand walletChargeCommand(
                        if (auto* advert = walletTop<ChargeAvdert_VC>()) walletTap(advert->button());
                        auto* charge = walletTop<Charge_VC>();
                        if (!charge) return e2e::emitError(QStringLiteral("no charge screen"));
-                       walletType(charge->textField(), amount);
+                       e2e::typeKeys(charge->textField(), amount);
                        walletTap(charge->chargeBtn());
                        walletWhen([] { return walletAlertTitled(DesktopPaymentSdk::kDialogTitle) != nullptr; },
                                   [] {

@@ -18,7 +18,6 @@
 #include <QtCore/QPointer>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
-#include <QtGui/QKeyEvent>
 #include <QtWidgets/QLabel>
 
 #include "AlertChecks.h"
@@ -83,17 +82,6 @@ T* wtrAlert() {
     return nullptr;
 }
 
-// Each character as a key press into the field, through its input rule.
-void wtrType(UITextFieldEx* field, const QString& text) {
-    field->setFocus();
-    for (QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(field, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(field, &release);
-    }
-}
-
 void wtrTapRow(BaseStaticTable_VC* screen, const QStringList& titles, const QString& title) {
     const int row = int(titles.indexOf(title));
     if (row < 0) return e2e::emitError(QStringLiteral("no row ") + title);
@@ -125,7 +113,7 @@ void wtrSubmitPassword(const QString& pwd) {
     AlertView_Input* prompt = wtrAlert<AlertView_Input>();
     if (!prompt || !prompt->firstTextField()) return e2e::emitError(QStringLiteral("no password prompt"));
     prompt->firstTextField()->clear();
-    wtrType(prompt->firstTextField(), pwd);
+    e2e::typeKeys(prompt->firstTextField(), pwd);
     const qsizetype before = wtrToasts().size();
     testsupport::tap(prompt->buttonWithTitle(Transfer_VC::kPromptSure));
     wtrAwaitResult(before);
@@ -160,7 +148,9 @@ const e2e::DriverCommand wtrFriend(QStringLiteral("wtr-friend"), QStringLiteral(
     auto* chooser = wtrTop<GetTransferWallet_VC>();
     if (!chooser) return e2e::emitError(QStringLiteral("no transfer chooser"));
     const QString uid = e2e::word(line, 1);
-    chooser->tapRow(0);
+    // The chooser's first row, "通讯录中的朋友", as a finger taps it.
+    if (!e2e::tapRowShowing(chooser->tableView(), chooser->rowTitles().value(0)))
+        return e2e::emitError(QStringLiteral("no friends row"));
     e2e::screenNavigation().finishTransition();
     auto* picker = wtrTop<RadioContact_VC>();
     if (!picker || !picker->friendView() || !picker->selectTab(RadioContact_VC::kFriendsTitle))
@@ -198,7 +188,7 @@ const e2e::DriverCommand wtrFriend(QStringLiteral("wtr-friend"), QStringLiteral(
 const e2e::DriverCommand wtrSend(QStringLiteral("wtr-send"), QStringLiteral("wtr-send <amount> <pwd>"), [](const QString& line) {
     auto* form = wtrTop<Transfer_VC>();
     if (!form) return e2e::emitError(QStringLiteral("no transfer screen"));
-    wtrType(form->textField(), e2e::word(line, 1));
+    e2e::typeKeys(form->textField(), e2e::word(line, 1));
     testsupport::tap(form->button());
     const QString pwd = e2e::word(line, 2);
     e2e::whenReady([] { return wtrAlert<AlertView_Input>() != nullptr; }, [pwd](bool ok) {
