@@ -304,8 +304,13 @@ TEST_F(WalletTransferScreens, TheResultIsThePanelWithTheGlyphTitleAndDescription
         ASSERT_EQ(result->buttons().size(), 1);
         EXPECT_EQ(result->buttons().first()->title(platform::ControlStateFlag::Normal), c.button);
 
-        // "查看余额" leads to the wallet home; "确定" closes the panel and empties the form.
+        // "查看余额" leads to the wallet home; "确定" closes the panel and empties the form (a
+        // failure's server text is over it and is closed first).
         QPointer<Transfer_VC> form(screen);
+        if (AlertView_Base* error = testsupport::shownAlertReading("服务器错误")) {
+            press(error, AlertView_TradeResult::kOk);
+            ASSERT_TRUE(waitUntil([&] { return !testsupport::shownAlertReading("服务器错误"); }));
+        }
         testsupport::tap(result->buttons().first());
         if (c.button == AlertView_TradeResult::kSeeBalance) {
             ASSERT_TRUE(waitUntil([&] { return qobject_cast<Wallet_VC*>(nav->topViewController()); }));
