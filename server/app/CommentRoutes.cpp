@@ -506,7 +506,8 @@ void registerCommentRoutes(RouteTable& table, ServerContext& context) {
         table.link(route, [m, kind](const LinkCall& c) { return m->send(c.me, kind, c.body); });
         // Pictures and recordings carry their file, bounded by the link's frame.
         const qint64 content = kind == kText ? ServerLimits::kCommentText : kind == kVideo ? ServerLimits::kAddress : 0;
-        table.fields(route, {{"msg_content", FieldType::Text, content},
+        table.fields(route, {{"user_org_notice_id", FieldType::Scalar, ServerLimits::kId},
+                             {"msg_content", FieldType::Text, content},
                              {"description_content", FieldType::Text, ServerLimits::kCommentText},
                              {"description_color", FieldType::Text, ServerLimits::kColourCode},
                              {"file_name", FieldType::Text, ServerLimits::kFileName},
@@ -533,6 +534,8 @@ void registerCommentRoutes(RouteTable& table, ServerContext& context) {
                                                   {"type", FieldType::Number}});
     table.link(QStringLiteral("api.orgNoticeHandler.get_user_org_notice_comments_data_by_reflush"),
                [m](const LinkCall& c) { return m->videoFigures(c.me, c.body); });
+    table.fields(QStringLiteral("api.orgNoticeHandler.get_user_org_notice_comments_data_by_reflush"),
+                 {{"org_notice_id", FieldType::Scalar, ServerLimits::kId}});
 }
 
 }  // namespace pserver

@@ -12,6 +12,7 @@
 #include "basescreens/BaseViewController.h"
 #include "basescreens/ShareMethods.h"
 #include "features/FriendMap/ChooseCityViewController.h"
+#include "ui/UiTestUtil.h"
 #include "features/FriendMap/FriendMapMarks.h"
 #include "features/FriendMap/FriendMap_UserCell.h"
 #include "features/FriendMap/FriendMap_UserList_VC.h"
@@ -254,6 +255,19 @@ TEST_F(FriendMapScreen, TheCityChoosersCancelLeavesTheSearch) {
     EXPECT_FALSE(chooser->searchCityTable()->isVisible());
     EXPECT_FALSE(chooser->cancelButton()->isVisible());
     EXPECT_EQ(chooser->title(), QStringLiteral("选择城市"));
+
+    // A drag of the results puts the keyboard away and keeps the search.
+    testsupport::tap(chooser->searchBar());
+    QTest::keyClicks(chooser->searchBar(), QStringLiteral("s"));
+    // More results than the list shows at once, so that it scrolls.
+    ASSERT_TRUE(waitUntil([&] { return chooser->searchCitysArray().size() >= 15; }));
+    ASSERT_TRUE(chooser->searchBar()->hasFocus());
+    const QRect list = chooser->searchCityTable()->geometry();
+    const QPoint from = chooser->searchCityTable()->parentWidget()->mapTo(window.get(), list.center() + QPoint(0, 100));
+    uitest::Pointer(window.get()).drag(from, from - QPoint(0, 200));
+    EXPECT_FALSE(chooser->searchBar()->hasFocus());
+    EXPECT_TRUE(chooser->searching());
+    EXPECT_EQ(chooser->searchBar()->text(), QStringLiteral("s"));
 }
 
 TEST_F(FriendMapScreen, AMarkersPopUpListsItsGroupAndClosesOnTheDimmedArea) {

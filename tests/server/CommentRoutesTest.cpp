@@ -115,10 +115,22 @@ TEST_F(CommentRoutes, OneThreadWithRepliesOrdersAndPraise) {
     EXPECT_EQ(call(head, kCmPraise, {{"org_notice_id", ann}, {"org_notice_comment_id", QString(100, 'x')}}).value("code"),
               413);
     EXPECT_EQ(call(head, kCmPraise, {{"org_notice_id", QVariantList{ann}}, {"org_notice_comment_id", b}}).value("code"), 400);
-    EXPECT_EQ(call(head, QStringLiteral("api.orgNoticeHandler.get_user_org_notice_hot_comments_by_reflush"),
-                   {{"org_notice_id", ann}, {"limit", "many"}})
-                  .value("code"),
-              400);
+    const struct {
+        const char* route;
+        QVariantMap body;
+        int code;
+    } bounds[] = {
+        {"api.orgNoticeHandler.get_user_org_notice_hot_comments_by_reflush", {{"org_notice_id", ann}, {"limit", "many"}}, 400},
+        {"api.orgNoticeHandler.get_user_org_notice_comments_data_by_reflush", {{"org_notice_id", QVariantList{ann}}}, 400},
+        {"api.orgNoticeHandler.get_user_org_notice_comments_data_by_reflush", {{"org_notice_id", QString(100, '9')}}, 413},
+        {"api.orgNoticeHandler.launch_org_notice_text_comment_by_user_org_notice_id",
+         {{"user_org_notice_id", QVariantMap{{"id", ann}}}, {"msg_content", "对象作编号"}},
+         400},
+        {"api.orgNoticeHandler.launch_org_notice_text_comment_by_user_org_notice_id",
+         {{"user_org_notice_id", QString(100, '9')}, {"msg_content", "太长的编号"}},
+         413},
+    };
+    for (const auto& c : bounds) EXPECT_EQ(call(head, QString::fromLatin1(c.route), c.body).value("code"), c.code) << c.route;
     EXPECT_EQ(texts(list(member, ann, "eulogize")).value(0), "第二条");
     EXPECT_EQ(list(head, ann, "hot").value(0).toMap().value("_id"), a);  // two replies outweigh one praise
     const QVariantMap byId = call(member, kCmById, {{"user_org_notice_comment_ids", QVariantList{b}}});

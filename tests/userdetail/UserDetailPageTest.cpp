@@ -98,6 +98,33 @@ TEST_F(UserDetailPageTest, OwnPageFriendWithRemarkAndOrganisationNames) {
     EXPECT_EQ(UserDetail_VC::nameText("李四", "李四"), "李四");
 }
 
+// Each kind's row on another person's page is labelled with its own word.
+TEST_F(UserDetailPageTest, EachTagKindIsLabelledWithItsOwnWord) {
+    CD_UserManager::saveWithDictionary({{"uid", kMe}, {"nickname", "我自己"}, {"is_org", 1}});
+    CD_UserManager::saveWithDictionary({{"uid", "2001"}, {"nickname", "李四"}});
+    const auto entries = UserDetailSeams::shared().tagEntries;
+    UserDetailSeams::shared().tagEntries = [](int kind, const QString&, const QString&) -> std::optional<QVariantList> {
+        return QVariantList{QVariantMap{{"tag_name", QStringLiteral("标签%1").arg(kind)}}};
+    };
+    page("2001");
+    window->resize(375, 1600);
+    QApplication::processEvents();
+    QList<QPair<int, QString>> rows;  // (top on screen, "label tags")
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(window.get()) || !label->text().endsWith(QStringLiteral("："))) continue;
+        QString tags;
+        for (QLabel* beside : label->parentWidget()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+            if (beside != label) tags += beside->text();
+        rows.append({label->mapTo(window.get(), QPoint(0, 0)).y(), label->text() + tags});
+    }
+    UserDetailSeams::shared().tagEntries = entries;
+    std::sort(rows.begin(), rows.end());
+    QStringList shown;
+    for (const auto& r : rows) shown << r.second;
+    // 兴趣爱好: the hobby; 就近家教: tutor demand, tutor supply; 志愿者: need, adept.
+    EXPECT_EQ(shown, QStringList({"爱好：标签1", "需要：标签4", "擅长：标签5", "需要：标签2", "擅长：标签3"}));
+}
+
 TEST_F(UserDetailPageTest, OrganisationsAndQunsLeftOutOfTheChoosers) {
     org("o1", "佩利恩总部");
     org("o2", "华东分部");

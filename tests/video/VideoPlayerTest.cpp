@@ -222,6 +222,25 @@ TEST_F(VideoPlayerTest, WhatCannotPlayIsAnErrorOnce) {
     }
 }
 
+// The size bound holds for every picture, not only the first: pictures that grow past it
+// midway are not shown, and the stream goes on with those that fit.
+TEST_F(VideoPlayerTest, PicturesThatGrowTooWideMidwayAreNotShown) {
+    ASSERT_TRUE(open(media.widensMidway)) << delegate.lastError.toStdString();
+    EXPECT_EQ(player.videoWidth(), 320);
+    player.start();
+    int widest = 0;
+    const bool ended = waitUntil(
+        [&] {
+            widest = std::max(widest, player.currentImage().width());
+            return delegate.count("complete") + delegate.count("error") > 0;
+        },
+        20000);
+    ASSERT_TRUE(ended);
+    EXPECT_GT(player.framesShown(), 0);
+    EXPECT_LE(widest, platform::VideoPlayer::kMaxVideoSide);
+    EXPECT_EQ(player.currentImage().size(), QSize(320, 180));
+}
+
 TEST_F(VideoPlayerTest, WithoutTheMediaLibraryAVideoIsAnError) {
     const platform::MediaModule* loaded = platform::replaceMediaModule(nullptr);
     player.setDataSource(media.clip2);

@@ -2,8 +2,8 @@
 // Media for the video tests, made with the ffmpeg command into a temporary folder that lives
 // as long as the test program: a 10 s H.264/AAC MP4 (small picture, quick to make), a 2 s one,
 // a truncated copy, a copy whose coded data is noise (it opens, but nothing decodes), an HTML
-// page under a video's name, a picture too wide to play, and the seed list of the local
-// server's system videos.
+// page under a video's name, a picture too wide to play, a stream whose pictures grow too wide
+// midway, and the seed list of the local server's system videos.
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
@@ -39,7 +39,7 @@ inline bool makeClip(const QString& path, int seconds, const QString& size = QSt
 
 struct Media {
     QTemporaryDir dir;
-    QString clip10, clip2, truncated, undecodable, html, tooWide;
+    QString clip10, clip2, truncated, undecodable, html, tooWide, widensMidway;
     bool ok = false;
     QString error;
 
@@ -95,6 +95,23 @@ struct Media {
         if (!runFfmpeg({"-f", "lavfi", "-i", "color=size=9000x16:rate=5:duration=0.4", "-c:v", "rawvideo",
                         "-pix_fmt", "yuv420p", tooWide}, &error))
             return;
+        // Motion JPEG pictures one after another, each with its own size: 320 by 180, then
+        // three 9000 wide, then 320 by 180 again. The stream opens at the first size.
+        widensMidway = path("widens.mjpeg");
+        const auto jpegs = [this](const QString& name, const QString& size, int count) {
+            return runFfmpeg({"-f", "lavfi", "-i", QStringLiteral("testsrc=size=%1:rate=25").arg(size), "-frames:v",
+                              QString::number(count), "-c:v", "mjpeg", "-pix_fmt", "yuvj420p", "-f", "mjpeg", path(name)},
+                             &error);
+        };
+        if (!jpegs("small.mjpeg", "320x180", 10) || !jpegs("wide.mjpeg", "9000x16", 3)) return;
+        QFile mixed(widensMidway);
+        if (!mixed.open(QIODevice::WriteOnly)) return;
+        for (const char* part : {"small.mjpeg", "wide.mjpeg", "small.mjpeg"}) {
+            QFile f(path(part));
+            if (!f.open(QIODevice::ReadOnly)) return;
+            mixed.write(f.readAll());
+        }
+        mixed.close();
         ok = true;
     }
 

@@ -421,6 +421,43 @@ TEST_F(VideoScreens, ARefreshIntervalOfZeroOrLessCountsAsMissing) {
     }
 }
 
+// Counts the comment cells put on screen (each shown cell is given a parent once).
+class ShownCommentCells : public QObject {
+public:
+    ShownCommentCells() { qApp->installEventFilter(this); }
+    ~ShownCommentCells() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::ChildAdded &&
+            qobject_cast<AnnmentVideoComment_Cell*>(static_cast<QChildEvent*>(e)->child()))
+            ++count;
+        return false;
+    }
+};
+
+// A large most-liked reply is laid out once: the table is reloaded once for the reply, not once
+// per row (which would put the rows on screen again for every row of the reply).
+TEST_F(VideoScreens, TheMostLikedTabShowsALargeReplyWithOneReload) {
+    constexpr int kRows = 300;
+    QVariantList liked;
+    for (int i = 0; i < kRows; ++i)
+        liked << videoComment(QStringLiteral("h%1").arg(i), "7", QStringLiteral("第%1条").arg(i), kRows - i);
+    answer(Logic::kVideoAllRoute, page({}));
+    answer(Logic::kVideoHotRoute, page(liked));
+    AnnouncementVideo_VC* screen = openScreen();
+    ShownCommentCells shown;
+    screen->pageBar()->selectItemWithIndex(1, false, true);
+    AnnmentVideo_HotView* hot = screen->hotView();
+    ASSERT_TRUE(waitUntil([&] { return hot->rows().size() == kRows; }));
+    testsupport::spin(50);
+    EXPECT_GT(shown.count, 0);
+    // One reload shows the rows that fit the tab (and those its scroll passes), far fewer
+    // than the reply.
+    EXPECT_LT(shown.count, kRows / 3);
+}
+
 TEST_F(VideoScreens, HotAndMineTabs) {
     answer(Logic::kVideoAllRoute, page({}));
     answer(Logic::kVideoHotRoute, page({videoComment("h1", "7", "甲", 9), videoComment("h2", "8", "乙", 4)}));

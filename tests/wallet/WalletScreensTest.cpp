@@ -167,12 +167,7 @@ TEST_F(WalletScreens, AChargeWhosePaymentIsAnsweredLateShowsOnlyItsTrueResult) {
     server.replyTo("api.walletHandler.aliUserCharge", {{"code", 200}, {"data", trade}});
     server.replyTo("api.walletHandler.uploadAliPaymentResult", {{"code", 200}});
     server.onHttp("fakepay", [](const testsupport::HttpRequestRecord&) { return testsupport::HttpReply::hold(); });
-    const auto resultShown = [](const QString& title) {
-        for (AlertView_Base* a : AlertView_Manager::shared().alertViews())
-            if (auto* alert = qobject_cast<AlertView_Alert*>(a); alert && !alert->isHiding() && alert->title() == title)
-                return true;
-        return false;
-    };
+    const auto resultShown = [](const QString& title) { return testsupport::shownAlertReading(title) != nullptr; };
     const auto paymentDialog = [] { return testsupport::lastAlertOf<AlertView_Alert>(); };
 
     Charge_VC* charge = chargeScreen();
@@ -211,10 +206,7 @@ TEST_F(WalletScreens, AChargeInProcessThatIsNeverConfirmedIsToldAsInProcess) {
     clock.advance(Charge_VC::kWaitingTimeoutMs);
     EXPECT_FALSE(charge->loadingAlertView());
     EXPECT_TRUE(testsupport::shownAlertMessages().contains(Charge_VC::kProcessingResultText));
-    for (AlertView_Base* a : AlertView_Manager::shared().alertViews()) {
-        auto* alert = qobject_cast<AlertView_Alert*>(a);
-        EXPECT_FALSE(alert && alert->title() == AlertView_TradeResult::kChargeFailTitle);
-    }
+    EXPECT_FALSE(testsupport::shownAlertReading(AlertView_TradeResult::kChargeFailTitle));
 }
 
 TEST_F(WalletScreens, TheChargeScreenRefusesAnUnknownOrganisationAndABadAmount) {

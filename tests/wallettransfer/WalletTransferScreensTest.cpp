@@ -5,6 +5,7 @@
 // price and default wallet.
 #include <gtest/gtest.h>
 
+#include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
@@ -120,13 +121,7 @@ protected:
     static void press(AlertView_Base* alert, const QString& title) {
         if (platform::Button* b = alert->buttonWithTitle(title)) testsupport::tap(b);
     }
-    static bool alertShown(const QString& text) {
-        for (AlertView_Base* a : AlertView_Manager::shared().alertViews())
-            if (auto* alert = qobject_cast<AlertView_Alert*>(a);
-                alert && !alert->isHiding() && (alert->title() == text || alert->message() == text))
-                return true;
-        return false;
-    }
+    static bool alertShown(const QString& text) { return testsupport::shownAlertReading(text) != nullptr; }
 };
 
 TEST_F(WalletTransferScreens, EachWalletAndTargetKindSendsItsRouteAndIds) {
@@ -237,6 +232,95 @@ TEST_F(WalletTransferScreens, ThePromptCountsWrongPasswordsAndKnowsTheRefusals) 
     EXPECT_TRUE(toasts.contains(Transfer_VC::kNoRightText));
     testsupport::spin(50);
     EXPECT_FALSE(prompt());
+}
+
+// The result is the trade result panel: the glyph in green or red, the title in its own green
+// and bold size, the trade's preferential description when it has one, and the one button.
+TEST_F(WalletTransferScreens, TheResultIsThePanelWithTheGlyphTitleAndDescription) {
+    storedAccount(kWalletMe, 1, 100);
+    const auto theme = PNColor::c();
+    const QVariantMap paid{{"code", 200},
+                           {"data", QVariantMap{{"_id", "tr1"}, {"order_type", 7}, {"money", 12.5}, {"order_status", 5},
+                                                {"current_preferential_des", "本月转账免手续费"}}}};
+    const QVariantMap refused{{"code", 500}, {"error_string", "服务器错误"}};
+    const struct {
+        QVariantMap reply;
+        QString title;
+        QString description;
+        QColor glyph;
+        QString button;
+    } cases[] = {
+        {paid, AlertView_TradeResult::kTransferSuccessTitle, "本月转账免手续费", PNString::color(theme->pn_green()),
+         AlertView_TradeResult::kSeeBalance},
+        {refused, AlertView_TradeResult::kTransferFailTitle, {}, PNString::color(theme->pn_red()),
+         AlertView_TradeResult::kOk},
+    };
+    for (const auto& c : cases) {
+        server.replyTo("api.walletHandler.pellionTransferBetweenPerson", c.reply);
+        auto* screen = transferScreen(1, kWalletMe, 1, person("1002"));
+        screen->textField()->setFocus();
+        QTest::keyClicks(screen->textField(), "12.5");
+        testsupport::tap(screen->button());
+        ASSERT_TRUE(prompt());
+        QTest::keyClicks(prompt()->firstTextField(), "123456");
+        press(prompt(), Transfer_VC::kPromptSure);
+        ASSERT_TRUE(waitUntil([&] { return testsupport::lastAlertOf<AlertView_TradeResult>(); })) << c.title.toStdString();
+        auto* result = testsupport::lastAlertOf<AlertView_TradeResult>();
+        ASSERT_EQ(testsupport::shownAlertReading(c.title), result);
+
+        // The glyph is drawn in the result's colour and in no other.
+        const QImage glyph = result->iconView()->grab().toImage();
+        const auto pixelsNear = [&glyph](const QColor& want) {
+            int n = 0;
+            for (int y = 0; y < glyph.height(); ++y)
+                for (int x = 0; x < glyph.width(); ++x) {
+                    const QColor p = glyph.pixelColor(x, y);
+                    if (p.alpha() > 200 && std::abs(p.red() - want.red()) < 24 && std::abs(p.green() - want.green()) < 24 &&
+                        std::abs(p.blue() - want.blue()) < 24)
+                        ++n;
+                }
+            return n;
+        };
+        const QColor other = c.glyph == PNString::color(theme->pn_green()) ? PNString::color(theme->pn_red())
+                                                                            : PNString::color(theme->pn_green());
+        EXPECT_GT(pixelsNear(c.glyph), 100) << c.title.toStdString();
+        EXPECT_EQ(pixelsNear(other), 0) << c.title.toStdString();
+        EXPECT_NEAR(result->iconView()->width(), AlertView_TradeResult::kIconSize, 1);
+
+        QLabel* title = result->titleLabel();
+        EXPECT_EQ(title->text(), c.title);
+        EXPECT_TRUE(title->font().bold());
+        EXPECT_EQ(title->palette().color(QPalette::WindowText), QColor("#45c01a"));
+        EXPECT_GT(title->geometry().top(), result->iconView()->geometry().bottom());
+        if (c.description.isEmpty()) {
+            EXPECT_FALSE(result->descriptionLabel());
+        } else {
+            ASSERT_TRUE(result->descriptionLabel());
+            EXPECT_EQ(result->descriptionLabel()->text(), c.description);
+            EXPECT_EQ(result->descriptionLabel()->palette().color(QPalette::WindowText), QColor("#333333"));
+            EXPECT_LE(result->descriptionLabel()->width(), AlertView_Base::itemSize().width() - 24 + 0.5);
+            EXPECT_GT(result->descriptionLabel()->geometry().top(), title->geometry().bottom());
+        }
+        ASSERT_EQ(result->buttons().size(), 1);
+        EXPECT_EQ(result->buttons().first()->title(platform::ControlStateFlag::Normal), c.button);
+
+        // "查看余额" leads to the wallet home; "确定" closes the panel and empties the form (a
+        // failure's server text is over it and is closed first).
+        QPointer<Transfer_VC> form(screen);
+        if (AlertView_Base* error = testsupport::shownAlertReading("服务器错误")) {
+            press(error, AlertView_TradeResult::kOk);
+            ASSERT_TRUE(waitUntil([&] { return !testsupport::shownAlertReading("服务器错误"); }));
+        }
+        testsupport::tap(result->buttons().first());
+        if (c.button == AlertView_TradeResult::kSeeBalance) {
+            ASSERT_TRUE(waitUntil([&] { return qobject_cast<Wallet_VC*>(nav->topViewController()); }));
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return form && form->textField()->text().isEmpty(); }));
+            EXPECT_FALSE(form->button()->isEnabled());
+        }
+        AlertView_Manager::shared().removeAllAlertViews();
+        nav->popToRootViewController(false);
+    }
 }
 
 TEST_F(WalletTransferScreens, TheAmountMeetsTheBalanceAndTheFieldTakesOnlyAnAmount) {

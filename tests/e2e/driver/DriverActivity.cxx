@@ -287,8 +287,7 @@ const e2e::DriverCommand activityNameCommand(
     QStringLiteral("activity-name"), QStringLiteral("activity-name <text...>"), [](const QString& line) {
         auto* add = activityDriverTop<ActivityAddViewController>();
         if (!add) return emitError(QStringLiteral("no activity screen"));
-        add->txtActivityTitle()->setFocus();
-        add->txtActivityTitle()->insertText(e2e::rest(line, 1));
+        e2e::typeKeys(add->txtActivityTitle(), e2e::rest(line, 1));
     });
 
 const e2e::DriverCommand activityPickCommand(

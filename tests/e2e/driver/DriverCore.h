@@ -39,6 +39,12 @@ platform::NavigationController& screenNavigation();
 // A finger's tap on a row of the table, scrolled into sight first: the table selects it as it
 // would for the person. False when the table has no such row.
 bool tapRow(platform::TableView* table, const platform::IndexPath& row);
+// tapRow on the first row whose cell shows a label reading exactly `text` (each row scrolled
+// into sight to be read). False when no row shows it.
+bool tapRowShowing(platform::TableView* table, const QString& text);
+// Typed into the focused field, one key press and release per character carrying its text (any
+// script), so that the field's own input rule sees each key.
+void typeKeys(QWidget* field, const QString& text);
 // A finger's tap on the control (a button, ...), pressed and let go at its centre: it does what it
 // does for the person, nothing when it takes no touches. False when it is not on the screen.
 bool tapControl(QWidget* control);

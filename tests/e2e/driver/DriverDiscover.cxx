@@ -242,14 +242,14 @@ void industryFill(const QString& name, const QString& detail) {
     e2e::tapRow(form->tableView(), {0, kIndustryNameRow});
     discoverSettle();
     if (auto* input = discoverTop<InputView_VC>()) {
-        input->textField()->setText(name);
+        e2e::typeKeys(input->textField(), name);
         testsupport::tap(input->doneButton());
         discoverSettle();
     }
     e2e::tapRow(form->tableView(), {0, kIndustryTextRow});
     discoverSettle();
     if (auto* input = discoverTop<InputTextView_VC>()) {
-        input->textView()->setPlainText(detail);
+        e2e::typeKeys(input->textView(), detail);
         testsupport::tap(input->doneButton());
         discoverSettle();
     }

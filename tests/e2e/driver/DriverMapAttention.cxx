@@ -17,12 +17,16 @@
 // relation or status change; mapatt_fed {count}; mapatt_drained; mapatt_points {count, distinct} (footprints of
 // the person kept after a download, and how many distinct times among them).
 #include <QtCore/QSet>
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtTest/QTest>
 #include <QtPositioning/QGeoPositionInfo>
 
 #include "DriverCore.h"
 #include "features/Contacts/UserDetail_VC.h"
 #include "features/Conversation/NotificationList_VC.h"
+#include "features/MapAttention/AttentionPages.h"
+#include "features/MapAttention/MapAttentionManagerViewController.h"
 #include "features/MapAttention/Logic/MapAttentionHooks.h"
 #include "features/MapAttention/Logic/MapAttentionUpload.h"
 #include "stores/CD_Notice.h"
@@ -38,6 +42,7 @@
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
 #include "ui/TableView.h"
+#include "ui/TableViewCell.h"
 
 namespace {
 
@@ -76,6 +81,10 @@ void mapListen() {
 }
 
 // The alert button with that title on the newest alert, clicked.
+// Longer than the rows' long press.
+constexpr int kMapHoldMs = 900;
+const QString kMapEndItem = QStringLiteral("解除关注");
+
 bool mapClickAlert(const QString& title) {
     const auto alerts = AlertView_Manager::shared().alertViews();
     if (alerts.isEmpty()) return false;
@@ -151,11 +160,41 @@ const e2e::DriverCommand mapFeed(QStringLiteral("mapatt-feed"), QStringLiteral("
     emitEvent(QStringLiteral("mapatt_fed"), {{QStringLiteral("count"), count}});
 });
 
+// The user ends his attention to <called> as a person does: on the map attention manager's
+// first page (the people he follows) a finger held on that person's row, "解除关注" in the menu
+// that opens, then "确定". <calling> is the user himself.
 const e2e::DriverCommand mapEnd(QStringLiteral("mapatt-end"), QStringLiteral("mapatt-end <calling> <called>"),
                                 [](const QString& line) {
-                                    mapListen();
-                                    e2e::session().disbandMapAttentionBy(e2e::word(line, 2), e2e::word(line, 1));
-                                });
+    mapListen();
+    const QString called = e2e::word(line, 2);
+    platform::NavigationController& nav = e2e::screenNavigation();
+    nav.popToRootViewController(false);
+    auto* manager = new MapAttentionManagerViewController;
+    nav.pushViewController(manager, false);
+    nav.finishTransition();
+    AttentionListPage* page = manager->page(0);
+    if (!page || page->kind() != AttentionListPage::Attention) return emitError(QStringLiteral("no attention page"));
+    int row = -1;
+    for (int i = 0; i < page->m_dataSource().size(); ++i)
+        if (page->uidOfRow(page->m_dataSource()[i]) == called) row = i;
+    if (row < 0) return emitError(QStringLiteral("no row for ") + called);
+    const platform::IndexPath at{0, row};
+    page->tableView()->scrollToRow(at, platform::TableView::ScrollPosition::Middle, false);
+    QPointer<platform::TableViewCell> cell = page->tableView()->cellForRow(at);
+    if (!cell) return emitError(QStringLiteral("the row is not on the screen"));
+    const QPoint centre = cell->rect().center();
+    QTest::mousePress(cell, Qt::LeftButton, {}, centre);
+    // Held past the long press, then let go; the menu and its confirmation follow.
+    QTimer::singleShot(kMapHoldMs, [cell, centre] {
+        if (cell) QTest::mouseRelease(cell, Qt::LeftButton, {}, centre);
+        e2e::whenReady([] { return mapClickAlert(kMapEndItem); }, [](bool ok) {
+            if (!ok) return emitError(QStringLiteral("no end item in the row's menu"));
+            e2e::whenReady([] { return mapClickAlert(QStringLiteral("确定")); }, [](bool confirmed) {
+                if (!confirmed) emitError(QStringLiteral("no confirmation"));
+            });
+        });
+    });
+});
 
 const e2e::DriverCommand mapDownload(QStringLiteral("mapatt-download"), QStringLiteral("mapatt-download <uid>"),
                                      [](const QString& line) {

@@ -150,7 +150,7 @@ const e2e::DriverCommand orgCreateAuthoriseCommand(
         QPointer<LicenseOrganization_VC> ref = screen;
         QTimer::singleShot(kOrgCreateWatchMs, [ref, phone, count] {
             if (!ref || !ref->licensePhoneNum() || !ref->orgNumberView()) return e2e::emitError(QStringLiteral("no form"));
-            ref->licensePhoneNum()->setText(phone);
+            e2e::typeKeys(ref->licensePhoneNum(), phone);
             ref->orgNumberView()->setNumber(count);
             e2e::tapShown(ref->navigationItem()->rightItem());
         });

@@ -90,7 +90,7 @@ bool settingsOpenEntry(const QString& entry) {
     auto* more = new Gengduo_VC;
     nav.pushViewController(more, false);
     settingsSettle();
-    if (!more->tapRow(entry)) {
+    if (!e2e::tapRowShowing(more->tableView(), entry)) {
         e2e::emitError(QStringLiteral("no entry ") + entry);
         return false;
     }
@@ -140,19 +140,21 @@ const e2e::DriverCommand settingsRename(QStringLiteral("settings-rename"), QStri
     const QString name = e2e::rest(line, 1);
     if (!settingsOpenEntry(Gengduo_VC::kPersonalTitle)) return;
     auto* personal = settingsTop<PersonalSetting_VC>();
-    if (!personal || !personal->tapRow(PersonalSetting_VC::kNicknameTitle)) return e2e::emitError(QStringLiteral("no nickname row"));
+    if (!personal || !e2e::tapRowShowing(personal->tableView(), PersonalSetting_VC::kNicknameTitle)) return e2e::emitError(QStringLiteral("no nickname row"));
     settingsSettle();
     auto* input = settingsTop<InputViewController>();
     if (!input || !input->nickTextField()) return e2e::emitError(QStringLiteral("no nickname editor"));
+    // The old name selected and typed over, key by key.
+    input->nickTextField()->setFocus();
     input->nickTextField()->selectAll();
-    input->nickTextField()->insertText(name);
+    e2e::typeKeys(input->nickTextField(), name);
     testsupport::tap(input->doneButton());
     settingsSettle();
-    const QString uid = e2e::session().myUid();
+    // Done when the settings screen is back and its nickname row shows the new name.
     e2e::whenReady(
-        [uid, name] {
-            const auto me = CD_UserManager::getUserByUid(uid);
-            return settingsTop<PersonalSetting_VC>() && me && me->nickname() == name;
+        [name] {
+            auto* shown = settingsTop<PersonalSetting_VC>();
+            return shown && shown->descriptionOf(PersonalSetting_VC::kNicknameTitle) == name;
         },
         [](bool ok) {
             auto* shown = settingsTop<PersonalSetting_VC>();
@@ -222,13 +224,13 @@ const e2e::DriverCommand settingsPassword(QStringLiteral("settings-password"), Q
     UINotify::setRecorder([](const UINotifyRecord& r) { settingsToasts() << r.text; });
     if (!settingsOpenEntry(Gengduo_VC::kPersonalTitle)) return;
     auto* personal = settingsTop<PersonalSetting_VC>();
-    if (!personal || !personal->tapRow(PersonalSetting_VC::kPasswordTitle)) return e2e::emitError(QStringLiteral("no password row"));
+    if (!personal || !e2e::tapRowShowing(personal->tableView(), PersonalSetting_VC::kPasswordTitle)) return e2e::emitError(QStringLiteral("no password row"));
     settingsSettle();
     auto* form = settingsTop<ModifyPassword_ViewController>();
     if (!form || !form->originalPWText()) return e2e::emitError(QStringLiteral("no password form"));
-    form->originalPWText()->insertText(e2e::word(line, 1));
-    form->newPWText()->insertText(e2e::word(line, 2));
-    form->confirmNewPWText()->insertText(e2e::word(line, 2));
+    e2e::typeKeys(form->originalPWText(), e2e::word(line, 1));
+    e2e::typeKeys(form->newPWText(), e2e::word(line, 2));
+    e2e::typeKeys(form->confirmNewPWText(), e2e::word(line, 2));
     testsupport::tap(form->doneButton());
     QPointer<ModifyPassword_ViewController> weak(form);
     // Answered by a toast (an "alert" event); the form leaves after a success.
@@ -246,7 +248,7 @@ const e2e::DriverCommand settingsFeedback(QStringLiteral("settings-feedback"), Q
                                           [](const QString& line) {
     if (!settingsOpenEntry(Gengduo_VC::kAboutTitle)) return;
     auto* about = settingsTop<AboutUs_VC>();
-    if (!about || !about->tapRow(AboutUs_VC::kFeedbackTitle)) return e2e::emitError(QStringLiteral("no feedback entry"));
+    if (!about || !e2e::tapRowShowing(about->tableView(), AboutUs_VC::kFeedbackTitle)) return e2e::emitError(QStringLiteral("no feedback entry"));
     settingsSettle();
     auto* form = settingsTop<FeedbackViewController>();
     if (!form || !form->feedbackText()) return e2e::emitError(QStringLiteral("no feedback form"));
@@ -293,7 +295,7 @@ const e2e::DriverCommand settingsLogout(QStringLiteral("settings-logout"), QStri
     auto* more = new Gengduo_VC;
     nav.setViewControllers({new Login_VC, more}, false);
     settingsSettle();
-    if (!more->tapRow(Gengduo_VC::kLogoutTitle)) return e2e::emitError(QStringLiteral("no logout entry"));
+    if (!e2e::tapRowShowing(more->tableView(), Gengduo_VC::kLogoutTitle)) return e2e::emitError(QStringLiteral("no logout entry"));
     auto* confirm = qobject_cast<AlertView_Alert*>(more->actionSheet());
     if (!confirm || !confirm->buttonWithTitle(Gengduo_VC::kLogoutConfirmButton))
         return e2e::emitError(QStringLiteral("no confirmation"));

@@ -15,10 +15,10 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
-#include <QtGui/QKeyEvent>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 
+#include "AlertChecks.h"
 #include "DriverCore.h"
 #include "TestHelpers.h"
 #include "features/Chat/Group/ChatViewController.h"
@@ -78,17 +78,6 @@ void walletTap(QWidget* w) {
     if (w) testsupport::tap(w);
 }
 
-// Each character as a key press into the field, through its input rule.
-void walletType(QLineEdit* field, const QString& text) {
-    field->setFocus();
-    for (QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(field, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(field, &release);
-    }
-}
-
 QStringList walletAlertMessages() {
     QStringList out;
     for (AlertView_Base* a : AlertView_Manager::shared().alertViews())
@@ -144,7 +133,7 @@ const e2e::DriverCommand walletMineCommand(QStringLiteral("wallet-mine"), QStrin
     QPointer<Gengduo_VC> page(more);
     QTimer::singleShot(0, [page] {
         if (!page) return;
-        if (!page->tapRow(Gengduo_VC::kWalletTitle)) return e2e::emitError(QStringLiteral("no wallet row"));
+        if (!e2e::tapRowShowing(page->tableView(), Gengduo_VC::kWalletTitle)) return e2e::emitError(QStringLiteral("no wallet row"));
         walletOnHome();
     });
 });
@@ -170,7 +159,8 @@ const e2e::DriverCommand walletOrgCommand(
             },
             [page] {
                 if (!page) return e2e::emitError(QStringLiteral("the organisation page went"));
-                page->tapRow(Organization_Detail_VC::Row::Wallet);
+                const QString wallet = Organization_Detail_VC::rowTitle(Organization_Detail_VC::Row::Wallet);
+                if (!e2e::tapRowShowing(page->tableView(), wallet)) return e2e::emitError(QStringLiteral("no wallet row"));
                 walletOnHome();
             },
             QStringLiteral("the organisation page's wallet row"));
@@ -203,7 +193,7 @@ const e2e::DriverCommand walletChargeCommand(
                        if (auto* advert = walletTop<ChargeAvdert_VC>()) walletTap(advert->button());
                        auto* charge = walletTop<Charge_VC>();
                        if (!charge) return e2e::emitError(QStringLiteral("no charge screen"));
-                       walletType(charge->textField(), amount);
+                       e2e::typeKeys(charge->textField(), amount);
                        walletTap(charge->chargeBtn());
                        walletWhen([] { return walletAlertTitled(DesktopPaymentSdk::kDialogTitle) != nullptr; },
                                   [] {
@@ -224,11 +214,11 @@ const e2e::DriverCommand walletPayCommand(
         walletTap(dialog->buttonWithTitle(confirm ? DesktopPaymentSdk::kConfirm : DesktopPaymentSdk::kCancel));
         walletWhen(
             [] {
-                return walletAlertTitled(AlertView_TradeResult::kChargeSuccessTitle) ||
-                       walletAlertTitled(AlertView_TradeResult::kChargeFailTitle);
+                return testsupport::shownAlertReading(AlertView_TradeResult::kChargeSuccessTitle) ||
+                       testsupport::shownAlertReading(AlertView_TradeResult::kChargeFailTitle);
             },
             [] {
-                const bool paid = walletAlertTitled(AlertView_TradeResult::kChargeSuccessTitle) != nullptr;
+                const bool paid = testsupport::shownAlertReading(AlertView_TradeResult::kChargeSuccessTitle) != nullptr;
                 emitEvent(QStringLiteral("wallet_result"),
                           {{QStringLiteral("title"), paid ? AlertView_TradeResult::kChargeSuccessTitle
                                                           : AlertView_TradeResult::kChargeFailTitle},
@@ -239,7 +229,7 @@ const e2e::DriverCommand walletPayCommand(
 
 const e2e::DriverCommand walletSeeBalanceCommand(
     QStringLiteral("wallet-see-balance"), QStringLiteral("wallet-see-balance"), [](const QString&) {
-        auto* result = walletAlertTitled(AlertView_TradeResult::kChargeSuccessTitle);
+        auto* result = testsupport::shownAlertReading(AlertView_TradeResult::kChargeSuccessTitle);
         if (!result) return e2e::emitError(QStringLiteral("no charge success alert"));
         walletTap(result->buttonWithTitle(AlertView_TradeResult::kSeeBalance));
         walletOnHome();

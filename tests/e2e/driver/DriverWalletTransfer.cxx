@@ -18,9 +18,9 @@
 #include <QtCore/QPointer>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
-#include <QtGui/QKeyEvent>
 #include <QtWidgets/QLabel>
 
+#include "AlertChecks.h"
 #include "DriverCore.h"
 #include "features/Call/AlertView_CallRetConfirm.h"
 #include "features/Chat/ChatHandler.h"
@@ -82,24 +82,6 @@ T* wtrAlert() {
     return nullptr;
 }
 
-AlertView_Alert* wtrAlertTitled(const QString& title) {
-    for (AlertView_Base* a : AlertView_Manager::shared().alertViews())
-        if (auto* alert = qobject_cast<AlertView_Alert*>(a); alert && !alert->isHiding() && alert->title() == title)
-            return alert;
-    return nullptr;
-}
-
-// Each character as a key press into the field, through its input rule.
-void wtrType(UITextFieldEx* field, const QString& text) {
-    field->setFocus();
-    for (QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(field, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(field, &release);
-    }
-}
-
 void wtrTapRow(BaseStaticTable_VC* screen, const QStringList& titles, const QString& title) {
     const int row = int(titles.indexOf(title));
     if (row < 0) return e2e::emitError(QStringLiteral("no row ") + title);
@@ -110,7 +92,7 @@ void wtrReportResult() {
     AlertView_Input* prompt = wtrAlert<AlertView_Input>();
     QString title;
     for (const QString& t : {AlertView_TradeResult::kTransferSuccessTitle, AlertView_TradeResult::kTransferFailTitle})
-        if (wtrAlertTitled(t)) title = t;
+        if (testsupport::shownAlertReading(t)) title = t;
     emitEvent(QStringLiteral("wtr_result"), {{QStringLiteral("title"), title},
                                              {QStringLiteral("toasts"), wtrToasts()},
                                              {QStringLiteral("prompt"), prompt != nullptr}});
@@ -120,8 +102,9 @@ void wtrReportResult() {
 void wtrAwaitResult(qsizetype toastsBefore) {
     e2e::whenReady(
         [toastsBefore] {
-            return wtrAlertTitled(AlertView_TradeResult::kTransferSuccessTitle) ||
-                   wtrAlertTitled(AlertView_TradeResult::kTransferFailTitle) || wtrToasts().size() > toastsBefore;
+            return testsupport::shownAlertReading(AlertView_TradeResult::kTransferSuccessTitle) ||
+                   testsupport::shownAlertReading(AlertView_TradeResult::kTransferFailTitle) ||
+                   wtrToasts().size() > toastsBefore;
         },
         [](bool) { wtrReportResult(); });
 }
@@ -130,7 +113,7 @@ void wtrSubmitPassword(const QString& pwd) {
     AlertView_Input* prompt = wtrAlert<AlertView_Input>();
     if (!prompt || !prompt->firstTextField()) return e2e::emitError(QStringLiteral("no password prompt"));
     prompt->firstTextField()->clear();
-    wtrType(prompt->firstTextField(), pwd);
+    e2e::typeKeys(prompt->firstTextField(), pwd);
     const qsizetype before = wtrToasts().size();
     testsupport::tap(prompt->buttonWithTitle(Transfer_VC::kPromptSure));
     wtrAwaitResult(before);
@@ -165,7 +148,9 @@ const e2e::DriverCommand wtrFriend(QStringLiteral("wtr-friend"), QStringLiteral(
     auto* chooser = wtrTop<GetTransferWallet_VC>();
     if (!chooser) return e2e::emitError(QStringLiteral("no transfer chooser"));
     const QString uid = e2e::word(line, 1);
-    chooser->tapRow(0);
+    // The chooser's first row, "通讯录中的朋友", as a finger taps it.
+    if (!e2e::tapRowShowing(chooser->tableView(), chooser->rowTitles().value(0)))
+        return e2e::emitError(QStringLiteral("no friends row"));
     e2e::screenNavigation().finishTransition();
     auto* picker = wtrTop<RadioContact_VC>();
     if (!picker || !picker->friendView() || !picker->selectTab(RadioContact_VC::kFriendsTitle))
@@ -203,7 +188,7 @@ const e2e::DriverCommand wtrFriend(QStringLiteral("wtr-friend"), QStringLiteral(
 const e2e::DriverCommand wtrSend(QStringLiteral("wtr-send"), QStringLiteral("wtr-send <amount> <pwd>"), [](const QString& line) {
     auto* form = wtrTop<Transfer_VC>();
     if (!form) return e2e::emitError(QStringLiteral("no transfer screen"));
-    wtrType(form->textField(), e2e::word(line, 1));
+    e2e::typeKeys(form->textField(), e2e::word(line, 1));
     testsupport::tap(form->button());
     const QString pwd = e2e::word(line, 2);
     e2e::whenReady([] { return wtrAlert<AlertView_Input>() != nullptr; }, [pwd](bool ok) {
@@ -216,7 +201,7 @@ const e2e::DriverCommand wtrPassword(QStringLiteral("wtr-password"), QStringLite
                                      [](const QString& line) { wtrSubmitPassword(e2e::word(line, 1)); });
 
 const e2e::DriverCommand wtrSeeBalance(QStringLiteral("wtr-see-balance"), QStringLiteral("wtr-see-balance"), [](const QString&) {
-    AlertView_Alert* result = wtrAlertTitled(AlertView_TradeResult::kTransferSuccessTitle);
+    AlertView_Base* result = testsupport::shownAlertReading(AlertView_TradeResult::kTransferSuccessTitle);
     if (!result) return e2e::emitError(QStringLiteral("no transfer success alert"));
     testsupport::tap(result->buttonWithTitle(AlertView_TradeResult::kSeeBalance));
     e2e::whenReady([] { return wtrTop<Wallet_VC>() && wtrTop<Wallet_VC>()->walletAccount(); }, [](bool) { wtrReportHome(); });

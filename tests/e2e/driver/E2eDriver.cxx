@@ -20,8 +20,10 @@
 #include <QtCore/QSocketNotifier>
 #include <QtCore/QTextStream>
 #include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -45,6 +47,7 @@
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
 #include "ui/TableView.h"
+#include "ui/TableViewCell.h"
 #include "ui/Window.h"
 
 #include "DriverCore.h"
@@ -113,6 +116,31 @@ bool tapRow(platform::TableView* table, const platform::IndexPath& row) {
     table->scrollToRow(row, platform::TableView::ScrollPosition::Middle, false);
     testsupport::tap(table, (table->rectForRow(row).center() - table->contentOffset()).toPoint());
     return true;
+}
+
+bool tapRowShowing(platform::TableView* table, const QString& text) {
+    if (!table) return false;
+    for (int s = 0; s < table->numberOfSections(); ++s)
+        for (int r = 0; r < table->numberOfRows(s); ++r) {
+            table->scrollToRow({s, r}, platform::TableView::ScrollPosition::Middle, false);
+            QApplication::processEvents();
+            platform::TableViewCell* cell = table->cellForRow({s, r});
+            if (!cell) continue;
+            for (QLabel* label : cell->findChildren<QLabel*>())
+                if (label->isVisibleTo(cell) && label->text() == text) return tapRow(table, {s, r});
+        }
+    return false;
+}
+
+void typeKeys(QWidget* field, const QString& text) {
+    if (!field) return;
+    field->setFocus();
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(field, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(field, &release);
+    }
 }
 
 bool tapControl(QWidget* control) {

@@ -157,6 +157,9 @@ public:
     void onMessageReceived(void* room, void* message);
     void onComposingReceived(void* room);
     void onNotifyReceived(void* event, const QString& notifiedEvent, void* content);
+    // Posts "LinphoneDisplayStatusUpdate". The library installed here (5.1) has no status, message
+    // or warning text callback on the core (none among linphone_core_cbs_set_* nor in the core's
+    // table of callbacks), so nothing calls this yet; it stays for a library that reports them.
     void onDisplayStatus(const QString& message);
 
     ~LinphoneManager();
