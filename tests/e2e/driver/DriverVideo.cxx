@@ -164,6 +164,20 @@ VideoView_New* videoShownPlayer() {
     return live ? live->videoView() : nullptr;
 }
 
+// Reports the player's position once it has reached `target` (ms), or an error when the view
+// went meanwhile.
+void videoReportPositionAt(VideoView_New* v, qint64 target) {
+    QPointer<VideoView_New> weak(v);
+    e2e::whenReady([weak, target] { return !weak || weak->player()->currentPosition() >= target - 500; },
+                   [weak](bool) {
+                       if (!weak) return e2e::emitError(QStringLiteral("the player view went"));
+                       emitEvent(QStringLiteral("video_position"),
+                                 {{QStringLiteral("position_ms"), weak->player()->currentPosition()},
+                                  {QStringLiteral("current_text"), weak->currentTimeLbl()->text()}});
+                   },
+                   kVideoStepMs);
+}
+
 const e2e::DriverCommand videoListCommand(QStringLiteral("video-list"), QStringLiteral("video-list"), [](const QString&) {
     // As the app's start installs them; the driver's network is the machine's own.
     VideoScreens::install();
@@ -221,16 +235,7 @@ const e2e::DriverCommand videoSeekCommand(
         if (v->frontView()->isHidden()) videoTapAt(v, QRectF(v->rect()).center());
         const QPointF at(slider->width() * fraction, slider->height() / 2.0);
         videoTapAt(slider, at);
-        const qint64 target = qint64(fraction * double(v->player()->duration()));
-        QPointer<VideoView_New> weak(v);
-        e2e::whenReady([weak, target] { return weak && weak->player()->currentPosition() >= target - 500; },
-                       [weak](bool) {
-                           if (!weak) return e2e::emitError(QStringLiteral("the player view went"));
-                           emitEvent(QStringLiteral("video_position"),
-                                     {{QStringLiteral("position_ms"), weak->player()->currentPosition()},
-                                      {QStringLiteral("current_text"), weak->currentTimeLbl()->text()}});
-                       },
-                       kVideoStepMs);
+        videoReportPositionAt(v, qint64(fraction * double(v->player()->duration())));
     });
 
 const e2e::DriverCommand videoRestartCommand(
@@ -282,16 +287,7 @@ const e2e::DriverCommand videoDragCommand(
         constexpr int kSteps = 8;
         for (int i = 1; i <= kSteps; ++i) QTest::mouseMove(slider, at(from + (to - from) * i / kSteps));
         QTest::mouseRelease(slider, Qt::LeftButton, {}, at(to));
-        const qint64 target = qint64(to * double(v->player()->duration()));
-        QPointer<VideoView_New> weak(v);
-        e2e::whenReady([weak, target] { return !weak || weak->player()->currentPosition() >= target - 500; },
-                       [weak](bool) {
-                           if (!weak) return e2e::emitError(QStringLiteral("the player view went"));
-                           emitEvent(QStringLiteral("video_position"),
-                                     {{QStringLiteral("position_ms"), weak->player()->currentPosition()},
-                                      {QStringLiteral("current_text"), weak->currentTimeLbl()->text()}});
-                       },
-                       kVideoStepMs);
+        videoReportPositionAt(v, qint64(to * double(v->player()->duration())));
     });
 
 const e2e::DriverCommand videoPlayButtonCommand(

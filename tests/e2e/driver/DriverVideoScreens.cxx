@@ -106,19 +106,23 @@ QStringList vsComments() {
     return out;
 }
 
-void vsReport() {
-    AnnouncementVideo_VC* screen = vsScreen();
-    VideoView_New* v = screen ? screen->videoView() : nullptr;
+// What every video screen's report says of its player, and the alerts shown ("title/message").
+QVariantMap vsPlayerState(bool screen, VideoView_New* v) {
     QStringList alerts;
     for (AlertView_Base* a : AlertView_Manager::shared().alertViews())
         if (auto* alert = qobject_cast<AlertView_Alert*>(a)) alerts << alert->title() + "/" + alert->message();
-    emitEvent(QStringLiteral("vs_state"),
-              {{QStringLiteral("screen"), screen != nullptr},
-               {QStringLiteral("ready"), v && v->isReady()},
-               {QStringLiteral("playing"), v && v->isPlaying()},
-               {QStringLiteral("duration_ms"), v && v->player() ? v->player()->duration() : -1},
-               {QStringLiteral("url"), v ? v->videoUrl() : QString()},
-               {QStringLiteral("comments"), vsComments()},
+    return {{QStringLiteral("screen"), screen},
+            {QStringLiteral("ready"), v && v->isReady()},
+            {QStringLiteral("playing"), v && v->isPlaying()},
+            {QStringLiteral("duration_ms"), v && v->player() ? v->player()->duration() : -1},
+            {QStringLiteral("url"), v ? v->videoUrl() : QString()},
+            {QStringLiteral("alerts"), alerts}};
+}
+
+void vsReport() {
+    AnnouncementVideo_VC* screen = vsScreen();
+    QVariantMap state = vsPlayerState(screen != nullptr, screen ? screen->videoView() : nullptr);
+    state.insert(QVariantMap{{QStringLiteral("comments"), vsComments()},
                {QStringLiteral("comment_count"),
                 screen && screen->header() && screen->header()->msgLbl() ? screen->header()->msgLbl()->text() : QString()},
                {QStringLiteral("like_count"),
@@ -126,8 +130,8 @@ void vsReport() {
                {QStringLiteral("liked"), screen && screen->header() && screen->header()->isGood()},
                {QStringLiteral("bar"), screen && screen->toolBar() ? screen->toolBar()->text() : QString()},
                {QStringLiteral("bar_editable"),
-                screen && screen->toolBar() && screen->toolBar()->textView()->isEditable()},
-               {QStringLiteral("alerts"), alerts}});
+                screen && screen->toolBar() && screen->toolBar()->textView()->isEditable()}});
+    emitEvent(QStringLiteral("vs_state"), state);
 }
 
 // The card of that title on the organisation's announcement page, if it is on screen.
@@ -315,17 +319,9 @@ MsgBubbleDataPtr vsNewestVideoBubble(UserChatEx_VC* chat) {
 void vsReportChatPlay() {
     auto* screen = qobject_cast<VideoLinkPlayer_VC*>(e2e::screenNavigation().topViewController());
     VideoView_New* v = screen ? screen->videoView() : nullptr;
-    QStringList alerts;
-    for (AlertView_Base* a : AlertView_Manager::shared().alertViews())
-        if (auto* alert = qobject_cast<AlertView_Alert*>(a)) alerts << alert->title() + "/" + alert->message();
-    emitEvent(QStringLiteral("vs_chat_play"),
-              {{QStringLiteral("screen"), screen != nullptr},
-               {QStringLiteral("ready"), v && v->isReady()},
-               {QStringLiteral("playing"), v && v->isPlaying()},
-               {QStringLiteral("duration_ms"), v && v->player() ? v->player()->duration() : -1},
-               {QStringLiteral("url"), v ? v->videoUrl() : QString()},
-               {QStringLiteral("pictures"), v && v->player() ? v->player()->framesShown() : 0},
-               {QStringLiteral("alerts"), alerts}});
+    QVariantMap state = vsPlayerState(screen != nullptr, v);
+    state.insert(QStringLiteral("pictures"), v && v->player() ? v->player()->framesShown() : 0);
+    emitEvent(QStringLiteral("vs_chat_play"), state);
 }
 
 const e2e::DriverCommand vsChatPlayCommand(

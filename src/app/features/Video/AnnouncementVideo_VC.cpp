@@ -159,19 +159,9 @@ void AnnouncementVideo_VC::viewDidLoad() {
 // --- the player ---
 
 void AnnouncementVideo_VC::createPlayer() {
-    QPointer<AnnouncementVideo_VC> self(this);
-    auto* player = new VideoView_New(annModel, view());
-    player->setObjectName(QStringLiteral("videoView"));
-    player->setFullScreenHandler([self](VideoView_New*) {
-        if (!self) return;
-        self->isPlayerFullScreen() ? self->turnToPortraint() : self->turnToLeft();
-    });
-    player->setBackHandler([self](VideoView_New*) {
-        if (self) self->back();
-    });
-    player->show();
-    player->setVideoUrl(annModel.video_url);
-    videoView_ = player;
+    videoView_ = VideoScreens::showPlayer(this, annModel, &AnnouncementVideo_VC::turnToPortraint,
+                                          &AnnouncementVideo_VC::turnToLeft);
+    videoView_->setObjectName(QStringLiteral("videoView"));
 }
 
 void AnnouncementVideo_VC::removePlayer() {

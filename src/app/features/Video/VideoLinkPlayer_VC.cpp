@@ -36,17 +36,8 @@ void VideoLinkPlayer_VC::viewDidLoad() {
     AnnouncementModel record;
     record.video_url = link;
     record.org_notice_board_title = caption;
-    QPointer<VideoLinkPlayer_VC> self(this);
-    videoView_ = new VideoView_New(record, view());
-    videoView_->setFullScreenHandler([self](VideoView_New*) {
-        if (!self) return;
-        self->isPlayerFullScreen() ? self->turnToPortrait() : self->turnToLandscape();
-    });
-    videoView_->setBackHandler([self](VideoView_New*) {
-        if (self) self->back();
-    });
-    videoView_->show();
-    videoView_->setVideoUrl(record.video_url);
+    videoView_ = VideoScreens::showPlayer(this, record, &VideoLinkPlayer_VC::turnToPortrait,
+                                          &VideoLinkPlayer_VC::turnToLandscape);
 
     const double width = VideoView_New::smallWidth();
     captionLabel_ = new QLabel(view());

@@ -84,16 +84,7 @@ void VideoLive_VC::viewDidLoad() {
     fullScreen_ = new VideoFullScreen(this);
 
     QPointer<VideoLive_VC> self(this);
-    videoView_ = new VideoView_New(annModel, view());
-    videoView_->setFullScreenHandler([self](VideoView_New*) {
-        if (!self) return;
-        self->isPlayerFullScreen() ? self->turnToPortrait() : self->turnToLandscape();
-    });
-    videoView_->setBackHandler([self](VideoView_New*) {
-        if (self) self->back();
-    });
-    videoView_->show();
-    videoView_->setVideoUrl(annModel.video_url);
+    videoView_ = VideoScreens::showPlayer(this, annModel, &VideoLive_VC::turnToPortrait, &VideoLive_VC::turnToLandscape);
 
     const double W = VideoView_New::smallWidth();
     if (!annModel.advertisementIds.isEmpty()) {
