@@ -301,6 +301,7 @@ TEST_F(LoginChainTest, TheWelcomeRowWrittenAgainAfterALogoutKeepsItsFirstTime) {
             if (row.opt_id == QStringLiteral("000")) return row.time;
         return -1.0;
     };
+    DBDataAccess_New::deleteAllDBFiles();  // a first login on this device
     login();
     ASSERT_TRUE(fullyLoggedIn()) << shown.join(", ").toStdString();
     const double first = welcomeTime();
@@ -312,7 +313,7 @@ TEST_F(LoginChainTest, TheWelcomeRowWrittenAgainAfterALogoutKeepsItsFirstTime) {
     clock.advance(3600 * 1000);
     session.setIsLogined(false);
     login();
-    ASSERT_TRUE(waitUntil([&] { return welcomeTime() > 0; }));
+    ASSERT_TRUE(fullyLoggedIn()) << shown.join(", ").toStdString();
     EXPECT_EQ(qint64(welcomeTime()), qint64(first));
 }
 
