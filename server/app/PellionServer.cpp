@@ -6,6 +6,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QThreadPool>
+#include <QtCore/QTimer>
 
 #include "RouteTable.h"
 #include "ServerModules.h"
@@ -194,6 +195,26 @@ bool PellionServer::start(QString* error) {
         if (!uid.isEmpty() && !context_.isOnline(uid)) context_.tellPresence(uid, false);
     };
     return true;
+}
+
+void PellionServer::goAway(std::function<void()> done) {
+    ws_.stopListening();
+    for (int id : ws_.openConnections()) ws_.close(id, WsListener::kCloseGoingAway);
+    auto finish = std::make_shared<std::function<void()>>(std::move(done));
+    auto once = [finish] {
+        if (!*finish) return;
+        const auto run = std::exchange(*finish, nullptr);
+        run();
+    };
+    auto* poll = new QTimer(this);
+    poll->setInterval(20);
+    connect(poll, &QTimer::timeout, this, [this, poll, once] {
+        if (ws_.hasConnections()) return;
+        poll->stop();
+        once();
+    });
+    poll->start();
+    QTimer::singleShot(kGoAwayWaitMs, this, once);
 }
 
 void PellionServer::registerTestControls() {

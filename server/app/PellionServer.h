@@ -44,6 +44,13 @@ public:
 
     static void console(const QString& line) { ServerContext::console(line); }
 
+    // Stopping: no new links, and every push link is closed as "going away", so that the apps
+    // learn at once that the server is gone (they tell their user and start reconnecting)
+    // instead of finding a dead link later. `done` runs once the links have answered, or after
+    // kGoAwayWaitMs whatever they did.
+    static constexpr int kGoAwayWaitMs = 1000;
+    void goAway(std::function<void()> done);
+
 private:
     std::optional<HttpResponse> serveHttp(const HttpRequest& request);
     // Runs a post's route and answers it once: through `takeNow` while serveHttp still runs

@@ -51,6 +51,10 @@ constexpr int kOrderRecall = 3;
 constexpr int kOrderTransfer = 7;
 constexpr int kStatusUnpaid = 0;
 constexpr int kStatusPaid = 5;
+// What the app may report of an unpaid order that moves no money: the payment failed, or the
+// user gave it up. The order then lists as such instead of as never processed.
+constexpr int kStatusPayFailed = 6;
+constexpr int kStatusAbandoned = 7;
 constexpr int kWalletWrongPasswordCode = 602;
 constexpr int kWalletNoRightCode = 556;
 constexpr int kWalletNotMemberCode = 673;
@@ -611,9 +615,18 @@ Reply WalletModule::routeUploadResult(const QString& me, const QVariantMap& body
     if (db.value(QStringLiteral("SELECT uid FROM wallet_trades WHERE id = ?"), {trade}).toString() != me)
         return error(kWalletUnknownOrderCode, QStringLiteral("订单不存在"));
     // Kept as the app's word only; the provider alone settles and credits.
-    if (!db.exec(QStringLiteral("UPDATE wallet_trades SET client_status = ?, client_result = ? WHERE id = ?"),
-                {body.value(QStringLiteral("order_status")).toInt(), walletText(body, "client_charge_result"), trade}))
-        return error(500, QStringLiteral("操作失败"));
+    const int reported = body.value(QStringLiteral("order_status")).toInt();
+    ServerDb::Transaction txn(db);
+    bool good = txn.began() &&
+                db.exec(QStringLiteral("UPDATE wallet_trades SET client_status = ?, client_result = ? WHERE id = ?"),
+                        {reported, walletText(body, "client_charge_result"), trade});
+    // A failed or abandoned payment closes an order still unpaid: it lists as what happened,
+    // and the provider no longer settles it (a new charge makes a new order).
+    if (reported == kStatusPayFailed || reported == kStatusAbandoned)
+        good = good && db.exec(QStringLiteral("UPDATE wallet_trades SET order_status = ?, modify_time = ? "
+                                              "WHERE id = ? AND order_status = ? AND order_type = ?"),
+                               {reported, nowMs(), trade, kStatusUnpaid, kOrderCharge});
+    if (!good || !txn.commit()) return error(500, QStringLiteral("操作失败"));
     return ok();
 }
 

@@ -10,6 +10,7 @@
 #include <climits>
 #include <csignal>
 #include <type_traits>
+#include <utility>
 #include <cstdio>
 #include <unistd.h>
 
@@ -38,10 +39,22 @@ quint16 portOption(const QCommandLineParser& parser, const QString& name, bool* 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("pellion-server"));
-    // A stop request ends the event loop so that the database closes cleanly.
+    // A stop request ends the event loop so that the database closes cleanly; a started server
+    // first tells its push links it is going away.
+    pserver::PellionServer* running = nullptr;
     if (::pipe(gStopPipe) == 0) {
         auto* notifier = new QSocketNotifier(gStopPipe[0], QSocketNotifier::Read, &app);
-        QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, [&running] {
+            char byte = 0;
+            (void)!::read(gStopPipe[0], &byte, 1);
+            // A second stop request does not wait for the links.
+            if (!running) {
+                QCoreApplication::quit();
+                return;
+            }
+            pserver::PellionServer* server = std::exchange(running, nullptr);
+            server->goAway([] { QCoreApplication::quit(); });
+        });
         std::signal(SIGTERM, onStopSignal);
         std::signal(SIGINT, onStopSignal);
     }
@@ -222,6 +235,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pellion-server: %s\n", error.toUtf8().constData());
         return 1;
     }
+    running = &server;
     const QVariantMap started{{QStringLiteral("http"), server.httpPort()},
                               {QStringLiteral("ws"), server.wsPort()},
                               {QStringLiteral("host"), QStringLiteral("127.0.0.1")},
@@ -234,5 +248,7 @@ int main(int argc, char** argv) {
                 .arg(a.phone, a.password, a.nickname, a.uid)
                 .arg(a.level));
     }
-    return app.exec();
+    const int code = app.exec();
+    running = nullptr;
+    return code;
 }

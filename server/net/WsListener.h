@@ -80,6 +80,8 @@ public:
 
     bool isOpen(int id) const;
     QList<int> openConnections() const;
+    // Whether any connection is still there, closing ones included.
+    bool hasConnections() const { return !connections_.empty(); }
 
     void sendText(int id, const QByteArray& utf8);  // sent as it is, valid UTF-8 or not
     void sendBinary(int id, const QByteArray& data);

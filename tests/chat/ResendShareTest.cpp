@@ -149,6 +149,29 @@ TEST_F(ResendShareTest, ForwardedPictureGoesByHttpAndARefusalMarksTheCopy) {
     EXPECT_TRUE(rows[0]->isFailed);
 }
 
+TEST_F(ResendShareTest, AForwardedPictureAnnouncementShowsItsTitleAsEveryoneElseSeesIt) {
+    // A picture announcement as its card gives it: title and description as the text, the
+    // description alone as the caption.
+    MessagePtr source = Message::initWithMessageId("copy-9", 0, "ann-9", false, Message::kContentPicture,
+                                                   "周五开会:请看图", "http://127.0.0.1:1/a.jpg", "", "", "",
+                                                   "请看图", "", 1.0, true, true, false, 0);
+    source->communicateType = Message::kCommunicateAnnouncement;
+    source->isAnnouncement = true;
+    server.onHttp("api.msgHandler.share_msg", [](const testsupport::HttpRequestRecord&) {
+        return HttpReply::json(sent("fw-9", 1700000009000));
+    });
+    const MessagePtr copy = session.shareMsgToPellion(source, "63", 1);
+    ASSERT_TRUE(copy);
+    // The caption the server gives the receivers is the title and the text; so is the sender's.
+    EXPECT_EQ(copy->audioText, "周五开会:请看图");
+    ASSERT_TRUE(waitUntil([&] { return copy->isSend; }));
+    EXPECT_FALSE(copy->isFailed);
+    const auto rows = userRows("63");
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0]->audioText, "周五开会:请看图");
+    EXPECT_EQ(source->audioText, "请看图") << "the source is untouched";
+}
+
 TEST_F(ResendShareTest, DeletionFollowsTheCategory) {
     const MessagePtr a = failedMessage(2, "o1", 1, "a");
     const MessagePtr b = failedMessage(2, "o1", 1, "b");

@@ -18,6 +18,7 @@
 #include "features/Picture/SendFile_VC.h"
 #include "features/Picture/SendPictureViewController.h"
 #include "ui/Images.h"
+#include "uikit/AlertView_Choose.h"
 #include "uikit/AutoGrowingTextView.h"
 #include "uikit/PNImageCache.h"
 #include "uikit/UITextFieldEx.h"
@@ -140,6 +141,21 @@ TEST_F(KindComposers, VideoAddressRules) {
         EXPECT_EQ(screen->videoTextView()->text(), bad);
     }
     EXPECT_EQ(alertCount(), 0);
+
+    // 添加主图 offers picture files (the main picture is a still picture), not video files.
+    auto* add = screen->addPicView()->findChild<platform::Button*>();
+    ASSERT_TRUE(add);
+    testsupport::tap(add);
+    clock.advance(PicturePicker::kStartDelayMs + 5);
+    testsupport::spin(5);
+    auto* menu = testsupport::lastAlertOf<AlertView_Choose>();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->title(), "添加主图");
+    for (const char* item : {"从图片文件中选取", "从图片文件中选取并编辑"})
+        EXPECT_TRUE(menu->itemButtonWithItem(QString::fromUtf8(item))) << item;
+    EXPECT_FALSE(menu->itemButtonWithItem("从视频文件中选取"));
+    menu->callback()("alert__event_cancel", menu);
+    closeAlerts();
 
     // A main picture: pick, delete, pick again leaves one item; the bar starts under the advice.
     QImage cover(64, 36, QImage::Format_RGB32);

@@ -117,9 +117,11 @@ TEST_F(EndToEndChatScreenTest, ASendWhileTheLinkIsDownFailsOnItsBubbleAndAResend
     ASSERT_TRUE(failed) << "the bubble shows the failed button";
     const QString localId = chatScreenRowWithText(*failed, text).value(QStringLiteral("id")).toString();
 
+    // Counted before the restart: an app may find the server again by itself before it is asked.
+    const int beforeA = a->count(QStringLiteral("connected"));
+    const int beforeB = b->count(QStringLiteral("connected"));
     ASSERT_TRUE(server.restart());
-    for (DriverProcess* d : {a.get(), b.get()}) {
-        const int before = d->count(QStringLiteral("connected"));
+    for (auto [d, before] : {std::pair{a.get(), beforeA}, std::pair{b.get(), beforeB}}) {
         d->command(QStringLiteral("foreground"));
         ASSERT_TRUE(d->waitForNth(QStringLiteral("connected"), before, e2e::kStepMs));
     }

@@ -267,9 +267,11 @@ TEST_F(EndToEndMediaTest, APictureThatFailedWithTheLinkDownIsResentOnceItIsBack)
     EXPECT_EQ(failed->value("state").toString(), "failed");
     const QString localId = failed->value("local_id").toString();
 
+    // Counted before the restart: an app may find the server again by itself before it is asked.
+    const int beforeA = a->count(QStringLiteral("connected"));
+    const int beforeB = b->count(QStringLiteral("connected"));
     ASSERT_TRUE(server.restart());
-    for (DriverProcess* d : {a.get(), b.get()}) {
-        const int before = d->count(QStringLiteral("connected"));
+    for (auto [d, before] : {std::pair{a.get(), beforeA}, std::pair{b.get(), beforeB}}) {
         d->command(QStringLiteral("foreground"));
         ASSERT_TRUE(d->waitForNth(QStringLiteral("connected"), before, e2e::kStepMs));
     }

@@ -59,10 +59,12 @@ TEST_F(EndToEndTest, AfterAServerRestartBothReconnectWithTheirTokensAndTextsFlow
     auto a = loggedIn(1);
     auto b = loggedIn(2);
     ASSERT_TRUE(stopServerFor({a.get(), b.get()}));
+    // Counted before the restart: an app may find the server again by itself before it is asked.
+    const int beforeA = a->count(QStringLiteral("connected"));
+    const int beforeB = b->count(QStringLiteral("connected"));
     ASSERT_TRUE(server.restart());
 
-    for (DriverProcess* d : {a.get(), b.get()}) {
-        const int before = d->count(QStringLiteral("connected"));
+    for (auto [d, before] : {std::pair{a.get(), beforeA}, std::pair{b.get(), beforeB}}) {
         d->command(QStringLiteral("foreground"));
         ASSERT_TRUE(d->waitForNth(QStringLiteral("connected"), before, e2e::kStepMs));
     }

@@ -28,11 +28,14 @@
 #include "stores/MapAttentionUserInfoManager.h"
 #include "stores/MapAttentionUserListManager.h"
 #include "stores/StorageSession.h"
+#include "AlertChecks.h"
 #include "TestHelpers.h"
+#include "ui/UiTestUtil.h"
 #include "client/GetData/GetData.h"
 #include "client/GetData/GetDataHooks.h"
 #include "client/GetData/ShareMethodsSeams.h"
 #include "uikit/AlertView_Alert.h"
+#include "uikit/AlertView_Choose.h"
 #include "uikit/AlertView_Manager.h"
 #include "uikit/PNTabBar.h"
 #include "foundation/NotificationCenter.h"
@@ -646,6 +649,44 @@ TEST_F(FootprintScreens, ListPagesAddInPlaceUnderTheOwnRowAndOfferTheirItems) {
     EXPECT_FALSE(store.getModelBy(kMe, "1006")) << "deleted on the phone only";
     ended.removeSomeone(relation(kMe, "1006", 2).toVariantMap());
     EXPECT_TRUE(ended.m_dataSource().isEmpty());
+}
+
+TEST_F(FootprintScreens, HoldingARowOpensItsMenuOverTheListWithoutOpeningTheRow) {
+    MapAttentionUserListManager::shareInstance().insertModel(relation(kMe, kTwo, 1, 5));
+    auto* map = new MapAttentionViewController;
+    map->setM_curUid(kMe);
+    map->data().requests() = {};
+    push(map);
+    auto* manager = push(new MapAttentionManagerViewController);
+    AttentionListPage* mine = manager->page(0);
+    ASSERT_EQ(mine->m_dataSource().size(), 1);
+    ASSERT_EQ(mine->m_dataSource()[0].calledUid, kTwo);
+    platform::TableView* table = mine->tableView();
+    const QPoint row = table->mapTo(window.get(), table->rectForRow({0, 0}).center().toPoint());
+
+    // Held past the long-press time, then let go: the menu, and still this list.
+    uitest::Pointer finger(window.get());
+    finger.press(row);
+    clock.advance(600);
+    finger.release(row);
+    nav->finishTransition();
+    testsupport::spin(5);
+    EXPECT_EQ(nav->topViewController(), manager) << "the hold opened the row too";
+    auto* menu = testsupport::lastAlertOf<AlertView_Choose>();
+    ASSERT_TRUE(menu);
+    platform::Button* end = menu->itemButtonWithItem("解除关注");
+    ASSERT_TRUE(end);
+    // Its item acts on this list: the question comes.
+    testsupport::tap(end);
+    testsupport::spin(5);
+    EXPECT_TRUE(testsupport::shownAlertMessages().contains("您确定解除地图关注该好友吗？"))
+        << testsupport::shownAlertMessages().join(", ").toStdString();
+    // A short tap on the row still opens that friend's footprint.
+    AlertView_Manager::shared().removeAllAlertViews();
+    testsupport::spin(5);
+    finger.click(row);
+    nav->finishTransition();
+    EXPECT_EQ(nav->topViewController(), map);
 }
 
 TEST_F(FootprintScreens, TheManagerSwitchesPagesByTabsAndSwipes) {

@@ -1,5 +1,6 @@
 // Link keeping against the test server on the virtual clock: when a check runs, the token
-// margin, the ping and its 3 s pong wait, the 60 s timer while the link is down by accident,
+// margin, the ping and its 3 s pong wait, the backing-off checks while the link is down by
+// accident,
 // and the reconnection that resumes the session and reloads the open chat.
 #include "LinkServerTest.h"
 #include "stores/ChatTables.h"
@@ -122,15 +123,14 @@ TEST_F(LinkKeepingTest, AccidentalDropsKeepOneTimerAndTheAppsOwnCloseNone) {
     server.drop();
     ASSERT_TRUE(waitUntil([this] { return session.reloadTimer() != nullptr; }));
     const auto timer = session.reloadTimer();
-    EXPECT_EQ(timer->interval(), GetData::kReloadIntervalMs);
-    EXPECT_TRUE(timer->repeats());
+    EXPECT_EQ(timer->interval(), GetData::kReconnectFirstDelayMs);
     // A second drop report while down adds no timer.
     session.VelaroDidDisconnect(link.get(), std::nullopt);
     EXPECT_EQ(session.reloadTimer(), timer);
     EXPECT_FALSE(session.isLogin_ing());
 
-    // The timer's check reconnects; the connect report stops it.
-    clock.advance(GetData::kReloadIntervalMs);
+    // The timer's check reconnects within a second; the connect report stops the checks.
+    clock.advance(GetData::kReconnectFirstDelayMs);
     ASSERT_TRUE(waitUntil([this] { return session.reloadTimer() == nullptr; }));
     EXPECT_FALSE(timer->isValid());
     ASSERT_TRUE(server.waitForFrame(kConnect));
@@ -142,6 +142,30 @@ TEST_F(LinkKeepingTest, AccidentalDropsKeepOneTimerAndTheAppsOwnCloseNone) {
     ASSERT_TRUE(server.waitForNoClient());
     testsupport::spin(50);
     EXPECT_EQ(session.reloadTimer(), nullptr);
+}
+
+TEST_F(LinkKeepingTest, WhileTheServerStaysAwayTheChecksBackOffToAMinute) {
+    server.stopListening();
+    server.drop();
+    ASSERT_TRUE(waitUntil([this] { return session.reloadTimer() != nullptr; }));
+    QList<qint64> delays;
+    for (int i = 0; i < 8; ++i) {
+        const auto due = session.reloadTimer();
+        ASSERT_TRUE(due);
+        delays << due->interval();
+        clock.advance(due->interval());
+        ASSERT_TRUE(waitUntil([&] { return session.reloadTimer() != due; }));
+        session.setIsLogin_ing(false);  // the failed login the check fell back on is over
+    }
+    EXPECT_EQ(delays, (QList<qint64>{1000, 2000, 4000, 8000, 16000, 32000, 60000, 60000}));
+    // Back: the next check finds it, and the next drop starts again at a second.
+    ASSERT_TRUE(server.resumeListening());
+    clock.advance(GetData::kReloadIntervalMs);
+    ASSERT_TRUE(waitUntil([this] { return session.reloadTimer() == nullptr; }));
+    ASSERT_TRUE(server.waitForFrame(kConnect));
+    server.drop();
+    ASSERT_TRUE(waitUntil([this] { return session.reloadTimer() != nullptr; }));
+    EXPECT_EQ(session.reloadTimer()->interval(), GetData::kReconnectFirstDelayMs);
 }
 
 TEST_F(LinkKeepingTest, ServerAwayAndBackTheTimerReconnectsAndReloadsTheOpenChat) {

@@ -348,6 +348,28 @@ TEST_F(LoginChainTest, TheSignInStartsTheSipCoreWithTheUsersAccountBeforeAnyCall
     }
 }
 
+TEST_F(LoginChainTest, TheWelcomeRowWrittenAgainAfterALogoutKeepsItsFirstTime) {
+    auto welcomeTime = [] {
+        for (const MessageModel_New& row : MessageManage_New::getAllUndeletedModels())
+            if (row.opt_id == QStringLiteral("000")) return row.time;
+        return -1.0;
+    };
+    DBDataAccess_New::deleteAllDBFiles();  // a first login on this device
+    login();
+    ASSERT_TRUE(fullyLoggedIn()) << shown.join(", ").toStdString();
+    const double first = welcomeTime();
+    ASSERT_GT(first, 0);
+    // A logout takes the conversation database with it; the next login, an hour on, writes
+    // the row again, with the time it had and so in the place it had.
+    DBDataAccess_New::deleteAllDBFiles();
+    EXPECT_FALSE(MessageManage_New::checkHasData());
+    clock.advance(3600 * 1000);
+    session.setIsLogined(false);
+    login();
+    ASSERT_TRUE(fullyLoggedIn()) << shown.join(", ").toStdString();
+    EXPECT_EQ(qint64(welcomeTime()), qint64(first));
+}
+
 TEST_F(LoginChainTest, StoredSyncTagFetchesThePushBox) {
     platform::UserDefaults::standard().setObject(QStringLiteral("s-1"), "sync_tag" + kUid);
     login();

@@ -23,6 +23,9 @@
 #include "uikit/HomeNumberBadgeView.h"
 #include "uikit/SNPageBar.h"
 #include "features/Home/HomeViewController.h"
+#include "features/Setting/ChangeSkin_Cell.h"
+#include "features/Setting/ChangeSkin_VC.h"
+#include "uikit/PNAvatarView.h"
 #include "client/NoticeManager/UnreadView.h"
 #include "stores/CD_ActivityManager.h"
 #include "stores/CD_OrganizationManager.h"
@@ -145,6 +148,30 @@ TEST_F(HomeTabs, SkinPreviewKeepsTheTabsAndApplyingRebuildsThem) {
     EXPECT_NE(home->conversationVC(), before.data());
     EXPECT_EQ(home->viewControllers().size(), 4);
     EXPECT_EQ(home->numberBadgeView()->parentWidget(), bar());
+}
+
+TEST_F(HomeTabs, BackFromAChosenSkinLandsOnTheTabItWasChosenFrom) {
+    auto* tabs = home->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(3).center());
+    ASSERT_EQ(home->selectedIndex(), 3);
+    auto* skins = new ChangeSkin_VC;
+    nav->pushViewController(skins, false);
+    nav->finishTransition();
+    QApplication::processEvents();
+    ASSERT_GE(skins->cells().size(), 3);
+    testsupport::tap(skins->cells().at(2)->button());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(PNColor::c()->style(), 2u);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    nav->finishTransition();
+    QApplication::processEvents();
+    EXPECT_EQ(nav->topViewController(), home);
+    EXPECT_EQ(home->selectedIndex(), 3);
+    auto* shown = qobject_cast<platform::NavigationController*>(home->selectedViewController());
+    ASSERT_TRUE(shown);
+    EXPECT_STREQ(shown->viewControllers().value(0)->metaObject()->className(), "Gengduo_VC");
+    EXPECT_TRUE(shown->view()->isVisible());
+    PNColor::changeStyle(0);
 }
 
 TEST_F(HomeTabs, PromotionalActivityIsStored) {

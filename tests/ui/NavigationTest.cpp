@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QPointer>
+#include <QtGui/QWindow>
 #include <QtTest/QTest>
 
 #include "UiTestUtil.h"
@@ -424,6 +425,47 @@ TEST(WindowTest, TheStatusStripShowsThePlatformClocksTimeAndNothingElse) {
 // A window that goes away after its root was replaced, or while a screen popped from it still
 // waits for its deletion: the screens' drag areas die with the window's widgets and nothing
 // touches them afterwards.
+// The desktop moves the window (no move() of ours); then its native window is made again, as
+// the first web page does when it switches the window to GPU drawing: it opens where it was.
+TEST(WindowTest, AWindowMadeAgainStaysWhereTheDesktopPutIt) {
+    struct Remade : Window {
+        void remake() {
+            destroy();
+            create();
+            show();
+        }
+    } window;
+    uitest::showWindow(window);
+    window.windowHandle()->setPosition(200, 150);
+    QApplication::processEvents();
+    const QPoint before = window.windowHandle()->position();
+    ASSERT_EQ(before, QPoint(200, 150));
+    window.remake();
+    QApplication::processEvents();
+    EXPECT_EQ(window.windowHandle()->position(), before);
+}
+
+TEST(TabBarControllerTest, NewScreensForEveryTabKeepTheTabThatWasOpen) {
+    Window window;
+    auto* tabs = new TabBarController();
+    auto make = [] {
+        QList<ViewController*> list;
+        for (int i = 0; i < 4; ++i) list << new ViewController;
+        return list;
+    };
+    tabs->setViewControllers(make());
+    window.setRootViewController(tabs);
+    uitest::showWindow(window);
+    tabs->setSelectedIndex(3);
+    // Rebuilt with new screens (as a new skin does): still the fourth tab, and it is shown.
+    tabs->setViewControllers(make());
+    EXPECT_EQ(tabs->selectedIndex(), 3);
+    EXPECT_TRUE(tabs->selectedViewController()->view()->isVisible());
+    // Fewer tabs than the index: the first.
+    tabs->setViewControllers({new ViewController, new ViewController});
+    EXPECT_EQ(tabs->selectedIndex(), 0);
+}
+
 TEST(WindowTest, DestroyedRightAfterItsRootWasReplaced) {
     QStringList log;
     auto* window = new Window();

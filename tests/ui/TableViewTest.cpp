@@ -7,6 +7,7 @@
 #include <QtWidgets/QMenu>
 
 #include "UiTestUtil.h"
+#include "ui/Gesture.h"
 #include "ui/Button.h"
 #include "ui/TableView.h"
 #include "ui/TableViewCell.h"
@@ -242,6 +243,53 @@ TEST_F(TableFixture, ClickSelectsADragDoesNot) {
     EXPECT_FALSE(table->cellForRow({0, 2})->isSelected());
     EXPECT_EQ(table->indexPathForSelectedRow(), std::nullopt);
     EXPECT_TRUE(model.events.isEmpty()) << "deselectRow is not the user's";
+}
+
+TEST_F(TableFixture, ALongPressOnARowIsNotAlsoATap) {
+    testsupport::VirtualClock clock;
+    build(TableView::Style::Plain, Model::make(1, 20));
+    QStringList presses;
+    // As list screens do: the recogniser sits on the cell, the selection on the table.
+    auto* cell = table->cellForRow({0, 1});
+    ASSERT_TRUE(cell);
+    new LongPressGestureRecognizer(cell, [&](GestureRecognizer& g) {
+        if (g.state() == GestureRecognizer::State::Began) presses << "menu";
+        if (g.state() == GestureRecognizer::State::Ended) presses << "up";
+    });
+    uitest::Pointer ptr(&host);
+    for (int round = 0; round < 2; ++round) {  // a second hold works like the first
+        ptr.press({100, 45});
+        clock.advance(600);
+        EXPECT_FALSE(cell->isHighlighted());
+        ptr.move({102, 46});
+        ptr.release({102, 46});
+    }
+    EXPECT_EQ(presses, QStringList({"menu", "up", "menu", "up"}));
+    EXPECT_TRUE(model.events.isEmpty()) << model.events.join(", ").toStdString();
+    EXPECT_FALSE(cell->isSelected());
+    // A short press on the same row is still a tap.
+    ptr.press({100, 45});
+    clock.advance(100);
+    ptr.release({100, 45});
+    EXPECT_EQ(model.events, QStringList({"select 0.1"}));
+    EXPECT_EQ(presses.size(), 4);
+
+    // A held button does not fire its tap either.
+    auto* button = new Button(&host);
+    button->setGeometry(10, 500, 100, 40);
+    button->show();
+    int taps = 0, holds = 0;
+    button->addAction(ControlEventFlag::TouchUpInside, [&](Control*) { ++taps; });
+    new LongPressGestureRecognizer(button, [&](GestureRecognizer& g) {
+        if (g.state() == GestureRecognizer::State::Began) ++holds;
+    });
+    ptr.press({50, 520});
+    clock.advance(600);
+    ptr.release({50, 520});
+    EXPECT_EQ(holds, 1);
+    EXPECT_EQ(taps, 0);
+    ptr.click({50, 520});
+    EXPECT_EQ(taps, 1);
 }
 
 TEST_F(TableFixture, SwipeLeftRevealsDeleteAndItsTapDeletesTheRow) {

@@ -220,6 +220,22 @@ TEST_F(WalletScreens, TheChargeScreenRefusesAnUnknownOrganisationAndABadAmount) 
     mine->_handleChargeBtnClick();
     EXPECT_EQ(toasts.last(), Charge_VC::kBadAmountText);
     EXPECT_TRUE(server.frames("api.walletHandler.aliUserCharge").isEmpty());
+
+    // Typed 0.00 the button takes no press, and it looks so: lighter than with an amount.
+    auto centre = [&] {
+        platform::Button* b = mine->chargeBtn();
+        return b->parentWidget()->grab(b->geometry()).toImage().pixelColor(b->width() / 2, 4);
+    };
+    mine->textField()->clear();
+    QTest::keyClicks(mine->textField(), "5");
+    ASSERT_TRUE(mine->chargeBtn()->isEnabled());
+    const QColor live = centre();
+    mine->textField()->clear();
+    QTest::keyClicks(mine->textField(), "0.00");
+    EXPECT_FALSE(mine->chargeBtn()->isEnabled());
+    EXPECT_GT(centre().lightness(), live.lightness() + 40) << "a button that does nothing looks it";
+    testsupport::tap(mine->chargeBtn());
+    EXPECT_TRUE(server.frames("api.walletHandler.aliUserCharge").isEmpty());
 }
 
 TEST(WalletHome, BalancesShowInYuanUpToAMillionThenInTenThousands) {
@@ -227,7 +243,8 @@ TEST(WalletHome, BalancesShowInYuanUpToAMillionThenInTenThousands) {
         double balance;
         const char* text;
         const char* unit;
-    } cases[] = {{0, "0.00", "元"}, {1000000, "1000000.00", "元"}, {1000000.01, "100.00", "万元"}, {1234567.8, "123.46", "万元"}};
+    } cases[] = {{0, "0.00", "元"},           {1000000, "1000000.00", "元"}, {1000000.01, "100.00", "万元"},
+                 {1234567.8, "123.45", "万元"}, {99999999.0, "9999.99", "万元"}};  // never more than is held
     for (const auto& c : cases) {
         const auto [text, unit] = Wallet_VC::balanceTexts(c.balance);
         EXPECT_EQ(text, QString::fromUtf8(c.text)) << c.balance;

@@ -164,6 +164,17 @@ TEST_F(WalletServerTest, ACancelledPaymentAnswersAtOnceAndIsReportedFiveSecondsL
     // Reported, never credited: the balance is the seeded one.
     EXPECT_EQ(serverValue("SELECT balance_cents FROM wallet_accounts WHERE kind = 1 AND owner = ?", uid), "10000");
     EXPECT_TRUE(chargedNotices.isEmpty());
+    // The order lists as given up, here and in the server's trade list, not as never processed.
+    EXPECT_TRUE(waitUntil([&] {
+        return CD_WalletTradeManager::getWalletTradeById(orderId)->order_status() == WalletLogic::kStatusAbandoned;
+    }));
+    EXPECT_EQ(serverValue("SELECT order_status FROM wallet_trades WHERE id = ?", orderId.mid(2)), "7");
+    // A page read again from the server stores what the server says over the local record.
+    std::optional<QList<WalletLogic::TradePtr>> page;
+    WalletLogic::getUserTradeListBySeqFromServer(uid, 0, 20, [&](const QList<WalletLogic::TradePtr>& l) { page = l; });
+    ASSERT_TRUE(waitUntil([&] { return page.has_value(); }));
+    ASSERT_EQ(page->size(), 1);
+    EXPECT_EQ(page->first()->order_status(), WalletLogic::kStatusAbandoned);
 }
 
 TEST_F(WalletServerTest, WithoutAPaymentAppOrOnTheDevelopmentServer) {

@@ -118,7 +118,12 @@ void Button::paintEvent(QPaintEvent*) {
     if (background_.isValid() && background_.alpha() > 0) p.fillRect(bounds, background_);
     const QPixmap bg = currentBackgroundImage();
     if (!bg.isNull()) {
+        // A disabled button without a picture of its own for that state shows its picture
+        // lighter, as it does its image: a button that does nothing must look it.
+        const bool dim = !isEnabled() && adjustDisabled_ && !backgrounds_.contains(unsigned(ControlStateFlag::Disabled));
+        p.setOpacity(dim ? 0.4 : 1.0);
         p.drawPixmap(rect(), bg);
+        p.setOpacity(1.0);
         if (isHighlighted() && adjustHighlighted_ && !backgrounds_.contains(unsigned(ControlStateFlag::Highlighted)))
             p.fillRect(bounds, QColor(0, 0, 0, 60));
     }

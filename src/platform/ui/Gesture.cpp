@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Control.h"
+#include "TouchRouter.h"
 #include "foundation/Clock.h"
 
 namespace platform {
@@ -17,10 +18,39 @@ GestureRecognizer::GestureRecognizer(QWidget* view, Action action)
     view->installEventFilter(this);
 }
 
-GestureRecognizer::~GestureRecognizer() = default;
+// Hears the rest of a press the recogniser took from the widgets under it.
+class GestureRecognizer::Claim : public DragInterceptor {
+public:
+    explicit Claim(GestureRecognizer* g) : g_(g) {}
+    bool mayTrack(const QPoint&) override { return false; }
+    bool shouldTakeDrag(const QPoint&) override { return false; }
+    void dragBegan(const QPoint&, const QPoint&) override {}
+    void dragMoved(const QPoint& globalPos) override {
+        g_->lastGlobal_ = globalPos;
+        g_->moved(globalPos);
+    }
+    void dragEnded(const QPoint& globalPos) override {
+        g_->down_ = false;
+        g_->lastGlobal_ = globalPos;
+        g_->released(globalPos);
+    }
+
+private:
+    GestureRecognizer* g_;
+};
+
+GestureRecognizer::~GestureRecognizer() {
+    if (claim_) TouchRouter::release(claim_.get());
+}
+
+void GestureRecognizer::cancelTouchesInView() {
+    if (!claim_) claim_ = std::make_unique<Claim>(this);
+    TouchRouter::claim(view_, claim_.get());
+}
 
 void GestureRecognizer::setEnabled(bool on) {
     enabled_ = on;
+    if (!on && claim_) TouchRouter::release(claim_.get());
     if (!on && (state_ == State::Began || state_ == State::Changed)) transition(State::Cancelled);
     if (!on) {
         down_ = false;
@@ -47,6 +77,8 @@ bool GestureRecognizer::transition(State s) {
 
 bool GestureRecognizer::eventFilter(QObject* o, QEvent* e) {
     if (o != view_ || !enabled_) return false;
+    // The rest of a press this recogniser took comes through the claim, not the widgets.
+    if (claim_ && TouchRouter::holds(claim_.get())) return false;
     const auto t = e->type();
     if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonDblClick && t != QEvent::MouseMove &&
         t != QEvent::MouseButtonRelease)
@@ -128,7 +160,10 @@ void LongPressGestureRecognizer::pressed(const QPointF& global) {
     if (timer_) timer_->invalidate();
     QPointer<LongPressGestureRecognizer> self(this);
     timer_ = runOnMainAfter(durationMs_, [self] {
-        if (self && self->state() == State::Possible) self->transition(State::Began);
+        if (!self || self->state() != State::Possible) return;
+        // A press held this long is not also a tap on whatever lies under it (a row would
+        // otherwise open its next screen under the menu this gesture shows).
+        if (self->transition(State::Began) && self) self->cancelTouchesInView();
     });
 }
 

@@ -15,6 +15,7 @@
 #include <QtCore/QPointer>
 
 #include <functional>
+#include <memory>
 
 #include "foundation/Dispatch.h"
 
@@ -51,10 +52,15 @@ protected:
     // Moves to `s` and runs the action (for Began, Changed, Ended); answers false when
     // shouldBegin refused a Began or Ended-from-Possible.
     bool transition(State s);
+    // Takes the press that is down now away from the widgets under it: they see it cancelled
+    // (a row is not selected, a button not tapped) and only this recogniser hears the rest.
+    void cancelTouchesInView();
 
     QPointF lastGlobal_;
 
 private:
+    class Claim;
+    std::unique_ptr<Claim> claim_;
     QPointer<QWidget> view_;
     Action action_;
     std::function<bool(GestureRecognizer&)> shouldBegin_;

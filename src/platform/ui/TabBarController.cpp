@@ -165,8 +165,11 @@ void TabBarController::setViewControllers(const QList<ViewController*>& list) {
             addChildViewController(vc);
             tabs_ << vc;
         }
+    // The screen that was selected stays selected; when it is gone, the one now at its place
+    // is (a rebuild of every tab keeps the user on the tab he was on); else the first.
     const int keep = int(viewControllers().indexOf(old));
-    selected_ = keep >= 0 ? keep : 0;
+    const int samePlace = selected_ >= 0 && selected_ < tabs_.size() ? selected_ : 0;
+    selected_ = keep >= 0 ? keep : samePlace;
     ViewController* now = selectedViewController();
     if (now) now->loadViewIfNeeded();
     if (old != now && vis) {

@@ -38,7 +38,37 @@ void TouchRouter::reset() {
     receiver_ = nullptr;
     taker_ = {};
     tracking_ = false;
+    down_ = false;
     taken_ = false;
+}
+
+void TouchRouter::cancelReceiver(Qt::KeyboardModifiers modifiers) {
+    if (!receiver_) return;
+    sending_ = true;
+    const QPointF far = Control::cancelPosition();
+    QMouseEvent cancel(QEvent::MouseButtonRelease, far, far, Qt::LeftButton, Qt::NoButton, modifiers);
+    QCoreApplication::sendEvent(receiver_, &cancel);
+    sending_ = false;
+}
+
+bool TouchRouter::claim(QWidget* view, DragInterceptor* taker) {
+    auto& r = instance();
+    if (!r.down_ || r.taken_ || !view) return false;
+    r.taker_ = Candidate{view, taker};
+    r.taken_ = true;
+    r.tracking_ = true;
+    r.cancelReceiver(Qt::NoModifier);
+    return true;
+}
+
+bool TouchRouter::holds(const DragInterceptor* taker) {
+    auto& r = instance();
+    return r.taken_ && r.taker_.widget && r.taker_.interceptor == taker;
+}
+
+void TouchRouter::release(const DragInterceptor* taker) {
+    auto& r = instance();
+    if (r.taken_ && r.taker_.interceptor == taker) r.taker_ = {};
 }
 
 bool TouchRouter::eventFilter(QObject* o, QEvent* e) {
@@ -53,9 +83,11 @@ bool TouchRouter::eventFilter(QObject* o, QEvent* e) {
 
     if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
         if (me->button() != Qt::LeftButton) return false;
-        if (tracking_ && receiver_ && (w == receiver_ || w->isAncestorOf(receiver_))) return false;  // propagation
+        if ((tracking_ || down_) && receiver_ && (w == receiver_ || w->isAncestorOf(receiver_)))
+            return false;  // propagation
         reset();
         tracking_ = true;
+        down_ = true;
         receiver_ = w;
         pressGlobal_ = global;
         QList<Candidate> edges, others;
@@ -71,6 +103,7 @@ bool TouchRouter::eventFilter(QObject* o, QEvent* e) {
         return false;
     }
 
+    if (type == QEvent::MouseButtonRelease && !tracking_ && w == receiver_) down_ = false;
     if (!tracking_) return false;
 
     if (type == QEvent::MouseMove) {
@@ -92,14 +125,7 @@ bool TouchRouter::eventFilter(QObject* o, QEvent* e) {
             taker_ = c;
             taken_ = true;
             // Cancel the press for whoever got it: a release far outside.
-            if (receiver_) {
-                sending_ = true;
-                const QPointF far = Control::cancelPosition();
-                QMouseEvent cancel(QEvent::MouseButtonRelease, far, far, Qt::LeftButton, Qt::NoButton,
-                                   me->modifiers());
-                QCoreApplication::sendEvent(receiver_, &cancel);
-                sending_ = false;
-            }
+            cancelReceiver(me->modifiers());
             if (taker_.widget) {
                 taker_.interceptor->dragBegan(pressGlobal_, global);
             }
@@ -121,6 +147,7 @@ bool TouchRouter::eventFilter(QObject* o, QEvent* e) {
     if (w == receiver_) {
         // Keep the candidates until the release finished propagating; nothing else to do.
         tracking_ = false;
+        down_ = false;
     }
     return false;
 }

@@ -38,6 +38,15 @@ public:
     // through a guard (QPointer) and never with a dangling pointer.
     static void install(QWidget* widget, DragInterceptor* interceptor);
     static void uninstall(QWidget* widget);
+    // A gesture recognised in `view` takes the press that is down now, the way a recognised
+    // long press cancels the touches in its view: whoever got the press receives a cancelling
+    // release (no tap, no row selection), and the rest of the sequence goes to `taker` only.
+    // False when no press is down.
+    static bool claim(QWidget* view, DragInterceptor* taker);
+    // Whether `taker` still holds the press it claimed.
+    static bool holds(const DragInterceptor* taker);
+    // `taker` goes away: it receives nothing more of the press it holds.
+    static void release(const DragInterceptor* taker);
     // Distance in points the pointer travels before a drag may be taken.
     static constexpr int kDragThreshold = 6;
 
@@ -48,6 +57,7 @@ private:
     TouchRouter();
     static TouchRouter& instance();
     void reset();
+    void cancelReceiver(Qt::KeyboardModifiers modifiers);
 
     struct Candidate {
         QPointer<QWidget> widget;
@@ -58,6 +68,7 @@ private:
     QPoint pressGlobal_;
     Candidate taker_{};
     bool tracking_ = false;
+    bool down_ = false;
     bool taken_ = false;
     bool sending_ = false;
     quint64 lastMoveStamp_ = 0;

@@ -264,6 +264,14 @@ void Window::resizeEvent(QResizeEvent* e) {
     statusBar_->setGeometry(0, 0, width(), ScreenMetrics::kStatusBarHeight);
 }
 
+void Window::moveEvent(QMoveEvent* e) {
+    QWidget::moveEvent(e);
+    // Where the window is now (placed or dragged by the desktop) is its own position from here
+    // on: when its native window is made again (the first web page switches the window to GPU
+    // drawing), the new one opens here instead of where a new window would first be put.
+    if (isWindow() && isVisible()) setAttribute(Qt::WA_Moved);
+}
+
 void Window::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     restack();

@@ -408,6 +408,10 @@ public:
     static constexpr qint64 kTokenRenewSeconds = 86400;
     static constexpr qint64 kPongWaitMs = 3000;
     static constexpr qint64 kReloadIntervalMs = 60000;
+    // While the link is down by accident, the checks come 1 s after the drop, then twice as
+    // far apart each time, never more than kReloadIntervalMs: a restarted server is found
+    // again within seconds, and a server that stays away is not hammered.
+    static constexpr qint64 kReconnectFirstDelayMs = 1000;
     // Checks the link with the stored user name and password (any thread; the check runs
     // on the main thread and returns at once).
     void ensureSocketStatus();
@@ -1003,6 +1007,8 @@ private:
     void linkRequestTimedOut(const QString& route);
     // A check is between its start and its end (main thread only).
     bool linkCheckRunning_ = false;
+    qint64 reconnectDelayMs_ = kReconnectFirstDelayMs;
+    void scheduleReconnectCheck();
     // The login chain's box requests (push box, conversations) still waiting, by route: the
     // failure answer a time-out of that route gives (main thread only).
     QHash<QString, std::function<void()>> boxTimeouts_;

@@ -1,5 +1,6 @@
 // Keeping the push link alive: the check that pings, reconnects or logs in again, the
-// reconnection that resumes the session, the 60 s timer while the link is down by accident,
+// reconnection that resumes the session, the checks while the link is down by accident (1 s
+// after the drop, then backing off to every 60 s),
 // and the push link's connect, disconnect and time-out reports. Everything runs on the main
 // thread; waits are platform timers, so a check never blocks a thread.
 #include <QtCore/QLoggingCategory>
@@ -155,10 +156,21 @@ void GetData::disconnectVelaro(GetDataCallback callback) {
 void GetData::VelaroDidConnect(Velaro*) {
     setIsUserDisconnent(false);
     setIsLogoutFailed(false);
+    reconnectDelayMs_ = kReconnectFirstDelayMs;
     if (const GetDataTimerPtr timer = reloadTimer()) {
         timer->invalidate();
         setReloadTimer(nullptr);
     }
+}
+
+void GetData::scheduleReconnectCheck() {
+    const qint64 delay = reconnectDelayMs_;
+    reconnectDelayMs_ = std::min(delay * 2, kReloadIntervalMs);
+    setReloadTimer(platform::Timer::schedule(delay, false, [this] {
+        // The next check is set before this one runs: a link that opens meanwhile stops it.
+        scheduleReconnectCheck();
+        ensureSocketStatus();
+    }));
 }
 
 void GetData::VelaroDidDisconnect(Velaro* velaro, const std::optional<VelaroError>&) {
@@ -166,9 +178,7 @@ void GetData::VelaroDidDisconnect(Velaro* velaro, const std::optional<VelaroErro
     const std::shared_ptr<Velaro> current = velaroInstance();
     if (current && current.get() != velaro) return;
     if (isUserDisconnent()) return;
-    if (!reloadTimer())
-        setReloadTimer(platform::Timer::schedule(kReloadIntervalMs, true,
-                                                 [this] { ensureSocketStatus(); }));
+    if (!reloadTimer()) scheduleReconnectCheck();
     setIsLogin_ing(false);
 }
 

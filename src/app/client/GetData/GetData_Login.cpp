@@ -25,6 +25,7 @@
 #include "foundation/Clock.h"
 #include "foundation/Dispatch.h"
 #include "foundation/Keychain.h"
+#include "foundation/Paths.h"
 #include "foundation/UserDefaults.h"
 #include "ui/NavigationController.h"
 #include "ui/ViewController.h"
@@ -71,8 +72,21 @@ QString loginStepName(int step) {
     return step >= 0 && step < 9 ? QLatin1String(names[step]) : QLatin1String("");
 }
 
-void insertWelcomeRow() {
-    const double nowMs = double(platform::nowMs());
+// The welcome row keeps the time it was first written for the user on this device: the
+// databases go at a logout, and a row written anew at the next login would read "现在" and
+// stand above every conversation.
+double welcomeTimeFor(const QString& uid) {
+    const double now = double(platform::nowMs());
+    if (uid.isEmpty() || !platform::Paths::isSafeId(uid)) return now;
+    platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    const QString key = GetData::userScopedKey(uid, QStringLiteral("kWelcomeRowTime"));
+    if (const double first = defaults.doubleForKey(key); first > 0) return first;
+    defaults.setDouble(now, key);
+    return now;
+}
+
+void insertWelcomeRow(const QString& uid) {
+    const double nowMs = welcomeTimeFor(uid);
     MessageModel_New model;
     model.mid = 0;
     model.image_url = kWelcomeIcon;
@@ -438,7 +452,7 @@ void GetData::entryHandlerWithUserName(const QString& userName, const QString& p
             DBDataAccess::shareInstance();
             CoreDataModelManagerBase::setupStoreForUid(uid);
             installPersonLookups();
-            if (!MessageManage_New::checkHasData()) insertWelcomeRow();
+            if (!MessageManage_New::checkHasData()) insertWelcomeRow(uid);
             defaults.setObject(userName, QStringLiteral("username"));
             // The password stays out of the plain defaults file.
             platform::Keychain::shared().setValue(kPasswordSecret, pwd);

@@ -76,6 +76,13 @@ MessagePtr GetData::shareMsgToPellion(const MessagePtr& source, const QString& t
     copy->announcementModel.reset();
     if (targetType != Message::kCommunicateUser) copy->memberUid = me;
     if (copy->contentType == kContentSms) copy->contentType = Message::kContentText;
+    // A forwarded announcement with a picture, voice or file carries its title and text as the
+    // caption, as the server makes the message for everyone else: the sender's own bubble
+    // shows the same, not the description alone.
+    if (source->communicateType == Message::kCommunicateAnnouncement &&
+        (copy->contentType == Message::kContentPicture || copy->contentType == Message::kContentVoice ||
+         copy->contentType == Message::kContentFile))
+        copy->audioText = source->textContent;
     copy->is_share_msg = true;
     copy->isSend = false;
     copy->isFailed = false;

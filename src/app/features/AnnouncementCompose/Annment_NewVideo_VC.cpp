@@ -93,10 +93,11 @@ void Annment_NewVideo_VC::layoutBelowPicture() {
 
 void Annment_NewVideo_VC::clickAddPic() {
     PicturePicker& picker = PicturePicker::shared();
+    // The main picture is a still picture, picked from picture files like every other picture.
     picker.setPickerItems({PicturePickerItem::initWithType(PicturePickerSourceTypePhotoLibrary, false,
-                                                           QStringLiteral("从视频文件中选取")),
+                                                           QString::fromUtf8(PicturePicker::kAlbumTitle)),
                            PicturePickerItem::initWithType(PicturePickerSourceTypePhotoLibrary, true,
-                                                           QStringLiteral("从视频文件中选取并编辑"))});
+                                                           QString::fromUtf8(PicturePicker::kAlbumEditTitle))});
     picker.setSourceTypeTitle(QString::fromUtf8(kAddPictureTitle));
     QPointer<Annment_NewVideo_VC> self(this);
     picker.setPickCallback([self](const QImage& picture, PicturePicker*) {

@@ -44,6 +44,7 @@ public:
     static constexpr int kStartDelayMs = 10;
     static constexpr const char* kCameraTitle = "拍照";
     static constexpr const char* kAlbumTitle = "从图片文件中选取";
+    static constexpr const char* kAlbumEditTitle = "从图片文件中选取并编辑";
     static constexpr const char* kUnreadableText = "无法读取该图片";
 
     static PicturePicker& shared();

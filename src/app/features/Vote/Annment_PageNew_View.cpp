@@ -220,7 +220,7 @@ void Annment_PageNew_View::initMainImage() {
                 PicturePicker& picker = PicturePicker::shared();
                 picker.setPickerItems(
                     {PicturePickerItem::initWithType(PicturePickerSourceTypePhotoLibrary, false, QString::fromUtf8(PicturePicker::kAlbumTitle)),
-                     PicturePickerItem::initWithType(PicturePickerSourceTypePhotoLibrary, true, QStringLiteral("从图片文件中选取并编辑"))});
+                     PicturePickerItem::initWithType(PicturePickerSourceTypePhotoLibrary, true, QString::fromUtf8(PicturePicker::kAlbumEditTitle))});
                 picker.setSourceTypeTitle(kAddMainImageText);
                 picker.setPickCallback([self](const QImage& picture, PicturePicker*) {
                     if (self) self->setMainImage(picture);

@@ -39,7 +39,7 @@ QString TradingRecord_Cell::signedMoneyText(const std::shared_ptr<CD_WalletTrade
 }
 
 QString TradingRecord_Cell::balanceText(double balance) {
-    if (balance > kTenThousandsFrom) return QString::asprintf("/余%0.2f万元", balance / 10000.0);
+    if (balance > kTenThousandsFrom) return QStringLiteral("/余%1万元").arg(WalletHander::tenThousandsText(balance));
     return QString::asprintf("/余%0.2f元", balance);
 }
 

@@ -46,7 +46,7 @@ Transfer_VC::~Transfer_VC() {
 }
 
 std::pair<QString, QString> Transfer_VC::balanceTexts(double balance) {
-    if (balance > kTransferTenThousandsFrom) return {QString::asprintf("%.2f", balance / 10000.0), QStringLiteral("万元")};
+    if (balance > kTransferTenThousandsFrom) return {WalletHander::tenThousandsText(balance), QStringLiteral("万元")};
     return {QString::asprintf("%.2f", balance), QStringLiteral("元")};
 }
 

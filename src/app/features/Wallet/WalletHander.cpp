@@ -1,5 +1,7 @@
 #include "WalletHander.h"
 
+#include <cmath>
+
 #include "basescreens/BaseViewController.h"
 #include "Charge_VC.h"
 #include "GetTransferWallet_VC.h"
@@ -76,6 +78,14 @@ bool WalletHander::pushTransferViewController(quint64 walletType, const QString&
     };
     BaseViewController::pushViewController(chooser, GetTransferWallet_VC::kTitle);
     return true;
+}
+
+QString WalletHander::tenThousandsText(double yuan) {
+    // Whole cents first, so that a balance held as 1000000.01 is not cut to 100.00 by its
+    // binary fraction; then whole hundredths of ten thousand (only sums above ten thousand
+    // come here).
+    const qint64 hundredths = qint64(std::llround(yuan * 100.0)) / 10000;
+    return QString::asprintf("%lld.%02lld", hundredths / 100, hundredths % 100);
 }
 
 quint64 WalletHander::communicateType2WalletAccountType(qint64 communicateType) {

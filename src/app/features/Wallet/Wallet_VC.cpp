@@ -50,7 +50,7 @@ Wallet_VC::~Wallet_VC() {
 
 std::pair<QString, QString> Wallet_VC::balanceTexts(double balance) {
     if (balance > kTenThousandsFrom)
-        return {QString::asprintf("%.2f", balance / 10000.0), QStringLiteral("万元")};
+        return {WalletHander::tenThousandsText(balance), QStringLiteral("万元")};
     return {QString::asprintf("%.2f", balance), QStringLiteral("元")};
 }
 

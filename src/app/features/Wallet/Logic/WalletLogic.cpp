@@ -323,6 +323,15 @@ void WalletLogic::uploadPaymentResultById(const QString& orderId, int orderStatu
         if (RtData::isSuccessReply(reply)) {
             // The order string may be inside the result text: the log names the order alone.
             qCInfo(lcWallet) << "上传付款结果成功：" << orderId << orderStatus;
+            // The server has closed the unpaid order as failed or abandoned: the stored trade
+            // says so too, so the trade records do not list it as never processed.
+            if (orderStatus == kStatusPayFailed || orderStatus == kStatusAbandoned) {
+                const auto trade = CD_WalletTradeManager::getWalletTradeById(orderId);
+                if (trade && trade->order_status() == kStatusUnprocessed) {
+                    trade->setOrder_status(orderStatus);
+                    trade->save();
+                }
+            }
         } else {
             AlertView_Alert::alertWithTitle(QString(), kUploadFailText);
         }

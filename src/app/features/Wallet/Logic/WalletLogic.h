@@ -45,6 +45,7 @@ public:
     static constexpr int kOrderTypeCharge = 1;
     static constexpr int kOrderTypeTransfer = 7;
     // Order statuses a payment result maps to.
+    static constexpr int kStatusUnprocessed = 0;
     static constexpr int kStatusProcessing = 1;
     static constexpr int kStatusPaid = 5;
     static constexpr int kStatusPayFailed = 6;
