@@ -1,12 +1,17 @@
-// The contact rebuild of one reply (5,000 organisation members, 200 quns of 25, 100 friends)
-// against plain SQLite storing the same rows (the store file's tables and indexes, one person
-// with its parts per uid, one member row per entry, prepared inserts in one transaction with
-// the store's journal settings), in the same run. Also the object store's bare create-and-save
-// of the same records, which shows what the store alone costs. The goal (within 2x of plain
-// SQLite) is read from the two sides taken in turns, best of each.
+// The contact download as the app takes it: a store holding the last download has the nine
+// tables of the contacts emptied and is rebuilt from the new reply (5,000 organisation members,
+// 200 quns of 25, 100 friends), against plain SQLite doing the same work on a file holding the
+// same rows: the nine deletes and the inserts of the same rows (the store file's tables and
+// indexes, one person with its parts per uid, one member row per entry, prepared statements in
+// one transaction with the store's journal settings). The goal (within 2x of plain SQLite) is
+// read from the two sides taken in turns, best of each, and both files are checked to hold the
+// same rows afterwards. Beside it, the rebuild alone into an empty file and the object store's
+// bare create-and-save of the same records, which shows what the store alone costs.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+
+#include <sqlite3.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
@@ -145,10 +150,21 @@ bool plainContainers(plainbench::PlainStore& db, const QVariant& list, const QSt
     return true;
 }
 
-// The plain side's job: every row of the reply in one transaction.
-bool plainRebuild(plainbench::PlainStore& db, const QVariantMap& reply) {
+// The tables a download empties before its rebuild.
+const QStringList kContactTables{"CD_FriendGroup", "CD_FriendGroupUser", "CD_Organization",
+                                 "CD_OrganizationUser", "CD_Qun", "CD_QunUser",
+                                 "CD_Activity", "CD_ActivityUser", "CD_User"};
+
+// The plain side's job: every row of the reply in one transaction, after emptying the
+// contacts' tables when `clearFirst` (those the file has: a table of a kind the replies never
+// bring is not in the store file either).
+bool plainRebuild(plainbench::PlainStore& db, const QVariantMap& reply, bool clearFirst = false) {
     QHash<QString, qint64> people;
-    return db.begin() &&
+    bool ok = db.begin();
+    if (clearFirst)
+        for (const QString& table : kContactTables)
+            ok = ok && (db.count(table) < 0 || db.deleteAll(table));
+    return ok &&
            plainContainers(db, reply.value("group_list"), "CD_FriendGroup", "gid", "group_name",
                            "CD_FriendGroupUser", "friendGroup", people) &&
            plainContainers(db, reply.value("org_list"), "CD_Organization", "org_id", "org_name",
@@ -205,6 +221,44 @@ qint64 timePlain() {
     return plainRebuild(db, reply) ? t.nsecsElapsed() : -1;
 }
 
+std::unique_ptr<plainbench::PlainStore>& plainDownloadStore() {
+    static std::unique_ptr<plainbench::PlainStore> db;
+    return db;
+}
+
+// The whole download on each side, onto the rows of the download before.
+qint64 timeDownload() {
+    GetData& session = GetData::data();
+    session.setDownContactListFlag(0);
+    const QVariantMap reply = nextReply();
+    QElapsedTimer t;
+    t.start();
+    session.clearContactTables();
+    return session.rebuildContacts(reply) ? t.nsecsElapsed() : -1;
+}
+
+qint64 timePlainDownload() {
+    const QVariantMap reply = nextReply();
+    QElapsedTimer t;
+    t.start();
+    return plainRebuild(*plainDownloadStore(), reply, true) ? t.nsecsElapsed() : -1;
+}
+
+// Rows of a table as the file holds them (what a save wrote, not what a context keeps).
+qint64 rowsInFile(const QString& path, const QString& table) {
+    sqlite3* db = nullptr;
+    qint64 n = -1;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        const QByteArray sql = QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table).toUtf8();
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            n = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return n;
+}
+
 void BM_BareCreateAndSave(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
@@ -258,13 +312,39 @@ int main(int argc, char** argv) {
     if (rebuilt < 0 || plainly < 0)
         std::printf("a rebuild or a plain insert failed\n");
     else
-        std::printf("in turns, best of %d: rebuild %.1f ms / plain SQLite of the same rows %.1f ms: %.2fx (goal 2x)\n",
+        std::printf("rebuild alone into an empty file, in turns, best of %d: rebuild %.1f ms / plain SQLite of the same rows %.1f ms: %.2fx (goal 2x)\n",
                     kGoalRounds, double(rebuilt) / 1e6, double(plainly) / 1e6, double(rebuilt) / double(plainly));
+    // The whole download: a store holding one download takes the next.
+    prepareRebuild();
+    if (!GetData::data().rebuildContacts(nextReply())) return 1;
+    plainDownloadStore() = std::make_unique<plainbench::PlainStore>(
+        home.filePath("plain-download.sqlite"), store::ObjectStore::defaultContext()->filePath(), true);
+    if (!plainDownloadStore()->ok()) return 1;
+    const auto [downloaded, plainDownload] = bestInTurns(kGoalRounds, timeDownload, timePlainDownload);
+    bool sameRows = downloaded >= 0 && plainDownload >= 0;
+    for (const QString& table : {QStringLiteral("CD_User"), QStringLiteral("CD_OrganizationUser"),
+                                 QStringLiteral("CD_QunUser"), QStringLiteral("CD_Organization")}) {
+        const qint64 stored = rowsInFile(store::ObjectStore::defaultContext()->filePath(), table);
+        const qint64 plainRows = plainDownloadStore()->count(table);
+        if (stored != plainRows || stored <= 0) {
+            std::printf("%s: the store file holds %lld rows, the plain file %lld\n", qPrintable(table),
+                        static_cast<long long>(stored), static_cast<long long>(plainRows));
+            sameRows = false;
+        }
+    }
+    if (!sameRows)
+        std::printf("the download failed or the two files differ\n");
+    else
+        std::printf("whole download (nine tables emptied, then the rebuild), in turns, best of %d: app %.1f ms / "
+                    "plain SQLite %.1f ms: %.2fx (goal 2x), load %s\n",
+                    kGoalRounds, double(downloaded) / 1e6, double(plainDownload) / 1e6,
+                    double(downloaded) / double(plainDownload), qPrintable(machineLoad()));
     if (summary.timePerRun.count(bare) && summary.timePerRun.count(plain)) {
         std::printf("the store's bare create-and-save / plain SQLite: wall %.2fx\n",
                     summary.timePerRun.at(bare) / summary.timePerRun.at(plain));
     }
     plainStore().reset();
+    plainDownloadStore().reset();
     store::ObjectStore::cleanUp();
-    return rebuilt < 0 || plainly < 0 ? 1 : 0;
+    return rebuilt < 0 || plainly < 0 || !sameRows ? 1 : 0;
 }

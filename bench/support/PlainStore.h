@@ -109,6 +109,9 @@ public:
         return find(*t, table, keys, record, extras, texts);
     }
 
+    // Empties a table (inside the caller's transaction when one is open).
+    bool deleteAll(const QString& table) { return exec(QStringLiteral("DELETE FROM \"%1\"").arg(table).toUtf8()); }
+
     // Rows of a table, to show that both sides stored the same.
     qint64 count(const QString& table) {
         sqlite3_stmt* st = prepare(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table));

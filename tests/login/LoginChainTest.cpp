@@ -370,6 +370,38 @@ TEST_F(LoginChainTest, TheWelcomeRowWrittenAgainAfterALogoutKeepsItsFirstTime) {
     EXPECT_EQ(qint64(welcomeTime()), qint64(first));
 }
 
+// The user's detail and the contacts go out together once the link is connected; answered in
+// the other order, each answer is taken as its own request's, and the chain goes on once, when
+// both are in.
+TEST_F(LoginChainTest, DetailAndContactsGoOutTogetherAndEachAnswerIsTakenAsItsOwn) {
+    server.onRoute(kUserDetail, [](const testsupport::WsFrame&) { return std::nullopt; });
+    server.onRoute(GetData::kContactsRoute, [](const testsupport::WsFrame&) { return std::nullopt; });
+    login();
+    ASSERT_TRUE(server.waitForFrame(kUserDetail));
+    ASSERT_TRUE(server.waitForFrame(GetData::kContactsRoute));
+    testsupport::spin(20);
+    EXPECT_TRUE(server.frames(GetData::kConversationRoute).isEmpty());
+
+    server.reply(server.frames(GetData::kContactsRoute).first().id, ok(contactsData()));
+    ASSERT_TRUE(waitUntil([] { return CD_UserManager::getAllUser().size() == 3; }));
+    EXPECT_TRUE(server.frames(GetData::kConversationRoute).isEmpty());
+    QVariantMap me = person(kUid);
+    me.insert("user_hobby_relation", QVariantList{QVariantMap{{"_id", "h1"}, {"tag_hobby_id", "t1"}}});
+    server.reply(server.frames(kUserDetail).first().id,
+                 ok(QVariantMap{{"user_info", me}, {"user_detail_sync_tag", "ud-2"}}));
+
+    ASSERT_TRUE(fullyLoggedIn()) << shown.join(", ").toStdString();
+    testsupport::spin(50);
+    EXPECT_EQ(server.frames(GetData::kConversationRoute).size(), 1);
+    EXPECT_EQ(server.frames(GetData::kOnlineRoute).size(), 1);
+    EXPECT_EQ(homeShown, 1);
+    // The detail answered after the rebuild updates the user, it does not add a second one.
+    EXPECT_EQ(CD_UserManager::getAllUser().size(), 3);
+    EXPECT_EQ(platform::UserDefaults::standard().stringForKey("user_detail_sync_tag" + kUid).value_or(""), "ud-2");
+    EXPECT_TRUE(savedTags.contains(QStringLiteral("hobby:%1:1").arg(kUid))) << savedTags.join(",").toStdString();
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(", ").toStdString();
+}
+
 TEST_F(LoginChainTest, StoredSyncTagFetchesThePushBox) {
     platform::UserDefaults::standard().setObject(QStringLiteral("s-1"), "sync_tag" + kUid);
     login();

@@ -727,18 +727,25 @@ bool ContextPrivate::flush() {
     }
     for (TableState* t : order_) {
         if (!ok) break;
+        // The link rows a deleted row owns go with it: their statements' text is made once per
+        // table, not once per row (a whole table emptied is thousands of rows).
+        std::vector<QByteArray> linkDeletes;
+        if (!t->deleted.empty()) {
+            for (int f = 0; f < int(t->info->fields.size()); ++f) {
+                if (t->info->fields[size_t(f)].kind != Kind::ToMany || t->info->isInverseToMany(f))
+                    continue;
+                if (!ensureLinkTable(*t->info, f)) continue;
+                linkDeletes.push_back("DELETE FROM " + linkTableName(*t->info, f) + " WHERE \"owner\" = ?");
+            }
+        }
         for (qint64 pk : t->deleted) {
             sqlite3_bind_int64(t->deleteStmt, 1, pk);
             if (!stepDone(t->deleteStmt, "delete", t->info->name)) {
                 ok = false;
                 break;
             }
-            for (int f = 0; f < int(t->info->fields.size()); ++f) {
-                if (t->info->fields[size_t(f)].kind != Kind::ToMany || t->info->isInverseToMany(f))
-                    continue;
-                if (!ensureLinkTable(*t->info, f)) continue;
-                sqlite3_stmt* st = prepare("DELETE FROM " + linkTableName(*t->info, f) +
-                                           " WHERE \"owner\" = ?");
+            for (const QByteArray& sql : linkDeletes) {
+                sqlite3_stmt* st = prepare(sql);
                 if (!st) continue;
                 sqlite3_bind_int64(st, 1, pk);
                 stepDone(st, "delete links");

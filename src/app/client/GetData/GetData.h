@@ -501,6 +501,10 @@ public:
     // Rebuilds the object store from a contacts reply's "data" (main thread, store open).
     // Answers false when stopped by downContactListFlag.
     bool rebuildContacts(const QVariantMap& data);
+    // Empties the tables a contacts reply rebuilds (main thread, store open). Not saved here:
+    // the rebuild's save writes the deletes and the new rows in one transaction, so that a
+    // crash in between leaves the old contacts rather than none.
+    void clearContactTables();
 
     // --- Online users (GetData_Online.cpp) ---
     static inline const QString kOnlineRoute =

@@ -107,18 +107,12 @@ void GetData::getAllContactsList(GetDataCallback callback) {
                 panel->addToWindow();
             }
             setDownContactListFlag(kContactsRebuilding);
-            CD_FriendGroupManager::deleteAllModel();
-            CD_FriendGroupUserManager::deleteAllModel();
-            CD_OrganizationManager::deleteAllModel();
-            CD_OrganizationUserManager::deleteAllModel();
-            CD_QunManager::deleteAllModel();
-            CD_QunUserManager::deleteAllModel();
-            CD_ActivityManager::deleteAllModel();
-            CD_ActivityUserManager::deleteAllModel();
-            CD_UserManager::deleteAllModel();
             const QVariantMap data = reply.value(QStringLiteral("data")).toMap();
-            // After the work already queued on the main thread (the screens' refreshes).
+            // After the work already queued on the main thread (the screens' refreshes). The
+            // tables are emptied right before the rebuild, so that nothing stored in between
+            // (the user's own detail, answered meanwhile) is doubled by the new rows.
             platform::runOnMain([this, data, waiting] {
+                clearContactTables();
                 if (!rebuildContacts(data)) return;
                 const QString uid = myUid();
                 getUserFromServerByUid(uid, {});
@@ -149,6 +143,18 @@ void GetData::VelaroWithTimeout(Velaro* velaro, const QString& route) {
     if (route == kContactsRoute) contactsDownloadFailed();
     if (const auto waiting = boxTimeouts_.take(route)) waiting();
     linkRequestTimedOut(route);
+}
+
+void GetData::clearContactTables() {
+    CD_FriendGroupManager::deleteAllModelNoSave();
+    CD_FriendGroupUserManager::deleteAllModelNoSave();
+    CD_OrganizationManager::deleteAllModelNoSave();
+    CD_OrganizationUserManager::deleteAllModelNoSave();
+    CD_QunManager::deleteAllModelNoSave();
+    CD_QunUserManager::deleteAllModelNoSave();
+    CD_ActivityManager::deleteAllModelNoSave();
+    CD_ActivityUserManager::deleteAllModelNoSave();
+    CD_UserManager::deleteAllModelNoSave();
 }
 
 bool GetData::rebuildContacts(const QVariantMap& data) {

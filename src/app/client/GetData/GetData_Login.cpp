@@ -1,9 +1,12 @@
 // The login chain: from the bootstrap configuration to the online statuses, one step after
-// another, each step starting when the one before called back. A step that fails tells the
+// another, each step starting when the one before called back (the user's detail and the
+// contacts, which need nothing of each other, go out together). A step that fails tells the
 // user, hides the loading panel and clears isLogin_ing itself, and the chain ends there.
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QMetaObject>
 #include <QtWidgets/QLineEdit>
+
+#include <memory>
 
 #include "foundation/PNDictionaryExtension.h"
 #include "foundation/PNNotificationCenter.h"
@@ -218,9 +221,23 @@ void GetData::loginFlow(int step, GetDataCallback callback) {
             if (result.toInt() == 1) next(QVariant());
         });
         break;
-    case 5:
-        getUserDetail(next);
+    case 5: {
+        // The user's detail and the contacts ask nothing of each other: both go out at once,
+        // each answer is taken by its own request's callback, and the chain goes on once both
+        // have come (a failed contact download ends the login itself and never comes).
+        auto outstanding = std::make_shared<int>(2);
+        auto joined = [this, callback, outstanding](const QVariant&) {
+            platform::runOnMainOrNow([this, callback, outstanding] {
+                if (--*outstanding != 0) return;
+                qCInfo(lcGetData) << loginStepName(5) << loginStepName(6);
+                if (callback) callback(QVariant());
+                loginFlow(7);
+            });
+        };
+        getUserDetail(joined);
+        getAllContactsList(joined);
         break;
+    }
     case 6:
         getAllContactsList(next);
         break;
