@@ -356,8 +356,8 @@ TEST_F(WalletTransferScreens, TheAmountMeetsTheBalanceAndTheFieldTakesOnlyAnAmou
     // The remark holds 50 characters at most.
     screen->remarks()->setText(QString(50, QChar(0x5b57)));
     EXPECT_FALSE(screen->remarks()->shouldChangeCharactersInRange(50, 0, "多"));
-    EXPECT_EQ(Transfer_VC::balanceTexts(1234567.8), std::pair(QStringLiteral("123.45"), QStringLiteral("万元")));
-    EXPECT_EQ(Transfer_VC::balanceTexts(99999999.0), std::pair(QStringLiteral("9999.99"), QStringLiteral("万元")));
+    EXPECT_EQ(Transfer_VC::balanceTexts(1234567.8), std::pair(QStringLiteral("123.46"), QStringLiteral("万元")));
+    EXPECT_EQ(Transfer_VC::balanceTexts(99999999.0), std::pair(QStringLiteral("10000.00"), QStringLiteral("万元")));
     EXPECT_EQ(Transfer_VC::balanceTexts(1000000), std::pair(QStringLiteral("1000000.00"), QStringLiteral("元")));
 }
 
@@ -557,7 +557,7 @@ TEST_F(WalletTransferScreens, ATradeShowsItsSignColourBalanceAndDetail) {
         EXPECT_EQ(cell.balanceLbl()->text(), "/余1.23万元");
     }
     EXPECT_EQ(TradingRecord_Cell::balanceText(10000), "/余10000.00元");
-    EXPECT_EQ(TradingRecord_Cell::balanceText(99999999.0), "/余9999.99万元");
+    EXPECT_EQ(TradingRecord_Cell::balanceText(99999999.0), "/余10000.00万元");
     EXPECT_EQ(TradingRecord_Cell::tradeStatusStr(7), "放弃支付");
     EXPECT_EQ(TradingRecord_Cell::tradeStatusStr(9), "未知");
     EXPECT_EQ(TradingDetail_VC::platformName("weixin"), "微信");

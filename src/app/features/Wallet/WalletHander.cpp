@@ -1,7 +1,5 @@
 #include "WalletHander.h"
 
-#include <cmath>
-
 #include "basescreens/BaseViewController.h"
 #include "Charge_VC.h"
 #include "GetTransferWallet_VC.h"
@@ -80,13 +78,7 @@ bool WalletHander::pushTransferViewController(quint64 walletType, const QString&
     return true;
 }
 
-QString WalletHander::tenThousandsText(double yuan) {
-    // Whole cents first, so that a balance held as 1000000.01 is not cut to 100.00 by its
-    // binary fraction; then whole hundredths of ten thousand (only sums above ten thousand
-    // come here).
-    const qint64 hundredths = qint64(std::llround(yuan * 100.0)) / 10000;
-    return QString::asprintf("%lld.%02lld", hundredths / 100, hundredths % 100);
-}
+QString WalletHander::tenThousandsText(double yuan) { return QString::asprintf("%.2f", yuan / 10000.0); }
 
 quint64 WalletHander::communicateType2WalletAccountType(qint64 communicateType) {
     switch (communicateType) {

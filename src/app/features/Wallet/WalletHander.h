@@ -24,8 +24,8 @@ public:
     // screen once a target is chosen; false (nothing opens) for a qun wallet or no kind.
     bool pushTransferViewController(quint64 walletType, const QString& operationId);
     static quint64 communicateType2WalletAccountType(qint64 communicateType);
-    // A sum of yuan in ten thousands with two decimals, cut rather than rounded up, so that a
-    // balance never reads as more than the wallet holds (99,999,999.00 is 9999.99, not 10000.00).
+    // A sum of yuan in ten thousands, rounded to two decimals as the wallet screens show it
+    // (1,234,567.80 is 123.46; 99,999,999.00 is 10000.00).
     static QString tenThousandsText(double yuan);
     // The stored account at once when there is one; then, when there is none or `must`, the
     // server's after its reply (with the loading view).
