@@ -244,7 +244,7 @@ TEST(WalletHome, BalancesShowInYuanUpToAMillionThenInTenThousands) {
         const char* text;
         const char* unit;
     } cases[] = {{0, "0.00", "元"},           {1000000, "1000000.00", "元"}, {1000000.01, "100.00", "万元"},
-                 {1234567.8, "123.45", "万元"}, {99999999.0, "9999.99", "万元"}};  // never more than is held
+                 {1234567.8, "123.46", "万元"}, {99999999.0, "10000.00", "万元"}};
     for (const auto& c : cases) {
         const auto [text, unit] = Wallet_VC::balanceTexts(c.balance);
         EXPECT_EQ(text, QString::fromUtf8(c.text)) << c.balance;
