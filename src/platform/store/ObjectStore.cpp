@@ -1653,6 +1653,7 @@ bool ObjectStore::setupAutoMigratingStack(const QString& storeName) {
         return false;  // d closes the file
     }
     gStack.store(new Context(std::move(d)), std::memory_order_release);
+    cancelHopsAtQuit();
     return true;
 }
 

@@ -31,6 +31,11 @@ bool storeThreadOk(const char* what);
 
 // Closes a store still open when the program exits without closing it (see ~EntityInfo).
 void closeStoreAtExit();
+// Makes the running application's quit cancel the hops of other threads still waiting; called
+// on the main thread when the store opens, so that it is in place before any other thread's
+// first call (one made while the application is already being destroyed would otherwise find
+// nobody to cancel it and hold up the pool's shutdown for ever).
+void cancelHopsAtQuit();
 
 // A value that stands for nothing: never set, or a JSON null from the server.
 inline bool isNullValue(const QVariant& v) { return !v.isValid() || v.typeId() == QMetaType::Nullptr; }

@@ -57,6 +57,15 @@ void cancelWaitingHops() {
     if (!hops.empty()) qCWarning(lcStore) << hops.size() << "store calls of other threads cancelled at quit";
 }
 
+// With the book's lock held.
+void serve(HopBook& book, QCoreApplication* app) {
+    if (!app || app == book.servedApp) return;
+    book.servedApp = app;
+    book.quitting = false;
+    book.refusalLogged = false;
+    qAddPostRoutine(cancelWaitingHops);
+}
+
 void forget(const std::shared_ptr<Hop>& hop) {
     HopBook& book = hopBook();
     std::lock_guard lock(book.mutex);
@@ -64,6 +73,12 @@ void forget(const std::shared_ptr<Hop>& hop) {
 }
 
 }  // namespace
+
+void cancelHopsAtQuit() {
+    HopBook& book = hopBook();
+    std::lock_guard lock(book.mutex);
+    serve(book, QCoreApplication::instance());
+}
 
 bool ObjectStore::performAndWait(const std::function<void()>& work) {
     HopBook& book = hopBook();
@@ -76,12 +91,7 @@ bool ObjectStore::performAndWait(const std::function<void()>& work) {
     hop->work = work;
     {
         std::lock_guard lock(book.mutex);
-        if (app && app != book.servedApp) {
-            book.servedApp = app;
-            book.quitting = false;
-            book.refusalLogged = false;
-            qAddPostRoutine(cancelWaitingHops);
-        }
+        serve(book, app);
         // The application ended with the store still open (a pool thread that started its
         // first call only then): as quitting, since running the work here would reach the
         // store off its thread.
