@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QObject>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/Guard.h"
+
+using platform::guard;
+
+TEST(Guard, RunsWithItsArgumentsWhileTheOwnerLivesAndNeverAfter) {
+    auto owner = std::make_unique<QObject>();
+    std::vector<std::string> seen;
+    std::function<void(const std::string&, int)> cb =
+        guard(owner.get(), [&](const std::string& s, int n) { seen.push_back(s + std::to_string(n)); });
+
+    cb("a", 1);
+    cb("b", 2);
+    owner.reset();
+    cb("c", 3);
+
+    EXPECT_EQ(seen, (std::vector<std::string>{"a1", "b2"}));
+}
+
+TEST(Guard, CopiesShareTheGuardAndTheCallable) {
+    auto owner = std::make_unique<QObject>();
+    int calls = 0;
+    auto counter = std::make_shared<int>(0);
+    auto g = guard(owner.get(), [&calls, counter]() mutable { ++calls; ++*counter; });
+    auto copy = g;
+    std::function<void()> erased = copy;
+
+    g();
+    erased();
+    EXPECT_EQ(calls, 2);
+    // One callable behind every copy: a mutable callable's state is shared too.
+    EXPECT_EQ(*counter, 2);
+    EXPECT_TRUE(copy.alive());
+
+    owner.reset();
+    g();
+    copy();
+    erased();
+    EXPECT_EQ(calls, 2);
+    EXPECT_FALSE(g.alive());
+    EXPECT_FALSE(copy.alive());
+}
+
+TEST(Guard, MovesOnlyArgumentsThroughAndIgnoresANullOwner) {
+    auto owner = std::make_unique<QObject>();
+    std::unique_ptr<int> got;
+    auto g = guard(owner.get(), [&](std::unique_ptr<int> p) { got = std::move(p); });
+    g(std::make_unique<int>(7));
+    ASSERT_TRUE(got);
+    EXPECT_EQ(*got, 7);
+
+    bool ran = false;
+    auto none = guard(nullptr, [&] { ran = true; });
+    none();
+    EXPECT_FALSE(ran);
+}
+
+TEST(Guard, AnOwnerDeletedByTheEventLoopStopsALaterCall) {
+    // The usual life of a screen: deleteLater, then a late answer arrives.
+    auto* owner = new QObject;
+    bool ran = false;
+    std::function<void()> late = guard(owner, [&] { ran = true; });
+    owner->deleteLater();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    late();
+    EXPECT_FALSE(ran);
+}
