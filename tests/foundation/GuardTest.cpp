@@ -2,6 +2,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QObject>
+#include <QtCore/QString>
 
 #include <functional>
 #include <memory>
@@ -73,4 +74,21 @@ TEST(Guard, AnOwnerDeletedByTheEventLoopStopsALaterCall) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     late();
     EXPECT_FALSE(ran);
+}
+
+TEST(Guard, ASignalConnectionPassesOnlyTheArgumentsTheCallableTakes) {
+    QObject sender;
+    auto owner = std::make_unique<QObject>();
+    QString seenName;
+    int bare = 0;
+    QObject::connect(&sender, &QObject::objectNameChanged,
+                     guard(owner.get(), [&](const QString& name) { seenName = name; }));
+    QObject::connect(&sender, &QObject::objectNameChanged, guard(owner.get(), [&] { ++bare; }));
+
+    sender.setObjectName(QStringLiteral("first"));
+    owner.reset();
+    sender.setObjectName(QStringLiteral("second"));
+
+    EXPECT_EQ(seenName, QStringLiteral("first"));
+    EXPECT_EQ(bare, 1);
 }

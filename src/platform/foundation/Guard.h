@@ -11,6 +11,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 
+#include <concepts>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -24,7 +25,10 @@ public:
     Guarded(const QObject* owner, F f)
         : state_(std::make_shared<State>(State{QPointer<const QObject>(owner), std::move(f)})) {}
 
+    // Constrained, so that callers that probe which arguments a callable takes (a signal
+    // connection does) see the same as with the callable itself.
     template <typename... Args>
+        requires std::invocable<F&, Args...>
     void operator()(Args&&... args) const {
         static_assert(std::is_void_v<std::invoke_result_t<F&, Args&&...>>,
                       "a guarded callable returns nothing: it may never run");
