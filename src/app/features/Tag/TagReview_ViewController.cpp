@@ -347,9 +347,9 @@ void TagReview_ViewController::chatToolbarDidHeight(UIChatToolbarBase* bar, doub
 HobbyAndIntrestBaseLogic::SentCallback TagReview_ViewController::sentCallback() {
     QPointer<TagReview_ViewController> self(this);
     return [self](const HobbyAndIntrestBaseLogic::SentReview& sent) {
-        platform::runOnMain(platform::guard(this, [this, sent] {
-            _returnSendSuccess(sent);
-        }));
+        platform::runOnMain([self, sent] {
+            if (self) self->_returnSendSuccess(sent);
+        });
     };
 }
 

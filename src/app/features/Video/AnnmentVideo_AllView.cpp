@@ -65,9 +65,9 @@ UIDynamicCellOBJ::Builder AnnmentVideo_AllView::builder() {
         cell->annModel = ann;
         const VideoCommentPtr comment = m.value<VideoCommentPtr>();
         cell->setAnnComment(comment);
-        cell->longPressEvent = platform::guard(this, [this, comment](AnnmentVideoComment_Cell*) {
-            handleLongPress(comment);
-        });
+        cell->longPressEvent = [self, comment](AnnmentVideoComment_Cell*) {
+            if (self) self->handleLongPress(comment);
+        };
         return cell;
     };
 }
