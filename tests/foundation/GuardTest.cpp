@@ -27,19 +27,16 @@ TEST(Guard, RunsWithItsArgumentsWhileTheOwnerLivesAndNeverAfter) {
     EXPECT_EQ(seen, (std::vector<std::string>{"a1", "b2"}));
 }
 
-TEST(Guard, CopiesShareTheGuardAndTheCallable) {
+TEST(Guard, CopiesShareTheGuard) {
     auto owner = std::make_unique<QObject>();
     int calls = 0;
-    auto counter = std::make_shared<int>(0);
-    auto g = guard(owner.get(), [&calls, counter]() mutable { ++calls; ++*counter; });
+    auto g = guard(owner.get(), [&calls] { ++calls; });
     auto copy = g;
     std::function<void()> erased = copy;
 
     g();
     erased();
     EXPECT_EQ(calls, 2);
-    // One callable behind every copy: a mutable callable's state is shared too.
-    EXPECT_EQ(*counter, 2);
     EXPECT_TRUE(copy.alive());
 
     owner.reset();
@@ -49,6 +46,17 @@ TEST(Guard, CopiesShareTheGuardAndTheCallable) {
     EXPECT_EQ(calls, 2);
     EXPECT_FALSE(g.alive());
     EXPECT_FALSE(copy.alive());
+}
+
+TEST(Guard, AMutableCallableKeepsItsStateInEachCopyAsALambdaDoes) {
+    auto owner = std::make_unique<QObject>();
+    std::vector<int> seen;
+    auto g = guard(owner.get(), [&seen, n = 0]() mutable { seen.push_back(++n); });
+    g();
+    auto copy = g;
+    g();
+    copy();
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 2}));
 }
 
 TEST(Guard, MovesOnlyArgumentsThroughAndIgnoresANullOwner) {

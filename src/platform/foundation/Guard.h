@@ -6,8 +6,9 @@
 //
 // Only callables that return nothing may be guarded: a caller waiting for a value would get
 // none when the owner is gone, so such a callback must decide its own answer by hand.
-// Copies of a guarded callable share one guard and one callable; the guard is checked on the
-// thread that calls it, which must be the owner's thread (as with QPointer).
+// Copies of a guarded callable share one guard and each carry a copy of the callable, as copies
+// of the lambda would. The guard is checked on the thread that calls it, which must be the
+// owner's thread (as with QPointer).
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 
@@ -23,7 +24,7 @@ template <typename F>
 class Guarded {
 public:
     Guarded(const QObject* owner, F f)
-        : state_(std::make_shared<State>(State{QPointer<const QObject>(owner), std::move(f)})) {}
+        : owner_(std::make_shared<const QPointer<const QObject>>(owner)), f_(std::move(f)) {}
 
     // Constrained, so that callers that probe which arguments a callable takes (a signal
     // connection does) see the same as with the callable itself.
@@ -32,19 +33,17 @@ public:
     void operator()(Args&&... args) const {
         static_assert(std::is_void_v<std::invoke_result_t<F&, Args&&...>>,
                       "a guarded callable returns nothing: it may never run");
-        if (!state_->owner) return;
-        std::invoke(state_->f, std::forward<Args>(args)...);
+        if (!*owner_) return;
+        std::invoke(f_, std::forward<Args>(args)...);
     }
 
     // Whether the owner still lives (a call would run the callable).
-    bool alive() const { return !state_->owner.isNull(); }
+    bool alive() const { return !owner_->isNull(); }
 
 private:
-    struct State {
-        QPointer<const QObject> owner;
-        F f;
-    };
-    std::shared_ptr<State> state_;
+    std::shared_ptr<const QPointer<const QObject>> owner_;
+    // Each copy holds its own callable, as a copied lambda does; a mutable one keeps its state.
+    mutable F f_;
 };
 
 template <typename F>
