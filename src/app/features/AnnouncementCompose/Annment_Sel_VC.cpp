@@ -110,9 +110,8 @@ void Annment_Sel_VC::viewDidLoad() {
     items_.clear();
     const auto theme = PNColor::c();
     const auto add = [this](const char* title, char16_t code, const QString& colour, void (Annment_Sel_VC::*action)()) {
-        QPointer<Annment_Sel_VC> self(this);
         addItemWithTitle(QString::fromUtf8(title), QString(QChar(code)), colour, platform::guard(this, [this, action] {
-            (self->*action)();
+            (this->*action)();
         }));
     };
     buildSeparateWithTitle(QStringLiteral("常用公告"));
