@@ -4,6 +4,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 
+#include "foundation/Guard.h"
 #include "uikit/PNFrameTransform.h"
 #include "uikit/PNLabelExtension.h"
 #include "foundation/PNStringExtension.h"
@@ -131,10 +132,9 @@ void BaseTable_ViewController::reloadDataWithScroll(int scrollType) {
         return;
     }
     table->setInvalidContentOffset(true);
-    QPointer<BaseTable_ViewController> self(this);
-    platform::runOnMain([self] {
-        if (self) self->_delayValidContentOffset();
-    });
+    platform::runOnMain(platform::guard(this, [this] {
+        _delayValidContentOffset();
+    }));
 }
 
 void BaseTable_ViewController::_delayValidContentOffset() {

@@ -5,6 +5,7 @@
 #include <QtGui/QTextOption>
 #include <QtGui/QPalette>
 
+#include "foundation/Guard.h"
 #include "foundation/PNApplicationExtension.h"
 #include "uikit/PNButtonExtension.h"
 #include "foundation/PNStringExtension.h"
@@ -85,17 +86,15 @@ void PNWebProgressView::setProgress(double value, bool animated) {
         return;
     }
     show();
-    QPointer<PNWebProgressView> self(this);
-    step_ = platform::Timer::schedule(kProgressStepMs, true, [self, settle] {
-        if (!self) return;
-        const double left = self->progress_ - self->shown_;
-        self->shown_ = left <= 0.02 ? self->progress_ : self->shown_ + left * 0.35;
-        self->update();
-        if (self->shown_ >= self->progress_) {
-            invalidate(self->step_);
+    step_ = platform::Timer::schedule(kProgressStepMs, true, platform::guard(this, [this, settle] {
+        const double left = progress_ - shown_;
+        shown_ = left <= 0.02 ? progress_ : shown_ + left * 0.35;
+        update();
+        if (shown_ >= progress_) {
+            invalidate(step_);
             settle();
         }
-    });
+    }));
 }
 
 void PNWebProgressView::paintEvent(QPaintEvent*) {
@@ -174,13 +173,12 @@ void PNWebViewProgress::beginRequest() {
 
 void PNWebViewProgress::armTimeout() {
     invalidate(timeout_);
-    QPointer<PNWebViewProgress> self(this);
-    timeout_ = platform::Timer::schedule(kRequestTimeoutMs, false, [self] {
+    timeout_ = platform::Timer::schedule(kRequestTimeoutMs, false, platform::guard(this, [this] {
         // The server has sent nothing for the whole time-out: give the request up.
-        if (!self || !self->waiting_ || !self->webView_) return;
-        self->waiting_ = false;
-        self->webView_->stop();
-    });
+        if (!waiting_ || !webView_) return;
+        waiting_ = false;
+        webView_->stop();
+    }));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -298,10 +296,9 @@ void BaseWebView_VC::_handleBackAction() {
     }
     webView_->goBack();
     invalidate(rebuild_);
-    QPointer<BaseWebView_VC> self(this);
-    rebuild_ = platform::runOnMainAfter(kLeftButtonsRebuildMs, [self] {
-        if (self) self->attachLeftButtons();
-    });
+    rebuild_ = platform::runOnMainAfter(kLeftButtonsRebuildMs, platform::guard(this, [this] {
+        attachLeftButtons();
+    }));
 }
 
 void BaseWebView_VC::_handleCloseAction() {

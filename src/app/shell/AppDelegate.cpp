@@ -9,6 +9,7 @@
 #include "basescreens/BaseViewController.h"
 #include "foundation/ChatHandlerHooks.h"
 #include "foundation/ConfigureManager.h"
+#include "foundation/Guard.h"
 #include "shell/MyUncaughtExceptionHandler.h"
 #include "basescreens/ShareMethods.h"
 #include "features/Account/Login_VC.h"
@@ -132,10 +133,9 @@ void AppDelegate::downloadBootstrap() {
 // The launch's own download waits for the first screen to paint: its request (the network
 // access set-up and its thread) is nothing the first screen shows.
 void AppDelegate::downloadBootstrapAfterFirstPaint() {
-    QPointer<AppDelegate> self(this);
-    window_->afterFirstPaint([self] {
-        if (self) self->downloadBootstrap();
-    });
+    window_->afterFirstPaint(platform::guard(this, [this] {
+        downloadBootstrap();
+    }));
 }
 
 bool AppDelegate::didFinishLaunching(platform::Application& app, const QVariantMap& options) {

@@ -3,6 +3,7 @@
 // log.
 #include <QtCore/QLoggingCategory>
 
+#include "foundation/Guard.h"
 #include "shell/AppDelegate.h"
 #include "foundation/ChatHandlerHooks.h"
 #include "stores/CD_OrganizationUser.h"
@@ -132,9 +133,7 @@ void AppDelegate::handleRemoteAction(const QVariantMap& action) {
                                                            false);
     if (type.isEmpty() || !isHomeViewController()) return;
     // After the current event, so that the pop has finished before a screen is pushed.
-    QPointer<AppDelegate> self(this);
-    platform::runOnMain([self, type, action] {
-        if (!self) return;
+    platform::runOnMain(platform::guard(this, [this, type, action] {
         const ChatHandlerHooks chat = ChatHandlerHooks::current();
         const QString id = action.value(QStringLiteral("id")).toString();
         if (type == QLatin1String("systemMsg")) {
@@ -142,7 +141,7 @@ void AppDelegate::handleRemoteAction(const QVariantMap& action) {
         } else if (type == QLatin1String("phoneMsg")) {
             chat.gotoCallRecordListVC();
         } else if (type == QLatin1String("o2oMsg")) {
-            self->handleRemoteO2OMsg(action);
+            handleRemoteO2OMsg(action);
         } else if (id.isEmpty()) {
             return;
         } else if (type == QLatin1String("orgMsg")) {
@@ -155,7 +154,7 @@ void AppDelegate::handleRemoteAction(const QVariantMap& action) {
             chat.gotoActivityChatVC(id);
         }
         // "kickUser", "tagGroupMsg" and unknown types open nothing.
-    });
+    }));
 }
 
 void AppDelegate::handleRemoteO2OMsg(const QVariantMap& action) {
@@ -180,10 +179,9 @@ void AppDelegate::startNotificationNetwork() {
     // the first screen: the launch reads the network once that has painted, or when asked first.
     networkRead_ = false;
     if (window_) {
-        QPointer<AppDelegate> self(this);
-        window_->afterFirstPaint([self] {
-            if (self) self->readNetworkAtLaunch();
-        });
+        window_->afterFirstPaint(platform::guard(this, [this] {
+            readNetworkAtLaunch();
+        }));
     } else {
         readNetworkAtLaunch();
     }
@@ -219,13 +217,11 @@ void AppDelegate::reachabilityChanged() {
     isValidNetwork_ = true;
     if (isRepeatNetChange_) return;  // a check is already waiting
     isRepeatNetChange_ = true;
-    QPointer<AppDelegate> self(this);
-    platform::runOnMainAfter(kNetChangeDebounceMs, [self] {
-        if (!self) return;
-        self->isRepeatNetChange_ = false;
+    platform::runOnMainAfter(kNetChangeDebounceMs, platform::guard(this, [this] {
+        isRepeatNetChange_ = false;
         // Only while the session has no bootstrap configuration yet.
-        if (GetData::data().changePwdPhoneNum().isEmpty()) self->downloadBootstrap();
-    });
+        if (GetData::data().changePwdPhoneNum().isEmpty()) downloadBootstrap();
+    }));
 }
 
 // --- System-call watch ---

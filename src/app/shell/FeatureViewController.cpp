@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "features/Account/Login_VC.h"
+#include "foundation/Guard.h"
 #include "ui/Button.h"
 #include "ui/Controls.h"
 #include "ui/ImageView.h"
@@ -102,10 +103,9 @@ QWidget* FeatureViewController::loadView() {
         const int centreX = (count - 1) * w + w / 2;
         enterButton_->setGeometry(centreX - size.width() / 2, centreY - size.height() / 2, size.width(),
                                   size.height());
-        QPointer<FeatureViewController> self(this);
-        enterButton_->onTouchUpInside([self] {
-            if (self) self->scrollToLoginViewController();
-        });
+        enterButton_->onTouchUpInside(platform::guard(this, [this] {
+            scrollToLoginViewController();
+        }));
     }
 
     pageControl_ = new platform::PageControl(view);

@@ -7,6 +7,7 @@
 #include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QLabel>
 
+#include "foundation/Guard.h"
 #include "uikit/PNButtonExtension.h"
 #include "uikit/PNFrameTransform.h"
 #include "foundation/PNStringExtension.h"
@@ -322,9 +323,9 @@ void AlertView_Base::hide() {
     const QPointer<AlertView_Base> self(this);
     fade_ = platform::Animation::start(
         this, kFadeOutMs,
-        [self, effect](double p) {
-            if (self) effect->setOpacity(1.0 - p);
-        },
+        platform::guard(this, [this, effect](double p) {
+            effect->setOpacity(1.0 - p);
+        }),
         [self] {
             if (self) AlertView_Manager::shared().removeAlertView(self);
         });
@@ -338,10 +339,9 @@ bool AlertView_Base::event(QEvent* e) {
     if (e->type() == QEvent::ParentChange) {
         QWidget* now = parentWidget();
         if (now && now != lastParent_) {
-            const QPointer<AlertView_Base> self(this);
-            platform::runOnMain([self] {
-                if (self) self->fireShown();
-            });
+            platform::runOnMain(platform::guard(this, [this] {
+                fireShown();
+            }));
         } else if (!now && lastParent_) {
             fireHidden();
         }

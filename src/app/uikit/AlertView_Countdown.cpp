@@ -2,6 +2,7 @@
 
 #include <QtWidgets/QLabel>
 
+#include "foundation/Guard.h"
 #include "uikit/PNFrameTransform.h"
 #include "foundation/PNStringExtension.h"
 
@@ -71,10 +72,9 @@ AlertView_Countdown* AlertView_Countdown::alertWithMesaage1(const QString& messa
 void AlertView_Countdown::show() {
     AlertView_Base::show();
     stopTimer();
-    const QPointer<AlertView_Countdown> self(this);
-    timer_ = platform::Timer::schedule(kTickMs, true, [self] {
-        if (self) self->tick();
-    });
+    timer_ = platform::Timer::schedule(kTickMs, true, platform::guard(this, [this] {
+        tick();
+    }));
     tick();
 }
 

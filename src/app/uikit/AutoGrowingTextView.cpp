@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "foundation/Guard.h"
 #include "uikit/PNFrameTransform.h"
 #include "uikit/PNFont.h"
 #include "foundation/Dispatch.h"
@@ -289,10 +290,9 @@ void AutoGrowingTextView::refreshHeight() {
         internal_->setDisplayPlaceHolder(show);
         internal_->viewport()->update();
     }
-    QPointer<AutoGrowingTextView> self = this;
-    platform::runOnMainAfter(kCaretIntoViewMs, [self] {
-        if (self) self->resetScrollPositionForIOS7();
-    });
+    platform::runOnMainAfter(kCaretIntoViewMs, platform::guard(this, [this] {
+        resetScrollPositionForIOS7();
+    }));
     if (delegate_) delegate_->growingTextViewDidChange(this);
 }
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "foundation/Guard.h"
 #include "uikit/PNFrameTransform.h"
 #include "stores/CD_User.h"
 #include "uikit/PNImageCache.h"
@@ -373,10 +374,9 @@ void PNAvatarViewEx::setUid(const QString& uid) {
     if (hooks().localUser) local = hooks().localUser(uid);
     setUser(local);
     if (local || !hooks().userFromServer) return;
-    QPointer<PNAvatarViewEx> self = this;
-    hooks().userFromServer(uid, [self](std::shared_ptr<CD_User_Protocol> user) {
-        if (self && user) self->setUser(std::move(user));
-    });
+    hooks().userFromServer(uid, platform::guard(this, [this](std::shared_ptr<CD_User_Protocol> user) {
+        if (user) setUser(std::move(user));
+    }));
 }
 
 void PNAvatarViewEx::_handleTouchAvatarView() {

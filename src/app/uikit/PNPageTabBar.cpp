@@ -1,5 +1,6 @@
 #include "uikit/PNPageTabBar.h"
 
+#include "foundation/Guard.h"
 #include "uikit/PNFrameTransform.h"
 #include "ui/Gesture.h"
 
@@ -128,14 +129,13 @@ void PNPageTabBar::addItem(PNTabBarItem* item, qsizetype index) {
 void PNPageTabBar::attachSwipes(QWidget* content) {
     if (!content || content->property(kSwipesAttached).toBool()) return;
     content->setProperty(kSwipesAttached, true);
-    QPointer<PNPageTabBar> self = this;
-    auto* left = new platform::SwipeGestureRecognizer(content, [self](platform::GestureRecognizer&) {
-        if (self) self->swipeLeft();
-    });
+    auto* left = new platform::SwipeGestureRecognizer(content, platform::guard(this, [this](platform::GestureRecognizer&) {
+        swipeLeft();
+    }));
     left->setDirection(platform::SwipeGestureRecognizer::Left);
-    auto* right = new platform::SwipeGestureRecognizer(content, [self](platform::GestureRecognizer&) {
-        if (self) self->swipeRight();
-    });
+    auto* right = new platform::SwipeGestureRecognizer(content, platform::guard(this, [this](platform::GestureRecognizer&) {
+        swipeRight();
+    }));
     right->setDirection(platform::SwipeGestureRecognizer::Right);
 }
 

@@ -5,6 +5,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QProgressBar>
 
+#include "foundation/Guard.h"
 #include "uikit/PNFrameTransform.h"
 #include "foundation/Dispatch.h"
 #include "ui/Button.h"
@@ -88,10 +89,9 @@ SDProgressView::SDProgressView(const QRectF& frame, const QString& titleStr, QWi
 void SDProgressView::enableTouchRemove() { btn_->setEnabled(true); }
 
 void SDProgressView::enableTimeOut(double seconds) {
-    const QPointer<SDProgressView> self(this);
-    platform::runOnMainAfter(qint64(seconds * 1000), [self] {
-        if (self) self->removeFromSuperview();
-    });
+    platform::runOnMainAfter(qint64(seconds * 1000), platform::guard(this, [this] {
+        removeFromSuperview();
+    }));
 }
 
 void SDProgressView::removeFromSuperview() {

@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "foundation/Guard.h"
 #include "uikit/PNFrameTransform.h"
 #include "foundation/Clock.h"
 #include "foundation/NotificationCenter.h"
@@ -121,10 +122,9 @@ void TextMarquee::start() {
     elapsedBeforeMs_ = 0;
     resumedAtMs_ = platform::nowMs();
     paused_ = false;
-    QPointer<TextMarquee> self = this;
-    tick_ = platform::Timer::schedule(kFrameMs, true, [self] {
-        if (self) self->step();
-    });
+    tick_ = platform::Timer::schedule(kFrameMs, true, platform::guard(this, [this] {
+        step();
+    }));
 }
 
 void TextMarquee::step() {
@@ -159,10 +159,9 @@ void TextMarquee::restart() {
     if (!paused_) return;
     paused_ = false;
     resumedAtMs_ = platform::nowMs();
-    QPointer<TextMarquee> self = this;
-    tick_ = platform::Timer::schedule(kFrameMs, true, [self] {
-        if (self) self->step();
-    });
+    tick_ = platform::Timer::schedule(kFrameMs, true, platform::guard(this, [this] {
+        step();
+    }));
 }
 
 void TextMarquee::changeTapMarqueeAction(std::function<void()> action) {

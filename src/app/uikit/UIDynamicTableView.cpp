@@ -2,6 +2,7 @@
 
 #include <QtGui/QPalette>
 
+#include "foundation/Guard.h"
 #include "uikit/PNFrameTransform.h"
 #include "uikit/UITableViewCellEx.h"
 #include "uikit/UIStaticTableView.h"
@@ -66,10 +67,9 @@ UIDynamicTableView::UIDynamicTableView(const QRectF& frame, TableView::Style sty
     tableView_ = new UITableViewEx(QRectF(rect()), style, this);
     tableView_->setDataSource(this);
     tableView_->setDelegate(this);
-    QPointer<UIDynamicTableView> self(this);
-    tableView_->setWillReloadDataAction([self](UITableViewEx*) {
-        if (self) self->resetHeight();
-    });
+    tableView_->setWillReloadDataAction(platform::guard(this, [this](UITableViewEx*) {
+        resetHeight();
+    }));
 }
 
 UIDynamicTableView::~UIDynamicTableView() { delete tableView_; }

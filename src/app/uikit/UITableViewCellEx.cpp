@@ -6,6 +6,7 @@
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QLabel>
 
+#include "foundation/Guard.h"
 #include "uikit/PNFrameTransform.h"
 #include "uikit/PNLabelExtension.h"
 #include "foundation/PNStringExtension.h"
@@ -139,13 +140,12 @@ UITableViewCardCell::UITableViewCardCell(Style style, const QString& reuseIdenti
     PNView::setWidth(this, w);
     mainView_ = new UITableViewCardView(this);
     PNView::setFrame(mainView_, QRectF(kCardLeft, kCardTop, w - 2 * kCardLeft, 0));
-    QPointer<UITableViewCardCell> self(this);
-    mainView_->touchEndEvent = [self](UITableViewCardView*) {
-        if (self) self->didSelectedCellEvent();
-    };
-    mainView_->heightChangedEvent = [self](UITableViewCardView*) {
-        if (self) self->followCard();
-    };
+    mainView_->touchEndEvent = platform::guard(this, [this](UITableViewCardView*) {
+        didSelectedCellEvent();
+    });
+    mainView_->heightChangedEvent = platform::guard(this, [this](UITableViewCardView*) {
+        followCard();
+    });
 }
 
 void UITableViewCardCell::followCard() { PNView::setHeight(this, PNView::bottomSide(mainView_) + bottomSide_); }

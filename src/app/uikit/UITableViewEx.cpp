@@ -3,6 +3,7 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
+#include "foundation/Guard.h"
 #include "uikit/PNFrameTransform.h"
 #include "foundation/PNStringExtension.h"
 #include "foundation/PNColor.h"
@@ -75,8 +76,7 @@ void UITableViewEx::forceScrollToRowAtIndexPath(const platform::IndexPath& ip, S
 
 void UITableViewEx::freeze() {
     invalidContentOffset_ = true;
-    QPointer<UITableViewEx> self(this);
-    platform::runOnMain([self] {
-        if (self) self->_delayValidContentOffset();
-    });
+    platform::runOnMain(platform::guard(this, [this] {
+        _delayValidContentOffset();
+    }));
 }

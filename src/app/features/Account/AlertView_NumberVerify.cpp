@@ -3,6 +3,7 @@
 #include <QtGui/QFontMetricsF>
 #include <QtWidgets/QLabel>
 
+#include "foundation/Guard.h"
 #include "uikit/PNFrameTransform.h"
 #include "uikit/PNFont.h"
 #include "basescreens/ShareMethods.h"
@@ -112,10 +113,9 @@ void AlertView_NumberVerify::_onVerifyButtonClick() {
     duration_ = countdownTime_;
     _initRegisterVerify();
     stopTimer();
-    const QPointer<AlertView_NumberVerify> self(this);
-    timer_ = platform::Timer::schedule(kTickMs, true, [self] {
-        if (self) self->_handleTimer();
-    });
+    timer_ = platform::Timer::schedule(kTickMs, true, platform::guard(this, [this] {
+        _handleTimer();
+    }));
     _handleTimer();
     executeCallBackWithValue(kGetVerifyCodeEvent);
 }

@@ -6,6 +6,7 @@
 #include "LoginForm_View.h"
 #include "client/GetData/GetData.h"
 #include "client/GetData/GetDataHooks.h"
+#include "foundation/Guard.h"
 #include "foundation/RtData.h"
 #include "uikit/AlertView_Alert.h"
 #include "uikit/AlertView_Choose.h"
@@ -32,10 +33,9 @@ void LoginForm_View::_handleForgetAction() {
     usernameTxt_->clearFocus();
     passwordTxt_->clearFocus();
     auto* choose = AlertView_Choose::alertWithTitle(kResetTitle, AccountFormLogic::resetWays());
-    QPointer<LoginForm_View> self(this);
-    choose->setCallback([self](const QString& value, AlertView_Base*) {
-        if (self && value == AccountFormLogic::kResetByCodeTitle) self->_resetPasswordByVerify();
-    });
+    choose->setCallback(platform::guard(this, [this](const QString& value, AlertView_Base*) {
+        if (value == AccountFormLogic::kResetByCodeTitle) _resetPasswordByVerify();
+    }));
 }
 
 void LoginForm_View::_resetPasswordByVerify() {

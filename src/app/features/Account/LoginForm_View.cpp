@@ -8,6 +8,7 @@
 #include "features/Account/AccountStandIns.h"
 #include "features/Account/Register_TVC.h"
 #include "client/GetData/GetData.h"
+#include "foundation/Guard.h"
 #include "uikit/UINotify.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/Button.h"
@@ -98,13 +99,11 @@ void LoginForm_View::_handleLoginAction() {
 
 void LoginForm_View::_handleRegistAction() {
     auto* screen = new Register_TVC;
-    QPointer<LoginForm_View> self(this);
-    screen->setNormalRegisterCB([self](const QVariantMap& account) {
-        if (!self) return;
-        self->usernameTxt_->setText(account.value(QStringLiteral("username")).toString());
-        self->passwordTxt_->setText(account.value(QStringLiteral("password")).toString());
-        self->isRegisterLogin_ = true;
-    });
+    screen->setNormalRegisterCB(platform::guard(this, [this](const QVariantMap& account) {
+        usernameTxt_->setText(account.value(QStringLiteral("username")).toString());
+        passwordTxt_->setText(account.value(QStringLiteral("password")).toString());
+        isRegisterLogin_ = true;
+    }));
     BaseViewController::pushViewController(screen, true);
 }
 

@@ -3,6 +3,7 @@
 #include <QtWidgets/QLabel>
 
 #include "AccountWidgets.h"
+#include "foundation/Guard.h"
 #include "uikit/PNFrameTransform.h"
 #include "stores/CD_User.h"
 #include "stores/CD_UserManager.h"
@@ -145,24 +146,22 @@ void NewRgisterUserSettingViewController::didSelectRow(platform::TableView* tv, 
 }
 
 void NewRgisterUserSettingViewController::_handleEditAvaterAction() {
-    QPointer<NewRgisterUserSettingViewController> self(this);
-    platform::FilePicker::pickImage(view(), [self](const QString& path) {
-        if (!self || path.isEmpty() || !self->avaterView_) return;
+    platform::FilePicker::pickImage(view(), platform::guard(this, [this](const QString& path) {
+        if (path.isEmpty() || !avaterView_) return;
         const QImage picture = Photo::readImage(path);
         if (picture.isNull()) return;
-        self->avaterView_->setAvatarImage(picture);
-        GetData::data().uploadAvatarToServerByImageView(self->avaterView_);
-    });
+        avaterView_->setAvatarImage(picture);
+        GetData::data().uploadAvatarToServerByImageView(avaterView_);
+    }));
 }
 
 void NewRgisterUserSettingViewController::btnSubmitClicked() {
     QVariantMap dic;
     if (!profession_.isEmpty()) dic.insert(QStringLiteral("profession"), profession_);
     dic.insert(QStringLiteral("company"), companyText_.isNull() ? QStringLiteral("") : companyText_);
-    QPointer<NewRgisterUserSettingViewController> self(this);
-    GetData::data().updateUserInfoByDic(dic, [self](const QVariant&) {
-        if (self) self->btnSkipClicked();
-    });
+    GetData::data().updateUserInfoByDic(dic, platform::guard(this, [this](const QVariant&) {
+        btnSkipClicked();
+    }));
 }
 
 void NewRgisterUserSettingViewController::btnSkipClicked() {

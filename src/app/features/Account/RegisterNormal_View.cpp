@@ -5,6 +5,7 @@
 #include "AccountWidgets.h"
 #include "AlertView_NumberVerify.h"
 #include "basescreens/BaseViewController.h"
+#include "foundation/Guard.h"
 #include "uikit/PNFrameTransform.h"
 #include "basescreens/ShareMethods.h"
 #include "client/GetData/GetData.h"
@@ -110,29 +111,26 @@ void RegisterNormal_View::_handleRegisterAction() {
     }
     auto* ask = AlertView_Alert::alertYesAndNoWithTitle(QStringLiteral("温馨提示"),
                                                         QStringLiteral("您设置的密码长度过长，请确认"));
-    QPointer<RegisterNormal_View> self(this);
-    ask->setCallback([self](const QString& value, AlertView_Base*) {
-        if (self && value == QStringLiteral("确定")) self->openVerification();
-    });
+    ask->setCallback(platform::guard(this, [this](const QString& value, AlertView_Base*) {
+        if (value == QStringLiteral("确定")) openVerification();
+    }));
 }
 
 void RegisterNormal_View::openVerification() {
     AlertView_NumberVerify* verify = AlertView_NumberVerify::alert();
-    QPointer<RegisterNormal_View> self(this);
-    verify->setCallback([self](const QString& value, AlertView_Base* base) {
-        if (!self) return;
+    verify->setCallback(platform::guard(this, [this](const QString& value, AlertView_Base* base) {
         QPointer<AlertView_NumberVerify> alert(static_cast<AlertView_NumberVerify*>(base));
         if (value == AlertView_NumberVerify::kGetVerifyCodeEvent) {
-            GetData::data().sendVerifyCodeToPhoneBy(self->userTextField_->text(), QStringLiteral("1"),
+            GetData::data().sendVerifyCodeToPhoneBy(userTextField_->text(), QStringLiteral("1"),
                                                     [](const QString& error) {
                                                         if (!error.isNull()) ShareMethods::showAlertBy(error);
                                                     });
         } else if (value == AlertView_NumberVerify::kNextTitle && alert) {
-            self->verifyWithVerifyCode(alert->verifyCode(), [alert](int done) {
+            verifyWithVerifyCode(alert->verifyCode(), [alert](int done) {
                 if (done && alert) alert->hide();
             });
         }
-    });
+    }));
 }
 
 void RegisterNormal_View::verifyWithVerifyCode(const QString& code, std::function<void(int)> callback) {

@@ -5,6 +5,7 @@
 #include "ActivitySelectUser_VC.h"
 #include "AlertView_SMSConfirm.h"
 #include "basescreens/ShareMethods.h"
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNDictionaryExtension.h"
 #include "foundation/PNIconCodes.h"
@@ -103,10 +104,9 @@ void ActivityAddViewController::viewDidLoad() {
     validNumberView_->setMinNumber(kMinDays);
     validNumberView_->setMaxNumber(kMaxDays);
     validNumberView_->setNumber(kDefaultDays);
-    QPointer<ActivityAddViewController> self(this);
-    validNumberView_->addAction(platform::ControlEventFlag::TouchDown, [self](platform::Control*) {
-        if (self) self->_handleValidNumberChanged();
-    });
+    validNumberView_->addAction(platform::ControlEventFlag::TouchDown, platform::guard(this, [this](platform::Control*) {
+        _handleValidNumberChanged();
+    }));
 
     // A tap on the form ends the editing of the name and of the lifetime.
     PNView::addHideKeyboardWhenTouchIn(form_, txtActivityTitle_);
@@ -129,9 +129,9 @@ void ActivityAddViewController::viewDidLoad() {
     btnAddUser_->setObjectName(QStringLiteral("activityAddMember"));
     btnAddUser_->setImage(QPixmap::fromImage(PNIcon::imageWithCodeHexColor(PNIconCodes::E86C, PNColor::c()->pn_common(), 25)));
     btnAddUser_->resize(int(kActivityAddButton), int(kActivityAddButton));
-    btnAddUser_->onTouchUpInside([self] {
-        if (self) self->addUserView();
-    });
+    btnAddUser_->onTouchUpInside(platform::guard(this, [this] {
+        addUserView();
+    }));
 
     const auto makeChoice = [&](const QString& text, const QString& name) {
         auto* b = new platform::Button(form_);
@@ -146,12 +146,12 @@ void ActivityAddViewController::viewDidLoad() {
     btnSendAll_ = allButton;
     sendDefaultLabel_ = defaultLabel;
     sendAllLabel_ = allLabel;
-    btnSendDefault_->onTouchUpInside([self] {
-        if (self) self->radioSendDefault();
-    });
-    btnSendAll_->onTouchUpInside([self] {
-        if (self) self->radioSendAll();
-    });
+    btnSendDefault_->onTouchUpInside(platform::guard(this, [this] {
+        radioSendDefault();
+    }));
+    btnSendAll_->onTouchUpInside(platform::guard(this, [this] {
+        radioSendAll();
+    }));
     showSmsChoice();
     refreshMembersRow();
     scroll->show();
@@ -175,17 +175,16 @@ void ActivityAddViewController::viewDidAppear(bool animated) {
 }
 
 void ActivityAddViewController::refreshData() {
-    QPointer<ActivityAddViewController> self(this);
     const QVariantMap body{{QStringLiteral("my_uid"), GetData::data().myUid()}, {QStringLiteral("org_id"), org_id_}};
-    GetData::data().requestAnsweredOnce(kStatisticsRoute, body, false, [self](const QVariantMap& reply) {
-        if (!self || !self->remarkLabel_) return;
+    GetData::data().requestAnsweredOnce(kStatisticsRoute, body, false, platform::guard(this, [this](const QVariantMap& reply) {
+        if (!remarkLabel_) return;
         const QVariantMap d = reply.value(QStringLiteral("data")).toMap();
         const bool ok = RtData::isSuccessReply(reply);
         const auto n = [&](const char* key) { return ok ? PNDictionary::intForKey(d, QLatin1String(key)) : 0; };
-        self->remarkLabel_->setText(statisticsText(n("activities_count_by_org"), n("server_sms_count_by_org"),
+        remarkLabel_->setText(statisticsText(n("activities_count_by_org"), n("server_sms_count_by_org"),
                                                    n("activities_count_by_org_manager"),
                                                    n("server_sms_count_by_org_manager")));
-    });
+    }));
 }
 
 void ActivityAddViewController::_handleValidNumberChanged() {
@@ -214,11 +213,10 @@ void ActivityAddViewController::addUserView() {
     auto* picker = new ActivitySelectUser_VC;
     picker->setOrg_id(org_id_);
     picker->setDefaultUsers(chosedUsers_);
-    QPointer<ActivityAddViewController> self(this);
-    picker->setSelectedCallback([self](ActivitySelectUser_VC* p) {
-        if (!self || !p) return;
-        self->chosedUsers_ = p->selectedUsers();
-    });
+    picker->setSelectedCallback(platform::guard(this, [this](ActivitySelectUser_VC* p) {
+        if (!p) return;
+        chosedUsers_ = p->selectedUsers();
+    }));
     BaseViewController::pushViewController(picker, ActivitySelectUser_VC::kTitle);
 }
 
@@ -304,10 +302,9 @@ void ActivityAddViewController::sendTextWithContent(const QString&) {
     }
     auto* ask = AlertView_Alert::alertWithTitle(QStringLiteral("温馨提示"), QStringLiteral("确定要创建此活动？"),
                                                 QStringLiteral("确定"), QStringLiteral("取消"));
-    QPointer<ActivityAddViewController> self(this);
-    ask->setCallback([self](const QString& v, AlertView_Base*) {
-        if (self && v == QStringLiteral("确定")) self->_handleSendSms();
-    });
+    ask->setCallback(platform::guard(this, [this](const QString& v, AlertView_Base*) {
+        if (v == QStringLiteral("确定")) _handleSendSms();
+    }));
 }
 
 void ActivityAddViewController::_handleSendSms() {
@@ -348,11 +345,10 @@ void ActivityAddViewController::_handleSendSms() {
 void ActivityAddViewController::create(const QString& title, const QString& desc, int lifecycle,
                                        const QString& orderId) {
     sendState_ = SendState::Creating;
-    QPointer<ActivityAddViewController> self(this);
     ActivityManager::shareInstance().createActivityByOrgId(org_id_, title, chosenUids(), activityAll_, desc, lifecycle,
-                                                           orderId, [self](const QVariantMap& reply) {
-                                                               if (self) self->takeCreateReply(reply);
-                                                           });
+                                                           orderId, platform::guard(this, [this](const QVariantMap& reply) {
+                                                               takeCreateReply(reply);
+                                                           }));
 }
 
 void ActivityAddViewController::takeCreateReply(const QVariantMap& reply) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNIconCodes.h"
 #include "foundation/PNStringExtension.h"
@@ -167,10 +168,9 @@ void ActivitySelectUser_Cell::setStatus(bool on) {
 ActivitySelectUser_BaseView::ActivitySelectUser_BaseView(QWidget* parent) : PNPageTabBarContent(parent) {
     headerView_ = new ActivitySelectUser_Header(QRectF(0, 0, width(), kHeaderHeight));
     headerView_->setCountTitle(0);
-    QPointer<ActivitySelectUser_BaseView> self(this);
-    headerView_->onTouchUpInside([self] {
-        if (self) self->applyHeader();
-    });
+    headerView_->onTouchUpInside(platform::guard(this, [this] {
+        applyHeader();
+    }));
     tableView_ = new platform::TableView(platform::TableView::Style::Plain, this);
     tableView_->setRowHeight(kRowHeight);
     tableView_->setDataSource(this);
@@ -276,10 +276,9 @@ void ActivitySelectUser_VC::done() {
 void ActivitySelectUser_VC::viewDidLoad() {
     BaseViewController::viewDidLoad();
     attachLeftBackButton();
-    QPointer<ActivitySelectUser_VC> self(this);
-    doneButton_ = attachRightDoneButtonWithTarget([self] {
-        if (self) self->done();
-    });
+    doneButton_ = attachRightDoneButtonWithTarget(platform::guard(this, [this] {
+        done();
+    }));
     setTitle(kTitle);
     const QString me = GetData::data().myUid();
     for (const ActivityMember& m : CD_OrganizationUserManager::getOrganizationUsersByOrgId(org_id_)) {

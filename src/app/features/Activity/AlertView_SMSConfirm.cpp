@@ -3,6 +3,7 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QLabel>
 
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "features/Wallet/Logic/WalletLogic.h"
@@ -126,12 +127,11 @@ QWidget* AlertView_SMSConfirm::_buildCellView(double balance) {
 }
 
 void AlertView_SMSConfirm::askNetworkDatas() {
-    QPointer<AlertView_SMSConfirm> self(this);
-    WalletLogic::getOrgWalletAccountInfoFromServer(orgId_, [self](const WalletLogic::AccountPtr& wallet) {
+    WalletLogic::getOrgWalletAccountInfoFromServer(orgId_, platform::guard(this, [this](const WalletLogic::AccountPtr& wallet) {
         // A failed fetch leaves the first content in place.
-        if (!self || !wallet) return;
-        self->_initWithData(self->dict_, self->orgId_);
-    });
+        if (!wallet) return;
+        _initWithData(dict_, orgId_);
+    }));
 }
 
 void AlertView_SMSConfirm::setSms_content(const QString& text) {

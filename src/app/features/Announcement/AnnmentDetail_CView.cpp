@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "features/Announcement/AnnouncementContentParts.h"
@@ -80,10 +81,9 @@ void AnnmentDetail_CView::_initAnnouncementContentView() {
         text(m.description_content, bodyColour, "descriptionView");
         break;
     case AnnouncementModel::kVideo: {
-        QPointer<AnnmentDetail_CView> self(this);
-        y = centred(AnnouncementContentParts::videoBox(this, m.top_pic_url, C - 30, [self] {
-                        if (self) self->_handleVideoViewClick();
-                    }),
+        y = centred(AnnouncementContentParts::videoBox(this, m.top_pic_url, C - 30, platform::guard(this, [this] {
+                        _handleVideoViewClick();
+                    })),
                     y + 10);
         text(m.description_content, bodyColour, "descriptionView");
         break;

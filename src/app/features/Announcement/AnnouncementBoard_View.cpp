@@ -2,6 +2,7 @@
 
 #include <QtWidgets/QLabel>
 
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "features/Announcement/AnnListCellView.h"
@@ -55,22 +56,21 @@ AnnouncementBoard_View::AnnouncementBoard_View(double width, QWidget* parent) : 
     handleImage->setGeometry(QRectF((width - handle.deviceIndependentSize().width()) / 2, 0,
                                     handle.deviceIndependentSize().width(), handle.deviceIndependentSize().height())
                                  .toRect());
-    QPointer<AnnouncementBoard_View> self(this);
-    bottomBtn_->onTouchUpInside([self] {
-        if (self) self->toggle();
-    });
+    bottomBtn_->onTouchUpInside(platform::guard(this, [this] {
+        toggle();
+    }));
     bottomArrow_ = new QLabel(bottomBtn_);
     bottomArrow_->setObjectName(QStringLiteral("annBoardArrow"));
     bottomArrow_->setAttribute(Qt::WA_TransparentForMouseEvents);
     setArrow(false);
 
-    auto* up = new platform::SwipeGestureRecognizer(bottomBtn_, [self](platform::GestureRecognizer& g) {
-        if (self && g.state() == platform::GestureRecognizer::State::Ended) self->closeStatus();
-    });
+    auto* up = new platform::SwipeGestureRecognizer(bottomBtn_, platform::guard(this, [this](platform::GestureRecognizer& g) {
+        if (g.state() == platform::GestureRecognizer::State::Ended) closeStatus();
+    }));
     up->setDirection(platform::SwipeGestureRecognizer::Up);
-    auto* down = new platform::SwipeGestureRecognizer(bottomBtn_, [self](platform::GestureRecognizer& g) {
-        if (self && g.state() == platform::GestureRecognizer::State::Ended) self->openStatus();
-    });
+    auto* down = new platform::SwipeGestureRecognizer(bottomBtn_, platform::guard(this, [this](platform::GestureRecognizer& g) {
+        if (g.state() == platform::GestureRecognizer::State::Ended) openStatus();
+    }));
     down->setDirection(platform::SwipeGestureRecognizer::Down);
 
     _updateHeight();
@@ -96,15 +96,13 @@ void AnnouncementBoard_View::showNewest(bool openWhenUnread) {
         if (openWhenUnread && AnnouncementListRules::unreadCount(orgid_) > 0) openStatus();
         return;
     }
-    QPointer<AnnouncementBoard_View> self(this);
-    AnnouncementManager::shareInstance().getLastNoticeBoardByOrgID(orgid_, [self](bool found) {
-        if (!self) return;
-        const auto last = found ? AnnouncementChatManager::getLastModelByOrgID(self->orgid_) : std::nullopt;
+    AnnouncementManager::shareInstance().getLastNoticeBoardByOrgID(orgid_, platform::guard(this, [this](bool found) {
+        const auto last = found ? AnnouncementChatManager::getLastModelByOrgID(orgid_) : std::nullopt;
         if (last)
-            self->setAnnouncementModel(std::make_shared<AnnouncementModel>(*last));
+            setAnnouncementModel(std::make_shared<AnnouncementModel>(*last));
         else
-            self->initStatus();
-    });
+            initStatus();
+    }));
 }
 
 AnnouncementList_Cell* AnnouncementBoard_View::announcementCell() const { return announcementCell_; }
@@ -142,19 +140,18 @@ void AnnouncementBoard_View::setAnnouncementModel(const std::shared_ptr<Announce
     pressed.setAlphaF(0.3);
     header->setBackgroundImage(platform::Images::withColor(pressed), platform::ControlStateFlag::Highlighted);
     header->setGeometry(0, 0, card->width(), cell->lineView()->geometry().bottom() + 1);
-    QPointer<AnnouncementBoard_View> self(this);
-    header->onTouchUpInside([self] {
-        if (self) self->gotoAnnouncementListView();
-    });
+    header->onTouchUpInside(platform::guard(this, [this] {
+        gotoAnnouncementListView();
+    }));
     header->show();
 
-    cell->touchUpCallback = [self](AnnouncementList_Cell*) {
-        if (self) self->gotoAnnouncementDetailView();
-    };
-    cell->readCallbak = [self](AnnouncementList_Cell* c) {
+    cell->touchUpCallback = platform::guard(this, [this](AnnouncementList_Cell*) {
+        gotoAnnouncementDetailView();
+    });
+    cell->readCallbak = platform::guard(this, [this](AnnouncementList_Cell* c) {
         // A fresh copy, so that the card is rebuilt with its new read state.
-        if (self && c && c->annModel()) self->setAnnouncementModel(std::make_shared<AnnouncementModel>(*c->annModel()));
-    };
+        if (c && c->annModel()) setAnnouncementModel(std::make_shared<AnnouncementModel>(*c->annModel()));
+    });
 
     const int unread = AnnouncementListRules::unreadCount(orgid_);
     if (unread > 0) {
@@ -185,10 +182,9 @@ void AnnouncementBoard_View::initStatus() {
     const QSizeF size = enter.deviceIndependentSize();
     arrow->setGeometry(QRectF(width_ - 5 - size.width(), (kEmptyHeight - size.height()) / 2, size.width(), size.height())
                            .toRect());
-    QPointer<AnnouncementBoard_View> self(this);
-    empty->onTouchUpInside([self] {
-        if (self) self->gotoAnnouncementListView();
-    });
+    empty->onTouchUpInside(platform::guard(this, [this] {
+        gotoAnnouncementListView();
+    }));
     empty->show();
     contentView_->resize(int(width_), int(kEmptyHeight));
     _updateHeight();
@@ -230,10 +226,9 @@ void AnnouncementBoard_View::switchStatus(bool open) {
     const double from = y();
     const double to = open ? 0 : -contentView_->height();
     if (slide_) slide_->stop();
-    QPointer<AnnouncementBoard_View> self(this);
-    slide_ = platform::Animation::start(this, kSlideMs, [self, from, to](double t) {
-        if (self) self->move(0, int(from + (to - from) * t));
-    });
+    slide_ = platform::Animation::start(this, kSlideMs, platform::guard(this, [this, from, to](double t) {
+        move(0, int(from + (to - from) * t));
+    }));
 }
 
 void AnnouncementBoard_View::handleCleanupUnreadCount() { AnnouncementListRules::cleanupUnreadCount(orgid_); }

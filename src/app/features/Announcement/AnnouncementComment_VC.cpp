@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "AnnouncementComment_Cell.h"
+#include "foundation/Guard.h"
 #include "foundation/RtData.h"
 #include "features/Announcement/Logic/AnnouncementCommentLogic.h"
 #include "stores/CD_Message.h"
@@ -65,12 +66,10 @@ void AnnouncementCommentAll_View::viewLoaded() {
     footer_ = new PullRefreshTableFooterView(QRectF(0, 0, width(), 65), tableView_);
     footer_->setDelegate(this);
     placeFooter();
-    QPointer<AnnouncementCommentAll_View> self(this);
-    fetch(0, kOldestFirst, [self](const QList<AnnCommentPtr>& replies, bool) {
-        if (!self) return;
-        self->tableItems_ += replies;
-        self->reloadRows();
-    });
+    fetch(0, kOldestFirst, platform::guard(this, [this](const QList<AnnCommentPtr>& replies, bool) {
+        tableItems_ += replies;
+        reloadRows();
+    }));
 }
 
 void AnnouncementCommentAll_View::installHeader() {
@@ -98,70 +97,62 @@ void AnnouncementCommentAll_View::fetch(double timestamp, int commentType,
         return;
     }
     loading_ = true;
-    QPointer<AnnouncementCommentAll_View> self(this);
     AnnouncementCommentLogic::getAnnouncementCommentsListByAnnounceId(
         annComment->user_org_notice_id(), annComment->msg_id(), timestamp, kPageSize, commentType,
-        [self, done](const RtData& result) {
-            if (!self) return;
-            self->loading_ = false;
+        platform::guard(this, [this, done](const RtData& result) {
+            loading_ = false;
             done(result.data().value<AnnouncementCommentLogic::Comments>(), result.status());
-        });
+        }));
 }
 
 void AnnouncementCommentAll_View::_handleHeaderRefreshCommentAll() {
     const double from = tableItems_.isEmpty() ? 0 : timeOf(tableItems_.first());
-    QPointer<AnnouncementCommentAll_View> self(this);
-    fetch(from, kNewestFirst, [self](const QList<AnnCommentPtr>& replies, bool ok) {
-        if (!self) return;
-        if (self->header_) self->header_->pullRefreshScrollViewDataSourceDidFinishedLoading(self->tableView_);
+    fetch(from, kNewestFirst, platform::guard(this, [this](const QList<AnnCommentPtr>& replies, bool ok) {
+        if (header_) header_->pullRefreshScrollViewDataSourceDidFinishedLoading(tableView_);
         // A failed request tells nothing about earlier replies: the pull stays on to ask again.
         if (!ok) return;
-        if (replies.size() < kPageSize) self->headerAllLoaded_ = true;
+        if (replies.size() < kPageSize) headerAllLoaded_ = true;
         // Newest first from the server: put back in time order in front, keeping the rows in
         // view where they were.
         QList<AnnCommentPtr> earlier(replies.crbegin(), replies.crend());
-        const double before = self->tableView_->contentSize().height();
-        const QPointF offset = self->tableView_->contentOffset();
-        self->tableItems_ = earlier + self->tableItems_;
-        self->reloadRows();
-        self->tableView_->setContentOffset(
-            QPointF(offset.x(), offset.y() + self->tableView_->contentSize().height() - before));
-    });
+        const double before = tableView_->contentSize().height();
+        const QPointF offset = tableView_->contentOffset();
+        tableItems_ = earlier + tableItems_;
+        reloadRows();
+        tableView_->setContentOffset(
+            QPointF(offset.x(), offset.y() + tableView_->contentSize().height() - before));
+    }));
 }
 
 void AnnouncementCommentAll_View::_handleFooterRefresh() {
     const double from = tableItems_.isEmpty() ? 0 : timeOf(tableItems_.last());
-    QPointer<AnnouncementCommentAll_View> self(this);
-    fetch(from, kOldestFirst, [self](const QList<AnnCommentPtr>& replies, bool) {
-        if (!self) return;
-        if (self->footer_) self->footer_->pullRefreshScrollViewDataSourceDidFinishedLoading(self->tableView_);
-        self->tableItems_ += replies;
-        self->reloadRows();
-    });
+    fetch(from, kOldestFirst, platform::guard(this, [this](const QList<AnnCommentPtr>& replies, bool) {
+        if (footer_) footer_->pullRefreshScrollViewDataSourceDidFinishedLoading(tableView_);
+        tableItems_ += replies;
+        reloadRows();
+    }));
 }
 
 void AnnouncementCommentAll_View::sendAnnComment(const AnnCommentPtr& reply) {
     if (!reply) return;
-    QPointer<AnnouncementCommentAll_View> self(this);
-    fetch(timeOf(reply), kNewestFirst, [self, reply](const QList<AnnCommentPtr>& replies, bool ok) {
-        if (!self) return;
+    fetch(timeOf(reply), kNewestFirst, platform::guard(this, [this, reply](const QList<AnnCommentPtr>& replies, bool ok) {
         const auto same = [&reply](const AnnCommentPtr& c) { return c && c->msg_id() == reply->msg_id(); };
         QList<AnnCommentPtr> items;
         if (ok) {
-            self->headerAllLoaded_ = replies.size() < kPageSize;
+            headerAllLoaded_ = replies.size() < kPageSize;
             items = QList<AnnCommentPtr>(replies.crbegin(), replies.crend());
         } else {
             // The replies shown stay; the new one joins them at the end.
-            items = self->tableItems_;
+            items = tableItems_;
         }
         items.removeIf(same);
         items << reply;
-        self->tableItems_ = items;
-        self->reloadRows();
+        tableItems_ = items;
+        reloadRows();
         if (!items.isEmpty())
-            self->tableView_->scrollToRow(platform::IndexPath{0, int(items.size() - 1)},
+            tableView_->scrollToRow(platform::IndexPath{0, int(items.size() - 1)},
                                           platform::TableView::ScrollPosition::Bottom, false);
-    });
+    }));
 }
 
 void AnnouncementCommentAll_View::scrollViewDidScroll(platform::ScrollView* sv) {
@@ -203,14 +194,13 @@ void AnnouncementCommentMain_View::sendAnnComment(const AnnCommentPtr&) { reload
 
 void AnnouncementCommentMain_View::reload() {
     if (!annComment) return;
-    QPointer<AnnouncementCommentMain_View> self(this);
     AnnouncementCommentLogic::getAnnouncementImportentCommentsListByAnnounceId(
-        annComment->user_org_notice_id(), annComment->msg_id(), [self](const RtData& result) {
+        annComment->user_org_notice_id(), annComment->msg_id(), platform::guard(this, [this](const RtData& result) {
             // A failed request keeps the replies shown; the next visit asks again.
-            if (!self || !result.status()) return;
-            self->tableItems_ = result.data().value<AnnouncementCommentLogic::Comments>();
-            self->tableView_->reloadData();
-        });
+            if (!result.status()) return;
+            tableItems_ = result.data().value<AnnouncementCommentLogic::Comments>();
+            tableView_->reloadData();
+        }));
 }
 
 // --- The screen ---
@@ -266,10 +256,9 @@ void AnnouncementComment_VC::viewDidLoad() {
     keyboardBtn_ = new platform::Button(view());
     keyboardBtn_->setGeometry(QRect(QPoint(0, 0), view()->size()));
     keyboardBtn_->hide();
-    QPointer<AnnouncementComment_VC> self(this);
-    keyboardBtn_->onTouchUpInside([self] {
-        if (self && self->toolBar_) self->toolBar_->close();
-    });
+    keyboardBtn_->onTouchUpInside(platform::guard(this, [this] {
+        if (toolBar_) toolBar_->close();
+    }));
     toolBar_->raise();
 }
 
@@ -282,12 +271,11 @@ void AnnouncementComment_VC::setTabTitles() {
 
 void AnnouncementComment_VC::refreshTabTitle() {
     if (!annComment) return;
-    QPointer<AnnouncementComment_VC> self(this);
     AnnouncementCommentLogic::getAnnouncementCommentsByCommentsIds(
-        {annComment->msg_id()}, [self](std::optional<AnnouncementCommentLogic::Comments>) {
+        {annComment->msg_id()}, platform::guard(this, [this](std::optional<AnnouncementCommentLogic::Comments>) {
             // The stored record was updated by the fetch, whatever came back.
-            if (self) self->setTabTitles();
-        });
+            setTabTitles();
+        }));
 }
 
 ChatToolbarComposers::Target AnnouncementComment_VC::chatTarget() const {
@@ -314,11 +302,10 @@ void AnnouncementComment_VC::sendTextWithContent(const QString& text) {
         GetDataHooks::current().showAlertBy(kEmptyText);
         return;
     }
-    QPointer<AnnouncementComment_VC> self(this);
     AnnouncementCommentLogic::sendTextCommentByOrgId(orgid, user_level, oriAnnId_, annComment ? annComment->msg_id() : QString(),
-                                                     false, text, [self](AnnCommentPtr reply) {
-                                                         if (self) self->_handleReturnSendComment(reply);
-                                                     });
+                                                     false, text, platform::guard(this, [this](AnnCommentPtr reply) {
+                                                         _handleReturnSendComment(reply);
+                                                     }));
 }
 
 void AnnouncementComment_VC::sendImageWithFileName(const QString& fileName, const QString&) {
@@ -326,11 +313,10 @@ void AnnouncementComment_VC::sendImageWithFileName(const QString& fileName, cons
         GetDataHooks::current().showAlertBy(kNoPictureText);
         return;
     }
-    QPointer<AnnouncementComment_VC> self(this);
     AnnouncementCommentLogic::sendPicCommentByOrgId(orgid, user_level, oriAnnId_, annComment ? annComment->msg_id() : QString(),
-                                                    false, fileName, [self](AnnCommentPtr reply) {
-                                                        if (self) self->_handleReturnSendComment(reply);
-                                                    });
+                                                    false, fileName, platform::guard(this, [this](AnnCommentPtr reply) {
+                                                        _handleReturnSendComment(reply);
+                                                    }));
 }
 
 void AnnouncementComment_VC::sendAudioWithFileName(const QString& fileName, const QString&) {
@@ -338,19 +324,17 @@ void AnnouncementComment_VC::sendAudioWithFileName(const QString& fileName, cons
         GetDataHooks::current().showAlertBy(kNoVoiceText);
         return;
     }
-    QPointer<AnnouncementComment_VC> self(this);
     AnnouncementCommentLogic::sendVoiceCommentByOrgId(orgid, user_level, oriAnnId_, annComment ? annComment->msg_id() : QString(),
-                                                      false, fileName, [self](AnnCommentPtr reply) {
-                                                          if (self) self->_handleReturnSendComment(reply);
-                                                      });
+                                                      false, fileName, platform::guard(this, [this](AnnCommentPtr reply) {
+                                                          _handleReturnSendComment(reply);
+                                                      }));
 }
 
 void AnnouncementComment_VC::sendVideoWithVideoName(const QString& videoName, const QString&) {
-    QPointer<AnnouncementComment_VC> self(this);
     AnnouncementCommentLogic::sendVideoCommentByOrgId(orgid, user_level, oriAnnId_, annComment ? annComment->msg_id() : QString(),
-                                                      false, videoName, [self](AnnCommentPtr reply) {
-                                                          if (self) self->_handleReturnSendComment(reply);
-                                                      });
+                                                      false, videoName, platform::guard(this, [this](AnnCommentPtr reply) {
+                                                          _handleReturnSendComment(reply);
+                                                      }));
 }
 
 void AnnouncementComment_VC::_handleReturnSendComment(const AnnCommentPtr& reply) {

@@ -13,6 +13,7 @@
 #include "AnnouncementPullHeader.h"
 #include "AnnouncementPullTable.h"
 #include "AnnouncementScreenSeams.h"
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNNotificationCenter.h"
 #include "foundation/PNOrderedDictionary.h"
@@ -137,10 +138,9 @@ void AnnouncementDetail_VC::viewDidLoad() {
     commentHeader_ = new AnnmentDetail_CommentHeader(viewWidth(), table_->keptViews());
     commentHeader_->hide();
     commentHeader_->ann_id = annId_;
-    QPointer<AnnouncementDetail_VC> self(this);
-    commentHeader_->needReloadView = [self](AnnmentDetail_CommentHeader*) {
-        if (self) self->reloadView();
-    };
+    commentHeader_->needReloadView = platform::guard(this, [this](AnnmentDetail_CommentHeader*) {
+        reloadView();
+    });
 
     if (UIChatToolbarBase* bar = messageToolbar()) {
         if (auto* chatBar = qobject_cast<UIChatToolbar*>(bar)) {
@@ -149,50 +149,47 @@ void AnnouncementDetail_VC::viewDidLoad() {
         }
         bar->raise();
     }
-    pullHeader_ = new AnnouncementPullHeader(table_->tableView(), [self] {
-        if (self) self->_handleHeaderFrefesh();
-    });
+    pullHeader_ = new AnnouncementPullHeader(table_->tableView(), platform::guard(this, [this] {
+        _handleHeaderFrefesh();
+    }));
     footer_ = new PullRefreshTableFooterView(QRectF(0, 0, viewWidth(), 65), table_->tableView());
     footer_->setDelegate(this);
     footer_->hide();
-    table_->scrolled = [self](platform::ScrollView* sv) {
-        if (!self) return;
-        if (self->pullHeader_ && !self->recordExpired()) self->pullHeader_->didScroll();
-        if (self->footer_ && self->footer_->isVisible()) {
-            self->placeFooter();
-            self->footer_->pullRefreshScrollViewDidScroll(sv);
+    table_->scrolled = platform::guard(this, [this](platform::ScrollView* sv) {
+        if (pullHeader_ && !recordExpired()) pullHeader_->didScroll();
+        if (footer_ && footer_->isVisible()) {
+            placeFooter();
+            footer_->pullRefreshScrollViewDidScroll(sv);
         }
-    };
-    table_->endedDragging = [self](platform::ScrollView* sv) {
-        if (!self) return;
-        if (self->pullHeader_ && !self->recordExpired()) self->pullHeader_->didEndDragging();
-        if (self->footer_ && self->footer_->isVisible()) self->footer_->pullRefreshScrollViewDidEndDragging(sv);
-    };
+    });
+    table_->endedDragging = platform::guard(this, [this](platform::ScrollView* sv) {
+        if (pullHeader_ && !recordExpired()) pullHeader_->didEndDragging();
+        if (footer_ && footer_->isVisible()) footer_->pullRefreshScrollViewDidEndDragging(sv);
+    });
     layoutTable();
 
     // Four requests, answered in any order; each rebuilds from what it adopts.
     askDetail(true);
-    commentHeader_->refreshCommentListWithBlock([self](AnnmentDetail_CommentHeader*) {
-        if (self) self->reloadView();
-    });
+    commentHeader_->refreshCommentListWithBlock(platform::guard(this, [this](AnnmentDetail_CommentHeader*) {
+        reloadView();
+    }));
     askStatistics(false);
-    OrganizationNetManage::enterAnnouncementGetOrgManageInfo(orgId_, annId_, [self](const std::shared_ptr<CD_Organization>& org) {
-        if (!self) return;
-        self->myOrg_ = org;
-        self->adoptStoredCopy();
-        self->myUser_ = CD_OrganizationUserManager::getOrganizationUserByUid(GetData::data().myUid(), self->orgId_);
-        if (self->recordExpired() && self->viewerLevel() < kVipLevel) {
-            self->closeExpired();
+    OrganizationNetManage::enterAnnouncementGetOrgManageInfo(orgId_, annId_, platform::guard(this, [this](const std::shared_ptr<CD_Organization>& org) {
+        myOrg_ = org;
+        adoptStoredCopy();
+        myUser_ = CD_OrganizationUserManager::getOrganizationUserByUid(GetData::data().myUid(), orgId_);
+        if (recordExpired() && viewerLevel() < kVipLevel) {
+            closeExpired();
             return;
         }
-        self->reloadView();
-    });
+        reloadView();
+    }));
 
     platform::NotificationCenter::defaultCenter().addObserver(
         this, AnnouncementCommentLogic::kDeletedNotice,
-        [self](const platform::Notification& n) {
-            if (self) self->_handleDeletedAnnment(n.object);
-        });
+        platform::guard(this, [this](const platform::Notification& n) {
+            _handleDeletedAnnment(n.object);
+        }));
     _handleMarkReadEvent();
 }
 
@@ -203,40 +200,34 @@ void AnnouncementDetail_VC::adoptStoredCopy() {
 }
 
 void AnnouncementDetail_VC::askDetail(bool rebuildAfter) {
-    QPointer<AnnouncementDetail_VC> self(this);
     AnnouncementManager::shareInstance().getAnnouncementDetailByID(
         annId_, orgId_,
-        [self, rebuildAfter](const auto&) {
-            if (!self) return;
-            self->adoptStoredCopy();
-            if (rebuildAfter) self->reloadView();
-        },
-        [self] {
+        platform::guard(this, [this, rebuildAfter](const auto&) {
+            adoptStoredCopy();
+            if (rebuildAfter) reloadView();
+        }),
+        platform::guard(this, [this] {
             // Once the screen has gone (closed as deleted, say), the failed detail is no news.
-            if (self && !self->closing_) AnnouncementManager::alertDetailFailed();
-        });
+            if (!closing_) AnnouncementManager::alertDetailFailed();
+        }));
 }
 
 void AnnouncementDetail_VC::askStatistics(bool counted) {
-    QPointer<AnnouncementDetail_VC> self(this);
     // Asked under the first-published id; the counters land in this organisation's own copy,
     // which is what comes back.
     AnnouncementManager::shareInstance().getAnnouncementStatisticsInfo(
-        annModel, [self, counted](std::optional<AnnouncementModel> record) {
-            if (!self) return;
-            if (record) self->annModel = *record;
-            self->reloadView();
-            if (counted) self->_handleStopHeaderFrefeshAnimation();
-        });
+        annModel, platform::guard(this, [this, counted](std::optional<AnnouncementModel> record) {
+            if (record) annModel = *record;
+            reloadView();
+            if (counted) _handleStopHeaderFrefeshAnimation();
+        }));
 }
 
 void AnnouncementDetail_VC::refreshComments(bool counted) {
-    QPointer<AnnouncementDetail_VC> self(this);
-    commentHeader_->refreshCommentListWithBlock([self, counted](AnnmentDetail_CommentHeader*) {
-        if (!self) return;
-        self->reloadView();
-        if (counted) self->_handleStopHeaderFrefeshAnimation();
-    });
+    commentHeader_->refreshCommentListWithBlock(platform::guard(this, [this, counted](AnnmentDetail_CommentHeader*) {
+        reloadView();
+        if (counted) _handleStopHeaderFrefeshAnimation();
+    }));
 }
 
 void AnnouncementDetail_VC::closeExpired() {
@@ -333,14 +324,13 @@ void AnnouncementDetail_VC::reloadView() {
             UnreadView* dot = UnreadView::unreadViewWithObj(UnreadCode::shared().pn_ann_detail_shorthand(), cell);
             dot->move(int(width - 28 - dot->width()), (50 - dot->height()) / 2);
             return cell;
-        }, [self](UIDynamicCellOBJ*, platform::TableViewCell*) {
-            if (!self) return;
+        }, platform::guard(this, [this](UIDynamicCellOBJ*, platform::TableViewCell*) {
             auto* live = new AnnmentTeletextLive_VC;
-            live->annModel = self->annModel;
+            live->annModel = annModel;
             live->isEditMode = false;
             BaseViewController::pushViewController(live, QStringLiteral("图文速记"));
             UnreadCode::shared().pn_ann_detail_shorthand().read();
-        });
+        }));
     }
     addPollRows();
     table_->addHeaderViewWithSpace(10, QColor(Qt::transparent));
@@ -430,9 +420,9 @@ void AnnouncementDetail_VC::addPollRows() {
     const double width = viewWidth();
     AnnouncementDetailSeams& seams = AnnouncementDetailSeams::current();
     QPointer<AnnouncementDetail_VC> self(this);
-    const auto changed = [self] {
-        if (self && self->table_) self->table_->reloadData();
-    };
+    const auto changed = platform::guard(this, [this] {
+        if (table_) table_->reloadData();
+    });
     const auto addBlock = [&](AnnouncementDetailSeams::Block& block, const AnnouncementDetailSeams::BlockMaker& make) {
         if (!block.view && make) block = make(annModel, width, changed);
         if (!block.view) return;  // built with the poll screens; nothing until then
@@ -506,10 +496,9 @@ AnnouncementComment_Cell* AnnouncementDetail_VC::newCommentCell(bool showRelayLa
     cell->annModel = annModel;
     cell->bIsShowRelayLabel = showRelayLabel;
     cell->omitMode = true;
-    QPointer<AnnouncementDetail_VC> self(this);
-    cell->didGoodEvent = [self](AnnouncementComment_Cell*) {
-        if (self) self->commentHeader_->resetRefreshStatusWithout(self->commentHeader_->commentType());
-    };
+    cell->didGoodEvent = platform::guard(this, [this](AnnouncementComment_Cell*) {
+        commentHeader_->resetRefreshStatusWithout(commentHeader_->commentType());
+    });
     return cell;
 }
 
@@ -592,11 +581,10 @@ void AnnouncementDetail_VC::_handleHeaderFrefesh() {
 
 void AnnouncementDetail_VC::_handleHeaderFrefeshWithSender(bool afterSend) {
     refreshCount_ = 2;
-    QPointer<AnnouncementDetail_VC> self(this);
     if (!afterSend) {
-        const auto done = [self] {
-            if (self) self->_handleStopHeaderFrefeshAnimation();
-        };
+        const auto done = platform::guard(this, [this] {
+            _handleStopHeaderFrefeshAnimation();
+        });
         if (voteBlock_.view && voteBlock_.refresh) {
             refreshCount_ = 3;
             voteBlock_.refresh(done);
@@ -644,23 +632,20 @@ void AnnouncementDetail_VC::_handleDeletedAnnment(const QVariant& announcementId
 
 void AnnouncementDetail_VC::_handleMarkReadEvent() {
     if (annModel.isRead) return;
-    QPointer<AnnouncementDetail_VC> self(this);
     AnnouncementModel::setAnnouncementReadedWithCallback(std::make_shared<AnnouncementModel>(annModel),
-                                                         [self](std::shared_ptr<AnnouncementModel>) {
-                                                             if (self) self->annModel.isRead = true;
-                                                         });
+                                                         platform::guard(this, [this](std::shared_ptr<AnnouncementModel>) {
+                                                             annModel.isRead = true;
+                                                         }));
 }
 
 void AnnouncementDetail_VC::handleAnnDetailManager() {
     auto* manager = new AnnmentDetailManager_VC;
     manager->annModel = annModel;
-    QPointer<AnnouncementDetail_VC> self(this);
-    manager->needReloadView = [self](AnnmentDetailManager_VC*) {
-        if (!self) return;
-        self->adoptStoredCopy();
-        self->reloadView();
-        self->askDetail(true);
-    };
+    manager->needReloadView = platform::guard(this, [this](AnnmentDetailManager_VC*) {
+        adoptStoredCopy();
+        reloadView();
+        askDetail(true);
+    });
     BaseViewController::pushViewController(manager, true);
 }
 
@@ -669,18 +654,16 @@ void AnnouncementDetail_VC::handleGoodAction() {
         UINotify::notifyBottomWithText(kPraisedText);
         return;
     }
-    QPointer<AnnouncementDetail_VC> self(this);
-    AnnouncementManager::shareInstance().eulogizeAnnouncementByAnnId(annId_, orgId_, [self](const RtData& result) {
-        if (!self) return;
+    AnnouncementManager::shareInstance().eulogizeAnnouncementByAnnId(annId_, orgId_, platform::guard(this, [this](const RtData& result) {
         if (!result.status()) UINotify::notifyBottomWithText(result.msg());
         if (result.data().canConvert<AnnouncementModel>()) {
-            self->annModel = result.data().value<AnnouncementModel>();
-            self->reloadView();
+            annModel = result.data().value<AnnouncementModel>();
+            reloadView();
         } else if (result.status()) {
-            self->adoptStoredCopy();
-            self->reloadView();
+            adoptStoredCopy();
+            reloadView();
         }
-    });
+    }));
 }
 
 void AnnouncementDetail_VC::handleHelpAction() {
@@ -694,22 +677,19 @@ void AnnouncementDetail_VC::didSelectedComment(const CommentPtr& comment) {
     thread->annComment = comment;
     thread->orgid = orgId_;
     thread->user_level = viewerLevel();
-    QPointer<AnnouncementDetail_VC> self(this);
-    thread->setBackCallback([self](BaseViewController*) {
-        if (self) self->_handleHeaderFrefesh();
-    });
+    thread->setBackCallback(platform::guard(this, [this](BaseViewController*) {
+        _handleHeaderFrefesh();
+    }));
     BaseViewController::pushViewController(thread, true);
 }
 
 void AnnouncementDetail_VC::_handleFootFrefresh() {
     footerLoading_ = true;
-    QPointer<AnnouncementDetail_VC> self(this);
-    commentHeader_->loadMoreCommentListWithBlock([self](AnnmentDetail_CommentHeader*) {
-        if (!self) return;
-        self->footerLoading_ = false;
-        if (self->footer_) self->footer_->pullRefreshScrollViewDataSourceDidFinishedLoading(self->table_->tableView());
-        self->reloadView();
-    });
+    commentHeader_->loadMoreCommentListWithBlock(platform::guard(this, [this](AnnmentDetail_CommentHeader*) {
+        footerLoading_ = false;
+        if (footer_) footer_->pullRefreshScrollViewDataSourceDidFinishedLoading(table_->tableView());
+        reloadView();
+    }));
 }
 
 void AnnouncementDetail_VC::pullRefreshTableDidTriggerRefresh(int which) {
@@ -721,15 +701,14 @@ bool AnnouncementDetail_VC::pullRefreshTableDataSourceIsLoading(QWidget*) { retu
 ChatToolbarComposers::Target AnnouncementDetail_VC::chatTarget() const { return {oriAnnId_, 7}; }
 
 void AnnouncementDetail_VC::sendComment(int kind, const QString& content) {
-    QPointer<AnnouncementDetail_VC> self(this);
     static const AnnouncementCommentLogic::Kind kinds[] = {AnnouncementCommentLogic::Kind::Text,
                                                           AnnouncementCommentLogic::Kind::Picture,
                                                           AnnouncementCommentLogic::Kind::Voice,
                                                           AnnouncementCommentLogic::Kind::Video};
     AnnouncementCommentLogic::sendComment(kinds[kind], orgId_, viewerLevel(), oriAnnId_, QString(), false, content,
-                                          [self](CommentPtr c) {
-                                              if (self) self->_handleReturnSendComment(c);
-                                          });
+                                          platform::guard(this, [this](CommentPtr c) {
+                                              _handleReturnSendComment(c);
+                                          }));
 }
 
 void AnnouncementDetail_VC::sendTextWithContent(const QString& text) {

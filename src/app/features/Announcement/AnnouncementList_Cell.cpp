@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "foundation/ShareMethodsCore.h"
@@ -110,9 +111,9 @@ AnnouncementList_Cell::AnnouncementList_Cell(const QString& reuseIdentifier, dou
     view_ = new AnnListCellView(host);
     view_->setGeometry(QRectF(kCellCardX, kCellCardY, cardWidth(), 0).toRect());
     QPointer<AnnouncementList_Cell> self(this);
-    view_->touchEndEvent = [self](AnnListCellView*) {
-        if (self) self->handleCardTap();
-    };
+    view_->touchEndEvent = platform::guard(this, [this](AnnListCellView*) {
+        handleCardTap();
+    });
     new platform::LongPressGestureRecognizer(view_, [self](platform::GestureRecognizer& g) {
         if (self && g.state() == platform::GestureRecognizer::State::Began && self->longPressEvent)
             self->longPressEvent(self);
@@ -148,9 +149,9 @@ AnnouncementList_Cell::AnnouncementList_Cell(const QString& reuseIdentifier, dou
 
     readBtn_ = cellActionButton(QStringLiteral("标为已读"), {64, 29}, view_);
     readBtn_->setObjectName(QStringLiteral("readBtn"));
-    readBtn_->onTouchUpInside([self] {
-        if (self) self->_handleMarkReadEvent();
-    });
+    readBtn_->onTouchUpInside(platform::guard(this, [this] {
+        _handleMarkReadEvent();
+    }));
 
     cview_ = new QWidget(view_);
     cview_->setObjectName(QStringLiteral("cview"));
@@ -244,10 +245,9 @@ void AnnouncementList_Cell::_buildHeaderView() {
         failedBtn_->setObjectName(QStringLiteral("failedBtn"));
         failedBtn_->setImage(platform::Images::named(QStringLiteral("send_failed.png")));
         failedBtn_->setGeometry(QRectF(cardWidth() - 10 - 24, 5 + kCellAvatar / 2 - 12, 24, 24).toRect());
-        QPointer<AnnouncementList_Cell> self(this);
-        failedBtn_->onTouchUpInside([self] {
-            if (self) self->_handleFailedEvent();
-        });
+        failedBtn_->onTouchUpInside(platform::guard(this, [this] {
+            _handleFailedEvent();
+        }));
         failedBtn_->show();
         break;
     }
@@ -299,10 +299,9 @@ double AnnouncementList_Cell::loadContent() {
         d->setObjectName(QStringLiteral("descriptionView"));
         place(d, kCellTextX);
     };
-    QPointer<AnnouncementList_Cell> self(this);
-    const auto loaded = [self] {
-        if (self) self->reportLoaded();
-    };
+    const auto loaded = platform::guard(this, [this] {
+        reportLoaded();
+    });
     switch (m.type) {
     case K::kText:
     case K::kSms: {
@@ -328,9 +327,9 @@ double AnnouncementList_Cell::loadContent() {
         break;
     case K::kVideo:
         title();
-        centred(AnnouncementContentParts::videoBox(cview_, m.top_pic_url, cw - 30, [self] {
-            if (self) self->_handleVideoViewClick();
-        }));
+        centred(AnnouncementContentParts::videoBox(cview_, m.top_pic_url, cw - 30, platform::guard(this, [this] {
+            _handleVideoViewClick();
+        })));
         description();
         break;
     case K::kFile: {
@@ -391,11 +390,10 @@ double AnnouncementList_Cell::loadSummary(const QString& glyph, const QString& n
         h = t->geometry().bottom() + 1;
     }
     if (!imageUrl.isEmpty()) {
-        QPointer<AnnouncementList_Cell> self(this);
         auto* pic = AnnouncementContentParts::picture(cview_, imageUrl, imageUrl, pictureLimit(cw - 75, cw - 50),
-                                                      AnnouncementListRules::kCardFit, [self] {
-                                                          if (self) self->reportLoaded();
-                                                      });
+                                                      AnnouncementListRules::kCardFit, platform::guard(this, [this] {
+                                                          reportLoaded();
+                                                      }));
         pic->setObjectName(QStringLiteral("topPictureView"));
         pic->move(int(cw / 2 - 20 - pic->width() / 2.0), int(h + 10));
         h = pic->geometry().bottom() + 1 + 10;
@@ -477,10 +475,9 @@ void AnnouncementList_Cell::_loadBottomView(double& cardHeight) {
         // Made on first use: most announcements carry no live notes.
         tuwenBtn_ = cellActionButton(QStringLiteral("图文"), {40, 29}, view_);
         tuwenBtn_->setObjectName(QStringLiteral("tuwenBtn"));
-        QPointer<AnnouncementList_Cell> self(this);
-        tuwenBtn_->onTouchUpInside([self] {
-            if (self) self->_handleTuwenEvent();
-        });
+        tuwenBtn_->onTouchUpInside(platform::guard(this, [this] {
+            _handleTuwenEvent();
+        }));
     }
     if (tuwenBtn_) tuwenBtn_->setVisible(tuwenShown);
     if (tuwenShown) {
@@ -502,10 +499,9 @@ void AnnouncementList_Cell::_handleFailedEvent() {
     if (!alert) return;
     const QString id = annModel_->org_notice_board_id;
     const QString orgId = annModel_->to_org_id;
-    QPointer<AnnouncementList_Cell> self(this);
-    alert->setCallback([self, id, orgId](const QString& title, AlertView_Base*) {
-        if (self && title == QStringLiteral("确定")) AnnouncementManager::shareInstance().addAgainAnnouncementById(id, orgId);
-    });
+    alert->setCallback(platform::guard(this, [this, id, orgId](const QString& title, AlertView_Base*) {
+        if (title == QStringLiteral("确定")) AnnouncementManager::shareInstance().addAgainAnnouncementById(id, orgId);
+    }));
 }
 
 void AnnouncementList_Cell::_handleMarkReadEvent() {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "features/Announcement/AnnouncementImages.h"
 #include "features/Announcement/Logic/AnnouncementManager.h"
@@ -123,10 +124,9 @@ void AnnouncementList_FileView::handleButtonClick() {
         AlertView_Alert* alert =
             AlertView_Alert::alertYesAndNoWithTitle(QStringLiteral("温馨提示"), QString::fromUtf8(kAskText));
         if (!alert) return;
-        QPointer<AnnouncementList_FileView> self(this);
-        alert->setCallback([self](const QString& title, AlertView_Base*) {
-            if (self && title == QStringLiteral("确定")) self->startDownload();
-        });
+        alert->setCallback(platform::guard(this, [this](const QString& title, AlertView_Base*) {
+            if (title == QStringLiteral("确定")) startDownload();
+        }));
         return;
     }
     const QString path = localPath(*record_);
@@ -136,15 +136,14 @@ void AnnouncementList_FileView::handleButtonClick() {
 
 void AnnouncementList_FileView::startDownload() {
     if (!record_ || download_) return;
-    QPointer<AnnouncementList_FileView> self(this);
     download_ = FileShowView::startCardDownload(
         this, {extLbl_, fileIcon_, fileNameLbl_, width_}, record_->file_url, localPath(*record_), &progressView_,
-        [self](bool ok, const QString& error) {
-            if (self && !self->leaving_) self->downloadFinished(ok, error);
-        },
-        [self](qint64 received, qint64 total) {
-            if (self) emit self->downloadProgressed(received, total);
-        });
+        platform::guard(this, [this](bool ok, const QString& error) {
+            if (!leaving_) downloadFinished(ok, error);
+        }),
+        platform::guard(this, [this](qint64 received, qint64 total) {
+            emit downloadProgressed(received, total);
+        }));
 }
 
 void AnnouncementList_FileView::downloadFinished(bool ok, const QString& error) {

@@ -1,5 +1,6 @@
 #include "features/Announcement/AnnouncementList_VC.h"
 
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "features/Announcement/AnnouncementListActions.h"
@@ -55,13 +56,12 @@ void AnnouncementList_VC::viewDidLoad() {
     view()->setPalette(pal);
     attachRightMenuButtonWithTarget([this] { _handleMenuAction(); });
 
-    QPointer<AnnouncementList_VC> self(this);
-    loader_->redraw = [self](bool loadedAll, int position) {
-        if (self) self->redraw(loadedAll, position);
-    };
-    loader_->endRefreshing = [self] {
-        if (self && self->pullHeader_) self->pullHeader_->endRefreshing();
-    };
+    loader_->redraw = platform::guard(this, [this](bool loadedAll, int position) {
+        redraw(loadedAll, position);
+    });
+    loader_->endRefreshing = platform::guard(this, [this] {
+        if (pullHeader_) pullHeader_->endRefreshing();
+    });
     annBoardCenter().addObserver(this, AnnouncementManager::kPostRefreshWithoutScroll, [this](const platform::Notification&) {
         _handleRefreshDataWithPosition(AnnouncementListRules::kScrollBottom);
     });
@@ -75,9 +75,9 @@ void AnnouncementList_VC::viewDidLoad() {
     auto* spacer = new QWidget;
     spacer->resize(int(viewWidth()), 5);
     tableView()->setTableHeaderView(spacer);
-    pullHeader_ = new AnnouncementPullHeader(tableView(), [self] {
-        if (self) self->_handleHeaderRefresh();
-    });
+    pullHeader_ = new AnnouncementPullHeader(tableView(), platform::guard(this, [this] {
+        _handleHeaderRefresh();
+    }));
     refreshAndLoadData();
 }
 
@@ -105,10 +105,9 @@ void AnnouncementList_VC::redraw(bool loadedAll, int position) {
 }
 
 void AnnouncementList_VC::_handleMenuAction() {
-    QPointer<AnnouncementList_VC> self(this);
-    AnnouncementListActions::showMenu(this, loader_.get(), [self] {
-        if (self) self->reloadData();
-    });
+    AnnouncementListActions::showMenu(this, loader_.get(), platform::guard(this, [this] {
+        reloadData();
+    }));
 }
 
 void AnnouncementList_VC::_handleLongTouchEvent(AnnouncementList_Cell* cell) {
@@ -133,13 +132,13 @@ platform::TableViewCell* AnnouncementList_VC::cellForRow(platform::TableView* tv
     if (!cell) cell = makeCell();
     if (ip.row >= 0 && ip.row < loader_->items().size()) cell->setAnnModel(loader_->items().at(ip.row));
     QPointer<AnnouncementList_VC> self(this);
-    cell->readCallbak = [self](AnnouncementList_Cell*) {
-        if (self) self->reloadData();
-    };
+    cell->readCallbak = platform::guard(this, [this](AnnouncementList_Cell*) {
+        reloadData();
+    });
     cell->needReloadEvent = cell->readCallbak;
-    cell->longPressEvent = [self](AnnouncementList_Cell* c) {
-        if (self) self->_handleLongTouchEvent(c);
-    };
+    cell->longPressEvent = platform::guard(this, [this](AnnouncementList_Cell* c) {
+        _handleLongTouchEvent(c);
+    });
     cell->touchUpCallback = [self](AnnouncementList_Cell* c) {
         if (self) AnnouncementListActions::openDetail(self, self->loader_.get(), c->annModel());
     };

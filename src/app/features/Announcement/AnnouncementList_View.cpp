@@ -1,6 +1,7 @@
 #include "features/Announcement/AnnouncementPullTable.h"
 #include "features/Announcement/AnnouncementList_View.h"
 
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "features/Announcement/AnnouncementListActions.h"
@@ -81,23 +82,22 @@ void AnnouncementList_View::viewLoaded() {
     spacer->resize(width(), 5);
     table->tableView()->setTableHeaderView(spacer);
     table->show();
-    QPointer<AnnouncementList_View> self(this);
-    pullHeader_ = new AnnouncementPullHeader(table->tableView(), [self] {
-        if (self) self->_handleHeaderRefresh();
+    pullHeader_ = new AnnouncementPullHeader(table->tableView(), platform::guard(this, [this] {
+        _handleHeaderRefresh();
+    }));
+    table->scrolled = platform::guard(this, [this](platform::ScrollView*) {
+        if (pullHeader_) pullHeader_->didScroll();
     });
-    table->scrolled = [self](platform::ScrollView*) {
-        if (self && self->pullHeader_) self->pullHeader_->didScroll();
-    };
-    table->endedDragging = [self](platform::ScrollView*) {
-        if (self && self->pullHeader_) self->pullHeader_->didEndDragging();
-    };
+    table->endedDragging = platform::guard(this, [this](platform::ScrollView*) {
+        if (pullHeader_) pullHeader_->didEndDragging();
+    });
 
-    loader_->redraw = [self](bool loadedAll, int position) {
-        if (self) self->redraw(loadedAll, position);
-    };
-    loader_->endRefreshing = [self] {
-        if (self && self->pullHeader_) self->pullHeader_->endRefreshing();
-    };
+    loader_->redraw = platform::guard(this, [this](bool loadedAll, int position) {
+        redraw(loadedAll, position);
+    });
+    loader_->endRefreshing = platform::guard(this, [this] {
+        if (pullHeader_) pullHeader_->endRefreshing();
+    });
 
     // Observed from the first show.
     annListCenter().addObserver(this, AnnouncementManager::kPostRefreshWithoutScroll, [this](const platform::Notification&) {
@@ -204,17 +204,15 @@ void AnnouncementList_View::handleUnreadedCountWithCount(int count) {
 void AnnouncementList_View::handleCleanupUnreadCount() { AnnouncementListRules::cleanupUnreadCount(oid_); }
 
 void AnnouncementList_View::handleRightMenuEvent() {
-    QPointer<AnnouncementList_View> self(this);
-    AnnouncementListActions::showMenu(this, loader_.get(), [self] {
-        if (self && self->tableView_) self->tableView_->reloadData();
-    });
+    AnnouncementListActions::showMenu(this, loader_.get(), platform::guard(this, [this] {
+        if (tableView_) tableView_->reloadData();
+    }));
 }
 
 void AnnouncementList_View::handleMarkAnnmentAllRead() {
-    QPointer<AnnouncementList_View> self(this);
-    AnnouncementListActions::markAllRead(this, loader_.get(), [self] {
-        if (self && self->tableView_) self->tableView_->reloadData();
-    });
+    AnnouncementListActions::markAllRead(this, loader_.get(), platform::guard(this, [this] {
+        if (tableView_) tableView_->reloadData();
+    }));
 }
 
 void AnnouncementList_View::handleMenuFilter() { AnnouncementListActions::showFilterMenu(this, loader_.get()); }

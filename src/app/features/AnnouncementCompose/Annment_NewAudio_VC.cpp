@@ -4,6 +4,7 @@
 #include <QtCore/QFileInfo>
 #include <QtWidgets/QLabel>
 
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "features/Announcement/Logic/AnnmentSubmitData.h"
 #include "client/GetData/GetData.h"
@@ -82,10 +83,9 @@ void Annment_NewAudio_VC::_initNewAudioView() {
     resetBtn_->setImage(audioImage(QStringLiteral("retake_btn.png")));
     resetBtn_->setImage(audioImage(QStringLiteral("retake_btn_on.png")), platform::ControlStateFlag::Highlighted);
     resetBtn_->setGeometry(QRectF(recordBtn_->geometry().right() + 1 + 20, recordBtn_->geometry().center().y() - 25, 50, 50).toRect());
-    QPointer<Annment_NewAudio_VC> self(this);
-    resetBtn_->onTouchUpInside([self] {
-        if (self) self->recordRetake();
-    });
+    resetBtn_->onTouchUpInside(platform::guard(this, [this] {
+        recordRetake();
+    }));
     resetBtn_->show();
 
     statusLbl_ = new QLabel(v);
@@ -275,16 +275,15 @@ void Annment_NewAudio_VC::recordPlayAction() {
     }
     player_ = std::move(player);
     player_->setVolume(1.0f);
-    QPointer<Annment_NewAudio_VC> self(this);
     platform::AudioPlayer* made = player_.get();
-    player_->setFinishedHandler([self, made](bool) {
-        if (self && self->player_.get() == made) self->audioPlayerDidFinishPlaying();
-    });
+    player_->setFinishedHandler(platform::guard(this, [this, made](bool) {
+        if (player_.get() == made) audioPlayerDidFinishPlaying();
+    }));
     player_->play();
     stopTimers();
-    recordOrPlayTimer_ = platform::Timer::schedule(kTickMs, true, [self] {
-        if (self) self->handlePlayRecordAudio();
-    });
+    recordOrPlayTimer_ = platform::Timer::schedule(kTickMs, true, platform::guard(this, [this] {
+        handlePlayRecordAudio();
+    }));
     setAudioStatus(kPlaying);
     volumeImageView_->startAnimating();
 }

@@ -7,6 +7,7 @@
 #include "client/Media/RecordBase.h"
 #include "features/Picture/PicturePreviewView.h"
 #include "features/Picture/SendPictureViewController.h"
+#include "foundation/Guard.h"
 #include "uikit/PNAvatarView.h"
 
 QString Annment_NewPicture_VC::pictureName(const QString& myUid, const QString& orgId, const QString& time) {
@@ -28,10 +29,9 @@ void Annment_NewPicture_VC::_initNewPictureView() {
     picView_->setContentMode(platform::ImageView::ContentMode::AspectFit);
     picView_->setOnline(true);
     picView_->setAvatarImage(image_);
-    QPointer<Annment_NewPicture_VC> self(this);
-    picView_->addTarget(platform::ControlEventFlag::TouchUpInside, [self](platform::Control*) {
-        if (self) self->_handlePicViewAction();
-    });
+    picView_->addTarget(platform::ControlEventFlag::TouchUpInside, platform::guard(this, [this](platform::Control*) {
+        _handlePicViewAction();
+    }));
     picView_->show();
     // The settings row and the bar stay in front.
     picView_->lower();

@@ -2,6 +2,7 @@
 
 #include "features/Activity/AlertView_SMSConfirm.h"
 #include "Annment_NewText_VC.h"
+#include "foundation/Guard.h"
 #include "foundation/RtData.h"
 #include "features/Announcement/Logic/AnnmentSubmitData.h"
 #include "features/Announcement/Logic/AnnouncementManager.h"
@@ -20,16 +21,14 @@ void Annment_NewSms_VC::viewDidLoad() {
 void Annment_NewSms_VC::handleSubmit() {
     if (disabledSubmit() || !enableSubmit()) return;
     setDisabledSubmit(true);
-    QPointer<Annment_NewSms_VC> self(this);
-    AnnouncementManager::shareInstance().getSMSAnnmentDeductInfoWithData(submitData(), [self](const RtData& reply) {
-        if (!self) return;
+    AnnouncementManager::shareInstance().getSMSAnnmentDeductInfoWithData(submitData(), platform::guard(this, [this](const RtData& reply) {
         if (!reply.status()) {
-            self->setDisabledSubmit(false);
-            self->showPublishFailure(reply, true);
+            setDisabledSubmit(false);
+            showPublishFailure(reply, true);
             return;
         }
-        self->confirmCharge(reply.data().toMap());
-    });
+        confirmCharge(reply.data().toMap());
+    }));
 }
 
 void Annment_NewSms_VC::confirmCharge(const QVariantMap& data) {
@@ -42,15 +41,14 @@ void Annment_NewSms_VC::confirmCharge(const QVariantMap& data) {
         setDisabledSubmit(false);
         return;
     }
-    QPointer<Annment_NewSms_VC> self(this);
     auto answered = std::make_shared<bool>(false);
-    confirm->setCallback([self, answered](const QString& value, AlertView_Base*) {
-        if (!self || value != QStringLiteral("确定")) return;
+    confirm->setCallback(platform::guard(this, [this, answered](const QString& value, AlertView_Base*) {
+        if (value != QStringLiteral("确定")) return;
         *answered = true;
-        self->publish(true);
-    });
+        publish(true);
+    }));
     // A cancelled charge ends the flow: "发布" is enabled again.
-    confirm->setHideCallback([self, answered](AlertView_Base*) {
-        if (self && !*answered) self->setDisabledSubmit(false);
-    });
+    confirm->setHideCallback(platform::guard(this, [this, answered](AlertView_Base*) {
+        if (!*answered) setDisabledSubmit(false);
+    }));
 }

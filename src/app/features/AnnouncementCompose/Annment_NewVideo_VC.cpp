@@ -3,6 +3,7 @@
 #include <QtWidgets/QLabel>
 
 #include "Announce_SettingView.h"
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "features/Announcement/Logic/AnnmentSubmitData.h"
@@ -77,10 +78,9 @@ void Annment_NewVideo_VC::putAddButton() {
     add->setTitle(QString::fromUtf8(kAddPictureTitle));
     add->setTitleColor(PNString::color(theme->pn_common()));
     add->setImageEdgeInsets(QMargins(-10, 0, 0, 0));
-    QPointer<Annment_NewVideo_VC> self(this);
-    add->onTouchUpInside([self] {
-        if (self) self->clickAddPic();
-    });
+    add->onTouchUpInside(platform::guard(this, [this] {
+        clickAddPic();
+    }));
     add->show();
     addPicView_->resize(addPicView_->width(), kAddButtonHeight);
     layoutBelowPicture();
@@ -99,10 +99,9 @@ void Annment_NewVideo_VC::clickAddPic() {
                            PicturePickerItem::initWithType(PicturePickerSourceTypePhotoLibrary, true,
                                                            QString::fromUtf8(PicturePicker::kAlbumEditTitle))});
     picker.setSourceTypeTitle(QString::fromUtf8(kAddPictureTitle));
-    QPointer<Annment_NewVideo_VC> self(this);
-    picker.setPickCallback([self](const QImage& picture, PicturePicker*) {
-        if (self && !picture.isNull()) self->setMainImage(picture);
-    });
+    picker.setPickCallback(platform::guard(this, [this](const QImage& picture, PicturePicker*) {
+        if (!picture.isNull()) setMainImage(picture);
+    }));
 }
 
 void Annment_NewVideo_VC::setMainImage(const QImage& image) {
@@ -122,10 +121,9 @@ void Annment_NewVideo_VC::setMainImage(const QImage& image) {
     remove->setImage(QPixmap::fromImage(
         PNIcon::imageWithCode(QString(QChar(0xE804)), PNString::color(PNColor::c()->pn_common()), 25)));
     remove->setGeometry(int(addPicView_->width() - 15 - 30), int(h / 2 - 15), 30, 30);
-    QPointer<Annment_NewVideo_VC> self(this);
-    remove->onTouchUpInside([self] {
-        if (self) self->handleDeleteMainImage();
-    });
+    remove->onTouchUpInside(platform::guard(this, [this] {
+        handleDeleteMainImage();
+    }));
     remove->show();
     layoutBelowPicture();
 }

@@ -4,6 +4,7 @@
 #include "Announce_SettingView.h"
 #include "AnnouncementHeaderView.h"
 #include "basescreens/ShareMethods.h"
+#include "foundation/Guard.h"
 #include "foundation/RtData.h"
 #include "features/Announcement/Logic/AnnmentSubmitData.h"
 #include "features/Announcement/Logic/AnnouncementManager.h"
@@ -42,10 +43,9 @@ void Annment_New_VC::viewDidLoad() {
     settingView_ = Announce_SettingView::initWithOrgId(
         belongID_, viewHeight(),
         msgType() == 5 ? Announce_SettingView::kSmsAnnouncement : Announce_SettingView::kOptionalSms, view());
-    QPointer<Annment_New_VC> self(this);
-    settingView_->chosenSettingAction = [self](Announce_SettingView*) {
-        if (self) self->handleSettingViewStatusChanged();
-    };
+    settingView_->chosenSettingAction = platform::guard(this, [this](Announce_SettingView*) {
+        handleSettingViewStatusChanged();
+    });
 
     annBar_ = new UIAnnChatToolBar(QRectF(0, 0, viewWidth(), UIAnnChatToolBar::kDefaultHeight), view());
     annBar_->setBottomY(viewHeight());
@@ -65,10 +65,9 @@ void Annment_New_VC::viewWillAppear(bool animated) {
 }
 
 void Annment_New_VC::attachSubmitButton() {
-    QPointer<Annment_New_VC> self(this);
-    platform::Button* b = attachRightButtonWithTitle(QString::fromUtf8(kSubmitTitle), [self] {
-        if (self) self->_handleSubmitAction();
-    });
+    platform::Button* b = attachRightButtonWithTitle(QString::fromUtf8(kSubmitTitle), platform::guard(this, [this] {
+        _handleSubmitAction();
+    }));
     rightButton_ = b;
     if (b) b->setEnabled(!disabledSubmit_);
 }
@@ -85,10 +84,9 @@ void Annment_New_VC::setDisabledSubmit(bool on) {
 void Annment_New_VC::handleSettingViewStatusChanged() {
     if (!settingView_) return;
     if (settingView_->selectedSettingView()) {
-        QPointer<Annment_New_VC> self(this);
-        rightButton_ = attachRightDoneButtonWithTarget([self] {
-            if (self) self->_handleDoneAction();
-        });
+        rightButton_ = attachRightDoneButtonWithTarget(platform::guard(this, [this] {
+            _handleDoneAction();
+        }));
         if (rightButton_) rightButton_->setEnabled(!disabledSubmit_);
     } else {
         attachSubmitButton();
@@ -167,10 +165,9 @@ void Annment_New_VC::handleSubmit() {
     }
     AlertView_Alert* alert = AlertView_Alert::alertYesAndNoWithTitle(kAlertTitle, submitData().customAlertText);
     if (!alert) return;
-    QPointer<Annment_New_VC> self(this);
-    alert->setCallback([self](const QString& value, AlertView_Base*) {
-        if (self && value == kSure) self->publish(false);
-    });
+    alert->setCallback(platform::guard(this, [this](const QString& value, AlertView_Base*) {
+        if (value == kSure) publish(false);
+    }));
 }
 
 void Annment_New_VC::runSmsNotice() {
@@ -212,16 +209,14 @@ void Annment_New_VC::runSmsNotice() {
 
 void Annment_New_VC::publish(bool smsPath) {
     setDisabledSubmit(true);
-    QPointer<Annment_New_VC> self(this);
-    const auto done = [self, smsPath](const RtData& reply) {
-        if (!self) return;
-        self->setDisabledSubmit(false);
+    const auto done = platform::guard(this, [this, smsPath](const RtData& reply) {
+        setDisabledSubmit(false);
         if (reply.status()) {
-            self->leaveAfterPublish();
+            leaveAfterPublish();
             return;
         }
-        self->showPublishFailure(reply, smsPath);
-    };
+        showPublishFailure(reply, smsPath);
+    });
     if (smsPath && msgType() == 5)
         AnnouncementManager::shareInstance().submitSMSAnnmentWithData(submitData(), submitData().orderId, done);
     else

@@ -9,6 +9,7 @@
 #include "Annment_NewSms_VC.h"
 #include "Annment_NewText_VC.h"
 #include "Annment_NewVideo_VC.h"
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "features/Picture/DocumentPicker.h"
@@ -109,10 +110,9 @@ void Annment_Sel_VC::viewDidLoad() {
     items_.clear();
     const auto theme = PNColor::c();
     const auto add = [this](const char* title, char16_t code, const QString& colour, void (Annment_Sel_VC::*action)()) {
-        QPointer<Annment_Sel_VC> self(this);
-        addItemWithTitle(QString::fromUtf8(title), QString(QChar(code)), colour, [self, action] {
-            if (self) (self->*action)();
-        });
+        addItemWithTitle(QString::fromUtf8(title), QString(QChar(code)), colour, platform::guard(this, [this, action] {
+            (this->*action)();
+        }));
     };
     buildSeparateWithTitle(QStringLiteral("常用公告"));
     add("文本", 0xE840, theme->pn_ann_sel_text(), &Annment_Sel_VC::handleTextAction);
@@ -212,23 +212,20 @@ void Annment_Sel_VC::handleScoreAction() {
 void Annment_Sel_VC::handlePictureAction() {
     PicturePicker& picker = PicturePicker::shared();
     picker.setSourceTypeTitle(QStringLiteral("选择图片"));
-    QPointer<Annment_Sel_VC> self(this);
-    picker.setPickCallback([self](const QImage& picture, PicturePicker*) {
-        if (!self || picture.isNull()) return;
-        self->dismissPresented();
+    picker.setPickCallback(platform::guard(this, [this](const QImage& picture, PicturePicker*) {
+        if (picture.isNull()) return;
+        dismissPresented();
         auto* composer = new Annment_NewPicture_VC;
         composer->setImage(picture);
-        self->openKind(composer);
-    });
+        openKind(composer);
+    }));
 }
 
 void Annment_Sel_VC::handleFileAction() {
-    QPointer<Annment_Sel_VC> self(this);
-    DocumentPicker::pickDocumentWithCallback([self](const PNFileData& file) {
-        if (!self) return;
-        self->dismissPresented();
+    DocumentPicker::pickDocumentWithCallback(platform::guard(this, [this](const PNFileData& file) {
+        dismissPresented();
         auto* composer = new Annment_NewFile_VC;
         composer->setFileData(file);
-        self->openKind(composer);
-    });
+        openKind(composer);
+    }));
 }

@@ -5,6 +5,7 @@
 
 #include "AnnmentBuildRadio_Cell.h"
 #include "AnnouncementHeaderView.h"
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "features/Contacts/OrganizationChoose_Cell.h"
 #include "foundation/PNStringExtension.h"
@@ -128,24 +129,22 @@ Announce_SettingView::~Announce_SettingView() = default;
 
 void Announce_SettingView::askLowerOrganizations() {
     // A list that never came (the client answers only a success) is asked for again.
-    QPointer<Announce_SettingView> self(this);
-    subordinateLookup()(orgId_, GetData::data().myUid(), [self](std::optional<Organizations> list) {
-        if (!self) return;
+    subordinateLookup()(orgId_, GetData::data().myUid(), platform::guard(this, [this](std::optional<Organizations> list) {
         if (!list) return;  // asked again when "发布到" is opened
-        self->lowerLoaded_ = true;
-        self->lowerOrder_.clear();
-        self->lowerOrgs_.clear();
-        const QHash<QString, bool> before = self->lowerChosen_;  // a later answer keeps the choices
-        self->lowerChosen_.clear();
+        lowerLoaded_ = true;
+        lowerOrder_.clear();
+        lowerOrgs_.clear();
+        const QHash<QString, bool> before = lowerChosen_;  // a later answer keeps the choices
+        lowerChosen_.clear();
         for (const auto& org : *list) {
-            if (!org || org->org_id().isEmpty() || self->lowerOrgs_.contains(org->org_id())) continue;
-            self->lowerOrder_ << org->org_id();
-            self->lowerOrgs_.insert(org->org_id(), org);
-            if (!self->served_.contains(org->org_id()))
-                self->lowerChosen_.insert(org->org_id(), before.value(org->org_id()));
+            if (!org || org->org_id().isEmpty() || lowerOrgs_.contains(org->org_id())) continue;
+            lowerOrder_ << org->org_id();
+            lowerOrgs_.insert(org->org_id(), org);
+            if (!served_.contains(org->org_id()))
+                lowerChosen_.insert(org->org_id(), before.value(org->org_id()));
         }
-        self->refreshView();
-    });
+        refreshView();
+    }));
 }
 
 void Announce_SettingView::buildSummaryRow() {

@@ -5,6 +5,7 @@
 
 #include "Announce_SettingView.h"
 #include "AnnouncementRelay_Cell.h"
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "stores/CD_Organization.h"
@@ -64,10 +65,9 @@ void AnnouncementRelay_TVC::submit() {
     AlertView_Alert* alert =
         AlertView_Alert::alertYesAndNoWithTitle(QStringLiteral("温馨提示"), settingView_->submitData().customAlertText);
     if (!alert) return;
-    QPointer<AnnouncementRelay_TVC> self(this);
-    alert->setCallback([self](const QString& button, AlertView_Base*) {
-        if (self && button == QStringLiteral("确定")) self->relay();
-    });
+    alert->setCallback(platform::guard(this, [this](const QString& button, AlertView_Base*) {
+        if (button == QStringLiteral("确定")) relay();
+    }));
 }
 
 void AnnouncementRelay_TVC::relay() {

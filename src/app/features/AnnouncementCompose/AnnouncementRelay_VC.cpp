@@ -5,6 +5,7 @@
 
 #include "AnnouncementCheckView.h"
 #include "AnnouncementHeaderView.h"
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "features/Announcement/Logic/AnnouncementManager.h"
@@ -156,10 +157,9 @@ void AnnouncementRelay_VC::viewDidLoad() {
     buildUpperBlock();
     reloadTable();
     table_->show();
-    QPointer<AnnouncementRelay_VC> self(this);
-    platform::runOnMainAfter(500, [self] {
-        if (self) self->loadRows();
-    });
+    platform::runOnMainAfter(500, platform::guard(this, [this] {
+        loadRows();
+    }));
 }
 
 void AnnouncementRelay_VC::loadRows() {

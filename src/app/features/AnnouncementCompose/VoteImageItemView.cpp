@@ -3,6 +3,7 @@
 #include <QtCore/QFileInfo>
 #include <QtGui/QPainter>
 
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/RtData.h"
 #include "foundation/PNStringExtension.h"
@@ -91,10 +92,9 @@ void VoteImageItemView::buildPicture(const QRectF& frame, bool fit) {
                                     : platform::ImageView::ContentMode::ScaleToFill);
     avaterView_->avatarView()->setBackgroundColor(PNString::color(PNColor::c()->pn_page_dark_bg()));
     avaterView_->setAvatarImage(itemGlyph(kPlaceholderGlyph, frame.height()));
-    QPointer<VoteImageItemView> self(this);
-    avaterView_->addTarget(platform::ControlEventFlag::TouchUpInside, [self](platform::Control*) {
-        if (self) self->_handleSelectedAvatar();
-    });
+    avaterView_->addTarget(platform::ControlEventFlag::TouchUpInside, platform::guard(this, [this](platform::Control*) {
+        _handleSelectedAvatar();
+    }));
     progressView_ = new VoteImageProgressView(this);
     progressView_->setGeometry(frame.toRect());
     progressView_->hide();
@@ -128,15 +128,14 @@ void VoteImageItemView::setImage(const QImage& image) {
         setProgress(1);
         return;
     }
-    QPointer<VoteImageItemView> self(this);
     GetData::data().uploadResourceByFileName(
         imageName_, GetData::kResourcePicture,
-        [self, ticket](const RtData& result) {
-            if (self && self->uploadTicket_ == ticket) self->uploadFinished(result);
-        },
-        [self, ticket](double fraction) {
-            if (self && self->uploadTicket_ == ticket) self->setProgress(fraction);
-        });
+        platform::guard(this, [this, ticket](const RtData& result) {
+            if (uploadTicket_ == ticket) uploadFinished(result);
+        }),
+        platform::guard(this, [this, ticket](double fraction) {
+            if (uploadTicket_ == ticket) setProgress(fraction);
+        }));
 }
 
 void VoteImageItemView::uploadFinished(const RtData& result) {
@@ -185,8 +184,7 @@ void VoteImageItemView::_handleSelectedAvatar() {
                            PicturePickerItem::initWithType(PicturePickerSourceTypePhotoLibrary, true,
                                                            QString::fromUtf8(kCropTitle))});
     picker.setSourceTypeTitle(sourceTypeTitle_.isEmpty() ? QString::fromUtf8(kDefaultSourceTitle) : sourceTypeTitle_);
-    QPointer<VoteImageItemView> self(this);
-    picker.setPickCallback([self](const QImage& picture, PicturePicker*) {
-        if (self && !picture.isNull()) self->setImage(picture);
-    });
+    picker.setPickCallback(platform::guard(this, [this](const QImage& picture, PicturePicker*) {
+        if (!picture.isNull()) setImage(picture);
+    }));
 }

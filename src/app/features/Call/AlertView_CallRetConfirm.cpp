@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "features/Wallet/Logic/WalletLogic.h"
@@ -209,12 +210,11 @@ void AlertView_CallRetConfirm::_initTableView() {
     tableView_->setStyleSheet(QStringLiteral("background: transparent;"));
     auto* content = new QWidget;
     rowViews_.clear();
-    QPointer<AlertView_CallRetConfirm> self(this);
     for (int i = 0; i < paymentItems_.size(); ++i) {
         const AlertView_CallRetItemData& item = paymentItems_[i];
-        auto* row = new callRetRow([self, i] {
-            if (self) self->selectRow(i);
-        }, content);
+        auto* row = new callRetRow(platform::guard(this, [this, i] {
+            selectRow(i);
+        }), content);
         row->setGeometry(0, int(i * rowHeight), int(width), int(rowHeight));
         row->glyph = new QLabel(row);
         row->glyph->setGeometry(int(kCallRetSide), int((rowHeight - 25) / 2), 25, 25);

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "basescreens/ShareMethods.h"
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "features/Call/PhoneIntroductions_VC.h"
@@ -185,8 +186,7 @@ void CallLogListViewController::viewDidLoad() {
     pal.setColor(QPalette::Window, PNString::color(PNColor::c()->pn_page_light_bg()));
     view()->setPalette(pal);
     view()->setAutoFillBackground(true);
-    const QPointer<CallLogListViewController> self(this);
-    emptyAllButton_ = attachRightDeleteButtonWithTarget([self] { if (self) self->emptyAllCallLogs(); });
+    emptyAllButton_ = attachRightDeleteButtonWithTarget(platform::guard(this, [this] { emptyAllCallLogs(); }));
     table_ = new platform::TableView(platform::TableView::Style::Plain, view());
     table_->setDataSource(this);
     table_->setDelegate(this);
@@ -262,10 +262,9 @@ platform::TableViewCell* CallLogListViewController::cellForRow(platform::TableVi
     if (!person && !asked_.contains(log.uid)) {
         // An unknown peer is named by uid until his record arrives.
         asked_.insert(log.uid);
-        const QPointer<CallLogListViewController> self(this);
-        GetData::data().getUserFromServerByUid(log.uid, [self](std::shared_ptr<CD_User>) {
-            if (self && self->table_) self->table_->reloadData();
-        });
+        GetData::data().getUserFromServerByUid(log.uid, platform::guard(this, [this](std::shared_ptr<CD_User>) {
+            if (table_) table_->reloadData();
+        }));
     }
     cell->avatar->setUser(person);
     cell->avatar->setEnterInfo(std::make_shared<PNEnterInfo>(callLogEnterOf(log)));
@@ -278,9 +277,8 @@ platform::TableViewCell* CallLogListViewController::cellForRow(platform::TableVi
     cell->layoutFor(tv->width());
     cell->callButton->removeAllActions();
     cell->messageButton->removeAllActions();
-    const QPointer<CallLogListViewController> self(this);
-    cell->callButton->onTouchUpInside([self, log] { if (self) self->_handleMakeCallEvent(log); });
-    cell->messageButton->onTouchUpInside([self, log] { if (self) self->_handleSendmsgEvent(log); });
+    cell->callButton->onTouchUpInside(platform::guard(this, [this, log] { _handleMakeCallEvent(log); }));
+    cell->messageButton->onTouchUpInside(platform::guard(this, [this, log] { _handleSendmsgEvent(log); }));
     return cell;
 }
 

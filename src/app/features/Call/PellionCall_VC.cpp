@@ -7,6 +7,7 @@
 #include <QtCore/QLoggingCategory>
 #include <QtWidgets/QLabel>
 
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "stores/CD_User_Protocol.h"
 #include "client/GetData/GetData.h"
@@ -98,10 +99,9 @@ void PellionCall_VC::viewDidLoad() {
     speakerphoneBtn_ = new platform::Button(root);
     speakerphoneBtn_->setImage(callScreenGlyph(kCallScreenSpeakerGlyph));
     speakerphoneBtn_->setImage(callScreenGlyph(kCallScreenSpeakerOnGlyph), platform::ControlStateFlag::Selected);
-    const QPointer<PellionCall_VC> self(this);
-    hangUpBtn_->onTouchUpInside([self] { if (self) self->_handleKkkAction(); });
-    muteBtn_->onTouchUpInside([self] { if (self) self->_handleMuteAction(); });
-    speakerphoneBtn_->onTouchUpInside([self] { if (self) self->_handleSpeakerphoneAction(); });
+    hangUpBtn_->onTouchUpInside(platform::guard(this, [this] { _handleKkkAction(); }));
+    muteBtn_->onTouchUpInside(platform::guard(this, [this] { _handleMuteAction(); }));
+    speakerphoneBtn_->onTouchUpInside(platform::guard(this, [this] { _handleSpeakerphoneAction(); }));
 
     // Opening.
     connectedSecond_ = 0;
@@ -111,9 +111,9 @@ void PellionCall_VC::viewDidLoad() {
     doChangeDefaultRoute_ = 0;
     applyAudioRoute();
     platform::NotificationCenter::defaultCenter().addObserver(
-        static_cast<QObject*>(this), GetData::kPostCallStateToUI, [self](const platform::Notification& n) {
-            if (self) self->_onReceiveCallState(n.object.toString().toInt());
-        });
+        static_cast<QObject*>(this), GetData::kPostCallStateToUI, platform::guard(this, [this](const platform::Notification& n) {
+            _onReceiveCallState(n.object.toString().toInt());
+        }));
     if (acceptCall_) {
         CallEngine& engine = CallEngine::current();
         engine.acceptIncomingCall();
@@ -178,10 +178,9 @@ void PellionCall_VC::_onReceiveCallState(int code) {
     if (code == 23) {
         setStatus(QStringLiteral("正在接通..."));
         if (beConnectingTimer_) beConnectingTimer_->invalidate();
-        const QPointer<PellionCall_VC> self(this);
-        beConnectingTimer_ = platform::Timer::schedule(kBeConnectingDelayMs, false, [self] {
-            if (self) self->playBeConnectingAudio();
-        });
+        beConnectingTimer_ = platform::Timer::schedule(kBeConnectingDelayMs, false, platform::guard(this, [this] {
+            playBeConnectingAudio();
+        }));
         qCInfo(lcCallScreen) << "call" << statusText();
         return;
     }
@@ -200,10 +199,9 @@ void PellionCall_VC::_onReceiveCallState(int code) {
         connectedTimeLbl_->show();
         connectedTimeLbl_->setText(talkTimeText(connectedSecond_));
         {
-            const QPointer<PellionCall_VC> self(this);
-            connectedTimer_ = platform::Timer::schedule(kTalkTickMs, true, [self] {
-                if (self) self->showTimeLabelBySecond();
-            });
+            connectedTimer_ = platform::Timer::schedule(kTalkTickMs, true, platform::guard(this, [this] {
+                showTimeLabelBySecond();
+            }));
         }
         break;
     case 21:
@@ -279,20 +277,18 @@ void PellionCall_VC::playAudioWithPath(const QString& name) {
             session.updateMyCallStatusToServerBy(kCallScreenStatusTimeout, session.callUid(), PNEnterInfo::getUserChatEnterInfo());
     }
     const bool loop = name == kCallScreenWaiting;
-    const QPointer<PellionCall_VC> self(this);
-    player_->setFinishedHandler([self, loop](bool ok) {
-        if (!self) return;
+    player_->setFinishedHandler(platform::guard(this, [this, loop](bool ok) {
         if (loop) {
-            if (self->player_) self->player_->play();
+            if (player_) player_->play();
             return;
         }
-        self->audioPlayerDidFinishPlaying(ok);
-    });
+        audioPlayerDidFinishPlaying(ok);
+    }));
     // A sound that cannot play (no file, no speaker) ends at once, so the screen still closes.
     if (!player_->play()) {
-        platform::runOnMain([self] {
-            if (self && !self->isPlaying()) self->audioPlayerDidFinishPlaying(false);
-        });
+        platform::runOnMain(platform::guard(this, [this] {
+            if (!isPlaying()) audioPlayerDidFinishPlaying(false);
+        }));
     }
 }
 
@@ -307,12 +303,11 @@ void PellionCall_VC::audioPlayerDidFinishPlaying(bool) {
     if (leaving_ || (leaveTimer_ && leaveTimer_->isValid())) return;
     // The sound is short (or could not play at all): what went wrong stays readable for a while.
     const qint64 left = std::max<qint64>(0, statusShownAtMs_ + kFailureStatusMs - platform::nowMs());
-    const QPointer<PellionCall_VC> self(this);
-    leaveTimer_ = platform::Timer::schedule(left, false, [self] {
-        if (!self || self->leaving_) return;
-        self->leaving_ = true;
-        self->BaseViewController::back();
-    });
+    leaveTimer_ = platform::Timer::schedule(left, false, platform::guard(this, [this] {
+        if (leaving_) return;
+        leaving_ = true;
+        BaseViewController::back();
+    }));
 }
 
 void PellionCall_VC::showTimeLabelBySecond() {
@@ -356,10 +351,9 @@ void PellionCall_VC::_handleSpeakerphoneAction() {
 void PellionCall_VC::back() {
     if (connectedTimer_) connectedTimer_->invalidate();
     if (realBackTimer_ && realBackTimer_->isValid()) return;
-    const QPointer<PellionCall_VC> self(this);
-    realBackTimer_ = platform::Timer::schedule(kRealBackDelayMs, false, [self] {
-        if (self) self->realBack();
-    });
+    realBackTimer_ = platform::Timer::schedule(kRealBackDelayMs, false, platform::guard(this, [this] {
+        realBack();
+    }));
 }
 
 void PellionCall_VC::realBack() {

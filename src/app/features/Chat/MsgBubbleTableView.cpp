@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "foundation/Guard.h"
 #include "foundation/PNDateExtension.h"
 #include "uikit/PNFrameTransform.h"
 #include "features/Chat/ChatBubbleImages.h"
@@ -301,10 +302,10 @@ platform::TableViewCell* MsgBubbleTableView::cellForRow(platform::TableView*, co
     cell->setLongtouchAvatar([self](MsgBubbleTableViewCell* c) {
         if (self && self->loadMoreDelegate_) self->loadMoreDelegate_->bubbleTableViewLongtouchAvatarForCell(self, c);
     });
-    cell->setNeedReloadView([self](MsgBubbleTableViewCell*) {
+    cell->setNeedReloadView(platform::guard(this, [this](MsgBubbleTableViewCell*) {
         // A picture changed a row's size: the rows are measured again, the sections stay.
-        if (self) self->UITableViewEx::reloadData();
-    });
+        UITableViewEx::reloadData();
+    }));
     return cell;
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "foundation/Guard.h"
 #include "uikit/PNFrameTransform.h"
 #include "foundation/PNStringExtension.h"
 #include "features/Chat/ChatBubbleImages.h"
@@ -113,9 +114,9 @@ void MsgBubbleTableViewCell::setData(const MsgBubbleDataPtr& data) {
     data_ = data;
     setupInternalData();
     QPointer<MsgBubbleTableViewCell> self(this);
-    data_->setMessageChanged([self](MsgBubbleData* d) {
-        if (self) self->reloadCell(d);
-    });
+    data_->setMessageChanged(platform::guard(this, [this](MsgBubbleData* d) {
+        reloadCell(d);
+    }));
     data_->setNeedReladViewAction([self](MsgBubbleData*) {
         if (self && self->needReloadView_) self->needReloadView_(self);
     });
@@ -150,12 +151,11 @@ void MsgBubbleTableViewCell::setupInternalData() {
     _loadedUser(user);
     if (!user && message) {
         const QString uid = senderUid(*message);
-        QPointer<MsgBubbleTableViewCell> self(this);
         const MsgBubbleDataPtr asked = data_;
-        GetData::data().getUserFromServerByUid(uid, [self, asked](std::shared_ptr<CD_User> fetched) {
+        GetData::data().getUserFromServerByUid(uid, platform::guard(this, [this, asked](std::shared_ptr<CD_User> fetched) {
             // The cell may show another bubble by now.
-            if (self && self->data_ == asked && fetched) self->_loadedUser(fetched);
-        });
+            if (data_ == asked && fetched) _loadedUser(fetched);
+        }));
     }
 
     QWidget* content = data_->view();
@@ -307,10 +307,9 @@ void MsgBubbleTableViewCell::_handleFailedButtonWithElse(bool other) {
         failedButton_ = new platform::Button(platform::Button::Type::Custom, contentView());
         failedButton_->setImage(ChatBubbleImages::pixmap(kFailedImage));
         PNView::setFrame(failedButton_, stateFrame);
-        QPointer<MsgBubbleTableViewCell> self(this);
-        failedButton_->onTouchUpInside([self] {
-            if (self) self->touchFailedButton();
-        });
+        failedButton_->onTouchUpInside(platform::guard(this, [this] {
+            touchFailedButton();
+        }));
         failedButton_->show();
     }
     if (message->isFailed || message->isSend) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "foundation/Guard.h"
 #include "uikit/PNFrameTransform.h"
 #include "foundation/PNStringExtension.h"
 #include "foundation/PNUserDefaults.h"
@@ -151,12 +152,11 @@ void UserChatEx_VC::onLoadChatDataWithUser(const std::shared_ptr<CD_User_Protoco
     else rebuildPanels();
     if (isZeltaUser_ && !fromNet) {
         // The stored level may be old: ask again and decide with the fresh record.
-        QPointer<UserChatEx_VC> self(this);
-        GetData::data().getUserFromServerByUid(user->uid(), [self](std::shared_ptr<CD_User> fetched) {
-            if (!self || !fetched) return;
-            self->isZeltaUser_ = self->decideZelta(fetched->uid());
-            self->rebuildPanels();
-        });
+        GetData::data().getUserFromServerByUid(user->uid(), platform::guard(this, [this](std::shared_ptr<CD_User> fetched) {
+            if (!fetched) return;
+            isZeltaUser_ = this->decideZelta(fetched->uid());
+            rebuildPanels();
+        }));
     }
 }
 
@@ -172,10 +172,9 @@ void UserChatEx_VC::fetchPartnerTags() {
         rebuildPanels();
         return;
     }
-    QPointer<UserChatEx_VC> self(this);
-    fetcher(uid(), [self] {
-        if (self) self->rebuildPanels();
-    });
+    fetcher(uid(), platform::guard(this, [this] {
+        rebuildPanels();
+    }));
 }
 
 void UserChatEx_VC::rebuildPanels() {
@@ -236,10 +235,9 @@ void UserChatEx_VC::rebuildRemark() {
     const double capped = std::min(h, platform::ScreenMetrics::applicationFrame().height() * kRemarkCapShare);
     remarViewHeight_ = capped;
     if (!topRemarkBtn_) {
-        QPointer<UserChatEx_VC> self(this);
-        topRemarkBtn_ = makeArrow(remarkView_, ShareMethods::getChatPanelExpanded(kRemarkKeyPrefix, uid()), [self] {
-            if (self) self->toggleRemark();
-        });
+        topRemarkBtn_ = makeArrow(remarkView_, ShareMethods::getChatPanelExpanded(kRemarkKeyPrefix, uid()), platform::guard(this, [this] {
+            toggleRemark();
+        }));
     }
     setPanelHeight(remarkView_, topRemarkBtn_->isSelected() ? capped : kCollapsedHeight);
 }
@@ -276,10 +274,9 @@ void UserChatEx_VC::rebuildTags() {
     }
     tagsViewHeight_ = bottom + 3;
     if (!topTagBtn_) {
-        QPointer<UserChatEx_VC> self(this);
-        topTagBtn_ = makeArrow(tagsView_, ShareMethods::getChatPanelExpanded(kTagKeyPrefix, uid()), [self] {
-            if (self) self->toggleTags();
-        });
+        topTagBtn_ = makeArrow(tagsView_, ShareMethods::getChatPanelExpanded(kTagKeyPrefix, uid()), platform::guard(this, [this] {
+            toggleTags();
+        }));
     }
     setPanelHeight(tagsView_, topTagBtn_->isSelected() ? tagsViewHeight_ : kCollapsedHeight);
 }
@@ -337,16 +334,14 @@ QStringList UserChatEx_VC::menuItems() const {
 
 void UserChatEx_VC::onRightMenuEvent() {
     AlertView_Choose* menu = AlertView_Choose::alertWithTitle(title(), menuItems());
-    QPointer<UserChatEx_VC> self(this);
-    menu->setCallback([self](const QString& item, AlertView_Base*) {
-        if (!self) return;
+    menu->setCallback(platform::guard(this, [this](const QString& item, AlertView_Base*) {
         if (item == kMenuReview) {
-            if (tagReviewOpener()) tagReviewOpener()(self->uid());
-        } else if (item == kMenuProfile) self->lookUserDetail();
-        else if (item == kMenuShow) self->conversationForShow();
-        else if (item == kMenuHide) self->conversationForHide();
-        else if (item == kMenuDelete) self->deleteChatRecords();
-    });
+            if (tagReviewOpener()) tagReviewOpener()(uid());
+        } else if (item == kMenuProfile) lookUserDetail();
+        else if (item == kMenuShow) conversationForShow();
+        else if (item == kMenuHide) conversationForHide();
+        else if (item == kMenuDelete) deleteChatRecords();
+    }));
 }
 
 void UserChatEx_VC::backAnimated(bool animated) {
@@ -357,13 +352,11 @@ void UserChatEx_VC::backAnimated(bool animated) {
         AlertView_Choose* ask = AlertView_Choose::alertWithTitle(QString(), QStringLiteral("对方回答是否满意?\n去点个赞吧"),
                                                                  {QStringLiteral("现在就去"), QStringLiteral("以后再说")});
         ask->setItemTextColorWithNormColor(QColor(66, 166, 26), PNString::color(PNColor::c()->pn_btngray_n()));
-        QPointer<UserChatEx_VC> self(this);
-        ask->setCallback([self, animated](const QString& item, AlertView_Base*) {
-            if (!self) return;
-            self->setExistChat(false);
-            if (item == QStringLiteral("以后再说")) self->backAnimated(animated);
-            else if (tagReviewOpener()) tagReviewOpener()(self->uid());
-        });
+        ask->setCallback(platform::guard(this, [this, animated](const QString& item, AlertView_Base*) {
+            setExistChat(false);
+            if (item == QStringLiteral("以后再说")) backAnimated(animated);
+            else if (tagReviewOpener()) tagReviewOpener()(uid());
+        }));
         return;
     }
     UserChat_VC::backAnimated(animated);

@@ -8,6 +8,7 @@
 #include "features/Chat/ContactsHandler.h"
 #include "features/Chat/LiveMessagePlace.h"
 #include "features/Chat/MsgBubbleTableViewCell.h"
+#include "foundation/Guard.h"
 #include "stores/CD_FriendGroupUser.h"
 #include "stores/CD_FriendGroupUserManager.h"
 #include "stores/CD_User.h"
@@ -92,15 +93,13 @@ void UserChat_VC::viewDidLoad() {
         // (which may be long while the link is away).
         hideButtonsLeadingNowhere();
         requestPage();
-        QPointer<UserChat_VC> self(this);
-        GetData::data().getUserFromServerByUid(uid_, [self](std::shared_ptr<CD_User> fetched) {
-            if (self && fetched) self->partnerKnown(fetched, true);
-        });
+        GetData::data().getUserFromServerByUid(uid_, platform::guard(this, [this](std::shared_ptr<CD_User> fetched) {
+            if (fetched) partnerKnown(fetched, true);
+        }));
     }
-    QPointer<UserChat_VC> self(this);
-    attachRightMenuButtonWithTarget([self] {
-        if (self) self->onRightMenuEvent();
-    });
+    attachRightMenuButtonWithTarget(platform::guard(this, [this] {
+        onRightMenuEvent();
+    }));
 }
 
 void UserChat_VC::resetUnread() const {
@@ -318,30 +317,26 @@ void UserChat_VC::lookUserDetail() {
 }
 
 void UserChat_VC::conversationForHide() {
-    QPointer<UserChat_VC> self(this);
     AlertView_Alert::alertYesAndNoWithTitle(kUserChatNotice, QStringLiteral("确定要隐藏该会话页面?"))
-        ->setCallback([self](const QString&, AlertView_Base*) {
-            if (!self) return;
-            ShareMethods::saveStateForHideConversation(true, self->uid_);
+        ->setCallback(platform::guard(this, [this](const QString&, AlertView_Base*) {
+            ShareMethods::saveStateForHideConversation(true, uid_);
             auto& center = platform::NotificationCenter::defaultCenter();
-            center.post(kUserChatHiddenPost, self->uid_);
+            center.post(kUserChatHiddenPost, uid_);
             MessageModel_New row;
-            row.opt_id = self->uid_;
+            row.opt_id = uid_;
             row.categoryId = kCategoryId;
             center.postOnMain(kUserChatConversationRemove, QVariant::fromValue(row));
-        });
+        }));
 }
 
 void UserChat_VC::conversationForShow() {
-    QPointer<UserChat_VC> self(this);
     AlertView_Alert::alertYesAndNoWithTitle(kUserChatNotice, QStringLiteral("确定要显示该会话页面?"))
-        ->setCallback([self](const QString&, AlertView_Base*) {
-            if (!self) return;
-            ShareMethods::saveStateForHideConversation(false, self->uid_);
+        ->setCallback(platform::guard(this, [this](const QString&, AlertView_Base*) {
+            ShareMethods::saveStateForHideConversation(false, uid_);
             auto& center = platform::NotificationCenter::defaultCenter();
-            center.post(kUserChatHiddenPost, self->uid_);
+            center.post(kUserChatHiddenPost, uid_);
             center.postOnMain(kUserChatConversationReload);
-        });
+        }));
 }
 
 void UserChat_VC::deleteChatRecords() {
@@ -349,14 +344,12 @@ void UserChat_VC::deleteChatRecords() {
         AlertView_Alert::alertWithTitle(QString(), QStringLiteral("当前无聊天记录"));
         return;
     }
-    QPointer<UserChat_VC> self(this);
     AlertView_Alert::alertYesAndNoWithTitle(kUserChatNotice, QStringLiteral("将删除与该用户的所有对话消息记录"))
-        ->setCallback([self](const QString&, AlertView_Base*) {
-            if (!self) return;
-            const QVariantMap newest = UserChat::getTheUserLastMessage(self->uid_);
+        ->setCallback(platform::guard(this, [this](const QString&, AlertView_Base*) {
+            const QVariantMap newest = UserChat::getTheUserLastMessage(uid_);
             const QVariantMap body{{QStringLiteral("my_uid"), GetData::data().myUid()},
                                    {QStringLiteral("catagory"), ContactsHandler::shared().getDeleteMessageType(kCommunicateType)},
                                    {QStringLiteral("msg_id"), newest.value(QStringLiteral("messageId")).toString()}};
-            if (const auto& del = ChatScreenServices::shared().deleteAllMessage) del(kDeleteAllRoute, body, self->uid_);
-        });
+            if (const auto& del = ChatScreenServices::shared().deleteAllMessage) del(kDeleteAllRoute, body, uid_);
+        }));
 }

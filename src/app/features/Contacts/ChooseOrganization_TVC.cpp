@@ -2,6 +2,7 @@
 
 #include <QtCore/QPointer>
 
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "OrganizationChoose_Cell.h"
@@ -30,10 +31,9 @@ void ChooseOrganization_TVC::viewDidLoad() {
     lowerCellORGS_.clear();
     thisHeaderORG_ = buildHeaderWithTitle(kThisOrg, [this] { selectedThisOrganization(); });
     if (const SubordinateRequest& request = getDirectorSubordinate()) {
-        QPointer<ChooseOrganization_TVC> self(this);
-        request(belongID, GetData::data().myUid(), [self](const Organizations& orgs) {
-            if (self) self->_loadOrganizations(orgs);
-        });
+        request(belongID, GetData::data().myUid(), platform::guard(this, [this](const Organizations& orgs) {
+            _loadOrganizations(orgs);
+        }));
     }
     thisHeaderORG_->setChosen(is_contain_this_org);
     if (tableView()) tableView()->reloadData();

@@ -10,6 +10,7 @@
 #include "LocalSearchUserViewController.h"
 #include "basescreens/ChatScreenServices.h"
 #include "MoveToOtherGroupViewController.h"
+#include "foundation/Guard.h"
 #include "stores/CD_FriendGroup.h"
 #include "stores/CD_FriendGroupManager.h"
 #include "stores/CD_FriendGroupUser.h"
@@ -87,11 +88,10 @@ void ContactFriend_View::viewLoaded() {
 
 void ContactFriend_View::viewDidVisible() {
     Contact_View::viewDidVisible();
-    QPointer<ContactFriend_View> self(this);
     if (controller()) {
-        controller()->attachRightMenuButtonWithTarget([self] {
-            if (self) self->_handleRightMenu();
-        });
+        controller()->attachRightMenuButtonWithTarget(platform::guard(this, [this] {
+            _handleRightMenu();
+        }));
     }
 }
 

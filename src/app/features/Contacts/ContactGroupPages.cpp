@@ -7,6 +7,7 @@
 #include "foundation/ChatHandlerHooks.h"
 #include "ContactCell_ORG.h"
 #include "ContactCells.h"
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "foundation/ShareMethodsCore.h"
@@ -171,11 +172,10 @@ void ContactORG_View::viewLoaded() {
 
 void ContactORG_View::viewDidVisible() {
     Contact_View::viewDidVisible();
-    QPointer<ContactORG_View> self(this);
     if (controller()) {
-        controller()->attachRightMenuButtonWithTarget([self] {
-            if (self) self->_handleRightMenu();
-        });
+        controller()->attachRightMenuButtonWithTarget(platform::guard(this, [this] {
+            _handleRightMenu();
+        }));
     }
 }
 

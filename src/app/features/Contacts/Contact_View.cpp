@@ -2,6 +2,7 @@
 
 #include <QtGui/QContextMenuEvent>
 
+#include "foundation/Guard.h"
 #include "uikit/PNFrameTransform.h"
 #include "foundation/PNStringExtension.h"
 #include "foundation/PNColor.h"
@@ -163,11 +164,10 @@ void Contact_View::onUpdateUserStatus() {
 void Contact_View::attachRowLongPress(platform::TableViewCell* cell,
                                       std::function<void(const platform::IndexPath&)> action) {
     QPointer<platform::TableViewCell> guard(cell);
-    QPointer<Contact_View> self(this);
-    auto fire = [self, guard, action] {
-        if (!self || !guard || !self->tableView_) return;
-        if (const auto ip = self->tableView_->indexPathForCell(guard)) action(*ip);
-    };
+    auto fire = platform::guard(this, [this, guard, action] {
+        if (!guard || !tableView_) return;
+        if (const auto ip = tableView_->indexPathForCell(guard)) action(*ip);
+    });
     new platform::LongPressGestureRecognizer(cell, [fire](platform::GestureRecognizer& g) {
         if (g.state() == platform::GestureRecognizer::State::Began) fire();
     });

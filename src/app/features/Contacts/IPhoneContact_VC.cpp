@@ -3,6 +3,7 @@
 #include <QtWidgets/QLineEdit>
 
 #include "AddUserViewController.h"
+#include "foundation/Guard.h"
 #include "foundation/RtData.h"
 #include "foundation/ExtensionLog.h"
 #include "foundation/PNColor.h"
@@ -56,9 +57,9 @@ void IPhoneContact_VC::viewDidLoad() {
         QRectF(0, h - AddPeopleStripCell::kStripHeight, w, AddPeopleStripCell::kStripHeight), this, view());
 
     QPointer<IPhoneContact_VC> self(this);
-    searchBar_->onBeginEditing = [self] {
-        if (self) self->searchBar_->setShowsCancelButton(true);
-    };
+    searchBar_->onBeginEditing = platform::guard(this, [this] {
+        searchBar_->setShowsCancelButton(true);
+    });
     searchBar_->onTextChanged = [self](const QString&) {
         if (!self) return;
         if (self->searchTimer_) self->searchTimer_->invalidate();
@@ -66,28 +67,27 @@ void IPhoneContact_VC::viewDidLoad() {
             if (self) self->_onSearchUsers();
         });
     };
-    searchBar_->onSearch = [self] {
-        if (self) self->searchBar_->lineEdit()->clearFocus();
-    };
-    searchBar_->onCancel = [self] {
-        if (!self) return;
-        if (self->searchTimer_) self->searchTimer_->invalidate();
-        self->searchBar_->setText(QString());
-        self->searchBar_->setShowsCancelButton(false);
-        self->searchBar_->lineEdit()->clearFocus();
-        self->searchView_->hide();
-        self->reloadData();
-    };
-    searchView_->selectCallback = [self](const std::shared_ptr<PNContactItem>& item) {
-        if (self) self->_handleSelectItem(item);
-    };
+    searchBar_->onSearch = platform::guard(this, [this] {
+        searchBar_->lineEdit()->clearFocus();
+    });
+    searchBar_->onCancel = platform::guard(this, [this] {
+        if (searchTimer_) searchTimer_->invalidate();
+        searchBar_->setText(QString());
+        searchBar_->setShowsCancelButton(false);
+        searchBar_->lineEdit()->clearFocus();
+        searchView_->hide();
+        reloadData();
+    });
+    searchView_->selectCallback = platform::guard(this, [this](const std::shared_ptr<PNContactItem>& item) {
+        _handleSelectItem(item);
+    });
 
     loadingView_ = new SDProgressView(QRectF(QPointF(0, 0), view()->size()), QStringLiteral("加载中..."), view());
     loadingView_->show();
     loadingView_->raise();
-    loadTimer_ = platform::runOnMainAfter(kLoadDelayMs, [self] {
-        if (self) self->_loadContactDatas();
-    });
+    loadTimer_ = platform::runOnMainAfter(kLoadDelayMs, platform::guard(this, [this] {
+        _loadContactDatas();
+    }));
 }
 
 void IPhoneContact_VC::removeLoading() {
@@ -95,12 +95,10 @@ void IPhoneContact_VC::removeLoading() {
 }
 
 void IPhoneContact_VC::_loadContactDatas() {
-    QPointer<IPhoneContact_VC> self(this);
     // The answer comes back on the main thread once the file is read on the pool; nothing
     // waits for it.
-    platform::AddressBook::requestAccess(view(), [self](const platform::AddressBook::Result& result) {
-        if (!self) return;
-        self->removeLoading();
+    platform::AddressBook::requestAccess(view(), platform::guard(this, [this](const platform::AddressBook::Result& result) {
+        removeLoading();
         using Access = platform::AddressBook::Access;
         if (result.access == Access::Refused) {
             AlertView_Alert::alertWithTitle(kNoticeTitle, kRefusedText);
@@ -114,9 +112,9 @@ void IPhoneContact_VC::_loadContactDatas() {
             ExtensionLog::shared().appendError(kNoPeopleLog);
             return;
         }
-        self->book_.load(result.cards);
-        self->reloadData();
-    });
+        book_.load(result.cards);
+        reloadData();
+    }));
 }
 
 void IPhoneContact_VC::_onSearchUsers() {
@@ -247,17 +245,15 @@ void IPhoneContact_VC::_handleContactDone() {
     }
     auto* ask = AlertView_Alert::alertYesAndNoWithTitle(kNoticeTitle, confirmationText(users.size()));
     if (!ask) return;
-    QPointer<IPhoneContact_VC> self(this);
-    ask->setCallback([self, users](const QString& value, AlertView_Base*) {
-        if (self && value == kContactOk) self->sendChoice(users);
-    });
+    ask->setCallback(platform::guard(this, [this, users](const QString& value, AlertView_Base*) {
+        if (value == kContactOk) sendChoice(users);
+    }));
 }
 
 void IPhoneContact_VC::sendChoice(const QVariantList& users) {
-    QPointer<IPhoneContact_VC> self(this);
-    auto done = [self](const RtData& outcome) {
-        if (self) self->finish(outcome.msg(), outcome.status());
-    };
+    auto done = platform::guard(this, [this](const RtData& outcome) {
+        finish(outcome.msg(), outcome.status());
+    });
     GetData& data = GetData::data();
     switch (nowCommunicateType) {
     case AddUserViewController::kFriends: data.addFriendByPhones(users, done); break;

@@ -5,6 +5,7 @@
 #include <QtWidgets/QLineEdit>
 
 #include "foundation/ChatHandlerHooks.h"
+#include "foundation/Guard.h"
 #include "uikit/PNFrameTransform.h"
 #include "foundation/PNStringExtension.h"
 #include "ContactCells.h"
@@ -95,11 +96,10 @@ platform::TableViewCell* LocalSearchUserHistory_View::cellForRow(platform::Table
                          platform::ControlStateFlag::Highlighted);
         PNView::setSize(remove, QSizeF(30, 30));
         PNView::setCenter(remove, QPointF(width() - 40, 22));
-        QPointer<LocalSearchUserHistory_View> self(this);
         QPointer<platform::Button> guard(remove);
-        remove->onTouchUpInside([self, guard] {
-            if (self && guard) self->_onDeleteBtn(guard->property("row").toInt());
-        });
+        remove->onTouchUpInside(platform::guard(this, [this, guard] {
+            if (guard) _onDeleteBtn(guard->property("row").toInt());
+        }));
     }
     cell->textLabel()->setText(tableItems_.value(ip.row));
     if (auto* remove = cell->findChild<platform::Button*>(QStringLiteral("delete"))) remove->setProperty("row", ip.row);
@@ -128,23 +128,21 @@ void LocalSearchUserViewController::viewDidLoad() {
     QWidget* root = view();
     searchUserBar_ = new platform::SearchField(root);
     searchUserBar_->setPlaceholder(QStringLiteral("请输入关键字"));
-    QPointer<LocalSearchUserViewController> self(this);
-    searchUserBar_->onBeginEditing = [self] {
-        if (self) self->searchUserBar_->setShowsCancelButton(true);
-    };
-    searchUserBar_->onTextChanged = [self](const QString&) {
-        if (self) self->scheduleSearch();
-    };
-    searchUserBar_->onCancel = [self] {
-        if (!self) return;
-        self->searchUserBar_->setText(QString());
-        self->searchUserBar_->setShowsCancelButton(false);
-        self->searchUserBar_->lineEdit()->clearFocus();
-        self->_onSearchUsers();
-    };
-    searchUserBar_->onSearch = [self] {
-        if (self) self->searchUserBar_->lineEdit()->clearFocus();
-    };
+    searchUserBar_->onBeginEditing = platform::guard(this, [this] {
+        searchUserBar_->setShowsCancelButton(true);
+    });
+    searchUserBar_->onTextChanged = platform::guard(this, [this](const QString&) {
+        scheduleSearch();
+    });
+    searchUserBar_->onCancel = platform::guard(this, [this] {
+        searchUserBar_->setText(QString());
+        searchUserBar_->setShowsCancelButton(false);
+        searchUserBar_->lineEdit()->clearFocus();
+        _onSearchUsers();
+    });
+    searchUserBar_->onSearch = platform::guard(this, [this] {
+        searchUserBar_->lineEdit()->clearFocus();
+    });
     searchUserTable_ = new UITableViewEx(QRectF(0, kSearchBarHeight, viewWidth(), viewHeight() - kSearchBarHeight),
                                          platform::TableView::Style::Plain, root);
     searchUserTable_->setSeparatorStyle(platform::TableView::SeparatorStyle::None);
@@ -152,11 +150,10 @@ void LocalSearchUserViewController::viewDidLoad() {
     searchUserTable_->setDelegate(this);
     historyView_ = new LocalSearchUserHistory_View(
         QRectF(0, kSearchBarHeight, viewWidth(), viewHeight() - kSearchBarHeight), root);
-    historyView_->callback = [self](const QString& text) {
-        if (!self) return;
-        self->searchUserBar_->setText(text);
-        self->_onSearchUsers();
-    };
+    historyView_->callback = platform::guard(this, [this](const QString& text) {
+        searchUserBar_->setText(text);
+        _onSearchUsers();
+    });
     noneUsersLbl_ = new QLabel(root);
     noneUsersLbl_->setTextFormat(Qt::PlainText);
     noneUsersLbl_->setAlignment(Qt::AlignCenter);
@@ -167,9 +164,9 @@ void LocalSearchUserViewController::viewDidLoad() {
     layoutViews();
     _loadUsersData();
     platform::NotificationCenter::defaultCenter().addObserver(
-        this, GetData::kPostContactUserStatus, [self](const platform::Notification&) {
-            if (self) self->_loadUsersData();
-        });
+        this, GetData::kPostContactUserStatus, platform::guard(this, [this](const platform::Notification&) {
+            _loadUsersData();
+        }));
 }
 
 void LocalSearchUserViewController::layoutViews() {
@@ -209,10 +206,9 @@ void LocalSearchUserViewController::_loadUsersData() {
 
 void LocalSearchUserViewController::scheduleSearch() {
     if (inputTimer_) inputTimer_->invalidate();
-    QPointer<LocalSearchUserViewController> self(this);
-    inputTimer_ = platform::runOnMainAfter(kSearchDelayMs, [self] {
-        if (self) self->_onSearchUsers();
-    });
+    inputTimer_ = platform::runOnMainAfter(kSearchDelayMs, platform::guard(this, [this] {
+        _onSearchUsers();
+    }));
 }
 
 void LocalSearchUserViewController::_onSearchUsers() {

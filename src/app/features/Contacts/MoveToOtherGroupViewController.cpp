@@ -3,6 +3,7 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QLabel>
 
+#include "foundation/Guard.h"
 #include "foundation/PNStringExtension.h"
 #include "ContactHeaderView.h"
 #include "stores/CD_FriendGroup.h"
@@ -76,12 +77,11 @@ void MoveToOtherGroupViewController::didSelectRow(platform::TableView* tv, const
     checkedGid_ = group->gid();
     reloadData();
     // A refused move leaves the friend where he was, so the mark goes back there.
-    QPointer<MoveToOtherGroupViewController> self(this);
     const QString current = moveUser_->belongId();
     GetData::data().changeGroupForMyFriendByUid(moveUser_->uid(), current, group->gid(),
-                                                [self, current](const RtData& outcome) {
-                                                    if (!self || outcome.status()) return;
-                                                    self->checkedGid_ = current;
-                                                    self->reloadData();
-                                                });
+                                                platform::guard(this, [this, current](const RtData& outcome) {
+                                                    if (outcome.status()) return;
+                                                    checkedGid_ = current;
+                                                    reloadData();
+                                                }));
 }

@@ -4,6 +4,7 @@
 
 #include "AddUserViewController.h"
 #include "PellionUserAdd_View.h"
+#include "foundation/Guard.h"
 #include "foundation/RtData.h"
 #include "stores/CD_FriendGroupUser.h"
 #include "stores/CD_FriendGroupUserManager.h"
@@ -182,17 +183,15 @@ void PellionUserAdd_VC::_handlePellionDone() {
     }
     auto* ask = AlertView_Alert::alertYesAndNoWithTitle(kNoticeTitle, confirmationText(choice_->chosen().size()));
     if (!ask) return;
-    QPointer<PellionUserAdd_VC> self(this);
-    ask->setCallback([self](const QString& value, AlertView_Base*) {
-        if (self && value == kOk) self->sendChoice();
-    });
+    ask->setCallback(platform::guard(this, [this](const QString& value, AlertView_Base*) {
+        if (value == kOk) sendChoice();
+    }));
 }
 
 void PellionUserAdd_VC::sendChoice() {
-    QPointer<PellionUserAdd_VC> self(this);
-    auto done = [self](const RtData& outcome) {
-        if (self) self->finish(outcome.msg(), outcome.status());
-    };
+    auto done = platform::guard(this, [this](const RtData& outcome) {
+        finish(outcome.msg(), outcome.status());
+    });
     GetData& data = GetData::data();
     const QStringList uids = choice_->uids();
     switch (communicateType) {

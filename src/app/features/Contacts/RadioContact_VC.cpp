@@ -3,6 +3,7 @@
 #include <QtWidgets/QLabel>
 
 #include "RadioUser_View.h"
+#include "foundation/Guard.h"
 #include "stores/CD_Organization.h"
 #include "stores/CD_Qun.h"
 #include "uikit/SNPageBar.h"
@@ -21,7 +22,6 @@ void RadioContact_VC::viewDidLoad() {
 
     tabPageBar_ = new SNPageBar(QRectF(0, 0, viewWidth(), kTabBarHeight), view());
     const QRectF frame(0, 0, viewWidth(), viewHeight() - kTabBarHeight);
-    QPointer<RadioContact_VC> self(this);
     auto addPage = [this](const QString& title, SNPageBarContent* page) {
         auto* item = new SNPageBarItem(title);
         item->setContentView(page);
@@ -32,13 +32,12 @@ void RadioContact_VC::viewDidLoad() {
         if (historyView_->tableItems().isEmpty()) {
             delete historyView_;
         } else {
-            historyView_->chosenCallback = [self](RadioHistory_View* page) {
-                if (!self) return;
+            historyView_->chosenCallback = platform::guard(this, [this](RadioHistory_View* page) {
                 const RadioHistoryModel* row = page->chosenHistory();
                 if (!row) return;
-                self->target_ = row->target;
-                self->resetChosenStatusWithoutView(page);
-            };
+                target_ = row->target;
+                resetChosenStatusWithoutView(page);
+            });
             addPage(kHistoryTitle, historyView_);
         }
     }
@@ -54,15 +53,15 @@ void RadioContact_VC::viewDidLoad() {
     qunView_->setMustOrganizationUsr(mustOrganizationUsr);
     qunView_->setFilterUids(filterUids);
     qunView_->filterQids = filterQids;
-    friendView_->chosenCallback = [self](RadioUser_View* page) {
-        if (self) self->takeUserPage(page, false);
-    };
-    orgView_->chosenCallback = [self](RadioUser_View* page) {
-        if (self) self->takeUserPage(page, true);
-    };
-    qunView_->chosenCallback = [self](RadioUser_View* page) {
-        if (self) self->takeUserPage(page, false);
-    };
+    friendView_->chosenCallback = platform::guard(this, [this](RadioUser_View* page) {
+        takeUserPage(page, false);
+    });
+    orgView_->chosenCallback = platform::guard(this, [this](RadioUser_View* page) {
+        takeUserPage(page, true);
+    });
+    qunView_->chosenCallback = platform::guard(this, [this](RadioUser_View* page) {
+        takeUserPage(page, false);
+    });
     addPage(kFriendsTitle, friendView_);
     addPage(kOrgTitle, orgView_);
     addPage(kQunTitle, qunView_);

@@ -2,6 +2,7 @@
 
 #include <QtWidgets/QLabel>
 
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNIconCodes.h"
 #include "foundation/PNStringExtension.h"
@@ -235,10 +236,9 @@ void RadioUser_View::viewLoaded() {
 }
 
 void RadioUser_View::addTableItem(ContactHeaderView_Radio* header, QList<ContactHeaderView*>& into) {
-    QPointer<RadioUser_View> self(this);
-    header->choseCallback = [self](ContactHeaderView_Radio* h) {
-        if (self) self->handleChooseUser(nullptr, h);
-    };
+    header->choseCallback = platform::guard(this, [this](ContactHeaderView_Radio* h) {
+        handleChooseUser(nullptr, h);
+    });
     into << header;
 }
 

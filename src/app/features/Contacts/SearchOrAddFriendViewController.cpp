@@ -5,6 +5,7 @@
 #include <QtWidgets/QLineEdit>
 
 #include "AddUserViewController.h"
+#include "foundation/Guard.h"
 #include "foundation/RtData.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNIconCodes.h"
@@ -84,23 +85,21 @@ void SearchOrAddFriendViewController::viewDidLoad() {
     searchBar_ = new platform::SearchField(view());
     PNView::setFrame(searchBar_, QRectF(0, 0, viewWidth(), kSearchBarHeight));
     searchBar_->setPlaceholder(QStringLiteral("请输入用户全名"));
-    QPointer<SearchOrAddFriendViewController> self(this);
-    searchBar_->onBeginEditing = [self] {
-        if (self) self->searchBar_->setShowsCancelButton(true);
-    };
-    searchBar_->onCancel = [self] {
-        if (!self) return;
-        self->searchBar_->setText(QString());
-        self->searchBar_->setShowsCancelButton(false);
-        self->searchBar_->lineEdit()->clearFocus();
-    };
-    searchBar_->onSearch = [self] {
-        if (self) self->searchBarSearchButtonClicked();
-    };
+    searchBar_->onBeginEditing = platform::guard(this, [this] {
+        searchBar_->setShowsCancelButton(true);
+    });
+    searchBar_->onCancel = platform::guard(this, [this] {
+        searchBar_->setText(QString());
+        searchBar_->setShowsCancelButton(false);
+        searchBar_->lineEdit()->clearFocus();
+    });
+    searchBar_->onSearch = platform::guard(this, [this] {
+        searchBarSearchButtonClicked();
+    });
     platform::NotificationCenter::defaultCenter().addObserver(
-        this, GetData::kPostSearchUsersList, [self](const platform::Notification& n) {
-            if (self) self->getUsersList(n.object);
-        });
+        this, GetData::kPostSearchUsersList, platform::guard(this, [this](const platform::Notification& n) {
+            getUsersList(n.object);
+        }));
 }
 
 void SearchOrAddFriendViewController::searchBarSearchButtonClicked() {
@@ -172,33 +171,32 @@ void SearchOrAddFriendViewController::addFriend(const std::shared_ptr<CD_User>& 
     if (!user) return;
     const QString uid = user->uid();
     const QString name = user->displayName();
-    QPointer<SearchOrAddFriendViewController> self(this);
-    auto done = [self](const RtData& outcome) {
-        if (self) self->finishAdding(outcome.msg(), outcome.status());
-    };
+    auto done = platform::guard(this, [this](const RtData& outcome) {
+        finishAdding(outcome.msg(), outcome.status());
+    });
     if (nowCommunicateType == AddUserViewController::kFriends) {
         GetData::data().addFriendByUid(uid, QString(), QString(), {});
     } else if (nowCommunicateType == AddUserViewController::kOrganization) {
         auto* ask = AlertView_Alert::alertYesAndNoWithTitle(QStringLiteral("添加组织成员"),
                                                             QStringLiteral("您确定添加%1到组织").arg(name));
         if (!ask) return;
-        ask->setCallback([self, uid, done](const QString& value, AlertView_Base*) {
-            if (!self || value != kAddOk) return;
+        ask->setCallback(platform::guard(this, [this, uid, done](const QString& value, AlertView_Base*) {
+            if (value != kAddOk) return;
             QList<std::shared_ptr<CD_User_Protocol>> members;
-            for (const auto& found : self->usersArray_)
+            for (const auto& found : usersArray_)
                 if (found->uid() == uid) members << found;
             if (members.isEmpty()) return;
             GetData& data = GetData::data();
-            data.addOrganizationMemberWithUid(data.myUid(), self->belongId, members, done);
-        });
+            data.addOrganizationMemberWithUid(data.myUid(), belongId, members, done);
+        }));
     } else if (nowCommunicateType == AddUserViewController::kQun) {
         auto* ask = AlertView_Alert::alertYesAndNoWithTitle(QStringLiteral("添加群成员"),
                                                             QStringLiteral("您确定添加%1到群组").arg(name));
         if (!ask) return;
-        ask->setCallback([self, uid, done](const QString& value, AlertView_Base*) {
-            if (!self || value != kAddOk) return;
-            GetData::data().inviteUsersToQunByUids(self->belongId, {uid}, done);
-        });
+        ask->setCallback(platform::guard(this, [this, uid, done](const QString& value, AlertView_Base*) {
+            if (value != kAddOk) return;
+            GetData::data().inviteUsersToQunByUids(belongId, {uid}, done);
+        }));
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "basescreens/ChatScreenServices.h"
 #include "basescreens/ShareMethods.h"
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "foundation/PNStyleImageHelper.h"
@@ -116,10 +117,9 @@ void UserDetail_VC::_loadUserData() {
     if (!user_ && !uid_.isEmpty()) user_ = GetData::getUserInfoFromDBBy(uid_);
     if (uid_.isEmpty() && user_) uid_ = user_->uid();
     if (user_) _initUserDetailViewWithUser(user_);
-    QPointer<UserDetail_VC> self(this);
-    GetData::data().getUserInfoInDetailFromServerByUid(uid_, [self](std::shared_ptr<CD_User> person) {
-        if (self && person) self->_initUserDetailViewWithUser(person);
-    });
+    GetData::data().getUserInfoInDetailFromServerByUid(uid_, platform::guard(this, [this](std::shared_ptr<CD_User> person) {
+        if (person) _initUserDetailViewWithUser(person);
+    }));
 }
 
 QString UserDetail_VC::nameText(const QString& ownName, const QString& friendName) {
@@ -146,7 +146,6 @@ void UserDetail_VC::_initUserDetailViewWithUser(const std::shared_ptr<CD_User_Pr
         if (member && member->displayName() != fUser_->displayName())
             remarks_.append({member->displayName(), QStringLiteral("(%1)").arg(org->org_name())});
     }
-    QPointer<UserDetail_VC> self(this);
     if (isOwnPage()) {
         // Offered only once the personal settings are installed: otherwise it would do nothing.
         if (UserDetailSeams::shared().openPersonalSetting)
@@ -154,9 +153,9 @@ void UserDetail_VC::_initUserDetailViewWithUser(const std::shared_ptr<CD_User_Pr
                 if (const auto& open = UserDetailSeams::shared().openPersonalSetting) open();
             });
     } else {
-        attachRightMenuButtonWithTarget([self] {
-            if (self) self->_onMenuClickEvent();
-        });
+        attachRightMenuButtonWithTarget(platform::guard(this, [this] {
+            _onMenuClickEvent();
+        }));
     }
     addStaticHeader(_buildHeaderView(), nullptr);
     _buildOrganizationRemark();
@@ -182,10 +181,9 @@ QWidget* UserDetail_VC::_buildHeaderView() {
     avatar->setAvatarImage(PNStyleImageHelper::imageNamed(QStringLiteral("avatar_pic.png")));
     avatar->setAvatarPath(person_ ? person_->thumbnail_avatar_url() : QString());
     PNView::setPosition_m_m(avatar, QPointF(w / 2, kHeaderHeight * 0.4));
-    QPointer<UserDetail_VC> self(this);
-    avatar->addTarget(platform::ControlEventFlag::TouchUpInside, [self](platform::Control*) {
-        if (self) self->_handleAvatarAction();
-    });
+    avatar->addTarget(platform::ControlEventFlag::TouchUpInside, platform::guard(this, [this](platform::Control*) {
+        _handleAvatarAction();
+    }));
     avatarView_ = avatar;
 
     const QString ownName = person_ ? person_->displayName() : user_->displayName();
@@ -301,7 +299,6 @@ void UserDetail_VC::_buildTagViewWithTagType(int kind, const QString& industryId
 void UserDetail_VC::_buildButton() {
     const double w = viewWidth() > 0 ? viewWidth() : detailScreenWidth();
     auto* block = new QWidget;
-    QPointer<UserDetail_VC> self(this);
     double bottom = 0;
     const auto place = [&](platform::Button* button, double y) {
         button->setParent(block);
@@ -311,15 +308,15 @@ void UserDetail_VC::_buildButton() {
     };
     if (!isOwnPage() && !callKinds().isEmpty()) {
         platform::Button* call = UICommonButton::buildCommonButtonWithTitle(kCallTitle);
-        call->onTouchUpInside([self] {
-            if (self) self->_handleMakecall();
-        });
+        call->onTouchUpInside(platform::guard(this, [this] {
+            _handleMakecall();
+        }));
         place(call, 15);
     }
     platform::Button* send = UICommonButton::buildWhiteButtonWithTitle(kSendTitle);
-    send->onTouchUpInside([self] {
-        if (self) self->_handleSendmsg();
-    });
+    send->onTouchUpInside(platform::guard(this, [this] {
+        _handleSendmsg();
+    }));
     place(send, isOwnPage() ? 20 : bottom + 15);
     PNView::setSize(block, QSizeF(w, bottom + 15));
     addStaticHeader(block, nullptr);
@@ -376,10 +373,9 @@ QStringList UserDetail_VC::callKinds() const {
 
 AlertView_Choose* UserDetail_VC::_onMenuClickEvent() {
     auto* menu = AlertView_Choose::alertWithTitle(title(), menuItems());
-    QPointer<UserDetail_VC> self(this);
-    menu->setCallback([self](const QString& item, AlertView_Base*) {
-        if (self) self->_onMenuItem(item);
-    });
+    menu->setCallback(platform::guard(this, [this](const QString& item, AlertView_Base*) {
+        _onMenuItem(item);
+    }));
     return menu;
 }
 

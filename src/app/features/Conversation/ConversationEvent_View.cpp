@@ -5,6 +5,7 @@
 
 #include "basescreens/BaseViewController.h"
 #include "basescreens/BaseWebView_VC.h"
+#include "foundation/Guard.h"
 #include "uikit/PNFrameTransform.h"
 #include "features/Conversation/ConversationImages.h"
 #include "features/Conversation/ConversationSeams.h"
@@ -155,10 +156,9 @@ void ConversationEvent_View::suspendLoopScroll() {
 void ConversationEvent_View::beginTimer() {
     suspendLoopScroll();
     const bool onMore = shownIndex_ >= pageNumbers() - 1;
-    QPointer<ConversationEvent_View> self(this);
-    timer_ = platform::runOnMainAfter(onMore ? kMorePageMs : kActivityPageMs, [self] {
-        if (self) self->timerExecuteNext();
-    });
+    timer_ = platform::runOnMainAfter(onMore ? kMorePageMs : kActivityPageMs, platform::guard(this, [this] {
+        timerExecuteNext();
+    }));
 }
 
 void ConversationEvent_View::timerExecuteNext() {

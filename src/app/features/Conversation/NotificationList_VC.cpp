@@ -5,6 +5,7 @@
 
 #include "basescreens/BaseWebView_VC.h"
 #include "foundation/ChatHandlerHooks.h"
+#include "foundation/Guard.h"
 #include "uikit/AgeingTime.h"
 #include "uikit/PNFrameTransform.h"
 #include "foundation/PNNotificationCenter.h"
@@ -201,10 +202,9 @@ NotificationList_VC::~NotificationList_VC() { platform::NotificationCenter::defa
 
 void NotificationList_VC::viewDidLoad() {
     BaseTable_ViewController::viewDidLoad();
-    QPointer<NotificationList_VC> self(this);
-    attachRightDeleteButtonWithTarget([self] {
-        if (self) self->handleEmptyAllNotices();
-    });
+    attachRightDeleteButtonWithTarget(platform::guard(this, [this] {
+        handleEmptyAllNotices();
+    }));
     setTitle(QStringLiteral("通知"));
     tableView()->setSeparatorStyle(platform::TableView::SeparatorStyle::SingleLine);
     tableView()->setRowHeight(kRowHeight);
@@ -236,10 +236,9 @@ platform::TableViewCell* NotificationList_VC::cellForRow(platform::TableView* tv
     auto* cell = qobject_cast<NotificationList_Cell*>(tv->dequeueReusableCell(QStringLiteral("cell")));
     if (!cell) {
         cell = new NotificationList_Cell;
-        QPointer<NotificationList_VC> self(this);
-        cell->onVerify = [self](const std::shared_ptr<CD_Notice>& notice) {
-            if (self) self->handleVerify(notice);
-        };
+        cell->onVerify = platform::guard(this, [this](const std::shared_ptr<CD_Notice>& notice) {
+            handleVerify(notice);
+        });
     }
     if (ip.row >= 0 && ip.row < notices_.size()) cell->setNotice(notices_[ip.row]);
     return cell;
@@ -274,10 +273,9 @@ void NotificationList_VC::handleSelect(const std::shared_ptr<CD_Notice>& notice)
 void NotificationList_VC::handleEmptyAllNotices() {
     auto* alert = AlertView_Alert::alertYesAndNoWithTitle(kHandledTitle, QStringLiteral("您确定要清空通知列表吗？"));
     if (!alert) return;
-    QPointer<NotificationList_VC> self(this);
-    alert->setCallback([self](const QString& value, AlertView_Base*) {
-        if (self && value == QStringLiteral("确定")) self->emptyAllNotices();
-    });
+    alert->setCallback(platform::guard(this, [this](const QString& value, AlertView_Base*) {
+        if (value == QStringLiteral("确定")) emptyAllNotices();
+    }));
 }
 
 void NotificationList_VC::emptyAllNotices() {

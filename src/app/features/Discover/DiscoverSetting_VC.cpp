@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "Logic/ApplicationManager.h"
@@ -58,10 +59,9 @@ void DiscoverSetting_Cell::setModel(const DiscoverSettingModel& model) {
     pnswitch_->setParent(content);
     pnswitch_->setOn(model.selected);
     pnswitch_->setFrame(QRectF(screenW - 10 - pnswitch_->width(), 8, pnswitch_->width(), pnswitch_->height()));
-    QPointer<DiscoverSetting_Cell> self(this);
-    pnswitch_->onValueChanged([self] {
-        if (self) self->_handleSwitch();
-    });
+    pnswitch_->onValueChanged(platform::guard(this, [this] {
+        _handleSwitch();
+    }));
 
     const double iconRight = 15 + kSettingIconSide;
     const double textX = iconRight + 5;
@@ -111,10 +111,9 @@ void DiscoverSetting_VC::viewDidLoad() {
 void DiscoverSetting_VC::viewWillAppear(bool animated) {
     BaseStaticTable_VC::viewWillAppear(animated);
     _initSettingView();
-    QPointer<DiscoverSetting_VC> self(this);
-    ApplicationManager::shareInstance().getMyAppList([self] {
-        if (self) self->_initSettingView();
-    });
+    ApplicationManager::shareInstance().getMyAppList(platform::guard(this, [this] {
+        _initSettingView();
+    }));
 }
 
 void DiscoverSetting_VC::_initSettingView() {

@@ -1,6 +1,7 @@
 #include "Discover_VC.h"
 
 // The tag map screens keep buttons by guarded pointer in their headers.
+#include "foundation/Guard.h"
 #include "ui/Button.h"
 
 #include <QtCore/QPointer>
@@ -72,14 +73,13 @@ void Discover_VC::viewDidLoad() {
     detachLeftBackButton();
     setTitle(QStringLiteral("发现"));
     attachRightDetailButtonWithTarget([] { pushViewController(new DiscoverSetting_VC, true); });
-    QPointer<Discover_VC> self(this);
     auto& center = platform::NotificationCenter::defaultCenter();
-    center.addObserver(this, GetData::kPostChangeUploadIcon, [self](const platform::Notification&) {
-        if (self) self->_loadView();
-    });
-    center.addObserver(this, kNotificationRefreshDiscover, [self](const platform::Notification&) {
-        if (self) self->_loadView();
-    });
+    center.addObserver(this, GetData::kPostChangeUploadIcon, platform::guard(this, [this](const platform::Notification&) {
+        _loadView();
+    }));
+    center.addObserver(this, kNotificationRefreshDiscover, platform::guard(this, [this](const platform::Notification&) {
+        _loadView();
+    }));
 }
 
 void Discover_VC::viewWillAppear(bool animated) {
@@ -96,10 +96,9 @@ void Discover_VC::_loadMapAttentionUserList() {
         gDiscoverLoadedUid = session.myUid();
     }
     session.getMapAttentionUserList();
-    QPointer<Discover_VC> self(this);
-    ApplicationManager::shareInstance().getMyAppList([self] {
-        if (self) self->_loadView();
-    });
+    ApplicationManager::shareInstance().getMyAppList(platform::guard(this, [this] {
+        _loadView();
+    }));
 }
 
 void Discover_VC::_loadView() {

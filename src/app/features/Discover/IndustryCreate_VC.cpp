@@ -3,6 +3,7 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QLabel>
 
+#include "foundation/Guard.h"
 #include "foundation/PNStringExtension.h"
 #include "foundation/RtData.h"
 #include "Logic/IndustryManager.h"
@@ -69,10 +70,9 @@ void IndustryCreate_VC::viewDidLoad() {
     BaseStaticTable_VC::viewDidLoad();
     setTitle(QStringLiteral("创建行业组织"));
     attachLeftBackButton();
-    QPointer<IndustryCreate_VC> self(this);
-    attachRightDoneButtonWithTarget([self] {
-        if (self) self->_handleDoneClick();
-    });
+    attachRightDoneButtonWithTarget(platform::guard(this, [this] {
+        _handleDoneClick();
+    }));
     _initView();
 }
 
@@ -83,7 +83,6 @@ void IndustryCreate_VC::_initView() {
     auto* header = new QWidget;
     header->resize(int(w), 10);
     addStaticHeader(header, nullptr);
-    QPointer<IndustryCreate_VC> self(this);
 
     auto* logoRow = industryRow(QStringLiteral("行业Logo"), w);
     auto* logo = new QLabel(logoRow);
@@ -91,26 +90,26 @@ void IndustryCreate_VC::_initView() {
     logo->setPixmap(QPixmap::fromImage(industryLogo_));
     logo->setScaledContents(true);
     logo->setGeometry(int(w - kIndustryRightSpace - side), 5, int(side), int(side));
-    addStaticCell(logoRow, [self](StaticCellOBJ*, QObject*) {
-        if (self) self->_handleLogoRow();
-    });
+    addStaticCell(logoRow, platform::guard(this, [this](StaticCellOBJ*, QObject*) {
+        _handleLogoRow();
+    }));
 
     auto* nameRow = industryRow(QStringLiteral("行业名称"), w);
     const double maxW = w - kIndustryValueSpare;
     QLabel* name = industryValue(nameRow, industryName_);
     name->setText(name->fontMetrics().elidedText(industryName_, Qt::ElideRight, int(maxW)));
     name->setGeometry(int(w - kIndustryRightSpace - maxW), 0, int(maxW), int(kIndustryRowHeight));
-    addStaticCell(nameRow, [self](StaticCellOBJ*, QObject*) {
-        if (self) self->_handleNameRow();
-    });
+    addStaticCell(nameRow, platform::guard(this, [this](StaticCellOBJ*, QObject*) {
+        _handleNameRow();
+    }));
 
     auto* textRow = industryRow(QStringLiteral("行业简介"), w);
     QLabel* text = industryValue(textRow, industryText_);
     text->setText(text->fontMetrics().elidedText(industryText_.simplified(), Qt::ElideRight, int(maxW)));
     text->setGeometry(int(w - kIndustryRightSpace - maxW), 5, int(maxW), int(kIndustryRowHeight - 10));
-    addStaticCell(textRow, [self](StaticCellOBJ*, QObject*) {
-        if (self) self->_handleTextRow();
-    });
+    addStaticCell(textRow, platform::guard(this, [this](StaticCellOBJ*, QObject*) {
+        _handleTextRow();
+    }));
     reloadData();
 }
 
@@ -118,10 +117,9 @@ void IndustryCreate_VC::_handleLogoRow() {
     PicturePicker& picker = PicturePicker::shared();
     picker.setAllowsEditing(true);
     picker.setSourceTypeTitle(QStringLiteral("修改Logo"));
-    QPointer<IndustryCreate_VC> self(this);
-    picker.setPickCallback([self](const QImage& picture, PicturePicker*) {
-        if (self && !picture.isNull()) self->setIndustryLogo(picture);
-    });
+    picker.setPickCallback(platform::guard(this, [this](const QImage& picture, PicturePicker*) {
+        if (!picture.isNull()) setIndustryLogo(picture);
+    }));
 }
 
 void IndustryCreate_VC::_handleNameRow() {
@@ -129,20 +127,18 @@ void IndustryCreate_VC::_handleNameRow() {
     input->setText(industryName_);
     input->setPlaceholder(QStringLiteral("请输入行业名称"));
     input->setMaxLength(kNameMaxLength);
-    QPointer<IndustryCreate_VC> self(this);
-    input->setModifyCallback([self](InputView_VC* s) {
-        if (self) self->setIndustryName(s->text());
-    });
+    input->setModifyCallback(platform::guard(this, [this](InputView_VC* s) {
+        setIndustryName(s->text());
+    }));
     pushViewController(input, QStringLiteral("行业名称"));
 }
 
 void IndustryCreate_VC::_handleTextRow() {
     auto* input = new InputTextView_VC;
     input->setText(industryText_);
-    QPointer<IndustryCreate_VC> self(this);
-    input->setModifyCallback([self](InputTextView_VC* s) {
-        if (self) self->setIndustryText(s->text());
-    });
+    input->setModifyCallback(platform::guard(this, [this](InputTextView_VC* s) {
+        setIndustryText(s->text());
+    }));
     pushViewController(input, QStringLiteral("行业简介"));
 }
 
@@ -158,10 +154,9 @@ void IndustryCreate_VC::_handleDoneClick() {
     auto* ask = AlertView_Alert::alertYesAndNoWithTitle(kIndustryAlertTitle,
                                                         QStringLiteral("确认创建[%1]行业").arg(industryName_));
     if (!ask) return;
-    QPointer<IndustryCreate_VC> self(this);
-    ask->setCallback([self](const QString& value, AlertView_Base*) {
-        if (self && value == QStringLiteral("确定")) self->_create();
-    });
+    ask->setCallback(platform::guard(this, [this](const QString& value, AlertView_Base*) {
+        if (value == QStringLiteral("确定")) _create();
+    }));
 }
 
 void IndustryCreate_VC::_create() {

@@ -1,5 +1,6 @@
 #include "IndustryWeb_VC.h"
 
+#include "foundation/Guard.h"
 #include "ui/Button.h"
 
 #include <QtCore/QPointer>
@@ -11,19 +12,17 @@ IndustryWeb_VC::IndustryWeb_VC(QObject* parent) : BaseWebView_VC(parent) {}
 
 void IndustryWeb_VC::viewDidLoad() {
     BaseWebView_VC::viewDidLoad();
-    QPointer<IndustryWeb_VC> self(this);
-    IndustryLogic::getIndustryLoginUrl(industryModel_.x_id, [self](const QString& url) {
-        if (self) self->setRequestUrl(url);
-    });
+    IndustryLogic::getIndustryLoginUrl(industryModel_.x_id, platform::guard(this, [this](const QString& url) {
+        setRequestUrl(url);
+    }));
     if (industryModel_.has_map) {
         const QString industryId = industryModel_.x_id;
-        attachRightButtonWithTitle(QStringLiteral("地图"), [self, industryId] {
-            if (!self) return;
+        attachRightButtonWithTitle(QStringLiteral("地图"), platform::guard(this, [this, industryId] {
             auto* map = new TagMap_ViewController;
             map->setIndustryId(industryId);
             map->setTagType(8);
             map->setTagTypes({8});
-            pushViewController(map, self->title());
-        });
+            pushViewController(map, title());
+        }));
     }
 }

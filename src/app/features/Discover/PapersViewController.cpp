@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "DiscoverImages.h"
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNNotificationCenter.h"
 #include "foundation/PNStringExtension.h"
@@ -86,18 +87,17 @@ void PapersViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
     DiscoverImages::registerDrawnImages();
     attachLeftBackButton();
-    QPointer<PapersViewController> self(this);
     platform::NotificationCenter::defaultCenter().addObserver(
-        this, kNotificationUpdatePapersViewUI, [self](const platform::Notification& n) {
-            if (self) self->refreshView(n.object.value<QList<PaperModel>>());
-        });
+        this, kNotificationUpdatePapersViewUI, platform::guard(this, [this](const platform::Notification& n) {
+            refreshView(n.object.value<QList<PaperModel>>());
+        }));
     const auto theme = PNColor::c();
     subscribeBtn_ = attachRightButtonWithNormalImage(
         PNIcon::imageWithCode(PNIconCodes::E842, PNString::color(theme->pn_navbar_icon_n()), 25),
         PNIcon::imageWithCode(PNIconCodes::E842, PNString::color(theme->pn_navbar_icon_p()), 25),
-        [self] {
-            if (self) self->btnApplicationClicked();
-        });
+        platform::guard(this, [this] {
+            btnApplicationClicked();
+        }));
     const double w = viewWidth();
     tableView_ = new UITableViewEx(viewFrame(), platform::TableView::Style::Plain, view());
     auto* header = new QLabel;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "basescreens/BaseWebView_VC.h"
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "features/Chat/MsgBubbleTableView.h"
@@ -71,10 +72,9 @@ PellionActivityList_Cell::PellionActivityList_Cell(QWidget* parent)
     arrowView_ = PNIcon::imageViewWithCode(PNIconCodes::E821, PNString::color(theme->pn_text_gray0()), 14);
     arrowView_->setParent(view_);
     arrowView_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QPointer<PellionActivityList_Cell> self(this);
-    view_->touchEndEvent = [self](UITableViewCardView*) {
-        if (self) self->handleTouchUpEvent();
-    };
+    view_->touchEndEvent = platform::guard(this, [this](UITableViewCardView*) {
+        handleTouchUpEvent();
+    });
 }
 
 void PellionActivityList_Cell::setActivity(const PellionActivityLogic::ActivityPtr& activity) {
@@ -155,23 +155,20 @@ void PellionActivityList_VC::_reloadActivityList(bool local) {
     const double timestamp =
         sections_.isEmpty() || sections_.first().isEmpty() ? 0 : double(sections_.first().first()->publishTime());
     const int shown = shownCount();
-    QPointer<PellionActivityList_VC> self(this);
     if (local) {
-        PellionActivityLogic::askLocalActivityWithLimit(kPageSize, timestamp, [self](bool status, const auto& list) {
-            if (!self) return;
-            self->reloadDataWithDatas(status, list, 0);
-            if (self->tableView_) self->tableView_->reloadDataWithScroll(3);
-        });
+        PellionActivityLogic::askLocalActivityWithLimit(kPageSize, timestamp, platform::guard(this, [this](bool status, const auto& list) {
+            reloadDataWithDatas(status, list, 0);
+            if (tableView_) tableView_->reloadDataWithScroll(3);
+        }));
     }
     loading_ = true;
-    PellionActivityLogic::askActivityWithLimit(kPageSize, timestamp, [self, shown, local](bool status, const auto& list) {
-        if (!self) return;
-        self->loading_ = false;
-        if (self->refreshHeader_ && self->tableView_)
-            self->refreshHeader_->pullRefreshScrollViewDataSourceDidFinishedLoading(self->tableView_);
-        self->reloadDataWithDatas(status, list, shown + kPageSize);
-        if (self->tableView_) self->tableView_->reloadDataWithScroll(local ? 3 : 2);
-    });
+    PellionActivityLogic::askActivityWithLimit(kPageSize, timestamp, platform::guard(this, [this, shown, local](bool status, const auto& list) {
+        loading_ = false;
+        if (refreshHeader_ && tableView_)
+            refreshHeader_->pullRefreshScrollViewDataSourceDidFinishedLoading(tableView_);
+        reloadDataWithDatas(status, list, shown + kPageSize);
+        if (tableView_) tableView_->reloadDataWithScroll(local ? 3 : 2);
+    }));
 }
 
 QList<PellionActivityLogic::Activities> PellionActivityList_VC::groupBySeconds(const PellionActivityLogic::Activities& list) {

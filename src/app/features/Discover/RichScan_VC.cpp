@@ -5,6 +5,7 @@
 #include <QtCore/QUrl>
 
 #include "basescreens/BaseWebView_VC.h"
+#include "foundation/Guard.h"
 #include "foundation/PNStringExtension.h"
 #include "SNQRDecoder.h"
 #include "uikit/AlertView_Alert.h"
@@ -41,10 +42,9 @@ void RichScan_VC::viewDidLoad() {
     attachLeftBackButton();
     const double W = viewWidth(), H = viewHeight();
     decoder_ = new SNQRDecoder(QRectF(0, 0, W, H), scanWindowFor(W, H), view());
-    QPointer<RichScan_VC> self(this);
-    decoder_->setOutputScanResult([self](const QString& text, SNQRDecoder*) {
-        if (self) self->handleRichScanResult(text);
-    });
+    decoder_->setOutputScanResult(platform::guard(this, [this](const QString& text, SNQRDecoder*) {
+        handleRichScanResult(text);
+    }));
     decoder_->setOutputNoCode([](SNQRDecoder*) {
         AlertView_Alert::alertWithTitle(QStringLiteral("温馨提示"), kNoCodeText);
     });
@@ -54,12 +54,12 @@ void RichScan_VC::viewDidLoad() {
         const double y = window.bottom() + 90;
         fileBtn_ = scanButton(view(), kFileButtonTitle, QRectF(20, y, (W - 50) / 2, 40));
         pasteBtn_ = scanButton(view(), kPasteButtonTitle, QRectF(30 + (W - 50) / 2, y, (W - 50) / 2, 40));
-        fileBtn_->onTouchUpInside([self] {
-            if (self) self->_handlePickFile();
-        });
-        pasteBtn_->onTouchUpInside([self] {
-            if (self) self->_handlePaste();
-        });
+        fileBtn_->onTouchUpInside(platform::guard(this, [this] {
+            _handlePickFile();
+        }));
+        pasteBtn_->onTouchUpInside(platform::guard(this, [this] {
+            _handlePaste();
+        }));
     }
 }
 
@@ -74,11 +74,10 @@ void RichScan_VC::viewWillDisappear(bool animated) {
 }
 
 void RichScan_VC::_handlePickFile() {
-    QPointer<RichScan_VC> self(this);
-    platform::FilePicker::pickImage(view(), [self](const QString& path) {
-        if (!self || !self->decoder_ || path.isEmpty()) return;
-        if (!self->decoder_->scanImageFile(path)) AlertView_Alert::alertWithTitle(QStringLiteral("温馨提示"), QStringLiteral("无法读取该图片"));
-    });
+    platform::FilePicker::pickImage(view(), platform::guard(this, [this](const QString& path) {
+        if (!decoder_ || path.isEmpty()) return;
+        if (!decoder_->scanImageFile(path)) AlertView_Alert::alertWithTitle(QStringLiteral("温馨提示"), QStringLiteral("无法读取该图片"));
+    }));
 }
 
 void RichScan_VC::_handlePaste() {

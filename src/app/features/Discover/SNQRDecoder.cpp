@@ -5,6 +5,7 @@
 #include <QtWidgets/QLabel>
 
 #include "DiscoverImages.h"
+#include "foundation/Guard.h"
 #include "uikit/PNFrameTransform.h"
 #include "barcode/BarcodeModule.h"
 #include "foundation/Dispatch.h"
@@ -60,10 +61,9 @@ SNQRDecoder::SNQRDecoder(const QRectF& frame, const QRectF& scanFrame, QWidget* 
         noCameraLbl_->setText(kNoCameraText);
         PNView::setFrame(noCameraLbl_, QRectF(20, w.bottom() + 20, W - 40, 60));
     }
-    QPointer<SNQRDecoder> self(this);
-    lineTimer_ = platform::runOnMainAfter(kLineStartMs, [self] {
-        if (self) self->animateLine();
-    });
+    lineTimer_ = platform::runOnMainAfter(kLineStartMs, platform::guard(this, [this] {
+        animateLine();
+    }));
 }
 
 SNQRDecoder::~SNQRDecoder() {
@@ -83,7 +83,6 @@ void SNQRDecoder::animateLine() {
     if (!line_) return;
     const double top = lineDown_ ? scanFrame_.height() - 6 - line_->height() : 6;
     lineDown_ = !lineDown_;
-    QPointer<SNQRDecoder> self(this);
     QPointer<QWidget> line(line_);
     const QPoint from = line_->pos();
     const QPoint to(line_->x(), int(top));
@@ -92,9 +91,9 @@ void SNQRDecoder::animateLine() {
         [line, from, to](double t) {
             if (line) line->move(from + (to - from) * t);
         },
-        [self] {
-            if (self) self->animateLine();
-        });
+        platform::guard(this, [this] {
+            animateLine();
+        }));
 }
 
 void SNQRDecoder::run() {

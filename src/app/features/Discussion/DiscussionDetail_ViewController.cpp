@@ -3,6 +3,7 @@
 #include <QtCore/QDateTime>
 #include <QtWidgets/QLabel>
 
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "Logic/DiscussionLogic.h"
@@ -59,12 +60,11 @@ void DiscussionDetail_ViewController::viewDidLoad() {
     tableView()->setSeparatorStyle(platform::TableView::SeparatorStyle::None);
     rows_ = buildRows(discussionModel_, discussionModel_);
     reloadData();
-    QPointer<DiscussionDetail_ViewController> self(this);
     DiscussionHandler::discussLogic(discussionModel_.tagType)
-        .getDiscussionGroupDetailByDGId(discussionModel_.strDGId, [self](const std::optional<DiscussionModel>& group) {
+        .getDiscussionGroupDetailByDGId(discussionModel_.strDGId, platform::guard(this, [this](const std::optional<DiscussionModel>& group) {
             // No group (none stored, or the server refused): the rows shown stay.
-            if (self && group) self->takeGroup(*group);
-        });
+            if (group) takeGroup(*group);
+        }));
 }
 
 void DiscussionDetail_ViewController::takeGroup(const DiscussionModel& brought) {
@@ -93,10 +93,9 @@ platform::TableViewCell* DiscussionDetail_ViewController::cellForRow(platform::T
         // The theme's colour, and its pressed shade while a finger is on the button.
         PNButton::setBackgroundColorNormal(button, PNString::color(PNColor::c()->pn_common()));
         PNButton::setBackgroundColorActive(button, PNString::color(PNColor::c()->pn_common_p()));
-        QPointer<DiscussionDetail_ViewController> self(this);
-        button->onTouchUpInside([self] {
-            if (self) self->askLeave();
-        });
+        button->onTouchUpInside(platform::guard(this, [this] {
+            askLeave();
+        }));
         return cell;
     }
     cell->textLabel()->setText(row.title);
@@ -193,14 +192,13 @@ void DiscussionUserList_Cell::setUser(const std::shared_ptr<CD_User>& user, qint
         layoutTags(stored);
         return;
     }
-    QPointer<DiscussionUserList_Cell> self(this);
     const std::weak_ptr<int> shown = life_;
-    logic->getTagListBy(user->uid(), [self, shown](const HobbyAndIntrestDelegate::TagList& list) {
-        if (!self || !shown.lock()) return;
+    logic->getTagListBy(user->uid(), platform::guard(this, [this, shown](const HobbyAndIntrestDelegate::TagList& list) {
+        if (!shown.lock()) return;
         QList<std::shared_ptr<HobbyAndInterestModelBase>> fetched;
         for (const auto& t : list) fetched << std::make_shared<HobbyAndInterestModelBase>(t);
-        self->layoutTags(fetched);
-    });
+        layoutTags(fetched);
+    }));
 }
 
 void DiscussionUserList_Cell::layoutTags(const QList<std::shared_ptr<HobbyAndInterestModelBase>>& tags) {
@@ -255,14 +253,12 @@ void DiscussionUserList_ViewController::viewDidLoad() {
     tableView_->setDataSource(this);
     tableView_->setDelegate(this);
     tableView_->show();
-    QPointer<DiscussionUserList_ViewController> self(this);
     DiscussionHandler::discussLogic(discussionModel_.tagType)
         .getUserListByDGId(discussionModel_.strDGId,
-                           [self](const std::optional<QList<std::shared_ptr<CD_User>>>& users) {
-                               if (!self) return;
-                               self->users_ = users.value_or(QList<std::shared_ptr<CD_User>>());
-                               self->tableView_->reloadData();
-                           });
+                           platform::guard(this, [this](const std::optional<QList<std::shared_ptr<CD_User>>>& users) {
+                               users_ = users.value_or(QList<std::shared_ptr<CD_User>>());
+                               tableView_->reloadData();
+                           }));
 }
 
 platform::TableViewCell* DiscussionUserList_ViewController::cellForRow(platform::TableView* tv,

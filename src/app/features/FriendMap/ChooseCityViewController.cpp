@@ -6,6 +6,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QVBoxLayout>
 
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "client/GetData/GetData.h"
@@ -161,16 +162,15 @@ void ChooseCityViewController::reloadCityTable() {
     cityTable_->tableItems().clear();
     headers_.clear();
     const double w = viewWidth();
-    QPointer<ChooseCityViewController> self(this);
     for (const QString& title : sectionArray_) {
         headers_.insert(title, cityTable_->addHeaderViewWithTitle(title));
         for (const City& city : dataDic_.value(title)) {
             cityTable_->addCellWithModel(
                 QVariant::fromValue(city),
                 [w](UIDynamicCellOBJ*, const QVariant& m) { return cityCell(m.value<City>(), w); },
-                [self](UIDynamicCellOBJ* row, platform::TableViewCell*) {
-                    if (self) self->didSelectCity(row->model.value<City>());
-                });
+                platform::guard(this, [this](UIDynamicCellOBJ* row, platform::TableViewCell*) {
+                    didSelectCity(row->model.value<City>());
+                }));
         }
     }
     cityTable_->reloadData();
@@ -181,13 +181,12 @@ void ChooseCityViewController::reloadSearchTable() {
     searchCityTable_->tableItems().clear();
     searchCityTable_->addHeaderViewWithTitle(searchHeader());
     const double w = viewWidth();
-    QPointer<ChooseCityViewController> self(this);
     for (const City& city : searchCitysArray_) {
         searchCityTable_->addCellWithModel(
             QVariant::fromValue(city), [w](UIDynamicCellOBJ*, const QVariant& m) { return cityCell(m.value<City>(), w); },
-            [self](UIDynamicCellOBJ* row, platform::TableViewCell*) {
-                if (self) self->didSelectCity(row->model.value<City>());
-            });
+            platform::guard(this, [this](UIDynamicCellOBJ* row, platform::TableViewCell*) {
+                didSelectCity(row->model.value<City>());
+            }));
     }
     searchCityTable_->reloadData();
 }
@@ -208,10 +207,9 @@ void ChooseCityViewController::searchBarTextDidBeginEditing() {
 
 void ChooseCityViewController::searchTextChanged() {
     if (inputTimer_) inputTimer_->invalidate();
-    QPointer<ChooseCityViewController> self(this);
-    inputTimer_ = platform::runOnMainAfter(kSearchDelayMs, [self] {
-        if (self) self->textElementChange();
-    });
+    inputTimer_ = platform::runOnMainAfter(kSearchDelayMs, platform::guard(this, [this] {
+        textElementChange();
+    }));
 }
 
 void ChooseCityViewController::textElementChange() {

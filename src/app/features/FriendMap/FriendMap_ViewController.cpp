@@ -8,6 +8,7 @@
 #include "ChooseCityViewController.h"
 #include "FriendMapMarks.h"
 #include "FriendMap_UserList_VC.h"
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNIconCodes.h"
 #include "foundation/PNStringExtension.h"
@@ -143,10 +144,9 @@ void FriendMap_ViewController::_initButtonComponents() {
 void FriendMap_ViewController::viewWillAppear(bool animated) {
     BaseViewController::viewWillAppear(animated);
     // The one result block goes to the screen on top: taken again on coming back.
-    QPointer<FriendMap_ViewController> self(this);
-    PNLocationHelper::shareInstance().setDidGetLocation([self](const PNLocationPtr& result) {
-        if (self) self->didUpdateLocation(result);
-    });
+    PNLocationHelper::shareInstance().setDidGetLocation(platform::guard(this, [this](const PNLocationPtr& result) {
+        didUpdateLocation(result);
+    }));
     if (!chooserMade_) {
         PNLocationHelper::shareInstance().startLocation();
         return;
@@ -190,10 +190,9 @@ void FriendMap_ViewController::askForOwnCity() {
     AlertView_Alert* alert = AlertView_Alert::alertWithTitle(kNoLocationTitle, kNoLocationText, kGiveCityButton,
                                                              QStringLiteral("取消"));
     askAlert_ = alert;
-    QPointer<FriendMap_ViewController> self(this);
-    alert->setCallback([self](const QString& button, AlertView_Base*) {
-        if (self && button == kGiveCityButton) self->_onGiveOwnCityClickEvent();
-    });
+    alert->setCallback(platform::guard(this, [this](const QString& button, AlertView_Base*) {
+        if (button == kGiveCityButton) _onGiveOwnCityClickEvent();
+    }));
 }
 
 void FriendMap_ViewController::_onGiveOwnCityClickEvent() {
@@ -320,11 +319,10 @@ FriendMapMarks::Relation FriendMap_ViewController::relationFor(const CD_User& us
 
 void FriendMap_ViewController::didSelectAnnotationView(int index) {
     if (index < 0 || index >= friendsArray_.size() || (callOut_ && callOut_->isVisible())) return;
-    QPointer<FriendMap_ViewController> self(this);
     callOut_ = new MapCallOutView(QRectF(0, 0, viewWidth(), viewHeight()), friendsArray_[index], view());
-    callOut_->callback = [self] {
-        if (self && self->mapView_) self->mapView_->selectAnnotation(-1);
-    };
+    callOut_->callback = platform::guard(this, [this] {
+        if (mapView_) mapView_->selectAnnotation(-1);
+    });
 }
 
 QStringList FriendMap_ViewController::menuItems() const {
@@ -333,10 +331,9 @@ QStringList FriendMap_ViewController::menuItems() const {
 
 void FriendMap_ViewController::_handleMapShowMore() {
     AlertView_Choose* menu = AlertView_Choose::alertWithTitle(QStringLiteral("更多"), menuItems());
-    QPointer<FriendMap_ViewController> self(this);
-    menu->setCallback([self](const QString& item, AlertView_Base*) {
-        if (self) self->chooseMenuItem(item);
-    });
+    menu->setCallback(platform::guard(this, [this](const QString& item, AlertView_Base*) {
+        chooseMenuItem(item);
+    }));
 }
 
 void FriendMap_ViewController::chooseMenuItem(const QString& item) {

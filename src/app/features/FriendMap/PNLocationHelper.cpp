@@ -1,6 +1,7 @@
 #include "PNLocationHelper.h"
 
 #include "basescreens/ShareMethods.h"
+#include "foundation/Guard.h"
 #include "foundation/RtData.h"
 #include "features/MapAttention/Logic/GeoConversion.h"
 #include "stores/CD_User.h"
@@ -55,25 +56,22 @@ void PNLocationHelper::askCityCodeWithLocation(const QGeoPositionInfo& fix) {
     auto result = std::make_shared<PNLocation>();
     result->location = GeoConversion::geoFromMars(GeoConversion::marsFromEarth(fix));
     const QGeoCoordinate c = result->location->coordinate();
-    QPointer<PNLocationHelper> self(this);
-    ShareMethods::getCityCodeByCoordinate(c.latitude(), c.longitude(), [self, result](const RtData& answer) {
-        if (!self) return;
+    ShareMethods::getCityCodeByCoordinate(c.latitude(), c.longitude(), platform::guard(this, [this, result](const RtData& answer) {
         if (!answer.status()) {
-            self->deliver(nullptr);
+            deliver(nullptr);
             return;
         }
         result->city = answer.data().value<City>();
         ShareMethods::updateCurrentCityToLocal(*result->city);
-        self->deliver(result);
-    });
+        deliver(result);
+    }));
 }
 
 void PNLocationHelper::deliver(const PNLocationPtr& result) {
-    QPointer<PNLocationHelper> self(this);
     // The block is read when the answer arrives: the screen that set it last gets it.
-    platform::runOnMainOrNow([self, result] {
-        if (self && self->didGetLocation_) self->didGetLocation_(result);
-    });
+    platform::runOnMainOrNow(platform::guard(this, [this, result] {
+        if (didGetLocation_) didGetLocation_(result);
+    }));
 }
 
 PNLocationPtr PNLocationHelper::validLocation(PNLocationPtr location) {

@@ -3,6 +3,7 @@
 #include <QtWidgets/QLabel>
 
 #include "foundation/ChatHandlerHooks.h"
+#include "foundation/Guard.h"
 #include "uikit/PNFrameTransform.h"
 #include "foundation/PNNotificationCenter.h"
 #include "foundation/PNUserDefaults.h"
@@ -117,17 +118,15 @@ void Conversation_VC::viewDidLoad() {
     if (!name.isEmpty()) {
         setTitle(name);
     } else if (!myUid.isEmpty()) {
-        QPointer<Conversation_VC> self(this);
-        GetData::data().getUserFromServerByUid(myUid, [self](std::shared_ptr<CD_User> user) {
-            if (self && user) self->setTitle(user->displayName());
-        });
+        GetData::data().getUserFromServerByUid(myUid, platform::guard(this, [this](std::shared_ptr<CD_User> user) {
+            if (user) setTitle(user->displayName());
+        }));
     }
 
     if (ConversationSeams::installed().openScanner) {
-        QPointer<Conversation_VC> self(this);
-        menuButton_ = attachRightMenuButtonWithTarget([self] {
-            if (self) self->showFunctionMenu();
-        });
+        menuButton_ = attachRightMenuButtonWithTarget(platform::guard(this, [this] {
+            showFunctionMenu();
+        }));
     }
 
     const double w = viewWidth();
@@ -187,11 +186,10 @@ void Conversation_VC::viewWillAppear(bool animated) {
         eventView_->resumeLoopScroll();
     }
     if (timer_) timer_->invalidate();
-    QPointer<Conversation_VC> self(this);
     // The relative times of the rows stay current while the list shows.
-    timer_ = platform::Timer::schedule(kRefreshIntervalMs, true, [self] {
-        if (self) self->refreshTable();
-    });
+    timer_ = platform::Timer::schedule(kRefreshIntervalMs, true, platform::guard(this, [this] {
+        refreshTable();
+    }));
 }
 
 void Conversation_VC::viewWillDisappear(bool animated) {
@@ -355,12 +353,11 @@ platform::TableViewCell* Conversation_VC::cellForRow(platform::TableView* tv, co
     if (!cell) {
         cell = new ConversationCell(platform::TableViewCell::Style::Default, ConversationCell::kReuseIdentifier);
         QPointer<ConversationCell> guard(cell);
-        QPointer<Conversation_VC> self(this);
-        new platform::LongPressGestureRecognizer(cell, [self, guard](platform::GestureRecognizer& g) {
-            if (!self || !guard || !self->messageTable_) return;
+        new platform::LongPressGestureRecognizer(cell, platform::guard(this, [this, guard](platform::GestureRecognizer& g) {
+            if (!guard || !messageTable_) return;
             if (g.state() != platform::GestureRecognizer::State::Began) return;
-            if (auto ip = self->messageTable_->indexPathForCell(guard)) self->longTapClicked(ip->row);
-        });
+            if (auto ip = messageTable_->indexPathForCell(guard)) longTapClicked(ip->row);
+        }));
     }
     if (ip.row < 0 || ip.row >= messageArray_.size()) return cell;
     cell->setMessageModel(messageArray_[ip.row]);

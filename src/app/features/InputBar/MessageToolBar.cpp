@@ -2,6 +2,7 @@
 
 #include <QtGui/QTextCursor>
 
+#include "foundation/Guard.h"
 #include "uikit/PNFrameTransform.h"
 #include "uikit/PNViewExtensions.h"
 #include "features/InputBar/InputBarParts.h"
@@ -73,10 +74,9 @@ MessageToolBar::MessageToolBar(const QPointF& point, int type, QWidget* parent) 
     keeper->addField(textView_);
     keeper->addArea(this);
 
-    QPointer<MessageToolBar> self(this);
-    faceTimer_ = platform::runOnMainAfter(kFaceKeyboardDelayMs, [self] {
-        if (self) self->buildFaces();
-    });
+    faceTimer_ = platform::runOnMainAfter(kFaceKeyboardDelayMs, platform::guard(this, [this] {
+        buildFaces();
+    }));
     blocker_ = new InputBarParts::TouchBlocker(this);
     setFaceSelected(false);
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "foundation/Guard.h"
 #include "uikit/PNFrameTransform.h"
 #include "basescreens/ShareMethods.h"
 #include "features/InputBar/InputBarParts.h"
@@ -288,20 +289,19 @@ void UIAnnChatToolBar::colorKeyboardViewDidSelectedColor(UIColorKeyboardView* pa
 
 void UIAnnChatToolBar::handleLinkAction() {
     QPointer<AutoGrowingTextView> field(activeTextView());
-    QPointer<UIAnnChatToolBar> self(this);
     AlertView_Link* alert =
         AlertView_Link::alertWithTitle(QString::fromUtf8(kLinkTitle), {QStringLiteral("确定"), QStringLiteral("取消")});
     if (!alert) return;
     alert->setHideCallback([field](AlertView_Base*) {
         if (field) field->becomeFirstResponder();
     });
-    alert->setCallback([self, field](const QString& title, AlertView_Base* a) {
-        if (!self || !field || title == QStringLiteral("取消")) return;
+    alert->setCallback(platform::guard(this, [this, field](const QString& title, AlertView_Base* a) {
+        if (!field || title == QStringLiteral("取消")) return;
         const QString markup = static_cast<AlertView_Link*>(a)->linkDescription();
         if (markup.isEmpty()) {
             UINotify::notifyBottomWithText(QString::fromUtf8(kInvalidLink));
             return;
         }
-        self->insertIntoField(field, markup.toLower(), true);
-    });
+        insertIntoField(field, markup.toLower(), true);
+    }));
 }

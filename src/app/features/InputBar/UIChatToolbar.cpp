@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "foundation/Guard.h"
 #include "uikit/PNFrameTransform.h"
 #include "features/InputBar/InputBarParts.h"
 #include "foundation/PNColor.h"
@@ -260,10 +261,9 @@ void UIChatToolbar::setFaceSelected(bool on) {
         faceView_->raise();
         return;
     }
-    QPointer<UIChatToolbar> self(this);
-    panelHideTimer_ = platform::runOnMainAfter(kPanelHideDelayMs, [self] {
-        if (self && !self->faceSelected_) self->faceView_->hide();
-    });
+    panelHideTimer_ = platform::runOnMainAfter(kPanelHideDelayMs, platform::guard(this, [this] {
+        if (!faceSelected_) faceView_->hide();
+    }));
 }
 
 void UIChatToolbar::handleFace() {

@@ -2,6 +2,7 @@
 
 #include <QtWidgets/QLabel>
 
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNHexColor.h"
 #include "foundation/PNIconCodes.h"
@@ -141,10 +142,9 @@ void AsksMapAttentionViewController::submitMember() {
     auto* confirm = AlertView_Alert::alertYesAndNoWithTitle(
         ask ? QStringLiteral("批量关注") : QStringLiteral("批量解除"),
         ask ? QStringLiteral("您确定地图关注选中的成员吗？") : QStringLiteral("您确定解除地图关注选中的成员吗？"));
-    QPointer<AsksMapAttentionViewController> self(this);
-    confirm->setCallback([self](const QString& value, AlertView_Base*) {
-        if (self && value == QStringLiteral("确定")) self->send();
-    });
+    confirm->setCallback(platform::guard(this, [this](const QString& value, AlertView_Base*) {
+        if (value == QStringLiteral("确定")) send();
+    }));
 }
 
 void AsksMapAttentionViewController::send() {

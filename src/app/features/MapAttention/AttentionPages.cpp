@@ -5,6 +5,7 @@
 #include <QtWidgets/QLabel>
 
 #include "basescreens/ShareMethods.h"
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNHexColor.h"
 #include "foundation/PNIconCodes.h"
@@ -276,10 +277,9 @@ platform::TableViewCell* AttentionListPage::cellForRow(platform::TableView* tv, 
         case Disband: cell = new DisbandTableViewCell(kAttentionCellId); break;
         }
         cell->resize(int(viewWidth()), int(kRowHeight));
-        QPointer<AttentionListPage> self(this);
-        const auto pressed = [self](AttentionBaseCell* c) {
-            if (self) self->longTapClicked(c);
-        };
+        const auto pressed = platform::guard(this, [this](AttentionBaseCell* c) {
+            longTapClicked(c);
+        });
         cell->onLongPress = pressed;
         new platform::LongPressGestureRecognizer(cell, [pressed](platform::GestureRecognizer& g) {
             if (g.state() == platform::GestureRecognizer::State::Began)

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "AttentionPages.h"
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNHexColor.h"
 #include "uikit/PNFrameTransform.h"
@@ -36,10 +37,9 @@ void MapAttentionManagerViewController::viewDidLoad() {
     content_ = new QWidget(view());
     PNView::setFrame(content_, QRectF(0, kContentTop, w, viewHeight() - kContentTop));
     content_->show();
-    QPointer<MapAttentionManagerViewController> self(this);
-    const auto swipe = [self](const QVariantMap& s) {
-        if (self) self->swiped(s);
-    };
+    const auto swipe = platform::guard(this, [this](const QVariantMap& s) {
+        swiped(s);
+    });
     pages_ = {new AttentionViewController, new AttentionedViewController, new DisbandViewController};
     for (AttentionListPage* p : pages_) {
         p->swipTapedCallback = swipe;

@@ -6,6 +6,7 @@
 #include <QtWidgets/QLineEdit>
 
 #include "basescreens/ShareMethods.h"
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNHexColor.h"
 #include "Logic/MapAttentionSettingModel.h"
@@ -250,16 +251,15 @@ void MapAttentionUploadView::clickSelectTimeBtn(int period) {
     auto* cover = new platform::Button(platform::Button::Type::Custom);
     cover->setGeometry(top->rect());
     cover->setBackgroundColor(QColor(0, 0, 0, 128));
-    QPointer<MapAttentionUploadView> self(this);
-    cover->onTouchUpInside([self] {
-        if (self) self->clickHudBtn();
-    });
+    cover->onTouchUpInside(platform::guard(this, [this] {
+        clickHudBtn();
+    }));
     const double pw = top->width() - 60;
     auto* picker = new PNTimeSelector(QRectF((top->width() - pw) / 2, (top->height() - 240) / 2.0, pw, 240), from, to,
                                       true, cover);
-    picker->setCallback([self, period](const QVariant& result) {
-        if (self) self->applyPeriod(period, result);
-    });
+    picker->setCallback(platform::guard(this, [this, period](const QVariant& result) {
+        applyPeriod(period, result);
+    }));
     if (screen) {
         screen->addScreenOverlay(cover);
     } else {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "basescreens/ShareMethods.h"
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNIconCodes.h"
 #include "foundation/RtData.h"
@@ -194,10 +195,9 @@ void MapAttentionViewController::setDataForView(bool afterChange) {
 
 void MapAttentionViewController::startTimer() {
     stopTimer();
-    QPointer<MapAttentionViewController> self(this);
-    timer_ = platform::Timer::schedule(MapAttentionFootprint::kRefreshSeconds * 1000, true, [self] {
-        if (self) self->timeToRefresh();
-    });
+    timer_ = platform::Timer::schedule(MapAttentionFootprint::kRefreshSeconds * 1000, true, platform::guard(this, [this] {
+        timeToRefresh();
+    }));
 }
 
 void MapAttentionViewController::stopTimer() {
@@ -274,10 +274,9 @@ void MapAttentionViewController::clickHourBtn() {
     const int from = text.section(QLatin1Char('~'), 0, 0).section(QLatin1Char(':'), 0, 0).toInt();
     const int to = text.section(QLatin1Char('~'), 1, 1).section(QLatin1Char(':'), 0, 0).toInt();
     auto* selector = new PNTimeSelector(QRectF(20, 50, viewWidth() - 24, 210), from, to, false);
-    QPointer<MapAttentionViewController> self(this);
-    selector->setCallback([self](const QVariant& result) {
-        if (self) self->applyHourRange(result);
-    });
+    selector->setCallback(platform::guard(this, [this](const QVariant& result) {
+        applyHourRange(result);
+    }));
     timeSelector_ = selector;
     presentTip(selector, hourBtn_, false);
 }
@@ -467,15 +466,14 @@ void MapAttentionViewController::didSelectAnnotation(int index) {
     pop->show();
     pop->raise();
     paoPao_ = pop;
-    QPointer<MapAttentionViewController> self(this);
     QPointer<PNAttentionPaoPaoView> target(pop);
-    ShareMethods::getCityCodeByCoordinate(model.latitude, model.longitude, [self, target](const RtData& answer) {
+    ShareMethods::getCityCodeByCoordinate(model.latitude, model.longitude, platform::guard(this, [this, target](const RtData& answer) {
         // An address only for the pop-up still open; a failure leaves the loading text.
-        if (!self || !target || !answer.status()) return;
+        if (!target || !answer.status()) return;
         const City city = answer.data().value<City>();
         if (!city.name.isEmpty()) target->setTitle(city.name);
-        self->positionPaoPao();
-    });
+        positionPaoPao();
+    }));
     centre(a.coordinate);
     positionPaoPao();
 }
@@ -508,10 +506,9 @@ void MapAttentionViewController::viewWillAppear(bool animated) {
     _removeTipView();
     if (MapAttentionUserListManager::shareInstance().getModels().isEmpty()) timeView_->setHidden(true);
     // The one result block goes to the screen on top: taken again on coming back.
-    QPointer<MapAttentionViewController> self(this);
-    PNLocationHelper::shareInstance().setDidGetLocation([self](const PNLocationPtr& result) {
-        if (self) self->didUpdateLocation(result);
-    });
+    PNLocationHelper::shareInstance().setDidGetLocation(platform::guard(this, [this](const PNLocationPtr& result) {
+        didUpdateLocation(result);
+    }));
     PNLocationHelper::shareInstance().startLocation();
 }
 

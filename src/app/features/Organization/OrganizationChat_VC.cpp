@@ -2,6 +2,7 @@
 
 #include "foundation/ChatHandlerHooks.h"
 #include "features/Announcement/AnnouncementList_View.h"
+#include "foundation/Guard.h"
 #include "foundation/OrgManageNotice.h"
 #include "features/Chat/Bubbles/ChatVoicePlayer.h"
 #include "features/Chat/Group/ChatViewController.h"
@@ -99,15 +100,14 @@ void OrganizationChat_VC::initChatView() {
     pageBar_->setPalette(pal);
     const QRectF frame(0, 0, viewWidth(), viewHeight() - kPageBarHeight);
 
-    QPointer<OrganizationChat_VC> self(this);
     viewChat_ = new OrganizationChat_View(frame, orgId_, this);
-    viewChat_->willVisibleEvent = [self](OrganizationChat_View* page) {
-        if (!self || !page) return;
+    viewChat_->willVisibleEvent = platform::guard(this, [this](OrganizationChat_View* page) {
+        if (!page) return;
         QPointer<OrganizationChat_View> weakPage(page);
-        self->attachRightDetailButtonWithTarget([weakPage] {
+        attachRightDetailButtonWithTarget([weakPage] {
             if (weakPage) weakPage->handleRightMenuEvent();
         });
-    };
+    });
     auto* chatItem = new SNPageBarItem(QStringLiteral("消息"));
     chatItem->setContentView(viewChat_);
     pageBar_->addItem(chatItem);
@@ -115,13 +115,13 @@ void OrganizationChat_VC::initChatView() {
     // The announcement list of the organisation shows here.
     auto* annPage = new AnnouncementList_View(frame);
     annPage->setOid(orgId_);
-    annPage->willVisibleEvent = [self](AnnouncementList_View* page) {
-        if (!self || !page) return;
+    annPage->willVisibleEvent = platform::guard(this, [this](AnnouncementList_View* page) {
+        if (!page) return;
         QPointer<AnnouncementList_View> weakPage(page);
-        self->attachRightMenuButtonWithTarget([weakPage] {
+        attachRightMenuButtonWithTarget([weakPage] {
             if (weakPage) weakPage->handleRightMenuEvent();
         });
-    };
+    });
     viewAnn_ = annPage;
     auto* annItem = new SNPageBarItem(QStringLiteral("公告"));
     annItem->setContentView(viewAnn_);

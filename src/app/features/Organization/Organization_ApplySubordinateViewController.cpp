@@ -2,6 +2,7 @@
 
 #include <QtWidgets/QLabel>
 
+#include "foundation/Guard.h"
 #include "foundation/RtData.h"
 #include "Logic/OrganizationNetManage.h"
 #include "Organization_Detail_VC.h"
@@ -31,10 +32,9 @@ void Organization_ApplySubordinateViewController::viewDidLoad() {
 }
 
 void Organization_ApplySubordinateViewController::_getNetworkModel() {
-    QPointer<Organization_ApplySubordinateViewController> self(this);
-    OrganizationNetManage::getOrgInfo(orgId(), opt_org_id(), uid(), [self](const OrganizationNetManage::OrgPtr& org) {
-        if (self) self->setWarnText(org ? org->org_name() : QString());
-    });
+    OrganizationNetManage::getOrgInfo(orgId(), opt_org_id(), uid(), platform::guard(this, [this](const OrganizationNetManage::OrgPtr& org) {
+        setWarnText(org ? org->org_name() : QString());
+    }));
 }
 
 void Organization_ApplySubordinateViewController::setWarnText(const QString& name) {

@@ -3,6 +3,7 @@
 #include <QtWidgets/QLabel>
 
 #include "basescreens/ShareMethods.h"
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "foundation/RtData.h"
@@ -233,13 +234,12 @@ void Organization_Detail_VC::viewDidLoad() {
     setTitle(_isCurrentOrganization() ? kOwnTitle : kOtherTitle);
     if (direct_ != 0) ++level_;
     auto& center = platform::NotificationCenter::defaultCenter();
-    QPointer<Organization_Detail_VC> self(this);
-    center.addObserver(this, kSetOrgAdministrationMap, [self](const platform::Notification& n) {
-        if (self && n.object.value<RtData>().status()) self->_reloadData();
-    });
-    center.addObserver(this, OrganizationNetManage::kModifiedOrganizationAvator, [self](const platform::Notification&) {
-        if (self) self->_reloadData();
-    });
+    center.addObserver(this, kSetOrgAdministrationMap, platform::guard(this, [this](const platform::Notification& n) {
+        if (n.object.value<RtData>().status()) _reloadData();
+    }));
+    center.addObserver(this, OrganizationNetManage::kModifiedOrganizationAvator, platform::guard(this, [this](const platform::Notification&) {
+        _reloadData();
+    }));
 }
 
 void Organization_Detail_VC::viewWillAppear(bool animated) {
@@ -252,13 +252,12 @@ void Organization_Detail_VC::_reloadData() {
     orgObjOpt_ = CD_OrganizationManager::getOrganizationByOrgId(orgIdOpt_);
     if (orgObjOpt_) _rebuild();
     const std::weak_ptr<int> alive = life_;
-    QPointer<Organization_Detail_VC> self(this);
-    OrganizationNetManage::getOrgInfo(orgId_, orgIdOpt_, uid_, [self, alive](const OrganizationNetManage::OrgPtr& org) {
+    OrganizationNetManage::getOrgInfo(orgId_, orgIdOpt_, uid_, platform::guard(this, [this, alive](const OrganizationNetManage::OrgPtr& org) {
         // A reply after the page has gone changes nothing.
-        if (!self || !alive.lock() || !org) return;
-        self->orgObjOpt_ = org;
-        self->_rebuild();
-    });
+        if (!alive.lock() || !org) return;
+        orgObjOpt_ = org;
+        _rebuild();
+    }));
 }
 
 void Organization_Detail_VC::_rebuild() {
@@ -277,13 +276,12 @@ bool Organization_Detail_VC::right(const QString& name) const {
 }
 
 void Organization_Detail_VC::_reloadView() {
-    QPointer<Organization_Detail_VC> self(this);
     // Of the relations in use only the pages reached from the subordinate list have it.
     homeButton_ = (orgRelation_ & 3) == 0;
     if (homeButton_) {
-        attachRightHomeButtonWithTarget([self] {
-            if (self) self->_handleRightHomeButtonClick();
-        });
+        attachRightHomeButtonWithTarget(platform::guard(this, [this] {
+            _handleRightHomeButtonClick();
+        }));
     }
     addStaticHeader(_buildHeader(), nullptr);
     const RightTest test = [this](const QString& name) { return right(name); };
@@ -314,10 +312,9 @@ QWidget* Organization_Detail_VC::_buildHeader() {
     avatar->setAvatarImage(!lastAvatarImage_.isNull() ? lastAvatarImage_ : orgObjOpt_->org_avatar_local_image());
     avatar->setAvatarPath(orgObjOpt_->org_avatar_breviary_img_url());
     if (right(QStringLiteral("edit_org_avatar"))) {
-        QPointer<Organization_Detail_VC> self(this);
-        avatar->addTarget(platform::ControlEventFlag::TouchUpInside, [self](platform::Control*) {
-            if (self) self->_handleOrgAvatarViewClick();
-        });
+        avatar->addTarget(platform::ControlEventFlag::TouchUpInside, platform::guard(this, [this](platform::Control*) {
+            _handleOrgAvatarViewClick();
+        }));
     }
     orgAvatarView_ = avatar;
     const double left = PNView::rightSide(avatar) + 5;
@@ -360,10 +357,9 @@ void Organization_Detail_VC::_buildSection(const Section& section) {
     QStringList titles;
     for (Row row : section.rows) {
         platform::TableViewCell* cell = _buildRow(row);
-        QPointer<Organization_Detail_VC> self(this);
-        addStaticCell(cell, [self, row](StaticCellOBJ*, QObject*) {
-            if (self) self->tapRow(row);
-        });
+        addStaticCell(cell, platform::guard(this, [this, row](StaticCellOBJ*, QObject*) {
+            tapRow(row);
+        }));
         if (row == Row::Industry || row == Row::Introduction) {
             titles << (row == Row::Introduction && introLbl_ ? introLbl_->text() : cell->property("pnTitle").toString());
         } else {
@@ -459,11 +455,10 @@ platform::TableViewCell* Organization_Detail_VC::_buildCellSwitch(Row row, const
         });
     }
     PNView::setSize(cell, QSizeF(w, height));
-    QPointer<Organization_Detail_VC> self(this);
     QPointer<PNSwitch> weak(sw);
-    sw->onValueChanged([self, weak, row] {
-        if (self && weak) self->switchChanged(row, weak->isOn());
-    });
+    sw->onValueChanged(platform::guard(this, [this, weak, row] {
+        if (weak) switchChanged(row, weak->isOn());
+    }));
     switches_.insert(int(row), sw);
     return cell;
 }
@@ -474,10 +469,9 @@ QWidget* Organization_Detail_VC::_buildButtonWithTitle(const QString& title) {
     platform::Button* button = UICommonButton::buildCommonButtonWithTitle(title);
     button->setParent(block);
     button->setGeometry(5, 15, int(w - 10), 46);
-    QPointer<Organization_Detail_VC> self(this);
-    button->onTouchUpInside([self] {
-        if (self) self->tapButton();
-    });
+    button->onTouchUpInside(platform::guard(this, [this] {
+        tapButton();
+    }));
     PNView::setSize(block, QSizeF(w, 15 + 46 + 15));
     return block;
 }
@@ -542,7 +536,6 @@ void Organization_Detail_VC::tapRow(Row row) {
     if (!orgObjOpt_) return;
     const auto org = orgObjOpt_;
     const OrgDetailSeams& seams = OrgDetailSeams::shared();
-    QPointer<Organization_Detail_VC> self(this);
     switch (row) {
     case Row::Introduction: {
         if (!right(QStringLiteral("edit_org_introduction"))) return;
@@ -552,11 +545,11 @@ void Organization_Detail_VC::tapRow(Row row) {
         vc->setOrgId(orgId_);
         vc->setLevel(level_);
         vc->setDirect(direct_);
-        vc->setModifyCallback([self](const QString& text) {
-            if (!self || !self->introLbl_) return;
-            self->_rebuild();
+        vc->setModifyCallback(platform::guard(this, [this](const QString& text) {
+            if (!introLbl_) return;
+            _rebuild();
             Q_UNUSED(text);
-        });
+        }));
         BaseViewController::pushViewController(vc, true);
         return;
     }
@@ -600,9 +593,9 @@ void Organization_Detail_VC::tapRow(Row row) {
         if (!observingLower_) {
             observingLower_ = true;
             platform::NotificationCenter::defaultCenter().addObserver(
-                this, kLocalOrganizationUpdated, [self](const platform::Notification&) {
-                    if (self) self->localOrganizationUpdated();
-                });
+                this, kLocalOrganizationUpdated, platform::guard(this, [this](const platform::Notification&) {
+                    localOrganizationUpdated();
+                }));
         }
         return;
     }

@@ -3,6 +3,7 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QLabel>
 
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "Logic/OrganizationNetManage.h"
@@ -53,21 +54,19 @@ void Organization_LowerList_VC::viewDidLoad() {
     view()->setAttribute(Qt::WA_StyledBackground, true);
     view()->setStyleSheet(
         QStringLiteral("background-color: %1;").arg(PNString::color(PNColor::c()->pn_page_light_bg()).name()));
-    QPointer<Organization_LowerList_VC> self(this);
-    attachRightMenuButtonWithTarget([self] {
-        if (self) self->handleSearchBtn();
-    });
+    attachRightMenuButtonWithTarget(platform::guard(this, [this] {
+        handleSearchBtn();
+    }));
     refreshData(isNoRepeat_);
 }
 
 void Organization_LowerList_VC::refreshData(bool noRepeat) {
-    QPointer<Organization_LowerList_VC> self(this);
     const std::weak_ptr<int> alive = life_;
-    auto take = [self, alive, noRepeat](const QVariant& data) {
-        if (!self || !alive.lock()) return;
-        self->isNoRepeat_ = noRepeat;
-        self->takeStatistics(data.toMap());
-    };
+    auto take = platform::guard(this, [this, alive, noRepeat](const QVariant& data) {
+        if (!alive.lock()) return;
+        isNoRepeat_ = noRepeat;
+        takeStatistics(data.toMap());
+    });
     if (noRepeat) OrganizationNetManage::getDirectorOrgListAndStatisticsNoRepeatByOrgId(optOrgId_, take);
     else OrganizationNetManage::getDirectorOrgListAndStatistics(uid_, optOrgId_, take);
 }
@@ -81,11 +80,10 @@ QStringList Organization_LowerList_VC::menuItems() const {
 }
 
 void Organization_LowerList_VC::handleSearchBtn() {
-    QPointer<Organization_LowerList_VC> self(this);
     AlertView_Choose::alertWithTitle(QStringLiteral("功能"), menuItems())
-        ->setCallback([self](const QString& item, AlertView_Base*) {
-            if (self) self->chooseMenuItem(item);
-        });
+        ->setCallback(platform::guard(this, [this](const QString& item, AlertView_Base*) {
+            chooseMenuItem(item);
+        }));
 }
 
 void Organization_LowerList_VC::chooseMenuItem(const QString& item) {

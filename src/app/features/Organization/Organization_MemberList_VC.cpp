@@ -3,6 +3,7 @@
 #include <QtCore/QPointer>
 
 #include "foundation/ChatHandlerHooks.h"
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "foundation/ShareMethodsCore.h"
@@ -78,10 +79,9 @@ void Organization_MemberList_VC::getMemeberListByOrgId(const QString& orgId) {
         fillSectionCells();
         return;
     }
-    QPointer<Organization_MemberList_VC> self(this);
-    OrganizationNetManage::searchOrganizationMemebers(uid(), uid(), orgId, [self](const Members& members) {
-        if (self) self->reloadUserTable(members);
-    });
+    OrganizationNetManage::searchOrganizationMemebers(uid(), uid(), orgId, platform::guard(this, [this](const Members& members) {
+        reloadUserTable(members);
+    }));
 }
 
 void Organization_MemberList_VC::reloadUserTable(const Members& members) {

@@ -3,6 +3,7 @@
 #include <QtGui/QFontMetrics>
 
 #include "Logic/OrganizationNetManage.h"
+#include "foundation/Guard.h"
 #include "stores/CD_Organization.h"
 #include "stores/CD_OrganizationManager.h"
 #include "uikit/UINotify.h"
@@ -43,13 +44,12 @@ void Organization_ModifyIntro_VC::viewDidLoad() {
             introText_->setFixedHeight(int(std::min<double>(need.height(), h - 50)));
     }
     introText_->show();
-    QPointer<Organization_ModifyIntro_VC> self(this);
-    QObject::connect(introText_, &QTextEdit::textChanged, this, [self] {
-        if (self) self->textViewDidChange();
-    });
-    doneButton_ = attachRightDoneButtonWithTarget([self] {
-        if (self) self->_handleSubmitClick();
-    });
+    QObject::connect(introText_, &QTextEdit::textChanged, this, platform::guard(this, [this] {
+        textViewDidChange();
+    }));
+    doneButton_ = attachRightDoneButtonWithTarget(platform::guard(this, [this] {
+        _handleSubmitClick();
+    }));
 }
 
 void Organization_ModifyIntro_VC::textViewDidChange() {

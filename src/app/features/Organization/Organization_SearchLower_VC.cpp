@@ -3,6 +3,7 @@
 #include <QtCore/QDateTime>
 #include <QtWidgets/QLineEdit>
 
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "Logic/OrganizationNetManage.h"
@@ -47,16 +48,15 @@ void Organization_SearchLower_VC::viewDidLoad() {
     searchBar_ = new platform::SearchField(view());
     searchBar_->setGeometry(0, 0, int(w), int(kSearchBarHeight));
     searchBar_->setPlaceholder(QStringLiteral("请输入关键字"));
-    QPointer<Organization_SearchLower_VC> self(this);
-    searchBar_->onSearch = [self] {
-        if (self) self->searchBarSearchButtonClicked();
-    };
-    searchBar_->onCancel = [self] {
-        if (self) self->searchBarCancelButtonClicked();
-    };
-    searchBar_->onBeginEditing = [self] {
-        if (self && self->searchBar_) self->searchBar_->setShowsCancelButton(true);
-    };
+    searchBar_->onSearch = platform::guard(this, [this] {
+        searchBarSearchButtonClicked();
+    });
+    searchBar_->onCancel = platform::guard(this, [this] {
+        searchBarCancelButtonClicked();
+    });
+    searchBar_->onBeginEditing = platform::guard(this, [this] {
+        if (searchBar_) searchBar_->setShowsCancelButton(true);
+    });
     searchBar_->show();
     tableView_ = new UITableViewEx(QRectF(0, kSearchBarHeight, w, std::max(0.0, viewHeight() - kSearchBarHeight)),
                                    platform::TableView::Style::Plain, view());
@@ -94,15 +94,13 @@ void Organization_SearchLower_VC::searchBarSearchButtonClicked() {
 }
 
 void Organization_SearchLower_VC::requestData() {
-    QPointer<Organization_SearchLower_VC> self(this);
     const quint64 serial = ++serial_;
     // The overlay goes after five seconds whatever the reply; a request still unanswered then
     // has failed.
-    timers_.append(platform::runOnMainAfter(kOverlayMs, [self, serial] {
-        if (!self) return;
-        self->hideOverlay();
-        if (self->pending_ && self->serial_ == serial) self->failRequest();
-    }));
+    timers_.append(platform::runOnMainAfter(kOverlayMs, platform::guard(this, [this, serial] {
+        hideOverlay();
+        if (pending_ && serial_ == serial) failRequest();
+    })));
     if (loaded_) return;
     const int page = ++pageIndex_;
     pending_ = true;
@@ -110,15 +108,15 @@ void Organization_SearchLower_VC::requestData() {
     const std::weak_ptr<int> alive = life_;
     sendRequest(
         keyword, page,
-        [self, alive, serial, page, keyword](const Orgs& orgs) {
-            if (!self || !alive.lock() || !self->pending_ || self->serial_ != serial) return;
-            self->pending_ = false;
-            self->refreshViewEx(exactFirst(orgs, keyword), page);
-        },
-        [self, alive, serial] {
-            if (!self || !alive.lock() || !self->pending_ || self->serial_ != serial) return;
-            self->failRequest();
-        });
+        platform::guard(this, [this, alive, serial, page, keyword](const Orgs& orgs) {
+            if (!alive.lock() || !pending_ || this->serial_ != serial) return;
+            pending_ = false;
+            refreshViewEx(exactFirst(orgs, keyword), page);
+        }),
+        platform::guard(this, [this, alive, serial] {
+            if (!alive.lock() || !pending_ || this->serial_ != serial) return;
+            failRequest();
+        }));
 }
 
 void Organization_SearchLower_VC::sendRequest(const QString& keyword, int, std::function<void(const Orgs&)> done,

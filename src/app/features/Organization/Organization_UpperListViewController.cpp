@@ -4,6 +4,7 @@
 
 #include "Logic/OrganizationNetManage.h"
 #include "features/Contacts/Logic/UserHelper.h"
+#include "foundation/Guard.h"
 
 void Organization_UpperListViewController::viewDidLoad() {
     Organization_BaseListViewController::viewDidLoad();
@@ -13,10 +14,9 @@ void Organization_UpperListViewController::viewDidLoad() {
 }
 
 void Organization_UpperListViewController::requstOrganization() {
-    QPointer<Organization_UpperListViewController> self(this);
-    OrganizationNetManage::getDirectorSuperior(opt_org_id(), uid(), [self](const Orgs& orgs) {
-        if (self) self->reloadOrgTable(orgs);
-    });
+    OrganizationNetManage::getDirectorSuperior(opt_org_id(), uid(), platform::guard(this, [this](const Orgs& orgs) {
+        reloadOrgTable(orgs);
+    }));
 }
 
 void Organization_UpperListViewController::reloadOrgTable(const Orgs& orgs) {

@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "foundation/Guard.h"
 #include "uikit/PNImageCache.h"
 #include "ui/Window.h"
 
@@ -57,24 +58,22 @@ MRZoomScrollView::MRZoomScrollView(const QRectF& frame, const QString& picUrl, c
     const QImage cached = PNImageCache::shared().imageFromCache(picUrl);
     if (!cached.isNull()) image_ = cached;
     const QRectF to = windowFrame(QSizeF(image_.size()), windowSize);
-    QPointer<MRZoomScrollView> self(this);
     const QRectF from = frame;
-    animation_ = platform::Animation::start(this, kGrowMs, [self, from, to](double t) {
-        if (!self) return;
-        self->zoom_.baseFrame = QRectF(from.x() + (to.x() - from.x()) * t, from.y() + (to.y() - from.y()) * t,
+    animation_ = platform::Animation::start(this, kGrowMs, platform::guard(this, [this, from, to](double t) {
+        zoom_.baseFrame = QRectF(from.x() + (to.x() - from.x()) * t, from.y() + (to.y() - from.y()) * t,
                                        from.width() + (to.width() - from.width()) * t,
                                        from.height() + (to.height() - from.height()) * t);
-        self->update();
-    });
+        update();
+    }));
     if (cached.isNull()) {
-        PNImageDownloader::shared().downloadImageForView(this, QUrl(picUrl), [self, windowSize](const QImage& image,
+        PNImageDownloader::shared().downloadImageForView(this, QUrl(picUrl), platform::guard(this, [this, windowSize](const QImage& image,
                                                                                                const QString& error) {
-            if (!self || !error.isEmpty() || image.isNull()) return;
-            self->image_ = image;
-            if (self->animation_) self->animation_->finish();
-            self->zoom_.baseFrame = windowFrame(QSizeF(image.size()), windowSize);
-            self->update();
-        });
+            if (!error.isEmpty() || image.isNull()) return;
+            image_ = image;
+            if (animation_) animation_->finish();
+            zoom_.baseFrame = windowFrame(QSizeF(image.size()), windowSize);
+            update();
+        }));
     }
 }
 
@@ -123,10 +122,9 @@ void MRZoomScrollView::mouseReleaseEvent(QMouseEvent* e) {
         swallowRelease_ = false;
         return;
     }
-    QPointer<MRZoomScrollView> self(this);
-    singleTapTimer_ = platform::runOnMainAfter(QApplication::doubleClickInterval(), [self] {
-        if (self) self->handleSingleTap();
-    });
+    singleTapTimer_ = platform::runOnMainAfter(QApplication::doubleClickInterval(), platform::guard(this, [this] {
+        handleSingleTap();
+    }));
 }
 
 void MRZoomScrollView::mouseDoubleClickEvent(QMouseEvent* e) {

@@ -16,6 +16,7 @@
 #include "client/PNFileCache/PNFileCache.h"
 #include "client/PNFileCache/Photo.h"
 #include "features/Picture/PictureImages.h"
+#include "foundation/Guard.h"
 #include "uikit/AlertView_Alert.h"
 #include "foundation/PNColor.h"
 #include "uikit/PNIcon.h"
@@ -95,10 +96,9 @@ PicturePreviewView::PicturePreviewView() {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     PicturePreviewViewManager::shared().pushPicturePreviewView(this);
-    QPointer<PicturePreviewView> self(this);
-    buildTimer_ = platform::runOnMainAfter(kBuildDelayMs, [self] {
-        if (self) self->build();
-    });
+    buildTimer_ = platform::runOnMainAfter(kBuildDelayMs, platform::guard(this, [this] {
+        build();
+    }));
 }
 
 PicturePreviewView::~PicturePreviewView() {
@@ -174,51 +174,44 @@ void PicturePreviewView::build() {
             shown_ = full;
         } else {
             indicatorShown_ = true;
-            QPointer<PicturePreviewView> self(this);
             PNImageDownloader::shared().downloadImageForView(
                 this, QUrl(actualPath_),
-                [self](const QImage& image, const QString& error) {
-                    if (self) self->downloadImageCompleted(image, error);
-                },
+                platform::guard(this, [this](const QImage& image, const QString& error) {
+                    downloadImageCompleted(image, error);
+                }),
                 GetData::data().automaticFetchRule());
         }
     }
 
-    QPointer<PicturePreviewView> self(this);
-    animation_ = platform::Animation::start(this, kFadeInMs, [self](double t) {
-        if (!self) return;
-        self->backgroundAlpha_ = t;
-        self->update();
-    }, [self] {
-        if (!self) return;
-        const QRectF target = self->downloaded_
-                                  ? PictureZoomState::fittedFrame(QSizeF(self->shown_.size()), self->zoom_.bounds)
-                                  : QRectF(QPointF((self->zoom_.bounds.width() - self->zoom_.baseFrame.width()) / 2,
-                                                   (self->zoom_.bounds.height() - self->zoom_.baseFrame.height()) / 2),
-                                           self->zoom_.baseFrame.size());
-        self->animateFrame(target, kOpenMs, [self] {
-            if (!self) return;
-            if (!self->willDisappear_) self->saveBtn_->show();
-            self->animationFinished_ = true;
-            if (self->actualPath_.isEmpty()) {
-                self->scrollEnabled_ = false;
-                self->zoom_.maxZoom = 1;
-                self->stopIndicator();
+    animation_ = platform::Animation::start(this, kFadeInMs, platform::guard(this, [this](double t) {
+        backgroundAlpha_ = t;
+        update();
+    }), platform::guard(this, [this] {
+        const QRectF target = downloaded_
+                                  ? PictureZoomState::fittedFrame(QSizeF(shown_.size()), zoom_.bounds)
+                                  : QRectF(QPointF((zoom_.bounds.width() - zoom_.baseFrame.width()) / 2,
+                                                   (zoom_.bounds.height() - zoom_.baseFrame.height()) / 2),
+                                           zoom_.baseFrame.size());
+        animateFrame(target, kOpenMs, platform::guard(this, [this] {
+            if (!willDisappear_) saveBtn_->show();
+            animationFinished_ = true;
+            if (actualPath_.isEmpty()) {
+                scrollEnabled_ = false;
+                zoom_.maxZoom = 1;
+                stopIndicator();
             }
-        });
-    });
+        }));
+    }));
     update();
 }
 
 void PicturePreviewView::animateFrame(const QRectF& to, int ms, std::function<void()> done) {
     if (animation_) animation_->stop();
     const QRectF from = zoom_.baseFrame;
-    QPointer<PicturePreviewView> self(this);
-    animation_ = platform::Animation::start(this, ms, [self, from, to](double t) {
-        if (!self) return;
-        self->zoom_.baseFrame = previewLerp(from, to, t);
-        self->update();
-    }, std::move(done));
+    animation_ = platform::Animation::start(this, ms, platform::guard(this, [this, from, to](double t) {
+        zoom_.baseFrame = previewLerp(from, to, t);
+        update();
+    }), std::move(done));
 }
 
 void PicturePreviewView::stopIndicator() {
@@ -251,12 +244,11 @@ void PicturePreviewView::handleSingleTap() {
     const double startZoom = zoom_.zoom;
     const QPointF startOffset = zoom_.offset;
     QPointer<PicturePreviewView> self(this);
-    animation_ = platform::Animation::start(this, kZoomBackMs, [self, startZoom, startOffset](double t) {
-        if (!self) return;
-        self->zoom_.zoom = startZoom + (1 - startZoom) * t;
-        self->zoom_.offset = startOffset * (1 - t);
-        self->update();
-    }, [self] {
+    animation_ = platform::Animation::start(this, kZoomBackMs, platform::guard(this, [this, startZoom, startOffset](double t) {
+        zoom_.zoom = startZoom + (1 - startZoom) * t;
+        zoom_.offset = startOffset * (1 - t);
+        update();
+    }), [self] {
         if (!self) return;
         self->zoom_.reset();
         self->shown_ = self->thumbnailImage_;
@@ -344,10 +336,9 @@ void PicturePreviewView::mouseReleaseEvent(QMouseEvent* e) {
         return;
     }
     // A single click waits to see that no double click follows.
-    QPointer<PicturePreviewView> self(this);
-    singleTapTimer_ = platform::runOnMainAfter(QApplication::doubleClickInterval(), [self] {
-        if (self) self->handleSingleTap();
-    });
+    singleTapTimer_ = platform::runOnMainAfter(QApplication::doubleClickInterval(), platform::guard(this, [this] {
+        handleSingleTap();
+    }));
 }
 
 void PicturePreviewView::mouseDoubleClickEvent(QMouseEvent* e) {

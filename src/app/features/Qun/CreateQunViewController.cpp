@@ -2,6 +2,7 @@
 
 #include <QtCore/QPointer>
 
+#include "foundation/Guard.h"
 #include "foundation/RtData.h"
 #include "features/Contacts/AddUserViewController.h"
 #include "stores/CD_Qun.h"
@@ -18,10 +19,9 @@ void CreateQunViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
     setTitle(QStringLiteral("创建群组"));
     attachLeftBackButton();
-    QPointer<CreateQunViewController> self(this);
-    doneButton_ = attachRightDoneButtonWithTarget([self] {
-        if (self) self->createQun();
-    });
+    doneButton_ = attachRightDoneButtonWithTarget(platform::guard(this, [this] {
+        createQun();
+    }));
     qunAvatarBtn_ = new platform::Button(view());
     qunAvatarBtn_->setGeometry(11, 13, 73, 68);
     qunAvatarBtn_->setBackgroundImage(platform::Images::named(QStringLiteral("qun_pic.png")));
@@ -32,9 +32,9 @@ void CreateQunViewController::viewDidLoad() {
     qunNameText_->setPlaceholderText(QStringLiteral("请输入群名称(%1字以内)").arg(kNameMaxLength));
     qunNameText_->limitInputLenght(kNameMaxLength, false);
     qunNameText_->setDelegate(this);
-    QObject::connect(qunNameText_, &QLineEdit::textChanged, this, [self] {
-        if (self) self->textFieldValueDidChange();
-    });
+    QObject::connect(qunNameText_, &QLineEdit::textChanged, this, platform::guard(this, [this] {
+        textFieldValueDidChange();
+    }));
 }
 
 void CreateQunViewController::textFieldValueDidChange() {
@@ -57,10 +57,8 @@ void CreateQunViewController::createQun() {
         return;
     }
     if (doneButton_) doneButton_->setEnabled(false);
-    QPointer<CreateQunViewController> self(this);
-    GetData::data().createQunAndInviteUsersToQunByName(typed, {}, [self](const RtData& outcome) {
-        if (!self) return;
-        if (self->doneButton_) self->doneButton_->setEnabled(true);
+    GetData::data().createQunAndInviteUsersToQunByName(typed, {}, platform::guard(this, [this](const RtData& outcome) {
+        if (doneButton_) doneButton_->setEnabled(true);
         if (!outcome.status()) {
             GetDataHooks::current().alertWithRtdata(outcome);
             return;
@@ -76,5 +74,5 @@ void CreateQunViewController::createQun() {
                 BaseViewController::rootNavController());
         });
         BaseViewController::pushViewController(menu, true);
-    });
+    }));
 }

@@ -2,6 +2,7 @@
 
 #include <QtCore/QPointer>
 
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "stores/CD_Qun.h"
@@ -59,10 +60,9 @@ QunChoose_VC::QunChoose_VC(QObject* parent) : BaseTable_ViewController(platform:
 void QunChoose_VC::viewDidLoad() {
     BaseTable_ViewController::viewDidLoad();
     attachLeftBackButton();
-    QPointer<QunChoose_VC> self(this);
-    attachRightDoneButtonWithTarget([self] {
-        if (self) self->_handleRightDone();
-    });
+    attachRightDoneButtonWithTarget(platform::guard(this, [this] {
+        _handleRightDone();
+    }));
     quns_ = CD_QunManager::getAllQuns();
     const QString first = presetQids_.value(0);
     for (const auto& qun : quns_) {

@@ -3,6 +3,7 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QFrame>
 
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "foundation/RtData.h"
@@ -35,10 +36,9 @@ void QunUsersManager_VC::viewDidLoad() {
     setTitle(QStringLiteral("管理群"));
     attachLeftBackButton();
     tableView()->setSeparatorStyle(platform::TableView::SeparatorStyle::SingleLine);
-    QPointer<QunUsersManager_VC> self(this);
-    attachRightMenuButtonWithTarget([self] {
-        if (self) self->_handleRightMenuAction();
-    });
+    attachRightMenuButtonWithTarget(platform::guard(this, [this] {
+        _handleRightMenuAction();
+    }));
 }
 
 void QunUsersManager_VC::viewWillAppear(bool animated) {
@@ -118,16 +118,15 @@ void QunUsersManager_VC::_handleDeleteQunUser(const std::shared_ptr<CD_QunUser>&
     if (index < 0 || !qunObj_) return;
     members_.removeAt(index);
     tableView()->deleteRows({platform::IndexPath{0, int(index)}}, platform::TableView::RowAnimation::Right);
-    QPointer<QunUsersManager_VC> self(this);
-    GetData::data().kickUserFromQunBy(qunObj_->qid(), member->uid(), [self, member](const RtData& outcome) {
-        if (!self || outcome.status()) return;
+    GetData::data().kickUserFromQunBy(qunObj_->qid(), member->uid(), platform::guard(this, [this, member](const RtData& outcome) {
+        if (outcome.status()) return;
         // Refused: the member is still there, so his row comes back.
-        if (!self->members_.contains(member)) {
-            self->members_.append(member);
-            UserHelper::sortUsersWithUsers(self->members_, UserHelper::kSortAll);
-            self->reloadData();
+        if (!members_.contains(member)) {
+            members_.append(member);
+            UserHelper::sortUsersWithUsers(members_, UserHelper::kSortAll);
+            reloadData();
         }
-    });
+    }));
 }
 
 void QunUsersManager_VC::_handleRightMenuAction() {

@@ -3,6 +3,7 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QLabel>
 
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "foundation/RtData.h"
@@ -51,10 +52,9 @@ AnnmentScore_EditScore::AnnmentScore_EditScore(double width, QWidget* parent) : 
     for (int i = 0; i < 5; ++i) {
         auto* star = new platform::Button(this);
         star->setGeometry(int(gap + i * (gap + kStarSide)), (kEditHeight - kStarSide) / 2, kStarSide, kStarSide);
-        QPointer<AnnmentScore_EditScore> self(this);
-        star->onTouchUpInside([self, i] {
-            if (self) self->handleStarAction(i);
-        });
+        star->onTouchUpInside(platform::guard(this, [this, i] {
+            handleStarAction(i);
+        }));
         buttons_ << star;
     }
     scoreLbl_ = new QLabel(this);
@@ -178,10 +178,9 @@ void AnnmentDetail_ScoreView::buildOptions() {
         PNView::attachBottomLine(row);
         row->show();
         if (pollblock::takesInput(type)) {
-            QPointer<AnnmentDetail_ScoreView> self(this);
-            row->onTouchUpInside([self, i] {
-                if (self) self->handleSelectedItemAction(i);
-            });
+            row->onTouchUpInside(platform::guard(this, [this, i] {
+                handleSelectedItemAction(i);
+            }));
         } else if (!picture) {
             pollblock::closeToTouches(row);
         }
@@ -256,10 +255,9 @@ void AnnmentDetail_ScoreView::buildSubmitButton() {
     submitBtn_ = pollblock::addSubmitButton(this, title, top, open);
     if (open) {
         submitBtn_->setEnabled(false);
-        QPointer<AnnmentDetail_ScoreView> self(this);
-        submitBtn_->onTouchUpInside([self] {
-            if (self) self->handleSubmitVoteAction();
-        });
+        submitBtn_->onTouchUpInside(platform::guard(this, [this] {
+            handleSubmitVoteAction();
+        }));
     }
     resize(width(), submitBtn_->geometry().bottom() + 1 + 20);
 }

@@ -1,5 +1,6 @@
 #include "ChangeSkin_VC.h"
 
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "SettingCells.h"
 #include "uikit/PNFrameTransform.h"
@@ -27,7 +28,6 @@ void ChangeSkin_VC::viewDidLoad() {
     PNView::setFrame(collectionView_, viewFrame());
     // Two a row with three equal gaps (left, between, right).
     const double gap = (viewWidth() - 2 * cellSize_.width()) / 3;
-    QPointer<ChangeSkin_VC> self(this);
     double bottom = 0;
     for (int i = 0; i < collectionItems_.size(); ++i) {
         const int row = i / 2;
@@ -37,9 +37,9 @@ void ChangeSkin_VC::viewDidLoad() {
                            cellSize_.height());
         auto* cell = new ChangeSkin_Cell(frame, collectionView_->contentView());
         cell->setData(collectionItems_[i]);
-        cell->setSelectedAction([self](ChangeSkin_Cell* tapped) {
-            if (self) self->_handleSelectedSkinWithCell(tapped);
-        });
+        cell->setSelectedAction(platform::guard(this, [this](ChangeSkin_Cell* tapped) {
+            _handleSelectedSkinWithCell(tapped);
+        }));
         cell->show();
         cells_ << cell;
         bottom = frame.bottom();

@@ -4,6 +4,7 @@
 
 #include "AboutUs_VC.h"
 #include "DisturbSetting_ViewController.h"
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "GeneralSetting_ViewController.h"
 #include "client/NoticeManager/UnreadCode.h"
@@ -68,7 +69,6 @@ void Gengduo_VC::viewDidLoad() {
     const bool seesWallet = rights && rights->see_person_wallet();
     // Without the user's record neither the wallet nor the organisation entry shows.
     const bool orgUser = me && session.checkIsOrgUser();
-    QPointer<Gengduo_VC> self(this);
     const auto entry = [this](const QString& code, const QString& name, std::function<void()> tap) {
         addStaticCellWithBlock([this, code, name](QObject*) { return buildCellWithIconCode(code, name); },
                                [tap = std::move(tap)](StaticCellOBJ*, QObject*) {
@@ -112,9 +112,9 @@ void Gengduo_VC::viewDidLoad() {
     entry(kGengduoAboutIcon, kAboutTitle, [] { BaseViewController::pushViewController(new AboutUs_VC, true); });
 
     space();
-    entry(kGengduoLogoutIcon, kLogoutTitle, [self] {
-        if (self) self->_handleLogoutAction();
-    });
+    entry(kGengduoLogoutIcon, kLogoutTitle, platform::guard(this, [this] {
+        _handleLogoutAction();
+    }));
     reloadData();
 }
 
@@ -161,10 +161,9 @@ void Gengduo_VC::_handleLogoutAction() {
     if (actionSheet_ && actionSheet_->isVisible()) return;
     auto* sheet = AlertView_Alert::alertYesAndNoWithTitle(QString(), kLogoutConfirmText);
     actionSheet_ = sheet;
-    QPointer<Gengduo_VC> self(this);
-    sheet->setCallback([self](const QString& value, AlertView_Base*) {
-        if (self) self->actionSheetClickedButton(value);
-    });
+    sheet->setCallback(platform::guard(this, [this](const QString& value, AlertView_Base*) {
+        actionSheetClickedButton(value);
+    }));
 }
 
 void Gengduo_VC::actionSheetClickedButton(const QString& title) {

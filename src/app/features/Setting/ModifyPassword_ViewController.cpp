@@ -2,6 +2,7 @@
 
 #include <QtWidgets/QLabel>
 
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/RtData.h"
 #include "foundation/ShareMethodsCore.h"
@@ -120,11 +121,11 @@ void ModifyPassword_ViewController::_onUpdatePassword() {
     QPointer<ModifyPassword_ViewController> self(this);
     // The link's time-out answers nothing: without a reply the button comes back by itself.
     if (waitTimer_) waitTimer_->invalidate();
-    waitTimer_ = platform::runOnMainAfter(kReplyWaitMs, [self, request] {
-        if (!self || self->request_ != request) return;
-        self->request_ = 0;
-        if (self->doneButton_) self->doneButton_->setEnabled(true);
-    });
+    waitTimer_ = platform::runOnMainAfter(kReplyWaitMs, platform::guard(this, [this, request] {
+        if (request_ != request) return;
+        request_ = 0;
+        if (doneButton_) doneButton_->setEnabled(true);
+    }));
     GetData::data().updateUserPasswordByOld_pwd(oldPassword, newPassword, [self, request](const RtData& result) {
         if (self) self->finishRequest(request, result);
         else tellResult(result);  // the screen is gone: the user is told all the same

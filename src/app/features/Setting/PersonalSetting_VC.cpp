@@ -7,6 +7,7 @@
 #include "features/Tag/TagManager_ViewController.h"
 #include "ModifyPassword_ViewController.h"
 #include "MyFootViewController.h"
+#include "foundation/Guard.h"
 #include "foundation/PNStyleImageHelper.h"
 #include "SettingCells.h"
 #include "stores/CD_User.h"
@@ -105,19 +106,18 @@ void PersonalSetting_VC::_loadPersonalSettingView() {
             return cell;
         },
         nullptr);
-    addRow(kNicknameTitle, myUser_ ? myUser_->nickname() : QString(), true, [self] {
-        if (self) self->openInput(0);
-    });
-    addRow(kProfessionTitle, profession_, true, [self] {
-        if (!self) return;
+    addRow(kNicknameTitle, myUser_ ? myUser_->nickname() : QString(), true, platform::guard(this, [this] {
+        openInput(0);
+    }));
+    addRow(kProfessionTitle, profession_, true, platform::guard(this, [this] {
         auto* picker = new ChooseProfessionViewController;
-        self->chooseProVC_ = picker->state();
-        picker->setProfessionString(self->profession_);
+        chooseProVC_ = picker->state();
+        picker->setProfessionString(profession_);
         BaseViewController::pushViewController(picker, true);
-    });
-    addRow(kCompanyTitle, myUser_ ? myUser_->company() : QString(), true, [self] {
-        if (self) self->openInput(1);
-    });
+    }));
+    addRow(kCompanyTitle, myUser_ ? myUser_->company() : QString(), true, platform::guard(this, [this] {
+        openInput(1);
+    }));
 
     GetData& session = GetData::data();
     if (session.checkIsOrgUser() && session.isLicenceUseHobby() &&
@@ -172,10 +172,9 @@ QWidget* PersonalSetting_VC::buildHeaderView() {
     avatarView_->setAvatarPath(QStringLiteral("avatar_pic.png"));
     if (myUser_ && !myUser_->avatar_url().isEmpty()) avatarView_->setAvatarPath(myUser_->avatar_url());
     PNView::setCenter(avatarView_, QPointF(width / 2, height / 2));
-    QPointer<PersonalSetting_VC> self(this);
-    avatarView_->addTarget(platform::ControlEventFlag::TouchUpInside, [self](platform::Control*) {
-        if (self) self->_onTouchAvatarImage();
-    });
+    avatarView_->addTarget(platform::ControlEventFlag::TouchUpInside, platform::guard(this, [this](platform::Control*) {
+        _onTouchAvatarImage();
+    }));
     return header;
 }
 
@@ -188,16 +187,14 @@ void PersonalSetting_VC::openInput(qint64 type) {
         input->setInputMaxLength(kCompanyMaxLength);
         input->setText(myUser_ ? myUser_->company() : QString());
     }
-    QPointer<PersonalSetting_VC> self(this);
-    input->setCb([self, type](const QString& text) {
-        if (!self) return;
-        self->isModified_ = true;
-        if (self->myUser_) {
-            if (type == 0) self->myUser_->setNickname(text);
-            else self->myUser_->setCompany(text);
+    input->setCb(platform::guard(this, [this, type](const QString& text) {
+        isModified_ = true;
+        if (myUser_) {
+            if (type == 0) myUser_->setNickname(text);
+            else myUser_->setCompany(text);
         }
-        self->_loadPersonalSettingView();
-    });
+        _loadPersonalSettingView();
+    }));
     BaseViewController::pushViewController(input, true);
 }
 
@@ -216,12 +213,11 @@ void PersonalSetting_VC::_onTouchAvatarImage() {
     PicturePicker& picker = PicturePicker::shared();
     picker.setAllowsEditing(true);
     picker.setSourceTypeTitle(kAvatarMenuTitle);
-    QPointer<PersonalSetting_VC> self(this);
-    picker.setPickCallback([self](const QImage& picture, PicturePicker*) {
-        if (!self || !self->avatarView_ || picture.isNull()) return;
-        self->avatarView_->setAvatarImage(picture);
-        GetData::data().uploadAvatarToServerByImageView(self->avatarView_);
-    });
+    picker.setPickCallback(platform::guard(this, [this](const QImage& picture, PicturePicker*) {
+        if (!avatarView_ || picture.isNull()) return;
+        avatarView_->setAvatarImage(picture);
+        GetData::data().uploadAvatarToServerByImageView(avatarView_);
+    }));
 }
 
 QStringList PersonalSetting_VC::sectionHeaders() const { return headers_; }

@@ -3,6 +3,7 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QLabel>
 
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/RtData.h"
 #include "features/SignUp/Logic/SignUpLogic.h"
@@ -54,10 +55,9 @@ void AnnmentDetail_BaomingView::buildSubmitButton() {
     const QString title = signUp_ ? signUp_->signUpButtonTitle() : QStringLiteral("我要报名");
     const bool active = signUp_ ? signUp_->signUpButtonEnabled() : true;
     submitBtn_ = pollblock::addSubmitButton(this, title, height() + 20, active);
-    QPointer<AnnmentDetail_BaomingView> self(this);
-    submitBtn_->onTouchUpInside([self] {
-        if (self) self->handleSubmitBaomingAction();
-    });
+    submitBtn_->onTouchUpInside(platform::guard(this, [this] {
+        handleSubmitBaomingAction();
+    }));
     resize(width(), submitBtn_->geometry().bottom() + 1 + 20);
 }
 

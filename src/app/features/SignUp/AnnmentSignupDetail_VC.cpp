@@ -5,6 +5,7 @@
 
 #include "AlertView_SendSignupNotify.h"
 #include "basescreens/ShareMethods.h"
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "foundation/RtData.h"
@@ -73,11 +74,10 @@ void AnnmentSignupDetail_View::viewLoaded() {
     header_ = new ActivitySelectUser_Header(QRectF(0, 0, w, kSignUpRowHeight), this);
     header_->setTitle(users_.isEmpty() ? QStringLiteral("全选") : QStringLiteral("全选 (%1)").arg(users_.size()));
     header_->setCheckRightInset(kSignUpCheckRightInset);
-    QPointer<AnnmentSignupDetail_View> self(this);
     // The header flips its own state before it tells.
-    header_->onTouchUpInside([self] {
-        if (self) self->handleAllSelectedAction();
-    });
+    header_->onTouchUpInside(platform::guard(this, [this] {
+        handleAllSelectedAction();
+    }));
     header_->setVisible(!users_.isEmpty());
 
     noneLbl_ = pollblock::themedLabel(this, QStringLiteral("此处暂无人员"), PNFont::font().pn_middle(),
@@ -101,12 +101,11 @@ void AnnmentSignupDetail_View::viewLoaded() {
         button->setBorder(1, common);
         button->setCornerRadius(5);
         const QString title = b.title;
-        button->onTouchUpInside([self, title] {
-            if (!self) return;
-            if (title == QStringLiteral("确认报名通知")) self->handleSignupNotifyAction();
-            else if (title == QStringLiteral("短信通知")) self->handleSmsNotifyAction();
-            else self->handlePellionNotifyAction();
-        });
+        button->onTouchUpInside(platform::guard(this, [this, title] {
+            if (title == QStringLiteral("确认报名通知")) handleSignupNotifyAction();
+            else if (title == QStringLiteral("短信通知")) handleSmsNotifyAction();
+            else handlePellionNotifyAction();
+        }));
         bottomBtns_ << button;
     }
     bar->show();
@@ -194,9 +193,9 @@ void AnnmentSignupDetail_View::reloadData() {
             h->setPalette(pal);
             auto* open = new platform::Button(h);
             open->setGeometry(0, 0, w - 60, kSignUpRowHeight);
-            open->onTouchUpInside([self, g] {
-                if (self) self->openGroup(g);
-            });
+            open->onTouchUpInside(platform::guard(this, [this, g] {
+                openGroup(g);
+            }));
             QLabel* name = pollblock::themedLabel(h, QStringLiteral("%1 (%2)").arg(groups[g].name).arg(groups[g].rows.size()),
                                                   PNFont::font().pn_middle(), PNColor::c()->pn_tongxunlu_header_text());
             name->move(15, (kSignUpRowHeight - name->height()) / 2);
@@ -204,9 +203,9 @@ void AnnmentSignupDetail_View::reloadData() {
             auto* radio = new platform::Button(h);
             radio->setGeometry(w - 60, 0, 60, kSignUpRowHeight);
             radio->setImage(chosenGlyph(roll.groups.value(g)));
-            radio->onTouchUpInside([self, g] {
-                if (self) self->toggleGroup(g);
-            });
+            radio->onTouchUpInside(platform::guard(this, [this, g] {
+                toggleGroup(g);
+            }));
             list_->addStaticHeader(h, nullptr);
             if (opened_.value(g))
                 for (int index : groups[g].rows) addRow(index);
@@ -350,17 +349,16 @@ void AnnmentSignupDetail_VC::viewDidLoad() {
     BaseViewController::viewDidLoad();
     attachLeftBackButton();
     setTitle(QStringLiteral("报名详情"));
-    QPointer<AnnmentSignupDetail_VC> self(this);
     const auto glyph = [](char16_t code, const QString& hex) {
         return PNIcon::imageWithCodeHexColor(QString(QChar(code)), hex, 25);
     };
     const QString n = PNColor::c()->pn_navbar_icon_n(), p = PNColor::c()->pn_navbar_icon_p();
-    platform::Button* sort = buildNavButtonWithNormalImage(glyph(0xE85F, n), glyph(0xE85F, p), [self] {
-        if (self) self->handleMenuAction();
-    });
-    platform::Button* exporter = buildNavButtonWithNormalImage(glyph(0xE813, n), glyph(0xE813, p), [self] {
-        if (self) self->handleDaochuAction();
-    });
+    platform::Button* sort = buildNavButtonWithNormalImage(glyph(0xE85F, n), glyph(0xE85F, p), platform::guard(this, [this] {
+        handleMenuAction();
+    }));
+    platform::Button* exporter = buildNavButtonWithNormalImage(glyph(0xE813, n), glyph(0xE813, p), platform::guard(this, [this] {
+        handleDaochuAction();
+    }));
     navigationItem()->setRightItems({sort, exporter});
 
     pageBar_ = new PNPageTabBar(QRectF(0, 0, viewWidth(), kSignUpTabHeight), view());
@@ -376,9 +374,9 @@ void AnnmentSignupDetail_VC::viewDidLoad() {
     pageBar_->show();
     updateNetData();
     for (AnnmentSignupDetail_View* page : pages_)
-        page->needUpdateData = [self](AnnmentSignupDetail_View*) {
-            if (self) self->updateNetData();
-        };
+        page->needUpdateData = platform::guard(this, [this](AnnmentSignupDetail_View*) {
+            updateNetData();
+        });
 }
 
 void AnnmentSignupDetail_VC::setSortType(unsigned sortType) {
@@ -417,9 +415,7 @@ void AnnmentSignupDetail_VC::handleDaochuAction() {
     AlertView_Alert* ask =
         AlertView_Alert::alertYesAndNoWithTitle(QStringLiteral("温馨提示"), QStringLiteral("确认导出所有报名数据为Excel文件"));
     if (!ask) return;
-    QPointer<AnnmentSignupDetail_VC> self(this);
-    ask->setCallback([self](const QString& choice, AlertView_Base*) {
-        if (self && choice == QStringLiteral("确定"))
-            BaseViewController::pushViewController(PollExports::signUpExport(self->annModel), true);
-    });
+    ask->setCallback(platform::guard(this, [this](const QString& choice, AlertView_Base*) {
+        if (choice == QStringLiteral("确定")) BaseViewController::pushViewController(PollExports::signUpExport(annModel), true);
+    }));
 }

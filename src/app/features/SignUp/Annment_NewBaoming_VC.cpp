@@ -2,6 +2,7 @@
 
 #include <QtWidgets/QLabel>
 
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "features/Announcement/Logic/AnnmentSubmitData.h"
@@ -29,11 +30,9 @@ void AnnmentBaoming_Form::viewLoaded() {
     Annment_PageNew_View::viewLoaded();
     visibleType_ = 2;
     // Switched on again, the limit starts over at "不限"; the rest is kept.
-    QPointer<AnnmentBaoming_Form> self(this);
-    moreSetting()->onValueChanged([self] {
-        if (self && self->moreSettingOn() && self->maxBaomingCount_)
-            self->maxBaomingCount_->setNumber(NumberInputArrowView::kEmptyNumber);
-    });
+    moreSetting()->onValueChanged(platform::guard(this, [this] {
+        if (moreSettingOn() && maxBaomingCount_) maxBaomingCount_->setNumber(NumberInputArrowView::kEmptyNumber);
+    }));
     reloadView();
 }
 
@@ -55,15 +54,14 @@ void AnnmentBaoming_Form::reloadView() {
     initMainImage();
     staticView()->addStaticSpaceHeaderWithSpace(10, QColor());
     initMoreSetting();
-    QPointer<AnnmentBaoming_Form> self(this);
     if (moreSettingOn()) {
         addLimitRow();
-        addValueRow(QStringLiteral("结束时间"), endTimeStringWithDate(endTime()), [self](platform::TableViewCell* c) {
-            if (self) self->displayTimePickerWithCell(c);
-        });
-        addValueRow(QStringLiteral("报名结果显示"), resultVisibleText(visibleType_), [self](platform::TableViewCell* c) {
-            if (self) self->displayResultDisplayWithCell(c);
-        });
+        addValueRow(QStringLiteral("结束时间"), endTimeStringWithDate(endTime()), platform::guard(this, [this](platform::TableViewCell* c) {
+            displayTimePickerWithCell(c);
+        }));
+        addValueRow(QStringLiteral("报名结果显示"), resultVisibleText(visibleType_), platform::guard(this, [this](platform::TableViewCell* c) {
+            displayResultDisplayWithCell(c);
+        }));
     } else {
         addNote(QStringLiteral("默认不限制报名人数，报名%1%2，报名结果始终可见")
                     .arg(endTimeStringWithDate(endTimeDefault()), endTimeDefault() ? QStringLiteral("结束") : QString()));
@@ -85,10 +83,9 @@ void AnnmentBaoming_Form::addLimitRow() {
         maxBaomingCount_->setNumber(NumberInputArrowView::kEmptyNumber);
         maxBaomingCount_->setMinNumber(1);
         maxBaomingCount_->setPlaceholder(kNoLimitText);
-        QPointer<AnnmentBaoming_Form> self(this);
-        maxBaomingCount_->addAction(platform::ControlEventFlag::TouchDown, [self](platform::Control*) {
-            if (self) self->_handleMaxBaomingNumberChanged();
-        });
+        maxBaomingCount_->addAction(platform::ControlEventFlag::TouchDown, platform::guard(this, [this](platform::Control*) {
+            _handleMaxBaomingNumberChanged();
+        }));
         maxBaomingCount_->textField()->avoidWhenKeyboardCoverWithScrollView(this);
         PNView::addHideKeyboardWhenTouchIn(this, maxBaomingCount_->textField());
         keep(maxBaomingCount_);
@@ -105,10 +102,9 @@ void AnnmentBaoming_Form::_handleMaxBaomingNumberChanged() {
 }
 
 void AnnmentBaoming_Form::displayResultDisplayWithCell(platform::TableViewCell* cell) {
-    QPointer<AnnmentBaoming_Form> self(this);
-    displayChoicePicker(cell, kSignUpVisibility, visibleType_ == 1 ? 0 : 1, 120, 40, [self](int chosen) {
-        if (self) self->visibleType_ = chosen == 0 ? 1 : 2;
-    });
+    displayChoicePicker(cell, kSignUpVisibility, visibleType_ == 1 ? 0 : 1, 120, 40, platform::guard(this, [this](int chosen) {
+        visibleType_ = chosen == 0 ? 1 : 2;
+    }));
 }
 
 bool AnnmentBaoming_Form::buildBaomingModel() {
@@ -139,10 +135,9 @@ void Annment_NewBaoming_VC::viewDidLoad() {
     Annment_New_VC::viewDidLoad();
     setTitle(QStringLiteral("编辑报名公告"));
     annBar()->hide();
-    QPointer<Annment_NewBaoming_VC> self(this);
-    settingView()->chosenSettingAction = [self](Announce_SettingView*) {
-        if (self) self->handleSettingViewStatusChanged();
-    };
+    settingView()->chosenSettingAction = platform::guard(this, [this](Announce_SettingView*) {
+        handleSettingViewStatusChanged();
+    });
     form_ = new AnnmentBaoming_Form(QRectF(0, minSettingHeight(), viewWidth(), viewHeight() - minSettingHeight()), view());
     form_->viewLoaded();
     form_->show();

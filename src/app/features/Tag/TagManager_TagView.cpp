@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "features/Tag/Logic/TagManagerHandler.h"
@@ -134,10 +135,9 @@ QWidget* TagManager_TagView::buildHeader(int section) {
         exchange->setTitleFont(PNFont::fontWithSize(16));
         exchange->setTitle(kExchangeTitle);
         exchange->setTitleColor(PNString::color(theme->pn_common()));
-        QPointer<TagManager_TagView> self(this);
-        exchange->onTouchUpInside([self] {
-            if (self) self->_onRecommendTagExchange();
-        });
+        exchange->onTouchUpInside(platform::guard(this, [this] {
+            _onRecommendTagExchange();
+        }));
         exchangeButton_ = exchange;
     }
     return header;
@@ -247,9 +247,9 @@ TagButton* TagManager_TagView::buildTagButton(const ModelPtr& model, bool isReco
             if (!self || !weak || self->tagType_ == 6 || !self->delegate_) return;
             self->delegate_->tagViewDidClickMyTagButton(self, weak);
         });
-        chip->setLongPressAction([self](TagButton*) {
-            if (self) self->_onLongGestureEvent();
-        });
+        chip->setLongPressAction(platform::guard(this, [this](TagButton*) {
+            _onLongGestureEvent();
+        }));
     }
     chip->show();
     return chip;
@@ -376,10 +376,9 @@ void TagManager_TagView::removeMyEntry(const QString& ownerTagId) {
 void TagManager_TagView::updateMyTagsFromLocal() {
     if (!tagLogic_) return;
     myTags_ = shared(tagLogic_->getTagListFromDbBy(GetData::data().myUid()));
-    QPointer<TagManager_TagView> self(this);
-    later([self] {
-        if (self) self->refreshMyTags();
-    });
+    later(platform::guard(this, [this] {
+        refreshMyTags();
+    }));
 }
 
 void TagManager_TagView::_onAddTagButtonClickEvent() {

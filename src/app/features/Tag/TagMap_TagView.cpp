@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "foundation/Guard.h"
 #include "foundation/PNArrayExtension.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNIconCodes.h"
@@ -205,10 +206,9 @@ void TagMap_TagView::_buildViewForTagButtons() {
     if (!arrowBtn_) {
         arrowBtn_ = new platform::Button(platform::Button::Type::Custom, this);
         arrowBtn_->resize(int(kArrowWidth), int(kArrowHeight));
-        QPointer<TagMap_TagView> self(this);
-        arrowBtn_->onTouchUpInside([self] {
-            if (self) self->_onArrowButtonClickEvent();
-        });
+        arrowBtn_->onTouchUpInside(platform::guard(this, [this] {
+            _onArrowButtonClickEvent();
+        }));
     }
     arrowBtn_->setImage(tagPanelGlyph(PNIconCodes::E864, PNColor::c()->pn_common(), 20, unfolded_));
     arrowBtn_->move(width() - 35, height() - 50 - barH);
@@ -222,11 +222,10 @@ void TagMap_TagView::_buildViewForTagButtons() {
         chip->setIsCheckButton(checkable);
         chip->setIsChecked(checkable && model->bIsSearched);
         chip->setModel(model);
-        QPointer<TagMap_TagView> self(this);
         QPointer<TagButton> held(chip);
-        chip->onTouchUpInside([self, held] {
-            if (self && held) self->_onTagButtonClickEvent(held);
-        });
+        chip->onTouchUpInside(platform::guard(this, [this, held] {
+            if (held) _onTagButtonClickEvent(held);
+        }));
         chip->show();
         tagButtons_ << chip;
     }
@@ -267,13 +266,12 @@ void TagMap_TagView::_expand(bool unfold, bool animated) {
     _modifyHeight(unfold ? totalHeight_ : kFoldedHeight, animated);
     if (!unfold && animated) {
         // The later rows stay while the panel shrinks over them.
-        QPointer<TagMap_TagView> self(this);
         if (fold_) fold_->stop();
-        fold_ = platform::Animation::start(this, kFoldMs, [](double) {}, [self] {
-            if (!self || self->unfolded_) return;
-            for (const auto& chip : self->tagButtons_)
+        fold_ = platform::Animation::start(this, kFoldMs, [](double) {}, platform::guard(this, [this] {
+            if (unfolded_) return;
+            for (const auto& chip : tagButtons_)
                 if (chip && chip->property("row").toInt() >= 2) chip->hide();
-        });
+        }));
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QtWidgets/QLabel>
 
 #include "basescreens/ShareMethods.h"
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "Logic/TagManagerHandler.h"
@@ -59,10 +60,9 @@ void TagMap_ViewController::viewDidLoad() {
     TagMapMarks::installImages();
     setPopInteractive(false);
     attachLeftBackButton();
-    QPointer<TagMap_ViewController> self(this);
-    attachRightMenuButtonWithTarget([self] {
-        if (self) self->_onMenuButtonClick();
-    });
+    attachRightMenuButtonWithTarget(platform::guard(this, [this] {
+        _onMenuButtonClick();
+    }));
     _initMapComponents();
     _initTabPageBarComponents();
     if (tagType_ == 1 || tagType_ == 8) _initDiscussButton();
@@ -77,7 +77,6 @@ void TagMap_ViewController::_initMapComponents() {
     mapView_ = new platform::MapCanvas(view());
     mapView_->setGeometry(viewFrame().toRect());
     if (currCity_) mapView_->setRegion(QGeoCoordinate(currCity_->lat, currCity_->lng), kFixSpan, kFixSpan);
-    QPointer<TagMap_ViewController> self(this);
     connect(mapView_, &platform::MapCanvas::regionWillChange, this, [this] { regionWillChange(); });
     connect(mapView_, &platform::MapCanvas::regionDidChange, this, [this] { regionDidChange(); });
     connect(mapView_, &platform::MapCanvas::annotationSelected, this, [this](int i) { didSelectAnnotationView(i); });
@@ -87,9 +86,9 @@ void TagMap_ViewController::_initMapComponents() {
     locationBtn_->setImage(platform::Images::named(QStringLiteral("map_location_on.png")));
     locationBtn_->setImage(platform::Images::named(QStringLiteral("map_location_off.png")),
                            platform::ControlStateFlag::Highlighted);
-    locationBtn_->onTouchUpInside([self] {
-        if (self) self->clickLocationBtn();
-    });
+    locationBtn_->onTouchUpInside(platform::guard(this, [this] {
+        clickLocationBtn();
+    }));
     locationBtn_->show();
 }
 
@@ -112,10 +111,9 @@ void TagMap_ViewController::_initTabPageBarComponents() {
         panels_ << panel;
     }
     tabPageBar_->setSelectedIndex(selected < 0 ? 0 : selected);
-    QPointer<TagMap_ViewController> self(this);
-    auto* refresh = new PNTabBarItem(kRefreshTitle, [self](PNTabBarItem* item) {
-        if (self && item->status() == PNTabBarItem::kClicked) self->_onTabBarItemRefresh();
-    });
+    auto* refresh = new PNTabBarItem(kRefreshTitle, platform::guard(this, [this](PNTabBarItem* item) {
+        if (item->status() == PNTabBarItem::kClicked) _onTabBarItemRefresh();
+    }));
     refresh->setFixedWidth(kTagMapRefreshWidth);
     QFont f = refresh->titleLabel()->font();
     f.setPixelSize(14);
@@ -138,10 +136,9 @@ void TagMap_ViewController::_initDiscussButton() {
     const QPixmap image = platform::Images::named(QStringLiteral("icon_map_discuss"));
     discussBtn_->setBackgroundImage(image);
     discussBtn_->resize(image.size());
-    QPointer<TagMap_ViewController> self(this);
-    discussBtn_->onTouchUpInside([self] {
-        if (self) self->_handleClickDiscussButton();
-    });
+    discussBtn_->onTouchUpInside(platform::guard(this, [this] {
+        _handleClickDiscussButton();
+    }));
     discussBtn_->show();
 }
 
@@ -181,10 +178,9 @@ void TagMap_ViewController::viewWillAppear(bool animated) {
     TagManagerHandler::shared().setIndustryId(industryId_, GetData::data().myUid());
     // The one result block goes to the screen on top: taken again after a screen pushed over
     // this one (a person's footprint map, say) set its own.
-    QPointer<TagMap_ViewController> self(this);
-    PNLocationHelper::shareInstance().setDidGetLocation([self](const PNLocationPtr& result) {
-        if (self) self->didUpdateLocation(result);
-    });
+    PNLocationHelper::shareInstance().setDidGetLocation(platform::guard(this, [this](const PNLocationPtr& result) {
+        didUpdateLocation(result);
+    }));
     PNLocationHelper::shareInstance().startLocation();
 }
 
@@ -263,16 +259,15 @@ void TagMap_ViewController::_updateUserListByTagView(TagMap_TagView* panel, cons
     const qint64 kind = TagMapRules::searchedKind(panel->tagType());
     if (!logic || kind == 0) return;
     const QStringList leftOut = TagMapRules::passesShownUids(panel->tagType()) ? existUserUids : QStringList();
-    QPointer<TagMap_ViewController> self(this);
     logic->getUserListByTagName(
         kind, names, TagMapRules::kUserCount, key.cityId, leftOut, isVolunteerMode_,
         [callback](const HobbyAndIntrestBaseLogic::UserListResult& result) {
             if (callback) callback(result.opt_users);
         },
         // Refused or unanswered: the same search may go out again.
-        [self, key] {
-            if (self && self->lastKey_ && *self->lastKey_ == key) self->lastKey_.reset();
-        });
+        platform::guard(this, [this, key] {
+            if (this->lastKey_ && *this->lastKey_ == key) this->lastKey_.reset();
+        }));
 }
 
 void TagMap_ViewController::_onTabBarItemRefresh() {
@@ -280,12 +275,10 @@ void TagMap_ViewController::_onTabBarItemRefresh() {
     if (userList_.size() >= TagMapRules::kRefreshLeavesOutFrom)
         for (const auto& u : userList_) shown << u->uid();
     forceUpdate_ = true;
-    QPointer<TagMap_ViewController> self(this);
-    _updateUserListByTagView(_tagViewForCurrent(), shown, [self](const QList<std::shared_ptr<CD_User>>& users) {
-        if (!self) return;
-        self->_drawPointOnMapWithUsers(users);
+    _updateUserListByTagView(_tagViewForCurrent(), shown, platform::guard(this, [this](const QList<std::shared_ptr<CD_User>>& users) {
+        _drawPointOnMapWithUsers(users);
         AlertView_Alert::alertWithTitle(QStringLiteral("温馨提示"), kRefreshedText);
-    });
+    }));
 }
 
 void TagMap_ViewController::_drawPointOnMapWithUsers(const QList<std::shared_ptr<CD_User>>& users) {
@@ -350,10 +343,9 @@ void TagMap_ViewController::regionWillChange() {
 void TagMap_ViewController::regionDidChange() {
     if (!mapView_ || float(mapView_->zoomLevel()) == float(mapZoomLevel_)) return;  // a pan keeps the groups
     if (regroup_) regroup_->invalidate();
-    QPointer<TagMap_ViewController> self(this);
-    regroup_ = platform::runOnMainAfter(kRegroupDelayMs, [self] {
-        if (self) self->_drawPointOnMapWithUsers(self->userList_);
-    });
+    regroup_ = platform::runOnMainAfter(kRegroupDelayMs, platform::guard(this, [this] {
+        _drawPointOnMapWithUsers(userList_);
+    }));
 }
 
 void TagMap_ViewController::didSelectAnnotationView(int index) {
@@ -364,10 +356,9 @@ void TagMap_ViewController::didSelectAnnotationView(int index) {
     auto* cover = new platform::Button(platform::Button::Type::Custom);
     cover->setGeometry(window->rect());
     cover->setBackgroundColor(QColor(0, 0, 0, int(0.3 * 255)));
-    QPointer<TagMap_ViewController> self(this);
-    cover->onTouchUpInside([self] {
-        if (self) self->_onPaoPaoButtonClickEvent();
-    });
+    cover->onTouchUpInside(platform::guard(this, [this] {
+        _onPaoPaoButtonClickEvent();
+    }));
     const auto group = pointAnnotations_[index].user->users();
     const double w = window->width() - 30;
     const double h = TagMapRules::popupHeight(group.size());
@@ -486,10 +477,9 @@ QStringList TagMap_ViewController::menuItems() const {
 
 void TagMap_ViewController::_onMenuButtonClick() {
     AlertView_Choose* menu = AlertView_Choose::alertWithTitle(kMenuTitle, menuItems());
-    QPointer<TagMap_ViewController> self(this);
-    menu->setCallback([self](const QString& item, AlertView_Base*) {
-        if (self) self->chooseMenuItem(item);
-    });
+    menu->setCallback(platform::guard(this, [this](const QString& item, AlertView_Base*) {
+        chooseMenuItem(item);
+    }));
 }
 
 void TagMap_ViewController::chooseMenuItem(const QString& item) {
@@ -515,10 +505,9 @@ void TagMap_ViewController::_onTagManagerClickEvent() {
     manager->setTagType(_tagTypeForCurrent());
     manager->setTagTypes(tagTypes_);
     manager->setIsVolunteerMode(isVolunteerMode_);
-    QPointer<TagMap_ViewController> self(this);
-    manager->setBackCallback([self](BaseViewController*) {
-        if (self) self->_updateTagFromLocal();
-    });
+    manager->setBackCallback(platform::guard(this, [this](BaseViewController*) {
+        _updateTagFromLocal();
+    }));
     pushViewController(manager, navigationItem()->title() + QStringLiteral("标签管理"));
 }
 
@@ -559,17 +548,15 @@ void TagMap_ViewController::_handleClickDiscussButton() {
         return;
     }
     AlertView_Alert* confirm = AlertView_Alert::alertYesAndNoWithTitle(kSwitchChatTitle, kSwitchChatText);
-    QPointer<TagMap_ViewController> self(this);
-    confirm->setCallback([self, tagIds, cityId, cityName](const QString& button, AlertView_Base*) {
-        if (self && button == QStringLiteral("确定")) self->enterDiscussion(tagIds, cityId, cityName);
-    });
+    confirm->setCallback(platform::guard(this, [this, tagIds, cityId, cityName](const QString& button, AlertView_Base*) {
+        if (button == QStringLiteral("确定")) enterDiscussion(tagIds, cityId, cityName);
+    }));
 }
 
 void TagMap_ViewController::enterDiscussion(const QStringList& tagIds, const QString& cityId, const QString& cityName) {
     const TagMapSeams& seams = TagMapSeams::shared();
     if (!seams.hasDiscussion()) return;
-    QPointer<TagMap_ViewController> self(this);
-    seams.joinDiscussionGroup(_tagTypeForCurrent(), tagIds, cityId, cityName, [self](const DiscussionModelPtr& group) {
-        if (self && group && TagMapSeams::shared().openDiscussionChat) TagMapSeams::shared().openDiscussionChat(group);
-    });
+    seams.joinDiscussionGroup(_tagTypeForCurrent(), tagIds, cityId, cityName, platform::guard(this, [this](const DiscussionModelPtr& group) {
+        if (group && TagMapSeams::shared().openDiscussionChat) TagMapSeams::shared().openDiscussionChat(group);
+    }));
 }

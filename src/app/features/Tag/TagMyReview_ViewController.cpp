@@ -8,6 +8,7 @@
 #include "features/Tag/Logic/TagManagerHandler.h"
 #include "features/Tag/TagMyReview_MyReviewCell.h"
 #include "client/GetData/GetData.h"
+#include "foundation/Guard.h"
 #include "uikit/AlertView_Choose.h"
 #include "uikit/UITableViewEx.h"
 #include "ui/ScrollView.h"
@@ -30,10 +31,9 @@ void TagMyReview_ViewController::viewDidLoad() {
     setTitle(QStringLiteral("我评论过的(%1)").arg(TagManagerHandler::shared().tagStringWithTagType(tagType_)));
     attachLeftBackButton();
     if (tagTypes_.size() >= 2) {
-        QPointer<TagMyReview_ViewController> self(this);
-        menuBtn_ = attachRightMenuButtonWithTarget([self] {
-            if (self) self->_onMenuButtonClickEvent();
-        });
+        menuBtn_ = attachRightMenuButtonWithTarget(platform::guard(this, [this] {
+            _onMenuButtonClickEvent();
+        }));
     }
     tableView_ = new UITableViewEx(viewFrame(), platform::TableView::Style::Plain, view());
     tableView_->setSeparatorStyle(platform::TableView::SeparatorStyle::None);
@@ -64,21 +64,20 @@ void TagMyReview_ViewController::_requestMyReviewData(bool fromFooter) {
     if (!logic) return;
     loading_ = true;
     if (fromFooter && footer_) footer_->setState(PullRefreshStripView::kLoading);
-    QPointer<TagMyReview_ViewController> self(this);
     const int asked = generation_;
     logic->getTagReviewListByUid(
         GetData::data().myUid(), datas_.size(),
-        [self, asked](const HobbyAndIntrestBaseLogic::ReviewList& list) {
-            if (!self || self->generation_ != asked) return;
-            self->loading_ = false;
-            self->_didRequestMyReviewModels(list);
-        },
-        [self, asked] {
+        platform::guard(this, [this, asked](const HobbyAndIntrestBaseLogic::ReviewList& list) {
+            if (generation_ != asked) return;
+            loading_ = false;
+            _didRequestMyReviewModels(list);
+        }),
+        platform::guard(this, [this, asked] {
             // Refused or unanswered: the list stays; scrolling to the end asks again.
-            if (!self || self->generation_ != asked) return;
-            self->loading_ = false;
-            if (self->footer_ && !self->noMore_) self->footer_->setState(PullRefreshStripView::kNormal);
-        });
+            if (generation_ != asked) return;
+            loading_ = false;
+            if (this->footer_ && !noMore_) this->footer_->setState(PullRefreshStripView::kNormal);
+        }));
 }
 
 void TagMyReview_ViewController::_handleFootRefresh() {
@@ -103,11 +102,9 @@ void TagMyReview_ViewController::_onMenuButtonClickEvent() {
     QStringList words;
     for (const qint64 type : tagTypes_) words << tags.tagStringWithTagType(type);
     AlertView_Choose* menu = AlertView_Choose::alertWithTitle(QStringLiteral("筛选"), words);
-    QPointer<TagMyReview_ViewController> self(this);
-    menu->setCallback([self](const QString& word, AlertView_Base*) {
-        if (!self) return;
-        self->_reloadWithTagType(TagManagerHandler::shared().tagTypeWithTagString(word, self->tagType_));
-    });
+    menu->setCallback(platform::guard(this, [this](const QString& word, AlertView_Base*) {
+        _reloadWithTagType(TagManagerHandler::shared().tagTypeWithTagString(word, tagType_));
+    }));
 }
 
 void TagMyReview_ViewController::_reloadWithTagType(qint64 tagType) {

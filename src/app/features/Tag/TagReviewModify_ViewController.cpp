@@ -2,6 +2,7 @@
 
 #include <QtWidgets/QLabel>
 
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "features/Tag/Logic/TagManagerHandler.h"
@@ -68,10 +69,9 @@ void TagReviewModify_ViewController::_initMyReview() {
     textView_->setText(tagModel_->strMyEvaluate);
     textView_->limitInputLenght(FieldLimits::kSelfAssessment, false);
     textView_->show();
-    QPointer<TagReviewModify_ViewController> self(this);
-    doneBtn_ = attachRightDoneButtonWithTarget([self] {
-        if (self) self->_onSubmitButtonClickEvent();
-    });
+    doneBtn_ = attachRightDoneButtonWithTarget(platform::guard(this, [this] {
+        _onSubmitButtonClickEvent();
+    }));
 }
 
 void TagReviewModify_ViewController::_onSubmitButtonClickEvent() {
@@ -86,16 +86,14 @@ void TagReviewModify_ViewController::_onSubmitButtonClickEvent() {
         return;
     }
     if (!tagLogic_) return;
-    QPointer<TagReviewModify_ViewController> self(this);
     const ModelPtr before = tagModel_;
     tagLogic_->updateMyEvaluateByOwnerTagId(tagModel_->strOwnerTagId, text,
-                                            [self, before, text](const std::optional<HobbyAndInterestModelBase>& entry) {
-                                                if (!self) return;
+                                            platform::guard(this, [this, before, text](const std::optional<HobbyAndInterestModelBase>& entry) {
                                                 // An entry not stored here: the shown one with the new text.
                                                 auto next = std::make_shared<HobbyAndInterestModelBase>(entry ? *entry : *before);
                                                 next->strMyEvaluate = text;
-                                                self->_updateMyReviewSussessWithTagModel(next);
-                                            });
+                                                _updateMyReviewSussessWithTagModel(next);
+                                            }));
 }
 
 void TagReviewModify_ViewController::_updateMyReviewSussessWithTagModel(const ModelPtr& model) {

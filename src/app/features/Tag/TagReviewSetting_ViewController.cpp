@@ -2,6 +2,7 @@
 
 #include <QtWidgets/QLabel>
 
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "features/Tag/Logic/TagManagerHandler.h"
@@ -26,10 +27,9 @@ void TagReviewSetting_ViewController::viewDidLoad() {
     switch_->setParent(row);
     switch_->move(int(w - 15 - switch_->width()), int(27.5 - switch_->height() / 2.0));
     switch_->setOn(tagModel_ && !tagModel_->bIsReviewAble);
-    QPointer<TagReviewSetting_ViewController> self(this);
-    switch_->onValueChanged([self] {
-        if (self) self->_onSwitchAction();
-    });
+    switch_->onValueChanged(platform::guard(this, [this] {
+        _onSwitchAction();
+    }));
     row->show();
 }
 
@@ -38,18 +38,16 @@ void TagReviewSetting_ViewController::_onSwitchAction() {
     HobbyAndIntrestDelegate* logic = TagManagerHandler::shared().tagLogic(tagModel_->tagType);
     if (!logic) return;
     const bool allowed = !switch_->isOn();
-    QPointer<TagReviewSetting_ViewController> self(this);
     const ModelPtr before = tagModel_;
     logic->setTagReviewAbleBy(
         tagModel_->strOwnerTagId, allowed,
-        [self, before, allowed](const std::optional<HobbyAndInterestModelBase>& entry) {
-            if (!self) return;
+        platform::guard(this, [this, before, allowed](const std::optional<HobbyAndInterestModelBase>& entry) {
             auto next = std::make_shared<HobbyAndInterestModelBase>(entry ? *entry : *before);
             next->bIsReviewAble = allowed;
-            self->tagModel_ = next;
-        },
-        [self] {
+            tagModel_ = next;
+        }),
+        platform::guard(this, [this] {
             // Not taken: the switch shows what the entry holds again.
-            if (self && self->switch_ && self->tagModel_) self->switch_->setOn(!self->tagModel_->bIsReviewAble);
-        });
+            if (switch_ && tagModel_) switch_->setOn(!tagModel_->bIsReviewAble);
+        }));
 }

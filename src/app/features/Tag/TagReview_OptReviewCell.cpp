@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "foundation/ShareMethodsCore.h"
@@ -101,13 +102,12 @@ public:
             if (!cached.isNull()) {
                 avatar_ = cached;
             } else {
-                QPointer<TagReviewOptContent> self(this);
                 PNImageDownloader::shared().downloadImageForView(
-                    this, QUrl(avatarUrl), [self, avatarUrl](const QImage& image, const QString& error) {
-                        if (!self || image.isNull() || !error.isEmpty()) return;
-                        self->avatar_ = image;
-                        self->update(self->layout_ ? self->layout_->avatar.toAlignedRect() : QRect());
-                    });
+                    this, QUrl(avatarUrl), platform::guard(this, [this, avatarUrl](const QImage& image, const QString& error) {
+                        if (image.isNull() || !error.isEmpty()) return;
+                        avatar_ = image;
+                        update(layout_ ? layout_->avatar.toAlignedRect() : QRect());
+                    }));
             }
         }
         update();

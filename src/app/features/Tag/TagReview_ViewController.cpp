@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "features/Chat/UserChat_VC.h"
@@ -58,10 +59,9 @@ void TagReview_ViewController::viewDidLoad() {
     setTitle(QStringLiteral("%1:%2").arg(tags.tagStringWithTagType(entry.tagType), entry.strTagName));
     attachLeftBackButton();
     if (tagModel_ && tags.isMyTagModel(*tagModel_)) {
-        QPointer<TagReview_ViewController> self(this);
-        settingBtn_ = attachRightSettingButtonWithTarget([self] {
-            if (self) self->_onSettingButtonClickEvent();
-        });
+        settingBtn_ = attachRightSettingButtonWithTarget(platform::guard(this, [this] {
+            _onSettingButtonClickEvent();
+        }));
     }
     tags.setIndustryId(entry.industry_id, entry.strUid);
     if (!tagLogic_) tagLogic_ = tags.tagLogic(entry.tagType);
@@ -80,10 +80,9 @@ void TagReview_ViewController::viewDidLoad() {
     keyboardBtn_ = new platform::Button(view());
     keyboardBtn_->setGeometry(viewFrame().toRect());
     keyboardBtn_->hide();
-    QPointer<TagReview_ViewController> self(this);
-    keyboardBtn_->onTouchUpInside([self] {
-        if (self && self->reviewToolbar_) self->reviewToolbar_->close();
-    });
+    keyboardBtn_->onTouchUpInside(platform::guard(this, [this] {
+        if (reviewToolbar_) reviewToolbar_->close();
+    }));
 
     tableHeader_ = _buildHeaderViewWithTitle(kReviewTitle, PNView::bottomSide(myReviewView_));
     tableView_ = new UITableViewEx(QRectF(0, PNView::bottomSide(tableHeader_), w,
@@ -143,20 +142,17 @@ void TagReview_ViewController::requestOptTagReviewList() {
     const bool first = reviewDatas_.isEmpty();
     const double from = first ? 0 : reviewDatas_.first()->fReviewTime;
     loading_ = true;
-    QPointer<TagReview_ViewController> self(this);
     tagLogic_->getTagReviewListByOwnerTagId(
         tagModel_->strOwnerTagId, from, 0,
-        [self, first](const HobbyAndIntrestBaseLogic::ReviewList& list) {
-            if (!self) return;
-            self->loading_ = false;
-            self->_refreshLastReviewModels(list, first);
-        },
-        [self] {
+        platform::guard(this, [this, first](const HobbyAndIntrestBaseLogic::ReviewList& list) {
+            loading_ = false;
+            _refreshLastReviewModels(list, first);
+        }),
+        platform::guard(this, [this] {
             // Refused or unanswered: the list stays, and the pull header stops turning.
-            if (!self) return;
-            self->loading_ = false;
-            if (self->refreshHeader_) self->refreshHeader_->pullRefreshScrollViewDataSourceDidFinishedLoading(self->tableView_);
-        });
+            loading_ = false;
+            if (refreshHeader_) refreshHeader_->pullRefreshScrollViewDataSourceDidFinishedLoading(tableView_);
+        }));
 }
 
 void TagReview_ViewController::_handleTagHeaderRefresh() { requestOptTagReviewList(); }
@@ -179,18 +175,16 @@ void TagReview_ViewController::_refreshLastReviewModels(const QList<TagReviewMod
 
 void TagReview_ViewController::_syncNetworkTagModel() {
     if (!tagLogic_ || !tagModel_) return;
-    QPointer<TagReview_ViewController> self(this);
     const QString tagId = tagModel_->strTagId;
-    tagLogic_->getTagListBy(tagModel_->strUid, [self, tagId](const HobbyAndIntrestBaseLogic::TagList& list) {
-        if (!self) return;
+    tagLogic_->getTagListBy(tagModel_->strUid, platform::guard(this, [this, tagId](const HobbyAndIntrestBaseLogic::TagList& list) {
         for (const HobbyAndInterestModelBase& e : list) {
             if (e.strTagId != tagId) continue;
-            self->tagModel_ = std::make_shared<HobbyAndInterestModelBase>(e);
-            if (self->myReviewView_) self->myReviewView_->setModel(self->tagModel_);
+            tagModel_ = std::make_shared<HobbyAndInterestModelBase>(e);
+            if (myReviewView_) myReviewView_->setModel(tagModel_);
         }
         // The summary may have changed its height: the list follows it.
-        self->layoutBelowSummary();
-    });
+        layoutBelowSummary();
+    }));
 }
 
 // --- The summary ---
@@ -214,19 +208,18 @@ void TagReview_ViewController::_updateMyReviewDataWithTagModel(const ModelPtr& m
 
 void TagReview_ViewController::_judge(bool like) {
     if (!tagLogic_ || !tagModel_) return;
-    QPointer<TagReview_ViewController> self(this);
     tagLogic_->juadgeUserReviewByOptId(tagModel_->strUid, tagModel_->strOwnerTagId, like ? 1 : 0,
-                                       [self, like](const std::optional<HobbyAndInterestModelBase>& entry) {
-                                           if (!self || !self->tagModel_) return;
+                                       platform::guard(this, [this, like](const std::optional<HobbyAndInterestModelBase>& entry) {
+                                           if (!tagModel_) return;
                                            // An entry not stored here: the shown one, one higher.
-                                           HobbyAndInterestModelBase next = entry ? *entry : *self->tagModel_;
+                                           HobbyAndInterestModelBase next = entry ? *entry : *tagModel_;
                                            if (!entry) {
                                                if (like) ++next.iBeGood;
                                                else ++next.iBeBad;
                                            }
-                                           self->_updateMyReviewDataWithTagModel(
+                                           _updateMyReviewDataWithTagModel(
                                                std::make_shared<HobbyAndInterestModelBase>(next), true, like);
-                                       });
+                                       }));
 }
 
 void TagReview_ViewController::myReviewViewClickGood(TagReview_MyReviewView*) {

@@ -4,6 +4,7 @@
 #include <QtCore/QUrl>
 
 #include "client/GetData/GetData.h"
+#include "foundation/Guard.h"
 #include "uikit/UINotify.h"
 #include "foundation/WebAddress.h"
 
@@ -12,10 +13,9 @@ ZeltaSound_VC::ZeltaSound_VC(QObject* parent) : BaseWebView_VC(parent) {}
 void ZeltaSound_VC::viewDidLoad() {
     BaseWebView_VC::viewDidLoad();
     setTitle(kTitle);
-    QPointer<ZeltaSound_VC> self(this);
-    GetData::data().getZeltaVoicePublicEntrance([self](const QString& url) {
-        if (self) self->didGetEntrance(url);
-    });
+    GetData::data().getZeltaVoicePublicEntrance(platform::guard(this, [this](const QString& url) {
+        didGetEntrance(url);
+    }));
 }
 
 void ZeltaSound_VC::didGetEntrance(const QString& url) {

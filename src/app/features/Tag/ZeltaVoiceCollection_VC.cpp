@@ -2,6 +2,7 @@
 
 #include <QtWidgets/QLabel>
 
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "Logic/TagManagerHandler.h"
@@ -78,10 +79,9 @@ void ZeltaVoiceCollection_VC::_initView() {
         pressed->setPalette(pal);
         cell->setSelectedBackgroundView(pressed);
         PNView::attachTableViewLine(cell, QPointF(0, cell->height()), w);
-        QPointer<ZeltaVoiceCollection_VC> self(this);
-        addStaticCell(cell, [self, index](StaticCellOBJ*, QObject*) {
-            if (self) self->openEntry(index);
-        });
+        addStaticCell(cell, platform::guard(this, [this, index](StaticCellOBJ*, QObject*) {
+            openEntry(index);
+        }));
     }
     reloadData();
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "features/Video/AnnmentVideoTopic_View.h"
@@ -54,10 +55,9 @@ void AnnmentVideoMarquee_View::setAnnModel(const AnnouncementModel& model) {
     linkGlyph_ = new QLabel(sview_);
     linkGlyph_->setAttribute(Qt::WA_TransparentForMouseEvents);
     layoutEntry(index_);
-    QPointer<AnnmentVideoMarquee_View> self(this);
-    timer_ = platform::Timer::schedule(kTickMs, true, [self] {
-        if (self) self->tick();
-    });
+    timer_ = platform::Timer::schedule(kTickMs, true, platform::guard(this, [this] {
+        tick();
+    }));
 }
 
 void AnnmentVideoMarquee_View::handleBack() {
@@ -91,18 +91,16 @@ void AnnmentVideoMarquee_View::tick() {
     const QString title = otherEnters_[qsizetype(index_)]->title();
     const int startX = sview_->x();
     const int endX = -sview_->width();  // its centre at minus half its width
-    QPointer<AnnmentVideoMarquee_View> self(this);
     QPointer<QWidget> box = sview_;
     pass_ = platform::Animation::start(
         sview_, int(passMs(title)),
         [box, startX, endX](double t) {
             if (box) box->move(int(startX + (endX - startX) * t), box->y());
         },
-        [self] {
-            if (!self) return;
-            self->index_ = (self->index_ + 1) % std::max<qint64>(1, self->otherEnters_.size());
-            self->isBegin_ = false;
-        },
+        platform::guard(this, [this] {
+            index_ = (index_ + 1) % std::max<qint64>(1, otherEnters_.size());
+            isBegin_ = false;
+        }),
         platform::Animation::Curve::Linear);
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "basescreens/ChatToolbarSeam.h"
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "foundation/RtData.h"
@@ -101,26 +102,22 @@ void AnnmentVideo_AllView::prepare() {
 void AnnmentVideo_AllView::viewLoaded() {
     PNPageTabBarContent::viewLoaded();
     prepare();
-    QPointer<AnnmentVideo_AllView> self(this);
-    AnnouncementCommentLogic::getAllConmentWholeReflushByAnnId(annId_, QString(), 1, [self](const RtData& r) {
-        if (!self) return;
+    AnnouncementCommentLogic::getAllConmentWholeReflushByAnnId(annId_, QString(), 1, platform::guard(this, [this](const RtData& r) {
         if (!r.status()) return UINotify::notifyBottomWithText(r.msg());
-        self->_loadCommentListWithModels(videotabs::displayOrder(r), false);
-        if (self->header && self->header->isRefreshComment()) self->handleAutoRefreshEvent();
-    });
+        _loadCommentListWithModels(videotabs::displayOrder(r), false);
+        if (header && header->isRefreshComment()) handleAutoRefreshEvent();
+    }));
     askStatistics(false);
 }
 
 void AnnmentVideo_AllView::askStatistics(bool silent) {
-    QPointer<AnnmentVideo_AllView> self(this);
-    AnnouncementCommentLogic::getConmentStatisticsWholeReflushByAnnId(annId_, [self, silent](const RtData& r) {
-        if (!self) return;
+    AnnouncementCommentLogic::getConmentStatisticsWholeReflushByAnnId(annId_, platform::guard(this, [this, silent](const RtData& r) {
         if (!r.status()) {
             if (!silent) UINotify::notifyBottomWithText(r.msg());
             return;
         }
-        if (self->header) self->header->setPageInfo(r.data().value<VideoPageInfo>());
-    });
+        if (header) header->setPageInfo(r.data().value<VideoPageInfo>());
+    }));
 }
 
 void AnnmentVideo_AllView::viewDidVisible() {
@@ -172,20 +169,19 @@ void AnnmentVideo_AllView::_loadCommentListWithModels(const QList<VideoCommentPt
     }
     // The toggle is on: the rows come in one by one, as if typed live.
     const int n = int(models.size());
-    QPointer<AnnmentVideo_AllView> self(this);
     for (int i = 0; i < n; ++i) {
         const VideoCommentPtr m = models[i];
         const qint64 ms = qint64(trickleDelaySeconds(i, n, refreshTimeInterval_) * 1000.0 + 0.5);
         auto slot = std::make_shared<platform::TimerPtr>();
-        *slot = platform::runOnMainAfter(ms, [self, m, slot] {
-            if (!self || self->stopped_) return;
-            self->trickles_.removeAll(*slot);
-            self->appendRow(m);
-            if (trickleScrolls(platform::nowMs(), self->endScrollMs_, self->isScrollBottom_))
-                self->tableView_->reloadDataWithScroll(UITableViewScrollBottom, true);
+        *slot = platform::runOnMainAfter(ms, platform::guard(this, [this, m, slot] {
+            if (stopped_) return;
+            trickles_.removeAll(*slot);
+            appendRow(m);
+            if (trickleScrolls(platform::nowMs(), endScrollMs_, isScrollBottom_))
+                tableView_->reloadDataWithScroll(UITableViewScrollBottom, true);
             else
-                self->tableView_->reloadDataWithScroll(UITableViewScrollNone, false);
-        });
+                tableView_->reloadDataWithScroll(UITableViewScrollNone, false);
+        }));
         trickles_ << *slot;
     }
 }
@@ -193,47 +189,41 @@ void AnnmentVideo_AllView::_loadCommentListWithModels(const QList<VideoCommentPt
 void AnnmentVideo_AllView::handleHeaderRefresh() {
     const QList<VideoCommentPtr> shown = rows();
     headerLoading_ = true;
-    QPointer<AnnmentVideo_AllView> self(this);
     AnnouncementCommentLogic::getAllConmentWholeReflushByAnnId(
-        annId_, shown.isEmpty() ? QString() : shown.first()->id, 2, [self](const RtData& r) {
-            if (!self) return;
-            self->headerLoading_ = false;
-            videotabs::endRefreshing(self->pullHeader_, self->tableView_);
+        annId_, shown.isEmpty() ? QString() : shown.first()->id, 2, platform::guard(this, [this](const RtData& r) {
+            headerLoading_ = false;
+            videotabs::endRefreshing(pullHeader_, tableView_);
             if (!r.status()) return UINotify::notifyBottomWithText(r.msg());
             const QList<VideoCommentPtr> page = videotabs::displayOrder(r);
             if (page.isEmpty()) return UINotify::notifyBottomWithText(kNoMoreText);
-            self->_loadCommentListWithModels(page, false);
-        });
+            _loadCommentListWithModels(page, false);
+        }));
 }
 
 void AnnmentVideo_AllView::handleFooterRefresh() {
     const QList<VideoCommentPtr> shown = rows();
     footerLoading_ = true;
-    QPointer<AnnmentVideo_AllView> self(this);
     AnnouncementCommentLogic::getAllConmentWholeReflushByAnnId(
-        annId_, shown.isEmpty() ? QString() : shown.last()->id, 1, [self](const RtData& r) {
-            if (!self) return;
-            self->footerLoading_ = false;
-            videotabs::endRefreshing(self->pullFooter_, self->tableView_);
+        annId_, shown.isEmpty() ? QString() : shown.last()->id, 1, platform::guard(this, [this](const RtData& r) {
+            footerLoading_ = false;
+            videotabs::endRefreshing(pullFooter_, tableView_);
             if (!r.status()) return UINotify::notifyBottomWithText(r.msg());
             const QList<VideoCommentPtr> page = videotabs::displayOrder(r);
             if (page.isEmpty()) return UINotify::notifyBottomWithText(kNoNewText);
-            self->_loadCommentListWithModels(page, true);
-        });
+            _loadCommentListWithModels(page, true);
+        }));
     askStatistics(false);
 }
 
 void AnnmentVideo_AllView::askNewer(const QString& afterId, bool silent, std::function<void()> done) {
-    QPointer<AnnmentVideo_AllView> self(this);
-    AnnouncementCommentLogic::getAllConmentWholeReflushByAnnId(annId_, afterId, 1, [self, silent, done](const RtData& r) {
-        if (!self) return;
+    AnnouncementCommentLogic::getAllConmentWholeReflushByAnnId(annId_, afterId, 1, platform::guard(this, [this, silent, done](const RtData& r) {
         if (done) done();
         if (!r.status()) {
             if (!silent) UINotify::notifyBottomWithText(r.msg());
             return;
         }
-        self->_loadCommentListWithModels(videotabs::displayOrder(r), true);
-    });
+        _loadCommentListWithModels(videotabs::displayOrder(r), true);
+    }));
     askStatistics(silent);
 }
 
@@ -246,10 +236,9 @@ void AnnmentVideo_AllView::handleTimerRefresh() {
     if (timer_) timer_->invalidate();
     timer_.reset();
     if (stopped_ || !header || !header->isRefreshComment()) return;
-    QPointer<AnnmentVideo_AllView> self(this);
-    timer_ = platform::runOnMainAfter(refreshTimeInterval_ * 1000, [self] {
-        if (self) self->onTimerFired();
-    });
+    timer_ = platform::runOnMainAfter(refreshTimeInterval_ * 1000, platform::guard(this, [this] {
+        onTimerFired();
+    }));
 }
 
 void AnnmentVideo_AllView::onTimerFired() {
@@ -258,12 +247,10 @@ void AnnmentVideo_AllView::onTimerFired() {
     if (!isRefreshing_ && !footerBusy) {
         isRefreshing_ = true;
         const QList<VideoCommentPtr> shown = rows();
-        QPointer<AnnmentVideo_AllView> self(this);
-        askNewer(shown.isEmpty() ? QString() : shown.last()->id, true, [self] {
-            if (!self) return;
-            self->isRefreshing_ = false;
-            videotabs::endRefreshing(self->pullFooter_, self->tableView_);
-        });
+        askNewer(shown.isEmpty() ? QString() : shown.last()->id, true, platform::guard(this, [this] {
+            isRefreshing_ = false;
+            videotabs::endRefreshing(pullFooter_, tableView_);
+        }));
     }
     handleTimerRefresh();
 }

@@ -1,5 +1,6 @@
 #include "AnnmentVideo_HotView.h"
 
+#include "foundation/Guard.h"
 #include "foundation/RtData.h"
 #include "features/Video/AnnmentVideoComment_Header.h"
 #include "features/Video/VideoCommentTabs.h"
@@ -28,17 +29,14 @@ void AnnmentVideo_HotView::viewLoaded() {
     pullFooter_ = videotabs::makeFooterStrip(tableView_, this, QStringLiteral("上拉加载更多"),
                                              QStringLiteral("松开立即加载更多"), QStringLiteral("正在加载数据中.."));
     tableView_->show();
-    QPointer<AnnmentVideo_HotView> self(this);
-    AnnouncementCommentLogic::getHotConmentWholeReflushByAnnId(annId_, kPageSize, [self](const RtData& r) {
-        if (!self) return;
+    AnnouncementCommentLogic::getHotConmentWholeReflushByAnnId(annId_, kPageSize, platform::guard(this, [this](const RtData& r) {
         if (!r.status()) return UINotify::notifyBottomWithText(r.msg());
-        self->showReply(videotabs::replyOrder(r));
-    });
-    AnnouncementCommentLogic::getConmentStatisticsWholeReflushByAnnId(annId_, [self](const RtData& r) {
-        if (!self) return;
+        showReply(videotabs::replyOrder(r));
+    }));
+    AnnouncementCommentLogic::getConmentStatisticsWholeReflushByAnnId(annId_, platform::guard(this, [this](const RtData& r) {
         if (!r.status()) return UINotify::notifyBottomWithText(r.msg());
-        if (self->header) self->header->setPageInfo(r.data().value<VideoPageInfo>());
-    });
+        if (header) header->setPageInfo(r.data().value<VideoPageInfo>());
+    }));
 }
 
 void AnnmentVideo_HotView::showReply(const QList<VideoCommentPtr>& models) {
@@ -63,35 +61,31 @@ void AnnmentVideo_HotView::showReply(const QList<VideoCommentPtr>& models) {
 
 void AnnmentVideo_HotView::handleHeaderRefresh() {
     headerLoading_ = true;
-    QPointer<AnnmentVideo_HotView> self(this);
-    AnnouncementCommentLogic::getHotConmentWholeReflushByAnnId(annId_, kPageSize, [self](const RtData& r) {
-        if (!self) return;
-        self->headerLoading_ = false;
-        videotabs::endRefreshing(self->pullHeader_, self->tableView_);
+    AnnouncementCommentLogic::getHotConmentWholeReflushByAnnId(annId_, kPageSize, platform::guard(this, [this](const RtData& r) {
+        headerLoading_ = false;
+        videotabs::endRefreshing(pullHeader_, tableView_);
         if (!r.status()) return UINotify::notifyBottomWithText(r.msg());
         const QList<VideoCommentPtr> page = videotabs::replyOrder(r);
         if (page.isEmpty()) return UINotify::notifyCenterWithText(kNoLikedText);
-        self->showReply(page);
-    });
+        showReply(page);
+    }));
 }
 
 void AnnmentVideo_HotView::handleFooterRefresh() {
     footerLoading_ = true;
     const qsizetype shown = rows().size();
-    QPointer<AnnmentVideo_HotView> self(this);
-    AnnouncementCommentLogic::getHotConmentWholeReflushByAnnId(annId_, shown + kPageSize, [self, shown](const RtData& r) {
-        if (!self) return;
-        self->footerLoading_ = false;
-        videotabs::endRefreshing(self->pullFooter_, self->tableView_);
+    AnnouncementCommentLogic::getHotConmentWholeReflushByAnnId(annId_, shown + kPageSize, platform::guard(this, [this, shown](const RtData& r) {
+        footerLoading_ = false;
+        videotabs::endRefreshing(pullFooter_, tableView_);
         if (!r.status()) return UINotify::notifyBottomWithText(r.msg());
         const QList<VideoCommentPtr> page = videotabs::replyOrder(r);
         if (page.size() == shown) return UINotify::notifyBottomWithText(kAllLoadedText);
-        self->showReply(page);
-    });
+        showReply(page);
+    }));
     // The figures of this pull fail silently.
-    AnnouncementCommentLogic::getConmentStatisticsWholeReflushByAnnId(annId_, [self](const RtData& r) {
-        if (self && r.status() && self->header) self->header->setPageInfo(r.data().value<VideoPageInfo>());
-    });
+    AnnouncementCommentLogic::getConmentStatisticsWholeReflushByAnnId(annId_, platform::guard(this, [this](const RtData& r) {
+        if (r.status() && header) header->setPageInfo(r.data().value<VideoPageInfo>());
+    }));
 }
 
 void AnnmentVideo_HotView::scrollViewDidEndDragging(UIDynamicTableView* view, bool) {

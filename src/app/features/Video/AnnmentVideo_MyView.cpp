@@ -1,5 +1,6 @@
 #include "AnnmentVideo_MyView.h"
 
+#include "foundation/Guard.h"
 #include "foundation/RtData.h"
 #include "features/Video/VideoCommentTabs.h"
 #include "uikit/UINotify.h"
@@ -36,14 +37,12 @@ void AnnmentVideo_MyView::viewLoaded() {
     pullHeader_ = videotabs::makeHeaderStrip(tableView_, this, QStringLiteral("下拉加载更多"),
                                              QStringLiteral("松开立即加载更多"), QStringLiteral("正在加载数据中..."));
     tableView_->show();
-    QPointer<AnnmentVideo_MyView> self(this);
-    AnnouncementCommentLogic::getMyConmentWholeReflushByAnnId(annId_, QString(), [self](const RtData& r) {
-        if (!self) return;
+    AnnouncementCommentLogic::getMyConmentWholeReflushByAnnId(annId_, QString(), platform::guard(this, [this](const RtData& r) {
         if (!r.status()) return UINotify::notifyBottomWithText(r.msg());
-        self->isloadedComment_ = true;
-        for (const VideoCommentPtr& m : videotabs::displayOrder(r)) self->addRow(m, false);
-        self->tableView_->reloadDataWithScroll(UITableViewScrollBottom, false);
-    });
+        isloadedComment_ = true;
+        for (const VideoCommentPtr& m : videotabs::displayOrder(r)) addRow(m, false);
+        tableView_->reloadDataWithScroll(UITableViewScrollBottom, false);
+    }));
 }
 
 void AnnmentVideo_MyView::handleSendComment(const VideoCommentModel& comment) {
@@ -55,20 +54,18 @@ void AnnmentVideo_MyView::handleSendComment(const VideoCommentModel& comment) {
 void AnnmentVideo_MyView::handleHeaderRefresh() {
     const QList<VideoCommentPtr> shown = rows();
     headerLoading_ = true;
-    QPointer<AnnmentVideo_MyView> self(this);
     AnnouncementCommentLogic::getMyConmentWholeReflushByAnnId(
-        annId_, shown.isEmpty() ? QString() : shown.first()->id, [self](const RtData& r) {
-            if (!self) return;
-            self->headerLoading_ = false;
-            videotabs::endRefreshing(self->pullHeader_, self->tableView_);
+        annId_, shown.isEmpty() ? QString() : shown.first()->id, platform::guard(this, [this](const RtData& r) {
+            headerLoading_ = false;
+            videotabs::endRefreshing(pullHeader_, tableView_);
             if (!r.status()) return UINotify::notifyBottomWithText(r.msg());
             const QList<VideoCommentPtr> page = videotabs::displayOrder(r);
             if (page.isEmpty()) return UINotify::notifyBottomWithText(kNoMoreText);
-            const bool wasEmpty = self->rows().isEmpty();
-            for (auto it = page.crbegin(); it != page.crend(); ++it) self->addRow(*it, true);
-            self->tableView_->reloadDataWithScroll(wasEmpty ? UITableViewScrollBottom : UITableViewScrollKeepPlace,
+            const bool wasEmpty = rows().isEmpty();
+            for (auto it = page.crbegin(); it != page.crend(); ++it) addRow(*it, true);
+            tableView_->reloadDataWithScroll(wasEmpty ? UITableViewScrollBottom : UITableViewScrollKeepPlace,
                                                    false);
-        });
+        }));
 }
 
 void AnnmentVideo_MyView::scrollViewDidEndDragging(UIDynamicTableView* view, bool) {

@@ -3,6 +3,7 @@
 #include <QtWidgets/QLabel>
 
 #include "basescreens/ShareMethods.h"
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNNotificationCenter.h"
 #include "foundation/PNStringExtension.h"
@@ -88,19 +89,18 @@ void AnnouncementVideo_VC::viewDidLoad() {
     PNView::setBackgroundColor(header_, PNString::color(PNColor::c()->pn_page_light_bg()));
     header_->setIsGood(annModel.is_my_eulogized);
     header_->setIsRefreshComment(videoView_ && videoView_->getPNVideoCategory() == VideoView_New::kCategoryLive);
-    QPointer<AnnouncementVideo_VC> self(this);
-    header_->autoRefreshCommentEvent = [self](AnnmentVideoComment_Header*) {
-        if (self && self->allView_) self->allView_->handleAutoRefreshEvent();
-    };
-    header_->goodAction = [self](AnnmentVideoComment_Header*) {
-        if (self) self->handleAnnouncementGood();
-    };
-    header_->pickUpDown = [self](bool collapse) {
-        if (self) self->handlePickUpDown(collapse);
-    };
-    header_->needHandleAnnData = [self](AnnmentVideoComment_Header*) {
-        if (self) self->handleAnnData();
-    };
+    header_->autoRefreshCommentEvent = platform::guard(this, [this](AnnmentVideoComment_Header*) {
+        if (allView_) allView_->handleAutoRefreshEvent();
+    });
+    header_->goodAction = platform::guard(this, [this](AnnmentVideoComment_Header*) {
+        handleAnnouncementGood();
+    });
+    header_->pickUpDown = platform::guard(this, [this](bool collapse) {
+        handlePickUpDown(collapse);
+    });
+    header_->needHandleAnnData = platform::guard(this, [this](AnnmentVideoComment_Header*) {
+        handleAnnData();
+    });
     header_->show();
     if (header_->isRefreshComment()) UINotify::notifyBottomWithText(kAutoRefreshOnText);
 
@@ -115,9 +115,9 @@ void AnnouncementVideo_VC::viewDidLoad() {
     keyboardBtn_ = new platform::Button(view());
     keyboardBtn_->setGeometry(0, 0, int(W), int(annVideoScreenHeight()));
     keyboardBtn_->hide();
-    keyboardBtn_->onTouchUpInside([self] {
-        if (self && self->toolBar_) self->toolBar_->close();
-    });
+    keyboardBtn_->onTouchUpInside(platform::guard(this, [this] {
+        if (toolBar_) toolBar_->close();
+    }));
 
     // The tab area: three tabs under a 40-point bar right under the header.
     pageBar_ = new PNPageTabBar(QRectF(0, header_->geometry().bottom() + 1, W, kTabBarHeight), view());
@@ -132,9 +132,9 @@ void AnnouncementVideo_VC::viewDidLoad() {
     myView_ = new AnnmentVideo_MyView(QSizeF(W, tabHeight));
     myView_->setHeader(header_);
     myView_->setAnnModel(annModel);
-    allView_->yinyongCallback = [self](AnnmentVideo_AllView*, const VideoCommentModel& sent) {
-        if (self && self->myView_) self->myView_->handleSendComment(sent);
-    };
+    allView_->yinyongCallback = platform::guard(this, [this](AnnmentVideo_AllView*, const VideoCommentModel& sent) {
+        if (myView_) myView_->handleSendComment(sent);
+    });
     const std::pair<const char*, PNPageTabBarContent*> tabs[] = {
         {"全部", allView_}, {"点赞榜", hotView_}, {"我的", myView_}};
     for (const auto& [title, content] : tabs) {
@@ -147,13 +147,13 @@ void AnnouncementVideo_VC::viewDidLoad() {
     keyboardBtn_->raise();
     toolBar_->raise();
 
-    AnnouncementManager::shareInstance().getAnnouncementDetailByID(annId_, oid_, [self](const AnnouncementDetailModel&) {
-        if (self) self->handleDetail();
-    });
+    AnnouncementManager::shareInstance().getAnnouncementDetailByID(annId_, oid_, platform::guard(this, [this](const AnnouncementDetailModel&) {
+        handleDetail();
+    }));
     platform::NotificationCenter::defaultCenter().addObserver(
-        this, AnnouncementCommentLogic::kDeletedNotice, [self](const platform::Notification& n) {
-            if (self) self->handleDeleted(n.object.toString());
-        });
+        this, AnnouncementCommentLogic::kDeletedNotice, platform::guard(this, [this](const platform::Notification& n) {
+            handleDeleted(n.object.toString());
+        }));
 }
 
 // --- the player ---
@@ -184,10 +184,9 @@ void AnnouncementVideo_VC::pausePlayer() {
 bool AnnouncementVideo_VC::isPlayerFullScreen() const { return fullScreen_ && fullScreen_->isFullScreen(); }
 
 void AnnouncementVideo_VC::turnToLeft() {
-    QPointer<AnnouncementVideo_VC> self(this);
-    fullScreen_->enter(videoView_, [self] {
-        if (self) self->turnToPortraint();
-    });
+    fullScreen_->enter(videoView_, platform::guard(this, [this] {
+        turnToPortraint();
+    }));
 }
 
 void AnnouncementVideo_VC::turnToPortraint() {
@@ -269,12 +268,10 @@ void AnnouncementVideo_VC::handleAnnData() {
         AlertView_Alert* alert = AlertView_Alert::alertWithTitle(QString(), kVideoClosedText, QStringList{QStringLiteral("确定")});
         if (!alert) return;
         alert->setAutoHideWhenTouchOutside(false);
-        QPointer<AnnouncementVideo_VC> self(this);
-        alert->setCallback([self](const QString&, AlertView_Base*) {
-            if (!self) return;
-            if (self->videoView_) self->videoView_->goback();
-            else self->back();
-        });
+        alert->setCallback(platform::guard(this, [this](const QString&, AlertView_Base*) {
+            if (videoView_) videoView_->goback();
+            else back();
+        }));
         return;
     }
     case CloseState::CommentsHidden:
@@ -300,19 +297,17 @@ void AnnouncementVideo_VC::handleAnnData() {
 
 void AnnouncementVideo_VC::handleAnnouncementGood() {
     if (annModel.is_my_eulogized) return UINotify::notifyCenterWithText(kAlreadyLikedText);
-    QPointer<AnnouncementVideo_VC> self(this);
-    AnnouncementManager::shareInstance().eulogizeAnnouncementByAnnId(annId_, oid_, [self](const RtData& r) {
-        if (!self) return;
+    AnnouncementManager::shareInstance().eulogizeAnnouncementByAnnId(annId_, oid_, platform::guard(this, [this](const RtData& r) {
         if (!r.status()) UINotify::notifyBottomWithText(r.msg());
         if (!r.data().canConvert<AnnouncementModel>() || !r.data().isValid()) return;
-        self->annModel = r.data().value<AnnouncementModel>();
-        self->header_->setIsGood(self->annModel.is_my_eulogized);
-        VideoPageInfo info = self->header_->pageInfo();
-        info.eulogize_count = self->annModel.eulogize_count;
+        annModel = r.data().value<AnnouncementModel>();
+        header_->setIsGood(annModel.is_my_eulogized);
+        VideoPageInfo info = header_->pageInfo();
+        info.eulogize_count = annModel.eulogize_count;
         // The figures carry the record the close flags are read from: this fresher one.
-        info.annModel = self->annModel;
-        self->header_->setPageInfo(info);
-    });
+        info.annModel = annModel;
+        header_->setPageInfo(info);
+    }));
 }
 
 void AnnouncementVideo_VC::handlePickUpDown(bool collapse) {

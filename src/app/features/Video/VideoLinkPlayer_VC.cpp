@@ -5,6 +5,7 @@
 #include "features/Video/VideoFullScreen.h"
 #include "features/Video/VideoNetworkCheck.h"
 #include "features/Video/VideoScreens.h"
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "uikit/PNFont.h"
@@ -53,10 +54,9 @@ void VideoLinkPlayer_VC::viewDidLoad() {
 }
 
 void VideoLinkPlayer_VC::turnToLandscape() {
-    QPointer<VideoLinkPlayer_VC> self(this);
-    fullScreen_->enter(videoView_, [self] {
-        if (self) self->turnToPortrait();
-    });
+    fullScreen_->enter(videoView_, platform::guard(this, [this] {
+        turnToPortrait();
+    }));
 }
 
 void VideoLinkPlayer_VC::turnToPortrait() { fullScreen_->leave(view()); }

@@ -3,6 +3,7 @@
 #include <QtCore/QDateTime>
 #include <QtWidgets/QLabel>
 
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNIconCodes.h"
 #include "foundation/PNStringExtension.h"
@@ -76,18 +77,16 @@ void VideoLiveContent_Header::setIsGood(bool on) {
 
 void VideoLiveContent_Header::handleGoodAction() {
     if (isGood_) return UINotify::notifyBottomWithText(kAlreadyLikedText);
-    QPointer<VideoLiveContent_Header> self(this);
     AnnouncementManager::shareInstance().eulogizeAnnouncementByAnnId(
-        annModel.org_notice_board_id, annModel.to_org_id, [self](const RtData& r) {
-            if (!self) return;
+        annModel.org_notice_board_id, annModel.to_org_id, platform::guard(this, [this](const RtData& r) {
             if (r.status()) {
-                self->annModel.eulogize_count += 1;
+                annModel.eulogize_count += 1;
             } else {
                 UINotify::notifyBottomWithText(r.msg());
                 if (r.code() != kAlreadyLikedCode) return;
             }
-            self->annModel.setIs_my_eulogized(true);
-            if (self->annModelChanged) self->annModelChanged(self->annModel);
-            self->rebuild();
-        });
+            annModel.setIs_my_eulogized(true);
+            if (annModelChanged) annModelChanged(annModel);
+            rebuild();
+        }));
 }

@@ -2,6 +2,7 @@
 
 #include <QtCore/QPointer>
 
+#include "foundation/Guard.h"
 #include "foundation/RtData.h"
 #include "features/Video/Logic/VideoLiveLogic.h"
 #include "features/Video/VideoLiveList_Cell.h"
@@ -36,11 +37,10 @@ void VideoLiveList_VC::viewDidLoad() {
     footer_ = PullRefreshTableFooterView::belowRowsOf(tableView_->tableView(), this);
     tableView_->show();
     handleHeaderRefresh();
-    QPointer<VideoLiveList_VC> self(this);
     platform::NotificationCenter::defaultCenter().addObserver(
-        this, kVideoDeletedNotification, [self](const platform::Notification& n) {
-            if (self) self->videoModelDeleted(n.object);
-        });
+        this, kVideoDeletedNotification, platform::guard(this, [this](const platform::Notification& n) {
+            videoModelDeleted(n.object);
+        }));
 }
 
 QList<VideoLiveModel> VideoLiveList_VC::shownVideos() const {
@@ -68,30 +68,26 @@ void VideoLiveList_VC::endRefreshing(PullRefreshStripView* strip) {
 
 void VideoLiveList_VC::handleHeaderRefresh() {
     headerLoading_ = true;
-    QPointer<VideoLiveList_VC> self(this);
-    VideoLiveLogic::getVideoListByVideoModel(std::nullopt, VideoLiveLogic::kNewestPage, [self](const RtData& r) {
-        if (!self) return;
-        self->headerLoading_ = false;
-        self->endRefreshing(self->header_);
+    VideoLiveLogic::getVideoListByVideoModel(std::nullopt, VideoLiveLogic::kNewestPage, platform::guard(this, [this](const RtData& r) {
+        headerLoading_ = false;
+        endRefreshing(header_);
         if (!r.status()) return UINotify::notifyBottomWithText(r.msg());
-        if (!self->tableView_->tableItems().isEmpty()) self->tableView_->tableItems().first()->cells.clear();
-        self->handleNewVideoLiveLists(r.data().value<QList<VideoLiveModel>>());
-    });
+        if (!tableView_->tableItems().isEmpty()) tableView_->tableItems().first()->cells.clear();
+        handleNewVideoLiveLists(r.data().value<QList<VideoLiveModel>>());
+    }));
 }
 
 void VideoLiveList_VC::handleFooterRefresh() {
     footerLoading_ = true;
     std::optional<VideoLiveModel> last;
     if (const auto cell = tableView_->last_cell()) last = cell->model.value<VideoLiveModel>();
-    QPointer<VideoLiveList_VC> self(this);
-    VideoLiveLogic::getVideoListByVideoModel(last, VideoLiveLogic::kNextPage, [self](const RtData& r) {
-        if (!self) return;
-        self->footerLoading_ = false;
-        self->endRefreshing(self->footer_);
+    VideoLiveLogic::getVideoListByVideoModel(last, VideoLiveLogic::kNextPage, platform::guard(this, [this](const RtData& r) {
+        footerLoading_ = false;
+        endRefreshing(footer_);
         if (!r.status()) return UINotify::notifyBottomWithText(r.msg());
         const auto models = r.data().value<QList<VideoLiveModel>>();
-        if (!models.isEmpty()) self->handleNewVideoLiveLists(models);
-    });
+        if (!models.isEmpty()) handleNewVideoLiveLists(models);
+    }));
 }
 
 void VideoLiveList_VC::handleNewVideoLiveLists(const QList<VideoLiveModel>& models) {

@@ -1,5 +1,6 @@
 #include "VideoLive_VC.h"
 
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNNotificationCenter.h"
 #include "foundation/PNStringExtension.h"
@@ -111,9 +112,9 @@ void VideoLive_VC::viewDidLoad() {
     ++viewings_;
     AnnouncementManager::shareInstance().lookedVideo(annId_);
     platform::NotificationCenter::defaultCenter().addObserver(
-        this, AnnouncementCommentLogic::kDeletedNotice, [self](const platform::Notification& n) {
-            if (self) self->handleDeleted(n.object.toString());
-        });
+        this, AnnouncementCommentLogic::kDeletedNotice, platform::guard(this, [this](const platform::Notification& n) {
+            handleDeleted(n.object.toString());
+        }));
 }
 
 void VideoLive_VC::buildContent() {
@@ -132,10 +133,9 @@ void VideoLive_VC::buildContent() {
     scrollHeader_ = new VideoLiveContent_Header(QRectF(0, title->geometry().bottom() + 1 + 10, W, VideoLiveContent_Header::kHeight),
                                                 content);
     scrollHeader_->setAnnModel(annModel, videoModel);
-    QPointer<VideoLive_VC> self(this);
-    scrollHeader_->annModelChanged = [self](const AnnouncementModel& m) {
-        if (self) self->annModel = m;
-    };
+    scrollHeader_->annModelChanged = platform::guard(this, [this](const AnnouncementModel& m) {
+        annModel = m;
+    });
     scrollHeader_->show();
     QFont textFont = PNFont::font().pn_middle();
     if (textFont.pixelSize() > 0) textFont.setPixelSize(textFont.pixelSize() - 1);
@@ -163,10 +163,9 @@ void VideoLive_VC::relayout() {
 }
 
 void VideoLive_VC::turnToLandscape() {
-    QPointer<VideoLive_VC> self(this);
-    fullScreen_->enter(videoView_, [self] {
-        if (self) self->turnToPortrait();
-    });
+    fullScreen_->enter(videoView_, platform::guard(this, [this] {
+        turnToPortrait();
+    }));
 }
 
 void VideoLive_VC::turnToPortrait() { fullScreen_->leave(view()); }

@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "foundation/Guard.h"
 #include "foundation/PNApplicationExtension.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
@@ -194,13 +195,11 @@ void VideoView_New::setVideoUrl(const QString& url) {
             loading = applyUrl(annModel_.cmcc_url);
         } else {
             loading = true;  // the carrier's link is being asked for
-            QPointer<VideoView_New> self(this);
-            AnnouncementManager::shareInstance().getAnnDecodeCMCCUrlByAnnModel(annModel_, [self](const RtData& r) {
-                if (!self) return;
-                if (r.status() && self->applyUrl(r.data().toString())) return;
-                self->stopIndicator();
+            AnnouncementManager::shareInstance().getAnnDecodeCMCCUrlByAnnModel(annModel_, platform::guard(this, [this](const RtData& r) {
+                if (r.status() && applyUrl(r.data().toString())) return;
+                stopIndicator();
                 if (!r.status()) UINotify::notifyBottomWithText(kCarrierLinkFailedText);
-            });
+            }));
         }
     } else {
         loading = applyUrl(PNString::trim(url));
@@ -279,10 +278,9 @@ void VideoView_New::playerBufferingStart(platform::VideoPlayer* player) {
         setPause(true);
     }
     stopWatchdog();
-    QPointer<VideoView_New> self(this);
-    timerForActivty_ = platform::Timer::schedule(kWatchdogMs, false, [self] {
-        if (self) self->timeToActivity();
-    });
+    timerForActivty_ = platform::Timer::schedule(kWatchdogMs, false, platform::guard(this, [this] {
+        timeToActivity();
+    }));
 }
 
 void VideoView_New::playerBufferingEnd(platform::VideoPlayer*) {
@@ -319,10 +317,9 @@ void VideoView_New::setPause(bool pause) {
         setIsPlaying(true);
         isAutoPlay_ = true;
         if (ownsPlayer()) player_->start();
-        QPointer<VideoView_New> self(this);
-        refreshUITimer_ = platform::Timer::schedule(kRefreshIntervalMs, true, [self] {
-            if (self) self->refreshUI();
-        });
+        refreshUITimer_ = platform::Timer::schedule(kRefreshIntervalMs, true, platform::guard(this, [this] {
+            refreshUI();
+        }));
     }
 }
 

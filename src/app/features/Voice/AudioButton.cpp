@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "foundation/Guard.h"
 #include "uikit/PNFrameTransform.h"
 #include "uikit/PNLabelExtension.h"
 #include "basescreens/ShareMethods.h"
@@ -79,10 +80,9 @@ void AudioButton::buildPlayer() {
     auto player = std::make_unique<platform::AudioPlayer>(AudioConverter::getWAVEDataFrom(data));
     if (!player->isValid()) return;
     player->setVolume(1.0f);
-    QPointer<AudioButton> self(this);
-    player->setFinishedHandler([self](bool ok) {
-        if (self && ok) self->setPlayStatus(false);
-    });
+    player->setFinishedHandler(platform::guard(this, [this](bool ok) {
+        if (ok) setPlayStatus(false);
+    }));
     player_ = std::move(player);
 }
 
@@ -110,10 +110,9 @@ void AudioButton::setPlayStatus(bool play) {
         player_->setCurrentTime(0);
         player_->play();
         playStatus_ = true;
-        QPointer<AudioButton> self(this);
-        timer_ = platform::Timer::schedule(kProgressIntervalMs, true, [self] {
-            if (self) self->playProgress();
-        });
+        timer_ = platform::Timer::schedule(kProgressIntervalMs, true, platform::guard(this, [this] {
+            playProgress();
+        }));
         setBackgroundImage(platform::Images::named(QStringLiteral("stop_on.png")));
         return;
     }
@@ -134,19 +133,17 @@ void AudioButton::_handleClick() {
     PNView::setCenter(loadView_, QPointF(170, 28.5));
     loadView_->show();
     loadView_->startAnimating();
-    QPointer<AudioButton> self(this);
-    download_ = VoiceFetch::fetch(url_, false, [self](bool ok) {
-        if (!self) return;
-        if (self->loadView_) {
-            self->loadView_->stopAnimating();
-            delete self->loadView_.data();
+    download_ = VoiceFetch::fetch(url_, false, platform::guard(this, [this](bool ok) {
+        if (loadView_) {
+            loadView_->stopAnimating();
+            delete loadView_.data();
         }
         if (!ok) {
             ShareMethods::showAlertBy(QString::fromUtf8(VoiceFetch::kDownloadFailedText));
             return;
         }
-        self->setPlayStatus(true);
-    });
+        setPlayStatus(true);
+    }));
 }
 
 void AudioButton::playProgress() {

@@ -1,4 +1,5 @@
 #include "features/Voice/PNAnimatedImageView.h"
+#include "foundation/Guard.h"
 
 #include <QtCore/QPointer>
 
@@ -20,12 +21,11 @@ void PNAnimatedImageView::startAnimating() {
     frame_ = 0;
     setImage(frames_.first());
     const qint64 step = std::max<qint64>(1, cycleMs_ / frames_.size());
-    QPointer<PNAnimatedImageView> self(this);
-    timer_ = platform::Timer::schedule(step, true, [self] {
-        if (!self || self->frames_.isEmpty()) return;
-        self->frame_ = (self->frame_ + 1) % int(self->frames_.size());
-        self->setImage(self->frames_.at(self->frame_));
-    });
+    timer_ = platform::Timer::schedule(step, true, platform::guard(this, [this] {
+        if (frames_.isEmpty()) return;
+        frame_ = (frame_ + 1) % int(frames_.size());
+        setImage(frames_.at(frame_));
+    }));
 }
 
 void PNAnimatedImageView::stopAnimating() {

@@ -6,6 +6,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QLabel>
 
+#include "foundation/Guard.h"
 #include "uikit/PNFrameTransform.h"
 #include "basescreens/ShareMethods.h"
 #include "basescreens/ChatScreenServices.h"
@@ -169,19 +170,18 @@ QString RecordAndSendViewController::newRecordName() const {
 }
 
 void RecordAndSendViewController::startOrStopRecord() {
-    QPointer<RecordAndSendViewController> self(this);
-    ShareMethods::checkMicrophonePermission([self](int granted) {
-        if (!self || granted != 1) return;
-        self->recordFlag_ = !self->recordFlag_;
-        if (!self->recordFlag_) {
-            self->stopRecord();
+    ShareMethods::checkMicrophonePermission(platform::guard(this, [this](int granted) {
+        if (granted != 1) return;
+        recordFlag_ = !recordFlag_;
+        if (!recordFlag_) {
+            stopRecord();
             return;
         }
-        self->startRecord();
-        if (!self->isRecording()) return;  // the recorder refused: startRecord told the user
-        self->setStatus(kStatusRecording);
-        self->recordButton_->setImage(voiceImage("record_stop_btn.png"));
-    });
+        startRecord();
+        if (!isRecording()) return;  // the recorder refused: startRecord told the user
+        setStatus(kStatusRecording);
+        recordButton_->setImage(voiceImage("record_stop_btn.png"));
+    }));
 }
 
 void RecordAndSendViewController::startRecord() {
@@ -190,10 +190,9 @@ void RecordAndSendViewController::startRecord() {
     recordName_ = newRecordName();
     recorder_ = std::make_unique<platform::AudioRecorder>(RecordBase::getPathByFileName(recordName_, QStringLiteral("wav")));
     platform::AudioRecorder* made = recorder_.get();
-    QPointer<RecordAndSendViewController> self(this);
-    recorder_->setFinishedHandler([self, made](bool) {
-        if (self && self->recorder_.get() == made) self->audioRecorderDidFinishRecording();
-    });
+    recorder_->setFinishedHandler(platform::guard(this, [this, made](bool) {
+        if (recorder_.get() == made) audioRecorderDidFinishRecording();
+    }));
     if (!recorder_->record()) {
         qCWarning(lcRecordScreen) << "the recorder did not start";
         recorder_.reset();
@@ -204,12 +203,12 @@ void RecordAndSendViewController::startRecord() {
     }
     recordOrPlaySecond_ = 0;
     stopTimers();
-    recordOrPlayTimer_ = platform::Timer::schedule(kRecordOrPlayIntervalMs, true, [self] {
-        if (self) self->recordOrPlayAudio();
-    });
-    updateMetersTimer_ = platform::Timer::schedule(kMetersIntervalMs, true, [self] {
-        if (self) self->updateMicVOL();
-    });
+    recordOrPlayTimer_ = platform::Timer::schedule(kRecordOrPlayIntervalMs, true, platform::guard(this, [this] {
+        recordOrPlayAudio();
+    }));
+    updateMetersTimer_ = platform::Timer::schedule(kMetersIntervalMs, true, platform::guard(this, [this] {
+        updateMicVOL();
+    }));
     showPlayButton(false);
 }
 
@@ -335,16 +334,15 @@ void RecordAndSendViewController::playhadRecordedAudio() {
     player_ = std::make_unique<platform::AudioPlayer>(wav);
     if (!player_->isValid()) return;
     player_->setVolume(1.0f);
-    QPointer<RecordAndSendViewController> self(this);
     platform::AudioPlayer* made = player_.get();
-    player_->setFinishedHandler([self, made](bool) {
-        if (self && self->player_.get() == made) self->audioPlayerDidFinishPlaying();
-    });
+    player_->setFinishedHandler(platform::guard(this, [this, made](bool) {
+        if (player_.get() == made) audioPlayerDidFinishPlaying();
+    }));
     player_->play();
     if (recordOrPlayTimer_) recordOrPlayTimer_->invalidate();
-    recordOrPlayTimer_ = platform::Timer::schedule(kRecordOrPlayIntervalMs, true, [self] {
-        if (self) self->recordOrPlayAudio();
-    });
+    recordOrPlayTimer_ = platform::Timer::schedule(kRecordOrPlayIntervalMs, true, platform::guard(this, [this] {
+        recordOrPlayAudio();
+    }));
     volImageView_->startAnimating();
     setStatus(kStatusPlaying);
 }

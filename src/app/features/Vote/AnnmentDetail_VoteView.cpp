@@ -3,6 +3,7 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QLabel>
 
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "foundation/RtData.h"
@@ -132,10 +133,9 @@ void AnnmentDetail_VoteView::buildOptions() {
         row->move(10, y);
         row->show();
         if (open) {
-            QPointer<AnnmentDetail_VoteView> self(this);
-            row->onTouchUpInside([self, i] {
-                if (self) self->handleSelectedItemAction(i);
-            });
+            row->onTouchUpInside(platform::guard(this, [this, i] {
+                handleSelectedItemAction(i);
+            }));
         } else {
             pollblock::closeToTouches(row);
         }
@@ -182,10 +182,9 @@ void AnnmentDetail_VoteView::buildSubmitButton() {
     submitBtn_ = pollblock::addSubmitButton(this, title, top, open);
     if (open) {
         submitBtn_->setEnabled(false);
-        QPointer<AnnmentDetail_VoteView> self(this);
-        submitBtn_->onTouchUpInside([self] {
-            if (self) self->handleSubmitVoteAction();
-        });
+        submitBtn_->onTouchUpInside(platform::guard(this, [this] {
+            handleSubmitVoteAction();
+        }));
     }
     resize(width(), submitBtn_->geometry().bottom() + 1 + 20);
 }
@@ -214,15 +213,14 @@ void AnnmentDetail_VoteView::buildVoteDetailView() {
         pollblock::closeToTouches(w);
     PNView::attachTopLine(bar);
     PNView::attachBottomLine(bar);
-    QPointer<AnnmentDetail_VoteView> self(this);
-    bar->onTouchUpInside([self] {
-        if (!self || !self->vote_) return;
-        if (self->vote_->voteUserCount() == 0) {
+    bar->onTouchUpInside(platform::guard(this, [this] {
+        if (!vote_) return;
+        if (vote_->voteUserCount() == 0) {
             UINotify::notifyCenterWithText(QStringLiteral("暂无人投票"));
             return;
         }
-        if (self->openVotedDetail) self->openVotedDetail(self->vote_);
-    });
+        if (openVotedDetail) openVotedDetail(vote_);
+    }));
     bar->show();
     detailBar_ = bar;
     resize(width(), bar->geometry().bottom() + 1);

@@ -5,6 +5,7 @@
 #include "features/AnnouncementCompose/AnnouncementHeaderView.h"
 #include "features/AnnouncementCompose/Announce_SettingView.h"
 #include "features/InputBar/UIAnnChatToolBar.h"
+#include "foundation/Guard.h"
 #include "uikit/PNSwitch.h"
 #include "uikit/SNPageBar.h"
 
@@ -16,10 +17,9 @@ void AnnmentPollCompose_VC::viewDidLoad() {
     setTitle(screenTitle());
     // Without the bar the base leaves the title and content checks to the page.
     annBar()->hide();
-    QPointer<AnnmentPollCompose_VC> self(this);
-    settingView()->chosenSettingAction = [self](Announce_SettingView*) {
-        if (self) self->handleSettingViewStatusChanged();
-    };
+    settingView()->chosenSettingAction = platform::guard(this, [this](Announce_SettingView*) {
+        handleSettingViewStatusChanged();
+    });
 
     pageTab_ = new SNPageBar(QRectF(0, minSettingHeight(), viewWidth(), kPageBarHeight), view());
     const QRectF frame(0, 0, viewWidth(), viewHeight() - minSettingHeight() - kPageBarHeight);

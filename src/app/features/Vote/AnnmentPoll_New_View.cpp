@@ -2,6 +2,7 @@
 
 #include <QtWidgets/QLabel>
 
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "foundation/RtData.h"
@@ -83,18 +84,17 @@ void AnnmentPoll_New_View::reloadView() {
     initVoteOptions();
     staticView()->addStaticSpaceHeaderWithSpace(kSpacer, QColor());
     initMoreSetting();
-    QPointer<AnnmentPoll_New_View> self(this);
     if (moreSettingOn()) {
         addKindSettingRows();
-        addValueRow(QStringLiteral("结束时间"), endTimeStringWithDate(endTime()), [self](platform::TableViewCell* c) {
-            if (self) self->displayTimePickerWithCell(c);
-        });
-        addValueRow(QStringLiteral("允许匿名"), allowAnonymityText(anonymity_), [self](platform::TableViewCell* c) {
-            if (self) self->displayAllowAnonymityWithCell(c);
-        });
-        addValueRow(kind_.visibilityTitle, resultVisibleText(visibleType_), [self](platform::TableViewCell* c) {
-            if (self) self->displayResultDisplayWithCell(c);
-        });
+        addValueRow(QStringLiteral("结束时间"), endTimeStringWithDate(endTime()), platform::guard(this, [this](platform::TableViewCell* c) {
+            displayTimePickerWithCell(c);
+        }));
+        addValueRow(QStringLiteral("允许匿名"), allowAnonymityText(anonymity_), platform::guard(this, [this](platform::TableViewCell* c) {
+            displayAllowAnonymityWithCell(c);
+        }));
+        addValueRow(kind_.visibilityTitle, resultVisibleText(visibleType_), platform::guard(this, [this](platform::TableViewCell* c) {
+            displayResultDisplayWithCell(c);
+        }));
     } else {
         addNote(kind_.noteFormat.arg(endTimeStringWithDate(endTimeDefault()),
                                      endTimeDefault() ? QStringLiteral("结束") : QString()));
@@ -118,9 +118,9 @@ void AnnmentPoll_New_View::initVoteOptions() {
     QPointer<AnnmentPoll_New_View> self(this);
     staticView()->addStaticCellWithBlock(
         [self](QObject*) -> platform::TableViewCell* { return self->newViewIconCellWithText(kAddOptionText); },
-        [self](StaticCellOBJ*, QObject*) {
-            if (self) self->addOption();
-        });
+        platform::guard(this, [this](StaticCellOBJ*, QObject*) {
+            addOption();
+        }));
 }
 
 UITextFieldEx* AnnmentPoll_New_View::newOptionField(const QString& text, int index) {
@@ -164,11 +164,10 @@ void AnnmentPoll_New_View::addTextOptionRow(UITextFieldEx* field, int index, boo
     cell->setSelectionStyle(platform::TableViewCell::SelectionStyle::None);
     PNView::setFrame(field, QRectF(15, 0, PNView::width(this) - 30, kRowHeight));
     if (removable) {
-        QPointer<AnnmentPoll_New_View> self(this);
         QPointer<QWidget> option(field);
-        platform::Button* remove = newRemoveBtnWithCell(cell, [self, option](platform::Button*) {
-            if (self) self->removeOption(option);
-        });
+        platform::Button* remove = newRemoveBtnWithCell(cell, platform::guard(this, [this, option](platform::Button*) {
+            removeOption(option);
+        }));
         PNView::setWidth(field, PNView::leftSide(remove) - PNView::leftSide(field));
     }
     field->setPlaceholderText(optionPlaceholder(index));
@@ -189,11 +188,10 @@ void AnnmentPoll_New_View::addImageOptionRow(VoteImageItemView* item, int index,
     PNView::setPosition(item, QPointF(0, 0));
     item->show();
     if (removable) {
-        QPointer<AnnmentPoll_New_View> self(this);
         QPointer<QWidget> option(item);
-        platform::Button* remove = newRemoveBtnWithCell(cell, [self, option](platform::Button*) {
-            if (self) self->removeOption(option);
-        });
+        platform::Button* remove = newRemoveBtnWithCell(cell, platform::guard(this, [this, option](platform::Button*) {
+            removeOption(option);
+        }));
         remove->raise();
         if (field) PNView::setWidth(field, PNView::leftSide(remove) - PNView::leftSide(field) - 2);
     }
@@ -227,17 +225,15 @@ void AnnmentPoll_New_View::displayAllowAnonymityWithCell(platform::TableViewCell
     int row = 0;
     for (int i = 0; i < 3; ++i)
         if (kAnonymityCodes[i] == anonymity_) row = i;
-    QPointer<AnnmentPoll_New_View> self(this);
-    displayChoicePicker(cell, kAnonymityRows, row, 160, 40, [self](int chosen) {
-        if (self && chosen >= 0 && chosen < 3) self->anonymity_ = kAnonymityCodes[chosen];
-    });
+    displayChoicePicker(cell, kAnonymityRows, row, 160, 40, platform::guard(this, [this](int chosen) {
+        if (chosen >= 0 && chosen < 3) anonymity_ = kAnonymityCodes[chosen];
+    }));
 }
 
 void AnnmentPoll_New_View::displayResultDisplayWithCell(platform::TableViewCell* cell) {
-    QPointer<AnnmentPoll_New_View> self(this);
-    displayChoicePicker(cell, kind_.visibilityTexts, int(qMin(visibleType_, 2u)), 120, 40, [self](int chosen) {
-        if (self && chosen >= 0 && chosen < 3) self->visibleType_ = unsigned(chosen);
-    });
+    displayChoicePicker(cell, kind_.visibilityTexts, int(qMin(visibleType_, 2u)), 120, 40, platform::guard(this, [this](int chosen) {
+        if (chosen >= 0 && chosen < 3) visibleType_ = unsigned(chosen);
+    }));
 }
 
 // ---- the record ----

@@ -2,6 +2,7 @@
 
 #include <QtWidgets/QLabel>
 
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "uikit/NumberInputView.h"
@@ -45,10 +46,9 @@ void AnnmentVote_New_view::addKindSettingRows() {
         allowSelectNo_ = new NumberInputArrowView(QRectF(0, 0, 140, 36), this);
         allowSelectNo_->setNumber(1);
         allowSelectNo_->setMinNumber(1);
-        QPointer<AnnmentVote_New_view> self(this);
-        allowSelectNo_->addAction(platform::ControlEventFlag::TouchDown, [self](platform::Control*) {
-            if (self) self->_handleAllowNumberChanged();
-        });
+        allowSelectNo_->addAction(platform::ControlEventFlag::TouchDown, platform::guard(this, [this](platform::Control*) {
+            _handleAllowNumberChanged();
+        }));
         allowSelectNo_->textField()->avoidWhenKeyboardCoverWithScrollView(this);
         PNView::addHideKeyboardWhenTouchIn(this, allowSelectNo_->textField());
         keep(allowSelectNo_);

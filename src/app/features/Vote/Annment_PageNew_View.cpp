@@ -2,6 +2,7 @@
 
 #include <QtWidgets/QLabel>
 
+#include "foundation/Guard.h"
 #include "foundation/ShareMethodsCore.h"
 #include "features/AnnouncementCompose/AnnmentVoteBottomBoardView.h"
 #include "features/AnnouncementCompose/VoteImageItemView.h"
@@ -178,11 +179,10 @@ void Annment_PageNew_View::addTextRow(AutoGrowingTextView* view) {
     view->setParent(cell->contentView());
     PNView::setPosition(view, QPointF(11, 8));
     view->show();
-    QPointer<Annment_PageNew_View> self(this);
     QPointer<AutoGrowingTextView> target(view);
-    staticView_->addStaticCell(cell, [self, target](StaticCellOBJ*, QObject*) {
-        if (self && target) self->syncBecomeFirstResponder(target);
-    });
+    staticView_->addStaticCell(cell, platform::guard(this, [this, target](StaticCellOBJ*, QObject*) {
+        if (target) syncBecomeFirstResponder(target);
+    }));
 }
 
 void Annment_PageNew_View::initVoteTitle() {
@@ -231,9 +231,9 @@ void Annment_PageNew_View::initMainImage() {
     UITableViewCellEx* cell = newViewCell();
     cell->setSelectionStyle(platform::TableViewCell::SelectionStyle::None);
     PNView::setHeight(cell, PNView::height(mainImageView_) + 10);
-    newRemoveBtnWithCell(cell, [self](platform::Button*) {
-        if (self) self->_handleRemoveMainImage();
-    });
+    newRemoveBtnWithCell(cell, platform::guard(this, [this](platform::Button*) {
+        _handleRemoveMainImage();
+    }));
     mainImageView_->setParent(cell->contentView());
     PNView::setPosition(mainImageView_, QPointF(15, (PNView::height(cell) - PNView::height(mainImageView_)) / 2));
     mainImageView_->show();
@@ -287,10 +287,9 @@ void Annment_PageNew_View::setMaxTime(const std::optional<QDateTime>& date) {
 PNSwitch* Annment_PageNew_View::moreSetting() {
     if (!moreSetting_) {
         moreSetting_ = PNSwitch::switchDefalutWithFrame(QRectF(0, 0, 50, 26));
-        QPointer<Annment_PageNew_View> self(this);
-        moreSetting_->onValueChanged([self] {
-            if (self) self->reloadView();
-        });
+        moreSetting_->onValueChanged(platform::guard(this, [this] {
+            reloadView();
+        }));
         keep(moreSetting_);
     }
     return moreSetting_;
@@ -352,24 +351,22 @@ AnnmentVoteBottomBoardView* Annment_PageNew_View::displayTimePickerWithCell(plat
     picker->setMinimumDate(now);
     if (maxTime_) picker->setMaximumDate(*maxTime_);
     picker->setDate(endTime_ ? *endTime_ : now.addSecs(kDefaultEndSeconds));
-    QPointer<Annment_PageNew_View> self(this);
     QPointer<platform::TableViewCell> row(cell);
     QPointer<platform::DatePicker> p(picker);
-    const auto show = [self, row] {
-        if (self && row && row->detailTextLabel()) row->detailTextLabel()->setText(endTimeStringWithDate(self->endTime_));
-    };
+    const auto show = platform::guard(this, [this, row] {
+        if (row && row->detailTextLabel()) row->detailTextLabel()->setText(endTimeStringWithDate(endTime_));
+    });
     return displayViewWithView(
         picker,
-        [self, show] {
-            if (!self) return;
-            self->endTime_ = self->endTimeDefault_;
+        platform::guard(this, [this, show] {
+            endTime_ = endTimeDefault_;
             show();
-        },
-        [self, p, show] {
-            if (!self || !p) return;
-            self->endTime_ = p->date();
+        }),
+        platform::guard(this, [this, p, show] {
+            if (!p) return;
+            endTime_ = p->date();
             show();
-        });
+        }));
 }
 
 AnnmentVoteBottomBoardView* Annment_PageNew_View::displayChoicePicker(platform::TableViewCell* cell, const QStringList& rows,

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "foundation/RtData.h"
@@ -112,12 +113,11 @@ void PollSummary_VC::viewDidLoad() {
     BaseStaticTable_VC::viewDidLoad();
     setTitle(config_.title);
     attachLeftBackButton();
-    QPointer<PollSummary_VC> self(this);
     const QString exportIcon(QChar(0xE813));
     attachRightButtonWithNormalImage(PNIcon::imageWithCodeHexColor(exportIcon, PNColor::c()->pn_navbar_icon_n(), 25),
-                                     PNIcon::imageWithCodeHexColor(exportIcon, PNColor::c()->pn_navbar_icon_p(), 25), [self] {
-        if (self) self->handleExportAction();
-    });
+                                     PNIcon::imageWithCodeHexColor(exportIcon, PNColor::c()->pn_navbar_icon_p(), 25), platform::guard(this, [this] {
+        handleExportAction();
+    }));
     const double w = viewWidth();
     if (config_.pie) {
         auto* cell = new platform::TableViewCell;
@@ -140,9 +140,9 @@ void PollSummary_VC::viewDidLoad() {
         cell->resize(int(w), kOptionRowHeight);
         cell->setAccessoryType(platform::TableViewCell::AccessoryType::DisclosureIndicator);
         layOutOption(cell->contentView(), w, kOptionRowHeight, config_.rows[i], 38);
-        addStaticCell(cell, [self, i](StaticCellOBJ*, QObject*) {
-            if (self && self->config_.openRow) self->config_.openRow(i);
-        });
+        addStaticCell(cell, platform::guard(this, [this, i](StaticCellOBJ*, QObject*) {
+            if (config_.openRow) config_.openRow(i);
+        }));
     }
     reloadData();
 }
@@ -150,10 +150,9 @@ void PollSummary_VC::viewDidLoad() {
 void PollSummary_VC::handleExportAction() {
     AlertView_Alert* ask = AlertView_Alert::alertYesAndNoWithTitle(QStringLiteral("温馨提示"), config_.exportQuestion);
     if (!ask) return;
-    QPointer<PollSummary_VC> self(this);
-    ask->setCallback([self](const QString& choice, AlertView_Base*) {
-        if (self && choice == QStringLiteral("确定") && self->config_.exportAction) self->config_.exportAction();
-    });
+    ask->setCallback(platform::guard(this, [this](const QString& choice, AlertView_Base*) {
+        if (choice == QStringLiteral("确定") && config_.exportAction) config_.exportAction();
+    }));
 }
 
 PollAnswers_VC::PollAnswers_VC(Config config, QObject* parent)
@@ -167,12 +166,10 @@ void PollAnswers_VC::viewDidLoad() {
     pal.setColor(QPalette::Window, PNString::color(PNColor::c()->pn_page_light_bg()));
     view()->setPalette(pal);
     if (!config_.load) return;
-    QPointer<PollAnswers_VC> self(this);
-    config_.load([self](QList<Answer> answers) {
-        if (!self) return;
-        self->answers_ = std::move(answers);
-        self->refreshView();
-    });
+    config_.load(platform::guard(this, [this](QList<Answer> answers) {
+        answers_ = std::move(answers);
+        refreshView();
+    }));
 }
 
 void PollAnswers_VC::refreshView() {
@@ -197,7 +194,6 @@ void PollAnswers_VC::rebuild() {
     QWidget* header = strip(w, kOptionRowHeight, PNColor::c()->pn_cell_bg_n());
     layOutOption(header, w, kOptionRowHeight, config_.header, 20);
     addStaticHeader(header, nullptr);
-    QPointer<PollAnswers_VC> self(this);
     for (int g = 0; g < groups_.size(); ++g) {
         QWidget* h = strip(w, kGroupHeight, PNColor::c()->pn_header_bg());
         PNView::attachLine(h, QRectF(0, kGroupHeight - 0.5, w, 0.5), PNString::color(PNColor::c()->pn_text_gray0()));
@@ -211,9 +207,9 @@ void PollAnswers_VC::rebuild() {
         name->move(arrow->geometry().right() + 1 + 5, (kGroupHeight - name->height()) / 2);
         auto* tap = new platform::Button(h);
         tap->setGeometry(0, 0, int(w), kGroupHeight);
-        tap->onTouchUpInside([self, g] {
-            if (self) self->clickHeader(g);
-        });
+        tap->onTouchUpInside(platform::guard(this, [this, g] {
+            clickHeader(g);
+        }));
         addStaticHeader(h, nullptr);
         if (!open_[g]) continue;
         for (int row : groups_[g].rows) {

@@ -6,6 +6,7 @@
 
 #include "AlertView_TradeResult.h"
 #include "Charge_Cell.h"
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "foundation/RtData.h"
@@ -173,11 +174,10 @@ void Charge_VC::buildChargeCell(quint64 platformType, const QString& text, const
         cell->imageView()->setImage(platform::Images::named(QStringLiteral("icon_session.png")));
     }
     chargeItems_.append(cell);
-    QPointer<Charge_VC> self(this);
     QPointer<Charge_Cell> row(cell);
-    addStaticCell(cell, [self, row](StaticCellOBJ*, QObject*) {
-        if (self && row) self->setSelectedChargeCell(row);
-    });
+    addStaticCell(cell, platform::guard(this, [this, row](StaticCellOBJ*, QObject*) {
+        if (row) setSelectedChargeCell(row);
+    }));
 }
 
 void Charge_VC::setSelectedChargeCell(Charge_Cell* cell) {

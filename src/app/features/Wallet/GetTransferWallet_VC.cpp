@@ -3,6 +3,7 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
 
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "uikit/PNAvatarView.h"
@@ -115,12 +116,12 @@ void GetTransferWallet_VC::rebuild() {
             if (self) self->tapRow(index);
         });
     };
-    addRow(buildCellWithIcon(firstRowImage(), firstRowTitle()), firstRowTitle(), [self] {
-        if (self) self->pickFirst();
-    });
-    addRow(buildCellWithIcon(QStringLiteral("trv_pic.png"), kOrgRowTitle), kOrgRowTitle, [self] {
-        if (self) self->pickOrganization();
-    });
+    addRow(buildCellWithIcon(firstRowImage(), firstRowTitle()), firstRowTitle(), platform::guard(this, [this] {
+        pickFirst();
+    }));
+    addRow(buildCellWithIcon(QStringLiteral("trv_pic.png"), kOrgRowTitle), kOrgRowTitle, platform::guard(this, [this] {
+        pickOrganization();
+    }));
 
     bool headerAdded = false;
     for (const auto& entry : CD_Common_TransferHistoryManager::findAllHistoryWithWalletType(historyWalletType(), historyUsedId())) {
@@ -134,17 +135,17 @@ void GetTransferWallet_VC::rebuild() {
             if (!org) continue;  // an organisation no longer stored is left out
             cell = buildOrganizationCell(org);
             name = org->org_name();
-            action = [self, org] {
-                if (self) self->choose(kTransferTargetOrg, WalletTransferTarget{nullptr, org, nullptr}, org->org_id());
-            };
+            action = platform::guard(this, [this, org] {
+                choose(kTransferTargetOrg, WalletTransferTarget{nullptr, org, nullptr}, org->org_id());
+            });
         } else if (entry->opt_type() == kTransferTargetPerson) {
             const auto person = GetData::getUserInfoFromDBBy(optId);
             if (!person) continue;
             cell = buildUserCell(person);
             name = person->displayName();
-            action = [self, person] {
-                if (self) self->choose(kTransferTargetPerson, WalletTransferTarget{person, nullptr, nullptr}, person->uid());
-            };
+            action = platform::guard(this, [this, person] {
+                choose(kTransferTargetPerson, WalletTransferTarget{person, nullptr, nullptr}, person->uid());
+            });
         } else {
             continue;  // an unknown kind of target has no row
         }
@@ -184,13 +185,12 @@ void GetTransferWallet_VC::saveHistoryWithOptId(const QString& optId) {
 void GetTransferWallet_VC::pickOrganization() {
     auto* picker = new OrganizationChoose_VC;
     if (!ownOrganizationId().isEmpty()) picker->setFilterOids({ownOrganizationId()});
-    QPointer<GetTransferWallet_VC> self(this);
-    picker->chosenCallback = [self](OrganizationChoose_VC* chooser) {
-        if (!self || !chooser || chooser->chooseOids().isEmpty()) return;
+    picker->chosenCallback = platform::guard(this, [this](OrganizationChoose_VC* chooser) {
+        if (!chooser || chooser->chooseOids().isEmpty()) return;
         const QString orgId = chooser->chooseOids().first();
-        self->choose(kTransferTargetOrg, WalletTransferTarget{nullptr, CD_OrganizationManager::getOrganizationByOrgId(orgId), nullptr},
+        choose(kTransferTargetOrg, WalletTransferTarget{nullptr, CD_OrganizationManager::getOrganizationByOrgId(orgId), nullptr},
                      orgId);
-    };
+    });
     BaseViewController::pushViewController(picker, QStringLiteral("我所在的组织"));
 }
 
@@ -202,16 +202,15 @@ void GetTransferWalletUser_VC::pickFirst() {
     picker->hiddenHeaderRadio = true;       // groups are no targets
     picker->hiddenHistory = true;
     picker->mustOrganizationUsr = true;
-    QPointer<GetTransferWalletUser_VC> self(this);
-    picker->chosenCallback = [self](RadioContact_VC* chooser) {
-        if (!self || !chooser) return;
+    picker->chosenCallback = platform::guard(this, [this](RadioContact_VC* chooser) {
+        if (!chooser) return;
         const ForwardTarget& t = chooser->target();
         if (t.isEmpty() || !t.person) {
             AlertView_Alert::alertWithTitle(QStringLiteral("温馨提示"), QStringLiteral("请选择用户"));
             return;
         }
-        self->choose(kTransferTargetPerson, WalletTransferTarget{t.person, nullptr, nullptr}, t.targetId);
-    };
+        choose(kTransferTargetPerson, WalletTransferTarget{t.person, nullptr, nullptr}, t.targetId);
+    });
     BaseViewController::pushViewController(picker, kTitle);
 }
 
@@ -221,12 +220,11 @@ void GetTransferWalletORG_VC::pickFirst() {
     if (!organization_) return;
     auto* picker = new OrganizationChooseUser_VC;
     picker->setOrganization(organization_);
-    QPointer<GetTransferWalletORG_VC> self(this);
-    picker->chosenCallback = [self](OrganizationChooseUser_VC* chooser) {
-        if (!self || !chooser || chooser->chooseUids().isEmpty()) return;
+    picker->chosenCallback = platform::guard(this, [this](OrganizationChooseUser_VC* chooser) {
+        if (!chooser || chooser->chooseUids().isEmpty()) return;
         const QString uid = chooser->chooseUids().first();
-        const auto member = CD_OrganizationUserManager::getOrganizationUserByUid(uid, self->historyUsedId());
-        self->choose(kTransferTargetPerson, WalletTransferTarget{member, nullptr, nullptr}, uid);
-    };
+        const auto member = CD_OrganizationUserManager::getOrganizationUserByUid(uid, historyUsedId());
+        choose(kTransferTargetPerson, WalletTransferTarget{member, nullptr, nullptr}, uid);
+    });
     BaseViewController::pushViewController(picker, kFirstTitle);
 }

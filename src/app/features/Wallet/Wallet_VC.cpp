@@ -4,6 +4,7 @@
 
 #include "ChargeAvdert_VC.h"
 #include "Charge_VC.h"
+#include "foundation/Guard.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "foundation/RtData.h"
@@ -93,35 +94,34 @@ void Wallet_VC::viewDidLoad() {
 
     addStaticHeader(spacer(), nullptr);
     rowTitles_.clear();
-    QPointer<Wallet_VC> self(this);
     auto row = [this](const QString& title, std::function<void()> open) {
         rowTitles_ << title;
         addStaticCell(_buildCommonCellWithText(title), [open](StaticCellOBJ*, QObject*) { open(); });
     };
     const WalletSeams& seams = WalletSeams::shared();
-    row(QStringLiteral("钱包充值"), [self] {
-        if (self) self->_openCharge();
-    });
+    row(QStringLiteral("钱包充值"), platform::guard(this, [this] {
+        _openCharge();
+    }));
     if (isCanTransfer() && seams.openTransfer) {
-        row(QStringLiteral("钱包转账"), [self] {
-            if (self) WalletHander::shared().pushTransferViewController(self->walletType_, self->operationId_);
-        });
+        row(QStringLiteral("钱包转账"), platform::guard(this, [this] {
+            WalletHander::shared().pushTransferViewController(walletType_, operationId_);
+        }));
     }
     if (seams.openTradeRecords) {
-        row(QStringLiteral("交易记录"), [self] {
-            if (self) WalletSeams::shared().openTradeRecords(self->walletType_, self->operationId_);
-        });
+        row(QStringLiteral("交易记录"), platform::guard(this, [this] {
+            WalletSeams::shared().openTradeRecords(walletType_, operationId_);
+        }));
     }
     if (seams.openCoupons) {
         const QString coupons = WalletHander::shared().myCouponTitleWithType(walletType_);
-        row(coupons, [self, coupons] {
-            if (self) WalletSeams::shared().openCoupons(self->walletType_, self->operationId_, coupons);
-        });
+        row(coupons, platform::guard(this, [this, coupons] {
+            WalletSeams::shared().openCoupons(walletType_, operationId_, coupons);
+        }));
     }
     if (seams.openCouponEvents) {
-        row(QStringLiteral("优惠活动"), [self] {
-            if (self) WalletSeams::shared().openCouponEvents(self->walletType_, self->operationId_);
-        });
+        row(QStringLiteral("优惠活动"), platform::guard(this, [this] {
+            WalletSeams::shared().openCouponEvents(walletType_, operationId_);
+        }));
     }
     reloadData();
 }

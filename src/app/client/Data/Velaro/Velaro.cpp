@@ -12,6 +12,7 @@
 #include "VelaroHooks.h"
 #include "foundation/Clock.h"
 #include "foundation/Dispatch.h"
+#include "foundation/Guard.h"
 
 Q_LOGGING_CATEGORY(lcPushLink, "pellion.pushlink")
 
@@ -294,10 +295,9 @@ bool Velaro::sendMessageWithReqId(qint64 reqId, const QString& route, const QVar
 void Velaro::sendPing() {
     lastPingTime_.store(platform::nowSeconds());
     const quint64 gen = generation_.load();
-    QPointer<Velaro> self(this);
-    platform::runOnMainOrNow([self, gen] {
-        if (self && gen == self->generation_.load() && self->webSocket_) self->webSocket_->ping();
-    });
+    platform::runOnMainOrNow(platform::guard(this, [this, gen] {
+        if (gen == generation_.load() && webSocket_) webSocket_->ping();
+    }));
 }
 
 // --- receiving ---
@@ -367,10 +367,9 @@ void Velaro::addDeadlineLocked(qint64 id, qint64 dueMs) {
 void Velaro::armTimeoutLocked(qint64 dueMs) {
     if (timeoutTimer_) timeoutTimer_->invalidate();
     timeoutDueMs_ = dueMs;
-    QPointer<Velaro> self(this);
-    timeoutTimer_ = platform::runOnMainAfter(std::max<qint64>(dueMs - platform::nowMs(), 0), [self] {
-        if (self) self->expireRequests();
-    });
+    timeoutTimer_ = platform::runOnMainAfter(std::max<qint64>(dueMs - platform::nowMs(), 0), platform::guard(this, [this] {
+        expireRequests();
+    }));
 }
 
 void Velaro::dropAnsweredLocked() {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "foundation/Guard.h"
 #include "uikit/PNFrameTransform.h"
 #include "uikit/PNLabelExtension.h"
 #include "basescreens/ShareMethods.h"
@@ -225,15 +226,13 @@ void AudioShowView::play() {
         playAudioWithData(data);
         return;
     }
-    QPointer<AudioShowView> self(this);
-    downloadAudioData(false, [self](bool ok) {
-        if (!self) return;
+    downloadAudioData(false, platform::guard(this, [this](bool ok) {
         if (!ok) {
             ShareMethods::showAlertBy(QString::fromUtf8(VoiceFetch::kDownloadFailedText));
             return;
         }
-        self->playAudioWithData(VoiceFetch::cachedData(self->message_->sound_url));
-    });
+        playAudioWithData(VoiceFetch::cachedData(message_->sound_url));
+    }));
 }
 
 void AudioShowView::downloadAudioData(bool automatic, std::function<void(bool ok)> then) {
@@ -241,18 +240,15 @@ void AudioShowView::downloadAudioData(bool automatic, std::function<void(bool ok
     if (download_) {
         // A fetch is already under way (the automatic one): the tap waits for it.
         if (then) {
-            QPointer<AudioShowView> self(this);
-            connect(download_, &QObject::destroyed, this, [self, then] {
-                if (self) then(!VoiceFetch::cachedData(self->message_->sound_url).isEmpty());
-            });
+            connect(download_, &QObject::destroyed, this, platform::guard(this, [this, then] {
+                then(!VoiceFetch::cachedData(message_->sound_url).isEmpty());
+            }));
         }
         return;
     }
-    QPointer<AudioShowView> self(this);
-    download_ = VoiceFetch::fetch(message_->sound_url, automatic, [self, then](bool ok) {
-        if (!self) return;
+    download_ = VoiceFetch::fetch(message_->sound_url, automatic, platform::guard(this, [this, then](bool ok) {
         if (then) then(ok);
-    });
+    }));
 }
 
 void AudioShowView::playAudioWithData(const QByteArray& data) {

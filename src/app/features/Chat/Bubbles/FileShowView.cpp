@@ -19,6 +19,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "foundation/Guard.h"
 #include "foundation/PNNotificationCenter.h"
 #include "basescreens/ShareMethods.h"
 #include "features/InputBar/PNEmotionView.h"
@@ -321,10 +322,9 @@ void FileShowView::handleButtonClick() {
         AlertView_Alert* alert = AlertView_Alert::alertYesAndNoWithTitle(QStringLiteral("温馨提示"),
                                                                         QStringLiteral("是否下载该文件"));
         if (!alert) return;
-        QPointer<FileShowView> self(this);
-        alert->setCallback([self](const QString& title, AlertView_Base*) {
-            if (self && title == QStringLiteral("确定")) self->startDownload();
-        });
+        alert->setCallback(platform::guard(this, [this](const QString& title, AlertView_Base*) {
+            if (title == QStringLiteral("确定")) startDownload();
+        }));
         return;
     }
     const QString path = PNFileCache::existingMessageFile(*fileMessage_);
@@ -361,15 +361,14 @@ QPointer<platform::FileDownload> FileShowView::startCardDownload(
 
 void FileShowView::startDownload() {
     if (!fileMessage_ || download_) return;
-    QPointer<FileShowView> self(this);
     download_ = startCardDownload(
         this, {extLbl_, fileIcon_, fileNameLbl_, kWidth}, fileMessage_->file_url, downloadPath(), &progressView_,
-        [self](bool ok, const QString& error) {
-            if (self && !self->leaving_) self->downloadFinished(ok, error);
-        },
-        [self](qint64 received, qint64 total) {
-            if (self) emit self->downloadProgressed(received, total);
-        });
+        platform::guard(this, [this](bool ok, const QString& error) {
+            if (!leaving_) downloadFinished(ok, error);
+        }),
+        platform::guard(this, [this](qint64 received, qint64 total) {
+            emit downloadProgressed(received, total);
+        }));
 }
 
 void FileShowView::downloadFinished(bool ok, const QString& error) {

@@ -7,6 +7,7 @@
 
 #include "ActivityChatPage.h"
 #include "foundation/ChatHandlerHooks.h"
+#include "foundation/Guard.h"
 #include "foundation/OrgManageNotice.h"
 #include "foundation/PNStringExtension.h"
 #include "basescreens/ShareMethods.h"
@@ -374,13 +375,12 @@ void ChatViewController::chatToolbarInsertText(UIChatToolbarBase* bar, const QSt
                                                PNRange range) {
     if (text != QLatin1String("@") || communicateType_ != kKindOrganization || !bar) return;
     bar->close();
-    QPointer<ChatViewController> self(this);
     const int loc = int(range.location);
     const int len = int(range.length);
     GroupChatSeams::current().chooseOrganizationMembers(
-        toId_, StorageSession::myUid(), [self, loc, len](const QStringList& names) {
-            if (self) self->addUserNamesToMessageToolbar(names, loc, len);
-        });
+        toId_, StorageSession::myUid(), platform::guard(this, [this, loc, len](const QStringList& names) {
+            addUserNamesToMessageToolbar(names, loc, len);
+        }));
 }
 
 void ChatViewController::chatToolbarDeleteText(UIChatToolbarBase* bar, const QString& text,
@@ -666,11 +666,10 @@ void ChatViewController::_onMenuClickEvent() {
     }
     const QStringList items = menuItems(context);
     if (items.isEmpty()) return;
-    QPointer<ChatViewController> self(this);
     AlertView_Choose* menu = AlertView_Choose::alertWithTitle(title(), items);
-    menu->setCallback([self](const QString& item, AlertView_Base*) {
-        if (self) self->menuItemChosen(item);
-    });
+    menu->setCallback(platform::guard(this, [this](const QString& item, AlertView_Base*) {
+        menuItemChosen(item);
+    }));
 }
 
 void ChatViewController::menuItemChosen(const QString& item) {

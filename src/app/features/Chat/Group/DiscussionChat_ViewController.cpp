@@ -2,6 +2,7 @@
 
 #include <QtWidgets/QLabel>
 
+#include "foundation/Guard.h"
 #include "foundation/PNStringExtension.h"
 #include "GroupChatRules.h"
 #include "basescreens/GroupChatSeams.h"
@@ -27,13 +28,12 @@ void DiscussionChat_ViewController::viewDidLoad() {
     setTitle(GroupChatRules::discussionTitle(bool(discussionModel_),
                                              discussionModel_ ? discussionModel_->tagType : 0, word));
     if (messageToolbar()) messageToolbar()->setHideButtonType(kDiscussionHideMask);
-    QPointer<DiscussionChat_ViewController> self(this);
-    attachRightDetailButtonWithTarget([self] {
-        if (self && self->discussionModel_) {
-            GroupChatSeams::current().openDiscussionDetail(*self->discussionModel_,
-                                                           self->title() + QStringLiteral("详情"));
+    attachRightDetailButtonWithTarget(platform::guard(this, [this] {
+        if (discussionModel_) {
+            GroupChatSeams::current().openDiscussionDetail(*discussionModel_,
+                                                           title() + QStringLiteral("详情"));
         }
-    });
+    }));
     buildTagBar();
     if (!discussionModel_) return;
     requestPage(true);
@@ -106,23 +106,21 @@ void DiscussionChat_ViewController::buildTagBar() {
 
 void DiscussionChat_ViewController::requestPage(bool first) {
     if (!discussionModel_) return;
-    QPointer<DiscussionChat_ViewController> self(this);
     const DiscussionModel group = *discussionModel_;
     GroupChatSeams::current().getDiscussionMessages(
         group, int(messageData().size()), kPageSize,
-        [self, first, group](const QList<NewMessagePtr>& report) {
-            if (!self) return;
+        platform::guard(this, [this, first, group](const QList<NewMessagePtr>& report) {
             QList<MessagePtr> messages;
             for (const auto& m : report) messages.append(m);
             if (first) {
-                self->addMessages(messages, false);
-                self->scrollToBottomWithAnimated(false);
+                addMessages(messages, false);
+                scrollToBottomWithAnimated(false);
                 GroupChatSeams::current().setAllDiscussMsgReaded(group);
             } else {
                 // A short report, a failed one included, means nothing older is left.
-                self->addMessages(messages, messages.size() < kPageSize);
+                addMessages(messages, messages.size() < kPageSize);
             }
-        });
+        }));
 }
 
 void DiscussionChat_ViewController::loadMoreData() { requestPage(false); }
@@ -130,15 +128,14 @@ void DiscussionChat_ViewController::loadMoreData() { requestPage(false); }
 void DiscussionChat_ViewController::send(int kind, const QString& textFileOrUrl,
                                          const QString& description) {
     if (!discussionModel_) return;
-    QPointer<DiscussionChat_ViewController> self(this);
     GroupChatSeams::current().sendDiscussionMessage(
         *discussionModel_, GroupChatSeams::DiscussionSend(kind), textFileOrUrl, description,
-        [self](const NewMessagePtr& shown) {
-            if (!self || !shown) return;
-            self->addMessage(shown, false);
-            self->scrollToBottomWithAnimated(true);
-            if (self->messageToolbar()) self->messageToolbar()->setText(QString());
-        });
+        platform::guard(this, [this](const NewMessagePtr& shown) {
+            if (!shown) return;
+            addMessage(shown, false);
+            scrollToBottomWithAnimated(true);
+            if (messageToolbar()) messageToolbar()->setText(QString());
+        }));
 }
 
 void DiscussionChat_ViewController::sendTextWithContent(const QString& text) {

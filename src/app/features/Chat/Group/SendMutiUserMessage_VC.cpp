@@ -3,6 +3,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QLabel>
 
+#include "foundation/Guard.h"
 #include "foundation/PNStringExtension.h"
 #include "GroupChatRules.h"
 #include "features/Chat/MsgBubbleTableView.h"
@@ -205,10 +206,9 @@ PNHListViewCell* SendMutiUserMessage_VC::listViewCellForColumn(PNHListView* list
     auto* cell = qobject_cast<RemoveUserHListViewCell*>(list->dequeueReusableCellWithIdentifier(kMassStripCellId));
     if (!cell) cell = new RemoveUserHListViewCell(kMassStripCellId);
     cell->setUser(choice_.chosen().value(qsizetype(column)));
-    QPointer<SendMutiUserMessage_VC> self(this);
-    cell->setRemoveCallback([self](RemoveUserHListViewCell* c) {
-        if (self && c) self->removeChosen(c->user());
-    });
+    cell->setRemoveCallback(platform::guard(this, [this](RemoveUserHListViewCell* c) {
+        if (c) removeChosen(c->user());
+    }));
     return cell;
 }
 
