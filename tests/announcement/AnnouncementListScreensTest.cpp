@@ -120,7 +120,9 @@ protected:
         row.categoryId = category;
         row.time = time;
         row.unreadCount = unread;
-        if (!MessageManage_New::getModelByOptId("o1", category)) EXPECT_TRUE(MessageManage_New::insertModel(row));
+        if (!MessageManage_New::getModelByOptId("o1", category)) {
+            EXPECT_TRUE(MessageManage_New::insertModel(row));
+        }
         EXPECT_TRUE(MessageManage_New::updateUnreadCount(unread, "o1", category));
     }
     int listFrames() const { return int(server.frames(AnnouncementManager::kListRoute).size()); }
