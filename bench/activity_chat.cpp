@@ -14,6 +14,7 @@
 
 #include <cstdio>
 
+#include "support/RequireOk.h"
 #include "support/BenchProgram.h"
 #include "support/BestInTurns.h"
 #include "features/Activity/Logic/ActivityChatManager.h"
@@ -61,15 +62,15 @@ const char* const kActivityBenchPlainTable =
 
 qint64 plainInsert(sqlite3* db, const QList<ActivityChatModel>& page) {
     sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db,
+    benchsupport::requireOk(sqlite3_prepare_v2(db,
                        "INSERT OR IGNORE INTO PlainChat (msg_id,msg_type,my_uid,send_uid,activity_id,msg_content,"
                        "audio_length,description_content,description_color,file_name,file_size,file_create_time,"
                        "file_modify_time,voice_url,original_img_url,breviary_img_url,video_url,time,isread) "
                        "values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                       -1, &insert, nullptr);
+                       -1, &insert, nullptr));
     QElapsedTimer t;
     t.start();
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    benchsupport::requireOk(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr));
     bool good = true;
     for (const ActivityChatModel& r : page) {
         const QByteArray texts[] = {r.msg_id.toUtf8(), r.my_uid.toUtf8(), r.send_uid.toUtf8(), r.activity_id.toUtf8(),
@@ -86,7 +87,7 @@ qint64 plainInsert(sqlite3* db, const QList<ActivityChatModel>& page) {
         good = good && sqlite3_step(insert) == SQLITE_DONE;
         sqlite3_reset(insert);
     }
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    benchsupport::requireOk(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr));
     const qint64 ns = t.nsecsElapsed();
     sqlite3_finalize(insert);
     return good ? ns : -1;
@@ -125,8 +126,8 @@ qint64 storePage(const QString& group) {
 
 qint64 plainPage(sqlite3* db, const QString& group) {
     sqlite3_stmt* select = nullptr;
-    sqlite3_prepare_v2(db, "SELECT * FROM DiscussionGroupChat WHERE optUid = ? ORDER BY msgTimestamp DESC LIMIT ?, ?",
-                       -1, &select, nullptr);
+    benchsupport::requireOk(sqlite3_prepare_v2(db, "SELECT * FROM DiscussionGroupChat WHERE optUid = ? ORDER BY msgTimestamp DESC LIMIT ?, ?",
+                       -1, &select, nullptr));
     const QByteArray id = group.toUtf8();
     QElapsedTimer t;
     t.start();
@@ -164,9 +165,9 @@ int main(int argc, char** argv) {
         store.insertModels(batch);
     }
     sqlite3* main = nullptr;
-    sqlite3_open_v2(DB::filePath().toUtf8().constData(), &main, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_exec(main, kActivityBenchPlainTable, nullptr, nullptr, nullptr);
-    sqlite3_exec(main, "INSERT INTO PlainChat SELECT * FROM ActivityChat", nullptr, nullptr, nullptr);
+    benchsupport::requireOk(sqlite3_open_v2(DB::filePath().toUtf8().constData(), &main, SQLITE_OPEN_READWRITE, nullptr));
+    benchsupport::requireOk(sqlite3_exec(main, kActivityBenchPlainTable, nullptr, nullptr, nullptr));
+    benchsupport::requireOk(sqlite3_exec(main, "INSERT INTO PlainChat SELECT * FROM ActivityChat", nullptr, nullptr, nullptr));
     int round = 0;
     const auto [stored, plain] = bestInTurns(
         7, [&] { return storeInsert(activityBenchPage(++round)); }, [&] { return plainInsert(main, activityBenchPage(round)); });
@@ -212,8 +213,8 @@ int main(int argc, char** argv) {
     fillDiscussion(QStringLiteral("big"), kStoredRows);
     fillDiscussion(QStringLiteral("small"), 100);
     sqlite3* own = nullptr;
-    sqlite3_open_v2(DBDataAccess_New::shareInstance()->destDataBaseFilePath().toUtf8().constData(), &own,
-                    SQLITE_OPEN_READONLY, nullptr);
+    benchsupport::requireOk(sqlite3_open_v2(DBDataAccess_New::shareInstance()->destDataBaseFilePath().toUtf8().constData(), &own,
+                    SQLITE_OPEN_READONLY, nullptr));
     const auto [bigStore, bigPlain] =
         bestInTurns(30, [] { return storePage(QStringLiteral("big")); }, [&] { return plainPage(own, QStringLiteral("big")); });
     const auto [smallStore, smallPlain] = bestInTurns(

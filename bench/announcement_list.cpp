@@ -6,6 +6,7 @@
 // announcement cards of mixed kinds beside 200 plain labels of the same texts: goal within 5x.
 #include <benchmark/benchmark.h>
 
+#include "support/RequireOk.h"
 #include "support/BenchProgram.h"
 #include "support/BestInTurns.h"
 #include "support/WrappedLabels.h"
@@ -55,7 +56,7 @@ void fillOrganization(const QString& orgId, int count) {
     auto db = DBDataAccess::shareInstance();
     const bool own = db->UseTransaction();
     for (int i = 0; i < count; ++i) AnnouncementChatManager::insertModel(benchRecord(orgId, i));
-    if (own) db->Commit();
+    if (own) benchsupport::require(db->Commit(), "COMMIT");
 }
 
 // A new page shown to its stored newest page drawn.

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "support/RequireOk.h"
 #include "support/BenchProgram.h"
 #include "support/BareRows.h"
 #include "support/BestInTurns.h"
@@ -107,8 +108,8 @@ qint64 timeResolves(int round) {
 // store wrote there for the round's first push, the id and the text each push's own.
 qint64 timeBareInserts(const QString& path, int round) {
     sqlite3* db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    benchsupport::requireOk(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr));
+    benchsupport::requireOk(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr));
     QStringList columns;
     QString marks;
     const QVariantList names = DBDataAccess::shareInstance()->ExecuteQuery(
@@ -121,12 +122,12 @@ qint64 timeBareInserts(const QString& path, int round) {
     const int textColumn = int(columns.indexOf(QStringLiteral("org_notice_board_content"))) + 1;
     // The store's own row for the round's first push: the values of every other column.
     sqlite3_stmt* stored = nullptr;
-    sqlite3_prepare_v2(db,
+    benchsupport::requireOk(sqlite3_prepare_v2(db,
                        QStringLiteral("SELECT %1 FROM AnnouncementChat WHERE org_notice_board_id = ?")
                            .arg(columns.join(','))
                            .toUtf8()
                            .constData(),
-                       -1, &stored, nullptr);
+                       -1, &stored, nullptr));
     const QByteArray firstId = pushOf(round, 0).value("org_notice_board_id").toString().toUtf8();
     sqlite3_bind_text(stored, 1, firstId.constData(), int(firstId.size()), SQLITE_STATIC);
     if (idColumn < 1 || textColumn < 1 || sqlite3_step(stored) != SQLITE_ROW) {
@@ -135,8 +136,8 @@ qint64 timeBareInserts(const QString& path, int round) {
         return -1;
     }
     sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db, QStringLiteral("INSERT INTO AnnouncementChat (%1) VALUES (%2)").arg(columns.join(','), marks).toUtf8().constData(),
-                       -1, &insert, nullptr);
+    benchsupport::requireOk(sqlite3_prepare_v2(db, QStringLiteral("INSERT INTO AnnouncementChat (%1) VALUES (%2)").arg(columns.join(','), marks).toUtf8().constData(),
+                       -1, &insert, nullptr));
     const int count = sqlite3_bind_parameter_count(insert);
     QElapsedTimer t;
     t.start();

@@ -9,6 +9,7 @@
 // first pull of a freshly opened chat, which a change of load during the run cannot tilt.
 #include <benchmark/benchmark.h>
 
+#include "support/RequireOk.h"
 #include "support/BenchProgram.h"
 #include "support/BestInTurns.h"
 #include "support/ScreenBench.h"
@@ -43,7 +44,7 @@ const QString kMe = QStringLiteral("10001");
 
 void fillConversation(const QString& partner, int count) {
     auto db = DB::getInstance();
-    db->beginTransaction();
+    benchsupport::require(db->beginTransaction(), "BEGIN");
     for (int i = 0; i < count; ++i) {
         MessagePtr m = Message::initWithMessageId(
             QStringLiteral("%1-%2").arg(partner).arg(i), i + 1, partner, i % 3 == 0, Message::kContentText,
@@ -52,7 +53,7 @@ void fillConversation(const QString& partner, int count) {
         m->communicateType = Message::kCommunicateUser;
         UserChat::insertMessage(*m);
     }
-    db->commit();
+    benchsupport::require(db->commit(), "COMMIT");
 }
 
 // The partner as a person row (the object store is not part of what is measured).
@@ -90,14 +91,14 @@ qint64 timeStoredReads(const ChatPageKey& before) {
 // The same page by one prepared statement of plain SQLite, every column read into a record.
 qint64 timeBareReads(sqlite3* db, const ChatPageKey& before) {
     sqlite3_stmt* select = nullptr;
-    sqlite3_prepare_v2(db,
+    benchsupport::requireOk(sqlite3_prepare_v2(db,
                        "SELECT messageId, messageSeq, friendUid, isMyMessage, contentType, textContent, "
                        "image_url, thumbnail_image_url, sound_url, file_url, audioText, description_color, "
                        "msgTimestamp, isRead, isSend, isFailed, is_share_msg, from_msg_description, "
                        "audio_length, fileIsDownloaded FROM UserChat WHERE friendUid=? AND myUid=? AND "
                        "msgTimestamp<=? AND (msgTimestamp<? OR messageId<?) ORDER BY msgTimestamp DESC, "
                        "messageId DESC LIMIT ?",
-                       -1, &select, nullptr);
+                       -1, &select, nullptr));
     const QByteArray me = kMe.toUtf8();
     const QByteArray id = before.messageId.toUtf8();
     const auto text = [select](int c) {
@@ -240,7 +241,7 @@ int main(int argc, char** argv) {
     const auto [readLast, readFirst] =
         bestInTurns(15, [&] { return timeStoredReads(lastKey); }, [&] { return timeStoredReads(firstKey); });
     sqlite3* bareDb = nullptr;
-    sqlite3_open_v2(DB::filePath().toUtf8().constData(), &bareDb, SQLITE_OPEN_READONLY, nullptr);
+    benchsupport::requireOk(sqlite3_open_v2(DB::filePath().toUtf8().constData(), &bareDb, SQLITE_OPEN_READONLY, nullptr));
     const auto [readApp, readBare] =
         bestInTurns(15, [&] { return timeStoredReads(lastKey); }, [&] { return timeBareReads(bareDb, lastKey); });
     sqlite3_close_v2(bareDb);

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "support/RequireOk.h"
 #include "support/BenchProgram.h"
 #include "support/BestInTurns.h"
 #include "features/Contacts/RadioHistory_View.h"
@@ -54,7 +55,7 @@ sqlite3*& bareDb() {
 QString memberUid(int i) { return QString::number(100000 + i); }
 QString orgOf(int i) { return QStringLiteral("org%1").arg(i % kChooserOrgs); }
 
-void exec(const char* sql) { sqlite3_exec(bareDb(), sql, nullptr, nullptr, nullptr); }
+void exec(const char* sql) { benchsupport::requireOk(sqlite3_exec(bareDb(), sql, nullptr, nullptr, nullptr)); }
 
 void fill() {
     const char* const syllables[] = {"zhang", "wang", "li", "zhao", "chen", "liu", "yang", "huang", "zhou", "wu"};
@@ -69,7 +70,7 @@ void fill() {
     exec("CREATE TABLE members(org_id TEXT, uid TEXT, pinyin TEXT, nickname TEXT, PRIMARY KEY(uid, org_id))");
     exec("BEGIN");
     sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(bareDb(), "INSERT INTO members VALUES(?,?,?,?)", -1, &insert, nullptr);
+    benchsupport::requireOk(sqlite3_prepare_v2(bareDb(), "INSERT INTO members VALUES(?,?,?,?)", -1, &insert, nullptr));
     for (int i = 0; i < kChooserMembers; ++i) {
         const QString pinyin = QStringLiteral("%1 %2 %3")
                                    .arg(QLatin1String(syllables[i % 10]), QLatin1String(syllables[(i / 10) % 10]))
@@ -137,7 +138,7 @@ sqlite3_stmt* unfilteredMembers(const QString& sql, QList<QByteArray>& keep) {
     QString placeholders;
     for (int i = 0; i < kChooserFiltered; ++i) placeholders += i ? QStringLiteral(",?") : QStringLiteral("?");
     sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(bareDb(), sql.arg(placeholders).toUtf8().constData(), -1, &stmt, nullptr);
+    benchsupport::requireOk(sqlite3_prepare_v2(bareDb(), sql.arg(placeholders).toUtf8().constData(), -1, &stmt, nullptr));
     for (int i = 0; i < kChooserFiltered; ++i) {
         keep << filtered()[i].toUtf8();
         sqlite3_bind_text(stmt, i + 1, keep.last().constData(), -1, SQLITE_STATIC);
@@ -191,13 +192,13 @@ void plainRecentTargetsOnce() {
     static sqlite3_stmt* stmt = nullptr;
     if (!stmt) {
         plainSameRowsOnce();  // opens the store's file
-        sqlite3_prepare_v2(storeFileDb(),
+        benchsupport::requireOk(sqlite3_prepare_v2(storeFileDb(),
                            "SELECT h.opt_id, h.historyType, h.belong_id, m.uid, m.org_remark, m.pinyin, "
                            "m.org_user_level, u.nickname, u.thumbnail_avatar_url, u.status FROM "
                            "CD_Common_TranspondHostory h LEFT JOIN CD_OrganizationUser m ON m._pk = h.row_key AND "
                            "m.uid = h.opt_id AND m.org_id = h.belong_id LEFT JOIN CD_User u ON u._pk = m.user "
                            "ORDER BY h.modify_time DESC",
-                           -1, &stmt, nullptr);
+                           -1, &stmt, nullptr));
     }
     struct Row {
         QString target, belong, uid, remark, pinyin, nickname, avatar;
@@ -234,15 +235,15 @@ void plainSameRowsOnce() {
     static QStringList orgs;
     static QSet<QString> skip;
     if (!stmt) {
-        sqlite3_open_v2(platform::store::ObjectStore::defaultContext()->filePath().toUtf8().constData(),
-                        &storeFileDb(), SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_exec(storeFileDb(), "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
-        sqlite3_prepare_v2(storeFileDb(),
+        benchsupport::requireOk(sqlite3_open_v2(platform::store::ObjectStore::defaultContext()->filePath().toUtf8().constData(),
+                        &storeFileDb(), SQLITE_OPEN_READONLY, nullptr));
+        benchsupport::requireOk(sqlite3_exec(storeFileDb(), "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr));
+        benchsupport::requireOk(sqlite3_prepare_v2(storeFileDb(),
                            "SELECT m.uid, m.org_remark, m.pinyin, m.org_user_level, m.org_user_visible, "
                            "m.org_no_disturb, u.uid, u.nickname, u.thumbnail_avatar_url, u.status, "
                            "u.connect_time, u.is_org FROM CD_OrganizationUser m LEFT JOIN CD_User u ON u._pk = m.user "
                            "WHERE m.org_id = ? ORDER BY m.pinyin",
-                           -1, &stmt, nullptr);
+                           -1, &stmt, nullptr));
         for (int o = 0; o < kChooserOrgs; ++o) orgs << QStringLiteral("org%1").arg(o);
         skip = QSet<QString>(filtered().cbegin(), filtered().cend());
     }
@@ -286,21 +287,21 @@ void plainSameCountsOnce() {
     static QList<QByteArray> keep;
     if (!orgs) {
         plainSameRowsOnce();  // opens the store's file
-        sqlite3_prepare_v2(storeFileDb(),
+        benchsupport::requireOk(sqlite3_prepare_v2(storeFileDb(),
                            "SELECT o.org_id, o.org_name, o.pinyin FROM CD_Organization o WHERE EXISTS (SELECT 1 FROM "
                            "CD_OrganizationUser m WHERE m.organization = o._pk AND m.uid = ?) ORDER BY o.pinyin",
-                           -1, &orgs, nullptr);
+                           -1, &orgs, nullptr));
         keep << kChooserMe.toUtf8();
         sqlite3_bind_text(orgs, 1, keep.last().constData(), -1, SQLITE_STATIC);
         QString placeholders;
         for (int i = 0; i < kChooserFiltered; ++i) placeholders += i ? QStringLiteral(",?") : QStringLiteral("?");
-        sqlite3_prepare_v2(storeFileDb(),
+        benchsupport::requireOk(sqlite3_prepare_v2(storeFileDb(),
                            QStringLiteral("SELECT org_id, count(*), sum(org_no_disturb = 1) FROM CD_OrganizationUser "
                                           "WHERE uid NOT IN (%1) GROUP BY org_id")
                                .arg(placeholders)
                                .toUtf8()
                                .constData(),
-                           -1, &counts, nullptr);
+                           -1, &counts, nullptr));
         for (int i = 0; i < kChooserFiltered; ++i) {
             keep << filtered()[i].toUtf8();
             sqlite3_bind_text(counts, i + 1, keep.last().constData(), -1, SQLITE_STATIC);

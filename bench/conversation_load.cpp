@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include "support/RequireOk.h"
 #include "support/BenchProgram.h"
 #include "support/BestInTurns.h"
 
@@ -28,19 +29,27 @@ const QString kBenchMe = QStringLiteral("1");
 // Rows [from, to): every fifth an organisation (chat and announcement rows), then one-to-one,
 // qun and activity rows; every row unread.
 void fillConversations(int from, int to) {
-    static const int categories[] = {2, 8, 4, 128, 32};
+    static constexpr int categories[] = {
+        categoryValue(ConversationCategory::User), categoryValue(ConversationCategory::Qun),
+        categoryValue(ConversationCategory::Organization), categoryValue(ConversationCategory::Announcement),
+        categoryValue(ConversationCategory::Activity)};
     QList<DBStatement> inserts;
     inserts.reserve(to - from);
     for (int i = from; i < to; ++i) {
         const int category = categories[i % 5];
         // The two rows of an organisation share its id.
-        const int idNumber = (category == 128) ? i - 1 : i;
-        inserts.append({QStringLiteral("INSERT INTO Message (opt_id, image_url, title, content, time, type, "
-                                       "categoryId, isread, deleted, unreadCount, reserved) "
-                                       "VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
-                        {QString::number(100000 + idNumber), QStringLiteral("http://127.0.0.1/a.png"),
-                         QStringLiteral("会话%1").arg(i), QStringLiteral("最后一条消息 %1").arg(i),
-                         1.7e12 + i * 1000.0, 2, category, 0, 0, 1, QStringLiteral("")}});
+        const int idNumber = (category == categoryValue(ConversationCategory::Announcement)) ? i - 1 : i;
+        MessageModel_New row;
+        row.opt_id = QString::number(100000 + idNumber);
+        row.image_url = QStringLiteral("http://127.0.0.1/a.png");
+        row.title = QStringLiteral("会话%1").arg(i);
+        row.content = QStringLiteral("最后一条消息 %1").arg(i);
+        row.time = 1.7e12 + i * 1000.0;
+        row.type = 2;
+        row.categoryId = category;
+        row.unreadCount = 1;
+        row.reserved = QStringLiteral("");
+        inserts.append({MessageManage_New::insertStatement(), MessageManage_New::insertValues(row)});
     }
     DBDataAccess_New::shareInstance()->ExecuteUpdateUseTransaction(inserts);
     DBDataAccess_New::shareInstance()->waitForQueuedWork();
@@ -48,8 +57,9 @@ void fillConversations(int from, int to) {
 
 // Lists only the first `rows` stored rows.
 void listFirst(int rows) {
-    DBDataAccess_New::shareInstance()->ExecuteUpdateWithArray(
-        QStringLiteral("UPDATE Message SET deleted = (mid > ?)"), {rows});
+    benchsupport::require(DBDataAccess_New::shareInstance()->ExecuteUpdateWithArray(
+                              QStringLiteral("UPDATE Message SET deleted = (mid > ?)"), {rows}),
+                          "listing the first rows");
 }
 
 QVariantMap boxFor(int rows) {
@@ -81,10 +91,10 @@ qint64 timeListLoad(Conversation_VC& list, int rows) {
 // The same rows by one prepared statement of plain SQLite, into records.
 qint64 timePlainSelect(sqlite3* db, int rows) {
     sqlite3_stmt* select = nullptr;
-    sqlite3_prepare_v2(db,
+    benchsupport::requireOk(sqlite3_prepare_v2(db,
                        "SELECT mid, opt_id, image_url, title, content, time, type, categoryId, isread, "
                        "unreadCount, deleted, reserved FROM Message WHERE deleted=0 ORDER BY time DESC",
-                       -1, &select, nullptr);
+                       -1, &select, nullptr));
     const auto text = [select](int c) {
         const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(select, c));
         return bytes ? QString::fromUtf8(bytes, sqlite3_column_bytes(select, c)) : QString();
@@ -121,8 +131,8 @@ struct ListFigures {
 ListFigures measureList(int rows) {
     Conversation_VC list;
     sqlite3* db = nullptr;
-    sqlite3_open_v2(DBDataAccess_New::shareInstance()->destDataBaseFilePath().toUtf8().constData(), &db,
-                    SQLITE_OPEN_READONLY, nullptr);
+    benchsupport::requireOk(sqlite3_open_v2(DBDataAccess_New::shareInstance()->destDataBaseFilePath().toUtf8().constData(), &db,
+                    SQLITE_OPEN_READONLY, nullptr));
     const auto [app, plain] =
         bestInTurns(15, [&] { return timeListLoad(list, rows); }, [&] { return timePlainSelect(db, rows); });
     sqlite3_close_v2(db);

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <type_traits>
 
+#include "support/RequireOk.h"
 #include "support/BenchProgram.h"
 #include "support/BestInTurns.h"
 #include "features/Discover/Logic/PaperManager.h"
@@ -96,10 +97,10 @@ qint64 discoverBenchStorePage() {
 
 qint64 discoverBenchPlainPage(sqlite3* db) {
     sqlite3_stmt* select = nullptr;
-    sqlite3_prepare_v2(db,
+    benchsupport::requireOk(sqlite3_prepare_v2(db,
                        "SELECT id, title, url, create_time, state FROM Paper WHERE myUid = ? "
                        "ORDER BY create_time DESC, id DESC LIMIT ? OFFSET ?",
-                       -1, &select, nullptr);
+                       -1, &select, nullptr));
     const QByteArray me = kDiscoverBenchMe.toUtf8();
     QElapsedTimer t;
     t.start();
@@ -155,7 +156,7 @@ int main(int argc, char** argv) {
     // --- Page 50 of 5,000 issues ---
     PaperManager& papers = PaperManager::shareInstance();
     const auto db = DBDataAccess::shareInstance();
-    db->UseTransaction();
+    benchsupport::require(db->UseTransaction(), "BEGIN");
     for (int i = 0; i < kDiscoverBenchPapers; ++i) {
         PaperModel p;
         p.ID = QStringLiteral("p%1").arg(i);
@@ -164,9 +165,9 @@ int main(int argc, char** argv) {
         p.create_time = 20000101 + i;
         papers.insertModel(p);
     }
-    db->Commit();
+    benchsupport::require(db->Commit(), "COMMIT");
     sqlite3* plain = nullptr;
-    sqlite3_open_v2(DB::filePath().toUtf8().constData(), &plain, SQLITE_OPEN_READONLY, nullptr);
+    benchsupport::requireOk(sqlite3_open_v2(DB::filePath().toUtf8().constData(), &plain, SQLITE_OPEN_READONLY, nullptr));
     const auto [store, select] = bestInTurns(30, [] { return discoverBenchStorePage(); }, [&] { return discoverBenchPlainPage(plain); });
     sqlite3_close_v2(plain);
     if (store < 0 || select < 0) {

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <sqlite3.h>
 
+#include "support/RequireOk.h"
 #include "support/BenchProgram.h"
 #include "support/BestInTurns.h"
 #include "features/MapAttention/Logic/GeoConversion.h"
@@ -55,7 +56,7 @@ struct Bare {
     bool open(const QString& path) {
         if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return false;
         sqlite3_busy_timeout(db, 5000);
-        sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        benchsupport::requireOk(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr));
         return sqlite3_prepare_v2(db,
                                   "INSERT OR IGNORE INTO attentionLocationInfoUnupload (ownerUid, gpsTime, longitude, "
                                   "latitude, locationType, pointRange) values (?, ?, ?, ?, ?, ?)",

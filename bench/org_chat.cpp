@@ -5,6 +5,7 @@
 // within 1.2x).
 #include <benchmark/benchmark.h>
 
+#include "support/RequireOk.h"
 #include "support/BenchProgram.h"
 #include "support/BestInTurns.h"
 #include "support/ScreenBench.h"
@@ -38,7 +39,7 @@ void fillOrganization(const QString& orgId, int count) {
     CD_OrganizationManager::saveWithDictionary({{"org_id", orgId}, {"org_name", "组织" + orgId}});
     CD_OrganizationUserManager::saveWithDictionary({{"uid", kOrgBenchMe}, {"org_user_level", 100}}, orgId);
     auto db = DB::getInstance();
-    db->beginTransaction();
+    benchsupport::require(db->beginTransaction(), "BEGIN");
     for (int i = 0; i < count; ++i) {
         MessagePtr m = Message::initWithMessageId(
             QStringLiteral("%1-%2").arg(orgId).arg(i), i + 1, orgId, i % 5 == 0, Message::kContentText,
@@ -48,7 +49,7 @@ void fillOrganization(const QString& orgId, int count) {
         m->memberUid = QString::number(20000 + i % 50);
         OrgMemberChat::insertOrgMemberMessageIntoDB(*m);
     }
-    db->commit();
+    benchsupport::require(db->commit(), "COMMIT");
 }
 
 void postStoredOrgPage(const QString& orgId, const ChatPageKey& before) {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "support/RequireOk.h"
 #include "support/BenchProgram.h"
 #include "features/Contacts/ContactGroupPages.h"
 #include "features/Contacts/Logic/UserHelper.h"
@@ -83,14 +84,14 @@ void BM_OrganisationsPage(benchmark::State& state) {
 
 void BM_BareSortedSelect(benchmark::State& state) {
     sqlite3* db = nullptr;
-    sqlite3_open_v2(platform::store::ObjectStore::defaultContext()->filePath().toUtf8().constData(), &db,
-                    SQLITE_OPEN_READONLY, nullptr);
+    benchsupport::requireOk(sqlite3_open_v2(platform::store::ObjectStore::defaultContext()->filePath().toUtf8().constData(), &db,
+                    SQLITE_OPEN_READONLY, nullptr));
     sqlite3_stmt* select = nullptr;
-    sqlite3_prepare_v2(db,
+    benchsupport::requireOk(sqlite3_prepare_v2(db,
                        "SELECT m.uid, m.org_id, m.org_user_level, u.nickname, u.pinyin, u.status "
                        "FROM CD_OrganizationUser m JOIN CD_User u ON u._pk = m.user "
                        "ORDER BY m.org_id, m.org_user_level DESC, u.pinyin",
-                       -1, &select, nullptr);
+                       -1, &select, nullptr));
     struct Row {
         QString uid, orgId, name, pinyin;
         int level, status;
@@ -116,13 +117,13 @@ void BM_BareSortedSelect(benchmark::State& state) {
 // The same, reading every column of both records as the store keeps them.
 void BM_BareSortedSelectFullRows(benchmark::State& state) {
     sqlite3* db = nullptr;
-    sqlite3_open_v2(platform::store::ObjectStore::defaultContext()->filePath().toUtf8().constData(), &db,
-                    SQLITE_OPEN_READONLY, nullptr);
+    benchsupport::requireOk(sqlite3_open_v2(platform::store::ObjectStore::defaultContext()->filePath().toUtf8().constData(), &db,
+                    SQLITE_OPEN_READONLY, nullptr));
     sqlite3_stmt* select = nullptr;
-    sqlite3_prepare_v2(db,
+    benchsupport::requireOk(sqlite3_prepare_v2(db,
                        "SELECT m.*, u.* FROM CD_OrganizationUser m JOIN CD_User u ON u._pk = m.user "
                        "ORDER BY m.org_id, m.org_user_level DESC, u.pinyin",
-                       -1, &select, nullptr);
+                       -1, &select, nullptr));
     for (auto _ : state) {
         std::vector<QVariantList> rows;
         rows.reserve(kTreeMembers + kTreeOrgs);
@@ -156,17 +157,17 @@ void BM_BareSortedSelectFullRows(benchmark::State& state) {
 // row for the header's icons.
 void BM_PlainSameRows(benchmark::State& state) {
     sqlite3* db = nullptr;
-    sqlite3_open_v2(platform::store::ObjectStore::defaultContext()->filePath().toUtf8().constData(), &db,
-                    SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_exec(db, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
+    benchsupport::requireOk(sqlite3_open_v2(platform::store::ObjectStore::defaultContext()->filePath().toUtf8().constData(), &db,
+                    SQLITE_OPEN_READONLY, nullptr));
+    benchsupport::requireOk(sqlite3_exec(db, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr));
     sqlite3_stmt* orgs = nullptr;
-    sqlite3_prepare_v2(db,
+    benchsupport::requireOk(sqlite3_prepare_v2(db,
                        "SELECT o.org_id, o.org_name, o.pinyin, o.chat_mode FROM CD_Organization o WHERE EXISTS "
                        "(SELECT 1 FROM CD_OrganizationUser m WHERE m.organization = o._pk AND m.uid = ?) "
                        "ORDER BY o.pinyin",
-                       -1, &orgs, nullptr);
+                       -1, &orgs, nullptr));
     sqlite3_stmt* members = nullptr;
-    sqlite3_prepare_v2(db,
+    benchsupport::requireOk(sqlite3_prepare_v2(db,
                        "SELECT m.uid, m.org_remark, m.pinyin, m.org_user_level, m.org_user_visible, m.org_no_disturb, "
                        "u.uid, u.nickname, u.thumbnail_avatar_url, u.status, u.connect_time, u.is_org, "
                        "(CASE WHEN u.status != 0 AND NOT m.org_user_visible THEN 10000 ELSE 0 END) + "
@@ -174,12 +175,12 @@ void BM_PlainSameRows(benchmark::State& state) {
                        "(CASE m.org_user_level WHEN 200 THEN 500 ELSE m.org_user_level END) AS weight "
                        "FROM CD_OrganizationUser m LEFT JOIN CD_User u ON u._pk = m.user "
                        "WHERE m.org_id = ? ORDER BY weight DESC, m.pinyin COLLATE NOCASE, m._pk",
-                       -1, &members, nullptr);
+                       -1, &members, nullptr));
     sqlite3_stmt* mine = nullptr;
-    sqlite3_prepare_v2(db,
+    benchsupport::requireOk(sqlite3_prepare_v2(db,
                        "SELECT org_user_level, org_user_visible, org_black_msg, org_no_disturb "
                        "FROM CD_OrganizationUser WHERE org_id = ? AND uid = ?",
-                       -1, &mine, nullptr);
+                       -1, &mine, nullptr));
     if (!orgs || !members || !mine) state.SkipWithError(sqlite3_errmsg(db));
     struct Row {
         QString uid, remark, pinyin, nickname, avatar;

@@ -4,6 +4,7 @@
 // within 1.5x).
 #include <benchmark/benchmark.h>
 
+#include "support/RequireOk.h"
 #include "support/BenchProgram.h"
 #include "support/BestInTurns.h"
 
@@ -35,10 +36,10 @@ bool addVoters(const QString& path, const QString& voteId, const QStringList& it
     if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK) return false;
     bool good = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db,
+    benchsupport::requireOk(sqlite3_prepare_v2(db,
                        "INSERT INTO poll_answers(poll_id, item_id, cast_id, uid, anonymous, number, org_id, org_name, "
                        "org_remark, time) VALUES(?,?,?,?,0,0,'1','佩利恩总部',?,?)",
-                       -1, &s, nullptr);
+                       -1, &s, nullptr));
     const QByteArray vote = voteId.toUtf8();
     const qint64 time = 1700000000000;
     QList<QStringList> byItem[2];

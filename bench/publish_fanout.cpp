@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "support/RequireOk.h"
 #include "support/BenchProgram.h"
 #include "support/BestInTurns.h"
 #include "support/ServerBench.h"
@@ -37,7 +38,7 @@ bool run(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, n
 
 struct Statement {
     sqlite3_stmt* stmt = nullptr;
-    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr); }
+    Statement(sqlite3* db, const char* sql) { benchsupport::requireOk(sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr)); }
     ~Statement() { sqlite3_finalize(stmt); }
     Statement& text(int i, const QByteArray& v) {
         sqlite3_bind_text(stmt, i, v.constData(), int(v.size()), SQLITE_TRANSIENT);
@@ -100,9 +101,9 @@ struct Rows {
 Rows rowsOf(const QString& path, const QString& ori) {
     Rows out;
     sqlite3* db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    benchsupport::requireOk(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr));
     sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db, "SELECT * FROM announcements WHERE ori_notice_id = ?", -1, &s, nullptr);
+    benchsupport::requireOk(sqlite3_prepare_v2(db, "SELECT * FROM announcements WHERE ori_notice_id = ?", -1, &s, nullptr));
     const QByteArray o = ori.toUtf8();
     sqlite3_bind_text(s, 1, o.constData(), int(o.size()), SQLITE_TRANSIENT);
     while (sqlite3_step(s) == SQLITE_ROW) {
@@ -114,7 +115,7 @@ Rows rowsOf(const QString& path, const QString& ori) {
         out.copies << row;
     }
     sqlite3_finalize(s);
-    sqlite3_prepare_v2(db, "SELECT uid, body FROM pushes WHERE body LIKE '%' || ? || '%'", -1, &s, nullptr);
+    benchsupport::requireOk(sqlite3_prepare_v2(db, "SELECT uid, body FROM pushes WHERE body LIKE '%' || ? || '%'", -1, &s, nullptr));
     sqlite3_bind_text(s, 1, o.constData(), int(o.size()), SQLITE_TRANSIENT);
     while (sqlite3_step(s) == SQLITE_ROW) {
         out.pushUids << QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
@@ -156,11 +157,11 @@ int main(int argc, char** argv) {
     int round = 0;
     // The notices kept since a row: read on a connection of its own, as the server commits them.
     sqlite3* watch = nullptr;
-    sqlite3_open_v2(serverDb.toUtf8().constData(), &watch, SQLITE_OPEN_READONLY, nullptr);
+    benchsupport::requireOk(sqlite3_open_v2(serverDb.toUtf8().constData(), &watch, SQLITE_OPEN_READONLY, nullptr));
     sqlite3_busy_timeout(watch, 5000);
     auto keptSince = [watch](qint64 rowid) {
         sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(watch, "SELECT COUNT(*), IFNULL(MAX(rowid), ?1) FROM pushes WHERE rowid > ?1", -1, &s, nullptr);
+        benchsupport::requireOk(sqlite3_prepare_v2(watch, "SELECT COUNT(*), IFNULL(MAX(rowid), ?1) FROM pushes WHERE rowid > ?1", -1, &s, nullptr));
         sqlite3_bind_int64(s, 1, rowid);
         std::pair<qint64, qint64> out{0, rowid};
         if (sqlite3_step(s) == SQLITE_ROW) out = {sqlite3_column_int64(s, 0), sqlite3_column_int64(s, 1)};
@@ -213,11 +214,11 @@ int main(int argc, char** argv) {
     run(bare, "PRAGMA cache_size=-65536");
     {
         sqlite3* source = nullptr;
-        sqlite3_open_v2(serverDb.toUtf8().constData(), &source, SQLITE_OPEN_READONLY, nullptr);
+        benchsupport::requireOk(sqlite3_open_v2(serverDb.toUtf8().constData(), &source, SQLITE_OPEN_READONLY, nullptr));
         sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(source,
+        benchsupport::requireOk(sqlite3_prepare_v2(source,
                            "SELECT sql FROM sqlite_master WHERE tbl_name IN ('announcements', 'pushes') AND sql IS NOT NULL",
-                           -1, &s, nullptr);
+                           -1, &s, nullptr));
         while (sqlite3_step(s) == SQLITE_ROW) run(bare, reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
         sqlite3_finalize(s);
         sqlite3_close(source);

@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include "support/RequireOk.h"
 #include "support/BenchProgram.h"
 #include "support/BestInTurns.h"
 
@@ -95,9 +96,9 @@ qint64 timeIngest(LinkedSession& s, int count) {
 qint64 timePlainInserts(const QString& path, int count, bool oneTransaction = false) {
     const int round = ++gRound;
     sqlite3* db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-    sqlite3_exec(db,
+    benchsupport::requireOk(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr));
+    benchsupport::requireOk(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr));
+    benchsupport::requireOk(sqlite3_exec(db,
                  "CREATE TABLE IF NOT EXISTS UserChat ('messageId' VARCHAR, 'messageSeq' INTEGER, "
                  "'friendUid' VARCHAR, 'isMyMessage' BOOL, 'contentType' INTEGER, 'textContent' "
                  "TEXT, 'image_url' TEXT, 'thumbnail_image_url' TEXT, 'sound_url' TEXT, 'file_url' "
@@ -105,20 +106,20 @@ qint64 timePlainInserts(const QString& path, int count, bool oneTransaction = fa
                  "'msgTimestamp' DOUBLE, 'audio_length' DOUBLE, 'isRead' BOOL, 'isSend' BOOL, "
                  "'isFailed' BOOL, 'myUid' VARCHAR, 'is_share_msg' BOOL, 'from_msg_description' "
                  "VARCHAR, PRIMARY KEY ('messageId','myUid'))",
-                 nullptr, nullptr, nullptr);
+                 nullptr, nullptr, nullptr));
     sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db,
+    benchsupport::requireOk(sqlite3_prepare_v2(db,
                        "INSERT INTO UserChat (messageId, messageSeq, friendUid, isMyMessage, "
                        "contentType, textContent, image_url, thumbnail_image_url, sound_url, "
                        "audioText, description_color, msgTimestamp, isRead, isSend, isFailed, "
                        "myUid, file_url, is_share_msg, from_msg_description, audio_length) VALUES "
                        "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                       -1, &insert, nullptr);
+                       -1, &insert, nullptr));
     const QByteArray me = kIngestMe.toUtf8();
     int stored = 0;
     QElapsedTimer t;
     t.start();
-    if (oneTransaction) sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    if (oneTransaction) benchsupport::requireOk(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr));
     for (int i = 0; i < count; ++i) {
         const QByteArray id = messageIdOf(round, i).toUtf8();
         const QByteArray sender = senderOf(i).toUtf8();

@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "support/RequireOk.h"
 #include "support/BenchProgram.h"
 #include "features/Contacts/ContactGroupPages.h"
 #include "features/Contacts/Logic/UserHelper.h"
@@ -91,7 +92,7 @@ void BM_BareSortedSelect(benchmark::State& state) {
         "ORDER BY q.pinyin, m.pinyin";
     for (auto _ : state) {
         sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        benchsupport::requireOk(sqlite3_prepare_v2(db, sql, -1, &st, nullptr));
         std::vector<QString> rows;
         while (sqlite3_step(st) == SQLITE_ROW) {
             rows.push_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2))));
@@ -192,7 +193,7 @@ int main(int argc, char** argv) {
     if (!home.openStore()) return 1;
     MessageModel_New notices;
     notices.categoryId = 1;
-    MessageManage_New::insertModel(notices);
+    benchsupport::require(MessageManage_New::insertModel(notices), "storing the conversation row");
     fillQuns();
     // The plain file starts as a copy of the store's, with the same quns and people.
     qunPlain() = std::make_unique<plainbench::PlainStore>(

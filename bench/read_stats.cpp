@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "support/RequireOk.h"
 #include "support/BenchProgram.h"
 #include "support/BestInTurns.h"
 #include "foundation/ShareMethodsCore.h"
@@ -182,7 +183,7 @@ void BM_ReadStatistics(benchmark::State& state) {
     if (!seed(server.file())) return state.SkipWithError("seeding failed");
     if (!server.start() || !client.login(server.http, server.ws)) return state.SkipWithError("no session");
     sqlite3* db = nullptr;
-    sqlite3_open_v2(server.file().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    benchsupport::requireOk(sqlite3_open_v2(server.file().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr));
     QTemporaryDir scratch;
 
     const auto statistics = [&] {
@@ -194,7 +195,7 @@ void BM_ReadStatistics(benchmark::State& state) {
     };
     const auto groupBy = [&] {
         sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(db, "SELECT org_id, COUNT(*) FROM announcement_reads WHERE ori_notice_id = ? GROUP BY org_id", -1, &s, nullptr);
+        benchsupport::requireOk(sqlite3_prepare_v2(db, "SELECT org_id, COUNT(*) FROM announcement_reads WHERE ori_notice_id = ? GROUP BY org_id", -1, &s, nullptr));
         sqlite3_bind_text(s, 1, kAnn, -1, SQLITE_STATIC);
         int rows = 0, total = 0;
         while (sqlite3_step(s) == SQLITE_ROW) {

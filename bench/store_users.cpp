@@ -10,6 +10,7 @@
 
 #include <cstdio>
 
+#include "support/RequireOk.h"
 #include "support/BenchProgram.h"
 #include "stores/CD_User.h"
 #include "stores/CD_UserManager.h"
@@ -85,7 +86,7 @@ void captureRows() {
         rows.clear();
         sqlite3_stmt* st = nullptr;
         const QByteArray sql = "SELECT * FROM \"" + kEntities[e]->name.toUtf8() + "\"";
-        sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+        benchsupport::requireOk(sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr));
         while (sqlite3_step(st) == SQLITE_ROW) {
             std::vector<QVariant> row;
             for (int c = 0; c < sqlite3_column_count(st); ++c) {
@@ -136,7 +137,7 @@ void BM_PlainPreparedInserts(benchmark::State& state) {
         for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(path + suffix);
         sqlite3* db = nullptr;
         sqlite3_open(QFile::encodeName(path).constData(), &db);
-        sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        benchsupport::requireOk(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr));
         std::vector<sqlite3_stmt*> inserts;
         for (int e = 0; e < kRowsPerUser; ++e) {
             const auto& info = *kEntities[e];
@@ -147,17 +148,17 @@ void BM_PlainPreparedInserts(benchmark::State& state) {
                 marks += ",?";
                 create += ",\"" + info.fieldNames[f].toUtf8() + "\"";
             }
-            sqlite3_exec(db, create + ")", nullptr, nullptr, nullptr);
-            if (e == 0) sqlite3_exec(db, "CREATE INDEX u_uid ON \"CD_User\" (\"uid\"); CREATE INDEX u_m ON \"CD_User\" (\"mobile_no\")", nullptr, nullptr, nullptr);
-            else sqlite3_exec(db, "CREATE INDEX ix" + QByteArray::number(e) + " ON \"" + info.name.toUtf8() + "\" (\"user\")", nullptr, nullptr, nullptr);
+            benchsupport::requireOk(sqlite3_exec(db, create + ")", nullptr, nullptr, nullptr));
+            if (e == 0) benchsupport::requireOk(sqlite3_exec(db, "CREATE INDEX u_uid ON \"CD_User\" (\"uid\"); CREATE INDEX u_m ON \"CD_User\" (\"mobile_no\")", nullptr, nullptr, nullptr));
+            else benchsupport::requireOk(sqlite3_exec(db, "CREATE INDEX ix" + QByteArray::number(e) + " ON \"" + info.name.toUtf8() + "\" (\"user\")", nullptr, nullptr, nullptr));
             sqlite3_stmt* st = nullptr;
-            sqlite3_prepare_v2(db, "INSERT INTO \"" + info.name.toUtf8() + "\" (" + cols + ") VALUES (" + marks + ")", -1, &st, nullptr);
+            benchsupport::requireOk(sqlite3_prepare_v2(db, "INSERT INTO \"" + info.name.toUtf8() + "\" (" + cols + ") VALUES (" + marks + ")", -1, &st, nullptr));
             inserts.push_back(st);
         }
         state.ResumeTiming();
         QElapsedTimer t;
         t.start();
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        benchsupport::requireOk(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr));
         for (int e = 0; e < kRowsPerUser; ++e) {
             sqlite3_stmt* st = inserts[size_t(e)];
             for (const auto& row : g_rows.byEntity[e]) {
@@ -175,7 +176,7 @@ void BM_PlainPreparedInserts(benchmark::State& state) {
                 sqlite3_reset(st);
             }
         }
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        benchsupport::requireOk(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr));
         const double ms = t.nsecsElapsed() / 1e6;
         if (g_fig.rawInsertMs == 0 || ms < g_fig.rawInsertMs) g_fig.rawInsertMs = ms;
         state.PauseTiming();
@@ -223,12 +224,12 @@ void BM_PlainPreparedLoadByKey(benchmark::State& state) {
         QElapsedTimer t;
         t.start();
         sqlite3_stmt* byUid = nullptr;
-        sqlite3_prepare_v2(db, "SELECT * FROM \"CD_User\" WHERE \"uid\" = ?", -1, &byUid, nullptr);
+        benchsupport::requireOk(sqlite3_prepare_v2(db, "SELECT * FROM \"CD_User\" WHERE \"uid\" = ?", -1, &byUid, nullptr));
         std::vector<sqlite3_stmt*> parts;
         const char* refs[] = {"authrizeManagInfo", "manageAuthority", "mapInfo", "orgManageInfo", "userCreateInfo", "userConfigInfo"};
         for (int e = 1; e < kRowsPerUser; ++e) {
             sqlite3_stmt* st = nullptr;
-            sqlite3_prepare_v2(db, "SELECT * FROM \"" + kEntities[e]->name.toUtf8() + "\" WHERE \"_pk\" = ?", -1, &st, nullptr);
+            benchsupport::requireOk(sqlite3_prepare_v2(db, "SELECT * FROM \"" + kEntities[e]->name.toUtf8() + "\" WHERE \"_pk\" = ?", -1, &st, nullptr));
             parts.push_back(st);
         }
         const int userCols = sqlite3_column_count(byUid);

@@ -1,6 +1,7 @@
 #pragma once
 // Rows written straight into a SQLite file and read straight from it: the benches' fill of a
 // store's file before they measure it, and their bare SELECT baselines.
+#include "RequireOk.h"
 #include <sqlite3.h>
 
 #include <QtCore/QElapsedTimer>
@@ -18,9 +19,9 @@ bool insertRows(const QString& path, const char* sql, int count, BindRow bindRow
         sqlite3_close_v2(db);
         return false;
     }
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    benchsupport::requireOk(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr));
     sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &insert, nullptr);
+    benchsupport::requireOk(sqlite3_prepare_v2(db, sql, -1, &insert, nullptr));
     bool ok = true;
     for (int i = 0; ok && i < count; ++i) {
         bindRow(insert, i);
@@ -39,9 +40,9 @@ bool insertRows(const QString& path, const char* sql, int count, BindRow bindRow
 template <class BindRun>
 qint64 timeSelects(const QString& path, const char* sql, int runs, BindRun bindRun) {
     sqlite3* db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    benchsupport::requireOk(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr));
     sqlite3_stmt* select = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &select, nullptr);
+    benchsupport::requireOk(sqlite3_prepare_v2(db, sql, -1, &select, nullptr));
     qint64 bytes = 0;
     QElapsedTimer t;
     t.start();

@@ -4,6 +4,7 @@
 // so that every index the store updates is updated here too), the store's journal and
 // synchronous settings, statements prepared once, and for each record a look-up by its key and
 // an insert (or an update of the row found), every column bound from the record by name.
+#include "RequireOk.h"
 #include <sqlite3.h>
 
 #include <QtCore/QFile>
@@ -27,10 +28,10 @@ public:
         if (sqlite3_open_v2(schemaFrom.toUtf8().constData(), &from, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
             sqlite3_stmt* st = nullptr;
             // Tables before their indexes.
-            sqlite3_prepare_v2(from,
+            benchsupport::requireOk(sqlite3_prepare_v2(from,
                                "SELECT sql FROM sqlite_master WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite_%' "
                                "ORDER BY type = 'index'",
-                               -1, &st, nullptr);
+                               -1, &st, nullptr));
             while (st && sqlite3_step(st) == SQLITE_ROW)
                 schema_ << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
             sqlite3_finalize(st);

@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "RequireOk.h"
 #include "stores/CD_WalletAccountManager.h"
 #include "stores/CoreDataModelManagerBase.h"
 #include "stores/StorageSession.h"
@@ -38,9 +39,9 @@ public:
     // A table of the given record fields in the file at `path`, for the account `accountId`.
     PlainTrades(const QString& path, QStringList columns, const QString& accountId)
         : columns_(std::move(columns)), accountId_(accountId.toUtf8()) {
-        sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-        sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        benchsupport::requireOk(sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr));
+        benchsupport::requireOk(sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr));
+        benchsupport::requireOk(sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr));
         QStringList defs, places;
         for (const QString& c : std::as_const(columns_)) {
             defs << QStringLiteral("\"%1\"").arg(c);
@@ -48,11 +49,11 @@ public:
         }
         exec(QStringLiteral("CREATE TABLE trade (pk INTEGER PRIMARY KEY, %1)").arg(defs.join(", ")));
         exec(QStringLiteral("CREATE INDEX trade_page ON trade (relation_account_id, modify_time)"));
-        sqlite3_prepare_v2(db_,
+        benchsupport::requireOk(sqlite3_prepare_v2(db_,
                            QStringLiteral("INSERT INTO trade (%1) VALUES (%2)").arg(defs.join(", "), places.join(", ")).toUtf8().constData(),
-                           -1, &insert_, nullptr);
-        sqlite3_prepare_v2(db_, "SELECT * FROM trade WHERE relation_account_id = ? ORDER BY modify_time DESC LIMIT ?", -1,
-                           &newest_, nullptr);
+                           -1, &insert_, nullptr));
+        benchsupport::requireOk(sqlite3_prepare_v2(db_, "SELECT * FROM trade WHERE relation_account_id = ? ORDER BY modify_time DESC LIMIT ?", -1,
+                           &newest_, nullptr));
     }
     ~PlainTrades() {
         sqlite3_finalize(insert_);
@@ -96,7 +97,7 @@ public:
     }
 
 private:
-    void exec(const QString& sql) { sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, nullptr); }
+    void exec(const QString& sql) { benchsupport::requireOk(sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, nullptr)); }
     QStringList columns_;
     QByteArray accountId_;
     sqlite3* db_ = nullptr;

@@ -36,7 +36,6 @@ CREATE TABLE IF NOT EXISTS activity_orders(order_id TEXT PRIMARY KEY, uid TEXT N
   create_time INTEGER NOT NULL);
 )SQL";
 
-constexpr int kActivityBadRequest = 400;
 constexpr int kActivityRefused = 403;
 constexpr int kActivityUnknown = 404;
 constexpr int kActivityBalanceShort = 73102;
@@ -139,9 +138,9 @@ std::variant<ActivityModule::Plan, Reply> ActivityModule::planOf(const QString& 
     p.description = activityText(body, "description");
     p.notifyAll = body.value(QStringLiteral("is_notify_all_users")).toInt() == 1;
     p.lifecycle = activityText(body, "lifecycle").toInt();
-    if (p.title.trimmed().isEmpty()) return error(kActivityBadRequest, QStringLiteral("活动名称不能为空!"));
+    if (p.title.trimmed().isEmpty()) return error(ReplyCode::BadRequest, QStringLiteral("活动名称不能为空!"));
     if (p.lifecycle < kActivityMinDays || p.lifecycle > kActivityMaxDays)
-        return error(kActivityBadRequest, QStringLiteral("活动存在时长无效"));
+        return error(ReplyCode::BadRequest, QStringLiteral("活动存在时长无效"));
     if (orgMemberLevel(db, p.orgId, me) < kActivityCreatorLevel)
         return error(kActivityRefused, QStringLiteral("您没有创建活动的权限"));
     for (const QVariant& v : body.value(QStringLiteral("user_list")).toList()) {
@@ -150,7 +149,7 @@ std::variant<ActivityModule::Plan, Reply> ActivityModule::planOf(const QString& 
         // Only members of the creating organisation take part.
         if (orgMemberLevel(db, p.orgId, uid) > 0) p.members << uid;
     }
-    if (p.members.isEmpty()) return error(kActivityBadRequest, QStringLiteral("活动成员不能为空!"));
+    if (p.members.isEmpty()) return error(ReplyCode::BadRequest, QStringLiteral("活动成员不能为空!"));
     p.members << me;
     for (const QString& uid : p.members) {
         if (uid != me && (p.notifyAll || !ctx.isOnline(uid))) ++p.recipients;
@@ -170,7 +169,7 @@ Reply ActivityModule::routeCost(const QString& me, const QVariantMap& body) {
         !db.exec(QStringLiteral("INSERT INTO activity_orders(order_id, uid, org_id, cents, user_count, quantity, "
                                 "create_time, plan) VALUES(?,?,?,?,?,?,?,?)"),
                  {order, me, p.orgId, cents, p.recipients, p.recipients, nowMs(), p.key()}))
-        return error(500, QStringLiteral("订单生成失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("订单生成失败"));
     return ok(QVariantMap{{QStringLiteral("_id"), order},
                           {QStringLiteral("order_detail"),
                            QVariantMap{{QStringLiteral("is_charge"), cents > 0},
@@ -190,10 +189,10 @@ Reply ActivityModule::routeCreate(const QString& me, const QVariantMap& body) {
     if (order.isEmpty()) return error(kActivityRefused, QStringLiteral("扣费订单无效"));
     const qint64 cents = order.first()[0].toLongLong();
     ServerDb::Transaction txn(db);
-    if (!txn.began()) return error(500, QStringLiteral("创建失败"));
+    if (!txn.began()) return error(ReplyCode::ServerFault, QStringLiteral("创建失败"));
     if (const int taken = walletDeduct(ctx, p.orgId, me, cents, QStringLiteral("会议活动短信")); taken != 0) {
         return taken == kActivityBalanceShort ? error(kActivityBalanceShort, QStringLiteral("账户余额不足"))
-                                              : error(500, QStringLiteral("创建失败"));
+                                              : error(ReplyCode::ServerFault, QStringLiteral("创建失败"));
     }
     const QString activityId = QStringLiteral("act-") + ServerCrypto::randomHex(8);
     const qint64 now = nowMs();
@@ -206,7 +205,7 @@ Reply ActivityModule::routeCreate(const QString& me, const QVariantMap& body) {
     for (const QString& uid : p.members) {
         good = good && db.exec(QStringLiteral("INSERT OR IGNORE INTO activity_members VALUES(?, ?)"), {activityId, uid});
     }
-    if (!good || !txn.commit()) return error(500, QStringLiteral("创建失败"));
+    if (!good || !txn.commit()) return error(ReplyCode::ServerFault, QStringLiteral("创建失败"));
     // The invitation is the activity's first message; the reminder is printed.
     const auto first = storeAndTell(me, activityId, 55, {{QStringLiteral("msg_content"), p.description}});
     const QVariantMap info = activityInfo(activityId);
@@ -309,7 +308,7 @@ Reply ActivityModule::routeSend(const QString& me, const QVariantMap& body) {
     const QString activityId = activityText(body, "activity_id");
     if (!isMember(activityId, me)) return error(kActivityRefused, QStringLiteral("您不是该活动的成员"));
     const int type = activityText(body, "msg_type").toInt();
-    if (type < 55 || type > 59) return error(kActivityBadRequest, QStringLiteral("消息类型无效"));
+    if (type < 55 || type > 59) return error(ReplyCode::BadRequest, QStringLiteral("消息类型无效"));
     QVariantMap fields;
     for (const char* key : {"description_content", "description_color", "file_name", "file_size", "file_create_time",
                             "file_modify_time", "audio_length"})
@@ -321,7 +320,7 @@ Reply ActivityModule::routeSend(const QString& me, const QVariantMap& body) {
         const QString address = storeMediaFile(ctx.options.dataDir, ctx.httpBase(),
                                                type == 56 ? StoredMedia::Picture : StoredMedia::Voice, media, &thumb,
                                                &failure);
-        if (address.isEmpty()) return error(kActivityBadRequest, failure);
+        if (address.isEmpty()) return error(ReplyCode::BadRequest, failure);
         if (type == 56) {
             fields.insert(QStringLiteral("original_img_url"), address);
             fields.insert(QStringLiteral("breviary_img_url"), thumb.isEmpty() ? address : thumb);
@@ -335,7 +334,7 @@ Reply ActivityModule::routeSend(const QString& me, const QVariantMap& body) {
         if (type == 58) fields.insert(QStringLiteral("video_url"), activityText(body, "msg_content"));
     }
     const auto stored = storeAndTell(me, activityId, type, fields);
-    if (!stored) return error(500, QStringLiteral("发送失败"));
+    if (!stored) return error(ReplyCode::ServerFault, QStringLiteral("发送失败"));
     return ok(QVariantMap{{QStringLiteral("msg_id"), stored->value(QStringLiteral("msg_id"))},
                           {QStringLiteral("time"), stored->value(QStringLiteral("time"))}});
 }
@@ -354,7 +353,7 @@ Reply ActivityModule::routeDisband(const QString& me, const QVariantMap& body) {
         db.exec(QStringLiteral("DELETE FROM activity_messages WHERE activity_id = ?"), {activityId}) &&
         db.exec(QStringLiteral("DELETE FROM activity_members WHERE activity_id = ?"), {activityId}) &&
         db.exec(QStringLiteral("DELETE FROM activities WHERE activity_id = ?"), {activityId});
-    if (!good || !txn.commit()) return error(500, QStringLiteral("解散失败"));
+    if (!good || !txn.commit()) return error(ReplyCode::ServerFault, QStringLiteral("解散失败"));
     for (const QString& uid : uids)
         ctx.pushKept(uid, kActivityDisbandNotice, {{QStringLiteral("activity_id"), activityId}});
     return ok();
@@ -495,7 +494,7 @@ void registerActivityRoutes(RouteTable& table, ServerContext& context) {
     link("api.activityHandler.send_activity_msg", [m](const LinkCall& c) {
         const int type = activityText(c.body, "msg_type").toInt();
         // Pictures and voice come by HTTP only.
-        if (type == 56 || type == 57) return ServerContext::error(kActivityBadRequest, QStringLiteral("消息类型无效"));
+        if (type == 56 || type == 57) return ServerContext::error(ReplyCode::BadRequest, QStringLiteral("消息类型无效"));
         return m->routeSend(c.me, c.body);
     });
     link("api.activityHandler.disband_activity", [m](const LinkCall& c) { return m->routeDisband(c.me, c.body); });

@@ -32,7 +32,6 @@ const QString kAnnListRoute =
 const QString kAnnDetailRoute =
     QStringLiteral("api.noticeBoardHandler.get_org_notice_board_detail_40");
 constexpr int kAnnMaxPageSize = 50;
-constexpr int kAnnBadRequestCode = 400;
 constexpr int kAnnNotFoundCode = 404;
 constexpr int kAnnNotMemberCode = 683;
 
@@ -337,7 +336,7 @@ Reply AnnouncementModule::routeList(const QString& me, const QVariantMap& body) 
     const qint64 page = pageNumber(body.value(QStringLiteral("page_index")));
     const qint64 size = pageNumber(body.value(QStringLiteral("page_size")));
     if (page < 0 || size <= 0 || size > kAnnMaxPageSize)
-        return error(kAnnBadRequestCode, QStringLiteral("参数错误"));
+        return error(ReplyCode::BadRequest, QStringLiteral("参数错误"));
     QVariantList list;
     qint64 skipped = 0;
     const auto copies = db.rows(QStringLiteral("SELECT ") + kAnnCopyColumns +

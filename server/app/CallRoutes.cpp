@@ -17,7 +17,6 @@ const QString kCallStatusNotice = QStringLiteral("notify_call_status");
 const QString kCallMobilePhoneNotice = QStringLiteral("notify_mobile_phone_call_msg");
 const QString kCallInviteStatus = QStringLiteral("api_call_invite");
 constexpr int kCallStatusTextMax = 32;
-constexpr int kCallBadRequestCode = 400;
 constexpr int kCallRefusedCode = 405;
 constexpr int kCallNoSuchUserCode = 802;
 
@@ -57,7 +56,7 @@ public:
         const QString peer = body.value(QStringLiteral("opt_uid")).toString();
         const QString status = body.value(QStringLiteral("status")).toString();
         if (peer.isEmpty() || peer == me || !callRouteStatuses().contains(status))
-            return error(kCallBadRequestCode, QStringLiteral("参数错误"));
+            return error(ReplyCode::BadRequest, QStringLiteral("参数错误"));
         if (ctx.person(peer).isEmpty()) return error(kCallNoSuchUserCode, QStringLiteral("用户不存在"));
         const bool invite = status == kCallInviteStatus;
         if (invite && ctx.userConfig(peer).value(QStringLiteral("refuse_call_status")).toString() == QLatin1String("1"))
@@ -74,14 +73,14 @@ public:
 
     Reply mobilePhoneCall(const QString& me, const QVariantMap& body) {
         const QString peer = body.value(QStringLiteral("opt_uid")).toString();
-        if (peer.isEmpty() || peer == me) return error(kCallBadRequestCode, QStringLiteral("参数错误"));
+        if (peer.isEmpty() || peer == me) return error(ReplyCode::BadRequest, QStringLiteral("参数错误"));
         if (ctx.person(peer).isEmpty()) return error(kCallNoSuchUserCode, QStringLiteral("用户不存在"));
         QVariantMap content{{QStringLiteral("my_uid"), me},
                             {QStringLiteral("opt_uid"), peer},
                             {QStringLiteral("text"), body.value(QStringLiteral("text")).toString()},
                             {QStringLiteral("time"), nowMs()}};
         callCopyEntry(body, content);
-        if (!ctx.pushKept(peer, kCallMobilePhoneNotice, content)) return error(500, QStringLiteral("服务器错误"));
+        if (!ctx.pushKept(peer, kCallMobilePhoneNotice, content)) return error(ReplyCode::ServerFault, QStringLiteral("服务器错误"));
         return ok();
     }
 };

@@ -378,12 +378,12 @@ HttpResponse ChatModule::serveMedia(const QString& name) {
 
 std::optional<Reply> ChatModule::prepareChat(const QString& me, int communicateType, int content,
                                              const QVariantMap& body, QVariantMap* out) {
-    if (!ensureChatTables()) return error(500, QStringLiteral("发送失败"));
+    if (!ensureChatTables()) return error(ReplyCode::ServerFault, QStringLiteral("发送失败"));
     const QString id = body.value(QLatin1String(chatIdKey(communicateType))).toString();
     if (!mayChatIn(me, communicateType, id)) {
-        if (communicateType != kO2O) return error(403, QStringLiteral("您不在该群组中"));
+        if (communicateType != kO2O) return error(ReplyCode::Refused, QStringLiteral("您不在该群组中"));
         return ctx.person(id).isEmpty() ? error(802, QStringLiteral("用户不存在"))
-                                        : error(403, QStringLiteral("对方拒绝接收陌生人的消息"));
+                                        : error(ReplyCode::Refused, QStringLiteral("对方拒绝接收陌生人的消息"));
     }
     const QVariant text = body.value(QStringLiteral("text"));
 
@@ -391,14 +391,14 @@ std::optional<Reply> ChatModule::prepareChat(const QString& me, int communicateT
     message.insert(QStringLiteral("color"), body.value(QStringLiteral("color")).toString());
     message.insert(QStringLiteral("name"), body.value(QStringLiteral("name")).toString());
     if (content == kText) {
-        if (text.toString().isEmpty()) return error(400, QStringLiteral("消息内容不能为空"));
+        if (text.toString().isEmpty()) return error(ReplyCode::BadRequest, QStringLiteral("消息内容不能为空"));
         message.insert(QStringLiteral("content"), text.toString());
     } else {
         message.insert(QStringLiteral("text"), text.toString());
     }
     if (content == kVideo) {
         const QString link = body.value(QStringLiteral("content")).toString();
-        if (link.isEmpty()) return error(400, QStringLiteral("消息内容不能为空"));
+        if (link.isEmpty()) return error(ReplyCode::BadRequest, QStringLiteral("消息内容不能为空"));
         message.insert(QStringLiteral("content"), link);
         message.insert(QStringLiteral("video_url"), link);
     }
@@ -431,7 +431,7 @@ Reply ChatModule::sendChat(const QString& me, int communicateType, int content,
     if (hasFile(content)) {
         QString failure;
         url = storeChatMedia(ctx.options.dataDir, ctx.httpBase(), content, body, &thumb, &failure);
-        if (url.isEmpty()) return error(400, failure);
+        if (url.isEmpty()) return error(ReplyCode::BadRequest, failure);
     }
     return finishChat(me, communicateType, content, body, message, url, thumb);
 }
@@ -453,7 +453,7 @@ void ChatModule::sendChatLater(const QString& me, int communicateType, int conte
         // The module outlives the work: the server waits for its workers when it ends.
         [this, stored, me, communicateType, content, body, message, answer] {
             answer(stored->url.isEmpty()
-                       ? error(400, stored->failure)
+                       ? error(ReplyCode::BadRequest, stored->failure)
                        : finishChat(me, communicateType, content, body, message, stored->url,
                                     stored->thumb));
         });
@@ -467,7 +467,7 @@ Reply ChatModule::storeAndRelayChat(const QString& me, int communicateType,
     const qint64 time = nowMs();
     const int type = chatMessageType(communicateType, content);
     ServerDb::Transaction txn(db);
-    if (!txn.began()) return error(500, QStringLiteral("发送失败"));
+    if (!txn.began()) return error(ReplyCode::ServerFault, QStringLiteral("发送失败"));
     const qint64 seq = db.value(QStringLiteral("SELECT IFNULL(MAX(msg_seq), 0) + 1 FROM messages "
                                                 "WHERE conversation = ?"),
                                  {conversation})
@@ -501,7 +501,7 @@ Reply ChatModule::storeAndRelayChat(const QString& me, int communicateType,
         if (!push) break;
         pushes.append({uid, *push});
     }
-    if (!good || !txn.commit()) return error(500, QStringLiteral("发送失败"));
+    if (!good || !txn.commit()) return error(ReplyCode::ServerFault, QStringLiteral("发送失败"));
     for (const auto& [uid, push] : pushes) ctx.pushTo(uid, push);
     return ok(QVariantMap{{QStringLiteral("msg_id"), msgId},
                           {QStringLiteral("msg_seq"), seq},
@@ -565,12 +565,12 @@ QVariantMap ChatModule::chatPageFacts(const QString& uid, const QString& convers
 
 Reply ChatModule::chatPage(const QString& me, int communicateType,
                                             const QVariantMap& body) {
-    if (!ensureChatTables()) return error(500, QStringLiteral("读取失败"));
+    if (!ensureChatTables()) return error(ReplyCode::ServerFault, QStringLiteral("读取失败"));
     const QString id = body.value(QLatin1String(chatIdKey(communicateType))).toString();
-    if (!mayChatIn(me, communicateType, id)) return error(403, QStringLiteral("无权查看"));
+    if (!mayChatIn(me, communicateType, id)) return error(ReplyCode::Refused, QStringLiteral("无权查看"));
     const qint64 pageIndex = body.value(QStringLiteral("page_index")).toLongLong();
     const qint64 pageSize = body.value(QStringLiteral("page_size")).toLongLong();
-    if (pageIndex < 0 || pageSize < 1 || pageSize > 100) return error(400, QStringLiteral("参数错误"));
+    if (pageIndex < 0 || pageSize < 1 || pageSize > 100) return error(ReplyCode::BadRequest, QStringLiteral("参数错误"));
     const QString conversation = chatConversation(communicateType, me, id);
     QVariantList list;
     for (const auto& row : chatPageRows(me, conversation, pageIndex, pageSize))
@@ -581,7 +581,7 @@ Reply ChatModule::chatPage(const QString& me, int communicateType,
 }
 
 Reply ChatModule::shareChat(const QString& me, const QVariantMap& body) {
-    if (!ensureChatTables()) return error(500, QStringLiteral("发送失败"));
+    if (!ensureChatTables()) return error(ReplyCode::ServerFault, QStringLiteral("发送失败"));
     const QString fromId = body.value(QStringLiteral("from_msg_id")).toString();
     const int toType = body.value(QStringLiteral("to_msg_type")).toInt();
     const int content = chatContentOfType(toType);
@@ -595,11 +595,11 @@ Reply ChatModule::shareChat(const QString& me, const QVariantMap& body) {
         // An announcement is forwarded by its copy's id: the copy is read as its detail is,
         // and the message is made from what the server stored, never from the sender's text.
         const QVariantMap copy = announcementCopyFor(ctx, fromId, me);
-        if (copy.isEmpty()) return error(404, QStringLiteral("消息不存在"));
+        if (copy.isEmpty()) return error(ReplyCode::NotFound, QStringLiteral("消息不存在"));
         const QString levels = QString::fromUtf8(
             QJsonDocument::fromVariant(copy.value(QStringLiteral("to_org_user_levels"))).toJson(QJsonDocument::Compact));
         if (!announcementAddressedTo(ctx, me, copy.value(QStringLiteral("to_org_id")).toString(), levels))
-            return error(403, QStringLiteral("无权转发"));
+            return error(ReplyCode::Refused, QStringLiteral("无权转发"));
         message = announcementAsMessage(copy, content);
     } else {
         const auto rows = db.rows(QStringLiteral("SELECT m.msg_id, m.msg_seq, m.sender, m.type, m.content, "
@@ -607,16 +607,16 @@ Reply ChatModule::shareChat(const QString& me, const QVariantMap& body) {
                                                   "FROM messages m LEFT JOIN message_bodies b ON "
                                                   "b.msg_id = m.msg_id WHERE m.msg_id = ?"),
                                    {fromId});
-        if (rows.isEmpty()) return error(404, QStringLiteral("消息不存在"));
+        if (rows.isEmpty()) return error(ReplyCode::NotFound, QStringLiteral("消息不存在"));
         // Only a message the user could read may be forwarded.
         if (!chatReadable(me, rows.first().value(7).toString(), rows.first().value(8).toString()))
-            return error(403, QStringLiteral("无权转发"));
+            return error(ReplyCode::Refused, QStringLiteral("无权转发"));
         message = chatMessageAt(rows.first());
         for (const char* key : {"msg_id", "msg_seq", "my_uid", "type", "time", "opt_uid", "qid",
                                 "org_id", "last_msg_page_info"})
             message.remove(QLatin1String(key));
     }
-    if (!mayChatIn(me, communicateType, target)) return error(403, QStringLiteral("无权转发"));
+    if (!mayChatIn(me, communicateType, target)) return error(ReplyCode::Refused, QStringLiteral("无权转发"));
     message.insert(QStringLiteral("is_share_msg"), true);
     message.insert(QStringLiteral("from_msg_description"),
                    body.value(QStringLiteral("from_msg_description")).toString());
@@ -632,21 +632,21 @@ bool ChatModule::chatReadable(const QString& me, const QString& conversation,
 }
 
 Reply ChatModule::deleteChat(const QString& me, const QVariantMap& body, bool all) {
-    if (!ensureChatTables()) return error(500, QStringLiteral("删除失败"));
+    if (!ensureChatTables()) return error(ReplyCode::ServerFault, QStringLiteral("删除失败"));
     const QString msgId = body.value(QStringLiteral("msg_id")).toString();
     const auto rows = db.rows(QStringLiteral("SELECT conversation, receiver, time FROM messages "
                                               "WHERE msg_id = ?"),
                                {msgId});
-    if (rows.isEmpty()) return error(404, QStringLiteral("消息不存在"));
+    if (rows.isEmpty()) return error(ReplyCode::NotFound, QStringLiteral("消息不存在"));
     const QString conversation = rows.first().value(0).toString();
     if (!chatReadable(me, conversation, rows.first().value(1).toString()))
-        return error(403, QStringLiteral("无权删除"));
+        return error(ReplyCode::Refused, QStringLiteral("无权删除"));
     const bool good =
         all ? db.exec(QStringLiteral("INSERT OR IGNORE INTO message_hidden SELECT ?, msg_id FROM "
                                       "messages WHERE conversation = ? AND time <= ?"),
                        {me, conversation, rows.first().value(2)})
             : db.exec(QStringLiteral("INSERT OR IGNORE INTO message_hidden VALUES(?, ?)"), {me, msgId});
-    return good ? ok() : error(500, QStringLiteral("删除失败"));
+    return good ? ok() : error(ReplyCode::ServerFault, QStringLiteral("删除失败"));
 }
 
 ChatModule::BoxGroups ChatModule::conversationGroups(const QString& me, qint64 since) {

@@ -362,7 +362,7 @@ Reply CommentModule::send(const QString& me, CommentKind kind, const QVariantMap
                  {id, copy->ori, parent, me, orgId, orgMemberLevel(db, orgId, me),
                   body.value(QStringLiteral("is_anonymous")).toInt() == 1 ? 1 : 0, int(kind),
                   kind == kText ? content : QString(), QString::fromUtf8(FrameCodec::toJson(fields)), time}))
-        return error(500, QStringLiteral("保存失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("保存失败"));
     const auto rows = db.rows(QStringLiteral("SELECT ") + kCommentColumns +
                                   QStringLiteral(" FROM announcement_comments WHERE comment_id = ?"),
                               {id});
@@ -380,7 +380,7 @@ Reply CommentModule::praise(const QString& me, const QVariantMap& body) {
     if (db.value(QStringLiteral("SELECT 1 FROM comment_praises WHERE comment_id = ? AND uid = ?"), {id, me}).isValid())
         return error(kCommentPraisedAlready, QStringLiteral("您已赞过该评论"));
     if (!db.exec(QStringLiteral("INSERT INTO comment_praises VALUES(?,?)"), {id, me}))
-        return error(500, QStringLiteral("保存失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("保存失败"));
     return ok(commentOf(rows.first(), me, copy->publisher, true));
 }
 

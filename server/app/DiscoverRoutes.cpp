@@ -75,7 +75,6 @@ constexpr int kDiscoverActivities = 12;
 constexpr qint64 kDiscoverActivityStartMs = 1765000000000;
 constexpr qint64 kDiscoverActivityStepMs = 60000;
 constexpr int kDiscoverMaxLimit = 100;
-constexpr int kDiscoverBadRequest = 400;
 constexpr int kDiscoverNotYours = 403;
 // The industries a user belongs to (by his industry tags, rights or ownership), by uid thrice.
 const char* const kUserIndustryIds = "SELECT industry_id FROM tag_entries WHERE uid = ? AND kind = 8 "
@@ -126,9 +125,9 @@ public:
 
     Reply subscribe(const QString& me, const QVariantMap& body, int value) {
         const QString id = body.value(QStringLiteral("aplication_id")).toString();
-        if (!knownApplication(id)) return error(kDiscoverBadRequest, QStringLiteral("应用不存在"));
+        if (!knownApplication(id)) return error(ReplyCode::BadRequest, QStringLiteral("应用不存在"));
         if (!db.exec(QStringLiteral("INSERT OR REPLACE INTO app_subscriptions VALUES(?,?,?)"), {me, id, value}))
-            return error(500, QStringLiteral("订阅失败"));
+            return error(ReplyCode::ServerFault, QStringLiteral("订阅失败"));
         return ok();
     }
 
@@ -172,7 +171,7 @@ public:
             return error(kDiscoverRefused, QStringLiteral("您没有创建行业的权限"));
         const QString name = body.value(QStringLiteral("industry_name")).toString().trimmed();
         const QString detail = body.value(QStringLiteral("industry_detail")).toString();
-        if (name.isEmpty()) return error(kDiscoverBadRequest, QStringLiteral("请输入行业名"));
+        if (name.isEmpty()) return error(ReplyCode::BadRequest, QStringLiteral("请输入行业名"));
         if (db.value(QStringLiteral("SELECT 1 FROM industries WHERE name = ?"), {name}).isValid())
             return error(kDiscoverSameName, QStringLiteral("行业名称已存在"));
         QString logoUrl;
@@ -180,13 +179,13 @@ public:
         if (!encoded.isEmpty()) {
             const auto image = QByteArray::fromBase64Encoding(encoded.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
             if (!image || (*image).size() > ServerLimits::kMaxIndustryLogoBytes || !(*image).startsWith("\xFF\xD8\xFF"))
-                return error(kDiscoverBadRequest, QStringLiteral("Logo格式不正确"));
+                return error(ReplyCode::BadRequest, QStringLiteral("Logo格式不正确"));
             const QString file = QStringLiteral("industry-") + ServerCrypto::randomHex(6) + QStringLiteral(".jpg");
             QDir dir(ctx.options.dataDir);
             dir.mkpath(QStringLiteral("avatar"));
             QSaveFile out(dir.filePath(QStringLiteral("avatar/") + file));
             if (!out.open(QIODevice::WriteOnly) || out.write(*image) != (*image).size() || !out.commit())
-                return error(500, QStringLiteral("保存Logo失败"));
+                return error(ReplyCode::ServerFault, QStringLiteral("保存Logo失败"));
             logoUrl = ctx.httpBase() + QStringLiteral("avatar/") + file;
         }
         const QString id = QStringLiteral("ind-") + ServerCrypto::randomHex(6);
@@ -195,7 +194,7 @@ public:
                                            "has_web, create_time) VALUES(?,?,?,?,0,0,?)"),
                             {id, name, logoUrl, detail, nowMs()});
         good = good && db.exec(QStringLiteral("INSERT INTO industry_owners VALUES(?,?)"), {me, id});
-        if (!good || !txn.commit()) return error(500, QStringLiteral("创建行业失败"));
+        if (!good || !txn.commit()) return error(ReplyCode::ServerFault, QStringLiteral("创建行业失败"));
         return ok(QVariantMap{{QStringLiteral("_id"), id}, {QStringLiteral("name"), name}, {QStringLiteral("logo"), logoUrl},
                               {QStringLiteral("industry_detail"), detail}, {QStringLiteral("create_uid"), me}});
     }
@@ -203,7 +202,7 @@ public:
     Reply loginUrl(const QString& me, const QVariantMap& body) {
         const QString industry = body.value(QStringLiteral("industry_id")).toString();
         const QVariant has = db.value(QStringLiteral("SELECT has_web FROM industries WHERE industry_id = ?"), {industry});
-        if (!has.isValid() || has.toInt() == 0) return error(kDiscoverBadRequest, QStringLiteral("该行业没有门户"));
+        if (!has.isValid() || has.toInt() == 0) return error(ReplyCode::BadRequest, QStringLiteral("该行业没有门户"));
         // The one-time login is the user's own: only into an industry he belongs to.
         if (!db.value(QStringLiteral("SELECT 1 FROM (") + QString::fromLatin1(kUserIndustryIds) +
                           QStringLiteral(") WHERE industry_id = ?"),
@@ -213,7 +212,7 @@ public:
         const QString ticket = ServerCrypto::randomHex(16);
         if (!db.exec(QStringLiteral("INSERT INTO portal_tickets(ticket, uid, industry_id) VALUES(?,?,?)"),
                      {ticket, me, industry}))
-            return error(500, QStringLiteral("服务器错误"));
+            return error(ReplyCode::ServerFault, QStringLiteral("服务器错误"));
         return ok(QVariantMap{{QStringLiteral("url"), ctx.httpBase() + QStringLiteral("portal/") + ticket}});
     }
 
@@ -230,7 +229,7 @@ public:
 
     Reply activities(const HttpCall& call) {
         QString token = QString::fromUtf8(call.request.header("x-access-token"));
-        if (ctx.tokenOwner(token).isEmpty()) return error(401, QStringLiteral("登录已失效，请重新登录"));
+        if (ctx.tokenOwner(token).isEmpty()) return error(ReplyCode::SignedOut, QStringLiteral("登录已失效，请重新登录"));
         const int limit = int(qBound<qint64>(0, call.params.value(QStringLiteral("limit")).toLongLong(), qint64(kDiscoverMaxLimit)));
         const double timestamp = call.params.value(QStringLiteral("timestamp")).toDouble();
         const int type = call.params.value(QStringLiteral("type")).toInt();

@@ -29,7 +29,6 @@ CREATE TABLE IF NOT EXISTS tag_group_messages(row_id INTEGER PRIMARY KEY AUTOINC
 CREATE INDEX IF NOT EXISTS tag_group_messages_page ON tag_group_messages(group_id, time);
 )SQL";
 
-constexpr int kDiscussionBadRequest = 400;
 constexpr int kDiscussionRefused = 403;
 constexpr int kDiscussionUnknown = 404;
 constexpr int kDiscussionMaxMembers = 500;
@@ -170,7 +169,7 @@ bool DiscussionModule::leave(const QString& me, const QString& groupId) {
 Reply DiscussionModule::routeEnter(const QString& me, const QVariantMap& body) {
     const QString cityId = discussionText(body, "city_id");
     const QString cityName = discussionText(body, "city_name");
-    if (cityId.isEmpty()) return error(kDiscussionBadRequest, QStringLiteral("城市不能为空"));
+    if (cityId.isEmpty()) return error(ReplyCode::BadRequest, QStringLiteral("城市不能为空"));
     const QString industry = discussionText(body, "industry_id");
     const int kind = industry.isEmpty() ? kDiscussionHobby : kDiscussionIndustry;
     QStringList tagIds;
@@ -180,26 +179,26 @@ Reply DiscussionModule::routeEnter(const QString& me, const QVariantMap& body) {
         if (!db.value(QStringLiteral("SELECT 1 FROM tag_names WHERE tag_id = ? AND kind = ? AND industry_id = ?"),
                       {id, kind, industry})
                  .isValid())
-            return error(kDiscussionBadRequest, QStringLiteral("标签不存在"));
+            return error(ReplyCode::BadRequest, QStringLiteral("标签不存在"));
         // A group is joined through tags the user carries himself.
         if (!db.value(QStringLiteral("SELECT 1 FROM tag_entries WHERE uid = ? AND kind = ? AND tag_id = ?"), {me, kind, id})
                  .isValid())
             return error(kDiscussionRefused, QStringLiteral("您没有该标签"));
         if (!tagIds.contains(id)) tagIds << id;
     }
-    if (tagIds.isEmpty()) return error(kDiscussionBadRequest, QStringLiteral("请选择标签"));
+    if (tagIds.isEmpty()) return error(ReplyCode::BadRequest, QStringLiteral("请选择标签"));
     std::sort(tagIds.begin(), tagIds.end());
     const QString tagKey = tagIds.join(QLatin1Char(','));
     const qint64 now = nowMs();
     if (!db.exec(QStringLiteral("INSERT OR IGNORE INTO tag_groups(group_id, kind, industry_id, tag_key, city_id, "
                                 "city_name, create_time, modify_time) VALUES(?,?,?,?,?,?,?,?)"),
                  {QStringLiteral("tg-") + ServerCrypto::randomHex(8), kind, industry, tagKey, cityId, cityName, now, now}))
-        return error(500, QStringLiteral("进入热聊失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("进入热聊失败"));
     const QString groupId = db.value(QStringLiteral("SELECT group_id FROM tag_groups WHERE kind = ? AND industry_id = ? "
                                                     "AND tag_key = ? AND city_id = ?"),
                                      {kind, industry, tagKey, cityId})
                                 .toString();
-    if (groupId.isEmpty()) return error(500, QStringLiteral("进入热聊失败"));
+    if (groupId.isEmpty()) return error(ReplyCode::ServerFault, QStringLiteral("进入热聊失败"));
     const QString previous = db.value(QStringLiteral("SELECT group_id FROM tag_group_members WHERE uid = ? AND kind = ? "
                                                      "AND industry_id = ?"),
                                       {me, kind, industry})
@@ -217,7 +216,7 @@ Reply DiscussionModule::routeEnter(const QString& me, const QVariantMap& body) {
                                     "group_id = ?"),
                      {now, groupId}) ||
             !txn.commit())
-            return error(500, QStringLiteral("进入热聊失败"));
+            return error(ReplyCode::ServerFault, QStringLiteral("进入热聊失败"));
     }
     const QVariantMap info = groupInfo(groupId);
     ctx.pushKept(me, kDiscussionEnterNotice, {{QStringLiteral("tag_group_info"), info}});
@@ -285,7 +284,7 @@ Reply DiscussionModule::routeSend(const QString& me, const DiscussionSendKind& k
         const QString address = storeMediaFile(ctx.options.dataDir, ctx.httpBase(),
                                                kind.type == 78 ? StoredMedia::Picture : StoredMedia::Voice, media,
                                                &thumb, &failure);
-        if (address.isEmpty()) return error(kDiscussionBadRequest, failure);
+        if (address.isEmpty()) return error(ReplyCode::BadRequest, failure);
         if (kind.type == 78) {
             fields.insert(QStringLiteral("original_img_url"), address);
             fields.insert(QStringLiteral("breviary_img_url"), thumb.isEmpty() ? address : thumb);
@@ -306,7 +305,7 @@ Reply DiscussionModule::routeSend(const QString& me, const DiscussionSendKind& k
     if (!db.exec(QStringLiteral("INSERT INTO tag_group_messages(msg_id, group_id, sender, msg_type, body, time) "
                                 "VALUES(?,?,?,?,?,?)"),
                  {msgId, groupId, me, kind.type, discussionJson(fields), time}))
-        return error(500, QStringLiteral("发送失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("发送失败"));
     const auto row = db.rows(QStringLiteral("SELECT msg_id, group_id, sender, msg_type, body, time FROM "
                                             "tag_group_messages WHERE msg_id = ?"),
                              {msgId});

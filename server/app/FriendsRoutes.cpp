@@ -21,7 +21,6 @@ constexpr int kFriendNameMax = ServerLimits::kGroupName;
 constexpr int kFriendRequestTextMax = ServerLimits::kFriendRequestText;
 constexpr int kFriendSearchLimit = 50;
 constexpr int kFriendNotFoundCode = 802;
-constexpr int kFriendBadRequestCode = 400;
 constexpr int kFriendRefusedCode = 403;
 
 QString friendText(const QVariantMap& body, const char* key) {
@@ -241,17 +240,17 @@ QString FriendsModule::ownFriendGroup(const QString& me, const QString& gid) {
 
 Reply FriendsModule::routeAddFriendGroup(const QString& me, const QVariantMap& body) {
     const QString name = friendText(body, "group_name");
-    if (name.trimmed().isEmpty()) return error(kFriendBadRequestCode, QStringLiteral("分组名不能为空！"));
-    if (name.size() > kFriendNameMax) return error(kFriendBadRequestCode, QStringLiteral("分组名过长"));
+    if (name.trimmed().isEmpty()) return error(ReplyCode::BadRequest, QStringLiteral("分组名不能为空！"));
+    if (name.size() > kFriendNameMax) return error(ReplyCode::BadRequest, QStringLiteral("分组名过长"));
     if (name == kFriendDefaultGroupName || name == kFriendBlackGroupName) {
-        return error(kFriendBadRequestCode, QStringLiteral("分组名不能为“%1”！").arg(name));
+        return error(ReplyCode::BadRequest, QStringLiteral("分组名不能为“%1”！").arg(name));
     }
     ensureDefaultFriendGroup(me);
     const QString gid = QStringLiteral("g") + ServerCrypto::randomHex(8);
     const qint64 now = nowMs();
     if (!db.exec(QStringLiteral("INSERT INTO friend_groups VALUES(?,?,?,?,?)"),
                   {gid, me, name, now, now})) {
-        return error(500, QStringLiteral("添加分组失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("添加分组失败"));
     }
     return ok(friendGroupInfo(gid));
 }
@@ -264,11 +263,11 @@ Reply FriendsModule::routeRenameFriendGroup(const QString& me,
     if (gid == defaultFriendGroupId(me)) {
         return error(kFriendRefusedCode, QStringLiteral("默认分组不能修改"));
     }
-    if (name.trimmed().isEmpty()) return error(kFriendBadRequestCode, QStringLiteral("分组名不能为空！"));
-    if (name.size() > kFriendNameMax) return error(kFriendBadRequestCode, QStringLiteral("分组名过长"));
+    if (name.trimmed().isEmpty()) return error(ReplyCode::BadRequest, QStringLiteral("分组名不能为空！"));
+    if (name.size() > kFriendNameMax) return error(ReplyCode::BadRequest, QStringLiteral("分组名过长"));
     if (!db.exec(QStringLiteral("UPDATE friend_groups SET group_name = ?, modify_time = ? WHERE gid = ?"),
                  {name, nowMs(), gid}))
-        return error(500, QStringLiteral("操作失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
     return ok(friendGroupInfo(gid));
 }
 
@@ -284,7 +283,7 @@ Reply FriendsModule::routeDeleteFriendGroup(const QString& me,
     good = good && db.exec(QStringLiteral("UPDATE friends SET gid = ? WHERE owner = ? AND gid = ?"),
                             {fallback, me, gid});
     good = good && db.exec(QStringLiteral("DELETE FROM friend_groups WHERE gid = ?"), {gid});
-    if (!good || !txn.commit()) return error(500, QStringLiteral("删除分组失败"));
+    if (!good || !txn.commit()) return error(ReplyCode::ServerFault, QStringLiteral("删除分组失败"));
     return ok(QVariantMap{{QStringLiteral("del_group_info"), QVariantMap{{QStringLiteral("gid"), gid}}},
                           {QStringLiteral("my_friend_group_info"), friendGroupInfo(fallback)}});
 }
@@ -304,7 +303,7 @@ Reply FriendsModule::routeFriendsList(const QString& me, const QVariantMap& body
 
 Reply FriendsModule::routeSearchUser(const QString& me, const QVariantMap& body) {
     const QString keyword = friendText(body, "keyword").trimmed();
-    if (keyword.isEmpty()) return error(kFriendBadRequestCode, QStringLiteral("请输入关键字"));
+    if (keyword.isEmpty()) return error(ReplyCode::BadRequest, QStringLiteral("请输入关键字"));
     QVariantList found;
     // A phone number finds its owner; any other text finds people by name. Those who refuse
     // to be searched are never found.
@@ -343,7 +342,7 @@ std::optional<Reply> FriendsModule::askFriend(const QString& me, const QString& 
     if (other == me) return error(kFriendRefusedCode, QStringLiteral("不能添加自己为好友"));
     if (areFriends(me, other)) return error(kFriendRefusedCode, QStringLiteral("对方已经是您的好友"));
     if (text.size() > kFriendRequestTextMax || remark.size() > ServerLimits::kRemark) {
-        return error(kFriendBadRequestCode, QStringLiteral("验证信息过长"));
+        return error(ReplyCode::BadRequest, QStringLiteral("验证信息过长"));
     }
     const QString msgId = QStringLiteral("fr") + ServerCrypto::randomHex(10);
     const qint64 now = nowMs();
@@ -353,7 +352,7 @@ std::optional<Reply> FriendsModule::askFriend(const QString& me, const QString& 
         !db.exec(QStringLiteral("DELETE FROM friend_requests WHERE from_uid = ? AND to_uid = ?"), {me, other}) ||
         !db.exec(QStringLiteral("INSERT INTO friend_requests VALUES(?,?,?,?,?,?)"), {msgId, me, other, text, remark, now}) ||
         !txn.commit())
-        return error(500, QStringLiteral("操作失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
     // A user who blacklisted the asker is not told.
     const bool blocked =
         db.value(QStringLiteral("SELECT COUNT(*) FROM friend_blacklist WHERE owner = ? AND uid = ?"),
@@ -382,7 +381,7 @@ Reply FriendsModule::routeAddFriend(const QString& me, const QVariantMap& body) 
 Reply FriendsModule::routeAddFriends(const QString& me, const QVariantMap& body) {
     const QStringList uids =
         friendText(body, "uids").split(QLatin1Char(','), Qt::SkipEmptyParts);
-    if (uids.isEmpty()) return error(kFriendBadRequestCode, QStringLiteral("请选择联系人"));
+    if (uids.isEmpty()) return error(ReplyCode::BadRequest, QStringLiteral("请选择联系人"));
     int asked = 0;
     std::optional<Reply> refusal;
     for (const QString& uid : uids) {
@@ -398,7 +397,7 @@ Reply FriendsModule::routeAddFriends(const QString& me, const QVariantMap& body)
 Reply FriendsModule::routeAddFriendsByPhones(const QString& me,
                                                             const QVariantMap& body) {
     const QVariantList list = body.value(QStringLiteral("user_list")).toList();
-    if (list.isEmpty()) return error(kFriendBadRequestCode, QStringLiteral("请选择联系人"));
+    if (list.isEmpty()) return error(ReplyCode::BadRequest, QStringLiteral("请选择联系人"));
     QVariantList strangers;
     const QString myName = ctx.person(me).value(QStringLiteral("nickname")).toString();
     // A number as people write it: spaces, dashes and brackets are not part of it.
@@ -408,7 +407,7 @@ Reply FriendsModule::routeAddFriendsByPhones(const QString& me,
     for (const QVariant& v : list) {
         const QString phone = v.toMap().value(QStringLiteral("phone")).toString().remove(layout);
         if (!isFriendPhone(phone)) {
-            if (!refusal) refusal = error(kFriendBadRequestCode, QStringLiteral("手机号码格式不正确"));
+            if (!refusal) refusal = error(ReplyCode::BadRequest, QStringLiteral("手机号码格式不正确"));
             continue;
         }
         const QString uid = ctx.uidForPhone(phone);
@@ -435,10 +434,10 @@ Reply FriendsModule::routeFriendRemark(const QString& me, const QVariantMap& bod
     const QString other = friendText(body, "opt_uid");
     const QString remark = friendText(body, "text");
     if (!areFriends(me, other)) return error(kFriendNotFoundCode, QStringLiteral("对方不是您的好友"));
-    if (remark.size() > ServerLimits::kRemark) return error(kFriendBadRequestCode, QStringLiteral("备注过长"));
+    if (remark.size() > ServerLimits::kRemark) return error(ReplyCode::BadRequest, QStringLiteral("备注过长"));
     if (!db.exec(QStringLiteral("UPDATE friends SET remark = ? WHERE owner = ? AND uid = ?"),
                  {remark, me, other}))
-        return error(500, QStringLiteral("操作失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
     return ok(QVariantMap{{QStringLiteral("remark"), remark}, {QStringLiteral("uid"), other}});
 }
 
@@ -447,7 +446,7 @@ Reply FriendsModule::routeDeleteFriend(const QString& me, const QVariantMap& bod
     if (!areFriends(me, other)) return error(kFriendNotFoundCode, QStringLiteral("对方不是您的好友"));
     if (!db.exec(QStringLiteral("DELETE FROM friends WHERE (owner = ? AND uid = ?) OR (owner = ? AND uid = ?)"),
                  {me, other, other, me}))
-        return error(500, QStringLiteral("操作失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
     ctx.pushKept(other, QStringLiteral("notify_delete_friend"),
              {{QStringLiteral("my_uid"), me}, {QStringLiteral("time"), nowMs()}});
     return ok(QVariantMap{{QStringLiteral("uid"), other}});
@@ -463,7 +462,7 @@ Reply FriendsModule::routeMoveFriend(const QString& me, const QVariantMap& body)
             .toString();
     if (current != from) return error(kFriendNotFoundCode, QStringLiteral("对方不在该分组"));
     if (!db.exec(QStringLiteral("UPDATE friends SET gid = ? WHERE owner = ? AND uid = ?"), {to, me, other}))
-        return error(500, QStringLiteral("操作失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
     return ok(QVariantMap{{QStringLiteral("from_group_info"), friendGroupInfo(from)},
                           {QStringLiteral("to_group_info"), friendGroupInfo(to)},
                           {QStringLiteral("uid"), other}});
@@ -475,7 +474,7 @@ Reply FriendsModule::routeAddBlack(const QString& me, const QVariantMap& body) {
         return error(kFriendNotFoundCode, QStringLiteral("用户不存在"));
     }
     if (!db.exec(QStringLiteral("INSERT OR IGNORE INTO friend_blacklist VALUES(?,?)"), {me, other}))
-        return error(500, QStringLiteral("操作失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
     return ok();
 }
 
@@ -502,7 +501,7 @@ Reply FriendsModule::routeAgreeFriend(const QString& me, const QVariantMap& body
     good = good && db.exec(QStringLiteral("DELETE FROM friend_requests WHERE (from_uid = ? AND to_uid = ?) "
                                            "OR (from_uid = ? AND to_uid = ?)"),
                             {asker, me, me, asker});
-    if (!good || !txn.commit()) return error(500, QStringLiteral("操作失败"));
+    if (!good || !txn.commit()) return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
     const qint64 now = nowMs();
     ctx.pushKept(asker, QStringLiteral("notify_agree_add_friend"),
              {{QStringLiteral("opt_uid"), me},
@@ -520,7 +519,7 @@ Reply FriendsModule::routeRefuseFriend(const QString& me, const QVariantMap& bod
     const QString msgId = friendText(body, "msg_id");
     if (!db.exec(QStringLiteral("DELETE FROM friend_requests WHERE msg_id = ? AND from_uid = ? AND to_uid = ?"),
                  {msgId, asker, me}))
-        return error(500, QStringLiteral("操作失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
     if (db.changes() == 0) return error(kFriendNotFoundCode, QStringLiteral("该请求已失效"));
     const qint64 now = nowMs();
     ctx.pushKept(asker, QStringLiteral("notify_refuse_add_friend"),

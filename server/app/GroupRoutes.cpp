@@ -160,7 +160,7 @@ Reply GroupModule::routeSetOrgChatMode(const QString& me, const QVariantMap& bod
     const QString orgId = body.value(QStringLiteral("org_id")).toString();
     const int mode = body.value(QStringLiteral("chat_mode")).toInt();
     if (mode != kChatModeNormal && mode != kChatModeMeeting) {
-        return error(400, QStringLiteral("参数错误"));
+        return error(ReplyCode::BadRequest, QStringLiteral("参数错误"));
     }
     const int level = orgMemberLevel(orgId, me);
     if (level == 0) return error(kNotOrgMemberCode, QStringLiteral("该用户不是组织用户"));
@@ -168,7 +168,7 @@ Reply GroupModule::routeSetOrgChatMode(const QString& me, const QVariantMap& bod
     if (level < kLevelCoAdmin) return error(556, QStringLiteral("您的权限不够"));
     const qint64 now = nowMs();
     if (!db.exec(QStringLiteral("UPDATE orgs SET chat_mode = ? WHERE org_id = ?"), {mode, orgId})) {
-        return error(500, QStringLiteral("操作失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
     }
     const QVariantMap org{{QStringLiteral("org_id"), orgId},
                          {QStringLiteral("chat_mode"), mode},

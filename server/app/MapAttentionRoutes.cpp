@@ -34,7 +34,6 @@ constexpr int kMapMsgDisband = 61;
 constexpr int kMapMsgAgree = 62;
 constexpr int kMapMsgRefuse = 63;
 
-constexpr int kMapBadRequestCode = 400;
 constexpr int kMapNotYoursCode = 556;          // "您的权限不够"
 constexpr int kMapNoSuchUserCode = 802;
 constexpr int kMapAlreadyAttendedCode = 81001;
@@ -151,14 +150,14 @@ Reply MapAttentionModule::launchOne(const QString& me, const QString& called) {
     if (called == me) {
         // One's own footprint needs nobody's consent.
         if (!db.exec(QStringLiteral("INSERT OR REPLACE INTO map_relations VALUES(?, ?, ?, ?, 0)"), {me, me, kMapActive, now}))
-            return error(500, QStringLiteral("操作失败"));
+            return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
         return ok(noticeOf(me, me, me, kMapMsgLaunch, msgId, now));
     }
     ServerDb::Transaction txn(db);
     if (!txn.began() ||
         !db.exec(QStringLiteral("DELETE FROM map_requests WHERE calling_uid = ? AND called_uid = ?"), {me, called}) ||
         !db.exec(QStringLiteral("INSERT INTO map_requests VALUES(?, ?, ?, ?)"), {msgId, me, called, now}) || !txn.commit())
-        return error(500, QStringLiteral("操作失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
     const QVariantMap notice = noticeOf(me, me, called, kMapMsgLaunch, msgId, now);
     ctx.pushKept(called, kMapLaunchNotice, notice);
     return ok(notice);
@@ -172,11 +171,11 @@ Reply MapAttentionModule::launch(const QString& me, const QVariantMap& body) {
 Reply MapAttentionModule::launchMany(const QString& me, const QVariantMap& body) {
     if (mapText(body, "calling_uid") != me) return error(kMapNotYoursCode, QStringLiteral("您的权限不够"));
     const QVariantList called = body.value(QStringLiteral("called_uids")).toList();
-    if (called.size() > ServerLimits::kMaxMapUidsPerRequest) return error(kMapBadRequestCode, QStringLiteral("参数错误"));
+    if (called.size() > ServerLimits::kMaxMapUidsPerRequest) return error(ReplyCode::BadRequest, QStringLiteral("参数错误"));
     // Many are asked at once only by a manager (level 300 and up), and only members of the
     // organisations he manages (himself too, for his own footprint).
     for (const QVariant& uid : called) {
-        if (uid.typeId() != QMetaType::QString) return error(kMapBadRequestCode, QStringLiteral("参数错误"));
+        if (uid.typeId() != QMetaType::QString) return error(ReplyCode::BadRequest, QStringLiteral("参数错误"));
         if (uid.toString() != me && !managesMemberOf(me, uid.toString()))
             return error(kMapNotYoursCode, QStringLiteral("您的权限不够"));
     }
@@ -209,7 +208,7 @@ Reply MapAttentionModule::answer(const QString& me, const QVariantMap& body, boo
         (agree && !db.exec(QStringLiteral("INSERT OR REPLACE INTO map_relations VALUES(?, ?, ?, ?, 0)"),
                            {me, calling, kMapActive, now})) ||
         !txn.commit())
-        return error(500, QStringLiteral("操作失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
     const QVariantMap notice = noticeOf(me, calling, me, agree ? kMapMsgAgree : kMapMsgRefuse, answered, now);
     tell(agree ? kMapAgreeNotice : kMapRefuseNotice, notice);
     return ok(notice);
@@ -225,13 +224,13 @@ Reply MapAttentionModule::disbandOne(const QString& me, const QString& calling,
     if (calling == called) {
         // The own footprint goes; it never becomes an ended relation.
         if (!db.exec(QStringLiteral("DELETE FROM map_relations WHERE called_uid = ? AND calling_uid = ?"), {called, calling}))
-            return error(500, QStringLiteral("操作失败"));
+            return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
         return ok(notice);
     }
     if (!db.exec(QStringLiteral("UPDATE map_relations SET status = ?, disband_time = ? WHERE called_uid = ? AND "
                                 "calling_uid = ?"),
                  {kMapEnded, now, called, calling}))
-        return error(500, QStringLiteral("操作失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
     tell(kMapDisbandNotice, notice);
     return ok(notice);
 }
@@ -242,10 +241,10 @@ Reply MapAttentionModule::disband(const QString& me, const QVariantMap& body) {
 
 Reply MapAttentionModule::disbandMany(const QString& me, const QVariantMap& body) {
     const QVariantList list = body.value(QStringLiteral("map_attention_relation_list")).toList();
-    if (list.size() > ServerLimits::kMaxMapUidsPerRequest) return error(kMapBadRequestCode, QStringLiteral("参数错误"));
+    if (list.size() > ServerLimits::kMaxMapUidsPerRequest) return error(ReplyCode::BadRequest, QStringLiteral("参数错误"));
     QVariantList done;
     for (const QVariant& v : list) {
-        if (v.typeId() != QMetaType::QVariantMap) return error(kMapBadRequestCode, QStringLiteral("参数错误"));
+        if (v.typeId() != QMetaType::QVariantMap) return error(ReplyCode::BadRequest, QStringLiteral("参数错误"));
         const QVariantMap pair = v.toMap();
         const Reply result = disbandOne(me, mapText(pair, "calling_uid"), mapText(pair, "called_uid"));
         if (result.value(QStringLiteral("code")).toInt() == 200) done << result.value(QStringLiteral("data"));
@@ -281,10 +280,10 @@ Reply MapAttentionModule::collection(const QString& me) {
 
 Reply MapAttentionModule::upload(const QString& me, const QVariantMap& body) {
     const QVariantList items = body.value(QStringLiteral("upload_map_attention_info_list")).toList();
-    if (items.size() > ServerLimits::kMaxMapPointsPerUpload) return error(kMapBadRequestCode, QStringLiteral("参数错误"));
+    if (items.size() > ServerLimits::kMaxMapPointsPerUpload) return error(ReplyCode::BadRequest, QStringLiteral("参数错误"));
     int kept = 0;
     ServerDb::Transaction txn(db);
-    if (!txn.began()) return error(500, QStringLiteral("上传失败"));
+    if (!txn.began()) return error(ReplyCode::ServerFault, QStringLiteral("上传失败"));
     for (const QVariant& item : items) {
         const auto p = mapPointOf(item);
         if (!p) continue;  // a broken point is skipped; the others are kept
@@ -292,7 +291,7 @@ Reply MapAttentionModule::upload(const QString& me, const QVariantMap& body) {
                     {me, p->timeMs, p->lat, p->lng, p->type, p->range}))
             ++kept;
     }
-    if (!txn.commit()) return error(500, QStringLiteral("上传失败"));
+    if (!txn.commit()) return error(ReplyCode::ServerFault, QStringLiteral("上传失败"));
     return ok(QVariantMap{{QStringLiteral("count"), kept}});
 }
 
@@ -363,14 +362,14 @@ bool MapAttentionModule::seedFootprint(const QString& uid) {
 
 Reply MapAttentionModule::fromTime(const QString& me, const QVariantMap& body) {
     const auto from = mapMillisecondsOf(body.value(QStringLiteral("gps_timestamp")));
-    if (!from) return error(kMapBadRequestCode, QStringLiteral("参数错误"));
+    if (!from) return error(ReplyCode::BadRequest, QStringLiteral("参数错误"));
     return download(me, body, *from, nowMs());
 }
 
 Reply MapAttentionModule::between(const QString& me, const QVariantMap& body) {
     const auto begin = mapMillisecondsOf(body.value(QStringLiteral("begin_time")));
     const auto end = mapMillisecondsOf(body.value(QStringLiteral("end_time")));
-    if (!begin || !end || *end < *begin) return error(kMapBadRequestCode, QStringLiteral("参数错误"));
+    if (!begin || !end || *end < *begin) return error(ReplyCode::BadRequest, QStringLiteral("参数错误"));
     return download(me, body, *begin, *end);
 }
 

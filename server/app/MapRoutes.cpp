@@ -48,7 +48,6 @@ const QString kCityUsersRoute = QStringLiteral("api.mapHandler.get_user_list_by_
 const QString kGeocoderPath = QStringLiteral("geocoder/v2/");
 const QString kGeocoderKeyName = QStringLiteral("geocoderKey");
 
-constexpr int kBadRequestCode = 400;
 constexpr int kNotYoursCode = 556;
 // The geocoder's own status codes: 0 answered, 2 a bad parameter, 200 an unknown key.
 constexpr int kGeocoderOk = 0;
@@ -158,14 +157,14 @@ Reply MapModule::updatePosition(const QString& me, const QVariantMap& body) {
     const QString cityName = body.value(QStringLiteral("city_name")).toString();
     // A position belongs to a city: the app sends none without one (city 0 would take the user
     // out of every city's list).
-    if (!lat || !lng || cityId < 1) return error(kBadRequestCode, QStringLiteral("参数错误"));
+    if (!lat || !lng || cityId < 1) return error(ReplyCode::BadRequest, QStringLiteral("参数错误"));
     const qint64 now = nowMs();
     // A new position keeps the user's hidden flag.
     if (!db.exec(QStringLiteral("INSERT INTO map_positions VALUES(?, ?, ?, ?, ?, 0, ?, ?) ON CONFLICT(uid) DO UPDATE "
                                 "SET lat = excluded.lat, lng = excluded.lng, city_id = excluded.city_id, "
                                 "city_name = excluded.city_name, modify_time = excluded.modify_time"),
                  {me, *lat, *lng, cityId, cityName, now, now}))
-        return error(500, QStringLiteral("保存失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("保存失败"));
     return ok(personWithMap(me));
 }
 
@@ -176,7 +175,7 @@ Reply MapModule::showOrHide(const QString& me, const QVariantMap& body, bool sho
     if (!db.exec(QStringLiteral("INSERT INTO map_positions VALUES(?, 0, 0, 0, '', ?, ?, ?) ON CONFLICT(uid) DO UPDATE "
                                 "SET is_hide = excluded.is_hide, modify_time = excluded.modify_time"),
                  {me, show ? 0 : 1, now, now}))
-        return error(500, QStringLiteral("保存失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("保存失败"));
     return ok(personWithMap(me));
 }
 

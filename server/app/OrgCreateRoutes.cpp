@@ -40,7 +40,6 @@ INSERT OR IGNORE INTO creator_rights VALUES('1001', '3', 0, 0, 0, 0, 10, 0, 20, 
 // The public scope's rows carry this industry id.
 const QString kPublicScope = QStringLiteral("");
 
-constexpr int kCreatorBadRequest = 400;
 constexpr int kCreatorRefused = 556;
 constexpr int kCreatorNoUser = 802;
 constexpr int kSameNameCode = 679;
@@ -289,34 +288,34 @@ Reply OrgCreateModule::routeManagerIndustries(const QString& me, const QVariantM
 
 Reply OrgCreateModule::routeCreateOrg(const QString& me, const QVariantMap& body, bool industry) {
     const QString scope = scopeOf(body, industry);
-    if (industry && scope.isEmpty()) return error(kCreatorBadRequest, QStringLiteral("请选择行业"));
+    if (industry && scope.isEmpty()) return error(ReplyCode::BadRequest, QStringLiteral("请选择行业"));
     const Rights r = rightsOf(me, scope);
     const bool allowed = industry ? r.found && r.maxOrg > 0 : r.createOrg;
     if (!allowed) return error(kCreatorRefused, QStringLiteral("您的权限不够"));
     if (r.org >= r.maxOrg) return error(kOrgQuotaFullCode, QStringLiteral("您可创建的组织数量已达上限"));
     const QString name = bodyText(body, "org_name");
     if (name.trimmed().isEmpty() || name.size() > kMaxOrgName)
-        return error(kCreatorBadRequest, QStringLiteral("请输入有效的组织名"));
+        return error(ReplyCode::BadRequest, QStringLiteral("请输入有效的组织名"));
     const QString introduction = bodyText(body, "org_introduction");
-    if (introduction.size() > kMaxIntroduction) return error(kCreatorBadRequest, QStringLiteral("组织简介过长"));
+    if (introduction.size() > kMaxIntroduction) return error(ReplyCode::BadRequest, QStringLiteral("组织简介过长"));
     if (db.value(QStringLiteral("SELECT COUNT(*) FROM orgs WHERE org_name = ?"), {name}).toInt() > 0)
         return error(kSameNameCode, QStringLiteral("组织名称已存在，不能创建同名组织"));
     const QString administrativeId = bodyText(body, "administrative_id");
     const QStringList path = divisionPath(divisions(), administrativeId);
-    if (!administrativeId.isEmpty() && path.isEmpty()) return error(kCreatorBadRequest, QStringLiteral("行政级别不存在"));
+    if (!administrativeId.isEmpty() && path.isEmpty()) return error(ReplyCode::BadRequest, QStringLiteral("行政级别不存在"));
 
     QString avatarUrl;
     if (body.contains(QStringLiteral("avatar_img"))) {
         const auto image = QByteArray::fromBase64Encoding(bodyText(body, "avatar_img").toLatin1(),
                                                           QByteArray::AbortOnBase64DecodingErrors);
         if (!image || (*image).size() > kMaxAvatarBytes || !(*image).startsWith("\xFF\xD8\xFF"))
-            return error(kCreatorBadRequest, QStringLiteral("头像格式不正确"));
+            return error(ReplyCode::BadRequest, QStringLiteral("头像格式不正确"));
         const QString file = QStringLiteral("org-") + ServerCrypto::randomHex(6) + QStringLiteral(".jpg");
         QDir dir(ctx.options.dataDir);
         dir.mkpath(QStringLiteral("avatar"));
         QSaveFile out(dir.filePath(QStringLiteral("avatar/") + file));
         if (!out.open(QIODevice::WriteOnly) || out.write(*image) != (*image).size() || !out.commit())
-            return error(500, QStringLiteral("保存头像失败"));
+            return error(ReplyCode::ServerFault, QStringLiteral("保存头像失败"));
         avatarUrl = ctx.httpBase() + QStringLiteral("avatar/") + file;
     }
 
@@ -334,7 +333,7 @@ Reply OrgCreateModule::routeCreateOrg(const QString& me, const QVariantMap& body
                     {orgId, scope, QString(""), administrativeId, path.join(QLatin1Char(',')), avatarUrl, me});
     good &= db.exec(QStringLiteral("UPDATE creator_rights SET org_count = org_count + 1 WHERE uid = ? AND industry_id = ?"),
                     {me, scope});
-    if (!good || !txn.commit()) return error(500, QStringLiteral("创建组织失败"));
+    if (!good || !txn.commit()) return error(ReplyCode::ServerFault, QStringLiteral("创建组织失败"));
     ctx.pushKept(me, QStringLiteral("notify_user_create_info"), userInfo(me));
     return ok(orgWithProfile(orgId, me));
 }
@@ -348,10 +347,10 @@ Reply OrgCreateModule::routeSetAdministrativeLevel(const QString& me, const QVar
     if (orgMemberLevel(db, orgId, me) < kCreatorManagerLevel) return error(kCreatorRefused, QStringLiteral("您的权限不够"));
     const QString id = bodyText(body, "administrative_id");
     const QStringList path = divisionPath(divisions(), id);
-    if (path.isEmpty()) return error(kCreatorBadRequest, QStringLiteral("行政级别不存在"));
+    if (path.isEmpty()) return error(ReplyCode::BadRequest, QStringLiteral("行政级别不存在"));
     if (!setProfile(orgId, QStringLiteral("administrative_id = ?, administrative_name = ?"),
                     {id, path.join(QLatin1Char(','))}))
-        return error(500, QStringLiteral("设置失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("设置失败"));
     tellProfileChanged(orgId, me);
     return ok(orgWithProfile(orgId, me));
 }
@@ -363,15 +362,15 @@ Reply OrgCreateModule::routeUploadOrgAvatar(const QString& me, const QVariantMap
                                                       QByteArray::AbortOnBase64DecodingErrors);
     // Only JPEG is served back, so only JPEG is kept; the name the client gives is not used.
     if (!image || (*image).size() > kMaxAvatarBytes || !(*image).startsWith("\xFF\xD8\xFF"))
-        return error(kCreatorBadRequest, QStringLiteral("上传头像失败!"));
+        return error(ReplyCode::BadRequest, QStringLiteral("上传头像失败!"));
     const QString file = QStringLiteral("org-") + ServerCrypto::randomHex(6) + QStringLiteral(".jpg");
     QDir dir(ctx.options.dataDir);
     dir.mkpath(QStringLiteral("avatar"));
     QSaveFile out(dir.filePath(QStringLiteral("avatar/") + file));
     if (!out.open(QIODevice::WriteOnly) || out.write(*image) != (*image).size() || !out.commit())
-        return error(500, QStringLiteral("上传头像失败!"));
+        return error(ReplyCode::ServerFault, QStringLiteral("上传头像失败!"));
     if (!setProfile(orgId, QStringLiteral("avatar_url = ?"), {ctx.httpBase() + QStringLiteral("avatar/") + file}))
-        return error(500, QStringLiteral("上传头像失败!"));
+        return error(ReplyCode::ServerFault, QStringLiteral("上传头像失败!"));
     tellProfileChanged(orgId, me);
     return ok(orgWithProfile(orgId, me));
 }
@@ -385,7 +384,7 @@ Reply OrgCreateModule::routeUserByPhone(const QVariantMap& body) {
 
 Reply OrgCreateModule::routeAuthorise(const QString& me, const QVariantMap& body, bool industry, bool byMobile) {
     const QString scope = scopeOf(body, industry);
-    if (industry && scope.isEmpty()) return error(kCreatorBadRequest, QStringLiteral("请选择行业"));
+    if (industry && scope.isEmpty()) return error(ReplyCode::BadRequest, QStringLiteral("请选择行业"));
     const Rights mine = rightsOf(me, scope);
     if (!mayAuthorise(mine, industry)) return error(kNoRightCode, QStringLiteral("没有权限进行此操作"));
     QString target = bodyText(body, "opt_uid");
@@ -409,7 +408,7 @@ Reply OrgCreateModule::routeAuthorise(const QString& me, const QVariantMap& body
         if (!db.exec(QStringLiteral("UPDATE creator_rights SET max_org_count = ?, max_auth_count = 0, auth_level = 0, "
                                    "create_normal_manager = 0 WHERE uid = ? AND industry_id = ?"),
                     {keep, target, scope}))
-            return error(500, QStringLiteral("数据库错误"));
+            return error(ReplyCode::ServerFault, QStringLiteral("数据库错误"));
         ctx.pushKept(target, QStringLiteral("notify_set_normal_manager_msg"), userInfo(target));
         return ok(QVariantMap{{QStringLiteral("my_userinfo"), userInfo(me)}});
     }

@@ -13,10 +13,8 @@ namespace pserver {
 
 namespace {
 
-constexpr int kOrgBadRequestCode = 400;
 constexpr int kOrgRefusedCode = 556;
 constexpr int kOrgNotMemberCode = 683;
-constexpr int kOrgFailedCode = 500;
 const char* const kOrgRefusedText = "您的权限不够";
 
 QString orgText(const QVariantMap& body, const char* key) {
@@ -361,7 +359,7 @@ Reply OrgModule::routeMyOrgUserStatus(const QString& me, const QVariantMap& body
     const QVariantMap status = body.value(QStringLiteral("my_org_user_status")).toMap();
     const auto bell = orgFlag(status, "whether_the_bell");
     const auto vibration = orgFlag(status, "whether_vibration");
-    if (orgIds.isEmpty() || (!bell && !vibration)) return error(kOrgBadRequestCode, QStringLiteral("参数错误"));
+    if (orgIds.isEmpty() || (!bell && !vibration)) return error(ReplyCode::BadRequest, QStringLiteral("参数错误"));
     for (const QVariant& id : orgIds) {
         if (orgMemberLevel(id.toString(), me) == 0) return error(kOrgNotMemberCode, QStringLiteral("该用户不是组织用户"));
     }
@@ -373,7 +371,7 @@ Reply OrgModule::routeMyOrgUserStatus(const QString& me, const QVariantMap& body
         if (vibration) good &= db.exec(QStringLiteral("UPDATE org_members SET vibration = ? WHERE org_id = ? AND uid = ?"),
                                         {*vibration, id.toString(), me});
     }
-    if (!good || !txn.commit()) return error(kOrgFailedCode, QStringLiteral("操作失败"));
+    if (!good || !txn.commit()) return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
     return ok(QVariantMap{});
 }
 
@@ -452,7 +450,7 @@ Reply OrgModule::routeKickOrgUser(const QString& me, const QVariantMap& body) {
     const QVariantMap leaving = orgMemberObject(ctx, orgId, other);
     const QStringList told = orgMemberUids(ctx, orgId);
     if (!db.exec(QStringLiteral("DELETE FROM org_members WHERE org_id = ? AND uid = ?"), {orgId, other})) {
-        return error(kOrgFailedCode, QStringLiteral("操作失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
     }
     // The one who leaves hears it too: his app drops the organisation.
     for (const QString& uid : told) {
@@ -474,7 +472,7 @@ Reply OrgModule::routeChangeOrgUserLevel(const QString& me, const QVariantMap& b
     const int wanted = orgText(body, "org_user_level").toInt(&isNumber);
     // The head's role changes hands only through the hand-over.
     if (!isNumber || (wanted != kLevelCoAdmin && wanted != kLevelVip && wanted != kLevelNormal)) {
-        return error(kOrgBadRequestCode, QStringLiteral("参数错误"));
+        return error(ReplyCode::BadRequest, QStringLiteral("参数错误"));
     }
     const int own = orgMemberLevel(orgId, me);
     const int target = orgMemberLevel(orgId, other);
@@ -482,7 +480,7 @@ Reply OrgModule::routeChangeOrgUserLevel(const QString& me, const QVariantMap& b
         return error(kOrgRefusedCode, QString::fromUtf8(kOrgRefusedText));
     }
     if (!db.exec(QStringLiteral("UPDATE org_members SET level = ? WHERE org_id = ? AND uid = ?"), {wanted, orgId, other})) {
-        return error(kOrgFailedCode, QStringLiteral("操作失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
     }
     QVariantMap member = orgMemberObject(ctx, orgId, other);
     QVariantMap notice = member;
@@ -506,7 +504,7 @@ Reply OrgModule::routeAttornOrg(const QString& me, const QVariantMap& body) {
         db.exec(QStringLiteral("UPDATE org_members SET level = ? WHERE org_id = ? AND uid = ?"), {kLevelHead, orgId, other}) &&
         db.exec(QStringLiteral("UPDATE org_members SET level = ? WHERE org_id = ? AND uid = ?"), {kLevelCoAdmin, orgId, me}) &&
         db.exec(QStringLiteral("UPDATE orgs SET modify_time = ? WHERE org_id = ?"), {seconds, orgId});
-    if (!good || !txn.commit()) return error(kOrgFailedCode, QStringLiteral("操作失败"));
+    if (!good || !txn.commit()) return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
     for (const QString& uid : {other, me}) {
         QVariantMap notice = orgMemberObject(ctx, orgId, uid);
         notice.insert(QStringLiteral("opt_uid"), uid);
@@ -521,14 +519,14 @@ Reply OrgModule::routeChangeOrgUserRemark(const QString& me, const QVariantMap& 
     const QString orgId = orgText(body, "org_id");
     const QString other = orgText(body, "opt_uid");
     const QString remark = orgText(body, "org_remark");
-    if (remark.trimmed().isEmpty()) return error(kOrgBadRequestCode, QStringLiteral("组织名片不能为空！"));
-    if (remark.size() > kOrgRemarkMax) return error(kOrgBadRequestCode, QStringLiteral("组织名片过长"));
+    if (remark.trimmed().isEmpty()) return error(ReplyCode::BadRequest, QStringLiteral("组织名片不能为空！"));
+    if (remark.size() > kOrgRemarkMax) return error(ReplyCode::BadRequest, QStringLiteral("组织名片过长"));
     const int target = orgMemberLevel(orgId, other);
     // One's own name card is one's own; another's only for a manager above him.
     const bool allowed = target != 0 && (other == me || orgLevelManagesMember(orgMemberLevel(orgId, me), target));
     if (!allowed) return error(kOrgRefusedCode, QString::fromUtf8(kOrgRefusedText));
     if (!db.exec(QStringLiteral("UPDATE org_members SET remark = ? WHERE org_id = ? AND uid = ?"), {remark, orgId, other})) {
-        return error(kOrgFailedCode, QStringLiteral("操作失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
     }
     QVariantMap member = orgMemberObject(ctx, orgId, other);
     QVariantMap notice = member;
@@ -543,10 +541,10 @@ Reply OrgModule::routeChangeOrgUserRemark(const QString& me, const QVariantMap& 
 Reply OrgModule::routeOrgInvisible(const QString& me, const QVariantMap& body) {
     const QString orgId = orgText(body, "org_id");
     const auto flag = orgFlag(body, "org_user_visible");
-    if (!flag) return error(kOrgBadRequestCode, QStringLiteral("参数错误"));
+    if (!flag) return error(ReplyCode::BadRequest, QStringLiteral("参数错误"));
     if (orgMemberLevel(orgId, me) == 0) return error(kOrgNotMemberCode, QStringLiteral("该用户不是组织用户"));
     if (!db.exec(QStringLiteral("UPDATE org_members SET stealth = ? WHERE org_id = ? AND uid = ?"), {*flag, orgId, me})) {
-        return error(kOrgFailedCode, QStringLiteral("操作失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
     }
     QVariantMap member = orgMemberObject(ctx, orgId, me);
     QVariantMap notice = member;
@@ -558,10 +556,10 @@ Reply OrgModule::routeOrgInvisible(const QString& me, const QVariantMap& body) {
 Reply OrgModule::routeOrgNoDisturb(const QString& me, const QVariantMap& body) {
     const QString orgId = orgText(body, "org_id");
     const auto flag = orgFlag(body, "org_no_disturb");
-    if (!flag) return error(kOrgBadRequestCode, QStringLiteral("参数错误"));
+    if (!flag) return error(ReplyCode::BadRequest, QStringLiteral("参数错误"));
     if (orgMemberLevel(orgId, me) == 0) return error(kOrgNotMemberCode, QStringLiteral("该用户不是组织用户"));
     if (!db.exec(QStringLiteral("UPDATE org_members SET no_disturb = ? WHERE org_id = ? AND uid = ?"), {*flag, orgId, me})) {
-        return error(kOrgFailedCode, QStringLiteral("操作失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
     }
     QVariantMap member = orgMemberObject(ctx, orgId, me);
     QVariantMap notice = member;
@@ -573,10 +571,10 @@ Reply OrgModule::routeOrgNoDisturb(const QString& me, const QVariantMap& body) {
 Reply OrgModule::routeOrgBlackMsg(const QString& me, const QVariantMap& body) {
     const QString orgId = orgText(body, "org_id");
     const auto flag = orgFlag(body, "org_black_msg");
-    if (!flag) return error(kOrgBadRequestCode, QStringLiteral("参数错误"));
+    if (!flag) return error(ReplyCode::BadRequest, QStringLiteral("参数错误"));
     if (orgMemberLevel(orgId, me) == 0) return error(kOrgNotMemberCode, QStringLiteral("该用户不是组织用户"));
     if (!db.exec(QStringLiteral("UPDATE org_members SET black_msg = ? WHERE org_id = ? AND uid = ?"), {*flag, orgId, me})) {
-        return error(kOrgFailedCode, QStringLiteral("操作失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
     }
     return ok();
 }
@@ -586,7 +584,7 @@ Reply OrgModule::routeOrgBlackMsg(const QString& me, const QVariantMap& body) {
 Reply OrgModule::routeOrgSwitch(const QString& me, const QVariantMap& body, const QString& column) {
     const QString orgId = orgText(body, "org_id");
     const auto flag = orgFlag(body, "is_enable");
-    if (!flag) return error(kOrgBadRequestCode, QStringLiteral("参数错误"));
+    if (!flag) return error(ReplyCode::BadRequest, QStringLiteral("参数错误"));
     const int own = orgMemberLevel(orgId, me);
     if (own == 0) return error(kOrgNotMemberCode, QStringLiteral("该用户不是组织用户"));
     // Sharing the wallet downwards is the head's; the phone switches are every manager's.
@@ -595,7 +593,7 @@ Reply OrgModule::routeOrgSwitch(const QString& me, const QVariantMap& body, cons
     // The column comes from this file's route table, never from the request.
     if (!db.exec(QStringLiteral("UPDATE orgs SET %1 = ?, modify_time = ? WHERE org_id = ?").arg(column),
                   {*flag, nowMs() / 1000, orgId})) {
-        return error(kOrgFailedCode, QStringLiteral("操作失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
     }
     QStringList others = orgMemberUids(ctx, orgId);
     others.removeAll(me);

@@ -15,11 +15,9 @@ namespace pserver {
 
 namespace {
 
-constexpr int kTreeBadRequestCode = 400;
 constexpr int kTreeRefusedCode = 556;
 constexpr int kTreeNotFoundCode = 404;
 constexpr int kTreeNotMemberCode = 683;
-constexpr int kTreeFailedCode = 500;
 // The application is gone (answered, withdrawn or superseded): the notice goes too.
 constexpr int kApplicationGoneCode = 686;
 // The applying organisation is already a direct subordinate of the other.
@@ -246,7 +244,7 @@ Reply OrgTreeModule::findOrgs(const QString& me, const QVariantMap& body) {
     const QString value = treeText(body, "search_value").left(kSearchValueMax);
     const qint64 page = body.value(QStringLiteral("page_index")).toLongLong();
     const qint64 size = body.value(QStringLiteral("page_size")).toLongLong();
-    if (page < 0 || size <= 0 || size > kPageSizeMax) return error(kTreeBadRequestCode, QStringLiteral("参数错误"));
+    if (page < 0 || size <= 0 || size > kPageSizeMax) return error(ReplyCode::BadRequest, QStringLiteral("参数错误"));
     if (level(myOrg, me) == 0) return error(kTreeNotMemberCode, QStringLiteral("该用户不是组织用户"));
     // Never the organisation itself or one below it: it could not become their subordinate.
     QVariantList list;
@@ -292,7 +290,7 @@ Reply OrgTreeModule::apply(const QString& me, const QVariantMap& body) {
     const QString a = treeText(body, "my_org_id");   // applies
     const QString b = treeText(body, "opt_org_id");  // applied to
     const QString reason = treeText(body, "reason_for_application");
-    if (reason.size() > kReasonMax) return error(kTreeBadRequestCode, QStringLiteral("申请理由过长"));
+    if (reason.size() > kReasonMax) return error(ReplyCode::BadRequest, QStringLiteral("申请理由过长"));
     if (!exists(a) || !exists(b) || a == b) return error(kTreeNotFoundCode, QStringLiteral("组织不存在"));
     if (!orgLevelManages(level(a, me))) return error(kTreeRefusedCode, QStringLiteral("您的权限不够"));
     if (parentOf(a) == b) return error(kAlreadySubordinateCode, QStringLiteral("本组织已是该组织的直属下级组织"));
@@ -301,7 +299,7 @@ Reply OrgTreeModule::apply(const QString& me, const QVariantMap& body) {
     const double applyTime = double(nowMs());
     if (!db.exec(QStringLiteral("INSERT OR REPLACE INTO org_applications VALUES(?,?,?,?,?)"),
                  {a, b, me, applyTime, reason}))
-        return error(kTreeFailedCode, QStringLiteral("操作失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
     // Told to those who may answer it (the managers of the organisation applied to) and to the
     // applicant, whose own notice list keeps what he sent.
     QStringList told{me};
@@ -354,7 +352,7 @@ Reply OrgTreeModule::answer(const QString& me, const QVariantMap& body, bool agr
     } else {
         good &= db.exec(QStringLiteral("DELETE FROM org_applications WHERE my_org_id = ? AND opt_org_id = ?"), {a, b});
     }
-    if (!good || !txn.commit()) return error(kTreeFailedCode, QStringLiteral("操作失败"));
+    if (!good || !txn.commit()) return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
     const double disposeTime = double(nowMs());
     tellBoth(a, b, agree ? kAgreeNotice : kRefuseNotice, [&](const QString& viewer) {
         QVariantMap content{{QStringLiteral("apply_user_info"), memberInfo(a, applicant)},
@@ -375,7 +373,7 @@ Reply OrgTreeModule::dismiss(const QString& me, const QVariantMap& body) {
     if (!orgLevelManages(level(superior, me))) return error(kTreeRefusedCode, QStringLiteral("您的权限不够"));
     if (parentOf(lower) != superior) return error(kTreeNotFoundCode, QStringLiteral("该组织不是本组织的直属下级组织"));
     if (!db.exec(QStringLiteral("UPDATE orgs SET parent_id = '' WHERE org_id = ?"), {lower}))
-        return error(kTreeFailedCode, QStringLiteral("操作失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
     const double removeTime = double(nowMs());
     tellBoth(superior, lower, kDismissNotice, [&](const QString& viewer) {
         return QVariantMap{{QStringLiteral("my_user_info"), memberInfo(superior, me)},
@@ -391,10 +389,10 @@ Reply OrgTreeModule::editIntroduction(const QString& me, const QVariantMap& body
     const QString text = treeText(body, "org_introduction");
     if (!exists(orgId)) return error(kTreeNotFoundCode, QStringLiteral("组织不存在"));
     if (!orgLevelManages(level(orgId, me))) return error(kTreeRefusedCode, QStringLiteral("您的权限不够"));
-    if (text.size() > kIntroductionMax) return error(kTreeBadRequestCode, QStringLiteral("组织简介过长"));
+    if (text.size() > kIntroductionMax) return error(ReplyCode::BadRequest, QStringLiteral("组织简介过长"));
     if (!db.exec(QStringLiteral("UPDATE orgs SET org_introduction = ?, modify_time = ? WHERE org_id = ?"),
                  {text, nowMs() / 1000, orgId}))
-        return error(kTreeFailedCode, QStringLiteral("操作失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
     return ok(entry(orgId, me));
 }
 

@@ -183,7 +183,7 @@ bool PellionServer::start(QString* error) {
         if (table_->httpAccess(head.path) != Access::Token)
             return jsonResponse(ServerContext::error(413, QStringLiteral("请求过大")), 413);
         if (context_.tokenOwner(QString::fromUtf8(head.header("x-access-token"))).isEmpty())
-            return jsonResponse(ServerContext::error(401, QStringLiteral("登录已失效，请重新登录")), 401);
+            return jsonResponse(ServerContext::error(ReplyCode::SignedOut, QStringLiteral("登录已失效，请重新登录")), 401);
         return std::nullopt;
     };
     http_.setLimits(httpLimits);
@@ -361,11 +361,11 @@ std::variant<QVariantMap, HttpResponse> parsePost(const HttpRequest& request, qi
         if (inflated.status == ServerGzip::Status::TooLarge)
             return jsonResponse(ServerContext::error(413, QStringLiteral("请求过大")), 413);
         if (!inflated.ok())
-            return jsonResponse(ServerContext::error(400, QStringLiteral("请求格式错误")), 400);
+            return jsonResponse(ServerContext::error(ReplyCode::BadRequest, QStringLiteral("请求格式错误")), 400);
         body = inflated.data;
     }
     auto params = FrameCodec::parseObject(body);
-    if (!params) return jsonResponse(ServerContext::error(400, QStringLiteral("请求格式错误")), 400);
+    if (!params) return jsonResponse(ServerContext::error(ReplyCode::BadRequest, QStringLiteral("请求格式错误")), 400);
     return std::move(*params);
 }
 
@@ -374,7 +374,7 @@ std::variant<QVariantMap, HttpResponse> parsePost(const HttpRequest& request, qi
 std::optional<HttpResponse> PellionServer::serveHttp(const HttpRequest& request) {
     if (request.method == "GET") {
         if (auto served = table_->dispatchGet(request.path, request.query, &request)) return served;
-        return jsonResponse(ServerContext::error(404, QStringLiteral("未知的请求")), 404);
+        return jsonResponse(ServerContext::error(ReplyCode::NotFound, QStringLiteral("未知的请求")), 404);
     }
     if (request.method != "POST") {
         return jsonResponse(ServerContext::error(405, QStringLiteral("不支持的请求")), 405);
@@ -414,7 +414,7 @@ void PellionServer::answerPost(const HttpRequest& request,
     const QVariantMap& params = std::get<QVariantMap>(parsed);
     const bool known = table_->dispatchHttp(request.path, params, request,
                                             [respond](const Reply& reply) { respond(jsonResponse(reply)); });
-    if (!known) respond(jsonResponse(ServerContext::error(404, QStringLiteral("未知的请求")), 404));
+    if (!known) respond(jsonResponse(ServerContext::error(ReplyCode::NotFound, QStringLiteral("未知的请求")), 404));
 }
 
 namespace {
@@ -441,7 +441,7 @@ void PellionServer::received(int connection, const QByteArray& payload, bool bin
         // Nothing in it can name a request; the error goes back under the notify id, which
         // the client routes to no one, and the link stays up.
         context_.send(connection, {{idKey, QStringLiteral("0")},
-                                   {bodyKey, ServerContext::error(400, QStringLiteral("无法解析的消息"))}});
+                                   {bodyKey, ServerContext::error(ReplyCode::BadRequest, QStringLiteral("无法解析的消息"))}});
         return;
     }
     const QVariant id = decoded.frame.value(idKey);

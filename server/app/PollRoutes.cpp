@@ -50,7 +50,6 @@ CREATE TABLE IF NOT EXISTS signup_reconfirm_msgs(msg_id TEXT PRIMARY KEY, signup
 
 constexpr int kPollRefused = 556;
 constexpr int kPollNotFound = 404;
-constexpr int kPollBadRequest = 400;
 constexpr int kBalanceShortCode = 73102;
 constexpr int kPollManagerLevel = 200;
 constexpr int kMaxTitle = 40;
@@ -258,7 +257,7 @@ std::optional<Reply> PollModule::storeOnPublish(int serverType, const QString& o
 
     QVariantList stored;
     ServerDb::Transaction txn(db);
-    if (!txn.began()) return error(500, QStringLiteral("保存失败"));
+    if (!txn.began()) return error(ReplyCode::ServerFault, QStringLiteral("保存失败"));
     QString failure;
     for (const QVariant& d : definitions) {
         const QVariantMap def = d.toMap();
@@ -456,14 +455,14 @@ Reply PollModule::vote(const QString& me, const QVariantMap& body) {
     const Poll& poll = std::get<Poll>(answerable);
     const auto ids = pollIds(body.value(QStringLiteral("vote_item_ids")));
     if (!ids || ids->isEmpty() || QSet<QString>(ids->cbegin(), ids->cend()).size() != ids->size())
-        return error(kPollBadRequest, QStringLiteral("请选择投票选项"));
+        return error(ReplyCode::BadRequest, QStringLiteral("请选择投票选项"));
     for (const QString& id : *ids)
         if (db.value(QStringLiteral("SELECT poll_id FROM poll_items WHERE item_id = ?"), {id}).toString() != poll.id)
-            return error(kPollBadRequest, QStringLiteral("投票选项不属于该投票"));
+            return error(ReplyCode::BadRequest, QStringLiteral("投票选项不属于该投票"));
     const qint64 minPick = qMax<qint64>(1, pollWhole(poll.fields.value(QStringLiteral("min_multiselect")), 1));
     const qint64 maxPick = qMax<qint64>(1, pollWhole(poll.fields.value(QStringLiteral("max_multiselect")), 1));
     if (ids->size() < minPick || ids->size() > maxPick)
-        return error(kPollBadRequest, QStringLiteral("可选%1至%2项").arg(minPick).arg(maxPick));
+        return error(ReplyCode::BadRequest, QStringLiteral("可选%1至%2项").arg(minPick).arg(maxPick));
     const qint64 maxCasts = qMax<qint64>(1, pollWhole(poll.fields.value(QStringLiteral("max_vote_count")), 1));
     const qint64 casts =
         db.value(QStringLiteral("SELECT COUNT(DISTINCT cast_id) FROM poll_answers WHERE poll_id = ? AND uid = ?"), {poll.id, me})
@@ -471,7 +470,7 @@ Reply PollModule::vote(const QString& me, const QVariantMap& body) {
     if (casts >= maxCasts) return error(kPollRefused, QStringLiteral("您已投过票"));
     const int anonymousType = int(pollWhole(poll.fields.value(QStringLiteral("anonymous_type")), 1));
     const QString flag = pollField(body, "is_anonymous");
-    if (flag != QLatin1String("1") && flag != QLatin1String("0")) return error(kPollBadRequest, QStringLiteral("匿名参数不正确"));
+    if (flag != QLatin1String("1") && flag != QLatin1String("0")) return error(ReplyCode::BadRequest, QStringLiteral("匿名参数不正确"));
     bool anonymous = flag == QLatin1String("1");
     if (anonymous && anonymousType == 0) return error(kPollRefused, QStringLiteral("该投票不允许匿名"));
     if (anonymousType == 2) anonymous = true;
@@ -483,7 +482,7 @@ Reply PollModule::vote(const QString& me, const QVariantMap& body) {
         good = good && db.exec(QStringLiteral("INSERT INTO poll_answers(poll_id, item_id, cast_id, uid, anonymous, number, "
                                               "org_id, org_name, org_remark, time) VALUES(?,?,?,?,?,0,?,?,?,?)"),
                                {poll.id, id, castId, me, anonymous ? 1 : 0, orgId, orgName, remark, nowMs()});
-    if (!good || !txn.commit()) return error(500, QStringLiteral("投票失败"));
+    if (!good || !txn.commit()) return error(ReplyCode::ServerFault, QStringLiteral("投票失败"));
     return ok();
 }
 
@@ -589,7 +588,7 @@ Reply PollModule::doScore(const QString& me, const QVariantMap& body, bool many)
     QList<std::pair<QString, qint64>> entries;
     if (many) {
         const QVariant list = body.value(QStringLiteral("doscore_list"));
-        if (list.typeId() != QMetaType::QVariantList) return error(kPollBadRequest, QStringLiteral("请先评分"));
+        if (list.typeId() != QMetaType::QVariantList) return error(ReplyCode::BadRequest, QStringLiteral("请先评分"));
         for (const QVariant& e : list.toList()) {
             const QVariantMap m = e.toMap();
             entries.append({pollField(m, "score_item_id"), pollWhole(m.value(QStringLiteral("score_number")), -1)});
@@ -599,20 +598,20 @@ Reply PollModule::doScore(const QString& me, const QVariantMap& body, bool many)
         const double d = n.toDouble();
         entries.append({pollField(body, "score_item_id"), d == qint64(d) ? qint64(d) : -1});
     }
-    if (entries.isEmpty()) return error(kPollBadRequest, QStringLiteral("请先评分"));
+    if (entries.isEmpty()) return error(ReplyCode::BadRequest, QStringLiteral("请先评分"));
     QSet<QString> seen;
     for (const auto& [item, number] : entries) {
-        if (number < 2 || number > 10 || number % 2 != 0) return error(kPollBadRequest, QStringLiteral("评分只能是2、4、6、8或10分"));
-        if (seen.contains(item)) return error(kPollBadRequest, QStringLiteral("同一选项只能评分一次"));
+        if (number < 2 || number > 10 || number % 2 != 0) return error(ReplyCode::BadRequest, QStringLiteral("评分只能是2、4、6、8或10分"));
+        if (seen.contains(item)) return error(ReplyCode::BadRequest, QStringLiteral("同一选项只能评分一次"));
         seen.insert(item);
         if (db.value(QStringLiteral("SELECT poll_id FROM poll_items WHERE item_id = ?"), {item}).toString() != poll.id)
-            return error(kPollBadRequest, QStringLiteral("评分选项不属于该评分"));
+            return error(ReplyCode::BadRequest, QStringLiteral("评分选项不属于该评分"));
         if (db.value(QStringLiteral("SELECT 1 FROM poll_answers WHERE item_id = ? AND uid = ?"), {item, me}).isValid())
             return error(kPollRefused, QStringLiteral("您已对该选项评过分"));
     }
     const int anonymousType = int(pollWhole(poll.fields.value(QStringLiteral("anonymous_type")), 1));
     const QString flag = pollField(body, "is_anonymous");
-    if (flag != QLatin1String("1") && flag != QLatin1String("0")) return error(kPollBadRequest, QStringLiteral("匿名参数不正确"));
+    if (flag != QLatin1String("1") && flag != QLatin1String("0")) return error(ReplyCode::BadRequest, QStringLiteral("匿名参数不正确"));
     bool anonymous = flag == QLatin1String("1");
     if (anonymous && anonymousType == 0) return error(kPollRefused, QStringLiteral("该评分不允许匿名"));
     if (anonymousType == 2) anonymous = true;
@@ -624,7 +623,7 @@ Reply PollModule::doScore(const QString& me, const QVariantMap& body, bool many)
         good = good && db.exec(QStringLiteral("INSERT INTO poll_answers(poll_id, item_id, cast_id, uid, anonymous, number, "
                                               "org_id, org_name, org_remark, time) VALUES(?,?,?,?,?,?,?,?,?,?)"),
                                {poll.id, item, castId, me, anonymous ? 1 : 0, number, orgId, orgName, remark, nowMs()});
-    if (!good || !txn.commit()) return error(500, QStringLiteral("评分失败"));
+    if (!good || !txn.commit()) return error(ReplyCode::ServerFault, QStringLiteral("评分失败"));
     return ok();
 }
 
@@ -684,7 +683,7 @@ Reply PollModule::signUp(const QString& me, const QVariantMap& body) {
     if (limit > 0 && count >= limit) return error(kPollRefused, QStringLiteral("报名已满员"));
     const auto [orgName, remark] = memberNames(orgId, me);
     if (!db.exec(QStringLiteral("INSERT INTO signup_users VALUES(?,?,?,?,?,0,?)"), {poll.id, me, orgId, orgName, remark, nowMs()}))
-        return error(500, QStringLiteral("报名失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("报名失败"));
     return ok();
 }
 
@@ -709,12 +708,12 @@ Reply PollModule::signUpNotice(const QString& me, const QVariantMap& body, bool 
     if (const Reply* refused = std::get_if<Reply>(&found)) return *refused;
     const Poll& poll = std::get<Poll>(found);
     const QString content = pollField(body, "text_content").trimmed();
-    if (content.isEmpty() || content.size() > kMaxNoticeText) return error(kPollBadRequest, QStringLiteral("通知内容不正确"));
+    if (content.isEmpty() || content.size() > kMaxNoticeText) return error(ReplyCode::BadRequest, QStringLiteral("通知内容不正确"));
     const auto uids = pollIds(body.value(QStringLiteral("uids")));
-    if (!uids || uids->isEmpty()) return error(kPollBadRequest, QStringLiteral("请选择成员"));
+    if (!uids || uids->isEmpty()) return error(ReplyCode::BadRequest, QStringLiteral("请选择成员"));
     for (const QString& uid : *uids)
         if (!db.value(QStringLiteral("SELECT 1 FROM signup_users WHERE signup_id = ? AND uid = ?"), {poll.id, uid}).isValid())
-            return error(kPollBadRequest, QStringLiteral("所选成员未报名"));
+            return error(ReplyCode::BadRequest, QStringLiteral("所选成员未报名"));
     const QString orgId = pollField(body, "org_id");
     QStringList msgIds;
     for (qsizetype i = 0; i < uids->size(); ++i) msgIds << QStringLiteral("sm-") + ServerCrypto::randomHex(8);
@@ -728,7 +727,7 @@ Reply PollModule::signUpNotice(const QString& me, const QVariantMap& body, bool 
                    db.exec(QStringLiteral("UPDATE signup_users SET reconfirm_status = 1 WHERE signup_id = ? AND uid = ? "
                                           "AND reconfirm_status = 0"),
                            {poll.id, (*uids)[i]});
-        if (!good || !txn.commit()) return error(500, QStringLiteral("发送失败"));
+        if (!good || !txn.commit()) return error(ReplyCode::ServerFault, QStringLiteral("发送失败"));
     }
     for (qsizetype i = 0; i < uids->size(); ++i) {
         const QString& uid = (*uids)[i];
@@ -751,12 +750,12 @@ Reply PollModule::reconfirm(const QString& me, const QVariantMap& body) {
     if (rows.isEmpty()) return error(kPollNotFound, QStringLiteral("通知不存在"));
     const QVariant confirm = body.value(QStringLiteral("is_confirm"));
     const qint64 flag = pollWhole(confirm, -1);
-    if (flag != 0 && flag != 1) return error(kPollBadRequest, QStringLiteral("参数不正确"));
+    if (flag != 0 && flag != 1) return error(ReplyCode::BadRequest, QStringLiteral("参数不正确"));
     const int status = flag == 1 ? 2 : 3;
     const auto& r = rows.first();
     if (!db.exec(QStringLiteral("UPDATE signup_users SET reconfirm_status = ? WHERE signup_id = ? AND uid = ?"),
                  {status, r[0], me}))
-        return error(500, QStringLiteral("保存失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("保存失败"));
     ctx.pushKept(r[1].toString(), QStringLiteral("notify_signup_reconfirm_result"),
                  {{QStringLiteral("my_uid"), me},
                   {QStringLiteral("signup_id"), r[0].toString()},
@@ -772,14 +771,14 @@ Reply PollModule::smsDeduct(const QString& me, const QVariantMap& body) {
     if (const Reply* refused = std::get_if<Reply>(&found)) return *refused;
     const Poll& poll = std::get<Poll>(found);
     const QString content = pollField(body, "text_content").trimmed();
-    if (content.isEmpty() || content.size() > kMaxNoticeText) return error(kPollBadRequest, QStringLiteral("通知内容不正确"));
+    if (content.isEmpty() || content.size() > kMaxNoticeText) return error(ReplyCode::BadRequest, QStringLiteral("通知内容不正确"));
     const auto uids = pollIds(body.value(QStringLiteral("uids")));
-    if (!uids || uids->isEmpty()) return error(kPollBadRequest, QStringLiteral("请选择成员"));
+    if (!uids || uids->isEmpty()) return error(ReplyCode::BadRequest, QStringLiteral("请选择成员"));
     const bool everyone = pollWhole(body.value(QStringLiteral("is_notify_all_users")), 0) == 1;
     SmsOrder order{me, {}, content, poll.orgId, 0};
     for (const QString& uid : *uids) {
         if (!db.value(QStringLiteral("SELECT 1 FROM signup_users WHERE signup_id = ? AND uid = ?"), {poll.id, uid}).isValid())
-            return error(kPollBadRequest, QStringLiteral("所选成员未报名"));
+            return error(ReplyCode::BadRequest, QStringLiteral("所选成员未报名"));
         // Without "notify everyone" only those not reachable on the link now get a text message.
         if (!everyone && ctx.isOnline(uid)) continue;
         order.phones << db.value(QStringLiteral("SELECT phone FROM users WHERE uid = ?"), {uid}).toString();
@@ -817,9 +816,9 @@ Reply PollModule::modifyStatus(const QString& me, const QVariantMap& body) {
     if (const Reply* refused = std::get_if<Reply>(&found)) return *refused;
     const Poll& poll = std::get<Poll>(found);
     const qint64 status = pollWhole(body.value(QStringLiteral("reconfirm_status")), -1);
-    if (status < 0 || status > 3) return error(kPollBadRequest, QStringLiteral("状态不正确"));
+    if (status < 0 || status > 3) return error(ReplyCode::BadRequest, QStringLiteral("状态不正确"));
     const auto uids = pollIds(body.value(QStringLiteral("uids")));
-    if (!uids || uids->isEmpty()) return error(kPollBadRequest, QStringLiteral("请选择成员"));
+    if (!uids || uids->isEmpty()) return error(ReplyCode::BadRequest, QStringLiteral("请选择成员"));
     ServerDb::Transaction txn(db);
     bool good = txn.began();
     for (const QString& uid : *uids) {
@@ -827,7 +826,7 @@ Reply PollModule::modifyStatus(const QString& me, const QVariantMap& body) {
                                {status, poll.id, uid});
         good = good && db.changes() == 1;
     }
-    if (!good || !txn.commit()) return error(kPollBadRequest, QStringLiteral("所选成员未报名"));
+    if (!good || !txn.commit()) return error(ReplyCode::BadRequest, QStringLiteral("所选成员未报名"));
     return ok();
 }
 
@@ -978,7 +977,7 @@ void PollModule::exportSheet(const QString& me, const QVariantMap& body, const Q
         },
         [built, fileName, key, answer] {
             if (built->base64.isEmpty()) {
-                answer(error(500, QStringLiteral("导出失败")));
+                answer(error(ReplyCode::ServerFault, QStringLiteral("导出失败")));
                 return;
             }
             answer(ok(QVariantMap{{QStringLiteral("file_name"), fileName}, {key, QString::fromLatin1(built->base64)}}));

@@ -270,7 +270,7 @@ Reply PublishModule::publish(const QString& me, const PublishRoute& route, const
         if (const auto refused = ctx.storePolls(route.serverType, ori, orgId, me, fields)) return *refused;
     const qint64 time = nowMs();
     const auto made = fanOut(ori, route.serverType, orgId, me, std::get<Scope>(scope), QString(), fields, time, ori);
-    if (!made) return error(500, QStringLiteral("保存失败"));
+    if (!made) return error(ReplyCode::ServerFault, QStringLiteral("保存失败"));
     if (!orderId.isEmpty()) {
         orders_.remove(orderId);
         // Paid once the announcement holds; the balance was checked above on this same turn.
@@ -316,7 +316,7 @@ Reply PublishModule::relay(const QString& me, const QVariantMap& body) {
                                                {QStringLiteral("relay_time"), nowMs()}});
     const auto made = fanOut(ori, copy[2].toInt(), copy[3].toString(), copy[4].toString(), s, relay, fields,
                              nowMs(), QString());
-    if (!made) return error(500, QStringLiteral("保存失败"));
+    if (!made) return error(ReplyCode::ServerFault, QStringLiteral("保存失败"));
     if (*made == 0) return error(kAlreadyRelayed, QStringLiteral("该公告已下发到所选组织"));
     return ok(QVariantMap{{QStringLiteral("relayed_org_count"), *made}});
 }
@@ -387,7 +387,7 @@ Reply PublishModule::remove(const QString& me, const QVariantMap& body) {
         db.exec(QStringLiteral("DELETE FROM announcements WHERE notice_id = ? OR ori_notice_id = ?"), {ori, ori}) &&
         db.exec(QStringLiteral("DELETE FROM announcement_praises WHERE ori_notice_id = ?"), {ori}) &&
         removeAnnouncementComments(ctx, ori);
-    if (!good || !txn.commit()) return error(500, QStringLiteral("删除失败"));
+    if (!good || !txn.commit()) return error(ReplyCode::ServerFault, QStringLiteral("删除失败"));
     return ok();
 }
 
@@ -411,7 +411,7 @@ Reply PublishModule::modify(const QString& me, const QVariantMap& body) {
         good = good && db.exec(QStringLiteral("UPDATE announcements SET fields = ? WHERE notice_id = ?"),
                                {QString::fromUtf8(FrameCodec::toJson(f)), r[0]});
     }
-    if (!good || !txn.commit()) return error(500, QStringLiteral("保存失败"));
+    if (!good || !txn.commit()) return error(ReplyCode::ServerFault, QStringLiteral("保存失败"));
     return ok();
 }
 
@@ -427,7 +427,7 @@ Reply PublishModule::praise(const QString& me, const QVariantMap& body) {
     if (db.value(QStringLiteral("SELECT 1 FROM announcement_praises WHERE ori_notice_id = ? AND uid = ?"), {ori, me}).isValid())
         return error(kAlreadyPraised, QStringLiteral("您已赞过"));
     if (!db.exec(QStringLiteral("INSERT INTO announcement_praises VALUES(?,?)"), {ori, me}))
-        return error(500, QStringLiteral("保存失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("保存失败"));
     return ok();
 }
 
@@ -449,7 +449,7 @@ Reply PublishModule::watched(const QString& me, const QVariantMap& body) {
         ori = id;  // a system video's screen reports it by the id that carries it
     else
         return error(kNotFound, QStringLiteral("公告不存在"));
-    return recordVideoWatch(ctx, ori, me) ? ok() : error(500, QStringLiteral("保存失败"));
+    return recordVideoWatch(ctx, ori, me) ? ok() : error(ReplyCode::ServerFault, QStringLiteral("保存失败"));
 }
 
 Reply PublishModule::carrierAddress(const QString& me, const QVariantMap& body) {

@@ -12,7 +12,6 @@ namespace pserver {
 namespace {
 
 constexpr int kQunNameMax = ServerLimits::kGroupName;
-constexpr int kQunBadRequestCode = 400;
 constexpr int kQunRefusedCode = 403;
 constexpr int kQunGoneCode = 802;
 constexpr int kQunWalletHoldsMoneyCode = 6877;
@@ -181,13 +180,13 @@ std::optional<Reply> QunModule::qunMemberRefusal(const QString& me, const QStrin
 
 Reply QunModule::routeCreateQun(const QString& me, const QVariantMap& body) {
     const QString name = qunText(body, "qun_name");
-    if (const auto problem = qunNameProblem(name)) return error(kQunBadRequestCode, *problem);
+    if (const auto problem = qunNameProblem(name)) return error(ReplyCode::BadRequest, *problem);
     const QString qid = QStringLiteral("q") + ServerCrypto::randomHex(8);
     ServerDb::Transaction txn(db);
     bool good = txn.began();
     good = good && db.exec(QStringLiteral("INSERT INTO quns VALUES(?,?,?,?)"), {qid, name, me, nowMs()});
     good = good && db.exec(QStringLiteral("INSERT INTO qun_members VALUES(?,?)"), {qid, me});
-    if (!good || !txn.commit()) return error(500, QStringLiteral("操作失败"));
+    if (!good || !txn.commit()) return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
     return ok(qunInfo(qid));
 }
 
@@ -226,7 +225,7 @@ Reply QunModule::routeInviteToQun(const QString& me, const QVariantMap& body) {
     const QString qid = qunText(body, "qid");
     if (const auto refusal = qunMemberRefusal(me, qid, false)) return *refusal;
     const QStringList uids = qunText(body, "uids").split(QLatin1Char(','), Qt::SkipEmptyParts);
-    if (uids.isEmpty()) return error(kQunBadRequestCode, QStringLiteral("请选择要邀请的人"));
+    if (uids.isEmpty()) return error(ReplyCode::BadRequest, QStringLiteral("请选择要邀请的人"));
     for (const QString& uid : uids) inviteToQun(me, qid, uid.trimmed());
     return ok();
 }
@@ -261,7 +260,7 @@ Reply QunModule::routeAgreeQunInvitation(const QString& me, const QVariantMap& b
     bool good = txn.began();
     good = good && db.exec(QStringLiteral("INSERT OR IGNORE INTO qun_members VALUES(?,?)"), {qid, me});
     good = good && db.exec(QStringLiteral("DELETE FROM qun_invitations WHERE qid = ? AND to_uid = ?"), {qid, me});
-    if (!good || !txn.commit()) return error(500, QStringLiteral("操作失败"));
+    if (!good || !txn.commit()) return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
     const qint64 now = nowMs();
     pushToQun(qid, {}, QStringLiteral("notify_agree_invite_add_to_qun"),
               {{QStringLiteral("opt_uid"), me},
@@ -286,7 +285,7 @@ Reply QunModule::routeRefuseQunInvitation(const QString& me, const QVariantMap& 
             .toString();
     if (inviter.isEmpty()) return error(kQunGoneCode, QStringLiteral("该邀请已失效"));
     if (!db.exec(QStringLiteral("DELETE FROM qun_invitations WHERE qid = ? AND to_uid = ?"), {qid, me}))
-        return error(500, QStringLiteral("操作失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
     const QVariantMap content{{QStringLiteral("opt_uid"), me},
                               {QStringLiteral("my_uid"), inviter},
                               {QStringLiteral("qid"), qid},
@@ -302,9 +301,9 @@ Reply QunModule::routeKickFromQun(const QString& me, const QVariantMap& body) {
     const QString removed = qunText(body, "opt_uid");
     if (const auto refusal = qunMemberRefusal(me, qid, true)) return *refusal;
     if (removed == me || !isQunMember(qid, removed)) {
-        return error(kQunBadRequestCode, QStringLiteral("该用户不是群成员"));
+        return error(ReplyCode::BadRequest, QStringLiteral("该用户不是群成员"));
     }
-    if (!leaveQun(qid, removed)) return error(500, QStringLiteral("操作失败"));
+    if (!leaveQun(qid, removed)) return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
     // The removed member hears it with the others.
     pushToQun(qid, {removed}, QStringLiteral("notify_kick_user_from_qun"),
               {{QStringLiteral("my_uid"), me},
@@ -318,7 +317,7 @@ Reply QunModule::routeQuitQun(const QString& me, const QVariantMap& body) {
     const QString qid = qunText(body, "qid");
     if (const auto refusal = qunMemberRefusal(me, qid, false)) return *refusal;
     if (qunOwner(qid) == me) return error(kQunRefusedCode, QStringLiteral("群主不能退出群，请解散该群"));
-    if (!leaveQun(qid, me)) return error(500, QStringLiteral("操作失败"));
+    if (!leaveQun(qid, me)) return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
     pushToQun(qid, {me}, QStringLiteral("notify_user_quit_from_qun"),
               {{QStringLiteral("my_uid"), me}, {QStringLiteral("qid"), qid}, {QStringLiteral("time"), nowMs()}});
     return ok();
@@ -329,9 +328,9 @@ Reply QunModule::routeRenameQun(const QString& me, const QVariantMap& body) {
     // Only the owner renames, as the qun chat's menu offers it.
     if (const auto refusal = qunMemberRefusal(me, qid, true)) return *refusal;
     const QString name = qunText(body, "qun_name");
-    if (const auto problem = qunNameProblem(name)) return error(kQunBadRequestCode, *problem);
+    if (const auto problem = qunNameProblem(name)) return error(ReplyCode::BadRequest, *problem);
     if (!db.exec(QStringLiteral("UPDATE quns SET qun_name = ? WHERE qid = ?"), {name, qid}))
-        return error(500, QStringLiteral("重命名失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("重命名失败"));
     const QVariantMap info = qunInfo(qid);
     // Every member's lists and open chat take the new name; the chat shows who renamed it.
     pushToQun(qid, {}, kQunRenamedNotice,
@@ -358,7 +357,7 @@ Reply QunModule::routeDisbandQun(const QString& me, const QVariantMap& body) {
                             "DELETE FROM qun_remarks WHERE qid = ?", "DELETE FROM quns WHERE qid = ?"}) {
         good = good && db.exec(QString::fromLatin1(sql), {qid});
     }
-    if (!good || !txn.commit()) return error(500, QStringLiteral("操作失败"));
+    if (!good || !txn.commit()) return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
     return ok();
 }
 
@@ -369,10 +368,10 @@ Reply QunModule::routeQunRemark(const QString& me, const QVariantMap& body) {
     if (qunText(body, "opt_uid") != me) return error(kQunRefusedCode, QStringLiteral("只能修改自己的群名片"));
     const QString remark = qunText(body, "qun_remark");
     if (remark.trimmed().isEmpty() || remark.size() > kQunNameMax) {
-        return error(kQunBadRequestCode, QStringLiteral("群名片须为1到%1个字").arg(kQunNameMax));
+        return error(ReplyCode::BadRequest, QStringLiteral("群名片须为1到%1个字").arg(kQunNameMax));
     }
     if (!db.exec(QStringLiteral("INSERT OR REPLACE INTO qun_remarks VALUES(?,?,?)"), {qid, me, remark})) {
-        return error(500, QStringLiteral("操作失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
     }
     pushToQun(qid, {}, QStringLiteral("notify_qun_user_status"), qunMemberEntry(qid, me));
     return ok();

@@ -76,9 +76,7 @@ INSERT INTO announcement_read_counts SELECT ori_notice_id, org_id, COUNT(*) FROM
 
 constexpr int kRsRefused = 556;
 constexpr int kRsNotFound = 404;
-constexpr int kRsBadRequest = 400;
 constexpr int kRsNotMember = 683;
-constexpr int kRsFailed = 500;
 
 // Teletext: server kinds of a text post, a picture post and a time mark opening a slice.
 constexpr int kShortText = 125;
@@ -216,7 +214,7 @@ Reply ReadStatsModule::readMark(const QString& me, const QVariantMap& body) {
         if (!c.levels.contains(level(orgId, me))) break;
         // Marking again changes nothing.
         if (!db.exec(QStringLiteral("INSERT OR IGNORE INTO announcement_reads VALUES(?,?,?)"), {key, me, orgId}))
-            return error(kRsFailed, QStringLiteral("设置已读失败"));
+            return error(ReplyCode::ServerFault, QStringLiteral("设置已读失败"));
         return ok(QVariantMap());
     }
     return error(kRsNotFound, QStringLiteral("公告不存在"));
@@ -450,7 +448,7 @@ void ReadStatsModule::exportComments(const QString& me, const QVariantMap& body,
                 &made->failure);
         },
         [made, name, answer] {
-            if (made->base64.isEmpty()) return answer(error(kRsFailed, QStringLiteral("导出失败")));
+            if (made->base64.isEmpty()) return answer(error(ReplyCode::ServerFault, QStringLiteral("导出失败")));
             answer(ok(QVariantMap{{QStringLiteral("file_name"), name},
                                   {QStringLiteral("org_notice_comments_excel"), QString::fromLatin1(made->base64)}}));
         });
@@ -517,7 +515,7 @@ Reply ReadStatsModule::postShorthand(const QString& me, const QVariantMap& body,
     const auto copy = managedCopy(me, orgId, key);
     if (!copy) return error(kRsRefused, QStringLiteral("您的权限不够"));
     const QString text = body.value(QStringLiteral("text")).toString();
-    if (!picture && text.trimmed().isEmpty()) return error(kRsBadRequest, QStringLiteral("内容不能为空"));
+    if (!picture && text.trimmed().isEmpty()) return error(ReplyCode::BadRequest, QStringLiteral("内容不能为空"));
     QString url, fileName;
     if (picture) {
         fileName = rsText(body, "file_name");
@@ -526,7 +524,7 @@ Reply ReadStatsModule::postShorthand(const QString& me, const QVariantMap& body,
                              {{QStringLiteral("content"), body.value(QStringLiteral("msg_content"))},
                               {QStringLiteral("name"), fileName}},
                              &thumb, &failure);
-        if (url.isEmpty()) return error(kRsBadRequest, failure.isEmpty() ? QStringLiteral("图片无效") : failure);
+        if (url.isEmpty()) return error(ReplyCode::BadRequest, failure.isEmpty() ? QStringLiteral("图片无效") : failure);
     }
     const auto last = db.rows(QStringLiteral("SELECT ct, slice_id FROM announcement_shorthands WHERE "
                                              "ori_notice_id = ? ORDER BY ct DESC LIMIT 1"),
@@ -536,7 +534,7 @@ Reply ReadStatsModule::postShorthand(const QString& me, const QVariantMap& body,
     if (!last.isEmpty()) ct = std::max(ct, last.first()[0].toLongLong() + 1);
     QString slice = last.isEmpty() ? QString() : last.first()[1].toString();
     ServerDb::Transaction txn(db);
-    if (!txn.began()) return error(kRsFailed, QStringLiteral("发布失败"));
+    if (!txn.began()) return error(ReplyCode::ServerFault, QStringLiteral("发布失败"));
     bool good = true;
     if (last.isEmpty() || ct - last.first()[0].toLongLong() > kSliceGapMs) {
         slice = QStringLiteral("slice-") + ServerCrypto::randomHex(6);
@@ -553,7 +551,7 @@ Reply ReadStatsModule::postShorthand(const QString& me, const QVariantMap& body,
                                           "WHERE (ori_notice_id = ?1 OR notice_id = ?1) AND "
                                           "IFNULL(json_extract(fields, '$.shorthand_panel_id'), '') = ''"),
                            {key});
-    if (!good || !txn.commit()) return error(kRsFailed, QStringLiteral("发布失败"));
+    if (!good || !txn.commit()) return error(ReplyCode::ServerFault, QStringLiteral("发布失败"));
     return ok(QVariantMap{{QStringLiteral("msg_id"), id}, {QStringLiteral("ct"), ct}});
 }
 
@@ -562,9 +560,9 @@ Reply ReadStatsModule::removeShorthands(const QString& me, const QVariantMap& bo
     const QString key = keyOf(rsText(body, "org_notice_id"));
     if (!managedCopy(me, orgId, key)) return error(kRsRefused, QStringLiteral("您的权限不够"));
     if (!all && body.value(QStringLiteral("msg_ids")).typeId() != QMetaType::QVariantList)
-        return error(kRsBadRequest, QStringLiteral("参数错误"));
+        return error(ReplyCode::BadRequest, QStringLiteral("参数错误"));
     ServerDb::Transaction txn(db);
-    if (!txn.began()) return error(kRsFailed, QStringLiteral("删除失败"));
+    if (!txn.began()) return error(ReplyCode::ServerFault, QStringLiteral("删除失败"));
     bool good = true;
     if (all) {
         good = db.exec(QStringLiteral("DELETE FROM announcement_shorthands WHERE ori_notice_id = ?"), {key});
@@ -579,7 +577,7 @@ Reply ReadStatsModule::removeShorthands(const QString& me, const QVariantMap& bo
                                               "announcement_shorthands WHERE ori_notice_id = ?1 AND msg_type <> ?2)"),
                                {key, kShortMark});
     }
-    if (!good || !txn.commit()) return error(kRsFailed, QStringLiteral("删除失败"));
+    if (!good || !txn.commit()) return error(ReplyCode::ServerFault, QStringLiteral("删除失败"));
     return ok(QVariantMap());
 }
 

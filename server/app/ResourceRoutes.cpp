@@ -26,12 +26,12 @@ public:
         const QString me = call.me;
         const QVariant token = call.params.value(QStringLiteral("token"));
         if (token.typeId() != QMetaType::QString || ctx.tokenOwner(token.toString()) != me) {
-            answer(error(401, QStringLiteral("登录已失效，请重新登录")));
+            answer(error(ReplyCode::SignedOut, QStringLiteral("登录已失效，请重新登录")));
             return;
         }
         const QVariant content = call.params.value(QStringLiteral("content"));
         if (content.typeId() != QMetaType::QString || content.toString().isEmpty()) {
-            answer(error(400, QStringLiteral("文件内容不正确")));
+            answer(error(ReplyCode::BadRequest, QStringLiteral("文件内容不正确")));
             return;
         }
         const StoredMedia kind = content.toString().toLatin1().startsWith(kAmrBase64Start) ? StoredMedia::Voice
@@ -47,13 +47,13 @@ public:
             },
             [this, stored, me, answer] {
                 if (stored->url.isEmpty()) {
-                    answer(error(400, stored->failure));
+                    answer(error(ReplyCode::BadRequest, stored->failure));
                     return;
                 }
                 const QString sid = ServerCrypto::randomHex(16);
                 if (!db.exec(QStringLiteral("INSERT INTO tmp_resources VALUES(?,?,?,?,?)"),
                              {sid, me, stored->url, stored->thumb, nowMs()})) {
-                    answer(error(500, QStringLiteral("保存失败")));
+                    answer(error(ReplyCode::ServerFault, QStringLiteral("保存失败")));
                     return;
                 }
                 answer(ok(QVariantMap{{QStringLiteral("sid"), sid}}));

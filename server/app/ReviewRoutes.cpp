@@ -56,7 +56,6 @@ const ReviewKind kReviewKinds[8] = {
 
 enum ReviewContent { kContentText = 0, kContentPicture = 1, kContentVoice = 2, kContentVideo = 3 };
 
-constexpr int kReviewBadRequest = 400;
 constexpr int kReviewNotYours = 556;
 constexpr int kReviewNoEntry = 80901;
 constexpr int kReviewForbidden = 80905;
@@ -245,7 +244,7 @@ Reply ReviewModule::selfAssessment(const ReviewKind& k, const QString& me, const
     if (owner != me) return error(kReviewNotYours, QStringLiteral("您的权限不够"));
     if (!db.exec(QStringLiteral("UPDATE tag_entries SET self_assessment = ?, modefy_time = ? WHERE entry_id = ?"),
                  {reviewText(body, "self_assessment"), nowMs(), entryId}))
-        return error(500, QStringLiteral("修改失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("修改失败"));
     return ok(entryOf(k, entryId));
 }
 
@@ -260,12 +259,12 @@ Reply ReviewModule::send(const ReviewKind& k, ReviewContent content, const QStri
     if (reviewIsQandA(k.type) && ctx.options.zvocBanned.contains(me))
         return error(kReviewNotYours, QString::fromUtf8(kReviewBannedText));
     const auto anonymous = body.value(QStringLiteral("is_anonymous")).toDouble();
-    if (anonymous != 0 && anonymous != 1) return error(kReviewBadRequest, QStringLiteral("参数错误"));
+    if (anonymous != 0 && anonymous != 1) return error(ReplyCode::BadRequest, QStringLiteral("参数错误"));
     const QString payload = reviewText(body, "msg_content");
     QVariantMap fields;
     switch (content) {
     case kContentText:
-        if (payload.isEmpty()) return error(kReviewBadRequest, QStringLiteral("内容不能为空"));
+        if (payload.isEmpty()) return error(ReplyCode::BadRequest, QStringLiteral("内容不能为空"));
         fields.insert(QStringLiteral("text_content"), payload);
         break;
     case kContentVideo: {
@@ -273,20 +272,20 @@ Reply ReviewModule::send(const ReviewKind& k, ReviewContent content, const QStri
         const QString link = payload.trimmed();
         const QString lower = link.toLower();
         if (!lower.startsWith(QStringLiteral("http://")) && !lower.startsWith(QStringLiteral("https://")))
-            return error(kReviewBadRequest, QStringLiteral("视频地址不正确"));
+            return error(ReplyCode::BadRequest, QStringLiteral("视频地址不正确"));
         fields.insert(QStringLiteral("video_url"), link);
         break;
     }
     case kContentPicture:
     case kContentVoice: {
-        if (qint64(payload.size()) / 4 * 3 > kReviewMaxMedia + 3) return error(kReviewBadRequest, QStringLiteral("文件过大"));
+        if (qint64(payload.size()) / 4 * 3 > kReviewMaxMedia + 3) return error(ReplyCode::BadRequest, QStringLiteral("文件过大"));
         QString thumb, failure;
         const QString url = storeMediaFile(ctx.options.dataDir, ctx.httpBase(),
                                            content == kContentPicture ? StoredMedia::Picture : StoredMedia::Voice,
                                            {{QStringLiteral("content"), payload},
                                             {QStringLiteral("name"), reviewText(body, "file_name")}},
                                            &thumb, &failure);
-        if (url.isEmpty()) return error(kReviewBadRequest, failure);
+        if (url.isEmpty()) return error(ReplyCode::BadRequest, failure);
         if (content == kContentPicture) {
             fields.insert(QStringLiteral("original_img_url"), url);
             fields.insert(QStringLiteral("breviary_img_url"), thumb);
@@ -314,7 +313,7 @@ Reply ReviewModule::send(const ReviewKind& k, ReviewContent content, const QStri
                            {id, entryId, k.type, me, owner, int(content), int(anonymous), json, time});
     good = good && db.exec(QStringLiteral("UPDATE tag_entries SET comments_count = comments_count + 1 WHERE entry_id = ?"),
                            {entryId});
-    if (!good || !txn.commit()) return error(500, QStringLiteral("发起评论失败"));
+    if (!good || !txn.commit()) return error(ReplyCode::ServerFault, QStringLiteral("发起评论失败"));
     QVariantMap data = fields;
     const QVariantMap author = ctx.person(me);
     QVariantMap who;
@@ -336,7 +335,7 @@ Reply ReviewModule::judge(const ReviewKind& k, const QString& me, const QVariant
     const QString owner = ownerOf(k, entryId);
     if (owner.isEmpty()) return error(kReviewNoEntry, QStringLiteral("标签不存在"));
     const double status = body.value(QStringLiteral("status")).toDouble();
-    if (status != 1 && status != 2) return error(kReviewBadRequest, QStringLiteral("参数错误"));
+    if (status != 1 && status != 2) return error(ReplyCode::BadRequest, QStringLiteral("参数错误"));
     if (reviewIsQandA(k.type) && ctx.options.zvocBanned.contains(me))
         return error(kReviewNotYours, QString::fromUtf8(kReviewBannedText));
     // Nobody likes his own Q&A entry; the other kinds' owners may.
@@ -355,7 +354,7 @@ Reply ReviewModule::judge(const ReviewKind& k, const QString& me, const QVariant
     good = good && db.exec(like ? QStringLiteral("UPDATE tag_entries SET eulogize_count = eulogize_count + 1 WHERE entry_id = ?")
                                 : QStringLiteral("UPDATE tag_entries SET trample_count = trample_count + 1 WHERE entry_id = ?"),
                            {entryId});
-    if (!good || !txn.commit()) return error(500, QStringLiteral("操作失败"));
+    if (!good || !txn.commit()) return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
     return ok(entryOf(k, entryId));
 }
 

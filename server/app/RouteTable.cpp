@@ -128,7 +128,7 @@ qint64 measure(const QVariant& v) {
 }  // namespace
 
 std::optional<Reply> RouteTable::checkFields(const QString& route, const QVariantMap& body) const {
-    if (anyLoneSurrogate(body)) return ServerContext::error(400, QStringLiteral("文字编码不正确"));
+    if (anyLoneSurrogate(body)) return ServerContext::error(ReplyCode::BadRequest, QStringLiteral("文字编码不正确"));
     const QList<FieldRule> none;
     const auto found = rules_.constFind(route);
     const QList<FieldRule>& own = found == rules_.cend() ? none : *found;
@@ -136,7 +136,7 @@ std::optional<Reply> RouteTable::checkFields(const QString& route, const QVarian
         const auto at = body.constFind(QLatin1String(rule.name));
         if (at == body.cend()) return std::nullopt;
         if (!hasType(*at, rule.type))
-            return ServerContext::error(400, QStringLiteral("参数类型错误：%1").arg(QLatin1String(rule.name)));
+            return ServerContext::error(ReplyCode::BadRequest, QStringLiteral("参数类型错误：%1").arg(QLatin1String(rule.name)));
         if (rule.max > 0 && measure(*at) > rule.max)
             return ServerContext::error(rule.tooLongCode, QString::fromUtf8(rule.tooLongText));
         return std::nullopt;
@@ -204,13 +204,13 @@ Reply RouteTable::dispatchLink(int connection, const QString& route, const QVari
         return found->handler(LinkCall{connection, QString(), route, body});
     }
     const QString me = context_.sessions.value(connection);
-    if (me.isEmpty()) return ServerContext::error(401, QStringLiteral("请先登录"));
+    if (me.isEmpty()) return ServerContext::error(ReplyCode::SignedOut, QStringLiteral("请先登录"));
     const QString claimed = body.value(QStringLiteral("my_uid")).toString();
     if (!claimed.isEmpty() && claimed != me)
-        return ServerContext::error(403, QStringLiteral("身份不符"));
+        return ServerContext::error(ReplyCode::Refused, QStringLiteral("身份不符"));
     if (auto refused = guarded(me, route, body)) return *refused;
     if (found == links_.cend() || found->access != Access::Session)
-        return ServerContext::error(404, QStringLiteral("未知的请求"));
+        return ServerContext::error(ReplyCode::NotFound, QStringLiteral("未知的请求"));
     if (auto refused = checkFields(route, body)) return *refused;
     return found->handler(LinkCall{connection, me, route, body});
 }
@@ -232,9 +232,9 @@ bool RouteTable::dispatchHttp(const QString& route, const QVariantMap& params,
     if (token.isEmpty()) token = params.value(QStringLiteral("token")).toString();
     const QString me = context_.tokenOwner(token);
     if (me.isEmpty()) {
-        answer(ServerContext::error(401, QStringLiteral("登录已失效，请重新登录")));
+        answer(ServerContext::error(ReplyCode::SignedOut, QStringLiteral("登录已失效，请重新登录")));
     } else if (params.value(QStringLiteral("my_uid")).toString() != me) {
-        answer(ServerContext::error(403, QStringLiteral("身份不符")));
+        answer(ServerContext::error(ReplyCode::Refused, QStringLiteral("身份不符")));
     } else if (auto refused = guarded(me, route, params)) {
         answer(*refused);
     } else if (auto badField = checkFields(route, params)) {

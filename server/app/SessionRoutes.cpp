@@ -238,7 +238,7 @@ HttpResponse SessionModule::bootstrapDocument() {
 Reply SessionModule::routeGate(const QVariantMap& params) {
     if (!ctx.options.gate406.isEmpty()) return error(406, ctx.options.gate406);
     if (params.value(QStringLiteral("username")).toString().isEmpty()) {
-        return error(400, QStringLiteral("请输入用户名"));
+        return error(ReplyCode::BadRequest, QStringLiteral("请输入用户名"));
     }
     return ok(QVariantMap{{QStringLiteral("httphost"), QStringLiteral("127.0.0.1")},
                           {QStringLiteral("httpport"), int(ctx.httpPort())}});
@@ -316,7 +316,7 @@ Reply SessionModule::checkPassword(const QString& uid, const QString& sent, cons
                 db.exec(QStringLiteral("INSERT INTO tokens VALUES(?,?,?)"), {token, uid, nowMs() + kTokenTtlMs}) &&
                 db.exec(QStringLiteral("INSERT OR IGNORE INTO signed_in_once VALUES(?)"), {uid}) && txn.commit();
             // A token the file did not take would be refused at the push link's connect.
-            if (!kept) reply = error(500, QStringLiteral("登录失败"));
+            if (!kept) reply = error(ReplyCode::ServerFault, QStringLiteral("登录失败"));
             else reply = ok();
             if (kept) data = {{QStringLiteral("uid"), uid},
                     {QStringLiteral("access_token"), token},
@@ -340,10 +340,10 @@ Reply SessionModule::routeSendSms(const QVariantMap& params) {
     static const QRegularExpression digits(QStringLiteral("^[0-9]{5,20}$"));
     const QString type = params.value(QStringLiteral("type")).toString();
     if (!phone || !digits.match(*phone).hasMatch()) {
-        return error(400, QStringLiteral("手机号码格式不正确"));
+        return error(ReplyCode::BadRequest, QStringLiteral("手机号码格式不正确"));
     }
     if (type != QLatin1String("1") && type != QLatin1String("2")) {
-        return error(400, QStringLiteral("验证码类型不正确"));
+        return error(ReplyCode::BadRequest, QStringLiteral("验证码类型不正确"));
     }
     // One text a minute and a few an hour per number and kind.
     CodeUse& use = codeUseOf(*phone + QLatin1Char('/') + type);
@@ -356,7 +356,7 @@ Reply SessionModule::routeSendSms(const QVariantMap& params) {
                                  QLatin1Char('0'));
     if (!db.exec(QStringLiteral("INSERT OR REPLACE INTO sms_codes VALUES(?,?,?,?)"),
                  {*phone, type, code, nowMs() + kSmsCodeTtlMs}))
-        return error(500, QStringLiteral("发送验证码失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("发送验证码失败"));
     ServerContext::console(QStringLiteral("sms code for %1 (type %2): %3").arg(*phone, type, code));
     return ok();
 }
@@ -395,7 +395,7 @@ Reply SessionModule::routeRegister(const QVariantMap& params) {
     const auto password =
         ServerCrypto::unscramble(key, params.value(QStringLiteral("password")).toString());
     if (!phone || !password || phone->isEmpty() || password->isEmpty()) {
-        return error(400, QStringLiteral("请求格式错误"));
+        return error(ReplyCode::BadRequest, QStringLiteral("请求格式错误"));
     }
     const QString code = params.value(QStringLiteral("code")).toString();
     const bool codeOk = codeMatches(*phone, QStringLiteral("1"), code);
@@ -411,7 +411,7 @@ Reply SessionModule::routeRegister(const QVariantMap& params) {
                  {QString::number(next), *phone, ServerCrypto::sha1Hex(password->toUtf8()),
                   params.value(QStringLiteral("nickname")).toString(), nowMs()}) ||
         !db.exec(QStringLiteral("DELETE FROM sms_codes WHERE phone = ? AND type = '1'"), {*phone}) || !txn.commit())
-        return error(500, QStringLiteral("注册失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("注册失败"));
     ctx.notifyCredentialsChanged();
     return ok();
 }
@@ -433,7 +433,7 @@ Reply SessionModule::routeResetPassword(const QVariantMap& params) {
         !db.exec(QStringLiteral("UPDATE users SET password_sha1 = ? WHERE uid = ?"),
                  {ServerCrypto::sha1Hex(password.toUtf8()), uid}) ||
         !db.exec(QStringLiteral("DELETE FROM sms_codes WHERE phone = ? AND type = '2'"), {*phone}) || !txn.commit())
-        return error(500, QStringLiteral("重置密码失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("重置密码失败"));
     ctx.notifyCredentialsChanged();
     ServerContext::console(QStringLiteral("new password for %1: %2").arg(*phone, password));
     return ok();
@@ -442,19 +442,19 @@ Reply SessionModule::routeResetPassword(const QVariantMap& params) {
 Reply SessionModule::routeCrashUpload(const QString& dataDir, const QString& owner,
                                       const QVariantMap& params) {
     const QString filename = params.value(QStringLiteral("filename")).toString();
-    if (!isSafeUploadName(filename)) return error(400, QStringLiteral("文件名不正确"));
+    if (!isSafeUploadName(filename)) return error(ReplyCode::BadRequest, QStringLiteral("文件名不正确"));
     const auto content = QByteArray::fromBase64Encoding(
         params.value(QStringLiteral("content")).toString().toLatin1(),
         QByteArray::AbortOnBase64DecodingErrors);
-    if (!content) return error(400, QStringLiteral("文件内容不正确"));
+    if (!content) return error(ReplyCode::BadRequest, QStringLiteral("文件内容不正确"));
     QDir dir(dataDir);
     const QString folder = QStringLiteral("crash/") + owner;
-    if (!dir.mkpath(folder)) return error(500, QStringLiteral("保存失败"));
+    if (!dir.mkpath(folder)) return error(ReplyCode::ServerFault, QStringLiteral("保存失败"));
     QSaveFile file(dir.filePath(folder + QLatin1Char('/') + QString::number(nowMs()) +
                                 QLatin1Char('-') + filename));
     if (!file.open(QIODevice::WriteOnly) || file.write(*content) != (*content).size() ||
         !file.commit()) {
-        return error(500, QStringLiteral("保存失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("保存失败"));
     }
     return ok(QVariantMap{{QStringLiteral("filename"), filename}});
 }
@@ -472,7 +472,7 @@ Reply SessionModule::routeConnect(int connection, const QVariantMap& body) {
     const QString uid = body.value(QStringLiteral("uid")).toString();
     const QString owner = ctx.tokenOwner(token);
     if (owner.isEmpty() || owner != uid) {
-        return error(401, QStringLiteral("登录已失效，请重新登录"));
+        return error(ReplyCode::SignedOut, QStringLiteral("登录已失效，请重新登录"));
     }
     const bool cameOnline = !ctx.isOnline(uid);
     ctx.sessions.insert(connection, uid);
@@ -604,7 +604,7 @@ Reply SessionModule::routeUpdateConfig(const QString& me, const QVariantMap& bod
         QStringLiteral("fixed_position_mode"),   QStringLiteral("upload_position_mode"),
         QStringLiteral("pause_upload"),          QStringLiteral("upload_position_time_interval")};
     for (const QString& key : ctx.options.refuseConfig) {
-        if (body.contains(key)) return error(500, QStringLiteral("设置失败"));
+        if (body.contains(key)) return error(ReplyCode::ServerFault, QStringLiteral("设置失败"));
     }
     QVariantMap config = ctx.userConfig(me);
     bool any = false;
@@ -612,22 +612,22 @@ Reply SessionModule::routeUpdateConfig(const QString& me, const QVariantMap& bod
         if (!body.contains(key)) continue;
         const QVariant v = body.value(key);
         if (v.typeId() == QMetaType::QVariantMap || v.typeId() == QMetaType::QVariantList) {
-            return error(400, QStringLiteral("设置格式不正确"));
+            return error(ReplyCode::BadRequest, QStringLiteral("设置格式不正确"));
         }
         config.insert(key, v);
         any = true;
     }
-    if (!any) return error(400, QStringLiteral("没有可更新的设置"));
+    if (!any) return error(ReplyCode::BadRequest, QStringLiteral("没有可更新的设置"));
     if (!db.exec(QStringLiteral("UPDATE users SET config = ? WHERE uid = ?"),
                  {QString::fromUtf8(FrameCodec::toJson(config)), me}))
-        return error(500, QStringLiteral("更新设置失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("更新设置失败"));
     return ok();
 }
 
 Reply SessionModule::routeUpdateUser(const QString& me, const QVariantMap& body) {
     const bool hasSex = body.contains(QStringLiteral("sex"));
     const int sex = body.value(QStringLiteral("sex")).toString().toInt();
-    if (hasSex && sex != 1 && sex != 2) return error(400, QStringLiteral("性别不正确"));
+    if (hasSex && sex != 1 && sex != 2) return error(ReplyCode::BadRequest, QStringLiteral("性别不正确"));
     ServerDb::Transaction txn(db);
     bool good = txn.began();
     for (const char* key : {"nickname", "company", "profession"}) {
@@ -638,7 +638,7 @@ Reply SessionModule::routeUpdateUser(const QString& me, const QVariantMap& body)
     }
     if (hasSex) good = good && db.exec(QStringLiteral("UPDATE users SET sex = ? WHERE uid = ?"), {sex, me});
     good = good && db.exec(QStringLiteral("UPDATE users SET modify_time = ? WHERE uid = ?"), {nowMs(), me});
-    if (!good || !txn.commit()) return error(500, QStringLiteral("修改失败"));
+    if (!good || !txn.commit()) return error(ReplyCode::ServerFault, QStringLiteral("修改失败"));
     const QVariantMap person = ctx.person(me);
     // Everyone who shows this person (friends, fellow members of organisations and quns) learns
     // the new name and details, also those offline at the time, from the push box at their
@@ -656,10 +656,10 @@ Reply SessionModule::routeModifyPassword(const QString& me, const QVariantMap& b
     }
     const auto fresh = ServerCrypto::unscramble(ctx.keyValue(QStringLiteral("credentialKey")),
                                                 body.value(QStringLiteral("new_pwd")).toString());
-    if (!fresh || fresh->isEmpty()) return error(400, QStringLiteral("新密码格式不正确"));
+    if (!fresh || fresh->isEmpty()) return error(ReplyCode::BadRequest, QStringLiteral("新密码格式不正确"));
     if (!db.exec(QStringLiteral("UPDATE users SET password_sha1 = ? WHERE uid = ?"),
                  {ServerCrypto::sha1Hex(fresh->toUtf8()), me}))
-        return error(500, QStringLiteral("修改密码失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("修改密码失败"));
     ctx.notifyCredentialsChanged();
     return ok();
 }
@@ -670,27 +670,27 @@ Reply SessionModule::routeAvatar(const QString& me, const QVariantMap& body) {
         QByteArray::AbortOnBase64DecodingErrors);
     // Only JPEG is served back, so only JPEG is kept.
     if (!image || !(*image).startsWith("\xFF\xD8\xFF")) {
-        return error(400, QStringLiteral("上传头像失败!"));
+        return error(ReplyCode::BadRequest, QStringLiteral("上传头像失败!"));
     }
     QDir dir(ctx.options.dataDir);
     const QString name = me + QLatin1Char('-') + ServerCrypto::randomHex(4) + QStringLiteral(".jpg");
     dir.mkpath(QStringLiteral("avatar"));
     QSaveFile file(dir.filePath(QStringLiteral("avatar/") + name));
     if (!file.open(QIODevice::WriteOnly) || file.write(*image) != (*image).size() || !file.commit()) {
-        return error(500, QStringLiteral("上传头像失败!"));
+        return error(ReplyCode::ServerFault, QStringLiteral("上传头像失败!"));
     }
     if (!db.exec(QStringLiteral("UPDATE users SET avatar_url = ?, modify_time = ? WHERE uid = ?"),
                  {ctx.httpBase() + QStringLiteral("avatar/") + name, nowMs(), me}))
-        return error(500, QStringLiteral("上传头像失败!"));
+        return error(ReplyCode::ServerFault, QStringLiteral("上传头像失败!"));
     return ok(ctx.person(me));
 }
 
 Reply SessionModule::routeFeedback(const QString& me, const QVariantMap& body) {
     const QString text = body.value(QStringLiteral("text")).toString();
-    if (text.isEmpty()) return error(400, QStringLiteral("反馈内容不能为空"));
+    if (text.isEmpty()) return error(ReplyCode::BadRequest, QStringLiteral("反馈内容不能为空"));
     if (!db.exec(QStringLiteral("INSERT INTO feedback(uid, text, time) VALUES(?,?,?)"),
                  {me, text, nowMs()}))
-        return error(500, QStringLiteral("提交失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("提交失败"));
     return ok();
 }
 

@@ -90,7 +90,6 @@ const KindRow kKinds[8] = {
 constexpr int kIndustryKind = 8;
 constexpr int kHobbyKind = 1;
 
-constexpr int kBadRequestCode = 400;
 constexpr int kNotYoursCode = 556;          // "您的权限不够"
 constexpr int kNoSuchEntryCode = 80901;
 constexpr int kTagLimitCode = 80903;        // "您已添加的标签数量已达到上限"
@@ -262,7 +261,7 @@ QVariantMap TagModule::industryRecord(const QString& industryId) {
 Reply TagModule::list(const KindRow& k, const QVariantMap& body) {
     const QVariant opt = body.value(QStringLiteral("opt_uid"));
     if (!isText(opt) || opt.toString().size() > ServerLimits::kMaxTagId)
-        return error(kBadRequestCode, QStringLiteral("参数错误"));
+        return error(ReplyCode::BadRequest, QStringLiteral("参数错误"));
     const QString uid = opt.toString();
     Reply refusal;
     const auto industry = industryOf(k, body, &refusal);
@@ -281,12 +280,12 @@ Reply TagModule::recommend(const KindRow& k, const QString& me, const QVariantMa
     const QVariant countValue = body.value(key(k, "%1_count"));
     const QVariant idsValue = body.value(key(k, "exists_%1_ids_already"), QVariantList());
     if (!countValue.canConvert<qint64>() || isText(countValue) || idsValue.typeId() != QMetaType::QVariantList)
-        return error(kBadRequestCode, QStringLiteral("参数错误"));
+        return error(ReplyCode::BadRequest, QStringLiteral("参数错误"));
     const QVariantList ids = idsValue.toList();
-    if (ids.size() > ServerLimits::kMaxTagIdsPerRequest) return error(kBadRequestCode, QStringLiteral("参数错误"));
+    if (ids.size() > ServerLimits::kMaxTagIdsPerRequest) return error(ReplyCode::BadRequest, QStringLiteral("参数错误"));
     QSet<QString> leftOut;
     for (const QVariant& id : ids) {
-        if (!isText(id)) return error(kBadRequestCode, QStringLiteral("参数错误"));
+        if (!isText(id)) return error(ReplyCode::BadRequest, QStringLiteral("参数错误"));
         leftOut.insert(id.toString());
     }
     // The industry is optional here: without one, the kind's names of every industry.
@@ -325,7 +324,7 @@ Reply TagModule::add(const KindRow& k, const QString& me, const QVariantMap& bod
     const QVariant nameValue = body.value(key(k, "%1_name"));
     const QString name = isText(nameValue) ? nameValue.toString().trimmed() : QString();
     if (name.isEmpty() || name.size() > ServerLimits::kMaxTagName)
-        return error(kBadRequestCode, QStringLiteral("标签名称不合法"));
+        return error(ReplyCode::BadRequest, QStringLiteral("标签名称不合法"));
     Reply refusal;
     const auto industry = industryOf(k, body, &refusal);
     if (!industry) return refusal;
@@ -359,7 +358,7 @@ Reply TagModule::add(const KindRow& k, const QString& me, const QVariantMap& bod
     good = good && db.exec(QStringLiteral("INSERT INTO tag_entries(entry_id, uid, kind, tag_id, industry_id, "
                                           "create_time, modefy_time) VALUES(?, ?, ?, ?, ?, ?, ?)"),
                            {entryId, me, k.type, tagId, *industry, now, now});
-    if (!good || !txn.commit()) return error(500, QStringLiteral("添加失败"));
+    if (!good || !txn.commit()) return error(ReplyCode::ServerFault, QStringLiteral("添加失败"));
     const QVariantMap entry = entryObject(k, entryId);
     if (k.type == kHobbyKind) pushHobbyChange(me, entry, false);
     return ok(entry);
@@ -368,7 +367,7 @@ Reply TagModule::add(const KindRow& k, const QString& me, const QVariantMap& bod
 Reply TagModule::remove(const KindRow& k, const QString& me, const QVariantMap& body) {
     const QVariant idValue = body.value(key(k, "user_%1_id"));
     if (!isText(idValue) || idValue.toString().size() > ServerLimits::kMaxTagId)
-        return error(kBadRequestCode, QStringLiteral("参数错误"));
+        return error(ReplyCode::BadRequest, QStringLiteral("参数错误"));
     const QString entryId = idValue.toString();
     const QVariant owner = db.value(QStringLiteral("SELECT uid FROM tag_entries WHERE entry_id = ? AND kind = ?"),
                                     {entryId, k.type});
@@ -376,7 +375,7 @@ Reply TagModule::remove(const KindRow& k, const QString& me, const QVariantMap& 
     if (owner.toString() != me) return error(kNotYoursCode, QStringLiteral("您的权限不够"));
     const QVariantMap entry = entryObject(k, entryId);
     if (!db.exec(QStringLiteral("DELETE FROM tag_entries WHERE entry_id = ?"), {entryId}))
-        return error(500, QStringLiteral("删除失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("删除失败"));
     if (k.type == kHobbyKind) pushHobbyChange(me, entry, true);
     return ok(entry);
 }
@@ -385,7 +384,7 @@ Reply TagModule::modifyRelation(const KindRow& k, const QString& me, const QVari
     const QVariant idValue = body.value(key(k, "user_%1_id"));
     const auto forbid = flagOf(body.value(QStringLiteral("is_forbid_comment")));
     if (!isText(idValue) || idValue.toString().size() > ServerLimits::kMaxTagId || !forbid)
-        return error(kBadRequestCode, QStringLiteral("参数错误"));
+        return error(ReplyCode::BadRequest, QStringLiteral("参数错误"));
     const QString entryId = idValue.toString();
     const QVariant owner = db.value(QStringLiteral("SELECT uid FROM tag_entries WHERE entry_id = ? AND kind = ?"),
                                     {entryId, k.type});
@@ -393,7 +392,7 @@ Reply TagModule::modifyRelation(const KindRow& k, const QString& me, const QVari
     if (owner.toString() != me) return error(kNotYoursCode, QStringLiteral("您的权限不够"));
     if (!db.exec(QStringLiteral("UPDATE tag_entries SET is_forbid_comment = ?, modefy_time = ? WHERE entry_id = ?"),
                 {*forbid, nowMs(), entryId}))
-        return error(500, QStringLiteral("操作失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
     const QVariantMap entry = entryObject(k, entryId);
     if (k.type == kHobbyKind) pushHobbyChange(me, entry, false);
     return ok(entry);
@@ -422,7 +421,7 @@ Reply TagModule::modifySettings(const QString& me, const QVariantMap& body) {
         const QString k = QString::fromLatin1(name);
         if (!body.contains(k)) continue;
         const auto flag = flagOf(body.value(k));
-        if (!flag) return error(kBadRequestCode, QStringLiteral("参数错误"));
+        if (!flag) return error(ReplyCode::BadRequest, QStringLiteral("参数错误"));
         changes.insert(k, *flag);
     }
     const QString industryKey = QStringLiteral("user_tag_industry_donot_disturb");
@@ -431,13 +430,13 @@ Reply TagModule::modifySettings(const QString& me, const QVariantMap& body) {
         const auto flag = flagOf(body.value(industryKey));
         Reply refusal;
         const auto industry = industryOf(kKinds[kIndustryKind - 1], body, &refusal);
-        if (!flag) return error(kBadRequestCode, QStringLiteral("参数错误"));
+        if (!flag) return error(ReplyCode::BadRequest, QStringLiteral("参数错误"));
         if (!industry) return refusal;
         QVariantMap industries = current.value(industryKey).toMap();
         industries.insert(*industry, *flag != 0);
         changes.insert(industryKey, industries);
     }
-    if (changes.isEmpty()) return error(kBadRequestCode, QStringLiteral("参数错误"));
+    if (changes.isEmpty()) return error(ReplyCode::BadRequest, QStringLiteral("参数错误"));
     QVariantMap stored = QJsonDocument::fromJson(
                              db.value(QStringLiteral("SELECT settings FROM tag_settings WHERE uid = ?"), {me})
                                  .toString()
@@ -450,7 +449,7 @@ Reply TagModule::modifySettings(const QString& me, const QVariantMap& body) {
     if (!db.exec(QStringLiteral("INSERT INTO tag_settings VALUES(?, ?, ?, ?) ON CONFLICT(uid) DO UPDATE SET "
                                 "settings = excluded.settings, modify_time = excluded.modify_time"),
                  {me, text, now, now}))
-        return error(500, QStringLiteral("修改失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("修改失败"));
     return ok(settingsOf(me));
 }
 
@@ -459,7 +458,7 @@ Reply TagModule::volunteer(const QString& me, const QVariantMap& body, bool join
     if (!db.exec(join ? QStringLiteral("INSERT OR IGNORE INTO volunteers VALUES(?)")
                      : QStringLiteral("DELETE FROM volunteers WHERE uid = ?"),
                 {me}))
-        return error(500, QStringLiteral("操作失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
     QVariantMap person = ctx.person(me);
     person.insert(QStringLiteral("is_volunteer"), join ? 1 : 0);
     return ok(person);
@@ -497,7 +496,7 @@ Reply TagModule::searchUsers(const KindRow& k, const QString& me, const QVariant
     const qint64 cityId = body.value(QStringLiteral("city_id")).toString().toLongLong(&cityOk);
     bool countOk = false;
     const qint64 asked = body.value(QStringLiteral("user_count")).toString().toLongLong(&countOk);
-    if (!keys || !leftOutList || !cityOk || !countOk) return error(kBadRequestCode, QStringLiteral("参数错误"));
+    if (!keys || !leftOutList || !cityOk || !countOk) return error(ReplyCode::BadRequest, QStringLiteral("参数错误"));
     Reply refusal;
     const auto industry = industryOf(k, body, &refusal);
     if (!industry) return refusal;
@@ -571,7 +570,7 @@ Reply TagModule::zeltaEntrance(const QString& me) {
 
 Reply TagModule::neverSignedIn(const QString& me, const QVariantMap& body) {
     const QString orgId = body.value(QStringLiteral("org_id")).toString();
-    if (orgId.isEmpty() || orgId.size() > ServerLimits::kMaxTagId) return error(kBadRequestCode, QStringLiteral("参数错误"));
+    if (orgId.isEmpty() || orgId.size() > ServerLimits::kMaxTagId) return error(ReplyCode::BadRequest, QStringLiteral("参数错误"));
     // Who signed in is the managers' business only.
     if (!orgLevelManages(orgMemberLevel(db, orgId, me))) return error(kNotYoursCode, QStringLiteral("您的权限不够"));
     QVariantList out;
@@ -663,7 +662,7 @@ void registerTagRoutes(RouteTable& table, ServerContext& context) {
     });
     const QString settings = QStringLiteral("api.userTagHandler.modify_user_tag_info");
     table.link(settings, [m, &context](const LinkCall& c) {
-        if (context.refuseTagSettings) return ServerContext::error(500, QStringLiteral("服务器错误"));
+        if (context.refuseTagSettings) return ServerContext::error(ReplyCode::ServerFault, QStringLiteral("服务器错误"));
         return m->modifySettings(c.me, c.body);
     });
     QList<FieldRule> switches{{"opt_uid", FieldType::Text, id}, {"user_tag_industry_donot_disturb", FieldType::Number}};
@@ -673,7 +672,7 @@ void registerTagRoutes(RouteTable& table, ServerContext& context) {
         const QString route = join ? QStringLiteral("api.userHandler.join_volunteer")
                                    : QStringLiteral("api.userHandler.quit_volunteer");
         table.link(route, [m, join, &context](const LinkCall& c) {
-            if (context.refuseTagSettings) return ServerContext::error(500, QStringLiteral("服务器错误"));
+            if (context.refuseTagSettings) return ServerContext::error(ReplyCode::ServerFault, QStringLiteral("服务器错误"));
             return m->volunteer(c.me, c.body, join);
         });
         table.fields(route, {{"opt_uid", FieldType::Text, id}});

@@ -31,7 +31,6 @@ const QString kVideoDetailRoute = QStringLiteral("api.orgNoticeHandler.get_syste
 const QString kVideoMediaPath = QStringLiteral("media/video/");
 constexpr qint64 kVideoFirstMt = 1'700'000'000'000;
 constexpr qint64 kVideoMtStep = 60'000;
-constexpr int kVideoBadRequestCode = 400;
 constexpr int kVideoNotFoundCode = 404;
 
 const QList<FieldRule>& videoListRules() {
@@ -84,7 +83,7 @@ public:
 
     Reply list(const QString& me, const QVariantMap& body) {
         const int type = body.value(QStringLiteral("type"), 1).toInt();
-        if (type != 1 && type != 2) return error(kVideoBadRequestCode, QStringLiteral("参数错误"));
+        if (type != 1 && type != 2) return error(ReplyCode::BadRequest, QStringLiteral("参数错误"));
         // Newest first: by "mt", then by position for equal times.
         QList<const SeededVideo*> order;
         for (auto it = videos_.crbegin(); it != videos_.crend(); ++it) order.append(&*it);

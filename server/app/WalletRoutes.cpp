@@ -38,7 +38,6 @@ namespace pserver {
 
 namespace {
 
-constexpr int kWalletBadRequestCode = 400;
 constexpr int kWalletRefusedCode = 403;
 constexpr int kWalletUnknownOrderCode = 404;
 constexpr int kWalletSettledCode = 409;
@@ -540,7 +539,7 @@ QString WalletModule::signature(const QString& payload) const {
 Reply WalletModule::routeAccount(const QString& me, int kind, const QString& owner) {
     if (!maySee(me, kind, owner)) return error(kWalletRefusedCode, QStringLiteral("您没有权限查看该钱包"));
     const qint64 id = accountRowId(kind, owner);
-    if (id == 0) return error(kWalletBadRequestCode, QStringLiteral("钱包不存在"));
+    if (id == 0) return error(ReplyCode::BadRequest, QStringLiteral("钱包不存在"));
     return ok(accountRecord(id));
 }
 
@@ -557,7 +556,7 @@ Reply WalletModule::routeOrgAccounts(const QString& me, const QVariantMap& body)
 Reply WalletModule::routeTradesBySeq(const QString& me, int kind, const QString& owner, const QVariantMap& body) {
     if (!maySee(me, kind, owner)) return error(kWalletRefusedCode, QStringLiteral("您没有权限查看该钱包"));
     const qint64 id = accountRowId(kind, owner);
-    if (id == 0) return error(kWalletBadRequestCode, QStringLiteral("钱包不存在"));
+    if (id == 0) return error(ReplyCode::BadRequest, QStringLiteral("钱包不存在"));
     // Positions in the account's list, newest first: start_seq is how many the caller already
     // has, end_seq how many it wants to show; the trades from the one up to the other.
     const qint64 start = std::max<qint64>(body.value(QStringLiteral("start_seq")).toLongLong(), 0);
@@ -574,7 +573,7 @@ Reply WalletModule::routeTradesBySeq(const QString& me, int kind, const QString&
 Reply WalletModule::routeTradesByTime(const QString& me, int kind, const QString& owner, const QVariantMap& body) {
     if (!maySee(me, kind, owner)) return error(kWalletRefusedCode, QStringLiteral("您没有权限查看该钱包"));
     const qint64 id = accountRowId(kind, owner);
-    if (id == 0) return error(kWalletBadRequestCode, QStringLiteral("钱包不存在"));
+    if (id == 0) return error(ReplyCode::BadRequest, QStringLiteral("钱包不存在"));
     QVariantList out;
     const auto rows = db.rows(QStringLiteral("SELECT id FROM wallet_trades WHERE account_id = ? AND modify_time >= ? "
                                              "AND modify_time <= ? ORDER BY id DESC LIMIT ?"),
@@ -586,15 +585,15 @@ Reply WalletModule::routeTradesByTime(const QString& me, int kind, const QString
 
 Reply WalletModule::routeCharge(const QString& me, int kind, const QString& owner, const QVariantMap& body) {
     const auto cents = walletNumberCents(body.value(QStringLiteral("money")));
-    if (!cents) return error(kWalletBadRequestCode, QStringLiteral("请输入有效的金额"));
+    if (!cents) return error(ReplyCode::BadRequest, QStringLiteral("请输入有效的金额"));
     if (!mayCharge(me, kind, owner)) return error(kWalletRefusedCode, QStringLiteral("您没有权限充值"));
     const qint64 account = accountRowId(kind, owner);
-    if (account == 0) return error(kWalletBadRequestCode, QStringLiteral("钱包不存在"));
+    if (account == 0) return error(ReplyCode::BadRequest, QStringLiteral("钱包不存在"));
     const qint64 now = nowMs();
     if (!db.exec(QStringLiteral("INSERT INTO wallet_trades(account_id, order_type, order_status, cents, uid, "
                                 "create_time, modify_time) VALUES(?,?,?,?,?,?,?)"),
                  {account, kOrderCharge, kStatusUnpaid, *cents, me, now, now}))
-        return error(500, QStringLiteral("订单生成失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("订单生成失败"));
     const qint64 trade = db.lastInsertId();
     // provider, amount and order id, signed; the provider is this server's own stand-in.
     QUrlQuery order;
@@ -604,7 +603,7 @@ Reply WalletModule::routeCharge(const QString& me, int kind, const QString& owne
     const QString payload = order.toString(QUrl::FullyEncoded);
     const QString orderString = payload + QStringLiteral("&sign=") + signature(payload);
     if (!db.exec(QStringLiteral("UPDATE wallet_trades SET order_string = ? WHERE id = ?"), {orderString, trade}))
-        return error(500, QStringLiteral("下单失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("下单失败"));
     return ok(tradeRecord(trade));
 }
 
@@ -626,14 +625,14 @@ Reply WalletModule::routeUploadResult(const QString& me, const QVariantMap& body
         good = good && db.exec(QStringLiteral("UPDATE wallet_trades SET order_status = ?, modify_time = ? "
                                               "WHERE id = ? AND order_status = ? AND order_type = ?"),
                                {reported, nowMs(), trade, kStatusUnpaid, kOrderCharge});
-    if (!good || !txn.commit()) return error(500, QStringLiteral("操作失败"));
+    if (!good || !txn.commit()) return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
     return ok();
 }
 
 Reply WalletModule::routeProviderPay(const QVariantMap& body) {
     const QString orderString = walletText(body, "order_string");
     const qsizetype cut = orderString.lastIndexOf(QStringLiteral("&sign="));
-    if (cut <= 0) return error(kWalletBadRequestCode, QStringLiteral("订单无效"));
+    if (cut <= 0) return error(ReplyCode::BadRequest, QStringLiteral("订单无效"));
     const QString payload = orderString.left(cut);
     const QByteArray sent = orderString.mid(cut + 6).toLatin1();
     const QByteArray expected = signature(payload).toLatin1();
@@ -645,7 +644,7 @@ Reply WalletModule::routeProviderPay(const QVariantMap& body) {
     const QString orderId = order.queryItemValue(QStringLiteral("order_id"));
     const qint64 trade = orderId.startsWith(QLatin1String("wt")) ? orderId.mid(2).toLongLong() : 0;
     ServerDb::Transaction txn(db);
-    if (!txn.began()) return error(500, QStringLiteral("支付失败"));
+    if (!txn.began()) return error(ReplyCode::ServerFault, QStringLiteral("支付失败"));
     const auto rows = db.rows(QStringLiteral("SELECT account_id, order_status, cents FROM wallet_trades WHERE id = ?"),
                               {trade});
     if (rows.isEmpty()) return error(kWalletUnknownOrderCode, QStringLiteral("订单不存在"));
@@ -659,7 +658,7 @@ Reply WalletModule::routeProviderPay(const QVariantMap& body) {
     good = good && db.exec(QStringLiteral("UPDATE wallet_trades SET order_status = ?, modify_time = ?, balance_after = ? "
                                           "WHERE id = ?"),
                            {kStatusPaid, now, balanceOf(account), trade});
-    if (!good || !txn.commit()) return error(500, QStringLiteral("支付失败"));
+    if (!good || !txn.commit()) return error(ReplyCode::ServerFault, QStringLiteral("支付失败"));
     const QVariantMap record = tradeRecord(trade);
     const QVariantMap accountInfo = record.value(QStringLiteral("relation_account_info")).toMap();
     QStringList told = walletMembers(accountInfo.value(QStringLiteral("account_type")).toInt(),
@@ -736,12 +735,12 @@ qint64 WalletModule::addTrade(const NewTrade& t, qint64 balanceAfter) {
 }
 
 int WalletModule::deduct(qint64 account, const NewTrade& t) {
-    if (account == 0) return kWalletBadRequestCode;
+    if (account == 0) return static_cast<int>(ReplyCode::BadRequest);
     if (t.cents <= 0) return 0;
     // Within a route's own transaction (an activity's creation) this is a savepoint of it, so
     // that the debit and the route's other writes stay together.
     ServerDb::Transaction txn(db);
-    if (!txn.began()) return 500;
+    if (!txn.began()) return static_cast<int>(ReplyCode::ServerFault);
     const qint64 balance = balanceOf(account);
     if (balance < t.cents) return kWalletShortCode;
     bool good = db.exec(QStringLiteral("UPDATE wallet_accounts SET balance_cents = balance_cents - ?, modify_time = ? "
@@ -750,7 +749,7 @@ int WalletModule::deduct(qint64 account, const NewTrade& t) {
     NewTrade trade = t;
     trade.account = account;
     good = good && addTrade(trade, balance - t.cents) != 0;
-    return good && txn.commit() ? 0 : 500;
+    return good && txn.commit() ? 0 : static_cast<int>(ReplyCode::ServerFault);
 }
 
 bool WalletModule::passwordMatches(const QString& me, const QVariantMap& body) {
@@ -781,24 +780,24 @@ Reply WalletModule::once(const LinkCall& call, const std::function<Reply()>& run
         return QJsonDocument::fromJson(kept.first()[1].toString().toUtf8()).toVariant().toMap();
     }
     ServerDb::Transaction txn(db);
-    if (!txn.began()) return error(500, QStringLiteral("操作失败"));
+    if (!txn.began()) return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
     const Reply reply = run();
     if (reply.value(QStringLiteral("code")).toInt() == 200 &&
         !db.exec(QStringLiteral("INSERT INTO wallet_requests(uid, request_id, route, reply, create_time) "
                                 "VALUES(?,?,?,?,?)"),
                  {call.me, requestId, call.route, walletJson(reply), nowMs()}))
-        return error(500, QStringLiteral("操作失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
     // A refusal is not kept: the same id may be tried again.
-    if (!txn.commit()) return error(500, QStringLiteral("操作失败"));
+    if (!txn.commit()) return error(ReplyCode::ServerFault, QStringLiteral("操作失败"));
     return reply;
 }
 
 Reply WalletModule::routeTransfer(const QString& me, int fromKind, const QString& fromOwner, int toKind,
                                   const QString& toOwner, const QVariantMap& body) {
     const auto cents = walletNumberCents(body.value(QStringLiteral("money")));
-    if (!cents) return error(kWalletBadRequestCode, QStringLiteral("请输入有效的金额"));
-    if (fromOwner.isEmpty() || toOwner.isEmpty()) return error(kWalletBadRequestCode, QStringLiteral("请选择转账对象"));
-    if (fromKind == toKind && fromOwner == toOwner) return error(kWalletBadRequestCode, QStringLiteral("不能给自己转账"));
+    if (!cents) return error(ReplyCode::BadRequest, QStringLiteral("请输入有效的金额"));
+    if (fromOwner.isEmpty() || toOwner.isEmpty()) return error(ReplyCode::BadRequest, QStringLiteral("请选择转账对象"));
+    if (fromKind == toKind && fromOwner == toOwner) return error(ReplyCode::BadRequest, QStringLiteral("不能给自己转账"));
     if (!passwordMatches(me, body)) return error(kWalletWrongPasswordCode, QStringLiteral("密码错误"));
     if (fromKind == kAccountOrg && orgMemberLevel(db, fromOwner, me) <= kWalletTransferLevelAbove)
         return error(kWalletNoRightCode, QStringLiteral("您没有权限进行此操作"));
@@ -806,7 +805,7 @@ Reply WalletModule::routeTransfer(const QString& me, int fromKind, const QString
         return error(kWalletNotMemberCode, QStringLiteral("对方已不再是本组织成员，不能对他转账"));
     const qint64 from = accountRowId(fromKind, fromOwner);
     const qint64 to = accountRowId(toKind, toOwner);
-    if (from == 0 || to == 0) return error(kWalletBadRequestCode, QStringLiteral("钱包不存在"));
+    if (from == 0 || to == 0) return error(ReplyCode::BadRequest, QStringLiteral("钱包不存在"));
     const QString money = centsText(*cents);
     const QString payerName = ownerName(kAccountPerson, me);
     const QString fromName = ownerName(fromKind, fromOwner);
@@ -815,7 +814,7 @@ Reply WalletModule::routeTransfer(const QString& me, int fromKind, const QString
     // Carried out once, the transfer and the record of its request id commit together (this is
     // then a savepoint of that transaction).
     ServerDb::Transaction txn(db);
-    if (!txn.began()) return error(500, QStringLiteral("转账失败"));
+    if (!txn.began()) return error(ReplyCode::ServerFault, QStringLiteral("转账失败"));
     const qint64 fromBalance = balanceOf(from);
     if (fromBalance < *cents) return error(kWalletShortCode, QStringLiteral("账户余额不足"));
     const qint64 now = nowMs();
@@ -837,7 +836,7 @@ Reply WalletModule::routeTransfer(const QString& me, int fromKind, const QString
                 remarks, 1, 0, from, detail};
     const qint64 outTrade = good ? addTrade(out, balanceOf(from)) : 0;
     const qint64 inTrade = outTrade ? addTrade(in, balanceOf(to)) : 0;
-    if (!inTrade || !txn.commit()) return error(500, QStringLiteral("转账失败"));
+    if (!inTrade || !txn.commit()) return error(ReplyCode::ServerFault, QStringLiteral("转账失败"));
     const QVariantMap paid = tradeRecord(outTrade);
     const QVariantMap received = tradeRecord(inTrade);
     QStringList payers = walletMembers(fromKind, fromOwner);
@@ -850,27 +849,27 @@ Reply WalletModule::routeTransfer(const QString& me, int fromKind, const QString
 
 Reply WalletModule::routeInvoice(const QString& me, int kind, const QString& owner, const QVariantMap& body) {
     const auto cents = walletNumberCents(body.value(QStringLiteral("money")));
-    if (!cents) return error(kWalletBadRequestCode, QStringLiteral("请输入有效的金额"));
+    if (!cents) return error(ReplyCode::BadRequest, QStringLiteral("请输入有效的金额"));
     if (!passwordMatches(me, body)) return error(kWalletWrongPasswordCode, QStringLiteral("密码错误"));
     // An organisation's wallet is opened, and so charged and invoiced, by its managers only.
     const bool mayInvoice = kind == kAccountOrg ? orgLevelManages(orgMemberLevel(db, owner, me)) : mayCharge(me, kind, owner);
     if (!mayInvoice) return error(kWalletNoRightCode, QStringLiteral("您没有权限进行此操作"));
     const qint64 account = accountRowId(kind, owner);
-    if (account == 0) return error(kWalletBadRequestCode, QStringLiteral("钱包不存在"));
+    if (account == 0) return error(ReplyCode::BadRequest, QStringLiteral("钱包不存在"));
     // What was charged and not yet invoiced may be invoiced.
     const qint64 charged = db.value(QStringLiteral("SELECT charged_cents FROM wallet_accounts WHERE id = ?"), {account}).toLongLong();
     const qint64 invoiced =
         db.value(QStringLiteral("SELECT COALESCE(SUM(cents), 0) FROM wallet_invoices WHERE account_id = ?"), {account}).toLongLong();
-    if (*cents > charged - invoiced) return error(kWalletBadRequestCode, QStringLiteral("开票金额超过可开票金额"));
+    if (*cents > charged - invoiced) return error(ReplyCode::BadRequest, QStringLiteral("开票金额超过可开票金额"));
     const QString title = walletText(body, "invoice_title").trimmed();
     const QString address = walletText(body, "address").trimmed();
     const QString phone = walletText(body, "phone").trimmed();
     if (title.isEmpty() || address.isEmpty() || phone.isEmpty())
-        return error(kWalletBadRequestCode, QStringLiteral("请填写完整的发票信息"));
+        return error(ReplyCode::BadRequest, QStringLiteral("请填写完整的发票信息"));
     if (!db.exec(QStringLiteral("INSERT INTO wallet_invoices(account_id, uid, cents, title, address, phone, remarks, "
                                 "create_time) VALUES(?,?,?,?,?,?,?,?)"),
                  {account, me, *cents, title, address, phone, walletText(body, "remarks"), nowMs()}))
-        return error(500, QStringLiteral("申请失败"));
+        return error(ReplyCode::ServerFault, QStringLiteral("申请失败"));
     ServerContext::console(QStringLiteral("发票 → %1 %2元 寄 %3").arg(title, centsText(*cents), address));
     return ok(QVariantMap{{QStringLiteral("_id"), QStringLiteral("wi%1").arg(db.lastInsertId())},
                           {QStringLiteral("money"), *cents / 100.0}});
@@ -906,7 +905,7 @@ Reply WalletModule::routeRecall(const QString& me, const QVariantMap& body) {
     const QString owner = walletText(body, "org_id");
     const int kind = body.value(QStringLiteral("deduct_type")).toInt();
     if (opt.isEmpty() || opt == me || !db.value(QStringLiteral("SELECT 1 FROM users WHERE uid = ?"), {opt}).isValid())
-        return error(kWalletBadRequestCode, QStringLiteral("会议电话拨打失败"));
+        return error(ReplyCode::BadRequest, QStringLiteral("会议电话拨打失败"));
     // Who may pay a call-back from which wallet, as the paying-wallet list offers them: one's own
     // wallet; an organisation of one's own whose switch allows calls to anybody
     // (use_recallphone_out), or calls between its members (use_recallphone) when the callee is a

@@ -361,7 +361,7 @@ TEST_F(ActivityScreens, AnOlderActivityNoticeLeavesTheNoticeListRowAsItIs) {
     MessageModel_New notices;
     notices.categoryId = 1;
     notices.title = QStringLiteral("通知");
-    MessageManage_New::insertModel(notices);
+    EXPECT_TRUE(MessageManage_New::insertModel(notices));
     NoticeCategory_New arrival;
     arrival.categoryId = 1;
     arrival.noticeType = NoticeCategory_New::Offline;

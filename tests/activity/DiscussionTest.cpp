@@ -227,8 +227,8 @@ TEST_F(Discussion, ClearingTheUnreadCountTouchesOnlyItsGroupsRow) {
     const DiscussionModel b = DiscussionModel::initWithDictionaryFromNet(industryGroup("gb", "1"));
     ShareMethodsClient::addMsgToConversationByDiscussion(a);
     ShareMethodsClient::addMsgToConversationByDiscussion(b);
-    MessageManage_New::updateUnreadCount(3, "ga", DiscussionLogic::kCategory);
-    MessageManage_New::updateUnreadCount(4, "gb", DiscussionLogic::kCategory);
+    EXPECT_TRUE(MessageManage_New::updateUnreadCount(3, "ga", DiscussionLogic::kCategory));
+    EXPECT_TRUE(MessageManage_New::updateUnreadCount(4, "gb", DiscussionLogic::kCategory));
     DiscussionHandler::discussLogic(8).setAllDiscussMsgReaded("gb");
     EXPECT_EQ(MessageManage_New::getModelByOptId("ga", DiscussionLogic::kCategory)->unreadCount, 3);
     EXPECT_EQ(MessageManage_New::getModelByOptId("gb", DiscussionLogic::kCategory)->unreadCount, 0);

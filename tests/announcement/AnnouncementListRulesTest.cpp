@@ -96,15 +96,15 @@ TEST_F(ListRules, MemberLevelComesFromTheMemberRowAndTheUnreadResetWritesOnlyAbo
     row.categoryId = 128;
     row.time = 10;
     row.unreadCount = 0;
-    MessageManage_New::insertModel(row);
+    EXPECT_TRUE(MessageManage_New::insertModel(row));
     // The chat's unread messages are not the announcements'.
     MessageModel_New chat = row;
     chat.categoryId = 4;
     chat.unreadCount = 7;
-    MessageManage_New::insertModel(chat);
+    EXPECT_TRUE(MessageManage_New::insertModel(chat));
     EXPECT_FALSE(R::cleanupUnreadCount("o1"));
     EXPECT_EQ(posts.count("kNotificationConversationReload"), 0);
-    MessageManage_New::updateUnreadCount(3, "o1", 128);
+    EXPECT_TRUE(MessageManage_New::updateUnreadCount(3, "o1", 128));
     EXPECT_EQ(R::unreadCount("o1"), 3);
     EXPECT_TRUE(R::cleanupUnreadCount("o1"));
     EXPECT_EQ(R::unreadCount("o1"), 0);

@@ -120,8 +120,10 @@ protected:
         row.categoryId = category;
         row.time = time;
         row.unreadCount = unread;
-        if (!MessageManage_New::getModelByOptId("o1", category)) MessageManage_New::insertModel(row);
-        MessageManage_New::updateUnreadCount(unread, "o1", category);
+        if (!MessageManage_New::getModelByOptId("o1", category)) {
+            EXPECT_TRUE(MessageManage_New::insertModel(row));
+        }
+        EXPECT_TRUE(MessageManage_New::updateUnreadCount(unread, "o1", category));
     }
     int listFrames() const { return int(server.frames(AnnouncementManager::kListRoute).size()); }
     static AlertView_Choose* lastMenu() { return testsupport::lastAlertOf<AlertView_Choose>(); }
@@ -157,7 +159,7 @@ TEST_F(ListScreens, TheHiddenPageBadgesItsTabAndShowingItClearsTheCountAndListsT
     EXPECT_FALSE(page->tableView()) << "not built before it is first shown";
 
     // Another organisation's arrival leaves the badge; this one's shows the new count.
-    MessageManage_New::updateUnreadCount(120, "o1", 128);
+    EXPECT_TRUE(MessageManage_New::updateUnreadCount(120, "o1", 128));
     platform::NotificationCenter::defaultCenter().post(AnnouncementManager::kPostReceiveNewAnnouncement, QString("o2"));
     EXPECT_EQ(page->numberBadge()->value(), "12");
     platform::NotificationCenter::defaultCenter().post(AnnouncementManager::kPostReceiveNewAnnouncement, QString("o1"));
@@ -237,7 +239,7 @@ TEST_F(ListScreens, TheBoardListsWithoutFollowingArrivalsAndLeavingZeroesTheCoun
     testsupport::spin(20);
     EXPECT_EQ(listFrames(), 1) << "arrivals do not refresh the board";
 
-    MessageManage_New::updateUnreadCount(4, "o1", 128);
+    EXPECT_TRUE(MessageManage_New::updateUnreadCount(4, "o1", 128));
     const int posted = reloads.count("kNotificationConversationReload");
     board->back();
     testsupport::nextPass();

@@ -213,7 +213,7 @@ TEST_F(AnnouncementService, EntryFollowsTheNewestCopyAndGoesWithTheLast) {
     chat.opt_id = "o1";
     chat.categoryId = AnnouncementManager::kOrganizationCategory;
     chat.reserved = "";
-    MessageManage_New::insertModel(chat);
+    EXPECT_TRUE(MessageManage_New::insertModel(chat));
     service.postAnnouncementToConversation("o1");
     ASSERT_TRUE(entryOf("o1"));
     EXPECT_EQ(entryOf("o1")->content, "李明(公告):[投票]选谁");

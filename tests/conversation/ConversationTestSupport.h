@@ -72,7 +72,7 @@ inline MessageModel_New row(const QString& optId, int category, double time, int
 
 // Stores the row and answers it with its row id.
 inline MessageModel_New stored(MessageModel_New m) {
-    MessageManage_New::insertModel(m);
+    EXPECT_TRUE(MessageManage_New::insertModel(m));
     return m;
 }
 

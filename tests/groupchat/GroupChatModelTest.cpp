@@ -258,8 +258,8 @@ TEST_F(GroupChatModelTest, ClearingAChatHidesOnlyItsOwnConversationRow) {
     org.opt_id = qun.opt_id = "1";
     org.categoryId = 4;
     qun.categoryId = 8;
-    MessageManage_New::insertModel(org);
-    MessageManage_New::insertModel(qun);
+    EXPECT_TRUE(MessageManage_New::insertModel(org));
+    EXPECT_TRUE(MessageManage_New::insertModel(qun));
     GroupChatModel model(3, "1", uid_, rec.events());
     model.deleteAll();
     ASSERT_TRUE(testsupport::waitUntil([] { return MessageManage_New::getModelByOptId("1", 8)->deleted == 1; }));

@@ -95,7 +95,7 @@ TEST_F(GroupChatScreenTest, QunChatSetUpUnreadLiveMessagesAndSending) {
     row.opt_id = "q1";
     row.categoryId = 8;
     row.unreadCount = 5;
-    MessageManage_New::insertModel(row);
+    EXPECT_TRUE(MessageManage_New::insertModel(row));
 
     EXPECT_EQ(ChatViewController::openQunChat("missing"), nullptr);
     ChatViewController* chat = openQun("q1");
@@ -137,7 +137,7 @@ TEST_F(GroupChatScreenTest, QunChatSetUpUnreadLiveMessagesAndSending) {
     chat->chatToolbar()->setText(QString());
 
     // Leaving resets the unread count again.
-    MessageManage_New::updateUnreadCount(4, "q1", 8);
+    EXPECT_TRUE(MessageManage_New::updateUnreadCount(4, "q1", 8));
     chat->back();
     EXPECT_EQ(MessageManage_New::getModelByOptId("q1", 8)->unreadCount, 0);
 }

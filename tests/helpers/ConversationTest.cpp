@@ -123,7 +123,7 @@ protected:
         m.isread = 0;
         m.unreadCount = 9;
         m.reserved = "the msg is unread";
-        MessageManage_New::insertModel(m);
+        EXPECT_TRUE(MessageManage_New::insertModel(m));
         ASSERT_EQ(m.mid, 1);
     }
     std::unique_ptr<QObject> observer_;
@@ -171,7 +171,7 @@ TEST_F(ConversationRows, ExistingDiscussionRowIsRevivedKeepingItsTitle) {
     row.deleted = 1;
     row.title = "我的群";
     row.content = "old";
-    MessageManage_New::updateModel(row);
+    EXPECT_TRUE(MessageManage_New::updateModel(row));
     ASSERT_TRUE(ShareMethods::addMsgToConversationByDiscussion(rowGroup("g1", "", 2)));
     const auto again = MessageManage_New::getModelByOptId("g1", 1024);
     EXPECT_EQ(again->mid, row.mid);
@@ -274,12 +274,12 @@ TEST_F(ConversationRows, AnnouncementUnreadCountPrefersTheBoard) {
     chat.categoryId = 4;
     chat.unreadCount = 3;
     chat.reserved = "";
-    MessageManage_New::insertModel(chat);
+    EXPECT_TRUE(MessageManage_New::insertModel(chat));
     EXPECT_EQ(ShareMethods::getAnnouceUnreadedCountFromConversation("o1"), 3);
     MessageModel_New board = chat;
     board.categoryId = 128;
     board.unreadCount = 7;
-    MessageManage_New::insertModel(board);
+    EXPECT_TRUE(MessageManage_New::insertModel(board));
     EXPECT_EQ(ShareMethods::getAnnouceUnreadedCountFromConversation("o1"), 7);
 }
 

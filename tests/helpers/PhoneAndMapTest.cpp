@@ -132,7 +132,7 @@ TEST_F(PhoneTest, AcceptedDialLogsAndRowIdsComeFromTheInsert) {
         m.opt_id = id;
         m.categoryId = 3;
         m.reserved = "";
-        MessageManage_New::insertModel(m);
+        EXPECT_TRUE(MessageManage_New::insertModel(m));
     }
     MessageModel_New first = *MessageManage_New::getModelByOptId("a", 3);
     std::atomic<bool> deleted{false};

@@ -231,10 +231,10 @@ TEST_F(LocalOpsTest, QuestionsAboutTheUserAndTheSwitches) {
     news.opt_id = "app";
     news.categoryId = 16;
     news.deleted = 1;
-    MessageManage_New::insertModel(news);
+    EXPECT_TRUE(MessageManage_New::insertModel(news));
     EXPECT_FALSE(session.checkIsHaveAppNews());
     news.deleted = 0;
-    MessageManage_New::updateModel(news);
+    EXPECT_TRUE(MessageManage_New::updateModel(news));
     EXPECT_TRUE(session.checkIsHaveAppNews());
 }
 

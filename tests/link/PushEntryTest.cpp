@@ -88,7 +88,7 @@ TEST_F(PushEntryTest, PushesThatArriveTogetherAreEachStoredBeforeTheirAck) {
                     {{"ack_id", QStringLiteral("a%1").arg(i)}});
     ASSERT_TRUE(waitForAcks(kBurst));
     EXPECT_TRUE(unstoredAtAck.isEmpty()) << unstoredAtAck.join(' ').toStdString();
-    const auto row = MessageManage_New::getModelByOptId("2002", MessageManage_New::kCategoryUser);
+    const auto row = MessageManage_New::getModelByOptId("2002", categoryValue(ConversationCategory::User));
     ASSERT_TRUE(row);
     EXPECT_EQ(row->unreadCount, kBurst);
 }
@@ -165,14 +165,14 @@ TEST_F(PushEntryTest, AFailedWriteLeavesTheConversationRowToTheResend) {
     ASSERT_TRUE(waitUntil([&] { return acks().contains("mark"); }));
     EXPECT_FALSE(acks().contains("a1"));
     EXPECT_FALSE(UserChat::getUserMessageByMessageId("m7"));
-    const auto before = MessageManage_New::getModelByOptId("2002", MessageManage_New::kCategoryUser);
+    const auto before = MessageManage_New::getModelByOptId("2002", categoryValue(ConversationCategory::User));
     EXPECT_EQ(before ? before->unreadCount : 0, 0);
 
     ASSERT_TRUE(exec("DROP TRIGGER refuse_chat"));
     server.push("notify_text_msg", textContent("m7", "2002"), {{"ack_id", "a1"}});
     ASSERT_TRUE(waitUntil([&] { return acks().contains("a1"); }));
     EXPECT_TRUE(UserChat::getUserMessageByMessageId("m7"));
-    const auto row = MessageManage_New::getModelByOptId("2002", MessageManage_New::kCategoryUser);
+    const auto row = MessageManage_New::getModelByOptId("2002", categoryValue(ConversationCategory::User));
     ASSERT_TRUE(row);
     EXPECT_EQ(row->unreadCount, 1);
 }
@@ -312,7 +312,7 @@ TEST_F(PushEntryTest, BadBodiesAreAcknowledgedAndDroppedOrStored) {
     EXPECT_EQ(DBDataAccess::shareInstance()
                   ->ExecuteQueryWithParam("SELECT COUNT(*) AS n FROM UserChat WHERE IFNULL(messageId,'')=''", {})
                   .first().toMap().value("n").toInt(), 0);
-    EXPECT_FALSE(MessageManage_New::getModelByOptId("2003", MessageManage_New::kCategoryUser));
+    EXPECT_FALSE(MessageManage_New::getModelByOptId("2003", categoryValue(ConversationCategory::User)));
     // A body without a route still hands over its sync tag.
     EXPECT_EQ(platform::UserDefaults::standard().stringForKey("sync_tag" + kMe).value_or(""), "s-7");
     EXPECT_TRUE(effects.count(PlayNoticeSound::Effect::Sound) == 1);  // the stored text only

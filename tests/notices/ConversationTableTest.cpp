@@ -46,19 +46,19 @@ TEST_F(ConversationTable, InsertTakesTheRowIdTheDatabaseChose) {
     EXPECT_FALSE(MessageManage_New::checkHasData());
     MessageModel_New notices = noticeListRow();
     notices.mid = 77;  // a guess the insert must not keep
-    MessageManage_New::insertModel(notices);
+    EXPECT_TRUE(MessageManage_New::insertModel(notices));
     EXPECT_EQ(notices.mid, 1);
     ASSERT_TRUE(MessageManage_New::getNoticeListModel());
     EXPECT_EQ(MessageManage_New::getNoticeListModel()->title, "通知");
 
     MessageModel_New a = conversation("a", 2, 10);
     MessageModel_New b = conversation("b", 2, 20);
-    MessageManage_New::insertModel(a);
-    MessageManage_New::insertModel(b);
+    EXPECT_TRUE(MessageManage_New::insertModel(a));
+    EXPECT_TRUE(MessageManage_New::insertModel(b));
     waitQueued([&](auto done) { MessageManage_New::deleteModelReal(b, done); });
     MessageModel_New c = conversation("c", 2, 30);
     c.mid = b.mid + 5;
-    MessageManage_New::insertModel(c);
+    EXPECT_TRUE(MessageManage_New::insertModel(c));
     ASSERT_TRUE(MessageManage_New::getModelByOptId("c", 2));
     EXPECT_EQ(MessageManage_New::getModelByOptId("c", 2)->mid, c.mid);
     EXPECT_EQ(MessageManage_New::getCountScaler(), 3);
@@ -68,7 +68,7 @@ TEST_F(ConversationTable, QuotesAndPercentSignsAreStoredAsTheyAre) {
     MessageModel_New m = conversation("o'1", 2, 5);
     m.title = "O'Brien \"the\" 100%";
     m.content = "'); DELETE FROM Message; --";
-    MessageManage_New::insertModel(m);
+    EXPECT_TRUE(MessageManage_New::insertModel(m));
     const auto back = MessageManage_New::getModelByOptId("o'1", 2);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->title, m.title);
@@ -81,7 +81,7 @@ TEST_F(ConversationTable, SoftDeletionHidesFromTheListButNotFromTheLookUp) {
     MessageModel_New older = conversation("42", 2, 100);
     MessageModel_New newer = conversation("7", 8, 200);
     MessageModel_New org = conversation("42", 4, 150);
-    for (MessageModel_New* m : {&older, &newer, &org}) MessageManage_New::insertModel(*m);
+    for (MessageModel_New* m : {&older, &newer, &org}) EXPECT_TRUE(MessageManage_New::insertModel(*m));
 
     auto listed = [] {
         QStringList out;
@@ -91,7 +91,7 @@ TEST_F(ConversationTable, SoftDeletionHidesFromTheListButNotFromTheLookUp) {
     };
     EXPECT_EQ(listed(), (QStringList{"7/8", "42/4", "42/2"}));
 
-    MessageManage_New::deleteModel(older);
+    EXPECT_TRUE(MessageManage_New::deleteModel(older));
     EXPECT_EQ(listed(), (QStringList{"7/8", "42/4"}));
     ASSERT_TRUE(MessageManage_New::getModelByOptId("42", 2));
     EXPECT_EQ(MessageManage_New::getModelByOptId("42", 2)->deleted, 1);
@@ -118,13 +118,13 @@ TEST_F(ConversationTable, EveryOperationKeysTheConversationByIdAndCategory) {
         for (const int category : categories) {
             MessageModel_New m = conversation("1", category, 10 + category);
             m.unreadCount = 5;
-            MessageManage_New::insertModel(m);
+            EXPECT_TRUE(MessageManage_New::insertModel(m));
             mids.insert(category, m.mid);
         }
         // The call log whose last caller is user "1" is not that user's conversation.
         MessageModel_New callLog = conversation("1", 2, 5);
         callLog.reserved = MessageModel_New::kReservedCallLog;
-        MessageManage_New::insertModel(callLog);
+        EXPECT_TRUE(MessageManage_New::insertModel(callLog));
 
         ASSERT_TRUE(MessageManage_New::updateUnreadCount(0, "1", target));
         waitQueued([&](auto done) { MessageManage_New::deleteModelByMessOptId("1", target, done); });
@@ -144,14 +144,14 @@ TEST_F(ConversationTable, EveryOperationKeysTheConversationByIdAndCategory) {
 
 TEST_F(ConversationTable, DedicatedLookUpsReplaceCallerStatements) {
     MessageModel_New notices = noticeListRow();
-    MessageManage_New::insertModel(notices);
+    EXPECT_TRUE(MessageManage_New::insertModel(notices));
     MessageModel_New chat = conversation("42", 2, 10);
     chat.unreadCount = 4;
     MessageModel_New call = conversation("42", 2, 20);
     call.reserved = "call";
     call.type = 34;
     MessageModel_New qun = conversation("42", 8, 30);
-    for (MessageModel_New* m : {&chat, &call, &qun}) MessageManage_New::insertModel(*m);
+    for (MessageModel_New* m : {&chat, &call, &qun}) EXPECT_TRUE(MessageManage_New::insertModel(*m));
 
     EXPECT_EQ(MessageManage_New::getCallLogModel()->mid, call.mid);
     EXPECT_EQ(MessageManage_New::getModelByOptIdExceptCallLog("42", 2)->mid, chat.mid);
@@ -162,6 +162,78 @@ TEST_F(ConversationTable, DedicatedLookUpsReplaceCallerStatements) {
 
     ASSERT_TRUE(MessageManage_New::updateUnreadCountByMid(0, chat.mid));
     EXPECT_EQ(MessageManage_New::getModelByMid(chat.mid)->unreadCount, 0);
+}
+
+// Every field a row carries, in one line, to compare a record with what the table gives back.
+QString fields(const MessageModel_New& m) {
+    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9|%10|%11|%12")
+        .arg(m.mid).arg(m.opt_id, m.image_url, m.title, m.content).arg(m.time, 0, 'f', 1)
+        .arg(m.type).arg(m.categoryId).arg(m.isread).arg(m.deleted).arg(m.unreadCount).arg(m.reserved);
+}
+
+TEST_F(ConversationTable, InsertAndUpdateKeepEveryFieldInItsOwnColumn) {
+    // Every field distinct, so that two columns written in each other's place show.
+    MessageModel_New m;
+    m.opt_id = "opt";
+    m.image_url = "img.png";
+    m.title = "title";
+    m.content = "content";
+    m.time = 1.5e12;
+    m.type = 3;
+    m.categoryId = 8;
+    m.isread = 1;
+    m.deleted = 0;
+    m.unreadCount = 7;
+    m.reserved = "kept";
+    ASSERT_TRUE(MessageManage_New::insertModel(m));
+    EXPECT_EQ(fields(*MessageManage_New::getModelByMid(m.mid)), fields(m));
+
+    m.opt_id = "opt2";
+    m.image_url = "img2.png";
+    m.title = "title2";
+    m.content = "content2";
+    m.time = 1.6e12;
+    m.type = 4;
+    m.categoryId = 32;
+    m.isread = 0;
+    m.deleted = 1;
+    m.unreadCount = 9;
+    m.reserved = "kept2";
+    ASSERT_TRUE(MessageManage_New::updateModel(m));
+    EXPECT_EQ(fields(*MessageManage_New::getModelByMid(m.mid)), fields(m));
+}
+
+TEST_F(ConversationTable, FailedWritesAnswerNoAndABatchStopsWhole) {
+    MessageModel_New good = conversation("good", 2, 10);
+    good.unreadCount = 1;
+    MessageModel_New bad = conversation("bad", 2, 20);
+    bad.unreadCount = 1;
+    ASSERT_TRUE(MessageManage_New::insertModel(good));
+    ASSERT_TRUE(MessageManage_New::insertModel(bad));
+    // From here on the database refuses every write that touches the row "bad" or adds one.
+    const auto db = DBDataAccess_New::shareInstance()->database();
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->executeScript(
+        "CREATE TRIGGER refuse_update BEFORE UPDATE ON Message WHEN OLD.opt_id='bad' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+        "CREATE TRIGGER refuse_insert BEFORE INSERT ON Message "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+
+    MessageModel_New fresh = conversation("fresh", 2, 30);
+    EXPECT_FALSE(MessageManage_New::insertModel(fresh));
+    EXPECT_EQ(fresh.mid, 0);
+    MessageModel_New renamed = bad;
+    renamed.title = "renamed";
+    EXPECT_FALSE(MessageManage_New::updateModel(renamed));
+    EXPECT_FALSE(MessageManage_New::deleteModel(bad));
+    EXPECT_FALSE(MessageManage_New::updateUnreadCountByMid(0, bad.mid));
+
+    // The good row's growth comes first; the failed second one takes it back.
+    EXPECT_FALSE(MessageManage_New::addUnreadCounts({{good.mid, {}, 0, 5}, {0, "bad", 2, 5}}));
+    EXPECT_EQ(MessageManage_New::getModelByMid(good.mid)->unreadCount, 1);
+    EXPECT_EQ(MessageManage_New::getModelByMid(bad.mid)->unreadCount, 1);
+    EXPECT_TRUE(MessageManage_New::addUnreadCounts({{good.mid, {}, 0, 5}}));
+    EXPECT_EQ(MessageManage_New::getModelByMid(good.mid)->unreadCount, 6);
 }
 
 }  // namespace

@@ -206,7 +206,7 @@ TEST_F(HandlerBase, ReplayedOrganisationUpdateTellsTheListNotToCount) {
     row.opt_id = "9";
     row.categoryId = 4;
     row.reserved = "earlier";
-    MessageManage_New::insertModel(row);
+    EXPECT_TRUE(MessageManage_New::insertModel(row));
 
     auto base = std::make_shared<NoticeCategoryManageBase>();
     base->notificationConversation(true, row, category("notify_org_text_msg", 3), false);

@@ -198,7 +198,7 @@ TEST_F(OrgChatScreenTest, ARowOpensTheTwoPageScreenWhoseChatPageIsSilencedAndBad
     row.categoryId = 4;
     row.time = 100;
     row.unreadCount = 3;
-    MessageManage_New::insertModel(row);
+    EXPECT_TRUE(MessageManage_New::insertModel(row));
     screen->pageBar()->selectItemWithIndex(1, false, true);
     testsupport::nextPass();
     EXPECT_FALSE(screen->visibleORG());
@@ -233,7 +233,7 @@ TEST_F(OrgChatScreenTest, AnAnnouncementTapShowsTheAnnouncementPageAndAnUnstored
     ann.opt_id = "o1";
     ann.categoryId = 128;
     ann.time = 200;
-    MessageManage_New::insertModel(ann);
+    EXPECT_TRUE(MessageManage_New::insertModel(ann));
     ChatHandlerHooks::current().gotoAnnChatVC("o9");
     testsupport::nextPass();
     EXPECT_FALSE(qobject_cast<OrganizationChat_VC*>(nav->topViewController()));

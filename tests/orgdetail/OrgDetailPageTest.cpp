@@ -323,7 +323,7 @@ TEST_F(OrgDetailPageTest, BlockingMarksTheConversationRowsOnlyAfterSuccess) {
         row.opt_id = "o1";
         row.categoryId = category;
         row.title = "总部";
-        MessageManage_New::insertModel(row);
+        EXPECT_TRUE(MessageManage_New::insertModel(row));
     }
     const auto deleted = [] {
         QList<int> out;

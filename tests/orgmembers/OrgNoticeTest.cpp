@@ -38,7 +38,7 @@ protected:
         MessageModel_New notices;
         notices.categoryId = 1;
         notices.title = QStringLiteral("通知");
-        MessageManage_New::insertModel(notices);
+        EXPECT_TRUE(MessageManage_New::insertModel(notices));
         CD_UserManager::saveWithDictionary({{"uid", kMe}, {"nickname", "我"}, {"is_org", 1}});
     }
     void TearDown() override {
@@ -83,7 +83,7 @@ TEST_F(OrgNoticeTest, ApplicationLineByTheReceiversStanding) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CD_NoticeManager::deleteAllNotice();
-        MessageManage_New::updateUnreadCountByMid(0, 1);
+        EXPECT_TRUE(MessageManage_New::updateUnreadCountByMid(0, 1));
         if (const auto mine = CD_OrganizationUserManager::getOrganizationUserByUid(kMe, "oB")) mine->deleteObject();
         CD_OrganizationManager::saveWithDictionary(orgInfo("oB", "总部"));
         if (c.myLevelInB) member(kMe, "oB", "wo", true, true, c.myLevelInB);
@@ -130,7 +130,7 @@ TEST_F(OrgNoticeTest, LeavingTheLastOrganisationDropsEverythingKeptForIt) {
         row.categoryId = category;
         row.opt_id = QStringLiteral("o1");
         row.title = QStringLiteral("总部");
-        MessageManage_New::insertModel(row);
+        EXPECT_TRUE(MessageManage_New::insertModel(row));
     }
     QStringList* all = record(GetData::kPostContactRefreshOrganizationAll);
     handle(&NoticeCategoryManage_Notice::handleUserLeaveOrg,

@@ -25,7 +25,7 @@ protected:
         QunTest::SetUp();
         MessageModel_New notices;
         notices.categoryId = 1;
-        MessageManage_New::insertModel(notices);
+        EXPECT_TRUE(MessageManage_New::insertModel(notices));
         link = session.newVelaroInstance();
         link->connectToHost(server.host(), server.wsPort());
         ASSERT_TRUE(waitUntil([&] { return link->getSocketStatus() == Velaro::Open; }));

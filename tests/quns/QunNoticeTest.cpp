@@ -23,7 +23,7 @@ protected:
         MessageModel_New notices;
         notices.categoryId = 1;
         notices.title = QStringLiteral("通知");
-        MessageManage_New::insertModel(notices);
+        EXPECT_TRUE(MessageManage_New::insertModel(notices));
     }
     static void handle(Handler method, const QVariantMap& content, int noticeType) {
         NoticeCategory_New row;

@@ -79,7 +79,7 @@ protected:
         MessageModel_New row;
         row.opt_id = qid;
         row.categoryId = 8;
-        MessageManage_New::insertModel(row);
+        EXPECT_TRUE(MessageManage_New::insertModel(row));
         QunMemberChat::insertQunMemberMessageIntoDBWithMessageId(
             QStringLiteral("m-") + qid, 5, qid, QStringLiteral("2002"), false, 1, QStringLiteral("hi"), {}, {},
             {}, {}, {}, {}, 1000, true, true, false, false, {}, 0);

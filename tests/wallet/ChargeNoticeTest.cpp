@@ -64,7 +64,7 @@ protected:
         row.title = "通知";
         row.content = "";
         row.reserved = "";
-        MessageManage_New::insertModel(row);
+        EXPECT_TRUE(MessageManage_New::insertModel(row));
     }
     static void deliver(const QVariantMap& content, int arrival = NoticeCategory_New::Online) {
         NoticeCategory_New row;

@@ -6,6 +6,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QSet>
 
+#include "stores/ConversationCategory.h"
 #include "foundation/PNNotificationCenter.h"
 #include "foundation/PNUserDefaults.h"
 #include "client/Data/Velaro/Velaro.h"
@@ -35,7 +36,7 @@ namespace {
 
 const QString kPhoneAlertTitle = QStringLiteral("温馨提示");
 constexpr qint64 kPhoneOrdinaryMemberLevel = 100;
-constexpr int kCallLogCategory = 2;
+constexpr int kCallLogCategory = categoryValue(ConversationCategory::User);
 // A wallet short of the cost by less than this still pays: balances are kept to four places.
 constexpr double kBalanceTolerance = 0.0001;
 
@@ -99,14 +100,13 @@ void updateCallLogRow(const QString& uid) {
     row.reserved = MessageModel_New::kReservedCallLog;
     row.deleted = 0;
     if (existing) {
-        MessageManage_New::updateModel(row);
+        if (!MessageManage_New::updateModel(row)) return;
         PNNotificationCenter::postNotificationInMainName(QStringLiteral("kNotificationConversationUpdate"),
                                                          QVariant::fromValue(row));
         return;
     }
     // The insert gives the row its id; counting rows would reuse the id of a deleted one.
-    MessageManage_New::insertModel(row);
-    if (row.mid <= 0) return;
+    if (!MessageManage_New::insertModel(row)) return;
     PNNotificationCenter::postNotificationInMainName(QStringLiteral("kNotificationConversationAdd"),
                                                      QVariant::fromValue(row));
 }

@@ -291,7 +291,8 @@ void applyMaintenance(std::shared_ptr<DBConnection>& handle) {
         // Table names are our own constants, never outside input; a missing table fails
         // quietly.
         for (const QString& table : DB::tablesEmptiedByMaintenance()) {
-            handle->executeUpdate(QStringLiteral("delete from %1;").arg(table));
+            if (!handle->executeUpdate(QStringLiteral("delete from %1;").arg(table)))
+                qCWarning(lcDatabase) << "maintenance could not empty" << table;
         }
         ConfigureManager::setDBManagerValue(kNothing);
     } else if (flag == kRecreate) {

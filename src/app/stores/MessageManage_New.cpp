@@ -1,6 +1,9 @@
 #include "MessageManage_New.h"
 
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QStringList>
+
+#include <iterator>
 
 #include "DBConnection.h"
 #include "DBDataAccess_New.h"
@@ -9,24 +12,52 @@ Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
 
 namespace {
 
-const QString kConversationColumns = QStringLiteral(
-    "opt_id, image_url, title, content, time, type, categoryId, isread, deleted, unreadCount, "
-    "reserved");
-
 QVariant conversationText(const QString& text) {
     return text.isNull() ? QVariant() : QVariant(text);
 }
 
-// The record's columns, in the order conversationModel reads them.
+// The table's columns in the one order that INSERT, UPDATE and SELECT all follow; a reader
+// takes column i of a selected row as the field named at i.
 enum ConversationColumn {
     kConvMid, kConvOptId, kConvImage, kConvTitle, kConvContent, kConvTime, kConvType,
-    kConvCategory, kConvIsRead, kConvUnread, kConvDeleted, kConvReserved,
+    kConvCategory, kConvIsRead, kConvDeleted, kConvUnread, kConvReserved, kConvColumnCount,
 };
+constexpr const char* kConversationColumnNames[] = {
+    "mid", "opt_id", "image_url", "title", "content", "time", "type",
+    "categoryId", "isread", "deleted", "unreadCount", "reserved",
+};
+static_assert(std::size(kConversationColumnNames) == kConvColumnCount);
 
-// "SELECT <the record's columns> FROM Message <tail>".
+// The written columns (every one but mid), joined by `separator`, each followed by `suffix`.
+QString writtenColumns(const char* suffix, const char* separator) {
+    QStringList parts;
+    for (int c = kConvOptId; c < kConvColumnCount; ++c)
+        parts << QLatin1String(kConversationColumnNames[c]) + QLatin1String(suffix);
+    return parts.join(QLatin1String(separator));
+}
+
+// The record's written fields, in the columns' order.
+QVariantList conversationValues(const MessageModel_New& m) {
+    QVariantList values(kConvColumnCount - 1);
+    values[kConvOptId - 1] = conversationText(m.opt_id);
+    values[kConvImage - 1] = conversationText(m.image_url);
+    values[kConvTitle - 1] = conversationText(m.title);
+    values[kConvContent - 1] = conversationText(m.content);
+    values[kConvTime - 1] = m.time;
+    values[kConvType - 1] = m.type;
+    values[kConvCategory - 1] = m.categoryId;
+    values[kConvIsRead - 1] = m.isread;
+    values[kConvDeleted - 1] = m.deleted;
+    values[kConvUnread - 1] = m.unreadCount;
+    values[kConvReserved - 1] = conversationText(m.reserved);
+    return values;
+}
+
+// "SELECT <every column> FROM Message <tail>".
 QString conversationSelect(const char* tail) {
-    return QStringLiteral("SELECT mid, opt_id, image_url, title, content, time, type, categoryId, "
-                          "isread, unreadCount, deleted, reserved FROM Message ") +
+    QStringList names;
+    for (const char* name : kConversationColumnNames) names << QLatin1String(name);
+    return QStringLiteral("SELECT %1 FROM Message ").arg(names.join(QLatin1String(", "))) +
            QLatin1String(tail);
 }
 
@@ -87,40 +118,44 @@ void queuedConversationUpdate(const QString& sql, const QVariantList& params,
 
 }  // namespace
 
-void MessageManage_New::insertModel(MessageModel_New& model) {
-    static const QString sql = QStringLiteral("INSERT INTO Message (%1) VALUES (?,?,?,?,?,?,?,?,?,?,?)")
-                                   .arg(kConversationColumns);
+const QString& MessageManage_New::insertStatement() {
+    static const QString sql =
+        QStringLiteral("INSERT INTO Message (%1) VALUES (%2)")
+            .arg(writtenColumns("", ", "),
+                 QStringList(kConvColumnCount - 1, QStringLiteral("?")).join(QLatin1Char(',')));
+    return sql;
+}
+
+QVariantList MessageManage_New::insertValues(const MessageModel_New& model) {
+    return conversationValues(model);
+}
+
+bool MessageManage_New::insertModel(MessageModel_New& model) {
     auto access = DBDataAccess_New::shareInstance();
-    const bool ok = access->ExecuteUpdateWithArray(
-        sql, {conversationText(model.opt_id), conversationText(model.image_url),
-              conversationText(model.title), conversationText(model.content), model.time,
-              model.type, model.categoryId, model.isread, model.deleted, model.unreadCount,
-              conversationText(model.reserved)});
+    const bool ok = access->ExecuteUpdateWithArray(insertStatement(), conversationValues(model));
     const auto connection = access->database();
     // A record that keeps a guessed mid after a failed insert would later overwrite another
     // conversation's row; 0 names no row.
     model.mid = ok && connection ? int(connection->lastInsertRowId()) : 0;
+    if (!ok) qCWarning(lcDatabase).noquote() << QStringLiteral("failed(%1)").arg(insertStatement());
+    return ok && model.mid != 0;
+}
+
+bool MessageManage_New::updateModel(const MessageModel_New& model) {
+    static const QString sql =
+        QStringLiteral("UPDATE Message SET %1 WHERE mid=?").arg(writtenColumns("=?", ", "));
+    QVariantList values = conversationValues(model);
+    values.append(model.mid);
+    const bool ok = DBDataAccess_New::shareInstance()->ExecuteUpdateWithArray(sql, values);
     if (!ok) qCWarning(lcDatabase).noquote() << QStringLiteral("failed(%1)").arg(sql);
+    return ok;
 }
 
-void MessageManage_New::updateModel(const MessageModel_New& model) {
-    static const QString sql = QStringLiteral(
-        "UPDATE Message SET opt_id=?, image_url=?, title=?, content=?, time=?, type=?, "
-        "categoryId=?, isread=?, deleted=?, reserved=?, unreadCount=? WHERE mid=?");
-    if (!DBDataAccess_New::shareInstance()->ExecuteUpdateWithArray(
-            sql, {conversationText(model.opt_id), conversationText(model.image_url),
-                  conversationText(model.title), conversationText(model.content), model.time,
-                  model.type, model.categoryId, model.isread, model.deleted,
-                  conversationText(model.reserved), model.unreadCount, model.mid})) {
-        qCWarning(lcDatabase).noquote() << QStringLiteral("failed(%1)").arg(sql);
-    }
-}
-
-void MessageManage_New::deleteModel(const MessageModel_New& model) {
+bool MessageManage_New::deleteModel(const MessageModel_New& model) {
     static const QString sql = QStringLiteral("UPDATE Message SET deleted=1 WHERE mid=?");
-    if (!DBDataAccess_New::shareInstance()->ExecuteUpdateWithArray(sql, {model.mid})) {
-        qCWarning(lcDatabase).noquote() << QStringLiteral("failed(%1)").arg(sql);
-    }
+    const bool ok = DBDataAccess_New::shareInstance()->ExecuteUpdateWithArray(sql, {model.mid});
+    if (!ok) qCWarning(lcDatabase).noquote() << QStringLiteral("failed(%1)").arg(sql);
+    return ok;
 }
 
 void MessageManage_New::deleteModelByMessOptId(const QString& optId, int categoryId,
@@ -221,24 +256,25 @@ bool MessageManage_New::addUnreadCounts(const QList<UnreadIncrement>& increments
     static const QString byConversation =
         QStringLiteral("UPDATE Message SET unreadCount=unreadCount+? WHERE opt_id=? AND categoryId=?");
     const auto connection = DBDataAccess_New::shareInstance()->database();
-    if (!connection || !connection->beginTransaction()) {
+    if (!connection) {
         qCWarning(lcDatabase).noquote() << QStringLiteral("failed(%1)").arg(byMid);
         return false;
     }
-    bool ok = true;
-    for (const UnreadIncrement& inc : increments) {
-        const bool done = inc.mid > 0 ? connection->executeUpdate(byMid, {inc.count, inc.mid})
-                                      : connection->executeUpdate(byConversation, {inc.count, inc.optId, inc.categoryId});
-        if (!done) {
-            ok = false;
-            qCWarning(lcDatabase).noquote() << QStringLiteral("failed(%1)").arg(inc.mid > 0 ? byMid : byConversation);
+    // The counts grow together or not at all: the first failed statement rolls back the ones
+    // before it, so that no conversation is counted twice when the batch is tried again.
+    return connection->transaction([&](DBConnection& db) {
+        for (const UnreadIncrement& inc : increments) {
+            const bool done = inc.mid > 0
+                                  ? db.executeUpdate(byMid, {inc.count, inc.mid})
+                                  : db.executeUpdate(byConversation, {inc.count, inc.optId, inc.categoryId});
+            if (!done) {
+                qCWarning(lcDatabase).noquote()
+                    << QStringLiteral("failed(%1)").arg(inc.mid > 0 ? byMid : byConversation);
+                return false;
+            }
         }
-    }
-    if (!connection->commit()) {
-        connection->rollback();
-        return false;
-    }
-    return ok;
+        return true;
+    });
 }
 
 bool MessageManage_New::updateUnreadCountByMid(int unreadCount, int mid) {

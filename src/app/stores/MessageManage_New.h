@@ -14,22 +14,26 @@
 #include <functional>
 #include <optional>
 
+#include "ConversationCategory.h"
 #include "MessageModel_New.h"
 
 class MessageManage_New {
 public:
     using Completion = std::function<void(bool ok)>;
 
-    // The category of the notice list, one-to-one chats and the call log.
-    static constexpr int kCategoryNoticeList = 1;
-    static constexpr int kCategoryUser = 2;
-
-    // Now. Sets the record's mid to the row id the database assigned.
-    static void insertModel(MessageModel_New& model);
-    // Now. Rewrites the row with the record's mid.
-    static void updateModel(const MessageModel_New& model);
+    // Now. Sets the record's mid to the row id the database assigned (0 and NO when the
+    // insert failed; the failure is logged).
+    [[nodiscard]] static bool insertModel(MessageModel_New& model);
+    // Now. Rewrites the row with the record's mid; NO (logged) when the statement failed.
+    [[nodiscard]] static bool updateModel(const MessageModel_New& model);
     // Now. Hides the row (deleted 1); the next notice of the conversation lists it again.
-    static void deleteModel(const MessageModel_New& model);
+    // NO (logged) when the statement failed.
+    [[nodiscard]] static bool deleteModel(const MessageModel_New& model);
+
+    // The statement that inserts one row and the record's values in its order, for writers
+    // of many rows in one batch.
+    static const QString& insertStatement();
+    static QVariantList insertValues(const MessageModel_New& model);
 
     // Queued: hides the conversation (opt id, category). Ids of different kinds overlap (an
     // organisation and a qun may both be "1"), so the category is part of the key; the call-log
@@ -54,7 +58,8 @@ public:
     static std::optional<MessageModel_New> getNoticeListModel() { return getModelByMid(1); }
     static std::optional<MessageModel_New> getModelByType(int type);
     // The call-log row of the category (marked "call").
-    static std::optional<MessageModel_New> getCallLogModel(int categoryId = kCategoryUser);
+    static std::optional<MessageModel_New> getCallLogModel(
+        int categoryId = categoryValue(ConversationCategory::User));
     // The conversation's row other than the call log.
     static std::optional<MessageModel_New> getModelByOptIdExceptCallLog(const QString& optId,
                                                                         int categoryId);
@@ -76,12 +81,13 @@ public:
         int categoryId = 0;
         int count = 0;
     };
-    // Now, in one transaction; YES when every statement ran.
-    static bool addUnreadCounts(const QList<UnreadIncrement>& increments);
+    // Now, in one transaction that stops and rolls back at its first failed statement; YES
+    // when every statement ran and the transaction committed.
+    [[nodiscard]] static bool addUnreadCounts(const QList<UnreadIncrement>& increments);
 
     // Now. The unread resets; YES on success.
-    static bool updateUnreadCount(int unreadCount, const QString& optId, int categoryId);
-    static bool updateUnreadCountByMid(int unreadCount, int mid);
+    [[nodiscard]] static bool updateUnreadCount(int unreadCount, const QString& optId, int categoryId);
+    [[nodiscard]] static bool updateUnreadCountByMid(int unreadCount, int mid);
 
     // Every row, deleted ones included; 0 when the query fails.
     static qint64 getCountScaler();

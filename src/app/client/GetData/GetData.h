@@ -39,6 +39,7 @@
 #include <mutex>
 #include <optional>
 
+#include "stores/ConversationCategory.h"
 #include "foundation/City.h"
 #include "foundation/TagKind.h"
 #include "stores/Message.h"
@@ -679,7 +680,7 @@ public:
         QStringLiteral("群钱包还有余额，不能解散");
     static constexpr qint64 kQunWalletNotEmptyCode = 6877;
     static constexpr int kQunInviteNoticeType = 12;
-    static constexpr int kQunRowCategory = 8;
+    static constexpr int kQunRowCategory = categoryValue(ConversationCategory::Qun);
     enum QunHandleType { QunQuit = 1, QunRename = 2, QunDisband = 3 };
     void getQunMembersListBy(const QString& qid);
     // The two answers to a qun invitation of the notice list.

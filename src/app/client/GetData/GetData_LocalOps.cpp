@@ -4,6 +4,7 @@
 #include <QtCore/QLoggingCategory>
 
 #include "foundation/PNNotificationCenter.h"
+#include "stores/ConversationCategory.h"
 #include "foundation/PNUserDefaults.h"
 #include "client/GetData/ShareMethodsClient.h"
 #include "client/GetData/ShareMethodsSeams.h"
@@ -41,7 +42,7 @@ namespace {
 // The conversation kind whose messages never reach the chat screens from here.
 constexpr int kLocalOpsUnshownCommunicateType = 5;
 // The conversation-list category of the application news rows.
-constexpr int kLocalOpsAppNewsCategory = 16;
+constexpr int kLocalOpsAppNewsCategory = categoryValue(ConversationCategory::Channel);
 // Log type of an incoming call.
 constexpr int kLocalOpsIncomingCall = 2;
 

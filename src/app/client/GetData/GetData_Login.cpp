@@ -100,9 +100,10 @@ void insertWelcomeRow(const QString& uid) {
     model.isread = 1;
     model.opt_id = QStringLiteral("000");
     model.reserved = QStringLiteral("");
-    model.categoryId = 1;
+    model.categoryId = categoryValue(ConversationCategory::NoticeList);
     model.unreadCount = 0;
-    MessageManage_New::insertModel(model);
+    // Without its list row the welcome notice could never be opened.
+    if (!MessageManage_New::insertModel(model)) return;
     CD_NoticeManager::saveWithId(QString(), QString(), QString(), QStringLiteral("欢迎使用Pellion"),
                                  QStringLiteral("发消息、图片、语音和文件，查看组织公告"), kWelcomeIcon, false,
                                  QString(), 1, nowMs, QString(), QString());

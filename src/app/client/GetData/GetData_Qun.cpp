@@ -285,8 +285,8 @@ void GetData::takeInQunName(const QVariantMap& qunInfo) {
     if (const auto stored = CD_QunManager::saveWithDictionary(qunInfo)) stored->save();
     if (auto row = MessageManage_New::getModelByOptId(qid, kQunRowCategory); row && row->title != name) {
         row->title = name;
-        MessageManage_New::updateModel(*row);
-        PNNotificationCenter::postNotificationInMainName(kQunConversationReload);
+        if (MessageManage_New::updateModel(*row))
+            PNNotificationCenter::postNotificationInMainName(kQunConversationReload);
     }
     PNNotificationCenter::postNotificationInMainName(kPostContactRefreshQunAll);
 }

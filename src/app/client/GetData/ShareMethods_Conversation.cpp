@@ -10,6 +10,7 @@
 #include <net/if.h>
 #include <netpacket/packet.h>
 
+#include "stores/ConversationCategory.h"
 #include "foundation/PNNotificationCenter.h"
 #include "foundation/PNUserDefaults.h"
 #include "client/NoticeManager/DistributeNotice.h"
@@ -43,9 +44,9 @@ namespace {
 
 const QString kConversationReload = QStringLiteral("kNotificationConversationReload");
 const QString kDiscussionEnterText = QStringLiteral("进入热聊");
-constexpr int kDiscussionCategory = 1024;
-constexpr int kAnnouncementCategory = 128;
-constexpr int kOrgChatCategory = 4;
+constexpr int kDiscussionCategory = categoryValue(ConversationCategory::Discussion);
+constexpr int kAnnouncementCategory = categoryValue(ConversationCategory::Announcement);
+constexpr int kOrgChatCategory = categoryValue(ConversationCategory::Organization);
 
 // One row of a message type table: content types 1 to 6, then the default.
 struct MsgTypeRow {
@@ -103,7 +104,7 @@ std::optional<MessageModel_New> ShareMethodsClient::addMsgToConversationByDiscus
         row->deleted = 0;
         row->opt_id = group.strDGId;
         row->content = kDiscussionEnterText;
-        MessageManage_New::updateModel(*row);
+        if (!MessageManage_New::updateModel(*row)) return std::nullopt;
         postConversationReload();
         return row;
     }
@@ -129,8 +130,7 @@ std::optional<MessageModel_New> ShareMethodsClient::addMsgToConversationByDiscus
     row.isread = 1;
     row.unreadCount = 0;
     row.reserved = QStringLiteral("");
-    MessageManage_New::insertModel(row);
-    if (row.mid <= 0) return std::nullopt;
+    if (!MessageManage_New::insertModel(row)) return std::nullopt;
     postConversationReload();
     return row;
 }
@@ -150,7 +150,7 @@ std::optional<MessageModel_New> ShareMethodsClient::updateMsgToConversationByDis
     }
     row->content = mine ? appendIToMsgContent(text) : QStringLiteral("%1:%2").arg(message->strName, text);
     row->time = message->msgTimestamp;
-    MessageManage_New::updateModel(*row);
+    if (!MessageManage_New::updateModel(*row)) return std::nullopt;
     postConversationReload();
     return row;
 }

@@ -1,5 +1,6 @@
 #include "NoticeCategoryManageBase.h"
 
+#include "stores/ConversationCategory.h"
 #include "foundation/PNUserDefaults.h"
 #include "stores/MessageManage_New.h"
 #include "foundation/Dispatch.h"
@@ -8,13 +9,13 @@
 namespace {
 
 enum NoticeConversationCategory {
-    kNoticeListCategory = 1,
-    kUserCategory = 2,
-    kOrganizationCategory = 4,
-    kQunCategory = 8,
-    kActivityCategory = 32,
-    kAnnouncementCategory = 128,
-    kDiscussionGroupCategory = 1024,
+    kNoticeListCategory = categoryValue(ConversationCategory::NoticeList),
+    kUserCategory = categoryValue(ConversationCategory::User),
+    kOrganizationCategory = categoryValue(ConversationCategory::Organization),
+    kQunCategory = categoryValue(ConversationCategory::Qun),
+    kActivityCategory = categoryValue(ConversationCategory::Activity),
+    kAnnouncementCategory = categoryValue(ConversationCategory::Announcement),
+    kDiscussionGroupCategory = categoryValue(ConversationCategory::Discussion),
 };
 
 // A row without an opt id never matches; an empty one matches a screen that shows none.
@@ -91,11 +92,13 @@ void NoticeCategoryManageBase::notificationConversation(bool isUpdate, MessageMo
                                                         bool own) {
     applyUnreadRule(model, category.noticeType, own, NoticeScreenFacts::readRoot());
     if (!isUpdate) {
-        MessageManage_New::insertModel(model);
-        postConversationOnMain(kNotificationConversationAdd, model);
+        // A row that was not stored has no mid: listing it would show a conversation that
+        // later updates can never reach.
+        if (MessageManage_New::insertModel(model))
+            postConversationOnMain(kNotificationConversationAdd, model);
         return;
     }
-    MessageManage_New::updateModel(model);
+    if (!MessageManage_New::updateModel(model)) return;
     const bool notLive = category.noticeType == NoticeCategory_New::Offline ||
                          category.noticeType == NoticeCategory_New::Replayed;
     if ((notLive || own) &&

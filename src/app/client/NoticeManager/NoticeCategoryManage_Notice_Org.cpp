@@ -2,6 +2,7 @@
 // join, leave or are added in bulk, a member's status, a disbanded organisation, changed
 // organisation data and a wallet shared with all lower organisations.
 #include "foundation/PNDictionaryExtension.h"
+#include "stores/ConversationCategory.h"
 #include "foundation/PNNotificationCenter.h"
 #include "foundation/ShareMethodsCore.h"
 #include "NoticeCategoryManage_Notice.h"
@@ -37,8 +38,8 @@ constexpr int kOrgDismissType = 48;
 constexpr int kOrgLeaveType = 32;
 constexpr int kOrgDisbandType = 33;
 constexpr int kOrgWalletShareType = 103;
-constexpr int kOrgConversationCategory = 4;
-constexpr int kOrgAnnouncementCategory = 128;
+constexpr int kOrgConversationCategory = categoryValue(ConversationCategory::Organization);
+constexpr int kOrgAnnouncementCategory = categoryValue(ConversationCategory::Announcement);
 constexpr int kOrgChatType = 2;
 constexpr int kOrgMemberRow = 2;
 const QString kRefreshActivityAll = QStringLiteral("kPostContactRefreshActivityAll");

@@ -3,6 +3,7 @@
 #include <QtCore/QLoggingCategory>
 
 #include "foundation/PNDictionaryExtension.h"
+#include "stores/ConversationCategory.h"
 #include "foundation/PNNotificationCenter.h"
 #include "NoticeCategoryManage_Notice.h"
 #include "NoticeChatRows.h"
@@ -31,7 +32,7 @@ const QString kNoticeSetManagerAuthority = QStringLiteral("setManagerAuthority")
 const QString kNoticeLocationStatus = QStringLiteral("postChangeUpdateLocationStatus");
 const QString kNoticeGrabLoginByOther = QStringLiteral("grabLoginByOther");
 const QString kNoticePhoneAlertTitle = QStringLiteral("手机电话来电提醒");
-constexpr int kNoticeCallCategory = 2;
+constexpr int kNoticeCallCategory = categoryValue(ConversationCategory::User);
 constexpr int kNoticeCallLogIncoming = 2;
 constexpr int kNoticeCallTypePhone = 2;
 constexpr int kNoticeFriendRequest = 3;

@@ -5,9 +5,10 @@
 #include "foundation/NotificationCenter.h"
 
 void NoticeCategoryManage_Paper::handleLastRecordMessage(const QVariantMap& content, const NoticeCategory_New&) {
+    bool stored = false;
     if (auto row = MessageManage_New::getModelByType(kChannelRowType)) {
         row->time = PNDictionary::doubleForKey(content, QStringLiteral("time"));
-        MessageManage_New::updateModel(*row);
+        stored = MessageManage_New::updateModel(*row);
     } else {
         MessageModel_New fresh;
         fresh.title = kChannelTitle;
@@ -18,7 +19,8 @@ void NoticeCategoryManage_Paper::handleLastRecordMessage(const QVariantMap& cont
         fresh.time = PNDictionary::doubleForKey(content, QStringLiteral("subscribe_time"));
         fresh.opt_id = PNDictionary::stringForKey(content, QStringLiteral("aplication_id"));
         fresh.reserved = QStringLiteral("");
-        MessageManage_New::insertModel(fresh);
+        stored = MessageManage_New::insertModel(fresh);
     }
-    platform::NotificationCenter::defaultCenter().post(QStringLiteral("kNotificationConversationReload"));
+    if (stored)
+        platform::NotificationCenter::defaultCenter().post(QStringLiteral("kNotificationConversationReload"));
 }

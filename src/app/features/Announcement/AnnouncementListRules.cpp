@@ -77,7 +77,8 @@ int unreadCount(const QString& orgId) {
 bool cleanupUnreadCount(const QString& orgId) {
     // Only the announcement row's own count: the chat's unread messages are not announcements.
     if (unreadCount(orgId) <= 0) return false;
-    MessageManage_New::updateUnreadCount(0, orgId, AnnouncementManager::kAnnouncementCategory);
+    if (!MessageManage_New::updateUnreadCount(0, orgId, AnnouncementManager::kAnnouncementCategory))
+        return false;
     platform::NotificationCenter::defaultCenter().post(QStringLiteral("kNotificationConversationReload"));
     return true;
 }

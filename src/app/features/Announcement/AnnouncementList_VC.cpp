@@ -116,7 +116,9 @@ void AnnouncementList_VC::_handleLongTouchEvent(AnnouncementList_Cell* cell) {
 
 void AnnouncementList_VC::handleBack() {
     // Leaving the board: its unread count goes whatever it was; the conversation list is not told.
-    MessageManage_New::updateUnreadCount(0, orgid_, AnnouncementManager::kAnnouncementCategory);
+    // A failed reset is logged by the store and the count stays until the next visit.
+    static_cast<void>(
+        MessageManage_New::updateUnreadCount(0, orgid_, AnnouncementManager::kAnnouncementCategory));
 }
 
 AnnouncementList_Cell* AnnouncementList_VC::makeCell() {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "stores/ConversationCategory.h"
 #include "basescreens/ShareMethods.h"
 #include "foundation/Guard.h"
 #include "foundation/PNColor.h"
@@ -40,7 +41,7 @@ const QString& kCallLogCallGlyph = PNIconCodes::E863;
 const QString& kCallLogMessageGlyph = PNIconCodes::E862;
 constexpr int kCallLogAvatarSide = 38;
 constexpr int kCallLogButtonWidth = 35, kCallLogButtonHeight = 40;
-constexpr int kCallLogCategory = 2;
+constexpr int kCallLogCategory = categoryValue(ConversationCategory::User);
 
 QColor callLogColour(const QString& name) {
     const auto theme = PNColor::c();
@@ -301,8 +302,8 @@ void CallLogListViewController::emptyAllCallLogs() {
         if (self) self->BaseViewController::back();
         if (auto row = MessageManage_New::getCallLogModel(kCallLogCategory)) {
             row->deleted = 1;
-            MessageManage_New::updateModel(*row);
-            platform::NotificationCenter::defaultCenter().post(QStringLiteral("kNotificationConversationRemove"),
+            if (MessageManage_New::updateModel(*row))
+                platform::NotificationCenter::defaultCenter().post(QStringLiteral("kNotificationConversationRemove"),
                                                                QVariant::fromValue(*row));
         }
     });

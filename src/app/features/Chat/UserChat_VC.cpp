@@ -104,8 +104,8 @@ void UserChat_VC::viewDidLoad() {
 
 void UserChat_VC::resetUnread() const {
     // A typed update of the one row (opt_id, category): the id never becomes statement text.
-    MessageManage_New::updateUnreadCount(0, conversationId(), kCategoryId);
-    platform::NotificationCenter::defaultCenter().postOnMain(kUserChatConversationReload);
+    if (MessageManage_New::updateUnreadCount(0, conversationId(), kCategoryId))
+        platform::NotificationCenter::defaultCenter().postOnMain(kUserChatConversationReload);
 }
 
 void UserChat_VC::observe() {

@@ -10,6 +10,7 @@
 //   BaseViewController::pushViewController(chat, true);
 #include <memory>
 
+#include "stores/ConversationCategory.h"
 #include "features/Chat/BaseChat_ViewController.h"
 #include "client/NoticeManager/NoticeScreenFacts.h"
 
@@ -20,7 +21,7 @@ class UserChat_VC : public BaseChat_ViewController, public NoticeConversationScr
     Q_OBJECT
 public:
     static constexpr int kCommunicateType = 1;
-    static constexpr int kCategoryId = 2;
+    static constexpr int kCategoryId = categoryValue(ConversationCategory::User);
     // Hidden bar buttons: the vote button, and the call button too in the chat with oneself.
     static constexpr quint64 kHideMask = 512;
     static constexpr quint64 kHideMaskSelf = 514;

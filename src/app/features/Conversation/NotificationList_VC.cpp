@@ -217,7 +217,9 @@ void NotificationList_VC::viewDidLoad() {
 void NotificationList_VC::viewWillDisappear(bool animated) {
     BaseTable_ViewController::viewWillDisappear(animated);
     // Whatever way the screen is left, the notices count as seen.
-    if (auto row = MessageManage_New::getNoticeListModel()) MessageManage_New::updateUnreadCountByMid(0, row->mid);
+    // A failed reset is logged by the store; the notices themselves are still marked read.
+    if (auto row = MessageManage_New::getNoticeListModel())
+        static_cast<void>(MessageManage_New::updateUnreadCountByMid(0, row->mid));
     CD_NoticeManager::setAllNoticeRead();
 }
 
@@ -282,9 +284,9 @@ void NotificationList_VC::emptyAllNotices() {
     CD_NoticeManager::deleteAllNotice();
     if (auto row = MessageManage_New::getNoticeListModel()) {
         row->deleted = 1;
-        MessageManage_New::updateModel(*row);
-        // Without a row there is nothing for the list to drop.
-        PNNotificationCenter::postNotificationInMainName(kNoticeConvRemove, QVariant::fromValue(*row));
+        // Without a row, or when hiding it failed, there is nothing for the list to drop.
+        if (MessageManage_New::updateModel(*row))
+            PNNotificationCenter::postNotificationInMainName(kNoticeConvRemove, QVariant::fromValue(*row));
     }
     notices_.clear();
     if (auto* nav = BaseViewController::rootNavController()) nav->popViewController(true);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "stores/ConversationCategory.h"
 #include "DiscoverImages.h"
 #include "foundation/Guard.h"
 #include "foundation/PNColor.h"
@@ -25,7 +26,7 @@
 
 namespace {
 
-constexpr int kPaperChannelCategory = 16;
+constexpr int kPaperChannelCategory = categoryValue(ConversationCategory::Channel);
 constexpr double kPaperHeaderHeight = 118;
 const QString kPaperCancelTitle = QStringLiteral("取消订阅");
 const QString kPaperCancelText = QStringLiteral("您将取消Tarvel移动频道的订阅。如需重新订阅，请在应用订阅中打开");
@@ -204,7 +205,8 @@ void PapersViewController::btnApplicationClicked() {
         if (!rows.isEmpty()) {
             MessageModel_New row = rows.first();
             row.deleted = 1;
-            MessageManage_New::updateModel(row);
+            // A failed hide is logged by the store; the reload shows the row as it stands.
+            static_cast<void>(MessageManage_New::updateModel(row));
         }
         PNNotificationCenter::postNotificationInMainName(QStringLiteral("kNotificationConversationReload"));
         if (self) self->back();

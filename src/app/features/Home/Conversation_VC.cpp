@@ -223,7 +223,8 @@ void Conversation_VC::showLoadedRows(QList<MessageModel_New> newestFirst) {
         const ConversationOnTop top = conversationOnTop();
         QList<MessageManage_New::UnreadIncrement> stored;
         for (MessageModel_New& row : messageArray_) takeOfflineCounts(pendingOffline_, top, row, stored);
-        MessageManage_New::addUnreadCounts(stored);
+        // A failed batch is logged by the store; the list still shows the counts it was told.
+        static_cast<void>(MessageManage_New::addUnreadCounts(stored));
     }
     sortAndRefresh();
 }
@@ -236,7 +237,8 @@ void Conversation_VC::sortAndRefresh() {
         if (!ConversationSeams::current().discussionGroupExists(discussion->opt_id)) {
             // The group is gone: its row goes for good.
             discussion->deleted = 1;
-            MessageManage_New::updateModel(*discussion);
+            // Not stored (logged by the store), the row goes at the next load.
+            static_cast<void>(MessageManage_New::updateModel(*discussion));
             messageArray_.erase(discussion);
         } else if (!PNUserDefaults::boolForKey(QStringLiteral("kEnabledHobbyInterest"), false) ||
                    PNUserDefaults::boolForKey(QStringLiteral("hobbies_disable_tag"), false)) {
@@ -274,7 +276,7 @@ void Conversation_VC::appendNewRow(MessageModel_New row) {
     if (!pendingOffline_.isEmpty()) {
         QList<MessageManage_New::UnreadIncrement> stored;
         takeOfflineCounts(pendingOffline_, conversationOnTop(), row, stored);
-        MessageManage_New::addUnreadCounts(stored);
+        static_cast<void>(MessageManage_New::addUnreadCounts(stored));
     }
     messageArray_.append(row);
     sortAndRefresh();
@@ -334,7 +336,7 @@ void Conversation_VC::excuteOfflineUnreadCount(const QVariant& box) {
     const ConversationOnTop top = conversationOnTop();
     QList<MessageManage_New::UnreadIncrement> stored;
     for (MessageModel_New& row : messageArray_) takeOfflineCounts(pendingOffline_, top, row, stored);
-    MessageManage_New::addUnreadCounts(stored);
+    static_cast<void>(MessageManage_New::addUnreadCounts(stored));
     refreshTable();
     notificationHomeUnreadCount();
     if (carried && top.chatScreen) PNNotificationCenter::postNotificationInMainName(kConvChatForNone);
@@ -373,7 +375,8 @@ void Conversation_VC::didSelectRow(platform::TableView* tv, const platform::Inde
 
 void Conversation_VC::resetUnreadAndReload(MessageModel_New& row) {
     row.unreadCount = 0;
-    MessageManage_New::updateUnreadCountByMid(0, row.mid);
+    // A failed reset is logged by the store; the reload then shows the count still stored.
+    static_cast<void>(MessageManage_New::updateUnreadCountByMid(0, row.mid));
     PNNotificationCenter::postNotificationInMainName(kConvReload);
 }
 
@@ -450,10 +453,13 @@ void Conversation_VC::longTapClicked(int index) {
 }
 
 void Conversation_VC::deleteConversation(const MessageModel_New& row) {
-    MessageManage_New::deleteModel(row);
+    // A row that could not be hidden stays listed: taking it off would show a deletion that
+    // the next load undoes.
+    if (!MessageManage_New::deleteModel(row)) return;
     if (isOrganizationFamily(row.categoryId)) {
         const int other = row.categoryId == kOrganization ? kAnnouncement : kOrganization;
-        if (auto second = MessageManage_New::getModelByOptId(row.opt_id, other)) MessageManage_New::deleteModel(*second);
+        if (auto second = MessageManage_New::getModelByOptId(row.opt_id, other))
+            static_cast<void>(MessageManage_New::deleteModel(*second));
     }
     const auto listed = std::find_if(messageArray_.begin(), messageArray_.end(),
                                      [&row](const MessageModel_New& r) { return r.mid == row.mid; });
@@ -479,7 +485,7 @@ void Conversation_VC::clearAllConversations() {
         platform::runOnMain([keep] {
             for (MessageModel_New r : keep) {
                 r.deleted = 0;
-                MessageManage_New::updateModel(r);
+                static_cast<void>(MessageManage_New::updateModel(r));
             }
             PNNotificationCenter::postNotificationInMainName(kConvReload);
         });

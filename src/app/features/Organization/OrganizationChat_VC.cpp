@@ -1,5 +1,6 @@
 #include "OrganizationChat_VC.h"
 
+#include "stores/ConversationCategory.h"
 #include "foundation/ChatHandlerHooks.h"
 #include "features/Announcement/AnnouncementList_View.h"
 #include "foundation/Guard.h"
@@ -22,8 +23,8 @@
 
 namespace {
 
-constexpr int kOrgChatRowCategory = 4;
-constexpr int kOrgAnnRowCategory = 128;
+constexpr int kOrgChatRowCategory = categoryValue(ConversationCategory::Organization);
+constexpr int kOrgAnnRowCategory = categoryValue(ConversationCategory::Announcement);
 
 platform::NotificationCenter& orgChatVcCenter() { return platform::NotificationCenter::defaultCenter(); }
 

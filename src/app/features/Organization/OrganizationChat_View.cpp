@@ -1,5 +1,6 @@
 #include "OrganizationChat_View.h"
 
+#include "stores/ConversationCategory.h"
 #include "basescreens/GroupChatSeams.h"
 #include "features/Chat/Group/ChatViewController.h"
 #include "features/Chat/Group/GroupChatModel.h"
@@ -15,7 +16,7 @@
 namespace {
 
 // The conversation row of an organisation chat.
-constexpr int kOrgChatCategory = 4;
+constexpr int kOrgChatCategory = categoryValue(ConversationCategory::Organization);
 
 platform::NotificationCenter& orgChatViewCenter() { return platform::NotificationCenter::defaultCenter(); }
 
@@ -101,8 +102,8 @@ void OrganizationChat_View::handleUnreadedCountWithCount(int count) {
 }
 
 void OrganizationChat_View::handleCleanupUnreadCount() {
-    MessageManage_New::updateUnreadCount(0, oid_, kOrgChatCategory);
-    orgChatViewCenter().postOnMain(GroupChatModel::kConversationReload);
+    if (MessageManage_New::updateUnreadCount(0, oid_, kOrgChatCategory))
+        orgChatViewCenter().postOnMain(GroupChatModel::kConversationReload);
 }
 
 void OrganizationChat_View::handleRightMenuEvent() { GroupChatSeams::current().openOrganizationDetail(oid_); }

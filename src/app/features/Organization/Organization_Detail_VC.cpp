@@ -2,6 +2,7 @@
 
 #include <QtWidgets/QLabel>
 
+#include "stores/ConversationCategory.h"
 #include "basescreens/ShareMethods.h"
 #include "foundation/Guard.h"
 #include "foundation/PNColor.h"
@@ -52,8 +53,8 @@ constexpr double kDetailIconSize = 16;
 constexpr QSizeF kDetailSwitchSize(51, 31);
 const QString kDetailNotice = QStringLiteral("温馨提示");
 constexpr int kDetailManagerLevel = 300;
-constexpr int kOrgChatCategory = 4;
-constexpr int kOrgAnnouncementCategory = 128;
+constexpr int kOrgChatCategory = categoryValue(ConversationCategory::Organization);
+constexpr int kOrgAnnouncementCategory = categoryValue(ConversationCategory::Announcement);
 
 QString detailHex(const QString& hex) { return PNString::color(hex).name(); }
 

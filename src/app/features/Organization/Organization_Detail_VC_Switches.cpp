@@ -1,6 +1,7 @@
 // The switch rows of the organisation detail page: what a change sends, and the switch put
 // back to the stored value when the server refuses it.
 #include "foundation/RtData.h"
+#include "stores/ConversationCategory.h"
 #include "Logic/OrganizationNetManage.h"
 #include "Organization_Detail_VC.h"
 #include "stores/CD_Organization.h"
@@ -17,8 +18,8 @@ constexpr int kPrivilegeBlack = 1;
 constexpr int kPrivilegeNoDisturb = 2;
 constexpr int kPrivilegeInvisible = 4;
 constexpr int kPrivilegeMeeting = 8;
-constexpr int kSwitchOrgChatCategory = 4;
-constexpr int kSwitchOrgAnnouncementCategory = 128;
+constexpr int kSwitchOrgChatCategory = categoryValue(ConversationCategory::Organization);
+constexpr int kSwitchOrgAnnouncementCategory = categoryValue(ConversationCategory::Announcement);
 
 }  // namespace
 
@@ -79,7 +80,8 @@ void Organization_Detail_VC::modifyPrivilegeBySwitch(int kind, bool on, Row row)
                 auto model = MessageManage_New::getModelByOptId(orgId, category);
                 if (!model) continue;
                 model->deleted = on ? 1 : 0;
-                MessageManage_New::updateModel(*model);
+                // A failed write is logged by the store; the other row is still tried.
+                static_cast<void>(MessageManage_New::updateModel(*model));
             }
         });
         return;

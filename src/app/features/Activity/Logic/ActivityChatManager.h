@@ -11,6 +11,7 @@
 
 #include <functional>
 
+#include "stores/ConversationCategory.h"
 #include "ActivityChatModel.h"
 
 class ActivityChatManager {
@@ -18,7 +19,7 @@ public:
     using ListCallback = std::function<void(const QList<ActivityChatModel>&)>;
 
     static constexpr int kCommunicateType = 9;
-    static constexpr int kCategory = 32;
+    static constexpr int kCategory = categoryValue(ConversationCategory::Activity);
     static constexpr int kWindowCount = 10;
     // A send without an answer after this long is failed and may be sent again.
     static constexpr qint64 kSendTimeoutMs = 30000;

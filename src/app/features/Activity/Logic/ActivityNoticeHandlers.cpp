@@ -125,7 +125,9 @@ void NoticeCategoryManage_Activity::handleDimissActivity(const QVariantMap& cont
                                                          const NoticeCategory_New& category) {
     const QString activityId = activityNoticeText(content, "activity_id");
     if (activityId.isEmpty()) return;
-    if (const auto row = MessageManage_New::getModelByOptId(activityId, kCategory)) MessageManage_New::deleteModel(*row);
+    // The store logs a failed hide; the dismissal is still told to the user.
+    if (const auto row = MessageManage_New::getModelByOptId(activityId, kCategory))
+        static_cast<void>(MessageManage_New::deleteModel(*row));
     auto& center = platform::NotificationCenter::defaultCenter();
     if (const auto activity = CD_ActivityManager::getActivityByActivityId(activityId)) {
         NoticeListEntry e;

@@ -4,11 +4,12 @@
 // disbanded activity removes its row, its local records and an open chat of it. The messages
 // themselves are stored by ActivityMessageManager. Registered with the notice dispatch at
 // start-up (installNoticeHandlers).
+#include "stores/ConversationCategory.h"
 #include "client/NoticeManager/NoticeCategoryManage_Notice.h"
 
 class NoticeCategoryManage_Activity : public NoticeCategoryManage_Notice {
 public:
-    static constexpr int kCategory = 32;
+    static constexpr int kCategory = categoryValue(ConversationCategory::Activity);
     static inline const QString kRowImage = QStringLiteral("activity_conversation.png");
 
     void handleActivityMessage(const QVariantMap& content, const NoticeCategory_New& category);

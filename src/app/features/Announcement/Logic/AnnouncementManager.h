@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "stores/ConversationCategory.h"
 #include "stores/AnnouncementModel.h"
 
 class AnnouncementDetailModel;
@@ -33,8 +34,8 @@ public:
         QStringLiteral("postAnnouncementCountersChanged");
     static inline const QString kUnsupportedKindText = QStringLiteral("当前版本不支持该消息类型");
     // Conversation categories of the announcement entry and of the organisation chat.
-    static constexpr int kAnnouncementCategory = 128;
-    static constexpr int kOrganizationCategory = 4;
+    static constexpr int kAnnouncementCategory = categoryValue(ConversationCategory::Announcement);
+    static constexpr int kOrganizationCategory = categoryValue(ConversationCategory::Organization);
 
     static AnnouncementManager& shareInstance();
 

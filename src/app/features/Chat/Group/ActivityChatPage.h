@@ -7,13 +7,14 @@
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 
+#include "stores/ConversationCategory.h"
 #include "stores/Message.h"
 
 namespace ActivityChatPage {
 
 inline constexpr int kPageSize = 10;
 // The conversation category of activity chats, under which their page record is kept.
-inline constexpr int kPageCategory = 32;
+inline constexpr int kPageCategory = categoryValue(ConversationCategory::Activity);
 
 // Rows of page `index` (rows index * 10 to index * 10 + 9), newest first. A negative index
 // gives nothing.

@@ -780,7 +780,8 @@ void ChatViewController::menuItemChosen(const QString& item) {
 void ChatViewController::setConversationRecordeReaded() {
     const QString id = getNowObjectOptId();
     if (!id.isEmpty() && chatKind(communicateType_).known) {
-        MessageManage_New::updateUnreadCount(0, id, chatKind(communicateType_).categoryId);
+        // A failed reset is logged by the store; the list then shows the count still stored.
+        static_cast<void>(MessageManage_New::updateUnreadCount(0, id, chatKind(communicateType_).categoryId));
     }
     chatVcCenter().postOnMain(GroupChatModel::kConversationReload);
 }

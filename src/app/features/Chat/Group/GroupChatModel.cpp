@@ -254,6 +254,7 @@ void GroupChatModel::refreshActivityData(const QList<MessagePtr>& records) {
 
 void GroupChatModel::resetUnread() const {
     const auto kind = GroupChatRules::chatKind(communicateType_);
-    if (kind.known) MessageManage_New::updateUnreadCount(0, toId_, kind.categoryId);
+    // A failed reset is logged by the store; the list then shows the count still stored.
+    if (kind.known) static_cast<void>(MessageManage_New::updateUnreadCount(0, toId_, kind.categoryId));
     platform::NotificationCenter::defaultCenter().postOnMain(kConversationReload);
 }

@@ -4,6 +4,7 @@
 #include <QtCore/QPointer>
 
 #include "foundation/RtData.h"
+#include "stores/DBConnection.h"
 #include "stores/DBDataAccess.h"
 #include "client/GetData/GetData.h"
 #include "foundation/Dispatch.h"
@@ -137,18 +138,23 @@ void PaperManager::askServer(int pageIndex, PageCallback callback) {
     session.requestAnsweredOnce(kPageRoute, params, false, [this, callback](const QVariantMap& reply) {
         QList<PaperModel> out;
         const QVariantMap data = reply.value(QStringLiteral("data")).toMap();
-        const auto db = DBDataAccess::shareInstance();
-        // One transaction for the page: a page is ten statements and its marks are read back.
-        const bool batch = db && db->UseTransaction();
         for (const QVariant& entry : data.value(QStringLiteral("tarvel_newspaper_list")).toList()) {
             if (entry.typeId() != QMetaType::QVariantMap) continue;
-            auto model = PaperModel::fromDictionary(entry.toMap());
-            if (!model) continue;
-            insertModel(*model);
-            if (const auto stored = storedModel(model->ID)) model->state = stored->state;
-            out << *model;
+            if (auto model = PaperModel::fromDictionary(entry.toMap())) out << *model;
         }
-        if (batch) db->Commit();
+        const auto db = DBDataAccess::shareInstance();
+        const auto connection = db ? db->database() : nullptr;
+        // One transaction for the page: a page is ten statements. It is stored whole or not at
+        // all; the page is shown either way, with the read marks stored before.
+        if (connection && !connection->transaction([this, &out](DBConnection&) {
+                for (const PaperModel& model : out)
+                    if (!insertModel(model)) return false;
+                return true;
+            })) {
+            qWarning("the page of papers was not stored");
+        }
+        for (PaperModel& model : out)
+            if (const auto stored = storedModel(model.ID)) model.state = stored->state;
         isDataSync_ = false;
         if (callback) callback(out);
     });

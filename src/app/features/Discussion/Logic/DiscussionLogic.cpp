@@ -302,8 +302,8 @@ void DiscussionLogic::setAllDiscussMsgReaded(const QString& groupId) {
     // The row of this group: with a general and an industry group both held, clearing the
     // first row of the category would clear the wrong one.
     if (groupId.isEmpty()) return;
-    MessageManage_New::updateUnreadCount(0, groupId, kCategory);
-    platform::NotificationCenter::defaultCenter().postOnMain(QStringLiteral("kNotificationConversationReload"));
+    if (MessageManage_New::updateUnreadCount(0, groupId, kCategory))
+        platform::NotificationCenter::defaultCenter().postOnMain(QStringLiteral("kNotificationConversationReload"));
 }
 
 bool DiscussionLogic::setMsgModelIsRead(const QString& msgId) {

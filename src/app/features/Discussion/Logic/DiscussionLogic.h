@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+#include "stores/ConversationCategory.h"
 #include "stores/DiscussionModel.h"
 #include "stores/NewMessage.h"
 
@@ -30,7 +31,7 @@ public:
     // A message being sent that has no answer after this long is failed.
     static constexpr qint64 kSendTimeoutMs = 30000;
     static constexpr int kCommunicateType = 12;
-    static constexpr int kCategory = 1024;
+    static constexpr int kCategory = categoryValue(ConversationCategory::Discussion);
 
     static inline const QString kEnterRoute = QStringLiteral("api.tagGroupHandler.enterDiscussionGroup");
     static inline const QString kDetailRoute = QStringLiteral("api.tagGroupHandler.getDiscussionGroupDetail");
