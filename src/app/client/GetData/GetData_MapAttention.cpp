@@ -28,6 +28,17 @@ using PNDictionary::stringForKey;
 
 namespace {
 
+// A list in pieces of as many as the server takes a request (one empty piece for an empty list,
+// which the server answers as it does a full one).
+template <typename List>
+QList<List> inRequestPieces(const List& all) {
+    QList<List> pieces;
+    for (qsizetype at = 0; at < all.size(); at += FieldLimits::kMapAttentionUidsPerRequest)
+        pieces << all.mid(at, FieldLimits::kMapAttentionUidsPerRequest);
+    if (pieces.isEmpty()) pieces << List();
+    return pieces;
+}
+
 const QString kLaunch = QStringLiteral("launch_map_attention");
 const QString kLaunchMany = QStringLiteral("launch_map_attentions");
 const QString kAgree = QStringLiteral("agree_map_attention");
@@ -142,10 +153,7 @@ void GetData::asksForMapAttentionBy(const QStringList& calledUids) {
         bool unanswered = false;
     };
     auto outcome = std::make_shared<Outcome>();
-    QList<QStringList> pieces;
-    for (qsizetype at = 0; at < calledUids.size(); at += FieldLimits::kMapAttentionUidsPerRequest)
-        pieces << calledUids.mid(at, FieldLimits::kMapAttentionUidsPerRequest);
-    if (pieces.isEmpty()) pieces << QStringList();
+    const QList<QStringList> pieces = inRequestPieces(calledUids);
     outcome->pending = int(pieces.size());
     for (const QStringList& piece : pieces) {
         const QVariantMap params{{QStringLiteral("my_uid"), me},
@@ -235,10 +243,7 @@ void GetData::disbandsMapAttentionBy(const QVariantList& relations) {
         bool anyEnded = false;
     };
     auto outcome = std::make_shared<Outcome>();
-    QList<QVariantList> pieces;
-    for (qsizetype at = 0; at < relations.size(); at += FieldLimits::kMapAttentionUidsPerRequest)
-        pieces << relations.mid(at, FieldLimits::kMapAttentionUidsPerRequest);
-    if (pieces.isEmpty()) pieces << QVariantList();
+    const QList<QVariantList> pieces = inRequestPieces(relations);
     outcome->pending = int(pieces.size());
     for (const QVariantList& piece : pieces) {
         const QVariantMap params{{QStringLiteral("my_uid"), me}, {QStringLiteral("map_attention_relation_list"), piece}};
