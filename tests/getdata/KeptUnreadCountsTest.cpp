@@ -6,11 +6,11 @@
 #include <optional>
 
 #include "client/GetData/KeptUnreadCounts.h"
+#include "foundation/UserDefaults.h"
 #include "stores/DBDataAccess_New.h"
 #include "stores/MessageManage_New.h"
 #include "stores/MessageModel_New.h"
 #include "stores/StorageSession.h"
-#include "foundation/UserDefaults.h"
 
 namespace {
 
@@ -80,11 +80,11 @@ TEST_F(KeptUnreadCountsTest, CountsComeBackOnTopOfTheFetchOnlyForTheirOwnUserAnd
     const std::vector<Case> cases = {
         {"kept over the logout", "2001", kKeptChat, {}, 2, 0, 2},
         {"counts that came in meanwhile are added", "2002", kKeptChat, {}, 2, 3, 5},
-        {"a conversation that is gone drops its count", "2003", kKeptChat, {}, 4, kKeptNoRow, kKeptNoRow},
+        {"gone: its count is dropped", "2003", kKeptChat, {}, 4, kKeptNoRow, kKeptNoRow},
         {"read before the logout", "2004", kKeptChat, {}, 0, 1, 1},
         {"new since the logout", "2005", kKeptChat, {}, kKeptNoRow, 2, 2},
-        {"a qun and an organisation of one id: the qun", "7", kKeptQun, {}, 1, 0, 1},
-        {"a qun and an organisation of one id: the organisation", "7", kKeptOrganization, {}, 3, 0, 3},
+        {"a qun of the same id as...", "7", kKeptQun, {}, 1, 0, 1},
+        {"...an organisation", "7", kKeptOrganization, {}, 3, 0, 3},
         {"the call log apart from its caller's chat", "2001", kKeptChat, callLog, 6, 0, 6},
     };
 
@@ -107,11 +107,13 @@ TEST_F(KeptUnreadCountsTest, CountsComeBackOnTopOfTheFetchOnlyForTheirOwnUserAnd
     logOut(kKeptSecondUid);
 
     signIn(kKeptFirstUid);
-    EXPECT_EQ(MessageManage_New::getAllUndeletedModels().size(), 0) << "the logout deleted the database";
+    EXPECT_EQ(MessageManage_New::getAllUndeletedModels().size(), 0)
+        << "the logout deleted the database";
     for (const Case& c : cases)
         if (c.fetched != kKeptNoRow) stored(c.optId, c.category, c.fetched, c.reserved);
     EXPECT_TRUE(KeptUnreadCounts::takeBack(kKeptFirstUid));
-    for (const Case& c : cases) EXPECT_EQ(unreadOf(c.optId, c.category, c.reserved), c.expected) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(unreadOf(c.optId, c.category, c.reserved), c.expected) << c.what;
 
     // Applied once: a later fetch, with the gone conversation back, adds nothing.
     stored(QStringLiteral("2003"), kKeptChat, 0);

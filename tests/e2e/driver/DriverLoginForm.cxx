@@ -46,17 +46,20 @@ void loginFormSubmit(const QString& phone, const QString& password) {
     const QString shownPhone = form->usernameTxt()->text();
     const bool passwordTyped = form->passwordTxt()->text() == password;
     if (!e2e::tapShown(loginFormButton(form))) return;
-    e2e::emitEvent(QStringLiteral("login_form"),
-                   {{QStringLiteral("phone"), shownPhone}, {QStringLiteral("password_typed"), passwordTyped}});
+    e2e::emitEvent(
+        QStringLiteral("login_form"),
+        {{QStringLiteral("phone"), shownPhone}, {QStringLiteral("password_typed"), passwordTyped}});
 }
 
 const e2e::DriverCommand kLoginFormCommand(
-    QStringLiteral("login-form"), QStringLiteral("login-form <phone> <password>"), [](const QString& line) {
+    QStringLiteral("login-form"), QStringLiteral("login-form <phone> <password>"),
+    [](const QString& line) {
         const QString phone = e2e::word(line, 1);
         const QString password = e2e::word(line, 2);
         e2e::whenReady([] { return e2e::session().downContactListFlag() == kLoginFormIdle; },
                        [phone, password](bool idle) {
-                           if (!idle) return e2e::emitError(QStringLiteral("the logout did not finish"));
+                           if (!idle)
+                               return e2e::emitError(QStringLiteral("the logout did not finish"));
                            loginFormSubmit(phone, password);
                        });
     });

@@ -4,7 +4,6 @@
 #include <QtCore/QList>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QVariant>
-
 #include <limits>
 
 #include "GetData.h"
@@ -55,7 +54,8 @@ QList<Kept> readKept(const platform::UserDefaults& defaults, const QString& key)
         Kept k;
         k.categoryId = entry.value(kCategoryField).toInt(&categoryOk);
         k.count = entry.value(kCountField).toInt(&countOk);
-        if (optId.typeId() != QMetaType::QString || !categoryOk || !countOk || k.count <= 0) continue;
+        if (optId.typeId() != QMetaType::QString || !categoryOk || !countOk || k.count <= 0)
+            continue;
         k.optId = optId.toString();
         k.callLog = entry.value(kCallLogField).toBool();
         out.append(k);
@@ -73,7 +73,8 @@ void merge(QList<Kept>& counts, QHash<QString, qsizetype>& index, const Kept& k)
         return;
     }
     Kept& into = counts[*found];
-    into.count = int(std::min<qint64>(qint64(into.count) + k.count, std::numeric_limits<int>::max()));
+    into.count =
+        int(std::min<qint64>(qint64(into.count) + k.count, std::numeric_limits<int>::max()));
 }
 
 QVariantList written(const QList<Kept>& counts) {
@@ -141,7 +142,8 @@ bool takeBack(const QString& uid) {
     // The newest listed row of each conversation takes its count.
     QHash<QString, int> midOf;
     for (const MessageModel_New& row : rows) {
-        if (row.mid > 0 && !midOf.contains(conversationOf(row))) midOf.insert(conversationOf(row), row.mid);
+        if (row.mid > 0 && !midOf.contains(conversationOf(row)))
+            midOf.insert(conversationOf(row), row.mid);
     }
     QList<MessageManage_New::UnreadIncrement> increments;
     for (const Kept& k : kept) {
@@ -149,7 +151,8 @@ bool takeBack(const QString& uid) {
             increments.append({*mid, QString(), 0, k.count});
     }
     if (!MessageManage_New::addUnreadCounts(increments)) {
-        qCWarning(lcGetData) << "the kept unread counts could not be added; tried again at the next fetch";
+        qCWarning(lcGetData)
+            << "the kept unread counts could not be added; tried again at the next fetch";
         return false;
     }
     forget(defaults, key);
