@@ -1,7 +1,7 @@
 // The conversation list of a receiving app against the local server: the unread counts that
 // one-to-one, qun and organisation texts sent while it was away bring at its next login, the
-// count going back to nought when the chat is opened, and a hidden conversation that stays out
-// of the list until shown again.
+// count going back to nought when the chat is opened, the counts kept over a logout and the
+// next login, and a hidden conversation that stays out of the list until shown again.
 #include "E2eFixture.h"
 
 namespace {
@@ -55,6 +55,30 @@ bool conversationLoginDone(DriverProcess& d) {
 e2e::Waited storedUnreadBecomes(DriverProcess& d, const QString& uid, int unread) {
     return d.ask(QStringLiteral("conv-stored ") + uid, QStringLiteral("conv_stored"),
                  [unread](const QVariantMap& e) { return e.value(QStringLiteral("unread")).toInt() == unread; });
+}
+
+// Whether the listed row of the conversation comes to show this badge ("" for none).
+e2e::Waited badgeBecomes(DriverProcess& d, const QString& optId, const QString& badge) {
+    return d.ask(QStringLiteral("conv-rows"), QStringLiteral("conv_rows"), [optId, badge](const QVariantMap& e) {
+        const QVariantList rows = conversationRowsOf(e, optId);
+        return rows.size() == 1 && rows.first().toMap().value(QStringLiteral("badge")).toString() == badge;
+    });
+}
+
+// "更多", "注销", "确定", then the phone and password typed on the login screen and "登  录";
+// whether the session came back.
+bool logOutAndInByHand(DriverProcess& d, int n) {
+    const auto out = e2e::answerOf(d, QStringLiteral("settings-logout"), QStringLiteral("settings_logout"));
+    if (out.value(QStringLiteral("top")) != QStringLiteral("Login_VC")) return false;
+    const int connected = d.count(QStringLiteral("connected"));
+    const int typed = d.count(QStringLiteral("login_form"));
+    d.command(QStringLiteral("login-form %1 123456").arg(phoneOf(n)));
+    const auto form = d.waitForNth(QStringLiteral("login_form"), typed, e2e::kStepMs);
+    EXPECT_TRUE(form);
+    if (!form) return false;
+    EXPECT_EQ(form->value(QStringLiteral("phone")).toString(), phoneOf(n));
+    EXPECT_TRUE(form->value(QStringLiteral("password_typed")).toBool());
+    return d.waitForNth(QStringLiteral("connected"), connected, e2e::kStepMs).has_value();
 }
 
 bool topScreenBecomes(DriverProcess& d, const QString& command, const QString& screen) {
@@ -138,6 +162,35 @@ TEST_F(EndToEndConversationTest, TextsSentWhileAwayShowAsOneCountedRowUntilTheCh
     EXPECT_EQ(reloaded->value(QStringLiteral("badge")).toLongLong(), 3);
     ASSERT_EQ(conversationRowsOf(*reloaded, a1).size(), 1);
     EXPECT_EQ(conversationRowsOf(*reloaded, a1).first().toMap().value(QStringLiteral("unread")).toInt(), 0);
+}
+
+TEST_F(EndToEndConversationTest, UnreadCountsOutlastALogoutAndTheNextLoginUntilTheChatIsOpened) {
+    const QString sender = uidOf(2);
+    auto one = withConversationListLoggingIn(homes.path() + QStringLiteral("/user1"), server.httpPort(), 1);
+    auto two = loggedIn(2);
+    ASSERT_TRUE(conversationLoginDone(*one));
+
+    // Read live by the app, so the server has nothing left to count for the next login.
+    for (const char* text : {"先一条", "再一条"})
+        ASSERT_TRUE(send(*two, uidOf(1), QString::fromUtf8(text)).isValid());
+    ASSERT_TRUE(badgeBecomes(*one, sender, QStringLiteral("2")));
+
+    ASSERT_TRUE(logOutAndInByHand(*one, 1));
+    EXPECT_TRUE(badgeBecomes(*one, sender, QStringLiteral("2")));
+    EXPECT_TRUE(storedUnreadBecomes(*one, sender, 2));
+
+    // Opened, the chat is read; it stays read over the next logout and login.
+    one->command(QStringLiteral("conv-open ") + sender);
+    EXPECT_TRUE(storedUnreadBecomes(*one, sender, 0));
+    EXPECT_TRUE(badgeBecomes(*one, sender, QString()));
+
+    ASSERT_TRUE(logOutAndInByHand(*one, 1));
+    const auto listed = one->ask(QStringLiteral("conv-rows"), QStringLiteral("conv_rows"), listsConversation(sender));
+    ASSERT_TRUE(listed);
+    const QVariantMap row = conversationRowsOf(*listed, sender).first().toMap();
+    EXPECT_EQ(row.value(QStringLiteral("unread")).toInt(), 0);
+    EXPECT_EQ(row.value(QStringLiteral("badge")).toString(), QString());
+    EXPECT_TRUE(storedUnreadBecomes(*one, sender, 0));
 }
 
 TEST_F(EndToEndConversationTest, AHiddenConversationStaysOutOfTheListUntilShownAgain) {

@@ -10,6 +10,7 @@
 #include "GetData.h"
 #include "GetDataHooks.h"
 #include "GetDataPanel.h"
+#include "KeptUnreadCounts.h"
 #include "client/NoticeManager/DistributeNotice.h"
 #include "PNServerHelper.h"
 #include "foundation/RtData.h"
@@ -32,6 +33,7 @@ const QString kFetchLatestRoute = QStringLiteral("api.initHandler.get_latest_msg
 // The chat screens' page notification: {"1" or "0" (nothing more to load): the messages}.
 const QString kFetchChatListNotice = QStringLiteral("postChatMessagesListToUI");
 const QString kFetchLatestTimeKey = QStringLiteral("123456789time");
+const QString kFetchConversationReload = QStringLiteral("kNotificationConversationReload");
 // The unread counts follow the replayed notices half a second later.
 constexpr qint64 kFetchUnreadRefreshDelayMs = 500;
 // The newest-message answer when the conversation has nothing on the server.
@@ -124,6 +126,12 @@ void GetData::takeInPushBox(const QVariantMap& data, const QString& uid, bool re
     }
     const QVariantMap message = box.value(QStringLiteral("message")).toMap();
     distributeMessageGroups(message);
+    // The rows of the fetch are stored now: what a logout set aside of their counts comes back
+    // on top of them. The list is told after the rows the handlers have posted to it.
+    if (KeptUnreadCounts::takeBack(uid))
+        platform::runOnMain([] {
+            PNNotificationCenter::postNotificationInMainName(kFetchConversationReload);
+        });
     if (refreshUnread)
         platform::runOnMainAfter(kFetchUnreadRefreshDelayMs,
                                  [this, message] { delayToRefreshOfflineUnread(message); });

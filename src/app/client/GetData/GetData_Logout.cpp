@@ -10,6 +10,7 @@
 #include "GetData.h"
 #include "GetDataHooks.h"
 #include "GetDataPanel.h"
+#include "KeptUnreadCounts.h"
 #include "stores/CD_NoticeManager.h"
 #include "stores/CoreDataModelManagerBase.h"
 #include "stores/DB.h"
@@ -79,6 +80,8 @@ void GetData::userLogoutFromServer(GetDataCallback callback) {
     // The notices are this device's alone: put aside while the store is still open (the login
     // screen closes it), taken back when the store is opened for him again.
     if (!CD_NoticeManager::keepAside(uid)) qCWarning(lcGetData) << "logout could not keep the notices";
+    // So are the unread counts of his conversations, which go with the conversation database.
+    if (!KeptUnreadCounts::keepAside(uid)) qCWarning(lcGetData) << "logout could not keep the unread counts";
 
     const auto panel = std::make_shared<GetDataPanel>(kLoadingTitle);
     setLoadingLogoutView(panel);
