@@ -446,6 +446,35 @@ TEST_F(LogoutTest, NoticesComeBackAtTheNextLogin) {
     platform::store::ObjectStore::cleanUp();
 }
 
+// A login typed within the pause after a logout opens the stores again: the logout's
+// deletions run before it starts, never under the new session.
+TEST_F(LogoutTest, ALoginWithinThePauseRunsTheDeletionsFirstAndKeepsItsOwnFiles) {
+    session.setMyUid("12");
+    ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid("12"));
+    ASSERT_TRUE(CD_NoticeManager::saveWithId("12", "o1", "1002", "好友申请", "old session", QString(), true,
+                                             "同事", 3, 1000.0, QString(), QString()));
+    session.userLogoutFromServer([](const QVariant&) {});
+    platform::store::ObjectStore::saveAndCleanUp();  // the login screen's appearance
+    const QString store = QDir(platform::store::ObjectStore::storeDirectory())
+                              .filePath(CoreDataModelManagerBase::storeNameForUid("12"));
+    ASSERT_TRUE(QFile::exists(store)) << "nothing deleted before the pause";
+
+    clock.advance(GetData::kLogoutDeleteDelayMs / 2);
+    session.loginWithUsername(QStringLiteral("13800000012"), ShareMethods::changeToSHA1("pw"), nullptr, false);
+    EXPECT_FALSE(QFile::exists(store)) << "the logout's deletions ran as the login started";
+    // The new session's store, opened while the old pause is still running.
+    ASSERT_TRUE(CoreDataModelManagerBase::setupStoreForUid("12"));
+    ASSERT_TRUE(CD_NoticeManager::saveWithId("12", "o2", "1003", "好友申请", "new session", QString(), true,
+                                             "同事", 3, 2000.0, QString(), QString()));
+    clock.advance(GetData::kLogoutDeleteDelayMs);
+    EXPECT_TRUE(QFile::exists(store)) << "the old timer deleted nothing of the new session";
+    QStringList contents;
+    for (const auto& notice : CD_NoticeManager::getAllNotice()) contents << notice->content();
+    EXPECT_TRUE(contents.contains("new session"));
+    platform::store::ObjectStore::cleanUp();
+    session.loadingView()->setHidden(true);
+}
+
 TEST_F(LogoutTest, UnusableUidDeletesNoStoreFile) {
     makeStoreFiles();
     for (const QString& uid : {QString(), QStringLiteral("../12"), QStringLiteral("1*")}) {

@@ -795,8 +795,12 @@ public:
     static constexpr qint64 kLogoutDeleteDelayMs = 1000;
     // Ends the session on this device: tells the server (no reply awaited), forgets the sync
     // state and the token, closes the push link, pops back to the login screen and calls
-    // back (main thread); a second later deletes the user's store files and databases.
+    // back (main thread); a second later deletes the user's store files and databases, or at
+    // the start of the next login when that comes sooner.
     void userLogoutFromServer(GetDataCallback callback);
+    // Runs a logout's deletions that are still waiting, at once (a login about to open the
+    // stores must not have them deleted under it).
+    void runPendingLogoutDeletion();
 
     // --- Settings and profile (GetData_Settings.cpp), all over the push link ---
     static inline const QString kServerSettingNotice = QStringLiteral("postServerSettingToUI");
@@ -989,6 +993,10 @@ public:
 private:
     GetData();
     ~GetData() override = default;
+
+    std::function<void()> pendingLogoutDeletion_;
+    // Which logout the waiting deletions belong to: a timer of an earlier one runs nothing.
+    quint64 logoutCount_ = 0;
 
     struct BootstrapDownload;
     void bootstrapStep(const std::shared_ptr<BootstrapDownload>& download);

@@ -195,6 +195,7 @@ void GetData::loginFlow(int step, GetDataCallback callback) {
     };
     switch (step) {
     case 0:
+        runPendingLogoutDeletion();
         downloadBBConfigure(next);
         break;
     case 1:

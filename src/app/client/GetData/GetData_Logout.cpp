@@ -129,8 +129,9 @@ void GetData::userLogoutFromServer(GetDataCallback callback) {
         completion(QVariant());
     }
 
-    // The deletions wait until the login screen is back, as the pop asked above has run.
-    platform::runOnMainAfter(kLogoutDeleteDelayMs, [this, uid] {
+    // The deletions wait until the login screen is back, as the pop asked above has run; a
+    // login that starts sooner runs them first.
+    pendingLogoutDeletion_ = [this, uid] {
         removeUserStoreFiles(uid);
         DBDataAccess::releaseInstance();
         DBDataAccess_New::deleteAllDBFiles();
@@ -140,5 +141,16 @@ void GetData::userLogoutFromServer(GetDataCallback callback) {
             ConfigureManager::setDBManagerValue(1);
         }
         setDownContactListFlag(2);
+    };
+    const quint64 logout = ++logoutCount_;
+    platform::runOnMainAfter(kLogoutDeleteDelayMs, [this, logout] {
+        if (logout == logoutCount_) runPendingLogoutDeletion();
     });
+}
+
+void GetData::runPendingLogoutDeletion() {
+    if (!pendingLogoutDeletion_) return;
+    const std::function<void()> deletion = std::move(pendingLogoutDeletion_);
+    pendingLogoutDeletion_ = nullptr;
+    deletion();
 }
