@@ -36,12 +36,17 @@ constexpr int kMembersPerOrg = 100;
 constexpr int kComments = 20000;
 const char* const kAnn = "bench-ann";
 
+// Sleeps in the event loop until `done` (looked at after each event; a tick bounds the wait). A
+// client that spun here would take the processor from the server it waits for, and the
+// route's time would carry that contest where the direct baseline has none.
 bool waitFor(const std::function<bool()>& done, int ms = 60000) {
     QElapsedTimer t;
     t.start();
+    QTimer tick;
+    tick.start(20);
     while (!done()) {
         if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
