@@ -236,7 +236,7 @@ void BM_ReadStatistics(benchmark::State& state) {
 
     for (auto _ : state) {
         const auto [route, bare] = bestInTurns(5, [&] { return timed(statistics); }, [&] { return timed(groupBy); });
-        const auto [exported, written] = bestInTurns(3, [&] { return timed(exportRoute); }, [&] { return timed(direct); });
+        const auto [exported, written] = bestInTurns(5, [&] { return timed(exportRoute); }, [&] { return timed(direct); });
         if (route < 0 || exported < 0) return state.SkipWithError("a case failed");
         state.counters["stats_route_ms"] = route / 1e6;
         state.counters["group_by_ms"] = bare / 1e6;
