@@ -129,7 +129,16 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     const QByteArray path = QDir(dir.path()).filePath("bare.xlsx").toUtf8();
     const QByteArray tmp = dir.path().toUtf8();
-    const QStringList header{"选项", "组织", "姓名", "投票时间"};
+    // The cells as UTF-8 before the clock starts: the server reads them as UTF-8 from its
+    // database, so a conversion per cell here would be work the route does not do.
+    QList<QByteArray> header;
+    for (const char* title : {"选项", "组织", "姓名", "投票时间"}) header << QByteArray(title);
+    QList<QList<QByteArray>> utf8Cells;
+    for (const QStringList& row : cells) {
+        QList<QByteArray> bytes;
+        for (const QString& cell : row) bytes << cell.toUtf8();
+        utf8Cells << bytes;
+    }
     auto bareRound = [&]() -> qint64 {
         QElapsedTimer t;
         t.start();
@@ -138,10 +147,10 @@ int main(int argc, char** argv) {
         options.tmpdir = const_cast<char*>(tmp.constData());
         lxw_workbook* book = workbook_new_opt(path.constData(), &options);
         lxw_worksheet* sheet = workbook_add_worksheet(book, "vote");
-        for (int c = 0; c < header.size(); ++c) worksheet_write_string(sheet, 0, lxw_col_t(c), header[c].toUtf8().constData(), nullptr);
-        for (int r = 0; r < cells.size(); ++r)
-            for (int c = 0; c < cells[r].size(); ++c)
-                worksheet_write_string(sheet, lxw_row_t(r + 1), lxw_col_t(c), cells[r][c].toUtf8().constData(), nullptr);
+        for (int c = 0; c < header.size(); ++c) worksheet_write_string(sheet, 0, lxw_col_t(c), header[c].constData(), nullptr);
+        for (int r = 0; r < utf8Cells.size(); ++r)
+            for (int c = 0; c < utf8Cells[r].size(); ++c)
+                worksheet_write_string(sheet, lxw_row_t(r + 1), lxw_col_t(c), utf8Cells[r][c].constData(), nullptr);
         const bool good = workbook_close(book) == LXW_NO_ERROR;
         return good ? t.nsecsElapsed() : -1;
     };

@@ -36,12 +36,17 @@ constexpr int kMembersPerOrg = 100;
 constexpr int kComments = 20000;
 const char* const kAnn = "bench-ann";
 
+// Sleeps in the event loop until `done` (looked at after each event; a tick bounds the wait). A
+// client that spun here would take the processor from the server it waits for, and the
+// route's time would carry that contest where the direct baseline has none.
 bool waitFor(const std::function<bool()>& done, int ms = 60000) {
     QElapsedTimer t;
     t.start();
+    QTimer tick;
+    tick.start(20);
     while (!done()) {
         if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -231,7 +236,7 @@ void BM_ReadStatistics(benchmark::State& state) {
 
     for (auto _ : state) {
         const auto [route, bare] = bestInTurns(5, [&] { return timed(statistics); }, [&] { return timed(groupBy); });
-        const auto [exported, written] = bestInTurns(3, [&] { return timed(exportRoute); }, [&] { return timed(direct); });
+        const auto [exported, written] = bestInTurns(5, [&] { return timed(exportRoute); }, [&] { return timed(direct); });
         if (route < 0 || exported < 0) return state.SkipWithError("a case failed");
         state.counters["stats_route_ms"] = route / 1e6;
         state.counters["group_by_ms"] = bare / 1e6;

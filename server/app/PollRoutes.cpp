@@ -980,7 +980,7 @@ void PollModule::exportSheet(const QString& me, const QVariantMap& body, const Q
                 answer(error(ReplyCode::ServerFault, QStringLiteral("导出失败")));
                 return;
             }
-            answer(ok(QVariantMap{{QStringLiteral("file_name"), fileName}, {key, QString::fromLatin1(built->base64)}}));
+            answer(ok(QVariantMap{{QStringLiteral("file_name"), fileName}, {key, built->base64}}));
         });
 }
 

@@ -450,7 +450,7 @@ void ReadStatsModule::exportComments(const QString& me, const QVariantMap& body,
         [made, name, answer] {
             if (made->base64.isEmpty()) return answer(error(ReplyCode::ServerFault, QStringLiteral("导出失败")));
             answer(ok(QVariantMap{{QStringLiteral("file_name"), name},
-                                  {QStringLiteral("org_notice_comments_excel"), QString::fromLatin1(made->base64)}}));
+                                  {QStringLiteral("org_notice_comments_excel"), made->base64}}));
         });
 }
 

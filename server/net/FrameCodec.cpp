@@ -3,6 +3,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QLocale>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -99,10 +100,24 @@ void writeValue(QByteArray& out, const QVariant& value) {
         out += ']';
         return;
     }
-    default:
-        writeString(out, value.toString());
+    case QMetaType::QByteArray: {
+        // Bytes that are printable ASCII with nothing to escape (an export's Base64, megabytes
+        // long) go out as they are: what the text round trip below would write, without it.
+        const QByteArray bytes = value.toByteArray();
+        const bool plain = std::all_of(bytes.cbegin(), bytes.cend(), [](char c) {
+            return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
+        });
+        if (!plain) break;
+        out.reserve(out.size() + bytes.size() + 2);
+        out += '"';
+        out += bytes;
+        out += '"';
         return;
     }
+    default:
+        break;
+    }
+    writeString(out, value.toString());
 }
 
 }  // namespace

@@ -156,7 +156,7 @@ void AnnmentVideo_AllView::_loadCommentListWithModels(const QList<VideoCommentPt
     }
     if (models.isEmpty()) return;
     if (!isAppend) {
-        const bool wasEmpty = rows().isEmpty();
+        const bool wasEmpty = !videotabs::hasRows(tableView_);
         for (auto it = models.crbegin(); it != models.crend(); ++it)
             tableView_->insertCellWithModel(QVariant::fromValue(*it), builder(), nullptr);
         tableView_->reloadDataWithScroll(wasEmpty ? UITableViewScrollBottom : UITableViewScrollKeepPlace, false);

@@ -61,7 +61,7 @@ void AnnmentVideo_MyView::handleHeaderRefresh() {
             if (!r.status()) return UINotify::notifyBottomWithText(r.msg());
             const QList<VideoCommentPtr> page = videotabs::displayOrder(r);
             if (page.isEmpty()) return UINotify::notifyBottomWithText(kNoMoreText);
-            const bool wasEmpty = rows().isEmpty();
+            const bool wasEmpty = !videotabs::hasRows(tableView_);
             for (auto it = page.crbegin(); it != page.crend(); ++it) addRow(*it, true);
             tableView_->reloadDataWithScroll(wasEmpty ? UITableViewScrollBottom : UITableViewScrollKeepPlace,
                                                    false);

@@ -2,6 +2,8 @@
 
 #include <QtWidgets/QLabel>
 
+#include <algorithm>
+
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "foundation/RtData.h"
@@ -55,6 +57,12 @@ QList<VideoCommentPtr> rowsOf(UIDynamicTableView* table) {
     for (const auto& section : table->tableItems())
         for (const auto& cell : section->cells) out << cell->model.value<VideoCommentPtr>();
     return out;
+}
+
+bool hasRows(UIDynamicTableView* table) {
+    if (!table) return false;
+    const auto& sections = table->tableItems();
+    return std::any_of(sections.cbegin(), sections.cend(), [](const auto& s) { return !s->cells.isEmpty(); });
 }
 
 QList<VideoCommentPtr> replyOrder(const RtData& r) {

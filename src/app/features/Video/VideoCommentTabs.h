@@ -31,6 +31,8 @@ void endRefreshing(PullRefreshStripView* strip, UIDynamicTableView* table);
 void forwardDrag(UIDynamicTableView* table, std::initializer_list<PullRefreshStripView*> strips);
 // The comments of the table's rows, top to bottom.
 QList<VideoCommentPtr> rowsOf(UIDynamicTableView* table);
+// Whether the table shows any row, without gathering them (a long list is thousands).
+bool hasRows(UIDynamicTableView* table);
 // A list reply's comments, new records, in the reply's order or reversed.
 QList<VideoCommentPtr> replyOrder(const RtData& r);
 QList<VideoCommentPtr> displayOrder(const RtData& r);
