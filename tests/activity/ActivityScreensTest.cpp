@@ -22,12 +22,15 @@
 #include "client/GetData/ShareMethodsSeams.h"
 #include "uikit/AlertView_Manager.h"
 #include "uikit/NumberInputView.h"
+#include "uikit/PNAvatarView.h"
+#include "uikit/PNImageCache.h"
 #include "uikit/PNButtonExtension.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "uikit/UINotify.h"
 #include "chat/ChatTestSupport.h"
 #include "ui/Button.h"
+#include "ui/Images.h"
 #include "ui/NavigationController.h"
 #include "ui/Window.h"
 
@@ -296,6 +299,45 @@ TEST_F(ActivityScreens, ThePickersPagesShareTheChoices) {
     EXPECT_FALSE(picker->page(0)->headerView()->isSelected());
     EXPECT_EQ(picker->page(0)->tableItems().first()->uid(), "1003");  // chosen first
     EXPECT_TRUE(picker->page(0)->headerView()->titleLbl()->text().contains("(4人)"));
+}
+
+// A member's picture that is not square keeps its proportions in the picker's square avatar:
+// its middle shows, cut to the frame, rather than the whole picture squeezed in.
+TEST_F(ActivityScreens, ThePickersAvatarsAreSquareAndCutAWidePictureToTheirFrame) {
+    const QString address = "http://127.0.0.1:9/wide.png";
+    QImage wide(300, 100, QImage::Format_RGB32);
+    wide.fill(Qt::green);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) {
+            wide.setPixelColor(x, y, Qt::red);
+            wide.setPixelColor(200 + x, y, Qt::blue);
+        }
+    PNImageCache::shared().storeImage(address, wide, platform::Images::pngData(wide));
+    CD_OrganizationUserManager::saveWithDictionary({{"uid", "1002"}, {"nickname", QString::fromUtf8("在线甲")},
+                                                    {"status", 1}, {"connect_time", 5}, {"org_user_level", 200},
+                                                    {"thumbnail_avatar_url", address}},
+                                                   "o1");
+    auto* picker = new ActivitySelectUser_VC;
+    picker->setOrg_id("o1");
+    nav->pushViewController(picker, false);
+    testsupport::spin(10);
+    ActivitySelectUser_Cell* row = nullptr;
+    for (auto* cell : picker->page(0)->tableView()->visibleCells()) {
+        auto* c = qobject_cast<ActivitySelectUser_Cell*>(cell);
+        if (c && c->user() && c->user()->uid() == "1002") row = c;
+    }
+    ASSERT_TRUE(row);
+    auto* avatar = row->findChild<PNAvatarViewEx*>();
+    ASSERT_TRUE(avatar);
+    EXPECT_EQ(avatar->width(), avatar->height());
+    EXPECT_LT(avatar->height(), int(ActivitySelectUser_BaseView::kRowHeight));
+    EXPECT_NEAR(avatar->y() + avatar->height() / 2.0, row->height() / 2.0, 1);
+    const QImage drawn = avatar->grab().toImage();
+    for (const QPointF& at : {QPointF(0.15, 0.5), QPointF(0.5, 0.5), QPointF(0.85, 0.5)}) {
+        const QColor c = drawn.pixelColor(int(at.x() * drawn.width()), int(at.y() * drawn.height()));
+        EXPECT_GT(c.green(), 200) << at.x();
+        EXPECT_LT(c.red() + c.blue(), 60) << at.x();
+    }
 }
 
 TEST(ActivityRows, TheRowTextNamesTheKindOfMessage) {

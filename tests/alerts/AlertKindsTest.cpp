@@ -12,6 +12,8 @@
 #include "uikit/AlertView_NoticeVerify.h"
 #include "uikit/PNAvatarView.h"
 #include "client/GetData/UIKitHooks.h"
+#include "features/Setting/Gengduo_VC.h"
+#include "features/Wallet/Logic/PaymentSdk.h"
 #include "RenderChecks.h"
 #include "stores/CD_User.h"
 #include "stores/CD_UserManager.h"
@@ -97,6 +99,29 @@ TEST_F(AlertKindsTest, TallMessagesScrollAndShortOnesFit) {
     EXPECT_NEAR(PNView::height(scroll), 0.6 * platform::ScreenMetrics::applicationFrame().height(), 0.01);
     EXPECT_GT(scroll->contentSize().height(), PNView::height(scroll));
     EXPECT_FALSE(scroll->bounces());
+}
+
+// The message is laid out as the label wraps it: every line of it inside the label, with the
+// padding above and below (20 points with a title, 35 without).
+TEST_F(AlertKindsTest, MessagesKeepEveryLineInsideTheirLabel) {
+    const struct {
+        const char* what;
+        QString title;
+        QString message;
+    } cases[] = {
+        {"the logout sheet: one long sentence, no title", QString(), Gengduo_VC::kLogoutConfirmText},
+        {"the test payment: lines of its own", DesktopPaymentSdk::kDialogTitle,
+         DesktopPaymentSdk::dialogText("12.50", "wt1234567")},
+        {"a short message", "标题", "短消息"},
+    };
+    for (const auto& c : cases) {
+        AlertView_Alert* alert = AlertView_Alert::alertWithTitle(c.title, c.message, QStringList{"好"});
+        auto* label = qobject_cast<QLabel*>(alert->messageItem());
+        ASSERT_NE(label, nullptr) << c.what;
+        const int pad = c.title.isNull() ? 35 : 20;
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()) + pad - 1) << c.what;
+        EXPECT_LE(label->height(), label->heightForWidth(label->width()) + pad + 2) << c.what;
+    }
 }
 
 // --- Choice list ---

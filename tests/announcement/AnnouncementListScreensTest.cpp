@@ -9,10 +9,13 @@
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
 #include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
 
 #include "AlertChecks.h"
+#include "RenderChecks.h"
 #include "AnnouncementTestSupport.h"
 #include "basescreens/BaseViewController.h"
 #include "basescreens/ChatScreenServices.h"
@@ -26,6 +29,7 @@
 #include "features/Announcement/AnnouncementPullHeader.h"
 #include "features/Announcement/AnnouncementScreenSeams.h"
 #include "features/Organization/OrganizationChat_VC.h"
+#include "features/Picture/PicturePreviewView.h"
 #include "stores/CD_OrganizationUserManager.h"
 #include "stores/MessageManage_New.h"
 #include "stores/MessageModel_New.h"
@@ -34,6 +38,7 @@
 #include "uikit/AlertView_Choose.h"
 #include "uikit/PNImageCache.h"
 #include "uikit/HomeNumberBadgeView.h"
+#include "ui/Images.h"
 #include "uikit/SNPageBar.h"
 #include "uikit/UIDynamicTableView.h"
 #include "chat/ChatTestSupport.h"
@@ -422,4 +427,69 @@ TEST_F(ListScreens, ACardsAddressOpensOnlyAfterItIsShownAndABrokenThumbnailTakes
     ASSERT_TRUE(pic);
     EXPECT_EQ(pic->width(), int(pictureCell.cardWidth() - 30)) << "the placeholder, fitted to the width";
     EXPECT_GT(pic->height(), 0);
+}
+
+// A tap on a picture card, on the board and on the organisation chat's announcement page,
+// opens the picture viewer over the whole window: the picture on a dark backdrop, with the
+// download button at its place.
+TEST_F(ListScreens, ATappedPictureOpensTheViewerWithItsBackdropAndDownloadButton) {
+    QImage full(800, 600, QImage::Format_RGB32);
+    full.fill(QColor(30, 120, 200));
+    const QString thumbUrl = "http://127.0.0.1:9/thumb.jpg", fullUrl = "http://127.0.0.1:9/full.jpg";
+    const QImage thumb = full.scaled(200, 150);
+    PNImageCache::shared().storeImage(thumbUrl, thumb, platform::Images::jpegData(thumb, 0.8));
+    PNImageCache::shared().storeImage(fullUrl, full, platform::Images::jpegData(full, 0.8));
+    serverList = {anntest::annDict("p1", "o1", 38, 1000.0,
+                                   {{"breviary_img_url", thumbUrl}, {"original_img_url", fullUrl}})};
+    storeAll(serverList);
+    conversationRow(128, 500, 0);
+
+    const auto tapAndLook = [&](AnnouncementList_Cell* cell, const char* where) {
+        ASSERT_TRUE(cell) << where;
+        QWidget* picture = cell->cview()->findChild<QWidget*>("pictureView");
+        ASSERT_TRUE(picture) << where;
+        QTest::mouseClick(picture, Qt::LeftButton, {}, QPoint(picture->width() / 2, picture->height() / 2));
+        clock.advance(PicturePreviewView::kBuildDelayMs + PicturePreviewView::kFadeInMs + PicturePreviewView::kOpenMs + 100);
+        testsupport::spin(5);
+        const auto previews = PicturePreviewViewManager::shared().picturePVs();
+        ASSERT_EQ(previews.size(), 1) << where;
+        PicturePreviewView* viewer = previews.first();
+        EXPECT_EQ(viewer->parentWidget(), &window) << where;
+        EXPECT_EQ(viewer->geometry(), window.rect()) << where;
+        const QImage drawn = window.grab().toImage();
+        const double dpr = drawn.devicePixelRatio();
+        const QRectF frame = viewer->imageFrame();
+        const QRect above(0, 0, int(window.width() * dpr), int(frame.top() * dpr) - 2);
+        EXPECT_LT(rendercheck::meanBrightness(drawn, above), 20) << where << ": the backdrop";
+        const QColor middle = drawn.pixelColor(int(frame.center().x() * dpr), int(frame.center().y() * dpr));
+        EXPECT_LT(std::abs(middle.blue() - 200) + std::abs(middle.red() - 30), 40) << where << ": the picture";
+        ASSERT_TRUE(viewer->saveBtn()) << where;
+        EXPECT_TRUE(viewer->saveBtn()->isVisible()) << where;
+        EXPECT_EQ(viewer->saveBtn()->geometry(),
+                  QRect(window.width() - 15 - 43, window.height() - 50 - 39, 43, 39)) << where;
+        PicturePreviewViewManager::shared().popPicturePreviewView(viewer);
+        testsupport::nextPass();
+    };
+
+    auto* board = AnnouncementList_VC::open("o1");
+    testsupport::nextPass();
+    ASSERT_TRUE(waitUntil([&] { return !board->loader()->waitingForServer(); }));
+    testsupport::nextPass();
+    const auto boardCells = board->tableView()->visibleCells();
+    ASSERT_FALSE(boardCells.isEmpty());
+    tapAndLook(qobject_cast<AnnouncementList_Cell*>(boardCells.first()), "the board");
+    nav->popToRootViewController(false);
+    testsupport::nextPass();
+
+    auto* screen = OrganizationChat_VC::open("o1", false);
+    ASSERT_TRUE(screen);
+    testsupport::nextPass();
+    screen->pageBar()->selectItemWithIndex(1, false, true);
+    auto* page = qobject_cast<AnnouncementList_View*>(screen->viewAnn());
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(waitUntil([&] { return page->loader() && !page->loader()->waitingForServer(); }));
+    testsupport::nextPass();
+    const auto pageCells = page->visibleCells();
+    ASSERT_FALSE(pageCells.isEmpty());
+    tapAndLook(pageCells.first(), "the organisation chat");
 }

@@ -1,6 +1,7 @@
 // The two relay screens: what a person is told when a choice is missing, what reaches the
 // server, and how organisations that hold the announcement already are shown.
 #include <QtCore/QBuffer>
+#include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 
 #include "AlertChecks.h"
@@ -13,9 +14,15 @@
 #include "features/AnnouncementCompose/AnnouncementRelay_TVC.h"
 #include "features/AnnouncementCompose/AnnouncementRelay_VC.h"
 #include "stores/CD_Organization.h"
+#include "uikit/PNAvatarView.h"
 #include "uikit/UINotify.h"
 #include "chat/ChatTestSupport.h"
+#include "basescreens/BaseViewController.h"
+#include "foundation/PNColor.h"
+#include "foundation/PNStringExtension.h"
 #include "ui/Button.h"
+#include "ui/NavigationController.h"
+#include "ui/Window.h"
 
 using testsupport::waitUntil;
 
@@ -110,6 +117,72 @@ TEST_F(RelayScreens, SettingsRelayScreen) {
     ASSERT_TRUE(server.waitForFrame(kRelayRoute));
     ASSERT_TRUE(waitUntil([&] { return toasts.contains("该公告已下发到所选组织"); }));
     delete screen;
+}
+
+// The publish-to rows' check boxes, as drawn on the relay screen: the whole box, as tall as
+// the organisation rows' boxes below them, and a tap on a row flips its box.
+TEST_F(RelayScreens, TheTargetRowsDrawWholeCheckBoxesThatATapFlips) {
+    platform::Window window;
+    window.resize(375, 667);
+    auto* nav = new platform::NavigationController(new BaseViewController);
+    window.setRootViewController(nav);
+    window.show();
+    auto* screen = new AnnouncementRelay_TVC;
+    screen->org_id = "o1";
+    screen->org_notice_board_id = "n1";
+    screen->result = {entry("o3", false)};
+    nav->pushViewController(screen, false);
+    testsupport::nextPass();
+    ASSERT_EQ(asks.size(), 1);
+    Announce_SettingView::Organizations lower;
+    lower << CD_OrganizationManager::saveWithDictionary({{"org_id", "o3"}, {"org_name", "组织o3"}});
+    asks.takeFirst()(lower);
+    testsupport::nextPass();
+    Announce_SettingView* settings = screen->settingView();
+
+    // The height of the ink of one colour in a widget as drawn, in points.
+    const auto inkHeight = [](QWidget* w, const QString& hex) {
+        const QImage shot = w->grab().toImage();
+        const QColor ink = PNString::color(hex);
+        int top = -1, bottom = -1;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) + std::abs(c.blue() - ink.blue()) < 40) {
+                    if (top < 0) top = y;
+                    bottom = y;
+                }
+            }
+        return top < 0 ? 0.0 : (bottom - top + 1) / shot.devicePixelRatio();
+    };
+    OrganizationChoose_Cell* lowerRow = settings->lowerRow("o3");
+    ASSERT_TRUE(lowerRow);
+    const double boxHeight = inkHeight(lowerRow->radioBtn(), PNColor::c()->pn_btngray_n());
+    EXPECT_GT(boxHeight, 18);
+    for (const QString& text : {QStringLiteral("所有下级组织"), QStringLiteral("直属下级组织")}) {
+        AnnmentBuildRadio_Cell* row = settings->targetRow(text);
+        ASSERT_TRUE(row) << text.toStdString();
+        auto* mark = row->findChild<QLabel*>("markView");
+        ASSERT_TRUE(mark);
+        EXPECT_FALSE(row->chosen());
+        EXPECT_NEAR(inkHeight(mark, PNColor::c()->pn_btngray_n()), boxHeight, 1.5) << text.toStdString();
+        // No stray picture over the title on the left.
+        for (PNAvatarViewEx* avatar : row->findChildren<PNAvatarViewEx*>())
+            EXPECT_FALSE(avatar->isVisible()) << text.toStdString();
+    }
+
+    AnnmentBuildRadio_Cell* own = settings->targetRow(QStringLiteral("本组织"));
+    ASSERT_TRUE(own);
+    EXPECT_TRUE(own->chosen());
+    QLabel* ownMark = own->findChild<QLabel*>("markView");
+    EXPECT_GT(inkHeight(ownMark, PNColor::c()->pn_common()), 18);
+    QTest::mouseClick(own, Qt::LeftButton, {}, QPoint(own->width() / 2, own->height() / 2));
+    testsupport::nextPass();
+    EXPECT_FALSE(settings->ownOrganizationChosen());
+    own = settings->targetRow(QStringLiteral("本组织"));
+    EXPECT_FALSE(own->chosen());
+    EXPECT_NEAR(inkHeight(own->findChild<QLabel*>("markView"), PNColor::c()->pn_btngray_n()), boxHeight, 1.5);
+    nav->popToRootViewController(false);
 }
 
 TEST_F(RelayScreens, RelayRowShowsEntryAndLocksWhatHoldsItAlready) {

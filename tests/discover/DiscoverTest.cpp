@@ -17,7 +17,12 @@
 #include "stores/CD_Application.h"
 #include "stores/CD_ApplicationsManager.h"
 #include "stores/CD_PellionActivity.h"
+#include "features/Conversation/ConversationCell.h"
+#include "features/Activity/Logic/ActivityNoticeHandlers.h"
 #include "uikit/AlertView_Manager.h"
+#include "uikit/PNAvatarView.h"
+#include "stores/MessageModel_New.h"
+#include "ui/Images.h"
 #include "uikit/PNSwitch.h"
 #include "chat/ChatTestSupport.h"
 #include "ui/NavigationController.h"
@@ -110,6 +115,60 @@ TEST_F(Discover, EntriesFollowTypeSeqSwitchAndStoredIndustry) {
     platform::UserDefaults::standard().setObject(true, Discover_VC::kEnabledVideoLive);
     tab->_loadView();
     EXPECT_TRUE(tab->rowTitles().contains("视频直播"));
+}
+
+// Each application's row shows the picture the store names for its type, the industry row
+// its default logo; the conversation rows of an activity and of a hobby discussion theirs.
+TEST_F(Discover, EveryRowShowsItsPicture) {
+    answer(kAppListRoute, {{"code", 500}});
+    IndustryModel edu;
+    edu.x_id = "3";
+    edu.uid = kMe;
+    edu.name = "教育";
+    edu.logo = IndustryModel::kDefaultLogo;
+    ASSERT_TRUE(IndustryManager::shareInstance().insertModel(edu));
+    QVariantList apps;
+    for (int type : {1, 2, 3, 4, 5, 6, 7, 11}) apps << discoverApp(QString::number(type), type, "应用", type);
+    apps << discoverApp("8", 8, "行业门户", 8, {{"industry_id", "3"}, {"aplication_icon_url", "x.png"}});
+    QVariantMap child = discoverApp("21", 9, "问答地图", 1);
+    child.insert("pid", "7");
+    apps << child;
+    storeApps(apps);
+    Discover_VC* tab = showTab();
+    int rows = 0;
+    for (const auto& section : tab->tableItems())
+        for (const auto& cell : section->cells()) {
+            auto* row = qobject_cast<Discover_ViewCell*>(cell->cellView());
+            ASSERT_TRUE(row);
+            ++rows;
+            EXPECT_FALSE(row->avatarView()->avatarImage().isNull())
+                << row->model().titleName.toStdString() << " " << row->model().imageName.toStdString();
+        }
+    EXPECT_EQ(rows, 9);
+    // The Q&A service's sub-applications are drawn too.
+    const auto sub = CD_ApplicationsManager::getApplicationByAppId("21");
+    ASSERT_TRUE(sub);
+    Discover_ViewCell subRow;
+    subRow.setModel(DiscoverModel::dataWithTitle(sub->aplication_title(), sub->aplication_icon_url(), ""));
+    EXPECT_FALSE(subRow.avatarView()->avatarImage().isNull()) << sub->aplication_icon_url().toStdString();
+
+    const struct {
+        int category;
+        QString picture;
+    } conversations[] = {{NoticeCategoryManage_Activity::kCategory, NoticeCategoryManage_Activity::kRowImage},
+                         {1024, "hobby_insterest_icon.png"}};
+    for (const auto& c : conversations) {
+        MessageModel_New row;
+        row.opt_id = "a1";
+        row.categoryId = c.category;
+        row.title = "活动";
+        row.image_url = c.picture;
+        ConversationCell cell;
+        cell.setMessageModel(row);
+        const QImage shown = cell.avatarView()->avatarImage();
+        EXPECT_FALSE(shown.isNull()) << c.picture.toStdString();
+        EXPECT_EQ(shown, platform::Images::named(c.picture).toImage()) << c.picture.toStdString();
+    }
 }
 
 TEST_F(Discover, MapAttentionLineAndMarkFollowTheState) {

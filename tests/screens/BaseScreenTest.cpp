@@ -185,6 +185,50 @@ TEST_F(ScreenFixture, SkinChangeRecoloursAllAndRestylesTopNowOthersWhenShown) {
     EXPECT_EQ(root->styleCalls, 1);
 }
 
+// The bar's own back button (a screen that attaches none of its own) and the title are
+// written in the skin's colour for text on the bar, readable on every skin's bar.
+TEST_F(ScreenFixture, TextOnTheBarTakesTheSkinsBarTextColour) {
+    for (quint64 style = 0; style < 5; ++style) {
+        PNColor::changeStyle(style);
+        const auto theme = PNColor::c();
+        auto* a = push<ScreenA>();
+        a->setTitle(QStringLiteral("标题"));
+        push<ScreenB>()->setTitle(QStringLiteral("详情"));
+        platform::Button* back = nav->navigationBar()->backButton();
+        ASSERT_TRUE(back && back->isVisible()) << style;
+        const QColor bar = PNString::color(theme->pn_navbar_bg());
+        const QColor text = PNString::color(theme->pn_navbar_icon_n());
+        for (QWidget* shown : {static_cast<QWidget*>(back), static_cast<QWidget*>(nav->navigationBar()->titleLabel())}) {
+            const QImage drawn = nav->navigationBar()->grab(shown->geometry()).toImage();
+            const auto distance = [](const QColor& a, const QColor& b) {
+                return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+            };
+            // The ink's own colour: the pixels that stand farthest from the bar (the strokes'
+            // cores, not their smoothed edges).
+            int farthest = 0;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x) farthest = std::max(farthest, distance(drawn.pixelColor(x, y), bar));
+            ASSERT_GT(farthest, 90) << "style " << style << ": something is written on the bar";
+            int cores = 0;
+            double r = 0, g = 0, b = 0;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x) {
+                    const QColor c = drawn.pixelColor(x, y);
+                    if (distance(c, bar) < farthest * 0.8) continue;
+                    ++cores;
+                    r += c.red();
+                    g += c.green();
+                    b += c.blue();
+                }
+            const QColor ink(int(r / cores), int(g / cores), int(b / cores));
+            EXPECT_LT(distance(ink, text), 60) << "style " << style << ": ink " << ink.name().toStdString();
+        }
+        nav->popViewController(false);
+        nav->popViewController(false);
+    }
+    PNColor::changeStyle(0);
+}
+
 TEST_F(ScreenFixture, StackOperationsByClass) {
     // Stack from the bottom: root, A, B, ASub, B2.
     auto build = [&] {

@@ -230,8 +230,13 @@ double BaseViewController::viewHeight() const {
 
 void BaseViewController::applySkin() {
     const auto theme = PNColor::c();
-    if (NavigationController* nav = navigationController())
+    if (NavigationController* nav = navigationController()) {
         nav->navigationBar()->setBarTintColor(PNString::color(theme->pn_navbar_bg()));
+        // Text on the bar, the bar's own back button included, in the skin's colours for it:
+        // the platform's default blue cannot be read on the coloured bars.
+        nav->navigationBar()->setTitleColor(PNString::color(theme->pn_navbar_title()));
+        nav->navigationBar()->setTintColor(PNString::color(theme->pn_navbar_icon_n()));
+    }
     if (isViewLoaded()) {
         QWidget* v = view();
         v->setAutoFillBackground(true);
@@ -248,7 +253,6 @@ void BaseViewController::viewDidLoad() {
         QFont titleFont = PNFont::fontWithSize(kNavTitleFontSize);
         titleFont.setBold(true);
         nav->navigationBar()->setTitleFont(titleFont);
-        nav->navigationBar()->setTitleColor(Qt::white);
         if (nav->isNavigationBarHidden()) nav->setNavigationBarHidden(false, false);
     }
     platform::NotificationCenter::defaultCenter().addObserver(

@@ -131,6 +131,23 @@ void paintOrganizationAvatar(QPainter& p) {
     p.fillRect(QRectF(44, 82, 12, 14), window);
 }
 
+// An industry organisation's placeholder: a factory with saw-tooth roofs and a chimney.
+void paintIndustryIcon(QPainter& p) {
+    const QSizeF s = PNSkinImages::kOrganizationAvatarSize;
+    const QColor field(0x45, 0x9d, 0xf5);
+    p.fillRect(QRectF(QPointF(), s), field);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(78, 22, 12, 40));
+    QPolygonF roof;
+    roof << QPointF(24, 96) << QPointF(24, 58);
+    for (int i = 0; i < 3; ++i) roof << QPointF(24 + i * 24, 58) << QPointF(48 + i * 24, 44) << QPointF(48 + i * 24, 58);
+    roof << QPointF(96, 96);
+    p.drawPolygon(roof);
+    for (int i = 0; i < 3; ++i) p.fillRect(QRectF(31 + i * 22, 68, 12, 10), field);
+    p.fillRect(QRectF(52, 82, 16, 14), field);
+}
+
 void paintGroupPicture(QPainter& p) {
     const QSizeF s = PNSkinImages::kGroupPictureSize;
     p.fillRect(QRectF(QPointF(), s), QColor(0x5b, 0x8f, 0xd6));
@@ -172,6 +189,7 @@ QList<SkinImage> skinImages() {
                            [series, frame](QPainter& p) { paintAudioFrame(p, series, frame); }});
     images.append({QStringLiteral("trv_pic.png"), PNSkinImages::kOrganizationAvatarSize, paintOrganizationAvatar});
     images.append({QStringLiteral("qun_pic.png"), PNSkinImages::kGroupPictureSize, paintGroupPicture});
+    images.append({QStringLiteral("industry_icon.png"), PNSkinImages::kOrganizationAvatarSize, paintIndustryIcon});
     return images;
 }
 

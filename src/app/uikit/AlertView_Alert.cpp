@@ -48,7 +48,9 @@ AlertView_Alert::AlertView_Alert(const QString& title, const QString& message, c
     label->setAlignment(Qt::AlignCenter);
     label->setFont(PNFont::font().pn_middle());
     label->setText(message);
-    double h = PNString::heightWithFont(message, label->font(), itemWidth - 20);
+    // Laid out as the label wraps it (its line breaks, words kept whole, the font's leading),
+    // not estimated from one long line, so that no line is cut off.
+    double h = PNString::heightWithFont(message, label->font(), itemWidth - 20, PNParagraphStyle{});
     h += title.isNull() ? kMessagePadWithoutTitle : kMessagePadWithTitle;
     PNView::setFrame(label, QRectF(10, 0, itemWidth - 20, h));
 

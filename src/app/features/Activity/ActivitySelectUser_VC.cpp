@@ -122,7 +122,10 @@ void ActivitySelectUser_Header::mouseReleaseEvent(QMouseEvent* e) {
 ActivitySelectUser_Cell::ActivitySelectUser_Cell(const QString& reuseIdentifier)
     : UITableViewCellEx(Style::Default, reuseIdentifier) {
     resize(int(platform::ScreenMetrics::applicationFrame().width()), int(ActivitySelectUser_BaseView::kRowHeight));
-    avatarView_ = new PNAvatarViewEx(contentView());
+    // The person cells' square avatar; a picture that is not square is cropped to it, not
+    // squeezed.
+    avatarView_ = new PNAvatarViewEx(std::shared_ptr<CD_User_Protocol>(), contentView());
+    avatarView_->setContentMode(platform::ImageView::ContentMode::AspectFill);
     avatarView_->setAttribute(Qt::WA_TransparentForMouseEvents);
     nameLbl_ = new QLabel(contentView());
     nameLbl_->setObjectName(QStringLiteral("memberName"));

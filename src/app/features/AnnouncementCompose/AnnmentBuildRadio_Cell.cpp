@@ -11,17 +11,20 @@ AnnmentBuildRadio_Cell::AnnmentBuildRadio_Cell(const QString& reuseIdentifier, Q
     setAvatarView(nullptr);
     setMarginLeft(25);
     mark_ = new QLabel;
+    mark_->setObjectName(QStringLiteral("markView"));
     mark_->setAlignment(Qt::AlignCenter);
     mark_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    mark_->setFixedWidth(60);
+    // Room for the whole glyph: a mark shorter than it shows a box cut at top and bottom.
+    mark_->setFixedSize(kMarkWidth, kMarkHeight);
     setRightView(mark_);
     setChosen(false);
 }
 
 void AnnmentBuildRadio_Cell::setChosen(bool chosen) {
     chosen_ = chosen;
-    mark_->setPixmap(QPixmap::fromImage(chosen ? PNIcon::imageWithCode(kChosenGlyph, PNString::color(PNColor::c()->pn_common()), 25)
-                                               : PNIcon::imageWithCode(kUnchosenGlyph, PNString::color(PNColor::c()->pn_btngray_n()), 25)));
+    mark_->setPixmap(QPixmap::fromImage(
+        chosen ? PNIcon::imageWithCode(kChosenGlyph, PNString::color(PNColor::c()->pn_common()), kGlyphSize)
+               : PNIcon::imageWithCode(kUnchosenGlyph, PNString::color(PNColor::c()->pn_btngray_n()), kGlyphSize)));
 }
 
 QString AnnmentBuildRadio_Cell::markGlyph() const { return chosen_ ? kChosenGlyph : kUnchosenGlyph; }

@@ -8,6 +8,9 @@ class AnnmentBuildRadio_Cell : public ContactCell_User {
 public:
     static inline const QString kChosenGlyph = QString(QChar(0xE853));
     static inline const QString kUnchosenGlyph = QString(QChar(0xE83F));
+    static constexpr double kGlyphSize = 25;
+    static constexpr int kMarkWidth = 60;
+    static constexpr int kMarkHeight = 44;
 
     explicit AnnmentBuildRadio_Cell(const QString& reuseIdentifier = {}, QWidget* parent = nullptr);
 

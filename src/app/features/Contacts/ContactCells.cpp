@@ -61,7 +61,11 @@ ContactCell_User::ContactCell_User(Style style, const QString& reuseIdentifier, 
 
 void ContactCell_User::setAvatarView(PNAvatarViewEx* avatar) {
     if (avatar == avatarView_) return;
-    if (avatarView_) avatarView_->deleteLater();
+    if (avatarView_) {
+        // Off the row at once: it is deleted only when the event loop comes round.
+        avatarView_->hide();
+        avatarView_->deleteLater();
+    }
     avatarView_ = avatar;
     if (avatar) {
         avatar->setParent(this);

@@ -2,8 +2,11 @@
 
 #include <mutex>
 
+#include "features/Activity/Logic/ActivityNoticeHandlers.h"
+#include "features/Discover/DiscoverImages.h"
 #include "uikit/PNImageExtension.h"
 #include "foundation/Dispatch.h"
+#include "foundation/PNIconCodes.h"
 #include "ui/Images.h"
 
 namespace {
@@ -19,8 +22,14 @@ QPixmap conversationDrawnImage(qreal dpr, const QSize& size, const QColor& fill,
 }  // namespace
 
 void ConversationImages::registerDrawnImages() {
+    // Rows of discussion groups show an application's picture.
+    DiscoverImages::registerDrawnImages();
     static std::once_flag once;
     platform::dispatchOnce(once, [] {
+        platform::Images::registerDrawn(NoticeCategoryManage_Activity::kRowImage, [](qreal dpr) {
+            // The meeting glyph on the activities' own field.
+            return DiscoverImages::glyphField(dpr, QSize(80, 80), QColor(0xf5, 0x8b, 0x2c), 12, PNIconCodes::E84D, Qt::white, 44);
+        });
         platform::Images::registerDrawn(kNoticePicture, [](qreal dpr) {
             return conversationDrawnImage(dpr, QSize(80, 80), QColor(0x45, 0x9d, 0xf5), Qt::white,
                                           QStringLiteral("通"), 30, 12);

@@ -1,6 +1,7 @@
 #pragma once
 // Our own drawings of the pictures the conversation screens name by file: the notice list's
-// picture and the banner's loading and "more" pages. Registered once, on first use.
+// and the activities' pictures and the banner's loading and "more" pages. Registered once, on
+// first use.
 #include <QtCore/QString>
 
 namespace ConversationImages {

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <mutex>
 
+#include "uikit/PNIcon.h"
 #include "uikit/PNImageExtension.h"
 #include "foundation/Dispatch.h"
+#include "foundation/PNIconCodes.h"
+#include "foundation/PNSkinImages.h"
 #include "ui/Images.h"
 
 namespace {
@@ -18,12 +21,50 @@ QPixmap discoverDrawn(qreal dpr, const QSize& size, const QColor& fill, const QC
     return PNImage::wordField(dpr, size, fill, radius, word, ink, font);
 }
 
+// An application's icon: a white glyph of the icon font on a rounded field of its colour.
+QPixmap discoverAppIcon(qreal dpr, const QColor& fill, const QString& code) {
+    const int side = int(DiscoverImages::kAppIconSide);
+    return DiscoverImages::glyphField(dpr, QSize(side, side), fill, side / 5.0, code, Qt::white,
+                                      int(DiscoverImages::kAppIconGlyph));
+}
+
 }  // namespace
+
+const QList<DiscoverImages::AppIcon>& DiscoverImages::appIcons() {
+    // The pictures the application store names by application type.
+    static const QList<AppIcon> icons = {
+        {QStringLiteral("app_1.png"), PNIconCodes::E840, QColor(0xe8, 0x4c, 0x3d)},
+        {QStringLiteral("friendMap.png"), PNIconCodes::E82C, QColor(0x2e, 0xcc, 0x71)},
+        {QStringLiteral("mapAttention.png"), PNIconCodes::E846, QColor(0x34, 0x98, 0xdb)},
+        {QStringLiteral("hobby_insterest_icon.png"), PNIconCodes::E802, QColor(0xf3, 0x9c, 0x12)},
+        {QStringLiteral("jiujinjiajiao_icon.png"), PNIconCodes::E856, QColor(0x9b, 0x59, 0xb6)},
+        {QStringLiteral("volunteer_icon.png"), PNIconCodes::E80C, QColor(0xe6, 0x7e, 0x22)},
+        {QStringLiteral("zelntaSound.png"), PNIconCodes::E83D, QColor(0x1a, 0xbc, 0x9c)},
+        {QStringLiteral("zeltaSoundMap.png"), PNIconCodes::E84B, QColor(0x16, 0xa0, 0x85)},
+        {QStringLiteral("zeltaSoundWeb.png"), PNIconCodes::E857, QColor(0x29, 0x80, 0xb9)},
+        {QStringLiteral("videoLive.png"), PNIconCodes::E81E, QColor(0xc0, 0x39, 0x2b)},
+    };
+    return icons;
+}
+
+QPixmap DiscoverImages::glyphField(qreal dpr, const QSize& size, const QColor& fill, double radius, const QString& code,
+                                  const QColor& ink, int glyphPixels) {
+    QFont font = PNIcon::iconFontWithSize(glyphPixels);
+    font.setPixelSize(glyphPixels);
+    return PNImage::wordField(dpr, size, fill, radius, PNIcon::glyphForCode(code), ink, font);
+}
 
 void DiscoverImages::registerDrawnImages() {
     static std::once_flag once;
+    // The skin's pictures hold the industries' default logo.
+    PNSkinImages::registerImages();
     platform::dispatchOnce(once, [] {
         using platform::Images;
+        for (const AppIcon& icon : appIcons()) {
+            Images::registerDrawn(icon.name, [fill = icon.fill, code = icon.code](qreal dpr) {
+                return discoverAppIcon(dpr, fill, code);
+            });
+        }
         Images::registerDrawn(QStringLiteral("PaperTitleImage.png"), [](qreal dpr) {
             return discoverDrawn(dpr, QSize(375, 118), QColor(0xc8, 0x1e, 0x1e), Qt::white, QStringLiteral("Tarvel移动频道"), 0);
         });

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "foundation/Guard.h"
+#include "DiscoverImages.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "Logic/ApplicationManager.h"
@@ -51,6 +52,7 @@ void DiscoverSetting_Cell::setModel(const DiscoverSettingModel& model) {
     const auto theme = PNColor::c();
 
     avatarView_ = new PNAvatarView(QRectF(15, 8, kSettingIconSide, kSettingIconSide), content);
+    DiscoverImages::registerDrawnImages();  // the applications' pictures are ours, drawn on first use
     const QPixmap placeholder = platform::Images::named(model.imageName);
     if (!placeholder.isNull()) avatarView_->setAvatarImage(placeholder.toImage());
     if (!model.imageUrl.isEmpty()) avatarView_->setAvatarPath(model.imageUrl);

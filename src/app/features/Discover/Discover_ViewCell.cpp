@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DiscoverImages.h"
 #include "foundation/PNColor.h"
 #include "foundation/PNStringExtension.h"
 #include "foundation/PNIconCodes.h"
@@ -57,6 +58,7 @@ void Discover_ViewCell::setModel(const DiscoverModel& model) {
     const auto theme = PNColor::c();
 
     avatarView_ = new PNAvatarView(QRectF(kDiscoverIconX, kDiscoverIconY, kDiscoverIconSide, kDiscoverIconSide), container_);
+    DiscoverImages::registerDrawnImages();  // the applications' pictures are ours, drawn on first use
     const QPixmap placeholder = platform::Images::named(model.imageName);
     if (!placeholder.isNull()) avatarView_->setAvatarImage(placeholder.toImage());
     if (!model.imageUrl.isEmpty()) avatarView_->setAvatarPath(model.imageUrl);
