@@ -19,9 +19,9 @@ constexpr qint64 kTypeNewspaper = 1;
 const QString kTopLevel = QStringLiteral("0");
 const QString kSeq = QStringLiteral("seq");
 
-// The local icon of each built-in kind; the industry portal (8) and unknown kinds keep the
-// server's icon.
-const QHash<qint64, QString>& builtInIcons() {
+}  // namespace
+
+const QHash<qint64, QString>& CD_ApplicationsManager::builtInIcons() {
     static const QHash<qint64, QString> icons{
         {1, QStringLiteral("app_1.png")},
         {2, QStringLiteral("friendMap.png")},
@@ -36,6 +36,8 @@ const QHash<qint64, QString>& builtInIcons() {
     };
     return icons;
 }
+
+namespace {
 
 store::Predicate enabled() {
     return Attr(QStringLiteral("user_subscribe_the_aplication_already")) == CD_Application::kSubscribed ||

@@ -1,6 +1,7 @@
 #pragma once
 // Saves the tree of application entries from the server's list, gives the built-in kinds
 // their local icons, and answers the lists of the discover screens.
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QVariant>
 
@@ -17,6 +18,9 @@ public:
     // The title and description that replace the server's for the newspaper channel (type 1).
     static const QString kNewspaperTitle;
     static const QString kNewspaperDescription;
+    // The local icon's picture name of each built-in application type; the industry portal (8)
+    // and unknown types keep the server's icon.
+    static const QHash<qint64, QString>& builtInIcons();
 
     // Saves the entry of the record's "aplication_id" (or a new one) at the level (0 when
     // invalid), applies the built-in kinds, then saves each entry of "childs" one level

@@ -10,6 +10,7 @@
 #include "foundation/Dispatch.h"
 #include "foundation/PNIconCodes.h"
 #include "foundation/PNSkinImages.h"
+#include "stores/CD_ApplicationsManager.h"
 #include "ui/Images.h"
 
 namespace {
@@ -31,19 +32,27 @@ QPixmap discoverAppIcon(qreal dpr, const QColor& fill, const QString& code) {
 }  // namespace
 
 const QList<DiscoverImages::AppIcon>& DiscoverImages::appIcons() {
-    // The pictures the application store names by application type.
-    static const QList<AppIcon> icons = {
-        {QStringLiteral("app_1.png"), PNIconCodes::E840, QColor(0xe8, 0x4c, 0x3d)},
-        {QStringLiteral("friendMap.png"), PNIconCodes::E82C, QColor(0x2e, 0xcc, 0x71)},
-        {QStringLiteral("mapAttention.png"), PNIconCodes::E846, QColor(0x34, 0x98, 0xdb)},
-        {QStringLiteral("hobby_insterest_icon.png"), PNIconCodes::E802, QColor(0xf3, 0x9c, 0x12)},
-        {QStringLiteral("jiujinjiajiao_icon.png"), PNIconCodes::E856, QColor(0x9b, 0x59, 0xb6)},
-        {QStringLiteral("volunteer_icon.png"), PNIconCodes::E80C, QColor(0xe6, 0x7e, 0x22)},
-        {QStringLiteral("zelntaSound.png"), PNIconCodes::E83D, QColor(0x1a, 0xbc, 0x9c)},
-        {QStringLiteral("zeltaSoundMap.png"), PNIconCodes::E84B, QColor(0x16, 0xa0, 0x85)},
-        {QStringLiteral("zeltaSoundWeb.png"), PNIconCodes::E857, QColor(0x29, 0x80, 0xb9)},
-        {QStringLiteral("videoLive.png"), PNIconCodes::E81E, QColor(0xc0, 0x39, 0x2b)},
-    };
+    // The pictures the application store names by application type, drawn as glyphs.
+    static const QList<AppIcon> icons = [] {
+        struct Look {
+            qint64 type;
+            QString code;
+            QColor fill;
+        };
+        const Look looks[] = {
+            {1, PNIconCodes::E840, QColor(0xe8, 0x4c, 0x3d)},  {2, PNIconCodes::E82C, QColor(0x2e, 0xcc, 0x71)},
+            {3, PNIconCodes::E846, QColor(0x34, 0x98, 0xdb)},  {4, PNIconCodes::E802, QColor(0xf3, 0x9c, 0x12)},
+            {5, PNIconCodes::E856, QColor(0x9b, 0x59, 0xb6)},  {6, PNIconCodes::E80C, QColor(0xe6, 0x7e, 0x22)},
+            {7, PNIconCodes::E83D, QColor(0x1a, 0xbc, 0x9c)},  {9, PNIconCodes::E84B, QColor(0x16, 0xa0, 0x85)},
+            {10, PNIconCodes::E857, QColor(0x29, 0x80, 0xb9)}, {11, PNIconCodes::E81E, QColor(0xc0, 0x39, 0x2b)},
+        };
+        QList<AppIcon> out;
+        for (const Look& look : looks) {
+            const QString name = CD_ApplicationsManager::builtInIcons().value(look.type);
+            if (!name.isEmpty()) out.append({name, look.code, look.fill});
+        }
+        return out;
+    }();
     return icons;
 }
 
