@@ -19,6 +19,14 @@ QVariantMap pageWhen(DriverProcess& d, const std::function<bool(const QVariantMa
 
 const QString kOneShownName = QStringLiteral("王建国");
 
+// The driver's "error" texts, for failure messages.
+std::string errorsOf(const DriverProcess& d) {
+    QStringList texts;
+    for (const QVariantMap& e : d.events)
+        if (e.value(QStringLiteral("event")) == QLatin1String("error")) texts << e.value(QStringLiteral("text")).toString();
+    return texts.join(QStringLiteral("; ")).toStdString();
+}
+
 // 2 opens 1's page through the screens; what it shows once the server's answer for 1 redrew it.
 QVariantMap profileWhen(DriverProcess& two, const std::function<bool(const QVariantMap&)>& done) {
     two.command(QStringLiteral("tags-profile ") + kOneShownName);
@@ -55,17 +63,17 @@ TEST_F(EndToEndTagsTest, HobbyChangesReachAnotherUserAndTheLimitStoresNothing) {
     };
     one.command(QStringLiteral("owntags-hold 摄影"));
     pageWhen(one, [](const QVariantMap& p) { return !p.value(QStringLiteral("removing")).toStringList().isEmpty(); });
+    const int pushesBefore = hobbyPushes();
     one.command(QStringLiteral("owntags-remove 摄影"));
     pageWhen(one, [](const QVariantMap& p) { return own(p) == QStringList{"足球"}; });
-    // No fetch on 2's side: once the push came (one for each change of 1's hobbies: the two
-    // adds and the removal), his page of 1 opened again draws from the table the push changed,
-    // before it asks the server.
-    ASSERT_TRUE(testsupport::waitUntil([&] { return hobbyPushes() >= 3; }, e2e::kStepMs)) << hobbyPushes();
+    // No fetch on 2's side: once the removal's push came, his page of 1 opened again draws from
+    // the table the push changed, before it asks the server.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return hobbyPushes() > pushesBefore; }, e2e::kStepMs)) << pushesBefore;
     const int drawn = two.count(QStringLiteral("tags_profile"));
     two.command(QStringLiteral("tags-profile ") + kOneShownName);
     const auto firstDrawn = two.waitForNth(QStringLiteral("tags_profile"), drawn);
-    ASSERT_TRUE(firstDrawn);
-    EXPECT_EQ(e2e::profileTags(*firstDrawn), QStringList{"足球"});
+    ASSERT_TRUE(firstDrawn) << errorsOf(two);
+    EXPECT_EQ(e2e::profileTags(*firstDrawn), QStringList{"足球"}) << "hobby pushes before the removal: " << pushesBefore;
     EXPECT_TRUE(firstDrawn->value(QStringLiteral("sections")).toStringList().contains(QStringLiteral("兴趣爱好")));
 
     // Up to the server's ten, then the refusal's text; nothing more stored.

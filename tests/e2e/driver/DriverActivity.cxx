@@ -249,8 +249,8 @@ const e2e::DriverCommand activityAddCommand(
     QStringLiteral("activity-add"), QStringLiteral("activity-add <org_id>"), [](const QString& line) {
         activityDriverInstall();
         platform::NavigationController& nav = e2e::screenNavigation();
-        nav.popToRootViewController(false);
-        nav.finishTransition();
+        // Over the home tabs, which stay to store the activity the server pushes back.
+        e2e::home();
         auto* add = new ActivityAddViewController;
         add->setOrg_id(e2e::word(line, 1));
         nav.pushViewController(add, false);

@@ -76,6 +76,8 @@ constexpr bool kAppLoginChain = true;
 const QString kSessionReadyNotice = QStringLiteral("kNotificationConversationReload");
 // How often the driver looks for a new push-link client of the session to listen to.
 constexpr int kWatchIntervalMs = 20;
+// The longest home() waits for alerts that fade out (theirs takes AlertView_Base::kFadeOutMs).
+constexpr int kFadeWaitMs = 5000;
 
 struct RegisteredCommand {
     QString usage;
@@ -130,6 +132,14 @@ platform::NavigationController& screenNavigation() {
 HomeViewController& home() {
     platform::NavigationController& nav = screenNavigation();
     nav.finishTransition();
+    // A menu or alert still fading out covers the screen until it is gone, as it does for a finger.
+    testsupport::waitUntil(
+        [] {
+            for (AlertView_Base* alert : AlertView_Manager::shared().alertViews())
+                if (alert->isHiding()) return false;
+            return true;
+        },
+        kFadeWaitMs);
     for (platform::ViewController* vc : nav.viewControllers())
         if (auto* tabs = qobject_cast<HomeViewController*>(vc)) {
             nav.popToViewController(tabs, false);
@@ -330,9 +340,13 @@ bool tapAt(QWidget* widget, const QPoint& point) {
     const QPoint at = widget->mapTo(window, point);
     QWidget* hit = window->childAt(at);
     if (!hit || (hit != widget && !widget->isAncestorOf(hit))) {
+        // The covering widget with the chain it sits in, so that a failure says whose it is.
+        QStringList chain;
+        for (QWidget* w = hit; w && w != window; w = w->parentWidget())
+            chain << QString::fromLatin1(w->metaObject()->className());
         emitError(QStringLiteral("%1 is covered by %2")
                       .arg(QString::fromLatin1(widget->metaObject()->className()),
-                           hit ? QString::fromLatin1(hit->metaObject()->className()) : QStringLiteral("nothing")));
+                           hit ? chain.join(QStringLiteral(" in ")) : QStringLiteral("nothing")));
         return false;
     }
     testsupport::tap(hit, hit->mapFrom(window, at));
