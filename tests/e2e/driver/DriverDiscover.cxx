@@ -40,6 +40,7 @@
 #include "features/Discover/RichScan_VC.h"
 #include "features/Discover/SNQRDecoder.h"
 #include "features/Home/Conversation_VC.h"
+#include "features/Home/HomeViewController.h"
 #include "stores/CD_Application.h"
 #include "stores/CD_ApplicationsManager.h"
 #include "TestHelpers.h"
@@ -358,8 +359,12 @@ void navBack() {
     if (!back) return emitError(QStringLiteral("no back button"));
     testsupport::tap(back);
     discoverSettle();
-    emitEvent(QStringLiteral("screen"),
-              {{QStringLiteral("top"), QString::fromLatin1(discoverNav().topViewController()->metaObject()->className())}});
+    platform::ViewController* shown = discoverNav().topViewController();
+    // Back on the home tabs: the screen shown is the chosen tab's.
+    if (auto* tabs = qobject_cast<HomeViewController*>(shown))
+        if (auto* tab = qobject_cast<platform::NavigationController*>(tabs->selectedViewController()))
+            shown = tab->topViewController();
+    emitEvent(QStringLiteral("screen"), {{QStringLiteral("top"), QString::fromLatin1(shown->metaObject()->className())}});
 }
 
 const e2e::DriverCommand discoverSetupCommand(QStringLiteral("discover-setup"), QStringLiteral("discover-setup"),

@@ -183,9 +183,12 @@ const e2e::DriverCommand fpBatch(QStringLiteral("fp-batch"), QStringLiteral("fp-
     fpListen();
     const bool ending = e2e::word(line, 1) == QStringLiteral("1");
     const QString name = e2e::rest(line, 2);
-    // A finger on the "通讯录" tab, then on its organisations' page.
-    auto* tab = qobject_cast<Contact_VC*>(e2e::tapHomeTab(QStringLiteral("通讯录")));
-    if (!tab) return;
+    // The contacts tab pushed over the footprint map, which the next steps go back to (with the
+    // home tabs themselves the map would have to be left), then a finger on its organisations.
+    platform::NavigationController& nav = e2e::screenNavigation();
+    auto* tab = new Contact_VC;
+    nav.pushViewController(tab, false);
+    nav.finishTransition();
     const int orgPage = int(tab->itemTitles().indexOf(Contact_VC::kOrgTitle));
     if (orgPage < 0 || !tab->pageBar() || !e2e::tapShown(tab->pageBar()->buttonAt(orgPage)))
         return emitError(QStringLiteral("no organisations' page in the contacts tab"));
