@@ -183,9 +183,9 @@ void tagMapAddTag(const QString& name) {
     TagManager_TagView* page = manager ? manager->_tagViewForCurrent() : nullptr;
     if (!page) return emitError(QStringLiteral("no tag management"));
     UITextFieldEx* field = page->tagInputView()->tagTextFiled();
+    // What the field holds selected and typed over, key by key.
     field->selectAll();
-    field->del();
-    field->insertText(name);
+    e2e::typeKeys(field, name);
     testsupport::tap(page->tagInputView()->tagAddButton());
     QPointer<TagManager_TagView> held(page);
     e2e::whenReady(
