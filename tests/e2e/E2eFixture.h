@@ -33,6 +33,14 @@ inline QVariantMap answerOf(DriverProcess& d, const QString& command, const QStr
     return answer.value_or(QVariantMap());
 }
 
+// The chips of the first line labelled `kind` on a person's page (the driver's tags_profile);
+// the hobby section comes before the industries, whose lines are labelled the same.
+inline QStringList profileTags(const QVariantMap& profile, const QString& kind = QStringLiteral("爱好：")) {
+    for (const QVariant& line : profile.value(QStringLiteral("lines")).toList())
+        if (line.toMap().value(QStringLiteral("kind")) == kind) return line.toMap().value(QStringLiteral("tags")).toStringList();
+    return {};
+}
+
 // The cells of a spreadsheet's rows as text, read by openpyxl (Debian's python3); empty when
 // the file cannot be read.
 inline QList<QStringList> spreadsheetRows(const QString& path) {

@@ -85,7 +85,7 @@ TEST_F(EndToEndCallsTest, ACallFromTheChatIsAnsweredThroughTheAlertAndEndsOnBoth
     DriverProcess& one = *users[0];
     DriverProcess& two = *users[1];
 
-    one.command(QStringLiteral("call-chat 1002"));
+    one.command(QStringLiteral("call-chat 李明"));
     ASSERT_TRUE(one.waitFor(QStringLiteral("call_screen"), [](const QVariantMap& e) {
         return e.value(QStringLiteral("on_top")).toBool();
     })) << shown(one).toStdString();
@@ -143,7 +143,7 @@ TEST_F(EndToEndCallsTest, TheFirstCallFindsBothCoresRegisteredAtTheSignInAndTheR
 
     QElapsedTimer sinceTap;
     sinceTap.start();
-    one.command(QStringLiteral("call-chat 1002"));
+    one.command(QStringLiteral("call-chat 李明"));
     ASSERT_TRUE(two.waitFor(QStringLiteral("call_alert"), alertNaming(QStringLiteral("王建国")), kCallWaitMs))
         << shown(one).toStdString() << " / " << shown(two).toStdString();
     const qint64 ringMs = sinceTap.elapsed();
@@ -174,7 +174,7 @@ TEST_F(EndToEndCallsTest, ACalleeInAPhoneCallEndsTheCallWithoutAnAlert) {
     two.command(QStringLiteral("sip_phone_call on"));
     ASSERT_TRUE(two.waitFor(QStringLiteral("sip_phone_call")));
 
-    one.command(QStringLiteral("call-chat 1002"));
+    one.command(QStringLiteral("call-chat 李明"));
     ASSERT_TRUE(one.waitFor(QStringLiteral("call_screen"), screenStatus(QStringLiteral("对方有系统电话接入，通话中断！")),
                             kCallWaitMs))
         << shown(one).toStdString();
@@ -195,7 +195,7 @@ TEST_F(EndToEndCallsTest, AnAppStartedAgainAfterACrashIsRungThroughItsAlert) {
     ASSERT_TRUE(watching(one));
     ASSERT_TRUE(watching(two));
 
-    one.command(QStringLiteral("call-chat 1002"));
+    one.command(QStringLiteral("call-chat 李明"));
     ASSERT_TRUE(two.waitFor(QStringLiteral("call_alert"), alertNaming(QStringLiteral("王建国")), kCallWaitMs))
         << shown(one).toStdString() << " / " << shown(two).toStdString();
     two.command(QStringLiteral("call-answer 拒绝"));
@@ -218,7 +218,7 @@ TEST_F(EndToEndCallsTest, AForeignSipPhoneRingingAWaitingCalleeIsTurnedAwayBusyW
     auto users = twoWatching();
     DriverProcess& one = *users[0];
     DriverProcess& two = *users[1];
-    one.command(QStringLiteral("call-chat 1002"));
+    one.command(QStringLiteral("call-chat 李明"));
     ASSERT_TRUE(two.waitFor(QStringLiteral("call_alert"), alertNaming(QStringLiteral("王建国")), kCallWaitMs))
         << shown(one).toStdString() << " / " << shown(two).toStdString();
 
@@ -275,7 +275,7 @@ TEST_F(EndToEndCallsTest, AForeignSipPhoneRingingACallerDuringTheSetUpLeavesHisC
     DriverProcess& two = *users[1];
     DriverProcess& three = *users[2];
     // 1's call rings at 2: 1 is setting up, his SIP call placed.
-    one.command(QStringLiteral("call-chat 1002"));
+    one.command(QStringLiteral("call-chat 李明"));
     ASSERT_TRUE(two.waitFor(QStringLiteral("call_alert"), alertNaming(QStringLiteral("王建国")), kCallWaitMs))
         << shown(one).toStdString() << " / " << shown(two).toStdString();
     ASSERT_TRUE(one.waitFor(QStringLiteral("call_screen"), screenStatus(QStringLiteral("呼叫中...")), kCallWaitMs))
@@ -293,7 +293,7 @@ TEST_F(EndToEndCallsTest, AForeignSipPhoneRingingACallerDuringTheSetUpLeavesHisC
     two.command(QStringLiteral("call-answer 接受"));
     ASSERT_TRUE(one.waitFor(QStringLiteral("call_screen"), screenStatus(QStringLiteral("通话中...")), kCallWaitMs))
         << shown(one).toStdString();
-    three.command(QStringLiteral("call-chat 1001"));
+    three.command(QStringLiteral("call-chat 王建国"));
     ASSERT_TRUE(three.waitFor(QStringLiteral("call_screen"), screenStatus(QStringLiteral("对方正在通话中!")), kCallWaitMs))
         << shown(three).toStdString() << " / " << shown(one).toStdString();
     one.command(QStringLiteral("call-hangup"));
@@ -307,7 +307,7 @@ TEST_F(EndToEndCallsTest, AForeignSipPhoneLeftRingingDuringACallLeavesTheCallIts
     DriverProcess& one = *users[0];
     DriverProcess& two = *users[1];
     DriverProcess& three = *users[2];
-    one.command(QStringLiteral("call-chat 1002"));
+    one.command(QStringLiteral("call-chat 李明"));
     ASSERT_TRUE(two.waitFor(QStringLiteral("call_alert"), alertNaming(QStringLiteral("王建国")), kCallWaitMs))
         << shown(one).toStdString() << " / " << shown(two).toStdString();
     two.command(QStringLiteral("call-answer 接受"));
@@ -322,7 +322,7 @@ TEST_F(EndToEndCallsTest, AForeignSipPhoneLeftRingingDuringACallLeavesTheCallIts
     ASSERT_TRUE(two.waitFor(QStringLiteral("call_sip"), sipState(LinphoneManager::CallEnd), kCallWaitMs));
 
     // 2 is still in his call: 3's call is answered busy, and 2 sees no alert for it.
-    three.command(QStringLiteral("call-chat 1002"));
+    three.command(QStringLiteral("call-chat 李明"));
     ASSERT_TRUE(three.waitFor(QStringLiteral("call_screen"), screenStatus(QStringLiteral("对方正在通话中!")), kCallWaitMs))
         << shown(three).toStdString() << " / " << shown(two).toStdString();
     EXPECT_EQ(two.count(QStringLiteral("call_alert"), [](const QVariantMap& e) {
@@ -341,7 +341,7 @@ TEST_F(EndToEndCallsTest, ACalleeWhoNeverAnswersEndsTheCallersScreenAfterTheConn
     // 2 has no app open: the server tells 1 so, and 1 waits for him the full connection wait.
     auto one = loggedIn(1);
     ASSERT_TRUE(watching(*one));
-    one->command(QStringLiteral("call-chat 1002"));
+    one->command(QStringLiteral("call-chat 李明"));
     ASSERT_TRUE(one->waitFor(QStringLiteral("call_screen"), screenStatus(QStringLiteral("请耐心等待...")), kCallWaitMs))
         << shown(*one).toStdString();
     // The wait is the app's 60 one-second ticks; a busy machine may stretch it.

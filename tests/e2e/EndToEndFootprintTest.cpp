@@ -65,12 +65,12 @@ TEST_F(EndToEndFootprintTest, TheSeededDaysAreDrawnOnceFetchedAndTheBatchScreens
     }
 
     // 1 attends 2.
-    one.command(QStringLiteral("mapatt-ask %1").arg(uidOf(2)));
+    one.command(QStringLiteral("mapatt-ask 李明"));
     agreeToOne(two);
     ASSERT_TRUE(one.waitFor(QStringLiteral("mapatt_state"), [](const QVariantMap& s) { return holds(s, pair(1, 2, 1)); }));
 
     // Today's footprint, from 2's page.
-    one.command(QStringLiteral("fp-open %1").arg(uidOf(2)));
+    one.command(QStringLiteral("fp-open 李明"));
     const QVariantMap today = answerOf(one, QStringLiteral("fp-report"), QStringLiteral("fp_map"),
                                        [](const QVariantMap& m) { return m.value(QStringLiteral("held")).toInt() == 40; });
     EXPECT_EQ(today.value(QStringLiteral("filtered")).toInt(), kSeededFiltered);

@@ -24,7 +24,7 @@ TEST_F(EndToEndMapAttentionTest, AnAgreedRequestUploadsTheBackgroundPositionsUnt
     }
     const QString pair = QStringLiteral("%1>%2:1").arg(uidOf(1), uidOf(2));
 
-    one.command(QStringLiteral("mapatt-ask %1").arg(uidOf(2)));
+    one.command(QStringLiteral("mapatt-ask 李明"));
     const auto toast = one.waitFor(QStringLiteral("mapatt_toast"));
     ASSERT_TRUE(toast);
     EXPECT_EQ(toast->value(QStringLiteral("text")).toString(), QStringLiteral("发送地图关注请求成功"));

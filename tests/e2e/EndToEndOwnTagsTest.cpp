@@ -1,7 +1,7 @@
 // One's own tags between app processes, through the management screen and the switch screens:
 // a typed name becomes a chip and empties the field, an exact duplicate is refused on the
 // screen without a request, a recommended chip moves to the own tags, a long press and a
-// confirmed removal take one away, and another user's fetch finds what the page shows; the
+// confirmed removal take one away, and another user's page of him shows what the page shows; the
 // need switch sets need and adept on the server, and a refused change turns it back.
 #include "E2eFixture.h"
 
@@ -79,11 +79,11 @@ TEST_F(EndToEndOwnTagsTest, HobbiesManagedOnTheScreenAreWhatAnotherUserFetches) 
     });
     EXPECT_EQ(one.count(QStringLiteral("error")), 0);
 
-    // 2's fetch of 1's hobbies matches 1's page.
-    const QVariantMap fetched = answerOf(two, QStringLiteral("tags-fetch %1 1").arg(uidOf(1)), QStringLiteral("tags_fetched"));
-    EXPECT_EQ(fetched.value(QStringLiteral("names")).toStringList(), own(page));
-    const QVariantMap shown = answerOf(two, QStringLiteral("tags-show %1 1").arg(uidOf(1)), QStringLiteral("tags_shown"));
-    EXPECT_EQ(shown.value(QStringLiteral("line")).toString(), picked);
+    // 2's page of 1, opened through his screens, shows 1's hobbies as 1's own page does.
+    two.command(QStringLiteral("tags-profile 王建国"));
+    const QVariantMap shown = answerOf(two, QStringLiteral("tags-profile-shown"), QStringLiteral("tags_profile"),
+                                       [&](const QVariantMap& p) { return e2e::profileTags(p) == own(page); });
+    EXPECT_EQ(e2e::profileTags(shown), QStringList{picked});
 }
 
 TEST_F(EndToEndOwnTagsTest, TheNeedSwitchSetsNeedAndAdeptAndTurnsBackWhenRefused) {

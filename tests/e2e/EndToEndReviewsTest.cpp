@@ -58,7 +58,7 @@ TEST_F(EndToEndReviewsTest, AnEntryIsReviewedLikedAndClosedThroughItsScreens) {
     DriverProcess& three = *users[2];
 
     // 1 reaches 2's hobby from 2's page.
-    const QVariantMap chips = answerOf(one, QStringLiteral("review-detail ") + uidOf(2), QStringLiteral("review_chips"));
+    const QVariantMap chips = answerOf(one, QStringLiteral("review-detail 李明"), QStringLiteral("review_chips"));
     ASSERT_TRUE(chips.value(QStringLiteral("names")).toStringList().contains(QStringLiteral("篮球")))
         << QJsonDocument::fromVariant(chips).toJson(QJsonDocument::Compact).toStdString();
     one.command(QStringLiteral("review-chip 篮球"));

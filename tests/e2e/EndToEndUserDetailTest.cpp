@@ -61,7 +61,7 @@ TEST_F(EndToEndUserDetailTest, AnInvitationFromThePersonsPageReachesHim) {
     DriverProcess& one = *users[0];
     DriverProcess& three = *users[1];
     three.command(QStringLiteral("contacts-notices"));
-    one.command(QStringLiteral("detail-invite %1 1").arg(uidOf(3)));
+    one.command(QStringLiteral("detail-invite 张伟 1"));
     const auto menu = one.waitFor(QStringLiteral("detail_menu"));
     ASSERT_TRUE(menu);
     const QStringList items = menu->value(QStringLiteral("items")).toStringList();

@@ -95,7 +95,8 @@ TEST_F(EndToEndWalletTest, AQunsWalletOpensFromItsChatMenu) {
     EXPECT_EQ(home.value(QStringLiteral("balance")), QStringLiteral("50.00"));
     const auto none = two->ask(QStringLiteral("wallet-qun 2"), QStringLiteral("error"));
     ASSERT_TRUE(none);
-    EXPECT_EQ(none->value(QStringLiteral("text")), QStringLiteral("the menu offers no 群钱包"));
+    EXPECT_EQ(none->value(QStringLiteral("text")).toString(), QStringLiteral("the menu offers no 群钱包"))
+        << none->value(QStringLiteral("text")).toString().toStdString();
 }
 
 }  // namespace

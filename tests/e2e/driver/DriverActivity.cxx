@@ -11,13 +11,13 @@
 //   activity-alerts             the alerts on screen
 //   activity-tap <title>        taps the button of that title on the newest alert
 //   activity-report             the stored activities, their conversation rows and messages
-//   activity-chat <title...>    taps the row of the stored activity of that title in the
-//                               conversation list (the home tab's first screen)
+//   activity-chat <title...>    taps the "会话" tab, then the conversation list's row showing
+//                               that title once it is listed
 //   activity-say <text...>      types the text into the open chat's bar and presses send
 //   activity-bubbles            what the open chat shows
 //   activity-menu               taps the open chat's menu button
-//   activity-members <title...> the contacts tab put up afresh, its "活动" page chosen in its
-//                               page bar, the activity's section opened by a tap on its header:
+//   activity-members <title...> a finger on the "通讯录" tab, then on "活动" in its page bar,
+//                               the activity's section opened by a tap on its header:
 //                               the pages of the tab and the names of the section's rows
 // The tag discussion groups, whose chat the tag map's hot-chat button opens (tagmap-discuss):
 //   discuss-report              the stored general group, its conversation row and messages
@@ -29,6 +29,7 @@
 // title}], rows: [{id, content, deleted}], messages: {id: [texts]}}, activity_chat {ok, title},
 // activity_bubbles {open, texts}, activity_members {pages, names}, discuss_state {group, tags, rows: [{id, content}], messages},
 // discuss_bubbles {open, texts}, discuss_left {ok, top}, error.
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -61,8 +62,11 @@
 #include "uikit/AlertView_Alert.h"
 #include "uikit/AlertView_Choose.h"
 #include "uikit/AlertView_Manager.h"
+#include "uikit/SNPageBar.h"
+#include "uikit/UITableViewEx.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/Button.h"
+#include "ui/Control.h"
 #include "ui/NavigationController.h"
 
 #include "DriverCore.h"
@@ -89,37 +93,12 @@ QPointer<ChatViewController>& activityDriverChat() {
     return chat;
 }
 
-// The conversation list, the home tab's first screen, shown over the root as the home tab is:
-// an activity's chat opens from its row there.
-QPointer<Conversation_VC>& activityDriverHome() {
-    static QPointer<Conversation_VC> home;
-    return home;
-}
-
-int activityDriverRow(const QString& activityId) {
-    Conversation_VC* home = activityDriverHome();
-    if (!home || activityId.isEmpty()) return -1;
-    const QList<MessageModel_New>& rows = home->messageArray();
-    for (int i = 0; i < rows.size(); ++i)
-        if (rows[i].opt_id == activityId && rows[i].categoryId == ConversationRows::kActivity) return i;
-    return -1;
-}
-
+// A finger on the conversations tab, then on the activity's row once the list shows it.
 void activityDriverOpenChat(const QString& title) {
-    QString id;
-    for (const auto& a : CD_ActivityManager::getAllActivities())
-        if (a->title() == title) id = a->activity_id();
-    platform::NavigationController& nav = e2e::screenNavigation();
-    nav.popToRootViewController(false);
-    nav.finishTransition();
-    if (!activityDriverHome()) activityDriverHome() = new Conversation_VC;
-    nav.pushViewController(activityDriverHome(), false);
-    nav.finishTransition();
-    e2e::whenReady([id] { return activityDriverRow(id) >= 0; }, [id](bool listed) {
-        const int row = listed ? activityDriverRow(id) : -1;
-        Conversation_VC* home = activityDriverHome();
-        ChatViewController* chat = nullptr;
-        if (row >= 0 && e2e::tapRow(home->messageTable(), {0, row})) chat = activityDriverTop<ChatViewController>();
+    auto* list = qobject_cast<Conversation_VC*>(e2e::tapHomeTab(QStringLiteral("会话")));
+    if (!list) return;
+    e2e::tapRowWhenShown(list->messageTable(), title, [](bool tapped) {
+        ChatViewController* chat = tapped ? activityDriverTop<ChatViewController>() : nullptr;
         activityDriverChat() = chat;
         emitEvent(QStringLiteral("activity_chat"),
                   {{QStringLiteral("ok"), chat != nullptr}, {QStringLiteral("title"), chat ? chat->title() : QString()}});
@@ -130,14 +109,10 @@ void activityDriverInstall() {
     static bool installed = false;
     if (installed) return;
     installed = true;
-    e2e::screenNavigation();
     ActivityHooks::install();
     ChatViewController::installEntryPoints();
-    // The home screen stores a pushed new activity; the driver has no home screen.
-    static int owner = 0;
-    platform::NotificationCenter::defaultCenter().addObserver(
-        &owner, ActivityMessageManager::kCreateRoute,
-        [](const platform::Notification& n) { ActivityMessageManager::storeNewActivity(n.object.toMap()); });
+    // The home tabs a login puts up: their screen stores a pushed new activity.
+    e2e::home();
 }
 
 void activityDriverAlerts() {
@@ -228,8 +203,7 @@ void discussDriverSay(const QString& text) {
     auto* chat = activityDriverTop<DiscussionChat_ViewController>();
     auto* bar = chat ? qobject_cast<UIChatToolbar*>(chat->messageToolbar()) : nullptr;
     if (!bar) return emitError(QStringLiteral("no group chat open"));
-    bar->setText(text);
-    if (!e2e::tapControl(bar->sendBtn())) emitError(QStringLiteral("no send button"));
+    e2e::sayThroughBar(bar, text);
 }
 
 void discussDriverWhenLeft();
@@ -275,8 +249,8 @@ const e2e::DriverCommand activityAddCommand(
     QStringLiteral("activity-add"), QStringLiteral("activity-add <org_id>"), [](const QString& line) {
         activityDriverInstall();
         platform::NavigationController& nav = e2e::screenNavigation();
-        nav.popToRootViewController(false);
-        nav.finishTransition();
+        // Over the home tabs, which stay to store the activity the server pushes back.
+        e2e::home();
         auto* add = new ActivityAddViewController;
         add->setOrg_id(e2e::word(line, 1));
         nav.pushViewController(add, false);
@@ -358,8 +332,7 @@ const e2e::DriverCommand activitySayCommand(
         ChatViewController* chat = activityDriverChat();
         auto* bar = chat ? qobject_cast<UIChatToolbar*>(chat->chatToolbar()) : nullptr;
         if (!bar) return emitError(QStringLiteral("no activity chat open"));
-        bar->setText(e2e::rest(line, 1));
-        if (!e2e::tapControl(bar->sendBtn())) emitError(QStringLiteral("no send button"));
+        e2e::sayThroughBar(bar, e2e::rest(line, 1));
     });
 
 const e2e::DriverCommand activityMenuCommand(QStringLiteral("activity-menu"), QStringLiteral("activity-menu"),
@@ -372,14 +345,11 @@ const e2e::DriverCommand activityMenuCommand(QStringLiteral("activity-menu"), QS
 
 const e2e::DriverCommand activityMembersCommand(
     QStringLiteral("activity-members"), QStringLiteral("activity-members <title...>"), [](const QString& line) {
-        platform::NavigationController& nav = e2e::screenNavigation();
-        nav.popToRootViewController(false);
-        auto* tab = new Contact_VC;
-        nav.pushViewController(tab, false);
-        nav.finishTransition();
+        auto* tab = qobject_cast<Contact_VC*>(e2e::tapHomeTab(QStringLiteral("通讯录")));
+        if (!tab) return;
         const QStringList pages = tab->itemTitles();
         const int page = int(pages.indexOf(Contact_VC::kActivityTitle));
-        if (page >= 0 && tab->pageBar()) tab->pageBar()->selectItemWithIndex(page, false, true);
+        if (page >= 0 && tab->pageBar()) e2e::tapShown(tab->pageBar()->buttonAt(page));
         QApplication::processEvents();
         ContactActivity_View* activities = tab->activityView();
         QStringList names;

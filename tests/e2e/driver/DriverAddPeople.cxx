@@ -142,8 +142,8 @@ const e2e::DriverCommand phoneCommand(
         prepare();
         auto* screen = openWay<AddUser_PhoneNumViewController>(e2e::word(line, 1).toInt(), e2e::word(line, 2), 0);
         if (!screen || !screen->phoneText() || !screen->nicknameText()) return emitError(QStringLiteral("no number screen"));
-        screen->phoneText()->setText(e2e::word(line, 3));
-        screen->nicknameText()->setText(e2e::rest(line, 4));
+        e2e::typeKeys(screen->phoneText(), e2e::word(line, 3));
+        e2e::typeKeys(screen->nicknameText(), e2e::rest(line, 4));
         e2e::tapShown(screen->navigationItem()->rightItem());
     });
 

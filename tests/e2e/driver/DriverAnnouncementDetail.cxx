@@ -148,8 +148,7 @@ void anndReport() {
 // Types the text into the bar and taps send; "annd_sent" once the bar is empty again.
 void anndSend(UIChatToolbar* bar, const QString& text) {
     if (!bar || !bar->sendBtn()) return emitError(QStringLiteral("no comment bar"));
-    bar->setText(text);
-    e2e::tapShown(bar->sendBtn());
+    e2e::sayThroughBar(bar, text);
     QPointer<UIChatToolbar> weak(bar);
     anndWhen([weak] { return !weak || weak->text().isEmpty(); },
              [weak] { emitEvent(QStringLiteral("annd_sent"), {{QStringLiteral("ok"), !weak || weak->text().isEmpty()}}); });

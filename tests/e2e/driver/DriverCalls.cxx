@@ -3,33 +3,34 @@
 // the app's own, registering at the registrar the login reply names.
 //   call-watch              installs the call screens as the app's start does and reports
 //                           what they show from then on
-//   call-chat <uid>         opens the one-to-one chat with uid and taps its call button,
-//                           choosing "Pellion电话" when the kinds are offered
+//   call-chat <name>        opens the one-to-one chat from the friend's row showing the name
+//                           and taps its call button, choosing "Pellion电话" when the kinds
+//                           are offered
 //   call-answer <title>     taps "接受" or "拒绝" on the incoming-call alert
 //   call-hangup             taps "结束通话" on the call screen
-//   call-log                opens the call log as the conversation list's call-history row
-//                           does, and reports its rows
+//   call-log                taps the "会话" tab, then the conversation list's "通话记录" row
+//                           once it is listed, and reports the log's rows
 //   call-back               leaves the screen on top
 // Events (each time what is shown changes): call_screen {on_top, name, status, time},
 // call_alert {text}, call_refused {title, message} when the call button is answered with an
 // alert, call_log {rows: [{title, description, type}]}, call_sip {state} for every
-// change of the SIP call; call_history {present} after call-log; error.
+// change of the SIP call; call_history {present: the list showed the row and it was tapped}
+// after call-log; error.
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 
 #include "basescreens/ChatToolbarSeam.h"
-#include "foundation/ChatHandlerHooks.h"
 #include "features/Call/AlertView_GetCall.h"
 #include "features/Call/CallHooks.h"
 #include "features/Call/CallLogListViewController.h"
 #include "features/Call/PellionCall_VC.h"
 #include "features/Chat/UserChatEx_VC.h"
-#include "stores/MessageManage_New.h"
-#include "client/GetData/PNEnterInfo.h"
+#include "features/Home/Conversation_VC.h"
 #include "features/InputBar/UIChatToolbar.h"
 #include "uikit/AlertView_Alert.h"
 #include "uikit/AlertView_Choose.h"
 #include "uikit/AlertView_Manager.h"
+#include "uikit/UITableViewEx.h"
 #include "foundation/NotificationCenter.h"
 #include "media/Audio.h"
 #include "ui/Button.h"
@@ -44,7 +45,9 @@ using e2e::emitEvent;
 
 constexpr int kCallsWatchMs = 20;
 const QString kCallsAppKind = QStringLiteral("Pellion电话");
-constexpr int kCallsHistoryCategory = 2;
+const QString kCallsConversationsTab = QStringLiteral("会话");
+// The conversation list's row that opens the call log.
+const QString kCallsHistoryTitle = QStringLiteral("通话记录");
 
 // The desktop stands in for the phone's microphone permission with "a microphone exists"; the
 // driver's machine has none, so it is given one that delivers nothing (the SIP core speaks from
@@ -80,14 +83,10 @@ public:
         emitEvent(QStringLiteral("call_watching"));
     }
 
-    void callFromChat(const QString& uid) {
+    void callFromChat(const QString& name) {
         watch();
-        platform::NavigationController& nav = e2e::screenNavigation();
-        nav.popToRootViewController(false);
-        auto* chat = new UserChatEx_VC;
-        chat->setUid(uid);
-        chat->setEnterInfo(std::make_shared<PNEnterInfo>());
-        nav.pushViewController(chat, false);
+        UserChatEx_VC* chat = e2e::openFriendChat(name);
+        if (!chat) return;
         auto* bar = qobject_cast<UIChatToolbar*>(chat->messageToolbar());
         platform::Button* button = bar ? bar->bottomButtonByType(UIChatToolbarButtonCall) : nullptr;
         if (!button || (bar->hideButtonType() & UIChatToolbarButtonCall))
@@ -125,16 +124,18 @@ public:
         e2e::tapShown(screen->hangUpButton());
     }
 
+    // A finger on the conversations tab, then on its call-history row once the list shows it.
     void openLog() {
         watch();
-        e2e::screenNavigation().popToRootViewController(false);
-        if (!ChatHandlerHooks::current().gotoCallRecordListVC) return emitError(QStringLiteral("no call log"));
-        ChatHandlerHooks::current().gotoCallRecordListVC();
-        e2e::screenNavigation().finishTransition();
-        lastLog_.clear();
-        report();
-        const auto row = MessageManage_New::getCallLogModel(kCallsHistoryCategory);
-        emitEvent(QStringLiteral("call_history"), {{QStringLiteral("present"), row && !row->deleted}});
+        auto* list = qobject_cast<Conversation_VC*>(e2e::tapHomeTab(kCallsConversationsTab));
+        if (!list) return;
+        e2e::tapRowWhenShown(list->messageTable(), kCallsHistoryTitle, [this](bool opened) {
+            e2e::screenNavigation().finishTransition();
+            if (opened && !logScreen()) emitError(QStringLiteral("the call-history row opened no call log"));
+            lastLog_.clear();
+            report();
+            emitEvent(QStringLiteral("call_history"), {{QStringLiteral("present"), opened}});
+        });
     }
 
     void back() { e2e::screenNavigation().popViewController(false); }
@@ -196,7 +197,7 @@ private:
 
 const e2e::DriverCommand kCallWatch(QStringLiteral("call-watch"), QStringLiteral("call-watch"),
                                     [](const QString&) { CallsArea::shared().watch(); });
-const e2e::DriverCommand kCallChat(QStringLiteral("call-chat"), QStringLiteral("call-chat <uid>"),
+const e2e::DriverCommand kCallChat(QStringLiteral("call-chat"), QStringLiteral("call-chat <name>"),
                                    [](const QString& line) { CallsArea::shared().callFromChat(e2e::word(line, 1)); });
 const e2e::DriverCommand kCallAnswer(QStringLiteral("call-answer"), QStringLiteral("call-answer 接受|拒绝"),
                                      [](const QString& line) { CallsArea::shared().answer(e2e::word(line, 1)); });

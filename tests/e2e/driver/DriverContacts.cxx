@@ -40,6 +40,7 @@
 #include "features/Organization/OrganizationChatHooks.h"
 #include "TestHelpers.h"
 #include "ui/Button.h"
+#include "ui/Control.h"
 #include "ui/NavigationController.h"
 #include "ui/ViewController.h"
 
@@ -128,8 +129,8 @@ void contactsAnswerVerification(const QString& text) {
     for (auto it = alerts.crbegin(); it != alerts.crend(); ++it) {
         auto* input = qobject_cast<AlertView_Input*>(*it);
         if (!input || !input->firstTextField()) continue;
-        input->firstTextField()->setText(text);
-        input->executeCallBackWithValue(QStringLiteral("确定"));
+        e2e::typeKeys(input->firstTextField(), text);
+        e2e::tapShown(input->buttonWithTitle(QStringLiteral("确定")));
         return;
     }
 }
@@ -228,18 +229,8 @@ QVariantMap contactsHeaderCounts(Contact_View* page) {
     return out;
 }
 
-// The contacts tab, put up on the root screen when it is not up.
-Contact_VC* contactsTab() {
-    static QPointer<Contact_VC> tab;
-    platform::NavigationController& nav = e2e::screenNavigation();
-    if (!tab || nav.topViewController() != tab) {
-        nav.popToRootViewController(false);
-        tab = new Contact_VC;
-        nav.pushViewController(tab, false);
-        nav.finishTransition();
-    }
-    return tab;
-}
+// The contacts tab, shown by a finger on it (a tab already shown keeps its page and groups).
+Contact_VC* contactsTab() { return qobject_cast<Contact_VC*>(e2e::tapHomeTab(QStringLiteral("通讯录"))); }
 
 e2e::DriverCommand contactsOpenChat(QStringLiteral("contacts-open-chat"), QStringLiteral("contacts-open-chat <org_id>"),
                                     [](const QString& line) {
@@ -251,6 +242,7 @@ e2e::DriverCommand contactsOpenChat(QStringLiteral("contacts-open-chat"), QStrin
     }();
     Q_UNUSED(installed);
     Contact_VC* tab = contactsTab();
+    if (!tab) return;
     const QString id = e2e::word(line, 1);
     for (ContactHeaderView* h : tab->orgView() ? tab->orgView()->headerViews() : QList<ContactHeaderView*>()) {
         auto* header = qobject_cast<ContactHView_Base*>(h);
@@ -273,19 +265,17 @@ e2e::DriverCommand contactsOpenQun(
         const QString id = e2e::word(line, 1);
         const bool byMenu = e2e::word(line, 2) == QLatin1String("menu");
         Contact_VC* tab = contactsTab();
-        // The "群组" page of the tab in front, as its item's tap selects it.
+        if (!tab) return;
+        // The "群组" page of the tab in front, by a finger on its item.
         if (const qsizetype page = tab->itemTitles().indexOf(Contact_VC::kQunTitle); page >= 0)
-            tab->pageBar()->selectItemWithIndex(page, false, true);
+            e2e::tapShown(tab->pageBar()->buttonAt(page));
         for (ContactHeaderView* h : tab->qunView() ? tab->qunView()->headerViews() : QList<ContactHeaderView*>()) {
             auto* header = qobject_cast<ContactHView_Base*>(h);
             if (!header || header->headerId() != id) continue;
             if (byMenu) {
                 AlertView_Manager::shared().removeAllAlertViews();
                 header->show();
-                // A right click as the window hands it on: the desktop's long press.
-                const QPoint at(header->width() / 2, header->height() / 2);
-                QContextMenuEvent click(QContextMenuEvent::Mouse, at, header->mapToGlobal(at));
-                QCoreApplication::sendEvent(header, &click);
+                e2e::longPress(header);
                 const auto alerts = AlertView_Manager::shared().alertViews();
                 auto* menu = alerts.isEmpty() ? nullptr : qobject_cast<AlertView_Choose*>(alerts.last());
                 if (!menu || !menu->itemButtonWithItem(QStringLiteral("群消息")))
@@ -316,6 +306,7 @@ e2e::DriverCommand contactsOpenQun(
 e2e::DriverCommand contactsCounts(QStringLiteral("contacts-counts"), QStringLiteral("contacts-counts"), [](const QString&) {
     contactsListen();
     Contact_VC* tab = contactsTab();
+    if (!tab) return;
     emitEvent(QStringLiteral("contacts_counts"),
               {{QStringLiteral("friends"), contactsHeaderCounts(tab->friendView())},
                {QStringLiteral("orgs"), contactsHeaderCounts(tab->orgView())}});

@@ -2,12 +2,20 @@
 // What every part of the end-to-end driver shares: the event line writer, the command table and
 // the app session. Each area of the driver (DriverChat.cxx, ...) adds its verbs with a
 // DriverCommand at namespace scope, so areas never edit one another's files.
+#include <QtCore/QPoint>
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
 #include <functional>
+#include <optional>
 
+class ChatViewController;
+class Contact_View;
 class GetData;
+class HomeViewController;
 class QWidget;
+class UIChatToolbar;
+class UserChatEx_VC;
+class UserDetail_VC;
 namespace platform {
 class NavigationController;
 class ScrollView;
@@ -36,15 +44,48 @@ QString rest(const QString& line, int index);
 // maker is installed with it; an area installs any other screen hooks it needs.
 platform::NavigationController& screenNavigation();
 
+// The home tabs a login leaves on the screen, with whatever was opened over them taken away:
+// pushed over the root screen the first time, as the app's start does, and kept from then on.
+HomeViewController& home();
+// home(), then a finger on the tab of the bottom bar titled `title`: the tab's screen now shown,
+// or nullptr with an "error" event when the bar has no such tab or the tap did not show it.
+platform::ViewController* tapHomeTab(const QString& title);
+
+// tapHomeTab("通讯录"), then a finger on the friends' page in its page bar and on the header of
+// every group that is closed: the friends' list with every group open, or nullptr with an
+// "error" event.
+Contact_View* openFriendsPage();
+
+// A qun's chat as a finger reaches it: tapHomeTab("通讯录"), its "群组" page, and the chat button
+// of the qun's header once the page lists it. then(the chat on top), or then(nullptr) after an
+// "error" event when a step finds nothing to touch.
+void openQunChat(const QString& qid, std::function<void(ChatViewController*)> then);
+
+// A friend's chat as a finger reaches it: openFriendsPage, then the row showing `name`; nullptr
+// with an "error" event when a step finds nothing to touch.
+UserChatEx_VC* openFriendChat(const QString& name);
+// A person's page as a finger reaches it: openFriendChat, the chat's menu and "查看资料". The page is as it is first drawn, from the local
+// tables alone (it asks the server for the person once the event loop runs); nullptr with an
+// "error" event when a step finds nothing to touch.
+UserDetail_VC* openPersonPage(const QString& name);
+
 // A finger's tap on a row of the table, scrolled into sight first: the table selects it as it
 // would for the person. False when the table has no such row.
 bool tapRow(platform::TableView* table, const platform::IndexPath& row);
-// tapRow on the first row whose cell shows a label reading exactly `text` (each row scrolled
-// into sight to be read). False when no row shows it.
+// The first row whose cell shows a label reading exactly `text` (each row scrolled into sight
+// to be read); nothing when no row shows it.
+std::optional<platform::IndexPath> rowShowing(platform::TableView* table, const QString& text);
+// tapRow on rowShowing. False when no row shows it.
 bool tapRowShowing(platform::TableView* table, const QString& text);
 // Typed into the focused field, one key press and release per character carrying its text (any
 // script), so that the field's own input rule sees each key.
 void typeKeys(QWidget* field, const QString& text);
+// typeKeys into the chat bar's text field, then a finger on its send button. False, with an
+// "error" event, when the bar takes no text or shows no send button.
+bool sayThroughBar(UIChatToolbar* bar, const QString& text);
+// Once the table shows a row reading `text` (looked for every 50 ms, as whenReady does), a
+// finger on it and then(true); then(false) when no such row came within `ms` or the table went.
+void tapRowWhenShown(platform::TableView* table, const QString& text, std::function<void(bool)> then, int ms = 15000);
 // A finger's tap on the control (a button, ...), pressed and let go at its centre: it does what it
 // does for the person, nothing when it takes no touches. False when it is not on the screen.
 bool tapControl(QWidget* control);
@@ -54,6 +95,10 @@ bool tapShown(QWidget* control);
 // top at that point. False, with an "error" event naming what covers it, when that is not the
 // widget or one of its children.
 bool tapOnWindow(QWidget* widget);
+// The same at `point` of the widget (its own coordinates).
+bool tapAt(QWidget* widget, const QPoint& point);
+// A right click at the widget's middle, the desktop's long press, as the window hands it on.
+void longPress(QWidget* widget);
 // A finger on the screen's menu button (its navigation bar's right item), then on `item` in the
 // menu that opens. False, with an "error" event, when the button or the item is not there.
 bool chooseMenuItem(platform::ViewController* screen, const QString& item);

@@ -1,7 +1,7 @@
 // The discover area of the end-to-end driver, through the screens a person touches.
 //   discover-setup                  fixture: the discover wiring, and the user's industries
 //                                   asked for as the user detail does after a login
-//   discover-tab                    the discover tab on the root; its entries once the
+//   discover-tab                    a finger on the "发现" tab; its entries once the
 //                                   application list has come
 //   discover-switch <title> <on|off> the settings screen (the tab's right button), the row's
 //                                   switch set by a tap; answered once the server has taken it
@@ -40,6 +40,7 @@
 #include "features/Discover/RichScan_VC.h"
 #include "features/Discover/SNQRDecoder.h"
 #include "features/Home/Conversation_VC.h"
+#include "features/Home/HomeViewController.h"
 #include "stores/CD_Application.h"
 #include "stores/CD_ApplicationsManager.h"
 #include "TestHelpers.h"
@@ -51,10 +52,12 @@
 #include "uikit/AlertView_Manager.h"
 #include "uikit/PNSwitch.h"
 #include "uikit/PullRefreshTableView.h"
+#include "uikit/SNPageBar.h"
 #include "uikit/UITextFieldEx.h"
 #include "uikit/UITextViewEx.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/Button.h"
+#include "ui/Control.h"
 #include "ui/FilePicker.h"
 #include "ui/NavigationController.h"
 
@@ -142,18 +145,11 @@ void discoverSetup() {
     });
 }
 
+// A finger on the "发现" tab (back from a screen over the tabs, the entries are rebuilt from the
+// stored applications).
 void discoverShowTab() {
-    platform::NavigationController& nav = discoverNav();
-    nav.popToRootViewController(false);
-    discoverSettle();
-    if (!discoverTab()) {
-        discoverTab() = new Discover_VC;
-        nav.pushViewController(discoverTab(), false);
-    } else {
-        // Shown again: the entries are rebuilt from the stored applications.
-        nav.pushViewController(discoverTab(), false);
-    }
-    discoverSettle();
+    discoverTab() = qobject_cast<Discover_VC*>(e2e::tapHomeTab(QStringLiteral("发现")));
+    if (!discoverTab()) return;
     QPointer<Discover_VC> held = discoverTab();
     e2e::whenReady([held] { return held && !held->rowTitles().isEmpty(); }, [held](bool ready) {
         if (!ready || !held) return emitError(QStringLiteral("no discover entries"));
@@ -162,9 +158,9 @@ void discoverShowTab() {
 }
 
 void discoverSwitch(const QString& title, bool on) {
-    Discover_VC* tab = discoverTop<Discover_VC>();
-    if (!tab || !tab->navigationItem()->rightItem()) return emitError(QStringLiteral("the discover tab is not on top"));
-    testsupport::tap(tab->navigationItem()->rightItem());
+    Discover_VC* tab = discoverTab();
+    if (!tab || !tab->navigationItem()->rightItem()) return emitError(QStringLiteral("no discover tab"));
+    if (!e2e::tapShown(tab->navigationItem()->rightItem())) return;
     discoverSettle();
     auto* settings = discoverTop<DiscoverSetting_VC>();
     if (!settings) return emitError(QStringLiteral("no settings screen"));
@@ -189,9 +185,7 @@ void discoverSwitch(const QString& title, bool on) {
 void discoverOpen(const QString& title) {
     Discover_VC* tab = discoverTab();
     if (!tab) return emitError(QStringLiteral("no discover tab"));
-    const int index = int(tab->rowTitles().indexOf(title));
-    if (index < 0) return emitError(QStringLiteral("no discover row ") + title);
-    e2e::tapRow(tab->tableView(), {0, index});
+    if (!e2e::tapRowShowing(tab->tableView(), title)) return emitError(QStringLiteral("no discover row ") + title);
     discoverSettle();
     // The portal's one-time address comes from the server first; the web screen follows it.
     e2e::whenReady(
@@ -259,11 +253,12 @@ void industryFill(const QString& name, const QString& detail) {
 
 // The form opens from the contacts tab's organisations page, its menu button and "创建行业".
 void industryCreate(const QString& name, const QString& detail) {
-    discoverNav().popToRootViewController(false);
-    discoverSettle();
-    QPointer<Contact_VC> tab(new Contact_VC);
-    discoverNav().pushViewController(tab, false);
-    discoverSettle();
+    // A finger on the "通讯录" tab, then on its organisations' page.
+    QPointer<Contact_VC> tab(qobject_cast<Contact_VC*>(e2e::tapHomeTab(QStringLiteral("通讯录"))));
+    if (!tab) return;
+    const int page = int(tab->itemTitles().indexOf(Contact_VC::kOrgTitle));
+    if (page < 0 || !tab->pageBar() || !e2e::tapShown(tab->pageBar()->buttonAt(page)))
+        return emitError(QStringLiteral("no organisations' page in the contacts tab"));
     e2e::whenReady([tab] { return tab && tab->orgView() && tab->navigationItem()->rightItem(); },
                    [tab, name, detail](bool ready) {
                        if (!ready || !tab) return emitError(QStringLiteral("the organisations page has no menu"));
@@ -273,23 +268,9 @@ void industryCreate(const QString& name, const QString& detail) {
                    });
 }
 
-// The conversation list, the home tab's first screen, shown over the root as the discover tab
-// is; made after the discover wiring, which is what offers its function menu.
-QPointer<Conversation_VC>& discoverHome() {
-    static QPointer<Conversation_VC> home;
-    return home;
-}
-
-// The conversation list alone over the root, as the home tab shows it.
-Conversation_VC* discoverShowHome() {
-    platform::NavigationController& nav = discoverNav();
-    nav.popToRootViewController(false);
-    discoverSettle();
-    if (!discoverHome()) discoverHome() = new Conversation_VC;
-    nav.pushViewController(discoverHome(), false);
-    discoverSettle();
-    return discoverHome();
-}
+// The conversation list, by a finger on the "会话" tab (the discover wiring, which is what offers
+// its function menu, comes before the tabs are first put up).
+Conversation_VC* discoverShowHome() { return qobject_cast<Conversation_VC*>(e2e::tapHomeTab(QStringLiteral("会话"))); }
 
 // The banner's last page opens the promoted activities; paging there is what its timer or a
 // swipe does, the tap is the person's.
@@ -329,8 +310,9 @@ void activitiesMore() {
 // The scanner as the app offers it: the conversation list's menu button, then "扫一扫".
 void scanOpen() {
     Conversation_VC* home = discoverShowHome();
+    if (!home) return;
     if (!home->menuButton()) return emitError(QStringLiteral("the conversation list has no menu button"));
-    testsupport::tap(home->menuButton());
+    if (!e2e::tapShown(home->menuButton())) return;
     const auto alerts = AlertView_Manager::shared().alertViews();
     auto* menu = alerts.isEmpty() ? nullptr : qobject_cast<AlertView_Choose*>(alerts.last());
     platform::Button* scan = menu ? menu->itemButtonWithItem(Conversation_VC::kScanItem) : nullptr;
@@ -377,8 +359,12 @@ void navBack() {
     if (!back) return emitError(QStringLiteral("no back button"));
     testsupport::tap(back);
     discoverSettle();
-    emitEvent(QStringLiteral("screen"),
-              {{QStringLiteral("top"), QString::fromLatin1(discoverNav().topViewController()->metaObject()->className())}});
+    platform::ViewController* shown = discoverNav().topViewController();
+    // Back on the home tabs: the screen shown is the chosen tab's.
+    if (auto* tabs = qobject_cast<HomeViewController*>(shown))
+        if (auto* tab = qobject_cast<platform::NavigationController*>(tabs->selectedViewController()))
+            shown = tab->topViewController();
+    emitEvent(QStringLiteral("screen"), {{QStringLiteral("top"), QString::fromLatin1(shown->metaObject()->className())}});
 }
 
 const e2e::DriverCommand discoverSetupCommand(QStringLiteral("discover-setup"), QStringLiteral("discover-setup"),

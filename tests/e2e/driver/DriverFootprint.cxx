@@ -1,5 +1,5 @@
 // The footprint map and the attention screens in the driver, through what the user touches:
-//   fp-open <uid>           opens the person's page and chooses "查看对方行程" from its menu
+//   fp-open <name>          opens the person's page from his friend row and chooses "查看对方行程" from its menu
 //   fp-report               reports the footprint map as drawn
 //   fp-day <days back>      taps the day button and the day in the calendar (0 today)
 //   fp-lists                back to the footprint map, then its user-list button
@@ -29,6 +29,7 @@
 #include "uikit/AlertView_Choose.h"
 #include "uikit/AlertView_Manager.h"
 #include "uikit/PNTabBar.h"
+#include "uikit/SNPageBar.h"
 #include "uikit/TQCalendarChoose.h"
 #include "foundation/Clock.h"
 #include "foundation/NotificationCenter.h"
@@ -124,14 +125,11 @@ void fpReportBatch() {
                                            {QStringLiteral("ticked"), batch->m_arrUids()}});
 }
 
-const e2e::DriverCommand fpOpen(QStringLiteral("fp-open"), QStringLiteral("fp-open <uid>"), [](const QString& line) {
+const e2e::DriverCommand fpOpen(QStringLiteral("fp-open"), QStringLiteral("fp-open <name>"), [](const QString& line) {
     fpListen();
     platform::NavigationController& nav = e2e::screenNavigation();
-    nav.popToRootViewController(false);  // back to the start, then the person's page
-    nav.finishTransition();
-    UserDetail_VC* page = UserDetail_VC::open(e2e::word(line, 1), nullptr, nullptr);
-    nav.finishTransition();
-    if (!page) return emitError(QStringLiteral("no detail page"));
+    UserDetail_VC* page = e2e::openPersonPage(e2e::word(line, 1));
+    if (!page) return;
     if (!page->menuItems().contains(UserDetail_VC::kViewTrip)) return emitError(QStringLiteral("no footprint offered"));
     if (!e2e::chooseMenuItem(page, UserDetail_VC::kViewTrip)) return;
     nav.finishTransition();
@@ -183,12 +181,17 @@ const e2e::DriverCommand fpTab(QStringLiteral("fp-tab"), QStringLiteral("fp-tab 
 
 const e2e::DriverCommand fpBatch(QStringLiteral("fp-batch"), QStringLiteral("fp-batch <0|1> <org name>"), [](const QString& line) {
     fpListen();
-    platform::NavigationController& nav = e2e::screenNavigation();
     const bool ending = e2e::word(line, 1) == QStringLiteral("1");
     const QString name = e2e::rest(line, 2);
+    // The contacts tab pushed over the footprint map, which the next steps go back to (with the
+    // home tabs themselves the map would have to be left), then a finger on its organisations.
+    platform::NavigationController& nav = e2e::screenNavigation();
     auto* tab = new Contact_VC;
     nav.pushViewController(tab, false);
     nav.finishTransition();
+    const int orgPage = int(tab->itemTitles().indexOf(Contact_VC::kOrgTitle));
+    if (orgPage < 0 || !tab->pageBar() || !e2e::tapShown(tab->pageBar()->buttonAt(orgPage)))
+        return emitError(QStringLiteral("no organisations' page in the contacts tab"));
     QPointer<Contact_VC> ref(tab);
     e2e::whenReady(
         [ref, name] {
@@ -206,7 +209,7 @@ const e2e::DriverCommand fpBatch(QStringLiteral("fp-batch"), QStringLiteral("fp-
             for (qsizetype i = 0; i < headers.size(); ++i) {
                 auto* org = qobject_cast<ContactHView_Org*>(headers[i]);
                 if (!org || !org->organization() || org->organization()->org_name() != name) continue;
-                page->contactHeaderViewLongTouched(org, i);
+                e2e::longPress(org);
                 auto* menu = qobject_cast<AlertView_Choose*>(AlertView_Manager::shared().alertViews().value(
                     AlertView_Manager::shared().alertViews().size() - 1));
                 const QString item = ending ? QStringLiteral("批量解除地图关注") : QStringLiteral("批量申请地图关注");

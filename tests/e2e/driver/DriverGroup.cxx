@@ -128,12 +128,19 @@ void groupDriverOpen(const QString& line) {
     const QString id = e2e::word(line, 2);
     platform::NavigationController& nav = e2e::screenNavigation();
     groupDriverWatch();
-    // One chat at a time, on the root screen as the app opens it.
+    const auto opened = [kind, id](ChatViewController* chat) {
+        groupDriverScreen() = chat;
+        emitEvent(QStringLiteral("group_opened"), {{QStringLiteral("ok"), chat != nullptr},
+                                                   {QStringLiteral("kind"), kind},
+                                                   {QStringLiteral("id"), id},
+                                                   {QStringLiteral("title"), chat ? chat->title() : QString()}});
+    };
+    // A qun's chat from its header on the contacts tab, as a finger opens it.
+    if (kind == kGroupDriverQun) return e2e::openQunChat(id, opened);
+    // One chat at a time, on the root screen.
     nav.popToRootViewController(false);
     ChatViewController* chat = nullptr;
-    if (kind == kGroupDriverQun) {
-        chat = ChatViewController::openQunChat(id);
-    } else if (kind == kGroupDriverOrganization) {
+    if (kind == kGroupDriverOrganization) {
         if (const auto org = CD_OrganizationManager::getOrganizationByOrgId(id)) {
             chat = new ChatViewController;
             chat->setNowObject(org);
@@ -141,11 +148,7 @@ void groupDriverOpen(const QString& line) {
             BaseViewController::pushViewController(chat, false);
         }
     }
-    groupDriverScreen() = chat;
-    emitEvent(QStringLiteral("group_opened"), {{QStringLiteral("ok"), chat != nullptr},
-                                               {QStringLiteral("kind"), kind},
-                                               {QStringLiteral("id"), id},
-                                               {QStringLiteral("title"), chat ? chat->title() : QString()}});
+    opened(chat);
 }
 
 UIChatToolbar* groupDriverBar() {
@@ -158,9 +161,8 @@ UIChatToolbar* groupDriverBar() {
 void groupDriverSendText(const QString& line) {
     UIChatToolbar* bar = groupDriverBar();
     if (!bar) return;
-    // A disabled bar takes no typing: only the press shows what it does.
-    if (bar->textView()->isEditable()) bar->setText(e2e::rest(line, 1));
-    if (!e2e::tapControl(bar->sendBtn())) e2e::emitError(QStringLiteral("no send button"));
+    // A disabled bar takes no keys: only the press shows what it does.
+    e2e::sayThroughBar(bar, e2e::rest(line, 1));
 }
 
 void groupDriverSendPicture() {

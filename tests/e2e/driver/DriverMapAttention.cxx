@@ -2,7 +2,8 @@
 // device's positions while in the background, and what the stores and the session hold.
 //   mapatt-setup                 plugs map attention in as the app's start does and runs the
 //                                user detail again, so that its settings and scheduler are made
-//   mapatt-ask <uid>             asks the person from his page's menu ("申请地图关注")
+//   mapatt-ask <name>            asks the person from his page's menu ("申请地图关注"), the page
+//                                reached from his friend row
 //   mapatt-agree <uid>           answers that person's request in the notice list ("接受")
 //   mapatt-background            the app goes to the background
 //   mapatt-feed <n> <seconds>    the device reports n positions that many seconds apart (by
@@ -99,12 +100,10 @@ const e2e::DriverCommand mapSetup(QStringLiteral("mapatt-setup"), QStringLiteral
     e2e::session().getUserDetail([](const QVariant&) { emitEvent(QStringLiteral("mapatt_ready")); });
 });
 
-const e2e::DriverCommand mapAsk(QStringLiteral("mapatt-ask"), QStringLiteral("mapatt-ask <uid>"), [](const QString& line) {
+const e2e::DriverCommand mapAsk(QStringLiteral("mapatt-ask"), QStringLiteral("mapatt-ask <name>"), [](const QString& line) {
     mapListen();
-    platform::NavigationController& nav = e2e::screenNavigation();
-    UserDetail_VC* page = UserDetail_VC::open(e2e::word(line, 1), nullptr, nullptr);
-    nav.finishTransition();
-    if (!page) return emitError(QStringLiteral("no detail page"));
+    UserDetail_VC* page = e2e::openPersonPage(e2e::word(line, 1));
+    if (!page) return;
     const QStringList items = page->menuItems();
     emitEvent(QStringLiteral("mapatt_menu"), {{QStringLiteral("items"), items}});
     if (!items.contains(UserDetail_VC::kAskMap)) return emitError(QStringLiteral("no map request offered"));

@@ -83,18 +83,12 @@ void openMap(const QString& nmeaPath) {
         if (!nmea->open(QIODevice::ReadOnly)) return emitError(QStringLiteral("no NMEA log ") + nmeaPath);
         PNLocationHelper::shareInstance().setLocationMgr(new platform::LocationSource(nmea, nmea));
     }
-    platform::NavigationController& nav = e2e::screenNavigation();
-    nav.popToRootViewController(false);
-    nav.finishTransition();
-    auto* discover = new Discover_VC;
-    nav.pushViewController(discover, false);
-    nav.finishTransition();
-    // The entries come with the user's application list.
-    QPointer<Discover_VC> held(discover);
+    // A finger on the "发现" tab, then on its row once the user's application list brought it.
+    auto* discover = qobject_cast<Discover_VC*>(e2e::tapHomeTab(QStringLiteral("发现")));
+    if (!discover) return;
     const QString row = QStringLiteral("朋友地图");
-    e2e::whenReady([held, row] { return held && held->rowTitles().contains(row); }, [held, row](bool ready) {
-        if (!ready || !held) return emitError(QStringLiteral("no discover row ") + row);
-        e2e::tapRow(held->tableView(), {0, int(held->rowTitles().indexOf(row))});
+    e2e::tapRowWhenShown(discover->tableView(), row, [row](bool tapped) {
+        if (!tapped) return emitError(QStringLiteral("no discover row ") + row);
         e2e::screenNavigation().finishTransition();
         gMap = qobject_cast<FriendMap_ViewController*>(e2e::screenNavigation().topViewController());
         if (!gMap) emitError(QStringLiteral("the discover row opened no friend map"));

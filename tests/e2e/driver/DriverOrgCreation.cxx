@@ -130,8 +130,9 @@ const e2e::DriverCommand orgCreateTabCommand(QStringLiteral("orgcreate-tab"), QS
                                              [](const QString&) {
     orgCreateInstall();
     if (!orgCreateTab()) {
-        orgCreateTab() = new Contact_VC;
-        e2e::screenNavigation().pushViewController(orgCreateTab(), false);
+        // A finger on the "通讯录" tab; reported again whenever the user's rights change.
+        orgCreateTab() = qobject_cast<Contact_VC*>(e2e::tapHomeTab(QStringLiteral("通讯录")));
+        if (!orgCreateTab()) return;
         static int tag;
         platform::NotificationCenter::defaultCenter().addObserver(&tag, kOrgCreateRightsChanged, [](const platform::Notification&) {
             QTimer::singleShot(0, [] { orgCreateReportTab(); });

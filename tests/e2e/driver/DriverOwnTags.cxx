@@ -133,9 +133,9 @@ const e2e::DriverCommand typeCommand(QStringLiteral("owntags-type"), QStringLite
                                          TagManager_TagView* page = currentPage();
                                          if (!page) return emitError(QStringLiteral("no tag management page"));
                                          UITextFieldEx* field = page->tagInputView()->tagTextFiled();
+                                         // What the field holds selected and typed over, key by key.
                                          field->selectAll();
-                                         field->del();
-                                         field->insertText(e2e::rest(line, 1));
+                                         e2e::typeKeys(field, e2e::rest(line, 1));
                                          report();
                                      });
 const e2e::DriverCommand addCommand(QStringLiteral("owntags-add"), QStringLiteral("owntags-add"), [](const QString&) {

@@ -163,21 +163,21 @@ const e2e::DriverCommand qunRenameCommand(
     QStringLiteral("qun-rename"), QStringLiteral("qun-rename <qid> <name...>"), [](const QString& line) {
         qunListen();
         const QString qid = e2e::word(line, 1);
-        platform::NavigationController& nav = e2e::screenNavigation();
-        ChatViewController* chat = qunOpenChat(qid);
-        if (!chat) {
-            nav.popToRootViewController(false);
-            chat = ChatViewController::openQunChat(qid);
-            nav.finishTransition();
-        }
-        if (!chat) return e2e::emitError(QStringLiteral("no qun chat ") + qid);
-        if (!e2e::chooseMenuItem(chat, QStringLiteral("重命名"))) return;
-        auto* ask = qunLastAlert<AlertView_Input>();
-        if (!ask || !ask->firstTextField()) return e2e::emitError(QStringLiteral("no name asked"));
-        ask->firstTextField()->setText(e2e::rest(line, 2));
-        platform::Button* sure = ask->buttonWithTitle(QStringLiteral("确定"));
-        if (!sure) return e2e::emitError(QStringLiteral("no 确定"));
-        testsupport::tap(sure);
+        const QString name = e2e::rest(line, 2);
+        const auto rename = [name](ChatViewController* chat) {
+            if (!chat || !e2e::chooseMenuItem(chat, QStringLiteral("重命名"))) return;
+            auto* ask = qunLastAlert<AlertView_Input>();
+            if (!ask || !ask->firstTextField()) return e2e::emitError(QStringLiteral("no name asked"));
+            // What the field holds selected and typed over, key by key.
+            ask->firstTextField()->selectAll();
+            e2e::typeKeys(ask->firstTextField(), name);
+            platform::Button* sure = ask->buttonWithTitle(QStringLiteral("确定"));
+            if (!sure) return e2e::emitError(QStringLiteral("no 确定"));
+            testsupport::tap(sure);
+        };
+        // The chat already open, else opened from the qun's header on the contacts tab.
+        if (ChatViewController* chat = qunOpenChat(qid)) return rename(chat);
+        e2e::openQunChat(qid, rename);
     });
 
 const e2e::DriverCommand qunNamesCommand(

@@ -4,7 +4,7 @@
 // picture button with a made picture and the picture screen's send), liked through its summary,
 // switched by its owner through the settings button and the switch screen; and the user's own
 // reviews screen.
-//   review-detail <uid>          opens the person's page and reports his chips once shown
+//   review-detail <name>         opens the person's page from his friend row and reports his chips once shown
 //   review-chip <name>           taps the chip: the review screen
 //   review-own <name>            taps one's own chip on the tag management page on top
 //   review-report                what the review screen on top shows
@@ -187,14 +187,11 @@ void reviewDriverReportWhenShown() {
     }, 10000);
 }
 
-void reviewDriverDetail(const QString& uid) {
+void reviewDriverDetail(const QString& name) {
     reviewDriverInstall();
-    platform::NavigationController& nav = e2e::screenNavigation();
-    nav.popToRootViewController(false);
-    nav.finishTransition();
-    QPointer<UserDetail_VC> page(UserDetail_VC::open(uid, nullptr, nullptr));
-    nav.finishTransition();
-    if (!page) return emitError(QStringLiteral("no detail page"));
+    QPointer<UserDetail_VC> page(e2e::openPersonPage(name));
+    if (!page) return;
+    const QString uid = page->uid();
     const auto names = [page] {
         QStringList out;
         for (TagButton* chip : reviewDriverChips(page)) out << chip->model()->strTagName;
@@ -257,9 +254,8 @@ UIReviewToolbar* reviewDriverBar() {
 void reviewDriverText(const QString& text) {
     UIReviewToolbar* bar = reviewDriverBar();
     if (!bar) return;
-    // A bar that ignores touches takes no typing either: only the press shows what it does.
-    if (bar->isEnabled()) bar->setText(text);
-    e2e::tapControl(bar->sendBtn());
+    // A bar that ignores touches takes no keys either: only the press shows what it does.
+    e2e::sayThroughBar(bar, text);
     reviewDriverReport();
 }
 
@@ -388,7 +384,7 @@ void reviewDriverMineReport() {
                                               : QString()}});
 }
 
-const e2e::DriverCommand reviewDetailCommand(QStringLiteral("review-detail"), QStringLiteral("review-detail <uid>"),
+const e2e::DriverCommand reviewDetailCommand(QStringLiteral("review-detail"), QStringLiteral("review-detail <name>"),
                                              [](const QString& line) { reviewDriverDetail(e2e::word(line, 1)); });
 const e2e::DriverCommand reviewChipCommand(QStringLiteral("review-chip"), QStringLiteral("review-chip <name>"),
                                            [](const QString& line) { reviewDriverChip(e2e::rest(line, 1)); });

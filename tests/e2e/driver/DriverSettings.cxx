@@ -36,6 +36,7 @@
 #include "features/Contacts/Contact_VC.h"
 #include "features/Contacts/ContactHeaderView.h"
 #include "features/Contacts/Contact_View.h"
+#include "features/Home/HomeViewController.h"
 #include "uikit/SNPageBar.h"
 #include "features/Setting/AboutUs_VC.h"
 #include "features/Setting/ChangeSkin_VC.h"
@@ -61,11 +62,14 @@
 #include "uikit/PNSwitch.h"
 #include "uikit/UINotify.h"
 #include "ui/Button.h"
+#include "ui/Control.h"
 #include "ui/NavigationController.h"
 
 namespace {
 
 using e2e::emitEvent;
+
+const QString kSettingsMoreTab = QStringLiteral("更多");
 
 // The toasts shown since the last password step.
 QStringList& settingsToasts() {
@@ -83,13 +87,10 @@ void settingsSettle() {
     QApplication::processEvents();
 }
 
-// The "more" tab's screen as the tab bar shows it, fresh, with the entry tapped.
+// The "more" tab's screen, shown by a finger on its tab, with the entry tapped.
 bool settingsOpenEntry(const QString& entry) {
-    platform::NavigationController& nav = e2e::screenNavigation();
-    nav.popToRootViewController(false);
-    auto* more = new Gengduo_VC;
-    nav.pushViewController(more, false);
-    settingsSettle();
+    auto* more = qobject_cast<Gengduo_VC*>(e2e::tapHomeTab(kSettingsMoreTab));
+    if (!more) return false;
     if (!e2e::tapRowShowing(more->tableView(), entry)) {
         e2e::emitError(QStringLiteral("no entry ") + entry);
         return false;
@@ -267,7 +268,8 @@ const e2e::DriverCommand settingsSkin(QStringLiteral("settings-skin"), QStringLi
     if (!settingsOpenEntry(Gengduo_VC::kGeneralTitle)) return;
     auto* general = settingsTop<GeneralSetting_ViewController>();
     if (!general) return e2e::emitError(QStringLiteral("no general settings"));
-    e2e::tapRow(general->tableView(), {1, 0});
+    if (!e2e::tapRowShowing(general->tableView(), GeneralSetting_ViewController::kThemeTitle))
+        return e2e::emitError(QStringLiteral("no theme row"));
     settingsSettle();
     auto* chooser = settingsTop<ChangeSkin_VC>();
     if (!chooser) return e2e::emitError(QStringLiteral("no skin chooser"));
@@ -291,10 +293,11 @@ const e2e::DriverCommand settingsSkin(QStringLiteral("settings-skin"), QStringLi
 const e2e::DriverCommand settingsLogout(QStringLiteral("settings-logout"), QStringLiteral("settings-logout"),
                                         [](const QString&) {
     platform::NavigationController& nav = e2e::screenNavigation();
-    // As in the app: the login screen at the bottom, the tabs over it.
-    auto* more = new Gengduo_VC;
-    nav.setViewControllers({new Login_VC, more}, false);
+    // As in the app after a login: the login screen at the bottom, the tabs over it.
+    nav.setViewControllers({new Login_VC, new HomeViewController}, false);
     settingsSettle();
+    auto* more = qobject_cast<Gengduo_VC*>(e2e::tapHomeTab(kSettingsMoreTab));
+    if (!more) return;
     if (!e2e::tapRowShowing(more->tableView(), Gengduo_VC::kLogoutTitle)) return e2e::emitError(QStringLiteral("no logout entry"));
     auto* confirm = qobject_cast<AlertView_Alert*>(more->actionSheet());
     if (!confirm || !confirm->buttonWithTitle(Gengduo_VC::kLogoutConfirmButton))
@@ -312,20 +315,8 @@ const e2e::DriverCommand settingsLogout(QStringLiteral("settings-logout"), QStri
 
 const e2e::DriverCommand settingsFriendNames(QStringLiteral("settings-friend-names"), QStringLiteral("settings-friend-names"),
                                              [](const QString&) {
-    platform::NavigationController& nav = e2e::screenNavigation();
-    nav.popToRootViewController(false);
-    auto* tab = new Contact_VC;
-    nav.pushViewController(tab, false);
-    settingsSettle();
-    // The friends' page, chosen in the tab's page bar as a finger would.
-    const int page = int(tab->itemTitles().indexOf(Contact_VC::kFriendsTitle));
-    if (page >= 0 && tab->pageBar()) tab->pageBar()->selectItemWithIndex(page, false, true);
-    QApplication::processEvents();
-    Contact_View* friends = tab->friendView();
-    if (!friends || !friends->tableView()) return e2e::emitError(QStringLiteral("no friend page"));
-    for (ContactHeaderView* header : friends->headerViews())
-        if (header && !header->opened()) e2e::tapShown(header);
-    QApplication::processEvents();
+    Contact_View* friends = e2e::openFriendsPage();
+    if (!friends) return;
     QStringList names;
     for (QLabel* label : friends->tableView()->findChildren<QLabel*>())
         if (label->isVisibleTo(friends->tableView()) && !label->text().isEmpty()) names << label->text();

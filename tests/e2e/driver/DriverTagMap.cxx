@@ -136,22 +136,14 @@ void tagMapDiscover(const QString& nmeaPath, const QString& row) {
     if (!nmea->open(QIODevice::ReadOnly) && nmeaPath != QStringLiteral("none"))
         return emitError(QStringLiteral("no NMEA log ") + nmeaPath);
     PNLocationHelper::shareInstance().setLocationMgr(new platform::LocationSource(nmea, nmea));
-    platform::NavigationController& nav = e2e::screenNavigation();
-    nav.popToRootViewController(false);
-    tagMapSettle();
-    auto* discover = new Discover_VC;
-    nav.pushViewController(discover, false);
-    tagMapSettle();
-    QPointer<Discover_VC> held(discover);
-    // The application rows come with the user's application list.
-    e2e::whenReady([held, row] { return held && held->rowTitles().contains(row); },
-                   [held, row](bool ready) {
-                       if (!ready || !held) return emitError(QStringLiteral("no discover row ") + row);
-                       const int index = int(held->rowTitles().indexOf(row));
-                       e2e::tapRow(held->tableView(), {0, index});
-                       tagMapSettle();
-                       tagMapReport();
-                   });
+    // A finger on the "发现" tab, then on the row once the user's application list brought it.
+    auto* discover = qobject_cast<Discover_VC*>(e2e::tapHomeTab(QStringLiteral("发现")));
+    if (!discover) return;
+    e2e::tapRowWhenShown(discover->tableView(), row, [row](bool tapped) {
+        if (!tapped) return emitError(QStringLiteral("no discover row ") + row);
+        tagMapSettle();
+        tagMapReport();
+    });
 }
 
 void tagMapHub(const QString& entry) {
@@ -191,9 +183,9 @@ void tagMapAddTag(const QString& name) {
     TagManager_TagView* page = manager ? manager->_tagViewForCurrent() : nullptr;
     if (!page) return emitError(QStringLiteral("no tag management"));
     UITextFieldEx* field = page->tagInputView()->tagTextFiled();
+    // What the field holds selected and typed over, key by key.
     field->selectAll();
-    field->del();
-    field->insertText(name);
+    e2e::typeKeys(field, name);
     testsupport::tap(page->tagInputView()->tagAddButton());
     QPointer<TagManager_TagView> held(page);
     e2e::whenReady(

@@ -8,7 +8,8 @@
 //                                  the same for an announcement: its card on the organisation
 //                                  chat's "公告" page right-clicked, "转发" clicked in its menu
 //   forward-report                 reports the screens on the stack and the forward history
-//   detail-invite <uid> <qid>      opens the person's page, reports its menu, and invites him
+//   detail-invite <name> <qid>     opens the person's page from his friend row, reports its
+//                                  menu, and invites him
 //                                  into the qun through the menu, the qun chooser and the
 //                                  confirmation
 // Events: forward_chooser (tabs; recent: "type:id" newest first); forward_stack (screen class
@@ -192,7 +193,7 @@ void forwardAnnouncement(const QString& org, const QString& ori, int type, const
     });
 }
 
-void inviteFromDetail(const QString& uid, const QString& qid) {
+void inviteFromDetail(const QString& name, const QString& qid) {
     static const bool installed = [] {
         ContactsHooks::install();
         UINotify::setRecorder([](const UINotifyRecord& r) {
@@ -202,9 +203,8 @@ void inviteFromDetail(const QString& uid, const QString& qid) {
     }();
     Q_UNUSED(installed);
     platform::NavigationController& nav = e2e::screenNavigation();
-    UserDetail_VC* page = UserDetail_VC::open(uid, nullptr, nullptr);
-    nav.finishTransition();
-    if (!page) return emitError(QStringLiteral("no detail page"));
+    UserDetail_VC* page = e2e::openPersonPage(name);
+    if (!page) return;
     const QStringList items = page->menuItems();
     emitEvent(QStringLiteral("detail_menu"), {{QStringLiteral("items"), items}});
     if (!items.contains(UserDetail_VC::kInviteToQun)) return emitError(QStringLiteral("no qun invitation offered"));
@@ -220,12 +220,12 @@ void inviteFromDetail(const QString& uid, const QString& qid) {
     testsupport::tap(chooser->navigationItem()->rightItem());
     const auto alerts = AlertView_Manager::shared().alertViews();
     auto* confirm = alerts.isEmpty() ? nullptr : qobject_cast<AlertView_Alert*>(alerts.last());
-    if (!confirm || !confirm->callback()) return emitError(QStringLiteral("no confirmation"));
-    confirm->callback()(QStringLiteral("确定"), confirm);
+    if (!confirm || !confirm->buttonWithTitle(QStringLiteral("确定"))) return emitError(QStringLiteral("no confirmation"));
+    e2e::tapShown(confirm->buttonWithTitle(QStringLiteral("确定")));
 }
 
 const e2e::DriverCommand detailInviteCommand(
-    QStringLiteral("detail-invite"), QStringLiteral("detail-invite <uid> <qid>"),
+    QStringLiteral("detail-invite"), QStringLiteral("detail-invite <name> <qid>"),
     [](const QString& line) { inviteFromDetail(e2e::word(line, 1), e2e::word(line, 2)); });
 
 const e2e::DriverCommand forwardCommand(

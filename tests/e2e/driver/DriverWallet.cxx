@@ -110,11 +110,6 @@ void walletOnHome() {
                QStringLiteral("the wallet home"));
 }
 
-void walletSelectRow(BaseStaticTable_VC* screen, const QStringList& titles, const QString& title) {
-    const int row = int(titles.indexOf(title));
-    if (row < 0) return e2e::emitError(QStringLiteral("no row ") + title);
-    e2e::tapRow(screen->tableView(), {1, row});
-}
 
 void walletReportNotices() {
     QStringList entries;
@@ -127,15 +122,11 @@ void walletReportNotices() {
 
 const e2e::DriverCommand walletMineCommand(QStringLiteral("wallet-mine"), QStringLiteral("wallet-mine"), [](const QString&) {
     walletInstall();
-    // The "more" tab's screen, as the tab bar shows it; its row is the step.
-    auto* more = new Gengduo_VC;
-    e2e::screenNavigation().pushViewController(more, false);
-    QPointer<Gengduo_VC> page(more);
-    QTimer::singleShot(0, [page] {
-        if (!page) return;
-        if (!e2e::tapRowShowing(page->tableView(), Gengduo_VC::kWalletTitle)) return e2e::emitError(QStringLiteral("no wallet row"));
-        walletOnHome();
-    });
+    // A finger on the "more" tab, then on its wallet row.
+    auto* more = qobject_cast<Gengduo_VC*>(e2e::tapHomeTab(QStringLiteral("更多")));
+    if (!more) return;
+    if (!e2e::tapRowShowing(more->tableView(), Gengduo_VC::kWalletTitle)) return e2e::emitError(QStringLiteral("no wallet row"));
+    walletOnHome();
 });
 
 const e2e::DriverCommand walletOrgCommand(
@@ -169,14 +160,11 @@ const e2e::DriverCommand walletOrgCommand(
 const e2e::DriverCommand walletQunCommand(
     QStringLiteral("wallet-qun"), QStringLiteral("wallet-qun <qid>"), [](const QString& line) {
         walletInstall();
-        // The qun's chat is where its member is; its menu button and the item are the step.
-        platform::NavigationController& nav = e2e::screenNavigation();
-        nav.popToRootViewController(false);
-        ChatViewController* chat = ChatViewController::openQunChat(e2e::word(line, 1));
-        nav.finishTransition();
-        if (!chat) return e2e::emitError(QStringLiteral("no qun chat"));
-        if (!e2e::chooseMenuItem(chat, QStringLiteral("群钱包"))) return;
-        walletOnHome();
+        // The qun's chat from its header on the contacts tab, then its menu button and the item.
+        e2e::openQunChat(e2e::word(line, 1), [](ChatViewController* chat) {
+            if (!chat || !e2e::chooseMenuItem(chat, QStringLiteral("群钱包"))) return;
+            walletOnHome();
+        });
     });
 
 const e2e::DriverCommand walletHomeCommand(QStringLiteral("wallet-home"), QStringLiteral("wallet-home"),
@@ -187,7 +175,8 @@ const e2e::DriverCommand walletChargeCommand(
         auto* home = walletTop<Wallet_VC>();
         if (!home) return e2e::emitError(QStringLiteral("no wallet home on top"));
         const QString amount = e2e::word(line, 1);
-        walletSelectRow(home, home->rowTitles(), QStringLiteral("钱包充值"));
+        if (!e2e::tapRowShowing(home->tableView(), QStringLiteral("钱包充值")))
+            return e2e::emitError(QStringLiteral("no row 钱包充值"));
         walletWhen([] { return walletTop<ChargeAvdert_VC>() || walletTop<Charge_VC>(); },
                    [amount] {
                        if (auto* advert = walletTop<ChargeAvdert_VC>()) walletTap(advert->button());

@@ -17,9 +17,11 @@
 // error, and alert {text}
 // for each alert or toast text of the session after the login.
 #include <QtCore/QJsonDocument>
+#include <QtCore/QPointer>
 #include <QtCore/QSocketNotifier>
 #include <QtCore/QTextStream>
 #include <QtCore/QTimer>
+#include <QtGui/QContextMenuEvent>
 #include <QtGui/QKeyEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -32,6 +34,16 @@
 #include "basescreens/BaseViewController.h"
 #include "basescreens/ShareMethods.h"
 #include "features/Announcement/Logic/AnnouncementManager.h"
+#include "features/Chat/ChatHandler.h"
+#include "features/Chat/Group/ChatViewController.h"
+#include "features/Chat/UserChatEx_VC.h"
+#include "features/Contacts/ContactFriend_View.h"
+#include "features/Contacts/ContactGroupPages.h"
+#include "features/Contacts/ContactHeaderView.h"
+#include "features/Contacts/Contact_VC.h"
+#include "features/Contacts/ContactsHooks.h"
+#include "features/Contacts/UserDetail_VC.h"
+#include "features/Home/HomeViewController.h"
 #include "stores/ChatTables.h"
 #include "client/Data/Velaro/Velaro.h"
 #include "client/Data/Velaro/VelaroDelegate.h"
@@ -41,11 +53,15 @@
 #include "features/InputBar/UIChatToolbar.h"
 #include "uikit/AlertView_Choose.h"
 #include "uikit/AlertView_Manager.h"
+#include "uikit/SNPageBar.h"
+#include "uikit/UITableViewEx.h"
 #include "foundation/Dispatch.h"
 #include "foundation/NotificationCenter.h"
 #include "TestHelpers.h"
 #include "ui/Button.h"
+#include "ui/Control.h"
 #include "ui/NavigationController.h"
+#include "ui/TabBarController.h"
 #include "ui/TableView.h"
 #include "ui/TableViewCell.h"
 #include "ui/Window.h"
@@ -60,6 +76,8 @@ constexpr bool kAppLoginChain = true;
 const QString kSessionReadyNotice = QStringLiteral("kNotificationConversationReload");
 // How often the driver looks for a new push-link client of the session to listen to.
 constexpr int kWatchIntervalMs = 20;
+// The longest home() waits for alerts that fade out (theirs takes AlertView_Base::kFadeOutMs).
+constexpr int kFadeWaitMs = 5000;
 
 struct RegisteredCommand {
     QString usage;
@@ -111,6 +129,136 @@ platform::NavigationController& screenNavigation() {
     return *navigation;
 }
 
+HomeViewController& home() {
+    platform::NavigationController& nav = screenNavigation();
+    nav.finishTransition();
+    // A menu or alert still fading out covers the screen until it is gone, as it does for a finger.
+    testsupport::waitUntil(
+        [] {
+            for (AlertView_Base* alert : AlertView_Manager::shared().alertViews())
+                if (alert->isHiding()) return false;
+            return true;
+        },
+        kFadeWaitMs);
+    for (platform::ViewController* vc : nav.viewControllers())
+        if (auto* tabs = qobject_cast<HomeViewController*>(vc)) {
+            nav.popToViewController(tabs, false);
+            nav.finishTransition();
+            QApplication::processEvents();
+            return *tabs;
+        }
+    nav.popToRootViewController(false);
+    auto* tabs = new HomeViewController;
+    nav.pushViewController(tabs, false);
+    nav.finishTransition();
+    QApplication::processEvents();
+    return *tabs;
+}
+
+platform::ViewController* tapHomeTab(const QString& title) {
+    HomeViewController& tabs = home();
+    platform::TabBar* bar = tabs.tabBar();
+    const QList<platform::TabBarItem*> items = bar->items();
+    int index = -1;
+    for (int i = 0; i < items.size(); ++i)
+        if (items[i] && items[i]->title() == title) index = i;
+    if (index < 0) {
+        emitError(QStringLiteral("the tab bar has no tab ") + title);
+        return nullptr;
+    }
+    if (!tapAt(bar, bar->tabRect(index).center())) return nullptr;
+    QApplication::processEvents();
+    auto* tab = qobject_cast<platform::NavigationController*>(tabs.selectedViewController());
+    if (tabs.selectedIndex() != index || !tab || !tab->topViewController()) {
+        emitError(QStringLiteral("the tap on the tab %1 did not show it").arg(title));
+        return nullptr;
+    }
+    return tab->topViewController();
+}
+
+Contact_View* openFriendsPage() {
+    auto* tab = qobject_cast<Contact_VC*>(tapHomeTab(QStringLiteral("通讯录")));
+    if (!tab) return nullptr;
+    const int page = int(tab->itemTitles().indexOf(Contact_VC::kFriendsTitle));
+    if (page < 0 || !tab->pageBar() || !tapShown(tab->pageBar()->buttonAt(page))) {
+        emitError(QStringLiteral("no friends' page in the contacts tab"));
+        return nullptr;
+    }
+    QApplication::processEvents();
+    Contact_View* friends = tab->friendView();
+    if (!friends || !friends->tableView()) {
+        emitError(QStringLiteral("no friends' list"));
+        return nullptr;
+    }
+    for (ContactHeaderView* header : friends->headerViews())
+        if (header && !header->opened()) tapShown(header);
+    QApplication::processEvents();
+    return friends;
+}
+
+void openQunChat(const QString& qid, std::function<void(ChatViewController*)> then) {
+    // As the app's start wires it: every qun chat entry ends in the chat screen's opener.
+    ChatViewController::installEntryPoints();
+    auto* tab = qobject_cast<Contact_VC*>(tapHomeTab(QStringLiteral("通讯录")));
+    if (!tab) return then(nullptr);
+    const int page = int(tab->itemTitles().indexOf(Contact_VC::kQunTitle));
+    if (page < 0 || !tab->pageBar() || !tapShown(tab->pageBar()->buttonAt(page))) {
+        emitError(QStringLiteral("no qun page in the contacts tab"));
+        return then(nullptr);
+    }
+    QPointer<Contact_VC> weak(tab);
+    const auto header = [weak, qid]() -> ContactHView_Base* {
+        if (!weak || !weak->qunView()) return nullptr;
+        for (ContactHeaderView* h : weak->qunView()->headerViews())
+            if (auto* qun = qobject_cast<ContactHView_Base*>(h); qun && qun->headerId() == qid) return qun;
+        return nullptr;
+    };
+    whenReady([header] { return header() != nullptr; }, [header, qid, then](bool listed) {
+        if (!listed) {
+            emitError(QStringLiteral("the qun page lists no qun ") + qid);
+            return then(nullptr);
+        }
+        if (!tapShown(header()->chatBtn())) return then(nullptr);
+        platform::NavigationController& nav = screenNavigation();
+        nav.finishTransition();
+        auto* chat = qobject_cast<ChatViewController*>(nav.topViewController());
+        if (!chat) emitError(QStringLiteral("the qun's chat button opened no chat"));
+        then(chat);
+    });
+}
+
+UserChatEx_VC* openFriendChat(const QString& name) {
+    // As the app's start wires them: a friend's row opens his chat, whose menu opens his page.
+    static const bool installed = [] {
+        ChatHandler::installHooks();
+        ChatViewController::installEntryPoints();
+        ContactsHooks::install();
+        return true;
+    }();
+    Q_UNUSED(installed);
+    Contact_View* friends = openFriendsPage();
+    if (!friends) return nullptr;
+    if (!tapRowShowing(friends->tableView(), name)) {
+        emitError(QStringLiteral("no friend row showing ") + name);
+        return nullptr;
+    }
+    platform::NavigationController& nav = screenNavigation();
+    nav.finishTransition();
+    auto* chat = qobject_cast<UserChatEx_VC*>(nav.topViewController());
+    if (!chat) emitError(QStringLiteral("the friend's row opened no chat"));
+    return chat;
+}
+
+UserDetail_VC* openPersonPage(const QString& name) {
+    UserChatEx_VC* chat = openFriendChat(name);
+    if (!chat || !chooseMenuItem(chat, UserChatEx_VC::kMenuProfile)) return nullptr;
+    platform::NavigationController& nav = screenNavigation();
+    nav.finishTransition();
+    auto* page = qobject_cast<UserDetail_VC*>(nav.topViewController());
+    if (!page) emitError(QStringLiteral("the chat's menu opened no person's page"));
+    return page;
+}
+
 bool tapRow(platform::TableView* table, const platform::IndexPath& row) {
     if (!table || table->rectForRow(row).isNull()) return false;
     table->scrollToRow(row, platform::TableView::ScrollPosition::Middle, false);
@@ -118,8 +266,8 @@ bool tapRow(platform::TableView* table, const platform::IndexPath& row) {
     return true;
 }
 
-bool tapRowShowing(platform::TableView* table, const QString& text) {
-    if (!table) return false;
+std::optional<platform::IndexPath> rowShowing(platform::TableView* table, const QString& text) {
+    if (!table) return std::nullopt;
     for (int s = 0; s < table->numberOfSections(); ++s)
         for (int r = 0; r < table->numberOfRows(s); ++r) {
             table->scrollToRow({s, r}, platform::TableView::ScrollPosition::Middle, false);
@@ -127,9 +275,14 @@ bool tapRowShowing(platform::TableView* table, const QString& text) {
             platform::TableViewCell* cell = table->cellForRow({s, r});
             if (!cell) continue;
             for (QLabel* label : cell->findChildren<QLabel*>())
-                if (label->isVisibleTo(cell) && label->text() == text) return tapRow(table, {s, r});
+                if (label->isVisibleTo(cell) && label->text() == text) return platform::IndexPath{s, r};
         }
-    return false;
+    return std::nullopt;
+}
+
+bool tapRowShowing(platform::TableView* table, const QString& text) {
+    const std::optional<platform::IndexPath> row = rowShowing(table, text);
+    return row && tapRow(table, *row);
 }
 
 void typeKeys(QWidget* field, const QString& text) {
@@ -141,6 +294,21 @@ void typeKeys(QWidget* field, const QString& text) {
         QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
         QCoreApplication::sendEvent(field, &release);
     }
+}
+
+void tapRowWhenShown(platform::TableView* table, const QString& text, std::function<void(bool)> then, int ms) {
+    QPointer<platform::TableView> weak(table);
+    whenReady([weak, text] { return weak && rowShowing(weak, text); },
+              [weak, text, then](bool shown) { then(shown && weak && tapRowShowing(weak, text)); }, ms);
+}
+
+bool sayThroughBar(UIChatToolbar* bar, const QString& text) {
+    if (!bar || !bar->textView() || !bar->textView()->internalTextView()) {
+        emitError(QStringLiteral("no chat bar to type into"));
+        return false;
+    }
+    typeKeys(bar->textView()->internalTextView(), text);
+    return tapShown(bar->sendBtn());
 }
 
 bool tapControl(QWidget* control) {
@@ -161,22 +329,35 @@ bool tapShown(QWidget* control) {
     return false;
 }
 
-bool tapOnWindow(QWidget* widget) {
+bool tapOnWindow(QWidget* widget) { return widget ? tapAt(widget, widget->rect().center()) : tapAt(nullptr, {}); }
+
+bool tapAt(QWidget* widget, const QPoint& point) {
     if (!widget || !widget->isVisible()) {
         emitError(QStringLiteral("not on the screen to tap"));
         return false;
     }
     QWidget* window = widget->window();
-    const QPoint at = widget->mapTo(window, widget->rect().center());
+    const QPoint at = widget->mapTo(window, point);
     QWidget* hit = window->childAt(at);
     if (!hit || (hit != widget && !widget->isAncestorOf(hit))) {
+        // The covering widget with the chain it sits in, so that a failure says whose it is.
+        QStringList chain;
+        for (QWidget* w = hit; w && w != window; w = w->parentWidget())
+            chain << QString::fromLatin1(w->metaObject()->className());
         emitError(QStringLiteral("%1 is covered by %2")
                       .arg(QString::fromLatin1(widget->metaObject()->className()),
-                           hit ? QString::fromLatin1(hit->metaObject()->className()) : QStringLiteral("nothing")));
+                           hit ? chain.join(QStringLiteral(" in ")) : QStringLiteral("nothing")));
         return false;
     }
     testsupport::tap(hit, hit->mapFrom(window, at));
     return true;
+}
+
+void longPress(QWidget* widget) {
+    if (!widget) return;
+    const QPoint at = widget->rect().center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
+    QCoreApplication::sendEvent(widget, &click);
 }
 
 bool chooseMenuItem(platform::ViewController* screen, const QString& item) {
