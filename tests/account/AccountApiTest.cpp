@@ -429,6 +429,10 @@ TEST_F(LogoutTest, NoticesComeBackAtTheNextLogin) {
                                              "同事", 3, 1000.0, QString(), QString()));
     session.userLogoutFromServer([](const QVariant&) {});
     platform::store::ObjectStore::saveAndCleanUp();  // the login screen's appearance
+    // The link check that follows the closed link leaves the store to be deleted closed: one
+    // opened again would take the notices in and lose them with its files.
+    session.ensureSocketStatus();
+    EXPECT_FALSE(platform::store::ObjectStore::isOpen());
     clock.advance(GetData::kLogoutDeleteDelayMs);
     ASSERT_FALSE(QFile::exists(QDir(platform::store::ObjectStore::storeDirectory())
                                    .filePath(CoreDataModelManagerBase::storeNameForUid("12"))));

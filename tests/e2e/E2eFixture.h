@@ -41,6 +41,22 @@ inline QStringList profileTags(const QVariantMap& profile, const QString& kind =
     return {};
 }
 
+// "更多", "注销", "确定", then the phone and password typed on the login screen and "登  录";
+// whether the session came back.
+inline bool logOutAndInByHand(DriverProcess& d, int n) {
+    const auto out = answerOf(d, QStringLiteral("settings-logout"), QStringLiteral("settings_logout"));
+    if (out.value(QStringLiteral("top")) != QStringLiteral("Login_VC")) return false;
+    const int connected = d.count(QStringLiteral("connected"));
+    const int typed = d.count(QStringLiteral("login_form"));
+    d.command(QStringLiteral("login-form %1 123456").arg(phoneOf(n)));
+    const auto form = d.waitForNth(QStringLiteral("login_form"), typed, kStepMs);
+    EXPECT_TRUE(form);
+    if (!form) return false;
+    EXPECT_EQ(form->value(QStringLiteral("phone")).toString(), phoneOf(n));
+    EXPECT_TRUE(form->value(QStringLiteral("password_typed")).toBool());
+    return d.waitForNth(QStringLiteral("connected"), connected, kStepMs).has_value();
+}
+
 // The cells of a spreadsheet's rows as text, read by openpyxl (Debian's python3); empty when
 // the file cannot be read.
 inline QList<QStringList> spreadsheetRows(const QString& path) {

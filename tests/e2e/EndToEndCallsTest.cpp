@@ -9,7 +9,8 @@
 // still meets busy); one that calls a signed-in user outside any call is turned away busy too.
 // A callee who never answers ends the caller's screen after the connection wait. Both cores
 // start at the sign-in: the first call loads and registers nothing, and the registrar's log
-// follows it.
+// follows it. A logout and a login by hand keep what only this device holds: the call log and
+// the notice lines.
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QElapsedTimer>
 
@@ -127,6 +128,64 @@ TEST_F(EndToEndCallsTest, ACallFromTheChatIsAnsweredThroughTheAlertAndEndsOnBoth
         ASSERT_TRUE(history);
         EXPECT_TRUE(history->value(QStringLiteral("present")).toBool());
     }
+}
+
+TEST_F(EndToEndCallsTest, TheCallLogAndTheNoticeLinesOutlastALogoutAndALoginByHand) {
+    auto users = loggedInTogether({1, 2, 4});
+    DriverProcess& one = *users[0];
+    DriverProcess& two = *users[1];
+    DriverProcess& four = *users[2];
+    ASSERT_TRUE(watching(one));
+    ASSERT_TRUE(watching(two));
+    // The line a push brought once: the server keeps no copy of it after the app took it in.
+    const QString agreed = QStringLiteral("同意加您为好友");
+    const auto noticeShown = [&](const QVariantMap& e) {
+        for (const QVariant& row : e.value(QStringLiteral("rows")).toList())
+            if (row.toMap().value(QStringLiteral("text")).toString().contains(agreed)) return true;
+        return false;
+    };
+    const auto refusedLogged = [](const QVariantMap& e) {
+        const QVariantList rows = e.value(QStringLiteral("rows")).toList();
+        return rows.size() == 1 &&
+               rows.first().toMap().value(QStringLiteral("description")).toString().endsWith(QStringLiteral("对方拒绝接听"));
+    };
+
+    // 1 asks 4 to be his friend (4 wants a verification text), 4 agrees: 1's notice list says so.
+    one.command(QStringLiteral("contacts-ask %1 我是王建国").arg(e2e::uidOf(4)));
+    const auto asked = one.waitFor(QStringLiteral("asked"), {}, kCallWaitMs);
+    ASSERT_TRUE(asked);
+    ASSERT_EQ(asked->value(QStringLiteral("code")).toInt(), 200);
+    ASSERT_TRUE(four.ask(QStringLiteral("contacts-requests"), QStringLiteral("requests"), [&](const QVariantMap& e) {
+        for (const QVariant& r : e.value(QStringLiteral("requests")).toList())
+            if (r.toMap().value(QStringLiteral("from")) == e2e::uidOf(1)) return true;
+        return false;
+    }));
+    four.command(QStringLiteral("contacts-accept %1").arg(e2e::uidOf(1)));
+    ASSERT_TRUE(one.ask(QStringLiteral("contacts-notice-screen"), QStringLiteral("notice_screen"), noticeShown));
+
+    // 1 calls 2, who refuses: 1's call log holds the call.
+    one.command(QStringLiteral("call-chat 1002"));
+    ASSERT_TRUE(two.waitFor(QStringLiteral("call_alert"), alertNaming(QStringLiteral("王建国")), kCallWaitMs))
+        << shown(one).toStdString() << " / " << shown(two).toStdString();
+    two.command(QStringLiteral("call-answer 拒绝"));
+    ASSERT_TRUE(one.waitFor(QStringLiteral("call_screen"), screenStatus(QStringLiteral("对方拒绝接听!")), kCallWaitMs))
+        << shown(one).toStdString();
+    ASSERT_TRUE(one.waitFor(QStringLiteral("call_screen"), screenGone(), kCallWaitMs));
+    one.command(QStringLiteral("call-log"));
+    ASSERT_TRUE(one.waitFor(QStringLiteral("call_log"), refusedLogged, kCallWaitMs)) << shown(one).toStdString();
+
+    // "更多", "注销", "确定", and the phone and password typed again: both are still shown.
+    ASSERT_TRUE(e2e::logOutAndInByHand(one, 1));
+    EXPECT_TRUE(one.ask(QStringLiteral("contacts-notice-screen"), QStringLiteral("notice_screen"), noticeShown))
+        << "the notice line of 4's agreement";
+    // The log screen reports its rows (none: nothing) before the call-history row's state.
+    const int logsBefore = one.count(QStringLiteral("call_log"));
+    const int historyBefore = one.count(QStringLiteral("call_history"));
+    one.command(QStringLiteral("call-log"));
+    ASSERT_TRUE(one.waitForNth(QStringLiteral("call_history"), historyBefore, kCallWaitMs));
+    const auto log = one.waitForNth(QStringLiteral("call_log"), logsBefore, 0);
+    EXPECT_TRUE(log && refusedLogged(*log)) << "the call log shows " << (log ? log->value(QStringLiteral("rows")).toList().size() : 0)
+                                            << " rows";
 }
 
 TEST_F(EndToEndCallsTest, TheFirstCallFindsBothCoresRegisteredAtTheSignInAndTheRegistrarLogsIt) {

@@ -7,6 +7,7 @@
 namespace {
 
 using e2e::DriverProcess;
+using e2e::logOutAndInByHand;
 using e2e::phoneOf;
 using e2e::uidOf;
 
@@ -63,22 +64,6 @@ e2e::Waited badgeBecomes(DriverProcess& d, const QString& optId, const QString& 
         const QVariantList rows = conversationRowsOf(e, optId);
         return rows.size() == 1 && rows.first().toMap().value(QStringLiteral("badge")).toString() == badge;
     });
-}
-
-// "更多", "注销", "确定", then the phone and password typed on the login screen and "登  录";
-// whether the session came back.
-bool logOutAndInByHand(DriverProcess& d, int n) {
-    const auto out = e2e::answerOf(d, QStringLiteral("settings-logout"), QStringLiteral("settings_logout"));
-    if (out.value(QStringLiteral("top")) != QStringLiteral("Login_VC")) return false;
-    const int connected = d.count(QStringLiteral("connected"));
-    const int typed = d.count(QStringLiteral("login_form"));
-    d.command(QStringLiteral("login-form %1 123456").arg(phoneOf(n)));
-    const auto form = d.waitForNth(QStringLiteral("login_form"), typed, e2e::kStepMs);
-    EXPECT_TRUE(form);
-    if (!form) return false;
-    EXPECT_EQ(form->value(QStringLiteral("phone")).toString(), phoneOf(n));
-    EXPECT_TRUE(form->value(QStringLiteral("password_typed")).toBool());
-    return d.waitForNth(QStringLiteral("connected"), connected, e2e::kStepMs).has_value();
 }
 
 bool topScreenBecomes(DriverProcess& d, const QString& command, const QString& screen) {

@@ -2,7 +2,9 @@
 // user 2 from his wallet home, a wrong password first, and sees "转账成功" and his new balance;
 // user 2 gets the notice line and the balance; both trade records list the transfer with their
 // signs. Then user 1 starts "会议电话" to user 2 from their chat's call menu, sees the price
-// 0.40 paid by his wallet, confirms, and both call logs get the call-back's row.
+// 0.40 paid by his wallet, confirms, and both call logs get the call-back's row. The payment
+// dialog of the call-back lies inside the window, and its pay button, pressed where the window
+// shows it, pays.
 #include "E2eFixture.h"
 #include "TestHelpers.h"
 
@@ -82,6 +84,33 @@ TEST_F(EndToEndWalletTransferTest, TransferWithAWrongPasswordFirstThenACallBack)
                             [](const QVariantMap& e) { return e.value(QStringLiteral("balance")) == QStringLiteral("87.10"); })
                   .value(QStringLiteral("balance")),
               QStringLiteral("87.10"));
+}
+
+TEST_F(EndToEndWalletTransferTest, TheCallBacksPaymentDialogLiesInTheWindowAndItsPayButtonPays) {
+    auto drivers = loggedInTogether({1, 2});
+    DriverProcess& one = *drivers[0];
+    const QString twoUid = e2e::uidOf(2);
+
+    const auto recall = e2e::answerOf(one, QStringLiteral("wtr-recall ") + twoUid, QStringLiteral("wtr_recall"));
+    EXPECT_EQ(recall.value(QStringLiteral("price")), QStringLiteral("此次拨打会议电话，需要支付：0.40元"));
+    const QVariantList panel = recall.value(QStringLiteral("panel")).toList();
+    const QVariantList window = recall.value(QStringLiteral("window")).toList();
+    ASSERT_EQ(panel.size(), 4);
+    ASSERT_EQ(window.size(), 2);
+    const QRect shown(panel[0].toInt(), panel[1].toInt(), panel[2].toInt(), panel[3].toInt());
+    const QRect inside(0, 0, window[0].toInt(), window[1].toInt());
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(inside.contains(shown)) << "panel at " << shown.x() << "," << shown.y() << " " << shown.width() << "x"
+                                        << shown.height() << " in a window of " << inside.width() << "x"
+                                        << inside.height();
+
+    // "确定" pressed where the person sees it: the server takes the payment and rings back.
+    const auto recalled = e2e::answerOf(one, QStringLiteral("wtr-recall-confirm"), QStringLiteral("wtr_recalled"));
+    EXPECT_EQ(recalled.value(QStringLiteral("message")), QStringLiteral("稍后您将收到会议电话呼入，请接听并等待被叫方应答"));
+    EXPECT_EQ(e2e::answerOf(one, QStringLiteral("wallet-mine"), QStringLiteral("wallet_home"),
+                            [](const QVariantMap& e) { return e.value(QStringLiteral("balance")) == QStringLiteral("99.60"); })
+                  .value(QStringLiteral("balance")),
+              QStringLiteral("99.60"));
 }
 
 }  // namespace

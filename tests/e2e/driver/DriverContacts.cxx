@@ -8,6 +8,7 @@
 //   contacts-accept <uid>            accepts that person's request (the notice list's answer)
 //   contacts-delete <uid>            deletes the friend
 //   contacts-notices                 the notice-list lines
+//   contacts-notice-screen           opens the notice list screen and reads its rows as shown
 //   contacts-counts                  opens the contacts tab (once) and reports the online counts
 //                                    its friend groups and organisations show
 //   contacts-open-chat <org_id>      taps the chat button of the organisation's header on the
@@ -22,7 +23,8 @@
 // Events: friends {groups: [{gid, name, friends: [uid]}], names: {uid: the name the list shows}},
 // also after every change the friend
 // screens hear of; requests {requests: [{from, msg_id, text}]}; asked {code}; deleted {code};
-// notices {lines: [text]}, also after every notice-list refresh; contacts_state {link_open,
+// notices {lines: [text]}, also after every notice-list refresh; notice_screen {rows: [{title,
+// text}]} (each row's name and description labels); contacts_state {link_open,
 // grabbed, store_file}; contacts_counts {friends: {gid: "n/m"}, orgs: {org_id: "n/m"}}.
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -37,11 +39,13 @@
 #include "features/Contacts/ContactHeaderView.h"
 #include "features/Contacts/Contact_VC.h"
 #include "features/Contacts/ContactsHooks.h"
+#include "features/Conversation/NotificationList_VC.h"
 #include "features/Organization/OrganizationChatHooks.h"
 #include "TestHelpers.h"
 #include "ui/Button.h"
 #include "ui/Control.h"
 #include "ui/NavigationController.h"
+#include "ui/TableView.h"
 #include "ui/ViewController.h"
 
 #include <QtCore/QPointer>
@@ -200,6 +204,27 @@ e2e::DriverCommand contactsNotices(QStringLiteral("contacts-notices"), QStringLi
                                        contactsListen();
                                        contactsReportNotices();
                                    });
+
+e2e::DriverCommand contactsNoticeScreen(
+    QStringLiteral("contacts-notice-screen"), QStringLiteral("contacts-notice-screen"), [](const QString&) {
+        platform::NavigationController& nav = e2e::screenNavigation();
+        nav.popToRootViewController(false);
+        auto* list = new NotificationList_VC;
+        nav.pushViewController(list, false);
+        nav.finishTransition();
+        QVariantList rows;
+        platform::TableView* table = list->tableView();
+        for (int r = 0; r < table->numberOfRows(0); ++r) {
+            // Each row scrolled into sight, read from its cell as the person reads it.
+            table->scrollToRow({0, r}, platform::TableView::ScrollPosition::Middle, false);
+            QCoreApplication::processEvents();
+            auto* cell = qobject_cast<NotificationList_Cell*>(table->cellForRow({0, r}));
+            if (!cell) continue;
+            rows << QVariantMap{{QStringLiteral("title"), cell->nameLbl()->text()},
+                                {QStringLiteral("text"), cell->descLbl()->text()}};
+        }
+        emitEvent(QStringLiteral("notice_screen"), {{QStringLiteral("rows"), rows}});
+    });
 
 e2e::DriverCommand contactsState(
     QStringLiteral("contacts-state"), QStringLiteral("contacts-state"), [](const QString&) {

@@ -10,11 +10,11 @@
 //   wtr-see-balance             the result alert's "查看余额"
 //   wtr-records                 "交易记录" on the wallet home on top, its first page
 //   wtr-recall <uid>            the chat with the person, its call button, "会议电话"
-//   wtr-recall-confirm          "确定" on the cost confirmation
+//   wtr-recall-confirm          "确定" on the cost confirmation, pressed where the window shows it
 //   wtr-calls                   the call log's rows
 // Events: wtr_chooser {rows}; wtr_form {target, balance}; wtr_result {title, toasts, prompt};
 // wtr_home {title, balance}; wtr_records {rows: [{title, money, sign}]};
-// wtr_recall {price, rows, selected}; wtr_recalled {message}; wtr_calls {rows: [{uid, kind}]}.
+// wtr_recall {price, rows, selected, panel: [x, y, w, h] in the window, window: [w, h]}; wtr_recalled {message}; wtr_calls {rows: [{uid, kind}]}.
 #include <QtCore/QPointer>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
@@ -253,16 +253,22 @@ const e2e::DriverCommand wtrRecall(QStringLiteral("wtr-recall"), QStringLiteral(
             QVariantList rows;
             for (const auto& item : confirm->paymentItems())
                 rows << QVariantMap{{QStringLiteral("name"), item.name}, {QStringLiteral("balance"), item.balance}};
-            emitEvent(QStringLiteral("wtr_recall"), {{QStringLiteral("price"), confirm->describe1()},
-                                                     {QStringLiteral("rows"), rows},
-                                                     {QStringLiteral("selected"), confirm->selectedRow()}});
+            QWidget* window = confirm->window();
+            const QRect panel(confirm->itemview()->mapTo(window, QPoint(0, 0)), confirm->itemview()->size());
+            emitEvent(QStringLiteral("wtr_recall"),
+                      {{QStringLiteral("price"), confirm->describe1()},
+                       {QStringLiteral("rows"), rows},
+                       {QStringLiteral("selected"), confirm->selectedRow()},
+                       {QStringLiteral("panel"), QVariantList{panel.x(), panel.y(), panel.width(), panel.height()}},
+                       {QStringLiteral("window"), QVariantList{window->width(), window->height()}}});
         });
 });
 
 const e2e::DriverCommand wtrRecallConfirm(QStringLiteral("wtr-recall-confirm"), QStringLiteral("wtr-recall-confirm"), [](const QString&) {
     auto* confirm = wtrAlert<AlertView_CallRetConfirm>();
     if (!confirm) return e2e::emitError(QStringLiteral("no cost confirmation"));
-    testsupport::tap(confirm->buttonWithTitle(QStringLiteral("确定")));
+    // The finger lands where the window shows the button: one drawn outside it cannot be pressed.
+    if (!e2e::tapOnWindow(confirm->buttonWithTitle(QStringLiteral("确定")))) return;
     e2e::whenReady([] { return wtrAlert<AlertView_Countdown>() != nullptr; }, [](bool ok) {
         auto* countdown = wtrAlert<AlertView_Countdown>();
         if (!ok || !countdown) {

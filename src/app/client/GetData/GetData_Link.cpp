@@ -49,7 +49,9 @@ bool GetData::linkCheckShouldRun() const {
 }
 
 void GetData::startLinkCheck(const QString& userName, const QString& pwd) {
-    if (const QString uid = myUid(); !uid.isEmpty())
+    // Not while a logout's deletions are pending: the store would be opened again on the files
+    // about to be deleted, and what it takes in (the notices put aside) would go with them.
+    if (const QString uid = myUid(); !uid.isEmpty() && !pendingLogoutDeletion_)
         CoreDataModelManagerBase::setupStoreForUid(uid);
     if (!linkCheckShouldRun()) {
         platform::NavigationController* nav = GetDataHooks::current().rootNavController();
