@@ -164,7 +164,7 @@ TEST_F(EndToEndCallsTest, TheCallLogAndTheNoticeLinesOutlastALogoutAndALoginByHa
     ASSERT_TRUE(one.ask(QStringLiteral("contacts-notice-screen"), QStringLiteral("notice_screen"), noticeShown));
 
     // 1 calls 2, who refuses: 1's call log holds the call.
-    one.command(QStringLiteral("call-chat 1002"));
+    one.command(QStringLiteral("call-chat 李明"));
     ASSERT_TRUE(two.waitFor(QStringLiteral("call_alert"), alertNaming(QStringLiteral("王建国")), kCallWaitMs))
         << shown(one).toStdString() << " / " << shown(two).toStdString();
     two.command(QStringLiteral("call-answer 拒绝"));

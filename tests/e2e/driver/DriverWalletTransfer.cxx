@@ -10,7 +10,8 @@
 //   wtr-see-balance             the result alert's "查看余额"
 //   wtr-records                 "交易记录" on the wallet home on top, its first page
 //   wtr-recall <uid>            the chat with the person, its call button, "会议电话"
-//   wtr-recall-confirm          "确定" on the cost confirmation, pressed where the window shows it
+//   wtr-recall-confirm          "确定" on the cost confirmation, pressed where the window shows it, then
+//                               "确定" on the call-back message once read
 //   wtr-calls                   the call log's rows
 // Events: wtr_chooser {rows}; wtr_form {target, balance}; wtr_result {title, toasts, prompt};
 // wtr_home {title, balance}; wtr_records {rows: [{title, money, sign}]};
@@ -279,7 +280,10 @@ const e2e::DriverCommand wtrRecallConfirm(QStringLiteral("wtr-recall-confirm"), 
             }
             return e2e::emitError(QStringLiteral("no call-back message: ") + shown.join(QLatin1Char('|')));
         }
-        emitEvent(QStringLiteral("wtr_recalled"), {{QStringLiteral("message"), countdown->messageLbl()->text()}});
+        const QString message = countdown->messageLbl()->text();
+        // Read, the message is put away with its "确定", as the person does before going on.
+        if (!e2e::tapOnWindow(countdown->buttonWithTitle(QStringLiteral("确定")))) return;
+        emitEvent(QStringLiteral("wtr_recalled"), {{QStringLiteral("message"), message}});
     });
 });
 
