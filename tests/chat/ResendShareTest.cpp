@@ -20,7 +20,7 @@ protected:
             1700000000000.0, true, true, true, 0);
         m->communicateType = communicateType;
         m->memberUid = kMe;
-        ChatTables::upsertMessage(*m);
+        EXPECT_TRUE(ChatTables::upsertMessage(*m));
         return m;
     }
 };
