@@ -55,7 +55,7 @@ void fillOrganization(const QString& orgId, int count) {
     CD_OrganizationManager::saveWithDictionary({{"org_id", orgId}, {"org_name", "组织" + orgId}});
     auto db = DBDataAccess::shareInstance();
     const bool own = db->UseTransaction();
-    for (int i = 0; i < count; ++i) AnnouncementChatManager::insertModel(benchRecord(orgId, i));
+    for (int i = 0; i < count; ++i) benchsupport::require(AnnouncementChatManager::insertModel(benchRecord(orgId, i)), "store a copy");
     if (own) benchsupport::require(db->Commit(), "COMMIT");
 }
 

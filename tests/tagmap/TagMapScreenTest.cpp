@@ -95,7 +95,9 @@ protected:
     void myHobby(const QString& name, bool chosen) {
         ASSERT_TRUE(HobbyTagManager::shareInstance().insertModel(
             *HobbyAndInterestModelBase::initWithDictionaryFromNet(1, hobbyEntryOf("mine-" + name, name, kMe))));
-        if (chosen) HobbyTagManager::shareInstance().setModelSelectedByName(name, true);
+        if (chosen) {
+            ASSERT_TRUE(HobbyTagManager::shareInstance().setModelSelectedByName(name, true));
+        }
     }
     std::shared_ptr<CD_User> person(const QString& uid, const QGeoCoordinate& at, QVariantMap extra = {}) {
         extra.insert("uid", uid);
