@@ -110,7 +110,7 @@ void fillDiscussion(const QString& group, int count) {
                                                    QStringLiteral("2"), QStringLiteral("小王"), 1, QString(), QString(),
                                                    0));
         if (batch.size() == 5000 || i == count - 1) {
-            DiscussMessageManager::shareInstance().insertModels(batch);
+            benchsupport::require(DiscussMessageManager::shareInstance().insertModels(batch), "store a batch of discussion messages");
             batch.clear();
         }
     }
@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
         QList<ActivityChatModel> batch;
         for (int i = start; i < start + kPageRows; ++i)
             batch.append(activityBenchRecord(QStringLiteral("s%1").arg(i), 1600000000000LL + i));
-        store.insertModels(batch);
+        benchsupport::require(store.insertModels(batch), "store a batch of activity messages");
     }
     sqlite3* main = nullptr;
     benchsupport::requireOk(sqlite3_open_v2(DB::filePath().toUtf8().constData(), &main, SQLITE_OPEN_READWRITE, nullptr));

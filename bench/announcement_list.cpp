@@ -55,7 +55,7 @@ void fillOrganization(const QString& orgId, int count) {
     CD_OrganizationManager::saveWithDictionary({{"org_id", orgId}, {"org_name", "组织" + orgId}});
     auto db = DBDataAccess::shareInstance();
     const bool own = db->UseTransaction();
-    for (int i = 0; i < count; ++i) AnnouncementChatManager::insertModel(benchRecord(orgId, i));
+    for (int i = 0; i < count; ++i) benchsupport::require(AnnouncementChatManager::insertModel(benchRecord(orgId, i)), "store a copy");
     if (own) benchsupport::require(db->Commit(), "COMMIT");
 }
 
@@ -138,8 +138,8 @@ int main(int argc, char** argv) {
         9, [&] { return timedUnchecked([] { AnnouncementChatManager::getListByPageIndex(0, 2, QStringLiteral("big"), 0); }); },
         [&] { return timedUnchecked([] { AnnouncementChatManager::getListByPageIndex(0, 2, QStringLiteral("small"), 0); }); });
     const auto [failBig, failSmall] = bestInTurns(
-        9, [&] { return timedUnchecked([] { AnnouncementChatManager::setAllAnnouncementSendingStatusByOrgID(QStringLiteral("big")); }); },
-        [&] { return timedUnchecked([] { AnnouncementChatManager::setAllAnnouncementSendingStatusByOrgID(QStringLiteral("small")); }); });
+        9, [&] { return timedUnchecked([] { benchsupport::require(AnnouncementChatManager::setAllAnnouncementSendingStatusByOrgID(QStringLiteral("big")), "mark sending failed"); }); },
+        [&] { return timedUnchecked([] { benchsupport::require(AnnouncementChatManager::setAllAnnouncementSendingStatusByOrgID(QStringLiteral("small")), "mark sending failed"); }); });
     std::printf("newest page read: %.3f ms / %.3f ms; sending to failed: %.3f ms / %.3f ms\n", double(readBig) / 1e6,
                 double(readSmall) / 1e6, double(failBig) / 1e6, double(failSmall) / 1e6);
 

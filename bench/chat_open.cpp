@@ -51,7 +51,7 @@ void fillConversation(const QString& partner, int count) {
             QStringLiteral("第 %1 条：明天上午九点在老地方见，别忘了带资料").arg(i), {}, {}, {}, {}, {}, {},
             1700000000000.0 + double(i) * 60000.0, true, true, false, 0);
         m->communicateType = Message::kCommunicateUser;
-        UserChat::insertMessage(*m);
+        benchsupport::require(UserChat::insertMessage(*m), "store a message");
     }
     benchsupport::require(db->commit(), "COMMIT");
 }

@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
         p.title = QStringLiteral("第%1期").arg(i);
         p.url = QStringLiteral("http://127.0.0.1/paper/p%1").arg(i);
         p.create_time = 20000101 + i;
-        papers.insertModel(p);
+        benchsupport::require(papers.insertModel(p), "store a paper");
     }
     benchsupport::require(db->Commit(), "COMMIT");
     sqlite3* plain = nullptr;

@@ -47,7 +47,7 @@ void fillOrganization(const QString& orgId, int count) {
             1700000000000.0 + double(i) * 60000.0, true, true, false, 0);
         m->communicateType = Message::kCommunicateOrganization;
         m->memberUid = QString::number(20000 + i % 50);
-        OrgMemberChat::insertOrgMemberMessageIntoDB(*m);
+        benchsupport::require(OrgMemberChat::insertOrgMemberMessageIntoDB(*m), "store a message");
     }
     benchsupport::require(db->commit(), "COMMIT");
 }

@@ -7,7 +7,7 @@
 // writing of the frames is not counted. Beside it, in turns, plain prepared SQLite inserts of
 // the same rows on a WAL file with the same synchronous setting, each committed on its own
 // (the goal's baseline: the app acknowledges a push only once its message is committed, and
-// commits the pushes that arrive together at once). For comparison only, the same rows in one
+// commits each push's write on its own). For comparison only, the same rows in one
 // transaction: the floor no reader of pushes one at a time can reach.
 // Prints both times and the ratio (goal: 2.0 or less at both sizes).
 #include <benchmark/benchmark.h>

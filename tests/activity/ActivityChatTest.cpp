@@ -5,6 +5,7 @@
 #include "features/Activity/Logic/ActivityChatManager.h"
 #include "features/Activity/Logic/ActivityManager.h"
 #include "features/Activity/Logic/ActivityMessageManager.h"
+#include "stores/DBConnection.h"
 #include "stores/DBDataAccess.h"
 #include "chat/ChatTestSupport.h"
 
@@ -88,8 +89,8 @@ TEST_F(ActivityChat, AFailedMessageIsSentAgainUnderItsIdAndALateAnswerChangesNot
 
 TEST_F(ActivityChat, APageFillsTheGapsOfTheStoredRangeWithoutDoubles) {
     const QString me = kMe;
-    store.insertModel(ActivityChatModel::initModelWithDictionary(activityMsg("m1", 1000), me));
-    store.insertModel(ActivityChatModel::initModelWithDictionary(activityMsg("m3", 3000), me));
+    ASSERT_TRUE(store.insertModel(ActivityChatModel::initModelWithDictionary(activityMsg("m1", 1000), me)));
+    ASSERT_TRUE(store.insertModel(ActivityChatModel::initModelWithDictionary(activityMsg("m3", 3000), me)));
     answer(ActivityChatManager::kPageRoute,
            {{"code", 200},
             {"data", QVariantMap{{"msg_list", QVariantList{activityMsg("m3", 3000), activityMsg("m2", 2000),
@@ -131,17 +132,32 @@ TEST_F(ActivityChat, RecordsConvertAndKeepTheirReadMark) {
     EXPECT_TRUE(own.message()->isMyMessage);
     const auto other = ActivityChatModel::initModelWithDictionary(activityMsg("p", 10, "1002"), kMe);
     EXPECT_FALSE(other.bIsReaded);
-    store.insertModel(own);
-    store.insertModel(other);
+    ASSERT_TRUE(store.insertModel(own));
+    ASSERT_TRUE(store.insertModel(other));
     EXPECT_TRUE(store.getActivityMsgByMsgId("o")->isRead);  // read back with its mark
     EXPECT_FALSE(store.getActivityMsgByMsgId("p")->isRead);
     EXPECT_TRUE(store.setMessageIsReadByMsgId("p"));
     EXPECT_TRUE(store.getActivityMsgByMsgId("p")->isRead);
 }
 
+// A page of messages is stored whole or not at all: a refused row takes the rows before it with
+// it. Inside a transaction the caller holds, the page joins it (it used to store nothing there).
+TEST_F(ActivityChat, APageIsStoredWholeOrNotAtAll) {
+    const auto db = DBDataAccess::shareInstance()->database();
+    const QList<ActivityChatModel> page{ActivityChatModel::initModelWithDictionary(activityMsg("p1", 1000), kMe),
+                                        ActivityChatModel::initModelWithDictionary(activityMsg("p2", 2000), kMe)};
+    ASSERT_TRUE(db->executeUpdate("CREATE TRIGGER refuse_p2 BEFORE INSERT ON ActivityChat WHEN NEW.msg_id = 'p2' "
+                                  "BEGIN SELECT RAISE(ABORT, 'full'); END"));
+    EXPECT_FALSE(store.insertModels(page));
+    EXPECT_EQ(rows(), 0);
+    ASSERT_TRUE(db->executeUpdate("DROP TRIGGER refuse_p2"));
+    EXPECT_TRUE(db->transaction([&](DBConnection&) { return store.insertModels(page); }));
+    EXPECT_EQ(rows(), 2);
+}
+
 TEST_F(ActivityChat, ReadMarksAndDeletesTouchOnlyTheSignedInUsersRows) {
-    store.insertModel(ActivityChatModel::initModelWithDictionary(activityMsg("m1", 1000), kMe));
-    store.insertModel(ActivityChatModel::initModelWithDictionary(activityMsg("m1", 1000), "other"));
+    ASSERT_TRUE(store.insertModel(ActivityChatModel::initModelWithDictionary(activityMsg("m1", 1000), kMe)));
+    ASSERT_TRUE(store.insertModel(ActivityChatModel::initModelWithDictionary(activityMsg("m1", 1000), "other")));
     EXPECT_TRUE(store.setTheActivityAllUnreadNewsToReadById("a1"));
     const QVariantList theirs = DBDataAccess::shareInstance()->ExecuteQueryWithParam(
         "SELECT isread FROM ActivityChat WHERE my_uid = 'other'", {});
@@ -154,27 +170,34 @@ TEST_F(ActivityChat, ReadMarksAndDeletesTouchOnlyTheSignedInUsersRows) {
 TEST_F(ActivityChat, PushedMessagesAreStoredOnceShownOnlyOnTheChatAndBadTypesBecomeText) {
     ActivityMessageManager& pushes = ActivityMessageManager::shareInstance();
     // Live, with no chat screen on top: stored, not shown.
-    pushes.resolveMessage(ActivityMessageManager::kMessageRoute, activityMsg("m1", 1000), false, true);
+    EXPECT_TRUE(pushes.resolveMessage(ActivityMessageManager::kMessageRoute, activityMsg("m1", 1000), false, true));
     EXPECT_EQ(rows("m1"), 1);
     EXPECT_EQ(posts.count(QStringLiteral("kPostChatMessageForNone")), 0);
     // The same message replayed (5 ms from the newest stored) is not stored again; 10 ms away is
     // another message.
-    pushes.resolveMessage(ActivityMessageManager::kMessageRoute, activityMsg("m1", 1005), true, false);
+    EXPECT_TRUE(pushes.resolveMessage(ActivityMessageManager::kMessageRoute, activityMsg("m1", 1005), true, false));
     EXPECT_EQ(rows("m1"), 1);
-    pushes.resolveMessage(ActivityMessageManager::kMessageRoute, activityMsg("m2", 1010), true, false);
+    EXPECT_TRUE(pushes.resolveMessage(ActivityMessageManager::kMessageRoute, activityMsg("m2", 1010), true, false));
     EXPECT_EQ(rows("m2"), 1);
     // An own echo is stored read.
-    pushes.resolveMessage(ActivityMessageManager::kMessageRoute, activityMsg("m3", 2000, kMe), false, false);
+    EXPECT_TRUE(pushes.resolveMessage(ActivityMessageManager::kMessageRoute, activityMsg("m3", 2000, kMe), false, false));
     EXPECT_TRUE(store.getActivityMsgByMsgId("m3")->isRead);
     // A type this version does not know is stored as a text saying so.
-    pushes.resolveMessage(ActivityMessageManager::kMessageRoute, activityMsg("m4", 3000, "1002", 61, "?"), false, true);
+    EXPECT_TRUE(pushes.resolveMessage(ActivityMessageManager::kMessageRoute, activityMsg("m4", 3000, "1002", 61, "?"), false, true));
     const auto m4 = store.getActivityMsgByMsgId("m4");
     ASSERT_TRUE(m4);
     EXPECT_EQ(m4->contentType, 1u);
     EXPECT_EQ(m4->textContent, ActivityMessageManager::kUnsupportedText);
     // A notice without an id or an activity stores nothing.
-    pushes.resolveMessage(ActivityMessageManager::kMessageRoute, QVariantMap{{"msg_type", 55}}, false, true);
+    EXPECT_TRUE(pushes.resolveMessage(ActivityMessageManager::kMessageRoute, QVariantMap{{"msg_type", 55}}, false, true));
     EXPECT_EQ(rows(), 4);
+    // A message that cannot be stored answers NO, so that its push is not acknowledged.
+    ASSERT_TRUE(DBDataAccess::shareInstance()->ExecuteUpdate(
+        "CREATE TRIGGER refuse_activity BEFORE INSERT ON ActivityChat BEGIN SELECT RAISE(ABORT, 'full'); END"));
+    EXPECT_FALSE(pushes.resolveMessage(ActivityMessageManager::kMessageRoute, activityMsg("m5", 4000), false, true));
+    EXPECT_FALSE(pushes.resolveMessage(ActivityMessageManager::kMessageRoute, activityMsg("m6", 9000), true, false));
+    EXPECT_EQ(rows(), 4);
+    ASSERT_TRUE(DBDataAccess::shareInstance()->ExecuteUpdate("DROP TRIGGER refuse_activity"));
 }
 
 TEST_F(ActivityChat, TheMemberListNamesTheCreatorOnceAndLast) {

@@ -142,7 +142,7 @@ TEST_F(Discussion, JoiningReplacesOnlyTheGroupOfItsKindAndOpensItsRow) {
 
 TEST_F(Discussion, ARefusedLeaveKeepsTheGroupAndItsRow) {
     const DiscussionModel g = DiscussionModel::initWithDictionaryFromNet(hobbyGroup("g1"));
-    groups.insertModel(g);
+    ASSERT_TRUE(groups.insertModel(g));
     ShareMethodsClient::addMsgToConversationByDiscussion(g);
     answer(DiscussionLogic::kExitRoute, {{"code", 500}});
     bool called = false;
@@ -156,7 +156,7 @@ TEST_F(Discussion, ARefusedLeaveKeepsTheGroupAndItsRow) {
 
 TEST_F(Discussion, APageAnswersStoredThenFetchedAndKeepsReadMarks) {
     auto played = NewMessage::initWithDictionaryFromNetByDiscuss(groupMessage("m1", "g1", 1000), true, true, false);
-    messages.insertModel(*played);
+    ASSERT_TRUE(messages.insertModel(*played));
     answer(DiscussionLogic::kMessagesRoute,
            {{"code", 200}, {"data", QVariantList{groupMessage("m2", "g1", 2000), groupMessage("m1", "g1", 1000),
                                                  groupMessage("x", "other", 1500)}}});
@@ -194,7 +194,7 @@ TEST_F(Discussion, ASendIsAcceptedRefusedOrFailedAfterThirtySeconds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        messages.deleteAll();
+        ASSERT_TRUE(messages.deleteAll());
         server.clearFrames();
         server.onRoute(DiscussionLogic::sendRoute(1),
                        [reply = c.reply](const testsupport::WsFrame&) -> std::optional<QVariantMap> { return reply; });

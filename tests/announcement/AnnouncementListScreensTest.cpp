@@ -279,7 +279,7 @@ TEST_F(ListScreens, TheBarShowsTheNewestOrTheEmptyBoardAndAResendFallsBackToTheN
     mine.status = AnnouncementModel::kFailed;
     mine.org_notice_board_content = "未发出";
     mine.org_notice_board_create_time = 5000;
-    AnnouncementChatManager::insertModel(mine);
+    ASSERT_TRUE(AnnouncementChatManager::insertModel(mine));
     conversationRow(128, 500, 2);
     auto* bar = AnnouncementBoard_View::makeForChat(375, "o1", &host);
     ASSERT_TRUE(bar->announcementModel());
@@ -320,7 +320,7 @@ TEST_F(ListScreens, TheFileViewDownloadsOncePerTapFetchesAGoneFileAgainAndKeepsN
     record->type = 6;
     record->file_name = "../../.bashrc";
     record->file_url = peer.url("/doc.pdf");
-    AnnouncementChatManager::insertModel(*record);
+    ASSERT_TRUE(AnnouncementChatManager::insertModel(*record));
 
     AnnouncementList_FileView view(record, 275, &window);
     view.show();

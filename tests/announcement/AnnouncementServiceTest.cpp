@@ -221,10 +221,10 @@ TEST_F(AnnouncementService, EntryFollowsTheNewestCopyAndGoesWithTheLast) {
 
     // Deleting the newest rebuilds from the one left; deleting the last removes the entry
     // and leaves the chat row.
-    AnnouncementChatManager::deleteFromAnnouncementID("n2");
+    ASSERT_TRUE(AnnouncementChatManager::deleteFromAnnouncementID("n2"));
     service.postAnnouncementToConversation("o1");
     EXPECT_EQ(entryOf("o1")->content, "李明(公告):标题n1");
-    AnnouncementChatManager::deleteFromAnnouncementID("n1");
+    ASSERT_TRUE(AnnouncementChatManager::deleteFromAnnouncementID("n1"));
     service.postAnnouncementToConversation("o1");
     EXPECT_TRUE(testsupport::waitUntil([] { return !entryOf("o1"); }));
     EXPECT_TRUE(MessageManage_New::getModelByOptId("o1", AnnouncementManager::kOrganizationCategory));

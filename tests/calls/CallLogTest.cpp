@@ -61,17 +61,17 @@ TEST_F(CallTest, TheSameCallWrittenTwiceIsOneRowWithinTwoSeconds) {
     } cases[] = {{1500, 1}, {2500, 2}};
     for (const Case& c : cases) {
         ASSERT_TRUE(CallLog::deleteAllCallLogs());
-        CallLog::insertCallLogIntoDBByUid(kPeer, 2, 0, 30, 1'000'000, false, QString(), "{}");
-        CallLog::insertCallLogIntoDBByUid(kPeer, 2, 0, 30, 1'000'000 + c.apart, false, QString(), "{}");
+        ASSERT_TRUE(CallLog::insertCallLogIntoDBByUid(kPeer, 2, 0, 30, 1'000'000, false, QString(), "{}"));
+        ASSERT_TRUE(CallLog::insertCallLogIntoDBByUid(kPeer, 2, 0, 30, 1'000'000 + c.apart, false, QString(), "{}"));
         EXPECT_EQ(CallLog::getAllCallLogs().size(), c.rows) << c.apart;
     }
 }
 
 TEST_F(CallTest, TheListShowsEveryRecordMarksThemReadAndCallsBack) {
     const double now = double(platform::nowMs());
-    CallLog::insertCallLogIntoDBByUid(kPeer, 9, 0, 0, now - 60'000, false, QString(), "{}");
+    ASSERT_TRUE(CallLog::insertCallLogIntoDBByUid(kPeer, 9, 0, 0, now - 60'000, false, QString(), "{}"));
     // A peer not stored here is still listed, by uid, and the row is kept.
-    CallLog::insertCallLogIntoDBByUid(QStringLiteral("1077"), 2, 0, 5, now, false, QString(), "not json");
+    ASSERT_TRUE(CallLog::insertCallLogIntoDBByUid(QStringLiteral("1077"), 2, 0, 5, now, false, QString(), "not json"));
     auto* list = new CallLogListViewController;
     nav->pushViewController(list, false);
     QApplication::processEvents();

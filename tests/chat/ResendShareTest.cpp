@@ -20,7 +20,10 @@ protected:
             1700000000000.0, true, true, true, 0);
         m->communicateType = communicateType;
         m->memberUid = kMe;
-        ChatTables::upsertMessage(*m);
+        // Only the user, organisation and qun chats have a chat table.
+        if (communicateType <= Message::kCommunicateQun) {
+            EXPECT_TRUE(ChatTables::upsertMessage(*m));
+        }
         return m;
     }
 };

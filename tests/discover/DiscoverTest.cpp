@@ -19,6 +19,7 @@
 #include "stores/CD_PellionActivity.h"
 #include "features/Conversation/ConversationCell.h"
 #include "features/Activity/Logic/ActivityNoticeHandlers.h"
+#include "stores/DBDataAccess_New.h"
 #include "uikit/AlertView_Manager.h"
 #include "uikit/PNAvatarView.h"
 #include "stores/MessageModel_New.h"
@@ -389,6 +390,26 @@ TEST_F(Discover, AUsersIndustriesAreReplacedWholeAndKeepQuotes) {
     testsupport::spin(50);
     EXPECT_FALSE(called);
     EXPECT_EQ(store.getIndustryModelByUid(kMe).size(), 1);
+}
+
+// A stored industry written again is replaced in one change: when the new row is refused, the
+// old one is still there (it used to be deleted first and lost).
+TEST_F(Discover, AnIndustryWrittenAgainKeepsItsRowWhenTheWriteFails) {
+    IndustryManager& store = IndustryManager::shareInstance();
+    IndustryModel row;
+    row.x_id = "7";
+    row.uid = kMe;
+    row.name = "旧";
+    ASSERT_TRUE(store.insertModel(row));
+    const auto db = DBDataAccess_New::shareInstance()->database();
+    ASSERT_TRUE(db->executeUpdate("CREATE TRIGGER refuse_industry BEFORE INSERT ON IndustryModel "
+                                  "BEGIN SELECT RAISE(ABORT, 'full'); END"));
+    row.name = "新";
+    EXPECT_FALSE(store.insertModel(row));
+    const auto stored = store.getIndustryModelById("7", kMe);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->name, "旧");
+    ASSERT_TRUE(db->executeUpdate("DROP TRIGGER refuse_industry"));
 }
 
 TEST_F(Discover, ALogoGoesOutBoundedAndReencoded) {

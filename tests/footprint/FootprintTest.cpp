@@ -348,7 +348,7 @@ TEST_F(FootprintStores, AFailedDayIsLetGoAndTheNextDaysAnswerDrawsItsOwnDay) {
 }
 
 TEST_F(FootprintStores, LoadingRefreshingAndTheSameDayReply) {
-    MapAttentionUserListManager::shareInstance().insertModel(relation(kMe, kTwo));
+    ASSERT_TRUE(MapAttentionUserListManager::shareInstance().insertModel(relation(kMe, kTwo)));
     Footprint f;
     record(f);
     // Nothing held: the same-day query; its positions lie on yesterday.
@@ -374,7 +374,7 @@ TEST_F(FootprintStores, LoadingRefreshingAndTheSameDayReply) {
     ASSERT_TRUE(f.refresh());
     EXPECT_EQ(asked.last(), QStringLiteral("fromTime %1 %2").arg(kTwo).arg(qint64(at(yesterday, 23, 59))))
         << "from the end of the same-day reply's span, kept under today";
-    MapAttentionUserInfoManager::shareInstance().updateModel({kTwo, kToday.toString("yyyy-MM-dd"), at(kToday, 0), 0, 0});
+    ASSERT_TRUE(MapAttentionUserInfoManager::shareInstance().updateModel({kTwo, kToday.toString("yyyy-MM-dd"), at(kToday, 0), 0, 0}));
     ASSERT_TRUE(f.refresh());
     EXPECT_EQ(asked.last(), QStringLiteral("fromTime %1 %2").arg(kTwo).arg(qint64(at(kToday, 8, 30))))
         << "no end known: from the hour text's start";
@@ -394,8 +394,8 @@ TEST_F(FootprintStores, LoadingRefreshingAndTheSameDayReply) {
 }
 
 TEST_F(FootprintStores, RepliesOfAnotherUserChangeNothing) {
-    MapAttentionUserListManager::shareInstance().insertModel(relation(kMe, kTwo));
-    MapAttentionUserListManager::shareInstance().insertModel(relation(kMe, "1003"));
+    ASSERT_TRUE(MapAttentionUserListManager::shareInstance().insertModel(relation(kMe, kTwo)));
+    ASSERT_TRUE(MapAttentionUserListManager::shareInstance().insertModel(relation(kMe, "1003")));
     Footprint f;
     record(f);
     f.setCurUid(kTwo);
@@ -423,7 +423,7 @@ TEST_F(FootprintStores, AFiftyThousandPointDayOutOfOrderIsHeldInOrderOnce) {
     f.chooseDay(kToday.addDays(-1));
     f.replyBetween(dayReply(kTwo, kToday.addDays(-1), span(kTwo, at(kToday, 0), at(kToday, 12))));  // asked for yesterday: ignored for drawing
     EXPECT_TRUE(f.points().isEmpty());
-    MapAttentionUserListManager::shareInstance().insertModel(relation(kMe, kTwo));
+    ASSERT_TRUE(MapAttentionUserListManager::shareInstance().insertModel(relation(kMe, kTwo)));
     f.resetForUser(kTwo);
     f.loadUser(false);
     ASSERT_EQ(f.points().size(), 50000);
@@ -464,7 +464,7 @@ protected:
 };
 
 TEST_F(FootprintScreens, ADrawnDayShowsItsLinesAndMarkersInsideTheMap) {
-    MapAttentionUserListManager::shareInstance().insertModel(relation(kMe, kTwo));
+    ASSERT_TRUE(MapAttentionUserListManager::shareInstance().insertModel(relation(kMe, kTwo)));
     QList<Point> day;
     for (int i = 0; i < 30; ++i) day << point(at(kToday, 14, 30) - i * 600, 31.20 + 0.0015 * (30 - i), 121.47 + 0.001 * i);
     store(day);
@@ -507,7 +507,7 @@ TEST_F(FootprintScreens, ADrawnDayShowsItsLinesAndMarkersInsideTheMap) {
 // The viewer's own position, asked with its button, is drawn with an arrow turned towards the
 // newest position of the footprint.
 TEST_F(FootprintScreens, TheViewersArrowPointsAtTheNewestPosition) {
-    MapAttentionUserListManager::shareInstance().insertModel(relation(kMe, kTwo));
+    ASSERT_TRUE(MapAttentionUserListManager::shareInstance().insertModel(relation(kMe, kTwo)));
     QList<Point> day;
     for (int i = 0; i < 5; ++i) day << point(at(kToday, 14) - i * 600, 31.20 + 0.002 * i, 121.47);
     store(day);
@@ -578,7 +578,7 @@ TEST_F(FootprintScreens, SettingsSaveOnLeavingAndTheServerDictionary) {
 // The period picker's dimmed cover belongs to the settings screen: Escape leaves the screen
 // and takes the cover with it, and a tap where the cover was reaches the footprint map.
 TEST_F(FootprintScreens, ThePeriodPickerGoesWithTheSettingsScreenOnEscape) {
-    MapAttentionUserListManager::shareInstance().insertModel(relation(kMe, kTwo));
+    ASSERT_TRUE(MapAttentionUserListManager::shareInstance().insertModel(relation(kMe, kTwo)));
     auto* map = new MapAttentionViewController;
     map->setM_curUid(kTwo);
     map->data().requests() = {};
@@ -615,9 +615,9 @@ TEST_F(FootprintScreens, ThePeriodPickerGoesWithTheSettingsScreenOnEscape) {
 
 TEST_F(FootprintScreens, ListPagesAddInPlaceUnderTheOwnRowAndOfferTheirItems) {
     auto& store = MapAttentionUserListManager::shareInstance();
-    store.insertModel(relation(kMe, kTwo, 1, 5));
-    store.insertModel(relation(kMe, kMe, 1, 6));
-    store.insertModel(relation("1004", kMe, 1, 7));
+    ASSERT_TRUE(store.insertModel(relation(kMe, kTwo, 1, 5)));
+    ASSERT_TRUE(store.insertModel(relation(kMe, kMe, 1, 6)));
+    ASSERT_TRUE(store.insertModel(relation("1004", kMe, 1, 7)));
     AttentionViewController mine;
     mine.view();
     ASSERT_EQ(mine.m_dataSource().size(), 2);
@@ -641,7 +641,7 @@ TEST_F(FootprintScreens, ListPagesAddInPlaceUnderTheOwnRowAndOfferTheirItems) {
     theirs.addSomeone(relation("1005", kMe).toVariantMap());
     EXPECT_EQ(theirs.m_dataSource().first().callingUid, "1005");
 
-    store.insertModel(relation(kMe, "1006", 2, 8));
+    ASSERT_TRUE(store.insertModel(relation(kMe, "1006", 2, 8)));
     DisbandViewController ended;
     ended.view();
     ASSERT_EQ(ended.m_dataSource().size(), 1);
@@ -652,7 +652,7 @@ TEST_F(FootprintScreens, ListPagesAddInPlaceUnderTheOwnRowAndOfferTheirItems) {
 }
 
 TEST_F(FootprintScreens, HoldingARowOpensItsMenuOverTheListWithoutOpeningTheRow) {
-    MapAttentionUserListManager::shareInstance().insertModel(relation(kMe, kTwo, 1, 5));
+    ASSERT_TRUE(MapAttentionUserListManager::shareInstance().insertModel(relation(kMe, kTwo, 1, 5)));
     auto* map = new MapAttentionViewController;
     map->setM_curUid(kMe);
     map->data().requests() = {};
@@ -707,8 +707,8 @@ TEST_F(FootprintScreens, TheManagerSwitchesPagesByTabsAndSwipes) {
 TEST_F(FootprintScreens, TheBatchScreenListsWhomItAppliesToAndTicks) {
     for (const char* uid : {"1001", "1002", "1003", "1004"})
         CD_OrganizationUserManager::saveWithDictionary({{"uid", uid}, {"org_user_level", 100}, {"nickname", uid}}, "o1");
-    MapAttentionUserListManager::shareInstance().insertModel(relation(kMe, "1004", 1, 1));
-    MapAttentionUserListManager::shareInstance().insertModel(relation(kMe, kTwo, 1, 2));
+    ASSERT_TRUE(MapAttentionUserListManager::shareInstance().insertModel(relation(kMe, "1004", 1, 1)));
+    ASSERT_TRUE(MapAttentionUserListManager::shareInstance().insertModel(relation(kMe, kTwo, 1, 2)));
 
     auto* ask = new AsksMapAttentionViewController;
     ask->setStrCurOrgId("o1");

@@ -15,6 +15,8 @@
 #include "stores/CD_User.h"
 #include "stores/CD_UserManager.h"
 #include "stores/ChatTables.h"
+#include "stores/DB.h"
+#include "stores/DBConnection.h"
 #include "stores/MessageManage_New.h"
 
 using linktest::ok;
@@ -72,8 +74,8 @@ TEST_F(PushEntryTest, ChatPushIsStoredBeforeItsAckAndShownWithoutAWait) {
     EXPECT_TRUE(CD_UserManager::getUserByUid("2002"));
 }
 
-// Pushes that arrive together are stored in one commit: each is acknowledged only once it is
-// in the file, and each counts once in its conversation.
+// Pushes that arrive together: each is acknowledged only once it is committed to the file, and
+// each counts once in its conversation.
 TEST_F(PushEntryTest, PushesThatArriveTogetherAreEachStoredBeforeTheirAck) {
     ASSERT_TRUE(CD_UserManager::saveWithDictionary({{"uid", "2002"}, {"nickname", "老王"}}));
     constexpr int kBurst = 30;
@@ -175,6 +177,29 @@ TEST_F(PushEntryTest, AFailedWriteLeavesTheConversationRowToTheResend) {
     const auto row = MessageManage_New::getModelByOptId("2002", categoryValue(ConversationCategory::User));
     ASSERT_TRUE(row);
     EXPECT_EQ(row->unreadCount, 1);
+}
+
+// A pushed message is committed before its handling returns: no transaction is left open over
+// the rest of the pass, so another write of that pass stands or fails on its own and never takes
+// the message with it (a write whose check waits for the commit used to fail the one commit of
+// every message of the pass, after they were counted). A check left to the commit is the fixture.
+TEST_F(PushEntryTest, APushLeavesNoTransactionOpenForTheRestOfThePass) {
+    ASSERT_TRUE(CD_UserManager::saveWithDictionary({{"uid", "2002"}, {"nickname", "老王"}}));
+    auto exec = [](const QString& sql) { return DBDataAccess::shareInstance()->ExecuteUpdateWithArray(sql, {}); };
+    ASSERT_TRUE(exec("PRAGMA foreign_keys = ON"));
+    ASSERT_TRUE(exec("CREATE TABLE parent_row (id TEXT PRIMARY KEY)"));
+    ASSERT_TRUE(exec("CREATE TABLE child_row (parent TEXT REFERENCES parent_row(id) DEFERRABLE INITIALLY DEFERRED)"));
+    session.didReceivePushBody(link.get(), {{"type", "notify_text_msg"}, {"content", textContent("m8", "2002")}}, false);
+    EXPECT_FALSE(DBDataAccess::shareInstance()->database()->inTransaction());
+    // In the same pass, a write that breaks a check left to the commit fails at once.
+    EXPECT_FALSE(exec("INSERT INTO child_row VALUES ('none')"));
+    // Another connection sees only what is committed: the message is.
+    DBConnection reader(DB::filePath());
+    ASSERT_TRUE(reader.open());
+    bool read = false;
+    EXPECT_EQ(reader.executeScalar("SELECT COUNT(*) FROM UserChat WHERE messageId = 'm8'", {}, &read).toInt(), 1);
+    EXPECT_TRUE(read);
+    EXPECT_TRUE(exec("PRAGMA foreign_keys = OFF"));
 }
 
 // Which pushed chat messages ring, and which are dropped: a hidden conversation is silent, a

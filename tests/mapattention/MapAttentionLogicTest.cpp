@@ -185,9 +185,9 @@ TEST_F(MapAttentionLogic, PointTextsInTheirThreeForms) {
         EXPECT_FALSE(MapAttentionLocationInfoModel::fromNetText("1002", bad)) << bad;
     // The range query includes both ends, newest first.
     auto& footprints = MapAttentionLocationInfoManager::shareInstance();
-    footprints.insertModels({*MapAttentionLocationInfoModel::fromLocalText("9", "10;1;1;1;1"),
+    ASSERT_TRUE(footprints.insertModels({*MapAttentionLocationInfoModel::fromLocalText("9", "10;1;1;1;1"),
                              *MapAttentionLocationInfoModel::fromLocalText("9", "20;1;1;1;1"),
-                             *MapAttentionLocationInfoModel::fromLocalText("9", "30;1;1;1;1")});
+                             *MapAttentionLocationInfoModel::fromLocalText("9", "30;1;1;1;1")}));
     const auto range = footprints.getModelByOwner("9", 10, 20);
     ASSERT_EQ(range.size(), 2);
     EXPECT_EQ(range.first().gpsTime, 20);
@@ -524,7 +524,7 @@ TEST_F(MapAttentionLogic, AnOlderFileDropsRepeatedPointsOnOpening) {
     const auto kept = pending.getModelByOwner(kMe);  // opens the file again, upgraded
     ASSERT_EQ(kept.size(), 2);
     EXPECT_EQ(kept.first().longitude, 1);  // the earliest of the repeats stays
-    pending.insertModel(kept.first());
+    EXPECT_TRUE(pending.insertModel(kept.first()));  // a repeat is taken and ignored
     EXPECT_EQ(pending.countByOwner(kMe), 2);
 }
 

@@ -166,7 +166,7 @@ TEST_F(MapAttentionServer, TheFullReloadFollowsActiveRelationsOnly) {
     ASSERT_EQ(code(otherAsks("agree_map_attention", {{"calling_uid", uid}, {"called_uid", "1001"}})), 200);
     ASSERT_TRUE(waitUntil([&] { return MapAttentionUserListManager::shareInstance().getModelBy(uid, "1001").has_value(); }));
 
-    MapAttentionUserListManager::shareInstance().deleteAll();
+    ASSERT_TRUE(MapAttentionUserListManager::shareInstance().deleteAll());
     session.setIsAttentioned(true);
     bool done = false;
     session.getMapAttentionUserList([&] { done = true; });
@@ -193,7 +193,7 @@ TEST_F(MapAttentionServer, AnUploadDeletesExactlyWhatItSentAndTheServerKeepsEach
     EXPECT_TRUE(session.isUploadingMapAttention());
     // A point taken while the upload runs, and a second upload asked meanwhile, both wait.
     const auto later = *MapAttentionLocationInfoModel::fromLocalText(uid, "1700000300;31.240000;121.480000;1;80");
-    pending.insertModel(later);
+    ASSERT_TRUE(pending.insertModel(later));
     std::optional<bool> second;
     session.uploadMapAttentionLocationInfo(pending.getModelByOwner(uid), [&](bool t) { second = t; });
     ASSERT_TRUE(waitUntil([&] { return taken.has_value() && second.has_value(); }));

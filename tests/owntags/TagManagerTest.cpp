@@ -49,7 +49,7 @@ protected:
     }
     void storeHobbies(const QVariantList& entries) {
         for (const QVariant& e : entries)
-            HobbyTagManager::shareInstance().insertModel(*HobbyTagModel::initWithDictionaryFromNet(e.toMap()));
+            EXPECT_TRUE(HobbyTagManager::shareInstance().insertModel(*HobbyTagModel::initWithDictionaryFromNet(e.toMap())));
     }
     // Opens hobby management over a list the server answers with and runs the page until it
     // has settled: the stored list shown first, then the server's list, which rebuilds the own

@@ -57,7 +57,7 @@ TEST_F(TagSettingsScreensTest, EachTypeSwitchesItsFamily) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
-        UserTagInfoManager::shareInstance().deleteAll();
+        ASSERT_TRUE(UserTagInfoManager::shareInstance().deleteAll());
         TagDisturb_ViewController* vc = openDisturb(c.type);
         EXPECT_EQ(vc->title(), TagDisturb_ViewController::kTitle);
         ASSERT_TRUE(vc->disturbSwitch());
@@ -151,8 +151,8 @@ TEST_F(TagSettingsScreensTest, PersonalCellListsTheStoredNames) {
         {3, {"英语"}, "擅长", "英语"},
     };
     for (const Case& c : cases) {
-        HobbyTagManager::shareInstance().deleteAll();
-        AdeptTagManager::shareInstance().deleteAll();
+        ASSERT_TRUE(HobbyTagManager::shareInstance().deleteAll());
+        ASSERT_TRUE(AdeptTagManager::shareInstance().deleteAll());
         HobbyAndIntrestDelegate* logic = TagManagerHandler::shared().tagLogic(c.type);
         QVariantList entries;
         int i = 0;
@@ -174,12 +174,12 @@ TEST_F(TagSettingsScreensTest, PersonalCellListsTheStoredNames) {
     }
     // A line too long for the width wraps and the cell grows.
     PersonalSetting_TagCell one, many;
-    HobbyTagManager::shareInstance().deleteAll();
+    ASSERT_TRUE(HobbyTagManager::shareInstance().deleteAll());
     one.setUid(kMe, 1);
     QVariantList entries;
     for (int i = 0; i < 30; ++i)
         entries << hobbyEntry(QStringLiteral("e%1").arg(i), QStringLiteral("t%1").arg(i), QStringLiteral("爱好%1").arg(i), kMe);
-    HobbyTagManager::shareInstance().deleteAll();
+    ASSERT_TRUE(HobbyTagManager::shareInstance().deleteAll());
     TagManagerHandler::shared().hobbyLogic().savaTagListToDB(kMe, entries);
     many.setUid(kMe, 1);
     EXPECT_GT(many.height(), one.height());

@@ -80,9 +80,9 @@ protected:
         row.opt_id = qid;
         row.categoryId = 8;
         EXPECT_TRUE(MessageManage_New::insertModel(row));
-        QunMemberChat::insertQunMemberMessageIntoDBWithMessageId(
+        EXPECT_TRUE(QunMemberChat::insertQunMemberMessageIntoDBWithMessageId(
             QStringLiteral("m-") + qid, 5, qid, QStringLiteral("2002"), false, 1, QStringLiteral("hi"), {}, {},
-            {}, {}, {}, {}, 1000, true, true, false, false, {}, 0);
+            {}, {}, {}, {}, 1000, true, true, false, false, {}, 0));
     }
     QPointer<platform::ViewController> openQunChat(const QString& qid) {
         auto* chat = new ChatViewController(3, qid);

@@ -152,7 +152,7 @@ TEST_F(ReviewLogicTest, ListsOfAnEntryShareOneEntryAndAUsersListCarriesEach) {
 }
 
 TEST_F(ReviewLogicTest, LikesRaiseTheStoredCountByOne) {
-    HobbyTagManager::shareInstance().insertModel(*HobbyTagModel::initWithDictionaryFromNet(hobbyEntry("e1", "1002", 4, 1)));
+    ASSERT_TRUE(HobbyTagManager::shareInstance().insertModel(*HobbyTagModel::initWithDictionaryFromNet(hobbyEntry("e1", "1002", 4, 1))));
     struct Case {
         qint64 status;
         QString ownerTagId;
@@ -280,7 +280,7 @@ TEST_F(ReviewLogicTest, BodiesPerReviewKindAndTagKindAndMissingValuesSendNothing
 }
 
 TEST_F(ReviewLogicTest, ASentReviewRefreshesTheStoredEntryAndSelfAssessmentWritesIt) {
-    HobbyTagManager::shareInstance().insertModel(*HobbyTagModel::initWithDictionaryFromNet(hobbyEntry("e1", "1002")));
+    ASSERT_TRUE(HobbyTagManager::shareInstance().insertModel(*HobbyTagModel::initWithDictionaryFromNet(hobbyEntry("e1", "1002"))));
     QVariantMap relation = hobbyEntry("e1", "1002", 3);
     answer("api.hobbyHandler.launch_hobby_text_comment_by_user_hobby_id",
            ok(QVariantMap{{"my_user_info", QVariantMap{{"uid", kMe}, {"nickname", "我"}}},

@@ -105,8 +105,8 @@ TEST_F(MainDatabase, OtherFlagValuesChangeNothing) {
     for (int flag : {-1, 0, 3}) {
         {
             auto db = DB::getInstance();
-            db->executeUpdate(QStringLiteral("insert into Paper (id, myUid) values (?, ?)"),
-                              {QString::number(flag), "u"});
+            ASSERT_TRUE(db->executeUpdate(QStringLiteral("insert into Paper (id, myUid) values (?, ?)"),
+                              {QString::number(flag), "u"}));
         }
         DB::close();
         writeConfigure(flag);

@@ -234,7 +234,7 @@ TEST_F(PerUserDatabase, ClosedFileAnswersNothingAndCallbacksStillCome) {
 
 TEST_F(PerUserDatabase, EachUserGetsHisOwnFileAfterAClose) {
     auto access = DBDataAccess_New::shareInstance();
-    access->ExecuteUpdateWithArray("insert into Message (opt_id) values (?)", {"a"});
+    ASSERT_TRUE(access->ExecuteUpdateWithArray("insert into Message (opt_id) values (?)", {"a"}));
     access->close();
     uid_ = "10002";
     access = DBDataAccess_New::shareInstance();
@@ -255,7 +255,7 @@ TEST_F(PerUserDatabase, UnusableUidOpensNoFile) {
 }
 
 TEST_F(PerUserDatabase, DeleteAllDBFilesRemovesOnlyPlainSqliteFiles) {
-    DBDataAccess_New::shareInstance()->ExecuteUpdate("delete from Message");
+    ASSERT_TRUE(DBDataAccess_New::shareInstance()->ExecuteUpdate("delete from Message"));
     const QString docs = platform::Paths::documents();
     for (const char* name : {"20002.sqlite", "other.sqlite", "keep.SQLITE", "keep.sqlite3"}) {
         QFile file(docs + "/" + QString::fromUtf8(name));

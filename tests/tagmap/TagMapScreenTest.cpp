@@ -93,9 +93,11 @@ protected:
         ChatTest::TearDown();
     }
     void myHobby(const QString& name, bool chosen) {
-        HobbyTagManager::shareInstance().insertModel(
-            *HobbyAndInterestModelBase::initWithDictionaryFromNet(1, hobbyEntryOf("mine-" + name, name, kMe)));
-        if (chosen) HobbyTagManager::shareInstance().setModelSelectedByName(name, true);
+        ASSERT_TRUE(HobbyTagManager::shareInstance().insertModel(
+            *HobbyAndInterestModelBase::initWithDictionaryFromNet(1, hobbyEntryOf("mine-" + name, name, kMe))));
+        if (chosen) {
+            ASSERT_TRUE(HobbyTagManager::shareInstance().setModelSelectedByName(name, true));
+        }
     }
     std::shared_ptr<CD_User> person(const QString& uid, const QGeoCoordinate& at, QVariantMap extra = {}) {
         extra.insert("uid", uid);
@@ -287,8 +289,8 @@ TEST_F(TagMapScreen, PersonRowsShowDistanceLikesAndChosenTagsFirst) {
     auto far = person("1003", kShanghai.atDistanceAndAzimuth(25080, 0), {{"is_volunteer", 1}});
     auto close = person("1002", near, {{"is_volunteer", 1}});
     for (const auto& [id, name, likes] : {std::tuple{"e1", "摄影", 600}, std::tuple{"e2", "篮球", 500}})
-        HobbyTagManager::shareInstance().insertModel(
-            *HobbyAndInterestModelBase::initWithDictionaryFromNet(1, hobbyEntryOf(id, name, "1002", likes)));
+        ASSERT_TRUE(HobbyTagManager::shareInstance().insertModel(
+            *HobbyAndInterestModelBase::initWithDictionaryFromNet(1, hobbyEntryOf(id, name, "1002", likes))));
     TagMap_PersonListView list(QRectF(0, 0, 345, 280));
     list.setUsers({far, close});
     EXPECT_EQ(list.users().first()->uid(), "1002") << "nearest first";

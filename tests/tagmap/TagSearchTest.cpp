@@ -59,10 +59,10 @@ TEST_F(TagSearch, TheNeedTabFindsAdeptsStoresTheirAdeptRowsAndMarksTheNeedRows) 
     const TagKind& adept = *TagKind::of(3);
     const TagKind& need = *TagKind::of(2);
     // Mine: two needs, one marked by an earlier search. 1004's old adept row is gone from his list.
-    NeedTagManager::shareInstance().insertModel(recordOf(2, entryOf(need, "n1", "t2-1", "英语", kMe)));
-    NeedTagManager::shareInstance().insertModel(recordOf(2, entryOf(need, "n2", "t2-2", "钢琴", kMe)));
-    NeedTagManager::shareInstance().setModelSelectedByName("钢琴", true);
-    AdeptTagManager::shareInstance().insertModel(recordOf(3, entryOf(adept, "old", "t3-9", "书法", "1004")));
+    ASSERT_TRUE(NeedTagManager::shareInstance().insertModel(recordOf(2, entryOf(need, "n1", "t2-1", "英语", kMe))));
+    ASSERT_TRUE(NeedTagManager::shareInstance().insertModel(recordOf(2, entryOf(need, "n2", "t2-2", "钢琴", kMe))));
+    ASSERT_TRUE(NeedTagManager::shareInstance().setModelSelectedByName("钢琴", true));
+    ASSERT_TRUE(AdeptTagManager::shareInstance().insertModel(recordOf(3, entryOf(adept, "old", "t3-9", "书法", "1004"))));
     answer("api.interestHandler.get_user_list_by_interest_name_random",
            okReply(QVariantMap{{"uid", kMe},
                                {"nickname", "我"},
@@ -101,9 +101,9 @@ TEST_F(TagSearch, TheNeedTabFindsAdeptsStoresTheirAdeptRowsAndMarksTheNeedRows) 
 
 TEST_F(TagSearch, HobbyWithoutNamesClearsEveryMarkAndARefusalChangesNothing) {
     const TagKind& hobby = *TagKind::of(1);
-    HobbyTagManager::shareInstance().insertModel(recordOf(1, entryOf(hobby, "h1", "t1-1", "篮球", kMe)));
-    HobbyTagManager::shareInstance().setModelSelectedByName("篮球", true);
-    HobbyTagManager::shareInstance().insertModel(recordOf(1, entryOf(hobby, "h2", "t1-1", "篮球", "1002")));
+    ASSERT_TRUE(HobbyTagManager::shareInstance().insertModel(recordOf(1, entryOf(hobby, "h1", "t1-1", "篮球", kMe))));
+    ASSERT_TRUE(HobbyTagManager::shareInstance().setModelSelectedByName("篮球", true));
+    ASSERT_TRUE(HobbyTagManager::shareInstance().insertModel(recordOf(1, entryOf(hobby, "h2", "t1-1", "篮球", "1002"))));
 
     server.replyTo("api.hobbyHandler.get_user_list_by_hobby_name_random", {{"code", 500}});
     bool called = false, failed = false;
@@ -127,11 +127,11 @@ TEST_F(TagSearch, HobbyWithoutNamesClearsEveryMarkAndARefusalChangesNothing) {
 TEST_F(TagSearch, TheIndustryKindKeepsToTheIndustryOfTheCall) {
     const TagKind& industry = *TagKind::of(8);
     auto& store = IndustryTagManager::shareInstance();
-    store.insertModel(recordOf(8, entryOf(industry, "i1", "t8-1", "合同审查", kMe, "1")));
-    store.insertModel(recordOf(8, entryOf(industry, "i2", "t8-3", "家庭医生", kMe, "2")));
-    store.setModelSelectedByName("家庭医生", "2", true);
-    store.insertModel(recordOf(8, entryOf(industry, "x1", "t8-9", "旧", "1002", "1")));
-    store.insertModel(recordOf(8, entryOf(industry, "x2", "t8-3", "家庭医生", "1002", "2")));
+    ASSERT_TRUE(store.insertModel(recordOf(8, entryOf(industry, "i1", "t8-1", "合同审查", kMe, "1"))));
+    ASSERT_TRUE(store.insertModel(recordOf(8, entryOf(industry, "i2", "t8-3", "家庭医生", kMe, "2"))));
+    ASSERT_TRUE(store.setModelSelectedByName("家庭医生", "2", true));
+    ASSERT_TRUE(store.insertModel(recordOf(8, entryOf(industry, "x1", "t8-9", "旧", "1002", "1"))));
+    ASSERT_TRUE(store.insertModel(recordOf(8, entryOf(industry, "x2", "t8-3", "家庭医生", "1002", "2"))));
     answer("api.tagIndustryHandler.get_user_list_by_tag_industry_name_random",
            okReply(QVariantMap{{"uid", kMe},
                                {"random_tag_industry_user_list",
@@ -164,9 +164,9 @@ TEST_F(TagSearch, TheIndustryKindKeepsToTheIndustryOfTheCall) {
 
 TEST_F(TagSearch, ByIdsKeepsRowsSendsTheCountAsTextAndMarksItsOwnKind) {
     const TagKind& hobby = *TagKind::of(1);
-    HobbyTagManager::shareInstance().insertModel(recordOf(1, entryOf(hobby, "h1", "t1-1", "篮球", kMe)));
-    HobbyTagManager::shareInstance().insertModel(recordOf(1, entryOf(hobby, "old", "t1-9", "旧", "1002")));
-    HobbyTagManager::shareInstance().insertModel(recordOf(1, entryOf(hobby, "h3", "t1-1", "篮球", "1002")));
+    ASSERT_TRUE(HobbyTagManager::shareInstance().insertModel(recordOf(1, entryOf(hobby, "h1", "t1-1", "篮球", kMe))));
+    ASSERT_TRUE(HobbyTagManager::shareInstance().insertModel(recordOf(1, entryOf(hobby, "old", "t1-9", "旧", "1002"))));
+    ASSERT_TRUE(HobbyTagManager::shareInstance().insertModel(recordOf(1, entryOf(hobby, "h3", "t1-1", "篮球", "1002"))));
     answer("api.hobbyHandler.get_user_list_by_hobby_random",
            okReply(QVariantMap{{"uid", kMe},
                                {"random_hobby_user_list",
@@ -191,8 +191,8 @@ TEST_F(TagSearch, ByIdsKeepsRowsSendsTheCountAsTextAndMarksItsOwnKind) {
 TEST_F(TagSearch, OnlyTheNewestSearchMarksWhateverOrderTheAnswersComeIn) {
     const TagKind& hobby = *TagKind::of(1);
     auto& store = HobbyTagManager::shareInstance();
-    store.insertModel(recordOf(1, entryOf(hobby, "h1", "t1-1", "篮球", kMe)));
-    store.insertModel(recordOf(1, entryOf(hobby, "h2", "t1-2", "足球", kMe)));
+    ASSERT_TRUE(store.insertModel(recordOf(1, entryOf(hobby, "h1", "t1-1", "篮球", kMe))));
+    ASSERT_TRUE(store.insertModel(recordOf(1, entryOf(hobby, "h2", "t1-2", "足球", kMe))));
     const QString route = "api.hobbyHandler.get_user_list_by_hobby_name_random";
     const QVariantMap none = okReply(QVariantMap{{"uid", kMe}, {"random_hobby_user_list", QVariantList{}}});
     int answered = 0;
@@ -215,7 +215,7 @@ TEST_F(TagSearch, OnlyTheNewestSearchMarksWhateverOrderTheAnswersComeIn) {
 
     // A search with nothing chosen, then 篮球 marked by hand before its answer comes.
     const QVariant empty = search({});
-    store.setModelSelectedByName("篮球", true);
+    ASSERT_TRUE(store.setModelSelectedByName("篮球", true));
     server.reply(empty, none);
     ASSERT_TRUE(waitUntil([&] { return answered == 3; }));
     EXPECT_EQ(marks(), (QStringList{"篮球", "足球"}));

@@ -46,10 +46,10 @@ protected:
 };
 
 TEST_F(TagLogic, AFetchAnswersFromTheTableThenAfterTheMerge) {
-    HobbyTagManager::shareInstance().insertModel(
-        *HobbyTagModel::initWithDictionaryFromNet(hobbyEntry("old", "t9", "旧爱好", "1002")));
-    HobbyTagManager::shareInstance().insertModel(
-        *HobbyTagModel::initWithDictionaryFromNet(hobbyEntry("mine", "t1", "别人的", kMe)));
+    ASSERT_TRUE(HobbyTagManager::shareInstance().insertModel(
+        *HobbyTagModel::initWithDictionaryFromNet(hobbyEntry("old", "t9", "旧爱好", "1002"))));
+    ASSERT_TRUE(HobbyTagManager::shareInstance().insertModel(
+        *HobbyTagModel::initWithDictionaryFromNet(hobbyEntry("mine", "t1", "别人的", kMe))));
     answer("api.hobbyHandler.get_hobby_info_list_by_uid",
            ok(QVariantMap{{"user_hobby_relation",
                            QVariantList{hobbyEntry("e1", "t1", "篮球", "1002", 3), hobbyEntry("e2", "t2", "摄影", "1002", 4),
@@ -204,8 +204,8 @@ TEST_F(TagLogic, RecommendedAndCertifiedNames) {
 }
 
 TEST_F(TagLogic, SettersChangeThePairedFlagsOfTheStoredRow) {
-    UserTagInfoManager::shareInstance().insertModel(UserTagInfoModel::initWithDictionaryFromNet(
-        {{"user_tag_industry_donot_disturb", QVariantMap{{"3", true}}}}, kMe));
+    ASSERT_TRUE(UserTagInfoManager::shareInstance().insertModel(UserTagInfoModel::initWithDictionaryFromNet(
+        {{"user_tag_industry_donot_disturb", QVariantMap{{"3", true}}}}, kMe)));
     answer(GetData::kModifyUserTagInfoRoute, ok());
     std::optional<UserTagInfoModel> row;
     tags.needLogic().setNeedAndAdeptDisturb(kMe, true, [&](const auto& r) { row = r; });
@@ -278,7 +278,7 @@ TEST_F(TagLogic, TheRegistrysWordsPairsAndCurrentIndustry) {
     law.x_id = "1";
     law.name = "法律服务";
     law.uid = kMe;
-    IndustryManager::shareInstance().insertModel(law);
+    ASSERT_TRUE(IndustryManager::shareInstance().insertModel(law));
     tags.setIndustryId("1", kMe);
     EXPECT_EQ(tags.tagStringWithTagType(8), "法律服务");
     EXPECT_EQ(tags.industryLogic().industry_id(), "1");

@@ -146,29 +146,29 @@ TEST_F(TagTables, InsertReplacesTheRowUpdateKeepsNameAndMark) {
 }
 
 TEST_F(TagTables, MarksTouchOnlyTheSignedInUsersRowsAndClearingTouchesAll) {
-    hobby.insertModel(entry("e1", "t1", "篮球", kMe));
-    hobby.insertModel(entry("e2", "t1", "篮球", "1002"));
-    hobby.insertModel(entry("e3", "t2", "摄影", kMe));
-    hobby.setModelSelectedByTagId("t1", true);
-    hobby.setModelSelectedByName("摄影", true);
+    ASSERT_TRUE(hobby.insertModel(entry("e1", "t1", "篮球", kMe)));
+    ASSERT_TRUE(hobby.insertModel(entry("e2", "t1", "篮球", "1002")));
+    ASSERT_TRUE(hobby.insertModel(entry("e3", "t2", "摄影", kMe)));
+    ASSERT_TRUE(hobby.setModelSelectedByTagId("t1", true));
+    ASSERT_TRUE(hobby.setModelSelectedByName("摄影", true));
     EXPECT_EQ(names(hobby.getModelsByUid(kMe)), QStringList({"e1:篮球*", "e3:摄影*"}));
     EXPECT_EQ(names(hobby.getModelsByUid("1002")), QStringList({"e2:篮球"}));
     ASSERT_TRUE(HobbyTagManager::shareInstance().insertModel(entry("e4", "t1", "篮球", "1002")));
-    DBDataAccess_New::shareInstance()->database()->executeUpdate("UPDATE HobbyTagInformation SET IsSearched = 1");
+    ASSERT_TRUE(DBDataAccess_New::shareInstance()->database()->executeUpdate("UPDATE HobbyTagInformation SET IsSearched = 1"));
     ASSERT_TRUE(hobby.setModelAllUnselected());
     EXPECT_EQ(names(hobby.getModelsByUid("1002")), QStringList({"e2:篮球", "e4:篮球"}));
 }
 
 TEST_F(TagTables, IndustryRowsAreToldApartByIndustry) {
     IndustryTagManager& industry = IndustryTagManager::shareInstance();
-    industry.insertModel(entry("e1", "t1", "合同审查", kMe, "1"));
-    industry.insertModel(entry("e1", "t1", "合同审查", kMe, "2"));
+    ASSERT_TRUE(industry.insertModel(entry("e1", "t1", "合同审查", kMe, "1")));
+    ASSERT_TRUE(industry.insertModel(entry("e1", "t1", "合同审查", kMe, "2")));
     EXPECT_EQ(industry.getModelsByUid(kMe, "1").size(), 1);
     ASSERT_TRUE(industry.deleteModel(entry("e1", "t1", "", kMe, "2")));
     EXPECT_TRUE(industry.getModelsByUid(kMe, "2").isEmpty());
     EXPECT_EQ(industry.getModelsByUid(kMe, "1").first().industry_id, "1");
-    industry.insertModel(entry("e2", "t2", "劳动仲裁", kMe, "1"));
-    industry.setModelSelectedByTagId("t2", "1", true);
+    ASSERT_TRUE(industry.insertModel(entry("e2", "t2", "劳动仲裁", kMe, "1")));
+    ASSERT_TRUE(industry.setModelSelectedByTagId("t2", "1", true));
     EXPECT_TRUE(industry.getModelByOwnerTagId("e2", "1")->bIsSearched);
     // The id is bound, never written into the statement.
     EXPECT_TRUE(industry.deleteAllByIndustryId("1 OR 1=1"));
@@ -190,10 +190,10 @@ TEST_F(TagTables, ARefusedInsertKeepsTheOldRow) {
 }
 
 TEST_F(TagTables, TheMergeMakesTheOwnersRowsTheListsAndKeepsOthers) {
-    hobby.insertModel(entry("a", "t1", "篮球", kMe));
-    hobby.insertModel(entry("b", "t2", "摄影", kMe));
-    hobby.insertModel(entry("c", "t3", "足球", "1002"));
-    hobby.setModelSelectedByTagId("t2", true);
+    ASSERT_TRUE(hobby.insertModel(entry("a", "t1", "篮球", kMe)));
+    ASSERT_TRUE(hobby.insertModel(entry("b", "t2", "摄影", kMe)));
+    ASSERT_TRUE(hobby.insertModel(entry("c", "t3", "足球", "1002")));
+    ASSERT_TRUE(hobby.setModelSelectedByTagId("t2", true));
     auto b = entry("b", "t2", "别名", kMe);
     b.iBeGood = 7;
     ASSERT_TRUE(hobby.mergeModelsOfOwner(kMe, {b, entry("d", "t4", "读书", kMe)}));

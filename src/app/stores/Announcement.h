@@ -43,10 +43,10 @@ struct AnnouncementObject {
 
 class Announcement {
 public:
-    static bool insertAnnouncementIntoDB(const AnnouncementObject& object);
+    [[nodiscard]] static bool insertAnnouncementIntoDB(const AnnouncementObject& object);
     // Rewrites the row of the object's id.
-    static bool updateAnnouncementFromDB(const AnnouncementObject& object);
-    static bool deleteAnnouncementFromDBBy(const QString& noticeBoardId);
+    [[nodiscard]] static bool updateAnnouncementFromDB(const AnnouncementObject& object);
+    [[nodiscard]] static bool deleteAnnouncementFromDBBy(const QString& noticeBoardId);
     static std::optional<AnnouncementObject> getAnnouncementObjectBy(const QString& noticeBoardId);
     // The newest row of the board and communicate type.
     static std::optional<AnnouncementObject> getLatestAnnouncementByBelongId(
@@ -57,6 +57,6 @@ public:
                                                                          int communicateType);
     static int getTheAnnouncementUnreadNewsCountByBelongId(const QString& belongId,
                                                            int communicateType);
-    static bool setTheAnnouncementUnreadNewsToReadByBelongId(const QString& belongId,
+    [[nodiscard]] static bool setTheAnnouncementUnreadNewsToReadByBelongId(const QString& belongId,
                                                              int communicateType);
 };

@@ -376,17 +376,10 @@ bool annExec(const QString& sql, const QVariantList& params) {
     return DBDataAccess::shareInstance()->ExecuteUpdateWithArray(sql, params);
 }
 
-// Runs `work` in one transaction of its own (or inside the caller's, when one is open).
-template <typename Work>
-bool annInTransaction(Work work) {
-    const std::shared_ptr<DBDataAccess> db = DBDataAccess::shareInstance();
-    const bool own = db->UseTransaction();
-    const bool ok = work();
-    if (own) {
-        if (ok) return db->Commit();
-        db->Rollback();
-    }
-    return ok;
+// Runs `work` in one transaction of its own (or inside the one this thread holds).
+bool annInTransaction(const std::function<bool()>& work) {
+    const std::shared_ptr<DBConnection> db = DBDataAccess::shareInstance()->database();
+    return db && db->transaction([&work](DBConnection&) { return work(); });
 }
 
 const QString kByCopy = QStringLiteral(

@@ -36,14 +36,14 @@ public:
                                                      const QString& orgId);
 
     // Inserts the copy; false when it is already stored (or the write fails).
-    static bool insertModel(const AnnouncementModel& model);
+    [[nodiscard]] static bool insertModel(const AnnouncementModel& model);
     // Replaces the stored copy of (id, to_org_id) with this one, or inserts it: one
     // transaction, so a failed insert leaves the old copy in place.
-    static bool replaceCopy(const AnnouncementModel& model);
+    [[nodiscard]] static bool replaceCopy(const AnnouncementModel& model);
     // Rewrites every column of the copy (id, to_org_id) except its key and fileIsDownloaded.
     // Other organisations' copies of the same announcement are left alone.
-    static bool updateModel(const AnnouncementModel& model);
-    static bool deleteModel(const AnnouncementModel& model);
+    [[nodiscard]] static bool updateModel(const AnnouncementModel& model);
+    [[nodiscard]] static bool deleteModel(const AnnouncementModel& model);
 
     // A copy of the announcement in any of the user's organisations.
     static std::optional<AnnouncementModel> getModelByID(const QString& id);
@@ -72,30 +72,30 @@ public:
     // Gives every copy still under the provisional id the server's id and the reply's fields.
     // A copy already stored under the server id (the own push can beat the reply) is dropped
     // first, in the same transaction, so the copy is never doubled.
-    static bool updateOrgNoticeBoardID(const QString& newId, const QString& oldId,
+    [[nodiscard]] static bool updateOrgNoticeBoardID(const QString& newId, const QString& oldId,
                                        const PublishedFields& fields);
 
     // Sets the status of every copy of the announcement.
-    static bool updateStatusByAnnouncementID(const QString& id, int status);
+    [[nodiscard]] static bool updateStatusByAnnouncementID(const QString& id, int status);
     // Unread copies received through the organisation.
     static int getUnReadCount(const QString& orgId);
-    static bool setUnReadForRead(const QString& orgId);
-    static bool setAllUnReadToReaded();
+    [[nodiscard]] static bool setUnReadForRead(const QString& orgId);
+    [[nodiscard]] static bool setAllUnReadToReaded();
     // After a relay: scope fields of every copy of the announcement.
-    static bool setRelayFlag(const QString& id, bool issuedDown, int createType,
+    [[nodiscard]] static bool setRelayFlag(const QString& id, bool issuedDown, int createType,
                              const QString& subordinateIds, int containThisOrg);
     // Every copy of the announcement.
-    static bool deleteFromAnnouncementID(const QString& id);
+    [[nodiscard]] static bool deleteFromAnnouncementID(const QString& id);
     // Every copy received through the organisation.
-    static bool deleteAnnouncementByOrgid(const QString& orgId);
+    [[nodiscard]] static bool deleteAnnouncementByOrgid(const QString& orgId);
     // The organisation's copies that came from the server (status sent); own copies still
     // sending or failed stay.
-    static bool deleteSentAnnouncementsByOrgid(const QString& orgId);
+    [[nodiscard]] static bool deleteSentAnnouncementsByOrgid(const QString& orgId);
     // Copies of the organisation still sending become failed.
-    static bool setAllAnnouncementSendingStatusByOrgID(const QString& orgId);
-    static bool setFileIsDownloaded(const QString& id, bool downloaded);
+    [[nodiscard]] static bool setAllAnnouncementSendingStatusByOrgID(const QString& orgId);
+    [[nodiscard]] static bool setFileIsDownloaded(const QString& id, bool downloaded);
     // The poll definition of an own copy the server has not taken yet (kept with the copy,
     // dropped when the copy takes the server's id or goes); empty when there is none.
-    static bool setPendingPoll(const QString& id, const QVariantMap& definition);
+    [[nodiscard]] static bool setPendingPoll(const QString& id, const QVariantMap& definition);
     static QVariantMap pendingPoll(const QString& id);
 };

@@ -1,9 +1,13 @@
 #include "AnnouncementModel.h"
 
+#include <QtCore/QLoggingCategory>
+
 #include <mutex>
 
 #include "AnnouncementChatManager.h"
 #include "CD_Org_Ann_IsEulogizedManager.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
 
 namespace {
 
@@ -65,7 +69,8 @@ void AnnouncementModel::setAnnouncementReadedWithCallback(
                  if (!ok) return;
                  if (auto stored = AnnouncementChatManager::getModelByID(copyId, orgId); stored && !stored->isRead) {
                      stored->isRead = true;
-                     AnnouncementChatManager::updateModel(*stored);
+                     if (!AnnouncementChatManager::updateModel(*stored))
+                         qCWarning(lcDatabase) << "the read mark of an announcement copy was not stored";
                  }
                  const std::shared_ptr<AnnouncementModel> held = weak.lock();
                  if (held) held->isRead = true;

@@ -34,14 +34,14 @@ public:
     static constexpr int kTypePeerDoNotDisturb = 15;
     // Removes the user's rows of the same peer, type, kind and talk time whose time lies
     // within 2 s of callTimestamp (milliseconds): the same call written twice.
-    static bool deleteCallLogByUid(const QString& uid, int callLogType, int callType,
+    [[nodiscard]] static bool deleteCallLogByUid(const QString& uid, int callLogType, int callType,
                                    int callSecond, double callTimestamp);
     // Writes one call (time in milliseconds since 1970; the entry context as JSON text),
     // replacing an identical row. A null or empty reserve is stored as the empty text. A call
     // the file cannot take (a full disk) is held in memory and written once it can: before
     // the log is next read or written, and every 30 s; the user is told of a full disk once.
     // NO when the call is held rather than written.
-    static bool insertCallLogIntoDBByUid(const QString& uid, int callLogType, int callType,
+    [[nodiscard]] static bool insertCallLogIntoDBByUid(const QString& uid, int callLogType, int callType,
                                          int callSecond, double callTimestamp, bool isRead,
                                          const QString& reserve, const QString& enterInfo);
     // The user's newest record carrying the server's id of a call; none for an empty id,
@@ -53,12 +53,12 @@ public:
     // One page of the same order: at most limit records (all for a negative limit) after the
     // given one (from the newest without one). Held calls are written first, as for every read.
     static QList<CallLogObject> getCallLogPage(const std::optional<CallLogObject>& after, int limit);
-    static bool deleteCallLogByCallLogId(qint64 callLogId);
-    static bool deleteAllCallLogs();
-    static bool setAllUnreadCallLogsToRead();
+    [[nodiscard]] static bool deleteCallLogByCallLogId(qint64 callLogId);
+    [[nodiscard]] static bool deleteAllCallLogs();
+    [[nodiscard]] static bool setAllUnreadCallLogsToRead();
     // Rewrites type, kind, talk time, time, read flag and entry context of the user's records
     // with the object's reserve; NO, writing nothing, for an empty reserve.
-    static bool updateModel(const CallLogObject& log);
+    [[nodiscard]] static bool updateModel(const CallLogObject& log);
     // Calls wait in memory for the file to take them.
     static bool hasHeldCalls();
 };

@@ -44,17 +44,17 @@ class ChatTableStore {
 public:
     // Writes every column but fileIsDownloaded. NO when the user already has a row with the
     // id (the row stays as it was) or the write fails.
-    static bool insertMessage(const Message& m);
+    [[nodiscard]] static bool insertMessage(const Message& m);
     // Rewrites the user's row with the record's id; audio_length and fileIsDownloaded stay.
     // YES also when no row matched.
-    static bool updateMessage(const Message& m);
+    [[nodiscard]] static bool updateMessage(const Message& m);
     // The stored form of a received or sent message: update when the id is stored, insert
     // otherwise; then the download flag when the record has it (the other two leave it).
-    static bool upsertMessage(const Message& m);
-    static bool setMsgFileIsDownload(bool downloaded, const QString& messageId);
-    static bool setMessageIsReadByMsgId(const QString& messageId);
-    static bool deleteMessageByMessageId(const QString& messageId);
-    static bool deleteAllMessagesOf(const QString& conversationId);
+    [[nodiscard]] static bool upsertMessage(const Message& m);
+    [[nodiscard]] static bool setMsgFileIsDownload(bool downloaded, const QString& messageId);
+    [[nodiscard]] static bool setMessageIsReadByMsgId(const QString& messageId);
+    [[nodiscard]] static bool deleteMessageByMessageId(const QString& messageId);
+    [[nodiscard]] static bool deleteAllMessagesOf(const QString& conversationId);
     static MessagePtr getMessageByMessageId(const QString& messageId);
     // The largest messageSeq of the conversation; 0 when it has no row.
     static int getNewestMessageSeq(const QString& conversationId);
@@ -79,19 +79,19 @@ extern template class ChatTableStore<QunMemberChatKind>;
 
 class UserChat : public ChatTableStore<UserChatKind> {
 public:
-    static bool insertUserMessageIntoDBWithMessageId(
+    [[nodiscard]] static bool insertUserMessageIntoDBWithMessageId(
         const QString& messageId, int messageSeq, const QString& friendUid, bool isMyMessage,
         quint64 contentType, const QString& textContent, const QString& image_url,
         const QString& thumbnail_image_url, const QString& sound_url, const QString& file_url,
         const QString& audioText, const QString& description_color, double msgTimestamp,
         bool isRead, bool isSend, bool isFailed, bool isShareMsg, const QString& fromDesc,
         double audio_length);
-    static bool insertUserMessageIntoDB(const Message& m) { return insertMessage(m); }
-    static bool updateUserMessageBy(const Message& m) { return updateMessage(m); }
-    static bool deleteUserMessageByMessageId(const QString& id) {
+    [[nodiscard]] static bool insertUserMessageIntoDB(const Message& m) { return insertMessage(m); }
+    [[nodiscard]] static bool updateUserMessageBy(const Message& m) { return updateMessage(m); }
+    [[nodiscard]] static bool deleteUserMessageByMessageId(const QString& id) {
         return deleteMessageByMessageId(id);
     }
-    static bool deleteUserAllMessageByFriendUid(const QString& uid) {
+    [[nodiscard]] static bool deleteUserAllMessageByFriendUid(const QString& uid) {
         return deleteAllMessagesOf(uid);
     }
     static MessagePtr getUserMessageByMessageId(const QString& id) {
@@ -113,7 +113,7 @@ public:
 
 class OrgMemberChat : public ChatTableStore<OrgMemberChatKind> {
 public:
-    static bool insertOrgMemberMessageIntoDBWithMessageId(
+    [[nodiscard]] static bool insertOrgMemberMessageIntoDBWithMessageId(
         const QString& messageId, int messageSeq, const QString& organizationId,
         const QString& memberUid, bool isMyMessage, quint64 contentType,
         const QString& textContent, const QString& image_url,
@@ -121,12 +121,12 @@ public:
         const QString& audioText, const QString& description_color, double msgTimestamp,
         bool isRead, bool isSend, bool isFailed, bool isShareMsg, const QString& fromDesc,
         double audio_length);
-    static bool insertOrgMemberMessageIntoDB(const Message& m) { return insertMessage(m); }
-    static bool updateOrgMemberMessageBy(const Message& m) { return updateMessage(m); }
-    static bool deleteOrgMemberMessageByMessageId(const QString& id) {
+    [[nodiscard]] static bool insertOrgMemberMessageIntoDB(const Message& m) { return insertMessage(m); }
+    [[nodiscard]] static bool updateOrgMemberMessageBy(const Message& m) { return updateMessage(m); }
+    [[nodiscard]] static bool deleteOrgMemberMessageByMessageId(const QString& id) {
         return deleteMessageByMessageId(id);
     }
-    static bool deleteTheOrganizationAllMessagesByOrganizationId(const QString& orgId) {
+    [[nodiscard]] static bool deleteTheOrganizationAllMessagesByOrganizationId(const QString& orgId) {
         return deleteAllMessagesOf(orgId);
     }
     static MessagePtr getOrgMessageByMessageId(const QString& id) {
@@ -147,19 +147,19 @@ public:
 
 class QunMemberChat : public ChatTableStore<QunMemberChatKind> {
 public:
-    static bool insertQunMemberMessageIntoDBWithMessageId(
+    [[nodiscard]] static bool insertQunMemberMessageIntoDBWithMessageId(
         const QString& messageId, int messageSeq, const QString& qid, const QString& memberUid,
         bool isMyMessage, quint64 contentType, const QString& textContent,
         const QString& image_url, const QString& thumbnail_image_url, const QString& sound_url,
         const QString& file_url, const QString& audioText, const QString& description_color,
         double msgTimestamp, bool isRead, bool isSend, bool isFailed, bool isShareMsg,
         const QString& fromDesc, double audio_length);
-    static bool insertQunMemberMessageIntoDB(const Message& m) { return insertMessage(m); }
-    static bool updateQunMemberMessageBy(const Message& m) { return updateMessage(m); }
-    static bool deleteQunMemberMessageByMessageId(const QString& id) {
+    [[nodiscard]] static bool insertQunMemberMessageIntoDB(const Message& m) { return insertMessage(m); }
+    [[nodiscard]] static bool updateQunMemberMessageBy(const Message& m) { return updateMessage(m); }
+    [[nodiscard]] static bool deleteQunMemberMessageByMessageId(const QString& id) {
         return deleteMessageByMessageId(id);
     }
-    static bool deleteTheQunAllMessagesByQid(const QString& qid) {
+    [[nodiscard]] static bool deleteTheQunAllMessagesByQid(const QString& qid) {
         return deleteAllMessagesOf(qid);
     }
     static MessagePtr getQunMessageByMessageId(const QString& id) {
@@ -177,5 +177,5 @@ public:
 
 namespace ChatTables {
 // The upsert in the table of the message's communicateType (1, 2 or 3); NO for other kinds.
-bool upsertMessage(const Message& m);
+[[nodiscard]] bool upsertMessage(const Message& m);
 }  // namespace ChatTables

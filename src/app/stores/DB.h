@@ -21,7 +21,7 @@ public:
     // Empties every table but the call log, which only this device holds (all the rest comes
     // back from the server at the next login): what a logout leaves. False when a table could
     // not be emptied.
-    static bool emptyAllButTheCallLog();
+    [[nodiscard]] static bool emptyAllButTheCallLog();
 
     static QString filePath();
     // The twenty tables in the order they are created.

@@ -404,11 +404,18 @@ bool DBConnection::ownsTransaction() const {
     return db_ && !sqlite3_get_autocommit(db_) && txnOwner_ == std::this_thread::get_id();
 }
 
-bool DBConnection::transaction(const std::function<bool(DBConnection&)>& work) {
+bool DBConnection::transaction(const std::function<bool(DBConnection&)>& work, Begin begin) {
     if (ownsTransaction()) return work(*this);
-    if (!beginTransaction()) return false;
+    const bool begun = begin == Begin::Immediate ? executeUpdate(QStringLiteral("BEGIN IMMEDIATE"))
+                                                 : beginTransaction();
+    if (!begun) return false;
     if (work(*this) && commit()) return true;
-    if (ownsTransaction()) rollback();
+    // The failure that ended the work is the one callers ask about, not the rollback's.
+    const int failure = lastFailure();
+    if (ownsTransaction() && !rollback())
+        qCWarning(lcDatabase) << "a failed transaction could not be rolled back on" << path_;
+    std::lock_guard lock(mutex_);
+    lastFailure_ = failure;
     return false;
 }
 

@@ -65,10 +65,10 @@ public:
     // Runs one statement with its "?" values bound in order. NO when it cannot be prepared,
     // when the number of values differs from the number of places (then nothing runs), or
     // when stepping fails.
-    bool executeUpdate(const QString& sql, const QVariantList& params = {});
+    [[nodiscard]] bool executeUpdate(const QString& sql, const QVariantList& params = {});
     // The same with named places (":name", "@name", "$name"); a name missing from the
     // dictionary binds NULL.
-    bool executeUpdateNamed(const QString& sql, const QVariantMap& params);
+    [[nodiscard]] bool executeUpdateNamed(const QString& sql, const QVariantMap& params);
     // Every row as a dictionary, in the order the database returns them; empty on failure.
     QVariantList executeQuery(const QString& sql, const QVariantList& params = {},
                               bool* ok = nullptr);
@@ -83,7 +83,7 @@ public:
     QVariant executeScalar(const QString& sql, const QVariantList& params = {},
                            bool* ok = nullptr);
     // Runs a script of several statements without values (schema files).
-    bool executeScript(const QString& sql);
+    [[nodiscard]] bool executeScript(const QString& sql);
 
     qint64 lastInsertRowId();
     int changes();
@@ -97,14 +97,22 @@ public:
     // (5 s); for connections opened later.
     static void setBusyTimeout(int ms);
 
-    bool beginTransaction();
-    bool commit();
-    bool rollback();
+    // Prefer transaction(): these are for the few callers that must hold a transaction open
+    // themselves (tests that stage a held lock).
+    [[nodiscard]] bool beginTransaction();
+    [[nodiscard]] bool commit();
+    [[nodiscard]] bool rollback();
+
+    // How a transaction of its own begins: Deferred takes the write lock at the first write;
+    // Immediate takes it at BEGIN, so that another writer met on the way fails the transaction
+    // before any of its work has run (and it can be tried again whole).
+    enum class Begin { Deferred, Immediate };
     // Runs `work` in one transaction: all of it or nothing. Within a transaction this thread
     // already holds it joins that one (whose owner commits or rolls back). When `work` answers
     // NO or COMMIT fails, the transaction is rolled back, unless SQLite has already ended it
     // itself (a statement that failed on a full disk does).
-    bool transaction(const std::function<bool(DBConnection&)>& work);
+    [[nodiscard]] bool transaction(const std::function<bool(DBConnection&)>& work,
+                                   Begin begin = Begin::Deferred);
     // Whether the calling thread holds an open transaction on this connection.
     bool ownsTransaction() const;
 
@@ -147,7 +155,7 @@ public:
     DBPreparedStatement& bindReal(int place, double value);
     DBPreparedStatement& bindInteger(int place, qint64 value);
     // Steps to the end with the values bound; false when it fails. The values stay bound.
-    bool run();
+    [[nodiscard]] bool run();
     // For a query: whether it gives a row; nothing when it fails.
     std::optional<bool> hasRow();
 

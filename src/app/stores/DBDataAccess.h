@@ -34,12 +34,14 @@ public:
     // Every row handed to `onRow` as it is stepped; false when the read failed.
     bool ExecuteQueryEach(const QString& sql, const QVariantList& params,
                           const std::function<void(const DBRow&)>& onRow);
-    bool ExecuteUpdate(const QString& sql);
-    bool ExecuteUpdateWithArray(const QString& sql, const QVariantList& params);
-    bool ExecuteUpdateWithDictionary(const QString& sql, const QVariantMap& params);
-    bool UseTransaction();
-    bool Commit();
-    bool Rollback();
+    [[nodiscard]] bool ExecuteUpdate(const QString& sql);
+    [[nodiscard]] bool ExecuteUpdateWithArray(const QString& sql, const QVariantList& params);
+    [[nodiscard]] bool ExecuteUpdateWithDictionary(const QString& sql, const QVariantMap& params);
+    // A batch of writes goes through database()->transaction(), which stops at the first
+    // failure and rolls back; these are for callers that must hold a transaction themselves.
+    [[nodiscard]] bool UseTransaction();
+    [[nodiscard]] bool Commit();
+    [[nodiscard]] bool Rollback();
 
 private:
     bool InitDatabase();

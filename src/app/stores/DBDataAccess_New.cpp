@@ -82,12 +82,15 @@ constexpr int kTransactionTries = 3;
 // a writer met on the way fails the transaction before any of it runs.
 bool runTransaction(DBConnection& db, const QList<DBStatement>& statements) {
     for (int attempt = 1;; ++attempt) {
-        bool ok = db.executeUpdate(QStringLiteral("BEGIN IMMEDIATE"));
-        for (qsizetype i = 0; ok && i < statements.size(); ++i)
-            ok = db.executeUpdate(statements[i].sql, statements[i].params);
-        if (ok && db.commit()) return true;
+        const bool ok = db.transaction(
+            [&statements](DBConnection& c) {
+                for (const DBStatement& statement : statements)
+                    if (!c.executeUpdate(statement.sql, statement.params)) return false;
+                return true;
+            },
+            DBConnection::Begin::Immediate);
+        if (ok) return true;
         const int failure = db.lastFailure();
-        if (db.ownsTransaction()) db.rollback();
         if ((failure != SQLITE_BUSY && failure != SQLITE_LOCKED) || attempt == kTransactionTries) {
             qCWarning(lcDatabase) << "a transaction of" << statements.size() << "statements was rolled back";
             return false;
@@ -147,7 +150,7 @@ QString DBDataAccess_New::templatePath() {
         // start a few disk syncs apiece (close to a second in all).
         built = connection.open() &&
                 connection.executeScript(QStringLiteral("PRAGMA journal_mode=DELETE;")) &&
-                connection.beginTransaction() && connection.executeScript(sql) && connection.commit();
+                connection.transaction([&sql](DBConnection& c) { return c.executeScript(sql); });
     }
     if (built && (!QFile::exists(path) || QFile::remove(path)) && QFile::rename(building, path)) return path;
     qCWarning(lcDatabase) << "cannot build the template database";

@@ -53,8 +53,8 @@ public:
     QVariantList ExecuteQuery(const QString& sql, bool* ok = nullptr);
     QVariantList ExecuteQueryWithParam(const QString& sql, const QVariantList& params,
                                        bool* ok = nullptr);
-    bool ExecuteUpdate(const QString& sql);
-    bool ExecuteUpdateWithArray(const QString& sql, const QVariantList& params);
+    [[nodiscard]] bool ExecuteUpdate(const QString& sql);
+    [[nodiscard]] bool ExecuteUpdateWithArray(const QString& sql, const QVariantList& params);
 
     // On the queue connection; the callback gets the result on "com.db.callback" (also when
     // the file is closed: then 0, no rows or NO).

@@ -109,16 +109,16 @@ bool upgrade(DBConnection& db, int latest, const std::function<bool(DBConnection
         return true;
     }
     for (int version = current + 1; version <= latest; ++version) {
-        if (!db.executeUpdate(QStringLiteral("BEGIN IMMEDIATE"))) return false;
         // user_version takes no bound value; the number is our own.
-        const bool ok = step(db, version) &&
-                        db.executeUpdate(QStringLiteral("PRAGMA user_version = %1").arg(version)) &&
-                        db.commit();
+        const bool ok = db.transaction(
+            [&](DBConnection& c) {
+                return step(c, version) &&
+                       c.executeUpdate(QStringLiteral("PRAGMA user_version = %1").arg(version));
+            },
+            DBConnection::Begin::Immediate);
         if (!ok) {
             qCWarning(lcDatabase) << "schema step to version" << version << "of the" << what
-                                  << "failed:" << db.lastErrorMessage();
-            // A COMMIT that failed on a full disk may have ended the transaction itself.
-            if (db.ownsTransaction()) db.rollback();
+                                  << "failed:" << sqlite3_errstr(db.lastFailure());
             return false;
         }
     }

@@ -32,18 +32,18 @@ public:
     const QString& m_strTableName() const { return table_; }
 
     // The row of the record's OwnerTagId takes the record's values; TagName and IsSearched stay.
-    virtual bool updateModel(const Record& record);
+    [[nodiscard]] virtual bool updateModel(const Record& record);
     // Replaces the row of the record's OwnerTagId (a new row: IsSearched 0). Whole or nothing.
-    virtual bool insertModel(const Record& record);
-    virtual bool deleteModel(const Record& record);
+    [[nodiscard]] virtual bool insertModel(const Record& record);
+    [[nodiscard]] virtual bool deleteModel(const Record& record);
     // Every row of every owner.
-    bool deleteAll();
+    [[nodiscard]] bool deleteAll();
     std::optional<Record> getModelByOwnerTagId(const QString& ownerTagId);
     QList<Record> getModelsByUid(const QString& uid);
     // The search marks: all rows, or the signed-in user's rows of a tag id or name.
-    bool setModelAllUnselected();
-    bool setModelSelectedByTagId(const QString& tagId, bool status);
-    bool setModelSelectedByName(const QString& tagName, bool status);
+    [[nodiscard]] bool setModelAllUnselected();
+    [[nodiscard]] bool setModelSelectedByTagId(const QString& tagId, bool status);
+    [[nodiscard]] bool setModelSelectedByName(const QString& tagName, bool status);
     virtual bool checkModelExsit(const Record& record);
     void removeModelsByUid(const QString& uid);
 
@@ -57,7 +57,7 @@ public:
     // every record updates the row of its OwnerTagId when one is stored (kind 8: in the
     // industry), else is inserted. False (and nothing changed) when a statement fails.
     using OwnerEntries = QList<std::pair<QString, QList<Record>>>;
-    bool storeFoundEntries(const OwnerEntries& owners, const QString& industryId, bool replaceOwners);
+    [[nodiscard]] bool storeFoundEntries(const OwnerEntries& owners, const QString& industryId, bool replaceOwners);
     // A search's ticket for the marks its answer writes. Answers may come in any order: only
     // the answer of the newest search marks, and only while no mark was set by hand since it
     // was sent (a late answer of an earlier search would otherwise undo a newer choice).
@@ -65,7 +65,7 @@ public:
     // The search marks in one transaction: every mark cleared (kind 8: of the industry), then
     // the signed-in user's rows of each key marked, keys being tag names or tag ids. Nothing is
     // written (and true answered) when `ticket` is no longer the newest.
-    bool markSearched(const QStringList& keys, bool byName, const QString& industryId, quint64 ticket);
+    [[nodiscard]] bool markSearched(const QStringList& keys, bool byName, const QString& industryId, quint64 ticket);
 
     // The statements on the table, made once (the industry table's carry industry_id).
     struct Statements {
@@ -99,7 +99,7 @@ protected:
     QString markMineStatement(const char* column, bool ofIndustry) const;
     static QVariantList markMineValues(bool status, const QString& key, const std::optional<QString>& industryId);
     // A hand-set mark of the signed-in user's rows whose `column` holds `key`.
-    bool markMine(const char* column, const QString& key, bool status, const std::optional<QString>& industryId);
+    [[nodiscard]] bool markMine(const char* column, const QString& key, bool status, const std::optional<QString>& industryId);
 
     qint64 tagType_;
     QString table_;
@@ -114,10 +114,10 @@ public:
 
     std::optional<Record> getModelByOwnerTagId(const QString& ownerTagId, const QString& industryId);
     QList<Record> getModelsByUid(const QString& uid, const QString& industryId);
-    bool deleteAllByIndustryId(const QString& industryId);
-    bool setModelAllUnselectedByIndustryId(const QString& industryId);
-    bool setModelSelectedByTagId(const QString& tagId, const QString& industryId, bool status);
-    bool setModelSelectedByName(const QString& tagName, const QString& industryId, bool status);
+    [[nodiscard]] bool deleteAllByIndustryId(const QString& industryId);
+    [[nodiscard]] bool setModelAllUnselectedByIndustryId(const QString& industryId);
+    [[nodiscard]] bool setModelSelectedByTagId(const QString& tagId, const QString& industryId, bool status);
+    [[nodiscard]] bool setModelSelectedByName(const QString& tagName, const QString& industryId, bool status);
     bool checkModelExsit(const Record& record) override;
     void removeModelsByUid(const QString& uid, const QString& industryId);
 

@@ -17,10 +17,10 @@ public:
 
     const QString& tableName() const { return table_; }
 
-    bool updateModel(const Record& record);
+    [[nodiscard]] bool updateModel(const Record& record);
     // False when the statement failed; a point already kept is no failure and stays as it was.
-    bool insertModel(const Record& record);
-    bool deleteModel(const Record& record);
+    [[nodiscard]] bool insertModel(const Record& record);
+    [[nodiscard]] bool deleteModel(const Record& record);
     // The owner's points in row order; empty when none.
     QList<Record> getModelByOwner(const QString& uid);
     // The owner's first `limit` points in row order.
@@ -28,10 +28,10 @@ public:
     // The owner's points from begin to end (seconds, both included), newest first.
     QList<Record> getModelByOwner(const QString& uid, double begin, double end);
     // Inserts them all in one transaction; false (and nothing kept) when it failed.
-    bool insertModels(const QList<Record>& records);
+    [[nodiscard]] bool insertModels(const QList<Record>& records);
     // Deletes exactly these points (owner and time) in one transaction.
-    bool deleteModels(const QList<Record>& records);
-    bool deleteModelsByUid(const QString& uid);
+    [[nodiscard]] bool deleteModels(const QList<Record>& records);
+    [[nodiscard]] bool deleteModelsByUid(const QString& uid);
     qint64 countByOwner(const QString& uid);
     // The SQLite result code and message of the last statement that failed on the tables'
     // file (a full disk: SQLITE_FULL); 0 and empty while it is closed.

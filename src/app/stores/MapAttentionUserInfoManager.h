@@ -13,10 +13,10 @@ public:
     static MapAttentionUserInfoManager& shareInstance();
 
     // Changes the times and the finished mark of the pair's row; a missing row stays missing.
-    bool updateModel(const Record& record);
+    [[nodiscard]] bool updateModel(const Record& record);
     // The pair's row replaced by this one (one transaction).
-    bool insertModel(const Record& record);
-    bool deleteModel(const Record& record);
+    [[nodiscard]] bool insertModel(const Record& record);
+    [[nodiscard]] bool deleteModel(const Record& record);
     std::optional<Record> getModelByOwnerUid(const QString& uid, const QString& day);
 
 private:

@@ -16,12 +16,12 @@ public:
     static MapAttentionUserListManager& shareInstance();
 
     // Replaces the row of the record's pair (one transaction).
-    bool insertModel(const Record& record);
-    bool updateModel(const Record& record);
-    bool deleteModel(const Record& record);
-    bool deleteAll();
+    [[nodiscard]] bool insertModel(const Record& record);
+    [[nodiscard]] bool updateModel(const Record& record);
+    [[nodiscard]] bool deleteModel(const Record& record);
+    [[nodiscard]] bool deleteAll();
     // Empties the table and inserts the records, in one transaction.
-    bool replaceAll(const QList<Record>& records);
+    [[nodiscard]] bool replaceAll(const QList<Record>& records);
     QList<Record> getModels();
     std::optional<Record> getModelBy(const QString& calling, const QString& called);
     std::optional<Record> getModelBy(const QString& calling, const QString& called, qint64 type);

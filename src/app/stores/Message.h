@@ -66,7 +66,7 @@ public:
 
     // Sets fileIsDownloaded and writes it to the stored row of a chat-table kind, answering
     // the table's result; other kinds change only the record and answer false.
-    bool setMsgFileIsDownload(bool downloaded);
+    [[nodiscard]] bool setMsgFileIsDownload(bool downloaded);
 
     QString messageId;
     int messageSeq = 0;

@@ -11,10 +11,10 @@ public:
 
     // Replaces the uid's row (delete then insert in one transaction: a refused insert keeps
     // the old row).
-    bool insertModel(const UserTagInfoModel& model);
-    bool updateModel(const UserTagInfoModel& model);
-    bool deleteModel(const UserTagInfoModel& model);
-    bool deleteAll();
+    [[nodiscard]] bool insertModel(const UserTagInfoModel& model);
+    [[nodiscard]] bool updateModel(const UserTagInfoModel& model);
+    [[nodiscard]] bool deleteModel(const UserTagInfoModel& model);
+    [[nodiscard]] bool deleteAll();
     std::optional<UserTagInfoModel> getModelByUid(const QString& uid);
 
 private:

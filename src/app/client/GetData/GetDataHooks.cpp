@@ -75,7 +75,7 @@ GetDataHooks defaults() {
     h.didTakePush = [](const QVariantMap&, bool) {};
     h.applyMapAttentionSettings = [](const QVariantMap&) {};
     h.displayMapAttentionPrompts = [](int) {};
-    h.resolveActivityMessage = [](const QString&, const QVariantMap&, bool) {};
+    h.resolveActivityMessage = [](const QString&, const QVariantMap&, bool) { return true; };
     h.refreshAnnouncementForRecieve = [](const QString&, bool) {};
     h.doSomethingAfterGetCallStatus = [](const QString& status, const QString& optUid,
                                          const PNEnterInfo& enter) {

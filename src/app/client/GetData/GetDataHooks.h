@@ -111,8 +111,9 @@ struct GetDataHooks {
     std::function<void(const QVariantMap& body, bool isOffline)> didTakePush;
 
     // --- Managers of pushed notices that live in other features; each default drops it ---
-    // An activity notice: the activity message store files it and, with toUI, shows it.
-    std::function<void(const QString& route, const QVariantMap& content, bool toUI)>
+    // An activity notice: the activity message store files it and, with toUI, shows it. NO when
+    // its message could not be stored: the push is then left for the server to send again.
+    std::function<bool(const QString& route, const QVariantMap& content, bool toUI)>
         resolveActivityMessage;
     // After a pushed announcement was filed: refresh the organisation's announcements.
     std::function<void(const QString& toOrgId, bool playAudio)> refreshAnnouncementForRecieve;

@@ -252,7 +252,8 @@ void GetData::getNewestMessageByU_org_qun_Id(const QString& id, int communicateT
         refreshMessageDBOrNotToUI(m);
         if (!isChatView) return;
         m->isRead = true;
-        ChatTables::upsertMessage(*m);
+        // The open chat shows it read either way; a mark not stored counts it unread again later.
+        if (!ChatTables::upsertMessage(*m)) qCWarning(lcGetData) << "read mark of the newest message not stored";
         GetDataHooks::current().loadChatPage(id, 1, communicateType);
     });
 }

@@ -126,7 +126,8 @@ void GetData::askForMapAttentionBy(const QString& calledUid) {
             UINotify::notifyBottomWithText(kAskedText);
             return;
         }
-        MapAttentionUserListManager::shareInstance().insertModel(MapAttentionUserListModel::initWithDictionary(data));
+        if (!MapAttentionUserListManager::shareInstance().insertModel(MapAttentionUserListModel::initWithDictionary(data)))
+            qCWarning(lcGetData) << "the accepted foot relation was not stored";
         const bool promptShown =
             platform::UserDefaults::standard().boolForKey(QStringLiteral("MapAttentionPrompt_%1").arg(me));
         const QTime now = platform::now().time();
@@ -170,8 +171,9 @@ void GetData::asksForMapAttentionBy(const QStringList& calledUids) {
                     if (stringForKey(item, QStringLiteral("called_uid")) != me) continue;
                     setDefault(true, myFootIsValidKey(me));
                     hooks.displayMapAttentionPrompts(0);
-                    MapAttentionUserListManager::shareInstance().insertModel(
-                        MapAttentionUserListModel::initWithDictionary(item));
+                    if (!MapAttentionUserListManager::shareInstance().insertModel(
+                            MapAttentionUserListModel::initWithDictionary(item)))
+                        qCWarning(lcGetData) << "the accepted foot relation was not stored";
                     setIsAttentioned(true);
                     setDefault(me, mapAttentionedUidKey(me));
                     postMapAttentionChanged();
@@ -195,7 +197,8 @@ void GetData::agreeMapAttentionBy(const QString& callingUid, const QString& msgI
         if (!RtData::isSuccessReply(reply)) return;
         const QVariantMap data = replyData(reply);
         if (!msgId.isEmpty()) CD_NoticeManager::deleteModelByMsgId(msgId);
-        MapAttentionUserListManager::shareInstance().insertModel(MapAttentionUserListModel::initWithDictionary(data));
+        if (!MapAttentionUserListManager::shareInstance().insertModel(MapAttentionUserListModel::initWithDictionary(data)))
+            qCWarning(lcGetData) << "the agreed foot relation was not stored";
         DistributeNotice::distributeHandleNotice(data, kAgreeNotice);
     });
 }
@@ -224,7 +227,8 @@ void GetData::disbandMapAttentionBy(const QString& calledUid, const QString& cal
         if (calledUid == me && callingUid == me) {
             MapAttentionUserListModel own;
             own.calledUid = own.callingUid = me;
-            MapAttentionUserListManager::shareInstance().deleteModel(own);
+            if (!MapAttentionUserListManager::shareInstance().deleteModel(own))
+                qCWarning(lcGetData) << "the ended own foot relation stays stored";
             hooks.showAlertBy(kOwnFootOffText);
             setDefault(QStringLiteral("0"), myFootIsValidKey(me));
             checkMapAttentioned();
@@ -257,7 +261,8 @@ void GetData::disbandsMapAttentionBy(const QVariantList& relations) {
             if (ownEnded) {
                 MapAttentionUserListModel own;
                 own.calledUid = own.callingUid = me;
-                MapAttentionUserListManager::shareInstance().deleteModel(own);
+                if (!MapAttentionUserListManager::shareInstance().deleteModel(own))
+                    qCWarning(lcGetData) << "the ended own foot relation stays stored";
                 setDefault(QStringLiteral("0"), myFootIsValidKey(me));
                 checkMapAttentioned();
             }
@@ -335,7 +340,8 @@ void GetData::uploadMapAttentionLocationInfo(const QList<MapAttentionLocationInf
                 QList<MapAttentionLocationInfoModel> sent;
                 for (const auto& p : pending)
                     if (p.ownerUid == me) sent << p;
-                MapAttentionLocationInfoManagerUnupload::shareInstance().deleteModels(sent);
+                if (!MapAttentionLocationInfoManagerUnupload::shareInstance().deleteModels(sent))
+                    qCWarning(lcGetData) << "points sent stay in the upload table and go again next time";
             }
             mapUploadRunning_.store(false);
             finish(taken);

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include <functional>
-#include <vector>
 
 #include "foundation/OrgManageNotice.h"
 #include "foundation/PNDictionaryExtension.h"
@@ -23,6 +22,7 @@
 #include "stores/CD_User.h"
 #include "stores/CD_UserManager.h"
 #include "stores/ChatTables.h"
+#include "stores/DBConnection.h"
 #include "stores/DBDataAccess.h"
 #include "stores/Message.h"
 #include "foundation/Dispatch.h"
@@ -104,50 +104,6 @@ void adoptStoredReadMarkOfPush(GetData& data, const MessagePtr& message) {
         message->isRead = stored->isRead;
 }
 
-// The chat messages of live pushes that arrive together are written in one transaction of the
-// main database, committed once the event loop turns: a commit for each made every push wait for
-// its own sync to the disk. What must follow a stored message (its conversation row and the
-// notices to the screens, the push's tags and its acknowledgement) waits for that commit and is
-// dropped when it fails, so that an acknowledged message is always in the file and a push whose
-// commit failed comes again, as one whose write failed always did. Any other push ends the batch
-// first, so that pushes are still handled in the order they came.
-struct PushChatBatch {
-    bool open = false;
-    std::vector<std::function<void()>> afterCommit;
-};
-
-PushChatBatch& pushChatBatch() {
-    static PushChatBatch batch;
-    return batch;
-}
-
-void pushChatBatchEnd() {
-    PushChatBatch& batch = pushChatBatch();
-    if (!batch.open) return;
-    batch.open = false;
-    const std::vector<std::function<void()>> work = std::move(batch.afterCommit);
-    batch.afterCommit.clear();
-    const std::shared_ptr<DBDataAccess> db = DBDataAccess::shareInstance();
-    if (!db->Commit()) {
-        db->Rollback();
-        qCWarning(lcGetData) << work.size() << "steps of pushed messages dropped: their commit failed;"
-                             << "left for the server to resend";
-        return;
-    }
-    for (const std::function<void()>& step : work) step();
-}
-
-// Opens the batch (or joins the open one); false when the push is handled on its own: off the
-// main thread, or when no transaction can begin.
-bool pushChatBatchBegin() {
-    PushChatBatch& batch = pushChatBatch();
-    if (batch.open) return true;
-    if (!platform::isMainThread() || !DBDataAccess::shareInstance()->UseTransaction()) return false;
-    batch.open = true;
-    platform::runOnMain([] { pushChatBatchEnd(); });
-    return true;
-}
-
 }  // namespace
 
 namespace {
@@ -220,7 +176,6 @@ void GetData::didReceivePushBody(Velaro* velaro, const QVariantMap& body, bool i
     bool handled = true;
     // Without a route or a notice object there is nothing to hand on; the push is still
     // acknowledged so that the server stops sending it.
-    bool batched = false;
     if (velaro && route.typeId() == QMetaType::QString && !route.toString().isEmpty() &&
         content.typeId() == QMetaType::QVariantMap) {
         const QString type = route.toString();
@@ -232,15 +187,10 @@ void GetData::didReceivePushBody(Velaro* velaro, const QVariantMap& body, bool i
         if (pushChatRoutes().contains(type)) {
             // The message is stored before its conversation row counts it: a push whose write
             // fails is resent, and a row updated first would count it once per attempt.
-            batched = !isOffline && pushChatBatchBegin();
-            const std::function<void()> counted =
-                batched ? std::function<void()>([distribute] { pushChatBatch().afterCommit.push_back(distribute); })
-                        : std::function<void()>(distribute);
             handled = receiveChatPush(type, notice,
                                       isOffline || boolForKey(body, QStringLiteral("offline")),
-                                      counted);
+                                      distribute);
         } else {
-            pushChatBatchEnd();
             distribute();
             if (type == QStringLiteral("notify_system_config")) getSysConfig();
             else if (type == QStringLiteral("notify_app_force_sync")) ForceSyncUserAndContact();
@@ -252,13 +202,9 @@ void GetData::didReceivePushBody(Velaro* velaro, const QVariantMap& body, bool i
         qCWarning(lcGetData) << "pushed message not stored; left for the server to resend";
         return;
     }
-    const auto taken = [this, body, uid, ackId] {
-        pushStoreTag(body, kPushSyncTagKey, uid);
-        pushStoreTag(body, kPushUserDetailTagKey, uid);
-        if (!ackId.isEmpty()) replyMessagePushBoxId(ackId);
-    };
-    if (batched) pushChatBatch().afterCommit.push_back(taken);
-    else taken();
+    pushStoreTag(body, kPushSyncTagKey, uid);
+    pushStoreTag(body, kPushUserDetailTagKey, uid);
+    if (!ackId.isEmpty()) replyMessagePushBoxId(ackId);
 }
 
 bool GetData::handlePushedNotice(const QString& route, const QVariantMap& content,
@@ -268,8 +214,7 @@ bool GetData::handlePushedNotice(const QString& route, const QVariantMap& conten
         route == QStringLiteral("notify_promotional_activity")) {
         const bool toUI = route == QStringLiteral("notify_promotional_activity") ||
                           stringForKey(content, QStringLiteral("my_uid")) != myUid();
-        hooks.resolveActivityMessage(route, content, toUI);
-        return true;
+        return hooks.resolveActivityMessage(route, content, toUI);
     }
     if (pushAnnouncementRoutes().contains(route)) {
         // Stored before the push is acknowledged: a quit right after must not lose the copy the
@@ -352,13 +297,16 @@ bool GetData::receiveChatPush(const QString& route, const QVariantMap& content, 
         break;
     default: break;
     }
-    adoptStoredReadMarkOfPush(*this, message);
-    if (!ChatTables::upsertMessage(*message)) return false;
+    // The look-up and the write of the copy are one change: a copy written half (its row without
+    // its download mark) is never committed, and a failed one leaves the push to its resend.
+    const std::shared_ptr<DBConnection> db = DBDataAccess::shareInstance()->database();
+    const bool stored = db && db->transaction([this, &message](DBConnection&) {
+        adoptStoredReadMarkOfPush(*this, message);
+        return ChatTables::upsertMessage(*message);
+    });
+    if (!stored) return false;
     distribute();
-    // In a batch the screens hear of it after the commit, with the conversation row, and not at
-    // all when the commit fails; a push taken on its own is told at the end of the pass.
-    if (pushChatBatch().open) pushChatBatch().afterCommit.push_back([message] { getDataPushTold().message(message); });
-    else getDataPushTold().message(message);
+    getDataPushTold().message(message);
     if (sound) PlayNoticeSound::playNoticeAudio();
     return true;
 }

@@ -329,7 +329,8 @@ void GetData::messageTimeout(const MessagePtr& message) {
     message->isSend = true;
     message->isFailed = true;
     if (message->isAnnouncement) markAnnouncementFailed(*message);
-    else chatsend::updateChatRow(*message);
+    else if (!chatsend::updateChatRow(*message))
+        qCWarning(lcGetData) << "timed-out message not marked failed in its table";
     chatsend::postRefreshToCell(message);
     VelaroHooks::current().ensureSocketStatus();
 }
@@ -372,7 +373,7 @@ MessagePtr GetData::sendMessageToServerById(const QString& id, quint64 contentTy
     if (!velaro || velaro->getSocketStatus() != 1) {
         m->isSend = false;
         m->isFailed = true;
-        chatsend::updateChatRow(*m);
+        if (!chatsend::updateChatRow(*m)) qCWarning(lcGetData) << "unsent message not marked failed in its table";
         chatsend::postRefreshToCell(m);
         VelaroHooks::current().ensureSocketStatus();
         return m;
@@ -429,8 +430,8 @@ void GetData::finishChatAnswer(const MessagePtr& m, const QVariant& reply, ChatA
         chatsend::keepSentMedia(*m, data);
         if (m->communicateType == Message::kCommunicateDiscussionGroup)
             GetDataHooks::current().deleteDiscussionMessageById(m->messageId);
-        else
-            chatsend::deleteChatRow(m->communicateType, m->messageId);
+        else if (!chatsend::deleteChatRow(m->communicateType, m->messageId))
+            qCWarning(lcGetData) << "the provisional copy of a sent message stays beside the server's";
         const double time = PNDictionary::doubleForKey(data, QStringLiteral("time"));
         MessagePtr stored = Message::initWithMessageId(
             serverId, PNDictionary::intForKey(data, QStringLiteral("msg_seq")), m->u_org_qun_Id,
@@ -463,7 +464,8 @@ void GetData::finishChatAnswer(const MessagePtr& m, const QVariant& reply, ChatA
         m->isSend = !resend;
         m->isFailed = true;
         // A failed resend keeps the row as it was; the time-out writes it.
-        if (!resend) chatsend::updateChatRow(*m);
+        if (!resend && !chatsend::updateChatRow(*m))
+            qCWarning(lcGetData) << "refused message not marked failed in its table";
     }
     chatsend::postRefreshToCell(m);
 }

@@ -13,8 +13,8 @@ namespace chatsend {
 // "opt_uid" (1), "org_id" (2), "qid" (3), "tag_group_id" (12); empty for other kinds.
 QString conversationKey(int communicateType);
 // The chat table of kinds 1, 2 and 3; false for other kinds.
-bool updateChatRow(const Message& m);
-bool deleteChatRow(int communicateType, const QString& messageId);
+[[nodiscard]] bool updateChatRow(const Message& m);
+[[nodiscard]] bool deleteChatRow(int communicateType, const QString& messageId);
 int newestMessageSeq(int communicateType, const QString& conversationId);
 
 // The current time in milliseconds and its "%f" text ("create_time", "modify_time").

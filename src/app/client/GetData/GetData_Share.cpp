@@ -112,7 +112,8 @@ MessagePtr GetData::shareMsgToPellion(const MessagePtr& source, const QString& t
         QString serverId;
         QVariantMap data;
         if (chatsend::acceptedAnswer(reply, false, &serverId, &data)) {
-            chatsend::deleteChatRow(copy->communicateType, localId);
+            if (!chatsend::deleteChatRow(copy->communicateType, localId))
+                qCWarning(lcGetData) << "the provisional copy of a forward stays beside the server's";
             copy->isSend = true;
             copy->isFailed = false;
             copy->needRefreshToUI = false;
@@ -127,7 +128,7 @@ MessagePtr GetData::shareMsgToPellion(const MessagePtr& source, const QString& t
             copy->isSend = true;
             copy->isFailed = true;
             copy->messageId = localId;
-            chatsend::updateChatRow(*copy);
+            if (!chatsend::updateChatRow(*copy)) qCWarning(lcGetData) << "refused forward not marked failed in its table";
         }
         copy->messageId = localId;
         chatsend::postRefreshToCell(copy);

@@ -179,7 +179,7 @@ void NoticeCategoryManage_Chat::handleReceiveRecall(const QVariantMap& content,
     if (auto stored = CallLog::getCallLogByReserve(callId)) {
         stored->callSecond = seconds;
         stored->callTimestamp = startTime;
-        CallLog::updateModel(*stored);
+        if (!CallLog::updateModel(*stored)) qCWarning(lcChatNotice) << "call length of a recall not stored";
     } else if (!party.isEmpty()) {
         GetData::data().saveCallLogIntoDBByUid(
             party, askedByMe ? kRecallOutgoing : kRecallIncoming, kRecallCallType, seconds,

@@ -1,6 +1,8 @@
 // The notices that end in the notice list for an announcement's sign-up (the second
 // confirmation, its result and the receipt) and for map attention (a request, an agreement, a
 // refusal and an ended relation), which also keep the relation table in step.
+#include <QtCore/QLoggingCategory>
+
 #include "foundation/PNDictionaryExtension.h"
 #include "NoticeCategoryManage_Notice.h"
 #include "stores/CD_NoticeManager.h"
@@ -10,6 +12,8 @@
 #include "client/GetData/GetData.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
 
 namespace {
 
@@ -161,7 +165,7 @@ void NoticeCategoryManage_Notice::handMapAttentionDisband(const QVariantMap& con
             platform::NotificationCenter::defaultCenter().post(kPostDeleteOneAttentioned, stored->toVariantMap());
         stored->disbandTime = timeOf(content, "notify_time") / 1000.0;
         stored->attentionStatus = MapAttentionUserListModel::kStatusEnded;
-        relations.updateModel(*stored);
+        if (!relations.updateModel(*stored)) qCWarning(lcDatabase) << "the ended foot relation was not stored";
         ended = stored->toVariantMap();
     }
     platform::NotificationCenter::defaultCenter().post(kPostAddOneDisband, ended);
@@ -180,7 +184,8 @@ void NoticeCategoryManage_Notice::handMapAttentionAgree(const QVariantMap& conte
     QVariantMap body = content;
     body.insert(QStringLiteral("msg_type"), MapAttentionUserListModel::kMsgAgree);
     const MapAttentionUserListModel relation = MapAttentionUserListModel::initWithDictionary(body);
-    MapAttentionUserListManager::shareInstance().insertModel(relation);
+    if (!MapAttentionUserListManager::shareInstance().insertModel(relation))
+        qCWarning(lcDatabase) << "the agreed foot relation was not stored";
     if (isMe(relation.callingUid))
         platform::NotificationCenter::defaultCenter().post(kPostAddOneAttention, relation.toVariantMap());
     else if (relation.callingUid == other.uid)

@@ -1,6 +1,8 @@
 // Organisation notices: the hierarchy of superior and subordinate organisations, members who
 // join, leave or are added in bulk, a member's status, a disbanded organisation, changed
 // organisation data and a wallet shared with all lower organisations.
+#include <QtCore/QLoggingCategory>
+
 #include "foundation/PNDictionaryExtension.h"
 #include "stores/ConversationCategory.h"
 #include "foundation/PNNotificationCenter.h"
@@ -28,6 +30,8 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
 #include "store/ObjectStore.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
 
 namespace {
 
@@ -113,7 +117,8 @@ void dropOrganizationTraces(const QString& orgId) {
 void closeChatAndMessages(const QString& orgId) {
     ShareMethodsClient::kickUserFromChatVC(kOrgChatType, orgId);
     if (OrgMemberChat::getTheOrganizationNewestMessageSeqByOrgId(orgId) > 0) {
-        OrgMemberChat::deleteTheOrganizationAllMessagesByOrganizationId(orgId);
+        if (!OrgMemberChat::deleteTheOrganizationAllMessagesByOrganizationId(orgId))
+            qCWarning(lcDatabase) << "the chat messages of an organisation left behind were not deleted";
     }
 }
 

@@ -1,6 +1,8 @@
 // Qun notices: an invitation, its acceptance or refusal, a member removed, a member who quit,
 // a qun disbanded or renamed, a member's changed record. They keep the stored quns, members, the qun's
 // conversation row and its chat messages in step with the server, and write notice-list lines.
+#include <QtCore/QLoggingCategory>
+
 #include "foundation/PNDictionaryExtension.h"
 #include "foundation/PNNotificationCenter.h"
 #include "NoticeCategoryManage_Notice.h"
@@ -16,6 +18,8 @@
 #include "foundation/Clock.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
 
 namespace {
 
@@ -75,7 +79,8 @@ void dropQunHere(const QString& qid, bool closeChat) {
     }
     MessageManage_New::deleteModelRealByOptId(qid, GetData::kQunRowCategory);
     if (QunMemberChat::getTheQunNewestMessageSeqByQid(qid) > 0) {
-        QunMemberChat::deleteTheQunAllMessagesByQid(qid);
+        if (!QunMemberChat::deleteTheQunAllMessagesByQid(qid))
+            qCWarning(lcDatabase) << "the chat messages of a qun left behind were not deleted";
     }
     auto& center = platform::NotificationCenter::defaultCenter();
     center.post(kQunConversationReload);

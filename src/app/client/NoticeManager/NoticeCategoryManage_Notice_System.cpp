@@ -1,5 +1,7 @@
 // System notices from the operators (a text, or a text with a link) as notice-list lines, and
 // the change of another user's hobby entry, which keeps the local hobby table in step.
+#include <QtCore/QLoggingCategory>
+
 #include <atomic>
 
 #include "foundation/PNDictionaryExtension.h"
@@ -7,6 +9,8 @@
 #include "stores/HobbyAndInterestManagerBase.h"
 #include "client/GetData/GetData.h"
 #include "foundation/Clock.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
 
 namespace {
 
@@ -56,14 +60,14 @@ void NoticeCategoryManage_Notice::handleHobbyRelationChanged(const QVariantMap& 
     // An entry without its id names no row.
     if (!record || record->strOwnerTagId.isEmpty()) return;
     HobbyAndInterestManagerBase& store = HobbyTagManager::shareInstance();
+    bool stored = false;
     if (content.contains(QStringLiteral("is_delete"))) {
-        store.deleteModel(*record);
-        return;
-    }
-    if (const auto stored = store.getModelByOwnerTagId(record->strOwnerTagId)) {
-        record->strTagName = stored->strTagName;
-        store.updateModel(*record);
+        stored = store.deleteModel(*record);
+    } else if (const auto before = store.getModelByOwnerTagId(record->strOwnerTagId)) {
+        record->strTagName = before->strTagName;
+        stored = store.updateModel(*record);
     } else {
-        store.insertModel(*record);
+        stored = store.insertModel(*record);
     }
+    if (!stored) qCWarning(lcDatabase) << "a changed hobby relation was not stored";
 }

@@ -1,5 +1,7 @@
 #include "ActivityHooks.h"
 
+#include <QtCore/QLoggingCategory>
+
 #include "ActivityAddViewController.h"
 #include "basescreens/BaseViewController.h"
 #include "basescreens/ChatScreenServices.h"
@@ -13,13 +15,15 @@
 #include "client/GetData/GetData.h"
 #include "client/GetData/GetDataHooks.h"
 
+Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
+
 namespace ActivityHooks {
 
 void install() {
     NoticeCategoryManage_Activity::installNoticeHandlers();
     GetDataHooks::update([](GetDataHooks& h) {
         h.resolveActivityMessage = [](const QString& route, const QVariantMap& content, bool toUI) {
-            ActivityMessageManager::shareInstance().resolveMessage(route, content, false, toUI);
+            return ActivityMessageManager::shareInstance().resolveMessage(route, content, false, toUI);
         };
         h.getActivityMsgByMsgId = [](const QString& msgId) {
             return ActivityChatManager::shareInstance().getActivityMsgByMsgId(msgId);
@@ -49,14 +53,16 @@ void install() {
             return ActivityChatManager::shareInstance().getTheActivityLastMessage(activityId);
         };
         s.deleteActivityChatRows = [](const QString& activityId) {
-            ActivityChatManager::shareInstance().deleteByActivityID(activityId);
+            if (!ActivityChatManager::shareInstance().deleteByActivityID(activityId))
+                qCWarning(lcDatabase) << "an activity's messages stay stored";
         };
         s.disbandActivity = [](const QString& activityId, std::function<void(bool)> done) {
             ActivityManager::shareInstance().deleteModel(activityId, std::move(done));
         };
         s.deleteActivity = [](const QString& activityId) {
             ActivityManager::shareInstance().deleteActivity(activityId);
-            ActivityManager::shareInstance().deleteConversation(activityId);
+            if (!ActivityManager::shareInstance().deleteConversation(activityId))
+                qCWarning(lcDatabase) << "a deleted activity's conversation stays stored";
         };
     });
     // A failed activity message goes again the way it went first; the other chats as before.

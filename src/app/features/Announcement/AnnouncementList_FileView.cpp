@@ -161,6 +161,8 @@ void AnnouncementList_FileView::downloadFinished(bool ok, const QString& error) 
     qCInfo(lcAnnFile) << "File downloaded to:" << localPath(*record);
     record->fileIsDownloaded = true;
     loadWithFileMessage(record);
-    AnnouncementChatManager::setFileIsDownloaded(record->org_notice_board_id, true);
+    // The file is on disk and shown; without the mark the card offers the download again.
+    if (!AnnouncementChatManager::setFileIsDownloaded(record->org_notice_board_id, true))
+        qCWarning(lcAnnFile) << "download mark not stored";
     emit downloadEnded(true);
 }

@@ -1,5 +1,7 @@
 #include "features/Call/CallLogListViewController.h"
 
+#include <QtCore/QLoggingCategory>
+
 #include <QtCore/QTimer>
 #include <QtWidgets/QLabel>
 
@@ -31,6 +33,8 @@
 #include "foundation/NotificationCenter.h"
 #include "ui/Button.h"
 #include "ui/TableViewCell.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
 
 namespace {
 
@@ -201,7 +205,7 @@ void CallLogListViewController::viewDidLayoutSubviews() {
 void CallLogListViewController::viewWillAppear(bool animated) {
     BaseViewController::viewWillAppear(animated);
     reload();
-    CallLog::setAllUnreadCallLogsToRead();
+    if (!CallLog::setAllUnreadCallLogsToRead()) qCWarning(lcDatabase) << "the calls shown were not marked read";
 }
 
 void CallLogListViewController::reload() {
@@ -287,7 +291,12 @@ bool CallLogListViewController::canEditRow(platform::TableView*, const platform:
 
 void CallLogListViewController::commitDelete(platform::TableView* tv, const platform::IndexPath& ip) {
     if (ip.row < 0 || ip.row >= logs_.size()) return;
-    CallLog::deleteCallLogByCallLogId(logs_.at(ip.row).callLogId);
+    // A call still stored stays in the list rather than coming back at the next visit.
+    if (!CallLog::deleteCallLogByCallLogId(logs_.at(ip.row).callLogId)) {
+        qCWarning(lcDatabase) << "a call could not be deleted";
+        reload();
+        return;
+    }
     logs_.removeAt(ip.row);
     tv->deleteRows({ip});
     if (logs_.isEmpty() && emptyAllButton_) emptyAllButton_->setHidden(true);
@@ -298,7 +307,12 @@ void CallLogListViewController::emptyAllCallLogs() {
     const QPointer<CallLogListViewController> self(this);
     alert->setCallback([self](const QString& value, AlertView_Base*) {
         if (value != QLatin1String("确定")) return;
-        CallLog::deleteAllCallLogs();
+        // Calls still stored stay listed, and their conversation row stays.
+        if (!CallLog::deleteAllCallLogs()) {
+            qCWarning(lcDatabase) << "the call log could not be emptied";
+            if (self) self->reload();
+            return;
+        }
         if (self) self->BaseViewController::back();
         if (auto row = MessageManage_New::getCallLogModel(kCallLogCategory)) {
             row->deleted = 1;

@@ -1,5 +1,7 @@
 #include "PapersViewController.h"
 
+#include <QtCore/QLoggingCategory>
+
 #include <QtCore/QPointer>
 #include <QtWidgets/QLabel>
 
@@ -23,6 +25,8 @@
 #include "foundation/NotificationCenter.h"
 #include "ui/Button.h"
 #include "ui/Images.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
 
 namespace {
 
@@ -172,7 +176,7 @@ void PapersViewController::didSelectRow(platform::TableView* tv, const platform:
     PaperModel& paper = list_[ip.row];
     if (paper.state != 1) {
         paper.state = 1;
-        PaperManager::shareInstance().updateModel(paper);
+        if (!PaperManager::shareInstance().updateModel(paper)) qCWarning(lcDatabase) << "a paper's read mark was not stored";
         if (PaperCell* cell = cellAt(ip.row)) cell->setModel(paper);
     }
     auto* detail = new PapersDetailViewController;

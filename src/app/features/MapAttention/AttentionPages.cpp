@@ -1,5 +1,7 @@
 #include "AttentionPages.h"
 
+#include <QtCore/QLoggingCategory>
+
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QLabel>
@@ -26,6 +28,8 @@
 #include "ui/Button.h"
 #include "ui/Gesture.h"
 #include "ui/NavigationController.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
 
 namespace {
 
@@ -373,7 +377,11 @@ void AttentionListPage::runItem(const QString& item, const QString& uid) {
         // Only the phone forgets it; the server is not told.
         const auto relation = store.getModelBy(me_, uid);
         if (!relation) return;
-        store.deleteModel(*relation);
+        // A relation still stored stays in the list: it is not announced as gone.
+        if (!store.deleteModel(*relation)) {
+            qCWarning(lcDatabase) << "an ended foot relation could not be deleted";
+            return;
+        }
         platform::NotificationCenter::defaultCenter().post(QStringLiteral("postDeleteOneDisband"), relation->toVariantMap());
         ShareMethods::checkDisbandMapAttentionUserListAndNotification();
     }

@@ -5,6 +5,7 @@
 #include "foundation/PNDictionaryExtension.h"
 #include "foundation/RtData.h"
 #include "stores/CD_MessageManager.h"
+#include "stores/DBConnection.h"
 #include "stores/DBDataAccess.h"
 #include "client/GetData/GetData.h"
 #include "client/GetData/GetData_SendSupport.h"
@@ -158,8 +159,9 @@ QList<ActivityChatModel> ActivityChatManager::storeServerList(const QVariantList
     QList<ActivityChatModel> records;
     records.reserve(list.size());
     for (const QVariant& v : list) records.append(ActivityChatModel::initModelWithDictionary(v.toMap(), me));
-    // Every message the reader lacks is stored, also one inside the stored range (a gap).
-    insertModels(records);
+    // Every message the reader lacks is stored, also one inside the stored range (a gap). The
+    // page is shown either way; a page not stored is asked of the server again.
+    if (!insertModels(records)) qCWarning(lcActivityChat) << "a page of activity messages was not stored";
     isDataSync_ = false;
     return records;
 }
@@ -246,16 +248,14 @@ bool ActivityChatManager::insertModel(const ActivityChatModel& r) {
 
 bool ActivityChatManager::insertModels(const QList<ActivityChatModel>& records) {
     if (records.isEmpty()) return true;
-    auto db = DBDataAccess::shareInstance();
-    if (!db->UseTransaction()) return false;
-    for (const ActivityChatModel& r : records) {
-        if (r.msg_id.isEmpty() || r.my_uid.isEmpty()) continue;
-        if (!db->ExecuteUpdateWithArray(kActivityChatInsertSql, activityChatParams(r))) {
-            db->Rollback();
-            return false;
+    const auto db = DBDataAccess::shareInstance()->database();
+    return db && db->transaction([&records](DBConnection& c) {
+        for (const ActivityChatModel& r : records) {
+            if (r.msg_id.isEmpty() || r.my_uid.isEmpty()) continue;
+            if (!c.executeUpdate(kActivityChatInsertSql, activityChatParams(r))) return false;
         }
-    }
-    return db->Commit();
+        return true;
+    });
 }
 
 bool ActivityChatManager::updateLastMessageToActivity(const QString& activityId, const QString& content) {

@@ -54,16 +54,16 @@ public:
 
     // Stores the record unless the reader holds that message already; true when stored or
     // already there.
-    bool insertModel(const ActivityChatModel& record);
-    bool insertModels(const QList<ActivityChatModel>& records);
-    bool updateLastMessageToActivity(const QString& activityId, const QString& content);
-    bool deleteByActivityID(const QString& activityId);
-    bool deleteByMessageId(const QString& msgId);
+    [[nodiscard]] bool insertModel(const ActivityChatModel& record);
+    [[nodiscard]] bool insertModels(const QList<ActivityChatModel>& records);
+    [[nodiscard]] bool updateLastMessageToActivity(const QString& activityId, const QString& content);
+    [[nodiscard]] bool deleteByActivityID(const QString& activityId);
+    [[nodiscard]] bool deleteByMessageId(const QString& msgId);
     MessagePtr getActivityMsgByMsgId(const QString& msgId);
     QVariantMap getTheActivityLastMessage(const QString& activityId);
     QVariantList getListByActivityId(const QString& activityId, qint64 from, qint64 to, qint64 pageSize);
-    bool setTheActivityAllUnreadNewsToReadById(const QString& activityId);
-    bool setMessageIsReadByMsgId(const QString& msgId);
+    [[nodiscard]] bool setTheActivityAllUnreadNewsToReadById(const QString& activityId);
+    [[nodiscard]] bool setMessageIsReadByMsgId(const QString& msgId);
     QVariantMap getTheActivityLastReadedMessage(const QString& activityId);
     QVariantMap getTheActivityFirstUnreadMessage(const QString& activityId);
     void setIsDataSync(bool sync) { isDataSync_ = sync; }

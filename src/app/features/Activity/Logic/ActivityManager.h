@@ -42,8 +42,8 @@ public:
     // Disbands on the server; `callback` gets whether it was (also false after no answer).
     bool deleteModel(const QString& activityId, std::function<void(bool)> callback);
     bool deleteActivity(const QString& activityId);
-    bool deleteConversation(const QString& activityId);
-    bool deleteActivityByOrgId(const QString& orgId);
+    [[nodiscard]] bool deleteConversation(const QString& activityId);
+    [[nodiscard]] bool deleteActivityByOrgId(const QString& orgId);
     QVariantMap getActivityFromActivityId(const QString& activityId);
     int getAllDBActivityCount();
     bool getActivityListFromNet(std::function<void(const QList<std::shared_ptr<CD_Activity>>&)> callback);

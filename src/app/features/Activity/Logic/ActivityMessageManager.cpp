@@ -1,5 +1,7 @@
 #include "ActivityMessageManager.h"
 
+#include <QtCore/QLoggingCategory>
+
 #include "ActivityChatManager.h"
 #include "ActivityManager.h"
 #include "foundation/PNDictionaryExtension.h"
@@ -12,6 +14,8 @@
 #include "foundation/Clock.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/NavigationController.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
 
 namespace {
 
@@ -29,44 +33,46 @@ ActivityMessageManager& ActivityMessageManager::shareInstance() {
     return instance;
 }
 
-void ActivityMessageManager::resolveMessage(const QString& route, const QVariantMap& content, bool isOffline,
+bool ActivityMessageManager::resolveMessage(const QString& route, const QVariantMap& content, bool isOffline,
                                             bool toUI) {
     const QString me = GetData::data().myUid();
     if (route == kCreateRoute) {
         const QVariantMap info = content.value(QStringLiteral("activity_info")).toMap();
         // A notice without its activity is not an activity: nothing is stored or announced.
-        if (info.isEmpty()) return;
+        if (info.isEmpty()) return true;
         if (stringForKey(info, QStringLiteral("create_uid")) != me) PlayNoticeSound::playNoticeAudio();
         platform::NotificationCenter::defaultCenter().post(kCreateRoute, content);
-        return;
+        return true;
     }
-    if (route != kMessageRoute) return;
+    if (route != kMessageRoute) return true;
     ActivityChatModel record = ActivityChatModel::initModelWithDictionary(content, me);
-    if (record.msg_id.isEmpty() || record.activity_id.isEmpty()) return;
+    if (record.msg_id.isEmpty() || record.activity_id.isEmpty()) return true;
     if (record.msg_type < 55 || record.msg_type > 59) {
         record.msg_type = ActivityChatModel::kTypeText;
         record.msg_content = kUnsupportedText;
     }
     const bool own = record.send_uid == me;
     auto& store = ActivityChatManager::shareInstance();
-    if (!own && !isOffline) PlayNoticeSound::playNoticeAudio();
     if (isOffline) {
         double newest = store.getMaxTime(me, record.activity_id);
         if (!(newest > 0)) newest = double(platform::nowMs());
-        if (qAbs(record.timeValue() - newest) >= kReplayToleranceMs) store.insertModel(record);
-        return;
+        return qAbs(record.timeValue() - newest) < kReplayToleranceMs || store.insertModel(record);
     }
-    store.insertModel(record);
+    // A message not stored neither rings nor shows: it comes again.
+    if (!store.insertModel(record)) return false;
+    if (!own) PlayNoticeSound::playNoticeAudio();
     const MessagePtr m = record.message();
     m->isRead = false;
     if (toUI && activityPushOnChatScreen())
         platform::NotificationCenter::defaultCenter().post(GetData::kPostChatMessageForNone, QVariant::fromValue(m));
+    return true;
 }
 
 void ActivityMessageManager::dismissActivity(const QString& activityId) {
     ActivityManager::shareInstance().deleteActivity(activityId);
-    ActivityManager::shareInstance().deleteConversation(activityId);
-    ActivityChatManager::shareInstance().deleteByActivityID(activityId);
+    if (!ActivityManager::shareInstance().deleteConversation(activityId) ||
+        !ActivityChatManager::shareInstance().deleteByActivityID(activityId))
+        qCWarning(lcDatabase) << "a dismissed activity's conversation or messages stay stored";
 }
 
 void ActivityMessageManager::storeNewActivity(const QVariantMap& content) {
@@ -81,7 +87,8 @@ void ActivityMessageManager::storeNewActivity(const QVariantMap& content) {
     if (!first.contains(QStringLiteral("activity_id"))) first.insert(QStringLiteral("activity_id"), activityId);
     const ActivityChatModel record = ActivityChatModel::initModelWithDictionary(first, me);
     const auto storeFirst = [record] {
-        if (!record.msg_id.isEmpty()) ActivityChatManager::shareInstance().insertModel(record);
+        if (!record.msg_id.isEmpty() && !ActivityChatManager::shareInstance().insertModel(record))
+            qCWarning(lcDatabase) << "the first message of a new activity was not stored";
         platform::NotificationCenter::defaultCenter().post(HomeViewController::kPostContactRefreshActivityAll);
     };
     if (activity->create_uid() == me) {

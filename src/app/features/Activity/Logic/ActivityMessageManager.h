@@ -16,7 +16,8 @@ public:
 
     static ActivityMessageManager& shareInstance();
 
-    void resolveMessage(const QString& route, const QVariantMap& content, bool isOffline, bool toUI);
+    // NO only when the notice's message could not be stored (then it is not shown either).
+    [[nodiscard]] bool resolveMessage(const QString& route, const QVariantMap& content, bool isOffline, bool toUI);
     // Removes the activity's record, its legacy conversation entry and its messages.
     void dismissActivity(const QString& activityId);
 

@@ -1,4 +1,6 @@
 // Fetching, storing, sending and praising the comments of announcements.
+#include <QtCore/QLoggingCategory>
+
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
@@ -22,6 +24,8 @@
 #include "uikit/PNImageCache.h"
 #include "uikit/UINotify.h"
 #include "store/SaveGroup.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
 
 namespace {
 
@@ -233,7 +237,8 @@ void AnnouncementCommentLogic::getConmentStatisticsWholeReflushByAnnId(const QSt
                     copy->is_video_close = data.value(QStringLiteral("is_video_close")).toBool();
                     copy->is_comment_close = data.value(QStringLiteral("is_comment_close")).toBool();
                     copy->is_comment_not_display = data.value(QStringLiteral("is_comment_not_display")).toBool();
-                    AnnouncementChatManager::updateModel(*copy);
+                    if (!AnnouncementChatManager::updateModel(*copy))
+                        qCWarning(lcDatabase) << "the comment settings of an announcement copy were not stored";
                     info.annModel = *copy;
                 }
                 result = RtData::data(QVariant::fromValue(info), RtData::kSuccessCode, result.msg());

@@ -1,4 +1,6 @@
 // Read marks, readers, read figures and the comment spreadsheet of announcements.
+#include <QtCore/QLoggingCategory>
+
 #include "AnnouncementCommentLogic.h"
 #include "AnnouncementRequest.h"
 #include "foundation/PNDictionaryExtension.h"
@@ -12,6 +14,8 @@
 #include "client/PNFileCache/PNExportFile.h"
 #include "uikit/UINotify.h"
 #include "foundation/Dispatch.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
 
 namespace {
 
@@ -68,7 +72,8 @@ void AnnouncementCommentLogic::setAnnouncementReadedByOrgId(
         if (!orgId.isEmpty()) copy = AnnouncementChatManager::getModelByID(copyId, orgId);
         if (copy) {
             copy->isRead = true;
-            AnnouncementChatManager::updateModel(*copy);
+            if (!AnnouncementChatManager::updateModel(*copy))
+                qCWarning(lcDatabase) << "the read mark of an announcement copy was not stored";
         }
         if (callback) callback(copy);
     });

@@ -233,7 +233,8 @@ void AnnouncementManager::getListFromByNet(const QString& orgId, int pageIndex,
         kListRoute, params, [this, orgId, pageIndex, callback](const QVariant& reply) {
             const QVariantMap r = reply.toMap();
             if (RtData::isSuccessReply(r)) {
-                if (pageIndex == 0) AnnouncementChatManager::deleteSentAnnouncementsByOrgid(orgId);
+                if (pageIndex == 0 && !AnnouncementChatManager::deleteSentAnnouncementsByOrgid(orgId))
+                    qCWarning(lcAnnouncement) << "the sent copies replaced by the first page stay stored";
                 for (const QVariant& entry : r.value(QStringLiteral("data"))
                                                  .toMap()
                                                  .value(QStringLiteral("org_notice_board_list"))
@@ -333,7 +334,8 @@ void AnnouncementManager::getAnnouncementDetailByID(
             m.otherEnterIds = saveCards("relevants");
             m.advertisementIds = saveCards("advertisements");
             const bool countsChanged = !stored || stored->eulogize_count != m.eulogize_count;
-            AnnouncementChatManager::updateModel(m);
+            if (!AnnouncementChatManager::updateModel(m))
+                qCWarning(lcAnnouncement) << "the fetched detail of an announcement was not stored";
             if (countsChanged)
                 PNNotificationCenter::postNotificationInMainName(kPostAnnouncementCountersChanged, m.to_org_id);
             if (callback) platform::runOnMainOrNow([callback, detail] { callback(detail); });
@@ -466,9 +468,10 @@ void AnnouncementManager::installHooks() {
             AnnouncementObject row = oldTableRowOf(entry, contentType);
             if (const auto stored = Announcement::getAnnouncementObjectBy(row.notice_board_id)) {
                 row.notice_board_id = stored->notice_board_id;
-                Announcement::updateAnnouncementFromDB(row);
-            } else {
-                Announcement::insertAnnouncementIntoDB(row);
+                if (!Announcement::updateAnnouncementFromDB(row))
+                    qCWarning(lcAnnouncement) << "a fetched announcement was not stored";
+            } else if (!Announcement::insertAnnouncementIntoDB(row)) {
+                qCWarning(lcAnnouncement) << "a fetched announcement was not stored";
             }
         };
         h.getAnnouncementRow = [](const QString& id) {

@@ -73,7 +73,8 @@ void AnnouncementManager::deleteAnnouncementByAnnounceId(const QString& id,
 }
 
 void AnnouncementManager::deleteFromAnnouncementID(const QString& id) {
-    AnnouncementChatManager::deleteFromAnnouncementID(id);
+    if (!AnnouncementChatManager::deleteFromAnnouncementID(id))
+        qCWarning(lcAnnouncement) << "a deleted announcement stays stored";
 }
 
 void AnnouncementManager::modifyAnnouncementByAnnId(const QString& id, const AnnmentSubmitData& d,
@@ -133,7 +134,8 @@ void AnnouncementManager::modifyAnnouncementByAnnId(const QString& id, const Ann
                      if (!d.sms_content.isNull()) m->org_notice_board_explain = d.sms_content;
                      if (!d.annTitleColor.isEmpty()) m->title_color = d.annTitleColor;
                      if (!d.annContentColor.isEmpty()) m->description_color = d.annContentColor;
-                     AnnouncementChatManager::updateModel(*m);
+                     if (!AnnouncementChatManager::updateModel(*m))
+                         qCWarning(lcAnnouncement) << "a modified announcement was not stored";
                      r.setData(QVariant::fromValue(*m));
                  } else {
                      r.setData(QVariant());
@@ -165,7 +167,8 @@ void AnnouncementManager::eulogizeAnnouncementByAnnId(const QString& id, const Q
                  if (m && (r.status() || already)) {
                      if (r.status()) m->eulogize_count += 1;
                      m->setIs_my_eulogized(true);
-                     AnnouncementChatManager::updateModel(*m);
+                     if (!AnnouncementChatManager::updateModel(*m))
+                         qCWarning(lcAnnouncement) << "a praise of an announcement was not stored";
                      if (r.status())
                          PNNotificationCenter::postNotificationInMainName(kPostAnnouncementCountersChanged, m->to_org_id);
                      r.setData(QVariant::fromValue(*m));
@@ -210,7 +213,8 @@ QString AnnouncementManager::relayFailureText(const QVariantMap& reply, const QS
 
 void AnnouncementManager::setRelayFlag(const QString& id, bool relayFlag, int createType,
                                        const QString& subordinateIds, int containThisOrg) {
-    AnnouncementChatManager::setRelayFlag(id, relayFlag, createType, subordinateIds, containThisOrg);
+    if (!AnnouncementChatManager::setRelayFlag(id, relayFlag, createType, subordinateIds, containThisOrg))
+        qCWarning(lcAnnouncement) << "the relay mark of an announcement was not stored";
 }
 
 void AnnouncementManager::getAnnmentDeductInfoWithData(const AnnmentSubmitData& d,
@@ -253,7 +257,8 @@ void AnnouncementManager::getAnnouncementStatisticsInfo(
                      m->sms_comment_number = integerForKey(data, QStringLiteral("sms_comment_number"));
                      if (data.contains(QStringLiteral("eulogize_count")))
                          m->eulogize_count = integerForKey(data, QStringLiteral("eulogize_count"));
-                     AnnouncementChatManager::updateModel(*m);
+                     if (!AnnouncementChatManager::updateModel(*m))
+                         qCWarning(lcAnnouncement) << "the counts of an announcement were not stored";
                      if (before.eulogize_count != m->eulogize_count ||
                          before.total_comment_number != m->total_comment_number ||
                          before.reply_user_count != m->reply_user_count)

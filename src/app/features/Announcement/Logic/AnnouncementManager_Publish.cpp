@@ -5,6 +5,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QHash>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QUrl>
 
@@ -40,6 +41,8 @@
 #include "uikit/PNImageCache.h"
 #include "foundation/Clock.h"
 #include "foundation/Dispatch.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcAnnouncement)
 
 namespace {
 
@@ -545,10 +548,15 @@ void AnnouncementManager::submitAnnmentWithData(const AnnmentSubmitData& data,
     AnnouncementModel row = provisionalRow(data, source, params);
     const bool open = linkIsOpen();
     if (!open) row.status = AnnouncementModel::kFailed;
-    AnnouncementChatManager::insertModel(row);
-    if (!data.pollDefinition.isEmpty()) AnnouncementChatManager::setPendingPoll(row.org_notice_board_id, data.pollDefinition);
-    if (kind.kind == AnnouncementModel::kFile)
-        AnnouncementChatManager::setFileIsDownloaded(row.org_notice_board_id, true);
+    // The publish goes ahead without its provisional copy: the list shows it once it is fetched
+    // from the server.
+    const bool stored =
+        AnnouncementChatManager::insertModel(row) &&
+        (data.pollDefinition.isEmpty() ||
+         AnnouncementChatManager::setPendingPoll(row.org_notice_board_id, data.pollDefinition)) &&
+        (kind.kind != AnnouncementModel::kFile ||
+         AnnouncementChatManager::setFileIsDownloaded(row.org_notice_board_id, true));
+    if (!stored) qCWarning(lcAnnouncement) << "the provisional copy of a publish was not stored whole";
     refreshAnnouncementForSend(data.oid, false);
 
     if (!open && !kind.http) {
@@ -561,21 +569,24 @@ void AnnouncementManager::submitAnnmentWithData(const AnnmentSubmitData& data,
     const bool removeOnFailure = kind.kind == AnnouncementModel::kSms || !data.orderId.isEmpty();
     sendPublish(kind, params, [kind = kind.kind, provisionalId, removeOnFailure, answer](const QVariantMap& reply) {
         const RtData result = RtData::dataWithServerData(reply);
+        bool stored = true;
         if (result.status()) {
-            AnnouncementChatManager::updateOrgNoticeBoardID(
+            stored = AnnouncementChatManager::updateOrgNoticeBoardID(
                 reply.value(QStringLiteral("data")).toMap().value(QStringLiteral("org_notice_board_id")).toString(),
                 provisionalId, publishedFieldsOf(kind, reply.value(QStringLiteral("data")).toMap()));
         } else if (removeOnFailure) {
-            AnnouncementChatManager::deleteFromAnnouncementID(provisionalId);
+            stored = AnnouncementChatManager::deleteFromAnnouncementID(provisionalId);
         } else {
-            AnnouncementChatManager::updateStatusByAnnouncementID(provisionalId, AnnouncementModel::kFailed);
+            stored = AnnouncementChatManager::updateStatusByAnnouncementID(provisionalId, AnnouncementModel::kFailed);
         }
+        if (!stored) qCWarning(lcAnnouncement) << "the outcome of a publish was not stored on its provisional copy";
         answer(result);
     });
 }
 
 void AnnouncementManager::setAllAnnouncementSendingStatusByOrgID(const QString& orgId) {
-    AnnouncementChatManager::setAllAnnouncementSendingStatusByOrgID(orgId);
+    if (!AnnouncementChatManager::setAllAnnouncementSendingStatusByOrgID(orgId))
+        qCWarning(lcAnnouncement) << "copies left sending were not marked failed";
 }
 
 void AnnouncementManager::addAgainAnnouncementById(const QString& id, const QString& orgId) {
@@ -597,13 +608,13 @@ void AnnouncementManager::addAgainAnnouncementById(const QString& id, const QStr
         return;
     }
     sendPublish(kind, params, [kind = kind.kind, id, done](const QVariantMap& reply) {
-        if (RtData::isSuccessReply(reply)) {
-            const QVariantMap data = reply.value(QStringLiteral("data")).toMap();
-            AnnouncementChatManager::updateOrgNoticeBoardID(
-                data.value(QStringLiteral("org_notice_board_id")).toString(), id, publishedFieldsOf(kind, data));
-        } else {
-            AnnouncementChatManager::updateStatusByAnnouncementID(id, AnnouncementModel::kFailed);
-        }
+        const bool stored =
+            RtData::isSuccessReply(reply)
+                ? AnnouncementChatManager::updateOrgNoticeBoardID(
+                      reply.value(QStringLiteral("data")).toMap().value(QStringLiteral("org_notice_board_id")).toString(),
+                      id, publishedFieldsOf(kind, reply.value(QStringLiteral("data")).toMap()))
+                : AnnouncementChatManager::updateStatusByAnnouncementID(id, AnnouncementModel::kFailed);
+        if (!stored) qCWarning(lcAnnouncement) << "the outcome of a publish sent again was not stored on its copy";
         done();
     });
 }

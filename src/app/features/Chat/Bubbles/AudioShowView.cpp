@@ -269,12 +269,15 @@ void AudioShowView::markHeard() {
     // The record in memory follows the store, so a bubble built again from it shows no dot.
     message_->isRead = true;
     const QString& id = message_->messageId;
+    bool stored = true;
     switch (message_->communicateType) {
-    case Message::kCommunicateUser: UserChat::setMessageIsReadByMsgId(id); break;
-    case Message::kCommunicateOrganization: OrgMemberChat::setMessageIsReadByMsgId(id); break;
-    case Message::kCommunicateQun: QunMemberChat::setMessageIsReadByMsgId(id); break;
+    case Message::kCommunicateUser: stored = UserChat::setMessageIsReadByMsgId(id); break;
+    case Message::kCommunicateOrganization: stored = OrgMemberChat::setMessageIsReadByMsgId(id); break;
+    case Message::kCommunicateQun: stored = QunMemberChat::setMessageIsReadByMsgId(id); break;
     default:
         if (const ReadMarker marker = voiceReadMarkers().value(message_->communicateType)) marker(id);
         break;
     }
+    // The dot is gone for this visit; a mark not stored shows it again with the next page.
+    if (!stored) qCWarning(lcAudioShowView) << "the heard mark of a voice message was not stored";
 }

@@ -389,7 +389,8 @@ void FileShowView::downloadFinished(bool ok, const QString& error) {
     if (message->communicateType == Message::kCommunicateAnnouncement) {
         PNNotificationCenter::postNotificationInMainName(QString::fromLatin1(kAnnouncementRefresh));
     } else {
-        message->setMsgFileIsDownload(true);
+        // The file is on disk and shown; without the mark the bubble offers the download again.
+        if (!message->setMsgFileIsDownload(true)) qCWarning(lcFileBubble) << "download mark not stored";
         PNNotificationCenter::postNotificationInMainName(QStringLiteral("postMyRefreshMessageToCell"),
                                                          QVariant::fromValue(message));
     }

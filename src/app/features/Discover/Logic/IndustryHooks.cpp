@@ -1,11 +1,15 @@
 #include "IndustryHooks.h"
 
+#include <QtCore/QLoggingCategory>
+
 #include "ApplicationManager.h"
 #include "IndustryManager.h"
 #include "client/NoticeManager/NoticeHandlerRegistry.h"
 #include "client/GetData/GetData.h"
 #include "client/GetData/GetDataHooks.h"
 #include "foundation/NotificationCenter.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
 
 void IndustryHooks::handleSyncApplication() {
     // Industries first, then applications, then the discover tab; a refused industry request
@@ -30,7 +34,7 @@ void IndustryHooks::install() {
             IndustryModel model = IndustryModel::initModelWithDictionaryFromNet(industryInfo);
             model.uid = uid;
             if (model.x_id.isEmpty()) return;
-            IndustryManager::shareInstance().upsertModel(model);
+            if (!IndustryManager::shareInstance().upsertModel(model)) qCWarning(lcDatabase) << "an industry was not stored";
         };
     });
 }

@@ -1,5 +1,7 @@
 // The industry requests: a person's industry lists, the creation of an industry and the
 // one-time login address of an industry's web portal.
+#include <QtCore/QLoggingCategory>
+
 #include <QtCore/QBuffer>
 
 #include "foundation/RtData.h"
@@ -9,6 +11,8 @@
 #include "client/GetData/GetData.h"
 #include "uikit/AlertView_Alert.h"
 #include "foundation/Dispatch.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
 
 namespace {
 
@@ -51,7 +55,8 @@ void IndustryLogic::getIndustryManagerListFromNetByUid(const QString& uid, Indus
             if (entry.typeId() != QMetaType::QVariantMap) continue;
             IndustryModel model = IndustryModel::initModelWithDictionaryFromNet(entry.toMap());
             model.uid = uid;
-            IndustryManager::shareInstance().upsertModel(model);
+            // Listed either way; an industry not stored is fetched again with the next list.
+            if (!IndustryManager::shareInstance().upsertModel(model)) qCWarning(lcDatabase) << "an industry was not stored";
             out << model;
         }
         if (callback) callback(ok, out);

@@ -47,12 +47,14 @@ IndustryManager& IndustryManager::shareInstance() {
 }
 
 bool IndustryManager::insertModel(const IndustryModel& m) {
-    deleteModel(m);
     QVariantList values{m.x_id};
     values << editableValues(m);
     values.insert(15, m.uid);
     values << m.snname << int(m.has_map) << int(m.has_web) << m.web_login_type;
-    return industryUpdate(kInsertIndustry, values);
+    const auto access = DBDataAccess_New::shareInstance();
+    const auto db = access ? access->database() : nullptr;
+    // The stored row is replaced in one change: a failed insert keeps it.
+    return db && db->transaction([&](DBConnection&) { return deleteModel(m) && industryUpdate(kInsertIndustry, values); });
 }
 
 bool IndustryManager::updateModel(const IndustryModel& m) {

@@ -13,15 +13,15 @@ public:
     static IndustryManager& shareInstance();
 
     // Deletes the row of the same (x_id, uid) first, so a record is stored once.
-    bool insertModel(const IndustryModel& model);
-    bool updateModel(const IndustryModel& model);
+    [[nodiscard]] bool insertModel(const IndustryModel& model);
+    [[nodiscard]] bool updateModel(const IndustryModel& model);
     // Updates the row of the record's (x_id, uid) when there is one, else inserts it.
-    bool upsertModel(const IndustryModel& model);
-    bool deleteModel(const IndustryModel& model);
-    bool deleteAll();
-    bool deleteIndustryModelByUid(const QString& uid);
+    [[nodiscard]] bool upsertModel(const IndustryModel& model);
+    [[nodiscard]] bool deleteModel(const IndustryModel& model);
+    [[nodiscard]] bool deleteAll();
+    [[nodiscard]] bool deleteIndustryModelByUid(const QString& uid);
     // A person's whole list in one transaction: his rows go and these come, or nothing changes.
-    bool replaceIndustriesOfUid(const QString& uid, const QList<IndustryModel>& models);
+    [[nodiscard]] bool replaceIndustriesOfUid(const QString& uid, const QList<IndustryModel>& models);
     QList<IndustryModel> getAllIndustry();
     QList<IndustryModel> getIndustryModelByUid(const QString& uid);
     std::optional<IndustryModel> getIndustryModelById(const QString& industryId, const QString& uid);

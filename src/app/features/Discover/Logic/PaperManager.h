@@ -57,8 +57,8 @@ public:
     void getMaxMinTime();
     void getMaxMinTime(const std::function<void(const QVariantMap&)>& callback);
     // Adds the issue for the signed-in user; an issue stored already keeps its row.
-    bool insertModel(const PaperModel& model);
-    bool updateModel(const PaperModel& model);
+    [[nodiscard]] bool insertModel(const PaperModel& model);
+    [[nodiscard]] bool updateModel(const PaperModel& model);
     // The user's stored issue with the id.
     std::optional<PaperModel> storedModel(const QString& id);
 

@@ -37,20 +37,10 @@ NewMessagePtr discussMsgFirst(const QString& sql, const QVariantList& params) {
     return rows.isEmpty() ? nullptr : rows.first();
 }
 
-// Runs `work` inside a transaction of the plain connection (joining one already open).
-template <typename Work>
-bool discussMsgInTransaction(Work&& work) {
+// Runs `work` in one transaction of the plain connection (joining one this thread holds).
+bool discussMsgInTransaction(const std::function<bool(DBConnection&)>& work) {
     const auto db = DBDataAccess_New::shareInstance()->database();
-    if (!db) return false;
-    const bool outer = db->inTransaction();
-    if (!outer && !db->beginTransaction()) return false;
-    const bool done = work(*db);
-    if (outer) return done;
-    if (!done) {
-        db->rollback();
-        return false;
-    }
-    return db->commit();
+    return db && db->transaction(work);
 }
 
 bool discussMsgReplace(DBConnection& db, const NewMessage& m) {

@@ -13,19 +13,19 @@ class DiscussMessageManager {
 public:
     static DiscussMessageManager& shareInstance();
 
-    bool insertModel(const NewMessage& message);
+    [[nodiscard]] bool insertModel(const NewMessage& message);
     // Several messages in one transaction, all or nothing.
-    bool insertModels(const QList<NewMessagePtr>& messages);
-    bool updateModel(const NewMessage& message);
-    bool deleteModel(const NewMessage& message);
-    bool deleteModelByMsgId(const QString& msgId);
-    bool deleteAll();
+    [[nodiscard]] bool insertModels(const QList<NewMessagePtr>& messages);
+    [[nodiscard]] bool updateModel(const NewMessage& message);
+    [[nodiscard]] bool deleteModel(const NewMessage& message);
+    [[nodiscard]] bool deleteModelByMsgId(const QString& msgId);
+    [[nodiscard]] bool deleteAll();
     // Newest first: skip `index` messages, then at most `count`.
     QList<NewMessagePtr> getModelsByDGId(const QString& groupId, qint64 index, qint64 count);
     NewMessagePtr getLastMessage(const QString& groupId);
     NewMessagePtr getMessageByMsgId(const QString& msgId);
     NewMessagePtr getLastReadedMessage(const QString& groupId);
-    bool setAllMsgReadedByDGId(const QString& groupId);
-    bool setMessageIsReadByMsgId(const QString& msgId);
+    [[nodiscard]] bool setAllMsgReadedByDGId(const QString& groupId);
+    [[nodiscard]] bool setMessageIsReadByMsgId(const QString& msgId);
     qint64 getUnreadedModelsCount(const QString& groupId);
 };

@@ -9,6 +9,8 @@
 #include "foundation/RtData.h"
 #include "stores/CD_User.h"
 #include "stores/CD_UserManager.h"
+#include "stores/DBConnection.h"
+#include "stores/DBDataAccess_New.h"
 #include "stores/MessageManage_New.h"
 #include "client/GetData/GetData.h"
 #include "client/GetData/GetDataHooks.h"
@@ -91,7 +93,8 @@ void DiscussionLogic::joinDiscussionGroupByTagId(const QStringList& tagIds, cons
             if (callback) callback(std::nullopt);
             return;
         }
-        if (previous && previous->strDGId != group.strDGId) groups.deleteModel(*previous);
+        if (previous && previous->strDGId != group.strDGId && !groups.deleteModel(*previous))
+            qCWarning(lcDiscussion) << "the industry's previous group stays stored";
         ShareMethods::addMsgToConversationByDiscussion(group);
         if (callback) callback(group);
     });
@@ -112,7 +115,8 @@ void DiscussionLogic::getDiscussionGroupDetailByDGId(const QString& groupId, Gro
             if (callback) callback(std::nullopt);
             return;
         }
-        DiscussionManager::shareInstance().insertModel(group);
+        if (!DiscussionManager::shareInstance().insertModel(group))
+            qCWarning(lcDiscussion) << "a fetched discussion group was not stored";
         if (callback) callback(group);
     });
 }
@@ -173,7 +177,8 @@ void DiscussionLogic::getMessagesByDGId(const QString& groupId, int index, int l
             if (!m || m->u_org_qun_Id != groupId) continue;
             page.append(m);
         }
-        messages.insertModels(page);
+        // The page is shown either way; one not stored is asked of the server again.
+        if (!messages.insertModels(page)) qCWarning(lcDiscussion) << "a page of discussion messages was not stored";
         if (const NewMessagePtr newest = messages.getLastMessage(groupId))
             ShareMethods::updateMsgToConversationByDiscussion(newest.get(), groupId);
         if (callback) callback(page);
@@ -225,7 +230,8 @@ void DiscussionLogic::send(const QString& groupId, quint64 contentType, const QS
         myUser ? int(myUser->status() != 0) : 0, myUser ? myUser->avatar_url() : QString(),
         myUser ? myUser->thumbnail_avatar_url() : QString(), audioLength);
     if (callback) callback(m);
-    DiscussMessageManager::shareInstance().insertModel(*m);
+    if (!DiscussMessageManager::shareInstance().insertModel(*m))
+        qCWarning(lcDiscussion) << "a message being sent was not stored; it is shown until it is answered";
     platform::runOnMainAfter(kSendTimeoutMs, [this, m] { messageTimeout(m); });
 
     QVariantMap params = baseParams();
@@ -253,8 +259,11 @@ void DiscussionLogic::takeSendAnswer(const NewMessagePtr& m, const QVariantMap& 
         RtData::isSuccessReply(reply) ? discussionServerCopy(m->contentType, discussionReplyData(reply)) : nullptr;
     if (copy && !copy->messageId.isEmpty()) {
         copy->u_org_qun_Id = m->u_org_qun_Id;
-        store.insertModel(*copy);
-        store.deleteModel(*m);
+        // The server's copy takes the provisional one's place in one change: a failed write
+        // keeps the provisional copy rather than losing the message.
+        const auto db = DBDataAccess_New::shareInstance()->database();
+        if (!db || !db->transaction([&](DBConnection&) { return store.insertModel(*copy) && store.deleteModel(*m); }))
+            qCWarning(lcDiscussion) << "the server's copy of a sent message did not replace the provisional one";
         m->isSend = true;
         m->isFailed = false;
         m->msgTimestamp = copy->msgTimestamp;
@@ -264,7 +273,7 @@ void DiscussionLogic::takeSendAnswer(const NewMessagePtr& m, const QVariantMap& 
         // Refused, unanswered, or an answer naming no message: failed, and resendable.
         m->isSend = true;
         m->isFailed = true;
-        store.updateModel(*m);
+        if (!store.updateModel(*m)) qCWarning(lcDiscussion) << "a refused message was not marked failed";
     } else {
         return;  // the time-out failed it already
     }
@@ -275,7 +284,8 @@ void DiscussionLogic::messageTimeout(const NewMessagePtr& m) {
     if (!m || m->isSend) return;
     m->isSend = true;
     m->isFailed = true;
-    DiscussMessageManager::shareInstance().updateModel(*m);
+    if (!DiscussMessageManager::shareInstance().updateModel(*m))
+        qCWarning(lcDiscussion) << "a timed-out message was not marked failed";
     chatsend::postRefreshToCell(m);
 }
 
@@ -287,7 +297,7 @@ void DiscussionLogic::exitDiscussionGroupByDGId(const QString& groupId, std::fun
         if (!RtData::isSuccessReply(reply)) return;
         auto& groups = DiscussionManager::shareInstance();
         if (const auto group = groups.getModelByDGId(groupId)) {
-            groups.deleteModel(*group);
+            if (!groups.deleteModel(*group)) qCWarning(lcDiscussion) << "a group left stays stored";
             ShareMethods::deleteMsgToConversationByDiscussion(*group);
         }
         if (callback) callback();

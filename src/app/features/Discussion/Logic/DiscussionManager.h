@@ -14,13 +14,13 @@ class DiscussionManager {
 public:
     static DiscussionManager& shareInstance();
 
-    bool insertModel(const DiscussionModel& model);
-    bool updateModel(const DiscussionModel& model);
-    bool deleteModel(const DiscussionModel& model);
-    bool deleteModelByDGId(const QString& groupId);
+    [[nodiscard]] bool insertModel(const DiscussionModel& model);
+    [[nodiscard]] bool updateModel(const DiscussionModel& model);
+    [[nodiscard]] bool deleteModel(const DiscussionModel& model);
+    [[nodiscard]] bool deleteModelByDGId(const QString& groupId);
     // The null id stands for the general group (empty industry id).
-    bool deleteModelByIndustryId(const QString& industryId);
-    bool deleteAll();
+    [[nodiscard]] bool deleteModelByIndustryId(const QString& industryId);
+    [[nodiscard]] bool deleteAll();
     std::optional<DiscussionModel> getModelByDGId(const QString& groupId);
     std::optional<DiscussionModel> getModelByIndustryId(const QString& industryId);
 };

@@ -1,5 +1,7 @@
 #include "DiscussionNoticeHandlers.h"
 
+#include <QtCore/QLoggingCategory>
+
 #include "DiscussMessageManager.h"
 #include "DiscussionManager.h"
 #include "foundation/PNDictionaryExtension.h"
@@ -9,12 +11,15 @@
 #include "client/GetData/ShareMethodsClient.h"
 #include "foundation/NotificationCenter.h"
 
+Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
+
 void NoticeCategoryManage_Discussion::handleMessage(const NewMessagePtr& message, const NoticeCategory_New& category) {
     // A message without its id or group is nothing to store or show.
     if (!message || message->messageId.isEmpty() || message->u_org_qun_Id.isEmpty()) return;
     const bool own = !message->memberUid.isEmpty() && message->memberUid == GetData::data().myUid();
     const auto row = ShareMethodsClient::updateMsgToConversationByDiscussion(message.get(), message->u_org_qun_Id);
-    DiscussMessageManager::shareInstance().insertModel(*message);
+    if (!DiscussMessageManager::shareInstance().insertModel(*message))
+        qCWarning(lcDatabase) << "a pushed discussion message was not stored";
     platform::NotificationCenter::defaultCenter().postAfter(kAddMessageDelayMs, kAddMessageToCell,
                                                             QVariant::fromValue(message));
     if (!row) return;
@@ -61,7 +66,7 @@ void NoticeCategoryManage_Discussion::handleExitDiscussionGroup(const QVariantMa
     auto& groups = DiscussionManager::shareInstance();
     const auto group = groups.getModelByDGId(PNDictionary::stringForKey(content, QStringLiteral("tag_group_id")));
     if (!group) return;
-    groups.deleteModel(*group);
+    if (!groups.deleteModel(*group)) qCWarning(lcDatabase) << "a group left stays stored";
     ShareMethodsClient::deleteMsgToConversationByDiscussion(*group);
 }
 

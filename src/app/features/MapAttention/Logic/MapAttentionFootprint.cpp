@@ -1,5 +1,7 @@
 #include "MapAttentionFootprint.h"
 
+#include <QtCore/QLoggingCategory>
+
 #include <QtCore/QDateTime>
 #include <algorithm>
 #include <cmath>
@@ -9,6 +11,8 @@
 #include "stores/MapAttentionUserListManager.h"
 #include "client/GetData/GetData.h"
 #include "foundation/Clock.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
 
 namespace {
 
@@ -173,8 +177,10 @@ MapAttentionFootprint::Outcome MapAttentionFootprint::replyLastDay(const QVarian
     const auto span = spanOf(object, lastDayAsked_, nullptr);
     if (!span) return out;
     holdNewestFirst(stored(span->uid, span->begin, span->end));
-    MapAttentionUserInfoManager::shareInstance().insertModel(
-        MapAttentionUserInfoModel(span->uid, todayText(), span->begin, span->end, 0));
+    // A range not recorded is only asked of the server again.
+    if (!MapAttentionUserInfoManager::shareInstance().insertModel(
+            MapAttentionUserInfoModel(span->uid, todayText(), span->begin, span->end, 0)))
+        qCWarning(lcDatabase) << "today's fetched range was not recorded";
     if (!points_.isEmpty()) day_ = footprintDayOf(span->begin);
     hourText_ = hourTextOf(points_);
     out.applied = true;
@@ -192,7 +198,7 @@ MapAttentionFootprint::Outcome MapAttentionFootprint::replyFromTime(const QVaria
     if (auto row = ranges.getModelByOwnerUid(span->uid, request.day)) {
         row->beginValidTime = dayStart(request.day);
         row->endValidTime = span->hasObject ? span->end : 0;
-        ranges.updateModel(*row);
+        if (!ranges.updateModel(*row)) qCWarning(lcDatabase) << "a fetched range was not recorded";
     }
     // Today's news joins only today's positions: another day may be shown by now.
     if (request.day != day_) return out;
@@ -218,8 +224,9 @@ MapAttentionFootprint::Outcome MapAttentionFootprint::replyBetween(const QVarian
         end = std::min(end, request.end);
         if (end < begin) begin = end = 0;
     }
-    MapAttentionUserInfoManager::shareInstance().insertModel(
-        MapAttentionUserInfoModel(span->uid, request.day, begin, end, finished));
+    if (!MapAttentionUserInfoManager::shareInstance().insertModel(
+            MapAttentionUserInfoModel(span->uid, request.day, begin, end, finished)))
+        qCWarning(lcDatabase) << "a fetched range was not recorded";
     if (request.day != day_) return out;
     holdNewestFirst(stored(span->uid, begin, end));
     hourText_ = hourTextOf(points_);

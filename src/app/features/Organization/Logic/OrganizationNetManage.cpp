@@ -353,7 +353,8 @@ void OrganizationNetManage::enterAnnouncementGetOrgManageInfo(const QString& org
         // The organisation's copy of the announcement is the record the screens read.
         if (auto copy = AnnouncementChatManager::getModelByID(announceId, orgId)) {
             copy->is_overdue = overdue;
-            AnnouncementChatManager::updateModel(*copy);
+            if (!AnnouncementChatManager::updateModel(*copy))
+                qCWarning(lcOrgNet) << "the overdue mark of an announcement copy was not stored";
         }
         const GetDataHooks hooks = GetDataHooks::current();
         QVariantMap row = hooks.getAnnouncementRow(announceId);

@@ -1,5 +1,7 @@
 #include "HobbyAndIntrestBaseLogic.h"
 
+#include <QtCore/QLoggingCategory>
+
 #include "foundation/PNDictionaryExtension.h"
 #include "stores/HobbyAndInterestManagerBase.h"
 #include "stores/UserTagInfoManager.h"
@@ -9,6 +11,8 @@
 #include "foundation/Clock.h"
 #include "foundation/Dispatch.h"
 #include "foundation/UserDefaults.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
 
 namespace {
 
@@ -85,9 +89,10 @@ qint64 HobbyAndIntrestBaseLogic::getBeGoodCountByUid(const QString& uid) {
 
 void HobbyAndIntrestBaseLogic::setAllTagsIsUnselected() {
     if (tagType_ == kIndustryLogicType) {
-        IndustryTagManager::shareInstance().setModelAllUnselectedByIndustryId(industryOfCall());
-    } else {
-        store().setModelAllUnselected();
+        if (!IndustryTagManager::shareInstance().setModelAllUnselectedByIndustryId(industryOfCall()))
+            qCWarning(lcDatabase) << "the industry's tag marks were not cleared";
+    } else if (!store().setModelAllUnselected()) {
+        qCWarning(lcDatabase) << "the tag marks were not cleared";
     }
 }
 
@@ -104,8 +109,9 @@ void HobbyAndIntrestBaseLogic::getTagListBy(const QString& uid, TagListCallback 
                                    if (callback) callback(storedOf(uid, industryId));
                                    // The settings row is the asked owner's: a reply naming
                                    // someone else does not write over his.
-                                   UserTagInfoManager::shareInstance().insertModel(UserTagInfoModel::initWithDictionaryFromNet(
-                                       d.value(QStringLiteral("user_tag_info")).toMap(), uid));
+                                   if (!UserTagInfoManager::shareInstance().insertModel(UserTagInfoModel::initWithDictionaryFromNet(
+                                           d.value(QStringLiteral("user_tag_info")).toMap(), uid)))
+                                       qCWarning(lcDatabase) << "the tag settings row was not stored";
                                });
 }
 
@@ -129,12 +135,13 @@ void HobbyAndIntrestBaseLogic::addTagBy(const QString& tagName, TagCallback call
             }
             if (r->strUid.isEmpty()) r->strUid = GetData::data().myUid();
             if (tagType_ == kIndustryLogicType && r->industry_id.isEmpty()) r->industry_id = industryId;
-            store().insertModel(*r);
-            if (tagType_ == kIndustryLogicType) {
-                IndustryTagManager::shareInstance().setModelSelectedByTagId(r->strTagId, industryId, true);
-            } else {
-                store().setModelSelectedByTagId(r->strTagId, true);
-            }
+            // The server holds the tag: the screens are answered with it; a copy not stored is
+            // fetched again with the next list.
+            const bool stored = store().insertModel(*r) &&
+                                (tagType_ == kIndustryLogicType
+                                     ? IndustryTagManager::shareInstance().setModelSelectedByTagId(r->strTagId, industryId, true)
+                                     : store().setModelSelectedByTagId(r->strTagId, true));
+            if (!stored) qCWarning(lcDatabase) << "an added tag was not stored";
             if (callback) callback(r);
         },
         failure);
@@ -157,7 +164,7 @@ void HobbyAndIntrestBaseLogic::removeTagBy(const QString& ownerTagId, TagCallbac
             }
             if (r->strOwnerTagId.isEmpty()) r->strOwnerTagId = ownerTagId;
             if (tagType_ == kIndustryLogicType && r->industry_id.isEmpty()) r->industry_id = industryId;
-            store().deleteModel(*r);
+            if (!store().deleteModel(*r)) qCWarning(lcDatabase) << "a removed tag stays stored";
             if (callback) callback(r);
         },
         failure);
@@ -177,7 +184,7 @@ void HobbyAndIntrestBaseLogic::setTagReviewAbleBy(const QString& ownerTagId, boo
                                              : store().getModelByOwnerTagId(ownerTagId);
             if (r) {
                 r->bIsReviewAble = status;
-                store().updateModel(*r);
+                if (!store().updateModel(*r)) qCWarning(lcDatabase) << "a tag's review setting was not stored";
             }
             if (callback) callback(r);
         },
@@ -270,12 +277,12 @@ void HobbyAndIntrestBaseLogic::changeSettings(const QString& uid, const QStringL
         // what the screens read next is what the server holds.
         if (row) {
             apply(*row);
-            settings.updateModel(*row);
+            if (!settings.updateModel(*row)) qCWarning(lcDatabase) << "the tag settings row was not stored";
         } else {
             row = UserTagInfoModel();
             row->strUid = me;
             apply(*row);
-            settings.insertModel(*row);
+            if (!settings.insertModel(*row)) qCWarning(lcDatabase) << "the tag settings row was not stored";
         }
         if (callback) callback(row);
     };

@@ -1,5 +1,7 @@
 // The reviews of the tag logic: an entry's reviews and a user's, the owner's self-assessment,
 // likes and dislikes, and the four kinds of review sent.
+#include <QtCore/QLoggingCategory>
+
 #include <QtCore/QFile>
 
 #include "HobbyAndIntrestBaseLogic.h"
@@ -10,6 +12,8 @@
 #include "client/Media/RecordBase.h"
 #include "client/PNFileCache/Photo.h"
 #include "uikit/PNImageCache.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
 
 namespace {
 
@@ -96,7 +100,7 @@ void HobbyAndIntrestBaseLogic::updateMyEvaluateByOwnerTagId(const QString& owner
             std::optional<TagRecord> r = storedEntry(ownerTagId, industryId);
             if (r) {
                 r->strMyEvaluate = content;
-                store().updateModel(*r);
+                if (!store().updateModel(*r)) qCWarning(lcDatabase) << "my review of a tag was not stored";
             }
             if (callback) callback(r);
         },
@@ -122,7 +126,7 @@ void HobbyAndIntrestBaseLogic::juadgeUserReviewByOptId(const QString& optUid, co
             if (r) {
                 if (like) ++r->iBeGood;
                 else ++r->iBeBad;
-                store().updateModel(*r);
+                if (!store().updateModel(*r)) qCWarning(lcDatabase) << "a tag's review counts were not stored";
             }
             if (callback) callback(r);
         },

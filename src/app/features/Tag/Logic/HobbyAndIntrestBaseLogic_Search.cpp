@@ -1,6 +1,8 @@
 // People by tags: the server chooses the people; the logic stores each person and his entries
 // of the kind found, hands the people on, and then marks which of the asker's own tags the
 // search used (the paired kind's table for a search by names, the kind's own by ids).
+#include <QtCore/QLoggingCategory>
+
 #include "HobbyAndIntrestBaseLogic.h"
 
 #include "stores/CD_User.h"
@@ -10,6 +12,8 @@
 #include "client/GetData/FieldLimits.h"
 #include "client/GetData/GetData.h"
 #include "store/ObjectStore.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
 
 namespace {
 
@@ -65,7 +69,9 @@ void HobbyAndIntrestBaseLogic::storeFoundUsers(qint64 kind, const QVariantMap& d
         }
         owners.append({uid, records});
     }
-    HobbyAndInterestManagerBase::storeFor(kind)->storeFoundEntries(owners, industryId, replaceOwners);
+    // The screens are answered with what the server found; what is not stored is found again.
+    if (!HobbyAndInterestManagerBase::storeFor(kind)->storeFoundEntries(owners, industryId, replaceOwners))
+        qCWarning(lcDatabase) << "the tags of the people found were not stored";
 }
 
 void HobbyAndIntrestBaseLogic::getUserListByTagName(qint64 kind, const QStringList& tagNames, qint64 userCount,
@@ -94,7 +100,8 @@ void HobbyAndIntrestBaseLogic::getUserListByTagName(qint64 kind, const QStringLi
             storeFoundUsers(kind, data.toMap(), industryId, true, result);
             if (callback) callback(result);
             // After the callback: a caller reading the marks in it sees the previous search's.
-            HobbyAndInterestManagerBase::storeFor(markKind)->markSearched(tagNames, true, industryId, ticket);
+            if (!HobbyAndInterestManagerBase::storeFor(markKind)->markSearched(tagNames, true, industryId, ticket))
+                qCWarning(lcDatabase) << "the searched tags were not marked";
         },
         std::move(failure));
 }
@@ -119,7 +126,8 @@ void HobbyAndIntrestBaseLogic::getUserListByTagsId(const QStringList& tagIds, qi
             UserListResult result;
             storeFoundUsers(tagType_, data.toMap(), industryId, false, result);
             if (callback) callback(result);
-            store().markSearched(tagIds, false, industryId, ticket);
+            if (!store().markSearched(tagIds, false, industryId, ticket))
+                qCWarning(lcDatabase) << "the searched tags were not marked";
         },
         std::move(failure));
 }

@@ -1,5 +1,7 @@
 #include "VoteLogic.h"
 
+#include <QtCore/QLoggingCategory>
+
 #include <QtCore/QVariantList>
 
 #include "foundation/RtData.h"
@@ -12,6 +14,8 @@
 #include "stores/CD_VoteManager.h"
 #include "client/GetData/GetData.h"
 #include "VotedUserModel.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
 
 namespace {
 
@@ -73,7 +77,8 @@ void VoteLogic::getVotesByAnnounceOriId(const QString& oriNoticeId, const QStrin
                              }
                              if (auto copy = AnnouncementChatManager::getModelByID(announceId, toOrgId)) {
                                  copy->voteIds = ids;
-                                 AnnouncementChatManager::updateModel(*copy);
+                                 if (!AnnouncementChatManager::updateModel(*copy))
+                                     qCWarning(lcDatabase) << "the votes of an announcement copy were not stored";
                              }
                              r.setData(QVariant::fromValue(votes));
                          }
