@@ -20,6 +20,7 @@
 #include "TestHelpers.h"
 #include "client/GetData/GetData.h"
 #include "client/GetData/GetDataHooks.h"
+#include "foundation/Dispatch.h"
 #include "foundation/RtData.h"
 #include "foundation/NotificationCenter.h"
 #include "store/ObjectStore.h"
@@ -44,6 +45,10 @@ protected:
     void TearDown() override {
         GetData::data().setVelaroInstance(nullptr);
         testsupport::spin(20);
+        // A test link that dropped leaves the session's reconnection checks running: they would
+        // log in again during later tests.
+        if (const auto timer = GetData::data().reloadTimer()) timer->invalidate();
+        GetData::data().setReloadTimer(nullptr);
         platform::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
         platform::store::ObjectStore::cleanUp();
         DBDataAccess_New::shareInstance()->close();

@@ -11,12 +11,15 @@
 #include "foundation/ConfigureManager.h"
 #include "basescreens/ShareMethods.h"
 #include "features/Account/Login_VC.h"
+#include "stores/CD_Common_TransferHistory.h"
+#include "stores/CD_Common_TransferHistoryManager.h"
 #include "stores/CD_FriendGroupUser.h"
 #include "stores/CD_FriendGroupUserManager.h"
 #include "stores/CD_OrganizationUser.h"
 #include "stores/CD_OrganizationUserManager.h"
 #include "stores/CD_User.h"
 #include "stores/CD_UserManager.h"
+#include "stores/CoreDataModelManagerBase.h"
 #include "stores/DB.h"
 #include "stores/DBDataAccess.h"
 #include "stores/DBDataAccess_New.h"
@@ -400,6 +403,43 @@ TEST_F(LoginChainTest, DetailAndContactsGoOutTogetherAndEachAnswerIsTakenAsItsOw
     EXPECT_EQ(platform::UserDefaults::standard().stringForKey("user_detail_sync_tag" + kUid).value_or(""), "ud-2");
     EXPECT_TRUE(savedTags.contains(QStringLiteral("hobby:%1:1").arg(kUid))) << savedTags.join(",").toStdString();
     EXPECT_TRUE(shown.isEmpty()) << shown.join(", ").toStdString();
+}
+
+// A link check opens the store of the uid it knows, also while the login screen shows after a
+// logout, when that is the signed-out user's. The next login, another user's or his own after
+// the logout deleted his files, opens a store file of its own and never finds that session's
+// records.
+TEST_F(LoginChainTest, ALoginAfterALogoutNeverTakesOverTheStoreALinkCheckReopened) {
+    using platform::store::ObjectStore;
+    const struct Case {
+        const char* name;
+        QString next;
+    } cases[] = {{"another user", QStringLiteral("1002")}, {"the same user", kUid}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.onHttp(GetData::kLoginSafeRoute, QVariant(ok(loginData(kUid))));
+        session.setIsLogined(false);
+        login();
+        ASSERT_TRUE(fullyLoggedIn()) << shown.join(", ").toStdString();
+        // A recent transfer partner: his own, and no login chain step replaces it.
+        ASSERT_TRUE(CD_Common_TransferHistoryManager::saveWithWalletType(1, kUid, "7777", 1));
+
+        session.userLogoutFromServer({});
+        ObjectStore::saveAndCleanUp();  // the login screen's appearance
+        session.ensureSocketStatus();   // a check while the login screen shows
+        clock.advance(GetData::kLogoutDeleteDelayMs);
+
+        server.onHttp(GetData::kLoginSafeRoute, QVariant(ok(loginData(c.next))));
+        session.setIsLogined(false);
+        login();
+        ASSERT_TRUE(fullyLoggedIn()) << shown.join(", ").toStdString();
+        EXPECT_TRUE(CD_Common_TransferHistoryManager::findAllHistoryWithWalletType(1, c.next).isEmpty());
+        const QString path =
+            QDir(ObjectStore::storeDirectory()).filePath(CoreDataModelManagerBase::storeNameForUid(c.next));
+        ASSERT_TRUE(ObjectStore::defaultContext());
+        EXPECT_EQ(ObjectStore::defaultContext()->filePath(), path);
+        EXPECT_TRUE(QFile::exists(path)) << "the open store is a file on disk";
+    }
 }
 
 TEST_F(LoginChainTest, StoredSyncTagFetchesThePushBox) {

@@ -9,15 +9,34 @@
 #include "foundation/TextValue.h"
 #include "store/ObjectStore.h"
 
+#include <QtCore/QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
+
 QString CoreDataModelManagerBase::storeNameForUid(const QString& uid) {
     if (!StorageSession::isUsableUid(uid)) return {};
     return QStringLiteral("PN_CoreData_%1.sqlite").arg(uid);
 }
 
-bool CoreDataModelManagerBase::setupStoreForUid(const QString& uid) {
-    if (platform::store::ObjectStore::isOpen()) return true;
+bool CoreDataModelManagerBase::isStoreOpenForUid(const QString& uid) {
     const QString name = storeNameForUid(uid);
-    if (name.isEmpty() || !platform::store::ObjectStore::setupAutoMigratingStack(name)) return false;
+    const platform::store::Context* open = platform::store::ObjectStore::defaultContext();
+    // The path the store set-up opens for that name.
+    return !name.isEmpty() && open &&
+           open->filePath() == platform::store::ObjectStore::storeDirectory() + u'/' + name;
+}
+
+bool CoreDataModelManagerBase::setupStoreForUid(const QString& uid) {
+    const QString name = storeNameForUid(uid);
+    if (name.isEmpty()) return false;
+    if (isStoreOpenForUid(uid)) return true;
+    // A store still open here is not this user's: a link check reopened the last user's after
+    // his logout, or the data folder changed. Its changes go to its own file before it closes.
+    if (platform::store::ObjectStore::isOpen()) {
+        qCInfo(lcDatabase) << "closing a store that is not the signing-in user's";
+        platform::store::ObjectStore::saveAndCleanUp();
+    }
+    if (!platform::store::ObjectStore::setupAutoMigratingStack(name)) return false;
     // What a logout put aside of this user comes back into his store.
     CD_NoticeManager::takeBack(uid);
     return true;

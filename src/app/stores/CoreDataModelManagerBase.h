@@ -16,8 +16,13 @@ public:
     // "PN_CoreData_<uid>.sqlite"; empty when the uid is not letters, digits, '_' or '-' (the
     // uid becomes part of a file name).
     static QString storeNameForUid(const QString& uid);
-    // Sets the object store up for the user; nothing when a store is already open.
+    // Sets the object store up for the user; nothing when his store is already open. Another
+    // store left open (another user's, or one from a folder no longer the store folder) is
+    // saved and closed first: one session's records never serve the next. False when the uid
+    // names no store file or the file cannot be opened.
     static bool setupStoreForUid(const QString& uid);
+    // Whether the open store is the user's file in the store folder.
+    static bool isStoreOpenForUid(const QString& uid);
 
     // The text of a value as the platform describes it ("12" for 12); "" for none or null.
     static QString textOf(const QVariant& value);

@@ -35,6 +35,10 @@ const QString kRememberPasswordKey = QStringLiteral("userRememberPasswordOrNot")
 void removeUserStoreFiles(const QString& uid) {
     const QString name = CoreDataModelManagerBase::storeNameForUid(uid);
     if (name.isEmpty()) return;
+    // A link check since the logout may have opened his store again: it closes before its
+    // files go, or his next login would find the deleted file still open and lose what it
+    // writes there.
+    if (CoreDataModelManagerBase::isStoreOpenForUid(uid)) platform::store::ObjectStore::cleanUp();
     const QDir folder(platform::store::ObjectStore::storeDirectory());
     for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
         const QString path = folder.filePath(name + suffix);
