@@ -647,7 +647,8 @@ public:
     // --- Friends and friend groups (GetData_Friends.cpp), over the push link ---
     // Each sends "my_uid" with its own keys; a reply with code 200 brings the friend stores up
     // to date and tells the contact screens. A callback, where there is one, runs once on the
-    // main thread after the local effects, with the outcome; a time-out calls nothing.
+    // main thread after the local effects, with the outcome; a request that got no reply (no
+    // link, none in time) is answered as a refusal is.
     using FriendCallback = std::function<void(const RtData&)>;
     static inline const QString kPostContactRefreshFriend = QStringLiteral("kPostContactRefreshFriend");
     static inline const QString kPostContactRefreshFriendAll =
@@ -679,7 +680,7 @@ public:
     // --- Quns (GetData_Qun.cpp), over the push link ---
     // Each sends "my_uid" with its own keys; a code-200 reply brings the qun stores up to date
     // and tells the contact screens. A callback runs once on the main thread after the local
-    // effects; a time-out calls nothing.
+    // effects; a request that got no reply (no link, none in time) is answered as a refusal is.
     static inline const QString kPostContactRefreshQun = QStringLiteral("kPostContactRefreshQun");
     static inline const QString kPostContactRefreshQunAll =
         QStringLiteral("kPostContactRefreshQunAll");
@@ -719,7 +720,8 @@ public:
     // --- Organisation members and switches (GetData_OrgMembers.cpp), over the push link ---
     // Each sends "my_uid" with its own keys; a code-200 reply brings the organisation stores
     // up to date and tells the screens. A callback runs once on the main thread after the
-    // local effects; a time-out calls nothing.
+    // local effects; a request that got no reply (no link, none in time) is answered as a
+    // refusal is.
     using OrgCallback = std::function<void(const RtData&)>;
     static inline const QString kPostContactRefreshOrganization =
         QStringLiteral("kPostContactRefreshOrganization");
