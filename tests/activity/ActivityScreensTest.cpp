@@ -94,6 +94,24 @@ protected:
         return true;
     }
     static void tap(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2)); }
+    // The creation form of "o1" on screen, titled `title`, with the first member chosen; null
+    // when it did not come up so.
+    ActivityAddViewController* openForm(const QString& title) {
+        answer(ActivityAddViewController::kStatisticsRoute, {{"code", 200}, {"data", QVariantMap()}});
+        auto* screen = new ActivityAddViewController;
+        screen->setOrg_id("o1");
+        nav->pushViewController(screen, false);
+        testsupport::spin(10);
+        screen->txtActivityTitle()->insertText(title);
+        tap(screen->btnAddUser());
+        testsupport::spin(10);
+        auto* picker = top<ActivitySelectUser_VC>();
+        if (!picker) return nullptr;
+        picker->page(0)->rowTapped(0);
+        picker->done();
+        testsupport::spin(10);
+        return top<ActivityAddViewController>() == screen ? screen : nullptr;
+    }
     template <typename T>
     T* top() {
         return qobject_cast<T*>(nav->topViewController());
@@ -226,20 +244,8 @@ TEST_F(ActivityScreens, ASecondTapOfSendFilesNoSecondOrderWhileOneIsOut) {
         RealBar() { UIChatToolbar::installFactory(); }
         ~RealBar() { UIChatToolbarBase::setFactory(nullptr); }
     } realBar;
-    answer(ActivityAddViewController::kStatisticsRoute, {{"code", 200}, {"data", QVariantMap()}});
-    auto* screen = new ActivityAddViewController;
-    screen->setOrg_id("o1");
-    nav->pushViewController(screen, false);
-    testsupport::spin(10);
-    screen->txtActivityTitle()->insertText("周会");
-    tap(screen->btnAddUser());
-    testsupport::spin(10);
-    auto* picker = top<ActivitySelectUser_VC>();
-    ASSERT_TRUE(picker);
-    picker->page(0)->rowTapped(0);
-    picker->done();
-    testsupport::spin(10);
-    ASSERT_EQ(top<ActivityAddViewController>(), screen);
+    auto* screen = openForm("周会");
+    ASSERT_TRUE(screen);
     auto* bar = qobject_cast<UIChatToolbar*>(screen->messageToolbar());
     ASSERT_TRUE(bar && bar->sendBtn());
     const auto asked = [] { return testsupport::shownAlertMessages().count("确定要创建此活动？"); };
@@ -273,6 +279,24 @@ TEST_F(ActivityScreens, ASecondTapOfSendFilesNoSecondOrderWhileOneIsOut) {
     testsupport::spin(10);
     tap(bar->sendBtn());
     EXPECT_EQ(asked(), 1);
+    EXPECT_EQ(top<ActivityAddViewController>(), screen);
+}
+
+// A cost query that gets no answer is told once, and the form may send again instead of
+// waiting for ever.
+TEST_F(ActivityScreens, AnUnansweredCostQueryIsToldOnceAndFreesTheForm) {
+    auto* screen = openForm("周会");
+    ASSERT_TRUE(screen);
+    server.onRoute(ActivityManager::kCostRoute, [](const testsupport::WsFrame&) { return std::optional<QVariantMap>(); });
+    screen->sendTextWithContent(QString());
+    ASSERT_TRUE(tapAlert("确定"));
+    ASSERT_TRUE(server.waitForFrame(ActivityManager::kCostRoute));
+    EXPECT_TRUE(screen->sending());
+    clock.advance(Velaro::kRequestTimeoutSeconds * 1000 + 1000);
+    ASSERT_TRUE(waitUntil([screen] { return !screen->sending(); }));
+    clock.advance(Velaro::kRequestTimeoutSeconds * 1000);
+    testsupport::spin(10);
+    EXPECT_EQ(testsupport::shownAlertMessages(), QStringList{GetData::kNetFailText});
     EXPECT_EQ(top<ActivityAddViewController>(), screen);
 }
 

@@ -1,11 +1,13 @@
-// The request bases of the session against the test server: the one-shot request panel of
-// push-link requests, the session token of HTTP requests, and the request object of feature
-// managers that follows the session's current link.
+// The request bases of the session against the test server: the one push-link request that
+// answers every request once with what happened, on the session's current link, the failure
+// policies of its callers, the one-shot request panel, and the session token of HTTP requests.
 #include <gtest/gtest.h>
 
 #include "GetDataTestSupport.h"
 #include "TestServer.h"
-#include "client/GetData/NetDataAccess.h"
+#include "AlertChecks.h"
+#include "uikit/AlertView_Manager.h"
+#include "uikit/UINotify.h"
 
 using namespace getdatatest;
 using testsupport::HttpRequestRecord;
@@ -26,7 +28,6 @@ protected:
         session.setVelaroInstance(link);
     }
     void TearDown() override {
-        NetDataAccess::releaseInstance();
         link.reset();
         SessionTest::TearDown();
     }
@@ -98,24 +99,145 @@ TEST_F(RequestBaseTest, RequestPanelShowsOnceAroundTheCallback) {
     EXPECT_EQ(panel, session.loadingViewForAsk()) << "the panel is made only once";
 }
 
-TEST_F(RequestBaseTest, TimedOutRequestNeverCallsBack) {
-    int calls = 0;
+// The panel request is the same request: a failure is answered once (no value) and the panel
+// comes down.
+TEST_F(RequestBaseTest, PanelRequestAnswersAFailureOnceAndTakesThePanelDown) {
+    QVariantList answers;
     session.setShowLoadingViewForNetAsk(true);
-    session.accessApiNetBase("api.test.silent", {}, [&](const QVariant&) { ++calls; });
+    session.accessApiNetBase("api.test.silent", {}, [&](const QVariant& body) { answers << body; });
     ASSERT_TRUE(server.waitForFrame("api.test.silent"));
+    EXPECT_TRUE(session.loadingViewForAsk()->isShowing());
     clock.advance(Velaro::kRequestTimeoutSeconds * 1000 + 1000);
+    ASSERT_TRUE(waitUntil([&] { return !answers.isEmpty(); }));
     spin(20);
-    EXPECT_EQ(calls, 0);
-}
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_FALSE(answers.first().isValid());
+    EXPECT_FALSE(session.loadingViewForAsk()->isShowing());
 
-TEST_F(RequestBaseTest, NoLinkTakesThePanelDownAgain) {
+    // Without a link the panel never stays up, and the failure is told after the call.
+    answers.clear();
     session.setVelaroInstance(nullptr);
     session.setShowLoadingViewForNetAsk(true);
-    int calls = 0;
-    session.accessApiNetBase("api.test.echo", {}, [&](const QVariant&) { ++calls; });
+    session.accessApiNetBase("api.test.echo", {}, [&](const QVariant& body) { answers << body; });
     EXPECT_FALSE(session.loadingViewForAsk()->isShowing());
     EXPECT_FALSE(session.showLoadingViewForNetAsk());
-    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(answers.isEmpty()) << "never inside the call";
+    ASSERT_TRUE(waitUntil([&] { return !answers.isEmpty(); }));
+    clock.advance(Velaro::kRequestTimeoutSeconds * 1000 + 1000);
+    spin(20);
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_FALSE(answers.first().isValid());
+}
+
+// Every request ends in exactly one answer that says what happened; a reply after the wait is
+// dropped.
+TEST_F(RequestBaseTest, RequestAnswersOnceWithWhatHappened) {
+    using Outcome = RequestAnswer::Outcome;
+    const QString route = QStringLiteral("api.test.held");  // no handler: the test answers by hand
+    struct Case {
+        const char* name;
+        // What the server does with the frame (nothing: no reply).
+        std::function<void(const testsupport::WsFrame&)> serve;
+        Outcome outcome;
+        qint64 code;
+        QString serverText;
+        bool noLink = false;
+    };
+    const Case cases[] = {
+        {"accepted", [&](const testsupport::WsFrame& f) { server.reply(f.id, {{"code", 200}, {"data", QVariantMap{{"n", 1}}}}); },
+         Outcome::Success, 200, {}},
+        {"refused", [&](const testsupport::WsFrame& f) { server.reply(f.id, {{"code", 556}, {"error_string", "权限不够"}}); },
+         Outcome::ServerError, 556, "权限不够"},
+        {"refused, code as text", [&](const testsupport::WsFrame& f) { server.reply(f.id, {{"code", "500"}}); },
+         Outcome::ServerError, 500, {}},
+        {"no code", [&](const testsupport::WsFrame& f) { server.reply(f.id, {{"data", 1}}); }, Outcome::Malformed, 0, {}},
+        {"code not a number", [&](const testsupport::WsFrame& f) { server.reply(f.id, {{"code", "ok"}}); },
+         Outcome::Malformed, 0, {}},
+        {"body not an object", [&](const testsupport::WsFrame& f) { server.sendFrame({{"id", f.id}, {"body", "oops"}}); },
+         Outcome::Malformed, 0, {}},
+        {"no reply", {}, Outcome::TimedOut, 0, {}},
+        {"no link", {}, Outcome::NoLink, 0, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        session.setVelaroInstance(c.noLink ? nullptr : link);
+        QList<RequestAnswer> answers;
+        session.request(route, {{"case", c.name}}, RequestOptions{}, [&](const RequestAnswer& a) { answers << a; });
+        EXPECT_TRUE(answers.isEmpty()) << "never inside the call";
+        std::optional<testsupport::WsFrame> frame;
+        if (!c.noLink) {
+            frame = server.waitForFrame(route);
+            ASSERT_TRUE(frame);
+            if (c.serve) c.serve(*frame);
+            else clock.advance(Velaro::kRequestTimeoutSeconds * 1000 + 1000);
+        }
+        ASSERT_TRUE(waitUntil([&] { return !answers.isEmpty(); }));
+        // Whatever comes next (the wait running out, a late reply) is not a second answer.
+        clock.advance(Velaro::kRequestTimeoutSeconds * 1000 + 1000);
+        if (frame && !c.serve) server.reply(frame->id, {{"code", 200}});
+        spin(30);
+        ASSERT_EQ(answers.size(), 1);
+        const RequestAnswer& a = answers.first();
+        EXPECT_EQ(a.outcome, c.outcome);
+        EXPECT_EQ(a.ok(), c.outcome == Outcome::Success);
+        EXPECT_EQ(a.code(), c.code);
+        EXPECT_EQ(a.serverText(), c.serverText);
+        const RtData result = a.rtData();
+        EXPECT_EQ(result.status(), a.ok());
+        if (c.outcome == Outcome::NoLink || c.outcome == Outcome::TimedOut) {
+            EXPECT_EQ(result.msg(), GetData::kNetFailText);
+        }
+    }
+}
+
+// What each failure policy does with a refusal or a request without a link: only what it says,
+// and never the success handler.
+TEST_F(RequestBaseTest, FailurePolicies) {
+    server.replyTo("api.test.refused", {{"code", 556}, {"error_string", "权限不够"}});
+    QStringList toasts;
+    UINotify::setRecorder([&](const UINotifyRecord& r) { toasts << r.text; });
+    QStringList told;
+    const auto tell = [&told](const RequestAnswer& a) { told << a.reasonName(); };
+    struct Case {
+        const char* name;
+        FailurePolicy policy;
+        bool noLink;
+        QStringList alerts, toasts, told;
+    };
+    const Case cases[] = {
+        {"alert with the server's text", FailurePolicy::alert("提示", "设置失败"), false, {"权限不够"}, {}, {}},
+        {"alert with its own text", FailurePolicy::alert("提示", "设置失败").fixedText(), false, {"设置失败"}, {}, {}},
+        {"alert without a link", FailurePolicy::alert("提示", "设置失败"), true, {"设置失败"}, {}, {}},
+        {"toast with the server's text", FailurePolicy::toast("操作失败"), false, {}, {"权限不够"}, {}},
+        {"toast without a link", FailurePolicy::toast("操作失败"), true, {}, {"操作失败"}, {}},
+        {"silent", FailurePolicy::silent(), false, {}, {}, {}},
+        {"the caller's", FailurePolicy::caller(tell), false, {}, {}, {"refused with code 556"}},
+        {"the caller's, no link", FailurePolicy::caller(tell), true, {}, {}, {"no link"}},
+        {"alert, then the caller", FailurePolicy::alert("提示", "设置失败").then(tell), false, {"权限不够"}, {},
+         {"refused with code 556"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AlertView_Manager::shared().removeAllAlertViews();
+        toasts.clear();
+        told.clear();
+        session.setVelaroInstance(c.noLink ? nullptr : link);
+        int successes = 0;
+        int failures = 0;
+        FailurePolicy policy = c.policy;
+        session.request(
+            "api.test.refused", {}, RequestOptions{}, [&](const QVariantMap&) { ++successes; },
+            std::move(policy).then([&](const RequestAnswer&) { ++failures; }));
+        ASSERT_TRUE(waitUntil([&] { return failures > 0; }));
+        spin(10);
+        EXPECT_EQ(successes, 0);
+        EXPECT_EQ(failures, 1);
+        EXPECT_EQ(testsupport::shownAlertMessages(), c.alerts);
+        EXPECT_EQ(toasts, c.toasts);
+        EXPECT_EQ(told, c.told);
+    }
+    AlertView_Manager::shared().removeAllAlertViews();
+    UINotify::setRecorder({});
 }
 
 TEST_F(RequestBaseTest, HttpRequestsCarryTheSessionToken) {
@@ -158,63 +280,19 @@ TEST_F(RequestBaseTest, HttpRequestsCarryTheSessionToken) {
     }
 }
 
-TEST_F(RequestBaseTest, NetDataAccessFollowsTheCurrentLink) {
+// A request goes on the link the session holds when it is made: a new login's link, not the
+// one held before.
+TEST_F(RequestBaseTest, RequestGoesOnTheSessionsCurrentLink) {
     server.onRoute("api.test.echo", [](const testsupport::WsFrame& f) {
         return std::optional(QVariantMap{{"code", 200}, {"data", f.connection}});
     });
-    const std::shared_ptr<NetDataAccess> access = NetDataAccess::shareInstance();
-    EXPECT_EQ(access->velaroInstance(), link) << "takes the session's link when made";
-    EXPECT_EQ(NetDataAccess::shareInstance(), access);
-
-    // A new login replaces the session's link; the request object follows it.
     const std::shared_ptr<Velaro> relogin = connectNewLink();
     session.setVelaroInstance(relogin);
     QVariant answer;
-    access->onRoute("api.test.echo", {{"x", 1}}, [&](const QVariant& body) { answer = body; });
+    session.request("api.test.echo", {{"x", 1}}, RequestOptions{},
+                    [&](const RequestAnswer& a) { answer = a.reply().value("data"); });
     ASSERT_TRUE(waitUntil([&] { return answer.isValid(); }));
-    EXPECT_EQ(answer.toMap().value("data"), 1) << "sent on the second connection";
-    EXPECT_EQ(access->velaroInstance(), link) << "its own field is left as it was";
-
-    QVariant bare;
-    access->onRoute("api.test.echo", [&](const QVariant& body) { bare = body; });
-    const auto frame = server.waitForFrame("api.test.echo");
-    ASSERT_TRUE(frame);
-    ASSERT_TRUE(waitUntil([&] { return bare.isValid(); }));
-
-    NetDataAccess::releaseInstance();
-    const std::shared_ptr<NetDataAccess> fresh = NetDataAccess::shareInstance();
-    EXPECT_NE(fresh, access);
-    EXPECT_EQ(fresh->velaroInstance(), relogin);
-}
-
-// The request object's calls end in exactly one answer: the reply; nothing when the link's
-// time-out passes without one; nothing at once when there is no link.
-TEST_F(RequestBaseTest, NetDataAccessAnswersEveryRequestOnce) {
-    const std::shared_ptr<NetDataAccess> access = NetDataAccess::shareInstance();
-    int calls = 0;
-    QVariant answer = QStringLiteral("unset");
-    access->onRoute("api.test.silent", {}, [&](const QVariant& body) {
-        ++calls;
-        answer = body;
-    });
-    ASSERT_TRUE(server.waitForFrame("api.test.silent"));
-    clock.advance(Velaro::kRequestTimeoutSeconds * 1000 + 1000);
-    ASSERT_TRUE(waitUntil([&] { return calls > 0; }));
-    spin(20);
-    EXPECT_EQ(calls, 1);
-    EXPECT_FALSE(answer.isValid());
-
-    session.setVelaroInstance(nullptr);
-    calls = 0;
-    access->onRoute("api.test.echo", {}, [&](const QVariant& body) {
-        ++calls;
-        answer = body;
-    });
-    ASSERT_TRUE(waitUntil([&] { return calls > 0; }));
-    clock.advance(Velaro::kRequestTimeoutSeconds * 1000 + 1000);
-    spin(20);
-    EXPECT_EQ(calls, 1);
-    EXPECT_FALSE(answer.isValid());
+    EXPECT_EQ(answer, 1) << "sent on the second connection";
 }
 
 TEST_F(RequestBaseTest, SessionDefaults) {

@@ -35,6 +35,17 @@ QVariantMap orgEntry(const QString& id, const QString& name, const QString& piny
 
 class OrgHierarchyScreensTest : public OrgDetailTest {
 protected:
+    // The introduction editor of "o1" (introduction "旧的", the right to edit it) on screen;
+    // the texts it hands back on success go to `handedBack`.
+    Organization_ModifyIntro_VC* openIntroductionEditor(QStringList& handedBack) {
+        org("o1", "总部", {"edit_org_introduction"}, {{"org_introduction", "旧的"}});
+        auto* editor = new Organization_ModifyIntro_VC;
+        editor->setUid(kMe);
+        editor->setOrgId("o1");
+        editor->setOpt_org_id("o1");
+        editor->setModifyCallback([&handedBack](const QString& text) { handedBack << text; });
+        return show(editor);
+    }
     // Serves `total` matches of the superior search, named "华东N" and in pages of page_size;
     // `exactAt` names one of them exactly as the keyword.
     void serveMatches(int total, int exactAt = -1) {
@@ -293,14 +304,8 @@ TEST_F(OrgHierarchyScreensTest, SubordinateRowsOfALaterReplyShowWhatFreshRowsSho
 }
 
 TEST_F(OrgHierarchyScreensTest, IntroductionIsStoredOnlyOnceTheServerTookIt) {
-    org("o1", "总部", {"edit_org_introduction"}, {{"org_introduction", "旧的"}});
-    auto* editor = new Organization_ModifyIntro_VC;
-    editor->setUid(kMe);
-    editor->setOrgId("o1");
-    editor->setOpt_org_id("o1");
     QStringList handedBack;
-    editor->setModifyCallback([&](const QString& text) { handedBack << text; });
-    show(editor);
+    auto* editor = openIntroductionEditor(handedBack);
     EXPECT_EQ(editor->introText()->actualText(), "旧的");
     editor->introText()->setPlainText(QString(301, QChar(u'字')));
     editor->_handleSubmitClick();
@@ -323,6 +328,35 @@ TEST_F(OrgHierarchyScreensTest, IntroductionIsStoredOnlyOnceTheServerTookIt) {
     ASSERT_TRUE(testsupport::waitUntil([&] { return !handedBack.isEmpty(); }));
     EXPECT_EQ(handedBack, QStringList{text});
     EXPECT_EQ(CD_OrganizationManager::getOrganizationByOrgId("o1")->org_introduction(), text);
+}
+
+// A change the server refuses, or never answers, is told once and leaves the editor open with
+// the old text stored.
+TEST_F(OrgHierarchyScreensTest, AnIntroductionThatFailsIsToldOnce) {
+    testsupport::VirtualClock clock;
+    const QString route = "api.orgHandler.edit_org_introduction";
+    QStringList handedBack;
+    auto* editor = openIntroductionEditor(handedBack);
+    editor->introText()->setPlainText("新的介绍");
+
+    answer(route, refused(556, "您的权限不够"));
+    testsupport::tap(editor->doneButton());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !toasts.isEmpty(); }));
+    EXPECT_EQ(toasts, QStringList{"您的权限不够"}) << "the server's reason";
+
+    toasts.clear();
+    server.onRoute(route, [](const testsupport::WsFrame&) { return std::optional<QVariantMap>(); });
+    testsupport::tap(editor->doneButton());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return server.frames(route).size() == 2; }));
+    clock.advance(Velaro::kRequestTimeoutSeconds * 1000 + 1000);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !toasts.isEmpty(); }));
+    clock.advance(Velaro::kRequestTimeoutSeconds * 1000);
+    testsupport::spin(20);
+    EXPECT_EQ(toasts, QStringList{"操作失败"}) << "no reply: told once";
+
+    EXPECT_EQ(top<Organization_ModifyIntro_VC>(), editor);
+    EXPECT_TRUE(handedBack.isEmpty());
+    EXPECT_EQ(CD_OrganizationManager::getOrganizationByOrgId("o1")->org_introduction(), "旧的");
 }
 
 TEST_F(OrgHierarchyScreensTest, ApplicationLimitAndTheWayBackOnAlreadySubordinate) {

@@ -26,7 +26,6 @@
 #include "stores/CD_Organization.h"
 #include "stores/MessageManage_New.h"
 #include "client/GetData/GetData.h"
-#include "client/GetData/NetDataAccess.h"
 #include "uikit/AlertView_Alert.h"
 #include "uikit/AlertView_Manager.h"
 #include "uikit/UITextViewEx.h"
@@ -187,14 +186,14 @@ const e2e::DriverCommand orgdAgree(
                                                              [report](const QVariantMap&) { report(200); });
                 return;
             }
-            NetDataAccess::shareInstance()->onRoute(
+            e2e::session().request(
                 QStringLiteral("org2.orgHandler.agree_apply_to_become_a_subordinate_organization"),
                 {{QStringLiteral("my_uid"), me},
                  {QStringLiteral("apply_uid"), from},
                  {QStringLiteral("my_org_id"), belong},
                  {QStringLiteral("opt_org_id"), opt},
                  {QStringLiteral("apply_time"), time}},
-                [report](const QVariant& reply) { report(reply.toMap().value(QStringLiteral("code")).toInt()); });
+                RequestOptions{}, [report](const RequestAnswer& answer) { report(int(answer.code())); });
             return;
         }
         e2e::emitError(QStringLiteral("no application from ") + belong);

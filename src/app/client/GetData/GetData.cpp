@@ -67,37 +67,6 @@ void GetData::_handleHideLoadingView() {
     setShowLoadingViewForNetAsk(false);
 }
 
-void GetData::accessApiNetBase(const QString& route, const QVariantMap& params,
-                               VelaroCallback callback) {
-    requestWithRouteWaiting(route, params, Velaro::kRequestTimeoutSeconds, std::move(callback));
-}
-
-void GetData::requestWithRouteWaiting(const QString& route, const QVariantMap& params, qint64 waitSeconds,
-                                      VelaroCallback callback) {
-    platform::runOnMainOrNow([this, route, params, waitSeconds, callback = std::move(callback)] {
-        _handleShowLoadingView();
-        const std::shared_ptr<Velaro> velaro = velaroInstance();
-        if (!velaro) {
-            // Nothing can answer: take the panel down again rather than cover the screen.
-            qCWarning(lcGetData) << "no push link for" << route;
-            _handleHideLoadingView();
-            return;
-        }
-        velaro->requestWithRoute(
-            route, params,
-            [this, callback](const QVariant& body) {
-                if (callback) callback(body);
-                _handleHideLoadingView();
-            },
-            waitSeconds);
-    });
-}
-
-void GetData::requestWithRoute(const QString& route, const QVariantMap& params,
-                               VelaroCallback callback) {
-    accessApiNetBase(route, params, std::move(callback));
-}
-
 void GetData::accessApiHttpBase(const QString& route, const QVariantMap& params,
                                 VelaroCallback callback) {
     QVariantMap body = params;

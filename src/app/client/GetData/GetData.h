@@ -4,7 +4,8 @@
 // the login and link-keeping flags, the waiting panels and the voice-call state. Every server
 // operation is an instance operation; each family of operations lives in its own source file
 // (GetData_<family>.cpp):
-//   GetData.cpp               the object, its fields, the request bases and the request panel
+//   GetData.cpp               the object, its fields and the request panel
+//   GetData_RequestOnce.cpp   the request bases
 //   GetData_Bootstrap.cpp     the bootstrap download, the gate route, the system configuration
 //   GetData_PhoneCall.cpp     whether the user may phone or call back another user
 //   GetData_MessageRoutes.cpp the message routes and the member-list digest
@@ -46,6 +47,7 @@
 #include "client/Data/Velaro/Velaro.h"
 #include "foundation/WebAddress.h"
 #include "client/Data/Velaro/VelaroDelegate.h"
+#include "client/GetData/RequestAnswer.h"
 
 class CD_Organization;
 class CD_Qun;
@@ -119,25 +121,30 @@ public:
     // Hides it and clears showLoadingViewForNetAsk when that is set; else nothing.
     void _handleHideLoadingView();
 
-    // --- Request bases ---
-    // The push-link request with the request panel: the panel (when asked for) shows before
-    // the frame goes out and hides after the caller's callback has run with the reply body.
-    // A request that times out never calls back.
-    void accessApiNetBase(const QString& route, const QVariantMap& params,
-                          VelaroCallback callback);
-    // The same, for feature logic outside the session.
-    void requestWithRoute(const QString& route, const QVariantMap& params,
-                          VelaroCallback callback);
-    // The same with the link waiting `waitSeconds` for the reply instead of its usual 30 s: for
-    // a change whose answer the user must be told even when it comes late.
-    void requestWithRouteWaiting(const QString& route, const QVariantMap& params, qint64 waitSeconds,
-                                 VelaroCallback callback);
-    // A push-link request answered exactly once on the main thread: the reply, or an empty
-    // reply once the link's time-out has passed without one (the link itself never answers a
-    // request it timed out or could not send, nor one sent without a link).
-    // `withLoadingView`: through accessApiNetBase; else straight on the link, showing nothing.
+    // --- Request bases (GetData_RequestOnce.cpp) ---
+    // The push-link request. `done` runs exactly once, on the main thread, never inside the
+    // call: with the reply, or with a failure and its reason (no link, no reply within
+    // `options.waitSeconds`, a refusal, a malformed reply). A reply after the wait is dropped.
+    // With `options.withPanel` the request panel (when asked for) shows before the frame goes
+    // out and hides after `done` has run.
+    void request(const QString& route, const QVariantMap& params, RequestOptions options,
+                 RequestAnswerCallback done);
+    // The same, split: `onSuccess` with the reply of code 200, else `onFailure` carried out.
+    void request(const QString& route, const QVariantMap& params, RequestOptions options,
+                 std::function<void(const QVariantMap& reply)> onSuccess, FailurePolicy onFailure);
+    // The request with the reply's object, or an empty one for any failure.
+    // `withLoadingView`: through the request panel; else showing nothing.
     void requestAnsweredOnce(const QString& route, const QVariantMap& params, bool withLoadingView,
                              std::function<void(const QVariantMap&)> done);
+    // The request through the request panel with the reply's body as it came, or an invalid
+    // value for a failure; `waitSeconds` instead of the link's usual 30 s for a change whose
+    // answer the user must be told even when it comes late.
+    void accessApiNetBase(const QString& route, const QVariantMap& params,
+                          VelaroCallback callback);
+    void requestWithRoute(const QString& route, const QVariantMap& params,
+                          VelaroCallback callback);
+    void requestWithRouteWaiting(const QString& route, const QVariantMap& params, qint64 waitSeconds,
+                                 VelaroCallback callback);
     // The HTTP request to the session's HTTP host with the session token as "token" in the
     // params (no "token" when there is none). The callback runs on a pool thread with the
     // parsed reply, or nothing when the request failed.
@@ -640,7 +647,8 @@ public:
     // --- Friends and friend groups (GetData_Friends.cpp), over the push link ---
     // Each sends "my_uid" with its own keys; a reply with code 200 brings the friend stores up
     // to date and tells the contact screens. A callback, where there is one, runs once on the
-    // main thread after the local effects, with the outcome; a time-out calls nothing.
+    // main thread after the local effects, with the outcome; a request that got no reply (no
+    // link, none in time) is answered as a refusal is.
     using FriendCallback = std::function<void(const RtData&)>;
     static inline const QString kPostContactRefreshFriend = QStringLiteral("kPostContactRefreshFriend");
     static inline const QString kPostContactRefreshFriendAll =
@@ -672,7 +680,7 @@ public:
     // --- Quns (GetData_Qun.cpp), over the push link ---
     // Each sends "my_uid" with its own keys; a code-200 reply brings the qun stores up to date
     // and tells the contact screens. A callback runs once on the main thread after the local
-    // effects; a time-out calls nothing.
+    // effects; a request that got no reply (no link, none in time) is answered as a refusal is.
     static inline const QString kPostContactRefreshQun = QStringLiteral("kPostContactRefreshQun");
     static inline const QString kPostContactRefreshQunAll =
         QStringLiteral("kPostContactRefreshQunAll");
@@ -712,7 +720,8 @@ public:
     // --- Organisation members and switches (GetData_OrgMembers.cpp), over the push link ---
     // Each sends "my_uid" with its own keys; a code-200 reply brings the organisation stores
     // up to date and tells the screens. A callback runs once on the main thread after the
-    // local effects; a time-out calls nothing.
+    // local effects; a request that got no reply (no link, none in time) is answered as a
+    // refusal is.
     using OrgCallback = std::function<void(const RtData&)>;
     static inline const QString kPostContactRefreshOrganization =
         QStringLiteral("kPostContactRefreshOrganization");

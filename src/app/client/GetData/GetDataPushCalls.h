@@ -1,6 +1,6 @@
 #pragma once
 // The small steps every push-link call of the contact features takes: a request sent without
-// the request panel, a callback answered once on the main thread, and the screen that asked,
+// the request panel and answered once on the main thread, a callback answered once, and the screen that asked,
 // so that a success closes that screen only, never one the user opened meanwhile.
 #include <QtCore/QPointer>
 #include <QtCore/QVariant>
@@ -24,12 +24,11 @@ inline QString errorStringOf(const QVariant& reply) {
     return reply.toMap().value(QStringLiteral("error_string")).toString();
 }
 
-// Sent without the request panel.
+// Sent without the request panel; the callback gets the reply's body, or an invalid value
+// for a failure (no link, no reply in time).
 inline void plainRequest(const QString& route, const QVariantMap& body, VelaroCallback callback) {
-    platform::runOnMainOrNow([route, body, callback = std::move(callback)] {
-        if (const auto velaro = GetData::data().velaroInstance()) {
-            velaro->requestWithRoute(route, body, callback);
-        }
+    GetData::data().request(route, body, RequestOptions{}, [callback = std::move(callback)](const RequestAnswer& answer) {
+        if (callback) callback(answer.body);
     });
 }
 

@@ -47,23 +47,27 @@ void GetData::sendMyLocationToServer(double latitude, double longitude, qint64 c
                              {QStringLiteral("lng"), coordinateText(longitude)},
                              {QStringLiteral("city_id"), cityId},
                              {QStringLiteral("city_name"), cityName.left(FieldLimits::kMapCityName)}};
-    requestAnsweredOnce(kUpdateMapPositionRoute, params, false, [this, uid](const QVariantMap& reply) {
-        if (!RtData::isSuccessReply(reply)) return;
-        getUserObjectFromUid(uid, QString(), reply.value(QStringLiteral("data")).toMap(), true, 1);
-    });
+    // A background update: a failure leaves the stored position as it was, unsaid.
+    request(
+        kUpdateMapPositionRoute, params, RequestOptions{},
+        [this, uid](const QVariantMap& reply) {
+            getUserObjectFromUid(uid, QString(), reply.value(QStringLiteral("data")).toMap(), true, 1);
+        },
+        FailurePolicy::silent());
 }
 
 void GetData::showOrHideMyLocationBy(bool show, double latitude, double longitude, qint64 cityId,
                                      const QString& cityName) {
     const QString uid = myUid();
     const QVariantMap params{{QStringLiteral("my_uid"), uid}, {QStringLiteral("opt_uid"), uid}};
-    requestAnsweredOnce(show ? kShowOnMapRoute : kHideOnMapRoute, params, false,
-                        [this, uid, show, latitude, longitude, cityId, cityName](const QVariantMap& reply) {
-                            if (!RtData::isSuccessReply(reply)) return;
-                            getUserObjectFromUid(uid, QString(), reply.value(QStringLiteral("data")).toMap(), true, 1);
-                            GetDataHooks::current().showAlertBy(show ? kShownText : kHiddenText);
-                            if (show) sendMyLocationToServer(latitude, longitude, cityId, cityName);
-                        });
+    request(
+        show ? kShowOnMapRoute : kHideOnMapRoute, params, RequestOptions{},
+        [this, uid, show, latitude, longitude, cityId, cityName](const QVariantMap& reply) {
+            getUserObjectFromUid(uid, QString(), reply.value(QStringLiteral("data")).toMap(), true, 1);
+            GetDataHooks::current().showAlertBy(show ? kShownText : kHiddenText);
+            if (show) sendMyLocationToServer(latitude, longitude, cityId, cityName);
+        },
+        FailurePolicy::silent());
 }
 
 void GetData::getMapUsersListByLocation(double, double, float, qint64 cityId) {
@@ -73,8 +77,7 @@ void GetData::getMapUsersListByLocation(double, double, float, qint64 cityId) {
                              {QStringLiteral("range"), 0},
                              {QStringLiteral("city_id"), cityId},
                              {QStringLiteral("count"), FieldLimits::kMapUsersPerRequest}};
-    requestAnsweredOnce(kMapUsersByCityRoute, params, false, [](const QVariantMap& reply) {
-        if (!RtData::isSuccessReply(reply)) return;
+    request(kMapUsersByCityRoute, params, RequestOptions{}, [](const QVariantMap& reply) {
         QList<std::shared_ptr<CD_User>> kept;
         const QVariantList list = reply.value(QStringLiteral("data")).toMap().value(QStringLiteral("user_list")).toList();
         for (const QVariant& entry : list) {
@@ -90,7 +93,7 @@ void GetData::getMapUsersListByLocation(double, double, float, qint64 cityId) {
                 kept.append(user);
         }
         platform::NotificationCenter::defaultCenter().post(kPostMapUsersListByLocation, QVariant::fromValue(kept));
-    });
+    }, FailurePolicy::silent());
 }
 
 void GetData::getMapUsersListByLocation(float mapDelta, qint64 cityId) {

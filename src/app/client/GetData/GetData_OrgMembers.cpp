@@ -8,6 +8,7 @@
 #include "foundation/RtData.h"
 #include "GetData.h"
 #include "GetDataHooks.h"
+#include "GetDataPushCalls.h"
 #include "stores/CD_Organization.h"
 #include "stores/CD_OrganizationManager.h"
 #include "stores/CD_OrganizationUser.h"
@@ -47,12 +48,6 @@ const QString kOrgAlertTitle = QStringLiteral("温馨提示");
 
 QVariantMap orgDataOf(const QVariant& reply) { return reply.toMap().value(QStringLiteral("data")).toMap(); }
 
-void orgPlain(const QString& route, const QVariantMap& body, VelaroCallback callback) {
-    platform::runOnMainOrNow([route, body, callback = std::move(callback)] {
-        if (const auto velaro = GetData::data().velaroInstance()) velaro->requestWithRoute(route, body, callback);
-    });
-}
-
 void orgWithPanel(const QString& route, const QVariantMap& body, VelaroCallback callback) {
     GetData& data = GetData::data();
     data.setShowLoadingViewForNetAsk(true);
@@ -85,7 +80,7 @@ void GetData::getLeagueMembersListBy(const QString& orgId) {
     const QVariantMap body{{QStringLiteral("my_uid"), myUid()},
                            {QStringLiteral("opt_uid"), myUid()},
                            {QStringLiteral("org_id"), orgId}};
-    orgPlain(kOrgMemberList, body, [](const QVariant& reply) {
+    GetDataPush::plainRequest(kOrgMemberList, body, [](const QVariant& reply) {
         if (!RtData::isSuccessReply(reply)) return;
         const QVariantMap data = orgDataOf(reply);
         const QString org = PNDictionary::stringForKey(data, QStringLiteral("org_id"));
@@ -135,7 +130,7 @@ void GetData::addOrganizationMemberWithUid(const QString& uid, const QString& or
                            {QStringLiteral("org_id"), orgId},
                            {QStringLiteral("user_list"), list}};
     const qsizetype sent = list.size();
-    orgPlain(kOrgAddUsersWithRemark, body, [orgId, sent, callback](const QVariant& reply) {
+    GetDataPush::plainRequest(kOrgAddUsersWithRemark, body, [orgId, sent, callback](const QVariant& reply) {
         platform::runInPool([orgId, sent, callback, reply] {
             RtData outcome = RtData::dataWithServerData(reply.toMap());
             if (outcome.status()) {
@@ -189,7 +184,7 @@ void GetData::setOrganizationUserLevelByOpt_uid(const QString& optUid, const QSt
                            {QStringLiteral("opt_uid"), optUid},
                            {QStringLiteral("org_id"), orgId},
                            {QStringLiteral("org_user_level"), QString::number(level)}};
-    orgPlain(kOrgChangeLevel, body, [orgId](const QVariant& reply) {
+    GetDataPush::plainRequest(kOrgChangeLevel, body, [orgId](const QVariant& reply) {
         if (!RtData::isSuccessReply(reply)) {
             orgShowAlert(kOrgSettingFailText);
             return;
@@ -204,7 +199,7 @@ void GetData::transferOrganizationAdministratorToOpt_uid(const QString& optUid, 
     const QVariantMap body{{QStringLiteral("my_uid"), me},
                            {QStringLiteral("opt_uid"), optUid},
                            {QStringLiteral("org_id"), orgId}};
-    orgPlain(kOrgAttorn, body, [me, optUid, orgId](const QVariant& reply) {
+    GetDataPush::plainRequest(kOrgAttorn, body, [me, optUid, orgId](const QVariant& reply) {
         if (!RtData::isSuccessReply(reply)) {
             orgShowAlert(kOrgAttornFailText);
             return;
@@ -331,7 +326,7 @@ void orgSwitch(const QString& route, const QString& orgId, bool enable, GetData:
     const QVariantMap body{{QStringLiteral("my_uid"), GetData::data().myUid()},
                            {QStringLiteral("org_id"), orgId},
                            {QStringLiteral("is_enable"), enable ? 1 : 0}};
-    orgPlain(route, body, [done = std::move(done)](const QVariant& reply) {
+    GetDataPush::plainRequest(route, body, [done = std::move(done)](const QVariant& reply) {
         const bool ok = RtData::isSuccessReply(reply);
         if (ok) CD_OrganizationManager::saveWithDictionary(orgDataOf(reply));
         else orgShowAlert(GetData::kOrgSettingFailText);

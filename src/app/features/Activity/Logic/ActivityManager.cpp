@@ -19,6 +19,16 @@ Q_LOGGING_CATEGORY(lcActivity, "pellion.activity")
 
 namespace {
 QString activityMe() { return GetData::data().myUid(); }
+
+// Every request of this file: the success handler with the reply of code 200, and what a
+// failure does, said at each call.
+void activityAsk(const QString& route, const QVariantMap& body, RequestOptions options,
+                 std::function<void(const QVariantMap&)> onSuccess, FailurePolicy onFailure) {
+    GetData::data().request(route, body, options, std::move(onSuccess), std::move(onFailure));
+}
+
+// Through the request panel (shown when the screen asked for it).
+constexpr RequestOptions kActivityWithPanel{true};
 }  // namespace
 
 ActivityManager& ActivityManager::shareInstance() {
@@ -53,10 +63,15 @@ QVariantMap ActivityManager::requestBody(const QString& orgId, const QString& ti
 void ActivityManager::getSMSActivityDeductInfo(const QString& orgId, const QString& title,
                                                const QStringList& chosenUids, bool notifyAll, const QString& desc,
                                                int lifecycle, std::function<void(const RtData&)> callback) {
-    GetData::data().requestWithRoute(kCostRoute, requestBody(orgId, title, chosenUids, notifyAll, desc, lifecycle),
-                                     [callback](const QVariant& reply) {
-                                         if (callback) callback(RtData::dataWithServerData(reply.toMap()));
-                                     });
+    // The form waits for the quote: a failure is handed on as well.
+    activityAsk(
+        kCostRoute, requestBody(orgId, title, chosenUids, notifyAll, desc, lifecycle), kActivityWithPanel,
+        [callback](const QVariantMap& reply) {
+            if (callback) callback(RtData::dataWithServerData(reply));
+        },
+        FailurePolicy::caller([callback](const RequestAnswer& answer) {
+            if (callback) callback(answer.rtData());
+        }));
 }
 
 void ActivityManager::createActivityByOrgId(const QString& orgId, const QString& title,
@@ -65,18 +80,25 @@ void ActivityManager::createActivityByOrgId(const QString& orgId, const QString&
                                             std::function<void(const QVariantMap&)> callback) {
     QVariantMap body = requestBody(orgId, title, chosenUids, notifyAll, desc, lifecycle);
     body.insert(QStringLiteral("order_id"), orderId);
-    GetData::data().requestAnsweredOnce(kCreateRoute, body, true, [callback](const QVariantMap& reply) {
+    // The refusal's reply (its code says why) or an empty one when none came.
+    const auto answer = [callback](const QVariantMap& reply) {
         if (callback) callback(reply);
-    });
+    };
+    activityAsk(kCreateRoute, body, kActivityWithPanel, answer,
+                FailurePolicy::caller([answer](const RequestAnswer& failed) { answer(failed.reply()); }));
 }
 
 bool ActivityManager::deleteModel(const QString& activityId, std::function<void(bool)> callback) {
     const QVariantMap body{{QStringLiteral("my_uid"), activityMe()}, {QStringLiteral("activity_id"), activityId}};
-    GetData::data().requestAnsweredOnce(kDisbandRoute, body, true, [callback](const QVariantMap& reply) {
-        const bool ok = RtData::isSuccessReply(reply);
-        if (!ok) qCWarning(lcActivity) << "删除活动组失败:" << reply.value(QStringLiteral("code"));
-        if (callback) callback(ok);
-    });
+    activityAsk(
+        kDisbandRoute, body, kActivityWithPanel,
+        [callback](const QVariantMap&) {
+            if (callback) callback(true);
+        },
+        FailurePolicy::caller([callback](const RequestAnswer& answer) {
+            qCWarning(lcActivity) << "删除活动组失败:" << answer.reasonName();
+            if (callback) callback(false);
+        }));
     return true;
 }
 
@@ -111,15 +133,21 @@ int ActivityManager::getAllDBActivityCount() {
 bool ActivityManager::getActivityListFromNet(
     std::function<void(const QList<std::shared_ptr<CD_Activity>>&)> callback) {
     const QVariantMap body{{QStringLiteral("my_uid"), activityMe()}, {QStringLiteral("opt_uid"), activityMe()}};
-    GetData::data().requestWithRoute(kListRoute, body, [callback](const QVariant& reply) {
-        QList<std::shared_ptr<CD_Activity>> saved;
-        const QVariantList list =
-            reply.toMap().value(QStringLiteral("data")).toMap().value(QStringLiteral("activity_msg_list")).toList();
-        for (const QVariant& v : list) {
-            if (auto a = CD_ActivityManager::saveWithDictionary(v.toMap())) saved.append(a);
-        }
-        if (callback) platform::runOnMainOrNow([callback, saved] { callback(saved); });
-    });
+    // A failure hands on an empty list.
+    activityAsk(
+        kListRoute, body, kActivityWithPanel,
+        [callback](const QVariantMap& reply) {
+            QList<std::shared_ptr<CD_Activity>> saved;
+            const QVariantList list =
+                reply.value(QStringLiteral("data")).toMap().value(QStringLiteral("activity_msg_list")).toList();
+            for (const QVariant& v : list) {
+                if (auto a = CD_ActivityManager::saveWithDictionary(v.toMap())) saved.append(a);
+            }
+            if (callback) callback(saved);
+        },
+        FailurePolicy::caller([callback](const RequestAnswer&) {
+            if (callback) callback({});
+        }));
     return true;
 }
 
@@ -129,11 +157,14 @@ void ActivityManager::getActivityUnreadCount(const QString& activityId, double s
                            {QStringLiteral("activity_id"), activityId},
                            {QStringLiteral("begin_time"), startTime},
                            {QStringLiteral("end_time"), qint64(endTime)}};
-    GetData::data().requestWithRoute(kUnreadRoute, body, [callback](const QVariant& reply) {
-        if (!RtData::isSuccessReply(reply) || !callback) return;
-        callback(PNDictionary::intForKey(reply.toMap().value(QStringLiteral("data")).toMap(),
-                                         QStringLiteral("activity_msg_count")));
-    });
+    activityAsk(
+        kUnreadRoute, body, kActivityWithPanel,
+        [callback](const QVariantMap& reply) {
+            if (!callback) return;
+            callback(PNDictionary::intForKey(reply.value(QStringLiteral("data")).toMap(),
+                                             QStringLiteral("activity_msg_count")));
+        },
+        FailurePolicy::silent());
 }
 
 // --- ActivityUserManager ---
@@ -146,13 +177,14 @@ ActivityUserManager& ActivityUserManager::shareInstance() {
 bool ActivityUserManager::getListByAcitivityId(
     const QString& activityId, std::function<void(const QList<std::shared_ptr<CD_ActivityUser>>&)> callback) {
     const QVariantMap body{{QStringLiteral("my_uid"), activityMe()}, {QStringLiteral("activity_id"), activityId}};
-    GetData::data().requestAnsweredOnce(ActivityUserManager::kRoute, body, false,
-                                        [activityId, callback](const QVariantMap& reply) {
+    // Whatever the answer, the contact lists refresh and the caller hears once (no members
+    // for a failure).
+    const auto answer = [activityId, callback](const QVariantMap& reply) {
         QList<std::shared_ptr<CD_ActivityUser>> members;
         const auto activity = CD_ActivityManager::getActivityByActivityId(activityId);
         const QVariantList list =
             reply.value(QStringLiteral("data")).toMap().value(QStringLiteral("user_list")).toList();
-        if (activity && RtData::isSuccessReply(reply)) {
+        if (activity) {
             for (const QVariant& v : list) {
                 const QString uid = PNDictionary::stringForKey(v.toMap(), QStringLiteral("uid"));
                 const auto orgUser =
@@ -164,6 +196,8 @@ bool ActivityUserManager::getListByAcitivityId(
         }
         platform::NotificationCenter::defaultCenter().post(HomeViewController::kPostContactRefreshActivityAll);
         if (callback) callback(members);
-    });
+    };
+    activityAsk(ActivityUserManager::kRoute, body, RequestOptions{}, answer,
+                FailurePolicy::caller([answer](const RequestAnswer&) { answer({}); }));
     return true;
 }

@@ -21,7 +21,7 @@
 #include "stores/MessageManage_New.h"
 #include "client/GetData/GetData.h"
 #include "client/GetData/GetDataHooks.h"
-#include "client/GetData/NetDataAccess.h"
+#include "AnnouncementRequest.h"
 #include "foundation/RtData.h"
 #include "client/PNFileCache/PNFileCache.h"
 #include "uikit/AlertView_Alert.h"
@@ -229,24 +229,21 @@ void AnnouncementManager::getListFromByNet(const QString& orgId, int pageIndex,
         {QStringLiteral("org_id"), textOrEmpty(orgId)},
         {QStringLiteral("page_index"), QString::number(pageIndex)},
         {QStringLiteral("page_size"), QString::number(AnnouncementChatManager::kPageSize)}};
-    NetDataAccess::shareInstance()->onRoute(
-        kListRoute, params, [this, orgId, pageIndex, callback](const QVariant& reply) {
-            const QVariantMap r = reply.toMap();
-            if (RtData::isSuccessReply(r)) {
-                if (pageIndex == 0 && !AnnouncementChatManager::deleteSentAnnouncementsByOrgid(orgId))
-                    qCWarning(lcAnnouncement) << "the sent copies replaced by the first page stay stored";
-                for (const QVariant& entry : r.value(QStringLiteral("data"))
-                                                 .toMap()
-                                                 .value(QStringLiteral("org_notice_board_list"))
-                                                 .toList()) {
-                    if (entry.typeId() == QMetaType::QVariantMap)
-                        resolveDictionaryToModel(entry.toMap());
-                }
+    // The list waits for every page it asks for: a failure is handed on too.
+    annrequest::ask(
+        kListRoute, params, RequestOptions{},
+        [this, orgId, pageIndex, callback](const QVariantMap& r) {
+            if (pageIndex == 0 && !AnnouncementChatManager::deleteSentAnnouncementsByOrgid(orgId))
+                qCWarning(lcAnnouncement) << "the sent copies replaced by the first page stay stored";
+            for (const QVariant& entry :
+                 r.value(QStringLiteral("data")).toMap().value(QStringLiteral("org_notice_board_list")).toList()) {
+                if (entry.typeId() == QMetaType::QVariantMap) resolveDictionaryToModel(entry.toMap());
             }
-            if (!callback) return;
-            const RtData result = RtData::dataWithServerData(r);
-            platform::runOnMainOrNow([callback, result] { callback(result); });
-        });
+            if (callback) callback(RtData::dataWithServerData(r));
+        },
+        FailurePolicy::caller([callback](const RequestAnswer& answer) {
+            if (callback) callback(answer.rtData());
+        }));
 }
 
 void AnnouncementManager::getLastNoticeBoardByOrgID(const QString& orgId,
@@ -257,22 +254,19 @@ void AnnouncementManager::getLastNoticeBoardByOrgID(const QString& orgId,
                              {QStringLiteral("org_id"), textOrEmpty(orgId)},
                              {QStringLiteral("page_index"), QStringLiteral("0")},
                              {QStringLiteral("page_size"), QStringLiteral("1")}};
-    NetDataAccess::shareInstance()->onRoute(
-        kListRoute, params, [this, callback](const QVariant& reply) {
-            const QVariantMap r = reply.toMap();
+    annrequest::ask(
+        kListRoute, params, RequestOptions{},
+        [this, callback](const QVariantMap& r) {
             bool any = false;
-            if (RtData::isSuccessReply(r)) {
-                for (const QVariant& entry : r.value(QStringLiteral("data"))
-                                                 .toMap()
-                                                 .value(QStringLiteral("org_notice_board_list"))
-                                                 .toList()) {
-                    if (entry.typeId() != QMetaType::QVariantMap) continue;
-                    resolveDictionaryToModel(entry.toMap());
-                    any = true;
-                }
+            for (const QVariant& entry :
+                 r.value(QStringLiteral("data")).toMap().value(QStringLiteral("org_notice_board_list")).toList()) {
+                if (entry.typeId() != QMetaType::QVariantMap) continue;
+                resolveDictionaryToModel(entry.toMap());
+                any = true;
             }
             callback(any);
-        });
+        },
+        FailurePolicy::caller([callback](const RequestAnswer&) { callback(false); }));
 }
 
 void AnnouncementManager::alertDetailFailed() {
@@ -288,21 +282,14 @@ void AnnouncementManager::getAnnouncementDetailByID(
 void AnnouncementManager::getAnnouncementDetailByID(
     const QString& id, const QString& orgId,
     std::function<void(const AnnouncementDetailModel&)> callback, std::function<void()> failed) {
-    const std::shared_ptr<Velaro> velaro = GetData::data().velaroInstance();
-    if (!velaro) {
-        if (failed) platform::runOnMainOrNow(failed);
-        return;
-    }
     const QVariantMap params{{QStringLiteral("my_uid"), GetData::data().myUid()},
                              {QStringLiteral("org_id"), orgId},
                              {QStringLiteral("org_notice_board_id"), id}};
-    velaro->requestWithRoute(
-        kDetailRoute, params, [this, id, orgId, callback, failed](const QVariant& reply) {
-            const QVariantMap r = reply.toMap();
-            if (!RtData::isSuccessReply(r)) {
-                platform::runOnMainOrNow(failed ? failed : std::function<void()>(&AnnouncementManager::alertDetailFailed));
-                return;
-            }
+    // A failure (no reply in time included) goes to `failed`, else the alert kDetailFailedText.
+    FailurePolicy onFailure = failed ? FailurePolicy::caller([failed](const RequestAnswer&) { failed(); })
+                                     : FailurePolicy::alert(QStringLiteral("温馨提示"), kDetailFailedText).fixedText();
+    annrequest::ask(
+        kDetailRoute, params, RequestOptions{}, [this, id, orgId, callback](const QVariantMap& r) {
             const QVariantMap data = r.value(QStringLiteral("data")).toMap();
             const AnnouncementDetailModel detail =
                 AnnouncementDetailModel::initWithDictionaryFromNet(data);
@@ -338,8 +325,8 @@ void AnnouncementManager::getAnnouncementDetailByID(
                 qCWarning(lcAnnouncement) << "the fetched detail of an announcement was not stored";
             if (countsChanged)
                 PNNotificationCenter::postNotificationInMainName(kPostAnnouncementCountersChanged, m.to_org_id);
-            if (callback) platform::runOnMainOrNow([callback, detail] { callback(detail); });
-        });
+            if (callback) callback(detail);
+        }, std::move(onFailure));
 }
 
 void AnnouncementManager::getAnnouncementOfficeInfo(const QVariantList& list) {

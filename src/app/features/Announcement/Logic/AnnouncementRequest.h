@@ -1,7 +1,6 @@
 #pragma once
-// One push-link request of the announcement service whose answer comes exactly once, on the
-// main thread: the reply, or an empty reply once the link's time-out has passed without one
-// (the session's requestAnsweredOnce).
+// The push-link requests of the announcement service, answered exactly once on the main
+// thread (the session's request).
 #include <QtCore/QVariantMap>
 #include <functional>
 
@@ -9,11 +8,17 @@
 
 namespace annrequest {
 
-// `withLoadingView`: through the session's request base, which shows the loading view until
-// the reply; else straight on the link, showing nothing.
+// The reply, or an empty one for any failure. `withLoadingView`: through the request panel,
+// shown until the answer; else showing nothing.
 inline void askOnce(const QString& route, const QVariantMap& params, bool withLoadingView,
                     std::function<void(const QVariantMap&)> done) {
     GetData::data().requestAnsweredOnce(route, params, withLoadingView, std::move(done));
+}
+
+// The success handler with the reply of code 200; a failure does what `onFailure` says.
+inline void ask(const QString& route, const QVariantMap& params, RequestOptions options,
+                std::function<void(const QVariantMap&)> onSuccess, FailurePolicy onFailure) {
+    GetData::data().request(route, params, options, std::move(onSuccess), std::move(onFailure));
 }
 
 }  // namespace annrequest

@@ -29,9 +29,11 @@ void putText(QVariantMap& p, const char* key, const QString& value) {
 
 // On the link without a loading view; the reply once, or a failure after the time-out.
 void ask(const QString& route, const QVariantMap& params, std::function<void(const RtData&)> done) {
-    annrequest::askOnce(route, params, false, [done = std::move(done)](const QVariantMap& reply) {
-        done(reply.isEmpty() ? RtData::data(QVariant(), 0, kTimedOutText) : RtData::dataWithServerData(reply));
-    });
+    annrequest::ask(
+        route, params, RequestOptions{}, [done](const QVariantMap& reply) { done(RtData::dataWithServerData(reply)); },
+        FailurePolicy::caller([done](const RequestAnswer& answer) {
+            done(answer.reply().isEmpty() ? RtData::data(QVariant(), 0, kTimedOutText) : answer.rtData());
+        }));
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include "stores/DBConnection.h"
 #include "stores/DBDataAccess_New.h"
 #include "client/GetData/GetData.h"
-#include "uikit/AlertView_Alert.h"
 #include "foundation/Dispatch.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
@@ -23,16 +22,27 @@ const QString kCreateIndustry = QStringLiteral("api.industryHandler.create_indus
 const QString kIndustryLoginUrl = QStringLiteral("api.thirdPartyAccessHandler.getIndustryLoginUrl");
 const QString kLoginUrlFailText = QStringLiteral("获取登录链接失败，请稍后再试");
 
-// The list of a reply; not ok for anything but code 200.
+// Every request of this file: the success handler with the reply of code 200, and what a
+// failure does, said at each call.
+void industryAsk(const QString& route, const QVariantMap& params, RequestOptions options,
+                 std::function<void(const QVariantMap&)> onSuccess, FailurePolicy onFailure) {
+    GetData::data().request(route, params, options, std::move(onSuccess), std::move(onFailure));
+}
+
+// With the request panel while the request is out.
+RequestOptions industryWithPanel() {
+    GetData::data().setShowLoadingViewForNetAsk(true);
+    return RequestOptions{true};
+}
+
+// The list of a reply; not ok for any failure.
 void askIndustries(const QString& route, const QString& uid,
                    std::function<void(bool, const QVariantList&)> done) {
-    GetData& session = GetData::data();
-    const QVariantMap params{{QStringLiteral("my_uid"), session.myUid()}, {QStringLiteral("opt_uid"), uid}};
-    session.setShowLoadingViewForNetAsk(true);
-    session.requestAnsweredOnce(route, params, true, [done = std::move(done)](const QVariantMap& reply) {
-        if (!RtData::isSuccessReply(reply)) return done(false, {});
-        done(true, reply.value(QStringLiteral("data")).toList());
-    });
+    const QVariantMap params{{QStringLiteral("my_uid"), GetData::data().myUid()}, {QStringLiteral("opt_uid"), uid}};
+    industryAsk(
+        route, params, industryWithPanel(),
+        [done](const QVariantMap& reply) { done(true, reply.value(QStringLiteral("data")).toList()); },
+        FailurePolicy::caller([done](const RequestAnswer&) { done(false, {}); }));
 }
 
 }  // namespace
@@ -67,8 +77,7 @@ void IndustryLogic::getIndustryListFromNetByUid(const QString& uid,
                                                 std::function<void(const QList<IndustryModel>&)> callback) {
     GetData& session = GetData::data();
     const QVariantMap params{{QStringLiteral("my_uid"), session.myUid()}, {QStringLiteral("opt_uid"), uid}};
-    session.requestAnsweredOnce(kUserIndustries, params, false, [uid, callback](const QVariantMap& reply) {
-        if (!RtData::isSuccessReply(reply)) return;
+    industryAsk(kUserIndustries, params, RequestOptions{}, [uid, callback](const QVariantMap& reply) {
         QList<IndustryModel> out;
         for (const QVariant& entry : reply.value(QStringLiteral("data")).toList()) {
             if (entry.typeId() != QMetaType::QVariantMap) continue;
@@ -79,7 +88,7 @@ void IndustryLogic::getIndustryListFromNetByUid(const QString& uid,
         }
         if (!IndustryManager::shareInstance().replaceIndustriesOfUid(uid, out)) return;
         if (callback) callback(out);
-    });
+    }, FailurePolicy::silent());
 }
 
 QString IndustryLogic::logoJpegBase64(const QImage& logo) {
@@ -105,24 +114,26 @@ void IndustryLogic::createIndustryByName(const QString& name, const QString& des
                        {QStringLiteral("file_name"), QStringLiteral("1.jpg")}};
     const QString encoded = logoJpegBase64(logo);
     params.insert(QStringLiteral("industry_logo"), encoded.isNull() ? QStringLiteral("") : encoded);
-    session.setShowLoadingViewForNetAsk(true);
-    session.requestAnsweredOnce(kCreateIndustry, params, true, [callback](const QVariantMap& reply) {
-        if (callback) callback(RtData::dataWithServerData(reply));
-    });
+    industryAsk(
+        kCreateIndustry, params, industryWithPanel(),
+        [callback](const QVariantMap& reply) {
+            if (callback) callback(RtData::dataWithServerData(reply));
+        },
+        FailurePolicy::caller([callback](const RequestAnswer& answer) {
+            if (callback) callback(answer.rtData());
+        }));
 }
 
 void IndustryLogic::getIndustryLoginUrl(const QString& industryId, std::function<void(const QString&)> callback) {
     GetData& session = GetData::data();
     const QVariantMap params{{QStringLiteral("my_uid"), session.myUid()},
                              {QStringLiteral("industry_id"), industryId.isNull() ? QStringLiteral("") : industryId}};
-    session.setShowLoadingViewForNetAsk(true);
     // The address logs the user in: it is handed to the portal screen only, never written out.
-    session.requestAnsweredOnce(kIndustryLoginUrl, params, true, [callback](const QVariantMap& reply) {
-        if (!RtData::isSuccessReply(reply)) {
-            AlertView_Alert::alertWithTitle(QStringLiteral("温馨提示"), kLoginUrlFailText);
-            return;
-        }
-        const QString url = reply.value(QStringLiteral("data")).toMap().value(QStringLiteral("url")).toString();
-        if (callback) platform::runOnMainOrNow([callback, url] { callback(url); });
-    });
+    industryAsk(
+        kIndustryLoginUrl, params, industryWithPanel(),
+        [callback](const QVariantMap& reply) {
+            const QString url = reply.value(QStringLiteral("data")).toMap().value(QStringLiteral("url")).toString();
+            if (callback) callback(url);
+        },
+        FailurePolicy::alert(QStringLiteral("温馨提示"), kLoginUrlFailText).fixedText());
 }

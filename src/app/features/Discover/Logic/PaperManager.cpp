@@ -39,6 +39,13 @@ QList<PaperModel> paperRows(const QVariantList& rows) {
     return out;
 }
 
+// Every request of this file: the success handler with the reply of code 200, and what a
+// failure does, said at each call.
+void paperAsk(const QString& route, const QVariantMap& params, std::function<void(const QVariantMap&)> onSuccess,
+              FailurePolicy onFailure) {
+    GetData::data().request(route, params, RequestOptions{}, std::move(onSuccess), std::move(onFailure));
+}
+
 }  // namespace
 
 std::optional<PaperModel> PaperModel::fromDictionary(const QVariantMap& dict) {
@@ -135,7 +142,8 @@ void PaperManager::askServer(int pageIndex, PageCallback callback) {
     const QVariantMap params{{QStringLiteral("my_uid"), session.myUid()},
                              {QStringLiteral("page_index"), qMax(0, pageIndex - 1)},
                              {QStringLiteral("page_size"), kPageSize}};
-    session.requestAnsweredOnce(kPageRoute, params, false, [this, callback](const QVariantMap& reply) {
+    // The list waits for the page: a failure hands on an empty one.
+    paperAsk(kPageRoute, params, [this, callback](const QVariantMap& reply) {
         QList<PaperModel> out;
         const QVariantMap data = reply.value(QStringLiteral("data")).toMap();
         for (const QVariant& entry : data.value(QStringLiteral("tarvel_newspaper_list")).toList()) {
@@ -157,5 +165,8 @@ void PaperManager::askServer(int pageIndex, PageCallback callback) {
             if (const auto stored = storedModel(model.ID)) model.state = stored->state;
         isDataSync_ = false;
         if (callback) callback(out);
-    });
+    }, FailurePolicy::caller([this, callback](const RequestAnswer&) {
+        isDataSync_ = false;
+        if (callback) callback({});
+    }));
 }

@@ -37,6 +37,24 @@ NewMessagePtr discussionServerCopy(quint64 contentType, const QVariantMap& data)
     }
 }
 
+// Every request of this file: the success handler with the reply of code 200, and what a
+// failure does, said at each call.
+void discussionAsk(const QString& route, const QVariantMap& params, RequestOptions options,
+                   std::function<void(const QVariantMap&)> onSuccess, FailurePolicy onFailure) {
+    GetData::data().request(route, params, options, std::move(onSuccess), std::move(onFailure));
+}
+
+// Through the request panel (shown when the screen asked for it).
+constexpr RequestOptions kDiscussionWithPanel{true};
+
+// A failure answers the caller with no value.
+template <typename Callback>
+FailurePolicy discussionNothingTo(const Callback& callback) {
+    return FailurePolicy::caller([callback](const RequestAnswer&) {
+        if (callback) callback(std::nullopt);
+    });
+}
+
 }  // namespace
 
 // --- DiscussionHandler ---
@@ -74,13 +92,9 @@ void DiscussionLogic::joinDiscussionGroupByTagId(const QStringList& tagIds, cons
     if (!cityName.isNull()) params.insert(QStringLiteral("city_name"), cityName);
     if (!industryId_.isNull()) params.insert(QStringLiteral("industry_id"), industryId_);
     const QString industry = industryId_;
-    GetData::data().requestWithRoute(kEnterRoute, params, [industry, callback](const QVariant& reply) {
-        if (!RtData::isSuccessReply(reply)) {
-            if (callback) callback(std::nullopt);
-            return;
-        }
+    discussionAsk(kEnterRoute, params, kDiscussionWithPanel, [industry, callback](const QVariantMap& reply) {
         const QVariantMap info =
-            discussionReplyData(reply.toMap()).value(QStringLiteral("tag_group_info")).toMap();
+            discussionReplyData(reply).value(QStringLiteral("tag_group_info")).toMap();
         const DiscussionModel group = DiscussionModel::initWithDictionaryFromNet(info);
         if (group.strDGId.isEmpty()) {
             if (callback) callback(std::nullopt);
@@ -97,19 +111,15 @@ void DiscussionLogic::joinDiscussionGroupByTagId(const QStringList& tagIds, cons
             qCWarning(lcDiscussion) << "the industry's previous group stays stored";
         ShareMethods::addMsgToConversationByDiscussion(group);
         if (callback) callback(group);
-    });
+    }, discussionNothingTo(callback));
 }
 
 void DiscussionLogic::getDiscussionGroupDetailByDGId(const QString& groupId, GroupCallback callback) {
     if (callback) callback(DiscussionManager::shareInstance().getModelByDGId(groupId));
     QVariantMap params = baseParams();
     params.insert(QStringLiteral("tag_group_id"), groupId);
-    GetData::data().requestWithRoute(kDetailRoute, params, [callback](const QVariant& reply) {
-        if (!RtData::isSuccessReply(reply)) {
-            if (callback) callback(std::nullopt);
-            return;
-        }
-        const DiscussionModel group = DiscussionModel::initWithDictionaryFromNet(discussionReplyData(reply.toMap()));
+    discussionAsk(kDetailRoute, params, kDiscussionWithPanel, [callback](const QVariantMap& reply) {
+        const DiscussionModel group = DiscussionModel::initWithDictionaryFromNet(discussionReplyData(reply));
         if (group.strDGId.isEmpty()) {
             // An empty answer names no group: the stored row stays as it was.
             if (callback) callback(std::nullopt);
@@ -118,20 +128,16 @@ void DiscussionLogic::getDiscussionGroupDetailByDGId(const QString& groupId, Gro
         if (!DiscussionManager::shareInstance().insertModel(group))
             qCWarning(lcDiscussion) << "a fetched discussion group was not stored";
         if (callback) callback(group);
-    });
+    }, discussionNothingTo(callback));
 }
 
 void DiscussionLogic::getUserListByDGId(const QString& groupId, UsersCallback callback) {
     const QString industry = industryId_;
     QVariantMap params = baseParams();
     params.insert(QStringLiteral("tag_group_id"), groupId);
-    GetData::data().requestWithRoute(kUserListRoute, params, [industry, callback](const QVariant& reply) {
-        if (!RtData::isSuccessReply(reply)) {
-            if (callback) platform::runOnMainOrNow([callback] { callback(std::nullopt); });
-            return;
-        }
+    discussionAsk(kUserListRoute, params, kDiscussionWithPanel, [industry, callback](const QVariantMap& reply) {
         QList<std::shared_ptr<CD_User>> users;
-        const QVariantList entries = reply.toMap().value(QStringLiteral("data")).toList();
+        const QVariantList entries = reply.value(QStringLiteral("data")).toList();
         const auto hooks = GetDataHooks::current();
         for (const QVariant& e : entries) {
             const QVariantMap info = e.toMap().value(QStringLiteral("tag_group_user_info")).toMap();
@@ -148,8 +154,8 @@ void DiscussionLogic::getUserListByDGId(const QString& groupId, UsersCallback ca
                                       info.value(QStringLiteral("user_hobby_relation")).toList(), uid);
             }
         }
-        if (callback) platform::runOnMainOrNow([callback, users] { callback(users); });
-    });
+        if (callback) callback(users);
+    }, discussionNothingTo(callback));
 }
 
 void DiscussionLogic::getMessagesByDGId(const QString& groupId, int index, int limit,
@@ -160,14 +166,10 @@ void DiscussionLogic::getMessagesByDGId(const QString& groupId, int index, int l
     params.insert(QStringLiteral("tag_group_id"), groupId);
     params.insert(QStringLiteral("skip"), index);
     params.insert(QStringLiteral("limit"), limit);
-    GetData::data().requestWithRoute(kMessagesRoute, params, [groupId, callback](const QVariant& reply) {
-        if (!RtData::isSuccessReply(reply)) {
-            if (callback) callback(std::nullopt);
-            return;
-        }
+    discussionAsk(kMessagesRoute, params, kDiscussionWithPanel, [groupId, callback](const QVariantMap& reply) {
         auto& messages = DiscussMessageManager::shareInstance();
         QList<NewMessagePtr> page;
-        for (const QVariant& v : reply.toMap().value(QStringLiteral("data")).toList()) {
+        for (const QVariant& v : reply.value(QStringLiteral("data")).toList()) {
             const QVariantMap dic = v.toMap();
             const QString id = stringForKey(dic, QStringLiteral("_id"));
             if (id.isEmpty()) continue;
@@ -182,7 +184,7 @@ void DiscussionLogic::getMessagesByDGId(const QString& groupId, int index, int l
         if (const NewMessagePtr newest = messages.getLastMessage(groupId))
             ShareMethods::updateMsgToConversationByDiscussion(newest.get(), groupId);
         if (callback) callback(page);
-    });
+    }, discussionNothingTo(callback));
 }
 
 void DiscussionLogic::sendTextMsgByDGId(const QString& groupId, const QString& text, SentCallback callback) {
@@ -246,9 +248,10 @@ void DiscussionLogic::send(const QString& groupId, quint64 contentType, const QS
                 takeSendAnswer(m, {});
                 return;
             }
-            GetData::data().requestAnsweredOnce(route, params, false, [this, m](const QVariantMap& reply) {
-                takeSendAnswer(m, reply);
-            });
+            // A failure fails the message, as a refusal does.
+            discussionAsk(
+                route, params, RequestOptions{}, [this, m](const QVariantMap& reply) { takeSendAnswer(m, reply); },
+                FailurePolicy::caller([this, m](const RequestAnswer& answer) { takeSendAnswer(m, answer.reply()); }));
         });
     });
 }
@@ -293,15 +296,14 @@ void DiscussionLogic::exitDiscussionGroupByDGId(const QString& groupId, std::fun
     QVariantMap params = baseParams();
     params.insert(QStringLiteral("tag_group_id"), groupId);
     if (!industryId_.isNull()) params.insert(QStringLiteral("industry_id"), industryId_);
-    GetData::data().requestWithRoute(kExitRoute, params, [groupId, callback](const QVariant& reply) {
-        if (!RtData::isSuccessReply(reply)) return;
+    discussionAsk(kExitRoute, params, kDiscussionWithPanel, [groupId, callback](const QVariantMap&) {
         auto& groups = DiscussionManager::shareInstance();
         if (const auto group = groups.getModelByDGId(groupId)) {
             if (!groups.deleteModel(*group)) qCWarning(lcDiscussion) << "a group left stays stored";
             ShareMethods::deleteMsgToConversationByDiscussion(*group);
         }
         if (callback) callback();
-    });
+    }, FailurePolicy::silent());
 }
 
 std::optional<DiscussionModel> DiscussionLogic::getCurDiscussionGroupModel() const {

@@ -71,11 +71,16 @@ void OrganizationManager::createIndustryOrg(const QString& name, const QString& 
 
 void OrganizationManager::send(const QString& route, const QVariantMap& body, bool withLoadingView,
                                Completion completion) {
-    GetData::data().requestAnsweredOnce(route, body, withLoadingView, [completion](const QVariantMap& reply) {
-        const RtData result = reply.isEmpty() ? RtData::data({}, 0, GetData::kNetFailText)
-                                              : RtData::dataWithServerData(reply);
-        const QString orgId = result.data().toMap().value(QStringLiteral("org_id")).toString();
-        if (!orgId.isEmpty()) OrganizationNetManage::getOrgManageInfo(orgId, {});
-        if (completion) completion(result);
-    });
+    // The creation screen waits for the outcome, a failure's included.
+    GetData::data().request(
+        route, body, RequestOptions{withLoadingView},
+        [completion](const QVariantMap& reply) {
+            const RtData result = RtData::dataWithServerData(reply);
+            const QString orgId = result.data().toMap().value(QStringLiteral("org_id")).toString();
+            if (!orgId.isEmpty()) OrganizationNetManage::getOrgManageInfo(orgId, {});
+            if (completion) completion(result);
+        },
+        FailurePolicy::caller([completion](const RequestAnswer& answer) {
+            if (completion) completion(answer.rtData());
+        }));
 }

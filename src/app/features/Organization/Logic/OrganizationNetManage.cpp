@@ -1,7 +1,5 @@
 #include "OrganizationNetManage.h"
 
-#include <QtCore/QLoggingCategory>
-
 #include "foundation/PNDictionaryExtension.h"
 #include "foundation/PNNotificationCenter.h"
 #include "foundation/RtData.h"
@@ -15,13 +13,8 @@
 #include "stores/CD_UserManager.h"
 #include "client/GetData/GetData.h"
 #include "client/GetData/GetDataHooks.h"
-#include "client/GetData/NetDataAccess.h"
-#include "uikit/AlertView_Alert.h"
-#include "uikit/UINotify.h"
 #include "foundation/Dispatch.h"
 #include "store/ObjectStore.h"
-
-Q_LOGGING_CATEGORY(lcOrgNet, "pellion.org.net")
 
 namespace {
 
@@ -51,51 +44,47 @@ const QString kRingFailText = QStringLiteral("设置铃声开关失败");
 
 QString myUid() { return GetData::data().myUid(); }
 
-void plain(const QString& route, const QVariantMap& params, std::function<void(const QVariantMap&)> done) {
-    NetDataAccess::shareInstance()->onRoute(route, params,
-                                            [done = std::move(done)](const QVariant& reply) { done(reply.toMap()); });
+// Every request of this file: the success handler with the reply of code 200, and what a
+// failure does, said at each call.
+void orgAsk(const QString& route, const QVariantMap& params, std::function<void(const QVariantMap&)> onSuccess,
+            FailurePolicy onFailure, RequestOptions options = {}) {
+    GetData::data().request(route, params, options, std::move(onSuccess), std::move(onFailure));
 }
 
 // With the session's loading indicator while the request is out.
-void withIndicator(const QString& route, const QVariantMap& params,
-                   std::function<void(const QVariantMap&)> done) {
-    GetData& data = GetData::data();
-    data.setShowLoadingViewForNetAsk(true);
-    data.accessApiNetBase(route, params, [done = std::move(done)](const QVariant& reply) { done(reply.toMap()); });
+RequestOptions orgWithIndicator() {
+    GetData::data().setShowLoadingViewForNetAsk(true);
+    return RequestOptions{true};
 }
 
-bool isOk(const QVariantMap& reply) { return RtData::isSuccessReply(reply); }
+// The outcome handed to a caller who is told of every answer.
+FailurePolicy orgOutcomeTo(const OrganizationNetManage::RtCallback& callback) {
+    return FailurePolicy::caller([callback](const RequestAnswer& answer) {
+        if (callback) callback(answer.rtData());
+    });
+}
+
 QVariantMap dataOf(const QVariantMap& reply) { return reply.value(QStringLiteral("data")).toMap(); }
 
-template <typename F>
-void onMain(F&& f) {
-    platform::runOnMainOrNow(std::forward<F>(f));
-}
-
 void orgListRequest(const QString& route, const QVariantMap& params, OrganizationNetManage::OrgListCallback callback,
-                    bool logFailure = false, std::function<void()> failed = {}) {
-    plain(route, params, [callback = std::move(callback), logFailure, failed = std::move(failed)](const QVariantMap& reply) {
-        if (!isOk(reply)) {
-            if (logFailure) qCWarning(lcOrgNet) << reply.value(QStringLiteral("error_string")).toString();
-            if (failed) failed();
-            return;
-        }
-        // A missing list is an empty one.
-        const auto orgs = CD_OrganizationManager::saveWithDictionaries(dataOf(reply).value(QStringLiteral("org_list")).toList());
-        if (callback) callback(orgs);
-    });
+                    std::function<void()> failed = {}) {
+    orgAsk(
+        route, params,
+        [callback = std::move(callback)](const QVariantMap& reply) {
+            // A missing list is an empty one.
+            const auto orgs = CD_OrganizationManager::saveWithDictionaries(dataOf(reply).value(QStringLiteral("org_list")).toList());
+            if (callback) callback(orgs);
+        },
+        failed ? FailurePolicy::caller([failed](const RequestAnswer&) { failed(); }) : FailurePolicy::silent());
 }
 
 void dataRequest(const QString& route, const QVariantMap& params, OrganizationNetManage::DataCallback callback) {
-    plain(route, params, [callback = std::move(callback)](const QVariantMap& reply) {
-        if (isOk(reply) && callback) callback(reply.value(QStringLiteral("data")));
-    });
-}
-
-void replyRequest(const QString& route, const QVariantMap& params, OrganizationNetManage::ReplyCallback callback) {
-    plain(route, params, [callback = std::move(callback)](const QVariantMap& reply) {
-        if (isOk(reply) && callback) callback(reply);
-    });
+    orgAsk(
+        route, params,
+        [callback = std::move(callback)](const QVariantMap& reply) {
+            if (callback) callback(reply.value(QStringLiteral("data")));
+        },
+        FailurePolicy::silent());
 }
 
 // Stores the phones of a member list reply as the people's mobile numbers; they stay scrambled
@@ -115,8 +104,9 @@ void ringOrVibration(const QStringList& orgIds, const QString& key, bool flag,
     const QVariantMap params{{QStringLiteral("org_ids"), orgIds},
                              {QStringLiteral("my_org_user_status"), QVariantMap{{key, flag ? 1 : 0}}},
                              {QStringLiteral("my_uid"), myUid()}};
-    withIndicator(kMyOrgUserStatus, params, [orgIds, key, flag, callback](const QVariantMap& reply) {
-        if (isOk(reply)) {
+    orgAsk(
+        kMyOrgUserStatus, params,
+        [orgIds, key, flag, callback](const QVariantMap& reply) {
             const QString me = myUid();
             for (const QString& orgId : orgIds) {
                 const auto mine = CD_OrganizationUserManager::getOrganizationUserByUid(me, orgId);
@@ -125,14 +115,12 @@ void ringOrVibration(const QStringList& orgIds, const QString& key, bool flag,
                 else mine->setWhether_vibration(flag);
                 mine->save();
             }
-        } else {
-            AlertView_Alert::alertWithTitle(kRingFailTitle, kRingFailText);
-        }
-        if (callback) {
-            const RtData outcome = RtData::dataWithServerData(reply);
-            onMain([callback, outcome] { callback(outcome); });
-        }
-    });
+            if (callback) callback(RtData::dataWithServerData(reply));
+        },
+        FailurePolicy::alert(kRingFailTitle, kRingFailText).fixedText().then([callback](const RequestAnswer& answer) {
+            if (callback) callback(answer.rtData());
+        }),
+        orgWithIndicator());
 }
 
 }  // namespace
@@ -142,14 +130,14 @@ void OrganizationNetManage::getOrgInfo(const QString& myOrgId, const QString& op
     const QVariantMap params{{QStringLiteral("my_org_id"), myOrgId},
                              {QStringLiteral("opt_org_id"), optOrgId},
                              {QStringLiteral("my_uid"), uid}};
-    plain(kGetOrgInfo, params, [callback = std::move(callback)](const QVariantMap& reply) {
-        if (!isOk(reply)) {
-            AlertView_Alert::alertWithTitle(QString(), reply.value(QStringLiteral("error_string")).toString());
-            return;
-        }
-        const auto org = CD_OrganizationManager::saveWithDictionary(dataOf(reply));
-        if (callback) callback(org);
-    });
+    // A refusal shows the server's text (when it gives one).
+    orgAsk(
+        kGetOrgInfo, params,
+        [callback = std::move(callback)](const QVariantMap& reply) {
+            const auto org = CD_OrganizationManager::saveWithDictionary(dataOf(reply));
+            if (callback) callback(org);
+        },
+        FailurePolicy::alert(QString(), QString()));
 }
 
 void OrganizationNetManage::getDirectorSuperior(const QString& myOrgId, const QString& uid,
@@ -170,7 +158,7 @@ void OrganizationNetManage::searchDirectorSubordinate(const QString& myOrgId, co
                    {{QStringLiteral("my_uid"), myUid()},
                     {QStringLiteral("my_org_id"), myOrgId},
                     {QStringLiteral("search_value"), searchValue}},
-                   std::move(callback), false, std::move(failed));
+                   std::move(callback), std::move(failed));
 }
 
 void OrganizationNetManage::searchSuperiorOrganization(const QString& uid, const QString& orgId,
@@ -182,7 +170,7 @@ void OrganizationNetManage::searchSuperiorOrganization(const QString& uid, const
                     {QStringLiteral("search_value"), searchValue},
                     {QStringLiteral("page_index"), pageIndex - 1},
                     {QStringLiteral("page_size"), pageSize}},
-                   std::move(callback), true, std::move(failed));
+                   std::move(callback), std::move(failed));
 }
 
 void OrganizationNetManage::applySubordinateOrganization(const QString& uid, const QString& orgId,
@@ -192,11 +180,12 @@ void OrganizationNetManage::applySubordinateOrganization(const QString& uid, con
                              {QStringLiteral("my_org_id"), orgId},
                              {QStringLiteral("opt_org_id"), optOrgId},
                              {QStringLiteral("reason_for_application"), reason}};
-    plain(kApply, params, [callback = std::move(callback)](const QVariantMap& reply) {
-        if (!callback) return;
-        const RtData outcome = RtData::dataWithServerData(reply);
-        onMain([callback, outcome] { callback(outcome); });
-    });
+    orgAsk(
+        kApply, params,
+        [callback](const QVariantMap& reply) {
+            if (callback) callback(RtData::dataWithServerData(reply));
+        },
+        orgOutcomeTo(callback));
 }
 
 void OrganizationNetManage::agreeApplySubordinate(const QString& uid, const QString& applyUid,
@@ -207,31 +196,29 @@ void OrganizationNetManage::agreeApplySubordinate(const QString& uid, const QStr
                              {QStringLiteral("my_org_id"), orgId},
                              {QStringLiteral("opt_org_id"), optOrgId},
                              {QStringLiteral("apply_time"), applyTime}};
-    plain(kAgree, params, [orgId, optOrgId, callback = std::move(callback)](const QVariantMap& reply) {
-        if (isOk(reply)) {
+    orgAsk(
+        kAgree, params,
+        [callback = std::move(callback)](const QVariantMap& reply) {
             if (callback) callback(reply);
-            return;
-        }
-        if (reply.value(QStringLiteral("code")).toInt() == kApplicationGoneCode) {
+        },
+        FailurePolicy::toast(kFailedText).then([orgId, optOrgId](const RequestAnswer& answer) {
+            if (answer.code() != kApplicationGoneCode) return;
             CD_NoticeManager::deleteModelByBelongId(orgId, optOrgId, kApplySubordinateNoticeType);
             PNNotificationCenter::postNotificationInMainName(kNoticeListRefresh);
-        }
-        const QString text = reply.value(QStringLiteral("error_string")).toString();
-        UINotify::notifyCenterWithText(text.isEmpty() ? kFailedText : text);
-    });
+        }));
 }
 
 void OrganizationNetManage::refuseApplySubordinate(const QString& uid, const QString& applyUid,
                                                    const QString& orgId, const QString& optOrgId, double applyTime,
                                                    const QString& reason, ReplyCallback callback) {
-    replyRequest(kRefuse,
-                 {{QStringLiteral("my_uid"), uid},
-                  {QStringLiteral("apply_uid"), applyUid},
-                  {QStringLiteral("my_org_id"), orgId},
-                  {QStringLiteral("opt_org_id"), optOrgId},
-                  {QStringLiteral("apply_time"), applyTime},
-                  {QStringLiteral("refuse_cause"), reason}},
-                 std::move(callback));
+    orgAsk(kRefuse,
+        {{QStringLiteral("my_uid"), uid},
+         {QStringLiteral("apply_uid"), applyUid},
+         {QStringLiteral("my_org_id"), orgId},
+         {QStringLiteral("opt_org_id"), optOrgId},
+         {QStringLiteral("apply_time"), applyTime},
+         {QStringLiteral("refuse_cause"), reason}},
+        std::move(callback), FailurePolicy::silent());
 }
 
 void OrganizationNetManage::dismissSubordinateOrganiztion(const QString& uid, const QString& orgId,
@@ -239,11 +226,12 @@ void OrganizationNetManage::dismissSubordinateOrganiztion(const QString& uid, co
     const QVariantMap params{{QStringLiteral("my_uid"), uid},
                              {QStringLiteral("my_org_id"), orgId},
                              {QStringLiteral("opt_org_id"), optOrgId}};
-    plain(kDismiss, params, [callback = std::move(callback)](const QVariantMap& reply) {
-        if (!callback) return;
-        const RtData outcome = RtData::dataWithServerData(reply);
-        onMain([callback, outcome] { callback(outcome); });
-    });
+    orgAsk(
+        kDismiss, params,
+        [callback](const QVariantMap& reply) {
+            if (callback) callback(RtData::dataWithServerData(reply));
+        },
+        orgOutcomeTo(callback));
 }
 
 void OrganizationNetManage::requestStatisticsByUid(const QString& uid, const QString& orgId,
@@ -269,31 +257,30 @@ void OrganizationNetManage::searchOrganizationMemebers(const QString& uid, const
     const QVariantMap params{{QStringLiteral("my_uid"), uid},
                              {QStringLiteral("org_id"), orgId},
                              {QStringLiteral("opt_uid"), optUid}};
-    plain(kMemberList, params, [orgId, callback = std::move(callback)](const QVariantMap& reply) {
-        if (!isOk(reply)) return;
-        const QVariantMap data = dataOf(reply);
-        storeMemberPhones(data);
-        if (!callback) return;
-        callback(CD_OrganizationUserManager::saveWithDictionaries(data.value(QStringLiteral("zelta_list")).toList(), orgId));
-    });
+    orgAsk(
+        kMemberList, params,
+        [orgId, callback = std::move(callback)](const QVariantMap& reply) {
+            const QVariantMap data = dataOf(reply);
+            storeMemberPhones(data);
+            if (!callback) return;
+            callback(CD_OrganizationUserManager::saveWithDictionaries(data.value(QStringLiteral("zelta_list")).toList(), orgId));
+        },
+        FailurePolicy::silent());
 }
 
 void OrganizationNetManage::syncOrganizationUserPhoneWithOrgId(const QString& orgId) {
     const QString me = myUid();
-    plain(kMemberMobiles,
-          {{QStringLiteral("my_uid"), me}, {QStringLiteral("org_id"), orgId}, {QStringLiteral("opt_uid"), me}},
-          [](const QVariantMap& reply) {
-              if (isOk(reply)) storeMemberPhones(dataOf(reply));
-          });
+    orgAsk(
+        kMemberMobiles, {{QStringLiteral("my_uid"), me}, {QStringLiteral("org_id"), orgId}, {QStringLiteral("opt_uid"), me}},
+        [](const QVariantMap& reply) { storeMemberPhones(dataOf(reply)); }, FailurePolicy::silent());
 }
 
 void OrganizationNetManage::modifyOrganizationIntroduce(const QString& orgId, const QString& uid,
                                                         const QString& introduce, ReplyCallback callback) {
-    replyRequest(kIntroduction,
-                 {{QStringLiteral("org_id"), orgId},
-                  {QStringLiteral("my_uid"), uid},
-                  {QStringLiteral("org_introduction"), introduce}},
-                 std::move(callback));
+    // The editing screen stays open on a failure: the user is told why.
+    orgAsk(kIntroduction,
+        {{QStringLiteral("org_id"), orgId}, {QStringLiteral("my_uid"), uid}, {QStringLiteral("org_introduction"), introduce}},
+        std::move(callback), FailurePolicy::toast(kFailedText));
 }
 
 void OrganizationNetManage::modifyOrganizationAvator(const QString& orgId, const QString& uid,
@@ -304,27 +291,30 @@ void OrganizationNetManage::modifyOrganizationAvator(const QString& orgId, const
                              {QStringLiteral("name"), imageName},
                              {QStringLiteral("avatar_img"), base64}};
     // The avatar screen waits for this answer: it comes once, a time-out being a failure.
-    GetData::data().requestAnsweredOnce(kAvatar, params, false, [callback = std::move(callback)](const QVariantMap& reply) {
-        OrgPtr org;
-        if (isOk(reply)) {
-            org = CD_OrganizationManager::saveWithDictionary(dataOf(reply));
+    orgAsk(
+        kAvatar, params,
+        [callback](const QVariantMap& reply) {
+            const OrgPtr org = CD_OrganizationManager::saveWithDictionary(dataOf(reply));
             PNNotificationCenter::postNotificationInMainName(kModifiedOrganizationAvator);
-        }
-        if (callback) callback(org);
-    });
+            if (callback) callback(org);
+        },
+        FailurePolicy::caller([callback](const RequestAnswer&) {
+            if (callback) callback(nullptr);
+        }));
 }
 
 void OrganizationNetManage::getOrgManageInfo(const QString& orgId, OrgCallback callback) {
-    withIndicator(kManageInfo, {{QStringLiteral("org_id"), orgId}, {QStringLiteral("my_uid"), myUid()}},
-                  [callback = std::move(callback)](const QVariantMap& reply) {
-                      if (!isOk(reply)) return;
-                      const QVariantMap data = dataOf(reply);
-                      // The store work is one batch on the store's thread, wherever it is asked.
-                      platform::runInPool([data, callback] {
-                          const auto org = CD_OrganizationManager::saveWithDictionary(data);
-                          if (callback) platform::runOnMain([callback, org] { callback(org); });
-                      });
-                  });
+    orgAsk(
+        kManageInfo, {{QStringLiteral("org_id"), orgId}, {QStringLiteral("my_uid"), myUid()}},
+        [callback = std::move(callback)](const QVariantMap& reply) {
+            const QVariantMap data = dataOf(reply);
+            // The store work is one batch on the store's thread, wherever it is asked.
+            platform::runInPool([data, callback] {
+                const auto org = CD_OrganizationManager::saveWithDictionary(data);
+                if (callback) platform::runOnMain([callback, org] { callback(org); });
+            });
+        },
+        FailurePolicy::silent(), orgWithIndicator());
 }
 
 void OrganizationNetManage::enterAnnouncementGetOrgManageInfo(const QString& orgId, const QString& announceId,
@@ -332,8 +322,7 @@ void OrganizationNetManage::enterAnnouncementGetOrgManageInfo(const QString& org
     const QVariantMap params{{QStringLiteral("org_id"), orgId},
                              {QStringLiteral("my_uid"), myUid()},
                              {QStringLiteral("org_notice_id"), announceId}};
-    withIndicator(kEnterNotice, params, [orgId, announceId, callback = std::move(callback)](const QVariantMap& reply) {
-        if (!isOk(reply)) return;
+    orgAsk(kEnterNotice, params, [orgId, announceId, callback = std::move(callback)](const QVariantMap& reply) {
         const QVariantMap data = dataOf(reply);
         const auto org = CD_OrganizationManager::getOrganizationByOrgId(orgId);
         if (org) {
@@ -362,8 +351,8 @@ void OrganizationNetManage::enterAnnouncementGetOrgManageInfo(const QString& org
             row.insert(QStringLiteral("is_overdue"), overdue);
             hooks.saveAnnouncementRow(row);
         }
-        if (callback) onMain([callback, org] { callback(org); });
-    });
+        if (callback) callback(org);
+    }, FailurePolicy::silent(), orgWithIndicator());
 }
 
 void OrganizationNetManage::setOrgWillBeRing(const QStringList& orgIds, bool isRing, RtCallback callback) {

@@ -26,6 +26,13 @@ QStringList videoLogicStoreEntries(const QVariant& list) {
     return ids;
 }
 
+// Every request of this file: through the request panel, the reply of code 200 to
+// `onSuccess`, a failure as `onFailure` says.
+void videoLogicAsk(const QString& route, const QVariantMap& params, std::function<void(const QVariantMap&)> onSuccess,
+                   FailurePolicy onFailure) {
+    GetData::data().request(route, params, RequestOptions{true}, std::move(onSuccess), std::move(onFailure));
+}
+
 }  // namespace
 
 QVariantMap VideoLiveLogic::listParams(const QString& myUid, const std::optional<VideoLiveModel>& model, int type) {
@@ -64,19 +71,16 @@ RtData VideoLiveLogic::detailResult(const QVariantMap& reply) {
 
 void VideoLiveLogic::getVideoListByVideoModel(const std::optional<VideoLiveModel>& model, int type, Callback callback) {
     const QVariantMap params = listParams(GetData::data().myUid(), model, type);
-    GetData::data().requestAnsweredOnce(kListRoute, params, true, [callback](const QVariantMap& reply) {
-        videoLogicAnswer(callback, listResult(reply));
-    });
+    // The list hears every answer: a failure as the result of what came (nothing, or a refusal).
+    const auto answer = [callback](const QVariantMap& reply) { videoLogicAnswer(callback, listResult(reply)); };
+    videoLogicAsk(kListRoute, params, answer,
+                  FailurePolicy::caller([answer](const RequestAnswer& failed) { answer(failed.reply()); }));
 }
 
 void VideoLiveLogic::getVideoDetailByVideoId(const QString& videoId, Callback callback) {
     const QVariantMap params{{QStringLiteral("my_uid"), GetData::data().myUid()}, {QStringLiteral("id"), videoId}};
-    GetData::data().requestAnsweredOnce(kDetailRoute, params, true, [callback](const QVariantMap& reply) {
-        // The entries go into the object store, which belongs to the main thread.
-        if (platform::isMainThread()) {
-            videoLogicAnswer(callback, detailResult(reply));
-        } else {
-            platform::runOnMain([callback, reply] { videoLogicAnswer(callback, detailResult(reply)); });
-        }
-    });
+    // Answered on the main thread, where the object store that takes the entries belongs.
+    const auto answer = [callback](const QVariantMap& reply) { videoLogicAnswer(callback, detailResult(reply)); };
+    videoLogicAsk(kDetailRoute, params, answer,
+                  FailurePolicy::caller([answer](const RequestAnswer& failed) { answer(failed.reply()); }));
 }

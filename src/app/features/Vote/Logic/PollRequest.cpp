@@ -15,12 +15,12 @@ Q_LOGGING_CATEGORY(lcPolls, "pellion.polls")
 namespace pollrequest {
 
 void ask(const QString& route, const QVariantMap& params, std::function<void(const RtData&)> done) {
-    annrequest::askOnce(route, params, true, [done = std::move(done)](const QVariantMap& reply) {
-        // askOnce answers an empty reply only when the link's time-out has passed.
-        const RtData r = reply.isEmpty() ? RtData::data(QVariant(), kTimeoutCode, kTimeoutText)
-                                         : RtData::dataWithServerData(reply);
-        done(r);
-    });
+    annrequest::ask(
+        route, params, RequestOptions{true}, [done](const QVariantMap& reply) { done(RtData::dataWithServerData(reply)); },
+        FailurePolicy::caller([done](const RequestAnswer& answer) {
+            // No reply at all (no link, or none in time) is the poll's own time-out result.
+            done(answer.reply().isEmpty() ? RtData::data(QVariant(), kTimeoutCode, kTimeoutText) : answer.rtData());
+        }));
 }
 
 void refuse(const char* file, const char* function, int line, const QString& detail,
