@@ -189,7 +189,8 @@ TEST_F(OrgDetailPageTest, TheWalkIsCountedFromEachPlaceThePageIsReachedFrom) {
              own->tapRow(Row::Subordinates);
              auto* list = waitTop<Organization_LowerList_VC>();
              ASSERT_TRUE(list);
-             list->chooseMenuItem(Organization_LowerList_VC::kSearchItem);
+             testsupport::tap(list->handleSearchBtn()->itemButtonWithItem(
+                 Organization_LowerList_VC::kSearchItem));
              auto* search = waitTop<Organization_SearchLower_VC>();
              ASSERT_TRUE(search);
              EXPECT_EQ(search->direct(), 1) << "the search carries direct 1 though the list had -1";

@@ -161,14 +161,11 @@ void Gengduo_VC::_handleLogoutAction() {
     if (actionSheet_ && actionSheet_->isVisible()) return;
     auto* sheet = AlertView_Alert::alertYesAndNoWithTitle(QString(), kLogoutConfirmText);
     actionSheet_ = sheet;
-    sheet->setCallback(platform::guard(this, [this](const QString& value, AlertView_Base*) {
-        actionSheetClickedButton(value);
-    }));
+    sheet->setConfirmHandler([this] { logoutConfirmed(); }, this);
 }
 
-void Gengduo_VC::actionSheetClickedButton(const QString& title) {
+void Gengduo_VC::logoutConfirmed() {
     actionSheet_ = nullptr;
-    if (title != kLogoutConfirmButton) return;
     GetData::data().userLogoutFromServer([](const QVariant&) {
         GetData::data().setIsLogined(false);
         DBDataAccess_New::shareInstance()->close();
