@@ -14,6 +14,7 @@
 #include "stores/MessageManage_New.h"
 #include "uikit/AlertView_Alert.h"
 #include "uikit/AlertView_Choose.h"
+#include "ui/Button.h"
 #include "uikit/PNSwitch.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Controls.h"
