@@ -34,6 +34,7 @@
 #include "features/InputBar/UIChatToolbar.h"
 #include "uikit/AlertView_Alert.h"
 #include "uikit/AlertView_Choose.h"
+#include "ui/Button.h"
 #include "foundation/Clock.h"
 #include "foundation/NotificationCenter.h"
 #include "store/ObjectStore.h"
