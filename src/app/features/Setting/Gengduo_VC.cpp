@@ -158,7 +158,8 @@ bool Gengduo_VC::tapRow(const QString& title) {
 }
 
 void Gengduo_VC::_handleLogoutAction() {
-    if (actionSheet_ && actionSheet_->isVisible()) return;
+    // One confirmation at a time; one fading out has had its answer, so a new tap asks again.
+    if (actionSheet_ && actionSheet_->isVisible() && !actionSheet_->isHiding()) return;
     auto* sheet = AlertView_Alert::alertYesAndNoWithTitle(QString(), kLogoutConfirmText);
     actionSheet_ = sheet;
     sheet->setConfirmHandler([this] { logoutConfirmed(); }, this);
